@@ -1,0 +1,268 @@
+#include "PlatformLib/LinuxPlatform.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace PlatformLib {
+namespace Linux {
+
+const char* const kAppFolderName = "pinball";
+
+namespace {
+
+int appendText(char* out, int capacity, int at, const char* text)
+{
+    if (at < 0)
+        return -1;
+    int n = (int)strlen(text);
+    if (at + n + 1 > capacity)
+        return -1;
+    memcpy(out + at, text, (size_t)n);
+    out[at + n] = 0;
+    return at + n;
+}
+
+bool writeAll(int fd, const char* bytes, int n)
+{
+    while (n > 0) {
+        ssize_t written = ::write(fd, bytes, (size_t)n);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += written;
+        n -= (int)written;
+    }
+    return true;
+}
+
+bool readAll(const char* path, char* out, int capacity, int& length)
+{
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int total = 0;
+    bool ok = true;
+    for (;;) {
+        if (total == capacity) {
+            // One more byte tells whether the file is larger than the buffer.
+            char extra;
+            ssize_t more = ::read(fd, &extra, 1);
+            if (more < 0 && errno == EINTR)
+                continue;
+            ok = more == 0;
+            break;
+        }
+        ssize_t got = ::read(fd, out + total, (size_t)(capacity - total));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        total += (int)got;
+    }
+    ::close(fd);
+    length = total;
+    return ok;
+}
+
+bool keychainPath(const char* service, const char* account, char* out, int capacity)
+{
+    int at = GetDataFolder(out, capacity);
+    at = appendText(out, capacity, at, "/keychain-");
+    at = appendText(out, capacity, at, service);
+    at = appendText(out, capacity, at, "-");
+    at = appendText(out, capacity, at, account);
+    return at >= 0;
+}
+
+bool isPlainName(const char* name)
+{
+    return name[0] && !strchr(name, '/') && !strstr(name, "..");
+}
+
+bool languageFrom(const char* text, char* out, int capacity, int& length)
+{
+    int n = 0;
+    while (text[n] && text[n] != ':' && text[n] != '.' && text[n] != '@')
+        ++n;
+    if (n == 0 || (n == 1 && text[0] == 'C') || (n == 5 && strncmp(text, "POSIX", 5) == 0))
+        return false;
+    if (n >= capacity)
+        return false;
+    for (int i = 0; i < n; ++i)
+        out[i] = text[i] == '_' ? '-' : text[i];
+    out[n] = 0;
+    length = n;
+    return true;
+}
+
+} // namespace
+
+int GetDataFolder(char* out, int capacity)
+{
+    const char* xdg = getenv("XDG_DATA_HOME");
+    int at;
+    // An XDG path must be absolute to count; a relative one is ignored as the standard says.
+    if (xdg && xdg[0] == '/') {
+        at = appendText(out, capacity, 0, xdg);
+    } else {
+        const char* home = getenv("HOME");
+        if (!home || home[0] != '/')
+            return -1;
+        at = appendText(out, capacity, 0, home);
+        at = appendText(out, capacity, at, "/.local/share");
+    }
+    at = appendText(out, capacity, at, "/");
+    return appendText(out, capacity, at, kAppFolderName);
+}
+
+bool MakeFolders(const char* path)
+{
+    char buffer[4096];
+    int n = (int)strlen(path);
+    if (n == 0 || n >= (int)sizeof(buffer))
+        return false;
+    memcpy(buffer, path, (size_t)n + 1);
+    for (int i = 1; i <= n; ++i) {
+        if (buffer[i] != '/' && buffer[i] != 0)
+            continue;
+        char saved = buffer[i];
+        buffer[i] = 0;
+        if (::mkdir(buffer, 0700) != 0 && errno != EEXIST)
+            return false;
+        buffer[i] = saved;
+    }
+    struct stat info;
+    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool SaveFileAtomically(const char* path, const char* bytes, int n)
+{
+    char temporary[4096];
+    if (appendText(temporary, (int)sizeof(temporary), appendText(temporary, (int)sizeof(temporary), 0, path), ".tmp") < 0)
+        return false;
+    int fd = ::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // The mode of open is filtered by the umask; make sure nobody else can read it.
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes, n) && ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok || ::rename(temporary, path) != 0) {
+        ::unlink(temporary);
+        return false;
+    }
+    char folder[4096];
+    memcpy(folder, path, strlen(path) + 1);
+    char* slash = strrchr(folder, '/');
+    if (slash) {
+        if (slash == folder)
+            slash[1] = 0;
+        else
+            *slash = 0;
+        int dirFd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+    }
+    return true;
+}
+
+bool KeychainRead(const char* service, const char* account, char* out, int capacity, int& length)
+{
+    length = 0;
+    if (!isPlainName(service) || !isPlainName(account))
+        return false;
+    char path[4096];
+    if (!keychainPath(service, account, path, (int)sizeof(path)))
+        return false;
+    return readAll(path, out, capacity, length);
+}
+
+bool KeychainStore(const char* service, const char* account, const char* value, int length)
+{
+    if (!isPlainName(service) || !isPlainName(account) || length < 0)
+        return false;
+    char folder[4096];
+    if (GetDataFolder(folder, (int)sizeof(folder)) < 0 || !MakeFolders(folder))
+        return false;
+    char path[4096];
+    if (!keychainPath(service, account, path, (int)sizeof(path)))
+        return false;
+    return SaveFileAtomically(path, value, length);
+}
+
+bool GetRandomBytes(void* out, int n)
+{
+    char* bytes = (char*)out;
+    while (n > 0) {
+        ssize_t got = ::getrandom(bytes, (size_t)n, 0);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += got;
+        n -= (int)got;
+    }
+    return true;
+}
+
+bool MakeRandomUuid(char* out36)
+{
+    char text[64];
+    int length = 0;
+    int fd = ::open("/proc/sys/kernel/random/uuid", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ssize_t got = ::read(fd, text, sizeof(text));
+        ::close(fd);
+        length = got > 0 ? (int)got : 0;
+    }
+    if (length >= 36) {
+        for (int i = 0; i < 36; ++i) {
+            char c = text[i];
+            out36[i] = c >= 'a' && c <= 'f' ? (char)(c - 'a' + 'A') : c;
+        }
+        return true;
+    }
+    // No procfs: a version-4 UUID from the random source.
+    unsigned char bytes[16];
+    if (!GetRandomBytes(bytes, 16))
+        return false;
+    bytes[6] = (unsigned char)((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = (unsigned char)((bytes[8] & 0x3F) | 0x80);
+    static const char digits[] = "0123456789ABCDEF";
+    int at = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out36[at++] = '-';
+        out36[at++] = digits[bytes[i] >> 4];
+        out36[at++] = digits[bytes[i] & 15];
+    }
+    return true;
+}
+
+bool GetPreferredLanguage(char* out, int capacity, int& length)
+{
+    length = 0;
+    const char* language = getenv("LANGUAGE");
+    if (language && language[0] && languageFrom(language, out, capacity, length))
+        return true;
+    const char* lang = getenv("LANG");
+    return lang && lang[0] && languageFrom(lang, out, capacity, length);
+}
+
+} // namespace Linux
+} // namespace PlatformLib

@@ -1,0 +1,230 @@
+#include "Qo/InputStream.h"
+
+namespace Qo {
+
+NullInputStreamErrorHandler nullInputStreamErrorHandler;
+InputStreamErrorHandler* defaultInputStreamErrorHandler = &nullInputStreamErrorHandler;
+
+InputStream::InputStream() : errorHandler(defaultInputStreamErrorHandler) {}
+
+InputStream::~InputStream() { freeBuffer_(); }
+
+void InputStream::reportFailure() {
+    failed = true;
+    // A source that stopped without saying why still ended the data.
+    if (!lastError.isError())
+        lastError.set(SysError::Kind_EndOfData);
+    if (errorHandler)
+        errorHandler->onError();
+}
+
+int InputStream::read_(void* target, int n) {
+    if (n <= 0)
+        return 0;
+    unsigned char* t = static_cast<unsigned char*>(target);
+    if (buffer && t == buffer)
+        return fillOwnBuffer(n);
+
+    int k = int(windowEnd - readPointer);
+    if (k >= n) {
+        std::memcpy(t, readPointer, size_t(n));
+        readPointer += n;
+        return n;
+    }
+    if (k)
+        std::memcpy(t, readPointer, size_t(k));
+    t += k;
+    readPointer = windowEnd;
+    long long r = n - k;
+
+    const long long E = areaEnd;
+    bool areaEndReached = false;
+    if (E - sourcePosition < r) {
+        if (E - sourcePosition <= 0) {
+            lastError.set(SysError::Kind_EndOfData);
+            return k;
+        }
+        r = E - sourcePosition;
+        areaEndReached = true;
+    }
+
+    emptyWindow();
+    long long chunk = bufferSize;
+    if (E - sourcePosition < chunk)
+        chunk = E - sourcePosition;
+
+    // Requests the buffer cannot serve go straight to the caller's memory, in multiples
+    // of 64 bytes; only the tail goes through the buffer. A buffer too small for that
+    // (none at all, or under 64 bytes) gets everything it cannot hold read directly.
+    while (r > chunk) {
+        int want = chunk < 64 ? int(r) : int(r & ~63LL);
+        int got = lread(t, want, lastError);
+        if (got <= 0)
+            return k;
+        k += got;
+        t += got;
+        sourcePosition += got;
+        r -= got;
+    }
+
+    if (r > 0) {
+        if (E - sourcePosition < chunk)
+            chunk = E - sourcePosition;
+        int filled = 0;
+        SysError error;
+        while (filled < chunk) {
+            int got = lread(buffer + filled, int(chunk - filled), error);
+            if (got <= 0) {
+                if (filled >= r)
+                    break;
+                lastError = error;
+                std::memcpy(t, buffer, size_t(filled));
+                return k + filled;
+            }
+            filled += got;
+            sourcePosition += got;
+        }
+        windowStart = buffer;
+        windowEnd = buffer + filled;
+        std::memcpy(t, buffer, size_t(r));
+        readPointer = buffer + r;
+        k += int(r);
+    }
+
+    if (areaEndReached)
+        lastError.set(SysError::Kind_EndOfData);
+    return k;
+}
+
+// read_ into the stream's own buffer: makes up to n bytes available in the window,
+// starting at its first byte, without consuming them.
+int InputStream::fillOwnBuffer(int n) {
+    int k = int(windowEnd - readPointer);
+    if (!ownsBuffer || k >= n) // a borrowed block is already all there is
+        return k < n ? k : n;
+    if (k && readPointer != buffer)
+        std::memmove(buffer, readPointer, size_t(k));
+    windowStart = readPointer = buffer;
+    windowEnd = buffer + k;
+
+    long long room = bufferSize - k;
+    if (areaEnd - sourcePosition < room)
+        room = areaEnd - sourcePosition;
+    if (room <= 0) {
+        lastError.set(SysError::Kind_EndOfData);
+        return k;
+    }
+    int filled = 0;
+    while (filled < room) {
+        int got = lread(windowEnd + filled, int(room - filled), lastError);
+        if (got <= 0)
+            break;
+        filled += got;
+        sourcePosition += got;
+    }
+    windowEnd += filled;
+    int available = int(windowEnd - windowStart);
+    return available < n ? available : n;
+}
+
+void InputStream::fread_(void* target, int n) {
+    if (n < 0) {
+        lastError.set(SysError::Kind_Corrupt);
+        reportFailure();
+        return;
+    }
+    int got = read_(target, n);
+    if (got < n) {
+        std::memset(static_cast<unsigned char*>(target) + got, 0, size_t(n - got));
+        reportFailure();
+    }
+}
+
+long long InputStream::fread_be_s64() {
+    unsigned char b[8];
+    fread(b, 8);
+    unsigned long long v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | b[i];
+    return (long long)v;
+}
+
+bool InputStream::seekSet_(long long position) {
+    if (!lseekSet(position, lastError))
+        return false;
+    emptyWindow();
+    sourcePosition = position;
+    return true;
+}
+
+void InputStream::allocateBuffer_(int size) {
+    if (size < 0)
+        size = 0;
+    if (!(ownsBuffer && bufferSize == size)) {
+        freeBuffer_();
+        if (size > 0) {
+            buffer = new unsigned char[size_t(size)];
+            bufferSize = size;
+            ownsBuffer = true;
+        }
+    }
+    emptyWindow();
+}
+
+void InputStream::freeBuffer_() {
+    if (ownsBuffer)
+        delete[] buffer;
+    buffer = nullptr;
+    bufferSize = 0;
+    ownsBuffer = false;
+    emptyWindow();
+}
+
+void InputStream::setMemory_(const void* memory, int n) {
+    if (ownsBuffer)
+        freeBuffer_();
+    if (!memory || n < 0)
+        n = 0;
+    // The block is only ever read: a borrowed buffer is never refilled (see fillOwnBuffer,
+    // and sourcePosition == areaEnd keeps read_ from refilling).
+    buffer = static_cast<unsigned char*>(const_cast<void*>(memory));
+    bufferSize = n;
+    windowStart = readPointer = buffer;
+    windowEnd = buffer ? buffer + n : buffer;
+    sourcePosition = n;
+    areaEnd = n;
+}
+
+void InputStream::setm_(const void* memory, int n) {
+    setMemory_(memory, n);
+    clearFailure();
+}
+
+// ---- MemoryInputStream ----------------------------------------------------------------
+
+bool MemoryInputStream::getSize(long long& size) {
+    size = bufferSize;
+    return true;
+}
+
+void MemoryInputStream::ldestroy() {}
+
+int MemoryInputStream::lread(void*, int, SysError& error) {
+    // The whole block is always the window; nothing lies outside it.
+    error.set(SysError::Kind_EndOfData);
+    return 0;
+}
+
+bool MemoryInputStream::lseekSet(long long position, SysError& error) {
+    // Every position inside the block is inside the window; anything else is outside it.
+    if (position < 0 || position > bufferSize) {
+        error.set(SysError::Kind_EndOfData);
+        return false;
+    }
+    sourcePosition = position;
+    return true;
+}
+
+void MemoryInputStream::lsetWholeArea() { setMemory_(buffer, bufferSize); }
+
+} // namespace Qo

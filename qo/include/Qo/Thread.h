@@ -1,0 +1,61 @@
+#pragma once
+
+#include <pthread.h>
+
+#include "Qo/Time.h"
+
+namespace Qo {
+
+// A recursive mutex: the owning thread may lock it again.
+class Mutex {
+public:
+    Mutex();
+    ~Mutex();
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+
+    void lock() { pthread_mutex_lock(&m_mutex); }
+    void unlock() { pthread_mutex_unlock(&m_mutex); }
+    bool tryLock() { return pthread_mutex_trylock(&m_mutex) == 0; }
+    pthread_mutex_t* native() { return &m_mutex; }
+
+private:
+    pthread_mutex_t m_mutex;
+};
+
+// Holds a mutex for the lifetime of a scope.
+class MutexLock {
+public:
+    explicit MutexLock(Mutex& mutex) : m_mutex(mutex) { m_mutex.lock(); }
+    ~MutexLock() { m_mutex.unlock(); }
+    MutexLock(const MutexLock&) = delete;
+    MutexLock& operator=(const MutexLock&) = delete;
+
+private:
+    Mutex& m_mutex;
+};
+
+// A joinable POSIX thread that runs function(argument). The owner joins it before it lets
+// the object go; the destructor does not join.
+class Thread {
+public:
+    const char* name;
+    pthread_t handle;
+    pthread_attr_t attributes;
+    bool running;
+
+    Thread();
+    ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    // Returns the result of pthread_create (0 on success); only a started thread counts
+    // as running.
+    int create(void (*function)(void*), void* argument);
+    // Waits for the thread to end. Does nothing for a thread that is not running; a failing
+    // join is fatal.
+    void join();
+    bool isRunning() const;
+};
+
+} // namespace Qo

@@ -3,6 +3,7 @@
 #include <stddef.h>
 
 #include "../../ZIvozo/Common/GLShutdownHandler.h"
+#include "Qo/Array.h"
 #include "PlatformLib/PLock.h"
 
 namespace PlatformLib {
@@ -25,15 +26,13 @@ public:
     int GetObjectSize() const { return m_objectSize; }
     // Blocks handed out and not yet freed.
     int GetLiveCount() const { return m_liveCount; }
-    int GetFreeCount() const { return m_freeCount; }
+    int GetFreeCount() const { return m_freeList.count; }
 
 private:
     void ReleaseFreeBlocks();
 
     PLock m_lock;
-    void** m_freeList;
-    int m_freeCount;
-    int m_freeCapacity;
+    Qo::DynamicArray<void*> m_freeList;
     int m_objectSize;
     int m_liveCount;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlatformLib/PLock.h"
+#include "Qo/Array.h"
 
 namespace ZIvozo {
 
@@ -30,16 +31,7 @@ public:
     void Register(Shutdownable* object)
     {
         m_lock.Lock(true);
-        if (m_count == m_capacity) {
-            int capacity = m_capacity ? m_capacity * 2 : 16;
-            Shutdownable** items = new Shutdownable*[capacity];
-            for (int i = 0; i < m_count; ++i)
-                items[i] = m_items[i];
-            delete[] m_items;
-            m_items = items;
-            m_capacity = capacity;
-        }
-        m_items[m_count++] = object;
+        m_list.add(object);
         m_lock.Unlock();
     }
 
@@ -47,31 +39,24 @@ public:
     void UnRegister(Shutdownable* object)
     {
         m_lock.Lock(true);
-        for (int i = 0; i < m_count; ++i) {
-            if (m_items[i] == object) {
-                for (int j = i + 1; j < m_count; ++j)
-                    m_items[j - 1] = m_items[j];
-                --m_count;
-                break;
-            }
-        }
+        int index = m_list.lazyLinearSearch(object);
+        if (index >= 0)
+            m_list.removeAt(index);
         m_lock.Unlock();
     }
 
-    int GetCount() const { return m_count; }
-    Shutdownable* GetAt(int index) const { return m_items[index]; }
+    int GetCount() const { return m_list.count; }
+    Shutdownable* GetAt(int index) const { return m_list[index]; }
 
     ShutdownHandler(const ShutdownHandler&) = delete;
     ShutdownHandler& operator=(const ShutdownHandler&) = delete;
 
 private:
-    ShutdownHandler() : m_items(nullptr), m_count(0), m_capacity(0) {}
-    ~ShutdownHandler() { delete[] m_items; }
+    ShutdownHandler() {}
+    ~ShutdownHandler() {}
 
     PlatformLib::PLock m_lock;
-    Shutdownable** m_items;
-    int m_count;
-    int m_capacity;
+    Qo::DynamicArray<Shutdownable*> m_list;
 };
 
 inline Shutdownable::Shutdownable()

@@ -34,7 +34,7 @@ template <class T> struct ElementTraits {
 #define QO_DECLARE_RELOCATABLE(...)                                                                          \
     template <> struct Qo::ElementTraits<__VA_ARGS__> {                                                      \
         static constexpr int kind = Qo::ElementKind_Relocatable;                                             \
-    }
+    };
 
 // QO_DECLARE_RELOCATABLE_TEMPLATE(template <class T>, Qo::SharedPointer<T>); a head with
 // several parameters separates them with QO_COMMA.
@@ -42,7 +42,7 @@ template <class T> struct ElementTraits {
 #define QO_DECLARE_RELOCATABLE_TEMPLATE(head, ...)                                                           \
     head struct Qo::ElementTraits<__VA_ARGS__> {                                                             \
         static constexpr int kind = Qo::ElementKind_Relocatable;                                             \
-    }
+    };
 
 namespace Qo {
 
@@ -197,7 +197,8 @@ template <class T, class F> void quickSortRange(T* a, int first, int last, F& f)
         const int q3 = static_cast<int>((static_cast<long long>(first) + 3LL * last + 3) / 4);
 
         // median of first, q1, q3 into first; then of last, q1, q3 into last
-        for (int end : {first, last}) {
+        for (int side = 0; side < 2; ++side) {
+            const int end = side == 0 ? first : last;
             if (sortLess(f, a[end], a[q1]) && sortLess(f, a[end], a[q3])) {
                 f.swap(a[end], sortLess(f, a[q3], a[q1]) ? a[q3] : a[q1]);
             } else if (sortLess(f, a[q1], a[end]) && sortLess(f, a[q3], a[end])) {

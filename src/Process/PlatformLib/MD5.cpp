@@ -1,9 +1,6 @@
 #include "PlatformLib/MD5.h"
 
-#if __has_include("Qo/String.h")
 #include "Qo/String.h"
-#define PLATFORMLIB_HAVE_STRING 1
-#endif
 
 #include <string.h>
 
@@ -125,13 +122,11 @@ void MD5::GetHex(char* out) const
     }
 }
 
-#ifdef PLATFORMLIB_HAVE_STRING
 MD5::operator Qo::String() const
 {
     char text[32];
     GetHex(text);
     return Qo::String(Qo::PureString(text, 32));
 }
-#endif
 
 } // namespace PlatformLib

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Qo/String.h"
 #include "Qo/SysError.h"
 
 #include <cstring>
 
 namespace Qo {
+
+class Ucs2;
 
 // Told when a read or open that must succeed cannot deliver.
 class InputStreamErrorHandler {
@@ -134,6 +137,28 @@ public:
     }
     long long fread_be_s64();
 
+    // --- length-prefixed strings ---
+    // One length byte, then the text straight into the string's buffer (which holds 255
+    // bytes); the length is set first. True when every byte came.
+    bool read_1l(StaticString& s);
+    // A 32-bit length, then the text; -1 gives the null string. A length below -1 or
+    // beyond what the source still holds is a failed read that leaves the string null.
+    void fread_4ln(String& s);
+
+    // --- text ---
+    // One UTF-8 character. False when the data end inside it (the bytes taken stay
+    // consumed); a malformed, overlong or out-of-range sequence gives -1 and true, with
+    // every byte examined consumed.
+    bool read_utf8(int& c);
+    // One line: it ends at "\n" (consumed, not stored); every "\r" is dropped. After
+    // maxLength characters the rest of the line is skipped. False when the data end
+    // before a character or line end. The String form leaves the string unchanged then.
+    bool readLine(StaticString& s, int maxLength);
+    bool readLine(String& s, int maxLength);
+    // As readLine(String&), through read_utf8: malformed characters and characters above
+    // U+FFFF are stored as U+FFFD.
+    bool readLine_utf8(Ucs2& s, int maxCount);
+
     // --- slow paths and buffer management ---
     int read_(void* target, int n);
     void fread_(void* target, int n);
@@ -173,8 +198,11 @@ public:
     FileInputStream() {}
     ~FileInputStream() override;
 
-    bool open(const char* path);
-    void fopen(const char* path);
+    // Relative paths resolve from the program's directory (FilenameNormalizer). On
+    // failure the system error is kept in lastError.
+    bool open(ConstString path);
+    // As open, but a failure marks the stream and calls the error handler.
+    void fopen(ConstString path);
     bool close();
 
     bool getSize(long long& size) override;
@@ -182,9 +210,6 @@ public:
     int lread(void* target, int n, SysError& error) override;
     bool lseekSet(long long position, SysError& error) override;
     void lsetWholeArea() override;
-
-private:
-    bool openNative(const char* nativePath);
 };
 
 // Reads a memory block it does not own; the whole block is the window.

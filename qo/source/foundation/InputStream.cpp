@@ -149,6 +149,149 @@ long long InputStream::fread_be_s64() {
     return (long long)v;
 }
 
+bool InputStream::read_1l(StaticString& s) {
+    unsigned char length;
+    if (read(&length, 1) != 1) {
+        s.setLength(0);
+        return false;
+    }
+    s.setLength(length);
+    return read(s.getBuffer(), length) == length;
+}
+
+void InputStream::fread_4ln(String& s) {
+    unsigned char bytes[4];
+    if (read(bytes, 4) != 4) {
+        s.clear();
+        reportFailure();
+        return;
+    }
+    int length;
+    std::memcpy(&length, bytes, 4);
+    if (length == -1) {
+        s.clear();
+        return;
+    }
+    // The length comes from the data: never allocate more than the source can deliver.
+    long long remaining = -1;
+    long long size;
+    if (getSize(size))
+        remaining = size - position();
+    if (areaEnd != unlimited && (remaining < 0 || areaEnd - position() < remaining))
+        remaining = areaEnd - position();
+    if (length < 0 || length > remaining) {
+        s.clear();
+        lastError.set(length < 0 ? SysError::Kind_Corrupt : SysError::Kind_EndOfData);
+        reportFailure();
+        return;
+    }
+    fread(s.allocate(length), length);
+}
+
+bool InputStream::read_utf8(int& c) {
+    char ch;
+    if (!read_char(ch))
+        return false;
+    const unsigned lead = (unsigned char)ch;
+    if (lead < 0x80) {
+        c = int(lead);
+        return true;
+    }
+    int need;
+    unsigned value, minimum;
+    if ((lead & 0xE0) == 0xC0) {
+        need = 1, value = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        need = 2, value = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        need = 3, value = lead & 0x07, minimum = 0x10000;
+    } else {
+        c = -1;
+        return true;
+    }
+    while (need--) {
+        if (!read_char(ch))
+            return false;
+        if ((ch & 0xC0) != 0x80) {
+            c = -1;
+            return true;
+        }
+        value = (value << 6) | (ch & 0x3F);
+    }
+    c = (value < minimum || value > 0x10FFFF) ? -1 : int(value);
+    return true;
+}
+
+namespace {
+
+// The shared loop of the line readers: put(c) stores a character and returns false once
+// the line is full; the rest of a full line is skipped. Returns 1 at a line end, 0 at
+// the end of data.
+template <class Get, class Put> int readLineWith(Get get, Put put) {
+    int c;
+    bool full = false;
+    while (get(c)) {
+        if (c == '\r')
+            continue;
+        if (c == '\n')
+            return 1;
+        if (!full && !put(c))
+            full = true;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool InputStream::readLine(StaticString& s, int maxLength) {
+    char* out = s.getBuffer();
+    int length = 0;
+    int ended = readLineWith(
+        [this](int& c) {
+            char ch;
+            if (!read_char(ch))
+                return false;
+            c = ch;
+            return true;
+        },
+        [&](int c) {
+            if (length >= maxLength)
+                return false;
+            out[length++] = char(c);
+            return true;
+        });
+    s.setLength(length);
+    return ended || length > 0;
+}
+
+bool InputStream::readLine(String& s, int maxLength) {
+    char local[1024];
+    char* out = local;
+    if (maxLength > 1024)
+        out = new char[size_t(maxLength)];
+    int length = 0;
+    int ended = readLineWith(
+        [this](int& c) {
+            char ch;
+            if (!read_char(ch))
+                return false;
+            c = ch;
+            return true;
+        },
+        [&](int c) {
+            if (length >= maxLength)
+                return false;
+            out[length++] = char(c);
+            return true;
+        });
+    bool stored = ended || length > 0;
+    if (stored)
+        s.set(out, length);
+    if (out != local)
+        delete[] out;
+    return stored;
+}
+
 bool InputStream::seekSet_(long long position) {
     if (!lseekSet(position, lastError))
         return false;

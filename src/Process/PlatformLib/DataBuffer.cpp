@@ -390,9 +390,7 @@ RCOReference<WriteBuffer> WriteBuffer::Copy(const char* src, int n)
 RCOReference<WriteBuffer> WriteBuffer::Attach(const char* p, int capacity)
 {
     WriteBuffer* buffer = new WriteBuffer();
-    buffer->m_data = const_cast<char*>(p);
-    buffer->m_maxLength = capacity < 0 ? 0 : capacity;
-    buffer->m_ownsStorage = false;
+    buffer->AttachTo(const_cast<char*>(p), capacity);
     return RCOReference<WriteBuffer>(buffer);
 }
 
@@ -407,6 +405,14 @@ RCOReference<WriteBuffer> WriteBuffer::TakeOver(const RCOReference<DataBuffer>& 
     src->m_length = 0;
     src->m_maxLength = 0;
     return RCOReference<WriteBuffer>(buffer);
+}
+
+void WriteBuffer::AttachTo(char* p, int capacity)
+{
+    Detach();
+    m_data = p;
+    m_maxLength = capacity < 0 ? 0 : capacity;
+    m_ownsStorage = false;
 }
 
 void WriteBuffer::Detach()

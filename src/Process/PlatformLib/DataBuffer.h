@@ -134,7 +134,9 @@ public:
     int GetWritePos() const { return m_writePos; }
     void SetWritePos(int pos) { m_writePos = pos; }
 
-    // Detaches from the storage without releasing it: no data, length 0.
+    // Writes into p from now on (not owned): length 0, maximum length capacity, position 0.
+    void AttachTo(char* p, int capacity);
+    // Lets go of the storage (released only when owned): no data, length 0.
     void Detach();
 
     using DataBuffer::Write;

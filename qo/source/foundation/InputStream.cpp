@@ -1,5 +1,7 @@
 #include "Qo/InputStream.h"
 
+#include "Qo/Ucs2.h"
+
 namespace Qo {
 
 NullInputStreamErrorHandler nullInputStreamErrorHandler;
@@ -284,6 +286,27 @@ bool InputStream::readLine(String& s, int maxLength) {
             out[length++] = char(c);
             return true;
         });
+    bool stored = ended || length > 0;
+    if (stored)
+        s.set(out, length);
+    if (out != local)
+        delete[] out;
+    return stored;
+}
+
+bool InputStream::readLine_utf8(Ucs2& s, int maxCount) {
+    unsigned short local[1024];
+    unsigned short* out = local;
+    if (maxCount > 1024)
+        out = new unsigned short[size_t(maxCount)];
+    int length = 0;
+    int ended = readLineWith([this](int& c) { return read_utf8(c); },
+                             [&](int c) {
+                                 if (length >= maxCount)
+                                     return false;
+                                 out[length++] = (c < 0 || c > 0xFFFF) ? 0xFFFD : (unsigned short)c;
+                                 return true;
+                             });
     bool stored = ended || length > 0;
     if (stored)
         s.set(out, length);

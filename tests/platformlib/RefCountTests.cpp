@@ -8,6 +8,7 @@
 #include "PlatformLib/ReferenceCountedObject.h"
 #include "PlatformLib/Singleton.h"
 #include "PlatformLib/ThreadEvent.h"
+#include "PlatformLib/Time.h"
 
 using namespace PlatformLib;
 
@@ -386,4 +387,17 @@ TEST(ThreadEvent, SignalBeforeWaitReturnsAtOnceAndSignalsDoNotAccumulate)
     event.Signal();
     waiter.join();
     EXPECT_TRUE(woke.load());
+}
+
+TEST(Time, StartTimeIsTakenOnceFromTheUptimeClock)
+{
+    Qo::BigTime start = Time::GetStartTime();
+    Qo::BigTime now;
+    now.setToUptime();
+    EXPECT_LE(start.value, now.value);
+    Qo::BigTime fromOtherThread;
+    std::thread other([&] { fromOtherThread = Time::GetStartTime(); });
+    other.join();
+    EXPECT_EQ(fromOtherThread.value, start.value);
+    EXPECT_EQ(Time::GetStartTime().value, start.value);
 }

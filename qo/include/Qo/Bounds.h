@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Qo/Math.h"
+
+namespace Qo {
+
+class InputStream;
+
+// A negative radius marks a sphere that bounds nothing.
+struct BoundingSphere_float {
+    Point3_float centre;
+    float radius;
+
+    constexpr BoundingSphere_float() : centre(), radius(-1) {}
+    constexpr BoundingSphere_float(const Point3_float& c, float r) : centre(c), radius(r) {}
+
+    // A sphere around the triangle: the first edge-midpoint sphere (grown by the tolerance)
+    // that holds the third vertex, else the circumsphere.
+    void calculate(const Point3_float& a, const Point3_float& b, const Point3_float& c, float tolerance);
+    // The centre transformed with the translation; the radius grown by the largest axis scale.
+    void getTransformed(const Matrix_float& m, BoundingSphere_float& out) const;
+
+    // Centre then radius.
+    void read_le(InputStream& stream);
+    void read_be(InputStream& stream);
+};
+
+struct Aabb_float {
+    Tuple3_float minimum;
+    Tuple3_float maximum;
+
+    void read_le(InputStream& stream);
+};
+
+// The fraction t in [0, 1] along p -> p + v at which the segment meets the triangle (both
+// sides, edges included), or 2.0 for a miss. epsilon is compared with the determinant.
+float intersectSegmentVsTriangle(const Point3_float& p, const Vector3_float& v, const Point3_float& a,
+                                 const Point3_float& b, const Point3_float& c, float epsilon);
+// The same for the rectangle with consecutive corners a, b, c (the fourth is a + c - b).
+float intersectSegmentVsRectangle(const Point3_float& p, const Vector3_float& v, const Point3_float& a,
+                                  const Point3_float& b, const Point3_float& c, float epsilon);
+
+} // namespace Qo

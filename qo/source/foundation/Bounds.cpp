@@ -1,0 +1,103 @@
+#include "Qo/Bounds.h"
+
+#include <cmath>
+
+namespace Qo {
+
+namespace {
+
+float distanceSquared(const Point3_float& a, const Point3_float& b) {
+    return (a - b).lengthSquared();
+}
+
+Point3_float midpoint(const Point3_float& a, const Point3_float& b) {
+    return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+}
+
+} // namespace
+
+void BoundingSphere_float::calculate(const Point3_float& a, const Point3_float& b, const Point3_float& c,
+                                     float tolerance) {
+    float k = 1 + tolerance;
+    const Point3_float* edges[3][3] = {{&a, &b, &c}, {&c, &a, &b}, {&b, &c, &a}};
+    for (auto& edge : edges) {
+        Point3_float mid = midpoint(*edge[0], *edge[1]);
+        float r2 = distanceSquared(*edge[0], *edge[1]) / 4;
+        if (distanceSquared(mid, *edge[2]) <= r2 * k * k) {
+            centre = mid;
+            radius = std::sqrt(r2) * std::fabs(k);
+            return;
+        }
+    }
+    // Circumsphere, in double precision. Reached only when no edge sphere holds the third
+    // vertex, which rules out collinear (degenerate) triangles.
+    double e1[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+    double e2[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    double l1 = (e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]) / 2;
+    double l2 = (e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]) / 2;
+    double d[3] = {l1 * e2[0] - l2 * e1[0], l1 * e2[1] - l2 * e1[1], l1 * e2[2] - l2 * e1[2]};
+    double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    double o[3] = {(d[1] * n[2] - d[2] * n[1]) / nn, (d[2] * n[0] - d[0] * n[2]) / nn,
+                   (d[0] * n[1] - d[1] * n[0]) / nn};
+    centre = Point3_float(float(a.x + o[0]), float(a.y + o[1]), float(a.z + o[2]));
+    radius = float(std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]) * k);
+}
+
+void BoundingSphere_float::getTransformed(const Matrix_float& m, BoundingSphere_float& out) const {
+    float largest = 0;
+    for (int r = 0; r < 3; ++r) {
+        float l2 = m.getRow3(r).lengthSquared();
+        if (l2 > largest)
+            largest = l2;
+    }
+    out.centre = m.transform(centre);
+    out.radius = radius * std::sqrt(largest);
+}
+
+float intersectSegmentVsTriangle(const Point3_float& p, const Vector3_float& v, const Point3_float& a,
+                                 const Point3_float& b, const Point3_float& c, float epsilon) {
+    const float miss = 2.0f;
+    Vector3_float e1 = b - a, e2 = c - a;
+    Vector3_float h = v.cross(e2);
+    float det = e1.dot(h);
+    if (det > epsilon) {
+        Vector3_float s = p - a;
+        float u = s.dot(h);
+        if (u < 0 || u > det)
+            return miss;
+        Vector3_float q = s.cross(e1);
+        float w = v.dot(q);
+        if (w < 0 || u + w > det)
+            return miss;
+        float t = e2.dot(q);
+        if (t < 0 || t > det)
+            return miss;
+        return t / det;
+    }
+    if (det < -epsilon) {
+        Vector3_float s = p - a;
+        float u = s.dot(h);
+        if (u > 0 || u < det)
+            return miss;
+        Vector3_float q = s.cross(e1);
+        float w = v.dot(q);
+        if (w > 0 || u + w < det)
+            return miss;
+        float t = e2.dot(q);
+        if (t > 0 || t < det)
+            return miss;
+        return t / det;
+    }
+    return miss; // parallel to the plane within the tolerance
+}
+
+float intersectSegmentVsRectangle(const Point3_float& p, const Vector3_float& v, const Point3_float& a,
+                                  const Point3_float& b, const Point3_float& c, float epsilon) {
+    float t1 = intersectSegmentVsTriangle(p, v, a, b, c, epsilon);
+    Point3_float d(a.x + c.x - b.x, a.y + c.y - b.y, a.z + c.z - b.z);
+    float t2 = intersectSegmentVsTriangle(p, v, c, d, a, epsilon);
+    return t1 < t2 ? t1 : t2;
+}
+
+} // namespace Qo

@@ -98,7 +98,14 @@ public:
     // As moveArray, but safe for overlapping ranges within one buffer.
     static void moveArray_overlap(T* src, T* dst, int n) { moveArray_overlap(src, dst, n, Kind()); }
 
-    template <class U> static void construct(T* dst, const U& value) { ::new (static_cast<void*>(dst)) T(value); }
+    // Copy-constructs one element from value (plain elements: a byte copy), or constructs
+    // it from a value of another type.
+    template <class U> static void construct(T* dst, const U& value) {
+        if constexpr (std::is_same_v<U, T> && ElementTraits<T>::kind == ElementKind_Plain)
+            bytesCopy(dst, &value, 1);
+        else
+            ::new (static_cast<void*>(dst)) T(value);
+    }
     static void destruct(T* p) { destructArray(p, 1); }
 
 private:

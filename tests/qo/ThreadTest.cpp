@@ -85,3 +85,50 @@ TEST(Mutex, SerialisesThreads) {
 }
 
 } // namespace
+
+namespace {
+
+class Worker : public Qo::ThreadObject {
+public:
+    std::atomic<bool> started{false};
+    std::atomic<bool>* done;
+    explicit Worker(std::atomic<bool>* d) : done(d) {}
+    void run() override {
+        // Only locals after this point: the owner may already be destroying this object.
+        std::atomic<bool>* d = done;
+        started = true;
+        Qo::sleep(Qo::BigTime(16777216 / 100)); // 10 ms: the destructor must wait for it
+        d->store(true);
+    }
+};
+
+TEST(ThreadObject, RunsItsBodyAndTheDestructorJoins) {
+    std::atomic<bool> done{false};
+    {
+        Worker worker(&done);
+        EXPECT_FALSE(worker.isFinished());
+        ASSERT_EQ(worker.create("worker"), 0);
+        EXPECT_STREQ(worker.thread.name, "worker");
+        while (!worker.started)
+            Qo::sleep(Qo::BigTime(1000));
+    }
+    EXPECT_TRUE(done.load());
+}
+
+TEST(ThreadObject, FinishedFlagIsSetAfterRun) {
+    std::atomic<bool> done{false};
+    Worker worker(&done);
+    ASSERT_EQ(worker.create(Qo::ConstString("w", 1)), 0);
+    worker.join();
+    EXPECT_TRUE(worker.isFinished());
+    EXPECT_TRUE(done.load());
+    EXPECT_FALSE(worker.thread.isRunning());
+}
+
+TEST(ThreadObject, DestroyingAnUnstartedObjectDoesNotJoin) {
+    std::atomic<bool> done{false};
+    Worker worker(&done);
+    EXPECT_FALSE(worker.thread.running);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include "Qo/String.h"
 #include "Qo/Time.h"
 
 namespace Qo {
@@ -56,6 +57,29 @@ public:
     // join is fatal.
     void join();
     bool isRunning() const;
+};
+
+// A thread whose body is the virtual run(). The destructor joins a started thread; a
+// derived class whose members run() uses should call join() in its own destructor, since
+// those members are gone by the time this destructor runs.
+class ThreadObject {
+public:
+    String name;   // with a terminating NUL, so that the thread record can point at it
+    Thread thread;
+    Mutex mutex;
+    bool finished; // written by the thread under the mutex
+
+    ThreadObject();
+    virtual ~ThreadObject();
+    ThreadObject(const ThreadObject&) = delete;
+    ThreadObject& operator=(const ThreadObject&) = delete;
+
+    virtual void run() = 0;
+
+    // Starts run() on a new thread; returns the result of pthread_create.
+    int create(ConstString threadName);
+    void join() { thread.join(); }
+    bool isFinished();
 };
 
 } // namespace Qo

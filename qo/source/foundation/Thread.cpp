@@ -1,6 +1,7 @@
 #include "Qo/Thread.h"
 
 #include <csignal>
+#include <cstring>
 #include <new>
 
 #include "Qo/Fatal.h"
@@ -69,6 +70,42 @@ void Thread::join() {
 
 bool Thread::isRunning() const {
     return running && pthread_kill(handle, 0) == 0;
+}
+
+ThreadObject::ThreadObject() : finished(false) {}
+
+ThreadObject::~ThreadObject() {
+    thread.join();
+}
+
+namespace {
+
+void runThreadObject(void* argument) {
+    ThreadObject* object = static_cast<ThreadObject*>(argument);
+    object->run();
+    MutexLock lock(object->mutex);
+    object->finished = true;
+}
+
+} // namespace
+
+int ThreadObject::create(ConstString threadName) {
+    int n = threadName.getLength();
+    char* text = name.allocate(n + 1);
+    if (n > 0)
+        std::memcpy(text, threadName.getText(), size_t(n));
+    text[n] = '\0';
+    thread.name = text;
+    {
+        MutexLock lock(mutex);
+        finished = false;
+    }
+    return thread.create(runThreadObject, this);
+}
+
+bool ThreadObject::isFinished() {
+    MutexLock lock(mutex);
+    return finished;
 }
 
 } // namespace Qo

@@ -15,7 +15,9 @@ using Qo::PureString;
 
 namespace {
 
-std::string str(const PureString& s) { return std::string(s.getText(), s.getLength()); }
+std::string str(const PureString& s) {
+    return std::string(s.getText(), s.getLength());
+}
 
 std::string printed(const char* templ, std::initializer_list<FormatParameter> parameters) {
     qotest::RecordingOutputStream out;
@@ -29,7 +31,9 @@ template <class T> std::string printed(const T& record) {
     return out.text();
 }
 
-template <class T> std::string printedValue(const T& value) { return printed("%n", {value}); }
+template <class T> std::string printedValue(const T& value) {
+    return printed("%n", {value});
+}
 
 } // namespace
 
@@ -39,9 +43,18 @@ TEST(FormatEngine, PlaceholdersPositionsAndPercent) {
         std::string expected;
     };
     const Case cases[] = {
-        {"%n and %n", "a and b"}, {"%2% %1", "b a"},     {"%2 %n", "b c"},       {"100%%", "100%"},
-        {"%2 items", "b items"},  {"%3%%1%", "ca"},      {"%n%n%n", "abc"},      {"no placeholders", "no placeholders"},
-        {"", ""},                 {"%1%n%n", "anb"},     {"%%n", "%n"},          {"[%n]", "[a]"},
+        {"%n and %n", "a and b"},
+        {"%2% %1", "b a"},
+        {"%2 %n", "b c"},
+        {"100%%", "100%"},
+        {"%2 items", "b items"},
+        {"%3%%1%", "ca"},
+        {"%n%n%n", "abc"},
+        {"no placeholders", "no placeholders"},
+        {"", ""},
+        {"%1%n%n", "anb"},
+        {"%%n", "%n"},
+        {"[%n]", "[a]"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(printed(c.templ, {'a', 'b', 'c'}), c.expected) << c.templ;

@@ -28,7 +28,9 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-bool isOpenDescriptor(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+bool isOpenDescriptor(int fd) {
+    return ::fcntl(fd, F_GETFD) != -1;
+}
 
 } // namespace
 

@@ -15,7 +15,9 @@ using Qo::String;
 
 namespace {
 
-std::string str(const PureString& s) { return s.isNull() ? std::string("<null>") : std::string(s.getText(), s.getLength()); }
+std::string str(const PureString& s) {
+    return s.isNull() ? std::string("<null>") : std::string(s.getText(), s.getLength());
+}
 
 } // namespace
 
@@ -50,8 +52,9 @@ TEST(PureString, CompareTreatsBytesAsSigned) {
         EXPECT_EQ(PureString(c.a) < PureString(c.b), c.expected < 0) << c.a << " vs " << c.b;
     }
     std::vector<std::string> names = {"Zeta", "\xE9lan", "alpha", "Alpha"};
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return PureString(a.c_str()) < PureString(b.c_str()); });
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return PureString(a.c_str()) < PureString(b.c_str());
+    });
     EXPECT_EQ(names, (std::vector<std::string>{"\xE9lan", "Alpha", "Zeta", "alpha"}));
 }
 
@@ -90,9 +93,9 @@ TEST(PureStringParsers, AcceptBaseZeroSyntaxAndRequireFullConsumption) {
         int32_t value;
     };
     const Case cases[] = {
-        {"0x1F", true, 31}, {"0X1f", true, 31}, {"010", true, 8},     {"12", true, 12},
-        {" 12", true, 12},  {"\t-7", true, -7}, {"+5", true, 5},      {"12 ", false, 12},
-        {"", false, 0},     {"-", false, 0},    {"0x", false, 0},     {"12a", false, 12},
+        {"0x1F", true, 31}, {"0X1f", true, 31},      {"010", true, 8},         {"12", true, 12},
+        {" 12", true, 12},  {"\t-7", true, -7},      {"+5", true, 5},          {"12 ", false, 12},
+        {"", false, 0},     {"-", false, 0},         {"0x", false, 0},         {"12a", false, 12},
         {"09", false, 0},   {"4294967296", true, 0}, {"4294967295", true, -1},
     };
     for (const Case& c : cases) {
@@ -129,7 +132,10 @@ TEST(PureStringParsers, ViewEndingInNulIsParsedWithoutItsTerminator) {
     EXPECT_EQ(PureString(text, 3).asS32(), 42);
     // Text of the view only, not what follows it in memory.
     EXPECT_EQ(PureString("123456", 3).asS32(), 123);
-    EXPECT_FALSE(PureString("1\0" "2", 3).isS32());
+    EXPECT_FALSE(PureString("1\0"
+                            "2",
+                            3)
+                     .isS32());
 }
 
 TEST(PureStringParsers, LongTextIsParsed) {
@@ -154,7 +160,8 @@ TEST(PureStringParsers, ChopS32TakesTheNumberAtTheFront) {
         const char* rest;
     };
     const Case cases[] = {
-        {"12,13", 12, ",13"}, {"  -0x10 rest", -16, " rest"}, {"017]", 15, "]"}, {"7", 7, ""}, {"abc", 0, "abc"},
+        {"12,13", 12, ",13"}, {"  -0x10 rest", -16, " rest"}, {"017]", 15, "]"}, {"7", 7, ""},
+        {"abc", 0, "abc"},
     };
     for (const Case& c : cases) {
         ConstString rest;
@@ -347,8 +354,8 @@ TEST(FileNames, DirectoryThenExtensionThenName) {
     const Case cases[] = {
         {"a/z.png", "a/b.tga", -1}, // extension first
         {"a/z.png", "b/a.png", -1}, // directory first
-        {"a/b.png", "a/c.png", -1}, {"a/c.png", "a/b.png", 1},  {"a/b.png", "a/b.png", 0},
-        {"x.png", "a/x.png", -1},   {"a\\z.png", "a/z.png", 1}, // separators are kept in the rests
+        {"a/b.png", "a/c.png", -1},      {"a/c.png", "a/b.png", 1},     {"a/b.png", "a/b.png", 0},
+        {"x.png", "a/x.png", -1},        {"a\\z.png", "a/z.png", 1}, // separators are kept in the rests
         {"a/b.tar.gz", "a/a.zip.gz", 1}, {"dir/noext", "dir/noext", 0},
     };
     for (const Case& c : cases) {
@@ -363,7 +370,8 @@ TEST(Base64, EncodesWithPaddingAndLineBreaks) {
         const char* in;
         const char* out;
     };
-    const Case cases[] = {{"abc", "YWJj"}, {"ab", "YWI="}, {"a", "YQ=="}, {"abcd", "YWJjZA=="}, {"\xFF\xFE", "//4="}};
+    const Case cases[] = {
+        {"abc", "YWJj"}, {"ab", "YWI="}, {"a", "YQ=="}, {"abcd", "YWJjZA=="}, {"\xFF\xFE", "//4="}};
     for (const Case& c : cases)
         EXPECT_EQ(str(Qo::getBase64Encoded(c.in, int(strlen(c.in)), 76)), c.out) << c.in;
     EXPECT_TRUE(Qo::getBase64Encoded("", 0, 76).isNull());
@@ -392,9 +400,9 @@ TEST(Base64, DecodesSkippingForeignBytesAndStopsAtPadding) {
         std::string out;
     };
     const Case cases[] = {
-        {"YWJj", 3, "abc"},        {"YWI=", 2, "ab"},   {"YQ==", 1, "a"},    {"YW\r\nJj", 3, "abc"},
-        {"YWI", 2, "ab"},          {"", 0, ""},          {"YQ==garbage", 1, "a"}, {"//4=", 2, "\xFF\xFE"},
-        {"Y", -1, ""},             {"YWJjZ", -1, ""},
+        {"YWJj", 3, "abc"}, {"YWI=", 2, "ab"}, {"YQ==", 1, "a"},        {"YW\r\nJj", 3, "abc"},
+        {"YWI", 2, "ab"},   {"", 0, ""},       {"YQ==garbage", 1, "a"}, {"//4=", 2, "\xFF\xFE"},
+        {"Y", -1, ""},      {"YWJjZ", -1, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Qo::getBase64DecodedLength(c.in), c.length) << c.in;

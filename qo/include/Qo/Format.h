@@ -23,7 +23,8 @@ struct fs32 {
     int32_t value;
     int radix; // 10, else 16
 
-    constexpr fs32(int32_t v, int w = -1, int a = 0, int r = 10) : width(w), alignment(a), value(v), radix(r) {}
+    constexpr fs32(int32_t v, int w = -1, int a = 0, int r = 10)
+        : width(w), alignment(a), value(v), radix(r) {}
     void print(OutputStream& out) const;
     void printUcs2(OutputStream& out) const;
     void printUcs2(BufferedOutputStream& out) const;
@@ -35,7 +36,8 @@ struct fu32 {
     uint32_t value;
     int radix; // 10, 16, any other value 2
 
-    constexpr fu32(uint32_t v, int w = -1, int a = 0, int r = 10) : width(w), alignment(a), value(v), radix(r) {}
+    constexpr fu32(uint32_t v, int w = -1, int a = 0, int r = 10)
+        : width(w), alignment(a), value(v), radix(r) {}
     void print(OutputStream& out) const;
     void printUcs2(OutputStream& out) const;
     void printUcs2(BufferedOutputStream& out) const;
@@ -47,7 +49,8 @@ struct fs64 {
     int64_t value;
     int radix; // 10, else 16
 
-    constexpr fs64(int64_t v, int w = -1, int a = 0, int r = 10) : width(w), alignment(a), value(v), radix(r) {}
+    constexpr fs64(int64_t v, int w = -1, int a = 0, int r = 10)
+        : width(w), alignment(a), value(v), radix(r) {}
     void print(OutputStream& out) const;
     void printUcs2(OutputStream& out) const;
     void printUcs2(BufferedOutputStream& out) const;
@@ -59,7 +62,8 @@ struct fu64 {
     uint64_t value;
     int radix; // 10, else 16
 
-    constexpr fu64(uint64_t v, int w = -1, int a = 0, int r = 10) : width(w), alignment(a), value(v), radix(r) {}
+    constexpr fu64(uint64_t v, int w = -1, int a = 0, int r = 10)
+        : width(w), alignment(a), value(v), radix(r) {}
     void print(OutputStream& out) const;
     void printUcs2(OutputStream& out) const;
     void printUcs2(BufferedOutputStream& out) const;
@@ -113,7 +117,8 @@ struct fstring {
     int width;
     int alignment;
 
-    constexpr fstring(const char* t, int n, int w = -1, int a = 0) : text(t), length(n), width(w), alignment(a) {}
+    constexpr fstring(const char* t, int n, int w = -1, int a = 0)
+        : text(t), length(n), width(w), alignment(a) {}
     fstring(const PureString& s, int w = -1, int a = 0)
         : text(s.getText()), length(s.getLength()), width(w), alignment(a) {}
     void print(OutputStream& out) const;
@@ -135,7 +140,9 @@ template <class T> struct RecordPrinter {
     static void print(OutputStream& out, const void* value) { static_cast<const T*>(value)->print(out); }
 };
 template <class T> struct RecordPrinterUcs2 : RecordPrinter<T> {
-    static void printUcs2(OutputStream& out, const void* value) { static_cast<const T*>(value)->printUcs2(out); }
+    static void printUcs2(OutputStream& out, const void* value) {
+        static_cast<const T*>(value)->printUcs2(out);
+    }
     static void printUcs2(BufferedOutputStream& out, const void* value) {
         static_cast<const T*>(value)->printUcs2(out);
     }
@@ -182,7 +189,8 @@ template <class T> void printPointer(OutputStream& out, const void* value) {
     printAddress(out, *static_cast<T* const*>(value));
 }
 
-int formatInto(char* buffer, int capacity, const PureString& templ, int count, const FormatParameter* parameters);
+int formatInto(char* buffer, int capacity, const PureString& templ, int count,
+               const FormatParameter* parameters);
 } // namespace Private
 
 template <> struct PrintObject<bool> {
@@ -192,23 +200,29 @@ template <> struct PrintObject<char> : Private::ValuePrinter<char, Private::prin
 template <> struct PrintObject<signed char> : Private::ValuePrinter<signed char, Private::printSChar> {};
 template <> struct PrintObject<unsigned char> : Private::ValuePrinter<unsigned char, Private::printUChar> {};
 template <> struct PrintObject<short> : Private::ValuePrinter<short, Private::printShort> {};
-template <> struct PrintObject<unsigned short> : Private::ValuePrinter<unsigned short, Private::printUShort> {};
+template <>
+struct PrintObject<unsigned short> : Private::ValuePrinter<unsigned short, Private::printUShort> {};
 template <> struct PrintObject<int> : Private::ValuePrinter<int, Private::printS32> {};
 template <> struct PrintObject<unsigned int> : Private::ValuePrinter<unsigned int, Private::printU32> {};
 static_assert(sizeof(long) == 8 && sizeof(long long) == 8, "64-bit long expected");
 template <> struct PrintObject<long> : Private::ValuePrinter<long, Private::printS64> {};
 template <> struct PrintObject<long long> : Private::ValuePrinter<long long, Private::printS64> {};
 template <> struct PrintObject<unsigned long> : Private::ValuePrinter<unsigned long, Private::printU64> {};
-template <> struct PrintObject<unsigned long long> : Private::ValuePrinter<unsigned long long, Private::printU64> {};
+template <>
+struct PrintObject<unsigned long long> : Private::ValuePrinter<unsigned long long, Private::printU64> {};
 template <> struct PrintObject<float> : Private::ValuePrinter<float, Private::printFloat> {};
 template <> struct PrintObject<const char*> : Private::ValuePrinter<const char*, Private::printCString> {};
 template <int N> struct PrintObject<char[N]> : Private::ValuePrinter<char[N], Private::printCharArray<N>> {};
-template <> struct PrintObject<PureString> : Private::ValuePrinter<PureString, Private::printString<PureString>> {};
-template <> struct PrintObject<ConstString> : Private::ValuePrinter<ConstString, Private::printString<ConstString>> {};
+template <>
+struct PrintObject<PureString> : Private::ValuePrinter<PureString, Private::printString<PureString>> {};
+template <>
+struct PrintObject<ConstString> : Private::ValuePrinter<ConstString, Private::printString<ConstString>> {};
 template <> struct PrintObject<String> : Private::ValuePrinter<String, Private::printString<String>> {};
-template <> struct PrintObject<StaticString> : Private::ValuePrinter<StaticString, Private::printString<StaticString>> {};
+template <>
+struct PrintObject<StaticString> : Private::ValuePrinter<StaticString, Private::printString<StaticString>> {};
 template <int N>
-struct PrintObject<EmbeddedString<N>> : Private::ValuePrinter<EmbeddedString<N>, Private::printEmbeddedString<N>> {};
+struct PrintObject<EmbeddedString<N>>
+    : Private::ValuePrinter<EmbeddedString<N>, Private::printEmbeddedString<N>> {};
 // Any other pointer prints its address.
 template <class T> struct PrintObject<T*> {
     static void print(OutputStream& out, const void* value) { Private::printPointer<T>(out, value); }
@@ -230,8 +244,7 @@ struct FormatParameter {
     const void* object;
     void (*print)(OutputStream& out, const void* object);
 
-    template <class T>
-    FormatParameter(const T& value) : object(&value), print(&PrintObject<T>::print) {}
+    template <class T> FormatParameter(const T& value) : object(&value), print(&PrintObject<T>::print) {}
     FormatParameter(const void* o, void (*p)(OutputStream&, const void*)) : object(o), print(p) {}
 };
 
@@ -243,7 +256,8 @@ void print(OutputStream& out, const PureString& text);
 // prints nothing, and a "%" that starts none of these forms is written as it stands.
 void print(OutputStream& out, const PureString& templ, int count, const FormatParameter* parameters);
 
-template <int N> void EmbeddedString<N>::formatArray(const PureString& templ, int count, const FormatParameter* parameters) {
+template <int N>
+void EmbeddedString<N>::formatArray(const PureString& templ, int count, const FormatParameter* parameters) {
     m_length = Private::formatInto(m_text, N, templ, count, parameters);
 }
 template <int N> void EmbeddedString<N>::format(const PureString& t, const FormatParameter& p1) {
@@ -268,28 +282,31 @@ void EmbeddedString<N>::format(const PureString& t, const FormatParameter& p1, c
 }
 template <int N>
 void EmbeddedString<N>::format(const PureString& t, const FormatParameter& p1, const FormatParameter& p2,
-                               const FormatParameter& p3, const FormatParameter& p4, const FormatParameter& p5) {
+                               const FormatParameter& p3, const FormatParameter& p4,
+                               const FormatParameter& p5) {
     const FormatParameter p[] = {p1, p2, p3, p4, p5};
     formatArray(t, 5, p);
 }
 template <int N>
 void EmbeddedString<N>::format(const PureString& t, const FormatParameter& p1, const FormatParameter& p2,
-                               const FormatParameter& p3, const FormatParameter& p4, const FormatParameter& p5,
-                               const FormatParameter& p6) {
+                               const FormatParameter& p3, const FormatParameter& p4,
+                               const FormatParameter& p5, const FormatParameter& p6) {
     const FormatParameter p[] = {p1, p2, p3, p4, p5, p6};
     formatArray(t, 6, p);
 }
 template <int N>
 void EmbeddedString<N>::format(const PureString& t, const FormatParameter& p1, const FormatParameter& p2,
-                               const FormatParameter& p3, const FormatParameter& p4, const FormatParameter& p5,
-                               const FormatParameter& p6, const FormatParameter& p7) {
+                               const FormatParameter& p3, const FormatParameter& p4,
+                               const FormatParameter& p5, const FormatParameter& p6,
+                               const FormatParameter& p7) {
     const FormatParameter p[] = {p1, p2, p3, p4, p5, p6, p7};
     formatArray(t, 7, p);
 }
 template <int N>
 void EmbeddedString<N>::format(const PureString& t, const FormatParameter& p1, const FormatParameter& p2,
-                               const FormatParameter& p3, const FormatParameter& p4, const FormatParameter& p5,
-                               const FormatParameter& p6, const FormatParameter& p7, const FormatParameter& p8) {
+                               const FormatParameter& p3, const FormatParameter& p4,
+                               const FormatParameter& p5, const FormatParameter& p6,
+                               const FormatParameter& p7, const FormatParameter& p8) {
     const FormatParameter p[] = {p1, p2, p3, p4, p5, p6, p7, p8};
     formatArray(t, 8, p);
 }

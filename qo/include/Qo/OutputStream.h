@@ -89,7 +89,8 @@ public:
     int used;
     bool flushAtEndline;
 
-    constexpr BufferedOutputStream() : target(nullptr), buffer(nullptr), capacity(0), used(0), flushAtEndline(false) {}
+    constexpr BufferedOutputStream()
+        : target(nullptr), buffer(nullptr), capacity(0), used(0), flushAtEndline(false) {}
     BufferedOutputStream(OutputStream* target, int capacity, bool flushAtEndline) : BufferedOutputStream() {
         attach(target, capacity, flushAtEndline);
     }
@@ -181,7 +182,8 @@ public:
 
 // Over a view of 16-bit units: n counts bytes, an odd last byte is dropped.
 template <>
-class ArrayOutputStream<StaticArrayBase<unsigned short>, unsigned short> : public Private::AppendingOutputStream {
+class ArrayOutputStream<StaticArrayBase<unsigned short>, unsigned short>
+    : public Private::AppendingOutputStream {
 public:
     StaticArrayBase<unsigned short> array;
 
@@ -251,7 +253,8 @@ namespace Private {
 // Writes into a buffer of known size, dropping what does not fit (embedded strings).
 class BoundedCharOutputStream : public AppendingOutputStream {
 public:
-    BoundedCharOutputStream(char* buffer, int capacity) : m_buffer(buffer), m_capacity(capacity), m_count(0) {}
+    BoundedCharOutputStream(char* buffer, int capacity)
+        : m_buffer(buffer), m_capacity(capacity), m_count(0) {}
     void writeSafe(const void* data, int n) override;
     using OutputStream::writeSafe;
     int position() override { return m_count; }

@@ -11,7 +11,9 @@ const char Hex2Char[16] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a'
 
 // ---- template printing ---------------------------------------------------------------------
 
-void print(OutputStream& out, const PureString& text) { out.writeSafe(text.getText(), text.getLength()); }
+void print(OutputStream& out, const PureString& text) {
+    out.writeSafe(text.getText(), text.getLength());
+}
 
 void print(OutputStream& out, const PureString& templ, int count, const FormatParameter* parameters) {
     const char* p = templ.getText();
@@ -74,8 +76,8 @@ char* digits(char* end, uint64_t magnitude, unsigned radix) {
 
 // Builds the finished text (sign, digits, fill) and writes it in one piece. The work
 // buffer is on the stack up to 1,024 bytes.
-void printInteger(OutputStream& out, bool negative, uint64_t magnitude, unsigned radix, int width, int alignment,
-                  int minimum) {
+void printInteger(OutputStream& out, bool negative, uint64_t magnitude, unsigned radix, int width,
+                  int alignment, int minimum) {
     char number[72];
     char* end = number + sizeof(number);
     char* first = digits(end, magnitude, radix);
@@ -105,7 +107,9 @@ void printInteger(OutputStream& out, bool negative, uint64_t magnitude, unsigned
         delete[] work;
 }
 
-unsigned signedRadix(int radix) { return radix == 10 ? 10u : 16u; }
+unsigned signedRadix(int radix) {
+    return radix == 10 ? 10u : 16u;
+}
 
 } // namespace
 
@@ -126,7 +130,9 @@ void fs64::print(OutputStream& out) const {
     printInteger(out, negative, magnitude, signedRadix(radix), width, alignment, 65);
 }
 
-void fu64::print(OutputStream& out) const { printInteger(out, false, value, signedRadix(radix), width, alignment, 64); }
+void fu64::print(OutputStream& out) const {
+    printInteger(out, false, value, signedRadix(radix), width, alignment, 64);
+}
 
 // ---- floats, characters, booleans, pointers, strings -----------------------------------------
 
@@ -146,8 +152,12 @@ bool isFloatSpec(const char* spec, int length) {
 }
 } // namespace
 
-ffloat::ffloat(float v, const char* spec) : value(v) { setSpec(spec, spec ? int(std::strlen(spec)) : 0); }
-ffloat::ffloat(float v, const ConstString& spec) : value(v) { setSpec(spec.getText(), spec.getLength()); }
+ffloat::ffloat(float v, const char* spec) : value(v) {
+    setSpec(spec, spec ? int(std::strlen(spec)) : 0);
+}
+ffloat::ffloat(float v, const ConstString& spec) : value(v) {
+    setSpec(spec.getText(), spec.getLength());
+}
 
 void ffloat::setSpec(const char* spec, int length) {
     // The spec goes to snprintf as a format: anything but one float conversion would read
@@ -178,7 +188,9 @@ void ffloat::print(OutputStream& out) const {
     out.writeSafe(text, n);
 }
 
-void fchar::print(OutputStream& out) const { out.writeSafe(&value, 1); }
+void fchar::print(OutputStream& out) const {
+    out.writeSafe(&value, 1);
+}
 
 void fbool::print(OutputStream& out) const {
     if (value)
@@ -209,18 +221,25 @@ void Private::printWidened(OutputStream& out, void (*print)(OutputStream&, const
     print(wrapper, value);
 }
 
-void Private::printWidened(BufferedOutputStream& out, void (*print)(OutputStream&, const void*), const void* value) {
+void Private::printWidened(BufferedOutputStream& out, void (*print)(OutputStream&, const void*),
+                           const void* value) {
     CharToUcs2_BufferedOutputStream_OutputStreamWrapper wrapper(&out);
     print(wrapper, value);
 }
 
 namespace {
-template <class T> void printRecord(OutputStream& out, const void* value) { static_cast<const T*>(value)->print(out); }
+template <class T> void printRecord(OutputStream& out, const void* value) {
+    static_cast<const T*>(value)->print(out);
+}
 } // namespace
 
-#define QO_RECORD_PRINT_UCS2(Type)                                                                                 \
-    void Type::printUcs2(OutputStream& out) const { Private::printWidened(out, printRecord<Type>, this); }         \
-    void Type::printUcs2(BufferedOutputStream& out) const { Private::printWidened(out, printRecord<Type>, this); }
+#define QO_RECORD_PRINT_UCS2(Type)                                                                           \
+    void Type::printUcs2(OutputStream& out) const {                                                          \
+        Private::printWidened(out, printRecord<Type>, this);                                                 \
+    }                                                                                                        \
+    void Type::printUcs2(BufferedOutputStream& out) const {                                                  \
+        Private::printWidened(out, printRecord<Type>, this);                                                 \
+    }
 
 QO_RECORD_PRINT_UCS2(fs32)
 QO_RECORD_PRINT_UCS2(fu32)
@@ -235,17 +254,39 @@ QO_RECORD_PRINT_UCS2(fstring)
 
 namespace Private {
 
-void printS32(OutputStream& out, const void* v) { fs32(*static_cast<const int32_t*>(v)).print(out); }
-void printU32(OutputStream& out, const void* v) { fu32(*static_cast<const uint32_t*>(v)).print(out); }
-void printS64(OutputStream& out, const void* v) { fs64(*static_cast<const int64_t*>(v)).print(out); }
-void printU64(OutputStream& out, const void* v) { fu64(*static_cast<const uint64_t*>(v)).print(out); }
-void printSChar(OutputStream& out, const void* v) { fs32(*static_cast<const signed char*>(v)).print(out); }
-void printUChar(OutputStream& out, const void* v) { fu32(*static_cast<const unsigned char*>(v)).print(out); }
-void printShort(OutputStream& out, const void* v) { fs32(*static_cast<const short*>(v)).print(out); }
-void printUShort(OutputStream& out, const void* v) { fu32(*static_cast<const unsigned short*>(v)).print(out); }
-void printChar(OutputStream& out, const void* v) { fchar(*static_cast<const char*>(v)).print(out); }
-void printFloat(OutputStream& out, const void* v) { ffloat(*static_cast<const float*>(v)).print(out); }
-void printBool(OutputStream& out, const void* v) { fbool(*static_cast<const bool*>(v)).print(out); }
+void printS32(OutputStream& out, const void* v) {
+    fs32(*static_cast<const int32_t*>(v)).print(out);
+}
+void printU32(OutputStream& out, const void* v) {
+    fu32(*static_cast<const uint32_t*>(v)).print(out);
+}
+void printS64(OutputStream& out, const void* v) {
+    fs64(*static_cast<const int64_t*>(v)).print(out);
+}
+void printU64(OutputStream& out, const void* v) {
+    fu64(*static_cast<const uint64_t*>(v)).print(out);
+}
+void printSChar(OutputStream& out, const void* v) {
+    fs32(*static_cast<const signed char*>(v)).print(out);
+}
+void printUChar(OutputStream& out, const void* v) {
+    fu32(*static_cast<const unsigned char*>(v)).print(out);
+}
+void printShort(OutputStream& out, const void* v) {
+    fs32(*static_cast<const short*>(v)).print(out);
+}
+void printUShort(OutputStream& out, const void* v) {
+    fu32(*static_cast<const unsigned short*>(v)).print(out);
+}
+void printChar(OutputStream& out, const void* v) {
+    fchar(*static_cast<const char*>(v)).print(out);
+}
+void printFloat(OutputStream& out, const void* v) {
+    ffloat(*static_cast<const float*>(v)).print(out);
+}
+void printBool(OutputStream& out, const void* v) {
+    fbool(*static_cast<const bool*>(v)).print(out);
+}
 
 void printCString(OutputStream& out, const void* v) {
     const char* text = *static_cast<const char* const*>(v);
@@ -253,11 +294,16 @@ void printCString(OutputStream& out, const void* v) {
         fstring(text, int(std::strlen(text))).print(out);
 }
 
-void printText(OutputStream& out, const char* text, int length) { fstring(text, length).print(out); }
+void printText(OutputStream& out, const char* text, int length) {
+    fstring(text, length).print(out);
+}
 
-void printAddress(OutputStream& out, const void* pointer) { fpointer(pointer).print(out); }
+void printAddress(OutputStream& out, const void* pointer) {
+    fpointer(pointer).print(out);
+}
 
-int formatInto(char* buffer, int capacity, const PureString& templ, int count, const FormatParameter* parameters) {
+int formatInto(char* buffer, int capacity, const PureString& templ, int count,
+               const FormatParameter* parameters) {
     BoundedCharOutputStream stream(buffer, capacity);
     print(stream, templ, count, parameters);
     return stream.position();

@@ -16,8 +16,12 @@ constinit BufferedOutputStream bestr;
 
 // ---- OutputStream --------------------------------------------------------------------------
 
-void OutputStream::seekSet(int) { fatal("OutputStream::seekSet is not supported by this stream"); }
-void OutputStream::seekCurrent(int) { fatal("OutputStream::seekCurrent is not supported by this stream"); }
+void OutputStream::seekSet(int) {
+    fatal("OutputStream::seekSet is not supported by this stream");
+}
+void OutputStream::seekCurrent(int) {
+    fatal("OutputStream::seekCurrent is not supported by this stream");
+}
 
 void OutputStream::fill(char c, int n) {
     char piece[1024];
@@ -109,13 +113,21 @@ void FileOutputStream::writeSafe(const void* data, int n) {
     }
 }
 
-int FileOutputStream::position() { return int(::lseek(fd, 0, SEEK_CUR)); }
-void FileOutputStream::seekSet(int p) { ::lseek(fd, p, SEEK_SET); }
-void FileOutputStream::seekCurrent(int d) { ::lseek(fd, d, SEEK_CUR); }
+int FileOutputStream::position() {
+    return int(::lseek(fd, 0, SEEK_CUR));
+}
+void FileOutputStream::seekSet(int p) {
+    ::lseek(fd, p, SEEK_SET);
+}
+void FileOutputStream::seekCurrent(int d) {
+    ::lseek(fd, d, SEEK_CUR);
+}
 
 // ---- BufferedOutputStream ------------------------------------------------------------------
 
-BufferedOutputStream::~BufferedOutputStream() { delete[] buffer; }
+BufferedOutputStream::~BufferedOutputStream() {
+    delete[] buffer;
+}
 
 void BufferedOutputStream::write_(const void* data, int n) {
     if (target == nullptr) {
@@ -204,7 +216,9 @@ void BufferedOutputStream::release() {
 // ---- character adapters --------------------------------------------------------------------
 
 namespace {
-inline unsigned short widen(char c) { return static_cast<unsigned short>(static_cast<signed char>(c)); }
+inline unsigned short widen(char c) {
+    return static_cast<unsigned short>(static_cast<signed char>(c));
+}
 } // namespace
 
 void CharToUcs2_OutputStream_OutputStreamWrapper::close() {

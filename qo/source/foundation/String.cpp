@@ -20,7 +20,9 @@ int compareBytes(const char* a, int na, const char* b, int nb) {
     return na == nb ? 0 : (na < nb ? -1 : 1);
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 // NUL-terminated text of a view for the C library's number parsers: on the stack up to 511
 // characters. A view that ends in NUL is used as it stands (the NUL is then not part of
@@ -71,11 +73,21 @@ template <class T, class F> T parse(const PureString& s, F function, bool* compl
     return value;
 }
 
-long parseLong(const char* t, char** end) { return std::strtol(t, end, 0); }
-unsigned long parseULong(const char* t, char** end) { return std::strtoul(t, end, 0); }
-long long parseLongLong(const char* t, char** end) { return std::strtoll(t, end, 0); }
-unsigned long long parseULongLong(const char* t, char** end) { return std::strtoull(t, end, 0); }
-float parseFloat(const char* t, char** end) { return std::strtof(t, end); }
+long parseLong(const char* t, char** end) {
+    return std::strtol(t, end, 0);
+}
+unsigned long parseULong(const char* t, char** end) {
+    return std::strtoul(t, end, 0);
+}
+long long parseLongLong(const char* t, char** end) {
+    return std::strtoll(t, end, 0);
+}
+unsigned long long parseULongLong(const char* t, char** end) {
+    return std::strtoull(t, end, 0);
+}
+float parseFloat(const char* t, char** end) {
+    return std::strtof(t, end);
+}
 
 bool isNumberChar(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r') || c == '+' || c == '-' || (c >= '0' && c <= '9') ||
@@ -179,10 +191,18 @@ bool PureString::isFloat() const {
 int32_t PureString::asS32() const {
     return int32_t(uint32_t(uint64_t(parse<long>(*this, parseLong, nullptr))));
 }
-uint32_t PureString::asU32() const { return uint32_t(parse<unsigned long>(*this, parseULong, nullptr)); }
-int64_t PureString::asS64() const { return parse<long long>(*this, parseLongLong, nullptr); }
-uint64_t PureString::asU64() const { return parse<unsigned long long>(*this, parseULongLong, nullptr); }
-float PureString::asFloat() const { return parse<float>(*this, parseFloat, nullptr); }
+uint32_t PureString::asU32() const {
+    return uint32_t(parse<unsigned long>(*this, parseULong, nullptr));
+}
+int64_t PureString::asS64() const {
+    return parse<long long>(*this, parseLongLong, nullptr);
+}
+uint64_t PureString::asU64() const {
+    return parse<unsigned long long>(*this, parseULongLong, nullptr);
+}
+float PureString::asFloat() const {
+    return parse<float>(*this, parseFloat, nullptr);
+}
 
 int32_t PureString::chopS32(ConstString& rest) const {
     // strtol never looks past the run of characters a number can be made of, so only that
@@ -216,7 +236,9 @@ uint32_t hashcode_fast(const char* text, int length) {
     return h + (h >> 4);
 }
 
-uint32_t PureString::hashcode_fast() const { return Qo::hashcode_fast(m_text, m_length); }
+uint32_t PureString::hashcode_fast() const {
+    return Qo::hashcode_fast(m_text, m_length);
+}
 
 // ---- ConstString ---------------------------------------------------------------------------
 
@@ -290,17 +312,23 @@ String& String::operator=(String&& other) noexcept {
     return *this;
 }
 
-void String::set(const char* text) { set(text, text ? int(std::strlen(text)) : 0); }
+void String::set(const char* text) {
+    set(text, text ? int(std::strlen(text)) : 0);
+}
 
 // Copies before freeing, so the source may be this string's own text.
-void String::set(const char* text, int length) { adopt(copyOf(text, length), length); }
+void String::set(const char* text, int length) {
+    adopt(copyOf(text, length), length);
+}
 
 char* String::allocate(int n) {
     adopt(new char[size_t(n)], n);
     return getBuffer();
 }
 
-void String::clear() { adopt(nullptr, 0); }
+void String::clear() {
+    adopt(nullptr, 0);
+}
 
 String& String::operator+=(const PureString& tail) {
     if (tail.getLength() == 0)
@@ -313,7 +341,9 @@ String& String::operator+=(const PureString& tail) {
     return *this;
 }
 
-String& String::operator+=(char c) { return *this += PureString(&c, 1); }
+String& String::operator+=(char c) {
+    return *this += PureString(&c, 1);
+}
 
 void String::formatArray(const PureString& templ, int count, const FormatParameter* parameters) {
     CompoundArrayOutputStream stream;
@@ -324,7 +354,9 @@ void String::formatArray(const PureString& templ, int count, const FormatParamet
     adopt(text, n);
 }
 
-void String::format(const PureString& t, const FormatParameter& p1) { formatArray(t, 1, &p1); }
+void String::format(const PureString& t, const FormatParameter& p1) {
+    formatArray(t, 1, &p1);
+}
 void String::format(const PureString& t, const FormatParameter& p1, const FormatParameter& p2) {
     const FormatParameter p[] = {p1, p2};
     formatArray(t, 2, p);
@@ -471,7 +503,9 @@ String getBase64Encoded(const void* data, int length, int lineLength) {
     return result;
 }
 
-int getBase64DecodedLength(ConstString text) { return base64Decode(nullptr, text); }
+int getBase64DecodedLength(ConstString text) {
+    return base64Decode(nullptr, text);
+}
 
 int getBase64Decoded(void* out, ConstString text) {
     // Checked first, so invalid text writes nothing.

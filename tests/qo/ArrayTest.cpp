@@ -158,7 +158,8 @@ TEST(DynamicArrayTest, OwnElementsCanBeAddedAndAssigned) {
     array.addAt(2, array[3]);
     EXPECT_EQ(values(array), (std::vector<int>{1, 1, 1, 1, 1}));
     array[4].value = 4;
-    array = array;
+    Qo::DynamicArray<ClassItem>& alias = array;
+    array = alias;
     EXPECT_EQ(values(array), (std::vector<int>{1, 1, 1, 1, 4}));
     array = Qo::StaticArrayBase<ClassItem>(array.items + 3, 2);
     EXPECT_EQ(values(array), (std::vector<int>{1, 4}));
@@ -374,7 +375,8 @@ TEST(FenceArrayDeathTest, AddingBeyondTheCapacityStops) {
     EXPECT_DEATH(fence.add(2), "full");
     Qo::EmbeddedFenceArray<int, 2> embedded;
     embedded.add(1);
-    EXPECT_DEATH(embedded.addArray(fence.items, 2), "full");
+    embedded.add(2);
+    EXPECT_DEATH(embedded.add(3), "full");
 }
 
 bool inside(const void* p, const void* object, std::size_t size) {

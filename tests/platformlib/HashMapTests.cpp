@@ -250,3 +250,20 @@ TEST(HashMap, DestroyedMapStaysUsable)
     map[2] = 3;
     EXPECT_EQ(map[2], 3);
 }
+
+TEST(HashMap, InsertingAKeyHeldByTheMapItselfSurvivesGrowth)
+{
+    HashMap<Qo::String, int> map;
+    for (int i = 0; i < 31; ++i)
+        map[Qo::String(("k" + std::to_string(i)).c_str())] = i;
+    ASSERT_EQ(map.GetEntriesUsed(), map.GetEntryCapacity() - 1);
+    map[Qo::String("last")] = 0;
+    // The next slot needs a larger entry array; the key comes from the old one.
+    const Qo::String& own = map.GetEntry(map.FindPosition("k5")).key;
+    map.InsertElement(own) = 55;
+    EXPECT_GT(map.GetEntryCapacity(), 32u);
+    int count = 0;
+    for (auto it = map.GetIterator(); it.IsValid(); it.Next())
+        count += it.GetKey() == Qo::PureString("k5");
+    EXPECT_EQ(count, 2);
+}

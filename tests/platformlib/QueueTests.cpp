@@ -217,3 +217,18 @@ TEST(QueueBase, LockedQueueSharedByTwoThreads)
     EXPECT_EQ(lastHigh, 2 * perThread - 1);
     EXPECT_TRUE(queue.IsEmpty());
 }
+
+TEST(QueueBase, PushingAnOwnElementWhileGrowingCopiesItFirst)
+{
+    QueueBase<std::string> queue(2);
+    queue.Push(std::string(40, 'a'));
+    queue.Push(std::string(40, 'b'));
+    QueueBase<std::string>::Iterator it = queue.GetIterator();
+    it.First();
+    queue.Push(it.GetValue());
+    std::string out;
+    queue.Pop(out);
+    queue.Pop(out);
+    ASSERT_TRUE(queue.Pop(out));
+    EXPECT_EQ(out, std::string(40, 'a'));
+}

@@ -401,3 +401,11 @@ TEST(Time, StartTimeIsTakenOnceFromTheUptimeClock)
     EXPECT_EQ(fromOtherThread.value, start.value);
     EXPECT_EQ(Time::GetStartTime().value, start.value);
 }
+
+TEST(ObjectPool, PooledTypesCanStillBeConstructedInPlace)
+{
+    alignas(Pooled) unsigned char storage[sizeof(Pooled)];
+    Pooled* inPlace = new (storage) Pooled;
+    EXPECT_EQ(static_cast<void*>(inPlace), static_cast<void*>(storage));
+    inPlace->~Pooled();
+}

@@ -35,9 +35,6 @@ protected:
 // its signature, comes from one pool.
 class EventSourceBase : public virtual ReferenceCountedObject, public PooledObject<EventSourceBase> {
 public:
-    using PooledObject<EventSourceBase>::operator new;
-    using PooledObject<EventSourceBase>::operator delete;
-
     ~EventSourceBase() override {}
 
     // A handler registered again moves to the end of the list.

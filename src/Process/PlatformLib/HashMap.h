@@ -185,11 +185,17 @@ public:
     {
         if (!m_buckets)
             Init(32);
+        const unsigned char* at = reinterpret_cast<const unsigned char*>(&key);
+        if (m_entries && at >= m_entries && at < m_entries + sizeof(Entry) * m_entryCapacity) {
+            // The key lives in our own entries, which growing the table moves.
+            K copy(key);
+            return InsertElement(copy);
+        }
         uint32_t bucket = Address(H::Hash(key));
         uint32_t slot = GetNextEmptySlot();
         Entry& entry = EntryAt(slot);
-        new (&entry.key) K(key);
-        new (&entry.value) V();
+        ::new (&entry.key) K(key);
+        ::new (&entry.value) V();
         entry.next = m_buckets[bucket];
         m_buckets[bucket] = slot;
         // Slots handed out count, live or freed: 5 * used > 4 * buckets is used > 0.8 * buckets.
@@ -361,8 +367,8 @@ private:
                 if (from.next & FreeBit) {
                     to[slot].next = from.next;
                 } else {
-                    new (&to[slot].key) K(static_cast<K&&>(from.key));
-                    new (&to[slot].value) V(static_cast<V&&>(from.value));
+                    ::new (&to[slot].key) K(static_cast<K&&>(from.key));
+                    ::new (&to[slot].value) V(static_cast<V&&>(from.value));
                     to[slot].next = from.next;
                     from.key.~K();
                     from.value.~V();
@@ -431,8 +437,8 @@ private:
             const Entry& from = other.GetEntry(slot);
             Entry& to = EntryAt(slot);
             if (!(from.next & FreeBit)) {
-                new (&to.key) K(from.key);
-                new (&to.value) V(from.value);
+                ::new (&to.key) K(from.key);
+                ::new (&to.value) V(from.value);
             }
             to.next = from.next;
         }

@@ -60,6 +60,10 @@ public:
             GetObjectPool().Free(block);
     }
 
+    // Construction in place stays possible.
+    static void* operator new(size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
+
     static void CleanupGlobalMemory() { GetObjectPool().Shutdown(); }
 
 private:

@@ -115,8 +115,15 @@ public:
     void Push(const T& value)
     {
         m_lock.Lock(true);
-        AdvanceTail();
-        new (Slot(m_tail)) T(value);
+        if (m_count >= m_capacity) {
+            // The value may be one of our own elements, which growing moves.
+            T copy(value);
+            AdvanceTail();
+            ::new (Slot(m_tail)) T(static_cast<T&&>(copy));
+        } else {
+            AdvanceTail();
+            ::new (Slot(m_tail)) T(value);
+        }
         m_lock.Unlock();
     }
 
@@ -125,7 +132,7 @@ public:
     {
         m_lock.Lock(true);
         AdvanceTail();
-        T* element = new (Slot(m_tail)) T();
+        T* element = ::new (Slot(m_tail)) T();
         m_lock.Unlock();
         return *element;
     }
@@ -192,7 +199,7 @@ public:
         for (int i = 0; i < m_count; ++i) {
             int p = m_head + i;
             T& from = At(p);
-            new (slots + sizeof(T) * unsigned(p % capacity)) T(static_cast<T&&>(from));
+            ::new (slots + sizeof(T) * unsigned(p % capacity)) T(static_cast<T&&>(from));
             from.~T();
         }
         FreeSlots(m_slots);

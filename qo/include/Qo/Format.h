@@ -239,7 +239,7 @@ template <> struct PrintObject<fpointer> : Private::RecordPrinter<fpointer> {};
 
 // What "%n" prints: a value's address and the routine that prints its type. Made
 // implicitly from any printable value; the value must outlive the print call (temporaries
-// of the calling expression do).
+// of the calling expression do, but an array of parameters made from temporaries dangles).
 struct FormatParameter {
     const void* object;
     void (*print)(OutputStream& out, const void* object);

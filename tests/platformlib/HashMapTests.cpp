@@ -267,3 +267,23 @@ TEST(HashMap, InsertingAKeyHeldByTheMapItselfSurvivesGrowth)
         count += it.GetKey() == Qo::PureString("k5");
     EXPECT_EQ(count, 2);
 }
+
+TEST(HashMap, InitRoundsUpToAPowerOfTwoFromThirtyTwo)
+{
+    struct Case {
+        int n;
+        uint32_t buckets;
+        int level;
+    };
+    for (Case c : {Case{0, 32, 5}, Case{1, 32, 5}, Case{32, 32, 5}, Case{33, 64, 6}, Case{100, 128, 7}}) {
+        IntMap map;
+        map[1] = 1;
+        map.Init(c.n);
+        EXPECT_EQ(map.GetBucketCount(), c.buckets) << c.n;
+        EXPECT_EQ(map.GetIndexCapacity(), c.buckets);
+        EXPECT_EQ(map.GetEntryCapacity(), c.buckets);
+        EXPECT_EQ(map.GetLevel(), c.level);
+        EXPECT_EQ(map.GetCount(), 0);
+        EXPECT_EQ(map.FindPosition(1), None);
+    }
+}

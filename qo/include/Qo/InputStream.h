@@ -8,6 +8,7 @@
 namespace Qo {
 
 class Ucs2;
+class IString;
 
 // Told when a read or open that must succeed cannot deliver.
 class InputStreamErrorHandler {
@@ -144,6 +145,11 @@ public:
     // A 32-bit length, then the text; -1 gives the null string. A length below -1 or
     // beyond what the source still holds is a failed read that leaves the string null.
     void fread_4ln(String& s);
+    // Interned forms (defined with IString): 1l a length byte; 1ln with 255 for null;
+    // 4ln a 32-bit length with -1 for null. A short read leaves the string null.
+    void fread_1l(IString& s);
+    void fread_1ln(IString& s);
+    void fread_4ln(IString& s);
 
     // --- text ---
     // One UTF-8 character. False when the data end inside it (the bytes taken stay

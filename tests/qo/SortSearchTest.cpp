@@ -108,6 +108,20 @@ TEST(QuickSortTest, SmallRangesUseSelectionSortAndAreNotStable) {
     EXPECT_EQ(tags, "bdca");
 }
 
+// Eight elements: median-of-three pivot, sentinel partition, then selection sort of the
+// two sides. The order of equal keys is part of the result that replays depend on.
+TEST(QuickSortTest, PartitionStepsGiveAFixedOrderOfEqualKeys) {
+    Qo::DynamicArray<Entry> array;
+    const char* input = "3a1b3c2d1e3f2g1h";
+    for (int i = 0; i < 8; ++i)
+        array.add(Entry{input[2 * i] - '0', input[2 * i + 1]});
+    array.quickSort(ByKey());
+    std::string tags;
+    for (const Entry& e : array)
+        tags += e.tag;
+    EXPECT_EQ(tags, "behgdfca");
+}
+
 TEST(QuickSortTest, SortsOnlyTheInclusiveRange) {
     Qo::DynamicArray<int> array = makeArray({9, 8, 7, 6, 5, 4, 3, 2, 1, 0, -1, -2});
     array.quickSort(1, 9, Qo::DefaultFunctor());

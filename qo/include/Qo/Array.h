@@ -238,8 +238,15 @@ template <class T, class F> void quickSortRange(T* a, int first, int last, F& f)
         }
         f.swap(a[first], a[j]);
 
-        quickSortRange(a, first, j - 1, f);
-        first = j + 1;
+        // The two sides are sorted independently, so the order does not change the result;
+        // recursing into the smaller one bounds the stack depth.
+        if (j - first < last - j) {
+            quickSortRange(a, first, j - 1, f);
+            first = j + 1;
+        } else {
+            quickSortRange(a, j + 1, last, f);
+            last = j - 1;
+        }
     }
     for (int p = first; p < last; ++p) {
         int smallest = p;

@@ -20,9 +20,7 @@ using RelocatableItem = qotest::Lifetime<RelocatableTag>;
 using ClassItem = qotest::Lifetime<ClassTag>;
 
 // A type with constructors can still declare itself plain: it is then only ever copied as bytes.
-template <> struct Qo::ElementTraits<PlainItem> {
-    static constexpr int kind = Qo::ElementKind_Plain;
-};
+template <> struct Qo::ElementTraits<PlainItem> { static constexpr int kind = Qo::ElementKind_Plain; };
 QO_DECLARE_RELOCATABLE(RelocatableItem);
 
 namespace {
@@ -40,7 +38,9 @@ template <class A> std::vector<int> values(const A& array) {
     return out;
 }
 
-std::vector<int> ints(const Qo::StaticArrayBase<int>& array) { return std::vector<int>(array.begin(), array.end()); }
+std::vector<int> ints(const Qo::StaticArrayBase<int>& array) {
+    return std::vector<int>(array.begin(), array.end());
+}
 
 TEST(DynamicArrayTest, GrowsByDoublingFromOneAndNeverShrinks) {
     Qo::DynamicArray<int> array;

@@ -33,7 +33,8 @@ static_assert(Qo::ElementTraits<Qo::DelegateBaseVoid1<int>>::kind == Qo::Element
 TEST(DelegateTest, NullObjectDoesNothing) {
     Qo::DelegateBaseVoid0 none;
     none();
-    Qo::DelegateBaseVoid1<int> unbound = Qo::DelegateBaseVoid1<int>::createEmpty<Listener, &Listener::onInt>();
+    Qo::DelegateBaseVoid1<int> unbound =
+        Qo::DelegateBaseVoid1<int>::createEmpty<Listener, &Listener::onInt>();
     EXPECT_TRUE(unbound.isNull());
     unbound(3);
     Qo::DelegateBaseVoid2<const float&, const float&> pair;
@@ -52,7 +53,8 @@ TEST(DelegateTest, BoundDelegateCallsTheMemberOnItsObjectWithArgumentsInOrder) {
     EXPECT_EQ(second.calls, 2);
     EXPECT_EQ(ping.getObject(), &second);
 
-    auto changed = Qo::DelegateBaseVoid2<const float&, const float&>::create<Listener, &Listener::onPair>(first);
+    auto changed =
+        Qo::DelegateBaseVoid2<const float&, const float&>::create<Listener, &Listener::onPair>(first);
     changed(3.0f, 8.0f);
     Qo::DelegateBaseVoid1<int>::create<Listener, &Listener::onInt>(first)(5);
     EXPECT_EQ(first.log, "3>8i5");

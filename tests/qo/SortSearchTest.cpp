@@ -44,7 +44,9 @@ Qo::DynamicArray<int> makeArray(const std::vector<int>& v) {
     return a;
 }
 
-std::vector<int> toVector(const Qo::StaticArrayBase<int>& a) { return std::vector<int>(a.begin(), a.end()); }
+std::vector<int> toVector(const Qo::StaticArrayBase<int>& a) {
+    return std::vector<int>(a.begin(), a.end());
+}
 
 std::vector<std::vector<int>> sortInputs() {
     std::vector<std::vector<int>> inputs;

@@ -47,10 +47,16 @@ void countedFree(void* p) {
 
 namespace qotest {
 
-long long totalAllocations() { return g_totalAllocations.load(std::memory_order_relaxed); }
-long long totalDeallocations() { return g_totalDeallocations.load(std::memory_order_relaxed); }
+long long totalAllocations() {
+    return g_totalAllocations.load(std::memory_order_relaxed);
+}
+long long totalDeallocations() {
+    return g_totalDeallocations.load(std::memory_order_relaxed);
+}
 
-AllocationCounter::AllocationCounter() { reset(); }
+AllocationCounter::AllocationCounter() {
+    reset();
+}
 
 void AllocationCounter::reset() {
     m_allocations = t_allocations;
@@ -58,19 +64,37 @@ void AllocationCounter::reset() {
     m_bytes = t_bytes;
 }
 
-long long AllocationCounter::allocations() const { return t_allocations - m_allocations; }
-long long AllocationCounter::deallocations() const { return t_deallocations - m_deallocations; }
-long long AllocationCounter::bytesAllocated() const { return t_bytes - m_bytes; }
+long long AllocationCounter::allocations() const {
+    return t_allocations - m_allocations;
+}
+long long AllocationCounter::deallocations() const {
+    return t_deallocations - m_deallocations;
+}
+long long AllocationCounter::bytesAllocated() const {
+    return t_bytes - m_bytes;
+}
 
 } // namespace qotest
 
 // Every form is replaced, so that no pair mixes this allocator with the sanitizer's.
-void* operator new(std::size_t size) { return countedAllocate(size, 0, true); }
-void* operator new[](std::size_t size) { return countedAllocate(size, 0, true); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAllocate(size, 0, false); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAllocate(size, 0, false); }
-void* operator new(std::size_t size, std::align_val_t a) { return countedAllocate(size, std::size_t(a), true); }
-void* operator new[](std::size_t size, std::align_val_t a) { return countedAllocate(size, std::size_t(a), true); }
+void* operator new(std::size_t size) {
+    return countedAllocate(size, 0, true);
+}
+void* operator new[](std::size_t size) {
+    return countedAllocate(size, 0, true);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAllocate(size, 0, false);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAllocate(size, 0, false);
+}
+void* operator new(std::size_t size, std::align_val_t a) {
+    return countedAllocate(size, std::size_t(a), true);
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    return countedAllocate(size, std::size_t(a), true);
+}
 void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
     return countedAllocate(size, std::size_t(a), false);
 }
@@ -78,15 +102,39 @@ void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&
     return countedAllocate(size, std::size_t(a), false);
 }
 
-void operator delete(void* p) noexcept { countedFree(p); }
-void operator delete[](void* p) noexcept { countedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { countedFree(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { countedFree(p); }
-void operator delete(void* p, std::align_val_t) noexcept { countedFree(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { countedFree(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { countedFree(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { countedFree(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { countedFree(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { countedFree(p); }
+void operator delete(void* p) noexcept {
+    countedFree(p);
+}
+void operator delete[](void* p) noexcept {
+    countedFree(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    countedFree(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    countedFree(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    countedFree(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    countedFree(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    countedFree(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    countedFree(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    countedFree(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    countedFree(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    countedFree(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    countedFree(p);
+}

@@ -40,9 +40,7 @@ template <class T> struct ElementTraits {
 // several parameters separates them with QO_COMMA.
 #define QO_COMMA ,
 #define QO_DECLARE_RELOCATABLE_TEMPLATE(head, ...)                                                           \
-    head struct Qo::ElementTraits<__VA_ARGS__> {                                                             \
-        static constexpr int kind = Qo::ElementKind_Relocatable;                                             \
-    };
+    head struct Qo::ElementTraits<__VA_ARGS__> { static constexpr int kind = Qo::ElementKind_Relocatable; };
 
 namespace Qo {
 
@@ -133,8 +131,12 @@ private:
         src->~T();
     }
 
-    static void constructArray(T* dst, const T* src, int n, Int2Type<ElementKind_Plain>) { bytesCopy(dst, src, n); }
-    template <int K> static void constructArray(T* dst, const T* src, int n, Int2Type<K>) { copyEach(dst, src, n); }
+    static void constructArray(T* dst, const T* src, int n, Int2Type<ElementKind_Plain>) {
+        bytesCopy(dst, src, n);
+    }
+    template <int K> static void constructArray(T* dst, const T* src, int n, Int2Type<K>) {
+        copyEach(dst, src, n);
+    }
 
     static void defaultConstruct(T* dst, int n, Int2Type<ElementKind_Plain>) {
         if constexpr (!std::is_trivially_default_constructible_v<T>)
@@ -150,13 +152,17 @@ private:
     template <int K> static void destructArray(T* p, int n, Int2Type<K>) { destroyEach(p, n); }
 
     static void moveArray(T* src, T* dst, int n, Int2Type<ElementKind_Plain>) { bytesCopy(dst, src, n); }
-    static void moveArray(T* src, T* dst, int n, Int2Type<ElementKind_Relocatable>) { bytesCopy(dst, src, n); }
+    static void moveArray(T* src, T* dst, int n, Int2Type<ElementKind_Relocatable>) {
+        bytesCopy(dst, src, n);
+    }
     static void moveArray(T* src, T* dst, int n, Int2Type<ElementKind_Class>) {
         for (int i = 0; i < n; ++i)
             relocateOne(src + i, dst + i);
     }
 
-    static void moveArray_overlap(T* src, T* dst, int n, Int2Type<ElementKind_Plain>) { bytesMove(dst, src, n); }
+    static void moveArray_overlap(T* src, T* dst, int n, Int2Type<ElementKind_Plain>) {
+        bytesMove(dst, src, n);
+    }
     static void moveArray_overlap(T* src, T* dst, int n, Int2Type<ElementKind_Relocatable>) {
         bytesMove(dst, src, n);
     }
@@ -336,7 +342,9 @@ public:
                 return i;
         return -1;
     }
-    template <class K> int lazyLinearSearch(const K& key) const { return lazyLinearSearch(key, DefaultFunctor()); }
+    template <class K> int lazyLinearSearch(const K& key) const {
+        return lazyLinearSearch(key, DefaultFunctor());
+    }
 
     // Sorts the inclusive range [first, last].
     template <class F> void quickSort(int first, int last, F&& functor) {
@@ -395,7 +403,9 @@ public:
         }
         return -1;
     }
-    template <class K> int binarySearchFirst(const K& key) const { return binarySearchFirst(key, DefaultFunctor()); }
+    template <class K> int binarySearchFirst(const K& key) const {
+        return binarySearchFirst(key, DefaultFunctor());
+    }
 
     // An index holding key, else the insertion position that keeps the order (hi + 1 when
     // every element of [lo, hi] is smaller).
@@ -906,6 +916,7 @@ public:
 } // namespace Qo
 
 // The heap arrays hold nothing that points into themselves.
-QO_DECLARE_RELOCATABLE_TEMPLATE(template <class T QO_COMMA class G QO_COMMA class A>, Qo::DynamicArray<T, G, A>);
+QO_DECLARE_RELOCATABLE_TEMPLATE(template <class T QO_COMMA class G QO_COMMA class A>,
+                                Qo::DynamicArray<T, G, A>);
 QO_DECLARE_RELOCATABLE_TEMPLATE(template <class T QO_COMMA class A>, Qo::Array<T, A>);
 QO_DECLARE_RELOCATABLE_TEMPLATE(template <class T QO_COMMA class A>, Qo::FenceArray<T, A>);

@@ -21,7 +21,8 @@ public:
 
     // Bound to object: calling the delegate calls object.method(arguments).
     template <class T, auto Method> static Delegate create(T& object) {
-        return Delegate(const_cast<void*>(static_cast<const volatile void*>(&object)), &trampoline<T, Method>);
+        return Delegate(const_cast<void*>(static_cast<const volatile void*>(&object)),
+                        &trampoline<T, Method>);
     }
 
     // No object: the trampoline is called with an object supplied at call time (invoke).
@@ -48,7 +49,9 @@ public:
     bool isNull() const { return object == nullptr; }
     bool hasFunction() const { return function != nullptr; }
 
-    bool operator==(const Delegate& other) const { return object == other.object && function == other.function; }
+    bool operator==(const Delegate& other) const {
+        return object == other.object && function == other.function;
+    }
     bool operator!=(const Delegate& other) const { return !(*this == other); }
 
 private:

@@ -13,7 +13,9 @@ public:
     static_assert(std::is_trivially_destructible_v<T>, "raw storage only");
 
     EmbeddedOrAllocatedBuffer() : m_buffer(reinterpret_cast<T*>(m_embedded)) {}
-    explicit EmbeddedOrAllocatedBuffer(int count) : m_buffer(reinterpret_cast<T*>(m_embedded)) { allocate(count); }
+    explicit EmbeddedOrAllocatedBuffer(int count) : m_buffer(reinterpret_cast<T*>(m_embedded)) {
+        allocate(count);
+    }
     EmbeddedOrAllocatedBuffer(const EmbeddedOrAllocatedBuffer&) = delete;
     EmbeddedOrAllocatedBuffer& operator=(const EmbeddedOrAllocatedBuffer&) = delete;
     ~EmbeddedOrAllocatedBuffer() { release(); }

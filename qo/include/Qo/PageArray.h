@@ -85,7 +85,8 @@ private:
         // The directory doubles whenever the page count reaches a power of two.
         if ((pageIndex & (pageIndex - 1)) == 0) {
             const int directorySize = pageIndex == 0 ? 1 : pageIndex * 2;
-            T** directory = static_cast<T**>(A2::allocate(sizeof(T*) * static_cast<std::size_t>(directorySize)));
+            T** directory =
+                static_cast<T**>(A2::allocate(sizeof(T*) * static_cast<std::size_t>(directorySize)));
             for (int p = 0; p < pageIndex; ++p)
                 directory[p] = pages[p];
             if (pages)

@@ -2,7 +2,9 @@
 
 namespace Qo {
 
-PListNodeBase::~PListNodeBase() { PListNodeBase::detach(); }
+PListNodeBase::~PListNodeBase() {
+    PListNodeBase::detach();
+}
 
 void PListNodeBase::detach() {
     if (owner) {
@@ -20,7 +22,9 @@ void PListNodeBase::detach() {
     owner = nullptr;
 }
 
-PListBase::~PListBase() { deleteAll(); }
+PListBase::~PListBase() {
+    deleteAll();
+}
 
 void PListBase::addLast(PListNodeBase* node) {
     node->detach();

@@ -57,8 +57,9 @@ TEST(DynamicRingBuffer, FullPageRequestOnAPartlyFilledPageStartsANewPage)
     EXPECT_EQ(ring.GetBytesInUse(), 1 + kPage);
 
     // The page is full now: the next buffer comes from yet another page.
+    auto* second = ring.GetCurrentPage();
     RCOReference<WriteBuffer> c = ring.GetBuffer(1, 1);
-    EXPECT_NE(c->GetData(), b->GetData() + kPage);
+    EXPECT_NE(ring.GetCurrentPage(), second);
     EXPECT_EQ(c->GetData(), ring.GetCurrentPage()->GetData());
 }
 

@@ -106,8 +106,11 @@ public:
     {
         Entry oldest;
         while (m_entries.Peek(oldest)) {
-            // One reference is the queue's, one is ours.
-            if (oldest.buffer->GetRefCount() > 2)
+            // One reference is the queue's, one is ours. Holders may release on other
+            // threads, so the count is read under the object's lock: a reference taken
+            // and dropped again reports it.
+            oldest.buffer->AddRef();
+            if (oldest.buffer->RemoveRef() > 2)
                 break;
             m_bytesInUse -= oldest.buffer->GetMaxLength();
             oldest.buffer = nullptr;

@@ -2,6 +2,7 @@
 #include "PlatformLib/Random64.h"
 
 #include "Qo/String.h"
+#include "Qo/Time.h"
 
 #include <gtest/gtest.h>
 
@@ -142,4 +143,20 @@ TEST(Random64, LargestDrawStaysBelowTheUpperBound)
     float largest = random.GetFloat32(0.0f, 1.0f);
     EXPECT_LT(largest, 1.0f);
     EXPECT_EQ(largest, 1.0f - 1.0f / 8388608.0f);
+}
+
+namespace {
+int64_t fixedUptime() { return 5489; }
+} // namespace
+
+TEST(Random64, DefaultConstructionSeedsWithTheRawUptime)
+{
+    Qo::BigTime::setUptimeSource(&fixedUptime);
+    PlatformLib::Random64 fromClock;
+    Qo::BigTime::setUptimeSource(nullptr);
+    PlatformLib::Random64 seeded(5489);
+    for (int i = 0; i < 400; ++i)
+        ASSERT_EQ(fromClock.GetNext(), seeded.GetNext()) << i;
+
+    EXPECT_EQ(PlatformLib::DefaultRandom::Get(), PlatformLib::DefaultRandom::Get());
 }

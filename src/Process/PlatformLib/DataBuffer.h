@@ -14,8 +14,6 @@
 
 namespace PlatformLib {
 
-struct Key128Bit;
-
 class DataBuffer : public ReferenceCountedObject, public PooledObject<DataBuffer> {
 public:
     DataBuffer();

@@ -412,6 +412,14 @@ TEST(WriteBufferTest, AppendsOtherBuffersAndServesAsAnOutputStream)
     EXPECT_EQ(w->GetData()[0], 'A');
 }
 
+TEST(WriteBufferTest, AppendingABufferToItselfSurvivesGrowth)
+{
+    RCOReference<WriteBuffer> w = WriteBuffer::Copy("abcd", 4);
+    ASSERT_EQ(w->GetMaxLength(), 4);
+    w->Write(w); // grows while the source is its own storage
+    EXPECT_EQ(std::string(w->GetData(), w->GetLength()), "abcdabcd");
+}
+
 TEST(WriteBufferTest, WriteRandomAppendsTheCount)
 {
     for (int n : {0, 1, 4, 7, 32}) {

@@ -6,6 +6,7 @@
 #include "Qo/Fatal.h"
 
 #include <limits.h>
+#include <stdint.h>
 #include <string.h>
 
 namespace PlatformLib {
@@ -305,7 +306,13 @@ void DataBuffer::Write(int& pos, int n, const char* src)
 {
     if (n <= 0)
         return;
+    // The source may lie in this buffer's own storage, which growth moves.
+    uintptr_t from = (uintptr_t)src, start = (uintptr_t)m_data;
+    bool inside = m_data && from >= start && from < start + (uintptr_t)m_length;
+    int offset = inside ? (int)(from - start) : 0;
     char* target = PrepareWrite(pos, n);
+    if (inside)
+        src = m_data + offset;
     memmove(target, src, (size_t)n);
     pos += n;
 }

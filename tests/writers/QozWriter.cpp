@@ -715,6 +715,8 @@ QozWriter::QozWriter(unsigned flags, const Bytes* base) : m_flags(flags), m_base
 void QozWriter::header(int kind, uint32_t n, const Bytes& packed) {
     uint32_t m = uint32_t(packed.size());
     uint32_t crc = Qo::crc32(packed.data(), int(packed.size()));
+    kinds.push_back(kind);
+    blockStarts.push_back(stream.size());
     stream.push_back(uint8_t(kind));
     switch (kind) {
     case Qoz::Kind_Stored:
@@ -813,6 +815,8 @@ void QozWriter::t2(const uint8_t* data, size_t n, int variant, bool full) {
 }
 
 void QozWriter::span(uint32_t a, uint32_t b, bool longSpan) {
+    kinds.push_back(longSpan ? Qoz::Kind_LongSpan : Qoz::Kind_ShortSpan);
+    blockStarts.push_back(stream.size());
     stream.push_back(uint8_t(longSpan ? Qoz::Kind_LongSpan : Qoz::Kind_ShortSpan));
     if (longSpan) {
         put32(stream, a);

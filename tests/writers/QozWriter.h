@@ -152,6 +152,8 @@ public:
     Bytes stream;
     Bytes expected;
     QozStats stats;
+    std::vector<int> kinds;          // every block's kind, in order
+    std::vector<size_t> blockStarts; // every block's offset in stream
 
 private:
     void header(int kind, uint32_t n, const Bytes& packed);

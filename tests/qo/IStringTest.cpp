@@ -207,3 +207,49 @@ TEST(IStringThreads, InterningAndDroppingFromTwoThreadsLeavesNothingBehind) {
 }
 
 } // namespace
+
+#include "Qo/TypeRegistry.h"
+
+namespace {
+
+TEST(IStringRepository, ShutdownIsInTheExitTableAtPriority10000) {
+    int found = 0;
+    for (int i = 0; i < Qo::getExitTableCount(); ++i) {
+        const Qo::StartExitEntry& e = Qo::getExitTable()[i];
+        if (e.argument == &Qo::istringRepository) {
+            EXPECT_EQ(e.priority, 10000);
+            EXPECT_EQ(e.function, &Qo::wrapper_shutdown<Qo::IStringRepository>);
+            ++found;
+        }
+    }
+    EXPECT_EQ(found, 1);
+}
+
+TEST(IStringRepository, ShutdownFreesEveryNodeWhateverTheReferences) {
+    Qo::IStringRepository repository;
+    EXPECT_EQ(repository.buckets, nullptr); // the table comes with the first add
+    const char* a = repository.add("alpha", 5);
+    repository.add("alpha", 5);
+    repository.add("beta", 4);
+    EXPECT_EQ(repository.bucketCount, 8192);
+    EXPECT_EQ(repository.getStringCount(), 2);
+    EXPECT_EQ(Qo::IStringRepository::countOf(a), 2);
+    repository.shutdown(); // the leak checker sees anything left behind
+    EXPECT_EQ(repository.getStringCount(), 0);
+    EXPECT_EQ(repository.buckets, nullptr);
+}
+
+TEST(IStringRepository, DropRemovesTheNodeFromItsChain) {
+    Qo::IStringRepository repository;
+    const char* a = repository.add("x", 1);
+    const char* b = repository.add("y", 1);
+    repository.drop(a);
+    EXPECT_EQ(repository.getStringCount(), 1);
+    const char* again = repository.add("y", 1);
+    EXPECT_EQ(again, b);
+    repository.drop(b);
+    repository.drop(b);
+    EXPECT_EQ(repository.getStringCount(), 0);
+}
+
+} // namespace

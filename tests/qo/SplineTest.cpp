@@ -126,3 +126,29 @@ TEST(BezierSpline, CreatorReadsASplineAndRejectsBadData) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SplineRegistry, BezierSplinesAreCreatedByTypeIdUnderTheSplineRoot) {
+    Qo::TypeInfo::update();
+    const Qo::TypeInfo& root = Qo::Spline3_float::m_stypeInfo;
+    EXPECT_EQ(root.typeId, 0x10000);
+    EXPECT_STREQ(root.name, "Spline3_float");
+    const Qo::TypeInfo* bezier = root.find(0x10001);
+    ASSERT_NE(bezier, nullptr);
+    EXPECT_EQ(bezier, &Qo::BezierSpline3_float::m_stypeInfo);
+    EXPECT_STREQ(bezier->name, "BezierSpline3_float");
+    EXPECT_EQ(Qo::Spline3_float::m_stypeInfo.creator, nullptr); // the abstract root creates nothing
+
+    std::vector<uint8_t> bytes = {0x01, 0x00, 0x01, 0x00}; // type id 0x10001
+    std::vector<uint8_t> body = qotest::writeBezierSpline(twoSegments);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    Qo::MemoryInputStream stream(bytes.data(), int(bytes.size()));
+    std::unique_ptr<Qo::Spline3_float> spline(
+        Qo::createFromStream<Qo::Spline3_float_creator>(root, stream, noMeta()));
+    ASSERT_NE(spline, nullptr);
+    EXPECT_EQ(&spline->getTypeInfo(), bezier);
+    EXPECT_EQ(spline->getByT_float(0.5f), Point3_float(10, 20, 30));
+}
+
+} // namespace

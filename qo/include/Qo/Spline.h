@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Qo/Math.h"
+#include "Qo/TypeRegistry.h"
 
 namespace Qo {
 
@@ -8,9 +9,22 @@ class InputStream;
 // The meta tables of the model being loaded; splines only pass them through.
 class ModelMeta;
 
-// A 3-D curve evaluated by a global parameter t in [0, 1].
-class Spline3_float {
+class Spline3_float;
+class BezierSpline3_float;
+
+// Builds a spline of one type from a model stream. The family's root creator cannot
+// create anything (the root class is abstract).
+class Spline3_float_creator {
 public:
+    virtual ~Spline3_float_creator() {}
+    virtual Spline3_float* create(InputStream& stream, ModelMeta& meta) const = 0;
+};
+
+// A 3-D curve evaluated by a global parameter t in [0, 1]. Type id 0x10000.
+class Spline3_float : public TypeInfoableRoot<65536, Spline3_float, Spline3_float_creator> {
+public:
+    static constexpr const char* m_typeName = "Spline3_float";
+
     Spline3_float() {}
     // Nothing of the curve's own is stored in a model before its implementation's data.
     Spline3_float(InputStream&, ModelMeta&) {}
@@ -21,9 +35,15 @@ public:
     virtual Point3_float getByT_float(float t) const = 0;
 };
 
+class BezierSpline3_float_creator;
+
 // A chain of cubic segments in power basis; each covers an equal share 1/n of t.
-class BezierSpline3_float : public Spline3_float {
+// Type id 0x10001.
+class BezierSpline3_float
+    : public TypeInfoableDerived<65537, Spline3_float, BezierSpline3_float, BezierSpline3_float_creator> {
 public:
+    static constexpr const char* m_typeName = "BezierSpline3_float";
+
     // Per axis c0 + c1 u + c2 u^2 + c3 u^3.
     struct Segment {
         float x[4];
@@ -35,7 +55,7 @@ public:
     int32_t count;
 
     BezierSpline3_float() : segments(nullptr), count(0) {}
-    BezierSpline3_float(InputStream& stream, ModelMeta& meta) : Spline3_float(stream, meta), segments(nullptr), count(0) {}
+    BezierSpline3_float(InputStream&, ModelMeta&) : segments(nullptr), count(0) {}
     ~BezierSpline3_float() override;
     BezierSpline3_float(const BezierSpline3_float&) = delete;
     BezierSpline3_float& operator=(const BezierSpline3_float&) = delete;
@@ -50,11 +70,10 @@ public:
     Point3_float getByT_float(float t) const override;
 };
 
-class BezierSpline3_float_creator {
+class BezierSpline3_float_creator : public Spline3_float_creator {
 public:
-    virtual ~BezierSpline3_float_creator() {}
     // A new spline read from the stream, or null when the data are bad.
-    virtual BezierSpline3_float* create(InputStream& stream, ModelMeta& meta) const;
+    BezierSpline3_float* create(InputStream& stream, ModelMeta& meta) const override;
 };
 
 } // namespace Qo

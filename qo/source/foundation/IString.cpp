@@ -5,10 +5,22 @@
 
 #include "Qo/Hash.h"
 #include "Qo/InputStream.h"
+#include "Qo/TypeRegistry.h"
 
 namespace Qo {
 
 IStringRepository istringRepository;
+
+namespace {
+
+// Entered in the exit table (which the engine does not run) to free every interned text.
+struct RegisterRepositoryShutdown {
+    RegisterRepositoryShutdown() {
+        addAtExit(wrapper_shutdown<IStringRepository>, &istringRepository, 10000);
+    }
+} registerRepositoryShutdown;
+
+} // namespace
 
 IStringRepository::IStringRepository() : buckets(nullptr), bucketCount(0), stringCount(0) {}
 

@@ -111,3 +111,6 @@ BezierSpline3_float* BezierSpline3_float_creator::create(InputStream& stream, Mo
 }
 
 } // namespace Qo
+
+QO_REGISTER_TYPE_ROOT(65536, Qo::Spline3_float, Qo::Spline3_float_creator)
+QO_REGISTER_TYPE_DERIVED(65537, Qo::Spline3_float, Qo::BezierSpline3_float, Qo::BezierSpline3_float_creator)

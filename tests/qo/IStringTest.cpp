@@ -75,7 +75,8 @@ TEST(IString, CopiesAndAssignmentsCountReferences) {
         Qo::IString c;
         c = b;
         EXPECT_EQ(Qo::IStringRepository::countOf(a.text), 3);
-        c = c; // self-assignment keeps the text alive
+        Qo::IString& alias = c;
+        c = alias; // self-assignment keeps the text alive
         EXPECT_EQ(Qo::IStringRepository::countOf(a.text), 3);
         Qo::IString d(std::move(c));
         EXPECT_TRUE(c.isNull());

@@ -254,3 +254,25 @@ TEST(IStringRepository, DropRemovesTheNodeFromItsChain) {
 }
 
 } // namespace
+
+#include "Qo/Array.h"
+
+namespace {
+
+TEST(IString, MovesWithinEngineArraysKeepTheCounts) {
+    int before = interned();
+    {
+        Qo::DynamicArray<Qo::IString> names;
+        for (int i = 0; i < 100; ++i) {
+            Qo::IString s;
+            std::string text = "n" + std::to_string(i % 10);
+            s.set(text.c_str(), int(text.size()));
+            names.add(s);
+        }
+        EXPECT_EQ(interned(), before + 10);
+        EXPECT_EQ(Qo::IStringRepository::countOf(names[0].text), 10);
+    }
+    EXPECT_EQ(interned(), before);
+}
+
+} // namespace

@@ -128,3 +128,5 @@ void printIString(OutputStream& out, const void* value);
 template <> struct PrintObject<IString> : Private::ValuePrinter<IString, Private::printIString> {};
 
 } // namespace Qo
+
+QO_DECLARE_RELOCATABLE(Qo::IString)

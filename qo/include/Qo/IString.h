@@ -28,7 +28,9 @@ public:
     int32_t stringCount;
     Mutex mutex;
 
-    IStringRepository();
+    // Constant-initialised: interned strings in other static objects may be made before
+    // this translation unit's dynamic initialisation runs.
+    constexpr IStringRepository() : buckets(nullptr), bucketCount(0), stringCount(0) {}
     ~IStringRepository();
     IStringRepository(const IStringRepository&) = delete;
     IStringRepository& operator=(const IStringRepository&) = delete;
@@ -55,7 +57,7 @@ private:
     void removeLocked(Node* node);
 };
 
-extern IStringRepository istringRepository;
+extern constinit IStringRepository istringRepository;
 
 // A counted reference to an interned text, one pointer wide. Null is the null string.
 class IString {

@@ -10,7 +10,8 @@ namespace Qo {
 // A recursive mutex: the owning thread may lock it again.
 class Mutex {
 public:
-    Mutex();
+    // Statically initialised, so that a global mutex is ready before any constructor runs.
+    constexpr Mutex() : m_mutex(PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP) {}
     ~Mutex();
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;

@@ -9,7 +9,7 @@
 
 namespace Qo {
 
-IStringRepository istringRepository;
+constinit IStringRepository istringRepository;
 
 namespace {
 
@@ -21,8 +21,6 @@ struct RegisterRepositoryShutdown {
 } registerRepositoryShutdown;
 
 } // namespace
-
-IStringRepository::IStringRepository() : buckets(nullptr), bucketCount(0), stringCount(0) {}
 
 IStringRepository::~IStringRepository() {
     // Interned strings held by other static objects may still be dropped after this runs;

@@ -19,12 +19,15 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-std::string str(const Qo::PureString& s) { return std::string(s.getText() ? s.getText() : "", size_t(s.getLength())); }
+std::string str(const Qo::PureString& s) {
+    return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
+}
 
 // Points the program path into a folder for one test and restores it afterwards.
 class ProgramDirectory {
 public:
-    explicit ProgramDirectory(const std::string& programPath) : m_saved(str(Qo::FilenameNormalizer::getBaseDirectory())) {
+    explicit ProgramDirectory(const std::string& programPath)
+        : m_saved(str(Qo::FilenameNormalizer::getBaseDirectory())) {
         Qo::FilenameNormalizer::setProgramPath(Qo::PureString(programPath.c_str()));
     }
     ~ProgramDirectory() { Qo::FilenameNormalizer::setProgramPath(Qo::PureString(m_saved.c_str())); }
@@ -37,7 +40,11 @@ private:
 
 TEST(FilenameNormalizer, RelativeNamesTakeTheProgramDirectoryAbsoluteOnesNot) {
     ProgramDirectory dir("/opt/game/bin/pinball");
-    struct Case { const char* name; const char* suffix; const char* expected; } cases[] = {
+    struct Case {
+        const char* name;
+        const char* suffix;
+        const char* expected;
+    } cases[] = {
         {"data/a.txt", "", "/opt/game/bin/data/a.txt"},
         {"/tmp/x", "", "/tmp/x"},
         {"", "", "/opt/game/bin/"},

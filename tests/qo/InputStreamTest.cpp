@@ -19,7 +19,10 @@ std::vector<uint8_t> slice(const std::vector<uint8_t>& v, size_t from, size_t n)
 } // namespace
 
 TEST(SysError, SetFromErrnoMapsNotFoundSystemAndNone) {
-    struct Case { int e; int kind; } cases[] = {{ENOENT, 3}, {EACCES, 2}, {EIO, 2}, {0, 0}};
+    struct Case {
+        int e;
+        int kind;
+    } cases[] = {{ENOENT, 3}, {EACCES, 2}, {EIO, 2}, {0, 0}};
     for (auto c : cases) {
         Qo::SysError e;
         e.setFromErrno(c.e);
@@ -175,9 +178,8 @@ TEST(InputStreamSeek, FailedSeekKeepsTheWindowAndReportsFalse) {
 }
 
 TEST(InputStreamTypedReaders, LittleAndBigEndianFromTheWindowAndAcrossARefill) {
-    std::vector<uint8_t> bytes = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
-                                  0x00, 0x00, 0x80, 0x3F, 0x3F, 0x80, 0x00, 0x00,
-                                  0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    std::vector<uint8_t> bytes = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x00, 0x00, 0x80, 0x3F,
+                                  0x3F, 0x80, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
     for (int bufferSize : {64, 3, 0}) {
         FakeInputStream s(bytes, bufferSize);
         EXPECT_EQ(s.fread_u8(), 0x01);

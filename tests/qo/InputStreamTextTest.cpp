@@ -10,7 +10,9 @@ using qotest::CountingErrorHandler;
 
 namespace {
 
-std::string text(const Qo::PureString& s) { return std::string(s.getText() ? s.getText() : "", size_t(s.getLength())); }
+std::string text(const Qo::PureString& s) {
+    return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
+}
 
 } // namespace
 
@@ -26,15 +28,15 @@ TEST(InputStreamUtf8, ReadUtf8Table) {
         {{0xE2, 0x82, 0xAC}, {0x20AC}, 3},
         {{0xF0, 0x9F, 0x98, 0x80}, {0x1F600}, 4},
         {{0xF4, 0x8F, 0xBF, 0xBF}, {0x10FFFF}, 4},
-        {{0xED, 0xA0, 0x80}, {0xD800}, 3},          // surrogates are accepted
-        {{0xC0, 0x80, 'x'}, {-1, 'x'}, 3},           // overlong NUL: both bytes consumed
-        {{0xE0, 0x9F, 0xBF}, {-1}, 3},               // overlong three-byte form
-        {{0xF0, 0x8F, 0xBF, 0xBF}, {-1}, 4},         // overlong four-byte form
-        {{0xF4, 0x90, 0x80, 0x80}, {-1}, 4},         // above U+10FFFF
-        {{0x80, 'x'}, {-1, 'x'}, 2},                 // lone continuation: one byte
-        {{0xF8, 'x'}, {-1, 'x'}, 2},                 // 11111xxx lead
-        {{0xC3, 'x', 'y'}, {-1, 'y'}, 3},            // missing continuation consumes the offender
-        {{0xE2, 0x82}, {}, 2},                       // truncated at the end: false
+        {{0xED, 0xA0, 0x80}, {0xD800}, 3},   // surrogates are accepted
+        {{0xC0, 0x80, 'x'}, {-1, 'x'}, 3},   // overlong NUL: both bytes consumed
+        {{0xE0, 0x9F, 0xBF}, {-1}, 3},       // overlong three-byte form
+        {{0xF0, 0x8F, 0xBF, 0xBF}, {-1}, 4}, // overlong four-byte form
+        {{0xF4, 0x90, 0x80, 0x80}, {-1}, 4}, // above U+10FFFF
+        {{0x80, 'x'}, {-1, 'x'}, 2},         // lone continuation: one byte
+        {{0xF8, 'x'}, {-1, 'x'}, 2},         // 11111xxx lead
+        {{0xC3, 'x', 'y'}, {-1, 'y'}, 3},    // missing continuation consumes the offender
+        {{0xE2, 0x82}, {}, 2},               // truncated at the end: false
         {{}, {}, 0},
     };
     for (const Case& c : cases) {
@@ -43,7 +45,8 @@ TEST(InputStreamUtf8, ReadUtf8Table) {
         int ch;
         while (s.read_utf8(ch))
             got.push_back(ch);
-        EXPECT_EQ(got, c.chars) << "case with " << c.bytes.size() << " bytes, first " << (c.bytes.empty() ? 0 : c.bytes[0]);
+        EXPECT_EQ(got, c.chars) << "case with " << c.bytes.size() << " bytes, first "
+                                << (c.bytes.empty() ? 0 : c.bytes[0]);
         EXPECT_EQ(s.position(), c.consumedAtFalse);
         EXPECT_FALSE(s.hasFailed());
     }
@@ -83,7 +86,8 @@ TEST(InputStreamLines, ReadLineTableForBothStringForms) {
             while (s.readLine(line, c.maxLength))
                 got.push_back(text(line));
             EXPECT_EQ(got, c.lines) << "String over \"" << c.data << "\"";
-            EXPECT_EQ(text(line), got.empty() ? "unchanged" : got.back()) << "a failed read leaves the string";
+            EXPECT_EQ(text(line), got.empty() ? "unchanged" : got.back())
+                << "a failed read leaves the string";
         }
     }
 }
@@ -139,11 +143,11 @@ TEST(InputStreamStrings, Fread4lnTable) {
     const Case cases[] = {
         {{3, 0, 0, 0, 'a', 'b', 'c', 'z'}, false, "abc", false, 7},
         {{0, 0, 0, 0, 'z'}, false, "", false, 4},
-        {{0xFF, 0xFF, 0xFF, 0xFF, 'z'}, true, "", false, 4},          // -1: null, 4 bytes only
-        {{0xFE, 0xFF, 0xFF, 0xFF, 'z'}, true, "", true, 4},           // -2: a failed read
-        {{0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b'}, true, "", true, 4},      // far beyond the data
-        {{4, 0, 0, 0, 'a', 'b', 'c'}, true, "", true, 4},             // one byte beyond
-        {{4, 0}, true, "", true, 2},                                  // the length itself is cut
+        {{0xFF, 0xFF, 0xFF, 0xFF, 'z'}, true, "", false, 4},     // -1: null, 4 bytes only
+        {{0xFE, 0xFF, 0xFF, 0xFF, 'z'}, true, "", true, 4},      // -2: a failed read
+        {{0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b'}, true, "", true, 4}, // far beyond the data
+        {{4, 0, 0, 0, 'a', 'b', 'c'}, true, "", true, 4},        // one byte beyond
+        {{4, 0}, true, "", true, 2},                             // the length itself is cut
     };
     for (const Case& c : cases) {
         Qo::MemoryInputStream s(c.data.data(), int(c.data.size()));

@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string str(const Qo::PureString& s) { return std::string(s.getText() ? s.getText() : "", size_t(s.getLength())); }
+std::string str(const Qo::PureString& s) {
+    return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
+}
 
 // Keeps every message it receives; safe to call from several threads.
 class RecordingOutput : public Qo::LogOutput {
@@ -168,7 +170,11 @@ TEST(Log, OutputMayBeCalledFromTwoThreads) {
 
 TEST(Log, EngineLogsHaveTheirNamesParentsAndOrder) {
     Qo::Log::update();
-    struct Case { const Qo::Log* log; const char* name; const Qo::Log* parent; } cases[] = {
+    struct Case {
+        const Qo::Log* log;
+        const char* name;
+        const Qo::Log* parent;
+    } cases[] = {
         {&Qo::log_qo, "qo", &Qo::log},
         {&Qo::log_qop, "qop", &Qo::log},
         {&Qo::log_scene, "scene", &Qo::log_qo},
@@ -210,7 +216,11 @@ TEST(LogDeathTest, TwoLogsWithOneNameUnderOneParentAreAProgrammingError) {
 TEST(TextFileMessages, LinesWithAndWithoutLineNumbers) {
     Qo::TextFileMessages m;
     m.fileName = "a.cfg";
-    struct Case { int line; const char* message; const char* added; } cases[] = {
+    struct Case {
+        int line;
+        const char* message;
+        const char* added;
+    } cases[] = {
         {3, "syntax error", "a.cfg:3: syntax error\n"},
         {0, "syntax error", "a.cfg: syntax error\n"},
         {-1, "x", "a.cfg: x\n"},

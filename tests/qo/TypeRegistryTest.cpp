@@ -1,5 +1,5 @@
-#include "Qo/InputStream.h"
 #include "Qo/TypeRegistry.h"
+#include "Qo/InputStream.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +74,14 @@ TEST_F(TypeRegistry, TreesAreNumberedInPreOrderAcrossRoots) {
     Qo::TypeInfo r2(0x20, "R2");
     Qo::TypeInfo t2(0x12, "T2", r1);
     Qo::TypeInfo::update();
-    struct Case { const Qo::TypeInfo* t; int first, last; } cases[] = {
-        {&r1, 0, 2}, {&t1, 1, 1}, {&t2, 2, 2}, {&r2, 3, 3},
+    struct Case {
+        const Qo::TypeInfo* t;
+        int first, last;
+    } cases[] = {
+        {&r1, 0, 2},
+        {&t1, 1, 1},
+        {&t2, 2, 2},
+        {&r2, 3, 3},
     };
     for (auto c : cases) {
         EXPECT_EQ(c.t->firstIndex, c.first) << c.t->name;
@@ -93,15 +99,15 @@ TEST_F(TypeRegistry, FindSearchesTheSubtreeInPreOrder) {
     Qo::TypeInfo sibling(0x1200, "Sibling", root);
     Qo::TypeInfo otherRoot(0x1101, "OtherRoot");
     Qo::TypeInfo::update();
-    struct Case { const Qo::TypeInfo* from; unsigned id; const Qo::TypeInfo* expected; } cases[] = {
-        {&root, 0x1000, &root},
-        {&root, 0x1101, &leaf},
-        {&root, 0x1200, &sibling},
-        {&root, 0x9999, nullptr},
-        {&root, 0, &abstractBase},      // the first id-0 type in pre-order
-        {&sibling, 0x1101, nullptr},    // only the subtree is searched
-        {&otherRoot, 0x1101, &otherRoot},
-        {&abstractBase, 0x1000, nullptr},
+    struct Case {
+        const Qo::TypeInfo* from;
+        unsigned id;
+        const Qo::TypeInfo* expected;
+    } cases[] = {
+        {&root, 0x1000, &root},           {&root, 0x1101, &leaf},           {&root, 0x1200, &sibling},
+        {&root, 0x9999, nullptr},         {&root, 0, &abstractBase}, // the first id-0 type in pre-order
+        {&sibling, 0x1101, nullptr},                                 // only the subtree is searched
+        {&otherRoot, 0x1101, &otherRoot}, {&abstractBase, 0x1000, nullptr},
     };
     for (auto c : cases)
         EXPECT_EQ(c.from->find(c.id), c.expected) << c.from->name << " " << c.id;
@@ -151,7 +157,7 @@ TEST(TypeRegistryTemplates, RegisteredClassesFormTheirFamilyAndCreateFromAStream
     EXPECT_EQ(Shape::m_stypeInfo.find(0x102), &RoundedCircle::m_stypeInfo);
     EXPECT_EQ(Shape::m_stypeInfo.creator, nullptr) << "an abstract creator has no instance";
 
-    const uint8_t data[] = {0, 0, 0, 0,  0x01, 0x01, 0, 0, 7,  0x99, 0, 0, 0};
+    const uint8_t data[] = {0, 0, 0, 0, 0x01, 0x01, 0, 0, 7, 0x99, 0, 0, 0};
     Qo::MemoryInputStream s(data, sizeof(data));
     EXPECT_EQ(Qo::createFromStream<Shape_creator>(Shape::m_stypeInfo, s, 3), nullptr) << "id 0: no object";
     Shape* shape = Qo::createFromStream<Shape_creator>(Shape::m_stypeInfo, s, 3);

@@ -1,6 +1,6 @@
+#include "Qo/Ucs2.h"
 #include "Qo/InputStream.h"
 #include "Qo/OutputStream.h"
-#include "Qo/Ucs2.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +11,30 @@ namespace {
 
 typedef std::vector<unsigned short> Units;
 
-Units units(const Qo::PureUcs2& s) { return s.getUnits() ? Units(s.getUnits(), s.getUnits() + s.getLength()) : Units(); }
-Units units(const std::u16string& s) { return Units(s.begin(), s.end()); }
+Units units(const Qo::PureUcs2& s) {
+    return s.getUnits() ? Units(s.getUnits(), s.getUnits() + s.getLength()) : Units();
+}
+Units units(const std::u16string& s) {
+    return Units(s.begin(), s.end());
+}
 std::string bytes(std::initializer_list<int> b) {
     std::string s;
     for (int c : b)
         s += char(c);
     return s;
 }
-std::string text(const Qo::PureString& s) { return std::string(s.getText() ? s.getText() : "", size_t(s.getLength())); }
+std::string text(const Qo::PureString& s) {
+    return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
+}
 
 } // namespace
 
 TEST(Ucs2Set, FromUtf8Table) {
-    struct Case { std::string utf8; bool ok; Units expected; } cases[] = {
+    struct Case {
+        std::string utf8;
+        bool ok;
+        Units expected;
+    } cases[] = {
         {"A", true, {0x41}},
         {bytes({0xC3, 0xA9}), true, {0xE9}},
         {bytes({0xE2, 0x82, 0xAC}), true, {0x20AC}},
@@ -74,9 +84,12 @@ TEST(Ucs2Compare, UnitsCompareUnsigned) {
 }
 
 TEST(Ucs2Numbers, AsS32AndAsFloat) {
-    struct Case { std::u16string s; int value; } cases[] = {
-        {u"", 0}, {u"0x10", 16}, {u"010", 8}, {u" -12", -12}, {u"4294967297", 1},
-        {u"12 ", 0}, {u"1\u20AC", 0}, {u"abc", 0}, // outside the contract: 0
+    struct Case {
+        std::u16string s;
+        int value;
+    } cases[] = {
+        {u"", 0},           {u"0x10", 16}, {u"010", 8},     {u" -12", -12},
+        {u"4294967297", 1}, {u"12 ", 0},   {u"1\u20AC", 0}, {u"abc", 0}, // outside the contract: 0
     };
     for (const auto& c : cases) {
         Units u = units(c.s);
@@ -142,7 +155,8 @@ TEST(Ucs2Format, TemplateRulesAndParameterKinds) {
     s.format(Qo::PureUcs2(t2.data(), int(t2.size())), "a", "b");
     EXPECT_EQ(units(s), units(u"b a 100% %"));
     s.format(Qo::PureUcs2(t3.data(), int(t3.size())), nameStr);
-    EXPECT_EQ(units(s), units(u"[Zo\u00EB\u20AC||%x]")) << "UCS-2 parameters pass unchanged; missing ones print nothing";
+    EXPECT_EQ(units(s), units(u"[Zo\u00EB\u20AC||%x]"))
+        << "UCS-2 parameters pass unchanged; missing ones print nothing";
     s.format(Qo::PureUcs2(t1.data(), int(t1.size())), Qo::fs32(5, 3, 2), Qo::fstring("ab", 2, 4, 1));
     EXPECT_EQ(units(s), units(u"005 and   ab"));
 
@@ -182,8 +196,15 @@ TEST(Ucs2Format, StaticAndEmbeddedStopAtTheirCapacity) {
 
 TEST(Fucs2, EightBitPrintStarsNonAsciiAndHonoursWidth) {
     const unsigned short h[] = {0x48, 0x20AC};
-    struct Case { int width; int alignment; const char* expected; } cases[] = {
-        {-1, 0, "H*"}, {4, 1, "  H*"}, {4, 0, "H*  "}, {1, 1, "H*"},
+    struct Case {
+        int width;
+        int alignment;
+        const char* expected;
+    } cases[] = {
+        {-1, 0, "H*"},
+        {4, 1, "  H*"},
+        {4, 0, "H*  "},
+        {1, 1, "H*"},
     };
     for (auto c : cases) {
         Qo::String s;
@@ -224,7 +245,8 @@ TEST(Utf8Util, EncodeAndSize) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 6), bytes({0x41, 0xC3, 0xA9, 0xE2, 0x82, 0xAC}));
     unsigned char small[5] = {};
     EXPECT_EQ(Qo::Utf8Util::encode(u, 3, small, 5), -1);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(small), 3), bytes({0x41, 0xC3, 0xA9})) << "bytes written stay";
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(small), 3), bytes({0x41, 0xC3, 0xA9}))
+        << "bytes written stay";
     const unsigned short pair[] = {0xD83D, 0xDE00};
     EXPECT_EQ(Qo::Utf8Util::encodedSize(pair, 2), 6) << "each surrogate on its own";
 }
@@ -238,7 +260,11 @@ TEST(Utf8Util, DecodersAndAdvance) {
     EXPECT_EQ(got, (std::vector<int>{'a', 0xE9, 0x20AC, 0x1F600}));
     EXPECT_EQ(Qo::Utf8Util::advance(s.data(), 4), s.data() + 10);
 
-    struct Case { std::string in; int value; int consumed; } cases[] = {
+    struct Case {
+        std::string in;
+        int value;
+        int consumed;
+    } cases[] = {
         {"", -1, 0},
         {"a", 'a', 1},
         {bytes({0xC3, 0xA9}), 0xE9, 2},
@@ -258,7 +284,11 @@ TEST(Utf8Util, DecodersAndAdvance) {
 }
 
 TEST(ReadLineUtf8, StoresReplacementForMalformedAndAboveFfff) {
-    struct Case { std::string data; int maxCount; std::vector<Units> lines; } cases[] = {
+    struct Case {
+        std::string data;
+        int maxCount;
+        std::vector<Units> lines;
+    } cases[] = {
         {bytes({'a', 0xC3, 0xA9, '\r', '\n', 'b'}), 10, {{'a', 0xE9}, {'b'}}},
         {bytes({0xC0, 0x80, 0xF0, 0x9F, 0x98, 0x80, '\n'}), 10, {{0xFFFD, 0xFFFD}}},
         {bytes({'a', 'b', 'c', 0xE2, 0x82, 0xAC, '\n', 'x'}), 2, {{'a', 'b'}, {'x'}}},

@@ -15,7 +15,7 @@ namespace qotest {
 class FakeInputStream : public Qo::InputStream {
 public:
     struct Call {
-        char kind; // 'r' lread, 's' lseekSet
+        char kind;       // 'r' lread, 's' lseekSet
         long long value; // requested size or position
         bool operator==(const Call& o) const { return kind == o.kind && value == o.value; }
     };

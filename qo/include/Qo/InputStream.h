@@ -44,7 +44,7 @@ public:
     unsigned char* windowStart = nullptr;
     unsigned char* windowEnd = nullptr;
     unsigned char* readPointer = nullptr;
-    long long sourcePosition = 0; // source position of the byte just after windowEnd
+    long long sourcePosition = 0;  // source position of the byte just after windowEnd
     long long areaEnd = unlimited; // nothing at or beyond this position is read
     bool ownsBuffer = false;
     InputStreamErrorHandler* errorHandler;
@@ -66,7 +66,10 @@ public:
 
     // A must-succeed reader or fopen failed since the stream was last (re)used.
     bool hasFailed() const { return failed; }
-    void clearFailure() { failed = false; lastError.clear(); }
+    void clearFailure() {
+        failed = false;
+        lastError.clear();
+    }
 
     int getAvailable() const { return int(windowEnd - readPointer); }
     long long position() const { return sourcePosition - (windowEnd - readPointer); }
@@ -83,7 +86,8 @@ public:
     // --- soft readers ---
     int read(void* target, int n) {
         if (n >= 0 && n <= windowEnd - readPointer) {
-            if (n) std::memcpy(target, readPointer, size_t(n));
+            if (n)
+                std::memcpy(target, readPointer, size_t(n));
             readPointer += n;
             return n;
         }
@@ -100,7 +104,8 @@ public:
     // --- must-succeed readers ---
     void fread(void* target, int n) {
         if (n >= 0 && n <= windowEnd - readPointer) {
-            if (n) std::memcpy(target, readPointer, size_t(n));
+            if (n)
+                std::memcpy(target, readPointer, size_t(n));
             readPointer += n;
             return;
         }
@@ -181,8 +186,7 @@ protected:
     void reportFailure();
 
 private:
-    template <class T>
-    T freadLittle() {
+    template <class T> T freadLittle() {
         T v;
         if (windowEnd - readPointer >= int(sizeof(T))) {
             std::memcpy(&v, readPointer, sizeof(T));

@@ -16,8 +16,14 @@ struct SysError {
     int kind = Kind_None;
     int number = 0; // errno as the system gave it
 
-    void clear() { kind = Kind_None; number = 0; }
-    void set(int k, int n = 0) { kind = k; number = n; }
+    void clear() {
+        kind = Kind_None;
+        number = 0;
+    }
+    void set(int k, int n = 0) {
+        kind = k;
+        number = n;
+    }
     bool isError() const { return kind != Kind_None; }
 
     // Takes the calling thread's errno.

@@ -104,8 +104,9 @@ public:
     virtual const TypeInfo& getTypeInfo() const { return m_stypeInfo; }
 };
 template <int ID, class T, class Creator>
-TypeInfo_WithCreatorRoot<Creator> TypeInfoableRoot<ID, T, Creator>::m_stypeInfo(ID, T::m_typeName,
-                                                                               Private::CreatorInstance<Creator>::get());
+TypeInfo_WithCreatorRoot<Creator>
+    TypeInfoableRoot<ID, T, Creator>::m_stypeInfo(ID, T::m_typeName,
+                                                  Private::CreatorInstance<Creator>::get());
 
 // Base of a registered class T derived from Base: T derives from
 // TypeInfoableDerived<ID, Base, T, T_creator>, which derives from Base.
@@ -116,11 +117,13 @@ public:
     const TypeInfo& getTypeInfo() const override { return m_stypeInfo; }
 };
 template <int ID, class Base, class T, class Creator>
-TypeInfo_WithCreatorDerived<Creator, Base> TypeInfoableDerived<ID, Base, T, Creator>::m_stypeInfo(
-    ID, T::m_typeName, Private::CreatorInstance<Creator>::get());
+TypeInfo_WithCreatorDerived<Creator, Base>
+    TypeInfoableDerived<ID, Base, T, Creator>::m_stypeInfo(ID, T::m_typeName,
+                                                           Private::CreatorInstance<Creator>::get());
 
 #define QO_REGISTER_TYPE_ROOT(ID, T, Creator) template class Qo::TypeInfoableRoot<ID, T, Creator>;
-#define QO_REGISTER_TYPE_DERIVED(ID, Base, T, Creator) template class Qo::TypeInfoableDerived<ID, Base, T, Creator>;
+#define QO_REGISTER_TYPE_DERIVED(ID, Base, T, Creator)                                                       \
+    template class Qo::TypeInfoableDerived<ID, Base, T, Creator>;
 
 // Reads a stored type id (u32, little-endian, a must-succeed read).
 unsigned readTypeId(InputStream& stream);
@@ -159,8 +162,12 @@ const StartExitEntry* getStartTable();
 int getExitTableCount();
 const StartExitEntry* getExitTable();
 
-template <class T> void wrapper_initialize(void* object) { static_cast<T*>(object)->initialize(); }
-template <class T> void wrapper_shutdown(void* object) { static_cast<T*>(object)->shutdown(); }
+template <class T> void wrapper_initialize(void* object) {
+    static_cast<T*>(object)->initialize();
+}
+template <class T> void wrapper_shutdown(void* object) {
+    static_cast<T*>(object)->shutdown();
+}
 
 // ---- platforms ----------------------------------------------------------------------------
 
@@ -178,9 +185,9 @@ extern unsigned char bezierSpline_float, linearSpline_float;
 extern unsigned char effectMaterial, staticMesh, skeletalMesh;
 namespace Fp {
 extern unsigned char light, generalMesh, transformable_mesh, transformable_sphere, transformable_materialLib,
-    transformable_corneredUnitCube, transformable_maxBox, transformable_maxCapsule, transformable_maxRectangle,
-    transformable_lineStrips3, transformable_spline3, camera, forceField, joint, sprite3D, particleSystem,
-    solidShader, textureShader;
+    transformable_corneredUnitCube, transformable_maxBox, transformable_maxCapsule,
+    transformable_maxRectangle, transformable_lineStrips3, transformable_spline3, camera, forceField, joint,
+    sprite3D, particleSystem, solidShader, textureShader;
 extern unsigned char all;
 } // namespace Fp
 extern unsigned char allGeneral;

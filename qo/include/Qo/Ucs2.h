@@ -204,8 +204,10 @@ struct fucs2 {
     int width;
     int alignment;
 
-    constexpr fucs2(const unsigned short* u, int n, int w = -1, int a = 0) : units(u), length(n), width(w), alignment(a) {}
-    fucs2(const PureUcs2& s, int w = -1, int a = 0) : units(s.getUnits()), length(s.getLength()), width(w), alignment(a) {}
+    constexpr fucs2(const unsigned short* u, int n, int w = -1, int a = 0)
+        : units(u), length(n), width(w), alignment(a) {}
+    fucs2(const PureUcs2& s, int w = -1, int a = 0)
+        : units(s.getUnits()), length(s.getLength()), width(w), alignment(a) {}
     void print(OutputStream& out) const;
     void printUcs2(OutputStream& out) const;
     void printUcs2(BufferedOutputStream& out) const;

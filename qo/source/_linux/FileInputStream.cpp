@@ -8,7 +8,9 @@
 
 namespace Qo {
 
-FileInputStream::~FileInputStream() { close(); }
+FileInputStream::~FileInputStream() {
+    close();
+}
 
 bool FileInputStream::open(ConstString path) {
     close();
@@ -96,6 +98,8 @@ bool FileInputStream::lseekSet(long long position, SysError& error) {
     return true;
 }
 
-void FileInputStream::lsetWholeArea() { areaEnd = unlimited; }
+void FileInputStream::lsetWholeArea() {
+    areaEnd = unlimited;
+}
 
 } // namespace Qo

@@ -18,7 +18,9 @@ void FilenameNormalizer::setProgramPath(const PureString& path) {
         baseDirectory.clear();
 }
 
-PureString FilenameNormalizer::getBaseDirectory() { return baseDirectory; }
+PureString FilenameNormalizer::getBaseDirectory() {
+    return baseDirectory;
+}
 
 FilenameNormalizer::FilenameNormalizer(ConstString name, ConstString suffix) {
     PureString base;
@@ -44,6 +46,8 @@ FilenameNormalizer::FilenameNormalizer(ConstString name, ConstString suffix) {
     *p = '\0';
 }
 
-FilenameNormalizer::~FilenameNormalizer() { delete[] heap; }
+FilenameNormalizer::~FilenameNormalizer() {
+    delete[] heap;
+}
 
 } // namespace Qo

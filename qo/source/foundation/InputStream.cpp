@@ -9,7 +9,9 @@ InputStreamErrorHandler* defaultInputStreamErrorHandler = &nullInputStreamErrorH
 
 InputStream::InputStream() : errorHandler(defaultInputStreamErrorHandler) {}
 
-InputStream::~InputStream() { freeBuffer_(); }
+InputStream::~InputStream() {
+    freeBuffer_();
+}
 
 void InputStream::reportFailure() {
     failed = true;
@@ -391,6 +393,8 @@ bool MemoryInputStream::lseekSet(long long position, SysError& error) {
     return true;
 }
 
-void MemoryInputStream::lsetWholeArea() { setMemory_(buffer, bufferSize); }
+void MemoryInputStream::lsetWholeArea() {
+    setMemory_(buffer, bufferSize);
+}
 
 } // namespace Qo

@@ -6,8 +6,8 @@
 namespace Qo {
 
 const PureString logLevelEqualWidthStrings[5] = {
-    PureString("DEBUG", 5), PureString("NOTICE", 6), PureString("INFO", 4), PureString("WARNING", 7),
-    PureString("ERROR", 5),
+    PureString("DEBUG", 5),   PureString("NOTICE", 6), PureString("INFO", 4),
+    PureString("WARNING", 7), PureString("ERROR", 5),
 };
 
 Log* Log::m_unresolvedList = nullptr;
@@ -96,12 +96,14 @@ void Log::log_(LogLevel messageLevel, const PureString& templ, const FormatParam
     logArray_(messageLevel, templ, 1, &p1);
 }
 
-void Log::log_(LogLevel messageLevel, const PureString& templ, const FormatParameter& p1, const FormatParameter& p2) {
+void Log::log_(LogLevel messageLevel, const PureString& templ, const FormatParameter& p1,
+               const FormatParameter& p2) {
     const FormatParameter p[] = {p1, p2};
     logArray_(messageLevel, templ, 2, p);
 }
 
-void Log::logArray_(LogLevel messageLevel, const PureString& templ, int count, const FormatParameter* parameters) {
+void Log::logArray_(LogLevel messageLevel, const PureString& templ, int count,
+                    const FormatParameter* parameters) {
     if (!outputs[0])
         return; // nobody listens: not even formatted
     CompoundArrayOutputStream out;
@@ -165,7 +167,9 @@ void Log::removeOutput(LogOutput& output) {
     }
 }
 
-void Log::update() { update(log); }
+void Log::update() {
+    update(log);
+}
 
 void Log::update(Log& root) {
     // The list holds the newest first: link from its tail to keep construction order.
@@ -197,9 +201,13 @@ void Log::resolveChildren(Log& l) {
     }
 }
 
-void Log::unlink() { unlink(log); }
+void Log::unlink() {
+    unlink(log);
+}
 
-void Log::unlink(Log& root) { unlinkChildren(root); }
+void Log::unlink(Log& root) {
+    unlinkChildren(root);
+}
 
 void Log::unlinkChildren(Log& l) {
     Log* child = l.firstChild;

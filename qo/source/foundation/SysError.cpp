@@ -4,7 +4,9 @@
 
 namespace Qo {
 
-void SysError::setFromErrno() { setFromErrno(errno); }
+void SysError::setFromErrno() {
+    setFromErrno(errno);
+}
 
 void SysError::setFromErrno(int e) {
     number = e;

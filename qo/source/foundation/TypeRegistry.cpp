@@ -19,7 +19,8 @@ TypeInfo::TypeInfo(int id, const char* typeName) : name(typeName), typeId(id) {
     *tail = this;
 }
 
-TypeInfo::TypeInfo(int id, const char* typeName, TypeInfo& baseType) : base(&baseType), name(typeName), typeId(id) {
+TypeInfo::TypeInfo(int id, const char* typeName, TypeInfo& baseType)
+    : base(&baseType), name(typeName), typeId(id) {
     pushUnresolved();
 }
 
@@ -122,7 +123,9 @@ void TypeInfo::unlinkDerived(TypeInfo& type) {
     }
 }
 
-unsigned readTypeId(InputStream& stream) { return stream.fread_u32(); }
+unsigned readTypeId(InputStream& stream) {
+    return stream.fread_u32();
+}
 
 // ---- start-up and exit tables -------------------------------------------------------------
 
@@ -154,10 +157,18 @@ void addAtExit(void (*function)(void*), void* argument, int priority) {
     append(exitTable, function, argument, priority, "addAtExit: more than 128 exit entries");
 }
 
-int getStartTableCount() { return startTable.count; }
-const StartExitEntry* getStartTable() { return startTable.entries; }
-int getExitTableCount() { return exitTable.count; }
-const StartExitEntry* getExitTable() { return exitTable.entries; }
+int getStartTableCount() {
+    return startTable.count;
+}
+const StartExitEntry* getStartTable() {
+    return startTable.entries;
+}
+int getExitTableCount() {
+    return exitTable.count;
+}
+const StartExitEntry* getExitTable() {
+    return exitTable.entries;
+}
 
 // ---- platforms ----------------------------------------------------------------------------
 
@@ -177,14 +188,16 @@ namespace Fp {
 unsigned char light = 1, generalMesh = 1, transformable_mesh = 1, transformable_sphere = 1,
               transformable_materialLib = 1, transformable_corneredUnitCube = 1, transformable_maxBox = 1,
               transformable_maxCapsule = 1, transformable_maxRectangle = 1, transformable_lineStrips3 = 1,
-              transformable_spline3 = 1, camera = 1, forceField = 1, joint = 1, sprite3D = 1, particleSystem = 1,
-              solidShader = 1, textureShader = 1;
-unsigned char all = light & generalMesh & transformable_mesh & transformable_sphere & transformable_materialLib &
-                    transformable_corneredUnitCube & transformable_maxBox & transformable_maxCapsule &
-                    transformable_maxRectangle & transformable_lineStrips3 & transformable_spline3 & camera &
-                    forceField & joint & sprite3D & particleSystem & solidShader & textureShader;
+              transformable_spline3 = 1, camera = 1, forceField = 1, joint = 1, sprite3D = 1,
+              particleSystem = 1, solidShader = 1, textureShader = 1;
+unsigned char all = light & generalMesh & transformable_mesh & transformable_sphere &
+                    transformable_materialLib & transformable_corneredUnitCube & transformable_maxBox &
+                    transformable_maxCapsule & transformable_maxRectangle & transformable_lineStrips3 &
+                    transformable_spline3 & camera & forceField & joint & sprite3D & particleSystem &
+                    solidShader & textureShader;
 } // namespace Fp
-unsigned char allGeneral = bitmapLoader_qo & bitmapLoader_dds & bitmapLoader_tga & bezierSpline_float & linearSpline_float;
+unsigned char allGeneral =
+    bitmapLoader_qo & bitmapLoader_dds & bitmapLoader_tga & bezierSpline_float & linearSpline_float;
 unsigned char all = allGeneral & effectMaterial & Fp::all & staticMesh & skeletalMesh & bezierSpline_float;
 } // namespace ForceLink
 

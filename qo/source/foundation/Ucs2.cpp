@@ -30,7 +30,8 @@ int PureUcs2::compare(const PureUcs2& other) const {
 namespace {
 
 // Parses the units with a C library parser; ok is false outside the contract.
-template <class F> auto parseAscii(const unsigned short* units, int length, F parse) -> decltype(parse("", nullptr)) {
+template <class F>
+auto parseAscii(const unsigned short* units, int length, F parse) -> decltype(parse("", nullptr)) {
     typedef decltype(parse("", nullptr)) R;
     if (length <= 0)
         return R(0);
@@ -58,7 +59,8 @@ template <class F> auto parseAscii(const unsigned short* units, int length, F pa
 } // namespace
 
 int32_t PureUcs2::asS32() const {
-    return parseAscii(m_units, m_length, [](const char* t, char** e) { return int32_t(std::strtol(t, e, 0)); });
+    return parseAscii(m_units, m_length,
+                      [](const char* t, char** e) { return int32_t(std::strtol(t, e, 0)); });
 }
 
 float PureUcs2::asFloat() const {
@@ -130,7 +132,9 @@ unsigned short* Ucs2::allocate(int n) {
     return getBuffer();
 }
 
-void Ucs2::clear() { adopt(nullptr, 0); }
+void Ucs2::clear() {
+    adopt(nullptr, 0);
+}
 
 void Ucs2::formatArray(const PureUcs2& templ, int count, const FormatParameter_Ucs2* parameters) {
     CompoundArrayOutputStream out;
@@ -148,7 +152,8 @@ void Ucs2::formatArray(const PureUcs2& templ, int count, const FormatParameter_U
     adopt(result, units); // the template may have been this string's own text
 }
 
-void Ucs2::formatUtf8Array(const PureString& utf8Template, int count, const FormatParameter_Ucs2* parameters) {
+void Ucs2::formatUtf8Array(const PureString& utf8Template, int count,
+                           const FormatParameter_Ucs2* parameters) {
     Ucs2 templ;
     if (!templ.set(utf8Template.getText() ? utf8Template.getText() : "", utf8Template.getLength())) {
         allocate(0);

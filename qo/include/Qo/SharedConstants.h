@@ -12,5 +12,30 @@ constexpr unsigned goodRandomStart[4] = {0x2F6B1A23u, 0x9C1D5E47u, 0x61A4C8F3u, 
 // Keychain service (a reverse-domain application id) that keeps the device identifier.
 constexpr const char* keychainService = "org.qo.pinball";
 
+// Default AES-128 key of saved files at the encrypted level (the setting's default; shared by
+// every subsystem that writes such files). It ships in the program, so the level guards
+// integrity, not secrecy. Never log or print it.
+constexpr unsigned char fileKey[16] = {0xB0, 0xF3, 0x8B, 0x8E, 0x29, 0x19, 0xE6, 0xD0,
+                                       0x9E, 0xE9, 0x5D, 0x6A, 0x6E, 0x75, 0x6C, 0x8F};
+
+// Package files (.qop). The reader and the test-only writer share these; changing any of
+// them makes every existing package unreadable.
+namespace Qop {
+// Each masked copy of the directory length is the length XOR its own mask.
+constexpr unsigned lengthMasks[3] = {0x5C3A96E1u, 0xA1F04B27u, 0x3E8D72C5u};
+// What a writer stores in the check word (the reader does not test it).
+constexpr unsigned checkWord = 0x7150A9E3u;
+// Directory keystream of format 3: two 32-bit shift-register generators, each one
+// x ^= x << a; x ^= x >> b; x ^= x << c with a full period (2^32 - 1) triple.
+constexpr unsigned keySeeds[2] = {0x2545F491u, 0x9E3779B9u};
+constexpr int keyShifts1[3] = {13, 17, 5};
+constexpr int keyShifts2[3] = {6, 21, 7};
+// What the writer puts in the fields a reader skips: the 32 reserved bytes and the counted
+// text at the start of a format-3 directory, and the header word.
+constexpr unsigned char reservedByte = 0;
+constexpr const char* countedText = "qo package";
+constexpr unsigned headerWord = 0x00010000u;
+} // namespace Qop
+
 } // namespace Constants
 } // namespace Qo

@@ -26,6 +26,7 @@ function(qo_subsystem_library name)
         target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     endif()
     set_property(GLOBAL PROPERTY QO_DEPS_${name} ${ARG_DEPS})
+    set_property(GLOBAL APPEND PROPERTY QO_ALL_PRODUCTS ${name})
 endfunction()
 
 function(_qo_collect out)

@@ -337,28 +337,33 @@ TEST(QozT1, ChunkHeaderFormsGiveTheirLengths) {
 }
 
 TEST(QozT1, RecentDistanceSymbolsMoveTheirDistanceToTheFront) {
-    // distance 40, then 7; distance symbol 1 then selects 40 and makes it most recent, so a
-    // following match at 40 uses symbol 0 and one at 7 symbol 1 again.
+    // After distance 40 and then 7, distance symbol 1 selects 40 and makes it the most recent
+    // (list 40 7 1 1), so 40 again is symbol 0 and 7 symbol 1. The rest reach symbols 2 and 3.
+    struct Step {
+        int distance;
+        int symbol; // -1: a new distance
+    };
+    const Step steps[] = {{40, -1}, {7, -1}, {40, 1}, {40, 0}, {7, 1}, {13, -1}, {21, -1},
+                          {40, 3}, {7, 3},  {21, 2}, {13, 3}, {1, -1}, {7, 3}};
     Bytes data = randomBytes(100, 11);
     std::vector<Token> tokens;
+    Bytes expected(data.begin(), data.begin() + 50);
     for (int i = 0; i < 50; ++i)
         tokens.push_back(Token::lit(data[size_t(i)]));
-    tokens.push_back(Token::match(5, 40));
-    tokens.push_back(Token::match(6, 7));
-    tokens.push_back(Token::match(4, 40));
-    tokens.push_back(Token::match(4, 40));
-    tokens.push_back(Token::match(3, 7));
-    Bytes expected(data.begin(), data.begin() + 50);
-    for (const Token& t : tokens)
-        if (t.literal < 0)
-            for (int k = 0; k < t.length; ++k)
-                expected.push_back(expected[expected.size() - size_t(t.distance)]);
+    int symbolUses[4] = {};
+    for (const Step& step : steps) {
+        tokens.push_back(Token::match(4, step.distance));
+        for (int k = 0; k < 4; ++k)
+            expected.push_back(expected[expected.size() - size_t(step.distance)]);
+        if (step.symbol >= 0)
+            ++symbolUses[step.symbol];
+    }
     std::vector<T1Chunk> chunks(1);
     chunks[0].tokens = tokens;
     QozStats stats;
     Bytes packed = encodeT1Chunks(chunks, &stats);
-    EXPECT_EQ(stats.t1DistanceSymbols[1], 2);
-    EXPECT_EQ(stats.t1DistanceSymbols[0], 1);
+    for (int symbol = 0; symbol < 4; ++symbol)
+        EXPECT_EQ(stats.t1DistanceSymbols[symbol], symbolUses[symbol]) << symbol;
     Bytes out;
     ASSERT_TRUE(decodeT1(packed, packed.size(), out, expected.size()));
     EXPECT_EQ(out, expected);

@@ -239,6 +239,25 @@ TEST(QozInputStream, SpansMixWithEveryModesBlocks) {
     }
 }
 
+TEST(QozInputStream, PatchAgainstABaseReadsBackTheNewData) {
+    for (unsigned mode = 1; mode <= 4; ++mode) {
+        size_t unit = size_t(Qoz::modeSizes[mode].readBuffer);
+        size_t units = mode == 2 ? 2 : 5;
+        Bytes base = repetitiveBytes(unit * units + unit / 2, 30 + mode);
+        Bytes data = base;
+        for (size_t u = 1; u < units; u += 2)
+            data[u * unit + 17] ^= 0xFF; // units 1, 3: changed; 0, 2, 4 and the tail: as in the base
+        QozWriter writer(mode | guardedFlag, &base);
+        writer.encodeAgainstBase(data);
+        ASSERT_TRUE(writer.expected == data) << mode;
+        EXPECT_TRUE(contains(writer.kinds, unit > 0xFFFF ? Qoz::Kind_LongSpan : Qoz::Kind_ShortSpan)) << mode;
+        for (size_t piece : {size_t(100), unit, 3 * unit}) {
+            Entry entry(writer, &base);
+            EXPECT_TRUE(readInPieces(entry.qoz, piece, data.size() + 1) == data) << mode << " piece " << piece;
+        }
+    }
+}
+
 // ---- failures -----------------------------------------------------------------------------------
 
 TEST(QozInputStream, UnknownBlockKindIsCode2) {

@@ -842,30 +842,63 @@ void QozWriter::span(uint32_t a, uint32_t b, bool longSpan) {
     m_basePosition += a;
 }
 
-void QozWriter::encode(const Bytes& data, bool withStored, int variant) {
-    int m = mode();
-    if (m < 1 || m > 4)
+void QozWriter::block(const uint8_t* p, size_t n, size_t index, bool withStored, int variant) {
+    switch (mode()) {
+    case 1:
+        withStored && index % 2 == 1 ? stored(p, n) : lz(p, n);
+        break;
+    case 2:
+        t1(p, n, T1Options{65536, withStored, false});
+        break;
+    case 3:
+        withStored && index % 2 == 1 ? stored(p, n) : huffmanLz(p, n);
+        break;
+    case 4:
+        t2(p, n, variant);
+        break;
+    default:
         throw std::invalid_argument("no such mode");
-    size_t blockSize = size_t(Qoz::modeSizes[m].readBuffer);
-    size_t index = 0;
-    for (size_t offset = 0; offset < data.size(); offset += blockSize, ++index) {
-        size_t n = std::min(blockSize, data.size() - offset);
-        const uint8_t* p = data.data() + offset;
-        switch (m) {
-        case 1:
-            withStored && index % 2 == 1 ? stored(p, n) : lz(p, n);
-            break;
-        case 2:
-            t1(p, n, T1Options{65536, withStored, false});
-            break;
-        case 3:
-            withStored && index % 2 == 1 ? stored(p, n) : huffmanLz(p, n);
-            break;
-        case 4:
-            t2(p, n, variant);
-            break;
-        }
     }
+}
+
+void QozWriter::encode(const Bytes& data, bool withStored, int variant) {
+    if (mode() < 1 || mode() > 4)
+        throw std::invalid_argument("no such mode");
+    size_t blockSize = size_t(Qoz::modeSizes[mode()].readBuffer);
+    size_t index = 0;
+    for (size_t offset = 0; offset < data.size(); offset += blockSize, ++index)
+        block(data.data() + offset, std::min(blockSize, data.size() - offset), index, withStored, variant);
+}
+
+void QozWriter::encodeAgainstBase(const Bytes& data, int variant) {
+    if (mode() < 1 || mode() > 4 || !m_base)
+        throw std::invalid_argument("a patch needs a mode and a base");
+    size_t unit = size_t(Qoz::modeSizes[mode()].readBuffer);
+    size_t spanStart = 0;
+    size_t spanLength = 0;
+    auto flushSpan = [&]() {
+        if (spanLength == 0)
+            return;
+        size_t skip = spanStart - m_basePosition;
+        bool longSpan = spanLength > 0xFFFF || skip > 0xFFFF;
+        span(uint32_t(spanLength), uint32_t(skip), longSpan);
+        spanLength = 0;
+    };
+    for (size_t offset = 0; offset < data.size(); offset += unit) {
+        size_t n = std::min(unit, data.size() - offset);
+        bool same = offset + n <= m_base->size() &&
+                    std::equal(data.begin() + long(offset), data.begin() + long(offset + n),
+                               m_base->begin() + long(offset));
+        if (same) {
+            if (spanLength == 0)
+                spanStart = offset;
+            spanLength += n;
+            continue;
+        }
+        flushSpan();
+        block(data.data() + offset, n, offset / unit, false, variant);
+    }
+    flushSpan();
 }
 
 } // namespace qotest

@@ -142,6 +142,9 @@ public:
     // The whole data in blocks of the mode's usual kind and size (ring kinds alternate with
     // stored blocks when withStored is set; T2 takes the variant).
     void encode(const Bytes& data, bool withStored = false, int variant = 9);
+    // The data as a patch of the base: every read-buffer-sized unit equal to the base's bytes
+    // at the same offset becomes a span (neighbours merged), the others blocks as in encode.
+    void encodeAgainstBase(const Bytes& data, int variant = 9);
 
     // A block with the given length fields and packed bytes (guards computed from them);
     // `output` is what it decodes to and is added to expected.
@@ -157,6 +160,7 @@ public:
 
 private:
     void header(int kind, uint32_t n, const Bytes& packed);
+    void block(const uint8_t* data, size_t n, size_t index, bool withStored, int variant);
 
     unsigned m_flags;
     const Bytes* m_base;

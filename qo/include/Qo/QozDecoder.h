@@ -4,6 +4,8 @@
 // of its packed bytes and of its output, and reports a stream that breaks either (or that
 // refers before the start of its history) by returning false: packed data is outside data.
 
+#include "Qo/Array.h"
+
 namespace Qo {
 
 // Bit reader over memory, most significant bit of each byte first. Past the end of its
@@ -91,6 +93,9 @@ public:
     // length. False for lengths that do not form a complete prefix code (over-subscribed,
     // incomplete or empty), for too many symbols, or for a length above bits.
     bool buildFromLengths(const int* lengths, int count, int bits);
+    bool buildFromLengths(StaticArrayBase<int> lengths, int bits) {
+        return buildFromLengths(lengths.getItems(), lengths.getCount(), bits);
+    }
 
     Symbol decode(InputBitStream_Memory& in) const {
         Entry entry = m_table[in.peek(m_bits)];

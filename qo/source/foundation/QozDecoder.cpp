@@ -25,7 +25,7 @@ bool readCodeLengthCode(InputBitStream_Memory& in, HuffmanDecoderT1& decoder) {
     int lengths[codeLengthSymbols];
     for (int i = 0; i < codeLengthSymbols; ++i)
         lengths[i] = static_cast<int>(in.read(3));
-    return !in.overran() && decoder.buildFromLengths(lengths, codeLengthSymbols, 0);
+    return !in.overran() && decoder.buildFromLengths(StaticArrayBase<int>(lengths, codeLengthSymbols), 0);
 }
 
 } // namespace
@@ -62,7 +62,7 @@ bool read_m1(InputBitStream_Memory& in, HuffmanDecoderT1& decoder) {
         for (int k = 0; k < repeat; ++k)
             lengths[i++] = value;
     }
-    return !in.overran() && decoder.buildFromLengths(lengths, count, 0);
+    return !in.overran() && decoder.buildFromLengths(StaticArrayBase<int>(lengths, count), 0);
 }
 
 bool HuffmanDecoderr16::build() {

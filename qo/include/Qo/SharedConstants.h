@@ -37,5 +37,10 @@ constexpr const char* countedText = "qo package";
 constexpr unsigned headerWord = 0x00010000u;
 } // namespace Qop
 
+// Limits of the ".cfg" parser: a larger array index or a deeper nesting of structs,
+// arrays and path steps is a syntax error.
+constexpr int configMaxIndex = 65535;
+constexpr int configMaxDepth = 256;
+
 } // namespace Constants
 } // namespace Qo

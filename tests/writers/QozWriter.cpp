@@ -1,4 +1,4 @@
-#include "writers/QozWriter.h"
+#include "QozWriter.h"
 
 #include "Qo/Hash.h"
 #include "Qo/QozFormat.h"

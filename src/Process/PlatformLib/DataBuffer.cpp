@@ -1,8 +1,10 @@
 #include "PlatformLib/DataBuffer.h"
 
+#include "PlatformLib/Hash.h"
 #include "PlatformLib/LinuxPlatform.h"
 #include "PlatformLib/MD5.h"
 
+#include "Qo/Aes.h"
 #include "Qo/Fatal.h"
 
 #include <limits.h>
@@ -15,6 +17,23 @@ namespace {
 
 // Package signature "QO" 1A CD, then version 5 as a little-endian u32.
 const unsigned char kQopHeader[8] = {'Q', 'O', 0x1A, 0xCD, 0x05, 0x00, 0x00, 0x00};
+
+// Envelope layout: checksum, random bytes, total length, payload.
+const int kChecksumLength = 32;
+const int kEnvelopeRandomLength = 16;
+const int kEnvelopeLengthOffset = kChecksumLength + kEnvelopeRandomLength;
+const int kEnvelopeHeaderLength = kEnvelopeLengthOffset + 4;
+
+// Stands in the checksum area until the digest is known.
+const char kChecksumPlaceholder[] = "CHECKSUMCHECKSUMCHECKSUMCHECKSUM";
+
+// The SHA-256 of bytes [32, n) in stored form.
+void storedChecksum(const char* data, int n, char out[kChecksumLength])
+{
+    Hash hash;
+    hash.Add(n > kChecksumLength ? data + kChecksumLength : nullptr, n - kChecksumLength);
+    hash.Store(out);
+}
 
 char* allocateBytes(int n)
 {
@@ -373,6 +392,45 @@ Qo::String DataBuffer::GetMD5HashHex() const
     return md5;
 }
 
+RCOReference<DataBuffer> DataBuffer::Encrypt(const char* data, int n, Key128Bit key)
+{
+    if (n < 0 || !data)
+        n = 0;
+    if (n > INT_MAX - kEnvelopeHeaderLength - 16)
+        Qo::fatal("DataBuffer::Encrypt: payload too large");
+    int size = (kEnvelopeHeaderLength + n + 15) & ~15;
+    WriteBuffer* buffer = new WriteBuffer(size);
+    RCOReference<DataBuffer> result(buffer);
+    buffer->ReserveSpaceForEncryption();
+    buffer->Write(n, data);
+    buffer->Encrypt(key);
+    return result;
+}
+
+RCOReference<DataBuffer> DataBuffer::Encrypt(const RCOReference<DataBuffer>& buf, Key128Bit key)
+{
+    if (!buf)
+        return RCOReference<DataBuffer>();
+    return Encrypt(buf->GetData(), buf->GetLength(), key);
+}
+
+RCOReference<DataBuffer> DataBuffer::Decrypt(char* data, int n, Key128Bit key)
+{
+    if (!data || n < kEnvelopeHeaderLength || n % 16 != 0)
+        return RCOReference<DataBuffer>();
+    ReadBuffer reader = ReadBuffer::Attach(data, n);
+    if (!reader.Decrypt(key))
+        return RCOReference<DataBuffer>();
+    return reader.Read(reader.GetRemaining());
+}
+
+RCOReference<DataBuffer> DataBuffer::Decrypt(const RCOReference<DataBuffer>& buf, Key128Bit key)
+{
+    if (!buf)
+        return RCOReference<DataBuffer>();
+    return Decrypt(buf->GetData(), buf->GetLength(), key);
+}
+
 // ---- WriteBuffer ----------------------------------------------------------------------
 
 WriteBuffer::WriteBuffer() : m_writePos(0) {}
@@ -459,6 +517,45 @@ void WriteBuffer::WriteRandom(int n)
             Qo::fatal("WriteRandom: no random source");
         WriteUInt8((uint8_t)(word >> 16));
     }
+}
+
+void WriteBuffer::ReserveSpaceForCheckSum()
+{
+    Write(kChecksumLength, kChecksumPlaceholder);
+}
+
+void WriteBuffer::SetCheckSum()
+{
+    char stored[kChecksumLength];
+    storedChecksum(m_data, m_length, stored);
+    int pos = 0;
+    DataBuffer::Write(pos, kChecksumLength, stored);
+}
+
+void WriteBuffer::ReserveSpaceForEncryption()
+{
+    ReserveSpaceForCheckSum();
+    WriteRandom(kEnvelopeRandomLength);
+    WriteUInt32(0);
+}
+
+void WriteBuffer::Encrypt(Key128Bit key)
+{
+    if (m_length < kEnvelopeHeaderLength)
+        Qo::fatal("WriteBuffer::Encrypt: no envelope header reserved");
+    int total = m_length;
+    int pos = kEnvelopeLengthOffset;
+    DataBuffer::WriteUInt32(pos, (uint32_t)total);
+    int padded = total % 16 == 0 ? total : total + (16 - total % 16);
+    if (padded < total)
+        Qo::fatal("WriteBuffer::Encrypt: envelope too large");
+    if (padded > total) {
+        DataBuffer::CheckSize(padded);
+        memset(m_data + total, 0, (size_t)(padded - total));
+        m_length = padded;
+    }
+    SetCheckSum();
+    Qo::aes128CbcCrypt(m_data, m_length, key.GetBytes());
 }
 
 void WriteBuffer::close() {}
@@ -548,6 +645,12 @@ const DataBuffer& SubBuffer::View() const
     return m_view;
 }
 
+void SubBuffer::Shorten(int n)
+{
+    if (n >= 0 && n < m_length)
+        m_length = n;
+}
+
 // ---- ReadBuffer -----------------------------------------------------------------------
 
 ReadBuffer::ReadBuffer() : m_readPos(0) {}
@@ -594,6 +697,37 @@ void ReadBuffer::CopyAllTo(const RCOReference<WriteBuffer>& w)
     if (count > 0 && m_readPos >= 0)
         w->Write(count, view.GetData() + m_readPos);
     m_readPos = m_sub.GetLength();
+}
+
+bool ReadBuffer::CheckChecksum() const
+{
+    const DataBuffer& view = m_sub.View();
+    int n = view.GetLength();
+    if (n < kChecksumLength || m_readPos < 0 || m_readPos > n - kChecksumLength)
+        return false;
+    char expected[kChecksumLength];
+    storedChecksum(view.GetData(), n, expected);
+    return memcmp(view.GetData() + m_readPos, expected, kChecksumLength) == 0;
+}
+
+bool ReadBuffer::Decrypt(Key128Bit key)
+{
+    const DataBuffer& view = m_sub.View();
+    int n = view.GetLength();
+    if (n < kEnvelopeHeaderLength || n % 16 != 0)
+        return false;
+    // The envelope is opened where it lies: the caller's bytes hold the plain envelope
+    // afterwards, whatever the outcome.
+    Qo::aes128CbcDecrypt(const_cast<char*>(view.GetData()), n, key.GetBytes());
+    if (!CheckChecksum())
+        return false;
+    m_readPos += kEnvelopeLengthOffset;
+    uint32_t total = ReadUInt32();
+    // A length below the header would leave the read position past the view's end.
+    if (total > (uint32_t)n || total < (uint32_t)kEnvelopeHeaderLength)
+        return false;
+    m_sub.Shorten((int)total);
+    return true;
 }
 
 } // namespace PlatformLib

@@ -4,6 +4,7 @@
 // name ends in L; floats keep the device's little-endian order. Reads and writes take a
 // caller-held position that they advance.
 
+#include "PlatformLib/Key128Bit.h"
 #include "PlatformLib/ObjectPool.h"
 #include "PlatformLib/ReferenceCountedObject.h"
 
@@ -91,6 +92,17 @@ public:
     bool IsQOP(int pos) const;
     Qo::String GetMD5HashHex() const;
 
+    // The encrypted envelope of n bytes: checksum, 16 random bytes, total length, payload,
+    // zero padding to a multiple of 16, all encrypted with AES-128-CBC (zero IV) in place.
+    static RCOReference<DataBuffer> Encrypt(const char* data, int n, Key128Bit key);
+    // Null for a null buffer.
+    static RCOReference<DataBuffer> Encrypt(const RCOReference<DataBuffer>& buf, Key128Bit key);
+    // The payload of an envelope, or null when the bytes are not one under the key. Bytes
+    // that pass the size test are decrypted in place whatever the outcome.
+    static RCOReference<DataBuffer> Decrypt(char* data, int n, Key128Bit key);
+    // Decrypts buf itself in place; null for a null buffer.
+    static RCOReference<DataBuffer> Decrypt(const RCOReference<DataBuffer>& buf, Key128Bit key);
+
 protected:
     // Makes room for [pos, pos + n) and raises the length to its end; returns the target.
     char* PrepareWrite(int pos, int n);
@@ -176,6 +188,16 @@ public:
     void WriteRandom(int n);
 
     static int GetCheckSumLength() { return 32; }
+    // The checksum area is bytes 0 to 31: these are meant as the buffer's first writes.
+    void ReserveSpaceForCheckSum();
+    // Stores the SHA-256 digest of bytes 32 to the length into bytes 0 to 31; the write
+    // position stays.
+    void SetCheckSum();
+    // Checksum placeholder, 16 random bytes and the place of the total length: 52 bytes.
+    void ReserveSpaceForEncryption();
+    // Finishes an envelope reserved by ReserveSpaceForEncryption with the payload after it.
+    using DataBuffer::Encrypt;
+    void Encrypt(Key128Bit key);
 
     void close() override;
     int writeRaw(const void* src, int n) override;
@@ -204,6 +226,8 @@ public:
     const DataBuffer& View() const;
     int GetLength() const { return m_length; }
     const RCOReference<DataBuffer>& GetBuffer() const { return m_buffer; }
+    // Shortens the view (a larger n is ignored).
+    void Shorten(int n);
 
 private:
     RCOReference<DataBuffer> m_buffer;
@@ -253,6 +277,13 @@ public:
     Qo::PureString ReadQoString1L() { return m_sub.View().ReadQoString1L(m_readPos); }
     Qo::PureString ReadQoString2L() { return m_sub.View().ReadQoString2L(m_readPos); }
     bool IsQOP() const { return m_sub.View().IsQOP(m_readPos); }
+
+    // The 32 bytes at the read position against the stored SHA-256 digest of view bytes 32
+    // to the end; false for a view shorter than 32 bytes. The read position stays.
+    bool CheckChecksum() const;
+    // Opens an envelope held in the view (read position at its start), decrypting it in
+    // place. On success the read position is 52 and the view ends with the payload.
+    bool Decrypt(Key128Bit key);
 
 private:
     int m_readPos;

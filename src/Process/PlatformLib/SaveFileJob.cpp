@@ -1,0 +1,379 @@
+#include "PlatformLib/SaveFileJob.h"
+
+#include "PlatformLib/Hash.h"
+#include "PlatformLib/LinuxPlatform.h"
+#include "PlatformLib/System.h"
+#include "PlatformLib/Utils.h"
+
+#include "Qo/SharedConstants.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace PlatformLib {
+
+namespace {
+
+// Header of levels 1 and 2: the version byte and three reserved bytes.
+const int kFileVersion = 2;
+const int kHeaderLength = 4;
+const int kPathCapacity = 4096;
+
+bool g_fileKeySet = false;
+Key128Bit g_fileKey;
+
+ssize_t systemWrite(int fd, const void* bytes, size_t n)
+{
+    return ::write(fd, bytes, n);
+}
+
+int systemFsync(int fd)
+{
+    return ::fsync(fd);
+}
+
+int systemRename(const char* from, const char* to)
+{
+    return ::rename(from, to);
+}
+
+const SaveFileOperations kSystemOperations = {systemWrite, systemFsync, systemRename};
+const SaveFileOperations* g_operations = &kSystemOperations;
+
+// The text as a NUL-terminated path; false when it is empty, holds a NUL or does not fit.
+bool toPath(const Qo::PureString& name, char* out, int capacity)
+{
+    int n = name.getText() ? name.getLength() : 0;
+    if (n <= 0 || n >= capacity || memchr(name.getText(), 0, (size_t)n))
+        return false;
+    memcpy(out, name.getText(), (size_t)n);
+    out[n] = 0;
+    return true;
+}
+
+bool writeAll(int fd, const char* bytes, int n)
+{
+    while (n > 0) {
+        ssize_t written = g_operations->write(fd, bytes, (size_t)n);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        n -= (int)written;
+    }
+    return true;
+}
+
+void flushFolderOf(const char* path)
+{
+    char folder[kPathCapacity];
+    const char* slash = strrchr(path, '/');
+    if (!slash) {
+        folder[0] = '.';
+        folder[1] = 0;
+    } else {
+        int n = slash == path ? 1 : (int)(slash - path);
+        memcpy(folder, path, (size_t)n);
+        folder[n] = 0;
+    }
+    int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The new file is already in place; a folder that cannot be flushed does not undo it.
+    g_operations->fsync(fd);
+    ::close(fd);
+}
+
+void setError(eFileErrorCodes* error, eFileErrorCodes code)
+{
+    if (error)
+        *error = code;
+}
+
+bool isSupportedLevel(eFileSecurityLevel level)
+{
+    return level == SecurityNone || level == SecurityHash || level == SecurityEncrypted;
+}
+
+// Reads the whole file; false when it cannot be opened as a regular file. complete tells
+// whether all of it could be read.
+bool readWholeFile(const char* path, RCOReference<DataBuffer>& bytes, bool& complete)
+{
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    complete = false;
+    if (info.st_size >= 0 && info.st_size < INT_MAX) {
+        int size = (int)info.st_size;
+        bytes = RCOReference<DataBuffer>(new DataBuffer(size, false));
+        int total = 0;
+        bool failed = false;
+        while (total < size) {
+            ssize_t got = ::read(fd, bytes->GetData() + total, (size_t)(size - total));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                failed = got < 0;
+                break;
+            }
+            total += (int)got;
+        }
+        complete = !failed && total == size;
+    }
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+// ---- File key -------------------------------------------------------------------------
+
+Key128Bit GetFileKey()
+{
+    if (g_fileKeySet)
+        return g_fileKey;
+    const char* setting = getenv("QO_FILE_KEY");
+    if (setting && strlen(setting) == 32) {
+        bool hex = true;
+        for (int i = 0; i < 32; ++i) {
+            char c = setting[i];
+            hex = hex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+        }
+        if (hex)
+            return Key128Bit(Qo::PureString(setting, 32));
+    }
+    return Key128Bit(Qo::Constants::fileKey);
+}
+
+void SetFileKey(const Key128Bit& key)
+{
+    g_fileKey = key;
+    g_fileKeySet = true;
+}
+
+void ResetFileKey()
+{
+    g_fileKey = Key128Bit();
+    g_fileKeySet = false;
+}
+
+// ---- Safe saving ----------------------------------------------------------------------
+
+void SetSaveFileOperations(const SaveFileOperations* operations)
+{
+    g_operations = operations ? operations : &kSystemOperations;
+}
+
+bool SaveBytesSafely(const Qo::PureString& name, const char* bytes, int n)
+{
+    static const char kSuffix[] = ".XXXXXX";
+    char path[kPathCapacity];
+    if (!toPath(name, path, kPathCapacity - (int)sizeof(kSuffix)) || n < 0)
+        return false;
+    char temporary[kPathCapacity];
+    int length = (int)strlen(path);
+    memcpy(temporary, path, (size_t)length);
+    memcpy(temporary + length, kSuffix, sizeof(kSuffix));
+    int fd = ::mkostemp(temporary, O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // mkostemp creates with 0600; say so explicitly in case that ever changes.
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes, n) && g_operations->fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok || g_operations->rename(temporary, path) != 0) {
+        ::unlink(temporary);
+        return false;
+    }
+    flushFolderOf(path);
+    return true;
+}
+
+// ---- FileInfo -------------------------------------------------------------------------
+
+FileInfo::FileInfo(const Qo::PureString& name) : kind(0), size(0)
+{
+    char path[kPathCapacity];
+    struct stat info;
+    if (toPath(name, path, kPathCapacity) && ::stat(path, &info) == 0 && S_ISREG(info.st_mode)) {
+        kind = 1;
+        size = (int64_t)info.st_size;
+    }
+}
+
+// ---- Saving ---------------------------------------------------------------------------
+
+SaveFileJob::SaveFileJob(Qo::PureString name, RCOReference<DataBuffer> data, eFileSecurityLevel level)
+    : Job("SaveFile", "File", CompletionDelegate()), m_fileName(name), m_securityLevel(level), m_data(data)
+{
+}
+
+SaveFileJob::~SaveFileJob() {}
+
+void SaveFileJob::OnRun()
+{
+    eFileErrorCodes error = FileErrorNone;
+    SaveData(m_fileName, m_data, m_securityLevel, &error);
+    if (error != FileErrorNone)
+        SetError(true, error);
+}
+
+RCOReference<DataBuffer> SaveFileJob::EncodeData(const RCOReference<DataBuffer>& data, eFileSecurityLevel level)
+{
+    if (!data || !isSupportedLevel(level))
+        return RCOReference<DataBuffer>();
+    if (level == SecurityNone)
+        return data;
+    RCOReference<WriteBuffer> file(new WriteBuffer());
+    file->WriteUInt8((uint8_t)kFileVersion);
+    file->WriteUInt8(0);
+    file->WriteUInt16(0);
+    if (level == SecurityEncrypted) {
+        file->Write(DataBuffer::Encrypt(data, GetFileKey()));
+    } else {
+        Hash hash;
+        hash.Add(data->GetData(), data->GetLength());
+        char stored[Hash::kStoredLength];
+        hash.Store(stored);
+        file->Write(Hash::kStoredLength, stored);
+        file->Write(data);
+    }
+    return RCOReference<DataBuffer>(file);
+}
+
+void SaveFileJob::SaveData(Qo::PureString name, RCOReference<DataBuffer> data, eFileSecurityLevel level,
+                           eFileErrorCodes* error)
+{
+    RCOReference<DataBuffer> file = EncodeData(data, level);
+    if (!file) {
+        setError(error, FileErrorInvalid);
+        return;
+    }
+    if (!SaveBytesSafely(name, file->GetData(), file->GetLength())) {
+        setError(error, FileErrorAccess);
+        return;
+    }
+    setError(error, FileErrorNone);
+}
+
+SaveFileToCacheJob::SaveFileToCacheJob(Qo::PureString name, RCOReference<DataBuffer> data, eFileSecurityLevel level)
+    : SaveFileJob(System::Get()->GetExternalCacheFilePath(name), data, level)
+{
+}
+
+void SaveFileToCacheJob::OnRun()
+{
+    // The document folder need not exist before the first save.
+    const Qo::String& folder = System::Get()->GetDocumentPath();
+    char path[kPathCapacity];
+    if (toPath(folder, path, kPathCapacity))
+        Linux::MakeFolders(path);
+    SaveFileJob::OnRun();
+}
+
+// ---- Loading --------------------------------------------------------------------------
+
+LoadFileJob::LoadFileJob(Qo::PureString name, eFileSecurityLevel level, bool deleteAfter)
+    : Job("SaveFile", "File", CompletionDelegate()),
+      m_fileName(name),
+      m_securityLevel(level),
+      m_deleteAfter(deleteAfter)
+{
+}
+
+LoadFileJob::~LoadFileJob() {}
+
+void LoadFileJob::OnRun()
+{
+    eFileErrorCodes error = FileErrorNone;
+    m_result = LoadData(m_fileName, m_securityLevel, m_deleteAfter, &error);
+    if (!m_result)
+        SetError(error != FileErrorNone, error);
+}
+
+RCOReference<DataBuffer> LoadFileJob::DecodeData(const RCOReference<DataBuffer>& file, eFileSecurityLevel level,
+                                                 eFileErrorCodes* error)
+{
+    setError(error, FileErrorNone);
+    if (!file || !isSupportedLevel(level)) {
+        setError(error, FileErrorInvalid);
+        return RCOReference<DataBuffer>();
+    }
+    if (level == SecurityNone)
+        return file;
+
+    int size = file->GetLength();
+    int minimum = level == SecurityEncrypted ? 52 : Hash::kStoredLength;
+    if (size <= minimum) {
+        setError(error, FileErrorInvalid);
+        return RCOReference<DataBuffer>();
+    }
+    ReadBuffer reader(file);
+    int version = reader.ReadUInt8();
+    if (version >= 3) {
+        setError(error, FileErrorInvalid);
+        return RCOReference<DataBuffer>();
+    }
+    if (version == kFileVersion)
+        reader.SetReadPos(kHeaderLength);
+
+    RCOReference<DataBuffer> result;
+    if (level == SecurityEncrypted) {
+        int start = reader.GetReadPos();
+        result = DataBuffer::Decrypt(file->GetData() + start, size - start, GetFileKey());
+    } else if (reader.GetRemaining() >= Hash::kStoredLength) {
+        Hash stored = Hash::Read(reader);
+        result = reader.Read(reader.GetRemaining());
+        Hash computed;
+        computed.Add(result->GetData(), result->GetLength());
+        if (Hash::Compare(stored, computed) != 0)
+            result = RCOReference<DataBuffer>();
+    }
+    if (!result)
+        setError(error, FileErrorInvalid);
+    return result;
+}
+
+RCOReference<DataBuffer> LoadFileJob::LoadData(const Qo::PureString& name, eFileSecurityLevel level, bool deleteAfter,
+                                               eFileErrorCodes* error)
+{
+    setError(error, FileErrorNone);
+    if (!isSupportedLevel(level)) {
+        setError(error, FileErrorInvalid);
+        return RCOReference<DataBuffer>();
+    }
+    char path[kPathCapacity];
+    RCOReference<DataBuffer> bytes;
+    bool complete = false;
+    if (!toPath(name, path, kPathCapacity) || !readWholeFile(path, bytes, complete)) {
+        setError(error, FileErrorAccess);
+        return RCOReference<DataBuffer>();
+    }
+    RCOReference<DataBuffer> result;
+    if (!complete)
+        setError(error, bytes ? FileErrorAccess : FileErrorInvalid);
+    else
+        result = DecodeData(bytes, level, error);
+    if (deleteAfter)
+        ::unlink(path);
+    return result;
+}
+
+LoadFileFromCacheJob::LoadFileFromCacheJob(Qo::PureString name, eFileSecurityLevel level, bool deleteAfter)
+    : LoadFileJob(System::Get()->GetExternalCacheFilePath(name), level, deleteAfter)
+{
+}
+
+} // namespace PlatformLib

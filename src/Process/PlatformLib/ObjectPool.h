@@ -2,7 +2,7 @@
 
 #include <stddef.h>
 
-#include "../../ZIvozo/Common/GLShutdownHandler.h"
+#include "../../ZIvozo/Common/Core/GLShutdownHandler.h"
 #include "Qo/Array.h"
 #include "PlatformLib/PLock.h"
 

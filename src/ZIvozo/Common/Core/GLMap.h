@@ -1,0 +1,117 @@
+#pragma once
+
+// The keyed container of the table logic: an array of entries sorted lazily by key. Adding
+// only appends (no check for an existing key); the first lookup after a change sorts
+// (unstable), then halves. Keys are expected to be unique.
+
+#include <cstring>
+
+#include "Qo/Array.h"
+#include "ZIvozo/Common/Core/GLString.h"
+
+template <class K> struct GLDefaultCompare {
+    static int compare(const K& a, const K& b)
+    {
+        if (a < b)
+            return -1;
+        if (b < a)
+            return 1;
+        return 0;
+    }
+};
+
+// Same text and length are equal without a look; otherwise bytes compare as signed 8-bit
+// values and a prefix orders first ("Case" before "CaseBase", 0x80 and above before ASCII).
+template <> struct GLDefaultCompare<GLStr> {
+    static int compare(const GLStr& a, const GLStr& b);
+};
+
+template <class K, class V> struct GLMapEntry {
+    K key;
+    V value;
+};
+
+// An entry moves like its key and value.
+template <class K, class V> struct Qo::ElementTraits<GLMapEntry<K, V>> {
+    static constexpr int kind =
+        (Qo::ElementTraits<K>::kind == Qo::ElementKind_Class || Qo::ElementTraits<V>::kind == Qo::ElementKind_Class)
+            ? Qo::ElementKind_Class
+            : (Qo::ElementTraits<K>::kind == Qo::ElementKind_Plain && Qo::ElementTraits<V>::kind == Qo::ElementKind_Plain)
+                  ? Qo::ElementKind_Plain
+                  : Qo::ElementKind_Relocatable;
+};
+
+template <class K, class V, class Compare = GLDefaultCompare<K>> class GLMap {
+public:
+    typedef GLMapEntry<K, V> Entry;
+
+    GLMap() : m_Unsorted(false) {}
+
+    void Reserve(int n) { m_Entries.reserve(n); }
+
+    void Add(const K& key, const V& value)
+    {
+        Entry& entry = m_Entries.add();
+        entry.key = key;
+        entry.value = value;
+        m_Unsorted = true;
+    }
+
+    void Sort()
+    {
+        if (!m_Unsorted)
+            return;
+        EntryFunctor functor;
+        Qo::quickSort(m_Entries.items, m_Entries.count, functor);
+        m_Unsorted = false;
+    }
+
+    // The position of an entry with the key, -1 when there is none.
+    int Find(const K& key)
+    {
+        Sort();
+        int lo = 0;
+        int hi = m_Entries.count - 1;
+        while (lo <= hi) {
+            const int mid = lo + ((hi - lo) >> 1);
+            const int c = Compare::compare(key, m_Entries.items[mid].key);
+            if (c == 0)
+                return mid;
+            if (c < 0)
+                hi = mid - 1;
+            else
+                lo = mid + 1;
+        }
+        return -1;
+    }
+
+    bool IsUnsorted() const { return m_Unsorted; }
+    int GetCount() const { return m_Entries.count; }
+    Entry& operator[](int index) { return m_Entries[index]; }
+    const Entry& operator[](int index) const { return m_Entries[index]; }
+    void Clear()
+    {
+        m_Entries.removeAll();
+        m_Unsorted = false;
+    }
+
+private:
+    struct EntryFunctor {
+        static int compare(const Entry& a, const Entry& b) { return Compare::compare(a.key, b.key); }
+        static void swap(Entry& a, Entry& b)
+        {
+            if constexpr (Qo::ElementTraits<Entry>::kind == Qo::ElementKind_Class) {
+                Qo::swap(a, b);
+            } else {
+                // Plain and relocatable entries move as bytes: no copies of owned keys.
+                alignas(Entry) unsigned char temporary[sizeof(Entry)];
+                std::memcpy(temporary, static_cast<void*>(&a), sizeof(Entry));
+                std::memcpy(static_cast<void*>(&a), static_cast<void*>(&b), sizeof(Entry));
+                std::memcpy(static_cast<void*>(&b), temporary, sizeof(Entry));
+            }
+        }
+    };
+
+    Qo::DynamicArray<Entry> m_Entries;
+    bool m_Unsorted;
+};

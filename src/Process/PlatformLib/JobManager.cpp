@@ -4,17 +4,17 @@ namespace PlatformLib {
 
 namespace {
 
-void QueueJob(const Qo::PureString& queueName, Job* job)
-{
-    JobManager::Get()->AddJob(queueName, RCOReference<Job>(job));
-}
-
 // Jobs whose synchronous mark is cleared go to the manager from the start of the program.
 struct InstallQueueHandler {
-    InstallQueueHandler() { Job::SetQueueHandler(&QueueJob); }
+    InstallQueueHandler() { Job::SetQueueHandler(&JobManager::QueueJob); }
 } s_installQueueHandler;
 
 } // namespace
+
+void JobManager::QueueJob(const Qo::PureString& queueName, Job* job)
+{
+    Get()->AddJob(queueName, RCOReference<Job>(job));
+}
 
 JobManager::JobManager() : Service("JobManager", true), m_stopStep(3) {}
 

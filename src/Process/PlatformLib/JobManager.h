@@ -22,6 +22,10 @@ public:
     bool OnWork(double dt) override;
     bool OnStop(double dt) override;
 
+    // The hand-off that Job::Start uses for jobs that are not synchronous: the job goes to
+    // the manager (made on first use). Installed when the program starts.
+    static void QueueJob(const Qo::PureString& queueName, Job* job);
+
     int GetQueueCount();
     JobQueue* GetQueue(int i);
 

@@ -20,7 +20,12 @@ cmake --build "$build" -j "$jobs"
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQO_BUILD_BENCH=OFF -DQO_BUILD_FUZZ=OFF \
     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build "$tsan" -j "$jobs"
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -E 'DeathTest' -j "$jobs" --output-on-failure | tail -n 4
+if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -E 'DeathTest' -j "$jobs" --output-on-failure >"$tsan/ctest.log" 2>&1; then
+    grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$tsan/ctest.log" | tail -n 200
+    echo "ThreadSanitizer run failed"
+    exit 1
+fi
+echo "ThreadSanitizer: $(grep -E 'tests passed' "$tsan/ctest.log")"
 
 bash tools/fuzz.sh
 ctest --test-dir "$build" --output-on-failure -j "$jobs"

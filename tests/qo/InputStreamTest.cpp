@@ -135,6 +135,35 @@ TEST(InputStreamSlowPath, SourceFailingDuringDirectReadReturnsTheCountSoFar) {
     EXPECT_EQ(s.lastError.kind, Qo::SysError::Kind_System);
 }
 
+TEST(InputStreamSlowPath, RefillStoppedAtABlockDeliversWhatCameAndFillsAgain) {
+    // 10 loose bytes, then whole 64-byte blocks: the first fill stops after the 10
+    FakeInputStream s(FakeInputStream::pattern(1000), 64);
+    s.blockStart = 10;
+    s.blockSize = 64;
+    CountingErrorHandler handler;
+    s.errorHandler = &handler;
+    std::vector<uint8_t> out(30);
+    s.fread(out.data(), 30);
+    EXPECT_EQ(out, slice(s.data, 0, 30));
+    EXPECT_EQ(handler.count, 0);
+    EXPECT_FALSE(s.hasFailed());
+    EXPECT_EQ(s.calls, (std::vector<Call>{{'r', 64}, {'r', 54}, {'r', 64}}));
+    EXPECT_EQ(s.position(), 30);
+    EXPECT_EQ(s.getAvailable(), 44);
+    s.fread(out.data(), 30);
+    EXPECT_EQ(out, slice(s.data, 30, 30));
+
+    // a block that never fits the buffer: no endless retry, the read fails
+    FakeInputStream stuck(FakeInputStream::pattern(1000), 64);
+    stuck.blockSize = 100;
+    stuck.errorHandler = &handler;
+    EXPECT_EQ(stuck.read(out.data(), 10), 0);
+    stuck.fread(out.data(), 10);
+    EXPECT_TRUE(stuck.hasFailed());
+    EXPECT_EQ(stuck.lastError.kind, Qo::SysError::Kind_EndOfData);
+    EXPECT_EQ(handler.count, 1);
+}
+
 TEST(InputStreamSeek, InsideTheWindowBothEndsIncludedOnlyMovesTheReadPointer) {
     FakeInputStream s(FakeInputStream::pattern(1000), 64);
     ASSERT_TRUE(s.seekSet(200));

@@ -576,10 +576,9 @@ TEST(QozInputStream, BuffersAreKeptBetweenEntriesOfTheSameMode) {
     EXPECT_TRUE(out == data);
 }
 
-// A must-succeed read whose buffer fill stops at a block after an unaligned span: the read
-// path takes lread's 0 (block pending) for a failure. Enabled once the read path refills
-// from the buffer's start in that case.
-TEST(QozInputStream, DISABLED_MustSucceedReadsCrossUnalignedSpans) {
+// A must-succeed read whose buffer fill stops at a block after an unaligned span: lread's 0
+// (block pending) is no failure; the read path fills again from the buffer's start.
+TEST(QozInputStream, MustSucceedReadsCrossUnalignedSpans) {
     Bytes base = randomBytes(1000, 26);
     Bytes data = repetitiveBytes(8192, 27);
     QozWriter writer(1, &base);

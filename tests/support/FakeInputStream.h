@@ -11,7 +11,9 @@ namespace qotest {
 // An input stream over memory that records every call into its source (lread sizes,
 // lseekSet positions). Its data end at `data.size()`; with `failAt` set, the source
 // fails with a system error (EIO) once the position reaches that byte. `maxPerCall`
-// makes lread deliver short counts.
+// makes lread deliver short counts. With `blockSize` set, the bytes from `blockStart` on
+// come only in whole blocks of that size (the last may be short): a request with no room
+// for the next block gets 0 and no error, as from a compressed stream.
 class FakeInputStream : public Qo::InputStream {
 public:
     struct Call {
@@ -24,6 +26,8 @@ public:
     long long pos = 0;
     long long failAt = -1;
     int maxPerCall = 0;
+    int blockSize = 0;
+    long long blockStart = 0;
     std::vector<Call> calls;
 
     explicit FakeInputStream(std::vector<uint8_t> bytes, int bufferSize = 0) : data(std::move(bytes)) {
@@ -59,6 +63,13 @@ public:
             else
                 error.set(Qo::SysError::Kind_EndOfData);
             return 0;
+        }
+        if (blockSize > 0 && pos + count > blockStart && pos + count < limit) {
+            long long end = pos + count;
+            end = blockStart + (end - blockStart) / blockSize * blockSize;
+            count = end > pos ? end - pos : 0;
+            if (count == 0)
+                return 0;
         }
         std::copy(data.begin() + pos, data.begin() + pos + count, static_cast<uint8_t*>(target));
         pos += count;

@@ -71,28 +71,40 @@ int InputStream::read_(void* target, int n) {
         r -= got;
     }
 
-    if (r > 0) {
+    // A source may stop without an error at a boundary it crosses only with more room
+    // (a compressed stream's next block): what came so far is delivered and the buffer is
+    // filled again from its start. A source that delivers nothing into the empty buffer
+    // and gives no reason is done.
+    while (r > 0) {
         if (E - sourcePosition < chunk)
             chunk = E - sourcePosition;
         int filled = 0;
         SysError error;
         while (filled < chunk) {
+            error.clear();
             int got = lread(buffer + filled, int(chunk - filled), error);
-            if (got <= 0) {
-                if (filled >= r)
-                    break;
-                lastError = error;
-                std::memcpy(t, buffer, size_t(filled));
-                return k + filled;
-            }
+            if (got <= 0)
+                break;
             filled += got;
             sourcePosition += got;
+        }
+        if (filled < r) {
+            std::memcpy(t, buffer, size_t(filled));
+            k += filled;
+            if (error.isError() || filled == 0) {
+                lastError = error;
+                return k;
+            }
+            t += filled;
+            r -= filled;
+            continue;
         }
         windowStart = buffer;
         windowEnd = buffer + filled;
         std::memcpy(t, buffer, size_t(r));
         readPointer = buffer + r;
         k += int(r);
+        r = 0;
     }
 
     if (areaEndReached)

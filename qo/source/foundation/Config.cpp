@@ -1,5 +1,6 @@
 #include "Qo/Config.h"
 
+#include "Qo/FileSystem.h"
 #include "Qo/SharedConstants.h"
 
 #include <cstring>
@@ -661,6 +662,67 @@ bool Config::load(ConstString text, TextFileMessages& messages) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The whole file as text; false after adding the reason to messages. With mustSucceed the
+// file system's error handler hears of the failure first.
+bool readWholeFile(ConstString name, TextFileMessages& messages, FileSystem* fs, bool mustSucceed,
+                   DynamicArray<char>& text) {
+    FileSystem& files = fs ? *fs : *fileSystem;
+    messages.fileName = name;
+    messages.line = 0;
+
+    FileSystemEntryInformation information;
+    files.getInformation(name, information);
+    if (information.kind != 1 || information.size < 0 || information.size > 0x7FFFFFFF) {
+        if (mustSucceed && files.errorHandler)
+            files.errorHandler->onError();
+        messages.add("cannot get size of file");
+        return false;
+    }
+    InputStream* stream = mustSucceed ? files.open(name) : files.eopen(name);
+    if (!stream) {
+        messages.add("cannot open file");
+        return false;
+    }
+    const int size = int(information.size);
+    text.resize_tight(size);
+    int got = 0;
+    if (mustSucceed) {
+        stream->fread(text.items, size);
+        got = stream->hasFailed() ? 0 : size;
+    } else {
+        while (got < size) {
+            const int n = stream->read(text.items + got, size - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+    }
+    files.close(*stream);
+    if (got < size) {
+        messages.add("cannot read file");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Config::loadFromFile(ConstString name, TextFileMessages& messages, FileSystem* fs) {
+    DynamicArray<char> text;
+    if (!readWholeFile(name, messages, fs, true, text))
+        return false;
+    return load(ConstString(text.items, text.count), messages);
+}
+
+bool Config::eloadFromFile(ConstString name, TextFileMessages& messages, FileSystem* fs) {
+    DynamicArray<char> text;
+    if (!readWholeFile(name, messages, fs, false, text))
+        return false;
+    return load(ConstString(text.items, text.count), messages);
 }
 
 int Config::findNode(const PureString& name) const {

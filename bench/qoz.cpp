@@ -1,11 +1,8 @@
 // Decoding speed of the compressed stream, per mode, on the test encoder's output: packed
 // bytes decoded in place in the source's read window, and packed bytes copied through the
 // work buffer first (a source whose window is too small to hold a block's packed bytes).
-//
-// Benchmark programs link product code only, so the test encoder is compiled in here.
-#include "../tests/writers/QozWriter.cpp"
-
 #include "Qo/QozInputStream.h"
+#include "writers/QozWriter.h"
 
 #include <benchmark/benchmark.h>
 

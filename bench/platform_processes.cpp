@@ -12,14 +12,12 @@ public:
     bool OnWork(double) override { return false; }
 };
 
-Qo::BigTime FixedClock()
-{
+Qo::BigTime FixedClock() {
     return Qo::BigTime(0);
 }
 
 // One update over 1,000 processes; asleep each costs one comparison, working one call.
-void UpdateOverThousandProcesses(benchmark::State& state)
-{
+void UpdateOverThousandProcesses(benchmark::State& state) {
     const bool asleep = state.range(0) != 0;
     PlatformLib::gProcessManager.Reset();
     PlatformLib::gProcessManager.SetClock(&FixedClock);

@@ -29,46 +29,39 @@ struct Journal {
     std::vector<std::thread::id> threads;
     bool gateOpen = true;
 
-    void Add(const std::string& event)
-    {
+    void Add(const std::string& event) {
         std::lock_guard<std::mutex> lock(mutex);
         events.push_back(event);
         threads.push_back(std::this_thread::get_id());
         changed.notify_all();
     }
-    std::vector<std::string> Events()
-    {
+    std::vector<std::string> Events() {
         std::lock_guard<std::mutex> lock(mutex);
         return events;
     }
-    std::thread::id ThreadOf(const std::string& event)
-    {
+    std::thread::id ThreadOf(const std::string& event) {
         std::lock_guard<std::mutex> lock(mutex);
         for (size_t i = 0; i < events.size(); ++i)
             if (events[i] == event)
                 return threads[i];
         return std::thread::id();
     }
-    bool Has(const std::string& event)
-    {
+    bool Has(const std::string& event) {
         std::lock_guard<std::mutex> lock(mutex);
         return std::find(events.begin(), events.end(), event) != events.end();
     }
-    bool WaitFor(const std::string& event)
-    {
+    bool WaitFor(const std::string& event) {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(10), [&] {
             return std::find(events.begin(), events.end(), event) != events.end();
         });
     }
-    void SetGate(bool open)
-    {
+    void SetGate(bool open) {
         std::lock_guard<std::mutex> lock(mutex);
         gateOpen = open;
         changed.notify_all();
     }
-    void PassGate()
-    {
+    void PassGate() {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return gateOpen; });
     }
@@ -80,12 +73,10 @@ class AsyncJob : public Job {
 public:
     AsyncJob(const char* name, const char* queue, Journal& journal)
         : Job(name, queue, CompletionDelegate::create<AsyncJob, &AsyncJob::Done>(*this)), label(name),
-          journal(journal)
-    {
+          journal(journal) {
         ClearSynchronous();
     }
-    void OnRun() override
-    {
+    void OnRun() override {
         journal.Add(label + ".OnRun");
         journal.PassGate();
     }
@@ -101,8 +92,7 @@ public:
 // Where the test's jobs go when started.
 JobManager* g_manager = nullptr;
 JobQueue* g_queue = nullptr;
-void ToTestTarget(const Qo::PureString& queueName, Job* job)
-{
+void ToTestTarget(const Qo::PureString& queueName, Job* job) {
     if (g_queue)
         g_queue->AddJob(RCOReference<Job>(job));
     else
@@ -111,13 +101,11 @@ void ToTestTarget(const Qo::PureString& queueName, Job* job)
 
 class JobQueueTest : public ProcessTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ProcessTest::SetUp();
         Job::SetQueueHandler(&ToTestTarget);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ProcessTest::TearDown();
         Job::SetQueueHandler(&JobManager::QueueJob);
         g_manager = nullptr;
@@ -127,22 +115,19 @@ protected:
         managers.clear();
     }
 
-    RCOReference<JobManager> MakeManager()
-    {
+    RCOReference<JobManager> MakeManager() {
         RCOReference<JobManager> m(new JobManager);
         managers.push_back(m);
         g_manager = m.Get();
         return m;
     }
 
-    RCOReference<AsyncJob> MakeJob(const char* name, const char* queue = "Q")
-    {
+    RCOReference<AsyncJob> MakeJob(const char* name, const char* queue = "Q") {
         return RCOReference<AsyncJob>(new AsyncJob(name, queue, journal));
     }
 
     // Updates until done() holds (true) or ten seconds have passed (false).
-    bool UpdateUntil(const std::function<bool()>& done)
-    {
+    bool UpdateUntil(const std::function<bool()>& done) {
         for (int i = 0; i < 10000; ++i) {
             if (done())
                 return true;
@@ -156,8 +141,7 @@ protected:
     std::vector<RCOReference<JobManager>> managers;
 };
 
-TEST_F(JobQueueTest, JobsOfOneQueueNameRunInOrderOnOneWorkerAndFinishOnTheUpdatingThread)
-{
+TEST_F(JobQueueTest, JobsOfOneQueueNameRunInOrderOnOneWorkerAndFinishOnTheUpdatingThread) {
     auto manager = MakeManager();
     UpdateAfter(0.01);
     ASSERT_EQ(manager->GetState(), S::Work);
@@ -178,8 +162,8 @@ TEST_F(JobQueueTest, JobsOfOneQueueNameRunInOrderOnOneWorkerAndFinishOnTheUpdati
     EXPECT_TRUE(one->IsFinished());
 
     const std::thread::id main = std::this_thread::get_id();
-    EXPECT_EQ(journal.Events(), (std::vector<std::string>{"one.OnRun", "two.OnRun", "one.OnFinished", "one.delegate",
-                                                          "two.OnFinished", "two.delegate"}));
+    EXPECT_EQ(journal.Events(), (std::vector<std::string>{"one.OnRun", "two.OnRun", "one.OnFinished",
+                                                          "one.delegate", "two.OnFinished", "two.delegate"}));
     EXPECT_NE(journal.ThreadOf("one.OnRun"), main);
     EXPECT_EQ(journal.ThreadOf("one.OnRun"), journal.ThreadOf("two.OnRun"));
     for (const char* e : {"one.OnFinished", "one.delegate", "two.OnFinished", "two.delegate"})
@@ -187,8 +171,7 @@ TEST_F(JobQueueTest, JobsOfOneQueueNameRunInOrderOnOneWorkerAndFinishOnTheUpdati
     EXPECT_EQ(manager->GetQueueCount(), 1);
 }
 
-TEST_F(JobQueueTest, AJobOfferedAfterStopIsCancelledAndFinishedAtOnce)
-{
+TEST_F(JobQueueTest, AJobOfferedAfterStopIsCancelledAndFinishedAtOnce) {
     for (bool wholeManager : {false, true}) {
         SCOPED_TRACE(wholeManager ? "manager stopping" : "queue stopped");
         journal.events.clear();
@@ -216,8 +199,7 @@ TEST_F(JobQueueTest, AJobOfferedAfterStopIsCancelledAndFinishedAtOnce)
     }
 }
 
-TEST_F(JobQueueTest, TheManagersStopWaitsForARunningWorkerThenDeletesItsQueues)
-{
+TEST_F(JobQueueTest, TheManagersStopWaitsForARunningWorkerThenDeletesItsQueues) {
     auto manager = MakeManager();
     UpdateAfter(0.01);
     journal.SetGate(false);
@@ -250,8 +232,7 @@ TEST_F(JobQueueTest, TheManagersStopWaitsForARunningWorkerThenDeletesItsQueues)
     EXPECT_TRUE(UpdateUntil([&] { return manager->GetQueueCount() == 0; }));
 }
 
-TEST_F(JobQueueTest, AJobThatIsNotSynchronousReachesTheJobManagerThroughItsStart)
-{
+TEST_F(JobQueueTest, AJobThatIsNotSynchronousReachesTheJobManagerThroughItsStart) {
     Job::SetQueueHandler(&JobManager::QueueJob);
     JobManager* manager = JobManager::Get();
     manager->Register(); // a fresh manager for this test run
@@ -259,7 +240,8 @@ TEST_F(JobQueueTest, AJobThatIsNotSynchronousReachesTheJobManagerThroughItsStart
     auto job = MakeJob("queued", "File");
     job->Start(Qo::PureString());
     ASSERT_TRUE(UpdateUntil([&] { return job->IsFinished(); }));
-    EXPECT_EQ(journal.Events(), (std::vector<std::string>{"queued.OnRun", "queued.OnFinished", "queued.delegate"}));
+    EXPECT_EQ(journal.Events(),
+              (std::vector<std::string>{"queued.OnRun", "queued.OnFinished", "queued.delegate"}));
     EXPECT_NE(journal.ThreadOf("queued.OnRun"), std::this_thread::get_id());
     manager->Stop();
     EXPECT_TRUE(UpdateUntil([&] { return manager->GetQueueCount() == 0; }));

@@ -19,12 +19,10 @@ using PlatformLib::RCOReference;
 
 // The process manager's clock in tests: a reading in engine time units that the test sets.
 inline int64_t g_clockReading = 0;
-inline Qo::BigTime TestClock()
-{
+inline Qo::BigTime TestClock() {
     return Qo::BigTime(g_clockReading);
 }
-inline void SetClockSeconds(double seconds)
-{
+inline void SetClockSeconds(double seconds) {
     g_clockReading = int64_t(seconds * double(Qo::bigTimeUnitsPerSecond));
 }
 
@@ -39,15 +37,14 @@ public:
 
     std::string label;
     std::deque<bool> startResults, workResults, cancelResults, stopResults;
-    bool defaultResult = true; // OnWork, OnCancel, OnStop once their scripts are used up
-    bool startDefault = true;  // OnStart once its script is used up
-    std::function<void()> onWork;  // runs inside OnWork
-    std::vector<double> dts;       // dt of every phase handler call
+    bool defaultResult = true;    // OnWork, OnCancel, OnStop once their scripts are used up
+    bool startDefault = true;     // OnStart once its script is used up
+    std::function<void()> onWork; // runs inside OnWork
+    std::vector<double> dts;      // dt of every phase handler call
     int starts = 0, works = 0, finishes = 0;
 
     bool OnStart(double dt) override { return Phase("OnStart", startResults, dt, &starts, startDefault); }
-    bool OnWork(double dt) override
-    {
+    bool OnWork(double dt) override {
         if (onWork)
             onWork();
         return Phase("OnWork", workResults, dt, &works, defaultResult);
@@ -56,8 +53,7 @@ public:
     bool OnStop(double dt) override { return Phase("OnStop", stopResults, dt, nullptr, defaultResult); }
     void OnStopped() override { Log("OnStopped"); }
     void OnCanceled() override { Log("OnCanceled"); }
-    void OnFinished() override
-    {
+    void OnFinished() override {
         ++finishes;
         Log("OnFinished");
     }
@@ -69,13 +65,11 @@ public:
     void Force(eProcessState s) { SetState(s); }
 
 private:
-    void Log(const char* what)
-    {
+    void Log(const char* what) {
         if (g_log)
             g_log->push_back(label + "." + what);
     }
-    bool Phase(const char* what, std::deque<bool>& script, double dt, int* counter, bool fallback)
-    {
+    bool Phase(const char* what, std::deque<bool>& script, double dt, int* counter, bool fallback) {
         Log(what);
         dts.push_back(dt);
         if (counter)
@@ -92,15 +86,13 @@ private:
 // at the end so that nothing is left holding anything.
 class ProcessTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         PlatformLib::gProcessManager.Reset();
         g_clockReading = 0;
         PlatformLib::gProcessManager.SetClock(&TestClock);
         g_log = &log;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         PlatformLib::gProcessManager.Reset();
         PlatformLib::gProcessManager.SetClock(nullptr);
         for (auto& p : made) {
@@ -111,16 +103,14 @@ protected:
         g_log = nullptr;
     }
 
-    RCOReference<ScriptedProcess> Make(const char* name, bool autoRegister = true)
-    {
+    RCOReference<ScriptedProcess> Make(const char* name, bool autoRegister = true) {
         RCOReference<ScriptedProcess> p(new ScriptedProcess(name, autoRegister));
         made.push_back(p);
         return p;
     }
 
     // Advances the test clock by seconds and updates the manager once.
-    void UpdateAfter(double seconds)
-    {
+    void UpdateAfter(double seconds) {
         g_clockReading += int64_t(seconds * double(Qo::bigTimeUnitsPerSecond));
         PlatformLib::gProcessManager.Update();
     }

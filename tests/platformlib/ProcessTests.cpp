@@ -16,15 +16,13 @@ using T = PlatformLib::eSubProcessFinishTask;
 
 namespace {
 
-std::vector<std::string> Logged(std::initializer_list<const char*> entries)
-{
+std::vector<std::string> Logged(std::initializer_list<const char*> entries) {
     return std::vector<std::string>(entries.begin(), entries.end());
 }
 
 // ---- the state machine --------------------------------------------------------------------
 
-TEST_F(ProcessTest, DefaultProcessPassesEveryStateToFinishedInItsFirstUpdateAndLeaves)
-{
+TEST_F(ProcessTest, DefaultProcessPassesEveryStateToFinishedInItsFirstUpdateAndLeaves) {
     auto p = Make("p");
     EXPECT_EQ(gProcessManager.GetPendingCount(), 1);
     UpdateAfter(0.016);
@@ -58,8 +56,8 @@ struct TransitionCase {
     int error;
 };
 
-TEST_F(ProcessTest, TransitionTable)
-{
+TEST_F(ProcessTest, TransitionTable) {
+    // clang-format off
     const std::vector<TransitionCase> cases = {
         {"first tick runs on to Start", S::None, Action::Tick, {false}, {}, {}, {}, false, S::Start, {"OnStart"}, 0},
         {"start pending without dependencies", S::StartPending, Action::Tick, {}, {false}, {}, {}, false, S::Work, {"OnStart", "OnWork"}, 0},
@@ -96,6 +94,7 @@ TEST_F(ProcessTest, TransitionTable)
         {"DependencyStop working", S::Work, Action::DependencyStop, {}, {}, {}, {}, false, S::StopPending, {}, -1000},
         {"DependencyStop in None", S::None, Action::DependencyStop, {}, {}, {}, {}, false, S::Finished, {}, -1000},
     };
+    // clang-format on
     for (const TransitionCase& c : cases) {
         SCOPED_TRACE(c.what);
         log.clear();
@@ -107,13 +106,27 @@ TEST_F(ProcessTest, TransitionTable)
         p->SetRestartable(c.restartable);
         p->Force(c.from);
         switch (c.action) {
-        case Action::Tick: p->ProcessState(0.0); break;
-        case Action::Start: p->Start(); break;
-        case Action::Work: p->Work(); break;
-        case Action::Stop: p->Stop(); break;
-        case Action::Cancel: p->Cancel(); break;
-        case Action::Shutdown: p->Shutdown(); break;
-        case Action::DependencyStop: p->DependencyStop(); break;
+        case Action::Tick:
+            p->ProcessState(0.0);
+            break;
+        case Action::Start:
+            p->Start();
+            break;
+        case Action::Work:
+            p->Work();
+            break;
+        case Action::Stop:
+            p->Stop();
+            break;
+        case Action::Cancel:
+            p->Cancel();
+            break;
+        case Action::Shutdown:
+            p->Shutdown();
+            break;
+        case Action::DependencyStop:
+            p->DependencyStop();
+            break;
         }
         EXPECT_EQ(p->GetState(), c.expected);
         std::vector<std::string> expected;
@@ -131,8 +144,7 @@ TEST_F(ProcessTest, TransitionTable)
     }
 }
 
-TEST_F(ProcessTest, FrameSkipRunsHandlersOnceInEverySkipPlusOneTicksWithTheCollectedTime)
-{
+TEST_F(ProcessTest, FrameSkipRunsHandlersOnceInEverySkipPlusOneTicksWithTheCollectedTime) {
     auto p = Make("p", false);
     p->defaultResult = false;
     p->Force(S::Work);
@@ -144,17 +156,16 @@ TEST_F(ProcessTest, FrameSkipRunsHandlersOnceInEverySkipPlusOneTicksWithTheColle
     EXPECT_DOUBLE_EQ(p->GetTimeInState(), 1.5);
 }
 
-TEST_F(ProcessTest, SleepIsIgnoredOutsideTheActiveStatesAndAfterShutdown)
-{
+TEST_F(ProcessTest, SleepIsIgnoredOutsideTheActiveStatesAndAfterShutdown) {
     const struct {
         S state;
         bool shutdown;
         bool sleeps;
     } cases[] = {
-        {S::None, false, false},         {S::StartPending, false, true}, {S::Start, false, true},
-        {S::Work, false, true},          {S::CancelPending, false, true}, {S::Cancel, false, true},
-        {S::StopPending, false, true},   {S::Stop, false, true},          {S::Finished, false, false},
-        {S::Stopped, false, false},      {S::Work, true, false},
+        {S::None, false, false},       {S::StartPending, false, true},  {S::Start, false, true},
+        {S::Work, false, true},        {S::CancelPending, false, true}, {S::Cancel, false, true},
+        {S::StopPending, false, true}, {S::Stop, false, true},          {S::Finished, false, false},
+        {S::Stopped, false, false},    {S::Work, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.state));
@@ -170,8 +181,7 @@ TEST_F(ProcessTest, SleepIsIgnoredOutsideTheActiveStatesAndAfterShutdown)
     }
 }
 
-TEST_F(ProcessTest, SleepSkipsHandlersAndItsLastTickRunsNoneWhileCancelClearsIt)
-{
+TEST_F(ProcessTest, SleepSkipsHandlersAndItsLastTickRunsNoneWhileCancelClearsIt) {
     auto p = Make("p", false);
     p->defaultResult = false;
     p->Force(S::Work);
@@ -194,8 +204,7 @@ TEST_F(ProcessTest, SleepSkipsHandlersAndItsLastTickRunsNoneWhileCancelClearsIt)
 
 // ---- dependencies and waits ---------------------------------------------------------------
 
-TEST_F(ProcessTest, DependentStartsOnlyOnceItsDependencyWorksAndStopsBeforeIt)
-{
+TEST_F(ProcessTest, DependentStartsOnlyOnceItsDependencyWorksAndStopsBeforeIt) {
     auto a = Make("a");
     auto b = Make("b");
     ASSERT_TRUE(b->DependsOn(a.Get()));
@@ -229,8 +238,7 @@ TEST_F(ProcessTest, DependentStartsOnlyOnceItsDependencyWorksAndStopsBeforeIt)
     EXPECT_TRUE(a->GetDependents().isEmpty());
 }
 
-TEST_F(ProcessTest, CancellingAWaiterCancelsOnlyTheSubProcessAndTheWaiterAppliesItsTaskOnCancel)
-{
+TEST_F(ProcessTest, CancellingAWaiterCancelsOnlyTheSubProcessAndTheWaiterAppliesItsTaskOnCancel) {
     auto sub = Make("sub");
     auto waiter = Make("waiter");
     sub->workResults = {false};
@@ -238,7 +246,8 @@ TEST_F(ProcessTest, CancellingAWaiterCancelsOnlyTheSubProcessAndTheWaiterApplies
     waiter->workResults = {false};
     UpdateAfter(0.01);
     ASSERT_EQ(waiter->GetState(), S::Work);
-    waiter->WaitForProcess(RCOReference<Process>(sub.Get()), T::TaskWork, T::TaskStop, T::TaskCancel, S::Finished);
+    waiter->WaitForProcess(RCOReference<Process>(sub.Get()), T::TaskWork, T::TaskStop, T::TaskCancel,
+                           S::Finished);
 
     waiter->Cancel();
     EXPECT_EQ(waiter->GetState(), S::Work);
@@ -261,8 +270,7 @@ public:
     void OnRun() override { SetError(code != 0, code); }
 };
 
-TEST_F(ProcessTest, TheOutcomeOfTheAwaitedProcessOrJobChoosesTheTask)
-{
+TEST_F(ProcessTest, TheOutcomeOfTheAwaitedProcessOrJobChoosesTheTask) {
     enum Outcome { Success, Error, Cancelled };
     const struct {
         bool job;
@@ -270,8 +278,8 @@ TEST_F(ProcessTest, TheOutcomeOfTheAwaitedProcessOrJobChoosesTheTask)
         S expected;
         int error;
     } cases[] = {
-        {false, Success, S::Work, 0},   {false, Error, S::Stop, 42},   {false, Cancelled, S::Cancel, 0},
-        {true, Success, S::Work, 0},    {true, Error, S::Stop, 42},    {true, Cancelled, S::Cancel, 0},
+        {false, Success, S::Work, 0}, {false, Error, S::Stop, 42}, {false, Cancelled, S::Cancel, 0},
+        {true, Success, S::Work, 0},  {true, Error, S::Stop, 42},  {true, Cancelled, S::Cancel, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.job) + "/" + std::to_string(c.outcome));
@@ -310,8 +318,7 @@ TEST_F(ProcessTest, TheOutcomeOfTheAwaitedProcessOrJobChoosesTheTask)
     }
 }
 
-TEST_F(ProcessTest, WaitingForStartupEndsOnceTheSubProcessWorksWithoutStoppingIt)
-{
+TEST_F(ProcessTest, WaitingForStartupEndsOnceTheSubProcessWorksWithoutStoppingIt) {
     auto sub = Make("sub", false);
     sub->defaultResult = false;
     sub->startResults = {true};
@@ -332,8 +339,7 @@ TEST_F(ProcessTest, WaitingForStartupEndsOnceTheSubProcessWorksWithoutStoppingIt
     EXPECT_FALSE(sub->HasError());
 }
 
-TEST_F(ProcessTest, StoppingAWaiterPassesTheStopOnWithItsCodeUnlessTheSubProcessHasAnError)
-{
+TEST_F(ProcessTest, StoppingAWaiterPassesTheStopOnWithItsCodeUnlessTheSubProcessHasAnError) {
     for (int earlier : {0, 7}) {
         SCOPED_TRACE(earlier);
         auto sub = Make("sub", false);
@@ -354,13 +360,13 @@ TEST_F(ProcessTest, StoppingAWaiterPassesTheStopOnWithItsCodeUnlessTheSubProcess
     }
 }
 
-TEST_F(ProcessTest, AWaitBegunWhileTearingDownIsNotInterrupted)
-{
+TEST_F(ProcessTest, AWaitBegunWhileTearingDownIsNotInterrupted) {
     auto sub = Make("sub", false);
     sub->Force(S::Work);
     auto waiter = Make("waiter", false);
     waiter->Force(S::Stop);
-    waiter->WaitForProcess(RCOReference<Process>(sub.Get()), T::TaskNone, T::TaskNone, T::TaskNone, S::Finished);
+    waiter->WaitForProcess(RCOReference<Process>(sub.Get()), T::TaskNone, T::TaskNone, T::TaskNone,
+                           S::Finished);
     waiter->Cancel();
     waiter->Stop();
     EXPECT_EQ(sub->GetState(), S::Work);
@@ -368,8 +374,7 @@ TEST_F(ProcessTest, AWaitBegunWhileTearingDownIsNotInterrupted)
     EXPECT_TRUE(waiter->IsWaiting());
 }
 
-TEST_F(ProcessTest, TheFirstErrorWins)
-{
+TEST_F(ProcessTest, TheFirstErrorWins) {
     auto p = Make("p", false);
     p->Force(S::Work);
     p->SetError(5);
@@ -381,8 +386,7 @@ TEST_F(ProcessTest, TheFirstErrorWins)
     EXPECT_EQ(p->GetState(), S::Finished);
 }
 
-TEST_F(ProcessTest, StopAndCancelAndWaitRefuseNullAndFinishedProcesses)
-{
+TEST_F(ProcessTest, StopAndCancelAndWaitRefuseNullAndFinishedProcesses) {
     auto waiter = Make("waiter", false);
     auto done = Make("done", false);
     done->Force(S::Finished);
@@ -406,8 +410,7 @@ TEST_F(ProcessTest, StopAndCancelAndWaitRefuseNullAndFinishedProcesses)
 
 // ---- cycles -------------------------------------------------------------------------------
 
-TEST_F(ProcessTest, LinksThatWouldCloseACycleAreRefusedAndUndone)
-{
+TEST_F(ProcessTest, LinksThatWouldCloseACycleAreRefusedAndUndone) {
     const struct {
         const char* what;
         std::vector<std::pair<int, int>> existing; // earlier links: first -> second
@@ -439,7 +442,8 @@ TEST_F(ProcessTest, LinksThatWouldCloseACycleAreRefusedAndUndone)
             int inLinks = ownership ? to->GetParents().count : to->GetDependents().count;
             EXPECT_EQ(link(c.link.first, c.link.second), c.accepted);
             int delta = c.accepted ? 1 : 0;
-            EXPECT_EQ(ownership ? from->GetChildren().count : from->GetDependencies().count, outLinks + delta);
+            EXPECT_EQ(ownership ? from->GetChildren().count : from->GetDependencies().count,
+                      outLinks + delta);
             EXPECT_EQ(ownership ? to->GetParents().count : to->GetDependents().count, inLinks + delta);
             if (ownership && c.link.first != c.link.second) {
                 EXPECT_EQ(to->GetShutdownPriority(), c.accepted ? 50 : 200);
@@ -450,8 +454,7 @@ TEST_F(ProcessTest, LinksThatWouldCloseACycleAreRefusedAndUndone)
 
 // ---- the manager --------------------------------------------------------------------------
 
-TEST_F(ProcessTest, UnregisteringDuringTheWalkNeitherSkipsNorRepeatsAProcess)
-{
+TEST_F(ProcessTest, UnregisteringDuringTheWalkNeitherSkipsNorRepeatsAProcess) {
     for (int victim : {0, 1, 3}) { // before, itself, after the process that unregisters
         SCOPED_TRACE(victim);
         gProcessManager.Reset();
@@ -478,8 +481,7 @@ TEST_F(ProcessTest, UnregisteringDuringTheWalkNeitherSkipsNorRepeatsAProcess)
     }
 }
 
-TEST_F(ProcessTest, ProcessesRegisteredDuringATickWaitForTheNextUpdateAndTheEventFiresLast)
-{
+TEST_F(ProcessTest, ProcessesRegisteredDuringATickWaitForTheNextUpdateAndTheEventFiresLast) {
     struct Listener {
         std::vector<std::string>* log;
         void OnUpdate() { log->push_back("update event"); }
@@ -506,8 +508,7 @@ TEST_F(ProcessTest, ProcessesRegisteredDuringATickWaitForTheNextUpdateAndTheEven
     EXPECT_EQ(log.back(), "update event");
 }
 
-TEST_F(ProcessTest, RegisteringTwiceKeepsOneEntry)
-{
+TEST_F(ProcessTest, RegisteringTwiceKeepsOneEntry) {
     auto p = Make("p");
     p->Register();
     EXPECT_EQ(gProcessManager.GetPendingCount(), 1);
@@ -518,9 +519,9 @@ TEST_F(ProcessTest, RegisteringTwiceKeepsOneEntry)
     EXPECT_EQ(gProcessManager.GetRunCount(), 1);
 }
 
-TEST_F(ProcessTest, DtIsTakenInWholeMillisecondsAndNeverGoesNegative)
-{
+TEST_F(ProcessTest, DtIsTakenInWholeMillisecondsAndNeverGoesNegative) {
     const int64_t ms = 16777; // engine units in a millisecond as the manager counts them
+    // clang-format off
     const struct {
         int64_t reading;
         double dt;
@@ -532,6 +533,7 @@ TEST_F(ProcessTest, DtIsTakenInWholeMillisecondsAndNeverGoesNegative)
         {1250 * ms, 0.25},
         {1253 * ms + ms / 2, 0.003},
     };
+    // clang-format on
     auto p = Make("p");
     p->defaultResult = false;
     for (const auto& s : steps) {
@@ -549,8 +551,7 @@ TEST_F(ProcessTest, DtIsTakenInWholeMillisecondsAndNeverGoesNegative)
 
 // ---- shut-down ----------------------------------------------------------------------------
 
-TEST_F(ProcessTest, ShutdownTakesTheHighestPriorityFirstAndLeavesChildrenToTheirParents)
-{
+TEST_F(ProcessTest, ShutdownTakesTheHighestPriorityFirstAndLeavesChildrenToTheirParents) {
     auto high = Make("high");
     high->SetShutdownPriority(200);
     high->defaultResult = false;
@@ -591,8 +592,7 @@ TEST_F(ProcessTest, ShutdownTakesTheHighestPriorityFirstAndLeavesChildrenToTheir
     EXPECT_EQ(gProcessManager.GetRunCount(), 0);
 }
 
-TEST_F(ProcessTest, DuringShutdownPendingProcessesNeverTickAndStartsAreRefused)
-{
+TEST_F(ProcessTest, DuringShutdownPendingProcessesNeverTickAndStartsAreRefused) {
     auto pending = Make("pending");
     gProcessManager.Shutdown();
     EXPECT_EQ(pending->GetState(), S::Finished);
@@ -618,8 +618,7 @@ TEST_F(ProcessTest, DuringShutdownPendingProcessesNeverTickAndStartsAreRefused)
     EXPECT_TRUE(fresh->IsShutdownRequested());
 }
 
-TEST_F(ProcessTest, TheShutdownDiagnosticWalkRunsOnceASecondAndPrintsNothing)
-{
+TEST_F(ProcessTest, TheShutdownDiagnosticWalkRunsOnceASecondAndPrintsNothing) {
     auto a = Make("a");
     auto b = Make("b");
     auto c = Make("c");
@@ -647,8 +646,7 @@ TEST_F(ProcessTest, TheShutdownDiagnosticWalkRunsOnceASecondAndPrintsNothing)
 
 // ---- restarting ---------------------------------------------------------------------------
 
-TEST_F(ProcessTest, RestartableProcessStoppedByItsWorkRestartsOnceItsDependenciesWork)
-{
+TEST_F(ProcessTest, RestartableProcessStoppedByItsWorkRestartsOnceItsDependenciesWork) {
     auto dep = Make("dep");
     dep->defaultResult = false;
     dep->startResults = {true};
@@ -683,8 +681,7 @@ TEST_F(ProcessTest, RestartableProcessStoppedByItsWorkRestartsOnceItsDependencie
     EXPECT_FALSE(gProcessManager.IsRunning(r.Get()));
 }
 
-TEST_F(ProcessTest, ARestartableProcessWhoseHandlersAllFinishAtOnceGoesRoundOnceATick)
-{
+TEST_F(ProcessTest, ARestartableProcessWhoseHandlersAllFinishAtOnceGoesRoundOnceATick) {
     auto r = Make("r");
     r->SetRestartable(true);
     UpdateAfter(0.01);

@@ -23,15 +23,13 @@ namespace {
 class TestService : public Service {
 public:
     explicit TestService(bool* destroyed = nullptr) : Service("TestService", true), destroyed(destroyed) {}
-    ~TestService() override
-    {
+    ~TestService() override {
         if (destroyed)
             *destroyed = true;
     }
     bool OnWork(double) override { return false; }
     int stops = 0;
-    bool OnStop(double) override
-    {
+    bool OnStop(double) override {
         ++stops;
         return true;
     }
@@ -41,15 +39,13 @@ public:
 class ServiceTest : public ProcessTest {
 protected:
     // Services hold themselves: each test lets go of the ones it made.
-    void TearDown() override
-    {
+    void TearDown() override {
         ProcessTest::TearDown();
         for (auto& s : services)
             s->Shutdown_AtExit();
         services.clear();
     }
-    RCOReference<TestService> MakeService(bool* destroyed = nullptr)
-    {
+    RCOReference<TestService> MakeService(bool* destroyed = nullptr) {
         RCOReference<TestService> s(new TestService(destroyed));
         services.push_back(RCOReference<Service>(s.Get()));
         return s;
@@ -57,8 +53,7 @@ protected:
     std::vector<RCOReference<Service>> services;
 };
 
-TEST_F(ServiceTest, ACancelledWorkingServiceIsBackInWorkWithinTheNextUpdate)
-{
+TEST_F(ServiceTest, ACancelledWorkingServiceIsBackInWorkWithinTheNextUpdate) {
     auto s = MakeService();
     UpdateAfter(0.01);
     ASSERT_EQ(s->GetState(), S::Work);
@@ -73,8 +68,7 @@ TEST_F(ServiceTest, ACancelledWorkingServiceIsBackInWorkWithinTheNextUpdate)
     EXPECT_EQ(s->stops, 2);
 }
 
-TEST_F(ServiceTest, AServiceShutDownWhileWorkingFinishesWithoutAnError)
-{
+TEST_F(ServiceTest, AServiceShutDownWhileWorkingFinishesWithoutAnError) {
     auto s = MakeService();
     UpdateAfter(0.01);
     s->Shutdown();
@@ -86,8 +80,7 @@ TEST_F(ServiceTest, AServiceShutDownWhileWorkingFinishesWithoutAnError)
     EXPECT_TRUE(s->HoldsItself());
 }
 
-TEST_F(ServiceTest, AServiceShutDownWhileStoppedFinishesWithTheShutdownErrorOnItsNextTick)
-{
+TEST_F(ServiceTest, AServiceShutDownWhileStoppedFinishesWithTheShutdownErrorOnItsNextTick) {
     auto dep = Make("dep");
     dep->defaultResult = false;
     dep->startResults = {true};
@@ -108,8 +101,7 @@ TEST_F(ServiceTest, AServiceShutDownWhileStoppedFinishesWithTheShutdownErrorOnIt
     EXPECT_EQ(s->GetErrorCode(), -3000);
 }
 
-TEST_F(ServiceTest, TheSelfReferenceKeepsAServiceUntilShutdownAtExit)
-{
+TEST_F(ServiceTest, TheSelfReferenceKeepsAServiceUntilShutdownAtExit) {
     bool destroyed = false;
     TestService* raw = nullptr;
     {
@@ -132,8 +124,7 @@ struct Marker : Shutdownable {
     void Shutdown_AtExit() override {}
 };
 
-TEST(ShutdownHandlerTest, ADestroyedObjectLeavesTheRegistryAndLaterOnesAppendAfterTheRest)
-{
+TEST(ShutdownHandlerTest, ADestroyedObjectLeavesTheRegistryAndLaterOnesAppendAfterTheRest) {
     ShutdownHandler& handler = ShutdownHandler::Get();
     int before = handler.GetCount();
     auto* a = new Marker;
@@ -157,8 +148,7 @@ class FakeReachability : public PlatformLib::Reachability {
 public:
     NetworkType type = PlatformLib::NetworkType_Local;
     int polls = 0;
-    NetworkType GetNetworkType() override
-    {
+    NetworkType GetNetworkType() override {
         ++polls;
         return type;
     }
@@ -171,18 +161,17 @@ struct ChangeRecorder {
 
 class OnlineTest : public ServiceTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ServiceTest::SetUp();
         previous = PlatformLib::SetReachability(&fake);
         online = RCOReference<Online>(new Online);
         services.push_back(RCOReference<Service>(online.Get()));
-        handler.Register(online->GetNetworkTypeChangedEvent(),
-                         Online::NetworkTypeChangedEvent::Delegate::create<ChangeRecorder, &ChangeRecorder::OnChanged>(
-                             recorder));
+        handler.Register(
+            online->GetNetworkTypeChangedEvent(),
+            Online::NetworkTypeChangedEvent::Delegate::create<ChangeRecorder, &ChangeRecorder::OnChanged>(
+                recorder));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         handler.Unregister();
         online = nullptr;
         ServiceTest::TearDown();
@@ -196,8 +185,7 @@ protected:
     PlatformLib::EventHandler<void(NetworkType, NetworkType)> handler;
 };
 
-TEST_F(OnlineTest, AskingBeforeTheFirstTickReadsTheCurrentType)
-{
+TEST_F(OnlineTest, AskingBeforeTheFirstTickReadsTheCurrentType) {
     EXPECT_EQ(online->GetState(), S::None);
     EXPECT_EQ(online->GetNetworkType(), PlatformLib::NetworkType_Local);
     EXPECT_EQ(fake.polls, 1);
@@ -206,8 +194,7 @@ TEST_F(OnlineTest, AskingBeforeTheFirstTickReadsTheCurrentType)
     EXPECT_EQ(recorder.changes, (std::vector<std::pair<int, int>>{{-1, 2}}));
 }
 
-TEST_F(OnlineTest, PollsAtMostOnceASecondAndRaisesOneEventPerChange)
-{
+TEST_F(OnlineTest, PollsAtMostOnceASecondAndRaisesOneEventPerChange) {
     online->GetNetworkType();
     recorder.changes.clear();
     UpdateAfter(0.0);
@@ -232,8 +219,7 @@ TEST_F(OnlineTest, PollsAtMostOnceASecondAndRaisesOneEventPerChange)
     EXPECT_EQ(recorder.changes.size(), 1u);
 }
 
-TEST(ReachabilityTest, TheLinuxSourceAnswersReachableOrNotNeverCellular)
-{
+TEST(ReachabilityTest, TheLinuxSourceAnswersReachableOrNotNeverCellular) {
     PlatformLib::LinuxReachability source;
     NetworkType type = source.GetNetworkType();
     EXPECT_TRUE(type == PlatformLib::NetworkType_NotReachable || type == PlatformLib::NetworkType_Local);

@@ -11,21 +11,18 @@ struct InstallQueueHandler {
 
 } // namespace
 
-void JobManager::QueueJob(const Qo::PureString& queueName, Job* job)
-{
+void JobManager::QueueJob(const Qo::PureString& queueName, Job* job) {
     Get()->AddJob(queueName, RCOReference<Job>(job));
 }
 
 JobManager::JobManager() : Service("JobManager", true), m_stopStep(3) {}
 
-JobManager::~JobManager()
-{
+JobManager::~JobManager() {
     for (int i = 0; i < m_queues.count; ++i)
         delete m_queues[i];
 }
 
-void JobManager::AddJob(const Qo::PureString& queueName, RCOReference<Job> job)
-{
+void JobManager::AddJob(const Qo::PureString& queueName, RCOReference<Job> job) {
     if (!job.Get())
         return;
     eProcessState state = GetState();
@@ -55,23 +52,20 @@ void JobManager::AddJob(const Qo::PureString& queueName, RCOReference<Job> job)
     m_queues.add(queue);
 }
 
-bool JobManager::OnStart(double)
-{
+bool JobManager::OnStart(double) {
     // A restarted manager makes new queues; its next stop must stop them too.
     m_stopStep = 3;
     return true;
 }
 
-bool JobManager::OnWork(double)
-{
+bool JobManager::OnWork(double) {
     ScopedLock<PLock> lock(m_lock);
     for (int i = 0; i < m_queues.count; ++i)
         m_queues[i]->ProcessFinishedJobs();
     return false;
 }
 
-bool JobManager::OnStop(double dt)
-{
+bool JobManager::OnStop(double dt) {
     ScopedLock<PLock> lock(m_lock);
     if (m_stopStep == 3) {
         for (int i = 0; i < m_queues.count; ++i)
@@ -96,14 +90,12 @@ bool JobManager::OnStop(double dt)
     return true;
 }
 
-int JobManager::GetQueueCount()
-{
+int JobManager::GetQueueCount() {
     ScopedLock<PLock> lock(m_lock);
     return m_queues.count;
 }
 
-JobQueue* JobManager::GetQueue(int i)
-{
+JobQueue* JobManager::GetQueue(int i) {
     ScopedLock<PLock> lock(m_lock);
     return i >= 0 && i < m_queues.count ? m_queues[i] : nullptr;
 }

@@ -3,12 +3,9 @@
 namespace PlatformLib {
 
 JobQueue::JobQueue()
-    : m_pending(16), m_finished(16), m_accepting(false), m_spare(false), m_timer(0), m_stopRequested(false)
-{
-}
+    : m_pending(16), m_finished(16), m_accepting(false), m_spare(false), m_timer(0), m_stopRequested(false) {}
 
-JobQueue::~JobQueue()
-{
+JobQueue::~JobQueue() {
     // The worker uses our members: it must be gone before they are.
     if (m_accepting)
         Stop(true);
@@ -16,15 +13,13 @@ JobQueue::~JobQueue()
         join();
 }
 
-bool JobQueue::CreateQueue(const Qo::PureString& name)
-{
+bool JobQueue::CreateQueue(const Qo::PureString& name) {
     m_name.set(name);
     m_accepting = create(Qo::ConstString(name)) == 0;
     return m_accepting;
 }
 
-void JobQueue::AddJob(RCOReference<Job> job)
-{
+void JobQueue::AddJob(RCOReference<Job> job) {
     if (!job.Get())
         return;
     if (!m_accepting) {
@@ -38,8 +33,7 @@ void JobQueue::AddJob(RCOReference<Job> job)
     m_event.Signal();
 }
 
-RCOReference<Job> JobQueue::GetNextPendingJob()
-{
+RCOReference<Job> JobQueue::GetNextPendingJob() {
     ScopedLock<PLock> lock(m_lock);
     RCOReference<Job> job;
     if (!m_pending.Pop(job))
@@ -48,8 +42,7 @@ RCOReference<Job> JobQueue::GetNextPendingJob()
     return job;
 }
 
-void JobQueue::Work(RCOReference<Job> job)
-{
+void JobQueue::Work(RCOReference<Job> job) {
     bool cancelled;
     {
         ScopedLock<PLock> lock(m_lock);
@@ -60,20 +53,17 @@ void JobQueue::Work(RCOReference<Job> job)
     FinishJob(job);
 }
 
-void JobQueue::FinishJob(RCOReference<Job> job)
-{
+void JobQueue::FinishJob(RCOReference<Job> job) {
     ScopedLock<PLock> lock(m_lock);
     m_current = nullptr;
     m_finished.Push(job);
 }
 
-void JobQueue::Idle()
-{
+void JobQueue::Idle() {
     m_event.Wait();
 }
 
-void JobQueue::Run()
-{
+void JobQueue::Run() {
     Initialize();
     for (;;) {
         {
@@ -90,15 +80,13 @@ void JobQueue::Run()
     Shutdown();
 }
 
-void JobQueue::ProcessFinishedJobs()
-{
+void JobQueue::ProcessFinishedJobs() {
     RCOReference<Job> job;
     while (m_finished.Pop(job))
         job->Finish();
 }
 
-void JobQueue::CancelAllJobs(bool)
-{
+void JobQueue::CancelAllJobs(bool) {
     ScopedLock<PLock> lock(m_lock);
     m_stopRequested = true;
     if (m_current.Get())
@@ -111,8 +99,7 @@ void JobQueue::CancelAllJobs(bool)
     }
 }
 
-void JobQueue::Stop(bool wait)
-{
+void JobQueue::Stop(bool wait) {
     m_accepting = false;
     m_timer = 0;
     CancelAllJobs(true);
@@ -121,14 +108,12 @@ void JobQueue::Stop(bool wait)
         join();
 }
 
-bool JobQueue::IsWorkerRunning()
-{
+bool JobQueue::IsWorkerRunning() {
     ScopedLock<PLock> lock(m_lock);
     return thread.running && !isFinished();
 }
 
-bool JobQueue::CheckStop(double)
-{
+bool JobQueue::CheckStop(double) {
     // Read first: once the worker is seen gone, every job it finished is already on the
     // finished queue and is handed back below.
     bool running = IsWorkerRunning();
@@ -137,8 +122,7 @@ bool JobQueue::CheckStop(double)
     return running;
 }
 
-bool JobQueue::IsIdle()
-{
+bool JobQueue::IsIdle() {
     ScopedLock<PLock> lock(m_lock);
     return m_pending.IsEmpty() && m_finished.IsEmpty() && !m_current.Get() && !m_spare;
 }

@@ -6,22 +6,19 @@ Online::Online() : Service("Online", true), m_pollTimer(1.0), m_networkType(Netw
 
 Online::~Online() {}
 
-bool Online::OnStart(double)
-{
+bool Online::OnStart(double) {
     m_pollTimer = 0;
     return true;
 }
 
-bool Online::OnWork(double dt)
-{
+bool Online::OnWork(double dt) {
     m_pollTimer += dt;
     if (m_pollTimer > 1.0)
         UpdateNetworkType();
     return false;
 }
 
-void Online::UpdateNetworkType()
-{
+void Online::UpdateNetworkType() {
     NetworkType old = m_networkType;
     m_networkType = PlatformLib::GetNetworkType();
     if (m_networkType != old)
@@ -29,8 +26,7 @@ void Online::UpdateNetworkType()
     m_pollTimer = 0;
 }
 
-NetworkType Online::GetNetworkType()
-{
+NetworkType Online::GetNetworkType() {
     if (m_networkType == NetworkType_Unknown)
         UpdateNetworkType();
     return m_networkType;

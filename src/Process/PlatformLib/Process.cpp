@@ -12,8 +12,7 @@ namespace {
 
 using ProcessList = Qo::DynamicArray<RCOReference<Process>>;
 
-int IndexOf(const ProcessList& list, const Process* p)
-{
+int IndexOf(const ProcessList& list, const Process* p) {
     for (int i = 0; i < list.count; ++i)
         if (list[i].Get() == p)
             return i;
@@ -21,8 +20,7 @@ int IndexOf(const ProcessList& list, const Process* p)
 }
 
 // Removes the first entry for p; returns whether there was one.
-bool RemoveFirst(ProcessList& list, const Process* p)
-{
+bool RemoveFirst(ProcessList& list, const Process* p) {
     int i = IndexOf(list, p);
     if (i < 0)
         return false;
@@ -42,73 +40,50 @@ const int kMaxDumpDepth = 256;
 // ---- Process ------------------------------------------------------------------------------
 
 Process::Process(const Qo::PureString& name, bool autoRegister)
-    : m_name(name),
-      m_restartable(false),
-      m_shutdownRequested(false),
-      m_shutdownPriority(128),
-      m_previousState(eProcessState::None),
-      m_state(eProcessState::None),
-      m_awaitedState(eProcessState::None),
-      m_taskOnSuccess(eSubProcessFinishTask::TaskNone),
-      m_taskOnError(eSubProcessFinishTask::TaskNone),
-      m_taskOnCancel(eSubProcessFinishTask::TaskNone),
-      m_timeInState(0),
-      m_pendingDt(0),
-      m_sleepRemaining(0),
-      m_frameSkip(0),
-      m_frameCounter(0),
-      m_waiting(false),
-      m_waitBegunWhileTearingDown(false),
-      m_hasError(false),
-      m_errorCode(0),
-      m_cancelled(false)
-{
+    : m_name(name), m_restartable(false), m_shutdownRequested(false), m_shutdownPriority(128),
+      m_previousState(eProcessState::None), m_state(eProcessState::None), m_awaitedState(eProcessState::None),
+      m_taskOnSuccess(eSubProcessFinishTask::TaskNone), m_taskOnError(eSubProcessFinishTask::TaskNone),
+      m_taskOnCancel(eSubProcessFinishTask::TaskNone), m_timeInState(0), m_pendingDt(0), m_sleepRemaining(0),
+      m_frameSkip(0), m_frameCounter(0), m_waiting(false), m_waitBegunWhileTearingDown(false),
+      m_hasError(false), m_errorCode(0), m_cancelled(false) {
     if (autoRegister)
         Register();
 }
 
 Process::~Process() {}
 
-void Process::SetError(int code)
-{
+void Process::SetError(int code) {
     m_hasError = code != 0;
     m_errorCode = code;
 }
 
-void Process::ClearError()
-{
+void Process::ClearError() {
     m_hasError = false;
     m_errorCode = 0;
 }
 
-void Process::SetErrorIfNone(int code)
-{
+void Process::SetErrorIfNone(int code) {
     if (!m_hasError)
         SetError(code);
 }
 
-bool Process::OnStart(double)
-{
+bool Process::OnStart(double) {
     return true;
 }
 
-bool Process::OnWork(double)
-{
+bool Process::OnWork(double) {
     return true;
 }
 
-bool Process::OnCancel(double)
-{
+bool Process::OnCancel(double) {
     return true;
 }
 
-bool Process::OnStop(double)
-{
+bool Process::OnStop(double) {
     return true;
 }
 
-void Process::SetState(eProcessState state)
-{
+void Process::SetState(eProcessState state) {
     if (state == m_state)
         return;
     m_previousState = m_state;
@@ -116,13 +91,11 @@ void Process::SetState(eProcessState state)
     m_timeInState = 0;
 }
 
-void Process::Register()
-{
+void Process::Register() {
     gProcessManager.Register(this);
 }
 
-void Process::Unregister()
-{
+void Process::Unregister() {
     // Dropping the links below may release other holders of this process; the manager's
     // reference (if any) keeps it until the very end.
     while (m_dependencies.count > 0) {
@@ -146,14 +119,14 @@ void Process::Unregister()
     gProcessManager.Unregister(this);
 }
 
-void Process::Start()
-{
+void Process::Start() {
     if (m_shutdownRequested || gProcessManager.IsShuttingDown()) {
         SetErrorIfNone(kProcessErrorShuttingDown);
         SetState(eProcessState::Finished);
         return;
     }
-    if (m_state != eProcessState::None && m_state != eProcessState::Finished && m_state != eProcessState::Stopped)
+    if (m_state != eProcessState::None && m_state != eProcessState::Finished &&
+        m_state != eProcessState::Stopped)
         return;
     ClearError();
     m_cancelled = false;
@@ -161,22 +134,19 @@ void Process::Start()
     SetState(eProcessState::StartPending);
 }
 
-void Process::Work()
-{
+void Process::Work() {
     if (m_state == eProcessState::Start)
         SetState(eProcessState::Work);
 }
 
-void Process::Sleep(double seconds)
-{
+void Process::Sleep(double seconds) {
     if (m_shutdownRequested)
         return;
     if (m_state >= eProcessState::StartPending && m_state <= eProcessState::Stop)
         m_sleepRemaining = seconds;
 }
 
-void Process::Stop()
-{
+void Process::Stop() {
     if (m_waiting && !m_waitBegunWhileTearingDown) {
         if (m_awaitedProcess.Get() && m_awaitedProcess->GetState() != eProcessState::Finished) {
             m_awaitedProcess->SetErrorIfNone(kProcessErrorStoppedByWaiter);
@@ -199,14 +169,12 @@ void Process::Stop()
     }
 }
 
-void Process::DependencyStop()
-{
+void Process::DependencyStop() {
     Stop();
     SetErrorIfNone(kProcessErrorDependencyStopped);
 }
 
-void Process::Cancel()
-{
+void Process::Cancel() {
     m_sleepRemaining = 0;
     m_cancelled = true;
     if (m_waiting && !m_waitBegunWhileTearingDown) {
@@ -232,14 +200,12 @@ void Process::Cancel()
     }
 }
 
-void Process::Shutdown()
-{
+void Process::Shutdown() {
     m_shutdownRequested = true;
     Cancel();
 }
 
-bool Process::DependsOn(Process* other)
-{
+bool Process::DependsOn(Process* other) {
     if (!other)
         return false;
     m_dependencies.add(RCOReference<Process>(other));
@@ -252,8 +218,7 @@ bool Process::DependsOn(Process* other)
     return false;
 }
 
-bool Process::AddChild(Process* child)
-{
+bool Process::AddChild(Process* child) {
     if (!child)
         return false;
     unsigned char oldPriority = child->m_shutdownPriority;
@@ -269,21 +234,18 @@ bool Process::AddChild(Process* child)
     return false;
 }
 
-void Process::RemoveDependency(Process* p)
-{
+void Process::RemoveDependency(Process* p) {
     RemoveFirst(m_dependencies, p);
     RemoveFirst(m_dependents, p);
 }
 
-void Process::RemoveChild(Process* c)
-{
+void Process::RemoveChild(Process* c) {
     RCOReference<Process> keep(c);
     if (RemoveFirst(m_children, c))
         c->RemoveParent(this);
 }
 
-void Process::RemoveParent(Process* p)
-{
+void Process::RemoveParent(Process* p) {
     RCOReference<Process> keep(p);
     if (RemoveFirst(m_parents, p))
         p->RemoveChild(this);
@@ -293,8 +255,7 @@ namespace {
 
 // Breadth-first from start over the given links; true when start is reached again. Each
 // process is expanded once, so shared sub-graphs cost nothing extra.
-bool ReachesItself(Process* start, const ProcessList& (Process::*links)() const)
-{
+bool ReachesItself(Process* start, const ProcessList& (Process::*links)() const) {
     QueueBase<RCOReference<Process>, NoLock> queue(16);
     Qo::DynamicArray<Process*> seen;
     queue.Push(RCOReference<Process>(start));
@@ -319,19 +280,17 @@ bool ReachesItself(Process* start, const ProcessList& (Process::*links)() const)
 
 } // namespace
 
-bool Process::CheckForCircularDependencies()
-{
+bool Process::CheckForCircularDependencies() {
     return !ReachesItself(this, &Process::GetDependencies);
 }
 
-bool Process::CheckForCircularOwnership()
-{
+bool Process::CheckForCircularOwnership() {
     return !ReachesItself(this, &Process::GetChildren);
 }
 
-void Process::WaitForProcess(RCOReference<Process> p, eSubProcessFinishTask onSuccess, eSubProcessFinishTask onError,
-                             eSubProcessFinishTask onCancel, eProcessState awaitedState)
-{
+void Process::WaitForProcess(RCOReference<Process> p, eSubProcessFinishTask onSuccess,
+                             eSubProcessFinishTask onError, eSubProcessFinishTask onCancel,
+                             eProcessState awaitedState) {
     if (!p.Get())
         return;
     m_awaitedProcess = p;
@@ -346,13 +305,11 @@ void Process::WaitForProcess(RCOReference<Process> p, eSubProcessFinishTask onSu
 }
 
 void Process::WaitForProcessStartup(RCOReference<Process> p, eSubProcessFinishTask onSuccess,
-                                    eSubProcessFinishTask onError, eSubProcessFinishTask onCancel)
-{
+                                    eSubProcessFinishTask onError, eSubProcessFinishTask onCancel) {
     WaitForProcess(p, onSuccess, onError, onCancel, eProcessState::Work);
 }
 
-bool Process::StopProcessAndWait(RCOReference<Process> p)
-{
+bool Process::StopProcessAndWait(RCOReference<Process> p) {
     if (!p.Get() || p->GetState() == eProcessState::Finished)
         return false;
     p->Stop();
@@ -361,8 +318,7 @@ bool Process::StopProcessAndWait(RCOReference<Process> p)
     return true;
 }
 
-bool Process::CancelProcessAndWait(RCOReference<Process> p)
-{
+bool Process::CancelProcessAndWait(RCOReference<Process> p) {
     if (!p.Get() || p->GetState() == eProcessState::Finished)
         return false;
     p->Cancel();
@@ -371,9 +327,8 @@ bool Process::CancelProcessAndWait(RCOReference<Process> p)
     return true;
 }
 
-void Process::WaitForJob(RCOReference<Job> job, eSubProcessFinishTask onSuccess, eSubProcessFinishTask onError,
-                         eSubProcessFinishTask onCancel)
-{
+void Process::WaitForJob(RCOReference<Job> job, eSubProcessFinishTask onSuccess,
+                         eSubProcessFinishTask onError, eSubProcessFinishTask onCancel) {
     if (!job.Get())
         return;
     if (!job->IsStarted())
@@ -387,8 +342,7 @@ void Process::WaitForJob(RCOReference<Job> job, eSubProcessFinishTask onSuccess,
     m_waitBegunWhileTearingDown = m_state == eProcessState::Cancel || m_state == eProcessState::Stop;
 }
 
-bool Process::CancelJobAndWait(RCOReference<Job> job)
-{
+bool Process::CancelJobAndWait(RCOReference<Job> job) {
     if (!job.Get() || job->IsFinished())
         return false;
     job->Cancel();
@@ -397,16 +351,14 @@ bool Process::CancelJobAndWait(RCOReference<Job> job)
     return true;
 }
 
-void Process::CancelWait()
-{
+void Process::CancelWait() {
     m_waiting = false;
     m_waitBegunWhileTearingDown = false;
     m_awaitedProcess = nullptr;
     m_awaitedJob = nullptr;
 }
 
-void Process::RunTask(eSubProcessFinishTask task)
-{
+void Process::RunTask(eSubProcessFinishTask task) {
     switch (task) {
     case eSubProcessFinishTask::TaskWork:
         Work();
@@ -422,8 +374,7 @@ void Process::RunTask(eSubProcessFinishTask task)
     }
 }
 
-void Process::ProcessWait()
-{
+void Process::ProcessWait() {
     if (m_awaitedProcess.Get()) {
         Process* p = m_awaitedProcess.Get();
         if (p->GetState() != m_awaitedState && p->GetState() != eProcessState::Finished)
@@ -454,16 +405,14 @@ void Process::ProcessWait()
     }
 }
 
-bool Process::AllDependenciesWork() const
-{
+bool Process::AllDependenciesWork() const {
     for (int i = 0; i < m_dependencies.count; ++i)
         if (m_dependencies[i]->GetState() != eProcessState::Work)
             return false;
     return true;
 }
 
-bool Process::AnyDependentActive() const
-{
+bool Process::AnyDependentActive() const {
     for (int i = 0; i < m_dependents.count; ++i) {
         eProcessState s = m_dependents[i]->GetState();
         if (s != eProcessState::Finished && s != eProcessState::Stopped)
@@ -472,8 +421,7 @@ bool Process::AnyDependentActive() const
     return false;
 }
 
-void Process::ProcessNone()
-{
+void Process::ProcessNone() {
     if (gProcessManager.IsShuttingDown()) {
         m_shutdownRequested = true;
         SetErrorIfNone(kProcessErrorShuttingDown);
@@ -483,14 +431,12 @@ void Process::ProcessNone()
     SetState(eProcessState::StartPending);
 }
 
-void Process::ProcessStartPending()
-{
+void Process::ProcessStartPending() {
     if (AllDependenciesWork())
         SetState(eProcessState::Start);
 }
 
-void Process::ProcessCancelPending()
-{
+void Process::ProcessCancelPending() {
     for (int i = 0; i < m_dependents.count; ++i)
         m_dependents[i]->Cancel();
     if (m_waiting && !m_waitBegunWhileTearingDown) {
@@ -505,8 +451,7 @@ void Process::ProcessCancelPending()
     OnCanceled();
 }
 
-void Process::ProcessStopPending()
-{
+void Process::ProcessStopPending() {
     for (int i = 0; i < m_dependents.count; ++i)
         if (m_dependents[i]->GetState() != eProcessState::None)
             m_dependents[i]->DependencyStop();
@@ -522,34 +467,29 @@ void Process::ProcessStopPending()
     OnStopped();
 }
 
-void Process::EndOfTearDown()
-{
+void Process::EndOfTearDown() {
     if (m_shutdownRequested || !m_restartable)
         SetState(eProcessState::Finished);
     else
         SetState(eProcessState::Stopped);
 }
 
-void Process::ProcessCancel(double dt)
-{
+void Process::ProcessCancel(double dt) {
     if (OnCancel(dt))
         EndOfTearDown();
 }
 
-void Process::ProcessStop(double dt)
-{
+void Process::ProcessStop(double dt) {
     if (OnStop(dt))
         EndOfTearDown();
 }
 
-void Process::ProcessStopped()
-{
+void Process::ProcessStopped() {
     if (AllDependenciesWork())
         Start();
 }
 
-void Process::ProcessState(double dt)
-{
+void Process::ProcessState(double dt) {
     m_timeInState += dt;
     m_pendingDt += dt;
     if (m_frameCounter++ < m_frameSkip)
@@ -615,8 +555,7 @@ void Process::ProcessState(double dt)
     }
 }
 
-void Process::DumpState(int depth)
-{
+void Process::DumpState(int depth) {
     if (depth >= kMaxDumpDepth)
         return;
     if (m_waiting && m_awaitedProcess.Get())
@@ -627,8 +566,7 @@ void Process::DumpState(int depth)
 
 namespace {
 
-Qo::BigTime PlatformClock()
-{
+Qo::BigTime PlatformClock() {
     // The origin first, so that the very first reading is about 0.
     Qo::BigTime start = Time::GetStartTime();
     Qo::BigTime now;
@@ -639,14 +577,11 @@ Qo::BigTime PlatformClock()
 } // namespace
 
 ProcessManager::ProcessManager()
-    : m_index(0), m_shuttingDown(false), m_shutdownLogTimer(0), m_previousUpdateTime(0), m_clock(nullptr)
-{
-}
+    : m_index(0), m_shuttingDown(false), m_shutdownLogTimer(0), m_previousUpdateTime(0), m_clock(nullptr) {}
 
 ProcessManager::~ProcessManager() {}
 
-void ProcessManager::Register(Process* p)
-{
+void ProcessManager::Register(Process* p) {
     if (!p)
         return;
     ScopedLock<PLock> lock(m_lock);
@@ -655,8 +590,7 @@ void ProcessManager::Register(Process* p)
     m_pendingList.add(RCOReference<Process>(p));
 }
 
-void ProcessManager::Unregister(Process* p)
-{
+void ProcessManager::Unregister(Process* p) {
     // The manager's references are released after the lock, as the last thing done here.
     RCOReference<Process> fromRun;
     RCOReference<Process> fromPending;
@@ -677,25 +611,21 @@ void ProcessManager::Unregister(Process* p)
     }
 }
 
-int ProcessManager::GetPendingCount()
-{
+int ProcessManager::GetPendingCount() {
     ScopedLock<PLock> lock(m_lock);
     return m_pendingList.count;
 }
 
-bool ProcessManager::IsRunning(const Process* p) const
-{
+bool ProcessManager::IsRunning(const Process* p) const {
     return IndexOf(m_runList, p) >= 0;
 }
 
-bool ProcessManager::IsPending(const Process* p)
-{
+bool ProcessManager::IsPending(const Process* p) {
     ScopedLock<PLock> lock(m_lock);
     return IndexOf(m_pendingList, p) >= 0;
 }
 
-void ProcessManager::Update()
-{
+void ProcessManager::Update() {
     Qo::BigTime reading = m_clock ? m_clock() : PlatformClock();
     // Whole milliseconds (2^24 units a second, 16777 to the millisecond).
     double now = double(reading.value / 16777) / 1000.0;
@@ -713,22 +643,19 @@ void ProcessManager::Update()
     Trigger();
 }
 
-void ProcessManager::RegisterNewProcesses()
-{
+void ProcessManager::RegisterNewProcesses() {
     ScopedLock<PLock> lock(m_lock);
     for (int i = 0; i < m_pendingList.count; ++i)
         m_runList.add(m_pendingList[i]);
     m_pendingList.removeAll();
 }
 
-void ProcessManager::RunProcesses(double dt)
-{
+void ProcessManager::RunProcesses(double dt) {
     for (m_index = 0; m_index < m_runList.count; ++m_index)
         m_runList[m_index]->ProcessState(dt);
 }
 
-void ProcessManager::LogShutdown()
-{
+void ProcessManager::LogShutdown() {
     if (!m_shuttingDown || m_shutdownLogTimer < 1.0)
         return;
     int priority = GetMaxShutdownPriority();
@@ -738,8 +665,7 @@ void ProcessManager::LogShutdown()
     m_shutdownLogTimer = 0;
 }
 
-void ProcessManager::Shutdown()
-{
+void ProcessManager::Shutdown() {
     if (!m_shuttingDown)
         m_shutdownLogTimer = 0;
     m_shuttingDown = true;
@@ -760,8 +686,7 @@ void ProcessManager::Shutdown()
     }
 }
 
-int ProcessManager::GetMaxShutdownPriority() const
-{
+int ProcessManager::GetMaxShutdownPriority() const {
     int priority = 0;
     for (int i = 0; i < m_runList.count; ++i)
         if (m_runList[i]->GetShutdownPriority() > priority)
@@ -769,8 +694,7 @@ int ProcessManager::GetMaxShutdownPriority() const
     return priority;
 }
 
-void ProcessManager::Reset()
-{
+void ProcessManager::Reset() {
     ProcessList all;
     {
         ScopedLock<PLock> lock(m_lock);

@@ -88,8 +88,9 @@ public:
     void RemoveChild(Process* c);
     void RemoveParent(Process* p);
 
-    void WaitForProcess(RCOReference<Process> p, eSubProcessFinishTask onSuccess, eSubProcessFinishTask onError,
-                        eSubProcessFinishTask onCancel, eProcessState awaitedState);
+    void WaitForProcess(RCOReference<Process> p, eSubProcessFinishTask onSuccess,
+                        eSubProcessFinishTask onError, eSubProcessFinishTask onCancel,
+                        eProcessState awaitedState);
     void WaitForProcessStartup(RCOReference<Process> p, eSubProcessFinishTask onSuccess,
                                eSubProcessFinishTask onError, eSubProcessFinishTask onCancel);
     bool StopProcessAndWait(RCOReference<Process> p);
@@ -178,9 +179,7 @@ private:
 };
 
 // Cancels the process a reference holds and clears the reference.
-template<class T>
-void CancelProcess(RCOReference<T>& reference)
-{
+template <class T> void CancelProcess(RCOReference<T>& reference) {
     if (reference.Get()) {
         reference->Cancel();
         reference = nullptr;

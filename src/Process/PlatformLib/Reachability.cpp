@@ -9,8 +9,7 @@ namespace PlatformLib {
 
 namespace {
 
-bool IsUsableAddress(const sockaddr* address)
-{
+bool IsUsableAddress(const sockaddr* address) {
     if (!address)
         return false;
     if (address->sa_family == AF_INET)
@@ -28,8 +27,7 @@ Reachability* s_source = nullptr;
 
 } // namespace
 
-NetworkType LinuxReachability::GetNetworkType()
-{
+NetworkType LinuxReachability::GetNetworkType() {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
         return NetworkType_NotReachable;
@@ -47,14 +45,12 @@ NetworkType LinuxReachability::GetNetworkType()
     return type;
 }
 
-NetworkType GetNetworkType()
-{
+NetworkType GetNetworkType() {
     Reachability* source = s_source ? s_source : &s_linuxReachability;
     return source->GetNetworkType();
 }
 
-Reachability* SetReachability(Reachability* source)
-{
+Reachability* SetReachability(Reachability* source) {
     Reachability* old = s_source ? s_source : &s_linuxReachability;
     s_source = source;
     return old;

@@ -6,10 +6,10 @@ namespace PlatformLib {
 
 // How the game's host can be reached, as the platform reports it.
 enum NetworkType : int32_t {
-    NetworkType_Unknown = -1,     // not asked yet
+    NetworkType_Unknown = -1, // not asked yet
     NetworkType_NotReachable = 0,
-    NetworkType_Local = 2,        // through a local network
-    NetworkType_Cellular = 255,   // through the cellular network
+    NetworkType_Local = 2,      // through a local network
+    NetworkType_Cellular = 255, // through the cellular network
 };
 
 // A source of the current network type.

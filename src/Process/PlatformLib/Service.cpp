@@ -8,29 +8,24 @@ namespace {
 bool s_handlerAlive = false;
 } // namespace
 
-ShutdownHandler::ShutdownHandler()
-{
+ShutdownHandler::ShutdownHandler() {
     s_handlerAlive = true;
 }
 
-ShutdownHandler::~ShutdownHandler()
-{
+ShutdownHandler::~ShutdownHandler() {
     s_handlerAlive = false;
 }
 
-ShutdownHandler& ShutdownHandler::Get()
-{
+ShutdownHandler& ShutdownHandler::Get() {
     static ShutdownHandler handler;
     return handler;
 }
 
-void ShutdownHandler::Register(Shutdownable* s)
-{
+void ShutdownHandler::Register(Shutdownable* s) {
     m_list.add(s);
 }
 
-void ShutdownHandler::UnRegister(Shutdownable* s)
-{
+void ShutdownHandler::UnRegister(Shutdownable* s) {
     for (int i = 0; i < m_list.count; ++i) {
         if (m_list[i] == s) {
             m_list.removeAt(i);
@@ -39,32 +34,27 @@ void ShutdownHandler::UnRegister(Shutdownable* s)
     }
 }
 
-Shutdownable::Shutdownable()
-{
+Shutdownable::Shutdownable() {
     ShutdownHandler::Get().Register(this);
 }
 
-Shutdownable::~Shutdownable()
-{
+Shutdownable::~Shutdownable() {
     if (s_handlerAlive)
         ShutdownHandler::Get().UnRegister(this);
 }
 
-Service::Service(const Qo::PureString& name, bool autoRegister) : Process(name, autoRegister)
-{
+Service::Service(const Qo::PureString& name, bool autoRegister) : Process(name, autoRegister) {
     m_self = this;
     SetRestartable(true);
 }
 
 Service::~Service() {}
 
-bool Service::OnCancel(double dt)
-{
+bool Service::OnCancel(double dt) {
     return OnStop(dt);
 }
 
-void Service::Shutdown_AtExit()
-{
+void Service::Shutdown_AtExit() {
     // The release may free this service: it is the last thing done here.
     PPtr<Service> self(static_cast<PPtr<Service>&&>(m_self));
 }

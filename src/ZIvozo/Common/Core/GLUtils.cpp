@@ -16,9 +16,10 @@ GLHash::GLHash() : m_Frozen(false), m_Words{} {}
 
 void GLHash::Add(const char* bytes, int n)
 {
-    if (m_Frozen || !bytes || n <= 0)
+    if (m_Frozen || n < 0)
         return;
-    m_Sha.add(bytes, n);
+    if (bytes && n > 0)
+        m_Sha.add(bytes, n);
     m_Sha.getValue(m_Words);
 }
 

@@ -2,6 +2,8 @@
 #include "PlatformLib/DataBuffer.h"
 
 #include "support/TestSupport.h"
+#include "support/FileSystemSupport.h"
+#include "writers/PackageWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,15 @@ struct Parsed {
     std::string bytes;
     ConfigFile file;
     bool ok = false;
+};
+
+// A sized package manager and a global file system with open-file slots, as the engine's
+// start-up leaves them.
+struct EngineFiles {
+    EngineFiles() { files.setNMaxOpenedFiles(8); }
+    qotest::PackageManagerScope packages;
+    Qo::FileSystem_General files;
+    qotest::GlobalFileSystemScope global{files};
 };
 
 std::string written(const RCOReference<WriteBuffer>& output)
@@ -288,6 +299,7 @@ TEST(ConfigFileWriter, ValueHoldingEveryQuoteCannotBeWritten)
 
 TEST(ConfigFileLoad, PlainFileAndFailures)
 {
+    EngineFiles engine;
     qotest::TempDir dir;
     std::string path = dir.file("GameServerTime.cfg");
     {
@@ -303,4 +315,63 @@ TEST(ConfigFileLoad, PlainFileAndFailures)
     EXPECT_FALSE(missing.GetRoot().HasNode());
     EXPECT_FALSE(missing.LoadFromFile(Qo::PureString(dir.path().c_str()), ConfigFormatDefault));
     EXPECT_FALSE(missing.LoadFromFile(Qo::PureString(), ConfigFormatDefault));
+}
+
+TEST(ConfigFileLoad, PackageFileGivesItsFirstEntry)
+{
+    EngineFiles engine;
+    qotest::TempDir dir;
+    const std::string first = "a = \"from the package\"\nb = {\n\tc = NULL\n}\n";
+    qotest::PackageWriter package(3);
+    package.add("first.cfg", first);
+    package.add("second.cfg", std::string("z = 1\n"));
+    std::string path = dir.file("config.qop");
+    ASSERT_TRUE(package.write(path));
+
+    ConfigFile file;
+    ASSERT_TRUE(file.LoadFromFile(Qo::PureString(path.c_str()), ConfigFormatDefault));
+    EXPECT_EQ(dump(file.GetRoot()), "ROOT{a=from the package b{c=<null>}}");
+
+    // A package cut short cannot give its entry.
+    qotest::Bytes bytes = package.build();
+    std::string cut = dir.file("cut.qop");
+    {
+        std::ofstream out(cut, std::ios::binary);
+        out.write((const char*)bytes.data(), 40);
+    }
+    ConfigFile shortFile;
+    EXPECT_FALSE(shortFile.LoadFromFile(Qo::PureString(cut.c_str()), ConfigFormatDefault));
+    EXPECT_FALSE(shortFile.GetRoot().HasNode());
+}
+
+TEST(ReadBufferUnQOP, ReadsANamedOrTheFirstEntryWithoutMovingTheReadPosition)
+{
+    qotest::PackageManagerScope packages;
+    qotest::PackageWriter package(3);
+    package.add("one.txt", std::string("first entry"));
+    package.add("dir/two.txt", std::string("second"));
+    const qotest::Bytes packed = qotest::repetitiveBytes(5000, 3);
+    package.addCompressed("packed.bin", packed, 1);
+    qotest::Bytes bytes = package.build();
+    bytes.insert(bytes.begin(), {'x', 'y'});
+    ReadBuffer reader = ReadBuffer::Attach((const char*)bytes.data(), (int)bytes.size());
+    reader.SetReadPos(2);
+    EXPECT_TRUE(reader.IsQOP());
+
+    RCOReference<DataBuffer> first = reader.UnQOP(Qo::PureString(), -1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(std::string(first->GetData(), first->GetLength()), "first entry");
+    RCOReference<DataBuffer> second = reader.UnQOP("dir/two.txt", (int)bytes.size() - 2);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(std::string(second->GetData(), second->GetLength()), "second");
+    RCOReference<DataBuffer> unpacked = reader.UnQOP("packed.bin", -1);
+    ASSERT_TRUE(unpacked);
+    EXPECT_EQ(qotest::Bytes(unpacked->GetData(), unpacked->GetData() + unpacked->GetLength()), packed);
+    EXPECT_EQ(reader.GetReadPos(), 2);
+
+    EXPECT_FALSE(reader.UnQOP("missing.txt", -1));
+    EXPECT_FALSE(reader.UnQOP(Qo::PureString(), (int)bytes.size()));
+    EXPECT_FALSE(reader.UnQOP(Qo::PureString(), 30));
+    std::string notAPackage = "plain text, not a package at all";
+    EXPECT_FALSE(ReadBuffer::Attach(notAPackage.data(), (int)notAPackage.size()).UnQOP(Qo::PureString(), -1));
 }

@@ -1,11 +1,11 @@
 #include "PlatformLib/ConfigFile.h"
 
-#include <errno.h>
-#include <fcntl.h>
+#include "PlatformLib/SaveFileJob.h"
+
+#include "Qo/FileSystem.h"
+
 #include <limits.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace PlatformLib {
 
@@ -265,37 +265,29 @@ bool ConfigFile::LoadFromFile(const Qo::PureString& path, eConfigFormat format)
 {
     m_tokens.removeAll();
     m_nodes.removeAll();
-    char name[4096];
-    int length = path.getText() ? path.getLength() : 0;
-    if (length <= 0 || length >= (int)sizeof(name) || memchr(path.getText(), 0, (size_t)length))
+    Qo::InputStream* stream = Qo::fileSystem->eopen(path);
+    if (!stream)
         return false;
-    memcpy(name, path.getText(), (size_t)length);
-    name[length] = 0;
-
-    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size >= INT_MAX) {
-        ::close(fd);
-        return false;
+    FileInfo info(path);
+    RCOReference<DataBuffer> bytes;
+    if (info.kind == 1 && info.size >= 0 && info.size < INT_MAX) {
+        int size = (int)info.size;
+        bytes = RCOReference<DataBuffer>(new DataBuffer(size, false));
+        if (size > 0 && stream->read(bytes->GetData(), size) != size)
+            bytes = RCOReference<DataBuffer>();
     }
-    int size = (int)info.st_size;
-    RCOReference<DataBuffer> bytes(new DataBuffer(size, false));
-    int total = 0;
-    while (total < size) {
-        ssize_t got = ::read(fd, bytes->GetData() + total, (size_t)(size - total));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        total += (int)got;
-    }
-    ::close(fd);
-    if (total != size)
+    Qo::fileSystem->close(*stream);
+    if (!bytes)
         return false;
 
     ReadBuffer reader(bytes);
+    if (reader.IsQOP()) {
+        bytes = reader.UnQOP(Qo::PureString(), -1);
+        if (!bytes)
+            return false;
+        reader = ReadBuffer(bytes);
+    }
+    // The tree's views point into these bytes, which the input keeps alive.
     return Parse(reader, format);
 }
 

@@ -6,6 +6,7 @@
 
 #include "Qo/Aes.h"
 #include "Qo/Fatal.h"
+#include "Qo/SimpleMemoryFileSystem.h"
 
 #include <limits.h>
 #include <stdint.h>
@@ -728,6 +729,58 @@ bool ReadBuffer::Decrypt(Key128Bit key)
         return false;
     m_sub.Shorten((int)total);
     return true;
+}
+
+RCOReference<DataBuffer> ReadBuffer::UnQOP(const Qo::PureString& name, int n)
+{
+    static const int kMaxEntryName = 128;
+    int rest = GetRemaining();
+    if (n == -1)
+        n = rest;
+    if (n < 0 || n > rest || m_readPos < 0)
+        return RCOReference<DataBuffer>();
+    int nameLength = name.getText() ? name.getLength() : 0;
+    if (nameLength > kMaxEntryName)
+        return RCOReference<DataBuffer>();
+
+    Qo::SimpleMemoryFileSystem files;
+    files.errorHandler = &Qo::nullInputStreamErrorHandler;
+    files.setNMaxOpenedFiles(8);
+    Qo::SimpleMemoryFileSystem::Node& file = files.files.add();
+    file.name = "Dummy.qop";
+    file.data = m_sub.View().GetData() + m_readPos;
+    file.length = n;
+
+    Qo::String entry;
+    if (nameLength > 0) {
+        entry = name;
+    } else {
+        Qo::DynamicArray<Qo::String> names;
+        if (files.getFileList("Dummy.qop|", names, 0) != 0 || names.count == 0)
+            return RCOReference<DataBuffer>();
+        entry = names[0];
+    }
+    Qo::EmbeddedString<16 + kMaxEntryName> path;
+    path.format("Dummy.qop|%n", entry);
+    if (path.getLength() != 10 + entry.getLength())
+        return RCOReference<DataBuffer>();
+
+    // The entry's size comes from the package directory: a stored entry's stream is the
+    // package's own and reports the package's size.
+    Qo::FileSystemEntryInformation information;
+    files.getInformation(path, information);
+    if (information.kind != 1 || information.size < 0 || information.size >= INT_MAX)
+        return RCOReference<DataBuffer>();
+    Qo::InputStream* stream = files.eopen(path);
+    if (!stream)
+        return RCOReference<DataBuffer>();
+    int size = (int)information.size;
+    RCOReference<DataBuffer> result(new DataBuffer(size, false));
+    // A package whose entry delivers less than it declares is damaged.
+    if (size > 0 && stream->read(result->GetData(), size) != size)
+        result = RCOReference<DataBuffer>();
+    files.close(*stream);
+    return result;
 }
 
 } // namespace PlatformLib

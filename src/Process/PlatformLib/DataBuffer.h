@@ -277,6 +277,10 @@ public:
     Qo::PureString ReadQoString1L() { return m_sub.View().ReadQoString1L(m_readPos); }
     Qo::PureString ReadQoString2L() { return m_sub.View().ReadQoString2L(m_readPos); }
     bool IsQOP() const { return m_sub.View().IsQOP(m_readPos); }
+    // One entry of a package held in the n bytes at the read position (-1: up to the end),
+    // without copying the package; an empty name takes its first entry. Null when the
+    // bytes are not a package or the entry cannot be read. The read position stays.
+    RCOReference<DataBuffer> UnQOP(const Qo::PureString& name, int n);
 
     // The 32 bytes at the read position against the stored SHA-256 digest of view bytes 32
     // to the end; false for a view shorter than 32 bytes. The read position stays.

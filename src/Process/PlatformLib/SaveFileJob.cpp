@@ -203,14 +203,9 @@ bool SaveBytesSafely(const Qo::PureString& name, const char* bytes, int n)
 
 // ---- FileInfo -------------------------------------------------------------------------
 
-FileInfo::FileInfo(const Qo::PureString& name) : kind(0), size(0)
+FileInfo::FileInfo(const Qo::PureString& name)
 {
-    char path[kPathCapacity];
-    struct stat info;
-    if (toPath(name, path, kPathCapacity) && ::stat(path, &info) == 0 && S_ISREG(info.st_mode)) {
-        kind = 1;
-        size = (int64_t)info.st_size;
-    }
+    Qo::fileSystem->getInformation(name, *this);
 }
 
 // ---- Saving ---------------------------------------------------------------------------

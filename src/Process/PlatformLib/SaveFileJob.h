@@ -8,6 +8,7 @@
 #include "PlatformLib/Job.h"
 #include "PlatformLib/Key128Bit.h"
 
+#include "Qo/FileSystem.h"
 #include "Qo/String.h"
 
 #include <stdint.h>
@@ -50,13 +51,11 @@ void SetSaveFileOperations(const SaveFileOperations* operations);
 // as it was and no temporary file remains.
 bool SaveBytesSafely(const Qo::PureString& path, const char* bytes, int n);
 
-// Entry information of a file: kind 0 none, 1 file; the size in bytes.
-class FileInfo {
+// Entry information of a file from the engine's global file system: kind 0 none, 1 file;
+// the size in bytes.
+class FileInfo : public Qo::FileSystemEntryInformation {
 public:
     explicit FileInfo(const Qo::PureString& name);
-
-    int32_t kind;
-    int64_t size;
 };
 
 class SaveFileJob : public Job {

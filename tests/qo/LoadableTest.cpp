@@ -327,6 +327,30 @@ TEST_F(LoadRepositoryTest, CanFailChoosesEopenOrAWholeFileRead) {
     EXPECT_EQ(handler.calls, 0);
 }
 
+TEST_F(LoadRepositoryTest, ALoadableWithoutTheLoadItNeedsIsAProgrammingError) {
+    struct NamedOnly : Qo::Loadable {
+        bool loadableLoad(const Qo::PureString&, Qo::InputStream&, Qo::LoadEvents*) override { return true; }
+        void loadableDestroy() override {}
+    } namedOnly;
+    struct UnnamedOnly : Qo::Loadable {
+        bool loadableLoad(Qo::LoadEvents*) override { return true; }
+        void loadableDestroy() override {}
+    } unnamedOnly;
+    files.files["file.bin"] = "x";
+    EXPECT_DEATH(
+        {
+            repository.add(namedOnly);
+            repository.load_(nullptr, true);
+        },
+        "not overridden");
+    EXPECT_DEATH(
+        {
+            repository.add("file.bin", unnamedOnly);
+            repository.load_(nullptr, true);
+        },
+        "not overridden");
+}
+
 TEST(Loadable, SetNameInternsAndReleasesThePreviousName) {
     std::vector<std::string> journal;
     const int before = Qo::istringRepository.getStringCount();

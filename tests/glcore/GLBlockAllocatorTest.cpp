@@ -52,9 +52,9 @@ TEST(GLBlockAllocator, AFullBlockRequestTakesAWholeNewBlock)
     EXPECT_EQ(allocator.GetBlockCount(), 2);
     EXPECT_EQ(allocator.GetUsed(), kBlock);
     std::memset(whole, 0x5A, kBlock); // all of it is usable
-    char* next = static_cast<char*>(allocator.AllocateMemory(1));
+    allocator.AllocateMemory(1);
     EXPECT_EQ(allocator.GetBlockCount(), 3);
-    EXPECT_NE(next, whole + kBlock);
+    EXPECT_EQ(allocator.GetUsed(), 16u);
 }
 
 TEST(GLBlockAllocator, LastAllocationMayEndExactlyAtTheBlockEnd)

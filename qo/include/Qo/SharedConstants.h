@@ -12,6 +12,10 @@ constexpr unsigned goodRandomStart[4] = {0x2F6B1A23u, 0x9C1D5E47u, 0x61A4C8F3u, 
 // Keychain service (a reverse-domain application id) that keeps the device identifier.
 constexpr const char* keychainService = "org.qo.pinball";
 
+// Largest buffer capacity a section's binary data may ask for (16 MiB): a stored capacity
+// above it is refused rather than allocated.
+constexpr int sectionDataLimit = 16 * 1024 * 1024;
+
 // Default AES-128 key of saved files at the encrypted level (the setting's default; shared by
 // every subsystem that writes such files). It ships in the program, so the level guards
 // integrity, not secrecy. Never log or print it.

@@ -1,8 +1,11 @@
 // Parses untrusted configuration text in the three formats (the first byte picks one), walks
-// the tree and writes it back through the writer.
+// the tree and writes it back through the writer. Bytes that start like a package are
+// unpacked first, as when a configuration file is loaded.
 
 #include "PlatformLib/ConfigFile.h"
 #include "PlatformLib/DataBuffer.h"
+
+#include "Qo/Qop.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -46,6 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     PlatformLib::eConfigFormat format = (PlatformLib::eConfigFormat)(data[0] % 3);
     PlatformLib::ReadBuffer reader = PlatformLib::ReadBuffer::Attach((const char*)data + 1, (int)size - 1);
+    if (reader.IsQOP()) {
+        static bool sized = false;
+        if (!sized) {
+            Qo::qopManager.setSize(16);
+            sized = true;
+        }
+        PlatformLib::RCOReference<PlatformLib::DataBuffer> entry = reader.UnQOP(Qo::PureString(), -1);
+        if (!entry)
+            return 0;
+        reader = PlatformLib::ReadBuffer(entry);
+    }
     PlatformLib::ConfigFile file;
     bool ok = file.Parse(reader, format);
     if (!ok && file.GetRoot().HasNode())

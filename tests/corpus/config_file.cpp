@@ -1,4 +1,5 @@
 #include "corpus/Corpus.h"
+#include "writers/PackageWriter.h"
 
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ void seeds(const std::string& directory)
     emit(directory, index, 1, "title=Space Ride\nname = a b c\n");
     emit(directory, index, 2, "{ \"a\": 1, \"b\": { \"c\": \"x y\" }, \"d\": [1, 2, \"#\"] }");
     emit(directory, index, 2, "{\"a\":\"1\"}");
+    qotest::PackageWriter package(3);
+    package.add("GameServerTime.cfg", std::string("time:GameServerTime = {\n\toffset = \"12\"\n}\n"));
+    package.add("other.cfg", std::string("x = 1\n"));
+    qotest::Bytes packed = package.build();
+    emit(directory, index, 0, std::string(packed.begin(), packed.end()));
 }
 
 qotest::CorpusGenerator generator("config_file", seeds);

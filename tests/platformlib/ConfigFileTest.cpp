@@ -228,6 +228,11 @@ TEST(ConfigFileReader, ParseStartsAtTheReadPosition)
     EXPECT_EQ(reader.GetReadPos(), 7);
     EXPECT_EQ(str(file.GetRoot().FindChild("a").GetValue()), "1");
     EXPECT_FALSE(file.GetRoot().FindChild("b").HasNode());
+    // A position without a node reads as an empty, unlinked value.
+    ConfigPosition none = file.GetRoot().FindChild("b");
+    EXPECT_TRUE(none.GetName().isNull());
+    EXPECT_FALSE(none.GetFirstChild().HasNode());
+    EXPECT_FALSE(none.GetNextSibling().HasNode());
 }
 
 TEST(ConfigFileWriter, StructWithANullValueIsWrittenExactly)

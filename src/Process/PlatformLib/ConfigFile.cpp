@@ -46,7 +46,9 @@ bool ConfigPosition::HasNode() const
 
 const ConfigNode& ConfigPosition::GetNode() const
 {
-    return m_file->GetNode(m_node);
+    static const ConfigNode none = {ConfigNodeValue, kConfigNoNode, kConfigNoNode, kConfigNoNode, Qo::PureString(),
+                                    Qo::PureString()};
+    return HasNode() ? m_file->GetNode(m_node) : none;
 }
 
 ConfigPosition ConfigPosition::GetFirstChild() const

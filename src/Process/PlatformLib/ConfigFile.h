@@ -55,7 +55,7 @@ public:
     bool HasNode() const;
     ConfigFile* GetFile() const { return m_file; }
     uint16_t GetIndex() const { return m_node; }
-    // The node itself; only when HasNode.
+    // The node itself; without a node, an empty value node with no links.
     const ConfigNode& GetNode() const;
 
     uint32_t GetKind() const { return GetNode().kind; }

@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string str(const Qo::PureString& s) { return s.isNull() ? std::string() : std::string(s.getText(), size_t(s.getLength())); }
+std::string str(const Qo::PureString& s) {
+    return s.isNull() ? std::string() : std::string(s.getText(), size_t(s.getLength()));
+}
 
 class CountingErrorHandler : public Qo::InputStreamErrorHandler {
 public:

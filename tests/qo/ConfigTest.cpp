@@ -7,7 +7,9 @@
 
 namespace {
 
-std::string str(const Qo::PureString& s) { return s.isNull() ? std::string() : std::string(s.getText(), size_t(s.getLength())); }
+std::string str(const Qo::PureString& s) {
+    return s.isNull() ? std::string() : std::string(s.getText(), size_t(s.getLength()));
+}
 
 std::string printValue(const Qo::ConfigValue& v);
 
@@ -96,8 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"cfg = { a = 1 }\ncfg = { b = 2 }", "cfg={a=\"1\" b=\"2\"}"},
         TreeCase{"cfg = { a = 1 }\ncfg := { b = 2 }", "cfg={b=\"2\"}"},
         TreeCase{"cfg = { a = 1 }\ncfg = {}", "cfg={a=\"1\"}"}, TreeCase{"cfg = x\ncfg = {}", "cfg=none"},
-        TreeCase{"cfg = x\ncfg = { b = 2 }", "cfg={b=\"2\"}"}, TreeCase{"cfg = { a = 1 }\ncfg = 7", "cfg=\"7\""},
-        TreeCase{"e = {}", "e=none"}, TreeCase{"e = { # nothing\n }", "e=none"}, TreeCase{"e = []", "e=[]"},
+        TreeCase{"cfg = x\ncfg = { b = 2 }", "cfg={b=\"2\"}"},
+        TreeCase{"cfg = { a = 1 }\ncfg = 7", "cfg=\"7\""}, TreeCase{"e = {}", "e=none"},
+        TreeCase{"e = { # nothing\n }", "e=none"}, TreeCase{"e = []", "e=[]"},
         TreeCase{"q = \"a\\x41\\n\"", "q=\"aA\\n\""}, TreeCase{"q = \"\\\"\\\\\\x4a\\x6B\"", "q=\"\"\\Jk\""},
         TreeCase{"q = \"two\nlines\"", "q=\"two\\nlines\""}, TreeCase{"q = \"\"", "q=\"\""},
         TreeCase{"key:=v", "key:=\"v\""}, TreeCase{"p = -+_.:/\\|%*@x", "p=\"-+_.:/\\|%*@x\""},
@@ -218,9 +221,9 @@ TEST(ConfigValue, BoolAcceptsItsSixWordsInAnyCase) {
     const struct {
         const char* text;
         bool value;
-    } cases[] = {{"1", true},   {"true", true},  {"TRUE", true},  {"On", true},   {"on", true},
-                 {"0", false},  {"false", false}, {"Off", false}, {"yes", false}, {"", false},
-                 {"onn", false}, {"2", false}};
+    } cases[] = {{"1", true},    {"true", true}, {"TRUE", true},   {"On", true},
+                 {"on", true},   {"0", false},   {"false", false}, {"Off", false},
+                 {"yes", false}, {"", false},    {"onn", false},   {"2", false}};
     for (const auto& c : cases) {
         Qo::ConfigValue v;
         v.setString(c.text);

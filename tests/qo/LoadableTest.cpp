@@ -1,6 +1,6 @@
+#include "Qo/Loadable.h"
 #include "Qo/FileSystem.h"
 #include "Qo/InputStream.h"
-#include "Qo/Loadable.h"
 #include "Qo/Qop.h"
 
 #include "support/TestSupport.h"
@@ -16,7 +16,9 @@
 
 namespace {
 
-std::string str(const Qo::PureString& s) { return s.isNull() ? std::string() : std::string(s.getText(), size_t(s.getLength())); }
+std::string str(const Qo::PureString& s) {
+    return s.isNull() ? std::string() : std::string(s.getText(), size_t(s.getLength()));
+}
 
 class CountingErrorHandler : public Qo::InputStreamErrorHandler {
 public:
@@ -94,7 +96,8 @@ public:
     std::string path;
     std::string content;
 
-    explicit FakeLoadable(std::vector<std::string>& j, std::string l = "") : journal(j), label(std::move(l)) {}
+    explicit FakeLoadable(std::vector<std::string>& j, std::string l = "")
+        : journal(j), label(std::move(l)) {}
 
     bool loadableCanHandleLoadError() const override { return handlesErrors; }
     bool loadableLoad(Qo::LoadEvents*) override {
@@ -163,8 +166,8 @@ TEST_F(LoadRepositoryTest, LoadsByDirectoryThenExtensionThenNameUnnamedFirst) {
         addFile(name);
     repository.add(make("unnamed"));
     EXPECT_TRUE(repository.load_(nullptr, false));
-    EXPECT_EQ(journal, (std::vector<std::string>{"load unnamed", "load top.mdl", "load a/x.mdl", "load a/z.mdl",
-                                                 "load a/y.tex", "load b/x.tex"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"load unnamed", "load top.mdl", "load a/x.mdl",
+                                                 "load a/z.mdl", "load a/y.tex", "load b/x.tex"}));
     EXPECT_EQ(repository.pending.count, 0);
 }
 
@@ -196,10 +199,19 @@ TEST_F(LoadRepositoryTest, SearchPrefixesAreTestedExceptTheLast) {
     const Case cases[] = {
         {{}, {"n.bin"}, {"open n.bin", "close"}, "n.bin"},
         {{"data/"}, {"data/n.bin"}, {"open data/n.bin", "close"}, "data/n.bin"},
-        {{"data/", ""}, {"data/n.bin", "n.bin"}, {"exists data/n.bin", "open data/n.bin", "close"}, "data/n.bin"},
+        {{"data/", ""},
+         {"data/n.bin", "n.bin"},
+         {"exists data/n.bin", "open data/n.bin", "close"},
+         "data/n.bin"},
         {{"data/", ""}, {"n.bin"}, {"exists data/n.bin", "open n.bin", "close"}, "n.bin"},
-        {{"a/", "b/", "c/"}, {"b/n.bin", "c/n.bin"}, {"exists a/n.bin", "exists b/n.bin", "open b/n.bin", "close"}, "b/n.bin"},
-        {{"a/", "b/", "c/"}, {"c/n.bin"}, {"exists a/n.bin", "exists b/n.bin", "open c/n.bin", "close"}, "c/n.bin"},
+        {{"a/", "b/", "c/"},
+         {"b/n.bin", "c/n.bin"},
+         {"exists a/n.bin", "exists b/n.bin", "open b/n.bin", "close"},
+         "b/n.bin"},
+        {{"a/", "b/", "c/"},
+         {"c/n.bin"},
+         {"exists a/n.bin", "exists b/n.bin", "open c/n.bin", "close"},
+         "c/n.bin"},
     };
     for (const Case& c : cases) {
         Qo::LoadRepository local;
@@ -248,8 +260,8 @@ TEST_F(LoadRepositoryTest, EntriesAddedWhileLoadingFormASortedNextPass) {
     // A loadable of the second pass adds a third pass.
     first.addWhileLoading[1].second->addWhileLoading = {{"a/3.bin", &make()}};
     EXPECT_TRUE(repository.load_(nullptr, false));
-    EXPECT_EQ(journal, (std::vector<std::string>{"load m/a.bin", "load m/b.bin", "load b/2.bin", "load z/1.bin",
-                                                 "load a/3.bin"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"load m/a.bin", "load m/b.bin", "load b/2.bin",
+                                                 "load z/1.bin", "load a/3.bin"}));
     EXPECT_EQ(repository.pending.count, 0);
 }
 
@@ -445,7 +457,8 @@ TEST_F(LoadRepositoryFilesTest, ATruncatedCompressedEntryFailsTheLoad) {
             repository.add("a.bin", first);
             repository.add("pkg.qop|packed.bin", packed);
             EXPECT_FALSE(repository.load_(nullptr, canFail));
-            EXPECT_EQ(journal, (std::vector<std::string>{"load a.bin", "load pkg.qop|packed.bin", "destroy a.bin"}))
+            EXPECT_EQ(journal,
+                      (std::vector<std::string>{"load a.bin", "load pkg.qop|packed.bin", "destroy a.bin"}))
                 << canFail << handles;
         }
     }

@@ -1,7 +1,7 @@
+#include "Qo/UploadRepository.h"
 #include "Qo/GraphicsContext.h"
 #include "Qo/GraphicsResource.h"
 #include "Qo/Time.h"
-#include "Qo/UploadRepository.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@ namespace {
 std::vector<std::string> g_journal;
 Qo::GraphicsContext g_contexts[9];
 
-int contextIndex(Qo::GraphicsContext& context) { return int(&context - g_contexts); }
+int contextIndex(Qo::GraphicsContext& context) {
+    return int(&context - g_contexts);
+}
 
 class FakeResource : public Qo::GraphicsResource {
 public:

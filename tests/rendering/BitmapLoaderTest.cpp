@@ -19,7 +19,9 @@
 
 namespace {
 
-std::string str(const Qo::PureString& s) { return s.isNull() ? std::string() : std::string(s.getText(), size_t(s.getLength())); }
+std::string str(const Qo::PureString& s) {
+    return s.isNull() ? std::string() : std::string(s.getText(), size_t(s.getLength()));
+}
 
 class FakeTexture : public Qo::Texture {
 public:
@@ -53,7 +55,8 @@ public:
         stream.seekSet(start);
         return n == int(signature.size()) && head == signature;
     }
-    Qo::Texture* loadTexture(Qo::InputStream& stream, Qo::VMemoryAllocator_Raw*, Qo::VMemoryAllocator_Raw*) override {
+    Qo::Texture* loadTexture(Qo::InputStream& stream, Qo::VMemoryAllocator_Raw*,
+                             Qo::VMemoryAllocator_Raw*) override {
         if (journal)
             journal->push_back("load " + str(name));
         if (failsAfterAccepting)
@@ -102,7 +105,8 @@ TEST_F(BitmapLoaderRegistry, TheRegistrationListDecidesTheOrderWhateverTheConstr
 }
 
 TEST_F(BitmapLoaderRegistry, AmongEqualPrioritiesTheLaterRegistrationComesFirst) {
-    FakeLoader a("a", 0, "x"), b("b", 0, "x"), c("c", 5, "x"), d("d", 0, "x"), e("e", -3, "x"), f("f", 5, "x");
+    FakeLoader a("a", 0, "x"), b("b", 0, "x"), c("c", 5, "x"), d("d", 0, "x"), e("e", -3, "x"),
+        f("f", 5, "x");
     Qo::BitmapLoader* const list[] = {&a, &b, &c, &d, &e, &f};
     Qo::BitmapLoader::registerLoaders(list, 6);
     EXPECT_EQ(registeredNames(), (std::vector<std::string>{"f5", "c5", "d0", "b0", "a0", "e-3"}));
@@ -237,7 +241,8 @@ TEST_F(BitmapLoaderFiles, ALoadedTextureIsNamedAfterTheFileAndBothLinesAreLogged
     Qo::SharedPointer<Qo::Texture> texture(loadFile(path));
     ASSERT_FALSE(texture.isNull());
     EXPECT_EQ(str(texture->name), path);
-    EXPECT_EQ(static_cast<FakeTexture*>(texture.get())->loadedBy, "Qo"); // the name's extension counts for nothing
+    EXPECT_EQ(static_cast<FakeTexture*>(texture.get())->loadedBy,
+              "Qo"); // the name's extension counts for nothing
     EXPECT_EQ(output.lines, (std::vector<std::string>{"bitmap 2 Load texture: " + path,
                                                       "bitmap 2 Texture loaded: " + path}));
 }

@@ -5,7 +5,7 @@
 namespace Qo {
 
 enum : unsigned {
-    GlTarget_Texture2D = 3553,      // GL_TEXTURE_2D
+    GlTarget_Texture2D = 3553,       // GL_TEXTURE_2D
     GlTarget_TextureCubeMap = 34067, // GL_TEXTURE_CUBE_MAP
 };
 

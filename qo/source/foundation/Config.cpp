@@ -29,7 +29,8 @@ int arrayCapacityFor(int length) {
 ConfigValue* allocateValues(int capacity) {
     if (capacity <= 0)
         return nullptr;
-    return static_cast<ConfigValue*>(DefaultMemoryAllocator::allocate(size_t(capacity) * sizeof(ConfigValue)));
+    return static_cast<ConfigValue*>(
+        DefaultMemoryAllocator::allocate(size_t(capacity) * sizeof(ConfigValue)));
 }
 
 void freeValues(ConfigValue* values) {
@@ -66,7 +67,8 @@ ConfigValue::ConfigValue(const ConfigValue& other) : kind(Kind_None), length(0),
     *this = other;
 }
 
-ConfigValue::ConfigValue(ConfigValue&& other) noexcept : kind(other.kind), length(other.length), text(other.text) {
+ConfigValue::ConfigValue(ConfigValue&& other) noexcept
+    : kind(other.kind), length(other.length), text(other.text) {
     other.kind = Kind_None;
     other.length = 0;
     other.text = nullptr;
@@ -599,7 +601,8 @@ public:
     }
 };
 
-bool parseOperator(ConfigValue& target, ConstString& text, int& line, TextFileMessages& messages, Operator o) {
+bool parseOperator(ConfigValue& target, ConstString& text, int& line, TextFileMessages& messages,
+                   Operator o) {
     Parser parser(text, line, messages);
     parser.skip();
     return parser.apply(o, target, 0);
@@ -635,7 +638,9 @@ Config& Config::operator=(const Config& other) {
 
 Config::~Config() {}
 
-void Config::destroy() { nodes.destroy(); }
+void Config::destroy() {
+    nodes.destroy();
+}
 
 bool Config::operator==(const Config& other) const {
     if (nodes.count != other.nodes.count)
@@ -729,7 +734,8 @@ int Config::findNode(const PureString& name) const {
     for (int i = 0; i < nodes.count; ++i) {
         const String& n = nodes[i].name;
         if (n.getLength() == name.getLength() &&
-            (name.getLength() == 0 || std::memcmp(n.getText(), name.getText(), size_t(name.getLength())) == 0))
+            (name.getLength() == 0 ||
+             std::memcmp(n.getText(), name.getText(), size_t(name.getLength())) == 0))
             return i;
     }
     return -1;

@@ -8,7 +8,9 @@
 
 namespace Qo {
 
-bool Loadable::loadableLoad(LoadEvents*) { fatal("Loadable without a file: loadableLoad(LoadEvents*) not overridden"); }
+bool Loadable::loadableLoad(LoadEvents*) {
+    fatal("Loadable without a file: loadableLoad(LoadEvents*) not overridden");
+}
 
 bool Loadable::loadableLoad(const PureString&, InputStream&, LoadEvents*) {
     fatal("Loadable with a file: loadableLoad(path, stream, events) not overridden");

@@ -74,7 +74,9 @@ void BitmapLoader::registerLoaders(BitmapLoader* const* loaders, int count) {
     registered = true;
 }
 
-void BitmapLoader::registerEngineLoaders() { registerLoaders(engineBitmapLoaders, engineBitmapLoaderCount); }
+void BitmapLoader::registerEngineLoaders() {
+    registerLoaders(engineBitmapLoaders, engineBitmapLoaderCount);
+}
 
 void BitmapLoader::unregisterAll() {
     MutexLock lock(registrationMutex);

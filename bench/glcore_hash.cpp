@@ -9,8 +9,7 @@
 namespace {
 
 // Names of the size of class, property and signal names, one Add each.
-void GLHashAddName(benchmark::State& state)
-{
+void GLHashAddName(benchmark::State& state) {
     const std::vector<char> name(size_t(state.range(0)), 'p');
     GLHash hash;
     for (auto _ : state) {
@@ -22,8 +21,7 @@ void GLHashAddName(benchmark::State& state)
 BENCHMARK(GLHashAddName)->Arg(4)->Arg(16)->Arg(64)->Arg(1024);
 
 // A layout hash of a table: a few thousand names fed one by one.
-void GLHashLayout(benchmark::State& state)
-{
+void GLHashLayout(benchmark::State& state) {
     const int names = int(state.range(0));
     for (auto _ : state) {
         GLHash hash;

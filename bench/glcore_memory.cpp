@@ -12,8 +12,7 @@
 namespace {
 
 // One owned string set and cleared: a pool buffer taken from and given back to a free list.
-void PoolShortStringSetClear(benchmark::State& state)
-{
+void PoolShortStringSetClear(benchmark::State& state) {
     const int n = int(state.range(0));
     std::vector<char> text(size_t(n) + 1, 'k');
     GLStr s;
@@ -26,8 +25,7 @@ void PoolShortStringSetClear(benchmark::State& state)
 BENCHMARK(PoolShortStringSetClear)->Arg(8)->Arg(31)->Arg(127)->Arg(200);
 
 // The pool's own Alloc/Free pair, without a string around it.
-void PoolAllocFree(benchmark::State& state)
-{
+void PoolAllocFree(benchmark::State& state) {
     GLStringPool* pool = GLStringPool::Get();
     const unsigned len = unsigned(state.range(0));
     for (auto _ : state) {
@@ -39,8 +37,7 @@ void PoolAllocFree(benchmark::State& state)
 BENCHMARK(PoolAllocFree)->Arg(15)->Arg(63);
 
 // Copying many owned strings, as a table's loader does with ids and names.
-void PoolCopyMany(benchmark::State& state)
-{
+void PoolCopyMany(benchmark::State& state) {
     std::vector<GLStr> sources(256);
     for (size_t i = 0; i < sources.size(); ++i) {
         char text[40];
@@ -59,8 +56,7 @@ void PoolCopyMany(benchmark::State& state)
 BENCHMARK(PoolCopyMany);
 
 // Bumps through fresh 64 KiB blocks; the blocks are freed all at once outside the timing.
-void BlockAllocatorBump(benchmark::State& state)
-{
+void BlockAllocatorBump(benchmark::State& state) {
     const unsigned size = unsigned(state.range(0));
     GLBlockAllocator allocator(65536, true, false);
     int sinceReset = 0;
@@ -78,8 +74,7 @@ void BlockAllocatorBump(benchmark::State& state)
 BENCHMARK(BlockAllocatorBump)->Arg(1)->Arg(24)->Arg(200);
 
 // Copying a logic-file text into the engine's blocks.
-void BlockAllocatorAllocateText(benchmark::State& state)
-{
+void BlockAllocatorAllocateText(benchmark::State& state) {
     GLBlockAllocator allocator(65536, true, false);
     const char* text = "LampHandlerX8_playfield_left";
     const unsigned n = unsigned(std::strlen(text));

@@ -12,8 +12,7 @@
 
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16))
         return 0;
     std::vector<unsigned char> bytes(data, data + size);
@@ -23,10 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint64_t acc = 0;
     for (int steps = 0; steps < 4096 && in.GetBytesLeft() > 0; ++steps) {
         switch (in.se_read<unsigned char>() % 16) {
-        case 0: acc += uint64_t(in.se_read<short>()) + in.se_read<unsigned short>(); break;
-        case 1: acc += uint64_t(in.se_read<int>()) + in.se_read<unsigned int>(); break;
-        case 2: acc += uint64_t(in.se_read<long long>()) + in.se_read<unsigned long long>(); break;
-        case 3: in.SetByteOrder(in.GetByteOrder() == 2 ? 0 : 2); break;
+        case 0:
+            acc += uint64_t(in.se_read<short>()) + in.se_read<unsigned short>();
+            break;
+        case 1:
+            acc += uint64_t(in.se_read<int>()) + in.se_read<unsigned int>();
+            break;
+        case 2:
+            acc += uint64_t(in.se_read<long long>()) + in.se_read<unsigned long long>();
+            break;
+        case 3:
+            in.SetByteOrder(in.GetByteOrder() == 2 ? 0 : 2);
+            break;
         case 4: {
             unsigned length = 0;
             char* text = in.Read_str(length);
@@ -101,7 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             delete[] text;
             break;
         }
-        default: out.se_write<unsigned int>(in.se_read<unsigned int>()); break;
+        default:
+            out.se_write<unsigned int>(in.se_read<unsigned int>());
+            break;
         }
     }
     if (acc == 0x5EED && in.HasFailed() && out.HasFailed())

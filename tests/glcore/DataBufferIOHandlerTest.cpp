@@ -19,13 +19,12 @@ struct WriteCase {
     const char* name;
     int size;
     std::function<void(DataBufferIOHandler&)> pass;
-    const char* bytes;  // the whole area afterwards
+    const char* bytes; // the whole area afterwards
     unsigned position;
     bool failed;
 };
 
-TEST(DataBufferIOHandlerWrite, StoresLittleEndianAndSkipsWhatDoesNotFit)
-{
+TEST(DataBufferIOHandlerWrite, StoresLittleEndianAndSkipsWhatDoesNotFit) {
     const WriteCase cases[] = {
         {"int fits", 4, [](DataBufferIOHandler& h) { h.se_write<int>(1); }, "01 00 00 00", 4, false},
         {"second int skipped", 4,
@@ -41,7 +40,8 @@ TEST(DataBufferIOHandlerWrite, StoresLittleEndianAndSkipsWhatDoesNotFit)
              h.se_write<long long>(0x0102030405060708LL);
          },
          "fe ff 34 12 08 07 06 05 04 03 02 01", 12, false},
-        {"int does not fit in 3", 3, [](DataBufferIOHandler& h) { h.se_write<unsigned>(7); }, "ee ee ee", 0, true},
+        {"int does not fit in 3", 3, [](DataBufferIOHandler& h) { h.se_write<unsigned>(7); }, "ee ee ee", 0,
+         true},
         {"byte order 2", 2,
          [](DataBufferIOHandler& h) {
              h.SetByteOrder(2);
@@ -55,8 +55,8 @@ TEST(DataBufferIOHandlerWrite, StoresLittleEndianAndSkipsWhatDoesNotFit)
          },
          "01 02 03 04 05 06 07 08", 8, false},
         {"str fits", 5, [](DataBufferIOHandler& h) { h.Write_str("abc"); }, "03 61 62 63 ee", 4, false},
-        {"str: only the length byte fits", 3, [](DataBufferIOHandler& h) { h.Write_str("abc"); }, "03 ee ee", 1,
-         true},
+        {"str: only the length byte fits", 3, [](DataBufferIOHandler& h) { h.Write_str("abc"); }, "03 ee ee",
+         1, true},
         {"str: nothing fits", 0, [](DataBufferIOHandler& h) { h.Write_str("abc"); }, "", 0, true},
         {"empty str", 2, [](DataBufferIOHandler& h) { h.Write_str(""); }, "00 ee", 1, false},
         {"ucs2 in machine order even with byte order 2", 6,
@@ -104,8 +104,7 @@ TEST(DataBufferIOHandlerWrite, StoresLittleEndianAndSkipsWhatDoesNotFit)
     }
 }
 
-TEST(DataBufferIOHandlerWrite, LongTextsAreCutTo255)
-{
+TEST(DataBufferIOHandlerWrite, LongTextsAreCutTo255) {
     const std::string text(300, 'x');
     std::vector<unsigned char> area(600, 0);
     DataBufferIOHandler h(area.data(), 600);
@@ -137,8 +136,7 @@ TEST(DataBufferIOHandlerWrite, LongTextsAreCutTo255)
 
 // ---- reading ------------------------------------------------------------------------------------
 
-TEST(DataBufferIOHandlerRead, IntegersWithTheirSignAndByteOrder)
-{
+TEST(DataBufferIOHandlerRead, IntegersWithTheirSignAndByteOrder) {
     std::vector<unsigned char> bytes = HexBytes("fe ff ff ff 34 12 08 07 06 05 04 03 02 01 01 02");
     DataBufferIOHandler h(bytes.data(), int(bytes.size()));
     EXPECT_EQ(h.se_read<int>(), -2);
@@ -150,8 +148,7 @@ TEST(DataBufferIOHandlerRead, IntegersWithTheirSignAndByteOrder)
     EXPECT_FALSE(h.HasFailed());
 }
 
-TEST(DataBufferIOHandlerRead, ShortReadGivesZeroAndStays)
-{
+TEST(DataBufferIOHandlerRead, ShortReadGivesZeroAndStays) {
     unsigned char bytes[] = {0x01, 0x02, 0x03, 0x7F};
     DataBufferIOHandler h(bytes, 4);
     h.SetPosition(3);
@@ -163,8 +160,7 @@ TEST(DataBufferIOHandlerRead, ShortReadGivesZeroAndStays)
     EXPECT_EQ(h.GetPosition(), 4u);
 }
 
-TEST(DataBufferIOHandlerRead, PositionNearTheTopNeverWrapsIntoTheArea)
-{
+TEST(DataBufferIOHandlerRead, PositionNearTheTopNeverWrapsIntoTheArea) {
     unsigned char bytes[8] = {1, 1, 1, 1, 1, 1, 1, 1};
     DataBufferIOHandler h(bytes, 8);
     const unsigned positions[] = {0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFCu, 0xFFFFFFF9u};
@@ -183,8 +179,7 @@ TEST(DataBufferIOHandlerRead, PositionNearTheTopNeverWrapsIntoTheArea)
     EXPECT_TRUE(h.HasFailed());
 }
 
-TEST(DataBufferIOHandlerRead, StringsAndTheirShortenedForms)
-{
+TEST(DataBufferIOHandlerRead, StringsAndTheirShortenedForms) {
     struct Case {
         const char* name;
         const char* bytes;
@@ -213,8 +208,7 @@ TEST(DataBufferIOHandlerRead, StringsAndTheirShortenedForms)
     }
 }
 
-TEST(DataBufferIOHandlerRead, Ucs2UnitsAndTheirShortenedForms)
-{
+TEST(DataBufferIOHandlerRead, Ucs2UnitsAndTheirShortenedForms) {
     struct Case {
         const char* name;
         const char* bytes;
@@ -242,8 +236,7 @@ TEST(DataBufferIOHandlerRead, Ucs2UnitsAndTheirShortenedForms)
     }
 }
 
-TEST(DataBufferIOHandlerRead, LengthPrefixedBlocks)
-{
+TEST(DataBufferIOHandlerRead, LengthPrefixedBlocks) {
     {
         std::vector<unsigned char> bytes = HexBytes("00 55");
         DataBufferIOHandler h(bytes.data(), 2);
@@ -300,8 +293,7 @@ TEST(DataBufferIOHandlerRead, LengthPrefixedBlocks)
     }
 }
 
-TEST(DataBufferIOHandlerRead, ReadOfNBytesCopiesWhatIsThereAndZeroFills)
-{
+TEST(DataBufferIOHandlerRead, ReadOfNBytesCopiesWhatIsThereAndZeroFills) {
     struct Case {
         int n;
         const char* bytes;
@@ -327,8 +319,7 @@ TEST(DataBufferIOHandlerRead, ReadOfNBytesCopiesWhatIsThereAndZeroFills)
 
 // ---- buffers and passes -----------------------------------------------------------------------
 
-TEST(DataBufferIOHandler, KeepsItsBufferAliveAndASavePassReadsBack)
-{
+TEST(DataBufferIOHandler, KeepsItsBufferAliveAndASavePassReadsBack) {
     PlatformLib::RCOReference<DataBuffer> buffer(new DataBuffer(32));
     DataBuffer* raw = buffer.Get();
     {
@@ -352,8 +343,7 @@ TEST(DataBufferIOHandler, KeepsItsBufferAliveAndASavePassReadsBack)
     EXPECT_FALSE(load.HasFailed());
 }
 
-TEST(DataBufferIOHandler, FailureMarkIsStickyAndLoadersCanSetIt)
-{
+TEST(DataBufferIOHandler, FailureMarkIsStickyAndLoadersCanSetIt) {
     unsigned char area[4] = {};
     DataBufferIOHandler h(area, 4);
     EXPECT_FALSE(h.HasFailed());

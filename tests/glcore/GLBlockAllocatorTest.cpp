@@ -16,13 +16,11 @@ using gltest::ToU16;
 
 constexpr unsigned kBlock = 65536;
 
-uintptr_t Address(const void* p)
-{
+uintptr_t Address(const void* p) {
     return reinterpret_cast<uintptr_t>(p);
 }
 
-TEST(GLBlockAllocator, SmallAllocationsAreSixteenBytesApartAndAligned)
-{
+TEST(GLBlockAllocator, SmallAllocationsAreSixteenBytesApartAndAligned) {
     GLBlockAllocator allocator(kBlock, true, false);
     char* a = static_cast<char*>(allocator.AllocateMemory(1));
     char* b = static_cast<char*>(allocator.AllocateMemory(1));
@@ -31,8 +29,7 @@ TEST(GLBlockAllocator, SmallAllocationsAreSixteenBytesApartAndAligned)
     EXPECT_EQ(allocator.GetBlockCount(), 1);
 }
 
-TEST(GLBlockAllocator, StatisticsCountAllocationsBlocksRequestsAndRounding)
-{
+TEST(GLBlockAllocator, StatisticsCountAllocationsBlocksRequestsAndRounding) {
     GLBlockAllocator allocator(kBlock, true, false);
     allocator.AllocateMemory(1);
     allocator.AllocateMemory(16);
@@ -44,8 +41,7 @@ TEST(GLBlockAllocator, StatisticsCountAllocationsBlocksRequestsAndRounding)
     EXPECT_EQ(allocator.GetUsed(), 16u + 16u + 32u);
 }
 
-TEST(GLBlockAllocator, AFullBlockRequestTakesAWholeNewBlock)
-{
+TEST(GLBlockAllocator, AFullBlockRequestTakesAWholeNewBlock) {
     GLBlockAllocator allocator(kBlock, true, false);
     allocator.AllocateMemory(1);
     char* whole = static_cast<char*>(allocator.AllocateMemory(kBlock));
@@ -57,8 +53,7 @@ TEST(GLBlockAllocator, AFullBlockRequestTakesAWholeNewBlock)
     EXPECT_EQ(allocator.GetUsed(), 16u);
 }
 
-TEST(GLBlockAllocator, LastAllocationMayEndExactlyAtTheBlockEnd)
-{
+TEST(GLBlockAllocator, LastAllocationMayEndExactlyAtTheBlockEnd) {
     GLBlockAllocator allocator(kBlock, true, false);
     char* first = static_cast<char*>(allocator.AllocateMemory(kBlock - 16));
     char* last = static_cast<char*>(allocator.AllocateMemory(9)); // rounds to 16, ends at the end
@@ -68,8 +63,7 @@ TEST(GLBlockAllocator, LastAllocationMayEndExactlyAtTheBlockEnd)
     EXPECT_EQ(allocator.GetBlockCount(), 2);
 }
 
-TEST(GLBlockAllocator, RequestAboveTheBlockSizeGetsABlockOfItsOwn)
-{
+TEST(GLBlockAllocator, RequestAboveTheBlockSizeGetsABlockOfItsOwn) {
     GLBlockAllocator allocator(kBlock, true, false);
     char* small = static_cast<char*>(allocator.AllocateMemory(10));
     char* big = static_cast<char*>(allocator.AllocateMemory(100000));
@@ -81,8 +75,7 @@ TEST(GLBlockAllocator, RequestAboveTheBlockSizeGetsABlockOfItsOwn)
     EXPECT_EQ(after, small + 16);
 }
 
-TEST(GLBlockAllocator, DeleteAllRestartsStatisticsAndOpensANewBlockNext)
-{
+TEST(GLBlockAllocator, DeleteAllRestartsStatisticsAndOpensANewBlockNext) {
     GLBlockAllocator allocator(kBlock, true, false);
     allocator.AllocateMemory(100);
     allocator.AllocateMemory(kBlock);
@@ -99,8 +92,7 @@ TEST(GLBlockAllocator, DeleteAllRestartsStatisticsAndOpensANewBlockNext)
     EXPECT_EQ(allocator.GetAllocationCount(), 1u);
 }
 
-TEST(GLBlockAllocator, AllocateCopiesTextAndRefersToTheTerminatedCopy)
-{
+TEST(GLBlockAllocator, AllocateCopiesTextAndRefersToTheTerminatedCopy) {
     GLBlockAllocator allocator(kBlock, true, false);
     char source[] = "LampHandlerX8";
     GLStr copy = allocator.Allocate(source, 13);
@@ -116,8 +108,7 @@ TEST(GLBlockAllocator, AllocateCopiesTextAndRefersToTheTerminatedCopy)
     EXPECT_EQ(allocator.GetAllocationCount(), 2u);
 }
 
-TEST(GLBlockAllocator, AllocateUcs2CopiesUnitsAndNullOnlyReserves)
-{
+TEST(GLBlockAllocator, AllocateUcs2CopiesUnitsAndNullOnlyReserves) {
     GLBlockAllocator allocator(kBlock, true, false);
     const unsigned short units[] = {'a', 0x4E2D, 'z'};
     GLUcs2 copy = allocator.AllocateUcs2(units, 3);
@@ -130,8 +121,7 @@ TEST(GLBlockAllocator, AllocateUcs2CopiesUnitsAndNullOnlyReserves)
     EXPECT_EQ(allocator.GetRequestedBytes(), 8u + 10u);
 }
 
-TEST(GLBlockAllocator, AllocateUcs2FromBytesDecodesUtf8AndKeepsStrayBytes)
-{
+TEST(GLBlockAllocator, AllocateUcs2FromBytesDecodesUtf8AndKeepsStrayBytes) {
     struct Case {
         std::string bytes;
         std::u16string units;
@@ -150,16 +140,14 @@ TEST(GLBlockAllocator, AllocateUcs2FromBytesDecodesUtf8AndKeepsStrayBytes)
     EXPECT_EQ(allocator.AllocateUcs2(static_cast<const char*>(nullptr), 3).GetMode(), GLUcs2::Mode_Empty);
 }
 
-TEST(GLBlockAllocator, GlobalAllocatorIsOneTerminatingAllocatorOf64KiBBlocks)
-{
+TEST(GLBlockAllocator, GlobalAllocatorIsOneTerminatingAllocatorOf64KiBBlocks) {
     GLBlockAllocator& global = GLBlockAllocator::GetGlobalAllocator();
     EXPECT_EQ(&global, &GLBlockAllocator::GetGlobalAllocator());
     EXPECT_EQ(global.GetBlockSize(), kBlock);
     EXPECT_TRUE(global.GetTerminate());
 }
 
-TEST(GLBlockAllocator, AllocatorsJoinTheShutdownRegistryWhileTheyLive)
-{
+TEST(GLBlockAllocator, AllocatorsJoinTheShutdownRegistryWhileTheyLive) {
     ZIvozo::ShutdownHandler& handler = ZIvozo::ShutdownHandler::Get();
     const int before = handler.GetCount();
     {
@@ -170,8 +158,7 @@ TEST(GLBlockAllocator, AllocatorsJoinTheShutdownRegistryWhileTheyLive)
     EXPECT_EQ(handler.GetCount(), before);
 }
 
-TEST(GLEngine, StartsAsA64KiBTerminatingAllocatorWithItsVersionsAndLocalizedTexts)
-{
+TEST(GLEngine, StartsAsA64KiBTerminatingAllocatorWithItsVersionsAndLocalizedTexts) {
     GLEngine engine(10000, 16, 2);
     EXPECT_EQ(engine.GetBlockSize(), kBlock);
     EXPECT_TRUE(engine.GetTerminate());
@@ -184,8 +171,7 @@ TEST(GLEngine, StartsAsA64KiBTerminatingAllocatorWithItsVersionsAndLocalizedText
     EXPECT_EQ(std::string(engine.GetName().GetText(), 11), "table_logic");
 }
 
-TEST(GLGlobalMemoryHolders, TheStringPoolRegistersItsCleanup)
-{
+TEST(GLGlobalMemoryHolders, TheStringPoolRegistersItsCleanup) {
     EXPECT_TRUE(GLStringPool::m_GMHRegistered);
     GLGlobalMemoryHolderManager* manager = GLGlobalMemoryHolderManager::Get();
     bool found = false;
@@ -196,8 +182,7 @@ TEST(GLGlobalMemoryHolders, TheStringPoolRegistersItsCleanup)
 
 void NoCleanup() {}
 
-TEST(GLGlobalMemoryHoldersDeathTest, ASixtyFifthCleanupFunctionIsAProgrammingError)
-{
+TEST(GLGlobalMemoryHoldersDeathTest, ASixtyFifthCleanupFunctionIsAProgrammingError) {
     EXPECT_DEATH(
         {
             GLGlobalMemoryHolderManager* manager = GLGlobalMemoryHolderManager::Get();

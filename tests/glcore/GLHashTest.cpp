@@ -20,30 +20,26 @@ struct Vector {
 } const kVectors[] = {
     {"abc",
      "bf 16 78 ba ea cf 01 8f de 40 41 41 23 22 ae 5d a3 61 03 b0 9c 7a 17 96 61 ff 10 b4 ad 15 00 f2"},
-    {"",
-     "42 c4 b0 e3 14 1c fc 98 c8 f4 fb 9a 24 b9 6f 99 e4 41 ae 27 4c 93 9b 64 1b 99 95 a4 55 b8 52 78"},
+    {"", "42 c4 b0 e3 14 1c fc 98 c8 f4 fb 9a 24 b9 6f 99 e4 41 ae 27 4c 93 9b 64 1b 99 95 a4 55 b8 52 78"},
     {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
      "61 6a 8d 24 b8 38 06 d2 93 26 c0 e5 39 60 3e 0c 59 e4 3c a3 67 21 ff 64 d4 ed ec f6 c1 06 db 19"},
 };
 
-std::vector<unsigned char> Stored(const GLHash& hash)
-{
+std::vector<unsigned char> Stored(const GLHash& hash) {
     std::vector<unsigned char> bytes(32);
     DataBufferIOHandler out(bytes.data(), 32);
     hash.Write(out);
     return bytes;
 }
 
-TEST(GLHash, NewHashIsTheEmptyForm)
-{
+TEST(GLHash, NewHashIsTheEmptyForm) {
     GLHash hash;
     const std::vector<unsigned char> empty(GLConstants::emptyHash, GLConstants::emptyHash + 32);
     EXPECT_EQ(Stored(hash), empty);
     EXPECT_EQ(hash.AsInt(), 0);
 }
 
-TEST(GLHash, WordsAreTheShaResultStoredLittleEndian)
-{
+TEST(GLHash, WordsAreTheShaResultStoredLittleEndian) {
     GLHash abc;
     abc.Add("abc", 3);
     EXPECT_EQ(abc.GetWord(0), 0xBA7816BFu);
@@ -57,8 +53,7 @@ TEST(GLHash, WordsAreTheShaResultStoredLittleEndian)
     }
 }
 
-TEST(GLHash, PiecesExtendTheSameInput)
-{
+TEST(GLHash, PiecesExtendTheSameInput) {
     GLHash whole;
     whole.Add("abc", 3);
     GLHash pieces;
@@ -69,8 +64,7 @@ TEST(GLHash, PiecesExtendTheSameInput)
     EXPECT_EQ(whole.AsInt(), pieces.AsInt());
 }
 
-TEST(GLHash, ReadOfThirtyTwoStoredBytesEqualsItsSourceAndFreezes)
-{
+TEST(GLHash, ReadOfThirtyTwoStoredBytesEqualsItsSourceAndFreezes) {
     GLHash source;
     source.Add("layout", 6);
     std::vector<unsigned char> bytes = Stored(source);
@@ -88,8 +82,7 @@ TEST(GLHash, ReadOfThirtyTwoStoredBytesEqualsItsSourceAndFreezes)
     EXPECT_EQ(GLHash::Compare(read, source), 0);
 }
 
-TEST(GLHash, ShortReadReplacesOnlyTheBytesThatAreThere)
-{
+TEST(GLHash, ShortReadReplacesOnlyTheBytesThatAreThere) {
     GLHash earlier;
     earlier.Add("abc", 3);
     unsigned char five[] = {1, 2, 3, 4, 5};
@@ -107,8 +100,7 @@ TEST(GLHash, ShortReadReplacesOnlyTheBytesThatAreThere)
     EXPECT_EQ(GLHash::Compare(fresh, GLHash()), 0);
 }
 
-TEST(GLHash, CompareGoesWordByWordUnsigned)
-{
+TEST(GLHash, CompareGoesWordByWordUnsigned) {
     auto fromWords = [](unsigned w0, unsigned w1) {
         unsigned char bytes[32] = {};
         for (int i = 0; i < 4; ++i) {
@@ -125,8 +117,8 @@ TEST(GLHash, CompareGoesWordByWordUnsigned)
         int expected;
     } cases[] = {
         {0, 0, 0, 0, 0},
-        {0x80000000u, 0, 1, 0, 1},     // unsigned: the top bit is large
-        {1, 0xFFFFFFFFu, 2, 0, -1},    // word 0 decides before word 1
+        {0x80000000u, 0, 1, 0, 1},  // unsigned: the top bit is large
+        {1, 0xFFFFFFFFu, 2, 0, -1}, // word 0 decides before word 1
         {5, 1, 5, 2, -1},
         {5, 0xFFFFFFFFu, 5, 0x7FFFFFFFu, 1},
     };
@@ -136,8 +128,7 @@ TEST(GLHash, CompareGoesWordByWordUnsigned)
     }
 }
 
-TEST(GLHash, AsIntSumsTheStoredBytes)
-{
+TEST(GLHash, AsIntSumsTheStoredBytes) {
     unsigned char bytes[32];
     for (int i = 0; i < 32; ++i)
         bytes[i] = 0xFF;

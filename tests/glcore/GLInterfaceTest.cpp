@@ -13,15 +13,13 @@ using gltest::FakeGLInterface;
 using gltest::ScopedGLInterface;
 using gltest::ToU16;
 
-float Uptime()
-{
+float Uptime() {
     Qo::BigTime now;
     now.setToUptime();
     return float(double(now.value) / double(Qo::bigTimeUnitsPerSecond));
 }
 
-TEST(GLInterface, PlainInterfaceAnswersTheKeyDecodedAsUtf8)
-{
+TEST(GLInterface, PlainInterfaceAnswersTheKeyDecodedAsUtf8) {
     GLInterface host;
     struct Case {
         std::string key;
@@ -43,8 +41,7 @@ TEST(GLInterface, PlainInterfaceAnswersTheKeyDecodedAsUtf8)
     EXPECT_EQ(ToU16(host.GetEngStringU16(Qo::PureUcs2(wide, 2))), u"\u4E2Dx");
 }
 
-TEST(GLInterface, PlainInterfaceGivesNeutralAnswers)
-{
+TEST(GLInterface, PlainInterfaceGivesNeutralAnswers) {
     GLInterface host;
     EXPECT_EQ(host.GetControlMethod(), 2);
     EXPECT_TRUE(host.IsLocalizationEnabled());
@@ -55,8 +52,7 @@ TEST(GLInterface, PlainInterfaceGivesNeutralAnswers)
     host.OnPlayerChange(1);
 }
 
-TEST(GLInterface, WritingAsAStreamAnswersTheCountAndDiscards)
-{
+TEST(GLInterface, WritingAsAStreamAnswersTheCountAndDiscards) {
     GLInterface host;
     char data[100] = {};
     EXPECT_EQ(host.writeRaw(data, 100), 100);
@@ -68,8 +64,7 @@ TEST(GLInterface, WritingAsAStreamAnswersTheCountAndDiscards)
     host.close();
 }
 
-TEST(GLInterface, SetTimeShiftsTheClockAndResetTimeReturnsToUptime)
-{
+TEST(GLInterface, SetTimeShiftsTheClockAndResetTimeReturnsToUptime) {
     GLInterface host;
     const float uptime = Uptime();
     host.SetTime(10.0f);
@@ -80,8 +75,7 @@ TEST(GLInterface, SetTimeShiftsTheClockAndResetTimeReturnsToUptime)
     EXPECT_NEAR(host.GetTime(), Uptime(), 0.05f);
 }
 
-TEST(GLInterface, SetTimeWorksThroughAnOverriddenClock)
-{
+TEST(GLInterface, SetTimeWorksThroughAnOverriddenClock) {
     FakeGLInterface host;
     host.clock = 100.0f;
     host.SetTime(10.0f);
@@ -90,8 +84,7 @@ TEST(GLInterface, SetTimeWorksThroughAnOverriddenClock)
     EXPECT_EQ(host.GetTime(), 11.5f);
 }
 
-TEST(GLInterface, ScoreSeparatorIsLookedUpOnce)
-{
+TEST(GLInterface, ScoreSeparatorIsLookedUpOnce) {
     FakeGLInterface host;
     host.localized["Score_Separator_Char"] = u".";
     EXPECT_EQ(host.GetScoreSeparatorChar(), u'.');
@@ -111,8 +104,7 @@ private:
     const char* m_Name;
 };
 
-TEST(GLInterface, ComponentsAreFoundByNameAndUnknownNamesGiveNull)
-{
+TEST(GLInterface, ComponentsAreFoundByNameAndUnknownNamesGiveNull) {
     GLInterface host;
     Component buttons("OSBInterface");
     Component buyIn("BuyExtraBallInterface");
@@ -130,8 +122,7 @@ TEST(GLInterface, ComponentsAreFoundByNameAndUnknownNamesGiveNull)
     EXPECT_TRUE(found == &buttons || found == &second);
 }
 
-TEST(GLInterface, CreateInterfaceKeepsTheFirstInstanceAndInitialisesOnEveryCall)
-{
+TEST(GLInterface, CreateInterfaceKeepsTheFirstInstanceAndInitialisesOnEveryCall) {
     static int initialized = 0;
     struct Counting : GLInterface {
         void Initialize() override { ++initialized; }
@@ -148,8 +139,7 @@ TEST(GLInterface, CreateInterfaceKeepsTheFirstInstanceAndInitialisesOnEveryCall)
     GLInterface::m_Instance = previous;
 }
 
-TEST(GLInterface, ScopedGuardInstallsTheFakeAndRestoresThePrevious)
-{
+TEST(GLInterface, ScopedGuardInstallsTheFakeAndRestoresThePrevious) {
     GLInterface* before = GLInterface::Get();
     {
         FakeGLInterface host;

@@ -7,27 +7,19 @@
 
 namespace {
 
-int Compare(const char* a, const char* b)
-{
+int Compare(const char* a, const char* b) {
     return GLDefaultCompare<GLStr>::compare(GLStr::Ref(a), GLStr::Ref(b));
 }
 
-TEST(GLDefaultCompare, SignedBytesThenTheShorterFirst)
-{
+TEST(GLDefaultCompare, SignedBytesThenTheShorterFirst) {
     struct Case {
         const char* a;
         const char* b;
         int expected;
     } cases[] = {
-        {"Case", "CaseBase", -1},
-        {"CaseBase", "Case", 1},
-        {"Timer", "Timer", 0},
-        {"", "", 0},
-        {"", "A", -1},
-        {"\x80", "A", -1},    // 0x80 and above count as negative
-        {"Z", "\xE9", 1},
-        {"abc", "abd", -1},
-        {"B", "a", -1},
+        {"Case", "CaseBase", -1}, {"CaseBase", "Case", 1}, {"Timer", "Timer", 0}, {"", "", 0}, {"", "A", -1},
+        {"\x80", "A", -1}, // 0x80 and above count as negative
+        {"Z", "\xE9", 1},         {"abc", "abd", -1},      {"B", "a", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Compare(c.a, c.b), c.expected) << c.a << " vs " << c.b;
@@ -39,8 +31,7 @@ TEST(GLDefaultCompare, SignedBytesThenTheShorterFirst)
     EXPECT_EQ(GLDefaultCompare<GLStr>::compare(owned, GLStr::Ref(text)), 0);
 }
 
-TEST(GLMap, AddMarksUnsortedAndFindSortsThenHalves)
-{
+TEST(GLMap, AddMarksUnsortedAndFindSortsThenHalves) {
     GLMap<GLStr, int> map;
     const char* names[] = {"Timer", "CaseBase", "\xC3\xA9tat", "Case", "Stopper", "ArrayINT", "Switch"};
     for (int i = 0; i < 7; ++i) {
@@ -54,8 +45,8 @@ TEST(GLMap, AddMarksUnsortedAndFindSortsThenHalves)
     std::vector<std::string> order;
     for (int i = 0; i < map.GetCount(); ++i)
         order.emplace_back(map[i].key.GetText(), size_t(map[i].key.GetLength()));
-    EXPECT_EQ(order, (std::vector<std::string>{"\xC3\xA9tat", "ArrayINT", "Case", "CaseBase", "Stopper", "Switch",
-                                               "Timer"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"\xC3\xA9tat", "ArrayINT", "Case", "CaseBase", "Stopper",
+                                               "Switch", "Timer"}));
     for (int i = 0; i < 7; ++i) {
         const int at = map.Find(GLStr::Ref(names[i]));
         ASSERT_GE(at, 0) << names[i];
@@ -70,8 +61,7 @@ TEST(GLMap, AddMarksUnsortedAndFindSortsThenHalves)
     EXPECT_EQ(map[map.Find(GLStr::Ref("Bumper"))].value, 99);
 }
 
-TEST(GLMap, EmptyMapFindsNothingAndDuplicatesAreKept)
-{
+TEST(GLMap, EmptyMapFindsNothingAndDuplicatesAreKept) {
     GLMap<GLStr, int> map;
     EXPECT_EQ(map.Find(GLStr::Ref("x")), -1);
     map.Add(GLStr::Ref("twin"), 1);
@@ -82,8 +72,7 @@ TEST(GLMap, EmptyMapFindsNothingAndDuplicatesAreKept)
     EXPECT_TRUE(map[at].value == 1 || map[at].value == 2);
 }
 
-TEST(GLMap, OtherKeysUseTheirOwnOrder)
-{
+TEST(GLMap, OtherKeysUseTheirOwnOrder) {
     GLMap<int, const char*> map;
     for (int key : {40, -3, 7, 1000, 0})
         map.Add(key, "v");

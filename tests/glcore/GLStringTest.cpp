@@ -17,13 +17,14 @@ using gltest::ToU16;
 struct PoolCounts {
     int live;
     int heap;
-    static PoolCounts Now() { return {GLStringPool::Get()->GetLiveCount(), GLStringPool::Get()->GetHeapCount()}; }
+    static PoolCounts Now() {
+        return {GLStringPool::Get()->GetLiveCount(), GLStringPool::Get()->GetHeapCount()};
+    }
 };
 
 // ---- modes -------------------------------------------------------------------------------
 
-TEST(GLStrModes, NewStringIsEmptyOverTheStaticEmptyText)
-{
+TEST(GLStrModes, NewStringIsEmptyOverTheStaticEmptyText) {
     GLStr s;
     EXPECT_EQ(s.GetMode(), GLStr::Mode_Empty);
     EXPECT_EQ(s.GetLength(), 0);
@@ -35,8 +36,7 @@ TEST(GLStrModes, NewStringIsEmptyOverTheStaticEmptyText)
     EXPECT_EQ(u.GetText(), GLUcs2::Empty());
 }
 
-TEST(GLStrModes, GetBufferOfZeroIsTheStaticEmptyTextAsReferenceAndClearingItFreesNothing)
-{
+TEST(GLStrModes, GetBufferOfZeroIsTheStaticEmptyTextAsReferenceAndClearingItFreesNothing) {
     const PoolCounts before = PoolCounts::Now();
     GLStr s;
     EXPECT_EQ(s.GetBuffer(0), GLStr::Empty());
@@ -49,8 +49,7 @@ TEST(GLStrModes, GetBufferOfZeroIsTheStaticEmptyTextAsReferenceAndClearingItFree
     EXPECT_EQ(PoolCounts::Now().live, before.live);
 }
 
-TEST(GLStrModes, SetCopiesIntoAnOwnedTerminatedBuffer)
-{
+TEST(GLStrModes, SetCopiesIntoAnOwnedTerminatedBuffer) {
     char source[] = "Timer";
     GLStr s;
     s.Set(source, 5);
@@ -60,8 +59,7 @@ TEST(GLStrModes, SetCopiesIntoAnOwnedTerminatedBuffer)
     EXPECT_EQ(s.GetText()[5], '\0');
 }
 
-TEST(GLStrModes, SetOfZeroCharsIsTheEmptyReference)
-{
+TEST(GLStrModes, SetOfZeroCharsIsTheEmptyReference) {
     GLStr s;
     s.Set("abc", 0);
     EXPECT_EQ(s.GetMode(), GLStr::Mode_Reference);
@@ -69,8 +67,7 @@ TEST(GLStrModes, SetOfZeroCharsIsTheEmptyReference)
     EXPECT_EQ(s.GetText(), GLStr::Empty());
 }
 
-TEST(GLStrModes, NullTextsGiveTheEmptyString)
-{
+TEST(GLStrModes, NullTextsGiveTheEmptyString) {
     GLStr s;
     s.Set("abc");
     s.Set(static_cast<const char*>(nullptr), 3);
@@ -91,8 +88,7 @@ TEST(GLStrModes, NullTextsGiveTheEmptyString)
     EXPECT_EQ(u.GetText(), GLUcs2::Empty());
 }
 
-TEST(GLStrModes, RefAndAttachReferWithoutCopying)
-{
+TEST(GLStrModes, RefAndAttachReferWithoutCopying) {
     const char* literal = "Stopper";
     GLStr r = GLStr::Ref(literal);
     EXPECT_EQ(r.GetMode(), GLStr::Mode_Reference);
@@ -111,8 +107,7 @@ TEST(GLStrModes, RefAndAttachReferWithoutCopying)
     EXPECT_EQ(u.GetMode(), GLUcs2::Mode_Reference);
 }
 
-TEST(GLStrModes, CopyingSharesReferencesCopiesOwnedTextAndKeepsEmpty)
-{
+TEST(GLStrModes, CopyingSharesReferencesCopiesOwnedTextAndKeepsEmpty) {
     const char* literal = "Bumper";
     GLStr reference = GLStr::Ref(literal);
     GLStr owned;
@@ -142,8 +137,7 @@ TEST(GLStrModes, CopyingSharesReferencesCopiesOwnedTextAndKeepsEmpty)
     EXPECT_EQ(ToU16(cu), u"Bumper");
 }
 
-TEST(GLStrModes, SettingFromItsOwnTextKeepsTheText)
-{
+TEST(GLStrModes, SettingFromItsOwnTextKeepsTheText) {
     GLStr s;
     s.Set(std::string(200, 'q').c_str()); // heap buffer: a use after free would show
     s.Set(s.GetText() + 100, 50);
@@ -159,8 +153,7 @@ TEST(GLStrModes, SettingFromItsOwnTextKeepsTheText)
     EXPECT_EQ(std::string(owner.GetText(), 5), "ershi");
 }
 
-TEST(GLStrModes, PrintsAsAFormatArgument)
-{
+TEST(GLStrModes, PrintsAsAFormatArgument) {
     GLStr s;
     s.Set("Ramp");
     Qo::String text;
@@ -176,8 +169,7 @@ TEST(GLStrModes, PrintsAsAFormatArgument)
 
 // ---- conversions -------------------------------------------------------------------------
 
-TEST(GLStrConversions, UnitsAboveAsciiBecomeUtf8AndBack)
-{
+TEST(GLStrConversions, UnitsAboveAsciiBecomeUtf8AndBack) {
     struct Case {
         std::u16string units;
         std::string utf8;
@@ -185,7 +177,8 @@ TEST(GLStrConversions, UnitsAboveAsciiBecomeUtf8AndBack)
         {u"A", "A"},
         {u"\u00E9", "\xC3\xA9"},
         {u"\u20AC", "\xE2\x82\xAC"},
-        {u"a\u00E9\u4E2Dz", "a\xC3\xA9\xE4\xB8\xAD" "z"},
+        {u"a\u00E9\u4E2Dz", "a\xC3\xA9\xE4\xB8\xAD"
+                            "z"},
     };
     for (const Case& c : cases) {
         GLStr s;
@@ -199,19 +192,20 @@ TEST(GLStrConversions, UnitsAboveAsciiBecomeUtf8AndBack)
     }
 }
 
-TEST(GLStrConversions, BytesStartingNoValidSequenceStandForThemselves)
-{
+TEST(GLStrConversions, BytesStartingNoValidSequenceStandForThemselves) {
     struct Case {
         std::string bytes;
         std::u16string units;
     } cases[] = {
-        {"\xE9", u"\u00E9"},                  // a Latin-1 byte alone
-        {"caf\xE9!", u"caf\u00E9!"},          // inside ASCII
-        {"\xC3", u"\u00C3"},                  // a sequence cut by the end
-        {"\xE2\x82", u"\u00E2\u0082"},        // a longer one cut by the end
-        {"\x80" "a", u"\u0080a"},             // a stray continuation byte
-        {"\xC0\x80", u"\u00C0\u0080"},        // overlong
-        {"\xF0\x9F\x98\x80", u"\uFFFD"},      // above U+FFFF: one replacement unit
+        {"\xE9", u"\u00E9"},           // a Latin-1 byte alone
+        {"caf\xE9!", u"caf\u00E9!"},   // inside ASCII
+        {"\xC3", u"\u00C3"},           // a sequence cut by the end
+        {"\xE2\x82", u"\u00E2\u0082"}, // a longer one cut by the end
+        {"\x80"
+         "a",
+         u"\u0080a"},                    // a stray continuation byte
+        {"\xC0\x80", u"\u00C0\u0080"},   // overlong
+        {"\xF0\x9F\x98\x80", u"\uFFFD"}, // above U+FFFF: one replacement unit
     };
     for (const Case& c : cases) {
         GLUcs2 u;
@@ -222,19 +216,17 @@ TEST(GLStrConversions, BytesStartingNoValidSequenceStandForThemselves)
 
 // ---- pool --------------------------------------------------------------------------------
 
-TEST(GLStringPool, SizeClassesAndHeapFollowTheRequest)
-{
+TEST(GLStringPool, SizeClassesAndHeapFollowTheRequest) {
     struct Case {
         unsigned len;
         unsigned extra;
         int sizeClass; // -1: heap
     } cases[] = {
-        {15, 1, 0},  // GLStr of 15 chars
-        {16, 1, 1},  // 16 chars
-        {127, 1, 3}, // the longest pooled GLStr
-        {128, 1, -1},
-        {14, 2, 0},  // GLUcs2 of 7 units
-        {126, 2, 3}, // 63 units
+        {15, 1, 0},               // GLStr of 15 chars
+        {16, 1, 1},               // 16 chars
+        {127, 1, 3},              // the longest pooled GLStr
+        {128, 1, -1}, {14, 2, 0}, // GLUcs2 of 7 units
+        {126, 2, 3},              // 63 units
         {128, 2, -1},
     };
     for (const Case& c : cases) {
@@ -250,8 +242,7 @@ TEST(GLStringPool, SizeClassesAndHeapFollowTheRequest)
     }
 }
 
-TEST(GLStringPool, FreedBufferIsHandedOutAgainAndZeroLengthCostsNothing)
-{
+TEST(GLStringPool, FreedBufferIsHandedOutAgainAndZeroLengthCostsNothing) {
     GLStringPool pool;
     void* first = pool.Alloc(20, 1);
     pool.Free(first, 20, 1);
@@ -263,8 +254,7 @@ TEST(GLStringPool, FreedBufferIsHandedOutAgainAndZeroLengthCostsNothing)
     EXPECT_EQ(pool.GetLiveCount(), 1);
 }
 
-TEST(GLStringPool, StringsCountWhileTheyOwnABuffer)
-{
+TEST(GLStringPool, StringsCountWhileTheyOwnABuffer) {
     const PoolCounts before = PoolCounts::Now();
     {
         GLStr pooled;
@@ -281,8 +271,7 @@ TEST(GLStringPool, StringsCountWhileTheyOwnABuffer)
     EXPECT_EQ(PoolCounts::Now().heap, before.heap);
 }
 
-TEST(GLStringPool, ShutdownEmptiesTheListsAndCounts)
-{
+TEST(GLStringPool, ShutdownEmptiesTheListsAndCounts) {
     GLStringPool pool;
     void* a = pool.Alloc(10, 1);
     void* b = pool.Alloc(200, 1);
@@ -294,8 +283,7 @@ TEST(GLStringPool, ShutdownEmptiesTheListsAndCounts)
     ::operator delete(b); // heap buffers stay valid and belong to their holder
 }
 
-TEST(GLStringPool, ShortStringsStopAllocatingAfterWarmUp)
-{
+TEST(GLStringPool, ShortStringsStopAllocatingAfterWarmUp) {
     // Every length up to 127 chars and 63 units, all alive at once, then all released.
     std::vector<GLStr> strings(128);
     std::vector<GLUcs2> wide(64);
@@ -319,8 +307,7 @@ TEST(GLStringPool, ShortStringsStopAllocatingAfterWarmUp)
     EXPECT_EQ(counter.allocations(), 0);
 }
 
-TEST(GLStringPool, TwoThreadsShareThePool)
-{
+TEST(GLStringPool, TwoThreadsShareThePool) {
     const PoolCounts before = PoolCounts::Now();
     auto work = [](char fill) {
         for (int i = 0; i < 5000; ++i) {

@@ -17,8 +17,7 @@ using gltest::ToU16;
 
 class Point2StrTest : public ::testing::Test {
 protected:
-    Point2StrTest()
-    {
+    Point2StrTest() {
         host.localized["Million"] = u"Mio.";
         host.localized["Million_s"] = u"Mios.";
         host.english["Million"] = u"Million";
@@ -30,8 +29,7 @@ protected:
     GLEngine engine{100, 20, 0};
 };
 
-TEST_F(Point2StrTest, GroupsDigitsAndNamesWholeMillions)
-{
+TEST_F(Point2StrTest, GroupsDigitsAndNamesWholeMillions) {
     struct Case {
         unsigned long long points;
         bool millions;
@@ -54,8 +52,7 @@ TEST_F(Point2StrTest, GroupsDigitsAndNamesWholeMillions)
         EXPECT_EQ(ToU16(Point2Str(&engine, c.points, c.millions)), c.text) << c.points << " " << c.millions;
 }
 
-TEST_F(Point2StrTest, AskForEnglishUnlessTheEngineFollowsTheLocalizationSetting)
-{
+TEST_F(Point2StrTest, AskForEnglishUnlessTheEngineFollowsTheLocalizationSetting) {
     struct Case {
         bool engineLocalized;
         bool localizationEnabled;
@@ -85,8 +82,7 @@ TEST_F(Point2StrTest, AskForEnglishUnlessTheEngineFollowsTheLocalizationSetting)
     EXPECT_EQ(host.lookups[0], std::make_pair(std::string("Million"), true));
 }
 
-TEST(Point2StrSeparator, OneCharacterTextIsTakenLongerFallsBackToComma)
-{
+TEST(Point2StrSeparator, OneCharacterTextIsTakenLongerFallsBackToComma) {
     struct Case {
         std::u16string separator;
         std::u16string text;
@@ -104,27 +100,21 @@ TEST(Point2StrSeparator, OneCharacterTextIsTakenLongerFallsBackToComma)
     }
 }
 
-TEST_F(Point2StrTest, StaysWithin127UnitsWithALongSuffix)
-{
+TEST_F(Point2StrTest, StaysWithin127UnitsWithALongSuffix) {
     host.localized["Million_s"] = std::u16string(300, u'M');
     const GLUcs2 text = Point2Str(&engine, 18446744073709000000ull, true);
     EXPECT_LE(text.GetLength(), 127);
     EXPECT_EQ(ToU16(text).substr(0, 18), u"18,446,744,073,709");
 }
 
-TEST(GLBits, FirstBitAndBitCount)
-{
+TEST(GLBits, FirstBitAndBitCount) {
     struct Case {
         int mask;
         int first;
         int count;
     } cases[] = {
-        {0, -1, 0},
-        {1, 0, 1},
-        {0x00000050, 4, 2},
-        {int(0x80000000u), 31, 1},
-        {-1, 0, 32},
-        {0x7FFFFFFF, 0, 31},
+        {0, -1, 0},  {1, 0, 1},           {0x00000050, 4, 2}, {int(0x80000000u), 31, 1},
+        {-1, 0, 32}, {0x7FFFFFFF, 0, 31},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GetFirstBit(c.mask), c.first) << std::hex << c.mask;
@@ -132,8 +122,7 @@ TEST(GLBits, FirstBitAndBitCount)
     }
 }
 
-TEST(GLNumbers, RoundGoesHalfAwayFromZeroAndClampsToIntLimits)
-{
+TEST(GLNumbers, RoundGoesHalfAwayFromZeroAndClampsToIntLimits) {
     struct Case {
         float value;
         int rounded;
@@ -157,8 +146,7 @@ TEST(GLNumbers, RoundGoesHalfAwayFromZeroAndClampsToIntLimits)
     EXPECT_EQ(Round(-9007199254740993LL), -9007199254740993LL);
 }
 
-TEST(GLNumbers, StrLenAndIsNumeric)
-{
+TEST(GLNumbers, StrLenAndIsNumeric) {
     EXPECT_EQ(StrLen("Timer"), 5);
     EXPECT_EQ(StrLen(""), 0);
     EXPECT_EQ(StrLen(nullptr), 0);
@@ -166,16 +154,14 @@ TEST(GLNumbers, StrLenAndIsNumeric)
         EXPECT_EQ(IsNumeric(char(c)), c >= '0' && c <= '9') << c;
 }
 
-TEST(GLRootDir, IsTheDocumentFolderWithAFinalSlash)
-{
+TEST(GLRootDir, IsTheDocumentFolderWithAFinalSlash) {
     setDocumentPath(Qo::PureString("/tmp/glcore-docs"));
     const GLStr root = GetRootDir();
     EXPECT_EQ(std::string(root.GetText(), size_t(root.GetLength())), "/tmp/glcore-docs/");
     setDocumentPath(Qo::PureString(""));
 }
 
-TEST(GLProfiler, BracketsWithTheHostTimeAndRecordsNothingElse)
-{
+TEST(GLProfiler, BracketsWithTheHostTimeAndRecordsNothingElse) {
     FakeGLInterface host;
     ScopedGLInterface installed(host);
     host.clock = 12.5f;

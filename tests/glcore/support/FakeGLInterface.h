@@ -62,8 +62,7 @@ private:
 // Makes an interface the process-wide instance for the scope; the previous one comes back.
 class ScopedGLInterface {
 public:
-    explicit ScopedGLInterface(GLInterface& host) : m_Previous(GLInterface::m_Instance)
-    {
+    explicit ScopedGLInterface(GLInterface& host) : m_Previous(GLInterface::m_Instance) {
         GLInterface::m_Instance = &host;
     }
     ~ScopedGLInterface() { GLInterface::m_Instance = m_Previous; }

@@ -13,8 +13,7 @@ namespace gltest {
 
 namespace detail {
 
-inline int Nibble(char c)
-{
+inline int Nibble(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -27,8 +26,7 @@ inline int Nibble(char c)
 } // namespace detail
 
 // Pairs of hex digits; blanks, commas, tabs and line breaks between the pairs are ignored.
-inline std::vector<unsigned char> HexBytes(const std::string& text)
-{
+inline std::vector<unsigned char> HexBytes(const std::string& text) {
     std::vector<unsigned char> bytes;
     int high = -1;
     for (char c : text) {
@@ -50,8 +48,7 @@ inline std::vector<unsigned char> HexBytes(const std::string& text)
 }
 
 // "01 00 00 00": lower-case pairs separated by single blanks.
-inline std::string ToHex(const unsigned char* bytes, size_t n)
-{
+inline std::string ToHex(const unsigned char* bytes, size_t n) {
     static const char digits[] = "0123456789abcdef";
     std::string text;
     for (size_t i = 0; i < n; ++i) {
@@ -63,6 +60,8 @@ inline std::string ToHex(const unsigned char* bytes, size_t n)
     return text;
 }
 
-inline std::string ToHex(const std::vector<unsigned char>& bytes) { return ToHex(bytes.data(), bytes.size()); }
+inline std::string ToHex(const std::vector<unsigned char>& bytes) {
+    return ToHex(bytes.data(), bytes.size());
+}
 
 } // namespace gltest

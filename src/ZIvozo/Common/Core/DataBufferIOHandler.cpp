@@ -11,12 +11,9 @@ constexpr unsigned maxShortLength = 255;
 // ---- DataBuffer --------------------------------------------------------------------------
 
 DataBuffer::DataBuffer(unsigned size)
-    : m_Data(size ? new unsigned char[size] : nullptr), m_Size(size), m_Filled(false)
-{
-}
+    : m_Data(size ? new unsigned char[size] : nullptr), m_Size(size), m_Filled(false) {}
 
-DataBuffer::~DataBuffer()
-{
+DataBuffer::~DataBuffer() {
     delete[] m_Data;
 }
 
@@ -24,18 +21,13 @@ DataBuffer::~DataBuffer()
 
 DataBufferIOHandler::DataBufferIOHandler(const PlatformLib::RCOReference<DataBuffer>& buffer)
     : m_Buffer(buffer), m_Size(buffer ? buffer->GetSize() : 0), m_Data(buffer ? buffer->GetData() : nullptr),
-      m_Position(0), m_ByteOrder(GLConstants::byteOrderNative), m_Failed(false)
-{
-}
+      m_Position(0), m_ByteOrder(GLConstants::byteOrderNative), m_Failed(false) {}
 
 DataBufferIOHandler::DataBufferIOHandler(unsigned char* data, int size)
     : m_Size(data && size > 0 ? unsigned(size) : 0), m_Data(data), m_Position(0),
-      m_ByteOrder(GLConstants::byteOrderNative), m_Failed(false)
-{
-}
+      m_ByteOrder(GLConstants::byteOrderNative), m_Failed(false) {}
 
-void DataBufferIOHandler::WriteBytes(const void* bytes, unsigned n)
-{
+void DataBufferIOHandler::WriteBytes(const void* bytes, unsigned n) {
     if (!Fits(n)) {
         m_Failed = true;
         return;
@@ -45,8 +37,7 @@ void DataBufferIOHandler::WriteBytes(const void* bytes, unsigned n)
     m_Position += n;
 }
 
-unsigned DataBufferIOHandler::ReadBytes(void* bytes, unsigned n)
-{
+unsigned DataBufferIOHandler::ReadBytes(void* bytes, unsigned n) {
     const unsigned copied = n < GetBytesLeft() ? n : GetBytesLeft();
     if (copied > 0)
         std::memcpy(bytes, m_Data + m_Position, copied);
@@ -58,8 +49,7 @@ unsigned DataBufferIOHandler::ReadBytes(void* bytes, unsigned n)
     return copied;
 }
 
-void DataBufferIOHandler::WriteShortBlock(const void* bytes, unsigned n, unsigned unitSize)
-{
+void DataBufferIOHandler::WriteShortBlock(const void* bytes, unsigned n, unsigned unitSize) {
     if (n > maxShortLength)
         n = maxShortLength;
     se_write<unsigned char>((unsigned char)n);
@@ -67,8 +57,7 @@ void DataBufferIOHandler::WriteShortBlock(const void* bytes, unsigned n, unsigne
         WriteBytes(bytes, n * unitSize);
 }
 
-unsigned char* DataBufferIOHandler::ReadShortBlock(unsigned unitSize, unsigned& units)
-{
+unsigned char* DataBufferIOHandler::ReadShortBlock(unsigned unitSize, unsigned& units) {
     units = 0;
     const unsigned claimed = se_read<unsigned char>();
     if (claimed == 0)
@@ -86,23 +75,19 @@ unsigned char* DataBufferIOHandler::ReadShortBlock(unsigned unitSize, unsigned& 
     return result;
 }
 
-void DataBufferIOHandler::Write_str(const Qo::PureString& text)
-{
+void DataBufferIOHandler::Write_str(const Qo::PureString& text) {
     WriteShortBlock(text.getText(), unsigned(text.getLength() < 0 ? 0 : text.getLength()), 1);
 }
 
-char* DataBufferIOHandler::Read_str(unsigned& length)
-{
+char* DataBufferIOHandler::Read_str(unsigned& length) {
     return reinterpret_cast<char*>(ReadShortBlock(1, length));
 }
 
-void DataBufferIOHandler::Write_ucs2(const Qo::PureUcs2& text)
-{
+void DataBufferIOHandler::Write_ucs2(const Qo::PureUcs2& text) {
     WriteShortBlock(text.getUnits(), unsigned(text.getLength() < 0 ? 0 : text.getLength()), 2);
 }
 
-unsigned short* DataBufferIOHandler::Read_ucs2(unsigned& count)
-{
+unsigned short* DataBufferIOHandler::Read_ucs2(unsigned& count) {
     unsigned char* bytes = ReadShortBlock(2, count);
     if (!bytes)
         return nullptr;
@@ -115,26 +100,22 @@ unsigned short* DataBufferIOHandler::Read_ucs2(unsigned& count)
     return units;
 }
 
-template <> void DataBufferIOHandler::Write_ldata<unsigned char>(const unsigned char* data, unsigned n)
-{
+template <> void DataBufferIOHandler::Write_ldata<unsigned char>(const unsigned char* data, unsigned n) {
     WriteShortBlock(data, n, 1);
 }
 
-template <> void DataBufferIOHandler::Write_ldata<unsigned int>(const unsigned char* data, unsigned n)
-{
+template <> void DataBufferIOHandler::Write_ldata<unsigned int>(const unsigned char* data, unsigned n) {
     // The length is stored in the machine's order whatever the byte order.
     WriteBytes(&n, 4);
     if (n > 0 && data)
         WriteBytes(data, n);
 }
 
-template <> void DataBufferIOHandler::Read_ldata<unsigned char>(unsigned char*& data, unsigned& n)
-{
+template <> void DataBufferIOHandler::Read_ldata<unsigned char>(unsigned char*& data, unsigned& n) {
     data = ReadShortBlock(1, n);
 }
 
-template <> void DataBufferIOHandler::Read_ldata<unsigned int>(unsigned char*& data, unsigned& n)
-{
+template <> void DataBufferIOHandler::Read_ldata<unsigned int>(unsigned char*& data, unsigned& n) {
     data = nullptr;
     n = 0;
     unsigned claimed = 0;
@@ -153,8 +134,7 @@ template <> void DataBufferIOHandler::Read_ldata<unsigned int>(unsigned char*& d
     n = available;
 }
 
-template <> void DataBufferIOHandler::Read_ldata_ToBuffer<unsigned char>(unsigned char* data, unsigned& n)
-{
+template <> void DataBufferIOHandler::Read_ldata_ToBuffer<unsigned char>(unsigned char* data, unsigned& n) {
     n = 0;
     const unsigned claimed = se_read<unsigned char>();
     const unsigned available = claimed < GetBytesLeft() ? claimed : GetBytesLeft();
@@ -166,8 +146,7 @@ template <> void DataBufferIOHandler::Read_ldata_ToBuffer<unsigned char>(unsigne
     n = available;
 }
 
-PlatformLib::RCOReference<DataBuffer> DataBufferIOHandler::Read(int n)
-{
+PlatformLib::RCOReference<DataBuffer> DataBufferIOHandler::Read(int n) {
     const unsigned size = n > 0 ? unsigned(n) : 0;
     PlatformLib::RCOReference<DataBuffer> result(new DataBuffer(size));
     if (size > 0)

@@ -58,8 +58,7 @@ public:
     void SetFailed() { m_Failed = true; }
 
     // Values of 1, 2, 4 or 8 bytes, stored at the position when they fit.
-    template <class T> void se_write(T value)
-    {
+    template <class T> void se_write(T value) {
         CheckValueType<T>();
         unsigned char bytes[sizeof(T)];
         std::memcpy(bytes, &value, sizeof(T));
@@ -69,8 +68,7 @@ public:
     }
 
     // 0 when the value does not fit; the position then stays.
-    template <class T> T se_read()
-    {
+    template <class T> T se_read() {
         CheckValueType<T>();
         unsigned char bytes[sizeof(T)] = {};
         if (Fits(sizeof(T))) {
@@ -116,16 +114,14 @@ public:
     PlatformLib::RCOReference<DataBuffer> Read(int n);
 
 private:
-    template <class T> static void CheckValueType()
-    {
+    template <class T> static void CheckValueType() {
         static_assert(std::is_trivially_copyable_v<T>, "plain values only");
         static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8,
                       "values of 1, 2, 4 or 8 bytes");
     }
     // Added as 64-bit numbers so that a position near the top never wraps into the area.
     bool Fits(unsigned long long n) const { return (unsigned long long)m_Position + n <= m_Size; }
-    static void Reverse(unsigned char* bytes, unsigned n)
-    {
+    static void Reverse(unsigned char* bytes, unsigned n) {
         for (unsigned i = 0; i < n / 2; ++i) {
             unsigned char t = bytes[i];
             bytes[i] = bytes[n - 1 - i];

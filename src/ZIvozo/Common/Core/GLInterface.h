@@ -28,8 +28,7 @@ public:
     static GLInterface* m_Instance;
 
     // Creates a T as the instance when there is none yet; initialises the instance.
-    template <class T> static void CreateInterface()
-    {
+    template <class T> static void CreateInterface() {
         if (!m_Instance)
             m_Instance = new T;
         m_Instance->Initialize();
@@ -67,8 +66,7 @@ public:
     void RegisterComponentInterface(GLComponentInterface* component);
     GLComponentInterface* GetComponentInterface(const GLStr& name);
     // T names itself with a static GetComponentInterfaceName() (its class name).
-    template <class T> T* GetComponentInterface()
-    {
+    template <class T> T* GetComponentInterface() {
         return static_cast<T*>(GetComponentInterface(GLStr::Ref(T::GetComponentInterfaceName())));
     }
 

@@ -1,7 +1,6 @@
 #include "ZIvozo/Common/Core/GLMap.h"
 
-int GLDefaultCompare<GLStr>::compare(const GLStr& a, const GLStr& b)
-{
+int GLDefaultCompare<GLStr>::compare(const GLStr& a, const GLStr& b) {
     if (a.GetText() == b.GetText() && a.GetLength() == b.GetLength())
         return 0;
     const int common = a.GetLength() < b.GetLength() ? a.GetLength() : b.GetLength();

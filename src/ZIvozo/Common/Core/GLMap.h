@@ -10,8 +10,7 @@
 #include "ZIvozo/Common/Core/GLString.h"
 
 template <class K> struct GLDefaultCompare {
-    static int compare(const K& a, const K& b)
-    {
+    static int compare(const K& a, const K& b) {
         if (a < b)
             return -1;
         if (b < a)
@@ -22,9 +21,7 @@ template <class K> struct GLDefaultCompare {
 
 // Same text and length are equal without a look; otherwise bytes compare as signed 8-bit
 // values and a prefix orders first ("Case" before "CaseBase", 0x80 and above before ASCII).
-template <> struct GLDefaultCompare<GLStr> {
-    static int compare(const GLStr& a, const GLStr& b);
-};
+template <> struct GLDefaultCompare<GLStr> { static int compare(const GLStr& a, const GLStr& b); };
 
 template <class K, class V> struct GLMapEntry {
     K key;
@@ -33,12 +30,13 @@ template <class K, class V> struct GLMapEntry {
 
 // An entry moves like its key and value.
 template <class K, class V> struct Qo::ElementTraits<GLMapEntry<K, V>> {
-    static constexpr int kind =
-        (Qo::ElementTraits<K>::kind == Qo::ElementKind_Class || Qo::ElementTraits<V>::kind == Qo::ElementKind_Class)
-            ? Qo::ElementKind_Class
-            : (Qo::ElementTraits<K>::kind == Qo::ElementKind_Plain && Qo::ElementTraits<V>::kind == Qo::ElementKind_Plain)
-                  ? Qo::ElementKind_Plain
-                  : Qo::ElementKind_Relocatable;
+    static constexpr int kind = (Qo::ElementTraits<K>::kind == Qo::ElementKind_Class ||
+                                 Qo::ElementTraits<V>::kind == Qo::ElementKind_Class)
+                                    ? Qo::ElementKind_Class
+                                : (Qo::ElementTraits<K>::kind == Qo::ElementKind_Plain &&
+                                   Qo::ElementTraits<V>::kind == Qo::ElementKind_Plain)
+                                    ? Qo::ElementKind_Plain
+                                    : Qo::ElementKind_Relocatable;
 };
 
 template <class K, class V, class Compare = GLDefaultCompare<K>> class GLMap {
@@ -49,16 +47,14 @@ public:
 
     void Reserve(int n) { m_Entries.reserve(n); }
 
-    void Add(const K& key, const V& value)
-    {
+    void Add(const K& key, const V& value) {
         Entry& entry = m_Entries.add();
         entry.key = key;
         entry.value = value;
         m_Unsorted = true;
     }
 
-    void Sort()
-    {
+    void Sort() {
         if (!m_Unsorted)
             return;
         EntryFunctor functor;
@@ -67,8 +63,7 @@ public:
     }
 
     // The position of an entry with the key, -1 when there is none.
-    int Find(const K& key)
-    {
+    int Find(const K& key) {
         Sort();
         int lo = 0;
         int hi = m_Entries.count - 1;
@@ -89,8 +84,7 @@ public:
     int GetCount() const { return m_Entries.count; }
     Entry& operator[](int index) { return m_Entries[index]; }
     const Entry& operator[](int index) const { return m_Entries[index]; }
-    void Clear()
-    {
+    void Clear() {
         m_Entries.removeAll();
         m_Unsorted = false;
     }
@@ -98,8 +92,7 @@ public:
 private:
     struct EntryFunctor {
         static int compare(const Entry& a, const Entry& b) { return Compare::compare(a.key, b.key); }
-        static void swap(Entry& a, Entry& b)
-        {
+        static void swap(Entry& a, Entry& b) {
             if constexpr (Qo::ElementTraits<Entry>::kind == Qo::ElementKind_Class) {
                 Qo::swap(a, b);
             } else {

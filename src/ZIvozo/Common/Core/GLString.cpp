@@ -8,8 +8,7 @@
 namespace {
 
 // Whether p lies inside the n units at start (an alias of a string's own buffer).
-bool PointsInto(const void* p, const void* start, size_t bytes)
-{
+bool PointsInto(const void* p, const void* start, size_t bytes) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(p);
     const uintptr_t s = reinterpret_cast<uintptr_t>(start);
     return a >= s && a < s + bytes;
@@ -19,28 +18,24 @@ bool PointsInto(const void* p, const void* start, size_t bytes)
 
 // ---- GLStr -------------------------------------------------------------------------------
 
-const char* GLStr::Empty()
-{
+const char* GLStr::Empty() {
     static const char empty = 0;
     return &empty;
 }
 
-void GLStr::Release()
-{
+void GLStr::Release() {
     if (m_Mode == Mode_Owned)
         GLStringPool::Get()->Free(const_cast<char*>(m_text), unsigned(m_length), 1);
 }
 
-void GLStr::Clear()
-{
+void GLStr::Clear() {
     Release();
     m_Mode = Mode_Empty;
     m_length = 0;
     m_text = Empty();
 }
 
-char* GLStr::GetBuffer(unsigned n)
-{
+char* GLStr::GetBuffer(unsigned n) {
     if (n == 0) {
         m_Mode = Mode_Reference;
         return const_cast<char*>(Empty());
@@ -51,8 +46,7 @@ char* GLStr::GetBuffer(unsigned n)
     return buffer;
 }
 
-void GLStr::Set(const char* text, unsigned n)
-{
+void GLStr::Set(const char* text, unsigned n) {
     if (!text) {
         Clear();
         return;
@@ -70,8 +64,7 @@ void GLStr::Set(const char* text, unsigned n)
     m_length = int(n);
 }
 
-void GLStr::Set(const char* text)
-{
+void GLStr::Set(const char* text) {
     if (!text) {
         Clear();
         return;
@@ -79,8 +72,7 @@ void GLStr::Set(const char* text)
     Set(text, unsigned(std::strlen(text)));
 }
 
-void GLStr::Set(const GLStr& other)
-{
+void GLStr::Set(const GLStr& other) {
     if (this == &other)
         return;
     switch (other.m_Mode) {
@@ -104,21 +96,20 @@ void GLStr::Set(const GLStr& other)
     }
 }
 
-void GLStr::Set(const Qo::PureUcs2& text)
-{
+void GLStr::Set(const Qo::PureUcs2& text) {
     Clear();
     if (text.isNull())
         return;
     const int size = Qo::Utf8Util::encodedSize(text.getUnits(), text.getLength());
     char* buffer = GetBuffer(unsigned(size));
     if (size > 0)
-        Qo::Utf8Util::encode(text.getUnits(), text.getLength(), reinterpret_cast<unsigned char*>(buffer), size);
+        Qo::Utf8Util::encode(text.getUnits(), text.getLength(), reinterpret_cast<unsigned char*>(buffer),
+                             size);
     m_text = buffer;
     m_length = size;
 }
 
-void GLStr::Attach(const char* text, unsigned n)
-{
+void GLStr::Attach(const char* text, unsigned n) {
     Clear();
     if (!text)
         return;
@@ -127,51 +118,44 @@ void GLStr::Attach(const char* text, unsigned n)
     m_Mode = Mode_Reference;
 }
 
-GLStr GLStr::Ref(const char* text)
-{
+GLStr GLStr::Ref(const char* text) {
     GLStr result;
     if (text)
         result.Attach(text, unsigned(std::strlen(text)));
     return result;
 }
 
-GLStr GLStr::Ref(const char* text, int n)
-{
+GLStr GLStr::Ref(const char* text, int n) {
     GLStr result;
     if (text)
         result.Attach(text, unsigned(n < 0 ? 0 : n));
     return result;
 }
 
-GLStr GLStr::Ref(const Qo::PureString& text)
-{
+GLStr GLStr::Ref(const Qo::PureString& text) {
     return Ref(text.getText(), text.getLength());
 }
 
 // ---- GLUcs2 ------------------------------------------------------------------------------
 
-const unsigned short* GLUcs2::Empty()
-{
+const unsigned short* GLUcs2::Empty() {
     static const unsigned short empty = 0;
     return &empty;
 }
 
-void GLUcs2::Release()
-{
+void GLUcs2::Release() {
     if (m_Mode == Mode_Owned)
         GLStringPool::Get()->Free(const_cast<unsigned short*>(m_units), unsigned(m_length) * 2, 2);
 }
 
-void GLUcs2::Clear()
-{
+void GLUcs2::Clear() {
     Release();
     m_Mode = Mode_Empty;
     m_length = 0;
     m_units = Empty();
 }
 
-unsigned short* GLUcs2::GetBuffer(unsigned n)
-{
+unsigned short* GLUcs2::GetBuffer(unsigned n) {
     if (n == 0) {
         m_Mode = Mode_Reference;
         return const_cast<unsigned short*>(Empty());
@@ -182,8 +166,7 @@ unsigned short* GLUcs2::GetBuffer(unsigned n)
     return buffer;
 }
 
-void GLUcs2::Set(const unsigned short* text, unsigned n)
-{
+void GLUcs2::Set(const unsigned short* text, unsigned n) {
     if (!text) {
         Clear();
         return;
@@ -200,8 +183,7 @@ void GLUcs2::Set(const unsigned short* text, unsigned n)
     m_length = int(n);
 }
 
-void GLUcs2::Set(const GLUcs2& other)
-{
+void GLUcs2::Set(const GLUcs2& other) {
     if (this == &other)
         return;
     switch (other.m_Mode) {
@@ -224,8 +206,7 @@ void GLUcs2::Set(const GLUcs2& other)
     }
 }
 
-void GLUcs2::Set(const char* utf8, unsigned n)
-{
+void GLUcs2::Set(const char* utf8, unsigned n) {
     Clear();
     if (!utf8)
         return;
@@ -237,8 +218,7 @@ void GLUcs2::Set(const char* utf8, unsigned n)
     m_length = units;
 }
 
-void GLUcs2::Set(const char* utf8)
-{
+void GLUcs2::Set(const char* utf8) {
     if (!utf8) {
         Clear();
         return;
@@ -246,8 +226,7 @@ void GLUcs2::Set(const char* utf8)
     Set(utf8, unsigned(std::strlen(utf8)));
 }
 
-void GLUcs2::Attach(const unsigned short* text, unsigned n)
-{
+void GLUcs2::Attach(const unsigned short* text, unsigned n) {
     Clear();
     if (!text)
         return;
@@ -256,20 +235,17 @@ void GLUcs2::Attach(const unsigned short* text, unsigned n)
     m_Mode = Mode_Reference;
 }
 
-void GLUcs2::Attach(const Qo::PureUcs2& text)
-{
+void GLUcs2::Attach(const Qo::PureUcs2& text) {
     Attach(text.getUnits(), unsigned(text.getLength() < 0 ? 0 : text.getLength()));
 }
 
-GLUcs2 GLUcs2::Ref(const unsigned short* text, unsigned n)
-{
+GLUcs2 GLUcs2::Ref(const unsigned short* text, unsigned n) {
     GLUcs2 result;
     result.Attach(text, n);
     return result;
 }
 
-GLUcs2 GLUcs2::Ref(const Qo::PureUcs2& text)
-{
+GLUcs2 GLUcs2::Ref(const Qo::PureUcs2& text) {
     GLUcs2 result;
     result.Attach(text);
     return result;
@@ -283,8 +259,7 @@ namespace {
 
 // One unit for the character at p; p moves past it (by one byte when no valid sequence
 // starts there).
-unsigned short Next(const char*& p, const char* end)
-{
+unsigned short Next(const char*& p, const char* end) {
     const char* q = p;
     const int c = Qo::Utf8Util::getAndAdvance(q, end);
     if (c < 0) {
@@ -298,8 +273,7 @@ unsigned short Next(const char*& p, const char* end)
 
 } // namespace
 
-int CountUnits(const char* utf8, int n)
-{
+int CountUnits(const char* utf8, int n) {
     if (!utf8 || n <= 0)
         return 0;
     int units = 0;
@@ -312,8 +286,7 @@ int CountUnits(const char* utf8, int n)
     return units;
 }
 
-int Decode(const char* utf8, int n, unsigned short* units)
-{
+int Decode(const char* utf8, int n, unsigned short* units) {
     if (!utf8 || n <= 0)
         return 0;
     int count = 0;

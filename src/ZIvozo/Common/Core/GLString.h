@@ -16,8 +16,7 @@ public:
     GLStr() : Qo::PureString(Empty(), 0), m_Mode(Mode_Empty) {}
     GLStr(const GLStr& other) : GLStr() { Set(other); }
     ~GLStr() { Clear(); }
-    GLStr& operator=(const GLStr& other)
-    {
+    GLStr& operator=(const GLStr& other) {
         Set(other);
         return *this;
     }
@@ -67,8 +66,7 @@ public:
     GLUcs2() : Qo::PureUcs2(Empty(), 0), m_Mode(Mode_Empty) {}
     GLUcs2(const GLUcs2& other) : GLUcs2() { Set(other); }
     ~GLUcs2() { Clear(); }
-    GLUcs2& operator=(const GLUcs2& other)
-    {
+    GLUcs2& operator=(const GLUcs2& other) {
         Set(other);
         return *this;
     }
@@ -116,7 +114,6 @@ QO_DECLARE_RELOCATABLE(GLStr)
 QO_DECLARE_RELOCATABLE(GLUcs2)
 
 namespace Qo {
-template <>
-struct PrintObject<GLStr> : Private::ValuePrinter<GLStr, Private::printString<GLStr>> {};
+template <> struct PrintObject<GLStr> : Private::ValuePrinter<GLStr, Private::printString<GLStr>> {};
 template <> struct PrintObject<GLUcs2> : Private::Ucs2Printer<GLUcs2> {};
 } // namespace Qo

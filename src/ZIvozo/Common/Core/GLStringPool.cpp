@@ -12,33 +12,27 @@ alignas(16) char s_EmptyBuffer[16];
 bool GLStringPool::m_GMHRegistered =
     GLGlobalMemoryHolderManager::Get()->Register(&GLStringPool::CleanupGlobalMemory);
 
-GLStringPool* GLStringPool::Get()
-{
+GLStringPool* GLStringPool::Get() {
     // Never deleted: strings in statics may give their buffers back during exit.
     static GLStringPool* pool = new GLStringPool;
     return pool;
 }
 
 GLStringPool::GLStringPool()
-    : m_Allocator(GLConstants::blockSize, true, false), m_LiveCount(0), m_HeapCount(0)
-{
-}
+    : m_Allocator(GLConstants::blockSize, true, false), m_LiveCount(0), m_HeapCount(0) {}
 
-GLStringPool::~GLStringPool()
-{
+GLStringPool::~GLStringPool() {
     Shutdown();
 }
 
-int GLStringPool::GetSizeClass(unsigned n)
-{
+int GLStringPool::GetSizeClass(unsigned n) {
     for (int i = 0; i < GLConstants::poolSizeClassCount; ++i)
         if (n <= unsigned(GLConstants::poolSizeClasses[i]))
             return i;
     return -1;
 }
 
-void* GLStringPool::Alloc(unsigned len, unsigned extra)
-{
+void* GLStringPool::Alloc(unsigned len, unsigned extra) {
     if (len == 0)
         return s_EmptyBuffer;
     PlatformLib::ScopedLock<PlatformLib::PLock> guard(m_Lock);
@@ -58,8 +52,7 @@ void* GLStringPool::Alloc(unsigned len, unsigned extra)
     return ::operator new(size_t(n));
 }
 
-void GLStringPool::Free(void* buffer, unsigned len, unsigned extra)
-{
+void GLStringPool::Free(void* buffer, unsigned len, unsigned extra) {
     if (!buffer || len == 0)
         return;
     PlatformLib::ScopedLock<PlatformLib::PLock> guard(m_Lock);
@@ -74,8 +67,7 @@ void GLStringPool::Free(void* buffer, unsigned len, unsigned extra)
     --m_HeapCount;
 }
 
-void GLStringPool::Shutdown()
-{
+void GLStringPool::Shutdown() {
     PlatformLib::ScopedLock<PlatformLib::PLock> guard(m_Lock);
     for (int i = 0; i < GLConstants::poolSizeClassCount; ++i)
         m_FreeLists[i].destroy();
@@ -84,8 +76,7 @@ void GLStringPool::Shutdown()
     m_HeapCount = 0;
 }
 
-void GLStringPool::CleanupGlobalMemory()
-{
+void GLStringPool::CleanupGlobalMemory() {
     GLStringPool* pool = Get();
     PlatformLib::ScopedLock<PlatformLib::PLock> guard(pool->m_Lock);
     pool->Shutdown();

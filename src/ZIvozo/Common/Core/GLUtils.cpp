@@ -14,8 +14,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "hash words are stored 
 
 GLHash::GLHash() : m_Frozen(false), m_Words{} {}
 
-void GLHash::Add(const char* bytes, int n)
-{
+void GLHash::Add(const char* bytes, int n) {
     if (m_Frozen || n < 0)
         return;
     if (bytes && n > 0)
@@ -23,8 +22,7 @@ void GLHash::Add(const char* bytes, int n)
     m_Sha.getValue(m_Words);
 }
 
-void GLHash::Read(DataBufferIOHandler& handler)
-{
+void GLHash::Read(DataBufferIOHandler& handler) {
     m_Frozen = true;
     const unsigned left = handler.GetBytesLeft();
     const unsigned n = left < unsigned(GLConstants::hashBytes) ? left : unsigned(GLConstants::hashBytes);
@@ -35,13 +33,11 @@ void GLHash::Read(DataBufferIOHandler& handler)
         handler.SetFailed();
 }
 
-void GLHash::Write(DataBufferIOHandler& handler) const
-{
+void GLHash::Write(DataBufferIOHandler& handler) const {
     handler.WriteBytes(m_Words, GLConstants::hashBytes);
 }
 
-int GLHash::Compare(const GLHash& a, const GLHash& b)
-{
+int GLHash::Compare(const GLHash& a, const GLHash& b) {
     for (int i = 0; i < 8; ++i) {
         if (a.m_Words[i] != b.m_Words[i])
             return a.m_Words[i] > b.m_Words[i] ? 1 : -1;
@@ -49,8 +45,7 @@ int GLHash::Compare(const GLHash& a, const GLHash& b)
     return 0;
 }
 
-int GLHash::AsInt() const
-{
+int GLHash::AsInt() const {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_Words);
     int sum = 0;
     for (int i = 0; i < GLConstants::hashBytes; ++i)
@@ -60,15 +55,13 @@ int GLHash::AsInt() const
 
 // ---- GLProfiler --------------------------------------------------------------------------
 
-void GLProfiler::Start(const char* name, bool)
-{
+void GLProfiler::Start(const char* name, bool) {
     m_StartTime = GLInterface::Get()->GetTime();
     m_Running = true;
     m_Name.Set(name);
 }
 
-void GLProfiler::Stop(const char*, int)
-{
+void GLProfiler::Stop(const char*, int) {
     m_Running = false;
 }
 
@@ -81,8 +74,7 @@ constexpr int maxSuffixUnits = 100;
 
 } // namespace
 
-GLUcs2 Point2Str(GLEngine* engine, unsigned long long points, bool millions)
-{
+GLUcs2 Point2Str(GLEngine* engine, unsigned long long points, bool millions) {
     GLUcs2 result;
     if (points == 0) {
         const unsigned short zero = '0';
@@ -94,8 +86,10 @@ GLUcs2 Point2Str(GLEngine* engine, unsigned long long points, bool millions)
     unsigned short suffix[maxSuffixUnits];
     int suffixLength = 0;
     if (millions && points % 1000000ull == 0) {
-        const bool englishOnly = engine && engine->GetLocalizedTexts() ? !host->IsLocalizationEnabled() : true;
-        const GLUcs2 text = host->GetString(Qo::PureString(points == 1000000ull ? "Million" : "Million_s"), englishOnly);
+        const bool englishOnly =
+            engine && engine->GetLocalizedTexts() ? !host->IsLocalizationEnabled() : true;
+        const GLUcs2 text =
+            host->GetString(Qo::PureString(points == 1000000ull ? "Million" : "Million_s"), englishOnly);
         suffixLength = text.GetLength() < maxSuffixUnits ? text.GetLength() : maxSuffixUnits;
         if (suffixLength > 0)
             std::memcpy(suffix, text.GetText(), size_t(suffixLength) * 2);
@@ -128,13 +122,11 @@ GLUcs2 Point2Str(GLEngine* engine, unsigned long long points, bool millions)
 
 // ---- bits and numbers --------------------------------------------------------------------
 
-int StrLen(const char* text)
-{
+int StrLen(const char* text) {
     return text ? int(std::strlen(text)) : 0;
 }
 
-int GetFirstBit(int mask)
-{
+int GetFirstBit(int mask) {
     const unsigned bits = unsigned(mask);
     for (int i = 0; i < 32; ++i)
         if (bits & (1u << i))
@@ -142,8 +134,7 @@ int GetFirstBit(int mask)
     return -1;
 }
 
-int GetBitNum(int mask)
-{
+int GetBitNum(int mask) {
     unsigned bits = unsigned(mask);
     int count = 0;
     while (bits) {
@@ -153,13 +144,11 @@ int GetBitNum(int mask)
     return count;
 }
 
-bool IsNumeric(char c)
-{
+bool IsNumeric(char c) {
     return c >= '0' && c <= '9';
 }
 
-int Round(float value)
-{
+int Round(float value) {
     if (value != value)
         return 0;
     // Float arithmetic, as the logic has always rounded: replays depend on it.
@@ -171,13 +160,11 @@ int Round(float value)
     return int(shifted);
 }
 
-long long Round(long long value)
-{
+long long Round(long long value) {
     return value;
 }
 
-GLStr GetRootDir()
-{
+GLStr GetRootDir() {
     Qo::String path = getDocumentPath();
     GLStr result;
     // With no known folder a bare file name stays relative rather than landing in "/".

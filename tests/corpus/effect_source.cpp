@@ -46,7 +46,8 @@ const char* const effectSources[] = {
 void write(const std::string& directory, const std::string& prefix, const char* const* texts, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const std::string text(texts[i]);
-        qotest::writeSeed(directory, prefix + std::to_string(i), std::vector<uint8_t>(text.begin(), text.end()));
+        qotest::writeSeed(directory, prefix + std::to_string(i),
+                          std::vector<uint8_t>(text.begin(), text.end()));
     }
 }
 

@@ -14,7 +14,8 @@ std::string printed(const Qo::CppTree& tree) {
 }
 
 std::string messagesOf(const Qo::TextFileMessages& messages) {
-    return std::string(messages.text.getText() ? messages.text.getText() : "", size_t(messages.text.getLength()));
+    return std::string(messages.text.getText() ? messages.text.getText() : "",
+                       size_t(messages.text.getLength()));
 }
 
 struct Parsed {
@@ -28,7 +29,9 @@ struct Parsed {
     }
 };
 
-size_t newlines(const std::string& s) { return size_t(std::count(s.begin(), s.end(), '\n')); }
+size_t newlines(const std::string& s) {
+    return size_t(std::count(s.begin(), s.end(), '\n'));
+}
 
 // ---- printing back ------------------------------------------------------------------------
 
@@ -73,9 +76,11 @@ TEST(CppTree, CommentsAndStringsBecomeTheirOwnNodes) {
         kinds += c->type == Qo::CppTree::Type_Text ? 'T' : c->type == Qo::CppTree::Type_Comment ? 'C' : '?';
     EXPECT_EQ(kinds, "TCTCT");
     const Qo::CppTree* comment = parsed.tree.firstChild->next;
-    EXPECT_EQ(std::string(comment->getData().getText(), size_t(comment->getData().getLength())), "/* b\nc */");
+    EXPECT_EQ(std::string(comment->getData().getText(), size_t(comment->getData().getLength())),
+              "/* b\nc */");
     const Qo::CppTree* lineComment = comment->next->next;
-    EXPECT_EQ(std::string(lineComment->getData().getText(), size_t(lineComment->getData().getLength())), "// e\n");
+    EXPECT_EQ(std::string(lineComment->getData().getText(), size_t(lineComment->getData().getLength())),
+              "// e\n");
 }
 
 TEST(CppTree, GroupHoldsConditionBodiesMarkersAndRests) {
@@ -85,9 +90,9 @@ TEST(CppTree, GroupHoldsConditionBodiesMarkersAndRests) {
     ASSERT_EQ(group.type, Qo::CppTree::Type_Ifdef);
     ASSERT_EQ(group.getChildCount(), 7);
     const Qo::CppTree* c = group.firstChild;
-    const Qo::CppTree::Type expected[] = {Qo::CppTree::Type_Text, Qo::CppTree::Type_Text, Qo::CppTree::Type_Else,
-                                          Qo::CppTree::Type_Text, Qo::CppTree::Type_Text, Qo::CppTree::Type_Endif,
-                                          Qo::CppTree::Type_Text};
+    const Qo::CppTree::Type expected[] = {
+        Qo::CppTree::Type_Text, Qo::CppTree::Type_Text,  Qo::CppTree::Type_Else, Qo::CppTree::Type_Text,
+        Qo::CppTree::Type_Text, Qo::CppTree::Type_Endif, Qo::CppTree::Type_Text};
     for (Qo::CppTree::Type type : expected) {
         EXPECT_EQ(c->type, type);
         c = c->next;
@@ -115,7 +120,8 @@ TEST(CppTree, DecidesIfdefAndIfndefGroupsOfTheName) {
         {"#ifdef A1\nx\n#endif\n", "A", true, false, "#ifdef A1\nx\n#endif\n"},
         {"#if defined(A)\nx\n#endif\n", "A", true, false, "#if defined(A)\nx\n#endif\n"},
         {"#if B\n#ifdef A\nx\n#endif\n#endif\n", "A", true, false, "#if B\nx\n#endif\n"},
-        {"#ifdef A\n#ifdef B\nx\n#else\ny\n#endif\n#endif\n", "A", true, false, "#ifdef B\nx\n#else\ny\n#endif\n"},
+        {"#ifdef A\n#ifdef B\nx\n#else\ny\n#endif\n#endif\n", "A", true, false,
+         "#ifdef B\nx\n#else\ny\n#endif\n"},
         {"#ifdef B\n#ifdef A\nx\n#else\ny\n#endif\n#endif\n", "A", false, false, "#ifdef B\ny\n#endif\n"},
         {"#ifdef A\n#ifdef A\nx\n#endif\n#endif\n", "A", true, false, "x\n"},
         {"a\n#ifdef A\nb\n#endif\nc\n", "A", false, false, "a\nc\n"},
@@ -131,7 +137,8 @@ TEST(CppTree, DecidesIfdefAndIfndefGroupsOfTheName) {
         ASSERT_TRUE(parsed.ok) << c.text;
         EXPECT_TRUE(parsed.tree.resolve_asDefUndef(Qo::String(c.name), c.defined, c.keepLines));
         parsed.tree.simplify();
-        EXPECT_EQ(printed(parsed.tree), c.expected) << c.text << " / " << c.name << " " << c.defined << " " << c.keepLines;
+        EXPECT_EQ(printed(parsed.tree), c.expected)
+            << c.text << " / " << c.name << " " << c.defined << " " << c.keepLines;
         if (c.keepLines) {
             EXPECT_EQ(newlines(printed(parsed.tree)), newlines(c.text)) << c.text;
         }
@@ -139,11 +146,13 @@ TEST(CppTree, DecidesIfdefAndIfndefGroupsOfTheName) {
 }
 
 TEST(CppTree, KeepLinesPreservesTheLineCountOfMixedSources) {
-    const std::string text = "a /* x\ny */ b\n#ifdef A\n#define X \\\n#else\n\"s\n\"\n#endif\n#ifndef A\nq\n#elif\n"
-                             "#endif\nend\n";
+    const std::string text =
+        "a /* x\ny */ b\n#ifdef A\n#define X \\\n#else\n\"s\n\"\n#endif\n#ifndef A\nq\n#elif\n"
+        "#endif\nend\n";
     // "#elif" without a parameter: the source does not parse.
     EXPECT_FALSE(Parsed(text).ok);
-    const std::string good = "a /* x\ny */ b\n#ifdef A\n#define X \\\n#else\n\"s\n\"\n#endif\n#ifndef A\nq\n#endif\nend\n";
+    const std::string good =
+        "a /* x\ny */ b\n#ifdef A\n#define X \\\n#else\n\"s\n\"\n#endif\n#ifndef A\nq\n#endif\nend\n";
     for (bool defined : {true, false}) {
         Parsed parsed(good);
         ASSERT_TRUE(parsed.ok);
@@ -255,7 +264,7 @@ TEST(CppTree, SimplifyMergesTextsAndCollapsesSingleChildLists) {
     Qo::CppTree tree;
     tree.add()->addText("a");
     tree.add()->add()->addText("b");
-    tree.add();                       // an empty child goes
+    tree.add(); // an empty child goes
     tree.add()->add()->add()->addText("c");
     tree.simplify();
     EXPECT_EQ(tree.type, Qo::CppTree::Type_Text);

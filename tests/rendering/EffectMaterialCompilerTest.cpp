@@ -16,7 +16,9 @@ using Qo::EffectMaterial;
 using Qo::EffectMaterialCompiler;
 typedef std::vector<std::pair<uint32_t, uint32_t>> Pairs;
 
-std::string str(const Qo::PureString& s) { return std::string(s.getText() ? s.getText() : "", size_t(s.getLength())); }
+std::string str(const Qo::PureString& s) {
+    return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
+}
 
 uint32_t bits(float f) {
     uint32_t b;
@@ -42,14 +44,16 @@ struct Effect {
     explicit Effect(const std::string& text) {
         messages.fileName = "m";
         messages.line = 1;
-        ok = compiler.parse(EffectMaterialCompiler::ParseMode_GlEs, Qo::ConstString(text.data(), int(text.size())),
-                            samplers, techniques, messages);
+        ok = compiler.parse(EffectMaterialCompiler::ParseMode_GlEs,
+                            Qo::ConstString(text.data(), int(text.size())), samplers, techniques, messages);
     }
     std::string text() const { return str(messages.text); }
     const EffectMaterial::Pass& pass() const { return techniques[0].passes[0]; }
 };
 
-std::string inPass(const std::string& statements) { return "technique T { pass P {\n" + statements + " } }"; }
+std::string inPass(const std::string& statements) {
+    return "technique T { pass P {\n" + statements + " } }";
+}
 
 // ---- pass states --------------------------------------------------------------------------
 
@@ -61,7 +65,8 @@ TEST(EffectLanguage, PassStatementsGiveStatePairs) {
     } cases[] = {
         {"DepthFunc = LEqual;", {{7, 3}}},
         {"DepthFunc = lequal ;", {{7, 3}}},
-        {"DepthFunc = Never; DepthFunc = less; DepthFunc = EQUAL; DepthFunc = Greater;", {{7, 0}, {7, 1}, {7, 2}, {7, 4}}},
+        {"DepthFunc = Never; DepthFunc = less; DepthFunc = EQUAL; DepthFunc = Greater;",
+         {{7, 0}, {7, 1}, {7, 2}, {7, 4}}},
         {"DepthFunc = NotEqual; DepthFunc = GEqual; DepthFunc = Always;", {{7, 5}, {7, 6}, {7, 7}}},
         {"BlendFunc = int2(SrcAlpha, OneMinusSrcAlpha);", {{6, 0x03020303}}},
         {"BlendFunc = int2( One,Zero) ;", {{6, 0x00010000}}},
@@ -79,14 +84,17 @@ TEST(EffectLanguage, PassStatementsGiveStatePairs) {
         {"QoBlend = padd;", {{4, 1}, {6, 0x00010001}}},
         {"QoAlphaRef = 0.25;", {{8, 4 | bits(quarter)}}},
         {"QoAlphaFunc = Less;", {{8, 1 | bits(0.5f)}}},
-        {"QoAlphaFunc = GreaterEqual; DepthFunc = Less; QoAlphaRef = 0.3;", {{7, 1}, {8, 6 | (bits(0.3f) & ~7u)}}},
+        {"QoAlphaFunc = GreaterEqual; DepthFunc = Less; QoAlphaRef = 0.3;",
+         {{7, 1}, {8, 6 | (bits(0.3f) & ~7u)}}},
         {"QoAlphaFunc = Never;", {{8, 0 | bits(0.5f)}}},
         {"QoAlphaFunc = always;", {{8, 7 | bits(0.5f)}}},
         {"AlphaFunc = float2(GEqual, 0.5);", {{8, 6 | bits(0.5f)}}},
         {"AlphaFunc = float2(Less,0.3) ;", {{8, 1 | (bits(0.3f) & ~7u)}}},
-        {"CullFaceEnable = true; DepthTestEnable = FALSE; DepthMask = true; BlendEnable = false; AlphaTestEnable = true;",
+        {"CullFaceEnable = true; DepthTestEnable = FALSE; DepthMask = true; BlendEnable = false; "
+         "AlphaTestEnable = true;",
          {{1, 1}, {2, 0}, {3, 1}, {4, 0}, {5, 1}}},
-        {"QoCullFaceEnable = true; QoDepthWriteEnable = false; QoDepthTestEnable = true;", {{1, 1}, {3, 0}, {2, 1}}},
+        {"QoCullFaceEnable = true; QoDepthWriteEnable = false; QoDepthTestEnable = true;",
+         {{1, 1}, {3, 0}, {2, 1}}},
         {"QoCullFace = none; QoCullFace = back; QoCullFace = Front;", {{1, 0}, {1, 1}, {1, 2}}},
         {"", {}},
     };
@@ -109,7 +117,8 @@ TEST(EffectLanguage, ShaderStatementsNameFunctionsAndProfiles) {
     EXPECT_EQ(pass.fragmentProfile, "ps_2_0");
     EXPECT_TRUE(pass.compiledStates.isEmpty());
 
-    Effect cleared(inPass("PixelShader = compile ps_2_0 mainPS();\nPixelShader = NULL;\nVertexShader = null ;"));
+    Effect cleared(
+        inPass("PixelShader = compile ps_2_0 mainPS();\nPixelShader = NULL;\nVertexShader = null ;"));
     ASSERT_TRUE(cleared.ok) << cleared.text();
     EXPECT_TRUE(cleared.pass().fragmentFunctionName.isNull());
     EXPECT_TRUE(cleared.pass().fragmentProfile.isNull());
@@ -216,21 +225,22 @@ TEST(EffectLanguage, TechniquesHaveTheirOwnIndexInEveryVariantEntry) {
 // ---- samplers -----------------------------------------------------------------------------
 
 TEST(EffectLanguage, SamplersAreDeclaredOnceWithTheirStates) {
-    Effect effect("sampler2D s;\n"
-                  "sampler s = sampler_state { MinFilter = Linear; }\n"
-                  "uniform sampler2D baseMap;\n"
-                  "sampler3D volume: register(s3) = sampler_state { Texture = <volumeTexture> ; MaxMipLevel = 2; }\n"
-                  "samplerCUBE env = sampler_state {\n"
-                  "  Texture = <envTexture>;\n"
-                  "  AddressU = Clamp; AddressV = mirroronce; AddressW = MirrorOnceBorderHalf;\n"
-                  "  MagFilter = Point; MinFilter = Anisotropic; MipFilter = NONE;\n"
-                  "  MipMapLodBias = -0.5; MaxMipLevel = 0x10; MaxAnisotropy = 4 ;\n"
-                  "}\n"
-                  "SAMPLER plain ;\n"
-                  "sampler2D wrapped = sampler_state { AddressU = Wrap; AddressV = Mirror; AddressW = Border;\n"
-                  "  MinFilter = none; MagFilter = linear; }\n"
-                  "sampler2D edges = sampler_state { AddressU = BorderHalf; AddressV = MirrorOnceBorder; } ;\n"
-                  "technique T { pass P { } }\n");
+    Effect effect(
+        "sampler2D s;\n"
+        "sampler s = sampler_state { MinFilter = Linear; }\n"
+        "uniform sampler2D baseMap;\n"
+        "sampler3D volume: register(s3) = sampler_state { Texture = <volumeTexture> ; MaxMipLevel = 2; }\n"
+        "samplerCUBE env = sampler_state {\n"
+        "  Texture = <envTexture>;\n"
+        "  AddressU = Clamp; AddressV = mirroronce; AddressW = MirrorOnceBorderHalf;\n"
+        "  MagFilter = Point; MinFilter = Anisotropic; MipFilter = NONE;\n"
+        "  MipMapLodBias = -0.5; MaxMipLevel = 0x10; MaxAnisotropy = 4 ;\n"
+        "}\n"
+        "SAMPLER plain ;\n"
+        "sampler2D wrapped = sampler_state { AddressU = Wrap; AddressV = Mirror; AddressW = Border;\n"
+        "  MinFilter = none; MagFilter = linear; }\n"
+        "sampler2D edges = sampler_state { AddressU = BorderHalf; AddressV = MirrorOnceBorder; } ;\n"
+        "technique T { pass P { } }\n");
     ASSERT_TRUE(effect.ok) << effect.text();
     const struct {
         const char* name;
@@ -293,8 +303,8 @@ struct Compiled {
     Qo::ConstString messages;
 
     Compiled(EffectMaterialCompiler& compiler, const std::string& source, const char* name = "mat") {
-        ok = compiler.parse(Qo::ConstString(source.data(), int(source.size())), name, Qo::ConstString("", 0), code,
-                            samplers, techniques, &messages);
+        ok = compiler.parse(Qo::ConstString(source.data(), int(source.size())), name, Qo::ConstString("", 0),
+                            code, samplers, techniques, &messages);
     }
 };
 
@@ -303,15 +313,16 @@ TEST(EffectMaterialCompiler, DecidesTheTargetMacros) {
         const char* macro;
         bool defined;
     } macros[] = {
-        {"QO_XBOX360", false}, {"QO_WIIU", false}, {"QO_D3D11", false}, {"QO_OPENGL_ES", true},
-        {"QO_GLSL", true}, {"QO_CgQoMaterial", true}, {"QO_PS3", false}, {"QO_PSP2", false},
-        {"QO_CTR", false}, {"QO_PS4", false}, {"QO_D3D11_FL10_0", false}, {"QO_D3D11_FL11_0", false},
+        {"QO_XBOX360", false},  {"QO_WIIU", false},         {"QO_D3D11", false},
+        {"QO_OPENGL_ES", true}, {"QO_GLSL", true},          {"QO_CgQoMaterial", true},
+        {"QO_PS3", false},      {"QO_PSP2", false},         {"QO_CTR", false},
+        {"QO_PS4", false},      {"QO_D3D11_FL10_0", false}, {"QO_D3D11_FL11_0", false},
         {"__XBOX_ONE", false},
     };
     for (const auto& m : macros) {
         EffectMaterialCompiler compiler;
-        const std::string source = std::string("#ifdef ") + m.macro + "\nyes\n#else\nno\n#endif\n#ifndef " + m.macro +
-                                   "\nNOT\n#endif\n" + techniqueText;
+        const std::string source = std::string("#ifdef ") + m.macro + "\nyes\n#else\nno\n#endif\n#ifndef " +
+                                   m.macro + "\nNOT\n#endif\n" + techniqueText;
         Compiled compiled(compiler, source);
         ASSERT_TRUE(compiled.ok) << m.macro << str(compiled.messages);
         EXPECT_EQ(str(compiled.code), m.defined ? "yes\n" : "no\nNOT\n") << m.macro;
@@ -393,13 +404,15 @@ TEST(EffectMaterialCompiler, CompilesAHandWrittenSource) {
     EXPECT_EQ(opaque.fragmentProfile, "ps_2_0");
     EXPECT_EQ(pairsOf(opaque.compiledStates), (Pairs{{1, 1}, {7, 3}, {4, 0}}));
     const EffectMaterial::Pass& transparent = compiled.techniques[1].passes[0];
-    EXPECT_EQ(pairsOf(transparent.compiledStates), (Pairs{{4, 1}, {6, 0x03020303}, {3, 0}, {8, 4 | bits(0.25f)}}));
+    EXPECT_EQ(pairsOf(transparent.compiledStates),
+              (Pairs{{4, 1}, {6, 0x03020303}, {3, 0}, {8, 4 | bits(0.25f)}}));
     EXPECT_EQ(compiled.techniques[1].variants[15], 1);
 }
 
 TEST(EffectMaterialCompiler, CodeEndsAtTheFirstTechniqueEvenInAComment) {
     EffectMaterialCompiler compiler;
-    Compiled commented(compiler, std::string("float x; // the techniques follow\nfloat y;\n") + techniqueText);
+    Compiled commented(compiler,
+                       std::string("float x; // the techniques follow\nfloat y;\n") + techniqueText);
     ASSERT_TRUE(commented.ok) << str(commented.messages);
     EXPECT_EQ(str(commented.code), "float x; // the ");
     Compiled first(compiler, techniqueText);
@@ -452,7 +465,8 @@ TEST(EffectMaterialCompiler, FailuresAreRememberedWithTheirMessages) {
          "mat: '#elif' in a group of QO_GLSL cannot be decided\n"},
         {"technique T { }", "mat:1: no passes found\n"},
         {"#ifdef QO_PS3\ntechnique T { pass P { } }\n#endif\n", "mat:1: no techniques found\n"},
-        {"\n\n#ifdef QO_PS3\nignored\n#endif\ntechnique T { pass P { Fog = 1; } }", "mat:3: unknown state 'Fog'\n"},
+        {"\n\n#ifdef QO_PS3\nignored\n#endif\ntechnique T { pass P { Fog = 1; } }",
+         "mat:3: unknown state 'Fog'\n"},
     };
     for (const auto& c : cases) {
         EffectMaterialCompiler compiler;
@@ -486,8 +500,9 @@ TEST(EffectMaterialCompiler, ThreadsCompilingAtOnceGetCorrectLastingResults) {
             for (size_t r = 0; r < results.size(); ++r) {
                 const size_t i = ((r % sources.size()) + size_t(t)) % sources.size();
                 const Compiled& c = results[r];
-                if (!c.ok || c.samplers.getCount() != 3 || c.samplers[0].name != ("s" + std::to_string(i)).c_str() ||
-                    c.techniques.getCount() != 2 || c.techniques[1].passes[0].compiledStates.getCount() != 4)
+                if (!c.ok || c.samplers.getCount() != 3 ||
+                    c.samplers[0].name != ("s" + std::to_string(i)).c_str() || c.techniques.getCount() != 2 ||
+                    c.techniques[1].passes[0].compiledStates.getCount() != 4)
                     ++failures;
             }
         });

@@ -1,11 +1,13 @@
-#include "Qo/EffectMaterial.h"
 #include "Qo/ShaderParameter.h"
+#include "Qo/EffectMaterial.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-uint32_t hashOf(const Qo::JenkinsHasher& hasher) { return hasher.getValue(); }
+uint32_t hashOf(const Qo::JenkinsHasher& hasher) {
+    return hasher.getValue();
+}
 
 TEST(ShaderParameter, FeedsTheNameBytesThenTheSixWords) {
     Qo::ShaderParameter parameter;

@@ -92,7 +92,8 @@ public:
     void addText(ConstString text);
     void addComment(ConstString text);
     CppTree* parseLine(ConstString line, State& state, TextFileMessages& messages);
-    bool parseOneliner(ConstString& line, State& state, int keywordLength, Type type, TextFileMessages& messages);
+    bool parseOneliner(ConstString& line, State& state, int keywordLength, Type type,
+                       TextFileMessages& messages);
     int parse_(ConstString& rest, ConstString& line, State& state, TextFileMessages& messages);
 
     PureString getData() const { return PureString(data.items ? data.items : "", data.count); }

@@ -15,14 +15,14 @@ class EffectMaterial {
 public:
     // Pass state ids.
     enum : uint32_t {
-        PassState_CullFace = 1,     // 0 none, 1 back faces, 2 front faces
-        PassState_DepthTest = 2,    // 0 off, 1 on
-        PassState_DepthWrite = 3,   // 0 off, 1 on
-        PassState_Blend = 4,        // 0 off, 1 on
-        PassState_AlphaTest = 5,    // 0 off, 1 on
-        PassState_BlendFunc = 6,    // source factor * 65536 + destination factor (GL enums)
-        PassState_DepthFunc = 7,    // compare index
-        PassState_AlphaFunc = 8,    // compare index in bits 0-2, the reference float's bits above
+        PassState_CullFace = 1,   // 0 none, 1 back faces, 2 front faces
+        PassState_DepthTest = 2,  // 0 off, 1 on
+        PassState_DepthWrite = 3, // 0 off, 1 on
+        PassState_Blend = 4,      // 0 off, 1 on
+        PassState_AlphaTest = 5,  // 0 off, 1 on
+        PassState_BlendFunc = 6,  // source factor * 65536 + destination factor (GL enums)
+        PassState_DepthFunc = 7,  // compare index
+        PassState_AlphaFunc = 8,  // compare index in bits 0-2, the reference float's bits above
     };
 
     // Compare index: the GL comparison enum minus 0x200.

@@ -6,8 +6,12 @@ namespace Qo {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 int indexOf(const PureString& s, char c) {
     for (int i = 0; i < s.getLength(); ++i)
@@ -32,10 +36,14 @@ PureString trimmed(PureString s, bool (*strip)(char)) {
     return s.subString(start, end - start);
 }
 
-void append(DynamicArray<char>& out, const char* text) { out.addArray(text, int(std::strlen(text))); }
+void append(DynamicArray<char>& out, const char* text) {
+    out.addArray(text, int(std::strlen(text)));
+}
 
 // Line counters wrap instead of overflowing: "#line" may set any number.
-void nextLine(TextFileMessages& messages) { messages.line = int(unsigned(messages.line) + 1u); }
+void nextLine(TextFileMessages& messages) {
+    messages.line = int(unsigned(messages.line) + 1u);
+}
 
 struct Directive {
     const char* keyword;
@@ -44,10 +52,10 @@ struct Directive {
 
 // Every keyword must be followed by a separator, so "if" never matches "#ifdef".
 const Directive directives[] = {
-    {"ifdef", CppTree::Type_Ifdef},     {"ifndef", CppTree::Type_Ifndef}, {"if", CppTree::Type_If},
-    {"endif", CppTree::Type_Endif},     {"else", CppTree::Type_Else},     {"elif", CppTree::Type_Elif},
-    {"define", CppTree::Type_Define},   {"undef", CppTree::Type_Undef},   {"warning", CppTree::Type_Warning},
-    {"error", CppTree::Type_Error},     {"pragma", CppTree::Type_Pragma}, {"line", CppTree::Type_Line},
+    {"ifdef", CppTree::Type_Ifdef},   {"ifndef", CppTree::Type_Ifndef}, {"if", CppTree::Type_If},
+    {"endif", CppTree::Type_Endif},   {"else", CppTree::Type_Else},     {"elif", CppTree::Type_Elif},
+    {"define", CppTree::Type_Define}, {"undef", CppTree::Type_Undef},   {"warning", CppTree::Type_Warning},
+    {"error", CppTree::Type_Error},   {"pragma", CppTree::Type_Pragma}, {"line", CppTree::Type_Line},
 };
 
 // The directive at the start of the line ("#" directly followed by the keyword and then a
@@ -67,7 +75,9 @@ const Directive* findDirective(const PureString& line) {
 
 } // namespace
 
-CppTree::~CppTree() { deleteChildren(); }
+CppTree::~CppTree() {
+    deleteChildren();
+}
 
 CppTree& CppTree::operator=(const CppTree& other) {
     if (this == &other)
@@ -193,9 +203,13 @@ void CppTree::addTyped(Type kind, ConstString text) {
     add()->setText(kind, text);
 }
 
-void CppTree::addText(ConstString text) { addTyped(Type_Text, text); }
+void CppTree::addText(ConstString text) {
+    addTyped(Type_Text, text);
+}
 
-void CppTree::addComment(ConstString text) { addTyped(Type_Comment, text); }
+void CppTree::addComment(ConstString text) {
+    addTyped(Type_Comment, text);
+}
 
 // ---- parsing ------------------------------------------------------------------------------
 
@@ -243,7 +257,8 @@ bool CppTree::parseOneliner(ConstString& line, State& state, int keywordLength, 
         messages.add("parameter expected");
         return false;
     }
-    CppTree* child = parseLine(line.subString(keywordLength, line.getLength() - keywordLength), state, messages);
+    CppTree* child =
+        parseLine(line.subString(keywordLength, line.getLength() - keywordLength), state, messages);
     if (!child)
         return false;
     CppTree* node = type == Type_Empty && !firstChild ? this : add();
@@ -264,7 +279,8 @@ int CppTree::parseGroup(ConstString& rest, ConstString& line, State& state, Text
         messages.add("error");
         return Parse_Failed;
     }
-    CppTree* condition = parseLine(line.subString(keywordLength, line.getLength() - keywordLength), state, messages);
+    CppTree* condition =
+        parseLine(line.subString(keywordLength, line.getLength() - keywordLength), state, messages);
     if (!condition)
         return Parse_Failed;
     line = ConstString();
@@ -383,7 +399,7 @@ int CppTree::parse_(ConstString& rest, ConstString& line, State& state, TextFile
             case Type_Else:
             case Type_Elif:
                 line.advance(keywordLength);
-                return directive->type == Type_Endif ? Parse_Endif
+                return directive->type == Type_Endif  ? Parse_Endif
                        : directive->type == Type_Else ? Parse_Else
                                                       : Parse_Elif;
             case Type_Line: {
@@ -394,7 +410,8 @@ int CppTree::parse_(ConstString& rest, ConstString& line, State& state, TextFile
                 ConstString after;
                 const int32_t number = numberText.chopS32(after);
                 PureString fileName = trimmed(after, isWhite);
-                if (fileName.getLength() >= 2 && fileName[0] == '"' && fileName[fileName.getLength() - 1] == '"')
+                if (fileName.getLength() >= 2 && fileName[0] == '"' &&
+                    fileName[fileName.getLength() - 1] == '"')
                     fileName = fileName.subString(1, fileName.getLength() - 2);
                 // The number is that of the next line, which is counted when it is taken.
                 messages.line = int(uint32_t(number) - 1u);
@@ -456,7 +473,8 @@ bool CppTree::resolve(const PureString& name, bool defined, bool keepLines) {
             condition.get(text);
             const PureString word = trimmed(text, isWhite);
             decided = word.getLength() == name.getLength() &&
-                      (word.getLength() == 0 || std::memcmp(word.getText(), name.getText(), size_t(word.getLength())) == 0);
+                      (word.getLength() == 0 ||
+                       std::memcmp(word.getText(), name.getText(), size_t(word.getLength())) == 0);
         }
         if (decided) {
             for (const CppTree* c = firstChild; c; c = c->next)

@@ -27,9 +27,13 @@ typedef EffectMaterial::StatePair StatePair;
 
 // ---- tokens -------------------------------------------------------------------------------
 
-bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
-void nextLine(TextFileMessages& messages) { messages.line = int(unsigned(messages.line) + 1u); }
+void nextLine(TextFileMessages& messages) {
+    messages.line = int(unsigned(messages.line) + 1u);
+}
 
 void countLines(const PureString& text, TextFileMessages& messages) {
     for (int i = 0; i < text.getLength(); ++i)
@@ -56,11 +60,17 @@ bool nextToken(ConstString& text, TextFileMessages& messages, ConstString& token
     return n > 0;
 }
 
-bool is(const PureString& token, const char* word) { return token.compareIgnoreCase(word) == 0; }
+bool is(const PureString& token, const char* word) {
+    return token.compareIgnoreCase(word) == 0;
+}
 
-bool endsWith(const PureString& token, char c) { return token.getLength() > 0 && token[token.getLength() - 1] == c; }
+bool endsWith(const PureString& token, char c) {
+    return token.getLength() > 0 && token[token.getLength() - 1] == c;
+}
 
-ConstString withoutLast(const PureString& token, int n) { return token.subString(0, token.getLength() - n); }
+ConstString withoutLast(const PureString& token, int n) {
+    return token.subString(0, token.getLength() - n);
+}
 
 int indexOf(const PureString& s, char c) {
     for (int i = 0; i < s.getLength(); ++i)
@@ -104,11 +114,19 @@ struct StateDef {
     int valueCount;
 };
 
-template <int N> constexpr int countOf(const NamedValue (&)[N]) { return N; }
+template <int N> constexpr int countOf(const NamedValue (&)[N]) {
+    return N;
+}
 
 const NamedValue addressModes[] = {
-    {"Wrap", 1},   {"Mirror", 2},     {"Clamp", 3},                {"Border", 4},
-    {"MirrorOnce", 5}, {"BorderHalf", 6}, {"MirrorOnceBorderHalf", 7}, {"MirrorOnceBorder", 8},
+    {"Wrap", 1},
+    {"Mirror", 2},
+    {"Clamp", 3},
+    {"Border", 4},
+    {"MirrorOnce", 5},
+    {"BorderHalf", 6},
+    {"MirrorOnceBorderHalf", 7},
+    {"MirrorOnceBorder", 8},
 };
 const NamedValue filters[] = {{"None", 1}, {"Point", 2}, {"Linear", 3}, {"Anisotropic", 4}};
 
@@ -127,10 +145,10 @@ const StateDef samplerStates[] = {
 enum { State_QoBlend = -1, State_QoAlphaRef = -2, State_QoAlphaFunc = -3 };
 
 const NamedValue booleans[] = {{"false", 0}, {"true", 1}};
-const NamedValue blendModes[] = {{"none", 0}, {"blend", 1}, {"add", 2},  {"sub", 3},
+const NamedValue blendModes[] = {{"none", 0}, {"blend", 1},  {"add", 2}, {"sub", 3},
                                  {"mul", 4},  {"pblend", 5}, {"padd", 6}};
-const NamedValue alphaCompares[] = {{"Never", 1},    {"Less", 2},     {"Equal", 3},        {"LessEqual", 4},
-                                    {"Greater", 5},  {"NotEqual", 6}, {"GreaterEqual", 7}, {"Always", 8}};
+const NamedValue alphaCompares[] = {{"Never", 1},   {"Less", 2},     {"Equal", 3},        {"LessEqual", 4},
+                                    {"Greater", 5}, {"NotEqual", 6}, {"GreaterEqual", 7}, {"Always", 8}};
 const NamedValue cullFaces[] = {{"none", 0}, {"back", 1}, {"front", 2}};
 
 const StateDef passStates[] = {
@@ -213,7 +231,9 @@ void addBlendFunc(DynamicArray<StatePair>& states, uint32_t source, uint32_t des
 }
 
 // Bits 0-2: the compare index; above: the reference's float bits, low three bits dropped.
-uint32_t alphaFunc(uint32_t compare, uint32_t referenceBits) { return (referenceBits & ~7u) | (compare & 7u); }
+uint32_t alphaFunc(uint32_t compare, uint32_t referenceBits) {
+    return (referenceBits & ~7u) | (compare & 7u);
+}
 
 bool handleStateValue(ConstString& text, TextFileMessages& messages, bool& ended, ConstString name,
                       const StateDef* table, int tableSize, int& id, int& value) {
@@ -254,7 +274,8 @@ bool handleStateValue(ConstString& text, TextFileMessages& messages, bool& ended
 }
 
 // keyword "(" first "," second ")": the elements are the exact bytes between.
-bool parseGlArray(ConstString& text, const char* keyword, int n, ConstString* elements, TextFileMessages& messages) {
+bool parseGlArray(ConstString& text, const char* keyword, int n, ConstString* elements,
+                  TextFileMessages& messages) {
     skipWhite(text, messages);
     if (!text.startsWith(keyword))
         return fail(messages, "'%n' expected", PureString(keyword));
@@ -377,8 +398,8 @@ bool parsePass(EffectMaterialCompiler::ParseMode, ConstString& text, Pass& pass,
                     alphaFunc(uint32_t(compare), floatBits(elements[1].asFloat())));
         } else {
             int id = 0, value = 0;
-            if (!handleStateValue(text, messages, ended, name, passStates, int(sizeof passStates / sizeof passStates[0]),
-                                  id, value))
+            if (!handleStateValue(text, messages, ended, name, passStates,
+                                  int(sizeof passStates / sizeof passStates[0]), id, value))
                 return false;
             if (id > 0) {
                 addPair(states, uint32_t(id), uint32_t(value));
@@ -388,14 +409,22 @@ bool parsePass(EffectMaterialCompiler::ParseMode, ConstString& text, Pass& pass,
                 } else {
                     addPair(states, EffectMaterial::PassState_Blend, 1);
                     switch (value) {
-                    case 1: addBlendFunc(states, Gl_SrcAlpha, Gl_OneMinusSrcAlpha); break;
+                    case 1:
+                        addBlendFunc(states, Gl_SrcAlpha, Gl_OneMinusSrcAlpha);
+                        break;
                     case 2: // add
                     case 3: // sub: drawn as add
                         addBlendFunc(states, Gl_SrcAlpha, Gl_One);
                         break;
-                    case 4: addBlendFunc(states, Gl_DstColor, Gl_Zero); break;
-                    case 5: addBlendFunc(states, Gl_One, Gl_OneMinusSrcAlpha); break;
-                    default: addBlendFunc(states, Gl_One, Gl_One); break;
+                    case 4:
+                        addBlendFunc(states, Gl_DstColor, Gl_Zero);
+                        break;
+                    case 5:
+                        addBlendFunc(states, Gl_One, Gl_OneMinusSrcAlpha);
+                        break;
+                    default:
+                        addBlendFunc(states, Gl_One, Gl_One);
+                        break;
                     }
                 }
             } else if (id == State_QoAlphaRef) {
@@ -474,8 +503,8 @@ bool parseSampler(ConstString& text, DynamicArray<Sampler>& samplers, TextFileMe
     return true;
 }
 
-bool parseTechnique(EffectMaterialCompiler::ParseMode mode, ConstString& text, DynamicArray<Technique>& techniques,
-                    TextFileMessages& messages) {
+bool parseTechnique(EffectMaterialCompiler::ParseMode mode, ConstString& text,
+                    DynamicArray<Technique>& techniques, TextFileMessages& messages) {
     const int index = techniques.getCount();
     Technique& technique = techniques.add();
     ConstString token;
@@ -522,18 +551,20 @@ struct Macro {
 
 // The GL ES target, decided in this order.
 const Macro targetMacros[] = {
-    {"QO_XBOX360", false},     {"QO_WIIU", false},         {"QO_D3D11", false},   {"QO_OPENGL_ES", true},
-    {"QO_GLSL", true},         {"QO_CgQoMaterial", true},  {"QO_PS3", false},     {"QO_PSP2", false},
-    {"QO_CTR", false},         {"QO_PS4", false},          {"QO_D3D11_FL10_0", false},
-    {"QO_D3D11_FL11_0", false}, {"__XBOX_ONE", false},
+    {"QO_XBOX360", false}, {"QO_WIIU", false},        {"QO_D3D11", false},        {"QO_OPENGL_ES", true},
+    {"QO_GLSL", true},     {"QO_CgQoMaterial", true}, {"QO_PS3", false},          {"QO_PSP2", false},
+    {"QO_CTR", false},     {"QO_PS4", false},         {"QO_D3D11_FL10_0", false}, {"QO_D3D11_FL11_0", false},
+    {"__XBOX_ONE", false},
 };
 
 } // namespace
 
 // ---- the effect language ------------------------------------------------------------------
 
-bool EffectMaterialCompiler::parse(ParseMode mode, ConstString text, DynamicArray<EffectMaterial::Sampler>& samplers,
-                                   DynamicArray<EffectMaterial::Technique>& techniques, TextFileMessages& messages) {
+bool EffectMaterialCompiler::parse(ParseMode mode, ConstString text,
+                                   DynamicArray<EffectMaterial::Sampler>& samplers,
+                                   DynamicArray<EffectMaterial::Technique>& techniques,
+                                   TextFileMessages& messages) {
     bool foundTechnique = false;
     for (;;) {
         skipWhite(text, messages);
@@ -564,7 +595,8 @@ bool EffectMaterialCompiler::parse(ParseMode mode, ConstString text, DynamicArra
         }
         ConstString token;
         nextToken(text, messages, token);
-        if (is(token, "sampler") || is(token, "sampler2D") || is(token, "sampler3D") || is(token, "samplerCUBE")) {
+        if (is(token, "sampler") || is(token, "sampler2D") || is(token, "sampler3D") ||
+            is(token, "samplerCUBE")) {
             if (!parseSampler(text, samplers, messages))
                 return false;
         } else if (is(token, "technique")) {
@@ -625,7 +657,8 @@ void EffectMaterialCompiler::compile(ParserNode& node, ConstString source, Const
 
 bool EffectMaterialCompiler::parse(ConstString source, ConstString name, ConstString, ConstString& code,
                                    StaticArrayBase<EffectMaterial::Sampler>& samplers,
-                                   StaticArrayBase<EffectMaterial::Technique>& techniques, ConstString* messages) {
+                                   StaticArrayBase<EffectMaterial::Technique>& techniques,
+                                   ConstString* messages) {
     JenkinsHasher hasher;
     hasher.add(source.getText(), source.getLength());
     uint32_t a = hasher.a, b = hasher.b, c = hasher.c + (uint32_t(hasher.count) << 24);
@@ -635,7 +668,8 @@ bool EffectMaterialCompiler::parse(ConstString source, ConstString name, ConstSt
     MutexLock lock(m_mutex);
     ParserNode* node = nullptr;
     for (ParserNode* candidate : m_cache) {
-        if (candidate->hash[0] == a && candidate->hash[1] == b && candidate->hash[2] == c && candidate->crc == crc) {
+        if (candidate->hash[0] == a && candidate->hash[1] == b && candidate->hash[2] == c &&
+            candidate->crc == crc) {
             node = candidate;
             break;
         }

@@ -1,0 +1,58 @@
+// Package files: opening an entry of a package the manager keeps open (a lookup and a
+// seek, no open(2)), and a lookup in a large directory.
+
+#include "Qo/FileSystem.h"
+#include "Qo/Qop.h"
+#include "support/TestSupport.h"
+#include "writers/PackageWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+qotest::PackageWriter largePackage(int entries) {
+    qotest::PackageWriter w(3);
+    for (int i = 0; i < entries; ++i)
+        w.add(std::string("data/entries/file_").append(std::to_string(i)).append(".cfg"), std::to_string(i));
+    return w;
+}
+
+void OpenEntryOfCachedPackage(benchmark::State& state) {
+    qotest::TempDir dir;
+    qotest::PackageWriter w = largePackage(200);
+    w.write(dir.file("pkg.qop"));
+    Qo::qopManager.setSize(16);
+    Qo::FileSystem_General fs;
+    fs.setNMaxOpenedFiles(16);
+    fs.setRootPath((dir.path() + "/").c_str());
+    const std::string name = "pkg.qop|data/entries/file_100.cfg";
+    for (auto _ : state) {
+        Qo::InputStream* s = fs.eopen(name.c_str());
+        char c[3];
+        benchmark::DoNotOptimize(s->read(c, 3));
+        fs.close(*s);
+    }
+    fs.closeCached();
+    Qo::qopManager.destroy();
+}
+BENCHMARK(OpenEntryOfCachedPackage);
+
+void LookupInLargeDirectory(benchmark::State& state) {
+    qotest::Bytes bytes = largePackage(2000).build();
+    Qo::MemoryInputStream stream(bytes.data(), int(bytes.size()));
+    Qo::QopHeader header;
+    header.read(stream);
+    const std::string last = "data/entries/file_1999.cfg";
+    const std::string middle = "data/entries/file_1000.cfg";
+    Qo::QopHeader::Entry entry;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(header.findEntry(last.c_str(), entry));
+        benchmark::DoNotOptimize(header.findEntry(middle.c_str(), entry));
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(LookupInLargeDirectory);
+
+} // namespace

@@ -142,7 +142,7 @@ TEST(HashMap, CopyKeepsSlotNumbersOrderAndFreeList)
 {
     HashMap<Qo::String, int> map;
     for (int i = 0; i < 30; ++i)
-        map[Qo::String(("k" + std::to_string(i)).c_str())] = i;
+        map[Qo::String(std::string("k").append(std::to_string(i)).c_str())] = i;
     int out;
     map.Remove(Qo::String("k3"), out);
     map.Remove(Qo::String("k17"), out);
@@ -255,7 +255,7 @@ TEST(HashMap, InsertingAKeyHeldByTheMapItselfSurvivesGrowth)
 {
     HashMap<Qo::String, int> map;
     for (int i = 0; i < 31; ++i)
-        map[Qo::String(("k" + std::to_string(i)).c_str())] = i;
+        map[Qo::String(std::string("k").append(std::to_string(i)).c_str())] = i;
     ASSERT_EQ(map.GetEntriesUsed(), map.GetEntryCapacity() - 1);
     map[Qo::String("last")] = 0;
     // The next slot needs a larger entry array; the key comes from the old one.

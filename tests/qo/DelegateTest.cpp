@@ -16,11 +16,11 @@ struct Listener {
     std::string log;
     int calls = 0;
     void ping() { ++calls; }
-    void onInt(int v) { log += "i" + std::to_string(v); }
+    void onInt(int v) { log.append("i").append(std::to_string(v)); }
     void onPair(const float& oldValue, const float& newValue) {
         log += std::to_string(int(oldValue)) + ">" + std::to_string(int(newValue));
     }
-    void onArg(Arg a) { log += "a" + std::to_string(a.value); }
+    void onArg(Arg a) { log.append("a").append(std::to_string(a.value)); }
     bool ready() { return calls > 0; }
     int sum(int a, int b, int c) const { return a * 100 + b * 10 + c + calls; }
     int twice(int a, int b) { return 2 * (a - b); }

@@ -115,6 +115,11 @@ protected:
 
     void write(const std::string& name, PackageWriter& w) { ASSERT_TRUE(w.write(dir.file(name))); }
 
+    // "p<i>.qop"
+    static std::string packageName(int i) {
+        return std::string("p").append(std::to_string(i)).append(".qop");
+    }
+
     // The entry's bytes, or "(null)" when it cannot be opened.
     std::string read(const char* name) {
         Qo::InputStream* s = fs.eopen(name);
@@ -158,7 +163,7 @@ TEST_F(PackageFileSystem, OpensStoredAndCompressedEntriesOfEveryFormat) {
         std::vector<std::pair<std::string, Bytes>> expected;
         for (unsigned guard : {0u, 0x80u}) {
             for (unsigned mode = 1; mode <= 4; ++mode) {
-                std::string name = "m" + std::to_string(mode) + (guard ? "g" : "");
+                std::string name = std::string("m").append(std::to_string(mode)).append(guard ? "g" : "");
                 Bytes data = text;
                 data.insert(data.end(), noise.begin(), noise.end());
                 w.addCompressed(name, data, mode | guard, mode == 1 || mode == 3, int(mode * 3));
@@ -322,10 +327,10 @@ TEST_F(PackageFileSystem, SeventeenthPackageEvictsTheFirstIdleNode) {
     for (int i = 0; i <= 16; ++i) {
         PackageWriter w(i % 3 + 1);
         w.add("e", "package " + std::to_string(i));
-        write("p" + std::to_string(i) + ".qop", w);
+        write(packageName(i), w);
     }
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(read(("p" + std::to_string(i) + ".qop|e").c_str()), "package " + std::to_string(i));
+        EXPECT_EQ(read((packageName(i) + "|e").c_str()), std::string("package ").append(std::to_string(i)));
     EXPECT_EQ(fs.plainOpens, 16);
     EXPECT_EQ(read("p16.qop|e"), "package 16");
     EXPECT_EQ(fs.plainOpens, 17);
@@ -341,10 +346,10 @@ TEST_F(PackageFileSystem, SixteenBusyNodesLeaveNoNodeForAnotherPackage) {
     for (int i = 0; i <= 16; ++i) {
         PackageWriter w(3);
         w.add("e", "x");
-        write("p" + std::to_string(i) + ".qop", w);
+        write(packageName(i), w);
     }
     for (int i = 0; i < 16; ++i) {
-        open.push_back(fs.eopen(("p" + std::to_string(i) + ".qop|e").c_str()));
+        open.push_back(fs.eopen((packageName(i) + "|e").c_str()));
         ASSERT_NE(open.back(), nullptr);
     }
     EXPECT_EQ(fs.eopen("p16.qop|e"), nullptr);

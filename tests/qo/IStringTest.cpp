@@ -265,7 +265,7 @@ TEST(IString, MovesWithinEngineArraysKeepTheCounts) {
         Qo::DynamicArray<Qo::IString> names;
         for (int i = 0; i < 100; ++i) {
             Qo::IString s;
-            std::string text = "n" + std::to_string(i % 10);
+            std::string text = std::string("n").append(std::to_string(i % 10));
             s.set(text.c_str(), int(text.size()));
             names.add(s);
         }

@@ -1,5 +1,6 @@
 #include "Qo/Format.h"
 
+#include "FormatTemplate.h"
 #include "Qo/Fatal.h"
 #include "Qo/OutputStream.h"
 
@@ -16,48 +17,10 @@ void print(OutputStream& out, const PureString& text) {
 }
 
 void print(OutputStream& out, const PureString& templ, int count, const FormatParameter* parameters) {
-    const char* p = templ.getText();
-    const char* end = p + templ.getLength();
-    int counter = 0; // the last parameter printed, 1-based
-    auto printParameter = [&](int number) {
-        if (number >= 1 && number <= count)
-            parameters[number - 1].print(out, parameters[number - 1].object);
-    };
-    while (p < end) {
-        const char* percent = static_cast<const char*>(std::memchr(p, '%', size_t(end - p)));
-        if (percent == nullptr) {
-            out.writeSafe(p, int(end - p));
-            return;
-        }
-        if (percent > p)
-            out.writeSafe(p, int(percent - p));
-        p = percent + 1;
-        if (p >= end) {
-            out.writeSafe("%", 1);
-            return;
-        }
-        const char c = *p;
-        if (c == '%') {
-            ++p;
-            out.writeSafe("%", 1);
-        } else if (c == 'n') {
-            ++p;
-            printParameter(++counter);
-        } else if (c >= '0' && c <= '9') {
-            int number = 0;
-            while (p < end && *p >= '0' && *p <= '9') {
-                if (number < 100000)
-                    number = number * 10 + (*p - '0');
-                ++p;
-            }
-            if (p < end && *p == '%')
-                ++p;
-            counter = number;
-            printParameter(number);
-        } else {
-            out.writeSafe("%", 1);
-        }
-    }
+    const char* text = templ.getText();
+    Private::walkFormatTemplate(
+        text, text + templ.getLength(), [&](const char* run, int n) { out.writeSafe(run, n); },
+        [&](int number) { Private::printFormatParameter(out, number, count, parameters); });
 }
 
 // ---- integers ------------------------------------------------------------------------------

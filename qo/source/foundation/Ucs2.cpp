@@ -2,6 +2,8 @@
 
 #include "Qo/OutputStream.h"
 
+#include "FormatTemplate.h"
+
 #include <cstdlib>
 
 namespace Qo {
@@ -165,46 +167,11 @@ void Ucs2::formatUtf8Array(const PureString& utf8Template, int count,
 // ---- the UCS-2 format engine ------------------------------------------------------------
 
 void print(OutputStream& out, const PureUcs2& templ, int count, const FormatParameter_Ucs2* parameters) {
-    const unsigned short* p = templ.getUnits();
-    const unsigned short* end = p + templ.getLength();
-    int counter = 0;
-    const unsigned short percent = '%';
-    auto printParameter = [&](int number) {
-        if (number >= 1 && number <= count)
-            parameters[number - 1].print(out, parameters[number - 1].object);
-    };
-    while (p < end) {
-        if (*p != '%') {
-            out.writeSafe(p++, 2);
-            continue;
-        }
-        ++p;
-        if (p >= end) {
-            out.writeSafe(&percent, 2);
-            return;
-        }
-        const unsigned short c = *p;
-        if (c == '%') {
-            ++p;
-            out.writeSafe(&percent, 2);
-        } else if (c == 'n') {
-            ++p;
-            printParameter(++counter);
-        } else if (c >= '0' && c <= '9') {
-            int number = 0;
-            while (p < end && *p >= '0' && *p <= '9') {
-                if (number < 100000)
-                    number = number * 10 + (*p - '0');
-                ++p;
-            }
-            if (p < end && *p == '%')
-                ++p;
-            counter = number;
-            printParameter(number);
-        } else {
-            out.writeSafe(&percent, 2);
-        }
-    }
+    const unsigned short* units = templ.getUnits();
+    Private::walkFormatTemplate(
+        units, units + templ.getLength(),
+        [&](const unsigned short* run, int n) { out.writeSafe(run, n * 2); },
+        [&](int number) { Private::printFormatParameter(out, number, count, parameters); });
 }
 
 namespace Private {
@@ -242,16 +209,23 @@ int formatUcs2Into(unsigned short* units, int capacity, const PureUcs2& templ, i
 
 int formatUcs2Into(unsigned short* units, int capacity, const PureString& templ8, int count,
                    const FormatParameter_Ucs2* parameters) {
+    BoundedUcs2OutputStream out(units, capacity < 0 ? 0 : capacity);
+    const char* text = templ8.getLength() > 0 ? templ8.getText() : nullptr;
     // Widened byte by byte, keeping the sign: the template is not UTF-8 here.
-    const int n = templ8.getLength() > 0 ? templ8.getLength() : 0;
-    unsigned short local[1024];
-    unsigned short* wide = n <= 1024 ? local : new unsigned short[size_t(n)];
-    for (int i = 0; i < n; ++i)
-        wide[i] = (unsigned short)(short)(signed char)templ8.getText()[i];
-    const int written = formatUcs2Into(units, capacity, PureUcs2(wide, n), count, parameters);
-    if (wide != local)
-        delete[] wide;
-    return written;
+    auto widen = [&](const char* run, int n) {
+        unsigned short chunk[256];
+        while (n > 0) {
+            const int k = n < 256 ? n : 256;
+            for (int i = 0; i < k; ++i)
+                chunk[i] = (unsigned short)(short)(signed char)run[i];
+            out.writeSafe(chunk, k * 2);
+            run += k;
+            n -= k;
+        }
+    };
+    walkFormatTemplate(text, text ? text + templ8.getLength() : nullptr, widen,
+                       [&](int number) { printFormatParameter(out, number, count, parameters); });
+    return out.position();
 }
 
 } // namespace Private

@@ -179,6 +179,7 @@ struct OnlyOne : Singleton<OnlyOne> {
 };
 
 struct ValidProbe : Singleton<ValidProbe> {};
+struct UntouchedProbe : Singleton<UntouchedProbe> {}; // no instance is ever destroyed
 
 struct Shared : ThreadSafeSingleton<Shared> {
     static inline std::atomic<int> constructed{0};
@@ -199,13 +200,16 @@ TEST(Singleton, GetCreatesOnceAndNeverDeletes)
     EXPECT_TRUE(OnlyOne::GetValid());
 }
 
+// The flag stays cleared for the life of the process, so the starting value is read from a
+// type that never loses an instance: ValidProbe's may already be cleared by an earlier run.
 TEST(Singleton, DestroyingAnInstanceClearsTheValidFlag)
 {
-    EXPECT_TRUE(ValidProbe::GetValid());
+    EXPECT_TRUE(UntouchedProbe::GetValid());
     {
         ValidProbe local;
     }
     EXPECT_FALSE(ValidProbe::GetValid());
+    EXPECT_TRUE(UntouchedProbe::GetValid()); // one flag per type
 }
 
 TEST(ThreadSafeSingleton, TwoThreadsGetOneInstance)

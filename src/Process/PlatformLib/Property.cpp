@@ -136,7 +136,7 @@ void DataProperty::SaveToConfig(ConfigFile& file, const Qo::PureString& name, co
     SectionPrivate::ConfigAddValue(file, name, EncodeBytes(value->GetData(), value->GetLength()));
 }
 
-bool DataProperty::LoadFromConfig(const ConfigPosition& pos, Value& value) const
+bool DataProperty::LoadFromConfig(ConfigPosition pos, Value& value) const
 {
     const Qo::PureString text = SectionPrivate::ConfigValue(pos);
     if (IsNullText(text)) {
@@ -234,7 +234,7 @@ void WriteBufferProperty::SaveToConfig(ConfigFile& file, const Qo::PureString& n
     SectionPrivate::ConfigAddValue(file, name, DataProperty::EncodeBytes(value->GetData(), value->GetLength()));
 }
 
-bool WriteBufferProperty::LoadFromConfig(const ConfigPosition& pos, Value& value) const
+bool WriteBufferProperty::LoadFromConfig(ConfigPosition pos, Value& value) const
 {
     const Qo::PureString text = SectionPrivate::ConfigValue(pos);
     if (IsNullText(text)) {

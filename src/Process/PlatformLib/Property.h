@@ -20,8 +20,14 @@ namespace PlatformLib {
 
 namespace SectionPrivate {
 // The value text of a configuration node: a null view for the word NULL or for no node.
-Qo::PureString ConfigValue(const ConfigPosition& pos);
-void ConfigAddValue(ConfigFile& file, const Qo::PureString& name, const Qo::PureString& value);
+inline Qo::PureString ConfigValue(ConfigPosition pos)
+{
+    return pos.HasNode() ? pos.GetValue() : Qo::PureString();
+}
+inline void ConfigAddValue(ConfigFile& file, const Qo::PureString& name, const Qo::PureString& value)
+{
+    file.AddValue(name, value);
+}
 
 // n bytes of v, least significant first.
 inline void AddLittleEndian(Hash& h, uint64_t v, int n)
@@ -68,7 +74,7 @@ public:
     {
         SectionPrivate::ConfigAddValue(file, name, ToString(value));
     }
-    virtual bool LoadFromConfig(const ConfigPosition& pos, T& value) const
+    virtual bool LoadFromConfig(ConfigPosition pos, T& value) const
     {
         return ParseValue(SectionPrivate::ConfigValue(pos), value);
     }
@@ -118,7 +124,7 @@ public:
     {
         SaveToConfig(file, name, *static_cast<const T*>(storage));
     }
-    bool LoadFromConfig(const ConfigPosition& pos, void* storage) const override
+    bool LoadFromConfig(ConfigPosition pos, void* storage) const override
     {
         return LoadFromConfig(pos, *static_cast<T*>(storage));
     }
@@ -387,7 +393,7 @@ public:
     Qo::String ToString(const Value& value) const override;
     void SaveToConfig(ConfigFile& file, const Qo::PureString& name, const Value& value) const override;
     // "<NULL>" exactly is null; anything else is Base64 (false when it does not decode).
-    bool LoadFromConfig(const ConfigPosition& pos, Value& value) const override;
+    bool LoadFromConfig(ConfigPosition pos, Value& value) const override;
     bool LoadFromDataSource(DataSource* ds, const Qo::PureString& name, Value& value) const override;
     uint32_t GetSize(const Value& value) const override;
     void Write(WriteBuffer& wb, const Value& value) const override;
@@ -432,7 +438,7 @@ public:
     bool IsValid(const Value& value) const override { return value.Get() != nullptr; }
     Qo::String ToString(const Value& value) const override;
     void SaveToConfig(ConfigFile& file, const Qo::PureString& name, const Value& value) const override;
-    bool LoadFromConfig(const ConfigPosition& pos, Value& value) const override;
+    bool LoadFromConfig(ConfigPosition pos, Value& value) const override;
     bool LoadFromDataSource(DataSource* ds, const Qo::PureString& name, Value& value) const override;
     uint32_t GetSize(const Value& value) const override;
     void Write(WriteBuffer& wb, const Value& value) const override;

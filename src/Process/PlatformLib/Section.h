@@ -26,6 +26,7 @@
 //     }
 //     static bool s_scoreRegistered = ScoreSection::Register(); // creatable by type name
 
+#include "PlatformLib/ConfigFile.h"
 #include "PlatformLib/DataBuffer.h"
 #include "PlatformLib/Hash.h"
 #include "PlatformLib/HashMap.h"
@@ -45,8 +46,6 @@
 
 namespace PlatformLib {
 
-class ConfigFile;
-class ConfigPosition;
 class Section;
 class SectionDesc;
 class SectionRegistry;
@@ -172,7 +171,7 @@ public:
     virtual bool IsValid(const Qo::PureString& text) const = 0;
     virtual bool IsEqual(const void* storage, const Qo::PureString& text) const;
     virtual void SaveToConfig(ConfigFile& file, const Qo::PureString& name, const void* storage) const = 0;
-    virtual bool LoadFromConfig(const ConfigPosition& pos, void* storage) const = 0;
+    virtual bool LoadFromConfig(ConfigPosition pos, void* storage) const = 0;
     virtual bool LoadFromDataSource(DataSource* ds, const Qo::PureString& name, void* storage) const = 0;
     // Bytes of the binary form.
     virtual uint32_t GetSize(const void* storage) const = 0;
@@ -328,7 +327,7 @@ public:
     void SaveToConfig(ConfigFile& file, const Qo::PureString& name) const;
     // Loads the children of pos by property name; false on a type mismatch in the key or a
     // failing property. A position that is not the root renames the section.
-    bool LoadFromConfig(const ConfigPosition& pos);
+    bool LoadFromConfig(ConfigPosition pos);
     // Each property from its column of the current row; true without rows.
     bool LoadFromDataSource(DataSource* ds);
 
@@ -394,7 +393,7 @@ public:
 
     // Each child keyed "name:type" creates or updates the section of that name; unknown
     // types, keys without a type and keys naming a section of another type are skipped.
-    bool LoadFromConfig(const ConfigPosition& pos);
+    bool LoadFromConfig(ConfigPosition pos);
     bool LoadFromConfigMemory(ReadBuffer& rb);
     // False when the file cannot be read.
     bool LoadFromConfigFile(const Qo::PureString& path);

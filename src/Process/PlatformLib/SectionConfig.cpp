@@ -6,20 +6,6 @@
 
 namespace PlatformLib {
 
-namespace SectionPrivate {
-
-Qo::PureString ConfigValue(const ConfigPosition& pos)
-{
-    return pos.HasNode() ? pos.GetValue() : Qo::PureString();
-}
-
-void ConfigAddValue(ConfigFile& file, const Qo::PureString& name, const Qo::PureString& value)
-{
-    file.AddValue(name, value);
-}
-
-} // namespace SectionPrivate
-
 // ---- Section --------------------------------------------------------------------------
 
 void Section::SaveToConfig(ConfigFile& file, const Qo::PureString& name) const
@@ -44,7 +30,7 @@ void Section::SaveToConfig(ConfigFile& file, const Qo::PureString& name) const
         file.EndStruct();
 }
 
-bool Section::LoadFromConfig(const ConfigPosition& pos)
+bool Section::LoadFromConfig(ConfigPosition pos)
 {
     if (!pos.HasNode())
         return true;
@@ -78,7 +64,7 @@ Serializer::~Serializer()
         delete m_texts[i];
 }
 
-bool Serializer::LoadFromConfig(const ConfigPosition& pos)
+bool Serializer::LoadFromConfig(ConfigPosition pos)
 {
     if (!pos.HasNode())
         return true;

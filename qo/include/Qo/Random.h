@@ -8,28 +8,37 @@ namespace Qo {
 
 // Bounded draws: the smallest all-ones mask that covers max, then rejection, so every
 // value in 0..max is equally likely.
-inline uint32_t randomMask32(uint32_t max) {
-    uint32_t m = max;
-    m |= m >> 1;
-    m |= m >> 2;
-    m |= m >> 3;
-    m |= m >> 4;
-    m |= m >> 8;
-    m |= m >> 16;
+template <class T> constexpr T randomMask(T max) {
+    T m = max;
+    for (unsigned shift = 1; shift < sizeof(T) * 8; shift <<= 1)
+        m |= m >> shift;
     return m;
+}
+inline uint32_t randomMask32(uint32_t max) {
+    return randomMask(max);
+}
+inline uint64_t randomMask64(uint64_t max) {
+    return randomMask(max);
 }
 
-inline uint64_t randomMask64(uint64_t max) {
-    uint64_t m = max;
-    m |= m >> 1;
-    m |= m >> 2;
-    m |= m >> 3;
-    m |= m >> 4;
-    m |= m >> 8;
-    m |= m >> 16;
-    m |= m >> 32;
-    return m;
+namespace Private {
+// A uniform value in 0..max from draw(), which gives raw bits: masked, then drawn again
+// while above max.
+template <class T, class Draw> T drawUpTo(T max, Draw&& draw) {
+    const T mask = randomMask(max);
+    for (;;) {
+        const T v = T(draw()) & mask;
+        if (v <= max)
+            return v;
+    }
 }
+// 64 bits from two 32-bit draws, the first giving the low half.
+template <class Draw32> uint64_t draw64(Draw32&& draw32) {
+    const uint64_t low = draw32();
+    const uint64_t high = draw32();
+    return low | high << 32;
+}
+} // namespace Private
 
 // A 32-bit draw as a float in [0, 1): the top 23 bits as the mantissa of [1, 2), minus 1.
 float randomFloat01(uint32_t bits);
@@ -52,35 +61,13 @@ public:
         return state;
     }
     uint32_t getU32(uint32_t max) {
-        uint32_t mask = randomMask32(max);
-        for (;;) {
-            uint32_t v = step() & mask;
-            if (v <= max)
-                return v;
-        }
+        return Private::drawUpTo(max, [this] { return step(); });
     }
     unsigned short getU16(unsigned short max) {
-        uint32_t m = max;
-        m |= m >> 1;
-        m |= m >> 2;
-        m |= m >> 3;
-        m |= m >> 4;
-        m |= m >> 8;
-        for (;;) {
-            uint32_t v = (step() >> 16) & m;
-            if (v <= max)
-                return static_cast<unsigned short>(v);
-        }
+        return static_cast<unsigned short>(Private::drawUpTo(uint32_t(max), [this] { return step() >> 16; }));
     }
     uint64_t getU64(uint64_t max) {
-        uint64_t mask = randomMask64(max);
-        for (;;) {
-            uint64_t low = step();
-            uint64_t high = step();
-            uint64_t v = (low | high << 32) & mask;
-            if (v <= max)
-                return v;
-        }
+        return Private::drawUpTo(max, [this] { return Private::draw64([this] { return step(); }); });
     }
     void randomize();
 };
@@ -102,22 +89,10 @@ public:
         return z1 ^ z2 ^ z3 ^ z4;
     }
     uint32_t getU32(uint32_t max) {
-        uint32_t mask = randomMask32(max);
-        for (;;) {
-            uint32_t v = getU32() & mask;
-            if (v <= max)
-                return v;
-        }
+        return Private::drawUpTo(max, [this] { return getU32(); });
     }
     uint64_t getU64(uint64_t max) {
-        uint64_t mask = randomMask64(max);
-        for (;;) {
-            uint64_t low = getU32();
-            uint64_t high = getU32();
-            uint64_t v = (low | high << 32) & mask;
-            if (v <= max)
-                return v;
-        }
+        return Private::drawUpTo(max, [this] { return Private::draw64([this] { return getU32(); }); });
     }
     void setSeed(uint32_t seed);
     void randomize();
@@ -136,12 +111,7 @@ public:
         return z1 ^ z2;
     }
     uint32_t getU32(uint32_t max) {
-        uint32_t mask = randomMask32(max);
-        for (;;) {
-            uint32_t v = step() & mask;
-            if (v <= max)
-                return v;
-        }
+        return Private::drawUpTo(max, [this] { return step(); });
     }
     void randomize();
 };

@@ -1,5 +1,6 @@
 #include "Qo/Log.h"
 
+#include "IntrusiveList.h"
 #include "Qo/Fatal.h"
 #include "Qo/OutputStream.h"
 
@@ -32,22 +33,12 @@ Log::~Log() {
 }
 
 void Log::pushUnresolved() {
-    previous = nullptr;
-    next = m_unresolvedList;
-    if (next)
-        next->previous = this;
-    m_unresolvedList = this;
+    Private::pushFront(m_unresolvedList, *this);
     m_linked = false;
 }
 
 void Log::removeFromUnresolvedList() {
-    if (previous)
-        previous->next = next;
-    else if (m_unresolvedList == this)
-        m_unresolvedList = next;
-    if (next)
-        next->previous = previous;
-    next = previous = nullptr;
+    Private::unlinkNode(m_unresolvedList, *this);
 }
 
 void Log::appendChild(Log& child) {
@@ -55,26 +46,12 @@ void Log::appendChild(Log& child) {
         if (sibling->name == child.name)
             fatal("Log: two logs with one name under one parent");
     }
-    child.previous = lastChild;
-    child.next = nullptr;
-    if (lastChild)
-        lastChild->next = &child;
-    else
-        firstChild = &child;
-    lastChild = &child;
+    Private::pushBack(firstChild, lastChild, child);
     child.m_linked = true;
 }
 
 void Log::removeChild(Log& child) {
-    if (child.previous)
-        child.previous->next = child.next;
-    else
-        firstChild = child.next;
-    if (child.next)
-        child.next->previous = child.previous;
-    else
-        lastChild = child.previous;
-    child.next = child.previous = nullptr;
+    Private::unlinkNode(firstChild, lastChild, child);
     child.m_linked = false;
 }
 
@@ -173,9 +150,7 @@ void Log::update() {
 
 void Log::update(Log& root) {
     // The list holds the newest first: link from its tail to keep construction order.
-    Log* tail = m_unresolvedList;
-    while (tail && tail->next)
-        tail = tail->next;
+    Log* tail = Private::lastNode(m_unresolvedList);
     m_unresolvedList = nullptr;
     for (Log* l = tail; l;) {
         Log* earlier = l->previous;

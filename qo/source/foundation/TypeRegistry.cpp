@@ -1,5 +1,6 @@
 #include "Qo/TypeRegistry.h"
 
+#include "IntrusiveList.h"
 #include "Qo/Fatal.h"
 #include "Qo/InputStream.h"
 
@@ -9,14 +10,7 @@ TypeInfo* TypeInfo::m_rootList = nullptr;
 TypeInfo* TypeInfo::m_unresolvedList = nullptr;
 
 TypeInfo::TypeInfo(int id, const char* typeName) : name(typeName), typeId(id) {
-    TypeInfo** tail = &m_rootList;
-    TypeInfo* last = nullptr;
-    while (*tail) {
-        last = *tail;
-        tail = &last->next;
-    }
-    previous = last;
-    *tail = this;
+    Private::pushBack(m_rootList, *this);
 }
 
 TypeInfo::TypeInfo(int id, const char* typeName, TypeInfo& baseType)
@@ -34,34 +28,16 @@ TypeInfo::~TypeInfo() {
 }
 
 void TypeInfo::pushUnresolved() {
-    previous = nullptr;
-    next = m_unresolvedList;
-    if (next)
-        next->previous = this;
-    m_unresolvedList = this;
+    Private::pushFront(m_unresolvedList, *this);
     m_linked = false;
 }
 
 void TypeInfo::removeFromList(TypeInfo*& head) {
-    if (previous)
-        previous->next = next;
-    else if (head == this)
-        head = next;
-    if (next)
-        next->previous = previous;
-    next = previous = nullptr;
+    Private::unlinkNode(head, *this);
 }
 
 void TypeInfo::removeDerived(TypeInfo& derived) {
-    if (derived.previous)
-        derived.previous->next = derived.next;
-    else
-        firstDerived = derived.next;
-    if (derived.next)
-        derived.next->previous = derived.previous;
-    else
-        lastDerived = derived.previous;
-    derived.next = derived.previous = nullptr;
+    Private::unlinkNode(firstDerived, lastDerived, derived);
     derived.m_linked = false;
 }
 
@@ -77,20 +53,11 @@ const TypeInfo* TypeInfo::find(unsigned id) const {
 
 void TypeInfo::update() {
     // The list holds the newest first: link from its tail to keep construction order.
-    TypeInfo* tail = m_unresolvedList;
-    while (tail && tail->next)
-        tail = tail->next;
+    TypeInfo* tail = Private::lastNode(m_unresolvedList);
     m_unresolvedList = nullptr;
     for (TypeInfo* t = tail; t;) {
         TypeInfo* earlier = t->previous;
-        TypeInfo& b = *t->base;
-        t->next = nullptr;
-        t->previous = b.lastDerived;
-        if (b.lastDerived)
-            b.lastDerived->next = t;
-        else
-            b.firstDerived = t;
-        b.lastDerived = t;
+        Private::pushBack(t->base->firstDerived, t->base->lastDerived, *t);
         t->m_linked = true;
         t = earlier;
     }

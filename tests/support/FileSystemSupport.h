@@ -8,6 +8,7 @@
 #include "Qo/Qop.h"
 #include "support/TestSupport.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -32,16 +33,14 @@ inline void writeTreeFile(const TempDir& dir, const std::string& relative, const
 // eopen of a name without "|" is a package file (or a plain file the test opened).
 class CountingFileSystem : public Qo::FileSystem_General {
 public:
-    int plainOpens = 0;
-    int closes = 0;
-    std::vector<std::string> opened;
+    // Counted from any thread.
+    std::atomic<int> plainOpens{0};
+    std::atomic<int> closes{0};
 
     Qo::InputStream* eopen(Qo::PureString name) override {
         std::string text(name.getText() ? name.getText() : "", size_t(name.getLength()));
-        if (text.find('|') == std::string::npos) {
+        if (text.find('|') == std::string::npos)
             ++plainOpens;
-            opened.push_back(text);
-        }
         return FileSystem_General::eopen(name);
     }
     void close(Qo::InputStream& stream) override {

@@ -118,8 +118,17 @@ public:
     void destroy();
 
 private:
+    // A package file taken from its node, still open in its file system.
+    struct Detached {
+        InputStream* stream = nullptr;
+        FileSystem* fileSystem = nullptr;
+    };
+    Detached detachNode(Node& node);
     void closeNode(Node& node);
     void releaseUnusedHeaders();
+    // Closes detached package files without holding the mutex: a file system's close takes
+    // its own mutex, which is always taken before this one.
+    static void closeDetached(Array<Detached>& detached);
 };
 
 extern QopManager qopManager;

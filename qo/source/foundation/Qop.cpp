@@ -328,21 +328,36 @@ void QopManager::setSize(int n) {
     nodes.allocate(n);
 }
 
-void QopManager::closeNode(Node& node) {
-    InputStream* stream = node.packageStream;
+QopManager::Detached QopManager::detachNode(Node& node) {
+    Detached detached;
+    detached.stream = node.packageStream;
+    detached.fileSystem = node.fileSystem;
     node.packageStream = nullptr;
     node.inUse = false;
     node.streamCut = false;
     node.baseStream = nullptr;
-    stream->ldestroy();
-    if (node.fileSystem)
-        node.fileSystem->close(*stream);
     node.qozStream.ldestroy();
     node.qozStream.setBaseStream(nullptr);
     if (node.header) {
         --node.header->referenceCount;
         node.header = nullptr;
     }
+    return detached;
+}
+
+void QopManager::closeNode(Node& node) {
+    Detached detached = detachNode(node);
+    detached.stream->ldestroy();
+    if (detached.fileSystem)
+        detached.fileSystem->close(*detached.stream);
+}
+
+void QopManager::closeDetached(Array<Detached>& detached) {
+    // The file system's close releases the stream and its descriptor; until then the
+    // stream stays busy in its file system, so nobody else can be given it meanwhile.
+    for (Detached& d : detached)
+        if (d.stream && d.fileSystem)
+            d.fileSystem->close(*d.stream);
 }
 
 void QopManager::releaseUnusedHeaders() {
@@ -456,30 +471,39 @@ void QopManager::close(Qop& qop, bool) {
 }
 
 int QopManager::closeCached(int n) {
-    MutexLock lock(mutex);
+    Array<Detached> detached;
     int closed = 0;
-    for (Node& node : nodes) {
-        if (closed >= n)
-            break;
-        if (!node.inUse && node.packageStream) {
-            closeNode(node);
-            ++closed;
+    {
+        MutexLock lock(mutex);
+        detached.allocate(nodes.count);
+        for (Node& node : nodes) {
+            if (closed >= n)
+                break;
+            if (!node.inUse && node.packageStream)
+                detached[closed++] = detachNode(node);
         }
+        releaseUnusedHeaders();
     }
-    releaseUnusedHeaders();
+    closeDetached(detached);
     return closed;
 }
 
 void QopManager::closeCachedByStreamArray(void* start, int length) {
-    MutexLock lock(mutex);
-    const unsigned char* begin = static_cast<const unsigned char*>(start);
-    const unsigned char* end = begin + length;
-    for (Node& node : nodes) {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(node.packageStream);
-        if (!node.inUse && p && p >= begin && p < end)
-            closeNode(node);
+    Array<Detached> detached;
+    {
+        MutexLock lock(mutex);
+        detached.allocate(nodes.count);
+        int closed = 0;
+        const unsigned char* begin = static_cast<const unsigned char*>(start);
+        const unsigned char* end = begin + length;
+        for (Node& node : nodes) {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(node.packageStream);
+            if (!node.inUse && p && p >= begin && p < end)
+                detached[closed++] = detachNode(node);
+        }
+        releaseUnusedHeaders();
     }
-    releaseUnusedHeaders();
+    closeDetached(detached);
 }
 
 Qop* QopManager::findByStream(InputStream& stream) {
@@ -491,12 +515,17 @@ Qop* QopManager::findByStream(InputStream& stream) {
 }
 
 void QopManager::destroy() {
-    MutexLock lock(mutex);
-    for (Node& node : nodes) {
-        node.inUse = false;
-        if (node.packageStream)
-            closeNode(node);
+    Array<Detached> detached;
+    {
+        MutexLock lock(mutex);
+        detached.allocate(nodes.count);
+        int closed = 0;
+        for (Node& node : nodes)
+            if (node.packageStream)
+                detached[closed++] = detachNode(node);
     }
+    closeDetached(detached);
+    MutexLock lock(mutex);
     nodes.free();
     headers.free();
 }

@@ -522,6 +522,18 @@ TEST_F(PackageFileSystem, ExistenceInformationSizeAndContentsAgree) {
         }
         EXPECT_EQ(busyNodes(), 0);
     }
+    // Opens that must succeed report every failure to the handler and give null.
+    int before = handler.count;
+    EXPECT_EQ(fs.open("pkg.qop|missing"), nullptr);
+    EXPECT_EQ(fs.open("nopkg.qop|a.txt"), nullptr);
+    EXPECT_EQ(fs.open("plain.txt"), nullptr); // plain files are still disabled
+    EXPECT_EQ(handler.count, before + 3);
+    Qo::InputStream* memoryPackageEntry = fs.open("mem.qop|a.txt");
+    ASSERT_NE(memoryPackageEntry, nullptr);
+    EXPECT_EQ(readAll(*memoryPackageEntry), bytesOf("alpha"));
+    fs.close(*memoryPackageEntry);
+    EXPECT_EQ(busyNodes(), 0);
+
     fs.setPlainFilesDisabled(false);
     // A directory exists but is no file.
     std::filesystem::create_directory(dir.file("folder"));

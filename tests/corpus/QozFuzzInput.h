@@ -8,6 +8,7 @@
 //   u16 base length, the base bytes
 //   the block stream
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -40,15 +41,19 @@ struct QozFuzzInput {
 
     static std::vector<uint8_t> pack(uint8_t flags, uint32_t size, uint8_t plan, const std::vector<uint8_t>& base,
                                      const std::vector<uint8_t>& stream) {
-        std::vector<uint8_t> out = {flags,
-                                    uint8_t(size),
-                                    uint8_t(size >> 8),
-                                    uint8_t(size >> 16),
-                                    plan,
-                                    uint8_t(base.size()),
-                                    uint8_t(base.size() >> 8)};
-        out.insert(out.end(), base.begin(), base.end());
-        out.insert(out.end(), stream.begin(), stream.end());
+        const uint8_t header[] = {flags,
+                                  uint8_t(size),
+                                  uint8_t(size >> 8),
+                                  uint8_t(size >> 16),
+                                  plan,
+                                  uint8_t(base.size()),
+                                  uint8_t(base.size() >> 8)};
+        // Sized once and filled in place: growing a vector from a short initial size makes
+        // g++ 12 at -O3 warn about the copies.
+        std::vector<uint8_t> out(sizeof(header) + base.size() + stream.size());
+        auto at = std::copy(header, header + sizeof(header), out.begin());
+        at = std::copy(base.begin(), base.end(), at);
+        std::copy(stream.begin(), stream.end(), at);
         return out;
     }
 };

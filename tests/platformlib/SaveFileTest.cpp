@@ -94,9 +94,8 @@ Bytes hashedFile(const Bytes& data, unsigned char version)
     hash.Add((const char*)data.data(), (int)data.size());
     char stored[32];
     hash.Store(stored);
-    Bytes file{version};
-    if (version >= 2)
-        file.insert(file.end(), {0, 0, 0});
+    Bytes file(version >= 2 ? 4 : 1, 0); // three zero bytes follow the version from version 2 on
+    file[0] = version;
     file.insert(file.end(), stored, stored + 32);
     file.insert(file.end(), data.begin(), data.end());
     return file;
@@ -104,9 +103,8 @@ Bytes hashedFile(const Bytes& data, unsigned char version)
 
 Bytes encryptedFile(const Bytes& data, unsigned char version, const Key128Bit& key = GetFileKey())
 {
-    Bytes file{version};
-    if (version >= 2)
-        file.insert(file.end(), {0, 0, 0});
+    Bytes file(version >= 2 ? 4 : 1, 0); // three zero bytes follow the version from version 2 on
+    file[0] = version;
     Bytes envelope = bytesOf(DataBuffer::Encrypt((const char*)data.data(), (int)data.size(), key));
     file.insert(file.end(), envelope.begin(), envelope.end());
     return file;

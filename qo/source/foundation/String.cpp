@@ -9,19 +9,31 @@ namespace Qo {
 
 namespace {
 
-int compareBytes(const char* a, int na, const char* b, int nb) {
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+char same(char c) {
+    return c;
+}
+
+// Signed byte order after fold, then the shorter first; the same text is equal and a null
+// text comes before any other.
+template <class Fold> int compareTexts(const char* a, int na, const char* b, int nb, Fold fold) {
+    if (a == b && na == nb)
+        return 0;
+    if (a == nullptr)
+        return -1;
+    if (b == nullptr)
+        return 1;
     const int n = na < nb ? na : nb;
     for (int i = 0; i < n; ++i) {
-        const signed char ca = static_cast<signed char>(a[i]);
-        const signed char cb = static_cast<signed char>(b[i]);
+        const signed char ca = static_cast<signed char>(fold(a[i]));
+        const signed char cb = static_cast<signed char>(fold(b[i]));
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
     return na == nb ? 0 : (na < nb ? -1 : 1);
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
 // NUL-terminated text of a view for the C library's number parsers: on the stack up to 511
@@ -107,31 +119,12 @@ bool PureString::operator==(const PureString& other) const {
 }
 
 int PureString::compare(const PureString& other) const {
-    if (m_text == other.m_text && m_length == other.m_length)
-        return 0;
-    if (m_text == nullptr)
-        return -1;
-    if (other.m_text == nullptr)
-        return 1;
-    return compareBytes(m_text, m_length, other.m_text, other.m_length);
+    return compareTexts(m_text, m_length, other.m_text, other.m_length, same);
 }
 
 int PureString::compareIgnoreCase(const char* otherText) const {
     const PureString other(otherText);
-    if (m_text == other.m_text && m_length == other.m_length)
-        return 0;
-    if (m_text == nullptr)
-        return -1;
-    if (other.m_text == nullptr)
-        return 1;
-    const int n = m_length < other.m_length ? m_length : other.m_length;
-    for (int i = 0; i < n; ++i) {
-        const signed char a = static_cast<signed char>(upper(m_text[i]));
-        const signed char b = static_cast<signed char>(upper(other.m_text[i]));
-        if (a != b)
-            return a < b ? -1 : 1;
-    }
-    return m_length == other.m_length ? 0 : (m_length < other.m_length ? -1 : 1);
+    return compareTexts(m_text, m_length, other.m_text, other.m_length, upper);
 }
 
 bool PureString::startsWith(const PureString& prefix) const {

@@ -7,15 +7,7 @@ Job::QueueHandler s_queueHandler = nullptr;
 }
 
 Job::Job(const Qo::PureString& name, CompletionDelegate onDone)
-    : m_name(name),
-      m_queueName("Default"),
-      m_hasError(false),
-      m_errorCode(0),
-      m_started(false),
-      m_synchronous(true),
-      m_cancelled(false),
-      m_finished(false),
-      m_onDone(onDone)
+    : Job(name, Qo::PureString("Default"), onDone)
 {
 }
 

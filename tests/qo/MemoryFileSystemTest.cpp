@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 using qotest::Bytes;
 using qotest::PackageWriter;
 using qotest::readAll;
@@ -72,6 +75,55 @@ TEST_F(MemoryFileSystem, ListsFullNamesInDirectoryOrderAndOpensTheFirst) {
     Qo::DynamicArray<Qo::String> names;
     EXPECT_EQ(fs.getFileList("other.qop|", names, 1), 2);
     EXPECT_EQ(fs.getFileList("Dummy.qop", names, 1), 2);
+    EXPECT_EQ(busyNodes(), 0);
+}
+
+// A stored entry's stream is the package's own stream placed at the entry: its size is the
+// package's, its position the entry's offset, and its reads end with the entry. The general
+// file system hands out the same over the package on disk; the two must agree.
+TEST_F(MemoryFileSystem, StoredEntryStreamsMatchTheGeneralFileSystem) {
+    qotest::TempDir dir;
+    {
+        std::FILE* f = std::fopen(dir.file("Dummy.qop").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(package.data(), 1, package.size(), f), package.size());
+        std::fclose(f);
+    }
+    Qo::FileSystem_General general;
+    general.setNMaxOpenedFiles(8);
+    const std::string onDisk = dir.file("Dummy.qop") + "|";
+
+    struct Case {
+        const char* entry;
+        std::string bytes;
+    };
+    const Case cases[] = {{"first.txt", "one"}, {"sub/b.txt", "two"}, {"subway.txt", "three"}};
+    for (int round = 0; round < 2; ++round) { // the second round reuses the cached nodes
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.entry);
+            const Bytes expected(c.bytes.begin(), c.bytes.end());
+            Qo::FileSystemEntryInformation info;
+            fs.getInformation((std::string("Dummy.qop|") + c.entry).c_str(), info);
+            EXPECT_EQ(info.size, (long long)expected.size());
+
+            Qo::InputStream* m = fs.eopen((std::string("Dummy.qop|") + c.entry).c_str());
+            Qo::InputStream* g = general.eopen((onDisk + c.entry).c_str());
+            ASSERT_NE(m, nullptr);
+            ASSERT_NE(g, nullptr);
+            long long memorySize = -1, generalSize = -1;
+            EXPECT_TRUE(m->getSize(memorySize));
+            EXPECT_TRUE(g->getSize(generalSize));
+            EXPECT_EQ(memorySize, (long long)package.size());
+            EXPECT_EQ(memorySize, generalSize);
+            EXPECT_EQ(m->position(), g->position());
+            EXPECT_EQ(m->areaEnd, g->areaEnd);
+            EXPECT_EQ(m->areaEnd - m->position(), (long long)expected.size());
+            EXPECT_EQ(readAll(*m), expected);
+            EXPECT_EQ(readAll(*g), expected);
+            fs.close(*m);
+            general.close(*g);
+        }
+    }
     EXPECT_EQ(busyNodes(), 0);
 }
 

@@ -94,7 +94,7 @@ WriteBufferProperty pWB;
 
 } // namespace
 
-TEST(PropertyKinds, EveryKindWritesSizesHashesAndPrintsAsSpecified)
+TEST(PropertyKinds, EveryKindHasItsBytesSizeHashSignatureAndText)
 {
     unsigned char u8 = 0xAB, u8b = 0;
     unsigned short u16 = 0x1234, u16b = 0;

@@ -26,4 +26,31 @@ constexpr unsigned blockAlignment = 16;
 // Cleanup functions the global memory holders can keep.
 constexpr int maxCleanupFunctions = 64;
 
+// Values that stand for "unset" in table-logic properties; texts write them as "None".
+constexpr int invalidInt = int(0x80000000u);
+constexpr long long invalidS64 = (long long)0x8000000000000000ull;
+// The most negative finite float, and the largest bit pattern of a float that still prints
+// as a number: every float below the threshold (-1.7014117e38) prints "None".
+constexpr unsigned invalidFloatBits = 0xFF7FFFFFu;
+constexpr unsigned noneFloatThresholdBits = 0xFEFFFFFFu;
+
+// A property whose flags have this value set is saved.
+constexpr int propertyFlagSerializable = 2;
+// The save bitmap of one object: one bit per saved property.
+constexpr int saveBitmapBytes = 128;
+constexpr int maxSavedProperties = saveBitmapBytes * 8;
+// Interfaces a class can be cast to.
+constexpr int maxInterfaces = 8;
+// Connection-table entry of a signal that is not connected; a setter without an index.
+constexpr unsigned short noConnection = 0xFFFF;
+constexpr unsigned short noIndex = 0xFFFF;
+// A default reset order between the orders classes pick below and above it.
+constexpr unsigned char defaultResetOrder = 128;
+// Value texts are formatted in a buffer of this many characters.
+constexpr int maxValueText = 2048;
+// Length byte of a null string in logic files.
+constexpr unsigned char nullStringLength = 255;
+// Memory statistics measure a value in a scratch area of this size.
+constexpr int memStatScratchBytes = 65536;
+
 } // namespace GLConstants

@@ -133,6 +133,8 @@ public:
 private:
     const MemoryDataNode* findMemoryFile(PureString path) const;
     InputStream* openPlain(PureString path, bool mustSucceed);
+    // A name as open_ and eopen_ take it: patched, or raw.
+    InputStream* openName(PureString name, bool raw, bool mustSucceed);
     InputStream* openPath(PureString path, PureString root, const String& unmapped, bool mustSucceed);
     void fail();
 };

@@ -286,7 +286,7 @@ InputStream* FileSystem_General::openPath(PureString path, PureString root, cons
     return openPlain(path, mustSucceed);
 }
 
-InputStream* FileSystem_General::eopen_(PureString name, bool raw) {
+InputStream* FileSystem_General::openName(PureString name, bool raw, bool mustSucceed) {
     MutexLock lock(mutex);
     String path;
     String unmapped;
@@ -298,21 +298,15 @@ InputStream* FileSystem_General::eopen_(PureString name, bool raw) {
     } else {
         patchName(name, path, root, &unmapped);
     }
-    return openPath(path, root, unmapped, false);
+    return openPath(path, root, unmapped, mustSucceed);
+}
+
+InputStream* FileSystem_General::eopen_(PureString name, bool raw) {
+    return openName(name, raw, false);
 }
 
 InputStream* FileSystem_General::open_(PureString name, bool raw) {
-    MutexLock lock(mutex);
-    String path;
-    String unmapped;
-    ConstString root;
-    if (raw) {
-        path = concat(name, PureString());
-        root = path.startsWith(rootPath) ? ConstString(rootPath) : ConstString();
-    } else {
-        patchName(name, path, root, &unmapped);
-    }
-    return openPath(path, root, unmapped, true);
+    return openName(name, raw, true);
 }
 
 InputStream* FileSystem_General::open_(PureString path) {

@@ -21,48 +21,52 @@ void UploadRepository::removeAll() {
     servedMasks.removeAll();
 }
 
-// The bit is set before the call and the clock is read only after it, so a call with work
-// left always makes progress, whatever the budget.
-bool UploadRepository::upload(SmallTime budget, bool flag) {
+namespace {
+
+// Calls step(i, j) for every resource i and context j in order (the counts are read afresh
+// on each pass); step returns whether it did work, and only then is the clock read, so a call
+// with work left always makes progress, whatever the budget. False once more than the budget
+// has passed; a negative budget has no limit.
+template <class Step>
+bool forEachPairWithin(const UploadRepository& repository, SmallTime budget, Step step) {
     BigTime start;
     start.setToUptime();
-    for (int i = 0; i < resources.count; ++i) {
-        for (int j = 0; j < graphicsContextCount; ++j) {
-            const unsigned char bit = (unsigned char)(1u << j);
-            if (servedMasks[i] & bit)
+    for (int i = 0; i < repository.resources.count; ++i) {
+        for (int j = 0; j < repository.graphicsContextCount; ++j) {
+            if (!step(i, j) || budget.value < 0)
                 continue;
-            servedMasks[i] |= bit;
-            resources[i]->upload(*graphicsContexts[j], flag);
-            if (budget.value >= 0) {
-                BigTime now;
-                now.setToUptime();
-                if (now.value - start.value > budget.value)
-                    return false;
-            }
+            BigTime now;
+            now.setToUptime();
+            if (now.value - start.value > budget.value)
+                return false;
         }
     }
     return true;
 }
 
+} // namespace
+
+// The bit is set before the call; the clock is read only after it.
+bool UploadRepository::upload(SmallTime budget, bool flag) {
+    return forEachPairWithin(*this, budget, [&](int i, int j) {
+        const unsigned char bit = (unsigned char)(1u << j);
+        if (servedMasks[i] & bit)
+            return false;
+        servedMasks[i] |= bit;
+        resources[i]->upload(*graphicsContexts[j], flag);
+        return true;
+    });
+}
+
 bool UploadRepository::removeFrom(SmallTime budget) {
-    BigTime start;
-    start.setToUptime();
-    for (int i = 0; i < resources.count; ++i) {
-        for (int j = 0; j < graphicsContextCount; ++j) {
-            const unsigned char bit = (unsigned char)(1u << j);
-            if (!(servedMasks[i] & bit))
-                continue;
-            servedMasks[i] &= (unsigned char)~bit;
-            resources[i]->removeFrom(*graphicsContexts[j]);
-            if (budget.value >= 0) {
-                BigTime now;
-                now.setToUptime();
-                if (now.value - start.value > budget.value)
-                    return false;
-            }
-        }
-    }
-    return true;
+    return forEachPairWithin(*this, budget, [&](int i, int j) {
+        const unsigned char bit = (unsigned char)(1u << j);
+        if (!(servedMasks[i] & bit))
+            return false;
+        servedMasks[i] &= (unsigned char)~bit;
+        resources[i]->removeFrom(*graphicsContexts[j]);
+        return true;
+    });
 }
 
 void UploadRepository::swap(UploadRepository& other) {

@@ -44,7 +44,11 @@ bool Section::LoadFromConfig(ConfigPosition pos)
         m_name = name;
     }
     for (ConfigPosition c = pos.GetFirstChild(); c.HasNode(); c = c.GetNextSibling()) {
-        const int index = FindProperty(c.GetName());
+        // An embedded section's entry is keyed "name:type": the part before the first ':'
+        // names the property.
+        const Qo::PureString& key = c.GetName();
+        const int colon = key.firstIndexOf(Qo::PureString(":", 1));
+        const int index = FindProperty(colon < 0 ? key : key.subString(0, colon));
         if (index < 0)
             continue;
         PropertyBase* p = m_desc->properties[index];

@@ -103,9 +103,6 @@ void Check(bool condition)
 // the same size, its hash, and its text form.
 void Exercise(FuzzSection& s)
 {
-    // A null static blob is written as -1, which its reader refuses by design.
-    if (!s.m_Static)
-        s.m_Static = DataBuffer::Copy("", 0);
     const uint32_t size = s.GetDataSize();
     Check(size < (1u << 26));
     RCOReference<WriteBuffer> wb(new WriteBuffer(int(size)));

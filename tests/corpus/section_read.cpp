@@ -54,7 +54,7 @@ Bytes section(uint8_t version, bool nullBlobs, bool withHash)
     be(b, ((735298ull * 86400 + 32702) << 24) + 754975, 8);
     if (nullBlobs) {
         be(b, 0xFFFFFFFF, 4);
-        be(b, 0, 4);
+        be(b, 0xFFFFFFFF, 4);
         be(b, 0xFFFFFFFF, 4);
         be(b, 0xFFFFFFFF, 4);
         be(b, 0, 4);

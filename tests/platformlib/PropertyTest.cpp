@@ -111,7 +111,7 @@ TEST(PropertyKinds, EveryKindHasItsBytesSizeHashSignatureAndText)
     Qo::String str2("ab"), str2b;
     DateTime when(2014, 3, 7, 9, 5, 2, 45), whenb;
     RCOReference<DataBuffer> data = DataBuffer::Copy("\x01\x02\x03", 3), datab;
-    RCOReference<DataBuffer> nullData, nullDatab;
+    RCOReference<DataBuffer> nullData, nullDatab, nullStaticb = DataBuffer::Copy("x", 1);
     RCOReference<WriteBuffer> wbuf(new WriteBuffer(16)), wbufb;
     wbuf->Write(2, "\x09\x08");
     RCOReference<WriteBuffer> nullWb, nullWbb;
@@ -159,6 +159,8 @@ TEST(PropertyKinds, EveryKindHasItsBytesSizeHashSignatureAndText)
         {"Data", pData, &data, &datab, {0, 0, 0, 3, 1, 2, 3}, {1, 2, 3}, "DataBuffer", "AQID", false},
         {"Data null", pData, &nullData, &nullDatab, {0xFF, 0xFF, 0xFF, 0xFF}, {0}, "DataBuffer", "NULL", false},
         {"StaticData", pStatic, &data, &datab, {0, 0, 0, 3, 1, 2, 3}, {1, 2, 3}, "DataBuffer", "AQID", false},
+        {"StaticData null", pStatic, &nullData, &nullStaticb, {0xFF, 0xFF, 0xFF, 0xFF}, {0}, "DataBuffer", "NULL",
+         false},
         {"WriteBuffer", pWB, &wbuf, &wbufb, {0, 0, 0, 16, 0, 0, 0, 2, 0, 0, 0, 2, 9, 8}, {9, 8}, "WriteBuffer",
          "CQg=", false},
         {"WriteBuffer null", pWB, &nullWb, &nullWbb, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
@@ -196,6 +198,7 @@ TEST(PropertyKinds, EveryKindHasItsBytesSizeHashSignatureAndText)
     EXPECT_EQ(wbufb->GetMaxLength(), 16);
     EXPECT_EQ(wbufb->GetWritePos(), 2);
     EXPECT_FALSE(nullDatab);
+    EXPECT_FALSE(nullStaticb);
     EXPECT_FALSE(nullWbb);
 }
 
@@ -328,14 +331,27 @@ TEST(PropertyKinds, StringsReadViewsOrCopiesAndSizesMatchWhatIsWritten)
 
 TEST(PropertyKinds, DataBlobsHandleNullAndShortData)
 {
-    RCOReference<DataBuffer> v = DataBuffer::Copy("x", 1);
-    // Reading -1 gives null and succeeds; StaticDataProperty refuses it without moving.
-    ReadBuffer minusOne = ReaderOf({0xFF, 0xFF, 0xFF, 0xFF});
-    EXPECT_TRUE(pData.Read(minusOne, &v));
-    EXPECT_FALSE(v);
-    ReadBuffer minusOne2 = ReaderOf({0xFF, 0xFF, 0xFF, 0xFF});
-    EXPECT_FALSE(pStatic.Read(minusOne2, &v));
-    EXPECT_EQ(minusOne2.GetReadPos(), 0);
+    RCOReference<DataBuffer> v;
+    // Reading -1, the null marker both write, gives null and succeeds.
+    for (const DataProperty* p : {static_cast<const DataProperty*>(&pData), static_cast<const DataProperty*>(&pStatic)}) {
+        v = DataBuffer::Copy("x", 1);
+        ReadBuffer minusOne = ReaderOf({0xFF, 0xFF, 0xFF, 0xFF, 0xEE});
+        EXPECT_TRUE(p->Read(minusOne, v));
+        EXPECT_FALSE(v);
+        EXPECT_EQ(minusOne.GetReadPos(), 4);
+    }
+    // Other negative lengths: DataProperty reads null, StaticDataProperty fails without moving.
+    for (const Bytes& negative : {Bytes{0xFF, 0xFF, 0xFF, 0xFE}, Bytes{0x80, 0, 0, 0}}) {
+        v = DataBuffer::Copy("x", 1);
+        ReadBuffer rb = ReaderOf(negative);
+        EXPECT_TRUE(pData.Read(rb, v));
+        EXPECT_FALSE(v);
+        v = DataBuffer::Copy("x", 1);
+        ReadBuffer rb2 = ReaderOf(negative);
+        EXPECT_FALSE(pStatic.Read(rb2, v));
+        EXPECT_EQ(rb2.GetReadPos(), 0);
+        ASSERT_TRUE(v);
+    }
 
     // A length beyond the data fails both, without moving.
     for (const DataProperty* p : {static_cast<const DataProperty*>(&pData), static_cast<const DataProperty*>(&pStatic)}) {

@@ -127,6 +127,18 @@ void OptionalSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
     Section::RegisterSection(&desc);
 }
 
+PLATFORMLIB_SECTION_IMPLEMENT(StaticBlobSection)
+void StaticBlobSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
+{
+    typedef StaticBlobSection S;
+    desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "TestStaticBlob", 1, &Create);
+    static StaticDataProperty blob(desc.NextIndex(), "Blob", &S::m_Blob, &S::SetBlob, &S::GetBlob);
+    desc.AddProperty(&blob);
+    static UInt8Property after(desc.NextIndex(), "After", &S::m_After, &S::SetAfter, &S::GetAfter, (unsigned char)0);
+    desc.AddProperty(&after);
+    Section::RegisterSection(&desc);
+}
+
 PLATFORMLIB_SECTION_IMPLEMENT(HashSection)
 void HashSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
 {

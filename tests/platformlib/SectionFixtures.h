@@ -133,6 +133,18 @@ public:
     PLATFORMLIB_SECTION_FIELD(unsigned int, Last)
 };
 
+// Blob (StaticDataProperty, default null) then After (UInt8), not registered.
+class StaticBlobSection : public PlatformLib::Section {
+    PLATFORMLIB_SECTION(StaticBlobSection, PlatformLib::Section)
+public:
+    StaticBlobSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
+    {
+        SetupInstance(GetDescStatic(), reset);
+    }
+    PLATFORMLIB_SECTION_FIELD(RCOReference<PlatformLib::DataBuffer>, Blob)
+    PLATFORMLIB_SECTION_FIELD(unsigned char, After)
+};
+
 // Value (UInt32), "hash" (UInt32), "HASH" (UInt32LE, the last candidate), Label (String),
 // not registered. The HASH setter counts.
 class HashSection : public PlatformLib::Section {

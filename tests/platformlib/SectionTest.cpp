@@ -190,6 +190,47 @@ TEST(SectionBinary, EveryKindRoundTripsInDeclarationOrder)
     EXPECT_EQ(back.m_Buffer->GetLength(), 3);
 }
 
+TEST(SectionBinary, StaticBlobRoundTripsNullEmptyAndBytes)
+{
+    struct Case {
+        const char* label;
+        RCOReference<DataBuffer> blob;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"null", RCOReference<DataBuffer>(), {1, 0xFF, 0xFF, 0xFF, 0xFF, 9}},
+        {"empty", DataBuffer::Copy("", 0), {1, 0, 0, 0, 0, 9}},
+        {"bytes", DataBuffer::Copy("ab", 2), {1, 0, 0, 0, 2, 'a', 'b', 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        StaticBlobSection s;
+        s.m_Blob = c.blob;
+        s.m_After = 9;
+        const Bytes bytes = Written(s);
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(bytes.size(), size_t(s.GetDataSize()));
+
+        StaticBlobSection back;
+        back.m_Blob = DataBuffer::Copy("stale", 5);
+        ReadBuffer rb = ReaderOf(bytes);
+        ASSERT_TRUE(back.Read(rb));
+        EXPECT_EQ(rb.GetRemaining(), 0);
+        EXPECT_EQ(back.m_After, 9);
+        ASSERT_EQ(bool(back.m_Blob), bool(c.blob));
+        if (c.blob) {
+            EXPECT_EQ(std::string(back.m_Blob->GetData(), size_t(back.m_Blob->GetLength())),
+                      std::string(c.blob->GetData(), size_t(c.blob->GetLength())));
+        }
+        EXPECT_EQ(Written(back), bytes);
+    }
+
+    // Only -1 marks null: another negative length fails the section read.
+    StaticBlobSection bad;
+    ReadBuffer rb = ReaderOf({1, 0xFF, 0xFF, 0xFF, 0xFE, 9});
+    EXPECT_FALSE(bad.Read(rb));
+}
+
 TEST(SectionBinary, ResetAndConstructionGoThroughTheSetters)
 {
     VersionedSection s;

@@ -206,6 +206,11 @@ bool StaticDataProperty::Read(ReadBuffer& rb, Value& value) const
         return false;
     const int start = rb.GetReadPos();
     const int n = rb.ReadInt32();
+    // -1 is what Write gives for null; any other negative length is corrupt.
+    if (n == -1) {
+        value = Value();
+        return true;
+    }
     if (n < 0 || rb.GetRemaining() < n) {
         rb.SetReadPos(start);
         return false;

@@ -409,7 +409,8 @@ public:
 };
 
 // As DataProperty, but a read attaches to the bytes inside the read buffer without copying
-// (valid while they live), and a negative length fails the read.
+// (valid while they live). The null marker -1 reads as null; any other negative length
+// fails the read.
 class StaticDataProperty : public DataProperty {
 public:
     using DataProperty::DataProperty;

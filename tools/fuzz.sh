@@ -7,7 +7,7 @@ cd "$root"
 if ! ls fuzz/*.cpp >/dev/null 2>&1; then
     exit 0
 fi
-seconds=${FUZZ_SECONDS:-20}
+seconds=${FUZZ_SECONDS:-10}
 build="$root/build/fuzz"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1

@@ -123,8 +123,8 @@ ffloat::ffloat(float v, const ConstString& spec) : value(v) {
 }
 
 void ffloat::setSpec(const char* spec, int length) {
-    // The spec goes to snprintf as a format: anything but one float conversion would read
-    // arguments that are not there.
+    // The caller's conversion text goes to snprintf as a format: anything but one float
+    // conversion would read arguments that are not there.
     if (!isFloatSpec(spec, length))
         fatal("ffloat: the format is not a single float conversion");
     format[0] = '%';

@@ -170,17 +170,22 @@ uint64_t DataBuffer::ReadBigEndian(int& pos, int width) const
     return v;
 }
 
+namespace {
+// The low width bytes of v in the opposite order: turns one byte order into the other.
+uint64_t ReverseBytes(uint64_t v, int width)
+{
+    uint64_t r = 0;
+    for (int i = 0; i < width; ++i) {
+        r = (r << 8) | (v & 0xFF);
+        v >>= 8;
+    }
+    return r;
+}
+} // namespace
+
 uint64_t DataBuffer::ReadLittleEndian(int& pos, int width) const
 {
-    unsigned char bytes[8] = {};
-    int n = Available(pos, width);
-    if (n > 0)
-        memcpy(bytes, m_data + pos, (size_t)n);
-    pos += n;
-    uint64_t v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = (v << 8) | bytes[i];
-    return v;
+    return ReverseBytes(ReadBigEndian(pos, width), width);
 }
 
 int8_t DataBuffer::ReadInt8(int& pos) const { return (int8_t)ReadBigEndian(pos, 1); }
@@ -246,12 +251,12 @@ Qo::PureString DataBuffer::ReadQoPureString(int& pos) const
     return n > 0 ? Qo::PureString(start, n) : Qo::PureString();
 }
 
-Qo::PureString DataBuffer::ReadQoString1L(int& pos) const
+Qo::PureString DataBuffer::ReadQoStringL(int& pos, int lengthWidth) const
 {
     if (pos < 0 || pos >= m_length)
         return Qo::PureString();
-    int n = ReadUInt8(pos);
-    n = Available(pos, n);
+    // The length is unsigned: the writer stores up to 255 or 65535.
+    int n = Available(pos, (int)ReadBigEndian(pos, lengthWidth));
     if (n == 0)
         return Qo::PureString();
     Qo::PureString s(m_data + pos, n);
@@ -259,19 +264,8 @@ Qo::PureString DataBuffer::ReadQoString1L(int& pos) const
     return s;
 }
 
-Qo::PureString DataBuffer::ReadQoString2L(int& pos) const
-{
-    if (pos < 0 || pos >= m_length)
-        return Qo::PureString();
-    // The length is unsigned: the writer stores up to 65535.
-    int n = ReadUInt16(pos);
-    n = Available(pos, n);
-    if (n == 0)
-        return Qo::PureString();
-    Qo::PureString s(m_data + pos, n);
-    pos += n;
-    return s;
-}
+Qo::PureString DataBuffer::ReadQoString1L(int& pos) const { return ReadQoStringL(pos, 1); }
+Qo::PureString DataBuffer::ReadQoString2L(int& pos) const { return ReadQoStringL(pos, 2); }
 
 char* DataBuffer::PrepareWrite(int pos, int n)
 {
@@ -295,12 +289,7 @@ void DataBuffer::WriteBigEndian(int& pos, uint64_t v, int width)
 
 void DataBuffer::WriteLittleEndian(int& pos, uint64_t v, int width)
 {
-    char* target = PrepareWrite(pos, width);
-    for (int i = 0; i < width; ++i) {
-        target[i] = (char)(v & 0xFF);
-        v >>= 8;
-    }
-    pos += width;
+    WriteBigEndian(pos, ReverseBytes(v, width), width);
 }
 
 void DataBuffer::WriteInt8(int& pos, int8_t v) { WriteBigEndian(pos, (uint8_t)v, 1); }

@@ -110,6 +110,8 @@ protected:
     int Available(int pos, int n) const;
     uint64_t ReadBigEndian(int& pos, int width) const;
     uint64_t ReadLittleEndian(int& pos, int width) const;
+    // A text after an unsigned big-endian length of lengthWidth bytes; cut at the end.
+    Qo::PureString ReadQoStringL(int& pos, int lengthWidth) const;
     void WriteBigEndian(int& pos, uint64_t v, int width);
     void WriteLittleEndian(int& pos, uint64_t v, int width);
     void Reallocate(int capacity);

@@ -34,7 +34,7 @@ public:
     Qo::String ToString(E v) const
     {
         const int i = IndexOf(v);
-        return i < 0 ? Qo::String() : names[i];
+        return i < 0 ? Qo::String(Qo::PureString("", 0)) : names[i];
     }
 
     // The value of the first entry named exactly text (letter case counts); v is left
@@ -76,7 +76,8 @@ protected:
 template<class E>
 class Enum {
 public:
-    static_assert(std::is_enum_v<E>, "Enum holds an enumeration");
+    // A fixed 32-bit underlying type lets the field hold any value read from data.
+    static_assert(std::is_enum_v<E> && sizeof(E) == 4, "Enum holds a 32-bit enumeration");
     typedef E EnumType;
 
     Enum() : value(E(0)) {}

@@ -1,14 +1,15 @@
 #pragma once
 
 // The enumerations of the game-server sections (scoreboards, matchups, connections) and
-// their name tables.
+// their name tables. Each has a 32-bit underlying type, so that any byte read from data
+// can be held (and then refused as invalid) without leaving the type's range.
 
 #include "PlatformLib/EnumProperty.h"
 
 namespace PlatformLib {
 
 // Values 2, 3 and 5 are not used.
-enum eScoreboardProperty {
+enum eScoreboardProperty : int {
     ScoreboardProperty_Name = 0,
     ScoreboardProperty_Owner = 1,
     ScoreboardProperty_Type = 4,
@@ -32,7 +33,7 @@ enum eScoreboardProperty {
     ScoreboardProperty_Size = 23,
 };
 
-enum eScoreboardFilterOperator {
+enum eScoreboardFilterOperator : int {
     ScoreboardFilterOperator_Equal = 0,
     ScoreboardFilterOperator_NotEqual = 1,
     ScoreboardFilterOperator_Greater = 2,
@@ -41,18 +42,18 @@ enum eScoreboardFilterOperator {
     ScoreboardFilterOperator_SmallerOrEqual = 5,
 };
 
-enum eScoreboardVisibility {
+enum eScoreboardVisibility : int {
     ScoreboardVisibility_Public = 0,
     ScoreboardVisibility_Friends = 1,
 };
 
-enum eScoreboardType {
+enum eScoreboardType : int {
     ScoreboardType_Latest = 0,
     ScoreboardType_Highest = 1,
     ScoreboardType_Cumulative = 2,
 };
 
-enum eScoreboardResetType {
+enum eScoreboardResetType : int {
     ScoreboardResetType_Permanent = 0,
     ScoreboardResetType_Periodic = 1,
     ScoreboardResetType_Tournament = 2,
@@ -60,7 +61,7 @@ enum eScoreboardResetType {
 };
 
 // Bits: Finished 1, Active 2, Upcoming 4; 0 and 5 are not used.
-enum eScoreboardStatusFilter {
+enum eScoreboardStatusFilter : int {
     ScoreboardStatusFilter_Finished = 1,
     ScoreboardStatusFilter_Active = 2,
     ScoreboardStatusFilter_FinishedOrActive = 3,
@@ -69,13 +70,13 @@ enum eScoreboardStatusFilter {
     ScoreboardStatusFilter_All = 7,
 };
 
-enum eMatchupDifficulty {
+enum eMatchupDifficulty : int {
     MatchupDifficulty_Easy = 0,
     MatchupDifficulty_Normal = 1,
     MatchupDifficulty_Hard = 2,
 };
 
-enum eGSConnectionType {
+enum eGSConnectionType : int {
     GSConnectionType_None = 0,
     GSConnectionType_2G = 1,
     GSConnectionType_3G = 2,

@@ -256,7 +256,9 @@ Qo::PureString DataBuffer::ReadQoStringL(int& pos, int lengthWidth) const
     if (pos < 0 || pos >= m_length)
         return Qo::PureString();
     // The length is unsigned: the writer stores up to 255 or 65535.
-    int n = Available(pos, (int)ReadBigEndian(pos, lengthWidth));
+    // Two statements: the length read moves pos, and Available must see the moved pos.
+    const int length = (int)ReadBigEndian(pos, lengthWidth);
+    int n = Available(pos, length);
     if (n == 0)
         return Qo::PureString();
     Qo::PureString s(m_data + pos, n);

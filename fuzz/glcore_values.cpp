@@ -129,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A save record at a version and size from the data.
         if (bytes.size() < 2)
             return 0;
-        GLTarget* object = glcore_fuzz::FuzzObject::Create(
-            &engine, glcore_fuzz::FuzzObject::GetDescStatic(), bytes[0], GLStr::Ref("o"), false);
+        GLTarget* object = glcore_fuzz::FuzzObject::Create(&engine, glcore_fuzz::FuzzObject::GetDescStatic(),
+                                                           bytes[0], GLStr::Ref("o"), false);
         const unsigned version = bytes[1] % 4;
         DataBufferIOHandler in(bytes.data() + 2, int(bytes.size() - 2));
         object->Load(in, version);

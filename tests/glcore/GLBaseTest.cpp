@@ -39,8 +39,9 @@ protected:
 ClassVocabulary ScalarsVocabulary() {
     ClassVocabulary golden;
     golden.name = "FixtureScalars";
-    golden.properties = {{"flag", "bool", 2},    {"count", "int", 2}, {"total", "s64", 2}, {"ratio", "float", 2},
-                         {"label", "GLUcs2", 3}, {"name", "GLStr", 2}, {"note", "int", 0}};
+    golden.properties = {{"flag", "bool", 2},   {"count", "int", 2},    {"total", "s64", 2},
+                         {"ratio", "float", 2}, {"label", "GLUcs2", 3}, {"name", "GLStr", 2},
+                         {"note", "int", 0}};
     golden.slots = {{"reset", "void"}, {"setCount", "Qo::s64"}};
     golden.signals = {{"Else", "void"}, {"changed", "Qo::s64"}};
     return golden;
@@ -145,7 +146,8 @@ TEST(GLTargetDescDeathTest, MoreSavedPropertiesThanTheBitmapHoldsStopAtSetUp) {
             static GLTargetDesc desc;
             static bool flag = false;
             desc.SetupFrom(*GLTarget::GetDescStatic(), &flag, "FixtureTooManySaved", nullptr, false);
-            desc.AddPropertyArray("P_", GLConstants::maxSavedProperties + 1, 0, GLSetter(), GLGetter(), nullptr, 2);
+            desc.AddPropertyArray("P_", GLConstants::maxSavedProperties + 1, 0, GLSetter(), GLGetter(),
+                                  nullptr, 2);
             GLTarget::RegisterTarget(&desc);
         },
         "save bitmap");
@@ -256,8 +258,8 @@ TEST_F(GLTargetTest, ObjectTableAndOwnedIdComeFromTheEngineBlocks) {
     const unsigned before = engine.GetAllocationCount();
     GLStr owned;
     owned.Set("pooled-id");
-    FixtureScalars* object =
-        static_cast<FixtureScalars*>(FixtureScalars::Create(&engine, FixtureScalars::GetDescStatic(), 0, owned, false));
+    FixtureScalars* object = static_cast<FixtureScalars*>(
+        FixtureScalars::Create(&engine, FixtureScalars::GetDescStatic(), 0, owned, false));
     owned.Clear();
     // The object, its connection table and the copy of the id.
     EXPECT_EQ(engine.GetAllocationCount() - before, 3u);
@@ -283,8 +285,8 @@ TEST_F(GLTargetTest, InitializingAtCreationRunsPreMainAndPostOnceButNotGeometry)
     EXPECT_EQ(object->initializeCalls, 1);
     EXPECT_EQ(object->postInitializeCalls, 1);
     EXPECT_EQ(object->geometryCalls, 0);
-    EXPECT_EQ(object->flags, GLTarget::Flag_PreInitialized | GLTarget::Flag_Initialized |
-                                 GLTarget::Flag_PostInitialized);
+    EXPECT_EQ(object->flags,
+              GLTarget::Flag_PreInitialized | GLTarget::Flag_Initialized | GLTarget::Flag_PostInitialized);
     object->CheckPreInitialized();
     object->CheckInitialized();
     object->CheckPostInitialized();
@@ -390,18 +392,20 @@ TEST_F(GLTargetTest, EachSerializabilityConditionFailsAlone) {
     };
     const Case cases[] = {
         {"plain", inRange, true},
-        {"vetoed", inRange, false},                                 // the class's own rule
-        {"Slot_0", inRange, true},   {"Slot_1", inRange, false},    // element beyond the size
-        {"unsaved", inRange, false},                                // flags without value 2
-        {"plain", FixtureVersioned::classFrom - 1, false},          // below the class range
-        {"plain", FixtureVersioned::classTo + 1, false},            // above the class range
+        {"vetoed", inRange, false}, // the class's own rule
+        {"Slot_0", inRange, true},
+        {"Slot_1", inRange, false},                        // element beyond the size
+        {"unsaved", inRange, false},                       // flags without value 2
+        {"plain", FixtureVersioned::classFrom - 1, false}, // below the class range
+        {"plain", FixtureVersioned::classTo + 1, false},   // above the class range
         {"plain", FixtureVersioned::classTo, true},
-        {"late", FixtureVersioned::lateFrom - 1, false},            // below the property range
+        {"late", FixtureVersioned::lateFrom - 1, false}, // below the property range
         {"late", FixtureVersioned::lateFrom, true},
     };
     for (const Case& c : cases) {
         const GLPropertyDesc& property = *object->GetProperty(object->FindProperty(c.property));
-        EXPECT_EQ(object->IsPropertySerializable(property, c.version), c.saved) << c.property << " " << c.version;
+        EXPECT_EQ(object->IsPropertySerializable(property, c.version), c.saved)
+            << c.property << " " << c.version;
     }
     // The static form checks flags and versions only.
     const GLPropertyDesc& vetoed = *object->GetProperty(object->FindProperty("vetoed"));
@@ -413,9 +417,9 @@ TEST_F(GLTargetTest, EachSerializabilityConditionFailsAlone) {
 // ---- save records ------------------------------------------------------------------------
 
 TEST_F(GLTargetTest, AllDefaultsSaveOnlyAZeroBitmap) {
-    EXPECT_EQ(ToHex(SaveRecord(Make<FixtureScalars>())), "00");        // 6 saved properties
-    EXPECT_EQ(ToHex(SaveRecord(Make<FixtureArrays>(8))), "00 00");     // 16
-    EXPECT_EQ(ToHex(SaveRecord(Make<FixtureArrays>(2))), "00");        // 4
+    EXPECT_EQ(ToHex(SaveRecord(Make<FixtureScalars>())), "00");    // 6 saved properties
+    EXPECT_EQ(ToHex(SaveRecord(Make<FixtureArrays>(8))), "00 00"); // 16
+    EXPECT_EQ(ToHex(SaveRecord(Make<FixtureArrays>(2))), "00");    // 4
     EXPECT_EQ(ToHex(SaveRecord(Make<FixtureBare>())), "");
 }
 
@@ -480,7 +484,7 @@ TEST_F(GLTargetTest, ShortRecordReadsMissingBitsAsZero) {
     EXPECT_EQ(object->GetValue_(0), 0); // bit set, value missing: read as 0
     EXPECT_EQ(object->GetValue_(1), 0); // bit 0: default
     EXPECT_EQ(object->GetValue_(2), 0); // bit set, value missing
-    EXPECT_FALSE(object->GetPause(0)); // bits of the missing second byte: defaults
+    EXPECT_FALSE(object->GetPause(0));  // bits of the missing second byte: defaults
     EXPECT_FALSE(object->GetPause(7));
     EXPECT_TRUE(in.HasFailed());
 }

@@ -29,8 +29,9 @@ protected:
         return gltest::Text(provider.ToString(&engine, &value));
     }
     // The bytes SaveValue writes into an area of n bytes.
-    template <class P> std::string Saved(P& provider, typename P::ValueType value, int n = 300,
-                                         unsigned byteOrder = GLConstants::byteOrderNative) {
+    template <class P>
+    std::string Saved(P& provider, typename P::ValueType value, int n = 300,
+                      unsigned byteOrder = GLConstants::byteOrderNative) {
         std::vector<unsigned char> bytes(size_t(n), 0);
         DataBufferIOHandler io(bytes.data(), n);
         io.SetByteOrder(byteOrder);
@@ -71,9 +72,9 @@ TEST(ScalarProviderIdentityTest, DefinitionsSignaturesDefaultsAndInvalidValues) 
         const char* definition;
         const char* signature;
     };
-    for (const Case& c : {Case{&v, "None", "void"}, Case{&b, "BoolProvider()", "bool"}, Case{&i, "int", "int"},
-                          Case{&l, "int", "s64"}, Case{&f, "float", "float"}, Case{&u, "str", "GLUcs2"},
-                          Case{&s, "str", "GLStr"}}) {
+    for (const Case& c : {Case{&v, "None", "void"}, Case{&b, "BoolProvider()", "bool"},
+                          Case{&i, "int", "int"}, Case{&l, "int", "s64"}, Case{&f, "float", "float"},
+                          Case{&u, "str", "GLUcs2"}, Case{&s, "str", "GLStr"}}) {
         EXPECT_EQ(gltest::Text(c.provider->GetDefinition(0)), c.definition);
         EXPECT_EQ(gltest::Text(c.provider->GetSignature()), c.signature);
         EXPECT_EQ(gltest::Text(c.provider->GetAdditionalDependency()), "");
@@ -109,9 +110,9 @@ TEST_F(ScalarProviderTest, BoolTextIsAPrefixOfTrueOrExactlyOne) {
         const char* text;
         bool value;
     };
-    for (const Case& c : {Case{"t", true}, Case{"TR", true}, Case{"tRuE", true}, Case{"True", true}, Case{"1", true},
-                          Case{"", true}, Case{"trueX", false}, Case{"yes", false}, Case{"0", false},
-                          Case{"false", false}, Case{"11", false}, Case{"rue", false}}) {
+    for (const Case& c : {Case{"t", true}, Case{"TR", true}, Case{"tRuE", true}, Case{"True", true},
+                          Case{"1", true}, Case{"", true}, Case{"trueX", false}, Case{"yes", false},
+                          Case{"0", false}, Case{"false", false}, Case{"11", false}, Case{"rue", false}}) {
         EXPECT_EQ(ParseText(provider, c.text), c.value) << '"' << c.text << '"';
     }
     EXPECT_FALSE(*static_cast<const bool*>(provider.Parse(&engine, Qo::PureString()))); // bare None
@@ -132,7 +133,8 @@ TEST_F(ScalarProviderTest, IntTextIsAWholeLiteralInAnyBase) {
         EXPECT_EQ(ParseText(provider, c.text), c.value) << c.text;
         EXPECT_EQ(provider.GetErrorFlag(), 0) << c.text;
     }
-    EXPECT_EQ(*static_cast<const int*>(provider.Parse(&engine, Qo::PureString())), std::numeric_limits<int>::min());
+    EXPECT_EQ(*static_cast<const int*>(provider.Parse(&engine, Qo::PureString())),
+              std::numeric_limits<int>::min());
     EXPECT_EQ(Print(provider, std::numeric_limits<int>::min()), "None");
     EXPECT_EQ(Print(provider, -2147483647), "-2147483647");
     EXPECT_EQ(Print(provider, 120), "120");
@@ -176,19 +178,21 @@ TEST_F(ScalarProviderTest, FloatTextsFixedWithSixDigitsAndNoneBelowTheThreshold)
         float value;
         const char* text;
     };
-    for (const Case& c : {Case{-3.0e38f, "None"}, Case{-std::numeric_limits<float>::max(), "None"},
-                          Case{-std::numeric_limits<float>::infinity(), "None"},
-                          Case{FromBits(0xFEFFFFFFu), "-170141173319264429905852091742258462720.000000"},
-                          Case{-1.0e38f, "-99999996802856924650656260769173209088.000000"}, Case{0.5f, "0.500000"},
-                          Case{-12.0f, "-12.000000"}, Case{0.0f, "0.000000"}, Case{1.0e-7f, "0.000000"}}) {
+    for (const Case& c :
+         {Case{-3.0e38f, "None"}, Case{-std::numeric_limits<float>::max(), "None"},
+          Case{-std::numeric_limits<float>::infinity(), "None"},
+          Case{FromBits(0xFEFFFFFFu), "-170141173319264429905852091742258462720.000000"},
+          Case{-1.0e38f, "-99999996802856924650656260769173209088.000000"}, Case{0.5f, "0.500000"},
+          Case{-12.0f, "-12.000000"}, Case{0.0f, "0.000000"}, Case{1.0e-7f, "0.000000"}}) {
         EXPECT_EQ(Print(provider, c.value), c.text);
     }
     struct ParseCase {
         const char* text;
         float value;
     };
-    for (const ParseCase& c : {ParseCase{"0.5", 0.5f}, ParseCase{" -2.5e2", -250.0f}, ParseCase{"1E3", 1000.0f},
-                               ParseCase{"0x1p-1", 0.5f}, ParseCase{".25", 0.25f}, ParseCase{"+3", 3.0f}}) {
+    for (const ParseCase& c :
+         {ParseCase{"0.5", 0.5f}, ParseCase{" -2.5e2", -250.0f}, ParseCase{"1E3", 1000.0f},
+          ParseCase{"0x1p-1", 0.5f}, ParseCase{".25", 0.25f}, ParseCase{"+3", 3.0f}}) {
         EXPECT_EQ(ParseText(provider, c.text), c.value) << c.text;
     }
     EXPECT_EQ(ParseText(provider, "inf"), std::numeric_limits<float>::infinity());
@@ -423,11 +427,9 @@ TEST_F(ScalarProviderTest, TextComparisonsAreLexicographicWithShorterFirst) {
         int result;
     };
     const UnitCase unitCases[] = {
-        {Units({'a'}), Units({'a', 'b'}), -1},
-        {Units({'a', 'b'}), Units({'a'}), 1},
+        {Units({'a'}), Units({'a', 'b'}), -1}, {Units({'a', 'b'}), Units({'a'}), 1},
         {Units({0xFFFF}), Units({'A'}), 1}, // units compare unsigned
-        {Units({'x'}), Units({'x'}), 0},
-        {GLUcs2(), GLUcs2(), 0},
+        {Units({'x'}), Units({'x'}), 0},       {GLUcs2(), GLUcs2(), 0},
     };
     for (const UnitCase& c : unitCases)
         EXPECT_EQ(units.Compare(&c.a, &c.b), c.result);
@@ -452,7 +454,8 @@ TEST_F(ScalarProviderTest, TextComparisonsAreLexicographicWithShorterFirst) {
 namespace {
 
 struct BinaryInput {
-    explicit BinaryInput(const std::string& hex) : bytes(HexBytes(hex)), stream(bytes.data(), int(bytes.size())) {}
+    explicit BinaryInput(const std::string& hex)
+        : bytes(HexBytes(hex)), stream(bytes.data(), int(bytes.size())) {}
     std::vector<unsigned char> bytes;
     Qo::MemoryInputStream stream;
 };

@@ -65,11 +65,12 @@ struct ClassVocabulary {
 
 // count elements named base + (firstNumber + k).
 inline std::vector<PropertyLine> PropertyArray(const std::string& base, int count, int firstNumber,
-                                               const std::string& signature, int flags, unsigned versionFrom = 0,
-                                               unsigned versionTo = 0xFFFFFFFFu) {
+                                               const std::string& signature, int flags,
+                                               unsigned versionFrom = 0, unsigned versionTo = 0xFFFFFFFFu) {
     std::vector<PropertyLine> lines;
     for (int k = 0; k < count; ++k)
-        lines.emplace_back(base + std::to_string(firstNumber + k), signature, flags, versionFrom, versionTo, base, k);
+        lines.emplace_back(base + std::to_string(firstNumber + k), signature, flags, versionFrom, versionTo,
+                           base, k);
     return lines;
 }
 
@@ -106,12 +107,13 @@ inline std::string PropertyText(int index, const std::string& name, const std::s
 inline std::string MemberText(const char* kind, int index, const std::string& name, const std::string& base,
                               int element, const std::string& type) {
     std::ostringstream out;
-    out << kind << " " << index << " \"" << name << "\" base \"" << base << "\" element " << element << " type \""
-        << type << "\"";
+    out << kind << " " << index << " \"" << name << "\" base \"" << base << "\" element " << element
+        << " type \"" << type << "\"";
     return out.str();
 }
 
-inline std::string ClassText(const std::string& name, unsigned from, unsigned to, const std::vector<int>& sizes) {
+inline std::string ClassText(const std::string& name, unsigned from, unsigned to,
+                             const std::vector<int>& sizes) {
     std::string text = "class \"" + name + "\" versions " + Versions(from, to) + " sizes";
     for (int s : sizes)
         text += " " + std::to_string(s);
@@ -127,8 +129,9 @@ inline std::vector<std::string> VocabularyLines(const GLTargetDesc& desc) {
     lines.push_back(detail::ClassText(detail::Text(desc.name), desc.versionFrom, desc.versionTo, sizes));
     for (int i = 0; i < desc.properties.count; ++i) {
         const GLPropertyDesc& p = desc.properties[i];
-        lines.push_back(detail::PropertyText(p.index, detail::Text(p.name), detail::Text(p.baseName), p.arrayIndex,
-                                             detail::Text(p.signature), p.flags, p.versionFrom, p.versionTo));
+        lines.push_back(detail::PropertyText(p.index, detail::Text(p.name), detail::Text(p.baseName),
+                                             p.arrayIndex, detail::Text(p.signature), p.flags, p.versionFrom,
+                                             p.versionTo));
     }
     for (int i = 0; i < desc.slots.count; ++i) {
         const GLSlotDesc& s = desc.slots[i];
@@ -150,16 +153,17 @@ inline std::vector<std::string> VocabularyLines(const ClassVocabulary& golden) {
     lines.push_back(detail::ClassText(golden.name, golden.versionFrom, golden.versionTo, golden.multiSizes));
     int index = 0;
     for (const PropertyLine& p : golden.properties)
-        lines.push_back(detail::PropertyText(index++, p.name, p.baseName.empty() ? p.name : p.baseName, p.arrayIndex,
-                                             p.signature, p.flags, p.versionFrom, p.versionTo));
+        lines.push_back(detail::PropertyText(index++, p.name, p.baseName.empty() ? p.name : p.baseName,
+                                             p.arrayIndex, p.signature, p.flags, p.versionFrom, p.versionTo));
     index = 0;
     for (const MemberLine& s : golden.slots)
         lines.push_back(detail::MemberText("slot", index++, s.name, s.baseName.empty() ? s.name : s.baseName,
                                            s.arrayIndex, s.argumentType));
     index = 0;
     for (const MemberLine& s : golden.signals)
-        lines.push_back(detail::MemberText("signal", index++, s.name, s.baseName.empty() ? s.name : s.baseName,
-                                           s.arrayIndex, s.argumentType));
+        lines.push_back(detail::MemberText("signal", index++, s.name,
+                                           s.baseName.empty() ? s.name : s.baseName, s.arrayIndex,
+                                           s.argumentType));
     for (const std::string& name : golden.interfaces)
         lines.push_back("interface \"" + name + "\"");
     return lines;
@@ -183,9 +187,9 @@ inline ::testing::AssertionResult MatchesVocabulary(const GLTargetDesc& desc, co
     }
     if (differences == 0)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "descriptor of \"" << golden.name << "\" differs in " << differences
-                                         << " line(s) (" << expected.size() << " expected, " << actual.size()
-                                         << " actual):" << report.str();
+    return ::testing::AssertionFailure()
+           << "descriptor of \"" << golden.name << "\" differs in " << differences << " line(s) ("
+           << expected.size() << " expected, " << actual.size() << " actual):" << report.str();
 }
 
 } // namespace gltest

@@ -42,7 +42,8 @@ void FixtureScalars::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 GL_IMPLEMENT_TARGET(FixtureDerived)
 
 void FixtureDerived::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*FixtureScalars::GetDescStatic(), registered, "FixtureDerived", &FixtureDerived::Create, false);
+    desc.SetupFrom(*FixtureScalars::GetDescStatic(), registered, "FixtureDerived", &FixtureDerived::Create,
+                   false);
     desc.AddSlot<&FixtureDerived::Onpoke>("poke");
     desc.AddSignal("done", "bool", SignaldoneIndex());
     static GLIntPVP extraProvider;
@@ -60,9 +61,9 @@ void FixtureArrays::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     static GLIntPVP valueProvider;
     static GLBoolPVP pauseProvider;
     desc.AddPropertyArray<&FixtureArrays::SetValue_, &FixtureArrays::GetValue_>("Value_", maxElements, 0,
-                                                                                  &valueProvider, 2);
+                                                                                &valueProvider, 2);
     desc.AddPropertyArray<&FixtureArrays::SetPause, &FixtureArrays::GetPause>("Pause", maxElements, 1,
-                                                                                &pauseProvider, 2);
+                                                                              &pauseProvider, 2);
     GLTarget::RegisterTarget(&desc);
 }
 
@@ -73,14 +74,14 @@ void FixtureSpinner::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.SetMultiSizes(2);
     static GLFloatPVP provider;
     desc.AddProperty<&FixtureSpinner::SetMass, &FixtureSpinner::GetMass>("Mass", &provider, 2);
-    desc.AddPropertyArray<&FixtureSpinner::SetSpringAngle_, &FixtureSpinner::GetSpringAngle_>("SpringAngle_", 2, 0,
-                                                                                            &provider, 2);
+    desc.AddPropertyArray<&FixtureSpinner::SetSpringAngle_, &FixtureSpinner::GetSpringAngle_>(
+        "SpringAngle_", 2, 0, &provider, 2);
     desc.AddPropertyArray<&FixtureSpinner::SetSpringStrength_, &FixtureSpinner::GetSpringStrength_>(
         "SpringStrength_", 2, 0, &provider, 2);
-    desc.AddPropertyArray<&FixtureSpinner::SetLimitAngle_, &FixtureSpinner::GetLimitAngle_>("LimitAngle_", 2, 0,
-                                                                                          &provider, 2);
-    desc.AddPropertyArray<&FixtureSpinner::SetLimitBounce_, &FixtureSpinner::GetLimitBounce_>("LimitBounce_", 2, 0,
-                                                                                            &provider, 2);
+    desc.AddPropertyArray<&FixtureSpinner::SetLimitAngle_, &FixtureSpinner::GetLimitAngle_>("LimitAngle_", 2,
+                                                                                            0, &provider, 2);
+    desc.AddPropertyArray<&FixtureSpinner::SetLimitBounce_, &FixtureSpinner::GetLimitBounce_>(
+        "LimitBounce_", 2, 0, &provider, 2);
     desc.GroupProperties("SpringAngle_", "SpringStrength_");
     desc.GroupProperties("SpringAngle_", "LimitAngle_");
     desc.GroupProperties("SpringAngle_", "LimitBounce_");
@@ -90,8 +91,8 @@ void FixtureSpinner::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 GL_IMPLEMENT_TARGET(FixtureSpinnerChild)
 
 void FixtureSpinnerChild::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*FixtureSpinner::GetDescStatic(), registered, "FixtureSpinnerChild", &FixtureSpinnerChild::Create,
-                   false);
+    desc.SetupFrom(*FixtureSpinner::GetDescStatic(), registered, "FixtureSpinnerChild",
+                   &FixtureSpinnerChild::Create, false);
     static GLFloatPVP provider;
     desc.AddProperty<&FixtureSpinnerChild::SetExtra, &FixtureSpinnerChild::GetExtra>("Extra", &provider, 2);
     GLTarget::RegisterTarget(&desc);
@@ -100,12 +101,13 @@ void FixtureSpinnerChild::SetupTargetDesc(GLTargetDesc& desc, bool* registered) 
 GL_IMPLEMENT_TARGET(FixtureOrphanGroup)
 
 void FixtureOrphanGroup::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "FixtureOrphanGroup", &FixtureOrphanGroup::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "FixtureOrphanGroup", &FixtureOrphanGroup::Create,
+                   false);
     static GLIntPVP provider;
     desc.AddProperty<&FixtureOrphanGroup::Seta, &FixtureOrphanGroup::Geta>("a", &provider, 2);
     desc.AddProperty<&FixtureOrphanGroup::Setb, &FixtureOrphanGroup::Getb>("b", &provider, 2);
     desc.AddPropertyArray<&FixtureOrphanGroup::SetMember_, &FixtureOrphanGroup::GetMember_>("Member_", 2, 0,
-                                                                                          &provider, 2);
+                                                                                            &provider, 2);
     desc.GroupProperties("Missing_", "Member_");
     GLTarget::RegisterTarget(&desc);
 }
@@ -113,7 +115,8 @@ void FixtureOrphanGroup::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 GL_IMPLEMENT_TARGET(FixtureVersioned)
 
 void FixtureVersioned::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "FixtureVersioned", &FixtureVersioned::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "FixtureVersioned", &FixtureVersioned::Create,
+                   false);
     desc.versionFrom = classFrom;
     desc.versionTo = classTo;
     static GLIntPVP provider;
@@ -121,7 +124,8 @@ void FixtureVersioned::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.AddProperty<&FixtureVersioned::Setvetoed, &FixtureVersioned::Getvetoed>("vetoed", &provider, 2);
     desc.AddProperty<&FixtureVersioned::Setunsaved, &FixtureVersioned::Getunsaved>("unsaved", &provider, 1);
     desc.AddProperty<&FixtureVersioned::Setlate, &FixtureVersioned::Getlate>("late", &provider, 2, lateFrom);
-    desc.AddPropertyArray<&FixtureVersioned::SetSlot_, &FixtureVersioned::GetSlot_>("Slot_", 2, 0, &provider, 2);
+    desc.AddPropertyArray<&FixtureVersioned::SetSlot_, &FixtureVersioned::GetSlot_>("Slot_", 2, 0, &provider,
+                                                                                    2);
     GLTarget::RegisterTarget(&desc);
 }
 
@@ -136,8 +140,10 @@ bool FixtureVersioned::IsPropertySerializable(const GLPropertyDesc& property) {
 GL_IMPLEMENT_TARGET(FixtureInterfaced)
 
 void FixtureInterfaced::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "FixtureInterfaced", &FixtureInterfaced::Create, false);
-    desc.AddInterface<FixtureInterfaceA>("FixtureInterfaceA", &FixtureInterfaced::FixtureInterfaceAInterfaceCastFunction);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "FixtureInterfaced", &FixtureInterfaced::Create,
+                   false);
+    desc.AddInterface<FixtureInterfaceA>("FixtureInterfaceA",
+                                         &FixtureInterfaced::FixtureInterfaceAInterfaceCastFunction);
     GLTarget::RegisterTarget(&desc);
 }
 

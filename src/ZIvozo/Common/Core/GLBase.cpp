@@ -31,8 +31,8 @@ GLPropertyDesc::GLPropertyDesc(int index_, const GLStr& baseName_, int arrayInde
                                const GLSetter& setter_, const GLGetter& getter_,
                                GLPropertyValueProviderBase* provider_, int flags_, unsigned versionFrom_,
                                unsigned versionTo_)
-    : index(index_), baseName(baseName_), arrayIndex(arrayIndex_), name(name_), setter(setter_), getter(getter_),
-      provider(provider_), flags(flags_), versionFrom(versionFrom_), versionTo(versionTo_) {
+    : index(index_), baseName(baseName_), arrayIndex(arrayIndex_), name(name_), setter(setter_),
+      getter(getter_), provider(provider_), flags(flags_), versionFrom(versionFrom_), versionTo(versionTo_) {
     if (provider)
         signature = provider->GetSignature();
 }
@@ -108,8 +108,8 @@ void GLTargetDesc::SetupFrom(const GLTargetDesc& base, bool* registered, const c
     versionTo = 0xFFFFFFFFu;
 }
 
-void GLTargetDesc::SetMultiSizes(int s1, int s2, int s3, int s4, int s5, int s6, int s7, int s8, int s9, int s10,
-                                 int s11, int s12, int s13, int s14, int s15) {
+void GLTargetDesc::SetMultiSizes(int s1, int s2, int s3, int s4, int s5, int s6, int s7, int s8, int s9,
+                                 int s10, int s11, int s12, int s13, int s14, int s15) {
     const int sizes[] = {s1, s2, s3, s4, s5, s6, s7, s8, s9, s10, s11, s12, s13, s14, s15};
     multiSizes.removeAll();
     for (int s : sizes) {
@@ -256,8 +256,8 @@ int GLTargetDesc::AddProperty(const char* propertyName, const GLSetter& setter, 
 }
 
 int GLTargetDesc::AddPropertyArray(const char* baseName, int count, int firstNumber, const GLSetter& setter,
-                                   const GLGetter& getter, GLPropertyValueProviderBase* provider, int propertyFlags,
-                                   unsigned from, unsigned to) {
+                                   const GLGetter& getter, GLPropertyValueProviderBase* provider,
+                                   int propertyFlags, unsigned from, unsigned to) {
     const int first = properties.count;
     const GLStr base = GLStr::Ref(baseName);
     for (int k = 0; k < count; ++k) {
@@ -521,8 +521,9 @@ bool GLTarget::IsPropertySerializable(const GLPropertyDesc& property, unsigned v
 
 bool GLTarget::IsPropertySerializableStatic(const GLTargetDesc* classDesc, const GLPropertyDesc& property,
                                             unsigned version) {
-    return (property.flags & GLConstants::propertyFlagSerializable) != 0 && classDesc->versionFrom <= version &&
-           version <= classDesc->versionTo && property.versionFrom <= version && version <= property.versionTo;
+    return (property.flags & GLConstants::propertyFlagSerializable) != 0 &&
+           classDesc->versionFrom <= version && version <= classDesc->versionTo &&
+           property.versionFrom <= version && version <= property.versionTo;
 }
 
 int GLTarget::GetSerializableProprtyNum(unsigned version) {

@@ -41,13 +41,27 @@ class GLTargetDesc;
 
 // The argument type names of signals and slots, as descriptors store them.
 template <class T> struct GLArgumentType;
-template <> struct GLArgumentType<GLVoid> { static const char* Name() { return "GLVoid"; } };
-template <> struct GLArgumentType<bool> { static const char* Name() { return "bool"; } };
-template <> struct GLArgumentType<int> { static const char* Name() { return "int"; } };
-template <> struct GLArgumentType<long long> { static const char* Name() { return "Qo::s64"; } };
-template <> struct GLArgumentType<float> { static const char* Name() { return "float"; } };
-template <> struct GLArgumentType<GLUcs2> { static const char* Name() { return "GLUcs2"; } };
-template <> struct GLArgumentType<GLStr> { static const char* Name() { return "GLStr"; } };
+template <> struct GLArgumentType<GLVoid> {
+    static const char* Name() { return "GLVoid"; }
+};
+template <> struct GLArgumentType<bool> {
+    static const char* Name() { return "bool"; }
+};
+template <> struct GLArgumentType<int> {
+    static const char* Name() { return "int"; }
+};
+template <> struct GLArgumentType<long long> {
+    static const char* Name() { return "Qo::s64"; }
+};
+template <> struct GLArgumentType<float> {
+    static const char* Name() { return "float"; }
+};
+template <> struct GLArgumentType<GLUcs2> {
+    static const char* Name() { return "GLUcs2"; }
+};
+template <> struct GLArgumentType<GLStr> {
+    static const char* Name() { return "GLStr"; }
+};
 
 namespace GLDetail {
 
@@ -94,12 +108,16 @@ template <auto M> struct GetterTraits;
 template <class C, class R, R (C::*M)() const> struct GetterTraits<M> {
     typedef StoredValue<R> Value;
     static constexpr bool indexed = false;
-    static void* Call(GLTarget* target, unsigned short) { return StorageAddress<R>((static_cast<C*>(target)->*M)()); }
+    static void* Call(GLTarget* target, unsigned short) {
+        return StorageAddress<R>((static_cast<C*>(target)->*M)());
+    }
 };
 template <class C, class R, R (C::*M)()> struct GetterTraits<M> {
     typedef StoredValue<R> Value;
     static constexpr bool indexed = false;
-    static void* Call(GLTarget* target, unsigned short) { return StorageAddress<R>((static_cast<C*>(target)->*M)()); }
+    static void* Call(GLTarget* target, unsigned short) {
+        return StorageAddress<R>((static_cast<C*>(target)->*M)());
+    }
 };
 template <class C, class R, class I, R (C::*M)(I) const> struct GetterTraits<M> {
     typedef StoredValue<R> Value;
@@ -126,7 +144,8 @@ public:
     typedef void (*Function)(GLTarget* target, unsigned short index, const void* value);
 
     GLSetter() : object(nullptr), function(nullptr), index(GLConstants::noIndex) {}
-    explicit GLSetter(Function f, unsigned short i = GLConstants::noIndex) : object(nullptr), function(f), index(i) {}
+    explicit GLSetter(Function f, unsigned short i = GLConstants::noIndex)
+        : object(nullptr), function(f), index(i) {}
 
     // Delivers a pointer to a value of the property's or slot's type.
     void _Call(GLTarget* target, const void* value) const {
@@ -151,7 +170,8 @@ public:
     typedef void* (*Function)(GLTarget* target, unsigned short index);
 
     GLGetter() : object(nullptr), function(nullptr), index(GLConstants::noIndex) {}
-    explicit GLGetter(Function f, unsigned short i = GLConstants::noIndex) : object(nullptr), function(f), index(i) {}
+    explicit GLGetter(Function f, unsigned short i = GLConstants::noIndex)
+        : object(nullptr), function(f), index(i) {}
 
     // The property's storage inside the target; null without an operation or target.
     void* _Call(GLTarget* target) const { return function && target ? function(target, index) : nullptr; }
@@ -168,9 +188,9 @@ public:
 class GLPropertyDesc {
 public:
     GLPropertyDesc();
-    GLPropertyDesc(int index, const GLStr& baseName, int arrayIndex, const GLStr& name, const GLSetter& setter,
-                   const GLGetter& getter, GLPropertyValueProviderBase* provider, int flags, unsigned versionFrom,
-                   unsigned versionTo);
+    GLPropertyDesc(int index, const GLStr& baseName, int arrayIndex, const GLStr& name,
+                   const GLSetter& setter, const GLGetter& getter, GLPropertyValueProviderBase* provider,
+                   int flags, unsigned versionFrom, unsigned versionTo);
 
     int index;
     GLStr baseName;
@@ -205,7 +225,8 @@ public:
 class GLSignalDesc {
 public:
     GLSignalDesc();
-    GLSignalDesc(int index, const GLStr& baseName, int arrayIndex, const GLStr& name, const GLStr& argumentType);
+    GLSignalDesc(int index, const GLStr& baseName, int arrayIndex, const GLStr& name,
+                 const GLStr& argumentType);
 
     int index;
     GLStr baseName;
@@ -262,9 +283,9 @@ public:
                    bool abstractClass);
 
     // The accepted sizes of a multi-size class; negative arguments are left out.
-    void SetMultiSizes(int s1 = -1, int s2 = -1, int s3 = -1, int s4 = -1, int s5 = -1, int s6 = -1, int s7 = -1,
-                       int s8 = -1, int s9 = -1, int s10 = -1, int s11 = -1, int s12 = -1, int s13 = -1,
-                       int s14 = -1, int s15 = -1);
+    void SetMultiSizes(int s1 = -1, int s2 = -1, int s3 = -1, int s4 = -1, int s5 = -1, int s6 = -1,
+                       int s7 = -1, int s8 = -1, int s9 = -1, int s10 = -1, int s11 = -1, int s12 = -1,
+                       int s13 = -1, int s14 = -1, int s15 = -1);
     // The largest accepted size, -1 for a class without sizes.
     int GetMaxMultiSize() const;
     void GroupProperties(const char* anchor, const char* member);
@@ -295,7 +316,8 @@ public:
 
     // Stores the new signal's index in indexStatic (the class's Signal<name>Index()::index).
     int AddSignal(const char* name, const char* argumentType, int& indexStatic);
-    int AddSignalArray(const char* baseName, int count, int firstNumber, const char* argumentType, int& indexStatic);
+    int AddSignalArray(const char* baseName, int count, int firstNumber, const char* argumentType,
+                       int& indexStatic);
 
     int AddProperty(const char* name, const GLSetter& setter, const GLGetter& getter,
                     GLPropertyValueProviderBase* provider, int flags, unsigned versionFrom = 0,
@@ -304,17 +326,19 @@ public:
                          const GLGetter& getter, GLPropertyValueProviderBase* provider, int flags,
                          unsigned versionFrom = 0, unsigned versionTo = 0xFFFFFFFFu);
     template <auto S, auto G, class T>
-    int AddProperty(const char* name, GLPropertyValueProvider<T>* provider, int flags, unsigned versionFrom = 0,
-                    unsigned versionTo = 0xFFFFFFFFu) {
+    int AddProperty(const char* name, GLPropertyValueProvider<T>* provider, int flags,
+                    unsigned versionFrom = 0, unsigned versionTo = 0xFFFFFFFFu) {
         CheckAccessors<S, G, T, false>();
-        return AddProperty(name, GLSetter::Make<S>(), GLGetter::Make<G>(), provider, flags, versionFrom, versionTo);
+        return AddProperty(name, GLSetter::Make<S>(), GLGetter::Make<G>(), provider, flags, versionFrom,
+                           versionTo);
     }
     template <auto S, auto G, class T>
-    int AddPropertyArray(const char* baseName, int count, int firstNumber, GLPropertyValueProvider<T>* provider,
-                         int flags, unsigned versionFrom = 0, unsigned versionTo = 0xFFFFFFFFu) {
+    int AddPropertyArray(const char* baseName, int count, int firstNumber,
+                         GLPropertyValueProvider<T>* provider, int flags, unsigned versionFrom = 0,
+                         unsigned versionTo = 0xFFFFFFFFu) {
         CheckAccessors<S, G, T, true>();
-        return AddPropertyArray(baseName, count, firstNumber, GLSetter::Make<S>(), GLGetter::Make<G>(), provider,
-                                flags, versionFrom, versionTo);
+        return AddPropertyArray(baseName, count, firstNumber, GLSetter::Make<S>(), GLGetter::Make<G>(),
+                                provider, flags, versionFrom, versionTo);
     }
 
     // Lists the interface under its name and casts to it through the class's function.
@@ -350,8 +374,10 @@ private:
     template <auto S, auto G, class T, bool indexed> static void CheckAccessors() {
         typedef GLDetail::SetterTraits<S> Setter;
         typedef GLDetail::GetterTraits<G> Getter;
-        static_assert(std::is_same_v<typename Setter::Value, T>, "the setter takes the provider's value type");
-        static_assert(std::is_same_v<typename Getter::Value, T>, "the getter answers the provider's value type");
+        static_assert(std::is_same_v<typename Setter::Value, T>,
+                      "the setter takes the provider's value type");
+        static_assert(std::is_same_v<typename Getter::Value, T>,
+                      "the getter answers the provider's value type");
         static_assert(Setter::indexed == indexed && Getter::indexed == indexed,
                       "array properties take the element number, single ones do not");
     }
@@ -441,8 +467,8 @@ public:
     // connection table (all unconnected) and every property at its default.
     void Setup(GLEngine* engine, GLTargetDesc* desc, int size, const GLStr& id);
     // Setup and, when initialize is set, pre-, main and post-initialization.
-    static GLTarget* InitTarget(GLEngine* engine, GLTarget* target, GLTargetDesc* desc, int size, const GLStr& id,
-                                bool initialize);
+    static GLTarget* InitTarget(GLEngine* engine, GLTarget* target, GLTargetDesc* desc, int size,
+                                const GLStr& id, bool initialize);
     void CheckPreInitialized();
     void CheckInitialized();
     void CheckPostInitialized();
@@ -534,9 +560,9 @@ private:
 
 // The class's interface cast: GL_INTERFACE_CAST(Counter, GLResource) inside the class
 // defines GLResourceInterfaceCastFunction.
-#define GL_INTERFACE_CAST(Class, InterfaceClass)                                                                     \
-    static InterfaceBase* InterfaceClass##InterfaceCastFunction(GLTarget* target) {                                  \
-        return static_cast<InterfaceClass*>(static_cast<Class*>(target));                                            \
+#define GL_INTERFACE_CAST(Class, InterfaceClass)                                                             \
+    static InterfaceBase* InterfaceClass##InterfaceCastFunction(GLTarget* target) {                          \
+        return static_cast<InterfaceClass*>(static_cast<Class*>(target));                                    \
     }
 
 // An interface of the object as its class's cast table gives it; null when the class does
@@ -549,50 +575,54 @@ template <class I> I* GLInterfaceCast(GLTarget* target) {
 }
 
 // The index of a signal, filled in by the class's SetupTargetDesc.
-#define GL_SIGNAL_INDEX(Name)                                                                                        \
-    static int& Signal##Name##Index() {                                                                              \
-        static int index = -1;                                                                                       \
-        return index;                                                                                                \
+#define GL_SIGNAL_INDEX(Name)                                                                                \
+    static int& Signal##Name##Index() {                                                                      \
+        static int index = -1;                                                                               \
+        return index;                                                                                        \
     }
 // The index of element 0 of an array of signals.
-#define GL_SIGNAL_ARRAY_INDEX(Name)                                                                                  \
-    static int& Signal##Name##sIndex() {                                                                             \
-        static int index = -1;                                                                                       \
-        return index;                                                                                                \
+#define GL_SIGNAL_ARRAY_INDEX(Name)                                                                          \
+    static int& Signal##Name##sIndex() {                                                                     \
+        static int index = -1;                                                                               \
+        return index;                                                                                        \
     }
 
 // Inside the class: the per-class statics. m_<Class>Registered is set by the start-up
 // registration of the class's source file.
-#define GL_DECLARE_TARGET(Class)                                                                                     \
-public:                                                                                                              \
-    static GLTargetDesc* GetDescStatic();                                                                            \
-    static void SetupTargetDesc(GLTargetDesc& desc, bool* registered);                                              \
-    static GLTarget* Create(GLEngine* engine, GLTargetDesc* desc, int size, const GLStr& id, bool initialize);      \
+#define GL_DECLARE_TARGET(Class)                                                                             \
+public:                                                                                                      \
+    static GLTargetDesc* GetDescStatic();                                                                    \
+    static void SetupTargetDesc(GLTargetDesc& desc, bool* registered);                                       \
+    static GLTarget* Create(GLEngine* engine, GLTargetDesc* desc, int size, const GLStr& id,                 \
+                            bool initialize);                                                                \
     static bool m_##Class##Registered;
 
 // In the class's source file: the descriptor built on first use and the creator.
-#define GL_IMPLEMENT_TARGET(Class)                                                                                   \
-    bool Class::m_##Class##Registered = false;                                                                      \
-    GLTargetDesc* Class::GetDescStatic() {                                                                           \
-        static GLTargetDesc desc;                                                                                    \
-        static bool initialized = false;                                                                             \
-        if (!initialized)                                                                                            \
-            Class::SetupTargetDesc(desc, &initialized);                                                              \
-        return &desc;                                                                                                \
-    }                                                                                                                \
-    GLTarget* Class::Create(GLEngine* engine, GLTargetDesc* desc, int size, const GLStr& id, bool initialize) {     \
-        Class* object = ::new (GLTarget::AllocateFor(engine, unsigned(sizeof(Class)))) Class;                       \
-        return GLTarget::InitTarget(engine, object, desc, size, id, initialize);                                    \
+#define GL_IMPLEMENT_TARGET(Class)                                                                           \
+    bool Class::m_##Class##Registered = false;                                                               \
+    GLTargetDesc* Class::GetDescStatic() {                                                                   \
+        static GLTargetDesc desc;                                                                            \
+        static bool initialized = false;                                                                     \
+        if (!initialized)                                                                                    \
+            Class::SetupTargetDesc(desc, &initialized);                                                      \
+        return &desc;                                                                                        \
+    }                                                                                                        \
+    GLTarget* Class::Create(GLEngine* engine, GLTargetDesc* desc, int size, const GLStr& id,                 \
+                            bool initialize) {                                                               \
+        Class* object = ::new (GLTarget::AllocateFor(engine, unsigned(sizeof(Class)))) Class;                \
+        return GLTarget::InitTarget(engine, object, desc, size, id, initialize);                             \
     }
 
 // For classes that are only bases and cannot be made: Create answers null.
-#define GL_IMPLEMENT_ABSTRACT_TARGET(Class)                                                                          \
-    bool Class::m_##Class##Registered = false;                                                                      \
-    GLTargetDesc* Class::GetDescStatic() {                                                                           \
-        static GLTargetDesc desc;                                                                                    \
-        static bool initialized = false;                                                                             \
-        if (!initialized)                                                                                            \
-            Class::SetupTargetDesc(desc, &initialized);                                                              \
-        return &desc;                                                                                                \
-    }                                                                                                                \
-    GLTarget* Class::Create(GLEngine*, GLTargetDesc*, int, const GLStr&, bool) { return nullptr; }
+#define GL_IMPLEMENT_ABSTRACT_TARGET(Class)                                                                  \
+    bool Class::m_##Class##Registered = false;                                                               \
+    GLTargetDesc* Class::GetDescStatic() {                                                                   \
+        static GLTargetDesc desc;                                                                            \
+        static bool initialized = false;                                                                     \
+        if (!initialized)                                                                                    \
+            Class::SetupTargetDesc(desc, &initialized);                                                      \
+        return &desc;                                                                                        \
+    }                                                                                                        \
+    GLTarget* Class::Create(GLEngine*, GLTargetDesc*, int, const GLStr&, bool) {                             \
+        return nullptr;                                                                                      \
+    }

@@ -209,7 +209,8 @@ void GLIntPVP::LoadValue(GLEngine*, DataBufferIOHandler& io, int& out, unsigned 
 void GLIntPVP::Parse(GLEngine*, GLStreamReader& reader, unsigned int& out) {
     unsigned char bytes[4];
     reader.ReadLE(bytes, 4);
-    out = unsigned(bytes[0]) | (unsigned(bytes[1]) << 8) | (unsigned(bytes[2]) << 16) | (unsigned(bytes[3]) << 24);
+    out = unsigned(bytes[0]) | (unsigned(bytes[1]) << 8) | (unsigned(bytes[2]) << 16) |
+          (unsigned(bytes[3]) << 24);
 }
 
 // ---- GLInt64PVP --------------------------------------------------------------------------
@@ -273,8 +274,8 @@ float GLFloatPVP::ParseValueInternal(GLEngine* engine, const Qo::PureString& tex
 void GLFloatPVP::Parse(GLEngine*, GLStreamReader& reader, float& out) {
     unsigned char bytes[4];
     reader.ReadLE(bytes, 4);
-    const unsigned bits =
-        unsigned(bytes[0]) | (unsigned(bytes[1]) << 8) | (unsigned(bytes[2]) << 16) | (unsigned(bytes[3]) << 24);
+    const unsigned bits = unsigned(bytes[0]) | (unsigned(bytes[1]) << 8) | (unsigned(bytes[2]) << 16) |
+                          (unsigned(bytes[3]) << 24);
     out = FloatFromBits(bits);
 }
 

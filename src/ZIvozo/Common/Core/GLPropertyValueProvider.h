@@ -165,7 +165,8 @@ public:
 
 class GLIntPVP : public GLPropertyValueProvider<int> {
 public:
-    explicit GLIntPVP(int defaultValue = 0) : GLPropertyValueProvider<int>(defaultValue, GLConstants::invalidInt) {}
+    explicit GLIntPVP(int defaultValue = 0)
+        : GLPropertyValueProvider<int>(defaultValue, GLConstants::invalidInt) {}
     using GLPropertyValueProvider<int>::Parse;
     using GLPropertyValueProvider<int>::SaveValue;
     using GLPropertyValueProvider<int>::LoadValue;
@@ -265,13 +266,13 @@ public:
 };
 
 // Selector providers: strings the editor offers from a chooser.
-#define GL_DECLARE_SELECTOR_PVP(Class, Definition, Dependency)                                                      \
-    class Class : public GLStringPVP {                                                                                \
-    public:                                                                                                           \
-        Class() {}                                                                                                    \
-        explicit Class(const char* defaultValue) : GLStringPVP(defaultValue) {}                                      \
-        GLStr GetDefinition(int) override { return GLStr::Ref(Definition); }                                        \
-        GLStr GetAdditionalDependency() override { return GLStr::Ref(Dependency); }                                  \
+#define GL_DECLARE_SELECTOR_PVP(Class, Definition, Dependency)                                               \
+    class Class : public GLStringPVP {                                                                       \
+    public:                                                                                                  \
+        Class() {}                                                                                           \
+        explicit Class(const char* defaultValue) : GLStringPVP(defaultValue) {}                              \
+        GLStr GetDefinition(int) override { return GLStr::Ref(Definition); }                                 \
+        GLStr GetAdditionalDependency() override { return GLStr::Ref(Dependency); }                          \
     };
 
 GL_DECLARE_SELECTOR_PVP(GLGeometryPVPTable, "GeometrySelector(\"table.qom\")", "")

@@ -1,6 +1,7 @@
 #include "corpus/Corpus.h"
 #include "writers/PackageWriter.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,11 @@ namespace {
 
 void emit(const std::string& directory, int& index, uint8_t format, const std::string& text)
 {
-    std::vector<uint8_t> bytes{format};
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    qotest::writeSeed(directory, "seed" + std::to_string(index++), bytes);
+    // Sized once: g++ 12 misreports a copy into a grown one-byte vector.
+    std::vector<uint8_t> bytes(1 + text.size());
+    bytes[0] = format;
+    std::copy(text.begin(), text.end(), bytes.begin() + 1);
+    qotest::writeSeed(directory, std::string("seed").append(std::to_string(index++)), bytes);
 }
 
 void seeds(const std::string& directory)

@@ -1,5 +1,6 @@
 #include "corpus/Corpus.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,8 +12,10 @@ using Bytes = std::vector<uint8_t>;
 // The target's first byte picks the reader to start with (the readers then take turns);
 // the rest is read as text and binary records, and converted as UTF-8 and UCS-2 templates.
 Bytes input(uint8_t selector, const std::string& body) {
-    Bytes out{selector};
-    out.insert(out.end(), body.begin(), body.end());
+    // Sized once: g++ 12 misreports a copy into a grown one-byte vector.
+    Bytes out(1 + body.size());
+    out[0] = selector;
+    std::copy(body.begin(), body.end(), out.begin() + 1);
     return out;
 }
 

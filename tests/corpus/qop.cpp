@@ -19,8 +19,9 @@ void seeds(const std::string& directory) {
         for (unsigned guard : {0u, 0x80u}) {
             PackageWriter packed(format);
             for (unsigned mode = 1; mode <= 4; ++mode)
-                packed.addCompressed("m" + std::to_string(mode), Bytes(text.begin(), text.begin() + 2000 * mode),
-                                     mode | guard, mode == 3, int(mode * 2));
+                packed.addCompressed(std::string("m").append(std::to_string(mode)),
+                                     Bytes(text.begin(), text.begin() + 2000 * mode), mode | guard, mode == 3,
+                                     int(mode * 2));
             packed.add("stored", "s");
             emit(packed);
         }

@@ -40,7 +40,7 @@ std::string dump(const ConfigPosition& position)
     bool first = true;
     for (ConfigPosition child = position.GetFirstChild(); child.HasNode(); child = child.GetNextSibling()) {
         EXPECT_EQ(child.GetParent().GetIndex(), position.GetIndex());
-        out += (first ? "" : " ") + dump(child);
+        out.append(first ? "" : " ").append(dump(child));
         first = false;
     }
     return out + (position.GetKind() == ConfigNodeArray ? "]" : "}");

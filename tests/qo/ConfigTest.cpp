@@ -33,11 +33,11 @@ std::string printValue(const Qo::ConfigValue& v) {
         return s + "\"";
     }
     case Qo::ConfigValue::Kind_Struct:
-        return "{" + printConfig(*v.getStruct()) + "}";
+        return std::string("{").append(printConfig(*v.getStruct())).append("}");
     case Qo::ConfigValue::Kind_Array: {
         std::string s = "[";
         for (int i = 0; i < v.length; ++i)
-            s += (i ? " " : "") + printValue(v[i]);
+            s.append(i ? " " : "").append(printValue(v[i]));
         return s + "]";
     }
     default:

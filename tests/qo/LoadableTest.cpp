@@ -220,7 +220,7 @@ TEST_F(LoadRepositoryTest, SearchPrefixesAreTestedExceptTheLast) {
         files.files.clear();
         files.calls.clear();
         for (const std::string& name : c.existing)
-            files.files[name] = "x";
+            files.files.insert_or_assign(name, std::string("x"));
         FakeLoadable& l = make();
         local.add("n.bin", l);
         EXPECT_TRUE(local.load_(nullptr, false));

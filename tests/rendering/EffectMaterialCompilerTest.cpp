@@ -501,8 +501,8 @@ TEST(EffectMaterialCompiler, ThreadsCompilingAtOnceGetCorrectLastingResults) {
                 const size_t i = ((r % sources.size()) + size_t(t)) % sources.size();
                 const Compiled& c = results[r];
                 if (!c.ok || c.samplers.getCount() != 3 ||
-                    c.samplers[0].name != ("s" + std::to_string(i)).c_str() || c.techniques.getCount() != 2 ||
-                    c.techniques[1].passes[0].compiledStates.getCount() != 4)
+                    c.samplers[0].name != std::string("s").append(std::to_string(i)).c_str() ||
+                    c.techniques.getCount() != 2 || c.techniques[1].passes[0].compiledStates.getCount() != 4)
                     ++failures;
             }
         });

@@ -130,6 +130,29 @@ TEST(GLTargetDescTest, DeinitReturnsADescriptorToItsEmptyState) {
         EXPECT_EQ(desc.interfaceCasts[i], &GLTargetDesc::NullInterfaceCastFunction);
 }
 
+TEST(GLTypeMapTest, ShutdownReturnsEveryDescriptorToItsEmptyStateAndEmptiesTheMap) {
+    bool flagA = false, flagB = false;
+    GLTargetDesc a, b;
+    a.SetupFrom(*GLTarget::GetDescStatic(), &flagA, "LocalB", nullptr, false);
+    b.SetupFrom(*GLTarget::GetDescStatic(), &flagB, "LocalA", nullptr, false);
+    a.AddProperty("p", GLSetter(), GLGetter(), nullptr, 2);
+    flagA = flagB = true;
+    GLTypeMap map;
+    map.Add(&a);
+    map.Add(&b);
+    EXPECT_EQ(map.Find(GLStr::Ref("LocalA")), &b);
+    EXPECT_EQ(map.Find(GLStr::Ref("LocalB")), &a);
+    EXPECT_EQ(map.Find(GLStr::Ref("Local")), nullptr);
+    map.Shutdown();
+    EXPECT_EQ(map.GetCount(), 0);
+    EXPECT_FALSE(flagA);
+    EXPECT_FALSE(flagB);
+    EXPECT_EQ(a.properties.count, 0);
+    // A property without a provider has no signature.
+    GLPropertyDesc bare(0, GLStr::Ref("x"), -1, GLStr::Ref("x"), GLSetter(), GLGetter(), nullptr, 2, 0, 1);
+    EXPECT_TRUE(bare.signature.IsEmpty());
+}
+
 TEST(GLTargetDescTest, SetMultiSizesSkipsNegativeArguments) {
     GLTargetDesc desc;
     desc.SetMultiSizes(2, -1, 16, 4);

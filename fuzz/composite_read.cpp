@@ -18,8 +18,7 @@ namespace {
 class FuzzInner : public Section {
     PLATFORMLIB_SECTION(FuzzInner, Section)
 public:
-    FuzzInner(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    FuzzInner(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
     PLATFORMLIB_SECTION_FIELD(unsigned int, Value)
@@ -30,8 +29,7 @@ public:
 class FuzzComposite : public Section {
     PLATFORMLIB_SECTION(FuzzComposite, Section)
 public:
-    FuzzComposite(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    FuzzComposite(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
     PLATFORMLIB_SECTION_FIELD(eScoreboardStatusFilter, Status)
@@ -55,8 +53,7 @@ public:
 
 PLATFORMLIB_SECTION_IMPLEMENT(FuzzInner)
 
-void FuzzInner::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void FuzzInner::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     typedef FuzzInner S;
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "FuzzInner", 1, &Create);
     static UInt32Property value(desc.NextIndex(), "Value", &S::m_Value, &S::SetValue, &S::GetValue);
@@ -71,27 +68,27 @@ void FuzzInner::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
 
 PLATFORMLIB_SECTION_IMPLEMENT(FuzzComposite)
 
-void FuzzComposite::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void FuzzComposite::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     typedef FuzzComposite S;
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "FuzzComposite", 1, &Create);
-    static EnumProperty<EnumScoreboardStatusFilter> status(desc.NextIndex(), "Status", &S::m_Status, &S::SetStatus,
-                                                           &S::GetStatus, ScoreboardStatusFilter_All);
+    static EnumProperty<EnumScoreboardStatusFilter> status(
+        desc.NextIndex(), "Status", &S::m_Status, &S::SetStatus, &S::GetStatus, ScoreboardStatusFilter_All);
     desc.AddProperty(&status);
-    static ObjectProperty<FuzzInner> inner(desc.NextIndex(), "Inner", &S::m_Inner, &S::SetInner, &S::GetInner);
+    static ObjectProperty<FuzzInner> inner(desc.NextIndex(), "Inner", &S::m_Inner, &S::SetInner,
+                                           &S::GetInner);
     desc.AddProperty(&inner);
-    static ArrayProperty<ObjectProperty<FuzzInner>> inners(desc.NextIndex(), "Inners", &S::m_Inners, &S::SetInners,
-                                                           &S::GetInners);
+    static ArrayProperty<ObjectProperty<FuzzInner>> inners(desc.NextIndex(), "Inners", &S::m_Inners,
+                                                           &S::SetInners, &S::GetInners);
     desc.AddProperty(&inners);
-    static ArrayProperty<Int8Property> bytes(desc.NextIndex(), "Bytes", &S::m_Bytes, &S::SetBytes, &S::GetBytes);
+    static ArrayProperty<Int8Property> bytes(desc.NextIndex(), "Bytes", &S::m_Bytes, &S::SetBytes,
+                                             &S::GetBytes);
     desc.AddProperty(&bytes);
     static EmbeddedArrayProperty<Int64Property, 8> ints(desc.NextIndex(), "IntProperty", &S::m_IntProperty,
                                                         &S::SetIntProperty, &S::GetIntProperty);
     desc.AddProperty(&ints);
-    static EmbeddedArrayProperty<ConstStringProperty2L, 4> constStrs(desc.NextIndex(), "ConstStrProperty",
-                                                                     &S::m_ConstStrProperty,
-                                                                     &S::SetConstStrProperty,
-                                                                     &S::GetConstStrProperty);
+    static EmbeddedArrayProperty<ConstStringProperty2L, 4> constStrs(
+        desc.NextIndex(), "ConstStrProperty", &S::m_ConstStrProperty, &S::SetConstStrProperty,
+        &S::GetConstStrProperty);
     desc.AddProperty(&constStrs);
     static EmbeddedArrayProperty<StringProperty2L, 4> strs(desc.NextIndex(), "StrProperty", &S::m_StrProperty,
                                                            &S::SetStrProperty, &S::GetStrProperty);
@@ -99,12 +96,11 @@ void FuzzComposite::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
     static HashMapProperty<StringProperty, StringProperty> names(desc.NextIndex(), "Names", &S::m_Names,
                                                                  &S::SetNames, &S::GetNames);
     desc.AddProperty(&names);
-    static HashMapProperty<UInt32LEProperty, UInt32LEProperty> numbers(desc.NextIndex(), "Numbers", &S::m_Numbers,
-                                                                       &S::SetNumbers, &S::GetNumbers);
+    static HashMapProperty<UInt32LEProperty, UInt32LEProperty> numbers(
+        desc.NextIndex(), "Numbers", &S::m_Numbers, &S::SetNumbers, &S::GetNumbers);
     desc.AddProperty(&numbers);
-    static HashMapProperty<UInt64LEProperty, ObjectProperty<FuzzInner>> users(desc.NextIndex(), "Users",
-                                                                              &S::m_Users, &S::SetUsers,
-                                                                              &S::GetUsers);
+    static HashMapProperty<UInt64LEProperty, ObjectProperty<FuzzInner>> users(
+        desc.NextIndex(), "Users", &S::m_Users, &S::SetUsers, &S::GetUsers);
     desc.AddProperty(&users);
     static QueueProperty<ObjectProperty<FuzzInner>> pending(desc.NextIndex(), "Pending", &S::m_Pending,
                                                             &S::SetPending, &S::GetPending);
@@ -115,8 +111,7 @@ void FuzzComposite::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
 [[maybe_unused]] bool s_registered = FuzzComposite::Register();
 
 // Writes s into exactly GetDataSize bytes and reads those back; stops on a mismatch.
-void CheckWritesBack(const FuzzComposite& s)
-{
+void CheckWritesBack(const FuzzComposite& s) {
     const uint32_t size = s.GetDataSize();
     if (size > (1u << 26))
         return;
@@ -132,8 +127,7 @@ void CheckWritesBack(const FuzzComposite& s)
     s.CalcHashInternal(hash, index);
 }
 
-void SaveText(const FuzzComposite& s)
-{
+void SaveText(const FuzzComposite& s) {
     ConfigFile file;
     file.SetOutput(RCOReference<WriteBuffer>(new WriteBuffer(256)));
     s.SaveToConfig(file, "Fuzz");
@@ -141,8 +135,7 @@ void SaveText(const FuzzComposite& s)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20))
         return 0;
     const uint8_t form = data[0];

@@ -11,26 +11,22 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void be(Bytes& b, uint64_t v, int n)
-{
+void be(Bytes& b, uint64_t v, int n) {
     for (int i = n - 1; i >= 0; --i)
         b.push_back(uint8_t(v >> (8 * i)));
 }
 
-void le(Bytes& b, uint64_t v, int n)
-{
+void le(Bytes& b, uint64_t v, int n) {
     for (int i = 0; i < n; ++i)
         b.push_back(uint8_t(v >> (8 * i)));
 }
 
-void text(Bytes& b, const std::string& s)
-{
+void text(Bytes& b, const std::string& s) {
     b.insert(b.end(), s.begin(), s.end());
 }
 
 // An inner section: version, Value (u32 BE), Label (NUL-terminated), Level (one byte).
-void inner(Bytes& b, uint32_t value, const std::string& label, uint8_t level)
-{
+void inner(Bytes& b, uint32_t value, const std::string& label, uint8_t level) {
     b.push_back(1);
     be(b, value, 4);
     text(b, label);
@@ -40,8 +36,7 @@ void inner(Bytes& b, uint32_t value, const std::string& label, uint8_t level)
 
 // The composite section: version, Status, Inner, Inners, Bytes, IntProperty,
 // ConstStrProperty, StrProperty, Names, Numbers, Users, Pending.
-Bytes composite(bool filled)
-{
+Bytes composite(bool filled) {
     Bytes b{0, 1};
     b.push_back(filled ? 3 : 7);
     inner(b, 5, "in", 2);
@@ -89,8 +84,7 @@ Bytes composite(bool filled)
     return b;
 }
 
-Bytes config(const std::string& s)
-{
+Bytes config(const std::string& s) {
     Bytes b{1};
     text(b, s);
     return b;
@@ -103,14 +97,15 @@ qotest::CorpusGenerator seeds("composite_read", [](const std::string& dir) {
     inner(huge, 1, "", 0);
     be(huge, 0xFFFFFFFF, 4);
     qotest::writeSeed(dir, "huge_count", huge);
-    qotest::writeSeed(dir, "text",
-                      config("Main:FuzzComposite = {\n\tStatus = \"Active\"\n\tInner:FuzzInner = {\n\t\tValue = "
-                             "\"4\"\n\t\tLevel = \"Hard\"\n\t}\n\tInners = [\n\t\t:FuzzInner = {\n\t\t\tLabel = "
-                             "\"x\"\n\t\t}\n\t]\n\tBytes = [\n\t\t\"-1\"\n\t]\n\tIntProperty = [\n\t\t\"5\"\n\t]\n"
-                             "\tNames = [\n\t\ta = \"b\"\n\t\tItem = {\n\t\t\tKey = \"c\"\n\t\t\tValue = "
-                             "\"d\"\n\t\t}\n\t]\n\tUsers = [\n\t\tItem = {\n\t\t\tKey = \"5\"\n\t\t\tValue:FuzzInner "
-                             "= {\n\t\t\t\tValue = \"6\"\n\t\t\t}\n\t\t}\n\t]\n\tPending = [\n\t\t:FuzzInner = "
-                             "{\n\t\t}\n\t]\n}\n"));
+    qotest::writeSeed(
+        dir, "text",
+        config("Main:FuzzComposite = {\n\tStatus = \"Active\"\n\tInner:FuzzInner = {\n\t\tValue = "
+               "\"4\"\n\t\tLevel = \"Hard\"\n\t}\n\tInners = [\n\t\t:FuzzInner = {\n\t\t\tLabel = "
+               "\"x\"\n\t\t}\n\t]\n\tBytes = [\n\t\t\"-1\"\n\t]\n\tIntProperty = [\n\t\t\"5\"\n\t]\n"
+               "\tNames = [\n\t\ta = \"b\"\n\t\tItem = {\n\t\t\tKey = \"c\"\n\t\t\tValue = "
+               "\"d\"\n\t\t}\n\t]\n\tUsers = [\n\t\tItem = {\n\t\t\tKey = \"5\"\n\t\t\tValue:FuzzInner "
+               "= {\n\t\t\t\tValue = \"6\"\n\t\t\t}\n\t\t}\n\t]\n\tPending = [\n\t\t:FuzzInner = "
+               "{\n\t\t}\n\t]\n}\n"));
 });
 
 } // namespace

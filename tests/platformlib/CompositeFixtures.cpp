@@ -4,8 +4,7 @@ using namespace PlatformLib;
 using namespace compositetest;
 
 PLATFORMLIB_SECTION_IMPLEMENT(InnerSection)
-void InnerSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void InnerSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     typedef InnerSection S;
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "TestInner", 1, &Create);
     static UInt32Property value(desc.NextIndex(), "Value", &S::m_Value, &S::SetValue, &S::GetValue, 5u);
@@ -17,19 +16,19 @@ void InnerSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
 }
 
 PLATFORMLIB_SECTION_IMPLEMENT(CompositeSection)
-void CompositeSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void CompositeSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     typedef CompositeSection S;
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "TestComposite", 1, &Create);
     static UInt8Property tag(desc.NextIndex(), "Tag", &S::m_Tag, &S::SetTag, &S::GetTag, (unsigned char)1);
     desc.AddProperty(&tag);
-    static ObjectProperty<InnerSection> inner(desc.NextIndex(), "Inner", &S::m_Inner, &S::SetInner, &S::GetInner,
-                                              InnerSection());
+    static ObjectProperty<InnerSection> inner(desc.NextIndex(), "Inner", &S::m_Inner, &S::SetInner,
+                                              &S::GetInner, InnerSection());
     desc.AddProperty(&inner);
     static ArrayProperty<ObjectProperty<InnerSection>> inners(desc.NextIndex(), "Inners", &S::m_Inners,
                                                               &S::SetInners, &S::GetInners);
     desc.AddProperty(&inners);
-    static ArrayProperty<Int8Property> bytes(desc.NextIndex(), "Bytes", &S::m_Bytes, &S::SetBytes, &S::GetBytes);
+    static ArrayProperty<Int8Property> bytes(desc.NextIndex(), "Bytes", &S::m_Bytes, &S::SetBytes,
+                                             &S::GetBytes);
     desc.AddProperty(&bytes);
     static EmbeddedArrayProperty<Int64Property, 8> ints(desc.NextIndex(), "IntProperty", &S::m_IntProperty,
                                                         &S::SetIntProperty, &S::GetIntProperty);
@@ -44,12 +43,11 @@ void CompositeSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
     static HashMapProperty<StringProperty, StringProperty> names(desc.NextIndex(), "Names", &S::m_Names,
                                                                  &S::SetNames, &S::GetNames);
     desc.AddProperty(&names);
-    static HashMapProperty<UInt32LEProperty, UInt32LEProperty> numbers(desc.NextIndex(), "Numbers", &S::m_Numbers,
-                                                                       &S::SetNumbers, &S::GetNumbers);
+    static HashMapProperty<UInt32LEProperty, UInt32LEProperty> numbers(
+        desc.NextIndex(), "Numbers", &S::m_Numbers, &S::SetNumbers, &S::GetNumbers);
     desc.AddProperty(&numbers);
-    static HashMapProperty<UInt64LEProperty, ObjectProperty<InnerSection>> users(desc.NextIndex(), "Users",
-                                                                                 &S::m_Users, &S::SetUsers,
-                                                                                 &S::GetUsers);
+    static HashMapProperty<UInt64LEProperty, ObjectProperty<InnerSection>> users(
+        desc.NextIndex(), "Users", &S::m_Users, &S::SetUsers, &S::GetUsers);
     desc.AddProperty(&users);
     static QueueProperty<ObjectProperty<InnerSection>> pending(desc.NextIndex(), "Pending", &S::m_Pending,
                                                                &S::SetPending, &S::GetPending);
@@ -58,8 +56,7 @@ void CompositeSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
 }
 
 PLATFORMLIB_SECTION_IMPLEMENT(EnumSection)
-void EnumSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void EnumSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     typedef EnumSection S;
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "TestEnums", 1, &Create);
     static EnumProperty<EnumMatchupDifficulty> difficulty(desc.NextIndex(), "Difficulty", &S::m_Difficulty,
@@ -67,7 +64,8 @@ void EnumSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
                                                           MatchupDifficulty_Normal);
     desc.AddProperty(&difficulty);
     static EnumProperty<EnumConnectionType> connection(desc.NextIndex(), "Connection", &S::m_Connection,
-                                                       &S::SetConnection, &S::GetConnection, GSConnectionType_Wifi);
+                                                       &S::SetConnection, &S::GetConnection,
+                                                       GSConnectionType_Wifi);
     desc.AddProperty(&connection);
     Section::RegisterSection(&desc);
 }

@@ -13,8 +13,7 @@ namespace compositetest {
 class InnerSection : public PlatformLib::Section {
     PLATFORMLIB_SECTION(InnerSection, PlatformLib::Section)
 public:
-    InnerSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    InnerSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
     PLATFORMLIB_SECTION_FIELD(unsigned int, Value)
@@ -37,8 +36,8 @@ typedef PlatformLib::CopyableQueue<InnerSection> InnerQueue;
 class CompositeSection : public PlatformLib::Section {
     PLATFORMLIB_SECTION(CompositeSection, PlatformLib::Section)
 public:
-    CompositeSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    CompositeSection(const Qo::PureString& name = Qo::PureString(), bool reset = true)
+        : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
     PLATFORMLIB_SECTION_FIELD(unsigned char, Tag)
@@ -58,8 +57,7 @@ public:
 class EnumSection : public PlatformLib::Section {
     PLATFORMLIB_SECTION(EnumSection, PlatformLib::Section)
 public:
-    EnumSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    EnumSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
     PLATFORMLIB_SECTION_FIELD(PlatformLib::eMatchupDifficulty, Difficulty)

@@ -19,50 +19,41 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string Str(const Qo::PureString& s)
-{
+std::string Str(const Qo::PureString& s) {
     return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
 }
 
-ReadBuffer ReaderOf(const Bytes& bytes)
-{
+ReadBuffer ReaderOf(const Bytes& bytes) {
     return ReadBuffer(
         PPtr<DataBuffer>(DataBuffer::Copy(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()))));
 }
 
-uint32_t HashOfBytes(const Bytes& bytes)
-{
+uint32_t HashOfBytes(const Bytes& bytes) {
     Hash h;
     h.Add(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
     return h.GetAsU32();
 }
 
-template<class P, class T>
-Bytes Written(const P& p, const T& value)
-{
+template <class P, class T> Bytes Written(const P& p, const T& value) {
     RCOReference<WriteBuffer> wb(new WriteBuffer(1024));
     p.Write(*wb, value);
     return BytesOf(*wb);
 }
 
-template<class P, class T>
-uint32_t HashOf(const P& p, const T& value)
-{
+template <class P, class T> uint32_t HashOf(const P& p, const T& value) {
     Hash h;
     p.AddToHash(h, value);
     return h.GetAsU32();
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts)
-{
+Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes& p : parts)
         out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
-InnerSection Inner(unsigned value, const char* label)
-{
+InnerSection Inner(unsigned value, const char* label) {
     InnerSection s;
     s.SetValue(value);
     s.SetLabel(Qo::String(label));
@@ -70,21 +61,18 @@ InnerSection Inner(unsigned value, const char* label)
 }
 
 // An inner section's binary form: version 1, the value (u32 BE), the label and a zero byte.
-Bytes InnerBytes(uint8_t version, uint32_t value, const std::string& label)
-{
+Bytes InnerBytes(uint8_t version, uint32_t value, const std::string& label) {
     Bytes b = {version, uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
     b.insert(b.end(), label.begin(), label.end());
     b.push_back(0);
     return b;
 }
 
-std::string Describe(const InnerSection& s)
-{
+std::string Describe(const InnerSection& s) {
     return std::to_string(s.GetValue()) + "/" + Str(s.GetLabel());
 }
 
-std::vector<std::string> QueueContents(const InnerQueue& q)
-{
+std::vector<std::string> QueueContents(const InnerQueue& q) {
     Qo::DynamicArray<const InnerSection*> elements;
     q.GetElements(elements);
     std::vector<std::string> out;
@@ -93,9 +81,8 @@ std::vector<std::string> QueueContents(const InnerQueue& q)
     return out;
 }
 
-template<class K, class V, class F>
-std::vector<std::pair<K, std::string>> MapEntries(const HashMap<K, V>& m, F describe)
-{
+template <class K, class V, class F>
+std::vector<std::pair<K, std::string>> MapEntries(const HashMap<K, V>& m, F describe) {
     std::vector<std::pair<K, std::string>> out;
     auto it = const_cast<HashMap<K, V>&>(m).GetIterator();
     for (; it.IsValid(); it.Next())
@@ -103,8 +90,7 @@ std::vector<std::pair<K, std::string>> MapEntries(const HashMap<K, V>& m, F desc
     return out;
 }
 
-std::map<std::string, std::string> NameEntries(const NameMap& m)
-{
+std::map<std::string, std::string> NameEntries(const NameMap& m) {
     std::map<std::string, std::string> out;
     for (auto& e : MapEntries(m, [](const Qo::String& v) { return Str(v); }))
         out[Str(e.first)] = e.second;
@@ -112,8 +98,7 @@ std::map<std::string, std::string> NameEntries(const NameMap& m)
 }
 
 // Every field of a composite section as text, maps in key order.
-std::string Describe(const CompositeSection& s)
-{
+std::string Describe(const CompositeSection& s) {
     std::ostringstream out;
     out << "tag " << int(s.GetTag()) << "\ninner " << Describe(s.GetInner()) << "\ninners";
     for (int i = 0; i < s.GetInners().count; ++i)
@@ -152,8 +137,7 @@ std::string Describe(const CompositeSection& s)
 }
 
 // A section with something in every field; the queue's head has moved on.
-CompositeSection Filled()
-{
+CompositeSection Filled() {
     CompositeSection s("Main");
     s.SetTag(9);
     s.SetInner(Inner(11, "in"));
@@ -201,8 +185,7 @@ CompositeSection Filled()
 // A parsed configuration text that keeps its bytes.
 struct ConfigText {
     explicit ConfigText(const std::string& text)
-        : bytes(DataBuffer::Copy(text.data(), int(text.size()))), reader(PPtr<DataBuffer>(bytes))
-    {
+        : bytes(DataBuffer::Copy(text.data(), int(text.size()))), reader(PPtr<DataBuffer>(bytes)) {
         file.Parse(reader, ConfigFormatDefault);
     }
     ConfigPosition Child(const char* name) const { return file.GetRoot().FindChild(name); }
@@ -212,8 +195,7 @@ struct ConfigText {
     ConfigFile file;
 };
 
-std::string SavedText(const std::function<void(ConfigFile&)>& save)
-{
+std::string SavedText(const std::function<void(ConfigFile&)>& save) {
     ConfigFile file;
     RCOReference<WriteBuffer> out(new WriteBuffer(256));
     file.SetOutput(out);
@@ -234,15 +216,14 @@ const HashMapProperty<UInt32LEProperty, UInt32LEProperty> pNumbers;
 const HashMapProperty<UInt64LEProperty, ObjectProperty<InnerSection>> pUsers;
 const QueueProperty<ObjectProperty<InnerSection>> pPending;
 
-TEST(CompositeProperty, SignaturesAndTextAreTheKindWordAndNothingParses)
-{
+TEST(CompositeProperty, SignaturesAndTextAreTheKindWordAndNothingParses) {
     struct Case {
         const PropertyBase* p;
         std::string word;
     };
     const std::vector<Case> cases = {
-        {&pObject, "Object"},   {&pInners, "Array"},     {&pBytes, "Array"},    {&pInts, "Array"},
-        {&pConstStrs, "Array"}, {&pStrs, "Array"},       {&pNames, "HashMap"},  {&pNumbers, "HashMap"},
+        {&pObject, "Object"},   {&pInners, "Array"},  {&pBytes, "Array"},   {&pInts, "Array"},
+        {&pConstStrs, "Array"}, {&pStrs, "Array"},    {&pNames, "HashMap"}, {&pNumbers, "HashMap"},
         {&pUsers, "HashMap"},   {&pPending, "Queue"},
     };
     for (const Case& c : cases) {
@@ -262,8 +243,7 @@ TEST(CompositeProperty, SignaturesAndTextAreTheKindWordAndNothingParses)
     EXPECT_FALSE(pUsers.ParseValue("", m));
 }
 
-TEST(CompositeArray, EmptyArrayIsFourZeroBytesBothWays)
-{
+TEST(CompositeArray, EmptyArrayIsFourZeroBytesBothWays) {
     const ByteArray empty;
     EXPECT_EQ(Written(pBytes, empty), (Bytes{0, 0, 0, 0}));
     EXPECT_EQ(pBytes.GetSize(empty), 4u);
@@ -278,8 +258,7 @@ TEST(CompositeArray, EmptyArrayIsFourZeroBytesBothWays)
     EXPECT_EQ(rb.GetReadPos(), 4);
 }
 
-TEST(CompositeArray, ElementsFollowTheBigEndianCountAndOnlyTheyAreHashed)
-{
+TEST(CompositeArray, ElementsFollowTheBigEndianCountAndOnlyTheyAreHashed) {
     ByteArray a;
     a.add(1);
     a.add(-2);
@@ -295,8 +274,7 @@ TEST(CompositeArray, ElementsFollowTheBigEndianCountAndOnlyTheyAreHashed)
     EXPECT_EQ(back[1], -2);
 }
 
-TEST(CompositeArray, SectionsCarryTheirOwnVersionByteAndSumTheirSizesAndHashes)
-{
+TEST(CompositeArray, SectionsCarryTheirOwnVersionByteAndSumTheirSizesAndHashes) {
     InnerArray a;
     a.add(Inner(7, "x"));
     a.add(Inner(0x01020304, ""));
@@ -318,8 +296,7 @@ TEST(CompositeArray, SectionsCarryTheirOwnVersionByteAndSumTheirSizesAndHashes)
     EXPECT_EQ(Describe(back[1]), "16909060/");
 }
 
-TEST(CompositeArray, ANewerSecondElementFailsTheReadAndLeavesADefaultSecond)
-{
+TEST(CompositeArray, ANewerSecondElementFailsTheReadAndLeavesADefaultSecond) {
     const Bytes data = Concat({{0, 0, 0, 2}, InnerBytes(1, 7, "x"), InnerBytes(2, 8, "y")});
     InnerArray a;
     ReadBuffer rb = ReaderOf(data);
@@ -330,8 +307,7 @@ TEST(CompositeArray, ANewerSecondElementFailsTheReadAndLeavesADefaultSecond)
 }
 
 // Counts that the remaining bytes cannot hold, and counts cut short, for every counted kind.
-TEST(CompositeProperty, ImpossibleOrCutCountsFailBeforeAnythingIsAdded)
-{
+TEST(CompositeProperty, ImpossibleOrCutCountsFailBeforeAnythingIsAdded) {
     struct Case {
         std::string name;
         Bytes data;
@@ -379,8 +355,7 @@ TEST(CompositeProperty, ImpossibleOrCutCountsFailBeforeAnythingIsAdded)
     }
 }
 
-TEST(CompositeArray, TextHoldsOneEntryPerElementAndLoadsInOrder)
-{
+TEST(CompositeArray, TextHoldsOneEntryPerElementAndLoadsInOrder) {
     ByteArray a;
     a.add(-3);
     a.add(4);
@@ -403,9 +378,9 @@ TEST(CompositeArray, TextHoldsOneEntryPerElementAndLoadsInOrder)
     EXPECT_EQ(back[0], 1);
 }
 
-TEST(CompositeArray, RowSourceAppendsOneElementPerRow)
-{
-    RowSource rows({{{"Value", "10"}, {"Label", "a"}}, {{"Value", "20"}, {"Label", std::nullopt}}, {{"Value", "30"}}});
+TEST(CompositeArray, RowSourceAppendsOneElementPerRow) {
+    RowSource rows(
+        {{{"Value", "10"}, {"Label", "a"}}, {{"Value", "20"}, {"Label", std::nullopt}}, {{"Value", "30"}}});
     InnerArray a;
     a.add(Inner(1, "kept"));
     ASSERT_TRUE(pInners.LoadFromDataSource(&rows, "ignored", a));
@@ -425,8 +400,7 @@ TEST(CompositeArray, RowSourceAppendsOneElementPerRow)
     EXPECT_EQ(b.count, 2);
 }
 
-TEST(CompositeEmbeddedArray, MoreThanNElementsFailTheReadAndTheLoad)
-{
+TEST(CompositeEmbeddedArray, MoreThanNElementsFailTheReadAndTheLoad) {
     auto intsData = [](uint8_t n) {
         Bytes b = {0, 0, 0, n};
         for (int i = 0; i < n; ++i)
@@ -451,8 +425,7 @@ TEST(CompositeEmbeddedArray, MoreThanNElementsFailTheReadAndTheLoad)
     EXPECT_EQ(s.count, 4);
 }
 
-TEST(CompositeEmbeddedArray, StringColumnsUseTheirLengthForm)
-{
+TEST(CompositeEmbeddedArray, StringColumnsUseTheirLengthForm) {
     ConstStrColumns a;
     a.add(Qo::ConstString("ab"));
     a.add(Qo::ConstString(""));
@@ -467,8 +440,7 @@ TEST(CompositeEmbeddedArray, StringColumnsUseTheirLengthForm)
     EXPECT_EQ(Str(back[0]), "ab");
 }
 
-TEST(CompositeEmbeddedArray, RowSourceAlwaysGivesNElementsFromNumberedColumns)
-{
+TEST(CompositeEmbeddedArray, RowSourceAlwaysGivesNElementsFromNumberedColumns) {
     RowSource rows({{{"IntProperty0", "5"},
                      {"IntProperty3", "-7"},
                      {"IntProperty7", "0x10"},
@@ -479,7 +451,8 @@ TEST(CompositeEmbeddedArray, RowSourceAlwaysGivesNElementsFromNumberedColumns)
     IntColumns ints;
     ints.add(42);
     ASSERT_TRUE(pInts.LoadFromDataSource(&rows, "IntProperty", ints));
-    EXPECT_EQ(std::vector<long long>(ints.begin(), ints.end()), (std::vector<long long>{5, 0, 0, -7, 0, 0, 0, 16}));
+    EXPECT_EQ(std::vector<long long>(ints.begin(), ints.end()),
+              (std::vector<long long>{5, 0, 0, -7, 0, 0, 0, 16}));
 
     StrColumns strs;
     ASSERT_TRUE(pStrs.LoadFromDataSource(&rows, "StrProperty", strs));
@@ -492,8 +465,7 @@ TEST(CompositeEmbeddedArray, RowSourceAlwaysGivesNElementsFromNumberedColumns)
     EXPECT_EQ(ints.count, 3);
 }
 
-TEST(CompositeMap, StringMapWritesCountThenKeyAndValueTexts)
-{
+TEST(CompositeMap, StringMapWritesCountThenKeyAndValueTexts) {
     NameMap m;
     m[Qo::String("a")] = Qo::String("b");
     EXPECT_EQ(Written(pNames, m), (Bytes{0, 0, 0, 1, 'a', 0, 'b', 0}));
@@ -506,8 +478,7 @@ TEST(CompositeMap, StringMapWritesCountThenKeyAndValueTexts)
     EXPECT_EQ(NameEntries(back), (std::map<std::string, std::string>{{"a", "b"}}));
 }
 
-TEST(CompositeMap, EntriesAreWrittenAndHashedInTheMapsIterationOrder)
-{
+TEST(CompositeMap, EntriesAreWrittenAndHashedInTheMapsIterationOrder) {
     NumberMap m;
     for (unsigned k = 0; k < 60; ++k)
         m[k * 2654435761u] = k;
@@ -527,21 +498,20 @@ TEST(CompositeMap, EntriesAreWrittenAndHashedInTheMapsIterationOrder)
     EXPECT_EQ(HashOf(pNumbers, m), HashOfBytes(hashed));
 }
 
-TEST(CompositeMap, AKeyGivenTwiceKeepsTheLastValue)
-{
+TEST(CompositeMap, AKeyGivenTwiceKeepsTheLastValue) {
     NameMap m;
     ReadBuffer rb = ReaderOf({0, 0, 0, 2, 'a', 0, 'b', 0, 'a', 0, 'c', 0});
     ASSERT_TRUE(pNames.Read(rb, m));
     EXPECT_EQ(m.GetCount(), 1);
     EXPECT_EQ(NameEntries(m), (std::map<std::string, std::string>{{"a", "c"}}));
 
-    ConfigText text("M = [ Item = { Key = \"a\" Value = \"b\" } x = \"y\" Item = { Key = \"a\" Value = \"c\" } ]");
+    ConfigText text(
+        "M = [ Item = { Key = \"a\" Value = \"b\" } x = \"y\" Item = { Key = \"a\" Value = \"c\" } ]");
     ASSERT_TRUE(pNames.LoadFromConfig(text.Child("M"), m));
     EXPECT_EQ(NameEntries(m), (std::map<std::string, std::string>{{"a", "c"}, {"x", "y"}}));
 }
 
-TEST(CompositeMap, ValueLinesAndItemStructsBothLoad)
-{
+TEST(CompositeMap, ValueLinesAndItemStructsBothLoad) {
     ConfigText text(
         "Names = [ a = \"b\" Item = { Key = \"c\" Value = \"d\" } Item = { Other = \"e\" Names = \"f\" } ]\n"
         "Users = [ Item = { Key = \"12\" Value:TestInner = { Value = \"3\" Label = \"u\" } } ]\n");
@@ -556,8 +526,7 @@ TEST(CompositeMap, ValueLinesAndItemStructsBothLoad)
     EXPECT_EQ(Describe(*users.FindValue(12ull)), "3/u");
 }
 
-TEST(CompositeMap, BadEntriesFailTheLoad)
-{
+TEST(CompositeMap, BadEntriesFailTheLoad) {
     const std::vector<std::string> cases = {
         "M = [ Item = { Key = \"1\" } ]",
         "M = [ Item = { } ]",
@@ -584,11 +553,11 @@ TEST(CompositeMap, BadEntriesFailTheLoad)
     EXPECT_EQ(m.GetCount(), 0);
 }
 
-TEST(CompositeMap, TextUsesValueLinesForBasicKindsAndItemsOtherwise)
-{
+TEST(CompositeMap, TextUsesValueLinesForBasicKindsAndItemsOtherwise) {
     NameMap names;
     names[Qo::String("a")] = Qo::String("b");
-    EXPECT_EQ(SavedText([&](ConfigFile& f) { pNames.SaveToConfig(f, "N", names); }), "N = [\n\ta = \"b\"\n]\n");
+    EXPECT_EQ(SavedText([&](ConfigFile& f) { pNames.SaveToConfig(f, "N", names); }),
+              "N = [\n\ta = \"b\"\n]\n");
     UserMap users;
     users[5ull] = Inner(6, "x");
     EXPECT_EQ(SavedText([&](ConfigFile& f) { pUsers.SaveToConfig(f, "U", users); }),
@@ -596,12 +565,11 @@ TEST(CompositeMap, TextUsesValueLinesForBasicKindsAndItemsOtherwise)
               "\t\t\tLabel = \"x\"\n\t\t}\n\t}\n]\n");
 }
 
-TEST(CompositeQueue, ElementsAreWrittenFromHeadToTail)
-{
+TEST(CompositeQueue, ElementsAreWrittenFromHeadToTail) {
     InnerQueue q(Filled().GetPending());
     ASSERT_EQ(QueueContents(q), (std::vector<std::string>{"5/first", "6/second", "7/third"}));
-    const Bytes expected =
-        Concat({{0, 0, 0, 3}, InnerBytes(1, 5, "first"), InnerBytes(1, 6, "second"), InnerBytes(1, 7, "third")});
+    const Bytes expected = Concat(
+        {{0, 0, 0, 3}, InnerBytes(1, 5, "first"), InnerBytes(1, 6, "second"), InnerBytes(1, 7, "third")});
     EXPECT_EQ(Written(pPending, q), expected);
     EXPECT_EQ(pPending.GetSize(q), uint32_t(expected.size()));
     Hash elements;
@@ -624,8 +592,7 @@ TEST(CompositeQueue, ElementsAreWrittenFromHeadToTail)
     EXPECT_EQ(QueueContents(back), (std::vector<std::string>{"5/a"}));
 }
 
-TEST(CompositeQueue, TextLoadFillsSlotsInOrder)
-{
+TEST(CompositeQueue, TextLoadFillsSlotsInOrder) {
     ConfigText text("Q = [ :TestInner = { Value = \"1\" } :TestInner = { Label = \"b\" } ]\n"
                     "Bad = [ :TestInner = { Value = \"1\" } :Other = { } :TestInner = { } ]\n");
     InnerQueue q;
@@ -637,8 +604,7 @@ TEST(CompositeQueue, TextLoadFillsSlotsInOrder)
     EXPECT_TRUE(q.IsEmpty());
 }
 
-TEST(CompositeObject, AnEmbeddedSectionIsWrittenWithItsVersionAndLoadsByItsKey)
-{
+TEST(CompositeObject, AnEmbeddedSectionIsWrittenWithItsVersionAndLoadsByItsKey) {
     const InnerSection s = Inner(3, "e");
     EXPECT_EQ(Written(pObject, s), InnerBytes(1, 3, "e"));
     EXPECT_EQ(pObject.GetSize(s), s.GetDataSize());
@@ -658,8 +624,7 @@ TEST(CompositeObject, AnEmbeddedSectionIsWrittenWithItsVersionAndLoadsByItsKey)
     EXPECT_EQ(Describe(loaded), "4/row");
 }
 
-TEST(CompositeSection, ResetGivesEveryCompositeFieldItsEmptyDefault)
-{
+TEST(CompositeSection, ResetGivesEveryCompositeFieldItsEmptyDefault) {
     CompositeSection s = Filled();
     s.Reset();
     EXPECT_EQ(Describe(s), Describe(CompositeSection()));
@@ -667,8 +632,7 @@ TEST(CompositeSection, ResetGivesEveryCompositeFieldItsEmptyDefault)
               "tag 1\ninner 5/inner\ninners\nbytes\nints\nconst\nstrs\nnames\nnumbers\nusers\npending");
 }
 
-TEST(CompositeSection, CopiesHoldEveryElement)
-{
+TEST(CompositeSection, CopiesHoldEveryElement) {
     const CompositeSection s = Filled();
     CompositeSection copy(s);
     EXPECT_EQ(Describe(copy), Describe(s));
@@ -677,8 +641,7 @@ TEST(CompositeSection, CopiesHoldEveryElement)
     EXPECT_EQ(Describe(assigned), Describe(s));
 }
 
-TEST(CompositeSection, BinaryRoundTripKeepsEveryFieldAndTheHash)
-{
+TEST(CompositeSection, BinaryRoundTripKeepsEveryFieldAndTheHash) {
     const CompositeSection s = Filled();
     RCOReference<WriteBuffer> wb(new WriteBuffer(int(s.GetDataSize())));
     ASSERT_TRUE(s.Write(*wb));
@@ -695,8 +658,7 @@ TEST(CompositeSection, BinaryRoundTripKeepsEveryFieldAndTheHash)
     EXPECT_EQ(h1, h2);
 }
 
-TEST(CompositeSection, TextRoundTripKeepsEveryField)
-{
+TEST(CompositeSection, TextRoundTripKeepsEveryField) {
     const CompositeSection s = Filled();
     const std::string text = SavedText([&](ConfigFile& f) { s.SaveToConfig(f, "Main"); });
     EXPECT_NE(text.find("\tInner:TestInner = {"), std::string::npos) << text;

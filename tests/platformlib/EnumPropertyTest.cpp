@@ -16,13 +16,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string Str(const Qo::PureString& s)
-{
+std::string Str(const Qo::PureString& s) {
     return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
 }
 
-ReadBuffer ReaderOf(const Bytes& bytes)
-{
+ReadBuffer ReaderOf(const Bytes& bytes) {
     return ReadBuffer(
         PPtr<DataBuffer>(DataBuffer::Copy(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()))));
 }
@@ -38,9 +36,7 @@ struct EnumView {
     std::function<bool(int)> holderIsValid;
 };
 
-template<class K>
-EnumView ViewOf()
-{
+template <class K> EnumView ViewOf() {
     typedef typename K::EnumType E;
     static const EnumProperty<K> property;
     EnumView view;
@@ -73,15 +69,21 @@ struct EnumCase {
 const std::vector<EnumCase> kEnumCases = {
     {&ViewOf<EnumScoreboardProperty>,
      "Enum<ScoreboardProperty>",
-     {{0, "Name"},          {1, "Owner"},         {4, "Type"},          {6, "ResetInterval"}, {7, "ResetDate"},
-      {8, "ValidFrom"},     {9, "ValidTo"},       {10, "Priority"},     {11, "IntProperty0"}, {12, "IntProperty1"},
-      {13, "IntProperty2"}, {14, "IntProperty3"}, {15, "IntProperty4"}, {16, "IntProperty5"}, {17, "IntProperty6"},
-      {18, "IntProperty7"}, {19, "StrProperty0"}, {20, "StrProperty1"}, {21, "StrProperty2"}, {22, "StrProperty3"},
+     {{0, "Name"},          {1, "Owner"},         {4, "Type"},          {6, "ResetInterval"},
+      {7, "ResetDate"},     {8, "ValidFrom"},     {9, "ValidTo"},       {10, "Priority"},
+      {11, "IntProperty0"}, {12, "IntProperty1"}, {13, "IntProperty2"}, {14, "IntProperty3"},
+      {15, "IntProperty4"}, {16, "IntProperty5"}, {17, "IntProperty6"}, {18, "IntProperty7"},
+      {19, "StrProperty0"}, {20, "StrProperty1"}, {21, "StrProperty2"}, {22, "StrProperty3"},
       {23, "Size"}},
      {2, 3, 5, 24, 255}},
     {&ViewOf<EnumScoreboardFilterOperator>,
      "Enum<ScoreboardFilterOperator>",
-     {{0, "Equal"}, {1, "NotEqual"}, {2, "Greater"}, {3, "GreaterOrEqual"}, {4, "Smaller"}, {5, "SmallerOrEqual"}},
+     {{0, "Equal"},
+      {1, "NotEqual"},
+      {2, "Greater"},
+      {3, "GreaterOrEqual"},
+      {4, "Smaller"},
+      {5, "SmallerOrEqual"}},
      {6, -1}},
     {&ViewOf<EnumScoreboardVisibility>, "Enum<ScoreboardVisibility>", {{0, "Public"}, {1, "Friends"}}, {2}},
     {&ViewOf<EnumScoreboardType>,
@@ -94,17 +96,24 @@ const std::vector<EnumCase> kEnumCases = {
      {4}},
     {&ViewOf<EnumScoreboardStatusFilter>,
      "Enum<ScoreboardStatusFilter>",
-     {{1, "Finished"}, {2, "Active"}, {3, "FinishedOrActive"}, {4, "Upcoming"}, {6, "ActiveOrUpcoming"}, {7, "All"}},
+     {{1, "Finished"},
+      {2, "Active"},
+      {3, "FinishedOrActive"},
+      {4, "Upcoming"},
+      {6, "ActiveOrUpcoming"},
+      {7, "All"}},
      {0, 5, 8}},
-    {&ViewOf<EnumMatchupDifficulty>, "Enum<MatchupDifficulty>", {{0, "Easy"}, {1, "Normal"}, {2, "Hard"}}, {3}},
+    {&ViewOf<EnumMatchupDifficulty>,
+     "Enum<MatchupDifficulty>",
+     {{0, "Easy"}, {1, "Normal"}, {2, "Hard"}},
+     {3}},
     {&ViewOf<EnumConnectionType>,
      "Enum<ConnectionType>",
      {{0, "None"}, {1, "2G"}, {2, "3G"}, {3, "4G"}, {4, "Wifi"}, {5, "Wired"}, {6, "MobileUnknown"}},
      {7}},
 };
 
-TEST(EnumProperty, EveryTableHasItsValuesNamesOrderAndSignature)
-{
+TEST(EnumProperty, EveryTableHasItsValuesNamesOrderAndSignature) {
     for (const EnumCase& c : kEnumCases) {
         SCOPED_TRACE(c.signature);
         const EnumView view = c.view();
@@ -130,15 +139,13 @@ TEST(EnumProperty, EveryTableHasItsValuesNamesOrderAndSignature)
     }
 }
 
-TEST(EnumProperty, ScoreboardTypeListsHighestFirstAndPrintsZeroAsLatest)
-{
+TEST(EnumProperty, ScoreboardTypeListsHighestFirstAndPrintsZeroAsLatest) {
     const EnumView view = ViewOf<EnumScoreboardType>();
     EXPECT_EQ(view.valueList, (std::vector<std::string>{"Highest", "Latest", "Cumulative"}));
     EXPECT_EQ(view.toString(0), "Latest");
 }
 
-TEST(EnumProperty, NamesAreCaseSensitiveAndAFailedParseLeavesZero)
-{
+TEST(EnumProperty, NamesAreCaseSensitiveAndAFailedParseLeavesZero) {
     struct Case {
         EnumView (*view)();
         std::string text;
@@ -164,8 +171,7 @@ TEST(EnumProperty, NamesAreCaseSensitiveAndAFailedParseLeavesZero)
     }
 }
 
-TEST(EnumProperty, TextOfANullNodeAndIsValidOfTextFollowTheTable)
-{
+TEST(EnumProperty, TextOfANullNodeAndIsValidOfTextFollowTheTable) {
     const EnumProperty<EnumMatchupDifficulty> p;
     EXPECT_TRUE(p.IsBasicProperty());
     EXPECT_TRUE(p.IsValid(Qo::PureString("Hard")));
@@ -180,8 +186,7 @@ TEST(EnumProperty, TextOfANullNodeAndIsValidOfTextFollowTheTable)
     EXPECT_FALSE(p.IsValid(static_cast<const void*>(&unknown)));
 }
 
-TEST(EnumProperty, BinaryFormIsOneByte)
-{
+TEST(EnumProperty, BinaryFormIsOneByte) {
     const EnumProperty<EnumMatchupDifficulty> p;
     RCOReference<WriteBuffer> wb(new WriteBuffer(16));
     p.Write(*wb, MatchupDifficulty_Hard);
@@ -193,8 +198,7 @@ TEST(EnumProperty, BinaryFormIsOneByte)
     EXPECT_EQ(BytesOf(*wb), Bytes{0x02});
 }
 
-TEST(EnumProperty, ReadStoresTheByteAndFailsOnAValueOutsideTheTable)
-{
+TEST(EnumProperty, ReadStoresTheByteAndFailsOnAValueOutsideTheTable) {
     const EnumProperty<EnumScoreboardProperty> p;
     struct Case {
         Bytes bytes;
@@ -224,8 +228,7 @@ TEST(EnumProperty, ReadStoresTheByteAndFailsOnAValueOutsideTheTable)
     }
 }
 
-TEST(EnumProperty, HashTakesTheValueAsFourLittleEndianBytes)
-{
+TEST(EnumProperty, HashTakesTheValueAsFourLittleEndianBytes) {
     EnumSection s;
     s.SetDifficulty(MatchupDifficulty_Hard);
     s.SetConnection(GSConnectionType_MobileUnknown);
@@ -242,8 +245,7 @@ TEST(EnumProperty, HashTakesTheValueAsFourLittleEndianBytes)
     EXPECT_EQ(s.GetDataSize(), 3u);
 }
 
-TEST(EnumProperty, ASectionReadFailsOnAnUnknownByteAndKeepsIt)
-{
+TEST(EnumProperty, ASectionReadFailsOnAnUnknownByteAndKeepsIt) {
     EnumSection s;
     ReadBuffer rb = ReaderOf({0x01, 0x00, 0x09});
     EXPECT_FALSE(s.Read(rb));
@@ -259,8 +261,7 @@ TEST(EnumProperty, ASectionReadFailsOnAnUnknownByteAndKeepsIt)
 // A parsed configuration text that keeps its bytes.
 struct ConfigText {
     explicit ConfigText(const std::string& text)
-        : bytes(DataBuffer::Copy(text.data(), int(text.size()))), reader(PPtr<DataBuffer>(bytes))
-    {
+        : bytes(DataBuffer::Copy(text.data(), int(text.size()))), reader(PPtr<DataBuffer>(bytes)) {
         file.Parse(reader, ConfigFormatDefault);
     }
     RCOReference<DataBuffer> bytes;
@@ -268,8 +269,7 @@ struct ConfigText {
     ConfigFile file;
 };
 
-std::string SavedText(const EnumSection& s)
-{
+std::string SavedText(const EnumSection& s) {
     ConfigFile file;
     RCOReference<WriteBuffer> out(new WriteBuffer(256));
     file.SetOutput(out);
@@ -278,8 +278,7 @@ std::string SavedText(const EnumSection& s)
     return std::string(b.begin(), b.end());
 }
 
-TEST(EnumProperty, ConfigTextHoldsNamesAndAValueOutsideTheTableDoesNotLoadBack)
-{
+TEST(EnumProperty, ConfigTextHoldsNamesAndAValueOutsideTheTableDoesNotLoadBack) {
     EnumSection s;
     s.SetDifficulty(MatchupDifficulty_Easy);
     s.SetConnection(GSConnectionType_3G);
@@ -300,8 +299,7 @@ TEST(EnumProperty, ConfigTextHoldsNamesAndAValueOutsideTheTableDoesNotLoadBack)
     EXPECT_EQ(again.GetDifficulty(), MatchupDifficulty_Easy);
 }
 
-TEST(EnumProperty, RowSourceColumnsParseByNameAndNullTakesTheDefault)
-{
+TEST(EnumProperty, RowSourceColumnsParseByNameAndNullTakesTheDefault) {
     const EnumProperty<EnumMatchupDifficulty> p;
     struct Case {
         std::optional<std::string> cell;
@@ -321,8 +319,7 @@ TEST(EnumProperty, RowSourceColumnsParseByNameAndNullTakesTheDefault)
     }
 }
 
-TEST(EnumProperty, ResetSetsTheDeclaredDefaults)
-{
+TEST(EnumProperty, ResetSetsTheDeclaredDefaults) {
     EnumSection s("x", false);
     s.SetDifficulty(MatchupDifficulty_Hard);
     s.Reset();

@@ -39,13 +39,11 @@ const std::vector<std::pair<std::string, std::string>> kExpectedTable = {
     {"NewsFeedSection", "NewsFeedData"},
 };
 
-std::string Str(const Qo::PureString& s)
-{
+std::string Str(const Qo::PureString& s) {
     return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
 }
 
-TEST(GameServerSectionTable, ListsTheClassesInOrderUnderTheirTypeNames)
-{
+TEST(GameServerSectionTable, ListsTheClassesInOrderUnderTheirTypeNames) {
     std::vector<std::pair<std::string, std::string>> table;
 #define ROW(Class, TypeName) table.emplace_back(#Class, TypeName);
     PLATFORMLIB_GAME_SERVER_DATA_SECTIONS(ROW)
@@ -54,8 +52,7 @@ TEST(GameServerSectionTable, ListsTheClassesInOrderUnderTheirTypeNames)
     EXPECT_EQ(PLATFORMLIB_GAME_SERVER_DATA_SECTION_COUNT, int(kExpectedTable.size()));
 }
 
-TEST(GameServerSectionTable, StandInsAreSetUpInTableOrderNotInTheOrderTheirUnitsDefineThem)
-{
+TEST(GameServerSectionTable, StandInsAreSetUpInTableOrderNotInTheOrderTheirUnitsDefineThem) {
     Section::GetRegistry();
     std::vector<std::string> expected;
     for (const auto& row : kExpectedTable)
@@ -66,8 +63,7 @@ TEST(GameServerSectionTable, StandInsAreSetUpInTableOrderNotInTheOrderTheirUnits
     EXPECT_EQ(log, expected);
 }
 
-TEST(GameServerSectionTable, EveryStandInIsCreatableByItsTypeName)
-{
+TEST(GameServerSectionTable, EveryStandInIsCreatableByItsTypeName) {
     ASSERT_EQ(standin::kSectionTableCount, 25);
     EXPECT_EQ(FindSectionTableMismatch(standin::kSectionTable, standin::kSectionTableCount), -1);
     SectionRegistry* registry = Section::GetRegistry();
@@ -85,11 +81,11 @@ TEST(GameServerSectionTable, EveryStandInIsCreatableByItsTypeName)
     // The news feed registers under its data name only.
     EXPECT_EQ(registry->Get("NewsFeed"), nullptr);
     EXPECT_EQ(registry->Get("NewsFeedData"), standin::NewsFeedSection::GetDescStatic());
-    EXPECT_TRUE(dynamic_cast<standin::NewsFeedSection*>(Section::Create("NewsFeedData", "n", true, nullptr).Get()));
+    EXPECT_TRUE(
+        dynamic_cast<standin::NewsFeedSection*>(Section::Create("NewsFeedData", "n", true, nullptr).Get()));
 }
 
-TEST(GameServerSectionTable, MismatchReportsTheFirstRowWhoseDescriptorHasAnotherName)
-{
+TEST(GameServerSectionTable, MismatchReportsTheFirstRowWhoseDescriptorHasAnotherName) {
     const SectionTableEntry rows[] = {
         PLATFORMLIB_SECTION_TABLE_ROW(standin::ScoreEntrySection, "ScoreEntry"),
         PLATFORMLIB_SECTION_TABLE_ROW(standin::NewsFeedSection, "NewsFeed"),
@@ -99,8 +95,7 @@ TEST(GameServerSectionTable, MismatchReportsTheFirstRowWhoseDescriptorHasAnother
     EXPECT_EQ(FindSectionTableMismatch(rows, 1), -1);
 }
 
-TEST(GameServerSectionTable, ATableWithAMissingFunctionAddsNothing)
-{
+TEST(GameServerSectionTable, ATableWithAMissingFunctionAddsNothing) {
     const SectionTableEntry rows[] = {
         PLATFORMLIB_SECTION_TABLE_ROW(standin::ScoreEntrySection, "ScoreEntry"),
         {"Nothing", nullptr},
@@ -112,8 +107,7 @@ TEST(GameServerSectionTable, ATableWithAMissingFunctionAddsNothing)
     EXPECT_EQ(STypeInitializer::Get()->GetCount(), before);
 }
 
-TEST(SectionRegistration, AClassWithoutRegisterJoinsWhenItsDescriptorIsFirstBuilt)
-{
+TEST(SectionRegistration, AClassWithoutRegisterJoinsWhenItsDescriptorIsFirstBuilt) {
     SectionRegistry* registry = Section::GetRegistry();
     EXPECT_EQ(registry->Get("TestDataBlock"), nullptr);
     EXPECT_FALSE(Section::Create("TestDataBlock", "b", true, nullptr));

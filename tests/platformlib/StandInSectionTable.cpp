@@ -10,6 +10,7 @@ const PlatformLib::SectionTableEntry kSectionTable[] = {PLATFORMLIB_GAME_SERVER_
 #undef STANDIN_ROW
 const int kSectionTableCount = int(sizeof(kSectionTable) / sizeof(kSectionTable[0]));
 
-[[maybe_unused]] static bool s_registered = PlatformLib::RegisterSectionTable(kSectionTable, kSectionTableCount);
+[[maybe_unused]] static bool s_registered =
+    PlatformLib::RegisterSectionTable(kSectionTable, kSectionTableCount);
 
 } // namespace standin

@@ -19,14 +19,13 @@ std::vector<std::string>& SetupLog();
 extern const PlatformLib::SectionTableEntry kSectionTable[];
 extern const int kSectionTableCount;
 
-#define STANDIN_SECTION(Class)                                                                    \
-    class Class : public PlatformLib::Section {                                                   \
-        PLATFORMLIB_SECTION(Class, PlatformLib::Section)                                          \
-    public:                                                                                       \
-        Class(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false) \
-        {                                                                                         \
-            SetupInstance(GetDescStatic(), reset);                                                \
-        }                                                                                         \
+#define STANDIN_SECTION(Class)                                                                               \
+    class Class : public PlatformLib::Section {                                                              \
+        PLATFORMLIB_SECTION(Class, PlatformLib::Section)                                                     \
+    public:                                                                                                  \
+        Class(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false) {     \
+            SetupInstance(GetDescStatic(), reset);                                                           \
+        }                                                                                                    \
     };
 
 STANDIN_SECTION(ScoreboardFilterSection)
@@ -64,11 +63,10 @@ STANDIN_SECTION(DataBlockSection)
 } // namespace standin
 
 // In a stand-in unit: the class's definitions with its own type name, logging its set-up.
-#define STANDIN_SECTION_IMPLEMENT(Class, TypeName)                                            \
-    PLATFORMLIB_SECTION_IMPLEMENT(standin::Class)                                             \
-    void standin::Class::SetupSectionDesc(PlatformLib::SectionDesc& desc, bool* setupFlag)    \
-    {                                                                                         \
-        desc.Begin(*ParentSection::GetDescStatic(), setupFlag, TypeName, 1, &Create);         \
-        SetupLog().push_back(TypeName);                                                       \
-        PlatformLib::Section::RegisterSection(&desc);                                         \
+#define STANDIN_SECTION_IMPLEMENT(Class, TypeName)                                                           \
+    PLATFORMLIB_SECTION_IMPLEMENT(standin::Class)                                                            \
+    void standin::Class::SetupSectionDesc(PlatformLib::SectionDesc& desc, bool* setupFlag) {                 \
+        desc.Begin(*ParentSection::GetDescStatic(), setupFlag, TypeName, 1, &Create);                        \
+        SetupLog().push_back(TypeName);                                                                      \
+        PlatformLib::Section::RegisterSection(&desc);                                                        \
     }

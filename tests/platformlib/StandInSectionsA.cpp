@@ -1,8 +1,7 @@
 // The second half of the stand-ins, in reverse table order.
 #include "StandInSections.h"
 
-std::vector<std::string>& standin::SetupLog()
-{
+std::vector<std::string>& standin::SetupLog() {
     static std::vector<std::string> log;
     return log;
 }

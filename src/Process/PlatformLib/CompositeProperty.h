@@ -27,21 +27,19 @@ namespace SectionPrivate {
 
 // A count read from outside data: every element, key or value takes at least one byte, so
 // a count above the bytes left cannot be right and is refused before anything is added.
-inline bool CountFits(const ReadBuffer& rb, uint32_t count)
-{
+inline bool CountFits(const ReadBuffer& rb, uint32_t count) {
     return rb.GetReadPos() >= 0 && count <= uint32_t(rb.GetRemaining());
 }
 
-inline bool HasBytes(const ReadBuffer& rb, int n)
-{
+inline bool HasBytes(const ReadBuffer& rb, int n) {
     return rb.GetReadPos() >= 0 && rb.GetRemaining() >= n;
 }
 
 // A section as an element of an array or a queue: a struct keyed ":" and its type name.
-inline void SaveElementSection(ConfigFile& file, const Section& s)
-{
+inline void SaveElementSection(ConfigFile& file, const Section& s) {
     Qo::EmbeddedString<256> key;
-    key.format("%n%n", Qo::PureString(":", 1), s.GetDesc() ? Qo::PureString(s.GetDesc()->name) : Qo::PureString());
+    key.format("%n%n", Qo::PureString(":", 1),
+               s.GetDesc() ? Qo::PureString(s.GetDesc()->name) : Qo::PureString());
     file.AddStruct(key.getPureString());
     s.SaveToConfig(file, Qo::PureString());
     file.EndStruct();
@@ -50,8 +48,7 @@ inline void SaveElementSection(ConfigFile& file, const Section& s)
 } // namespace SectionPrivate
 
 // A section S held by value.
-template<class S>
-class ObjectProperty : public Property<S> {
+template <class S> class ObjectProperty : public Property<S> {
 public:
     using Property<S>::Property;
     using Property<S>::ToString;
@@ -68,8 +65,7 @@ public:
     Qo::String ToString(const S&) const override { return Qo::String("Object"); }
 
     // Named: a struct keyed "name:type"; unnamed (an element): a struct keyed ":type".
-    void SaveToConfig(ConfigFile& file, const Qo::PureString& name, const S& s) const override
-    {
+    void SaveToConfig(ConfigFile& file, const Qo::PureString& name, const S& s) const override {
         if (name.isEmpty())
             SectionPrivate::SaveElementSection(file, s);
         else
@@ -78,8 +74,7 @@ public:
     // The key must carry S's type name after the colon; s takes the name before it.
     bool LoadFromConfig(ConfigPosition pos, S& s) const override { return s.LoadFromConfig(pos); }
     // The section's properties read their own columns; the name is not used.
-    bool LoadFromDataSource(DataSource* ds, const Qo::PureString&, S& s) const override
-    {
+    bool LoadFromDataSource(DataSource* ds, const Qo::PureString&, S& s) const override {
         return ds && s.LoadFromDataSource(ds);
     }
     uint32_t GetSize(const S& s) const override { return s.GetDataSize(); }
@@ -89,8 +84,7 @@ public:
 };
 
 // An array A of elements of the property kind E, counted by the property kind P.
-template<class A, class P, class E>
-class ArrayPropertyBase : public Property<A> {
+template <class A, class P, class E> class ArrayPropertyBase : public Property<A> {
 public:
     typedef typename E::ValueType ElementType;
     using Property<A>::Property;
@@ -110,8 +104,7 @@ public:
     Qo::PureString GetSignature() const override { return Qo::PureString("Array"); }
     Qo::String ToString(const A&) const override { return Qo::String("Array"); }
 
-    void SaveToConfig(ConfigFile& file, const Qo::PureString& name, const A& a) const override
-    {
+    void SaveToConfig(ConfigFile& file, const Qo::PureString& name, const A& a) const override {
         file.AddArray(name);
         for (int i = 0; i < a.count; ++i)
             m_element.SaveToConfig(file, Qo::PureString(), a[i]);
@@ -120,8 +113,7 @@ public:
 
     // One element per child node; false at the first failure, and for more children than
     // the array can hold. The elements loaded so far stay.
-    bool LoadFromConfig(ConfigPosition pos, A& a) const override
-    {
+    bool LoadFromConfig(ConfigPosition pos, A& a) const override {
         a.removeAll();
         if (!pos.HasNode())
             return true;
@@ -135,8 +127,7 @@ public:
     }
 
     // One element per row, appended to those a holds already.
-    bool LoadFromDataSource(DataSource* ds, const Qo::PureString&, A& a) const override
-    {
+    bool LoadFromDataSource(DataSource* ds, const Qo::PureString&, A& a) const override {
         if (!ds)
             return false;
         ds->MoveFirst();
@@ -156,24 +147,21 @@ public:
         return true;
     }
 
-    uint32_t GetSize(const A& a) const override
-    {
+    uint32_t GetSize(const A& a) const override {
         uint32_t size = m_count.GetSize(uint32_t(a.count));
         for (int i = 0; i < a.count; ++i)
             size += m_element.GetSize(a[i]);
         return size;
     }
 
-    void Write(WriteBuffer& wb, const A& a) const override
-    {
+    void Write(WriteBuffer& wb, const A& a) const override {
         m_count.Write(wb, typename P::ValueType(a.count));
         for (int i = 0; i < a.count; ++i)
             m_element.Write(wb, a[i]);
     }
 
     // Empties a first; a failing element stays in a (as read so far, or default).
-    bool Read(ReadBuffer& rb, A& a) const override
-    {
+    bool Read(ReadBuffer& rb, A& a) const override {
         a.removeAll();
         typename P::ValueType count = 0;
         if (!m_count.Read(rb, count))
@@ -187,8 +175,7 @@ public:
         return true;
     }
 
-    void AddToHash(Hash& h, const A& a) const override
-    {
+    void AddToHash(Hash& h, const A& a) const override {
         for (int i = 0; i < a.count; ++i)
             m_element.AddToHash(h, a[i]);
     }
@@ -207,15 +194,14 @@ protected:
 };
 
 // A growable array (Qo::DynamicArray) of elements of the property kind E.
-template<class E>
+template <class E>
 class ArrayProperty : public ArrayPropertyBase<Qo::DynamicArray<typename E::ValueType>, UInt32Property, E> {
 public:
     typedef ArrayPropertyBase<Qo::DynamicArray<typename E::ValueType>, UInt32Property, E> Base;
     typedef typename Base::ElementType ElementType;
     using Base::Base;
 
-    void Reserve(Qo::DynamicArray<ElementType>& a, int n) const override
-    {
+    void Reserve(Qo::DynamicArray<ElementType>& a, int n) const override {
         if (n > 0 && n <= INT_MAX - a.count)
             a.reserve(a.count + n);
     }
@@ -223,7 +209,7 @@ public:
 
 // Up to N elements of the property kind E inside the field. More than N elements in the
 // binary or text form fail the read or the load.
-template<class E, int N>
+template <class E, int N>
 class EmbeddedArrayProperty
     : public ArrayPropertyBase<Qo::EmbeddedFenceArray<typename E::ValueType, N>, UInt32Property, E> {
 public:
@@ -236,8 +222,7 @@ public:
     void Reserve(ArrayType&, int) const override {}
 
     // Always N elements, from the columns name0 to name(N-1) of the current row.
-    bool LoadFromDataSource(DataSource* ds, const Qo::PureString& name, ArrayType& a) const override
-    {
+    bool LoadFromDataSource(DataSource* ds, const Qo::PureString& name, ArrayType& a) const override {
         a.removeAll();
         if (!ds)
             return false;
@@ -255,7 +240,7 @@ protected:
 };
 
 // A hash map from values of the property kind K to values of the property kind V.
-template<class K, class V>
+template <class K, class V>
 class HashMapProperty : public Property<HashMap<typename K::ValueType, typename V::ValueType>> {
 public:
     typedef typename K::ValueType KeyType;
@@ -277,8 +262,7 @@ public:
 
     // Entries in the map's iteration order: value lines keyed by the key's text when both
     // kinds are basic, otherwise "Item" structs holding "Key" and "Value".
-    void SaveToConfig(ConfigFile& file, const Qo::PureString& name, const Map& m) const override
-    {
+    void SaveToConfig(ConfigFile& file, const Qo::PureString& name, const Map& m) const override {
         file.AddArray(name);
         const bool lines = m_key.IsBasicProperty() && m_value.IsBasicProperty();
         for (typename Map::Iterator it = Entries(m); it.IsValid(); it.Next()) {
@@ -298,8 +282,7 @@ public:
     // gives them by its first two children, in order (their names are not checked). Fewer
     // than two children, or a key or value that does not load, fail. A key given again
     // replaces the earlier value.
-    bool LoadFromConfig(ConfigPosition pos, Map& m) const override
-    {
+    bool LoadFromConfig(ConfigPosition pos, Map& m) const override {
         m.Init(32);
         if (!pos.HasNode())
             return true;
@@ -322,16 +305,14 @@ public:
         return true;
     }
 
-    uint32_t GetSize(const Map& m) const override
-    {
+    uint32_t GetSize(const Map& m) const override {
         uint32_t size = 4;
         for (typename Map::Iterator it = Entries(m); it.IsValid(); it.Next())
             size += m_key.GetSize(it.GetKey()) + m_value.GetSize(it.GetValue());
         return size;
     }
 
-    void Write(WriteBuffer& wb, const Map& m) const override
-    {
+    void Write(WriteBuffer& wb, const Map& m) const override {
         wb.WriteUInt32(uint32_t(m.GetCount()));
         for (typename Map::Iterator it = Entries(m); it.IsValid(); it.Next()) {
             m_key.Write(wb, it.GetKey());
@@ -340,8 +321,7 @@ public:
     }
 
     // A key read again replaces the earlier value.
-    bool Read(ReadBuffer& rb, Map& m) const override
-    {
+    bool Read(ReadBuffer& rb, Map& m) const override {
         if (!SectionPrivate::HasBytes(rb, 4))
             return false;
         const uint32_t count = rb.ReadUInt32();
@@ -358,8 +338,7 @@ public:
         return true;
     }
 
-    void AddToHash(Hash& h, const Map& m) const override
-    {
+    void AddToHash(Hash& h, const Map& m) const override {
         for (typename Map::Iterator it = Entries(m); it.IsValid(); it.Next()) {
             m_key.AddToHash(h, it.GetKey());
             m_value.AddToHash(h, it.GetValue());
@@ -370,8 +349,7 @@ private:
     // Iteration does not change the map.
     static typename Map::Iterator Entries(const Map& m) { return const_cast<Map&>(m).GetIterator(); }
 
-    static void Put(Map& m, const KeyType& key, const ValueType& value)
-    {
+    static void Put(Map& m, const KeyType& key, const ValueType& value) {
         if (ValueType* existing = m.FindValue(key))
             *existing = value;
         else
@@ -383,15 +361,13 @@ private:
 };
 
 // A queue that copies element by element, so that a section holding one can be copied.
-template<class T, class Lock = NoLock>
-class CopyableQueue : public QueueBase<T, Lock> {
+template <class T, class Lock = NoLock> class CopyableQueue : public QueueBase<T, Lock> {
 public:
     typedef QueueBase<T, Lock> Base;
 
     CopyableQueue() {}
     CopyableQueue(const CopyableQueue& other) : Base() { CopyFrom(other); }
-    CopyableQueue& operator=(const CopyableQueue& other)
-    {
+    CopyableQueue& operator=(const CopyableQueue& other) {
         if (this != &other) {
             Base::Create(16);
             CopyFrom(other);
@@ -400,8 +376,7 @@ public:
     }
 
     // The elements from head to tail.
-    void GetElements(Qo::DynamicArray<const T*>& out) const
-    {
+    void GetElements(Qo::DynamicArray<const T*>& out) const {
         out.removeAll();
         typename Base::Iterator it(const_cast<CopyableQueue&>(*this));
         if (!it.Last())
@@ -418,15 +393,13 @@ public:
     }
 
     // Every element popped without the lock.
-    void RemoveAll()
-    {
+    void RemoveAll() {
         while (!Base::IsEmpty())
             Base::PopNoLock();
     }
 
 private:
-    void CopyFrom(const CopyableQueue& other)
-    {
+    void CopyFrom(const CopyableQueue& other) {
         Qo::DynamicArray<const T*> elements;
         other.GetElements(elements);
         for (int i = 0; i < elements.count; ++i)
@@ -435,7 +408,7 @@ private:
 };
 
 // A queue of sections; P is ObjectProperty<S>. Elements are written from head to tail.
-template<class P, class Lock>
+template <class P, class Lock>
 class QueuePropertyBase : public Property<CopyableQueue<typename P::ValueType, Lock>> {
 public:
     typedef typename P::ValueType S;
@@ -454,8 +427,7 @@ public:
     Qo::PureString GetSignature() const override { return Qo::PureString("Queue"); }
     Qo::String ToString(const Queue&) const override { return Qo::String("Queue"); }
 
-    void SaveToConfig(ConfigFile& file, const Qo::PureString& name, const Queue& q) const override
-    {
+    void SaveToConfig(ConfigFile& file, const Qo::PureString& name, const Queue& q) const override {
         Qo::DynamicArray<const S*> elements;
         q.GetElements(elements);
         file.AddArray(name);
@@ -466,8 +438,7 @@ public:
 
     // One section per child node, appended at the tail; false at the first failure, the
     // sections loaded so far staying.
-    bool LoadFromConfig(ConfigPosition pos, Queue& q) const override
-    {
+    bool LoadFromConfig(ConfigPosition pos, Queue& q) const override {
         q.RemoveAll();
         if (!pos.HasNode())
             return true;
@@ -478,8 +449,7 @@ public:
         return true;
     }
 
-    uint32_t GetSize(const Queue& q) const override
-    {
+    uint32_t GetSize(const Queue& q) const override {
         Qo::DynamicArray<const S*> elements;
         q.GetElements(elements);
         uint32_t size = 4;
@@ -488,8 +458,7 @@ public:
         return size;
     }
 
-    void Write(WriteBuffer& wb, const Queue& q) const override
-    {
+    void Write(WriteBuffer& wb, const Queue& q) const override {
         Qo::DynamicArray<const S*> elements;
         q.GetElements(elements);
         wb.WriteUInt32(uint32_t(elements.count));
@@ -499,8 +468,7 @@ public:
 
     // Empties q first; a failing count leaves it empty. Each section is read into one
     // reused temporary and a copy of it is queued.
-    bool Read(ReadBuffer& rb, Queue& q) const override
-    {
+    bool Read(ReadBuffer& rb, Queue& q) const override {
         q.RemoveAll();
         if (!SectionPrivate::HasBytes(rb, 4))
             return false;
@@ -516,8 +484,7 @@ public:
         return true;
     }
 
-    void AddToHash(Hash& h, const Queue& q) const override
-    {
+    void AddToHash(Hash& h, const Queue& q) const override {
         Qo::DynamicArray<const S*> elements;
         q.GetElements(elements);
         for (int i = 0; i < elements.count; ++i)
@@ -525,8 +492,7 @@ public:
     }
 };
 
-template<class P>
-class QueueProperty : public QueuePropertyBase<P, NoLock> {
+template <class P> class QueueProperty : public QueuePropertyBase<P, NoLock> {
 public:
     using QueuePropertyBase<P, NoLock>::QueuePropertyBase;
 };

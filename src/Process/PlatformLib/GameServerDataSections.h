@@ -11,31 +11,31 @@
 
 #include "PlatformLib/SectionTable.h"
 
-#define PLATFORMLIB_GAME_SERVER_DATA_SECTIONS(X)                                       \
-    X(ScoreboardFilterSection, "ScoreboardFilter")                                     \
-    X(ScoreboardListRequestSection, "ScoreboardListRequest")                           \
-    X(ScoreboardResultSection, "ScoreboardResult")                                     \
-    X(ScoreboardResultListSection, "ScoreboardResultList")                             \
-    X(ScoreboardCreateRequestSection, "ScoreboardCreateRequest")                       \
-    X(ScoreboardCreateResponseSection, "ScoreboardCreateResponse")                     \
-    X(ScoreEntrySection, "ScoreEntry")                                                 \
-    X(ScoreboardGetAllScoreResponseSection, "ScoreboardGetAllScoreResponse")           \
-    X(MatchupGetUserInfoRequestSection, "MatchupGetUserInfoRequest")                   \
-    X(MatchupGetUserInfoResponseSection, "MatchupGetUserInfoResponse")                 \
-    X(MatchupStartRequestSection, "MatchupStartRequest")                               \
-    X(MatchupOpponentSection, "MatchupOpponent")                                       \
-    X(MatchupStartResponseSection, "MatchupStartResponse")                             \
-    X(MatchupFinishRequestSection, "MatchupFinishRequest")                             \
-    X(MatchupDetailsSection, "MatchupDetails")                                         \
-    X(MatchupFinishResponseSection, "MatchupFinishResponse")                           \
-    X(MatchupGetActiveScorePoolListRequestSection, "MatchupGetActiveScorePoolListRequest") \
-    X(MatchupGetScorePoolListRequestSection, "MatchupGetScorePoolListRequest")         \
-    X(MatchupSeasonInfoRequestSection, "MatchupSeasonInfoRequest")                     \
-    X(MatchupSeasonInfoResponseSection, "MatchupSeasonInfoResponse")                   \
-    X(ScorePoolSection, "ScorePool")                                                   \
-    X(ScorePoolListSection, "ScorePoolList")                                           \
-    X(CreateNewsFeedEventSection, "CreateNewsFeedEvent")                               \
-    X(NewsFeedEventSection, "NewsFeedEvent")                                           \
+#define PLATFORMLIB_GAME_SERVER_DATA_SECTIONS(X)                                                             \
+    X(ScoreboardFilterSection, "ScoreboardFilter")                                                           \
+    X(ScoreboardListRequestSection, "ScoreboardListRequest")                                                 \
+    X(ScoreboardResultSection, "ScoreboardResult")                                                           \
+    X(ScoreboardResultListSection, "ScoreboardResultList")                                                   \
+    X(ScoreboardCreateRequestSection, "ScoreboardCreateRequest")                                             \
+    X(ScoreboardCreateResponseSection, "ScoreboardCreateResponse")                                           \
+    X(ScoreEntrySection, "ScoreEntry")                                                                       \
+    X(ScoreboardGetAllScoreResponseSection, "ScoreboardGetAllScoreResponse")                                 \
+    X(MatchupGetUserInfoRequestSection, "MatchupGetUserInfoRequest")                                         \
+    X(MatchupGetUserInfoResponseSection, "MatchupGetUserInfoResponse")                                       \
+    X(MatchupStartRequestSection, "MatchupStartRequest")                                                     \
+    X(MatchupOpponentSection, "MatchupOpponent")                                                             \
+    X(MatchupStartResponseSection, "MatchupStartResponse")                                                   \
+    X(MatchupFinishRequestSection, "MatchupFinishRequest")                                                   \
+    X(MatchupDetailsSection, "MatchupDetails")                                                               \
+    X(MatchupFinishResponseSection, "MatchupFinishResponse")                                                 \
+    X(MatchupGetActiveScorePoolListRequestSection, "MatchupGetActiveScorePoolListRequest")                   \
+    X(MatchupGetScorePoolListRequestSection, "MatchupGetScorePoolListRequest")                               \
+    X(MatchupSeasonInfoRequestSection, "MatchupSeasonInfoRequest")                                           \
+    X(MatchupSeasonInfoResponseSection, "MatchupSeasonInfoResponse")                                         \
+    X(ScorePoolSection, "ScorePool")                                                                         \
+    X(ScorePoolListSection, "ScorePoolList")                                                                 \
+    X(CreateNewsFeedEventSection, "CreateNewsFeedEvent")                                                     \
+    X(NewsFeedEventSection, "NewsFeedEvent")                                                                 \
     X(NewsFeedSection, "NewsFeedData")
 
 // Rows of the table above.

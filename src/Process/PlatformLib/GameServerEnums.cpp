@@ -5,8 +5,7 @@ namespace PlatformLib {
 // The order of each table is the order of GetValueList; a value's first name wins in
 // ToString.
 
-EnumScoreboardProperty::EnumScoreboardPropertyDescriptor::EnumScoreboardPropertyDescriptor()
-{
+EnumScoreboardProperty::EnumScoreboardPropertyDescriptor::EnumScoreboardPropertyDescriptor() {
     Add(ScoreboardProperty_Name, "Name");
     Add(ScoreboardProperty_Owner, "Owner");
     Add(ScoreboardProperty_Type, "Type");
@@ -30,8 +29,8 @@ EnumScoreboardProperty::EnumScoreboardPropertyDescriptor::EnumScoreboardProperty
     Add(ScoreboardProperty_Size, "Size");
 }
 
-EnumScoreboardFilterOperator::EnumScoreboardFilterOperatorDescriptor::EnumScoreboardFilterOperatorDescriptor()
-{
+EnumScoreboardFilterOperator::EnumScoreboardFilterOperatorDescriptor::
+    EnumScoreboardFilterOperatorDescriptor() {
     Add(ScoreboardFilterOperator_Equal, "Equal");
     Add(ScoreboardFilterOperator_NotEqual, "NotEqual");
     Add(ScoreboardFilterOperator_Greater, "Greater");
@@ -40,29 +39,25 @@ EnumScoreboardFilterOperator::EnumScoreboardFilterOperatorDescriptor::EnumScoreb
     Add(ScoreboardFilterOperator_SmallerOrEqual, "SmallerOrEqual");
 }
 
-EnumScoreboardVisibility::EnumScoreboardVisibilityDescriptor::EnumScoreboardVisibilityDescriptor()
-{
+EnumScoreboardVisibility::EnumScoreboardVisibilityDescriptor::EnumScoreboardVisibilityDescriptor() {
     Add(ScoreboardVisibility_Public, "Public");
     Add(ScoreboardVisibility_Friends, "Friends");
 }
 
-EnumScoreboardType::EnumScoreboardTypeDescriptor::EnumScoreboardTypeDescriptor()
-{
+EnumScoreboardType::EnumScoreboardTypeDescriptor::EnumScoreboardTypeDescriptor() {
     Add(ScoreboardType_Highest, "Highest");
     Add(ScoreboardType_Latest, "Latest");
     Add(ScoreboardType_Cumulative, "Cumulative");
 }
 
-EnumScoreboardResetType::EnumScoreboardResetTypeDescriptor::EnumScoreboardResetTypeDescriptor()
-{
+EnumScoreboardResetType::EnumScoreboardResetTypeDescriptor::EnumScoreboardResetTypeDescriptor() {
     Add(ScoreboardResetType_Permanent, "Permanent");
     Add(ScoreboardResetType_Periodic, "Periodic");
     Add(ScoreboardResetType_Tournament, "Tournament");
     Add(ScoreboardResetType_Matchup, "Matchup");
 }
 
-EnumScoreboardStatusFilter::EnumScoreboardStatusFilterDescriptor::EnumScoreboardStatusFilterDescriptor()
-{
+EnumScoreboardStatusFilter::EnumScoreboardStatusFilterDescriptor::EnumScoreboardStatusFilterDescriptor() {
     Add(ScoreboardStatusFilter_Finished, "Finished");
     Add(ScoreboardStatusFilter_Active, "Active");
     Add(ScoreboardStatusFilter_FinishedOrActive, "FinishedOrActive");
@@ -71,15 +66,13 @@ EnumScoreboardStatusFilter::EnumScoreboardStatusFilterDescriptor::EnumScoreboard
     Add(ScoreboardStatusFilter_All, "All");
 }
 
-EnumMatchupDifficulty::EnumMatchupDifficultyDescriptor::EnumMatchupDifficultyDescriptor()
-{
+EnumMatchupDifficulty::EnumMatchupDifficultyDescriptor::EnumMatchupDifficultyDescriptor() {
     Add(MatchupDifficulty_Easy, "Easy");
     Add(MatchupDifficulty_Normal, "Normal");
     Add(MatchupDifficulty_Hard, "Hard");
 }
 
-EnumConnectionType::EnumConnectionTypeDescriptor::EnumConnectionTypeDescriptor()
-{
+EnumConnectionType::EnumConnectionTypeDescriptor::EnumConnectionTypeDescriptor() {
     Add(GSConnectionType_None, "None");
     Add(GSConnectionType_2G, "2G");
     Add(GSConnectionType_3G, "3G");

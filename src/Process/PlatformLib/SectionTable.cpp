@@ -2,8 +2,7 @@
 
 namespace PlatformLib {
 
-bool RegisterSectionTable(const SectionTableEntry* rows, int count)
-{
+bool RegisterSectionTable(const SectionTableEntry* rows, int count) {
     if (count < 0 || (count > 0 && !rows))
         return false;
     for (int i = 0; i < count; ++i) {
@@ -20,8 +19,7 @@ bool RegisterSectionTable(const SectionTableEntry* rows, int count)
     return true;
 }
 
-int FindSectionTableMismatch(const SectionTableEntry* rows, int count)
-{
+int FindSectionTableMismatch(const SectionTableEntry* rows, int count) {
     for (int i = 0; i < count; ++i) {
         const SectionDesc* desc = rows[i].getDesc ? rows[i].getDesc() : nullptr;
         if (!desc || !rows[i].typeName || Qo::PureString(desc->name) != Qo::PureString(rows[i].typeName))

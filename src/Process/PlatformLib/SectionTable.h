@@ -10,7 +10,8 @@
 //         PLATFORMLIB_SECTION_TABLE_ROW(ScoreSection, "Score"),
 //         ...
 //     };
-//     static bool s_registered = PlatformLib::RegisterSectionTable(kRows, int(sizeof(kRows) / sizeof(kRows[0])));
+//     static bool s_registered = PlatformLib::RegisterSectionTable(kRows, int(sizeof(kRows) /
+//     sizeof(kRows[0])));
 
 #include "PlatformLib/Section.h"
 
@@ -32,4 +33,5 @@ int FindSectionTableMismatch(const SectionTableEntry* rows, int count);
 
 } // namespace PlatformLib
 
-#define PLATFORMLIB_SECTION_TABLE_ROW(Class, TypeName) {TypeName, &Class::GetDescStatic}
+#define PLATFORMLIB_SECTION_TABLE_ROW(Class, TypeName)                                                       \
+    { TypeName, &Class::GetDescStatic }

@@ -44,9 +44,10 @@ std::string Str(const Qo::PureString& s) {
 }
 
 TEST(GameServerSectionTable, ListsTheClassesInOrderUnderTheirTypeNames) {
-    std::vector<std::pair<std::string, std::string>> table;
-#define ROW(Class, TypeName) table.emplace_back(#Class, TypeName);
-    PLATFORMLIB_GAME_SERVER_DATA_SECTIONS(ROW)
+    // Rows as text, so that a table written with other classes or names is caught.
+#define ROW(Class, TypeName) {#Class, TypeName},
+    const std::vector<std::pair<std::string, std::string>> table = {
+        PLATFORMLIB_GAME_SERVER_DATA_SECTIONS(ROW)};
 #undef ROW
     EXPECT_EQ(table, kExpectedTable);
     EXPECT_EQ(PLATFORMLIB_GAME_SERVER_DATA_SECTION_COUNT, int(kExpectedTable.size()));

@@ -1,16 +1,10 @@
-// The stand-ins' data-section unit: the game-server data section table, expanded over the
-// stand-in classes, registered during static initialisation.
+// The stand-ins' data-section unit: the game-server data section table over the stand-in
+// classes, registered during static initialisation the way the real unit registers it.
 #include "PlatformLib/GameServerDataSections.h"
 #include "StandInSections.h"
 
 namespace standin {
 
-#define STANDIN_ROW(Class, TypeName) PLATFORMLIB_SECTION_TABLE_ROW(Class, TypeName),
-const PlatformLib::SectionTableEntry kSectionTable[] = {PLATFORMLIB_GAME_SERVER_DATA_SECTIONS(STANDIN_ROW)};
-#undef STANDIN_ROW
-const int kSectionTableCount = int(sizeof(kSectionTable) / sizeof(kSectionTable[0]));
-
-[[maybe_unused]] static bool s_registered =
-    PlatformLib::RegisterSectionTable(kSectionTable, kSectionTableCount);
+PLATFORMLIB_REGISTER_GAME_SERVER_DATA_SECTIONS(kSectionTable, kSectionTableCount)
 
 } // namespace standin

@@ -2,12 +2,13 @@
 
 // The game-server data sections in the order their unit registers them, each with the
 // type name it registers under: X(class, type name). The unit that defines the classes
-// expands it into its section table:
+// registers them, in this order, with
 //
-//     #define ROW(Class, TypeName) PLATFORMLIB_SECTION_TABLE_ROW(Class, TypeName),
-//     static const PlatformLib::SectionTableEntry kRows[] = {PLATFORMLIB_GAME_SERVER_DATA_SECTIONS(ROW)};
+//     PLATFORMLIB_REGISTER_GAME_SERVER_DATA_SECTIONS(kDataSections, kDataSectionCount)
 //
-// The game-server time and telemetry sections register with their own units.
+// which defines the table (an array of SectionTableEntry and its row count) and adds it to
+// the start-up table during static initialisation. The game-server time and telemetry
+// sections register with their own units.
 
 #include "PlatformLib/SectionTable.h"
 
@@ -40,3 +41,12 @@
 
 // Rows of the table above.
 #define PLATFORMLIB_GAME_SERVER_DATA_SECTION_COUNT 25
+
+#define PLATFORMLIB_GAME_SERVER_DATA_SECTION_ROW_(Class, TypeName)                                           \
+    PLATFORMLIB_SECTION_TABLE_ROW(Class, TypeName),
+
+#define PLATFORMLIB_REGISTER_GAME_SERVER_DATA_SECTIONS(Table, Count)                                         \
+    const PlatformLib::SectionTableEntry Table[] = {                                                         \
+        PLATFORMLIB_GAME_SERVER_DATA_SECTIONS(PLATFORMLIB_GAME_SERVER_DATA_SECTION_ROW_)};                   \
+    const int Count = int(sizeof(Table) / sizeof(Table[0]));                                                 \
+    [[maybe_unused]] static const bool Table##Registered = PlatformLib::RegisterSectionTable(Table, Count);

@@ -135,6 +135,10 @@ private:
     InputStream* openPlain(PureString path, bool mustSucceed);
     // A name as open_ and eopen_ take it: patched, or raw.
     InputStream* openName(PureString name, bool raw, bool mustSucceed);
+    // An entry of the package named before the bar at index bar of a patched path, the package
+    // opened through opener: 0 found, 1 missing (or not a memory file while plain files are
+    // disabled), 2 the package cannot be opened.
+    int packageEntryState(const String& path, const ConstString& root, int bar, FileSystem* opener);
     InputStream* openPath(PureString path, PureString root, const String& unmapped, bool mustSucceed);
     void fail();
 };

@@ -355,6 +355,25 @@ void FileSystem_General::close(InputStream& stream) {
 
 // ---- questions ----------------------------------------------------------------------------
 
+int FileSystem_General::packageEntryState(const String& path, const ConstString& root, int bar,
+                                          FileSystem* opener) {
+    const int rootLength = root.getLength() <= bar ? root.getLength() : 0;
+    const PureString packageName = path.subString(rootLength, bar - rootLength);
+    if (plainFilesDisabled) {
+        String packagePath;
+        ConstString packageRoot;
+        patchName(packageName, packagePath, packageRoot, nullptr);
+        if (!findMemoryFile(packagePath))
+            return 1;
+    }
+    Qop* node;
+    if (qopManager.eopen(packageName, node, opener) != 0)
+        return 2;
+    bool found = node->header->findEntry_(path.subString(bar + 1, path.getLength() - bar - 1)) != nullptr;
+    qopManager.close(*node);
+    return found ? 0 : 1;
+}
+
 bool FileSystem_General::exists(PureString name) {
     MutexLock lock(mutex);
     String path;
@@ -363,23 +382,8 @@ bool FileSystem_General::exists(PureString name) {
     if (findMemoryFile(path))
         return true;
     const int bar = indexOfBar(path);
-    if (bar >= 0) {
-        const int rootLength = root.getLength() <= bar ? root.getLength() : 0;
-        const PureString packageName = path.subString(rootLength, bar - rootLength);
-        if (plainFilesDisabled) {
-            String packagePath;
-            ConstString packageRoot;
-            patchName(packageName, packagePath, packageRoot, nullptr);
-            if (!findMemoryFile(packagePath))
-                return false;
-        }
-        Qop* node;
-        if (qopManager.eopen(packageName, node, this) != 0)
-            return false;
-        bool found = node->header->findEntry_(path.subString(bar + 1, path.getLength() - bar - 1)) != nullptr;
-        qopManager.close(*node);
-        return found;
-    }
+    if (bar >= 0)
+        return packageEntryState(path, root, bar, this) == 0;
     if (plainFilesDisabled)
         return false;
     File file(path);
@@ -395,23 +399,8 @@ int FileSystem_General::eexists(PureString name) {
     if (findMemoryFile(path))
         return 0;
     const int bar = indexOfBar(path);
-    if (bar >= 0) {
-        const int rootLength = root.getLength() <= bar ? root.getLength() : 0;
-        const PureString packageName = path.subString(rootLength, bar - rootLength);
-        if (plainFilesDisabled) {
-            String packagePath;
-            ConstString packageRoot;
-            patchName(packageName, packagePath, packageRoot, nullptr);
-            if (!findMemoryFile(packagePath))
-                return 1;
-        }
-        Qop* node;
-        if (qopManager.eopen(packageName, node, fileSystem) != 0)
-            return 2;
-        bool found = node->header->findEntry_(path.subString(bar + 1, path.getLength() - bar - 1)) != nullptr;
-        qopManager.close(*node);
-        return found ? 0 : 1;
-    }
+    if (bar >= 0)
+        return packageEntryState(path, root, bar, fileSystem); // through the global file system
     if (plainFilesDisabled)
         return 1;
     File file(path);

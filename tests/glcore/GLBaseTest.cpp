@@ -298,8 +298,9 @@ TEST_F(GLTargetTest, MultiSizeAboveTheLargestIsClampedOthersAreKept) {
     for (const Case& c : {Case{100, 8}, Case{8, 8}, Case{3, 3}, Case{0, 0}, Case{-5, 0}, Case{70000, 8}}) {
         EXPECT_EQ(Make<FixtureArrays>(c.requested)->size, c.stored) << c.requested;
     }
-    // A class without multi-sizes keeps the low 16 bits.
-    EXPECT_EQ(Make<FixtureBare>(65537)->size, 1);
+    // A class without multi-sizes or a declared bound is held to the 16-bit limit.
+    EXPECT_EQ(Make<FixtureBare>(65537)->size, 65535);
+    EXPECT_EQ(Make<FixtureBare>(-1)->size, 0);
 }
 
 TEST_F(GLTargetTest, InitializingAtCreationRunsPreMainAndPostOnceButNotGeometry) {

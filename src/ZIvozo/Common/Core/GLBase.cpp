@@ -7,6 +7,7 @@
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/Core/GLEngine.h"
 #include "ZIvozo/Common/Core/GLMemStat.h"
+#include "ZIvozo/Common/Core/GLUtils.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int InterfaceBase::GetNextInterfaceID() {
 
 GLTargetDesc::GLTargetDesc(const GLStr& name_)
     : registeredFlag(nullptr), typeIndex(-1), versionFrom(0), versionTo(0xFFFFFFFFu), name(name_),
-      createFunction(nullptr), isAbstract(1), noTypeManager(0), autoDumpOrder(0) {
+      createFunction(nullptr), isAbstract(1), noTypeManager(0), autoDumpOrder(0), maxSize(-1) {
     for (int i = 0; i < GLConstants::maxInterfaces; ++i)
         interfaceCasts[i] = &NullInterfaceCastFunction;
 }
@@ -94,6 +95,7 @@ void GLTargetDesc::CopyFrom(const GLTargetDesc& other) {
     propertyGroups = other.propertyGroups;
     for (int i = 0; i < GLConstants::maxInterfaces; ++i)
         interfaceCasts[i] = other.interfaceCasts[i];
+    maxSize = other.maxSize;
 }
 
 void GLTargetDesc::SetupFrom(const GLTargetDesc& base, bool* registered, const char* className,
@@ -125,6 +127,15 @@ int GLTargetDesc::GetMaxMultiSize() const {
             result = multiSizes[i];
     }
     return result;
+}
+
+int GLTargetDesc::GetSizeLimit() const {
+    const int largest = GetMaxMultiSize();
+    if (largest >= 0)
+        return largest < GLConstants::maxObjectSize ? largest : GLConstants::maxObjectSize;
+    if (maxSize >= 0)
+        return maxSize < GLConstants::maxObjectSize ? maxSize : GLConstants::maxObjectSize;
+    return GLConstants::maxObjectSize;
 }
 
 void GLTargetDesc::GroupProperties(const char* anchor, const char* member) {
@@ -188,6 +199,7 @@ void GLTargetDesc::Deinit() {
     propertyGroups.destroy();
     for (int i = 0; i < GLConstants::maxInterfaces; ++i)
         interfaceCasts[i] = &NullInterfaceCastFunction;
+    maxSize = -1;
 }
 
 GLStr GLTargetDesc::ElementName(const char* baseName, int number) {
@@ -379,14 +391,12 @@ void GLTarget::Setup(GLEngine* owner, GLTargetDesc* classDesc, int objectSize, c
         id = owner->Allocate(objectId.GetText(), unsigned(objectId.GetLength()));
     else
         id = objectId;
-    // A multi-size class never exceeds its largest size, so its save layout stays defined.
-    const int largest = desc->GetMaxMultiSize();
-    if (largest >= 0) {
-        if (objectSize > largest)
-            objectSize = largest;
-        if (objectSize < 0)
-            objectSize = 0;
-    }
+    // A size never exceeds its class's limit, so the save layout stays defined.
+    const int limit = desc->GetSizeLimit();
+    if (objectSize > limit)
+        objectSize = limit;
+    if (objectSize < 0)
+        objectSize = 0;
     size = (unsigned short)objectSize;
 
     connectionCount = desc->signals.count;
@@ -642,4 +652,272 @@ signed char GLTarget::RemoveRef() {
     if (refCount == 0)
         delete this;
     return count;
+}
+
+// ---- type initializer --------------------------------------------------------------------
+
+GLTypeInitializer& GLTypeInitializer::Get() {
+    static GLTypeInitializer initializer;
+    return initializer;
+}
+
+void GLTypeInitializer::Register(GLTypeRegistrarFunction registrar) {
+    if (m_Count >= GLConstants::maxTypeRegistrars)
+        Qo::fatal("GLTypeInitializer: more table-logic classes than registrar slots");
+    m_Registrars[m_Count++] = registrar;
+}
+
+bool GLTypeInitializer::RegisterList(const GLTypeRegistrar* list, int count) {
+    GLTypeInitializer& initializer = Get();
+    for (int i = 0; i < count; ++i) {
+        initializer.Register(list[i].getDesc);
+        if (list[i].registered)
+            *list[i].registered = true;
+    }
+    return true;
+}
+
+void GLTypeInitializer::InitializeTypes() {
+    if (m_Done)
+        return;
+    GLProfiler profiler;
+    profiler.Start("Initializing types", false);
+    for (int i = 0; i < m_Count; ++i)
+        m_Registrars[i]();
+    GLMap<GLStr, GLTargetDesc*>& map = GLTarget::GetRegistry().GetMap();
+    map.Sort();
+    // Type indices follow the names' byte order, not the registration order.
+    for (int i = 0; i < map.GetCount(); ++i)
+        map[i].value->typeIndex = i;
+    profiler.Stop("Types", m_Count);
+}
+
+// ---- types by name -----------------------------------------------------------------------
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Digits saturate instead of overflowing; sizes are clamped on creation anyway.
+int DigitsValue(const char* text, int n) {
+    int value = 0;
+    for (int i = 0; i < n; ++i) {
+        const int digit = text[i] - '0';
+        value = value > (0x7FFFFFFF - digit) / 10 ? 0x7FFFFFFF : value * 10 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+void GLTarget::ParseTypeName(const GLStr& name, GLStr& base, GLStr& alternative, int& count) {
+    const char* text = name.GetText();
+    const int n = name.GetLength();
+    int x = -1;
+    for (int i = n - 1; i >= 0; --i) {
+        if (text[i] == 'X') {
+            x = i;
+            break;
+        }
+    }
+    count = 0;
+    if (x >= 1) {
+        int end = x + 1;
+        while (end < n && IsDigit(text[end]))
+            ++end;
+        if (end == x + 1) {
+            base = name;
+            alternative = name;
+            return;
+        }
+        count = DigitsValue(text + x + 1, end - x - 1);
+        if (end == n) {
+            base = GLStr::Ref(text, x);
+            alternative = GLStr::Ref(text, x + 1);
+            return;
+        }
+        // Prefix, tail, "X".
+        const int tail = n - end;
+        const int length = x + tail + 1;
+        Qo::DynamicArray<char> buffer;
+        buffer.resize(length);
+        std::memcpy(buffer.items, text, size_t(x));
+        std::memcpy(buffer.items + x, text + end, size_t(tail));
+        buffer[length - 1] = 'X';
+        alternative.Clear();
+        alternative.Set(buffer.items, unsigned(length));
+        base.Clear();
+        base.Set(buffer.items, unsigned(length - 1));
+        return;
+    }
+    int start = n;
+    while (start > 0 && IsDigit(text[start - 1]))
+        --start;
+    if (start == n) {
+        base = name;
+        alternative = name;
+        return;
+    }
+    count = DigitsValue(text + start, n - start);
+    base = GLStr::Ref(text, start);
+    alternative = base;
+}
+
+bool GLTarget::FindType(const GLStr& name, GLTargetDesc*& found, int& count) {
+    GLStr base;
+    GLStr alternative;
+    ParseTypeName(name, base, alternative, count);
+    GLTypeMap& registry = GetRegistry();
+    found = registry.Find(name);
+    if (!found)
+        found = registry.Find(alternative);
+    if (!found)
+        found = registry.Find(base);
+    if (!found)
+        return false;
+    if (count == 0 && found->multiSizes.count > 0)
+        count = found->multiSizes[0];
+    return true;
+}
+
+int GLTarget::FindTypeIndex(const GLStr& name) {
+    GLTargetDesc* found = GetRegistry().Find(name);
+    return found ? found->typeIndex : -1;
+}
+
+GLTarget* GLTarget::Create(GLEngine* owner, const GLStr& typeName, const GLStr& objectId, bool initialize) {
+    if (!owner)
+        return nullptr;
+    GLTargetDesc* found = nullptr;
+    int count = 0;
+    if (!FindType(typeName, found, count) || !found->createFunction)
+        return nullptr;
+    return found->createFunction(owner, found, count, objectId, initialize);
+}
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+GLStr Trimmed(const char* text, int begin, int end) {
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return GLStr::Ref(text + begin, end - begin);
+}
+
+GLTarget* ParseText(GLEngine* owner, const char* text, int n) {
+    if (!owner || !text)
+        return nullptr;
+    int open = -1;
+    int close = -1;
+    for (int i = 0; i < n; ++i) {
+        if (text[i] == '[' && open < 0)
+            open = i;
+        if (text[i] == ']') {
+            close = i;
+            break;
+        }
+    }
+    if (open < 0 || close < 0)
+        return nullptr;
+    // The id runs from "]" to the "=" of the head line (or to the line's end).
+    int end = close + 1;
+    while (end < n && text[end] != '=' && text[end] != '\n')
+        ++end;
+    const GLStr type = Trimmed(text, open + 1, close);
+    const GLStr idRef = Trimmed(text, close + 1, end);
+    if (type.IsEmpty())
+        return nullptr;
+    // An owned id: the new object copies it into the engine.
+    GLStr objectId;
+    objectId.Set(idRef.GetText(), unsigned(idRef.GetLength()));
+    return GLTarget::Create(owner, type, objectId, true);
+}
+
+} // namespace
+
+GLTarget* GLTarget::Parse(GLEngine* owner, const char* text) {
+    return text ? ParseText(owner, text, int(std::strlen(text))) : nullptr;
+}
+
+GLTarget* GLTarget::Parse(GLEngine* owner, const GLStr& text) {
+    return ParseText(owner, text.GetText(), text.GetLength());
+}
+
+void GLTarget::DuplicateCheck(const GLStr& objectId) {
+    if (engine)
+        engine->SetItemOwner(*this, objectId, engine->GetDiridVersion() < 7);
+}
+
+// ---- connections -------------------------------------------------------------------------
+
+GLConnector* GLConnector::GetEmpty() {
+    static GLConnector empty;
+    return &empty;
+}
+
+void GLConnector::_Call(GLTarget*, const void* value) const {
+    if (!target)
+        return;
+    const GLTargetDesc* classDesc = target->desc;
+    if (!classDesc || slot >= unsigned(classDesc->slots.count))
+        return;
+    GLEngine* owner = target->engine;
+    if (owner && !owner->EnterDelivery())
+        return;
+    classDesc->slots.items[slot].handler._Call(target, value);
+    if (owner)
+        owner->LeaveDelivery();
+}
+
+GLConnector* GLTarget::GetConnection(unsigned signalIndex) {
+    if (signalIndex >= unsigned(connectionCount) || !engine)
+        return GLConnector::GetEmpty();
+    const unsigned short position = connections[signalIndex];
+    Qo::DynamicArray<GLConnector>& connectors = engine->GetConnectors();
+    if (position == GLConstants::noConnection || position >= unsigned(connectors.count))
+        return GLConnector::GetEmpty();
+    return &connectors.items[position];
+}
+
+void GLTarget::EmitSignal(int signalIndex) {
+    static const long long zero = 0;
+    GetConnection(unsigned(signalIndex))->_Call(this, &zero);
+}
+
+bool GLTarget::Connect(GLTarget* source, const GLSignalDesc& signal, GLTarget* target, const GLSlotDesc& slot,
+                       unsigned connectorIndex) {
+    if (!source || !target || !source->engine || signal.index < 0 || slot.index < 0)
+        return false;
+    if (signal.index >= source->connectionCount || !target->desc || slot.index >= target->desc->slots.count)
+        return false;
+    Qo::DynamicArray<GLConnector>& connectors = source->engine->GetConnectors();
+    // The table entries are 16-bit and 0xFFFF means none.
+    if (connectors.count >= GLConstants::maxConnectors)
+        return false;
+    connectors.add(GLConnector(target, (unsigned short)signal.index, (unsigned short)slot.index));
+    source->connections[signal.index] = (unsigned short)connectorIndex;
+    return true;
+}
+
+bool GLTarget::Connect(GLTarget* source, const GLStr& signalName, GLTarget* target, const GLStr& slotName,
+                       unsigned connectorIndex) {
+    if (!source || !target || !source->desc || !target->desc)
+        return false;
+    const GLSignalDesc signal = source->GetSignal(source->FindSignal(signalName));
+    const GLSlotDesc slot = target->GetSlot(target->FindSlot(slotName));
+    return Connect(source, signal, target, slot, connectorIndex);
+}
+
+bool GLTarget::Connect(GLTarget* source, int signalIndex, GLTarget* target, int slotIndex,
+                       unsigned connectorIndex) {
+    if (!source || !target || !source->desc || !target->desc)
+        return false;
+    return Connect(source, source->GetSignal(signalIndex), target, target->GetSlot(slotIndex), connectorIndex);
 }

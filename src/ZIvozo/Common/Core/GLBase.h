@@ -288,6 +288,11 @@ public:
                        int s13 = -1, int s14 = -1, int s15 = -1);
     // The largest accepted size, -1 for a class without sizes.
     int GetMaxMultiSize() const;
+    // The bound of a class with fixed arrays but no multi-sizes (inherited).
+    void SetMaxSize(int bound) { maxSize = bound; }
+    // What Create clamps a size to: the largest multi-size, else the declared bound, else
+    // the 16-bit limit.
+    int GetSizeLimit() const;
     void GroupProperties(const char* anchor, const char* member);
     // Orders the properties so that grouped arrays are listed element by element.
     void SortProperties();
@@ -369,6 +374,8 @@ public:
     // Groups of this class only; never inherited.
     Qo::DynamicArray<PropertyPair> propertyGroups;
     GLInterfaceCastFunction interfaceCasts[GLConstants::maxInterfaces];
+    // -1 when the class declares no bound of its own.
+    int maxSize;
 
 private:
     template <auto S, auto G, class T, bool indexed> static void CheckAccessors() {
@@ -402,6 +409,77 @@ public:
 
 private:
     GLMap<GLStr, GLTargetDesc*> m_Map;
+};
+
+// One signal-to-slot connection, kept in the engine's connector list.
+class GLConnector {
+public:
+    GLConnector() : target(nullptr), signal(0), slot(0) {}
+    // The fourth argument is not kept.
+    GLConnector(GLTarget* target_, unsigned short signal_, unsigned short slot_, unsigned = 0)
+        : target(target_), signal(signal_), slot(slot_) {}
+
+    // Runs the target's slot handler with the value, synchronously. Deliveries nest; one
+    // nested deeper than the engine's bound is dropped. The sender is not used.
+    void _Call(GLTarget* sender, const void* value) const;
+
+    // No target: delivering through it does nothing.
+    static GLConnector* GetEmpty();
+
+    GLTarget* target;
+    unsigned short signal;
+    unsigned short slot;
+};
+
+QO_DECLARE_RELOCATABLE(GLConnector)
+
+// A class's GetDescStatic.
+typedef GLTargetDesc* (*GLTypeRegistrarFunction)();
+
+// One entry of a source file's registration list.
+struct GLTypeRegistrar {
+    GLTypeRegistrarFunction getDesc;
+    bool* registered;
+    const char* className;
+};
+
+// GL_TYPE_REGISTRAR(Timer) in a source file's list of classes.
+#define GL_TYPE_REGISTRAR(Class) GLTypeRegistrar{&Class::GetDescStatic, &Class::m_##Class##Registered, #Class}
+
+// Enters a file's list at start-up, in list order. The list is an explicit array so that
+// its order (which feeds the save layout) is fixed in code:
+//
+//     static const GLTypeRegistrar logicObjectsA[] = {GL_TYPE_REGISTRAR(Timer), ...};
+//     GL_REGISTER_TYPES(logicObjectsA);
+#define GL_REGISTER_TYPES(list)                                                                             \
+    static const bool list##Entered =                                                                        \
+        GLTypeInitializer::RegisterList(list, int(sizeof(list) / sizeof((list)[0])))
+
+// The registrars of every table-logic class, entered before main; the first engine builds
+// and sorts the descriptors.
+class GLTypeInitializer {
+public:
+    static GLTypeInitializer& Get();
+
+    // Appends a registrar; beyond the capacity the program stops.
+    void Register(GLTypeRegistrarFunction registrar);
+    // Appends each entry's registrar in order and sets its class's flag. Answers true.
+    static bool RegisterList(const GLTypeRegistrar* list, int count);
+    // Builds every registered class's descriptor, sorts the registry and numbers the
+    // classes by name. Repeating it changes nothing.
+    void InitializeTypes();
+
+    int GetCount() const { return m_Count; }
+    GLTypeRegistrarFunction GetRegistrar(int index) const {
+        return index >= 0 && index < m_Count ? m_Registrars[index] : nullptr;
+    }
+
+private:
+    GLTypeInitializer() : m_Count(0), m_Done(0) {}
+
+    GLTypeRegistrarFunction m_Registrars[GLConstants::maxTypeRegistrars];
+    int m_Count;
+    unsigned char m_Done;
 };
 
 class GLTarget {
@@ -459,6 +537,42 @@ public:
     // Enters a set-up descriptor into the registry (groups applied, class chain completed).
     static bool RegisterTarget(GLTargetDesc* desc);
     static GLTypeMap& GetRegistry();
+
+    // ---- types by name -----------------------------------------------------------------
+    // Splits "DiverterX16" into Diverter / DiverterX / 16 and "Timer3" into Timer / Timer
+    // / 3. The parts refer into name, or are built in the global allocator.
+    static void ParseTypeName(const GLStr& name, GLStr& base, GLStr& alternative, int& count);
+    // The class of a type name (full name, then alternative, then base) and its size;
+    // false with desc null when none matches.
+    static bool FindType(const GLStr& name, GLTargetDesc*& desc, int& count);
+    // The typeIndex of exactly the name, -1 when there is none.
+    static int FindTypeIndex(const GLStr& name);
+    // A new object of the named type, null for an unknown or abstract type.
+    static GLTarget* Create(GLEngine* engine, const GLStr& typeName, const GLStr& id, bool initialize);
+    // A new initialized object from the head of a ToString text ("[type]id = ...").
+    static GLTarget* Parse(GLEngine* engine, const char* text);
+    static GLTarget* Parse(GLEngine* engine, const GLStr& text);
+    // Offers the id to the engine's item owner.
+    void DuplicateCheck(const GLStr& objectId);
+
+    // ---- connections -------------------------------------------------------------------
+    // The connector of a signal; the empty connector when it is unconnected or the index
+    // is out of range. Never null.
+    GLConnector* GetConnection(unsigned signalIndex);
+    // Appends a connector to the source's engine and points the source's table entry at
+    // connectorIndex (the number of connectors the engine had). Answers false, changing
+    // nothing, for a missing object, signal or slot, or when the engine is full.
+    static bool Connect(GLTarget* source, const GLSignalDesc& signal, GLTarget* target, const GLSlotDesc& slot,
+                        unsigned connectorIndex);
+    static bool Connect(GLTarget* source, const GLStr& signalName, GLTarget* target, const GLStr& slotName,
+                        unsigned connectorIndex);
+    static bool Connect(GLTarget* source, int signalIndex, GLTarget* target, int slotIndex,
+                        unsigned connectorIndex);
+    // Emits: the value travels as a pointer; a void signal passes a pointer to a 64-bit 0.
+    void EmitSignal(int signalIndex, const void* value) { GetConnection(unsigned(signalIndex))->_Call(this, value); }
+    void EmitSignal(int signalIndex);
+    template <class T> void EmitValue(int signalIndex, const T& value) { EmitSignal(signalIndex, &value); }
+
     // True when a class of the descriptor's chain has the name.
     static bool IsInstanceOf(const GLTargetDesc* desc, const Qo::PureString& name);
 

@@ -53,4 +53,48 @@ constexpr unsigned char nullStringLength = 255;
 // Memory statistics measure a value in a scratch area of this size.
 constexpr int memStatScratchBytes = 65536;
 
+// ---- engine, registry, connections and queues -------------------------------------------
+
+// Registrars the type initializer holds; one more is a programming error.
+constexpr int maxTypeRegistrars = 1024;
+// Room the type registry reserves.
+constexpr int typeMapReserve = 256;
+// Objects the table host builds its engine for, and what the logic-file readers reserve.
+constexpr int engineObjectCapacity = 10000;
+constexpr int readerObjectReserve = 8192;
+// An object index is 16-bit signed.
+constexpr int maxObjects = 32767;
+// A connection-table entry is 16-bit and 0xFFFF means none.
+constexpr int maxConnectors = 65535;
+// Signal deliveries nested deeper than this are dropped, so a loop of connections ends.
+constexpr int maxSignalDepth = 256;
+// The size a class without a declared maximum is clamped to.
+constexpr int maxObjectSize = 65535;
+// Room the engine's per-class and per-interface lists reserve.
+constexpr int typeManagerReserve = 1024;
+constexpr int interfaceMapReserve = 128;
+
+// Processing queues.
+constexpr int queueLightControllers = 0;
+constexpr int queueDebugKeys = 1;
+constexpr int queueResourceInterfaces = 2;
+constexpr int queueSounds = 3;
+constexpr int queueElements = 4;
+constexpr int queueControllerInterfaces = 5;
+constexpr int queueSensors = 6;
+constexpr int queueTimers = 7;
+constexpr int queueMechanics = 8;
+constexpr int queueCount = 9;
+// The queues a table runs each frame, in order; debug keys and mechanics are not run.
+constexpr int frameQueueCount = 7;
+constexpr int frameQueueOrder[frameQueueCount] = {queueControllerInterfaces, queueTimers, queueSensors,
+                                                  queueElements, queueLightControllers,
+                                                  queueResourceInterfaces, queueSounds};
+
+// ---- text logic files and enumerations ---------------------------------------------------
+
+// The two on-screen button types that only one brand's tables use (labels 5 and 6).
+constexpr const char* osbCustomLabel1 = "Custom1";
+constexpr const char* osbCustomLabel2 = "Custom2";
+
 } // namespace GLConstants

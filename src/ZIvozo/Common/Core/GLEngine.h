@@ -1,18 +1,201 @@
 #pragma once
 
 // The owner of one table's logic. Every string the readers keep and every object of the
-// table lives in the engine's 64 KiB blocks and goes with the engine.
+// table lives in the engine's 64 KiB blocks and goes with the engine. The engine keeps the
+// objects by index, key, class and interface, the connections between them, the reset
+// order and the processing queues.
 
+#include "PlatformLib/HashMap.h"
+#include "Qo/Array.h"
+#include "Qo/Delegate.h"
+#include "Qo/Random.h"
+#include "Qo/String.h"
+#include "ZIvozo/Common/Core/GLBase.h"
+#include "ZIvozo/Common/Core/GLProcessable.h"
 #include "ZIvozo/Common/Core/GLString.h"
 #include "ZIvozo/Common/Core/GLobalMemoryHolder.h"
+
+class DataBufferIOHandler;
+class GLResourceOwner;
+
+// One connection as the text reader parsed it.
+struct GLConnectionDesc {
+    unsigned short sourceObject;
+    unsigned short signal;
+    unsigned short destinationObject;
+    unsigned short slot;
+};
+
+template <class K, class V> struct GLMultiMapEntry {
+    int sequence;
+    K key;
+    V value;
+};
+
+template <class K, class V> class GLMultiMap;
+
+// The values of one key in insertion order. An insertion made while iterating sorts the map
+// again; the iterator resumes by sequence number, so it repeats nothing.
+template <class K, class V> class GLMultiMapIterator {
+public:
+    GLMultiMapIterator() : m_Map(nullptr), m_Sequence(0), m_Key() {}
+    GLMultiMapIterator(GLMultiMap<K, V>* map, const K& key);
+
+    // The next value of the key; false when they are exhausted.
+    bool GetNext(V& out);
+
+private:
+    GLMultiMap<K, V>* m_Map;
+    int m_Sequence;
+    K m_Key;
+};
+
+// Many values per key, sorted on demand by key and then by insertion order.
+template <class K, class V> class GLMultiMap {
+public:
+    typedef GLMultiMapEntry<K, V> Entry;
+
+    GLMultiMap() : m_Unsorted(false) {}
+    virtual Qo::String KeyToString(const K&) { return Qo::String(); }
+    virtual Qo::String ValueToString(const V&) { return Qo::String(); }
+    virtual ~GLMultiMap() {}
+
+    void Reserve(int n) { m_Entries.reserve(n); }
+    void Add(const K& key, const V& value) {
+        Entry& entry = m_Entries.add();
+        entry.sequence = m_Entries.count - 1;
+        entry.key = key;
+        entry.value = value;
+        m_Unsorted = true;
+    }
+    void Sort();
+    // The first position holding the key, -1 when there is none.
+    int FindFirst(const K& key);
+    GLMultiMapIterator<K, V> GetIterator(const K& key) { return GLMultiMapIterator<K, V>(this, key); }
+
+    int GetCount() const { return m_Entries.count; }
+    const Entry& operator[](int index) const { return m_Entries[index]; }
+    void Clear() {
+        m_Entries.removeAll();
+        m_Unsorted = false;
+    }
+
+private:
+    static int Compare(const Entry& a, const Entry& b);
+
+    Qo::DynamicArray<Entry> m_Entries;
+    bool m_Unsorted;
+};
+
+// Objects by their class's typeIndex; an object is listed under its class and each
+// registered base.
+class GLTypeManager : public GLMultiMap<int, GLTarget*> {
+public:
+    GLTypeManager();
+    Qo::String KeyToString(const int& typeIndex) override;
+    Qo::String ValueToString(GLTarget* const& target) override;
+    // One entry per descriptor of the object's class chain.
+    void Register(GLTarget* target);
+};
+
+// Objects by the interface names of their class. Filled only.
+class GLInterfaceMap : public GLMultiMap<GLStr, GLTarget*> {
+public:
+    GLInterfaceMap();
+    Qo::String KeyToString(const GLStr& name) override;
+    Qo::String ValueToString(GLTarget* const& target) override;
+};
 
 class GLEngine : public GLBlockAllocator {
 public:
     // The object capacity, the compatibility version of the table's logic and its debug
     // version (above 1, object references are checked strictly).
     GLEngine(int objectCapacity, int diridVersion, int debugVersion);
+    // DestroyGeometry, then every object's destructors in index order, then the blocks.
     ~GLEngine() override;
 
+    // ---- virtual operations, in this order ---------------------------------------------
+    virtual GLStr GetID();
+    // Both clocks to 0, then every object's Reset in reset-list order.
+    virtual void Reset();
+    virtual void AddToLoadRepository(Qo::PureString, Qo::PureString);
+    virtual void PreInitialize();
+    virtual void InitializeGeometry();
+    virtual void DestroyGeometry();
+    virtual void Initialize();
+    // Then builds the reset list.
+    virtual void PostInitialize();
+    // AutoDump of every object by class auto-dump order, then type index, then object
+    // index; then Dump.
+    virtual void DumpState();
+    virtual void PreProcess(float) {}
+    virtual void Process(float) {}
+    virtual void PostProcess(float) {}
+    virtual bool CheckUserFlag(GLStr) { return false; }
+    virtual void Dump() {}
+
+    // ---- objects -------------------------------------------------------------------------
+    // Appends the object (its objectIndex becomes its position), keys it (overwriting),
+    // lists it by class and interface. Answers the object; null, changing nothing, for a
+    // null object or when the 16-bit index range is used up.
+    GLTarget* AddObject(GLTarget* target, const GLStr& key);
+    // Creates the object by type name and adds it; null for an unknown type.
+    GLTarget* AddObject(const GLStr& type, const GLStr& key, const GLStr& id, bool initialize);
+    GLTarget* FindObjectByShortID(const GLStr& key);
+    GLTarget* FindObjectByID(const GLStr& id);
+    GLTarget* GetObject(unsigned index) const {
+        return index < unsigned(m_Objects.count) ? m_Objects[int(index)] : nullptr;
+    }
+    int GetObjectCount() const { return m_Objects.count; }
+    // Readers: room for n objects and a key map re-initialized for n entries.
+    void ReserveObjects(int n);
+    bool SetItemOwner(const GLTarget&, const GLStr&, bool) { return true; }
+
+    GLTypeManager& GetTypeManager() { return m_TypeManager; }
+    GLInterfaceMap& GetInterfaceMap() { return m_InterfaceMap; }
+    // Objects of the class with that name (and of its registered subclasses), in
+    // registration order.
+    GLMultiMapIterator<int, GLTarget*> GetIterator(const GLStr& className);
+    GLTarget* GetSingleton(const GLStr& className, bool);
+
+    // ---- connections -----------------------------------------------------------------
+    Qo::DynamicArray<GLConnector>& GetConnectors() { return m_Connectors; }
+    int GetConnectorCount() const { return m_Connectors.count; }
+    Qo::DynamicArray<GLConnectionDesc>& GetConnectionDescs() { return m_ConnectionDescs; }
+    // Signal nesting: false (and one warning per engine) when the bound is reached.
+    bool EnterDelivery();
+    void LeaveDelivery() { --m_DeliveryDepth; }
+    int GetDeliveryDepth() const { return m_DeliveryDepth; }
+    int GetDroppedDeliveries() const { return m_DroppedDeliveries; }
+
+    // ---- reset ---------------------------------------------------------------------------
+    // Object indices by ascending resetOrder, ties in index order.
+    void CreateResetList();
+    const Qo::DynamicArray<unsigned short>& GetResetList() const { return m_ResetList; }
+
+    // ---- processing ------------------------------------------------------------------------
+    // Creates queues up to n as needed. n is a queue number of the code (0 to 8).
+    ProcessableQueue* GetProcessableQueue(GLProcessableType n);
+    int GetProcessableQueueCount() const { return m_Queues.count; }
+    void EnableProcessable(GLProcessableBase* p);
+    void ProcessQueue(GLProcessableType n, float dt);
+    // Every queue emptied, positions -1 (before a load).
+    void ClearProcessableQueues();
+    void AddPostLoadCallback(const Qo::Delegate<void()>& callback) { m_PostLoadCallbacks.add(callback); }
+    Qo::DynamicArray<Qo::Delegate<void()>>& GetPostLoadCallbacks() { return m_PostLoadCallbacks; }
+
+    // ---- resource owners -----------------------------------------------------------------
+    Qo::DynamicArray<GLResourceOwner*>& GetResourceOwners() { return m_ResourceOwners; }
+    unsigned GetResourceOwnerCRC();
+    Qo::String GetResourceOwnerUsageReport();
+
+    // ---- save state --------------------------------------------------------------------
+    void Save(DataBufferIOHandler& io);
+    bool Load(DataBufferIOHandler& io, bool restoreClock);
+    unsigned long long GetSerialisationPassId() const { return m_SerialisationPassId; }
+    void SetSerialisationPassId(unsigned long long id) { m_SerialisationPassId = id; }
+
+    // ---- fields ----------------------------------------------------------------------------
     const GLStr& GetName() const { return m_Name; }
     void SetName(const GLStr& name) { m_Name = name; }
     int GetObjectCapacity() const { return m_ObjectCapacity; }
@@ -24,6 +207,18 @@ public:
     // setting; clear, they ask for English.
     bool GetLocalizedTexts() const { return m_LocalizedTexts; }
     void SetLocalizedTexts(bool localized) { m_LocalizedTexts = localized; }
+    float GetTime() const { return m_Time; }
+    void SetTime(float time) { m_Time = time; }
+    float GetTotalTime() const { return m_TotalTime; }
+    void SetTotalTime(float time) { m_TotalTime = time; }
+    // Both clocks forward by dt.
+    void AdvanceTime(float dt) {
+        m_Time += dt;
+        m_TotalTime += dt;
+    }
+    Qo::GoodRandom& GetRandom() { return m_Random; }
+    void SetRandomSeed(int seed);
+    int GetRandomSeed() const { return m_RandomSeed; }
 
 private:
     GLStr m_Name;
@@ -31,5 +226,95 @@ private:
     int m_DiridVersion;
     int m_DebugVersion;
     unsigned m_SaveVersion;
+    GLTypeManager m_TypeManager;
+    Qo::DynamicArray<GLTarget*> m_Objects;
+    Qo::DynamicArray<unsigned short> m_ResetList;
+    PlatformLib::HashMap<GLStr, GLTarget*> m_KeyMap;
+    Qo::DynamicArray<GLConnector> m_Connectors;
+    GLInterfaceMap m_InterfaceMap;
+    // Owned; pointers so that a queue stays put while another is created during a walk.
+    Qo::DynamicArray<ProcessableQueue*> m_Queues;
+    Qo::DynamicArray<GLResourceOwner*> m_ResourceOwners;
+    Qo::DynamicArray<GLConnectionDesc> m_ConnectionDescs;
+    Qo::DynamicArray<Qo::Delegate<void()>> m_PostLoadCallbacks;
+    float m_Time;
+    float m_TotalTime;
+    unsigned long long m_SerialisationPassId;
     bool m_LocalizedTexts;
+    Qo::GoodRandom m_Random;
+    int m_RandomSeed;
+    int m_DeliveryDepth;
+    int m_DroppedDeliveries;
 };
+
+// ---- GLMultiMap ----------------------------------------------------------------------------
+
+template <class K, class V> int GLMultiMap<K, V>::Compare(const Entry& a, const Entry& b) {
+    const int c = GLDefaultCompare<K>::compare(a.key, b.key);
+    if (c != 0)
+        return c;
+    return a.sequence < b.sequence ? -1 : (a.sequence > b.sequence ? 1 : 0);
+}
+
+template <class K, class V> void GLMultiMap<K, V>::Sort() {
+    if (!m_Unsorted)
+        return;
+    // Insertion into the sorted prefix: entries arrive mostly in order.
+    for (int i = 1; i < m_Entries.count; ++i) {
+        if (Compare(m_Entries[i - 1], m_Entries[i]) <= 0)
+            continue;
+        Entry moving = m_Entries[i];
+        int j = i;
+        while (j > 0 && Compare(m_Entries[j - 1], moving) > 0) {
+            m_Entries[j] = m_Entries[j - 1];
+            --j;
+        }
+        m_Entries[j] = moving;
+    }
+    m_Unsorted = false;
+}
+
+template <class K, class V> int GLMultiMap<K, V>::FindFirst(const K& key) {
+    Sort();
+    int lo = 0;
+    int hi = m_Entries.count;
+    while (lo < hi) {
+        const int mid = lo + ((hi - lo) >> 1);
+        if (GLDefaultCompare<K>::compare(m_Entries[mid].key, key) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < m_Entries.count && GLDefaultCompare<K>::compare(m_Entries[lo].key, key) == 0)
+        return lo;
+    return -1;
+}
+
+template <class K, class V>
+GLMultiMapIterator<K, V>::GLMultiMapIterator(GLMultiMap<K, V>* map, const K& key)
+    : m_Map(map), m_Sequence(0), m_Key(key) {
+    const int first = map ? map->FindFirst(key) : -1;
+    if (first < 0)
+        m_Map = nullptr;
+    else
+        m_Sequence = (*map)[first].sequence;
+}
+
+template <class K, class V> bool GLMultiMapIterator<K, V>::GetNext(V& out) {
+    if (!m_Map)
+        return false;
+    const int first = m_Map->FindFirst(m_Key);
+    if (first < 0)
+        return false;
+    int i = first;
+    while (i < m_Map->GetCount() && GLDefaultCompare<K>::compare((*m_Map)[i].key, m_Key) == 0 &&
+           (*m_Map)[i].sequence < m_Sequence)
+        ++i;
+    if (i >= m_Map->GetCount() || GLDefaultCompare<K>::compare((*m_Map)[i].key, m_Key) != 0) {
+        m_Map = nullptr;
+        return false;
+    }
+    out = (*m_Map)[i].value;
+    m_Sequence = (*m_Map)[i].sequence + 1;
+    return true;
+}

@@ -11,7 +11,7 @@ constexpr unsigned maxShortLength = 255;
 // ---- DataBuffer --------------------------------------------------------------------------
 
 DataBuffer::DataBuffer(unsigned size)
-    : m_Data(size ? new unsigned char[size] : nullptr), m_Size(size), m_Filled(false) {}
+    : m_Data(size ? new unsigned char[size] : nullptr), m_Size(size), m_Filled(false), m_Capacity(size) {}
 
 DataBuffer::~DataBuffer() {
     delete[] m_Data;

@@ -26,6 +26,10 @@ public:
     unsigned char* GetData() { return m_Data; }
     const unsigned char* GetData() const { return m_Data; }
     unsigned GetSize() const { return m_Size; }
+    // The bytes allocated; the size can be set anywhere up to it (the length of what a
+    // writer put there) and back.
+    unsigned GetCapacity() const { return m_Capacity; }
+    void SetSize(unsigned size) { m_Size = size < m_Capacity ? size : m_Capacity; }
     bool IsFilled() const { return m_Filled; }
     void SetFilled(bool filled) { m_Filled = filled; }
 
@@ -33,6 +37,7 @@ private:
     unsigned char* m_Data;
     unsigned m_Size;
     bool m_Filled;
+    unsigned m_Capacity;
 };
 
 class DataBufferIOHandler {

@@ -80,6 +80,18 @@ public:
         return -1;
     }
 
+    // Same entries in the same stored order.
+    bool operator==(const GLMap& other) const {
+        if (m_Entries.count != other.m_Entries.count)
+            return false;
+        for (int i = 0; i < m_Entries.count; ++i) {
+            if (!(m_Entries.items[i].key == other.m_Entries.items[i].key) ||
+                !(m_Entries.items[i].value == other.m_Entries.items[i].value))
+                return false;
+        }
+        return true;
+    }
+
     bool IsUnsorted() const { return m_Unsorted; }
     int GetCount() const { return m_Entries.count; }
     Entry& operator[](int index) { return m_Entries[index]; }

@@ -1,0 +1,24 @@
+#pragma once
+
+// Numbers of the logic save formats and the binary logic file that the engine, the
+// permanent storage and the test-only writers agree on.
+
+#include "ZIvozo/Common/Core/GLConstants.h"
+
+namespace GLConstants {
+
+// The save version a table writes; versions up to the legacy threshold check permanent
+// storage against the older (legacy) layout hash.
+constexpr unsigned saveVersion = 38;
+constexpr unsigned legacyStorageVersion = 26;
+// A permanent-storage buffer, enough for every group of a table.
+constexpr unsigned storageBufferSize = 65536;
+
+// Binary logic files: the class or property name that ends a section, the u16 that ends an
+// index-led section or introduces a new dictionary string, and the length byte of a null
+// string (nullStringLength).
+constexpr const char* binEndMarker = "END";
+constexpr unsigned short binSectionEnd = 0xFFFF;
+constexpr unsigned short binNewString = 0xFFFF;
+
+} // namespace GLConstants

@@ -1,0 +1,281 @@
+#include "ZIvozo/Common/Core/GLStructuredPVP.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+float FloatFromBits(unsigned bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+constexpr unsigned quietNaNBits = 0x7FC00000u;
+constexpr int maxCount = 0x7FFF;
+
+// "%f" of a float property.
+int FormatFloat(char* out, int size, const char* format, float value) {
+    int n = std::snprintf(out, size_t(size), format, double(value));
+    if (n < 0)
+        n = 0;
+    if (n > size - 1)
+        n = size - 1;
+    return n;
+}
+
+} // namespace
+
+// ---- helpers -----------------------------------------------------------------------------
+
+void GLStructured::TextBuilder::Add(const char* text) {
+    Add(text, int(std::strlen(text)));
+}
+
+GLStr GLStructured::MakeSignatureText(const char* prefix, const GLStr& a, const char* middle, const GLStr& b,
+                                      const char* suffix) {
+    TextBuilder text;
+    text.Add(prefix);
+    text.Add(a);
+    text.Add(middle);
+    text.Add(b);
+    text.Add(suffix);
+    // Kept for the process, like the providers themselves.
+    const GLStr made = text.Make(nullptr);
+    return GLBlockAllocator::GetGlobalAllocator().Allocate(made.GetText(), unsigned(made.GetLength()));
+}
+
+int GLStructured::ReadCount(DataBufferIOHandler& io) {
+    const int n = io.se_read<short>();
+    if (n <= 0)
+        return 0;
+    // Every element takes at least one byte.
+    if (unsigned(n) > io.GetBytesLeft()) {
+        io.SetFailed();
+        return 0;
+    }
+    return n;
+}
+
+int GLStructured::WriteCount(DataBufferIOHandler& io, int count) {
+    const int n = count < maxCount ? count : maxCount;
+    io.se_write<short>((short)n);
+    return n;
+}
+
+// ---- GLSEPVP -----------------------------------------------------------------------------
+
+GLStr GLSEPVP::ToString(GLEngine* engine, const ScoreboardEntry& value) {
+    char text[96];
+    int n = std::snprintf(text, sizeof(text), "{%llu:", (unsigned long long)value.score);
+    n += FormatFloat(text + n, int(sizeof(text)) - n, "%.3f", value.value);
+    if (n < int(sizeof(text)) - 1)
+        text[n++] = '}';
+    return GLMakeValueText(engine, text, n);
+}
+
+ScoreboardEntry GLSEPVP::ParseValue(GLEngine* engine, const Qo::PureString& text) {
+    const ScoreboardEntry empty{0, 0.0f};
+    const int length = text.getLength();
+    int colon = -1;
+    for (int i = 1; i < length; ++i) {
+        if (text[i] == ':') {
+            colon = i;
+            break;
+        }
+    }
+    if (text.isNull() || length < 4 || text[0] != '{' || text[length - 1] != '}' || colon < 0) {
+        SetError(engine, "Invalid score-board entry : ", text);
+        return empty;
+    }
+    const Qo::PureString scoreText(text.getText() + 1, colon - 1);
+    const Qo::PureString valueText(text.getText() + colon + 1, length - colon - 2);
+    if (!scoreText.isS64() || !valueText.isFloat()) {
+        SetError(engine, "Invalid score-board entry : ", text);
+        return empty;
+    }
+    return ScoreboardEntry{scoreText.asS64(), valueText.asFloat()};
+}
+
+void GLSEPVP::SaveValue(DataBufferIOHandler& io, const ScoreboardEntry& value, unsigned int) {
+    io.se_write<long long>(value.score);
+    io.WriteBytes(&value.value, 4);
+}
+
+void GLSEPVP::LoadValue(GLEngine*, DataBufferIOHandler& io, ScoreboardEntry& out, unsigned int) {
+    out.score = io.se_read<long long>();
+    if (io.GetBytesLeft() < 4) {
+        out.value = 0.0f;
+        io.SetFailed();
+        return;
+    }
+    io.ReadBytes(&out.value, 4);
+}
+
+// ---- GLMatrixPVP -------------------------------------------------------------------------
+
+namespace {
+
+Qo::Matrix_float InvalidMatrix() {
+    Qo::Matrix_float m;
+    for (int i = 0; i < 16; ++i)
+        m.m[i] = 0.0f;
+    m.m[0] = FloatFromBits(quietNaNBits);
+    return m;
+}
+
+} // namespace
+
+GLMatrixPVP::GLMatrixPVP()
+    : GLPropertyValueProvider<Qo::Matrix_float>(Qo::Matrix_float::identity, InvalidMatrix()) {}
+
+GLStr GLMatrixPVP::ToString(GLEngine* engine, const Qo::Matrix_float& value) {
+    GLStructured::TextBuilder text;
+    text.Add("{", 1);
+    for (int row = 0; row < 4; ++row) {
+        text.Add(row > 0 ? ", {" : "{");
+        for (int column = 0; column < 4; ++column) {
+            if (column > 0)
+                text.Add(", ", 2);
+            char number[64];
+            text.Add(number, FormatFloat(number, int(sizeof(number)), "%f", value.m[4 * row + column]));
+        }
+        text.Add("}", 1);
+    }
+    text.Add("}", 1);
+    return text.Make(engine);
+}
+
+Qo::Matrix_float GLMatrixPVP::ParseValueInternal(GLEngine* engine, const Qo::PureString& text) {
+    Qo::Matrix_float result = Qo::Matrix_float::identity;
+    GLTokenizer tokens{Qo::ConstString(text)};
+    int next = 0;
+    for (int i = 0; i < tokens.GetCount() && next < 16; ++i) {
+        const GLToken& token = tokens[i];
+        if (token.Is("{") || token.Is(",") || token.Is("}"))
+            continue;
+        const Qo::PureString number = token.GetString();
+        if (number.getLength() > 0 && number.isFloat()) {
+            result.m[next] = number.asFloat();
+        } else {
+            result.m[next] = 0.0f;
+            if (!m_ErrorFlag)
+                SetError(engine, "Invalid matrix element : ", number);
+        }
+        ++next;
+    }
+    return result;
+}
+
+void GLMatrixPVP::SaveValue(DataBufferIOHandler& io, const Qo::Matrix_float& value, unsigned int) {
+    for (int i = 0; i < 16; ++i)
+        io.WriteBytes(&value.m[i], 4);
+}
+
+void GLMatrixPVP::LoadValue(GLEngine*, DataBufferIOHandler& io, Qo::Matrix_float& out, unsigned int) {
+    for (int i = 0; i < 16; ++i) {
+        if (io.GetBytesLeft() < 4) {
+            out.m[i] = 0.0f;
+            io.SetFailed();
+        } else {
+            io.ReadBytes(&out.m[i], 4);
+        }
+    }
+}
+
+int GLMatrixPVP::Compare(const Qo::Matrix_float& a, const Qo::Matrix_float& b) {
+    for (int i = 0; i < 16; ++i) {
+        if (a.m[i] > b.m[i])
+            return 1;
+        if (a.m[i] < b.m[i])
+            return -1;
+    }
+    return 0;
+}
+
+// ---- GLPermanentStorageGroupPVP ----------------------------------------------------------
+
+namespace {
+
+GLArrayPVP<BookingValue, GLBookingValuePVP>& BookingArrayProvider() {
+    static GLArrayPVP<BookingValue, GLBookingValuePVP> provider;
+    return provider;
+}
+
+} // namespace
+
+GLStr GLPermanentStorageGroupPVP::ToStringInternal(GLEngine* engine, PermanentStorageGroup* const& value) {
+    GLStructured::TextBuilder text;
+    text.Add("[", 1);
+    text.Add(value->name);
+    text.Add("]", 1);
+    text.Add(BookingArrayProvider().ToString(engine, value->values));
+    return text.Make(engine);
+}
+
+PermanentStorageGroup* GLPermanentStorageGroupPVP::ParseValueInternal(GLEngine* engine,
+                                                                      const Qo::PureString& text) {
+    const int length = text.getLength();
+    int close = -1;
+    for (int i = 1; i < length; ++i) {
+        if (text[i] == ']') {
+            close = i;
+            break;
+        }
+    }
+    if (length < 2 || text[0] != '[' || close < 0) {
+        SetError(engine, "Invalid storage group : ", text);
+        return nullptr;
+    }
+    PermanentStorage* storage = engine ? engine->GetPermanentStorage() : nullptr;
+    if (!storage) {
+        SetError(engine, "No permanent storage for : ", text);
+        return nullptr;
+    }
+    PermanentStorageGroup* group = storage->GetSettings(Qo::PureString(text.getText() + 1, close - 1));
+    group->values = BookingArrayProvider().ParseValue(
+        engine, Qo::PureString(text.getText() + close + 1, length - close - 1));
+    BookingArrayProvider().ClearError();
+    return group;
+}
+
+void GLPermanentStorageGroupPVP::SaveValue(DataBufferIOHandler& io, PermanentStorageGroup* const& value,
+                                           unsigned int version) {
+    if (!value) {
+        io.Write_str(Qo::PureString("", 0));
+        return;
+    }
+    io.Write_str(value->name.GetPureString());
+    value->Save(io, version);
+}
+
+void GLPermanentStorageGroupPVP::LoadValue(GLEngine* engine, DataBufferIOHandler& io, PermanentStorageGroup*& out,
+                                           unsigned int version) {
+    unsigned length = 0;
+    char* name = io.Read_str(length);
+    if (!name || length == 0) {
+        delete[] name;
+        return;
+    }
+    PermanentStorage* storage = engine ? engine->GetPermanentStorage() : nullptr;
+    if (!storage) {
+        // The values cannot be placed: the rest of the record would be misread.
+        delete[] name;
+        io.SetFailed();
+        return;
+    }
+    PermanentStorageGroup* group = storage->GetSettings(Qo::PureString(name, int(length)));
+    delete[] name;
+    out = group;
+    group->Load(io, version);
+}
+
+int GLPermanentStorageGroupPVP::Compare(PermanentStorageGroup* const& a, PermanentStorageGroup* const& b) {
+    if (a == b)
+        return 0;
+    if (!a)
+        return 1;
+    if (!b)
+        return -1;
+    return GLDefaultCompare<GLStr>::compare(a->name, b->name);
+}

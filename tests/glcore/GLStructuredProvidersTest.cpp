@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ZIvozo/Common/Core/DataBufferIOHandler.h"
+#include "ZIvozo/Common/Core/GLEngine.h"
+#include "ZIvozo/Common/Core/GLStructuredPVP.h"
+#include "glcore/support/FixtureClasses.h"
+#include "glcore/support/HexBytes.h"
+
+using namespace gltest;
+
+namespace {
+
+// An engine whose host keeps a permanent storage, as the table host does.
+class StorageEngine : public GLEngine {
+public:
+    StorageEngine() : GLEngine(100, 0, 0) {}
+    PermanentStorage* GetPermanentStorage() override { return &storage; }
+    PermanentStorage storage;
+};
+
+// Stand-in object provider for the callers and events of queued calls and dot-matrix events.
+class StandInObjectPVP : public GLPropertyValueProvider<FixtureScalars*> {
+public:
+    StandInObjectPVP() : GLPropertyValueProvider<FixtureScalars*>(nullptr, nullptr) {}
+    using GLPropertyValueProvider<FixtureScalars*>::SaveValue;
+    using GLPropertyValueProvider<FixtureScalars*>::LoadValue;
+    using GLPropertyValueProvider<FixtureScalars*>::Compare;
+    GLStr GetDefinition(int) override { return GLStr::Ref("ObjectSelector(FixtureScalars,True)"); }
+    GLStr GetSignature() override { return GLStr::Ref("FixtureScalars"); }
+    GLStr ToStringInternal(GLEngine*, FixtureScalars* const& value) override { return value->id; }
+    void SaveValue(DataBufferIOHandler& io, FixtureScalars* const& value, unsigned int) override {
+        io.se_write<unsigned short>(value ? (unsigned short)value->objectIndex : 0xFFFF);
+    }
+    void LoadValue(GLEngine* engine, DataBufferIOHandler& io, FixtureScalars*& out, unsigned int) override {
+        out = static_cast<FixtureScalars*>(engine->GetObject(io.se_read<unsigned short>()));
+    }
+    int Compare(FixtureScalars* const& a, FixtureScalars* const& b) override { return a == b ? 0 : 1; }
+};
+
+typedef GLArrayPVP<long long, GLInt64PVP> S64ArrayPVP;
+typedef GLMapPVP<GLStr, int, GLStringPVP, GLIntPVP, GLDefaultCompare<GLStr>> StrIntMapPVP;
+typedef GLFCStackEntryPVPOf<float, GLFloatPVP, FixtureScalars, StandInObjectPVP> FloatCallPVP;
+typedef GLDMIEventEntryPVPOf<FixtureScalars, StandInObjectPVP> EventEntryPVP;
+
+class StructuredProviderTest : public ::testing::Test {
+protected:
+    template <class P> typename P::ValueType ParseText(P& provider, const char* text) {
+        return *static_cast<const typename P::ValueType*>(
+            provider.Parse(&engine, text ? Qo::PureString(text) : Qo::PureString()));
+    }
+    template <class P> std::string Print(P& provider, typename P::ValueType value) {
+        return Text(provider.ToString(&engine, &value));
+    }
+    template <class P> std::string Saved(P& provider, typename P::ValueType value) {
+        std::vector<unsigned char> bytes(400, 0);
+        DataBufferIOHandler io(bytes.data(), int(bytes.size()));
+        provider.SaveValue(io, &value, 38);
+        return ToHex(bytes.data(), io.GetPosition());
+    }
+    template <class P> typename P::ValueType Loaded(P& provider, const std::string& hex, bool* failed = nullptr) {
+        std::vector<unsigned char> bytes = HexBytes(hex);
+        DataBufferIOHandler io(bytes.data(), int(bytes.size()));
+        typename P::ValueType value = provider.GetDefault();
+        provider.LoadValue(&engine, io, &value, 38);
+        if (failed)
+            *failed = io.HasFailed();
+        return value;
+    }
+    static std::string Text(const GLStr& s) { return std::string(s.GetText(), size_t(s.GetLength())); }
+
+    StorageEngine engine;
+};
+
+TEST_F(StructuredProviderTest, ArrayOfS64ParsesPrintsAndSaves) {
+    S64ArrayPVP provider;
+    EXPECT_EQ(Text(provider.GetDefinition(0)), "s64[]");
+    EXPECT_EQ(Text(provider.GetSignature()), "[s64]");
+    const Qo::DynamicArray<long long> values = ParseText(provider, "{ 1, 2, 3 }");
+    ASSERT_EQ(values.count, 3);
+    EXPECT_EQ(Print(provider, values), "{1, 2, 3}");
+    EXPECT_EQ(Saved(provider, values),
+              "03 00 01 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00");
+    const Qo::DynamicArray<long long> empty = ParseText(provider, nullptr);
+    EXPECT_EQ(Print(provider, empty), "{}");
+    EXPECT_EQ(Saved(provider, empty), "00 00");
+    const Qo::DynamicArray<long long> back =
+        Loaded(provider, "03 00 01 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00");
+    EXPECT_EQ(provider.Compare(&back, &values), 0);
+}
+
+TEST_F(StructuredProviderTest, ArrayBracesMustStandApartFromElements) {
+    S64ArrayPVP provider;
+    provider.ClearError();
+    const Qo::DynamicArray<long long> values = ParseText(provider, "{1, 2}");
+    ASSERT_EQ(values.count, 2);
+    EXPECT_EQ(values[0], GLConstants::invalidS64);
+    EXPECT_EQ(values[1], GLConstants::invalidS64);
+    EXPECT_EQ(provider.GetErrorFlag(), 1);
+    EXPECT_EQ(Text(provider.GetErrorText()), "Invalid s64 value : {1");
+    EXPECT_EQ(S64ArrayPVP::m_ElementProvider.GetErrorFlag(), 0);
+    provider.ClearError();
+    GLFloatArrayPVP floats;
+    const Qo::DynamicArray<float> f = ParseText(floats, "{ 1.5, -0.25 }");
+    ASSERT_EQ(f.count, 2);
+    EXPECT_EQ(f[1], -0.25f);
+    EXPECT_EQ(Text(floats.GetSignature()), "[float]");
+    EXPECT_EQ(Text(GLIntArrayPVP().GetDefinition(0)), "int[]");
+}
+
+TEST_F(StructuredProviderTest, ArraysCompareByLengthThenElements) {
+    S64ArrayPVP provider;
+    const Qo::DynamicArray<long long> a = ParseText(provider, "{ 1, 2 }");
+    const Qo::DynamicArray<long long> b = ParseText(provider, "{ 2, 1 }");
+    const Qo::DynamicArray<long long> five = ParseText(provider, "{ 1, 2, 3, 4, 5 }");
+    EXPECT_EQ(provider.Compare(&a, &b), 1);
+    EXPECT_EQ(provider.Compare(&a, &five), 3);
+    EXPECT_EQ(provider.Compare(&five, &a), -3);
+    EXPECT_EQ(provider.Compare(&a, &a), 0);
+}
+
+TEST_F(StructuredProviderTest, ArrayCountsFromSavesAreChecked) {
+    S64ArrayPVP provider;
+    bool failed = false;
+    // Negative count: empty, nothing more read.
+    EXPECT_EQ(Loaded(provider, "ff ff 01 02", &failed).count, 0);
+    EXPECT_FALSE(failed);
+    // 32767 elements claimed, four bytes left: refused before reserving.
+    EXPECT_EQ(Loaded(provider, "ff 7f 01 02 03 04", &failed).count, 0);
+    EXPECT_TRUE(failed);
+    // Two claimed, one cut short: the handler shows it.
+    EXPECT_EQ(Loaded(provider, "02 00 01 00 00 00 00 00 00 00 02 00", &failed).count, 2);
+    EXPECT_TRUE(failed);
+}
+
+TEST_F(StructuredProviderTest, MapOfStringsToIntsParsesSavesAndComparesKeysOnly) {
+    StrIntMapPVP provider;
+    EXPECT_EQ(Text(provider.GetDefinition(0)), "Map<GLStr,int>");
+    EXPECT_EQ(Text(provider.GetSignature()), "GLStr->int");
+    GLMap<GLStr, int> map = ParseText(provider, "{ a:1, b:2, junk }");
+    ASSERT_EQ(map.GetCount(), 2);
+    EXPECT_EQ(map[map.Find(GLStr::Ref("a"))].value, 1);
+    EXPECT_EQ(map[map.Find(GLStr::Ref("b"))].value, 2);
+    EXPECT_EQ(Print(provider, map), "{\"a\":1, \"b\":2}");
+    GLMap<GLStr, int> changed = map;
+    changed[0].value = 99;
+    EXPECT_EQ(provider.Compare(&map, &changed), 0);
+    const std::string saved = Saved(provider, map);
+    EXPECT_EQ(saved, "02 00 01 61 01 00 00 00 01 62 02 00 00 00");
+    GLMap<GLStr, int> back = Loaded(provider, saved);
+    ASSERT_EQ(back.GetCount(), 2);
+    EXPECT_EQ(back[back.Find(GLStr::Ref("b"))].value, 2);
+    GLMap<GLStr, int> other = ParseText(provider, "{ a:1, c:2 }");
+    EXPECT_LT(provider.Compare(&map, &other), 0);
+    const GLMap<GLStr, int> none;
+    EXPECT_EQ(provider.Compare(&map, &none), -2);
+}
+
+TEST_F(StructuredProviderTest, ScoreboardEntryRoundTripsItsText) {
+    GLSEPVP provider;
+    const ScoreboardEntry entry{1500, 2.5f};
+    EXPECT_EQ(Print(provider, entry), "{1500:2.500}");
+    provider.ClearError();
+    const ScoreboardEntry back = ParseText(provider, "{1500:2.500}");
+    EXPECT_EQ(back.score, 1500);
+    EXPECT_EQ(back.value, 2.5f);
+    EXPECT_EQ(provider.GetErrorFlag(), 0);
+    EXPECT_EQ(Saved(provider, entry), "dc 05 00 00 00 00 00 00 00 00 20 40");
+    for (const char* bad : {"1500:2.5", "{1500}", "{x:1.0}", "{1:y}", static_cast<const char*>(nullptr)}) {
+        provider.ClearError();
+        const ScoreboardEntry parsed = ParseText(provider, bad);
+        EXPECT_EQ(parsed.score, 0) << (bad ? bad : "None");
+        EXPECT_EQ(parsed.value, 0.0f);
+        EXPECT_EQ(provider.GetErrorFlag(), 1);
+    }
+    provider.ClearError();
+    bool failed = false;
+    const ScoreboardEntry shortEntry = Loaded(provider, "05 00 00 00 00 00 00 00 00 00", &failed);
+    EXPECT_EQ(shortEntry.score, 5);
+    EXPECT_EQ(shortEntry.value, 0.0f);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(provider.Compare(ScoreboardEntry{1, 0.0f}, ScoreboardEntry{2, 0.0f}), 1);
+}
+
+TEST_F(StructuredProviderTest, MatrixTextSaveFormAndInvalidValue) {
+    GLMatrixPVP provider;
+    EXPECT_EQ(Print(provider, Qo::Matrix_float::identity),
+              "{{1.000000, 0.000000, 0.000000, 0.000000}, {0.000000, 1.000000, 0.000000, 0.000000}, "
+              "{0.000000, 0.000000, 1.000000, 0.000000}, {0.000000, 0.000000, 0.000000, 1.000000}}");
+    const Qo::Matrix_float parsed = ParseText(
+        provider, "{ { 1 , 2 , 3 , 4 } , { 5 , 6 , 7 , 8 } , { 9 , 10 , 11 , 12 } , { 13 , 14 , 15 , 16 } , 17 }");
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(parsed.m[i], float(i + 1));
+    const std::string saved = Saved(provider, parsed);
+    EXPECT_EQ(saved.size(), size_t(64 * 3 - 1));
+    EXPECT_EQ(saved.substr(0, 11), "00 00 80 3f");
+    const Qo::Matrix_float back = Loaded(provider, saved);
+    EXPECT_EQ(provider.Compare(&back, &parsed), 0);
+    const Qo::Matrix_float invalid = ParseText(provider, nullptr);
+    unsigned bits;
+    std::memcpy(&bits, &invalid.m[0], 4);
+    EXPECT_EQ(bits, 0x7FC00000u);
+    EXPECT_EQ(invalid.m[5], 0.0f);
+    EXPECT_EQ(provider.Compare(&invalid, &invalid), 0);
+    Qo::Matrix_float bigger = parsed;
+    bigger.m[3] = 100.0f;
+    EXPECT_EQ(provider.Compare(&bigger, &parsed), 1);
+    EXPECT_EQ(provider.Compare(&parsed, &bigger), -1);
+}
+
+TEST_F(StructuredProviderTest, QueuedCallsPrintTheirCallerAndArgumentAndHaveNoText) {
+    FloatCallPVP provider;
+    FixtureScalars* caller = static_cast<FixtureScalars*>(
+        FixtureScalars::Create(&engine, FixtureScalars::GetDescStatic(), 0, GLStr::Ref("caller"), false));
+    engine.AddObject(caller, GLStr::Ref("caller"));
+    EXPECT_EQ(Print(provider, FCStackEntry<float, FixtureScalars>{nullptr, 1.5f}), "None calls(1.500000)");
+    EXPECT_EQ(Print(provider, FCStackEntry<float, FixtureScalars>{caller, 2.0f}), "caller calls(2.000000)");
+    const std::string saved = Saved(provider, FCStackEntry<float, FixtureScalars>{caller, 2.0f});
+    EXPECT_EQ(saved, "00 00 00 00 00 40");
+    const FCStackEntry<float, FixtureScalars> back = Loaded(provider, saved);
+    EXPECT_EQ(back.caller, caller);
+    EXPECT_EQ(back.argument, 2.0f);
+    provider.ClearError();
+    const FCStackEntry<float, FixtureScalars> parsed = ParseText(provider, "caller calls(1)");
+    EXPECT_EQ(parsed.caller, nullptr);
+    EXPECT_EQ(provider.GetErrorFlag(), 1);
+    const FCStackEntry<float, FixtureScalars> a{caller, 1.0f}, b{caller, 7.0f}, none{nullptr, 1.0f};
+    EXPECT_EQ(provider.Compare(&a, &b), 0);
+    EXPECT_NE(provider.Compare(&a, &none), 0);
+    EXPECT_EQ(Text(provider.GetSignature()), "FCStackEntry");
+}
+
+TEST_F(StructuredProviderTest, DotMatrixEventEntries) {
+    EventEntryPVP provider;
+    FixtureScalars* event = static_cast<FixtureScalars*>(
+        FixtureScalars::Create(&engine, FixtureScalars::GetDescStatic(), 0, GLStr::Ref("ev"), false));
+    engine.AddObject(event, GLStr::Ref("ev"));
+    DMIEventEntryOf<FixtureScalars> entry{event, GLUcs2()};
+    entry.data.Set("hi");
+    EXPECT_EQ(Print(provider, entry), "{ev,hi}");
+    EXPECT_EQ(Print(provider, DMIEventEntryOf<FixtureScalars>{nullptr, GLUcs2()}), "{None,}");
+    const std::string saved = Saved(provider, entry);
+    EXPECT_EQ(saved, "00 00 02 68 69");
+    const DMIEventEntryOf<FixtureScalars> back = Loaded(provider, saved);
+    EXPECT_EQ(back.event, event);
+    EXPECT_EQ(back.data.GetLength(), 2);
+    const DMIEventEntryOf<FixtureScalars> parsed = ParseText(provider, "{ev,hi}");
+    EXPECT_EQ(parsed.event, nullptr);
+    EXPECT_EQ(provider.Compare(&entry, &back), 0);
+}
+
+TEST_F(StructuredProviderTest, StorageGroupsParsePrintSaveAndLoadThroughTheEnginesStorage) {
+    GLPermanentStorageGroupPVP provider;
+    PermanentStorageGroup* group = ParseText(provider, "[settings]{ 1, abc }");
+    ASSERT_EQ(group, engine.storage.GetSettings("settings"));
+    ASSERT_EQ(group->values.count, 2);
+    EXPECT_EQ(Print(provider, group), "[settings]{1, abc}");
+    EXPECT_EQ(Print(provider, nullptr), "None");
+
+    EXPECT_EQ(Saved(provider, nullptr), "00");
+    PermanentStorageGroup* kept = group;
+    std::vector<unsigned char> zero = {0};
+    DataBufferIOHandler io(zero.data(), 1);
+    provider.LoadValue(&engine, io, &kept, 38);
+    EXPECT_EQ(kept, group);
+    EXPECT_EQ(io.GetPosition(), 1u);
+
+    group->values.removeAll();
+    group->Grow(1);
+    group->values[0] = BookingValue(7LL);
+    const std::string saved = Saved(provider, group);
+    EXPECT_EQ(saved, "08 73 65 74 74 69 6e 67 73 00 07 00 00 00 00 00 00 00");
+    group->values[0] = BookingValue(0LL);
+    PermanentStorageGroup* loaded = nullptr;
+    loaded = Loaded(provider, saved);
+    EXPECT_EQ(loaded, group);
+    EXPECT_EQ(group->values[0].integer, 7);
+
+    // Without a storage the group cannot be placed.
+    GLEngine bare(10, 0, 0);
+    provider.ClearError();
+    EXPECT_EQ(*static_cast<PermanentStorageGroup* const*>(provider.Parse(&bare, Qo::PureString("[x]{}"))), nullptr);
+    EXPECT_EQ(provider.GetErrorFlag(), 1);
+    provider.ClearError();
+    EXPECT_EQ(provider.Compare(&group, &group), 0);
+    PermanentStorageGroup* null = nullptr;
+    EXPECT_EQ(provider.Compare(&null, &group), 1);
+    EXPECT_EQ(provider.Compare(&group, &null), -1);
+}
+
+} // namespace

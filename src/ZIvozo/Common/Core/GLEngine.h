@@ -13,10 +13,16 @@
 #include "ZIvozo/Common/Core/GLBase.h"
 #include "ZIvozo/Common/Core/GLProcessable.h"
 #include "ZIvozo/Common/Core/GLString.h"
+#include "ZIvozo/Common/Core/GLUtils.h"
 #include "ZIvozo/Common/Core/GLobalMemoryHolder.h"
 
 class DataBufferIOHandler;
+class PermanentStorage;
 class GLResourceOwner;
+class GLTextInputStream;
+namespace Qo {
+class InputStream;
+}
 
 // One connection as the text reader parsed it.
 struct GLConnectionDesc {
@@ -70,7 +76,10 @@ public:
     }
     void Sort();
     // The first position holding the key, -1 when there is none.
-    int FindFirst(const K& key);
+    int FindFirst(const K& key) { return Find(key, -0x7FFFFFFF - 1); }
+    // The first position holding the key with a sequence number not below the given one,
+    // -1 when there is none.
+    int Find(const K& key, int sequence);
     GLMultiMapIterator<K, V> GetIterator(const K& key) { return GLMultiMapIterator<K, V>(this, key); }
 
     int GetCount() const { return m_Entries.count; }
@@ -149,6 +158,21 @@ public:
     int GetObjectCount() const { return m_Objects.count; }
     // Readers: room for n objects and a key map re-initialized for n entries.
     void ReserveObjects(int n);
+
+    // ---- text logic file (GLTextParser.cpp) ----------------------------------------------
+    // Reads the script into the engine; objects already there stay. Lines that cannot be
+    // used are skipped with a warning; answers how many. No stream: nothing is read.
+    int ParseTxt(Qo::InputStream& stream, bool recordConnections);
+    int ParseTxt(Qo::InputStream* stream, bool recordConnections);
+    // The type table up to the line "])"; answers the lines skipped.
+    int ParseTypes(GLTextInputStream& in, Qo::DynamicArray<GLStr>& types);
+
+    // ---- binary logic file (GLBinaryParser.cpp) --------------------------------------------
+    // Reads the binary form into the engine. False for a cut or unreadable file, a
+    // dictionary or object index out of range, an unknown class or property; what was read
+    // until then stays for the host to discard. The flag has no effect.
+    bool ParseBin(Qo::InputStream& stream, bool unused);
+    bool ParseBin(Qo::InputStream* stream, bool unused);
     bool SetItemOwner(const GLTarget&, const GLStr&, bool) { return true; }
 
     GLTypeManager& GetTypeManager() { return m_TypeManager; }
@@ -190,8 +214,16 @@ public:
     Qo::String GetResourceOwnerUsageReport();
 
     // ---- save state --------------------------------------------------------------------
+    // (GLEngineSave.cpp) The record: a 32-byte hash slot, the time, every object's record.
     void Save(DataBufferIOHandler& io);
+    // Runs every pass; false when the handler's failure mark is set afterwards.
     bool Load(DataBufferIOHandler& io, bool restoreClock);
+    // The layout hash: per object of a class saved at the version, "NextObject" and the
+    // signatures of its saved properties.
+    GLHash GetSaveGameHash(unsigned saveVersion);
+    // The table's permanent storage, which storage-group properties live in; the host
+    // overrides it, the base has none.
+    virtual PermanentStorage* GetPermanentStorage() { return nullptr; }
     unsigned long long GetSerialisationPassId() const { return m_SerialisationPassId; }
     void SetSerialisationPassId(unsigned long long id) { m_SerialisationPassId = id; }
 
@@ -259,28 +291,24 @@ template <class K, class V> int GLMultiMap<K, V>::Compare(const Entry& a, const 
 template <class K, class V> void GLMultiMap<K, V>::Sort() {
     if (!m_Unsorted)
         return;
-    // Insertion into the sorted prefix: entries arrive mostly in order.
-    for (int i = 1; i < m_Entries.count; ++i) {
-        if (Compare(m_Entries[i - 1], m_Entries[i]) <= 0)
-            continue;
-        Entry moving = m_Entries[i];
-        int j = i;
-        while (j > 0 && Compare(m_Entries[j - 1], moving) > 0) {
-            m_Entries[j] = m_Entries[j - 1];
-            --j;
-        }
-        m_Entries[j] = moving;
-    }
+    // Sequence numbers are unique, so the order is total and an unstable sort is exact.
+    struct Functor {
+        static int compare(const Entry& a, const Entry& b) { return Compare(a, b); }
+        static void swap(Entry& a, Entry& b) { Qo::swap(a, b); }
+    };
+    Qo::quickSort(m_Entries.items, m_Entries.count, Functor());
     m_Unsorted = false;
 }
 
-template <class K, class V> int GLMultiMap<K, V>::FindFirst(const K& key) {
+template <class K, class V> int GLMultiMap<K, V>::Find(const K& key, int sequence) {
     Sort();
     int lo = 0;
     int hi = m_Entries.count;
     while (lo < hi) {
         const int mid = lo + ((hi - lo) >> 1);
-        if (GLDefaultCompare<K>::compare(m_Entries[mid].key, key) < 0)
+        const Entry& entry = m_Entries[mid];
+        const int c = GLDefaultCompare<K>::compare(entry.key, key);
+        if (c < 0 || (c == 0 && entry.sequence < sequence))
             lo = mid + 1;
         else
             hi = mid;
@@ -303,14 +331,10 @@ GLMultiMapIterator<K, V>::GLMultiMapIterator(GLMultiMap<K, V>* map, const K& key
 template <class K, class V> bool GLMultiMapIterator<K, V>::GetNext(V& out) {
     if (!m_Map)
         return false;
-    const int first = m_Map->FindFirst(m_Key);
-    if (first < 0)
-        return false;
-    int i = first;
-    while (i < m_Map->GetCount() && GLDefaultCompare<K>::compare((*m_Map)[i].key, m_Key) == 0 &&
-           (*m_Map)[i].sequence < m_Sequence)
-        ++i;
-    if (i >= m_Map->GetCount() || GLDefaultCompare<K>::compare((*m_Map)[i].key, m_Key) != 0) {
+    // By sequence number, not position: an insertion since the last call may have moved
+    // the entries.
+    const int i = m_Map->Find(m_Key, m_Sequence);
+    if (i < 0) {
         m_Map = nullptr;
         return false;
     }

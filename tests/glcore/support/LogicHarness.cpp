@@ -195,6 +195,8 @@ void HarnessTicker::Process(float dt) {
 
 void HarnessTicker::EnableProcess() {
     ++enableCalls;
+    if (onEnable)
+        onEnable(*this);
     GLProcessableBase::EnableProcessInternal();
 }
 

@@ -158,6 +158,8 @@ public:
     static std::vector<std::string>& Log();
     int queue = GLConstants::queueElements;
     std::function<void(HarnessTicker&, float)> action;
+    // Runs inside EnableProcess, before the object is queued.
+    std::function<void(HarnessTicker&)> onEnable;
     int processCalls = 0;
     int enableCalls = 0;
 };

@@ -1,0 +1,185 @@
+// The binary form of a table's logic file:
+//   name (string) | objects: class (dictionary string) and id, up to the class "END" |
+//   properties: u16 object index (0xFFFF ends), then property name and value, up to "END" |
+//   connections: u16 source (0xFFFF ends), signal, u16 destination, slot.
+// A dictionary string is a u16 index of a string seen before, or 0xFFFF and a new string.
+// Object providers read their value as a u16 object index; every other value is the
+// dictionary string of its text.
+//
+// The file is outside data: a cut file, an index out of range, an unknown class or property
+// stops the reader with false. After an unknown class later indices would name the wrong
+// objects, and an unknown property's value form cannot be known.
+
+#include <cstring>
+
+#include "Qo/InputStream.h"
+#include "ZIvozo/Common/Core/GLEngine.h"
+#include "ZIvozo/Common/Core/GLSaveConstants.h"
+#include "ZIvozo/Common/Core/GLStreamReader.h"
+#include "ZIvozo/Common/Core/GLTextParser.h"
+#include "ZIvozo/Common/Core/GLUtils.h"
+
+namespace {
+
+// A string of the file; null stands for the script's None.
+struct BinString {
+    GLStr text;
+    bool null = true;
+
+    Qo::PureString View() const { return null ? Qo::PureString() : text.GetPureString(); }
+    bool Is(const char* s) const { return !null && text == s; }
+};
+
+// A length byte (255: null) and the bytes, copied into the engine.
+bool ReadString(GLStreamReader& reader, GLEngine* engine, BinString& out) {
+    unsigned char length = 0;
+    if (!reader.Read(length))
+        return false;
+    out.null = length == GLConstants::nullStringLength;
+    out.text.Clear();
+    if (out.null)
+        return true;
+    char bytes[256];
+    if (!reader.ReadLE(bytes, length))
+        return false;
+    out.text = engine->Allocate(bytes, length);
+    return true;
+}
+
+// The strings already seen in one file, indexed from 0.
+class Dictionary {
+public:
+    // False for a cut file or an index the dictionary does not hold.
+    bool Read(GLStreamReader& reader, GLEngine* engine, BinString& out) {
+        unsigned short index = 0;
+        if (!reader.Read(index))
+            return false;
+        if (index == GLConstants::binNewString) {
+            if (!ReadString(reader, engine, out))
+                return false;
+            m_Strings.add(out);
+            return true;
+        }
+        if (index >= m_Strings.count)
+            return false;
+        out = m_Strings[index];
+        return true;
+    }
+
+private:
+    Qo::DynamicArray<BinString> m_Strings;
+};
+
+} // namespace
+
+
+bool GLEngine::ParseBin(Qo::InputStream* stream, bool unused) {
+    return stream ? ParseBin(*stream, unused) : false;
+}
+
+bool GLEngine::ParseBin(Qo::InputStream& stream, bool) {
+    GLProfiler whole;
+    whole.Start("Parsing skeleton", false);
+    GLStreamReader reader(stream);
+    Dictionary dictionary;
+    ReserveObjects(GLConstants::readerObjectReserve);
+
+    BinString name;
+    if (!ReadString(reader, this, name))
+        return false;
+    SetName(name.text);
+
+    GLProfiler phase;
+    phase.Start("  Parsing objects", false);
+    for (;;) {
+        BinString className;
+        if (!dictionary.Read(reader, this, className))
+            return false;
+        if (className.Is(GLConstants::binEndMarker))
+            break;
+        BinString id;
+        if (!ReadString(reader, this, id))
+            return false;
+        GLStr objectId = id.text;
+        if (objectId.IsEmpty()) {
+            const char* generated = GenName(GetObjectCount());
+            objectId = Allocate(generated, unsigned(std::strlen(generated)));
+        }
+        GLTarget* target = GLTarget::Create(this, className.text, objectId, false);
+        if (!target || !AddObject(target, objectId))
+            return false;
+    }
+    phase.Stop("  Parsing objects", GetObjectCount());
+
+    phase.Start("  Parsing properties", false);
+    for (;;) {
+        unsigned short index = 0;
+        if (!reader.Read(index))
+            return false;
+        if (index == GLConstants::binSectionEnd)
+            break;
+        GLTarget* object = GetObject(index);
+        if (!object)
+            return false;
+        for (;;) {
+            BinString propertyName;
+            if (!dictionary.Read(reader, this, propertyName))
+                return false;
+            if (propertyName.Is(GLConstants::binEndMarker))
+                break;
+            const int propertyIndex = object->FindProperty(propertyName.View(), true);
+            if (propertyIndex < 0)
+                return false;
+            GLPropertyDesc* property = object->GetProperty(propertyIndex);
+            GLPropertyValueProviderBase* provider = property->provider;
+            if (!provider)
+                return false;
+            if (provider->IsObject()) {
+                void* storage = object->GetPropertyPointer(propertyIndex);
+                if (!storage)
+                    return false;
+                provider->Parse(this, reader, storage);
+            } else {
+                BinString text;
+                if (!dictionary.Read(reader, this, text))
+                    return false;
+                const void* value = provider->Parse(this, text.View());
+                if (propertyIndex < object->desc->properties.count)
+                    property->setter._Call(object, value);
+            }
+            provider->ClearError();
+            if (reader.HasFailed())
+                return false;
+        }
+    }
+    phase.Stop("  Parsing properties", 0);
+
+    phase.Start("  Parsing connections", false);
+    unsigned made = 0;
+    for (;;) {
+        unsigned short sourceIndex = 0;
+        if (!reader.Read(sourceIndex))
+            return false;
+        if (sourceIndex == GLConstants::binSectionEnd)
+            break;
+        BinString signalName;
+        unsigned short destinationIndex = 0;
+        BinString slotName;
+        if (!dictionary.Read(reader, this, signalName) || !reader.Read(destinationIndex) ||
+            !dictionary.Read(reader, this, slotName))
+            return false;
+        GLTarget* source = GetObject(sourceIndex);
+        GLTarget* destination = GetObject(destinationIndex);
+        if (!source || !destination)
+            return false;
+        const int signal = source->FindSignal(signalName.View(), true);
+        const int slot = destination->FindSlot(slotName.View(), true);
+        if (signal < 0 || slot < 0)
+            continue;
+        if (GLTarget::Connect(source, signal, destination, slot, made))
+            ++made;
+    }
+    phase.Stop("  Parsing connections", int(made));
+    whole.Stop("Parsing skeleton", GetObjectCount());
+    return true;
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 using qotest::CountingErrorHandler;
@@ -358,4 +359,18 @@ TEST(MemoryInputStream, ReuseClearsTheFailureMarkButWholeAreaKeepsIt) {
     uint8_t b;
     EXPECT_EQ(empty.read(&b, 1), 0);
     EXPECT_EQ(empty.lastError.kind, Qo::SysError::Kind_EndOfData);
+}
+
+TEST(MemoryInputStream, WholeAreaOverItsOwnBufferKeepsTheBufferAndItsBytes) {
+    Qo::MemoryInputStream s;
+    s.allocateBuffer_(4);
+    unsigned char* own = s.buffer;
+    const uint8_t bytes[] = {7, 8, 9, 10};
+    std::memcpy(own, bytes, 4);
+    s.lsetWholeArea();
+    EXPECT_EQ(s.buffer, own);
+    EXPECT_TRUE(s.ownsBuffer);
+    uint8_t out[4] = {};
+    EXPECT_EQ(s.read(out, 4), 4);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 4), std::vector<uint8_t>(bytes, bytes + 4));
 }

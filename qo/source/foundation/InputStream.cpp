@@ -361,7 +361,8 @@ void InputStream::freeBuffer_() {
 }
 
 void InputStream::setMemory_(const void* memory, int n) {
-    if (ownsBuffer)
+    // Setting the stream's own buffer again (lsetWholeArea) keeps it, and keeps it owned.
+    if (ownsBuffer && memory != buffer)
         freeBuffer_();
     if (!memory || n < 0)
         n = 0;

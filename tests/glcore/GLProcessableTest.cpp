@@ -205,7 +205,8 @@ TEST_F(GLProcessableTest, ProcessedClassesCarryTheirPropertiesAndSlots) {
 TEST_F(GLProcessableTest, AFrameAdvancesBothClocksRunsTheTableQueuesInOrderThenTheHooks) {
     const int queues[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     for (int q : queues) {
-        std::string id = "q" + std::to_string(q);
+        std::string id = "q";
+        id += std::to_string(q);
         auto* t = engine.Make<HarnessTicker>(id);
         t->queue = q;
         t->EnableProcess();

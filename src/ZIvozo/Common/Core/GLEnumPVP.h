@@ -17,7 +17,7 @@ namespace GLEnumDetail {
 GLStr MakeDefinition(GLStr (*label)(int), int count);
 // The label in double quotes, cut to the value-text bound.
 GLStr QuoteLabel(GLEngine* engine, const GLStr& label);
-// "Invalid enum value : <text>\nEnum definition:\n<definition>"
+// "<text>\nEnum definition:\n<definition>", to follow "Invalid enum value : ".
 void FormatInvalid(const Qo::PureString& text, const GLStr& definition, char* buffer, int& length);
 } // namespace GLEnumDetail
 
@@ -76,7 +76,7 @@ public:
         char buffer[GLConstants::maxValueText];
         int length = 0;
         GLEnumDetail::FormatInvalid(text, GetDefinition(0), buffer, length);
-        this->SetError(engine, "", Qo::PureString(buffer, length));
+        this->SetError(engine, "Invalid enum value : ", Qo::PureString(buffer, length));
         return this->m_InvalidValue;
     }
 

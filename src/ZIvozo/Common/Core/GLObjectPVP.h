@@ -196,6 +196,8 @@ public:
     }
     static void CleanupGlobalMemory() { GetMap().Cleanup(); }
 
+    void ReleaseParseResult() override { this->m_ParseResult = GLPtr<T>(); }
+
     GLStr ToString(GLEngine*, const GLPtr<T>& value) override {
         if (!value.Get())
             return GLStr::Ref("None");

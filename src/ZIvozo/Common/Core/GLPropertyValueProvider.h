@@ -53,6 +53,9 @@ public:
         m_ErrorFlag = 0;
         m_ErrorText.Clear();
     }
+    // Drops what the last text parse holds (a counted reference), once the reader has
+    // handed the value on; process-wide providers must not keep objects of an engine.
+    virtual void ReleaseParseResult() {}
 
 protected:
     // Flag 1 and "<prefix><text>", the text in the engine's blocks (pooled without engine).

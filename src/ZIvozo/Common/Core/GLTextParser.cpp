@@ -308,6 +308,7 @@ int GLEngine::ParseTxt(Qo::InputStream& stream, bool recordConnections) {
         const void* parsed = property->provider->Parse(this, text);
         property->provider->ClearError();
         property->setter._Call(object, parsed);
+        property->provider->ReleaseParseResult();
     }
     (void)propertyLines;
     return skipped;

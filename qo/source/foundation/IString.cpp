@@ -1,5 +1,7 @@
 #include "Qo/IString.h"
 
+#include "LengthPrefix.h"
+
 #include <cstring>
 #include <new>
 
@@ -144,68 +146,44 @@ void printIString(OutputStream& out, const void* value) {
 
 // ---- stream readers -------------------------------------------------------------------------
 
-void InputStream::fread_1l(IString& s) {
+namespace {
+
+// A length byte, then the text; with nullMarker the length 255 gives the null string. A
+// short read leaves the string null and calls fail() (which reports the failure).
+template <class Fail> void read1l(InputStream& in, IString& s, bool nullMarker, Fail&& fail) {
     unsigned char length;
-    if (read(&length, 1) != 1) {
+    if (in.read(&length, 1) != 1) {
         s.clear();
-        reportFailure();
+        fail();
+        return;
+    }
+    if (nullMarker && length == 255) {
+        s.clear();
         return;
     }
     char text[256];
-    if (read(text, length) != length) {
+    if (in.read(text, length) != length) {
         s.clear();
-        reportFailure();
+        fail();
         return;
     }
     s.set(text, length);
+}
+
+} // namespace
+
+void InputStream::fread_1l(IString& s) {
+    read1l(*this, s, false, [this] { reportFailure(); });
 }
 
 void InputStream::fread_1ln(IString& s) {
-    unsigned char length;
-    if (read(&length, 1) != 1) {
-        s.clear();
-        reportFailure();
-        return;
-    }
-    if (length == 255) {
-        s.clear();
-        return;
-    }
-    char text[256];
-    if (read(text, length) != length) {
-        s.clear();
-        reportFailure();
-        return;
-    }
-    s.set(text, length);
+    read1l(*this, s, true, [this] { reportFailure(); });
 }
 
 void InputStream::fread_4ln(IString& s) {
-    unsigned char bytes[4];
-    if (read(bytes, 4) != 4) {
-        s.clear();
-        reportFailure();
-        return;
-    }
     int length;
-    std::memcpy(&length, bytes, 4);
-    if (length == -1) {
-        s.clear();
+    if (!Private::read4lnLength(*this, s, length, [this] { reportFailure(); }))
         return;
-    }
-    // The length comes from the data: never allocate more than the source can deliver.
-    long long remaining = -1;
-    long long size;
-    if (getSize(size))
-        remaining = size - position();
-    if (areaEnd != unlimited && (remaining < 0 || areaEnd - position() < remaining))
-        remaining = areaEnd - position();
-    if (length < 0 || length > remaining) {
-        s.clear();
-        lastError.set(length < 0 ? SysError::Kind_Corrupt : SysError::Kind_EndOfData);
-        reportFailure();
-        return;
-    }
     char local[1024];
     char* text = length <= int(sizeof(local)) ? local : new char[size_t(length)];
     if (read(text, length) != length) {

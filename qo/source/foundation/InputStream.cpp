@@ -1,5 +1,6 @@
 #include "Qo/InputStream.h"
 
+#include "LengthPrefix.h"
 #include "Qo/Ucs2.h"
 
 namespace Qo {
@@ -176,32 +177,9 @@ bool InputStream::read_1l(StaticString& s) {
 }
 
 void InputStream::fread_4ln(String& s) {
-    unsigned char bytes[4];
-    if (read(bytes, 4) != 4) {
-        s.clear();
-        reportFailure();
-        return;
-    }
     int length;
-    std::memcpy(&length, bytes, 4);
-    if (length == -1) {
-        s.clear();
-        return;
-    }
-    // The length comes from the data: never allocate more than the source can deliver.
-    long long remaining = -1;
-    long long size;
-    if (getSize(size))
-        remaining = size - position();
-    if (areaEnd != unlimited && (remaining < 0 || areaEnd - position() < remaining))
-        remaining = areaEnd - position();
-    if (length < 0 || length > remaining) {
-        s.clear();
-        lastError.set(length < 0 ? SysError::Kind_Corrupt : SysError::Kind_EndOfData);
-        reportFailure();
-        return;
-    }
-    fread(s.allocate(length), length);
+    if (Private::read4lnLength(*this, s, length, [this] { reportFailure(); }))
+        fread(s.allocate(length), length);
 }
 
 bool InputStream::read_utf8(int& c) {
@@ -257,15 +235,14 @@ template <class Get, class Put> int readLineWith(Get get, Put put) {
     return 0;
 }
 
-} // namespace
-
-bool InputStream::readLine(StaticString& s, int maxLength) {
-    char* out = s.getBuffer();
-    int length = 0;
-    int ended = readLineWith(
-        [this](int& c) {
+// An 8-bit line into out, which has room for maxLength characters; length receives the
+// count stored. True when something was read (a line end or a character).
+bool readLineInto(InputStream& in, char* out, int maxLength, int& length) {
+    length = 0;
+    const int ended = readLineWith(
+        [&in](int& c) {
             char ch;
-            if (!read_char(ch))
+            if (!in.read_char(ch))
                 return false;
             c = ch;
             return true;
@@ -276,8 +253,16 @@ bool InputStream::readLine(StaticString& s, int maxLength) {
             out[length++] = char(c);
             return true;
         });
-    s.setLength(length);
     return ended || length > 0;
+}
+
+} // namespace
+
+bool InputStream::readLine(StaticString& s, int maxLength) {
+    int length;
+    const bool stored = readLineInto(*this, s.getBuffer(), maxLength, length);
+    s.setLength(length);
+    return stored;
 }
 
 bool InputStream::readLine(String& s, int maxLength) {
@@ -285,22 +270,8 @@ bool InputStream::readLine(String& s, int maxLength) {
     char* out = local;
     if (maxLength > 1024)
         out = new char[size_t(maxLength)];
-    int length = 0;
-    int ended = readLineWith(
-        [this](int& c) {
-            char ch;
-            if (!read_char(ch))
-                return false;
-            c = ch;
-            return true;
-        },
-        [&](int c) {
-            if (length >= maxLength)
-                return false;
-            out[length++] = char(c);
-            return true;
-        });
-    bool stored = ended || length > 0;
+    int length;
+    const bool stored = readLineInto(*this, out, maxLength, length);
     if (stored)
         s.set(out, length);
     if (out != local)

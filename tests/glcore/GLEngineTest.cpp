@@ -89,6 +89,7 @@ TEST(GLEngineTest, TypeManagerListsAnObjectUnderItsClassAndEachRegisteredBase) {
     EXPECT_EQ(gltest::Ids(All(engine.GetIterator(R("FixtureScalars")))), (Lines{"s1", "d1", "s2"}));
     EXPECT_EQ(gltest::Ids(All(engine.GetIterator(R("FixtureDerived")))), (Lines{"d1"}));
     EXPECT_TRUE(All(engine.GetIterator(R("HarnessHidden"))).empty());
+    EXPECT_EQ(gltest::Ids(All(engine.GetTypeManager().GetIterator(R("FixtureDerived")))), (Lines{"d1"}));
     EXPECT_EQ(engine.GetSingleton(R("FixtureDerived"), false), d1);
     EXPECT_EQ(engine.GetSingleton(R("FixtureScalars"), true), s1);
     EXPECT_EQ(engine.GetSingleton(R("FixtureBare"), false), nullptr);

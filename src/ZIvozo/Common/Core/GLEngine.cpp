@@ -43,6 +43,13 @@ void GLTypeManager::Register(GLTarget* target) {
         Add(chain[i]->typeIndex, target);
 }
 
+GLMultiMapIterator<int, GLTarget*> GLTypeManager::GetIterator(const GLStr& className) {
+    const int typeIndex = GLTarget::FindTypeIndex(className);
+    if (typeIndex < 0)
+        return GLMultiMapIterator<int, GLTarget*>();
+    return GetIterator(typeIndex);
+}
+
 GLInterfaceMap::GLInterfaceMap() {
     Reserve(GLConstants::interfaceMapReserve);
 }
@@ -225,10 +232,7 @@ void GLEngine::ReserveObjects(int n) {
 }
 
 GLMultiMapIterator<int, GLTarget*> GLEngine::GetIterator(const GLStr& className) {
-    const int typeIndex = GLTarget::FindTypeIndex(className);
-    if (typeIndex < 0)
-        return GLMultiMapIterator<int, GLTarget*>();
-    return m_TypeManager.GetIterator(typeIndex);
+    return m_TypeManager.GetIterator(className);
 }
 
 GLTarget* GLEngine::GetSingleton(const GLStr& className, bool) {

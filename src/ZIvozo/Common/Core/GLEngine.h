@@ -105,6 +105,10 @@ public:
     Qo::String ValueToString(GLTarget* const& target) override;
     // One entry per descriptor of the object's class chain.
     void Register(GLTarget* target);
+    using GLMultiMap<int, GLTarget*>::GetIterator;
+    // Objects of the class with that name and of its registered subclasses, in
+    // registration order; nothing for an unknown name.
+    GLMultiMapIterator<int, GLTarget*> GetIterator(const GLStr& className);
 };
 
 // Objects by the interface names of their class. Filled only.

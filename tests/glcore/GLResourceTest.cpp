@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "ZIvozo/Common/Core/GLResource.h"
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/ResourceFixtures.h"
+#include "glcore/support/SaveHarness.h"
 #include "support/CountingNew.h"
 
 using namespace gltest;
@@ -361,20 +363,11 @@ TEST_F(ResourceTest, SaveAndLoadRestoreOwnerFlagsSilentlyAndInterfacesReEnableTh
     // Saved while B is paused: it still claims processing for after its pause.
     ib->processEnabled = true;
 
-    std::vector<unsigned char> bytes(4096);
-    DataBufferIOHandler out(bytes.data(), int(bytes.size()));
-    for (int i = 0; i < engine.GetObjectCount(); ++i)
-        engine.GetObject(unsigned(i))->Save(out, 38);
-    const unsigned used = out.GetPosition();
+    const std::vector<unsigned char> bytes = SaveEngine(engine);
 
     engine.Reset();
     Take();
-    DataBufferIOHandler in(bytes.data(), int(used));
-    engine.ClearProcessableQueues();
-    for (int i = 0; i < engine.GetObjectCount(); ++i)
-        engine.GetObject(unsigned(i))->Load(in, 38);
-    for (int i = 0; i < engine.GetPostLoadCallbacks().count; ++i)
-        engine.GetPostLoadCallbacks()[i]();
+    ASSERT_TRUE(LoadEngine(engine, bytes));
 
     EXPECT_TRUE(a->IsRunning());
     EXPECT_TRUE(a->Allocated);
@@ -386,6 +379,7 @@ TEST_F(ResourceTest, SaveAndLoadRestoreOwnerFlagsSilentlyAndInterfacesReEnableTh
     EXPECT_FALSE(ib->processEnabled) << "the paused owner keeps it shut";
     // No owner signal, allocation or pause: only the gate's enable and disable calls.
     EXPECT_EQ(Take(), (Lines{"ia.EnableProcess", "ib.EnableProcess"}));
+    EXPECT_EQ(engine.GetProcessableQueue(GLConstants::queueResourceInterfaces)->GetCount(), 1);
 }
 
 TEST_F(ResourceTest, IdleOwnerStillMarkedPausedRunsWhenActivatedWhileAvailable) {
@@ -427,6 +421,92 @@ TEST_F(ResourceTest, PausingAndContinuingAllocateNothing) {
     InterfaceRecorder::silent = false;
     EXPECT_EQ(allocations, 0);
     EXPECT_TRUE(b->IsRunning());
+}
+
+TEST_F(ResourceTest, BeyondTheScratchListDuplicatesAreStillCalledOnce) {
+    constexpr int distinct = GLResourceOwner::scratchInterfaces + 40;
+    TestEngine big(20, 1, distinct + 100);
+    HarnessResource* bumper = big.Make<HarnessResource>("bumper");
+    GLResourceOwner* high = big.Make<GLResourceOwner>("H");
+    GLResourceOwner* a = big.Make<GLResourceOwner>("A");
+    high->priority = 10;
+    a->priority = 5;
+    HarnessResourceUser* ih = big.Make<HarnessResourceUser>("ih");
+    ih->Owner = high;
+    ih->Resource1 = bumper;
+    for (int i = 0; i < distinct; ++i) {
+        HarnessResourceUser* user = big.Make<HarnessResourceUser>("u" + std::to_string(i));
+        user->Owner = a;
+        user->Resource1 = bumper;
+        // Past the scratch list, some name the resource twice.
+        if (i >= GLResourceOwner::scratchInterfaces && i % 2 == 0)
+            user->Resource2 = bumper;
+    }
+    big.PreInitialize();
+    big.Initialize();
+    ASSERT_EQ(a->resourceEntries.count, distinct + 20);
+    a->Onactivate();
+    ResourceLog().clear();
+
+    high->Onactivate();
+    std::map<std::string, int> pauses;
+    for (const std::string& line : Take()) {
+        if (line.size() > 9 && line.compare(line.size() - 9, 9, ".Pause(1)") == 0)
+            ++pauses[line.substr(0, line.size() - 9)];
+    }
+    EXPECT_EQ(int(pauses.size()), distinct);
+    for (const auto& entry : pauses)
+        EXPECT_EQ(entry.second, 1) << entry.first;
+
+    high->Ondeactivate();
+    int continues = 0;
+    for (const std::string& line : Take())
+        continues += line.size() > 9 && line.compare(line.size() - 9, 9, ".Continue") == 0;
+    EXPECT_EQ(continues, distinct);
+}
+
+} // namespace
+
+// Records, when it is destroyed, which owners the engine still lists.
+class OwnerListWatcher : public GLTarget {
+    GL_DECLARE_TARGET(OwnerListWatcher)
+public:
+    ~OwnerListWatcher() override {
+        const Qo::DynamicArray<GLResourceOwner*>& owners = engine->GetResourceOwners();
+        Seen().assign(owners.items, owners.items + owners.count);
+    }
+    static std::vector<GLResourceOwner*>& Seen() {
+        static std::vector<GLResourceOwner*> seen;
+        return seen;
+    }
+};
+
+GL_IMPLEMENT_TARGET(OwnerListWatcher)
+
+void OwnerListWatcher::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "OwnerListWatcher", &OwnerListWatcher::Create, false);
+    GLTarget::RegisterTarget(&desc);
+}
+
+namespace {
+
+TEST(GLResourceOwnerListTest, DestroyedOwnerRemovesItselfNotAnEqualOne) {
+    GLResourceOwner* second = nullptr;
+    {
+        TestEngine engine;
+        GLResourceOwner* first = engine.Make<GLResourceOwner>("first");
+        engine.Make<OwnerListWatcher>("watcher");
+        second = engine.Make<GLResourceOwner>("second");
+        first->priority = 3;
+        second->priority = 3;
+        engine.Initialize();
+        ASSERT_EQ(engine.GetResourceOwners().count, 2);
+        // The later equal owner lands before the first.
+        EXPECT_EQ(engine.GetResourceOwners()[0], second);
+        OwnerListWatcher::Seen().clear();
+    }
+    // Objects go in index order: "first" had gone when the watcher looked.
+    EXPECT_EQ(OwnerListWatcher::Seen(), std::vector<GLResourceOwner*>{second});
 }
 
 // ---- the engine's owner list ---------------------------------------------------------------

@@ -21,12 +21,13 @@ Lines Take() {
 }
 
 const std::vector<std::string> switchClasses = {
-    "ResourceOwner",         "FakeResourceOwner",     "HarnessResource",        "HarnessResourceUser",
-    "HarnessSignalTap",      "GameModeSwitchVOID",    "GameModeSwitchINT",      "GameModeSwitchFLOAT",
-    "GameModeSwitchSTRING",  "GameModeSwitchNG_VOID", "GameModeSwitchNG_INT",   "GameModeSwitchNG_FLOAT",
-    "GameModeSwitchNG_STRING", "Pauser",
+    "ResourceOwner", "FakeResourceOwner", "HarnessResource", "HarnessResourceUser", "HarnessSignalTap",
+    "GameModeSwitchVOID", "GameModeSwitchINT", "GameModeSwitchFLOAT", "GameModeSwitchSTRING",
+    "GameModeSwitchNG_VOID", "GameModeSwitchNG_INT", "GameModeSwitchNG_FLOAT", "GameModeSwitchNG_STRING",
+    "Pauser",
     // Sizes go with the class name.
-    "GameModeMultiSwitchINT3", "GameModeMultiSwitchVOID0", "GameModeMultiSwitchVOID40", "PauserX2", "PauserX20"};
+    "GameModeMultiSwitchINT3", "GameModeMultiSwitchVOID0", "GameModeMultiSwitchVOID40", "PauserX2",
+    "PauserX20"};
 
 // Owners in every state a switch tells apart: "run" (running, priority 10), "wait" (activated
 // while "run" holds their shared bumper), "idle", "fake" (a FakeResourceOwner), and "none"
@@ -37,7 +38,9 @@ Snippet OwnerSnippet() {
     snippet.Object("wait", "ResourceOwner").Property("wait", "priority", "5");
     snippet.Object("idle", "ResourceOwner").Object("fake", "FakeResourceOwner");
     snippet.Object("bumper", "HarnessResource");
-    snippet.Object("irun", "HarnessResourceUser").Property("irun", "Owner", "run").Property("irun", "Resource1", "bumper");
+    snippet.Object("irun", "HarnessResourceUser")
+        .Property("irun", "Owner", "run")
+        .Property("irun", "Resource1", "bumper");
     snippet.Object("iwait", "HarnessResourceUser")
         .Property("iwait", "Owner", "wait")
         .Property("iwait", "Resource1", "bumper");
@@ -59,13 +62,20 @@ struct SwitchCase {
 
 TEST(GLGameModeSwitchTest, SwitchesRouteTheUnchangedValueByTheOwnersState) {
     const SwitchCase cases[] = {
-        {"GameModeSwitchINT", "wait", "notRunning"},   {"GameModeSwitchNG_INT", "wait", "paused"},
-        {"GameModeSwitchINT", "idle", "notRunning"},   {"GameModeSwitchNG_INT", "idle", "notRunning"},
-        {"GameModeSwitchINT", "run", "running"},       {"GameModeSwitchNG_INT", "run", "running"},
-        {"GameModeSwitchVOID", "fake", "running"},     {"GameModeSwitchNG_VOID", "fake", "notRunning"},
-        {"GameModeSwitchFLOAT", "wait", "notRunning"}, {"GameModeSwitchNG_FLOAT", "wait", "paused"},
-        {"GameModeSwitchSTRING", "run", "running"},    {"GameModeSwitchNG_STRING", "idle", "notRunning"},
-        {"GameModeSwitchINT", "none", ""},             {"GameModeSwitchNG_VOID", "none", ""},
+        {"GameModeSwitchINT", "wait", "notRunning"},
+        {"GameModeSwitchNG_INT", "wait", "paused"},
+        {"GameModeSwitchINT", "idle", "notRunning"},
+        {"GameModeSwitchNG_INT", "idle", "notRunning"},
+        {"GameModeSwitchINT", "run", "running"},
+        {"GameModeSwitchNG_INT", "run", "running"},
+        {"GameModeSwitchVOID", "fake", "running"},
+        {"GameModeSwitchNG_VOID", "fake", "notRunning"},
+        {"GameModeSwitchFLOAT", "wait", "notRunning"},
+        {"GameModeSwitchNG_FLOAT", "wait", "paused"},
+        {"GameModeSwitchSTRING", "run", "running"},
+        {"GameModeSwitchNG_STRING", "idle", "notRunning"},
+        {"GameModeSwitchINT", "none", ""},
+        {"GameModeSwitchNG_VOID", "none", ""},
     };
     TestEngine engine;
     Snippet snippet = OwnerSnippet();
@@ -73,8 +83,8 @@ TEST(GLGameModeSwitchTest, SwitchesRouteTheUnchangedValueByTheOwnersState) {
     for (const SwitchCase& c : cases) {
         const std::string key = "s" + std::to_string(n++);
         const std::string type = c.switchClass;
-        const std::string slot = type.find("VOID") != std::string::npos    ? "void"
-                                 : type.find("FLOAT") != std::string::npos ? "float"
+        const std::string slot = type.find("VOID") != std::string::npos     ? "void"
+                                 : type.find("FLOAT") != std::string::npos  ? "float"
                                  : type.find("STRING") != std::string::npos ? "ucs2"
                                                                             : "s64";
         snippet.Object(key, c.switchClass);
@@ -208,9 +218,9 @@ TEST(GLGameModeMultiSwitchTest, ModeTextMustBeOneOfTheTwelveLabels) {
             mode = &desc->properties[i];
     }
     ASSERT_NE(mode, nullptr);
-    const char* labels[] = {"RUN_next",        "RUN_stop",        "NOT_run_next",  "NOT_run_stop",
-                            "PAUSED_next",     "PAUSED_stop",     "NOT_PAUSED_next", "NOT_PAUSED_stop",
-                            "ACTIVAED_next",   "ACTIVAED_stop",   "NOT_ACTIVATED_next", "NOT_ACTIVATED_stop"};
+    const char* labels[] = {"RUN_next",      "RUN_stop",      "NOT_run_next",       "NOT_run_stop",
+                            "PAUSED_next",   "PAUSED_stop",   "NOT_PAUSED_next",    "NOT_PAUSED_stop",
+                            "ACTIVAED_next", "ACTIVAED_stop", "NOT_ACTIVATED_next", "NOT_ACTIVATED_stop"};
     for (int i = 0; i < 12; ++i) {
         const void* value = mode->provider->Parse(&engine, Qo::PureString(labels[i]));
         EXPECT_EQ(*static_cast<const int*>(value), i) << labels[i];
@@ -276,7 +286,8 @@ TEST(GLGameModeMultiSwitchTest, ControlRunAnswersEachModeFromTheThreeQueries) {
             EXPECT_EQ(owner.asked, "RPA");
         }
         for (unsigned mode : {12u, 0x80000000u, 0xFFFFFFFFu})
-            EXPECT_FALSE(GameModeMultiSwitchModeList::GetControlRun(mode, &owner)) << s.name << " mode " << mode;
+            EXPECT_FALSE(GameModeMultiSwitchModeList::GetControlRun(mode, &owner))
+                << s.name << " mode " << mode;
     }
     EXPECT_FALSE(GameModeMultiSwitchModeList::GetControlRun(0, nullptr));
 }

@@ -17,8 +17,8 @@ namespace {
 
 typedef std::vector<std::string> Lines;
 
-const char* const ownerSignals[] = {"started", "delayedStart", "beforeStopped", "stoped",
-                                    "beforePause", "Paused", "continued"};
+const char* const ownerSignals[] = {"started",     "delayedStart", "beforeStopped", "stoped",
+                                    "beforePause", "Paused",       "continued"};
 
 // Game modes, shared resources and recording interfaces in one engine; every owner signal
 // is tapped as "<owner>.<signal>" into the same log as the interface calls.
@@ -56,7 +56,8 @@ protected:
         return user;
     }
 
-    HarnessResourceUserRo* UserRo(const std::string& id, GLResourceOwnerBase* owner, GLTarget* r, bool exclusive) {
+    HarnessResourceUserRo* UserRo(const std::string& id, GLResourceOwnerBase* owner, GLTarget* r,
+                                  bool exclusive) {
         HarnessResourceUserRo* user = User<HarnessResourceUserRo>(id, owner, r);
         user->Exclusive = exclusive;
         return user;
@@ -101,14 +102,14 @@ TEST_F(ResourceTest, HigherOwnerPausesLowerOneBeforeStartingAndLetsItContinueWhe
     EXPECT_EQ(Take(), (Lines{"ib.Allocate(bumper)", "B.started"}));
 
     a->Onactivate();
-    EXPECT_EQ(Take(), (Lines{"B.beforePause", "ib.Pause(1)", "ib.Deallocate(bumper)", "ib.DisableProcess", "B.Paused",
-                             "ia.Allocate(bumper)", "A.started"}));
+    EXPECT_EQ(Take(), (Lines{"B.beforePause", "ib.Pause(1)", "ib.Deallocate(bumper)", "ib.DisableProcess",
+                             "B.Paused", "ia.Allocate(bumper)", "A.started"}));
     EXPECT_TRUE(a->IsRunning());
     EXPECT_TRUE(b->IsPausedAndActivated());
 
     a->Ondeactivate();
-    EXPECT_EQ(Take(), (Lines{"A.beforeStopped", "ia.Deallocate(bumper)", "ia.DisableProcess", "ib.Allocate(bumper)",
-                             "ib.Continue", "B.continued", "A.stoped"}));
+    EXPECT_EQ(Take(), (Lines{"A.beforeStopped", "ia.Deallocate(bumper)", "ia.DisableProcess",
+                             "ib.Allocate(bumper)", "ib.Continue", "B.continued", "A.stoped"}));
     EXPECT_TRUE(b->IsRunning());
     EXPECT_FALSE(a->IsActivated());
 }
@@ -197,8 +198,8 @@ TEST_F(ResourceTest, OwnerActivatedWhileAHigherOneRunsWaitsAndStartsWhenItStops)
     EXPECT_EQ(b->activationCount, 1);
 
     a->Ondeactivate();
-    EXPECT_EQ(Take(), (Lines{"A.beforeStopped", "ia.Deallocate(bumper)", "ia.DisableProcess", "ib.Allocate(bumper)",
-                             "B.started", "A.stoped"}));
+    EXPECT_EQ(Take(), (Lines{"A.beforeStopped", "ia.Deallocate(bumper)", "ia.DisableProcess",
+                             "ib.Allocate(bumper)", "B.started", "A.stoped"}));
     EXPECT_TRUE(b->IsRunning());
     EXPECT_EQ(b->activationCount, 2);
 }
@@ -263,17 +264,19 @@ TEST_F(ResourceTest, ResourceNamedTwiceIsAllocatedTwiceButPausedAndContinuedOnce
     EXPECT_EQ(a->GetInterfaceForResource(bumper), nullptr);
 
     a->Onactivate();
-    EXPECT_EQ(Take(), (Lines{"ia.Allocate(bumper)", "ia.Allocate(bumper)", "A.started", "ia.setOn", "ia.setOn"}));
+    EXPECT_EQ(Take(),
+              (Lines{"ia.Allocate(bumper)", "ia.Allocate(bumper)", "A.started", "ia.setOn", "ia.setOn"}));
     high->Onactivate();
     EXPECT_EQ(Take(), (Lines{"A.beforePause", "ia.Pause(1)", "ia.Deallocate(bumper)", "ia.DisableProcess",
                              "ia.Deallocate(bumper)", "ia.DisableProcess", "A.Paused", "ih.Allocate(bumper)",
                              "H.started"}));
     high->Ondeactivate();
-    EXPECT_EQ(Take(), (Lines{"H.beforeStopped", "ih.Deallocate(bumper)", "ih.DisableProcess", "ia.Allocate(bumper)",
-                             "ia.Allocate(bumper)", "ia.Continue", "A.continued", "H.stoped"}));
+    EXPECT_EQ(Take(),
+              (Lines{"H.beforeStopped", "ih.Deallocate(bumper)", "ih.DisableProcess", "ia.Allocate(bumper)",
+                     "ia.Allocate(bumper)", "ia.Continue", "A.continued", "H.stoped"}));
     a->Ondeactivate();
-    EXPECT_EQ(Take(), (Lines{"A.beforeStopped", "ia.setOff", "ia.setOff", "ia.Deallocate(bumper)", "ia.DisableProcess",
-                             "ia.Deallocate(bumper)", "ia.DisableProcess", "A.stoped"}));
+    EXPECT_EQ(Take(), (Lines{"A.beforeStopped", "ia.setOff", "ia.setOff", "ia.Deallocate(bumper)",
+                             "ia.DisableProcess", "ia.Deallocate(bumper)", "ia.DisableProcess", "A.stoped"}));
 }
 
 TEST_F(ResourceTest, LaterOwnerPropertyWinsAndAnInterfaceWithoutOwnerBindsToNothing) {
@@ -308,6 +311,12 @@ TEST_F(ResourceTest, EnableProcessPassesOnlyWhileTheOwnerRuns) {
     ib->OnenableProcess();
     EXPECT_FALSE(ib->processEnabled) << "idle owner";
     EXPECT_FALSE(ib->IsQueued());
+    // As a load may leave it: the gate changes nothing, the flag included.
+    ib->processEnabled = true;
+    ib->OnenableProcess();
+    EXPECT_TRUE(ib->processEnabled);
+    EXPECT_FALSE(ib->IsQueued());
+    ib->processEnabled = false;
 
     b->Onactivate();
     a->Onactivate();
@@ -484,7 +493,8 @@ public:
 GL_IMPLEMENT_TARGET(OwnerListWatcher)
 
 void OwnerListWatcher::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "OwnerListWatcher", &OwnerListWatcher::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "OwnerListWatcher", &OwnerListWatcher::Create,
+                   false);
     GLTarget::RegisterTarget(&desc);
 }
 

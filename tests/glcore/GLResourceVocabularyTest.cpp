@@ -68,11 +68,12 @@ TEST(GLResourceVocabularyTest, EveryResourceAndSwitchClassHasItsDocumentedMember
     fake.name = "FakeResourceOwner";
     ClassVocabulary mode;
     mode.name = "ResourceOwner";
-    mode.properties = {{"priority", "s64", 0},    {"Paused", "bool", 2},    {"Activated", "bool", 2},
-                       {"StartSignalEmited", "bool", 2}, {"Allocated", "bool", 2}, {"godModeSaveChance", "float", 2}};
+    mode.properties = {{"priority", "s64", 0},   {"Paused", "bool", 2},
+                       {"Activated", "bool", 2}, {"StartSignalEmited", "bool", 2},
+                       {"Allocated", "bool", 2}, {"godModeSaveChance", "float", 2}};
     mode.slots = {{"activate", "void"}, {"deactivate", "void"}};
-    mode.signals = {{"started", "void"},     {"delayedStart", "void"}, {"beforeStopped", "void"},
-                    {"stoped", "void"},      {"beforePause", "void"},  {"Paused", "void"},
+    mode.signals = {{"started", "void"},  {"delayedStart", "void"}, {"beforeStopped", "void"},
+                    {"stoped", "void"},   {"beforePause", "void"},  {"Paused", "void"},
                     {"continued", "void"}};
     ClassVocabulary pauser;
     pauser.name = "Pauser";
@@ -116,19 +117,36 @@ TEST(GLResourceVocabularyTest, ClassesRegisterInOneFixedOrder) {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i)
         names.push_back(Text(list[i].getDesc()->name));
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "ResourceTarget", "ResourceInterface", "ResourceInterfaceRo", "ResourceOwnerBase",
-                         "FakeResourceOwner", "ResourceOwner", "Pauser", "PauserX", "GameModeSwitchNG_VOID",
-                         "GameModeSwitchNG_INT", "GameModeSwitchNG_FLOAT", "GameModeSwitchNG_STRING",
-                         "GameModeSwitchVOID", "GameModeSwitchINT", "GameModeSwitchFLOAT", "GameModeSwitchSTRING",
-                         "GameModeMultiSwitchBase", "GameModeMultiSwitchVOID", "GameModeMultiSwitchBOOL",
-                         "GameModeMultiSwitchINT", "GameModeMultiSwitchFLOAT", "GameModeMultiSwitchSTRING"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"ResourceTarget",
+                                               "ResourceInterface",
+                                               "ResourceInterfaceRo",
+                                               "ResourceOwnerBase",
+                                               "FakeResourceOwner",
+                                               "ResourceOwner",
+                                               "Pauser",
+                                               "PauserX",
+                                               "GameModeSwitchNG_VOID",
+                                               "GameModeSwitchNG_INT",
+                                               "GameModeSwitchNG_FLOAT",
+                                               "GameModeSwitchNG_STRING",
+                                               "GameModeSwitchVOID",
+                                               "GameModeSwitchINT",
+                                               "GameModeSwitchFLOAT",
+                                               "GameModeSwitchSTRING",
+                                               "GameModeMultiSwitchBase",
+                                               "GameModeMultiSwitchVOID",
+                                               "GameModeMultiSwitchBOOL",
+                                               "GameModeMultiSwitchINT",
+                                               "GameModeMultiSwitchFLOAT",
+                                               "GameModeMultiSwitchSTRING"}));
     // Each registered under its name, its class chain ending in itself.
     for (int i = 0; i < count; ++i) {
         GLTargetDesc* desc = list[i].getDesc();
         EXPECT_EQ(GLTarget::GetRegistry().Find(desc->name), desc) << names[size_t(i)];
         EXPECT_TRUE(*list[i].registered) << names[size_t(i)];
     }
-    EXPECT_TRUE(GLTarget::IsInstanceOf(GLResourceOwner::GetDescStatic(), Qo::PureString("ResourceOwnerBase")));
-    EXPECT_TRUE(GLTarget::IsInstanceOf(FakeResourceOwner::GetDescStatic(), Qo::PureString("ResourceOwnerBase")));
+    EXPECT_TRUE(
+        GLTarget::IsInstanceOf(GLResourceOwner::GetDescStatic(), Qo::PureString("ResourceOwnerBase")));
+    EXPECT_TRUE(
+        GLTarget::IsInstanceOf(FakeResourceOwner::GetDescStatic(), Qo::PureString("ResourceOwnerBase")));
 }

@@ -41,8 +41,8 @@ void InterfaceRecorder::Record(GLTarget* self, const std::string& call, const st
 GL_IMPLEMENT_TARGET(HarnessResource)
 
 void HarnessResource::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLResourceTarget::GetDescStatic(), registered, "HarnessResource", &HarnessResource::Create,
-                   false);
+    desc.SetupFrom(*GLResourceTarget::GetDescStatic(), registered, "HarnessResource",
+                   &HarnessResource::Create, false);
     GLTarget::RegisterTarget(&desc);
 }
 
@@ -75,7 +75,8 @@ void HarnessResourceUserRo::SetupTargetDesc(GLTargetDesc& desc, bool* registered
 GL_IMPLEMENT_TARGET(HarnessSignalTap)
 
 void HarnessSignalTap::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "HarnessSignalTap", &HarnessSignalTap::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "HarnessSignalTap", &HarnessSignalTap::Create,
+                   false);
     desc.AddSlot("void", "void", GLSetter::Make<&HarnessSignalTap::Onvoid>());
     desc.AddSlot<&HarnessSignalTap::Onbool>("bool");
     desc.AddSlot<&HarnessSignalTap::Ons64>("s64");

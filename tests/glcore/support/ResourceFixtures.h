@@ -41,10 +41,18 @@ struct InterfaceRecorder {
 
 #define GLTEST_RECORDING_INTERFACE_MEMBERS                                                                   \
 public:                                                                                                      \
-    void Allocate(GLResource* r) override { recorder.Record(this, "Allocate", ResourceName(r)); }            \
-    void Deallocate(GLResource* r) override { recorder.Record(this, "Deallocate", ResourceName(r)); }        \
-    void Pause(bool d) override { recorder.Record(this, "Pause", d ? "1" : "0"); }                           \
-    void Continue() override { recorder.Record(this, "Continue"); }                                          \
+    void Allocate(GLResource* r) override {                                                                  \
+        recorder.Record(this, "Allocate", ResourceName(r));                                                  \
+    }                                                                                                        \
+    void Deallocate(GLResource* r) override {                                                                \
+        recorder.Record(this, "Deallocate", ResourceName(r));                                                \
+    }                                                                                                        \
+    void Pause(bool d) override {                                                                            \
+        recorder.Record(this, "Pause", d ? "1" : "0");                                                       \
+    }                                                                                                        \
+    void Continue() override {                                                                               \
+        recorder.Record(this, "Continue");                                                                   \
+    }                                                                                                        \
     void EnableProcess() override {                                                                          \
         recorder.Record(this, "EnableProcess");                                                              \
         GLResourceInterfaceBase::EnableProcess();                                                            \
@@ -53,14 +61,30 @@ public:                                                                         
         recorder.Record(this, "DisableProcess");                                                             \
         GLResourceInterfaceBase::DisableProcess();                                                           \
     }                                                                                                        \
-    void OnsetOn() { recorder.Record(this, "setOn"); }                                                       \
-    void OnsetOff() { recorder.Record(this, "setOff"); }                                                     \
-    void SetResource1(GLTarget* const& v) { Resource1 = v; }                                                 \
-    GLTarget* const* GetResource1() const { return &Resource1; }                                             \
-    void SetResource2(GLTarget* const& v) { Resource2 = v; }                                                 \
-    GLTarget* const* GetResource2() const { return &Resource2; }                                             \
-    void SetLaterOwner(GLResourceOwnerBase* const& v) { LaterOwner = v; }                                    \
-    GLResourceOwnerBase* const* GetLaterOwner() const { return &LaterOwner; }                                \
+    void OnsetOn() {                                                                                         \
+        recorder.Record(this, "setOn");                                                                      \
+    }                                                                                                        \
+    void OnsetOff() {                                                                                        \
+        recorder.Record(this, "setOff");                                                                     \
+    }                                                                                                        \
+    void SetResource1(GLTarget* const& v) {                                                                  \
+        Resource1 = v;                                                                                       \
+    }                                                                                                        \
+    GLTarget* const* GetResource1() const {                                                                  \
+        return &Resource1;                                                                                   \
+    }                                                                                                        \
+    void SetResource2(GLTarget* const& v) {                                                                  \
+        Resource2 = v;                                                                                       \
+    }                                                                                                        \
+    GLTarget* const* GetResource2() const {                                                                  \
+        return &Resource2;                                                                                   \
+    }                                                                                                        \
+    void SetLaterOwner(GLResourceOwnerBase* const& v) {                                                      \
+        LaterOwner = v;                                                                                      \
+    }                                                                                                        \
+    GLResourceOwnerBase* const* GetLaterOwner() const {                                                      \
+        return &LaterOwner;                                                                                  \
+    }                                                                                                        \
     static std::string ResourceName(GLResource* r);                                                          \
     InterfaceRecorder recorder;                                                                              \
     GLTarget* Resource1 = nullptr;                                                                           \

@@ -89,7 +89,7 @@ void SetupSwitch(GLTargetDesc& desc, bool* registered, const char* name, const c
 #define GL_IMPLEMENT_SWITCH(Class, Type, Saved, ThreeWay)                                                    \
     GL_IMPLEMENT_TARGET(Class)                                                                               \
     void Class::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {                                      \
-        SetupSwitch<Class, ThreeWay>(desc, registered, #Class, Type, Saved);                                  \
+        SetupSwitch<Class, ThreeWay>(desc, registered, #Class, Type, Saved);                                 \
     }
 
 GL_IMPLEMENT_SWITCH(GameModeSwitchVOID, "void", false, false)
@@ -112,8 +112,9 @@ void GameModeMultiSwitchBase::SetupTargetDesc(GLTargetDesc& desc, bool* register
                    &GameModeMultiSwitchBase::Create, false);
     desc.SetMaxSize(maxRules);
     static GLEnumPVP<GameModeMultiSwitchModeList, int> modeProvider(0);
-    desc.AddPropertyArray<&GameModeMultiSwitchBase::SetresourceOwner_, &GameModeMultiSwitchBase::GetresourceOwner_>(
-        "resourceOwner_", maxRules, 1, GLResourceOwnerProvider(), 0);
+    desc.AddPropertyArray<&GameModeMultiSwitchBase::SetresourceOwner_,
+                          &GameModeMultiSwitchBase::GetresourceOwner_>("resourceOwner_", maxRules, 1,
+                                                                       GLResourceOwnerProvider(), 0);
     desc.AddPropertyArray<&GameModeMultiSwitchBase::Setmode_, &GameModeMultiSwitchBase::Getmode_>(
         "mode_", maxRules, 1, &modeProvider, 0);
     GLTarget::RegisterTarget(&desc);
@@ -143,7 +144,8 @@ void GameModeMultiSwitchBase::ProcessInput(void* value) {
 
 namespace {
 
-template <class C> void SetupMultiSwitch(GLTargetDesc& desc, bool* registered, const char* name, const char* type) {
+template <class C>
+void SetupMultiSwitch(GLTargetDesc& desc, bool* registered, const char* name, const char* type) {
     desc.SetupFrom(*GameModeMultiSwitchBase::GetDescStatic(), registered, name, &C::Create, false);
     desc.AddSlot("input", type, GLSetter::Make<&C::Oninput>());
     desc.AddSignalArray("Signal", GameModeMultiSwitchBase::maxRules, 1, type, C::SignalSignalsIndex());

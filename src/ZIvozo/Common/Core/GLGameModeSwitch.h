@@ -64,7 +64,8 @@ protected:
     void Route(const void* value) {
         if (!resource_owner)
             return;
-        EmitSignal(resource_owner->IsRunning() ? Derived::SignalrunningIndex() : Derived::SignalnotRunningIndex(),
+        EmitSignal(resource_owner->IsRunning() ? Derived::SignalrunningIndex()
+                                               : Derived::SignalnotRunningIndex(),
                    value);
     }
     // notRunning when not activated, paused when activated and paused, else running.

@@ -58,7 +58,8 @@ void GLResource::AutoDump() {
 GL_IMPLEMENT_TARGET(GLResourceTarget)
 
 void GLResourceTarget::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "ResourceTarget", &GLResourceTarget::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "ResourceTarget", &GLResourceTarget::Create,
+                   false);
     desc.AddInterface<GLResource>("GLResource", &GLResourceTarget::GLResourceInterfaceCastFunction);
     GLTarget::RegisterTarget(&desc);
 }
@@ -89,13 +90,15 @@ void GLResourceInterfaceBase::InitializeResources() {
         return;
     GLResourceOwnerBase* owner = GetCachedOwner();
     for (int i = 0; i < target->desc->properties.count; ++i) {
-        GLResource* resource = GLInterfaceCast<GLResource>(ReferencedObject(target, target->desc->properties[i]));
+        GLResource* resource =
+            GLInterfaceCast<GLResource>(ReferencedObject(target, target->desc->properties[i]));
         if (!resource)
             continue;
         if (!owner) {
             // Without an owner nothing could allocate or pause it: it binds to nothing.
             if (log_glresource.isEnabled(Qo::LogLevel_WARNING))
-                log_glresource.log_(Qo::LogLevel_WARNING, "resource interface %n names resources but no owner",
+                log_glresource.log_(Qo::LogLevel_WARNING,
+                                    "resource interface %n names resources but no owner",
                                     Qo::fstring(target->id.GetText(), target->id.GetLength()));
             return;
         }
@@ -121,7 +124,8 @@ void GLResourceInterface::SetupTargetDesc(GLTargetDesc& desc, bool* registered) 
     static GLBoolPVP enabledProvider(false);
     static GLBoolPVP autoOnProvider(false);
     static GLBoolPVP autoOffProvider(false);
-    desc.AddProperty<&GLResourceInterface::SetoriginalProcessEnabled, &GLResourceInterface::GetoriginalProcessEnabled>(
+    desc.AddProperty<&GLResourceInterface::SetoriginalProcessEnabled,
+                     &GLResourceInterface::GetoriginalProcessEnabled>(
         "originalProcessEnabled", &originalProvider, GLConstants::propertyFlagSerializable);
     desc.AddProperty<&GLResourceInterface::SetprocessEnabled, &GLResourceInterface::GetprocessEnabled>(
         "processEnabled", &enabledProvider, GLConstants::propertyFlagSerializable);
@@ -129,9 +133,10 @@ void GLResourceInterface::SetupTargetDesc(GLTargetDesc& desc, bool* registered) 
     desc.AddSlot<&GLResourceInterface::OndisableProcess>("disableProcess");
     desc.AddProperty<&GLResourceInterface::SetOwner, &GLResourceInterface::GetOwner>(
         "Owner", GLResourceOwnerProvider(), 0);
-    desc.AddProperty<&GLResourceInterface::SetAutoOn, &GLResourceInterface::GetAutoOn>("AutoOn", &autoOnProvider, 0);
-    desc.AddProperty<&GLResourceInterface::SetAutoOff, &GLResourceInterface::GetAutoOff>("AutoOff", &autoOffProvider,
-                                                                                        0);
+    desc.AddProperty<&GLResourceInterface::SetAutoOn, &GLResourceInterface::GetAutoOn>("AutoOn",
+                                                                                       &autoOnProvider, 0);
+    desc.AddProperty<&GLResourceInterface::SetAutoOff, &GLResourceInterface::GetAutoOff>("AutoOff",
+                                                                                         &autoOffProvider, 0);
     GLTarget::RegisterTarget(&desc);
 }
 
@@ -181,8 +186,8 @@ GL_IMPLEMENT_TARGET(GLResourceOwner)
 bool GLResourceOwner::m_GMHRegistered = false;
 
 void GLResourceOwner::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLResourceOwnerBase::GetDescStatic(), registered, "ResourceOwner", &GLResourceOwner::Create,
-                   false);
+    desc.SetupFrom(*GLResourceOwnerBase::GetDescStatic(), registered, "ResourceOwner",
+                   &GLResourceOwner::Create, false);
     static GLInt64PVP priorityProvider(0);
     static GLBoolPVP pausedProvider(false);
     static GLBoolPVP activatedProvider(false);
@@ -190,14 +195,16 @@ void GLResourceOwner::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     static GLBoolPVP allocatedProvider(false);
     static GLFloatPVP godModeProvider(99.5f);
     const int saved = GLConstants::propertyFlagSerializable;
-    desc.AddProperty<&GLResourceOwner::Setpriority, &GLResourceOwner::Getpriority>("priority", &priorityProvider, 0);
-    desc.AddProperty<&GLResourceOwner::SetPaused, &GLResourceOwner::GetPaused>("Paused", &pausedProvider, saved);
-    desc.AddProperty<&GLResourceOwner::SetActivated, &GLResourceOwner::GetActivated>("Activated",
-                                                                                    &activatedProvider, saved);
+    desc.AddProperty<&GLResourceOwner::Setpriority, &GLResourceOwner::Getpriority>("priority",
+                                                                                   &priorityProvider, 0);
+    desc.AddProperty<&GLResourceOwner::SetPaused, &GLResourceOwner::GetPaused>("Paused", &pausedProvider,
+                                                                               saved);
+    desc.AddProperty<&GLResourceOwner::SetActivated, &GLResourceOwner::GetActivated>(
+        "Activated", &activatedProvider, saved);
     desc.AddProperty<&GLResourceOwner::SetStartSignalEmited, &GLResourceOwner::GetStartSignalEmited>(
         "StartSignalEmited", &startSignalProvider, saved);
-    desc.AddProperty<&GLResourceOwner::SetAllocated, &GLResourceOwner::GetAllocated>("Allocated",
-                                                                                    &allocatedProvider, saved);
+    desc.AddProperty<&GLResourceOwner::SetAllocated, &GLResourceOwner::GetAllocated>(
+        "Allocated", &allocatedProvider, saved);
     desc.AddProperty<&GLResourceOwner::SetgodModeSaveChance, &GLResourceOwner::GetgodModeSaveChance>(
         "godModeSaveChance", &godModeProvider, saved);
     desc.AddSlot<&GLResourceOwner::Onactivate>("activate");
@@ -397,13 +404,13 @@ template <class F> void GLResourceOwner::ForEachDistinctInterface(F&& fn) {
 }
 
 void GLResourceOwner::PauseResources(bool deallocate) {
-    ForEachDistinctInterface([deallocate](GLResourceInterfaceBase* resourceInterface) {
-        resourceInterface->Pause(deallocate);
-    });
+    ForEachDistinctInterface(
+        [deallocate](GLResourceInterfaceBase* resourceInterface) { resourceInterface->Pause(deallocate); });
 }
 
 void GLResourceOwner::ContinueResources() {
-    ForEachDistinctInterface([](GLResourceInterfaceBase* resourceInterface) { resourceInterface->Continue(); });
+    ForEachDistinctInterface(
+        [](GLResourceInterfaceBase* resourceInterface) { resourceInterface->Continue(); });
 }
 
 void GLResourceOwner::Continue() {

@@ -682,8 +682,10 @@ void GLTypeInitializer::InitializeTypes() {
         return;
     GLProfiler profiler;
     profiler.Start("Initializing types", false);
-    for (int i = 0; i < m_Count; ++i)
-        m_Registrars[i]();
+    for (int i = 0; i < m_Count; ++i) {
+        if (m_Registrars[i])
+            m_Registrars[i]();
+    }
     GLMap<GLStr, GLTargetDesc*>& map = GLTarget::GetRegistry().GetMap();
     map.Sort();
     // Type indices follow the names' byte order, not the registration order.

@@ -211,7 +211,6 @@ int GLEngine::ParseTxt(Qo::InputStream& stream, bool recordConnections) {
     GLTokenizer tokens;
     Qo::ConstString line;
     int skipped = 0;
-    int propertyLines = 0;
     while (in.ReadLine(line)) {
         if (in.IsLineTooLong()) {
             Skip(in, "longer than the line buffer", skipped);
@@ -284,7 +283,6 @@ int GLEngine::ParseTxt(Qo::InputStream& stream, bool recordConnections) {
             continue;
         }
         // KEY.PROPERTY = VALUE
-        ++propertyLines;
         if (count < 5) {
             Skip(in, "a property line needs a value", skipped);
             continue;
@@ -310,7 +308,6 @@ int GLEngine::ParseTxt(Qo::InputStream& stream, bool recordConnections) {
         property->setter._Call(object, parsed);
         property->provider->ReleaseParseResult();
     }
-    (void)propertyLines;
     return skipped;
 }
 

@@ -12,6 +12,13 @@ using namespace gltest;
 
 namespace {
 
+// prefix + n, built by appending (g++ 12 at -O3 misreports literal + to_string).
+std::string Numbered(const char* prefix, int n) {
+    std::string text = prefix;
+    text += std::to_string(n);
+    return text;
+}
+
 typedef std::vector<std::string> Lines;
 
 Lines Take() {
@@ -81,7 +88,7 @@ TEST(GLGameModeSwitchTest, SwitchesRouteTheUnchangedValueByTheOwnersState) {
     Snippet snippet = OwnerSnippet();
     int n = 0;
     for (const SwitchCase& c : cases) {
-        const std::string key = "s" + std::to_string(n++);
+        const std::string key = Numbered("s", n++);
         const std::string type = c.switchClass;
         const std::string slot = type.find("VOID") != std::string::npos     ? "void"
                                  : type.find("FLOAT") != std::string::npos  ? "float"
@@ -104,7 +111,7 @@ TEST(GLGameModeSwitchTest, SwitchesRouteTheUnchangedValueByTheOwnersState) {
     n = 0;
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(std::string(c.switchClass) + " with " + c.owner);
-        const std::string key = "s" + std::to_string(n++);
+        const std::string key = Numbered("s", n++);
         const std::string type = c.switchClass;
         GLTarget* object = FindKey(engine, key);
         ASSERT_NE(object, nullptr);
@@ -172,9 +179,9 @@ TEST(GLGameModeMultiSwitchTest, RulesFireInOrderAStopRuleEndsAndElseFiresOnlyWhe
         snippet.Property("m", "resourceOwner_3", "z").Text("m", "mode_3", "RUN_next");
         snippet.Property("m", "resourceOwner_4", "w").Text("m", "mode_4", "RUN_next");
         for (int i = 1; i <= 4; ++i) {
-            const std::string tap = "t" + std::to_string(i);
-            snippet.Object(tap, "HarnessSignalTap", "Signal" + std::to_string(i))
-                .Connect("m", "Signal" + std::to_string(i), tap, "s64");
+            const std::string tap = Numbered("t", i);
+            snippet.Object(tap, "HarnessSignalTap", Numbered("Signal", i))
+                .Connect("m", Numbered("Signal", i), tap, "s64");
         }
         snippet.Object("telse", "HarnessSignalTap", "Else").Connect("m", "Else", "telse", "s64");
         ASSERT_EQ(LoadSnippet(engine, snippet), 0);

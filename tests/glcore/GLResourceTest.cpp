@@ -15,6 +15,13 @@ using namespace gltest;
 
 namespace {
 
+// prefix + n, built by appending (g++ 12 at -O3 misreports literal + to_string).
+std::string Numbered(const char* prefix, int n) {
+    std::string text = prefix;
+    text += std::to_string(n);
+    return text;
+}
+
 typedef std::vector<std::string> Lines;
 
 const char* const ownerSignals[] = {"started",     "delayedStart", "beforeStopped", "stoped",
@@ -444,7 +451,7 @@ TEST_F(ResourceTest, BeyondTheScratchListDuplicatesAreStillCalledOnce) {
     ih->Owner = high;
     ih->Resource1 = bumper;
     for (int i = 0; i < distinct; ++i) {
-        HarnessResourceUser* user = big.Make<HarnessResourceUser>("u" + std::to_string(i));
+        HarnessResourceUser* user = big.Make<HarnessResourceUser>(Numbered("u", i));
         user->Owner = a;
         user->Resource1 = bumper;
         // Past the scratch list, some name the resource twice.
@@ -553,7 +560,7 @@ TEST(GLEngineResourceOwnerTest, CrcCoversTheTwoLowPriorityBytesInListOrder) {
         TestEngine engine;
         int n = 0;
         for (long long priority : c.priorities) {
-            GLResourceOwner* owner = engine.Make<GLResourceOwner>("o" + std::to_string(n++));
+            GLResourceOwner* owner = engine.Make<GLResourceOwner>(Numbered("o", n++));
             owner->priority = priority;
         }
         engine.PreInitialize();
@@ -566,7 +573,7 @@ TEST(GLEngineResourceOwnerTest, UsageReportSetsOneBitPerActivatedOwner) {
     TestEngine engine;
     std::vector<GLResourceOwner*> owners;
     for (int i = 0; i < 9; ++i) {
-        owners.push_back(engine.Make<GLResourceOwner>("o" + std::to_string(i)));
+        owners.push_back(engine.Make<GLResourceOwner>(Numbered("o", i)));
         owners.back()->priority = i;
     }
     engine.PreInitialize();
@@ -587,7 +594,7 @@ TEST(GLEngineResourceOwnerTest, UsageReportSetsOneBitPerActivatedOwner) {
 TEST(GLEngineResourceOwnerTest, UsageReportStopsAt1024Owners) {
     TestEngine engine(20, 1, 2000);
     for (int i = 0; i < 1030; ++i) {
-        GLResourceOwner* owner = engine.Make<GLResourceOwner>("o" + std::to_string(i));
+        GLResourceOwner* owner = engine.Make<GLResourceOwner>(Numbered("o", i));
         owner->priority = i;
         owner->activationCount = 1;
     }

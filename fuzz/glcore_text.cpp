@@ -26,7 +26,8 @@ private:
 GL_IMPLEMENT_TARGET(FuzzTextMessage)
 
 void FuzzTextMessage::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "FuzzTextMessage", &FuzzTextMessage::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "FuzzTextMessage", &FuzzTextMessage::Create,
+                   false);
     static GLIntPVP n;
     desc.AddProperty<&FuzzTextMessage::Setn, &FuzzTextMessage::Getn>("n", &n, 2);
     GLTarget::RegisterTarget(&desc);

@@ -46,17 +46,19 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 TEST(GLEnumLists, CarryTheirLabelsInIndexOrder) {
     typedef std::vector<std::string> V;
     EXPECT_EQ(Labels<GLQueueTypeList>(), (V{"STACK", "QUEUE"}));
-    EXPECT_EQ(Labels<GLExpressionList>(), (V{"First Occurrence (=)", "Every Occurrence (mod)", ">= Occurrence",
-                                              "> Occurrence", "< Occurrence", "<= Occurrence"}));
+    EXPECT_EQ(Labels<GLExpressionList>(),
+              (V{"First Occurrence (=)", "Every Occurrence (mod)", ">= Occurrence", "> Occurrence",
+                 "< Occurrence", "<= Occurrence"}));
     EXPECT_EQ(Labels<PauseModeList>(), (V{"Pause", "Cancel", "Force", "Restart"}));
     EXPECT_EQ(Labels<GameModeMultiSwitchModeList>(),
               (V{"RUN_next", "RUN_stop", "NOT_run_next", "NOT_run_stop", "PAUSED_next", "PAUSED_stop",
                  "NOT_PAUSED_next", "NOT_PAUSED_stop", "ACTIVAED_next", "ACTIVAED_stop", "NOT_ACTIVATED_next",
                  "NOT_ACTIVATED_stop"}));
-    EXPECT_EQ(Labels<DotmatrixPositionList>(), (V{"TopLeft", "TopCenter", "TopRight", "BottomLeft", "BottomRight"}));
+    EXPECT_EQ(Labels<DotmatrixPositionList>(),
+              (V{"TopLeft", "TopCenter", "TopRight", "BottomLeft", "BottomRight"}));
     EXPECT_EQ(Labels<BorderList>(), (V{"Black", "Half", "Full", "Transparent"}));
-    EXPECT_EQ(Labels<GuideCharacterCloseEventList>(),
-              (V{"Default", "Launch", "Camera", "NudgeUp", "NudgeLeft", "NudgeRight", "LeftArm", "RightArm"}));
+    EXPECT_EQ(Labels<GuideCharacterCloseEventList>(), (V{"Default", "Launch", "Camera", "NudgeUp",
+                                                         "NudgeLeft", "NudgeRight", "LeftArm", "RightArm"}));
     EXPECT_EQ(Labels<UpgradeTypeEnum>(),
               (V{"Invalid", "StartingKickback", "ComboTimerMultiplier", "SkillshotScoreMultiplier",
                  "SlingshotScoreMultiplier", "BumperScoreMultiplier", "BalloutBonusMultiplier"}));
@@ -71,7 +73,7 @@ TEST(GLEnumLists, CarryTheirLabelsInIndexOrder) {
               Join(V{"Left", "Right", "WideRight", "Center"}, Positions(-32, 127), V{"dotMatrixCenter"}));
     EXPECT_EQ(Labels<VPosList>(), Join(V{"Up", "Down", "Center"}, Positions(-32, 31)));
     EXPECT_EQ(Labels<MOKMetricEventList>(), (V{"BallLaunch", "BallSave", "BallOut", "Tilt", "MissionStart",
-                                                "MissionEnd", "Outlane", "Kickback"}));
+                                               "MissionEnd", "Outlane", "Kickback"}));
     EXPECT_EQ(Labels<DebugColorList>(),
               (V{"NONE", "RED", "GREEN", "BLUE", "YELLOW", "PURPLE", "CYAN", "WHITE", "BLACK"}));
 
@@ -94,7 +96,8 @@ TEST(GLEnumPVP, DefinitionsListTheLabelsAndSignaturesNameTheValueType) {
     EXPECT_EQ(gltest::Text(HPosPVP().GetSignature()), "GLStr");
     EXPECT_EQ(gltest::Text(DebugColorPVP().GetSignature()), "ColorRgb3f");
     EXPECT_EQ(gltest::Text(GLOSBPVP().GetSignature()), "int");
-    EXPECT_EQ(gltest::Text(LauncherModePVP().GetDefinition(0)), "StringListProvider([\"None\", \"Left\", \"Right\"])");
+    EXPECT_EQ(gltest::Text(LauncherModePVP().GetDefinition(0)),
+              "StringListProvider([\"None\", \"Left\", \"Right\"])");
     EXPECT_FALSE(queue.IsObject());
 }
 

@@ -17,10 +17,10 @@
 namespace {
 
 using gltest::FixtureScalars;
-using gltest::HarnessHolder;
-using gltest::HarnessMessage;
 using gltest::FixtureScalarsPVP;
 using gltest::GLDynObjectPVPHarnessMessage;
+using gltest::HarnessHolder;
+using gltest::HarnessMessage;
 using gltest::Snippet;
 using gltest::TestEngine;
 
@@ -56,7 +56,8 @@ TEST(GLObjectPVP, ALogicFileNamesObjectsByKeyAndNoneIsNull) {
     EXPECT_EQ(*static_cast<GLTarget* const*>(any.Parse(&engine, Qo::PureString("Scalars"))), nullptr)
         << "an id that is not a key";
     EXPECT_EQ(any.GetErrorFlag(), 0);
-    EXPECT_EQ(*static_cast<GLTarget* const*>(any.Parse(&engine, Qo::PureString("b"))), gltest::FindKey(engine, "b"))
+    EXPECT_EQ(*static_cast<GLTarget* const*>(any.Parse(&engine, Qo::PureString("b"))),
+              gltest::FindKey(engine, "b"))
         << "GLTarget accepts every class";
 }
 
@@ -70,7 +71,8 @@ TEST(GLObjectPVP, AnObjectOfAnotherClassIsNullAtEveryDebugVersion) {
 
         FixtureScalarsPVP& provider = HarnessHolder::ScalarsProvider();
         provider.ClearError();
-        EXPECT_EQ(*static_cast<FixtureScalars* const*>(provider.Parse(&engine, Qo::PureString("b"))), nullptr);
+        EXPECT_EQ(*static_cast<FixtureScalars* const*>(provider.Parse(&engine, Qo::PureString("b"))),
+                  nullptr);
         EXPECT_EQ(provider.GetErrorFlag(), 1);
         EXPECT_EQ(gltest::Text(provider.GetErrorText()),
                   "Type mismatch !\nExpected type : FixtureScalars\nActual type : FixtureBare");
@@ -87,7 +89,7 @@ TEST(GLObjectPVP, TheBinaryFormIsALittleEndianObjectIndex) {
         const char* key; // "" for null
     };
     const Case cases[] = {
-        {"02 00", "d"}, {"01 00", "s"}, {"ff ff", ""}, {"04 00", ""}, {"00 00", ""} /* FixtureBare */,
+        {"02 00", "d"},         {"01 00", "s"}, {"ff ff", ""}, {"04 00", ""}, {"00 00", ""} /* FixtureBare */,
         {"01", ""} /* short */,
     };
     for (const Case& c : cases) {
@@ -117,7 +119,8 @@ TEST(GLObjectPVP, SavesTheObjectIndexAndLoadsNullForNoneAWrongClassOrShortData) 
         bool failed;
     };
     const Case cases[] = {
-        {"02 00", "d", false}, {"ff ff", "", false}, {"09 00", "", false}, {"00 00", "", false}, {"02", "", true},
+        {"02 00", "d", false}, {"ff ff", "", false}, {"09 00", "", false},
+        {"00 00", "", false},  {"02", "", true},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> bytes = gltest::HexBytes(c.bytes);
@@ -265,10 +268,10 @@ TEST_F(GLDynObjectPVPTest, AnUnknownKeyLoadsNullAndABadClassFailsTheLoad) {
         bool failed;
     };
     const Case cases[] = {
-        {"00 07 00 00 00", false},                               // a key this pass never wrote
-        {"01 01 00 00 00 05 4e 6f 53 75 63 01 78", true},        // class "NoSuc"
+        {"00 07 00 00 00", false},                                          // a key this pass never wrote
+        {"01 01 00 00 00 05 4e 6f 53 75 63 01 78", true},                   // class "NoSuc"
         {"01 01 00 00 00 0b 46 69 78 74 75 72 65 42 61 72 65 01 78", true}, // "FixtureBare" is no message
-        {"01 01 00 00", true},                                   // short
+        {"01 01 00 00", true},                                              // short
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> bytes = gltest::HexBytes(c.bytes);

@@ -51,7 +51,8 @@ TEST(GLTokenizer, SplitsLinesIntoWordsQuotedTextsSeparatorsAndJoinedNumbers) {
         {"x = 'it\"s'", V{"x", "=", "'it\"s'"}},
         {"\"no escapes\\\" here\"", V{"'no escapes\\'", "here\""}},
         {"x = \"runs to the end", V{"x", "=", "'runs to the end'"}},
-        {"a,b.c=d[e]f(g)h#i", V{"a", ",", "b", ".", "c", "=", "d", "[", "e", "]", "f", "(", "g", ")", "h", "#", "i"}},
+        {"a,b.c=d[e]f(g)h#i",
+         V{"a", ",", "b", ".", "c", "=", "d", "[", "e", "]", "f", "(", "g", ")", "h", "#", "i"}},
         {"ab\"c d", V{"ab\"c", "d"}},
         {"a  ", V{"a", ""}},
         {"   ", V{""}},
@@ -60,7 +61,8 @@ TEST(GLTokenizer, SplitsLinesIntoWordsQuotedTextsSeparatorsAndJoinedNumbers) {
         {"x = -2.25", V{"x", "=", "-2.25"}},
         {"x = .5", V{"x", "=", ".5"}},
         {"obj.prop", V{"obj", ".", "prop"}},
-        {"b1 = O(3, \"Bumpers/Left\", 12)", V{"b1", "=", "O", "(", "3", ",", "'Bumpers/Left'", ",", "12", ")"}},
+        {"b1 = O(3, \"Bumpers/Left\", 12)",
+         V{"b1", "=", "O", "(", "3", ",", "'Bumpers/Left'", ",", "12", ")"}},
         {"    # comment", V{"#", "comment"}},
     };
     for (const auto& c : cases)
@@ -197,7 +199,9 @@ TEST(ParseTxt, AnUnknownSignalOrSlotIsSkippedSilentlyAndRecordsNothing) {
 TEST(ParseTxt, ConnectionsAreNotRecordedWhenNotAskedFor) {
     TestEngine engine;
     Snippet snippet(types);
-    snippet.Object("b1", "FixtureScalars").Object("t1", "HarnessProbe").Connect("b1", "changed", "t1", "Qo::s64");
+    snippet.Object("b1", "FixtureScalars")
+        .Object("t1", "HarnessProbe")
+        .Connect("b1", "changed", "t1", "Qo::s64");
     const std::string script = snippet.Script();
     Qo::MemoryInputStream stream(script.data(), int(script.size()));
     engine.ParseTxt(stream, false);
@@ -208,17 +212,17 @@ TEST(ParseTxt, ConnectionsAreNotRecordedWhenNotAskedFor) {
 TEST(ParseTxt, SkipsMalformedLinesOneByOneAndReadsTheRest) {
     const std::string tooLong = "b1.name = \"" + std::string(GLTextInputStream::bufferSize, 'x') + "\"";
     const std::vector<std::string> malformed = {
-        "b9 = O(3,",                    // too few tokens for an object
-        "b9 = O(x, \"bad\", 0)",          // not a number
-        "b9 = O(4, \"beyond\", 0)",       // past the type table
-        "b9 = O(-1, \"negative\", 0)",    // a minus is not a type index
-        "b9 = O(4294967296, \"wrap\", 0)", // would wrap to 0
-        "b1.count",                      // no value
-        "b1.count =",                    // no value
-        "zz.count = 3",                  // no object under the key
-        "b1.nosuch = 3",                 // no such property
+        "b9 = O(3,",                              // too few tokens for an object
+        "b9 = O(x, \"bad\", 0)",                  // not a number
+        "b9 = O(4, \"beyond\", 0)",               // past the type table
+        "b9 = O(-1, \"negative\", 0)",            // a minus is not a type index
+        "b9 = O(4294967296, \"wrap\", 0)",        // would wrap to 0
+        "b1.count",                               // no value
+        "b1.count =",                             // no value
+        "zz.count = 3",                           // no object under the key
+        "b1.nosuch = 3",                          // no such property
         "b1.connect(\"changed\", zz, \"reset\")", // no destination
-        "b1.connect(\"changed\"",        // too few tokens
+        "b1.connect(\"changed\"",                 // too few tokens
         tooLong,
     };
     for (const std::string& bad : malformed) {
@@ -227,7 +231,8 @@ TEST(ParseTxt, SkipsMalformedLinesOneByOneAndReadsTheRest) {
         snippet.Object("b1", "FixtureScalars").Property("b1", "count", "5");
         snippet.Line(bad);
         snippet.Property("b1", "total", "9").Object("b2", "FixtureBare");
-        EXPECT_EQ(gltest::LoadSnippet(engine, snippet, gltest::SnippetStop::AfterRead), 1) << bad.substr(0, 40);
+        EXPECT_EQ(gltest::LoadSnippet(engine, snippet, gltest::SnippetStop::AfterRead), 1)
+            << bad.substr(0, 40);
         EXPECT_EQ(engine.GetObjectCount(), 2) << bad.substr(0, 40);
         auto* b1 = gltest::Find<FixtureScalars>(engine, "b1");
         ASSERT_NE(b1, nullptr);

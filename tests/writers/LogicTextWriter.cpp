@@ -15,7 +15,8 @@ LogicTextWriter& LogicTextWriter::Name(const std::string& name, bool quoted) {
     return *this;
 }
 
-LogicTextWriter& LogicTextWriter::Object(const std::string& key, int typeIndex, const std::string& id, int size) {
+LogicTextWriter& LogicTextWriter::Object(const std::string& key, int typeIndex, const std::string& id,
+                                         int size) {
     m_Lines.push_back(ObjectLine(key, typeIndex, id, size));
     return *this;
 }
@@ -37,7 +38,8 @@ LogicTextWriter& LogicTextWriter::Line(const std::string& line) {
     return *this;
 }
 
-std::string LogicTextWriter::ObjectLine(const std::string& key, int typeIndex, const std::string& id, int size) {
+std::string LogicTextWriter::ObjectLine(const std::string& key, int typeIndex, const std::string& id,
+                                        int size) {
     return key + " = O(" + std::to_string(typeIndex) + ", " + Quote(id) + ", " + std::to_string(size) + ")";
 }
 

@@ -32,8 +32,8 @@ public:
     // key.property = value, the value text as given.
     LogicTextWriter& Property(const std::string& key, const std::string& property, const std::string& value);
     // key.connect("signal", destination, "slot")
-    LogicTextWriter& Connect(const std::string& key, const std::string& signal, const std::string& destination,
-                             const std::string& slot);
+    LogicTextWriter& Connect(const std::string& key, const std::string& signal,
+                             const std::string& destination, const std::string& slot);
     // A line as given, indented like the others.
     LogicTextWriter& Line(const std::string& line);
 
@@ -42,7 +42,8 @@ public:
 
     // The lines themselves, without indentation.
     static std::string ObjectLine(const std::string& key, int typeIndex, const std::string& id, int size = 0);
-    static std::string PropertyLine(const std::string& key, const std::string& property, const std::string& value);
+    static std::string PropertyLine(const std::string& key, const std::string& property,
+                                    const std::string& value);
     static std::string ConnectLine(const std::string& key, const std::string& signal,
                                    const std::string& destination, const std::string& slot);
 

@@ -48,7 +48,8 @@ void HarnessHolder::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     static FloatFormatPVP formatProvider;
     static GLIntEnumPVP<HarnessState> stateProvider;
     desc.AddProperty<&HarnessHolder::Setany, &HarnessHolder::Getany>("any", &AnyProvider(), 2);
-    desc.AddProperty<&HarnessHolder::Setscalars, &HarnessHolder::Getscalars>("scalars", &ScalarsProvider(), 2);
+    desc.AddProperty<&HarnessHolder::Setscalars, &HarnessHolder::Getscalars>("scalars", &ScalarsProvider(),
+                                                                             2);
     desc.AddProperty<&HarnessHolder::SetmsgA, &HarnessHolder::GetmsgA>("msgA", &MessageProvider(), 2);
     desc.AddProperty<&HarnessHolder::SetmsgB, &HarnessHolder::GetmsgB>("msgB", &MessageProvider(), 2);
     desc.AddProperty<&HarnessHolder::Setqueue, &HarnessHolder::Getqueue>("queue", &QueueProvider(), 2);

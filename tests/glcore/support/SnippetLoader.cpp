@@ -10,7 +10,8 @@ namespace gltest {
 Snippet::Snippet(std::vector<std::string> classes, std::string name)
     : m_Classes(std::move(classes)), m_Name(std::move(name)) {}
 
-Snippet& Snippet::Object(const std::string& key, const std::string& className, const std::string& id, int size) {
+Snippet& Snippet::Object(const std::string& key, const std::string& className, const std::string& id,
+                         int size) {
     const auto found = std::find(m_Classes.begin(), m_Classes.end(), className);
     if (found == m_Classes.end())
         throw std::invalid_argument("class not in the snippet's type table: " + className);

@@ -119,10 +119,10 @@ int PauseModeList::GetValue(int index) {
 }
 
 GLStr GameModeMultiSwitchModeList::GetLabel(int index) {
-    static const char* const labels[] = {"RUN_next",       "RUN_stop",           "NOT_run_next",
-                                         "NOT_run_stop",   "PAUSED_next",        "PAUSED_stop",
-                                         "NOT_PAUSED_next", "NOT_PAUSED_stop",   "ACTIVAED_next",
-                                         "ACTIVAED_stop",  "NOT_ACTIVATED_next", "NOT_ACTIVATED_stop"};
+    static const char* const labels[] = {"RUN_next",        "RUN_stop",           "NOT_run_next",
+                                         "NOT_run_stop",    "PAUSED_next",        "PAUSED_stop",
+                                         "NOT_PAUSED_next", "NOT_PAUSED_stop",    "ACTIVAED_next",
+                                         "ACTIVAED_stop",   "NOT_ACTIVATED_next", "NOT_ACTIVATED_stop"};
     return Pick(labels, index);
 }
 
@@ -137,7 +137,7 @@ GLStr BorderList::GetLabel(int index) {
 }
 
 GLStr GuideCharacterCloseEventList::GetLabel(int index) {
-    static const char* const labels[] = {"Default",  "Launch",    "Camera",  "NudgeUp",
+    static const char* const labels[] = {"Default",   "Launch",     "Camera",  "NudgeUp",
                                          "NudgeLeft", "NudgeRight", "LeftArm", "RightArm"};
     return Pick(labels, index);
 }
@@ -233,14 +233,14 @@ GLStr MOKMetricEventList::GetLabel(int index) {
 }
 
 GLStr DebugColorList::GetLabel(int index) {
-    static const char* const labels[] = {"NONE", "RED", "GREEN", "BLUE", "YELLOW",
+    static const char* const labels[] = {"NONE",   "RED",  "GREEN", "BLUE", "YELLOW",
                                          "PURPLE", "CYAN", "WHITE", "BLACK"};
     return Pick(labels, index);
 }
 
 Qo::ColorRgb3f DebugColorList::GetValue(int index) {
-    static const Qo::ColorRgb3f values[] = {{0, 0, 0},     {255, 0, 0},   {0, 255, 0},
-                                            {0, 0, 255},   {255, 255, 0}, {255, 0, 255},
+    static const Qo::ColorRgb3f values[] = {{0, 0, 0},     {255, 0, 0},     {0, 255, 0},
+                                            {0, 0, 255},   {255, 255, 0},   {255, 0, 255},
                                             {0, 255, 255}, {255, 255, 255}, {0, 0, 0}};
     return index >= 0 && index < count ? values[index] : GetInvalid();
 }

@@ -80,7 +80,9 @@ public:
         return this->m_InvalidValue;
     }
 
-    void Parse(GLEngine*, GLStreamReader& reader, T& out) override { out = ValueAt(reader.Read<unsigned char>()); }
+    void Parse(GLEngine*, GLStreamReader& reader, T& out) override {
+        out = ValueAt(reader.Read<unsigned char>());
+    }
 
     void SaveValue(DataBufferIOHandler& io, const T& value, unsigned int) override {
         const int index = FindValue(value);
@@ -94,7 +96,9 @@ public:
 private:
     // A byte that is no index of the list (the 255 of an unlisted value) gives the invalid
     // value.
-    T ValueAt(unsigned index) const { return int(index) < L::count ? L::GetValue(int(index)) : L::GetInvalid(); }
+    T ValueAt(unsigned index) const {
+        return int(index) < L::count ? L::GetValue(int(index)) : L::GetInvalid();
+    }
 
     inline static GLStr m_Definition;
 };

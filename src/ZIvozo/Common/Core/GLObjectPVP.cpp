@@ -6,9 +6,10 @@
 
 namespace {
 
-#define GL_SAME(Name) {"GLObjectPVP" #Name, #Name}
+#define GL_SAME(Name)                                                                                        \
+    { "GLObjectPVP" #Name, #Name }
 #define GL_CALLS(Result)                                                                                     \
-    GL_SAME(FunctionCall_##Result##_VOID), GL_SAME(FunctionCall_##Result##_BOOL),                             \
+    GL_SAME(FunctionCall_##Result##_VOID), GL_SAME(FunctionCall_##Result##_BOOL),                            \
         GL_SAME(FunctionCall_##Result##_INT), GL_SAME(FunctionCall_##Result##_FLOAT),                        \
         GL_SAME(FunctionCall_##Result##_STRING)
 
@@ -134,7 +135,8 @@ bool GLObjectPVPDetail::IsA(const GLTargetDesc* desc, const GLStr& className) {
     return GLTarget::IsInstanceOf(desc, className);
 }
 
-void GLObjectPVPDetail::FormatMismatch(const GLStr& expected, const GLStr& actual, char* buffer, int& length) {
+void GLObjectPVPDetail::FormatMismatch(const GLStr& expected, const GLStr& actual, char* buffer,
+                                       int& length) {
     const int capacity = GLConstants::maxValueText;
     length = 0;
     Append(buffer, capacity, length, "Type mismatch !\nExpected type : ", 32);

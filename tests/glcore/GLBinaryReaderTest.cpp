@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Qo/InputStream.h"
+#include "Qo/SysError.h"
 #include "ZIvozo/Common/Core/GLEngine.h"
 #include "glcore/support/FixtureClasses.h"
 #include "glcore/support/HexBytes.h"
@@ -266,6 +269,50 @@ TEST(BinaryReader, BrokenFilesAnswerFalse) {
     TestEngine engine;
     EXPECT_FALSE(engine.ParseBin(static_cast<Qo::InputStream*>(nullptr), true));
     EXPECT_EQ(engine.GetObjectCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Serves the bytes it holds in small pieces, then fails with a system error.
+class FailingStream : public Qo::InputStream {
+public:
+    explicit FailingStream(std::vector<uint8_t> bytes) : m_Bytes(std::move(bytes)) { allocateBuffer_(16); }
+    ~FailingStream() override { freeBuffer_(); }
+    bool getSize(long long& size) override {
+        size = (long long)m_Bytes.size() + 1000;
+        return true;
+    }
+    void ldestroy() override {}
+    int lread(void* target, int n, Qo::SysError& error) override {
+        const size_t left = m_Bytes.size() - m_Position;
+        if (left == 0) {
+            error.set(Qo::SysError::Kind_System, 5);
+            return 0;
+        }
+        const size_t k = size_t(n) < left ? size_t(n) : left;
+        std::memcpy(target, m_Bytes.data() + m_Position, k);
+        m_Position += k;
+        return int(k);
+    }
+    bool lseekSet(long long, Qo::SysError& error) override {
+        error.set(Qo::SysError::Kind_System, 29);
+        return false;
+    }
+    void lsetWholeArea() override {}
+
+private:
+    std::vector<uint8_t> m_Bytes;
+    size_t m_Position = 0;
+};
+
+TEST(BinaryReader, AReadErrorStopsTheReader) {
+    std::vector<uint8_t> bytes = BinaryForm().bytes;
+    bytes.resize(bytes.size() / 2);
+    FailingStream stream(bytes);
+    TestEngine engine;
+    EXPECT_FALSE(engine.ParseBin(stream, true));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/Core/GLEngine.h"
+#include "ZIvozo/Common/Core/GLObjectPVP.h"
 #include "ZIvozo/Common/Core/GLStructuredPVP.h"
 #include "glcore/support/FixtureClasses.h"
 #include "glcore/support/HexBytes.h"
@@ -290,6 +291,48 @@ TEST_F(StructuredProviderTest, StorageGroupsParsePrintSaveAndLoadThroughTheEngin
     PermanentStorageGroup* null = nullptr;
     EXPECT_EQ(provider.Compare(&null, &group), 1);
     EXPECT_EQ(provider.Compare(&group, &null), -1);
+}
+
+TEST_F(StructuredProviderTest, ArraysAndMapsOfObjectReferences) {
+    GLTarget* a = FixtureScalars::Create(&engine, FixtureScalars::GetDescStatic(), 0, GLStr::Ref("a"), false);
+    GLTarget* b = FixtureScalars::Create(&engine, FixtureScalars::GetDescStatic(), 0, GLStr::Ref("b"), false);
+    engine.AddObject(a, GLStr::Ref("a"));
+    engine.AddObject(b, GLStr::Ref("b"));
+
+    GLArrayPVP<GLTarget*, GLObjectPVPGLTarget> targets;
+    EXPECT_EQ(Text(targets.GetDefinition(0)), "GLTarget[]");
+    EXPECT_EQ(Text(targets.GetSignature()), "[GLTarget]");
+    const Qo::DynamicArray<GLTarget*> list = ParseText(targets, "{ b, None, a }");
+    ASSERT_EQ(list.count, 3);
+    EXPECT_EQ(list[0], b);
+    EXPECT_EQ(list[1], nullptr);
+    EXPECT_EQ(Print(targets, list), "{b, None, a}");
+    const std::string saved = Saved(targets, list);
+    EXPECT_EQ(saved, "03 00 01 00 ff ff 00 00");
+    const Qo::DynamicArray<GLTarget*> back = Loaded(targets, saved);
+    EXPECT_EQ(targets.Compare(&back, &list), 0);
+
+    typedef GLMapPVP<GLTarget*, bool, GLObjectPVPGLTarget, GLBoolPVP> TargetFlags;
+    TargetFlags flags;
+    EXPECT_EQ(Text(flags.GetDefinition(0)), "Map<GLTarget,bool>");
+    EXPECT_EQ(Text(flags.GetSignature()), "GLTarget->bool");
+    const GLMap<GLTarget*, bool> map = ParseText(flags, "{ a:True, b:False }");
+    ASSERT_EQ(map.GetCount(), 2);
+    EXPECT_EQ(Print(flags, map), "{a:True, b:False}");
+    const GLMap<GLTarget*, bool> loaded = Loaded(flags, Saved(flags, map));
+    ASSERT_EQ(loaded.GetCount(), 2);
+    EXPECT_EQ(loaded[0].key, a);
+    EXPECT_TRUE(loaded[0].value);
+    EXPECT_EQ(loaded[1].key, b);
+
+    GLArrayPVP<ScoreboardEntry, GLSEPVP> entries;
+    EXPECT_EQ(Text(entries.GetDefinition(0)), "{int,float}[]");
+    EXPECT_EQ(Text(entries.GetSignature()), "[{int,float}]");
+    GLArrayPVP<BookingValue, GLBookingValuePVP> bookings;
+    EXPECT_EQ(Text(bookings.GetDefinition(0)), "BookingValue[]");
+    const Qo::DynamicArray<BookingValue> values = ParseText(bookings, "{ 1, x }");
+    EXPECT_EQ(Print(bookings, values), "{1, x}");
+    EXPECT_EQ(Saved(bookings, values), "02 00 02 01 31 00 02 01 78 00");
 }
 
 } // namespace

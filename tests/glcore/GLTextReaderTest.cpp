@@ -104,6 +104,16 @@ TEST(GenName, WritesObjectIndicesInBase52LeastSignificantFirst) {
         EXPECT_STREQ(GenName(c.first), c.second) << c.first;
 }
 
+// Collects the reader's warnings while it lives.
+struct WarningLog : Qo::LogOutput {
+    WarningLog() : Qo::LogOutput(Qo::LogLevel_WARNING) { log_gltext.addOutput(*this); }
+    ~WarningLog() override { log_gltext.removeOutput(*this); }
+    void onMessage(const Qo::LogMessage& message) override {
+        lines.emplace_back(message.text, size_t(message.length));
+    }
+    std::vector<std::string> lines;
+};
+
 // ---- ParseTxt ------------------------------------------------------------------------------
 
 const std::vector<std::string> types = {"FixtureBare", "FixtureDerived", "HarnessProbe", "FixtureScalars"};
@@ -228,18 +238,23 @@ TEST(ParseTxt, SkipsMalformedLinesOneByOneAndReadsTheRest) {
     for (const std::string& bad : malformed) {
         TestEngine engine;
         Snippet snippet(types);
+        // The line before the bad one holds tokens at every position a bad line lacks.
         snippet.Object("b1", "FixtureScalars").Property("b1", "count", "5");
+        snippet.Line("b1.connect(\"Else\", b1, \"reset\")");
         snippet.Line(bad);
         snippet.Property("b1", "total", "9").Object("b2", "FixtureBare");
+        WarningLog warnings;
         EXPECT_EQ(gltest::LoadSnippet(engine, snippet, gltest::SnippetStop::AfterRead), 1)
             << bad.substr(0, 40);
+        ASSERT_EQ(warnings.lines.size(), 1u) << bad.substr(0, 40);
+        EXPECT_EQ(warnings.lines[0].rfind("logic file line 13 skipped: ", 0), 0u) << warnings.lines[0];
         EXPECT_EQ(engine.GetObjectCount(), 2) << bad.substr(0, 40);
         auto* b1 = gltest::Find<FixtureScalars>(engine, "b1");
         ASSERT_NE(b1, nullptr);
         EXPECT_EQ(b1->Getcount(), 5) << bad.substr(0, 40);
         EXPECT_EQ(b1->Gettotal(), 9) << bad.substr(0, 40);
         EXPECT_EQ(gltest::Text(b1->Getname()), "") << bad.substr(0, 40);
-        EXPECT_EQ(engine.GetConnectorCount(), 0);
+        EXPECT_EQ(engine.GetConnectorCount(), 1);
     }
 }
 
@@ -247,7 +262,9 @@ TEST(ParseTxt, BlankAndUnknownLinesAreIgnoredWithoutWarnings) {
     TestEngine engine;
     Snippet snippet(types);
     snippet.Line("").Line("   ").Line("print(bd)").Line("x").Object("b1", "FixtureBare");
+    WarningLog warnings;
     EXPECT_EQ(gltest::LoadSnippet(engine, snippet, gltest::SnippetStop::AfterRead), 0);
+    EXPECT_TRUE(warnings.lines.empty());
     EXPECT_EQ(engine.GetObjectCount(), 1);
 }
 

@@ -80,6 +80,30 @@ TEST(GLObjectPVP, AnObjectOfAnotherClassIsNullAtEveryDebugVersion) {
     }
 }
 
+// A list that also holds siblings of its signature's class.
+class ScalarsOrBarePVP : public GLObjectPVP<GLTarget*> {
+public:
+    GLStr GetSignature() override { return GLStr::Ref("FixtureScalars"); }
+    bool Accepts(const GLTargetDesc* desc) override {
+        return GLObjectPVPDetail::IsA(desc, GLStr::Ref("FixtureScalars")) ||
+               GLObjectPVPDetail::IsA(desc, GLStr::Ref("FixtureBare"));
+    }
+};
+
+TEST(GLObjectPVP, AProviderMayAcceptOtherClassesThanItsSignatureNames) {
+    TestEngine engine(20, 2);
+    gltest::LoadSnippet(engine, Objects());
+    ScalarsOrBarePVP provider;
+    EXPECT_EQ(*static_cast<GLTarget* const*>(provider.Parse(&engine, Qo::PureString("b"))),
+              gltest::FindKey(engine, "b"));
+    EXPECT_EQ(*static_cast<GLTarget* const*>(provider.Parse(&engine, Qo::PureString("d"))),
+              gltest::FindKey(engine, "d"));
+    EXPECT_EQ(*static_cast<GLTarget* const*>(provider.Parse(&engine, Qo::PureString("h"))), nullptr);
+    EXPECT_EQ(gltest::Text(provider.GetErrorText()),
+              "Type mismatch !\nExpected type : FixtureScalars\nActual type : HarnessHolder");
+    EXPECT_EQ(gltest::Text(provider.GetDefinition(0)), "ObjectSelector(FixtureScalars,True)");
+}
+
 TEST(GLObjectPVP, TheBinaryFormIsALittleEndianObjectIndex) {
     TestEngine engine(20, 2);
     gltest::LoadSnippet(engine, Objects());

@@ -55,8 +55,11 @@ constexpr int objectCount = 10000;
 std::vector<uint8_t> TableFile() {
     qotest::LogicBinWriter w;
     w.Name("Bench");
-    for (int i = 0; i < objectCount; ++i)
-        w.Object("BenchSwitch", "s" + std::to_string(i));
+    for (int i = 0; i < objectCount; ++i) {
+        std::string id = "s";
+        id += std::to_string(i);
+        w.Object("BenchSwitch", id);
+    }
     w.EndObjects();
     for (int i = 0; i < objectCount; ++i) {
         w.BeginProperties(uint16_t(i));

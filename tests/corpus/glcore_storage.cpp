@@ -14,11 +14,8 @@ void seeds(const std::string& directory) {
         hash += "00 ";
     const std::string values = "00 05 00 00 00 00 00 00 00 01 00 00 c0 3f 02 02 61 00 62 00 ";
     const std::string runs[] = {
-        "26 00 " + hash,
-        "26 00 " + hash + values + values,
-        "1a 00 " + hash + values,
-        hash + values,
-        "26 00 " + hash + "07 00 02 ff 61",
+        "26 00 " + hash, "26 00 " + hash + values + values,  "1a 00 " + hash + values,
+        hash + values,   "26 00 " + hash + "07 00 02 ff 61",
     };
     int index = 0;
     for (const std::string& run : runs)

@@ -63,7 +63,8 @@ protected:
         provider.SaveValue(io, &value, 38);
         return ToHex(bytes.data(), io.GetPosition());
     }
-    template <class P> typename P::ValueType Loaded(P& provider, const std::string& hex, bool* failed = nullptr) {
+    template <class P>
+    typename P::ValueType Loaded(P& provider, const std::string& hex, bool* failed = nullptr) {
         std::vector<unsigned char> bytes = HexBytes(hex);
         DataBufferIOHandler io(bytes.data(), int(bytes.size()));
         typename P::ValueType value = provider.GetDefault();
@@ -193,7 +194,8 @@ TEST_F(StructuredProviderTest, MatrixTextSaveFormAndInvalidValue) {
               "{{1.000000, 0.000000, 0.000000, 0.000000}, {0.000000, 1.000000, 0.000000, 0.000000}, "
               "{0.000000, 0.000000, 1.000000, 0.000000}, {0.000000, 0.000000, 0.000000, 1.000000}}");
     const Qo::Matrix_float parsed = ParseText(
-        provider, "{ { 1 , 2 , 3 , 4 } , { 5 , 6 , 7 , 8 } , { 9 , 10 , 11 , 12 } , { 13 , 14 , 15 , 16 } , 17 }");
+        provider,
+        "{ { 1 , 2 , 3 , 4 } , { 5 , 6 , 7 , 8 } , { 9 , 10 , 11 , 12 } , { 13 , 14 , 15 , 16 } , 17 }");
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(parsed.m[i], float(i + 1));
     const std::string saved = Saved(provider, parsed);
@@ -284,7 +286,8 @@ TEST_F(StructuredProviderTest, StorageGroupsParsePrintSaveAndLoadThroughTheEngin
     // Without a storage the group cannot be placed.
     GLEngine bare(10, 0, 0);
     provider.ClearError();
-    EXPECT_EQ(*static_cast<PermanentStorageGroup* const*>(provider.Parse(&bare, Qo::PureString("[x]{}"))), nullptr);
+    EXPECT_EQ(*static_cast<PermanentStorageGroup* const*>(provider.Parse(&bare, Qo::PureString("[x]{}"))),
+              nullptr);
     EXPECT_EQ(provider.GetErrorFlag(), 1);
     provider.ClearError();
     EXPECT_EQ(provider.Compare(&group, &group), 0);

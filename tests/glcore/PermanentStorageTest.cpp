@@ -282,7 +282,8 @@ TEST(BookingValue, AdditionFollowsTheTypes) {
 TEST(BookingValueProvider, TextsParseToTextValuesAndPrintNoneOnlyForTheInvalidValue) {
     GLBookingValuePVP provider;
     EXPECT_EQ(provider.GetSignature(), "BookingValue");
-    const BookingValue& parsed = *static_cast<const BookingValue*>(provider.Parse(nullptr, Qo::PureString("\xC3\xA9!")));
+    const BookingValue& parsed =
+        *static_cast<const BookingValue*>(provider.Parse(nullptr, Qo::PureString("\xC3\xA9!")));
     EXPECT_EQ(parsed.type, BookingValue::Type_Str);
     EXPECT_EQ(parsed.text.GetLength(), 2);
     EXPECT_EQ(parsed.text.GetText()[0], 0xE9);

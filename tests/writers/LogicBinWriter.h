@@ -56,7 +56,8 @@ public:
     void EndObjectProperties() { Dict("END"); }
     void EndProperties() { U16(0xFFFF); }
 
-    void Connection(uint16_t source, const std::string& signal, uint16_t destination, const std::string& slot) {
+    void Connection(uint16_t source, const std::string& signal, uint16_t destination,
+                    const std::string& slot) {
         U16(source);
         Dict(signal);
         U16(destination);

@@ -16,7 +16,8 @@ std::vector<unsigned char> SaveEngine(GLEngine& engine, unsigned byteOrder, size
     return bytes;
 }
 
-bool LoadEngine(GLEngine& engine, const std::vector<unsigned char>& bytes, bool restoreClock, unsigned byteOrder) {
+bool LoadEngine(GLEngine& engine, const std::vector<unsigned char>& bytes, bool restoreClock,
+                unsigned byteOrder) {
     std::vector<unsigned char> copy = bytes;
     DataBufferIOHandler io(copy.empty() ? nullptr : copy.data(), int(copy.size()));
     io.SetByteOrder(byteOrder);

@@ -72,7 +72,6 @@ private:
 
 } // namespace
 
-
 bool GLEngine::ParseBin(Qo::InputStream* stream, bool unused) {
     return stream ? ParseBin(*stream, unused) : false;
 }

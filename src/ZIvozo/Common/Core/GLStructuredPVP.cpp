@@ -249,8 +249,8 @@ void GLPermanentStorageGroupPVP::SaveValue(DataBufferIOHandler& io, PermanentSto
     value->Save(io, version);
 }
 
-void GLPermanentStorageGroupPVP::LoadValue(GLEngine* engine, DataBufferIOHandler& io, PermanentStorageGroup*& out,
-                                           unsigned int version) {
+void GLPermanentStorageGroupPVP::LoadValue(GLEngine* engine, DataBufferIOHandler& io,
+                                           PermanentStorageGroup*& out, unsigned int version) {
     unsigned length = 0;
     char* name = io.Read_str(length);
     if (!name || length == 0) {

@@ -83,10 +83,10 @@ template <class E, class P> class GLArrayPVP : public GLStructured::ContainerPro
 public:
     typedef Qo::DynamicArray<E> Array;
     typedef GLStructured::ContainerProvider<Array> Base;
+    using Base::Compare;
+    using Base::LoadValue;
     using Base::Parse;
     using Base::SaveValue;
-    using Base::LoadValue;
-    using Base::Compare;
     using Base::ToString;
 
     GLArrayPVP() : Base(Array(), Array()) {}
@@ -94,13 +94,13 @@ public:
     static inline P m_ElementProvider;
 
     GLStr GetDefinition(int) override {
-        static const GLStr text = GLStructured::MakeSignatureText("", ElementProvider().GetSignature(), "",
-                                                                  GLStr(), "[]");
+        static const GLStr text =
+            GLStructured::MakeSignatureText("", ElementProvider().GetSignature(), "", GLStr(), "[]");
         return text;
     }
     GLStr GetSignature() override {
-        static const GLStr text = GLStructured::MakeSignatureText("[", ElementProvider().GetSignature(), "",
-                                                                  GLStr(), "]");
+        static const GLStr text =
+            GLStructured::MakeSignatureText("[", ElementProvider().GetSignature(), "", GLStr(), "]");
         return text;
     }
 
@@ -171,10 +171,10 @@ class GLMapPVP : public GLStructured::ContainerProvider<GLMap<K, V, Cmp>> {
 public:
     typedef GLMap<K, V, Cmp> Map;
     typedef GLStructured::ContainerProvider<Map> Base;
+    using Base::Compare;
+    using Base::LoadValue;
     using Base::Parse;
     using Base::SaveValue;
-    using Base::LoadValue;
-    using Base::Compare;
     using Base::ToString;
 
     GLMapPVP() : Base(Map(), Map()) {}
@@ -298,10 +298,10 @@ class GLFCStackEntryPVPOf : public GLPropertyValueProvider<FCStackEntry<T, C>> {
 public:
     typedef FCStackEntry<T, C> Entry;
     typedef GLPropertyValueProvider<Entry> Base;
+    using Base::Compare;
+    using Base::LoadValue;
     using Base::Parse;
     using Base::SaveValue;
-    using Base::LoadValue;
-    using Base::Compare;
     using Base::ToString;
 
     GLFCStackEntryPVPOf() : Base(Entry{nullptr, T()}, Entry{nullptr, T()}) {}
@@ -355,12 +355,15 @@ struct ScoreboardEntry {
     long long score;
     float value;
 
-    bool operator==(const ScoreboardEntry& other) const { return score == other.score && value == other.value; }
+    bool operator==(const ScoreboardEntry& other) const {
+        return score == other.score && value == other.value;
+    }
 };
 
 class GLSEPVP : public GLPropertyValueProvider<ScoreboardEntry> {
 public:
-    GLSEPVP() : GLPropertyValueProvider<ScoreboardEntry>(ScoreboardEntry{0, 0.0f}, ScoreboardEntry{0, 0.0f}) {}
+    GLSEPVP()
+        : GLPropertyValueProvider<ScoreboardEntry>(ScoreboardEntry{0, 0.0f}, ScoreboardEntry{0, 0.0f}) {}
     using GLPropertyValueProvider<ScoreboardEntry>::Parse;
     using GLPropertyValueProvider<ScoreboardEntry>::SaveValue;
     using GLPropertyValueProvider<ScoreboardEntry>::LoadValue;
@@ -382,7 +385,6 @@ public:
     }
 };
 
-
 // ---- dot-matrix event entries ------------------------------------------------------------
 
 template <class E> struct DMIEventEntryOf {
@@ -399,10 +401,10 @@ template <class E, class EP> class GLDMIEventEntryPVPOf : public GLPropertyValue
 public:
     typedef DMIEventEntryOf<E> Entry;
     typedef GLPropertyValueProvider<Entry> Base;
+    using Base::Compare;
+    using Base::LoadValue;
     using Base::Parse;
     using Base::SaveValue;
-    using Base::LoadValue;
-    using Base::Compare;
     using Base::ToString;
 
     GLDMIEventEntryPVPOf() : Base(Entry{nullptr, GLUcs2()}, Entry{nullptr, GLUcs2()}) {}
@@ -491,7 +493,8 @@ public:
     // Without a storage, or without the "[name]" head, null and the error flag.
     PermanentStorageGroup* ParseValueInternal(GLEngine* engine, const Qo::PureString& text) override;
     // Null writes one 0 byte (the empty name).
-    void SaveValue(DataBufferIOHandler& io, PermanentStorageGroup* const& value, unsigned int version) override;
+    void SaveValue(DataBufferIOHandler& io, PermanentStorageGroup* const& value,
+                   unsigned int version) override;
     // An empty name leaves the property as it was.
     void LoadValue(GLEngine* engine, DataBufferIOHandler& io, PermanentStorageGroup*& out,
                    unsigned int version) override;

@@ -64,7 +64,8 @@ public:
     void SaveValue(DataBufferIOHandler& io, const BookingValue& value, unsigned int version) override;
     // A type byte other than 0, 1 or 2 leaves the value as it was and marks the handler
     // failed; so does a payload the buffer cannot hold whole.
-    void LoadValue(GLEngine* engine, DataBufferIOHandler& io, BookingValue& out, unsigned int version) override;
+    void LoadValue(GLEngine* engine, DataBufferIOHandler& io, BookingValue& out,
+                   unsigned int version) override;
     int Compare(const BookingValue& a, const BookingValue& b) override;
 };
 

@@ -1,0 +1,70 @@
+// The time and control objects' shares of the three common registration lists. Each class
+// is entered at its place in the final order.
+
+#include "ZIvozo/Common/LogicControl/GLControlObjects.h"
+
+#include "ZIvozo/Common/LogicControl/AssertBox.h"
+#include "ZIvozo/Common/LogicControl/FarLink.h"
+#include "ZIvozo/Common/LogicControl/ReportBox.h"
+#include "ZIvozo/Common/LogicControl/SinusBox.h"
+#include "ZIvozo/Common/LogicControl/Stopper.h"
+
+namespace {
+
+const GLTypeRegistrar controlObjects1[] = {
+    GL_TYPE_REGISTRAR(Stopper),
+    GL_TYPE_REGISTRAR(SinusBox),
+};
+GL_REGISTER_TYPES(controlObjects1);
+
+const GLTypeRegistrar controlObjects2[] = {
+    GL_TYPE_REGISTRAR(AssertBoxBase),
+    GL_TYPE_REGISTRAR(AssertBoxVOID),
+    GL_TYPE_REGISTRAR(AssertBoxINT),
+    GL_TYPE_REGISTRAR(AssertBoxFLOAT),
+    GL_TYPE_REGISTRAR(AssertBoxSTRING),
+};
+GL_REGISTER_TYPES(controlObjects2);
+
+const GLTypeRegistrar controlObjects3[] = {
+    GL_TYPE_REGISTRAR(ReportBoxVOID),
+    GL_TYPE_REGISTRAR(ReportBoxBOOL),
+    GL_TYPE_REGISTRAR(ReportBoxINT),
+    GL_TYPE_REGISTRAR(ReportBoxFLOAT),
+    GL_TYPE_REGISTRAR(ReportBoxSTRING),
+    GL_TYPE_REGISTRAR(ReporterVOID),
+    GL_TYPE_REGISTRAR(ReporterBOOL),
+    GL_TYPE_REGISTRAR(ReporterINT),
+    GL_TYPE_REGISTRAR(ReporterFLOAT),
+    GL_TYPE_REGISTRAR(ReporterSTRING),
+    GL_TYPE_REGISTRAR(FarSendBase),
+    GL_TYPE_REGISTRAR(FarSendVOID),
+    GL_TYPE_REGISTRAR(FarSendBOOL),
+    GL_TYPE_REGISTRAR(FarSendINT),
+    GL_TYPE_REGISTRAR(FarSendFLOAT),
+    GL_TYPE_REGISTRAR(FarSendSTRING),
+    GL_TYPE_REGISTRAR(FarReceiverBase),
+    GL_TYPE_REGISTRAR(FarReceiverVOID),
+    GL_TYPE_REGISTRAR(FarReceiverBOOL),
+    GL_TYPE_REGISTRAR(FarReceiverINT),
+    GL_TYPE_REGISTRAR(FarReceiverFLOAT),
+    GL_TYPE_REGISTRAR(FarReceiverSTRING),
+};
+GL_REGISTER_TYPES(controlObjects3);
+
+} // namespace
+
+const GLTypeRegistrar* GLControlObjects1Registrars(int& count) {
+    count = int(sizeof(controlObjects1) / sizeof(controlObjects1[0]));
+    return controlObjects1;
+}
+
+const GLTypeRegistrar* GLControlObjects2Registrars(int& count) {
+    count = int(sizeof(controlObjects2) / sizeof(controlObjects2[0]));
+    return controlObjects2;
+}
+
+const GLTypeRegistrar* GLControlObjects3Registrars(int& count) {
+    count = int(sizeof(controlObjects3) / sizeof(controlObjects3[0]));
+    return controlObjects3;
+}

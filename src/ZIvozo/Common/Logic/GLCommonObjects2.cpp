@@ -2,6 +2,7 @@
 // place in the final order; the list's order feeds the save layout.
 
 #include "ZIvozo/Common/Logic/GLCommonObjects.h"
+#include "ZIvozo/Common/Logic/Replicator.h"
 #include "ZIvozo/Common/Logic/VariableInterface.h"
 
 namespace {
@@ -10,6 +11,12 @@ const GLTypeRegistrar commonObjects2[] = {
     GL_TYPE_REGISTRAR(VariableInterfaceInt),
     GL_TYPE_REGISTRAR(VariableInterfaceFloat),
     GL_TYPE_REGISTRAR(VariableInterface),
+    GL_TYPE_REGISTRAR(ReplicatorVOID),
+    GL_TYPE_REGISTRAR(ReplicatorBOOL),
+    GL_TYPE_REGISTRAR(ReplicatorINT),
+    GL_TYPE_REGISTRAR(ReplicatorFLOAT),
+    GL_TYPE_REGISTRAR(ReplicatorSTRING),
+    GL_TYPE_REGISTRAR(StartSignal),
 };
 GL_REGISTER_TYPES(commonObjects2);
 

@@ -5,6 +5,8 @@
 
 #include "ZIvozo/Common/LogicControl/AssertBox.h"
 #include "ZIvozo/Common/LogicControl/FarLink.h"
+#include "ZIvozo/Common/LogicControl/Interpolator.h"
+#include "ZIvozo/Common/LogicControl/InterpolatorNG.h"
 #include "ZIvozo/Common/LogicControl/ReportBox.h"
 #include "ZIvozo/Common/LogicControl/SinusBox.h"
 #include "ZIvozo/Common/LogicControl/Stopper.h"
@@ -14,6 +16,8 @@ namespace {
 const GLTypeRegistrar controlObjects1[] = {
     GL_TYPE_REGISTRAR(Stopper),
     GL_TYPE_REGISTRAR(SinusBox),
+    GL_TYPE_REGISTRAR(Interpolator),
+    GL_TYPE_REGISTRAR(InterpolatorNG),
 };
 GL_REGISTER_TYPES(controlObjects1);
 

@@ -14,6 +14,8 @@
 // Every state change happens before the signal that may re-enter: a handler of calling,
 // Called or Return may call, cancel or return again, and what it finds is consistent.
 
+#include <type_traits>
+
 #include "ZIvozo/Common/Core/GLBase.h"
 #include "ZIvozo/Common/Core/GLEngine.h"
 #include "ZIvozo/Common/Core/GLEnumPVP.h"
@@ -62,6 +64,14 @@ template <class T> inline void KeepCopy(T& to, const T& from) {
 }
 template <> inline void KeepCopy<GLUcs2>(GLUcs2& to, const GLUcs2& from) {
     to.Set(from.GetText(), unsigned(from.GetLength() < 0 ? 0 : from.GetLength()));
+}
+// Emits a value of type T. A VOID value travels as every void signal does, a pointer to a
+// 64-bit zero, since the slots it reaches may read one.
+template <class T> inline void Emit(GLTarget* source, int signalIndex, const void* value) {
+    if constexpr (std::is_same_v<T, GLVoid>)
+        source->EmitSignal(signalIndex);
+    else
+        source->EmitSignal(signalIndex, value);
 }
 // Two's complement steps of a count that a logic file or a save may have set to anything.
 inline long long Step(long long value, long long delta) {
@@ -161,7 +171,9 @@ public:
     typedef FCStackEntry<T> Entry;
     typedef Qo::DynamicArray<Entry> EntryQueue;
 
-    void CallCalled(const void* argument) override { EmitSignal(SignalCalledIndex(), argument); }
+    void CallCalled(const void* argument) override {
+        GLFunctionCallDetail::Emit<T>(this, SignalCalledIndex(), argument);
+    }
     // Idle with nothing waiting; the argument of the last call stays.
     void Reset() override {
         Queue.removeAll();
@@ -227,7 +239,9 @@ public:
     // The function this caller calls; null when none is set.
     virtual FunctionCallTyped<T>* GetCallFunction() = 0;
 
-    void CallCalling(const void* argument) override { EmitSignal(SignalcallingIndex(), argument); }
+    void CallCalling(const void* argument) override {
+        GLFunctionCallDetail::Emit<T>(this, SignalcallingIndex(), argument);
+    }
 
     // Slot Call. A caller without a function does nothing.
     void OnCall(const T& argument) {
@@ -370,7 +384,9 @@ GL_FUNCTION_CALL_TYPES(GL_FUNCTION_CALL_DECLARE_BASES)
         GL_SIGNAL_INDEX(Return)                                                                              \
         void Initialize() override {}                                                                        \
         bool GetCallSkipHotSeat() override { return Function && Function->SkipHotseat; }                     \
-        void CallReturn(const void* result) override { EmitSignal(SignalReturnIndex(), result); }            \
+        void CallReturn(const void* result) override {                                                      \
+            GLFunctionCallDetail::Emit<ResultType>(this, SignalReturnIndex(), result);                       \
+        }                                                                                                    \
         FunctionCallTyped<GLFCType_##A::Type>* GetCallFunction() override { return Function; }               \
         void SetFunction(FunctionCall_##A##_##R* const& function) { Function = function; }                  \
         FunctionCall_##A##_##R** GetFunction() { return &Function; }                                         \

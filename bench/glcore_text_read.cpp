@@ -61,20 +61,28 @@ namespace {
 
 constexpr int objectCount = 10000;
 
+// A prefix and a number, built by appending (g++ 12 misreports concatenations at -O3).
+std::string Named(const char* prefix, int number) {
+    std::string text(prefix);
+    text.append(std::to_string(number));
+    return text;
+}
+
 std::string Script() {
     using qotest::LogicTextWriter;
     LogicTextWriter writer;
     writer.Types({"BenchTextLamp"}).Name("Bench");
     for (int i = 0; i < objectCount; ++i)
-        writer.Object("l" + std::to_string(i), 0, "Lamps/L" + std::to_string(i));
+        writer.Object(Named("l", i), 0, Named("Lamps/L", i));
     for (int i = 0; i < objectCount; ++i) {
-        const std::string key = "l" + std::to_string(i);
+        const std::string key = Named("l", i);
+        const std::string next = Named("l", (i + 1) % objectCount);
         writer.Property(key, "level", std::to_string(i % 100));
-        writer.Property(key, "name", LogicTextWriter::Quote("Lamp number " + std::to_string(i)));
-        writer.Property(key, "next", "l" + std::to_string((i + 1) % objectCount));
+        writer.Property(key, "name", LogicTextWriter::Quote(Named("Lamp number ", i)));
+        writer.Property(key, "next", next);
         writer.Property(key, "mode", LogicTextWriter::Quote("Force"));
         if (i % 2 == 0)
-            writer.Connect(key, "on", "l" + std::to_string((i + 1) % objectCount), "switch");
+            writer.Connect(key, "on", next, "switch");
     }
     return writer.Text();
 }

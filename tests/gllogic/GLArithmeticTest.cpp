@@ -25,10 +25,18 @@ TEST(GLArithmetic, DivisionAndRemaindersAreSafeForTheSmallestValue) {
         long long a, b, div, rem, mod;
     };
     const Case cases[] = {
-        {7, -2, -3, 1, -1},     {-7, 3, -2, -1, 2},       {7, -3, -2, 1, -2},
-        {-7, -3, 2, -1, -1},    {6, 3, 2, 0, 0},          {-6, 3, -2, 0, 0},
-        {kMin, -1, kMin, 0, 0}, {5, kMax, 0, 5, 5},       {-5, kMax, 0, -5, kMax - 5},
-        {kMax, kMin, 0, kMax, -1}, {kMin, kMax, -1, -1, kMax - 1}, {-1, kMin, 0, -1, -1},
+        {7, -2, -3, 1, -1},
+        {-7, 3, -2, -1, 2},
+        {7, -3, -2, 1, -2},
+        {-7, -3, 2, -1, -1},
+        {6, 3, 2, 0, 0},
+        {-6, 3, -2, 0, 0},
+        {kMin, -1, kMin, 0, 0},
+        {5, kMax, 0, 5, 5},
+        {-5, kMax, 0, -5, kMax - 5},
+        {kMax, kMin, 0, kMax, -1},
+        {kMin, kMax, -1, -1, kMax - 1},
+        {-1, kMin, 0, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.a) + " by " + std::to_string(c.b));

@@ -140,24 +140,12 @@ TEST_F(NumberTest, IntegerArithmeticWrapsAndSkipsDivisionByZero) {
         long long result;
         bool sets;
     } cases[] = {
-        {-7, "mod", 3, 2, true},
-        {7, "mod", -3, -2, true},
-        {5, "mod", kMax, 5, true},
-        {-5, "mod", kMax, kMax - 5, true},
-        {kMin, "mod", -1, 0, true},
-        {5, "mod", 0, 5, false},
-        {5, "div", 0, 5, false},
-        {7, "div", -2, -3, true},
-        {kMin, "div", -1, kMin, true},
-        {kMin, "inc1", 0, kMin + 1, true},
-        {kMax, "inc1", 0, kMin, true},
-        {kMin, "dec1", 0, kMax, true},
-        {kMax, "add", 2, kMin + 1, true},
-        {kMin, "sub", 1, kMax, true},
-        {kMax, "mul", 2, -2, true},
-        {2, "pow", 10, 1024, true},
-        {2, "pow", -1, 0, true},
-        {10, "pow", 30, kMax, true},
+        {-7, "mod", 3, 2, true},           {7, "mod", -3, -2, true},      {5, "mod", kMax, 5, true},
+        {-5, "mod", kMax, kMax - 5, true}, {kMin, "mod", -1, 0, true},    {5, "mod", 0, 5, false},
+        {5, "div", 0, 5, false},           {7, "div", -2, -3, true},      {kMin, "div", -1, kMin, true},
+        {kMin, "inc1", 0, kMin + 1, true}, {kMax, "inc1", 0, kMin, true}, {kMin, "dec1", 0, kMax, true},
+        {kMax, "add", 2, kMin + 1, true},  {kMin, "sub", 1, kMax, true},  {kMax, "mul", 2, -2, true},
+        {2, "pow", 10, 1024, true},        {2, "pow", -1, 0, true},       {10, "pow", 30, kMax, true},
         {-10, "pow", 31, kMin, true},
     };
     for (const auto& c : cases) {
@@ -184,10 +172,12 @@ TEST_F(NumberTest, FloatArithmeticSkipsBothZerosAndFloorsTheRemainder) {
         float result;
         bool sets;
     } cases[] = {
-        {-1.5f, "mod", 1.0f, 0.5f, true},  {1.5f, "mod", -1.0f, -0.5f, true}, {5.0f, "mod", 0.0f, 5.0f, false},
-        {5.0f, "mod", -0.0f, 5.0f, false}, {5.0f, "div", -0.0f, 5.0f, false}, {5.0f, "div", 0.0f, 5.0f, false},
-        {7.0f, "div", 2.0f, 3.5f, true},   {1.5f, "add", 1.0f, 2.5f, true},   {1.5f, "sub", 2.0f, -0.5f, true},
-        {1.5f, "mul", 3.0f, 4.5f, true},   {4.0f, "pow", 0.5f, 2.0f, true},   {1.5f, "inc1", 0.0f, 2.5f, true},
+        {-1.5f, "mod", 1.0f, 0.5f, true},  {1.5f, "mod", -1.0f, -0.5f, true},
+        {5.0f, "mod", 0.0f, 5.0f, false},  {5.0f, "mod", -0.0f, 5.0f, false},
+        {5.0f, "div", -0.0f, 5.0f, false}, {5.0f, "div", 0.0f, 5.0f, false},
+        {7.0f, "div", 2.0f, 3.5f, true},   {1.5f, "add", 1.0f, 2.5f, true},
+        {1.5f, "sub", 2.0f, -0.5f, true},  {1.5f, "mul", 3.0f, 4.5f, true},
+        {4.0f, "pow", 0.5f, 2.0f, true},   {1.5f, "inc1", 0.0f, 2.5f, true},
         {1.5f, "dec1", 0.0f, 0.5f, true},
     };
     for (const auto& c : cases) {
@@ -256,8 +246,8 @@ TEST_F(NumberTest, StateGetterEmitsTheHoldersIntegerState) {
     const struct {
         float value;
         const char* state;
-    } floats[] = {{2.5f, "3"}, {-2.5f, "-3"}, {2.49f, "2"}, {3e9f, "2147483647"}, {-3e9f, "-2147483648"},
-                  {kNaN, "0"}};
+    } floats[] = {{2.5f, "3"},          {-2.5f, "-3"},          {2.49f, "2"},
+                  {3e9f, "2147483647"}, {-3e9f, "-2147483648"}, {kNaN, "0"}};
     getter->SetstateHolder(f);
     for (const auto& c : floats) {
         ClearEvents();

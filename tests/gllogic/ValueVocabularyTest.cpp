@@ -25,19 +25,23 @@ ClassVocabulary Empty(const std::string& name) {
     return golden;
 }
 
-ClassVocabulary NumberVocabulary(const std::string& name, const std::string& type, const std::string& signature) {
+ClassVocabulary NumberVocabulary(const std::string& name, const std::string& type,
+                                 const std::string& signature) {
     ClassVocabulary golden;
     golden.name = name;
     golden.properties = {{"Number", signature, 2}, {"skipHotseat", "bool", 2}};
-    golden.slots = {{"set", type}, {"test", type}, {"add", type},   {"sub", type},   {"mul", type},  {"pow", type},
-                    {"div", type}, {"mod", type},  {"inc1", "void"}, {"dec1", "void"}, {"get", "void"}};
-    golden.signals = {{"equals", "void"},        {"notEquals", "void"},      {"setted", type}, {"old", type},
-                      {"changed", type},         {"number", type},           {"Number_above_N", "void"},
-                      {"N_above_Number", "void"}, {"max", type},             {"min", type}};
+    golden.slots = {{"set", type},    {"test", type},   {"add", type},  {"sub", type},
+                    {"mul", type},    {"pow", type},    {"div", type},  {"mod", type},
+                    {"inc1", "void"}, {"dec1", "void"}, {"get", "void"}};
+    golden.signals = {
+        {"equals", "void"}, {"notEquals", "void"}, {"setted", type},           {"old", type},
+        {"changed", type},  {"number", type},      {"Number_above_N", "void"}, {"N_above_Number", "void"},
+        {"max", type},      {"min", type}};
     return golden;
 }
 
-ClassVocabulary RangedVocabulary(const std::string& name, const std::string& type, const std::string& signature) {
+ClassVocabulary RangedVocabulary(const std::string& name, const std::string& type,
+                                 const std::string& signature) {
     ClassVocabulary golden = NumberVocabulary(name, type, signature);
     gltest::Append(golden.properties, {{"Min", signature, 2}, {"Max", signature, 2}});
     gltest::Append(golden.slots, {{"setMinValue", type},
@@ -50,18 +54,15 @@ ClassVocabulary RangedVocabulary(const std::string& name, const std::string& typ
     return golden;
 }
 
-ClassVocabulary InterfaceVocabulary(const std::string& name, const std::string& type, const std::string& number) {
+ClassVocabulary InterfaceVocabulary(const std::string& name, const std::string& type,
+                                    const std::string& number) {
     ClassVocabulary golden;
     golden.name = name;
     golden.properties = {{"Number", number, 0}};
-    golden.slots = {{"set", type}, {"test", type},   {"add", type},    {"sub", type}, {"mul", type},
+    golden.slots = {{"set", type}, {"test", type},   {"add", type},    {"sub", type},  {"mul", type},
                     {"div", type}, {"inc1", "void"}, {"dec1", "void"}, {"get", "void"}};
-    golden.signals = {{"changed", type},
-                      {"setted", type},
-                      {"equals", "void"},
-                      {"Number_above_N", "void"},
-                      {"N_above_Number", "void"},
-                      {"number", type}};
+    golden.signals = {{"changed", type},          {"setted", type},           {"equals", "void"},
+                      {"Number_above_N", "void"}, {"N_above_Number", "void"}, {"number", type}};
     return golden;
 }
 
@@ -84,8 +85,10 @@ TEST(ValueVocabulary, NumberBasesAddNothing) {
 
 TEST(ValueVocabulary, NumbersAndRangedNumbers) {
     gltest::TestEngine engine;
-    EXPECT_TRUE(MatchesVocabulary(*IntNumber::GetDescStatic(), NumberVocabulary("IntNumber", "Qo::s64", "s64")));
-    EXPECT_TRUE(MatchesVocabulary(*FloatNumber::GetDescStatic(), NumberVocabulary("FloatNumber", "float", "float")));
+    EXPECT_TRUE(
+        MatchesVocabulary(*IntNumber::GetDescStatic(), NumberVocabulary("IntNumber", "Qo::s64", "s64")));
+    EXPECT_TRUE(
+        MatchesVocabulary(*FloatNumber::GetDescStatic(), NumberVocabulary("FloatNumber", "float", "float")));
     EXPECT_TRUE(MatchesVocabulary(*IntRangedNumber::GetDescStatic(),
                                   RangedVocabulary("IntRangedNumber", "Qo::s64", "s64")));
     EXPECT_TRUE(MatchesVocabulary(*FloatRangedNumber::GetDescStatic(),
@@ -110,10 +113,11 @@ TEST(ValueVocabulary, ClassChainsFollowTheClassTree) {
     EXPECT_TRUE(GLTarget::IsInstanceOf(IntRangedNumber::GetDescStatic(), GLStr::Ref("IntNumber")));
     EXPECT_FALSE(GLTarget::IsInstanceOf(FloatNumber::GetDescStatic(), GLStr::Ref("IntNumber")));
     EXPECT_FALSE(GLTarget::IsInstanceOf(StateGetter::GetDescStatic(), stateHolder));
-    EXPECT_TRUE(GLTarget::IsInstanceOf(VariableInterface::GetDescStatic(), GLStr::Ref("VariableInterfaceInt")));
+    EXPECT_TRUE(
+        GLTarget::IsInstanceOf(VariableInterface::GetDescStatic(), GLStr::Ref("VariableInterfaceInt")));
     // Every one of them can be made by name.
-    for (const char* name : {"StateHolder", "NumberBase", "NumberBaseINT", "NumberBaseFLOAT", "IntRangedNumber",
-                             "VariableInterface", "VariableInterfaceFloat"}) {
+    for (const char* name : {"StateHolder", "NumberBase", "NumberBaseINT", "NumberBaseFLOAT",
+                             "IntRangedNumber", "VariableInterface", "VariableInterfaceFloat"}) {
         GLTarget* object = engine.AddObject(GLStr::Ref(name), GLStr::Ref(name), GLStr::Ref(name), true);
         ASSERT_NE(object, nullptr) << name;
         EXPECT_EQ(std::string(object->desc->name.GetText()), name);
@@ -140,9 +144,9 @@ std::vector<std::string> OnlyOf(const std::vector<std::string>& names, const std
 TEST(ValueVocabulary, RegistrationListsKeepTheClassesInTheirOrder) {
     int count = 0;
     const GLTypeRegistrar* first = GLCommonObjects1Registrars(count);
-    const std::vector<std::string> firstOrder = {"StateHolder",     "StateGetter", "NumberBase",
-                                                 "NumberBaseINT",   "NumberBaseFLOAT", "IntNumber",
-                                                 "FloatNumber",     "IntRangedNumber", "FloatRangedNumber"};
+    const std::vector<std::string> firstOrder = {"StateHolder",   "StateGetter",     "NumberBase",
+                                                 "NumberBaseINT", "NumberBaseFLOAT", "IntNumber",
+                                                 "FloatNumber",   "IntRangedNumber", "FloatRangedNumber"};
     EXPECT_EQ(OnlyOf(Names(first, count), firstOrder), firstOrder);
     const GLTypeRegistrar* second = GLCommonObjects2Registrars(count);
     const std::vector<std::string> secondOrder = {"VariableInterfaceInt", "VariableInterfaceFloat",

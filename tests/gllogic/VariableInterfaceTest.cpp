@@ -94,8 +94,11 @@ TEST_P(IntInterfaceTest, ArithmeticWorksOnTheNumbersValue) {
         {7, "div", -2, -3, {"vn.setted -3", "vn.changed -3"}},
         {7, "div", 0, 7, {}},
         {kMin, "div", -1, kMin, {"vn.setted -9223372036854775808"}},
-        {std::numeric_limits<long long>::max(), "inc1", 0, kMin, {"vn.setted -9223372036854775808",
-                                                                 "vn.changed -9223372036854775808"}},
+        {std::numeric_limits<long long>::max(),
+         "inc1",
+         0,
+         kMin,
+         {"vn.setted -9223372036854775808", "vn.changed -9223372036854775808"}},
         {7, "dec1", 0, 6, {"vn.setted 6", "vn.changed 6"}},
         {7, "set", 7, 7, {"vn.setted 7"}},
         {7, "get", 0, 7, {"vn.number 7"}},
@@ -111,7 +114,8 @@ TEST_P(IntInterfaceTest, ArithmeticWorksOnTheNumbersValue) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, IntInterfaceTest, ::testing::Values("VariableInterface", "VariableInterfaceInt"));
+INSTANTIATE_TEST_SUITE_P(Names, IntInterfaceTest,
+                         ::testing::Values("VariableInterface", "VariableInterfaceInt"));
 
 class VariableInterfaceTest : public ::testing::Test {
 protected:
@@ -139,7 +143,8 @@ TEST_F(VariableInterfaceTest, FloatInterfaceUsesPlainComparisons) {
     Slot(vi, "set", kNaN);
     Slot(vi, "set", kNaN);
     Slot(vi, "set", 1.0f);
-    EXPECT_EQ(Events(), Lines({"setted nan", "changed nan", "setted nan", "changed nan", "setted 1", "changed 1"}));
+    EXPECT_EQ(Events(),
+              Lines({"setted nan", "changed nan", "setted nan", "changed nan", "setted 1", "changed 1"}));
     ClearEvents();
     f->SetNumber(kNaN);
     Slot(vi, "test", 1.0f);

@@ -8,6 +8,8 @@
 
 namespace {
 
+// One class a line, so that each class enters at its place.
+// clang-format off
 const GLTypeRegistrar commonObjects1[] = {
     GL_TYPE_REGISTRAR(StateHolder),
     GL_TYPE_REGISTRAR(StateGetter),
@@ -19,6 +21,7 @@ const GLTypeRegistrar commonObjects1[] = {
     GL_TYPE_REGISTRAR(IntRangedNumber),
     GL_TYPE_REGISTRAR(FloatRangedNumber),
 };
+// clang-format on
 GL_REGISTER_TYPES(commonObjects1);
 
 } // namespace

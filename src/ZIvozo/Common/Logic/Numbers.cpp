@@ -79,7 +79,8 @@ template <class T, class Base> void GLNumber<T, Base>::Onmod(const T& n) {
     this->Onset(Rules::Mod(m_value, n));
 }
 
-template <class T, class Base> bool GLNumber<T, Base>::IsPropertySerializable(const GLPropertyDesc& property) {
+template <class T, class Base>
+bool GLNumber<T, Base>::IsPropertySerializable(const GLPropertyDesc& property) {
     if (!GLTarget::IsPropertySerializable(property))
         return false;
     GLEngine* owner = this->engine;
@@ -93,7 +94,8 @@ void GLNumber<T, Base>::AddNumberMembers(GLTargetDesc& desc, GLPropertyValueProv
                                          GLBoolPVP* skipProvider) {
     typedef GLNumber<T, Base> N;
     const char* type = Rules::TypeName();
-    desc.AddProperty<&N::SetNumber, &N::GetNumber>("Number", valueProvider, GLConstants::propertyFlagSerializable);
+    desc.AddProperty<&N::SetNumber, &N::GetNumber>("Number", valueProvider,
+                                                   GLConstants::propertyFlagSerializable);
     desc.AddProperty<&N::SetskipHotseat, &N::GetskipHotseat>("skipHotseat", skipProvider,
                                                              GLConstants::propertyFlagSerializable);
     desc.AddSlot("set", type, GLSetter::Make<&N::Onset>());

@@ -88,7 +88,8 @@ template <class T, class Number> void GLRangedNumber<T, Number>::Reset() {
 }
 
 template <class T, class Number>
-void GLRangedNumber<T, Number>::AddRangedMembers(GLTargetDesc& desc, GLPropertyValueProvider<T>* limitProvider) {
+void GLRangedNumber<T, Number>::AddRangedMembers(GLTargetDesc& desc,
+                                                 GLPropertyValueProvider<T>* limitProvider) {
     typedef GLRangedNumber<T, Number> R;
     const char* type = Rules::TypeName();
     desc.AddProperty<&R::SetMin, &R::GetMin>("Min", limitProvider, GLConstants::propertyFlagSerializable);
@@ -109,7 +110,8 @@ template class GLRangedNumber<float, FloatNumber>;
 GL_IMPLEMENT_TARGET(IntRangedNumber)
 
 void IntRangedNumber::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*IntNumber::GetDescStatic(), registered, "IntRangedNumber", &IntRangedNumber::Create, false);
+    desc.SetupFrom(*IntNumber::GetDescStatic(), registered, "IntRangedNumber", &IntRangedNumber::Create,
+                   false);
     static GLInt64PVP limitProvider(0);
     AddRangedMembers(desc, &limitProvider);
     GLTarget::RegisterTarget(&desc);

@@ -98,8 +98,8 @@ GLObjectPVPFloatNumber VariableInterfaceFloat::p_Number;
 GL_IMPLEMENT_TARGET(VariableInterfaceInt)
 
 void VariableInterfaceInt::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "VariableInterfaceInt", &VariableInterfaceInt::Create,
-                   false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "VariableInterfaceInt",
+                   &VariableInterfaceInt::Create, false);
     AddInterfaceMembers(desc, &p_Number);
     GLTarget::RegisterTarget(&desc);
 }

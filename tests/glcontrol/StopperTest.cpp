@@ -59,7 +59,7 @@ TEST_F(StopperTest, ReadingsFollowPausedStartAndClock) {
     struct Case {
         const char* what;
         float paused;
-        float startAt;  // negative: no start
+        float startAt; // negative: no start
         float readAt;
         float expected;
     };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ZIvozo/Common/Logic/GLCommonObjects.h"
 #include "ZIvozo/Common/Logic/Replicator.h"
 #include "glcore/support/DescriptorVocabulary.h"
 #include "glcore/support/FixtureClasses.h"
@@ -241,6 +242,21 @@ TEST_F(ReplicatorTest, UnconnectedStartSignalDoesNothing) {
     auto* start = engine.Make<StartSignal>("s");
     start->Start();
     EXPECT_TRUE(HarnessProbe::Log().empty());
+}
+
+// Registered in the second common list, in that list's final order.
+TEST(ReplicatorRegistration, SecondCommonListHoldsThemAfterTheVariableInterfaces) {
+    int count = 0;
+    const GLTypeRegistrar* list = GLCommonObjects2Registrars(count);
+    const std::vector<std::string> order = {"VariableInterface", "ReplicatorVOID",  "ReplicatorBOOL",
+                                            "ReplicatorINT",     "ReplicatorFLOAT", "ReplicatorSTRING",
+                                            "StartSignal"};
+    std::vector<std::string> listed;
+    for (int i = 0; i < count; ++i)
+        for (const std::string& name : order)
+            if (name == list[i].className)
+                listed.push_back(name);
+    EXPECT_EQ(listed, order);
 }
 
 } // namespace

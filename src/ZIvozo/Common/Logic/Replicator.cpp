@@ -11,8 +11,9 @@ void FireOutputs(GLTarget* replicator, int firstSignal, const void* value) {
         replicator->GetConnection(unsigned(firstSignal + k))->_Call(replicator, value);
 }
 
-template <class R> void SetupReplicator(GLTargetDesc& desc, bool* registered, const char* name,
-                                        GLCreateFunction create, const char* type, const GLSetter& input) {
+template <class R>
+void SetupReplicator(GLTargetDesc& desc, bool* registered, const char* name, GLCreateFunction create,
+                     const char* type, const GLSetter& input) {
     desc.SetupFrom(*GLTarget::GetDescStatic(), registered, name, create, false);
     desc.AddSlot("input", type, input);
     desc.AddSignalArray("Signal", outputCount, 1, type, R::SignalSignalsIndex());

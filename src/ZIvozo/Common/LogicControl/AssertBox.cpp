@@ -2,8 +2,9 @@
 
 namespace {
 
-template <class C> void SetupTypedAssertBox(GLTargetDesc& desc, bool* registered, const char* name,
-                                            const char* type, const GLSetter& input) {
+template <class C>
+void SetupTypedAssertBox(GLTargetDesc& desc, bool* registered, const char* name, const char* type,
+                         const GLSetter& input) {
     desc.SetupFrom(*AssertBoxBase::GetDescStatic(), registered, name, &C::Create, false);
     desc.AddSlot("input", type, input);
     GLTarget::RegisterTarget(&desc);

@@ -2,8 +2,9 @@
 
 namespace {
 
-template <class C> void SetupSender(GLTargetDesc& desc, bool* registered, const char* name, const char* type,
-                                    const GLSetter& send) {
+template <class C>
+void SetupSender(GLTargetDesc& desc, bool* registered, const char* name, const char* type,
+                 const GLSetter& send) {
     desc.SetupFrom(*FarSendBase::GetDescStatic(), registered, name, &C::Create, false);
     desc.AddSlot("Send", type, send);
     GLTarget::RegisterTarget(&desc);
@@ -35,7 +36,8 @@ FarSendBase::~FarSendBase() {}
 GL_IMPLEMENT_TARGET(FarReceiverBase)
 
 void FarReceiverBase::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "FarReceiverBase", &FarReceiverBase::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "FarReceiverBase", &FarReceiverBase::Create,
+                   false);
     GLTarget::RegisterTarget(&desc);
 }
 
@@ -98,6 +100,6 @@ void FarReceiverFLOAT::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
                                                              GLConstants::propertyFlagSerializable);
 }
 void FarReceiverSTRING::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    SetupReceiver<FarReceiverSTRING, GLObjectPVPFarSendSTRING>(desc, registered, "FarReceiverSTRING", "GLUcs2",
-                                                               0);
+    SetupReceiver<FarReceiverSTRING, GLObjectPVPFarSendSTRING>(desc, registered, "FarReceiverSTRING",
+                                                               "GLUcs2", 0);
 }

@@ -13,6 +13,8 @@
 
 namespace {
 
+// One class a line, so that each class is entered at its place.
+// clang-format off
 const GLTypeRegistrar controlObjects1[] = {
     GL_TYPE_REGISTRAR(Stopper),
     GL_TYPE_REGISTRAR(SinusBox),
@@ -55,6 +57,7 @@ const GLTypeRegistrar controlObjects3[] = {
     GL_TYPE_REGISTRAR(FarReceiverSTRING),
 };
 GL_REGISTER_TYPES(controlObjects3);
+// clang-format on
 
 } // namespace
 

@@ -2,8 +2,8 @@
 
 namespace {
 
-template <class Box> void SetupReportBox(GLTargetDesc& desc, bool* registered, const char* name,
-                                         const char* type) {
+template <class Box>
+void SetupReportBox(GLTargetDesc& desc, bool* registered, const char* name, const char* type) {
     desc.SetupFrom(*GLTarget::GetDescStatic(), registered, name, &Box::Create, false);
     desc.AddSignal("Report", type, Box::SignalReportIndex());
     GLTarget::RegisterTarget(&desc);
@@ -61,8 +61,9 @@ void ReporterBOOL::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
                                             GLSetter::Make<&ReporterBOOL::Onreport>());
 }
 void ReporterINT::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    SetupReporter<ReporterINT, &ReporterINT::SetReportBox, &ReporterINT::GetReportBox, GLObjectPVPReportBoxINT>(
-        desc, registered, "ReporterINT", "Qo::s64", GLSetter::Make<&ReporterINT::Onreport>());
+    SetupReporter<ReporterINT, &ReporterINT::SetReportBox, &ReporterINT::GetReportBox,
+                  GLObjectPVPReportBoxINT>(desc, registered, "ReporterINT", "Qo::s64",
+                                           GLSetter::Make<&ReporterINT::Onreport>());
 }
 void ReporterFLOAT::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     SetupReporter<ReporterFLOAT, &ReporterFLOAT::SetReportBox, &ReporterFLOAT::GetReportBox,

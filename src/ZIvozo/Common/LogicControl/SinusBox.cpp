@@ -11,7 +11,8 @@ void SinusBox::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     static GLFloatPVP p_output_scale(1.0f);
     static GLFloatPVP p_output_offset(0.0f);
     const int saved = GLConstants::propertyFlagSerializable;
-    desc.AddProperty<&SinusBox::Setinput_scale, &SinusBox::Getinput_scale>("input_scale", &p_input_scale, saved);
+    desc.AddProperty<&SinusBox::Setinput_scale, &SinusBox::Getinput_scale>("input_scale", &p_input_scale,
+                                                                           saved);
     desc.AddProperty<&SinusBox::Setinput_offset, &SinusBox::Getinput_offset>("input_offset", &p_input_offset,
                                                                              saved);
     desc.AddProperty<&SinusBox::Setoutput_scale, &SinusBox::Getoutput_scale>("output_scale", &p_output_scale,

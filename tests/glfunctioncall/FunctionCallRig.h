@@ -15,11 +15,21 @@ namespace fctest {
 
 // The probe slot that takes a value of the type.
 template <class T> const char* ProbeSlot();
-template <> inline const char* ProbeSlot<GLVoid>() { return "void"; }
-template <> inline const char* ProbeSlot<bool>() { return "bool"; }
-template <> inline const char* ProbeSlot<long long>() { return "Qo::s64"; }
-template <> inline const char* ProbeSlot<float>() { return "float"; }
-template <> inline const char* ProbeSlot<GLUcs2>() { return "GLUcs2"; }
+template <> inline const char* ProbeSlot<GLVoid>() {
+    return "void";
+}
+template <> inline const char* ProbeSlot<bool>() {
+    return "bool";
+}
+template <> inline const char* ProbeSlot<long long>() {
+    return "Qo::s64";
+}
+template <> inline const char* ProbeSlot<float>() {
+    return "float";
+}
+template <> inline const char* ProbeSlot<GLUcs2>() {
+    return "GLUcs2";
+}
 
 // Delivers the value to the target's slot, as a connection would.
 template <class V> void SignalSlot(GLTarget* target, const char* slot, const V& value) {

@@ -38,8 +38,8 @@ GLTarget* ParseReference(GLEngine& engine, GLTargetDesc* callerDesc, const std::
                          std::string& errorText) {
     GLPropertyValueProviderBase* provider = FunctionProvider(callerDesc);
     provider->ClearError();
-    GLTarget* const* parsed =
-        static_cast<GLTarget* const*>(provider->Parse(&engine, Qo::PureString(text.data(), int(text.size()))));
+    GLTarget* const* parsed = static_cast<GLTarget* const*>(
+        provider->Parse(&engine, Qo::PureString(text.data(), int(text.size()))));
     error = provider->GetErrorFlag() != 0;
     errorText = Str(provider->GetErrorText());
     provider->ClearError();
@@ -67,7 +67,8 @@ TEST(FunctionCallStateTest, EmptyNoneAndUnknownKeysGiveNoFunctionWithoutError) {
     for (const std::string text : {"", "None", "nokey"}) {
         bool error = true;
         std::string errorText;
-        EXPECT_EQ(ParseReference(engine, FunctionCaller_INT_INT::GetDescStatic(), text, error, errorText), nullptr)
+        EXPECT_EQ(ParseReference(engine, FunctionCaller_INT_INT::GetDescStatic(), text, error, errorText),
+                  nullptr)
             << text;
         EXPECT_FALSE(error) << text;
     }
@@ -95,12 +96,14 @@ TEST(FunctionCallStateTest, AFunctionOfAnotherPairIsRefusedAtEveryDebugVersion) 
         EXPECT_EQ(ParseReference(engine, FunctionCaller_INT_FLOAT::GetDescStatic(), "ii", error, errorText),
                   nullptr);
         EXPECT_TRUE(error);
-        EXPECT_EQ(errorText,
-                  "Type mismatch !\nExpected type : FunctionCall_INT_FLOAT\nActual type : FunctionCall_INT_INT");
+        EXPECT_EQ(
+            errorText,
+            "Type mismatch !\nExpected type : FunctionCall_INT_FLOAT\nActual type : FunctionCall_INT_INT");
         EXPECT_EQ(ParseReference(engine, FunctionCaller_FLOAT_INT::GetDescStatic(), "if", error, errorText),
                   nullptr);
-        EXPECT_EQ(errorText,
-                  "Type mismatch !\nExpected type : FunctionCall_FLOAT_INT\nActual type : FunctionCall_INT_FLOAT");
+        EXPECT_EQ(
+            errorText,
+            "Type mismatch !\nExpected type : FunctionCall_FLOAT_INT\nActual type : FunctionCall_INT_FLOAT");
     }
 }
 

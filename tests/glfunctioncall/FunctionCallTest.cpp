@@ -97,9 +97,9 @@ struct ConcurrencyCase {
 
 TEST(FunctionCallTest, MaxConcurrencyAdmitsUpToOneMoreThanItsValue) {
     const ConcurrencyCase cases[] = {
-        {1, {1, 2, 2}, 1},   // the default: first and second wait, third refused
-        {0, {1, 1, 1}, 2},   // the second is refused
-        {-1, {0, 0, 0}, 3},  // even the first
+        {1, {1, 2, 2}, 1},  // the default: first and second wait, third refused
+        {0, {1, 1, 1}, 2},  // the second is refused
+        {-1, {0, 0, 0}, 3}, // even the first
     };
     for (const ConcurrencyCase& c : cases) {
         SCOPED_TRACE(c.maxConcurrency);
@@ -227,7 +227,9 @@ TEST(FunctionCallTest, ACallArrivingWhileIdleWithEntriesWaitingStartsAheadOfThem
 
 TEST(FunctionCallTest, ACallingHandlerCancellingItsOwnCallStopsItBeforeTheBody) {
     IntRig rig;
-    rig.Probe("c1:calling")->reactions["Qo::s64"] = [&](gltest::HarnessProbe&, const void*) { rig.Cancel(1); };
+    rig.Probe("c1:calling")->reactions["Qo::s64"] = [&](gltest::HarnessProbe&, const void*) {
+        rig.Cancel(1);
+    };
     rig.Call(1, 5);
     EXPECT_EQ(Events(), (Lines{"c1:calling=5"}));
     EXPECT_EQ(rig.Caller(1)->Called, 0);
@@ -315,8 +317,9 @@ TEST(FunctionCallTest, ACallMadeInsideACallersReturnWhileOthersWaitIsServedFirst
     answer(110);
     answer(200);
     answer(300);
-    EXPECT_EQ(Events(), (Lines{"c1:Return=100", "c1:calling=11", "f:Called=11", "c1:Return=110", "c2:calling=2",
-                               "f:Called=2", "c2:Return=200", "c3:calling=3", "f:Called=3", "c3:Return=300"}));
+    EXPECT_EQ(Events(),
+              (Lines{"c1:Return=100", "c1:calling=11", "f:Called=11", "c1:Return=110", "c2:calling=2",
+                     "f:Called=2", "c2:Return=200", "c3:calling=3", "f:Called=3", "c3:Return=300"}));
     EXPECT_EQ(bodies, 4);
     EXPECT_EQ(rig.Counts(), (std::vector<long long>{0, 0, 0}));
     EXPECT_EQ(rig.InProgress(), "idle");

@@ -110,16 +110,16 @@ TEST(FunctionCallVocabularyTest, EveryFunctionAndCallerClassIsCreatedByNameWithI
 
         const std::string functionName = "FunctionCall_" + pair;
         const std::string callerName = "FunctionCaller_" + pair;
-        EXPECT_TRUE(gltest::MatchesVocabulary(*function->desc,
-                                              FunctionVocabulary(functionName, row.argumentType, row.returnType)));
+        EXPECT_TRUE(gltest::MatchesVocabulary(
+            *function->desc, FunctionVocabulary(functionName, row.argumentType, row.returnType)));
         EXPECT_TRUE(gltest::MatchesVocabulary(
             *caller->desc, CallerVocabulary(callerName, row.argumentType, row.a, row.r, row.returnType)));
-        EXPECT_EQ(Chain(*function->desc), (std::vector<std::string>{
-                                              "FunctionCallBase", std::string("FunctionCall_") + row.a + "_Base",
-                                              functionName}));
+        EXPECT_EQ(Chain(*function->desc),
+                  (std::vector<std::string>{"FunctionCallBase",
+                                            std::string("FunctionCall_") + row.a + "_Base", functionName}));
         EXPECT_EQ(Chain(*caller->desc),
-                  (std::vector<std::string>{"FunctionCallerBase", std::string("FunctionCaller_") + row.a + "_Base",
-                                            callerName}));
+                  (std::vector<std::string>{"FunctionCallerBase",
+                                            std::string("FunctionCaller_") + row.a + "_Base", callerName}));
 
         // The function reference: its provider and the object the snippet named.
         GLPropertyValueProviderBase* provider = caller->desc->properties[3].provider;
@@ -163,7 +163,8 @@ TEST(FunctionCallVocabularyTest, TheBasesCarryTheSharedVocabularyAndCannotBeCrea
         {FunctionCall_VOID_Base::GetDescStatic(), FunctionCaller_VOID_Base::GetDescStatic(), "VOID", "void"},
         {FunctionCall_BOOL_Base::GetDescStatic(), FunctionCaller_BOOL_Base::GetDescStatic(), "BOOL", "bool"},
         {FunctionCall_INT_Base::GetDescStatic(), FunctionCaller_INT_Base::GetDescStatic(), "INT", "Qo::s64"},
-        {FunctionCall_FLOAT_Base::GetDescStatic(), FunctionCaller_FLOAT_Base::GetDescStatic(), "FLOAT", "float"},
+        {FunctionCall_FLOAT_Base::GetDescStatic(), FunctionCaller_FLOAT_Base::GetDescStatic(), "FLOAT",
+         "float"},
         {FunctionCall_STRING_Base::GetDescStatic(), FunctionCaller_STRING_Base::GetDescStatic(), "STRING",
          "GLUcs2"},
     };
@@ -176,7 +177,8 @@ TEST(FunctionCallVocabularyTest, TheBasesCarryTheSharedVocabularyAndCannotBeCrea
                                               FunctionVocabulary(functionBase, row.argumentType, nullptr)));
         EXPECT_TRUE(gltest::MatchesVocabulary(
             *row.caller, CallerVocabulary(callerBase, row.argumentType, row.a, nullptr, nullptr)));
-        EXPECT_EQ(GLTarget::Create(&engine, GLStr::Ref(functionBase.c_str()), GLStr::Ref("x"), false), nullptr);
+        EXPECT_EQ(GLTarget::Create(&engine, GLStr::Ref(functionBase.c_str()), GLStr::Ref("x"), false),
+                  nullptr);
         EXPECT_EQ(GLTarget::Create(&engine, GLStr::Ref(callerBase.c_str()), GLStr::Ref("x"), false), nullptr);
     }
     EXPECT_EQ(GLTarget::Create(&engine, GLStr::Ref("FunctionCallBase"), GLStr::Ref("x"), false), nullptr);

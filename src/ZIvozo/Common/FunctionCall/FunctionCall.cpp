@@ -25,8 +25,8 @@ void FunctionCallerBase::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     static GLInt64PVP calledProvider(0);
     static GLBoolPVP skipHotseatProvider(false);
     static GLInt64PVP maxConcurrencyProvider(1);
-    desc.AddProperty<&FunctionCallerBase::SetCalled, &FunctionCallerBase::GetCalled>("Called", &calledProvider,
-                                                                                       savedState);
+    desc.AddProperty<&FunctionCallerBase::SetCalled, &FunctionCallerBase::GetCalled>(
+        "Called", &calledProvider, savedState);
     desc.AddProperty<&FunctionCallerBase::SetSkipHotseat, &FunctionCallerBase::GetSkipHotseat>(
         "SkipHotseat", &skipHotseatProvider, saved);
     desc.AddProperty<&FunctionCallerBase::SetmaxConcurrency, &FunctionCallerBase::GetmaxConcurrency>(
@@ -63,7 +63,8 @@ bool FunctionCallerBase::StartCall() {
 GL_IMPLEMENT_ABSTRACT_TARGET(FunctionCallBase)
 
 void FunctionCallBase::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "FunctionCallBase", &FunctionCallBase::Create, true);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "FunctionCallBase", &FunctionCallBase::Create,
+                   true);
     static GLBoolPVP skipHotseatProvider(false);
     static GLInt64PVP queueSizeProvider(42);
     // The default is QUEUE, not the list's first label.
@@ -163,6 +164,7 @@ namespace {
 
 // The order feeds the type indices and the save layout: the two roots, the function bases,
 // the functions, the caller bases, the callers.
+// clang-format off
 const GLTypeRegistrar functionCallRegistrars[] = {
     GL_TYPE_REGISTRAR(FunctionCallerBase),
     GL_TYPE_REGISTRAR(FunctionCallBase),
@@ -171,6 +173,7 @@ const GLTypeRegistrar functionCallRegistrars[] = {
     GL_FUNCTION_CALL_TYPES(GL_CALLER_BASE_REGISTRAR)
     GL_FUNCTION_CALL_PAIRS(GL_CALLER_REGISTRAR)
 };
+// clang-format on
 GL_REGISTER_TYPES(functionCallRegistrars);
 
 #undef GL_FUNCTION_BASE_REGISTRAR

@@ -136,15 +136,15 @@ public:
     // A call arrives: started at once when idle, else queued while there is room, else
     // dropped (the caller's count given back).
     template <class T>
-    void Call(FCStackEntry<T>& inProgress, Qo::DynamicArray<FCStackEntry<T>>& queue, FunctionCallerBase* caller,
-              const T& argument);
+    void Call(FCStackEntry<T>& inProgress, Qo::DynamicArray<FCStackEntry<T>>& queue,
+              FunctionCallerBase* caller, const T& argument);
     // The body returns: the attached caller (if any) is answered, then, when the function
     // is still idle, the last waiting entry is started.
     template <class T>
     void Return(FCStackEntry<T>& inProgress, Qo::DynamicArray<FCStackEntry<T>>& queue, const void* result);
     // Removes the caller's entry that would be served last; false when it has none.
-    template <class T> static bool CancelIfNotStarted(Qo::DynamicArray<FCStackEntry<T>>& queue,
-                                                      FunctionCallerBase* caller);
+    template <class T>
+    static bool CancelIfNotStarted(Qo::DynamicArray<FCStackEntry<T>>& queue, FunctionCallerBase* caller);
 
     void SetSkipHotseat(const bool& value) { SkipHotseat = value; }
     bool& GetSkipHotseat() { return SkipHotseat; }
@@ -341,7 +341,8 @@ void FunctionCallBase::Return(FCStackEntry<T>& inProgress, Qo::DynamicArray<FCSt
 }
 
 template <class T>
-bool FunctionCallBase::CancelIfNotStarted(Qo::DynamicArray<FCStackEntry<T>>& queue, FunctionCallerBase* caller) {
+bool FunctionCallBase::CancelIfNotStarted(Qo::DynamicArray<FCStackEntry<T>>& queue,
+                                          FunctionCallerBase* caller) {
     for (int i = 0; i < queue.count; ++i) {
         if (queue[i].caller == caller) {
             queue.removeAt(i);
@@ -374,7 +375,7 @@ GL_FUNCTION_CALL_TYPES(GL_FUNCTION_CALL_DECLARE_BASES)
     public:                                                                                                  \
         typedef GLFCType_##R::Type ResultType;                                                               \
         /* Slot Return: the result goes on to the caller uncopied. */                                        \
-        void OnReturn(const ResultType& result) { Return(CallInProgress, Queue, &result); }                 \
+        void OnReturn(const ResultType& result) { Return(CallInProgress, Queue, &result); }                  \
     };                                                                                                       \
     GL_DECLARE_OBJECT_PVP(FunctionCall_##A##_##R, FunctionCall_##A##_##R)                                    \
     class FunctionCaller_##A##_##R : public FunctionCaller_##A##_Base {                                      \
@@ -384,11 +385,11 @@ GL_FUNCTION_CALL_TYPES(GL_FUNCTION_CALL_DECLARE_BASES)
         GL_SIGNAL_INDEX(Return)                                                                              \
         void Initialize() override {}                                                                        \
         bool GetCallSkipHotSeat() override { return Function && Function->SkipHotseat; }                     \
-        void CallReturn(const void* result) override {                                                      \
+        void CallReturn(const void* result) override {                                                       \
             GLFunctionCallDetail::Emit<ResultType>(this, SignalReturnIndex(), result);                       \
         }                                                                                                    \
         FunctionCallTyped<GLFCType_##A::Type>* GetCallFunction() override { return Function; }               \
-        void SetFunction(FunctionCall_##A##_##R* const& function) { Function = function; }                  \
+        void SetFunction(FunctionCall_##A##_##R* const& function) { Function = function; }                   \
         FunctionCall_##A##_##R** GetFunction() { return &Function; }                                         \
         /* Not owned; none until set. */                                                                     \
         FunctionCall_##A##_##R* Function = nullptr;                                                          \

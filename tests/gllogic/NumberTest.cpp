@@ -293,6 +293,24 @@ TEST_F(NumberTest, StateGetterRefusesAnObjectThatHoldsNoState) {
     }
 }
 
+TEST_F(NumberTest, LoadedStateHolderOfAnotherClassIsNone) {
+    gltest::TestEngine saved;
+    auto* getter = saved.Make<StateGetter>("getter");
+    getter->SetstateHolder(saved.Make<IntNumber>("n"));
+    const std::vector<unsigned char> bytes = gltest::SaveEngine(saved);
+
+    // The same index now holds an object without a state.
+    gltest::TestEngine other;
+    auto* loaded = other.Make<StateGetter>("getter");
+    other.Make<gltest::HarnessProbe>("n");
+    loaded->SetstateHolder(other.Make<StateHolder>("plain"));
+    EXPECT_TRUE(gltest::LoadEngine(other, bytes));
+    EXPECT_EQ(loaded->GetHolder(), nullptr);
+    Watch(other, loaded, {"state"});
+    Slot(loaded, "getState");
+    EXPECT_EQ(Events(), Lines());
+}
+
 TEST_F(NumberTest, ResetRestoresTheValueOfInitialisationSilently) {
     gltest::TestEngine engine;
     gltest::Snippet snippet({"IntNumber", "FloatNumber"});

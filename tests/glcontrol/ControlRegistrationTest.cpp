@@ -26,7 +26,7 @@ TEST(ControlRegistration, ListsHoldTheseClassesInTheirFinalOrder) {
         std::vector<std::string> order;
     };
     const Case cases[] = {
-        {&GLControlObjects1Registrars, {"Stopper", "SinusBox"}},
+        {&GLControlObjects1Registrars, {"Stopper", "SinusBox", "Interpolator", "InterpolatorNG"}},
         {&GLControlObjects2Registrars,
          {"AssertBoxBase", "AssertBoxVOID", "AssertBoxINT", "AssertBoxFLOAT", "AssertBoxSTRING"}},
         {&GLControlObjects3Registrars,

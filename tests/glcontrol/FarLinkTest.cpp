@@ -9,12 +9,14 @@
 #include "ZIvozo/Common/Core/GLUtils.h"
 #include "ZIvozo/Common/LogicControl/AssertBox.h"
 #include "ZIvozo/Common/LogicControl/FarLink.h"
+#include "ZIvozo/Common/LogicControl/ReportBox.h"
 #include "glcore/support/DescriptorVocabulary.h"
 #include "glcore/support/FixtureClasses.h"
 #include "glcore/support/HexBytes.h"
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SaveHarness.h"
 #include "glcore/support/SnippetLoader.h"
+#include "writers/LogicBinWriter.h"
 
 namespace {
 
@@ -234,6 +236,43 @@ TEST_F(FarLinkTest, BareBasesAndAssertBoxBaseCanBeCreatedAndDoNothing) {
     EXPECT_EQ(s->GetReceiverCount(), 0);
     // The far-link bases save nothing; the assert box one bitmap byte for its empty text.
     EXPECT_EQ(gltest::ToHex(gltest::SaveEngine(engine)).substr(36 * 3), "00");
+}
+
+// Binary logic files name the sender and the box by object index; 0xFFFF, an index past the
+// objects or an object of another class is none.
+TEST_F(FarLinkTest, BinaryLogicFileLinksByObjectIndex) {
+    qotest::LogicBinWriter w;
+    w.Name("Table");
+    w.Object("FarSendFLOAT", "S");
+    w.Object("FarReceiverFLOAT", "R");
+    w.Object("FarReceiverFLOAT", "none");
+    w.Object("FarReceiverFLOAT", "past");
+    w.Object("ReporterFLOAT", "wrong");
+    w.EndObjects();
+    w.BeginProperties(1);
+    w.PropertyObject("Sender", 0);
+    w.EndObjectProperties();
+    w.BeginProperties(2);
+    w.PropertyObject("Sender", 0xFFFF);
+    w.EndObjectProperties();
+    w.BeginProperties(3);
+    w.PropertyObject("Sender", 99);
+    w.EndObjectProperties();
+    w.BeginProperties(4);
+    w.PropertyObject("ReportBox", 0);
+    w.EndObjectProperties();
+    w.EndProperties();
+    w.EndConnections();
+    ASSERT_TRUE(gltest::ParseBinary(engine, w.bytes));
+    engine.Initialize();
+
+    auto* sender = static_cast<FarSendFLOAT*>(engine.GetObject(0));
+    EXPECT_EQ(*static_cast<FarReceiverFLOAT*>(engine.GetObject(1))->GetSender(), sender);
+    EXPECT_EQ(*static_cast<FarReceiverFLOAT*>(engine.GetObject(2))->GetSender(), nullptr);
+    EXPECT_EQ(*static_cast<FarReceiverFLOAT*>(engine.GetObject(3))->GetSender(), nullptr);
+    EXPECT_EQ(*static_cast<ReporterFLOAT*>(engine.GetObject(4))->GetReportBox(), nullptr);
+    ASSERT_EQ(sender->GetReceiverCount(), 1);
+    EXPECT_EQ(sender->GetReceiver(0), engine.GetObject(1));
 }
 
 // ---- the FLOAT receiver saves its sender -------------------------------------------------------

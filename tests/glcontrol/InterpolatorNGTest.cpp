@@ -402,6 +402,10 @@ TEST(InterpolatorNG, ALogicFileChoosesTheMetricAndAnUnknownLabelFallsBackToTheLi
     EXPECT_EQ(typeid(*odd->GetMetricInstance()), typeid(LinearMetric));
     odd->OnsetGoal(5.0f);
     EXPECT_EQ(odd->GetGoal(), 1.0f);
+
+    const std::string dump = gltest::DumpEngine(engine);
+    EXPECT_NE(dump.find("Metric = \"CircularCCW\"\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Metric = None\n"), std::string::npos) << dump;
 }
 
 struct PostLoadCase {

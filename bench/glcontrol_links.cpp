@@ -49,7 +49,10 @@ void SendToThousandReceivers(benchmark::State& state) {
     auto* sender = Make<FarSendINT>(engine, "S");
     auto* sink = Make<BenchSink>(engine, "sink");
     for (int i = 0; i < 1000; ++i) {
-        auto* receiver = Make<FarReceiverINT>(engine, "R" + std::to_string(i));
+        // Appended, which g++ 12 at -O3 does not misreport as an overlapping copy.
+        std::string id = "R";
+        id += std::to_string(i);
+        auto* receiver = Make<FarReceiverINT>(engine, id);
         receiver->SetSender(sender);
         GLTarget::Connect(receiver, GLStr::Ref("Receive"), sink, GLStr::Ref("value"),
                           unsigned(engine.GetConnectorCount()));

@@ -1,8 +1,12 @@
 // The second registration list of the common logic objects. Each class is entered at its
 // place in the final order; the list's order feeds the save layout.
 
+#include "ZIvozo/Common/Logic/Case.h"
+#include "ZIvozo/Common/Logic/CollectorDiverter.h"
 #include "ZIvozo/Common/Logic/GLCommonObjects.h"
 #include "ZIvozo/Common/Logic/Replicator.h"
+#include "ZIvozo/Common/Logic/StateArray.h"
+#include "ZIvozo/Common/Logic/StateCase.h"
 #include "ZIvozo/Common/Logic/VariableInterface.h"
 
 namespace {
@@ -17,6 +21,22 @@ const GLTypeRegistrar commonObjects2[] = {
     GL_TYPE_REGISTRAR(ReplicatorFLOAT),
     GL_TYPE_REGISTRAR(ReplicatorSTRING),
     GL_TYPE_REGISTRAR(StartSignal),
+    GL_TYPE_REGISTRAR(StateArrayBase),
+    GL_TYPE_REGISTRAR(StateArrayINT),
+    GL_TYPE_REGISTRAR(StateArrayFLOAT),
+    GL_TYPE_REGISTRAR(StateArraySTRING),
+    GL_TYPE_REGISTRAR(Collector),
+    GL_TYPE_REGISTRAR(DiverterX),
+    GL_TYPE_REGISTRAR(CaseBase),
+    GL_TYPE_REGISTRAR(CaseVOID),
+    GL_TYPE_REGISTRAR(CaseINT),
+    GL_TYPE_REGISTRAR(CaseFLOAT),
+    GL_TYPE_REGISTRAR(CaseSTRING),
+    GL_TYPE_REGISTRAR(StateCaseBase),
+    GL_TYPE_REGISTRAR(StateCaseVOID),
+    GL_TYPE_REGISTRAR(StateCaseINT),
+    GL_TYPE_REGISTRAR(StateCaseFLOAT),
+    GL_TYPE_REGISTRAR(StateCaseSTRING),
 };
 GL_REGISTER_TYPES(commonObjects2);
 

@@ -3,10 +3,14 @@
 
 #include "ZIvozo/Common/Logic/Case.h"
 #include "ZIvozo/Common/Logic/CollectorDiverter.h"
+#include "ZIvozo/Common/Logic/ConstSwitch.h"
 #include "ZIvozo/Common/Logic/GLCommonObjects.h"
 #include "ZIvozo/Common/Logic/Replicator.h"
 #include "ZIvozo/Common/Logic/StateArray.h"
 #include "ZIvozo/Common/Logic/StateCase.h"
+#include "ZIvozo/Common/Logic/StateDiverter.h"
+#include "ZIvozo/Common/Logic/StateSwitch.h"
+#include "ZIvozo/Common/Logic/Switch.h"
 #include "ZIvozo/Common/Logic/VariableInterface.h"
 
 namespace {
@@ -37,6 +41,30 @@ const GLTypeRegistrar commonObjects2[] = {
     GL_TYPE_REGISTRAR(StateCaseINT),
     GL_TYPE_REGISTRAR(StateCaseFLOAT),
     GL_TYPE_REGISTRAR(StateCaseSTRING),
+    GL_TYPE_REGISTRAR(ConstSwitchINT),
+    GL_TYPE_REGISTRAR(ConstSwitchFLOAT),
+    GL_TYPE_REGISTRAR(ConstDiverterVOID),
+    GL_TYPE_REGISTRAR(ConstDiverterINT),
+    GL_TYPE_REGISTRAR(StateDiverterBase),
+    GL_TYPE_REGISTRAR(StateDiverterVOID),
+    GL_TYPE_REGISTRAR(StateDiverterINT),
+    GL_TYPE_REGISTRAR(StateDiverterFLOAT),
+    GL_TYPE_REGISTRAR(StateDiverterSTRING),
+    GL_TYPE_REGISTRAR(StateDiverterInt),
+    GL_TYPE_REGISTRAR(StateSwitchBase),
+    GL_TYPE_REGISTRAR(StateSwitchVOID),
+    GL_TYPE_REGISTRAR(StateSwitchINT),
+    GL_TYPE_REGISTRAR(StateSwitchFLOAT),
+    GL_TYPE_REGISTRAR(StateSwitchSTRING),
+    GL_TYPE_REGISTRAR(StateSwitchInt),
+    GL_TYPE_REGISTRAR(SwitchBase),
+    GL_TYPE_REGISTRAR(SwitchVOID),
+    GL_TYPE_REGISTRAR(SwitchINT),
+    GL_TYPE_REGISTRAR(SwitchFLOAT),
+    GL_TYPE_REGISTRAR(SwitchSTRING),
+    GL_TYPE_REGISTRAR(SwitchInt),
+    GL_TYPE_REGISTRAR(SwitchFloat),
+    GL_TYPE_REGISTRAR(SwitchString),
 };
 GL_REGISTER_TYPES(commonObjects2);
 

@@ -7,3 +7,4 @@
 
 const GLTypeRegistrar* GLCommonObjects1Registrars(int& count);
 const GLTypeRegistrar* GLCommonObjects2Registrars(int& count);
+const GLTypeRegistrar* GLCommonObjects3Registrars(int& count);

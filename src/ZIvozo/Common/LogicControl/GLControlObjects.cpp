@@ -4,6 +4,8 @@
 #include "ZIvozo/Common/LogicControl/GLControlObjects.h"
 
 #include "ZIvozo/Common/LogicControl/AssertBox.h"
+#include "ZIvozo/Common/LogicControl/Comparator.h"
+#include "ZIvozo/Common/LogicControl/CounterFilter.h"
 #include "ZIvozo/Common/LogicControl/FarLink.h"
 #include "ZIvozo/Common/LogicControl/Interpolator.h"
 #include "ZIvozo/Common/LogicControl/InterpolatorNG.h"
@@ -20,6 +22,18 @@ const GLTypeRegistrar controlObjects1[] = {
     GL_TYPE_REGISTRAR(SinusBox),
     GL_TYPE_REGISTRAR(Interpolator),
     GL_TYPE_REGISTRAR(InterpolatorNG),
+    GL_TYPE_REGISTRAR(TestINT),
+    GL_TYPE_REGISTRAR(TestINT_VOID),
+    GL_TYPE_REGISTRAR(TestFLOAT),
+    GL_TYPE_REGISTRAR(TestFLOAT_VOID),
+    GL_TYPE_REGISTRAR(TestSTR),
+    GL_TYPE_REGISTRAR(TestSTR_VOID),
+    GL_TYPE_REGISTRAR(CounterFilterBase),
+    GL_TYPE_REGISTRAR(CounterFilterVOID),
+    GL_TYPE_REGISTRAR(CounterFilterBOOL),
+    GL_TYPE_REGISTRAR(CounterFilterINT),
+    GL_TYPE_REGISTRAR(CounterFilterFLOAT),
+    GL_TYPE_REGISTRAR(CounterFilterSTRING),
 };
 GL_REGISTER_TYPES(controlObjects1);
 

@@ -6,18 +6,22 @@
 #include "ZIvozo/Common/LogicControl/AssertBox.h"
 #include "ZIvozo/Common/LogicControl/Comparator.h"
 #include "ZIvozo/Common/LogicControl/CounterFilter.h"
+#include "ZIvozo/Common/LogicControl/DelayedCall.h"
+#include "ZIvozo/Common/LogicControl/Delayer.h"
 #include "ZIvozo/Common/LogicControl/FarLink.h"
 #include "ZIvozo/Common/LogicControl/Interpolator.h"
 #include "ZIvozo/Common/LogicControl/InterpolatorNG.h"
 #include "ZIvozo/Common/LogicControl/ReportBox.h"
 #include "ZIvozo/Common/LogicControl/SinusBox.h"
 #include "ZIvozo/Common/LogicControl/Stopper.h"
+#include "ZIvozo/Common/LogicControl/Timer.h"
 
 namespace {
 
 // One class a line, so that each class is entered at its place.
 // clang-format off
 const GLTypeRegistrar controlObjects1[] = {
+    GL_TYPE_REGISTRAR(Timer),
     GL_TYPE_REGISTRAR(Stopper),
     GL_TYPE_REGISTRAR(SinusBox),
     GL_TYPE_REGISTRAR(Interpolator),
@@ -47,6 +51,14 @@ const GLTypeRegistrar controlObjects2[] = {
 GL_REGISTER_TYPES(controlObjects2);
 
 const GLTypeRegistrar controlObjects3[] = {
+    GL_TYPE_REGISTRAR(DelayerBase),
+    GL_TYPE_REGISTRAR(DelayerVOID),
+    GL_TYPE_REGISTRAR(DelayerINT),
+    GL_TYPE_REGISTRAR(DelayerFLOAT),
+    GL_TYPE_REGISTRAR(DelayedCallBase),
+    GL_TYPE_REGISTRAR(DelayedCallVOID),
+    GL_TYPE_REGISTRAR(DelayedCallINT),
+    GL_TYPE_REGISTRAR(DelayedCallFLOAT),
     GL_TYPE_REGISTRAR(ReportBoxVOID),
     GL_TYPE_REGISTRAR(ReportBoxBOOL),
     GL_TYPE_REGISTRAR(ReportBoxINT),

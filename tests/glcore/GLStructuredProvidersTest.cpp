@@ -226,7 +226,7 @@ TEST_F(StructuredProviderTest, QueuedCallsPrintTheirCallerAndArgumentAndHaveNoTe
     EXPECT_EQ(saved, "00 00 00 00 00 40");
     const FCStackEntry<float, FixtureScalars> back = Loaded(provider, saved);
     EXPECT_EQ(back.caller, caller);
-    EXPECT_EQ(back.argument, 2.0f);
+    EXPECT_EQ(back.value, 2.0f);
     provider.ClearError();
     const FCStackEntry<float, FixtureScalars> parsed = ParseText(provider, "caller calls(1)");
     EXPECT_EQ(parsed.caller, nullptr);

@@ -219,5 +219,5 @@ TEST(FunctionCallStateTest, LoadedEntriesWhoseCallerIsOfAnotherPairAreDropped) {
     fctest::ClearEvents();
     fctest::SignalSlot(loaded, "Return", 0LL);
     EXPECT_EQ(loaded->CallInProgress.caller, same);
-    EXPECT_EQ(loaded->CallInProgress.argument, 4);
+    EXPECT_EQ(loaded->CallInProgress.value, 4);
 }

@@ -267,7 +267,7 @@ TEST(FunctionCallTest, CancelIfNotStartedRemovesTheEntryServedLast) {
         ASSERT_EQ(rig.function->Queue.count, 2);
         const auto& queue = rig.function->Queue;
         const int c2 = queue[0].caller == rig.Caller(2) ? 0 : 1;
-        EXPECT_EQ(queue[c2].argument, kept);
+        EXPECT_EQ(queue[c2].value, kept);
         EXPECT_EQ(rig.InProgress(), "c1");
     }
 }

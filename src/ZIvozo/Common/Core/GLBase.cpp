@@ -7,6 +7,7 @@
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/Core/GLEngine.h"
 #include "ZIvozo/Common/Core/GLMemStat.h"
+#include "ZIvozo/Common/Core/GLRegistrationOrder.h"
 #include "ZIvozo/Common/Core/GLUtils.h"
 
 namespace {
@@ -661,20 +662,55 @@ GLTypeInitializer& GLTypeInitializer::Get() {
     return initializer;
 }
 
-void GLTypeInitializer::Register(GLTypeRegistrarFunction registrar) {
+void GLTypeInitializer::Add(const Entry& entry) {
     if (m_Count >= GLConstants::maxTypeRegistrars)
         Qo::fatal("GLTypeInitializer: more table-logic classes than registrar slots");
-    m_Registrars[m_Count++] = registrar;
+    m_Registrars[m_Count++] = entry;
 }
 
-bool GLTypeInitializer::RegisterList(const GLTypeRegistrar* list, int count) {
+void GLTypeInitializer::Register(GLTypeRegistrarFunction registrar) {
+    Add(Entry{registrar, nullptr, nullptr, 0, -1});
+}
+
+bool GLTypeInitializer::RegisterList(const GLTypeRegistrar* list, int count, const char* listName) {
     GLTypeInitializer& initializer = Get();
     for (int i = 0; i < count; ++i) {
-        initializer.Register(list[i].getDesc);
+        initializer.Add(Entry{list[i].getDesc, list[i].className, listName, i,
+                              GLRegistrationOrder::Rank(list[i].className)});
         if (list[i].registered)
             *list[i].registered = true;
     }
     return true;
+}
+
+namespace {
+
+// Before: shared-list classes by their place; then the others by list name and position.
+template <class E> bool OrdersBefore(const E& a, const E& b) {
+    if (a.rank >= 0 || b.rank >= 0)
+        return b.rank < 0 || (a.rank >= 0 && a.rank < b.rank);
+    const int byList = std::strcmp(a.listName ? a.listName : "", b.listName ? b.listName : "");
+    if (byList != 0)
+        return byList < 0;
+    return a.position < b.position;
+}
+
+} // namespace
+
+void GLTypeInitializer::Order() {
+    if (m_Ordered == m_Count)
+        return;
+    // Insertion sort, run once after start-up: stable and without allocation.
+    for (int i = 1; i < m_Count; ++i) {
+        const Entry entry = m_Registrars[i];
+        int at = i;
+        while (at > 0 && OrdersBefore(entry, m_Registrars[at - 1])) {
+            m_Registrars[at] = m_Registrars[at - 1];
+            --at;
+        }
+        m_Registrars[at] = entry;
+    }
+    m_Ordered = m_Count;
 }
 
 void GLTypeInitializer::InitializeTypes() {
@@ -682,9 +718,10 @@ void GLTypeInitializer::InitializeTypes() {
         return;
     GLProfiler profiler;
     profiler.Start("Initializing types", false);
+    Order();
     for (int i = 0; i < m_Count; ++i) {
-        if (m_Registrars[i])
-            m_Registrars[i]();
+        if (m_Registrars[i].getDesc)
+            m_Registrars[i].getDesc();
     }
     GLMap<GLStr, GLTargetDesc*>& map = GLTarget::GetRegistry().GetMap();
     map.Sort();

@@ -451,34 +451,61 @@ struct GLTypeRegistrar {
 //
 //     static const GLTypeRegistrar logicObjectsA[] = {GL_TYPE_REGISTRAR(Timer), ...};
 //     GL_REGISTER_TYPES(logicObjectsA);
+//
+// The array's name identifies the list, so that lists of several files keep one order
+// whichever file's initializer runs first.
 #define GL_REGISTER_TYPES(list)                                                                             \
     static const bool list##Entered =                                                                        \
-        GLTypeInitializer::RegisterList(list, int(sizeof(list) / sizeof((list)[0])))
+        GLTypeInitializer::RegisterList(list, int(sizeof(list) / sizeof((list)[0])), #list)
 
 // The registrars of every table-logic class, entered before main; the first engine builds
 // and sorts the descriptors.
+//
+// Before building, the registrars are put in a fixed order that no link or initialization
+// order changes: first the classes of the shared lists (GLRegistrationOrder) at their places
+// there, then every other class by the name of its file's list and its place in that list.
 class GLTypeInitializer {
 public:
     static GLTypeInitializer& Get();
 
-    // Appends a registrar; beyond the capacity the program stops.
+    // Appends a registrar (of no list); beyond the capacity the program stops.
     void Register(GLTypeRegistrarFunction registrar);
     // Appends each entry's registrar in order and sets its class's flag. Answers true.
-    static bool RegisterList(const GLTypeRegistrar* list, int count);
-    // Builds every registered class's descriptor, sorts the registry and numbers the
-    // classes by name. Repeating it changes nothing.
+    static bool RegisterList(const GLTypeRegistrar* list, int count, const char* listName = nullptr);
+    // Puts the registrars in their fixed order, builds every registered class's descriptor,
+    // sorts the registry and numbers the classes by name. Repeating it changes nothing.
     void InitializeTypes();
 
     int GetCount() const { return m_Count; }
+    // In registration order until InitializeTypes, then in the fixed order.
     GLTypeRegistrarFunction GetRegistrar(int index) const {
-        return index >= 0 && index < m_Count ? m_Registrars[index] : nullptr;
+        return index >= 0 && index < m_Count ? m_Registrars[index].getDesc : nullptr;
+    }
+    // The class name of a registrar entered by a list; null otherwise.
+    const char* GetClassName(int index) const {
+        return index >= 0 && index < m_Count ? m_Registrars[index].className : nullptr;
     }
 
 private:
-    GLTypeInitializer() : m_Count(0), m_Done(0) {}
+    struct Entry {
+        GLTypeRegistrarFunction getDesc;
+        const char* className;
+        const char* listName;
+        int position;
+        // The place in the shared lists; -1 for none.
+        int rank;
+    };
 
-    GLTypeRegistrarFunction m_Registrars[GLConstants::maxTypeRegistrars];
+    GLTypeInitializer() : m_Count(0), m_Ordered(0), m_Done(0) {}
+
+    void Add(const Entry& entry);
+    // Stable: entries with equal keys keep their registration order.
+    void Order();
+
+    Entry m_Registrars[GLConstants::maxTypeRegistrars];
     int m_Count;
+    // How many of the first registrars are in the fixed order.
+    int m_Ordered;
     unsigned char m_Done;
 };
 

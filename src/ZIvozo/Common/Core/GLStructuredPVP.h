@@ -69,6 +69,11 @@ protected:
     }
 };
 
+// Elements with no text form (queued calls): an array of them reads from text only as
+// braces and commas, "{}" included so that its printed empty form reads back; any other
+// token fails the whole text, which then gives the invalid (empty) array.
+template <class E> struct ElementsWithoutText : std::false_type {};
+
 // Reads a container count: negative gives 0; one the remaining bytes cannot hold gives 0
 // and marks the handler failed, so nothing is reserved for it.
 int ReadCount(DataBufferIOHandler& io);
@@ -124,8 +129,15 @@ public:
             const GLToken& token = tokens[i];
             if (token.Is("{") || token.Is(",") || token.Is("}"))
                 continue;
-            result.add(ElementProvider().ParseValue(engine, token.GetString()));
+            constexpr bool withoutText = GLStructured::ElementsWithoutText<E>::value;
+            if (withoutText && token.Is("{}"))
+                continue;
+            const E element = ElementProvider().ParseValue(engine, token.GetString());
+            const bool failed = m_ElementProvider.GetErrorFlag() != 0;
             this->TakeError(m_ElementProvider, engine);
+            if (withoutText && failed)
+                return this->m_InvalidValue;
+            result.add(element);
         }
         return result;
     }
@@ -286,11 +298,16 @@ public:
 
 template <class T, class C = FunctionCallerBase> struct FCStackEntry {
     C* caller;
-    T argument;
+    // The call's argument.
+    T value;
 
     // Entries are told apart by their caller only.
     bool operator==(const FCStackEntry& other) const { return caller == other.caller; }
 };
+
+namespace GLStructured {
+template <class T, class C> struct ElementsWithoutText<FCStackEntry<T, C>> : std::true_type {};
+} // namespace GLStructured
 
 // The caller's provider CP is an object provider of C.
 template <class T, class P, class C, class CP>
@@ -314,7 +331,7 @@ public:
         GLStructured::TextBuilder text;
         text.Add(CallerProvider().ToString(engine, value.caller));
         text.Add(" calls(");
-        text.Add(ArgumentProvider().ToString(engine, value.argument));
+        text.Add(ArgumentProvider().ToString(engine, value.value));
         text.Add(")", 1);
         return text.Make(engine);
     }
@@ -325,11 +342,11 @@ public:
     }
     void SaveValue(DataBufferIOHandler& io, const Entry& value, unsigned int version) override {
         CallerProvider().SaveValue(io, value.caller, version);
-        ArgumentProvider().SaveValue(io, value.argument, version);
+        ArgumentProvider().SaveValue(io, value.value, version);
     }
     void LoadValue(GLEngine* engine, DataBufferIOHandler& io, Entry& out, unsigned int version) override {
         CallerProvider().LoadValue(engine, io, out.caller, version);
-        ArgumentProvider().LoadValue(engine, io, out.argument, version);
+        ArgumentProvider().LoadValue(engine, io, out.value, version);
     }
     // 0 exactly for the same caller.
     int Compare(const Entry& a, const Entry& b) override {

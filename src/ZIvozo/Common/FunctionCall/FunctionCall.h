@@ -193,7 +193,7 @@ public:
 
     void SetCallInProgress(const Entry& value) {
         CallInProgress.caller = value.caller;
-        GLFunctionCallDetail::KeepCopy(CallInProgress.argument, value.argument);
+        GLFunctionCallDetail::KeepCopy(CallInProgress.value, value.value);
     }
     Entry& GetCallInProgress() { return CallInProgress; }
     void SetQueue(const EntryQueue& value) {
@@ -203,7 +203,7 @@ public:
         Queue.reserve(value.count);
         for (int i = 0; i < value.count; ++i) {
             Entry& entry = Queue.add(Entry{value[i].caller, T()});
-            GLFunctionCallDetail::KeepCopy(entry.argument, value[i].argument);
+            GLFunctionCallDetail::KeepCopy(entry.value, value[i].value);
         }
     }
     EntryQueue& GetQueue() { return Queue; }
@@ -304,7 +304,7 @@ void FunctionCallBase::Call(FCStackEntry<T>& inProgress, Qo::DynamicArray<FCStac
         return;
     }
     FCStackEntry<T> entry{caller, T()};
-    GLFunctionCallDetail::KeepCopy(entry.argument, argument);
+    GLFunctionCallDetail::KeepCopy(entry.value, argument);
     // Calls are taken from the end: STACK serves the newest, QUEUE the oldest.
     if (queueType == QueueType_STACK)
         queue.add(entry);
@@ -328,11 +328,11 @@ void FunctionCallBase::Return(FCStackEntry<T>& inProgress, Qo::DynamicArray<FCSt
     if (inProgress.caller || queue.count == 0)
         return;
     inProgress.caller = queue.getLast().caller;
-    GLFunctionCallDetail::KeepCopy(inProgress.argument, queue.getLast().argument);
+    GLFunctionCallDetail::KeepCopy(inProgress.value, queue.getLast().value);
     queue.remove();
     // The signals carry a copy of their own: a handler may replace the call in progress.
     T argument{};
-    GLFunctionCallDetail::KeepCopy(argument, inProgress.argument);
+    GLFunctionCallDetail::KeepCopy(argument, inProgress.value);
     if (!inProgress.caller)
         return;
     inProgress.caller->CallCalling(&argument);

@@ -14,6 +14,8 @@
 #include "ZIvozo/Common/LogicControl/ReportBox.h"
 #include "ZIvozo/Common/LogicControl/SinusBox.h"
 #include "ZIvozo/Common/LogicControl/Stopper.h"
+#include "ZIvozo/Common/LogicControl/Task.h"
+#include "ZIvozo/Common/LogicControl/TaskManager.h"
 #include "ZIvozo/Common/LogicControl/Timer.h"
 
 namespace {
@@ -81,6 +83,12 @@ const GLTypeRegistrar controlObjects3[] = {
     GL_TYPE_REGISTRAR(FarReceiverINT),
     GL_TYPE_REGISTRAR(FarReceiverFLOAT),
     GL_TYPE_REGISTRAR(FarReceiverSTRING),
+    GL_TYPE_REGISTRAR(TaskBase),
+    GL_TYPE_REGISTRAR(TaskManager),
+    GL_TYPE_REGISTRAR(TaskManagerInterface),
+    GL_TYPE_REGISTRAR(Task),
+    GL_TYPE_REGISTRAR(TaskPausable),
+    GL_TYPE_REGISTRAR(TaskUnInterruptable),
 };
 GL_REGISTER_TYPES(controlObjects3);
 // clang-format on

@@ -198,8 +198,8 @@ TEST_F(CaseTest, TypedCasesPassTheReceivedValueItselfAndTheVoidCaseAFreshZero) {
 
     const auto& log = HarnessProbe::Log();
     ASSERT_EQ(log.size(), 4u);
-    EXPECT_EQ(gltest::Events(),
-              (std::vector<std::string>{"i.Signal2 -9", "f.Signal2 2.5", "s.Signal2 owned text", "v.Signal2"}));
+    EXPECT_EQ(gltest::Events(), (std::vector<std::string>{"i.Signal2 -9", "f.Signal2 2.5",
+                                                          "s.Signal2 owned text", "v.Signal2"}));
     EXPECT_EQ(log[0].pointer, &i);
     EXPECT_EQ(log[1].pointer, &f);
     EXPECT_EQ(log[2].pointer, &s);

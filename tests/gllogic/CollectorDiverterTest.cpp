@@ -112,7 +112,8 @@ TEST_F(CollectorDiverterTest, CollectorFeedingADiverterFiresTheMatchingOutputOrE
     gltest::Slot(c, "Select_4");
     gltest::Slot(c, "Select_100");
 
-    EXPECT_EQ(HarnessProbe::LogLines(), (std::vector<std::string>{"two.void=0", "else.void=0", "else.void=0"}));
+    EXPECT_EQ(HarnessProbe::LogLines(),
+              (std::vector<std::string>{"two.void=0", "else.void=0", "else.void=0"}));
 }
 
 } // namespace

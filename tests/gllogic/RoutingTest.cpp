@@ -25,15 +25,32 @@ TEST(RoutingSizes, SizesAboveTheClassMaximumAreClampedAtCreation) {
         int size;
     };
     const Row rows[] = {
-        {"Case", 0},          {"Case32", 32},           {"Case33", 32},
-        {"CaseVOID", 0},      {"CaseVOID16", 16},       {"CaseVOID20", 16},
-        {"CaseINT", 2},       {"CaseINT24", 24},        {"CaseINT99", 32},
-        {"CaseFLOAT40", 32},  {"CaseSTRING33", 32},     {"StateCaseBase300", 256},
-        {"StateCaseVOID", 0}, {"StateCaseVOID256", 256}, {"StateCaseINT257", 256},
-        {"StateCaseFLOAT9999", 256}, {"StateCaseSTRING300", 256},
-        {"DiverterX", 2},     {"DiverterX257", 256},    {"Collector", 2},
-        {"Collector200", 128}, {"StateArrayINT", 0},    {"StateArrayINT32", 32},
-        {"StateArrayINT33", 32}, {"StateArrayFLOAT64", 32}, {"StateArraySTRING40", 32},
+        {"Case", 0},
+        {"Case32", 32},
+        {"Case33", 32},
+        {"CaseVOID", 0},
+        {"CaseVOID16", 16},
+        {"CaseVOID20", 16},
+        {"CaseINT", 2},
+        {"CaseINT24", 24},
+        {"CaseINT99", 32},
+        {"CaseFLOAT40", 32},
+        {"CaseSTRING33", 32},
+        {"StateCaseBase300", 256},
+        {"StateCaseVOID", 0},
+        {"StateCaseVOID256", 256},
+        {"StateCaseINT257", 256},
+        {"StateCaseFLOAT9999", 256},
+        {"StateCaseSTRING300", 256},
+        {"DiverterX", 2},
+        {"DiverterX257", 256},
+        {"Collector", 2},
+        {"Collector200", 128},
+        {"StateArrayINT", 0},
+        {"StateArrayINT32", 32},
+        {"StateArrayINT33", 32},
+        {"StateArrayFLOAT64", 32},
+        {"StateArraySTRING40", 32},
     };
     TestEngine engine;
     for (const Row& r : rows) {
@@ -48,9 +65,9 @@ TEST(RoutingRegistration, SecondCommonListHoldsTheFamiliesInTheirOrder) {
     int count = 0;
     const GLTypeRegistrar* list = GLCommonObjects2Registrars(count);
     const std::vector<std::string> order = {
-        "StartSignal",   "StateArrayBase", "StateArrayINT",  "StateArrayFLOAT", "StateArraySTRING",
-        "Collector",     "DiverterX",      "CaseBase",       "CaseVOID",        "CaseINT",
-        "CaseFLOAT",     "CaseSTRING",     "StateCaseBase",  "StateCaseVOID",   "StateCaseINT",
+        "StartSignal",    "StateArrayBase", "StateArrayINT", "StateArrayFLOAT", "StateArraySTRING",
+        "Collector",      "DiverterX",      "CaseBase",      "CaseVOID",        "CaseINT",
+        "CaseFLOAT",      "CaseSTRING",     "StateCaseBase", "StateCaseVOID",   "StateCaseINT",
         "StateCaseFLOAT", "StateCaseSTRING"};
     std::vector<std::string> listed;
     for (int i = 0; i < count; ++i)

@@ -94,15 +94,9 @@ TEST_F(StateArrayTest, IntegerArrayRangesOverItsSize) {
         std::vector<std::string> expected;
     };
     const Row rows[] = {
-        {sized, 2, {"item 500"}},
-        {sized, 7, {"item -1"}},
-        {sized, 0, {"item 0"}},
-        {sized, 3, {"noItem"}},
-        {sized, 8, {"outOfRange"}},
-        {sized, -1, {"outOfRange"}},
-        {sized, 31, {"outOfRange"}},
-        {unsized, 0, {"u.outOfRange"}},
-        {unsized, 2, {"u.outOfRange"}},
+        {sized, 2, {"item 500"}},    {sized, 7, {"item -1"}},        {sized, 0, {"item 0"}},
+        {sized, 3, {"noItem"}},      {sized, 8, {"outOfRange"}},     {sized, -1, {"outOfRange"}},
+        {sized, 31, {"outOfRange"}}, {unsized, 0, {"u.outOfRange"}}, {unsized, 2, {"u.outOfRange"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.state);
@@ -128,8 +122,13 @@ TEST_F(StateArrayTest, FloatArrayRangesOverAllItemsAndTreatsVeryLowValuesAsEmpty
         std::vector<std::string> expected;
     };
     const Row rows[] = {
-        {31, {"item 1.5"}},       {32, {"outOfRange"}},   {-1, {"outOfRange"}}, {1, {"noItem"}},
-        {2, {"item -1e+38"}},     {3, {"noItem"}},        {4, {"item -1.70141e+38"}},
+        {31, {"item 1.5"}},
+        {32, {"outOfRange"}},
+        {-1, {"outOfRange"}},
+        {1, {"noItem"}},
+        {2, {"item -1e+38"}},
+        {3, {"noItem"}},
+        {4, {"item -1.70141e+38"}},
         // Never set: the provider's default, the lowest float.
         {0, {"noItem"}},
     };

@@ -29,8 +29,8 @@ public:
 GL_IMPLEMENT_TARGET(TestStateCaseBOOL)
 
 void TestStateCaseBOOL::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*StateCaseBase::GetDescStatic(), registered, "TestStateCaseBOOL", &TestStateCaseBOOL::Create,
-                   false);
+    desc.SetupFrom(*StateCaseBase::GetDescStatic(), registered, "TestStateCaseBOOL",
+                   &TestStateCaseBOOL::Create, false);
     desc.AddSlot<&TestStateCaseBOOL::Oninput>("input");
     desc.AddSignalArray("Signal", 3, 0, "bool", SignalSignalsIndex());
     GLTarget::RegisterTarget(&desc);
@@ -55,7 +55,8 @@ protected:
 TEST_F(StateCaseTest, DescriptorsPinTheVocabulary) {
     gltest::ClassVocabulary base;
     base.name = "StateCaseBase";
-    base.properties = {{"StateHolder", "StateHolder", 2}, {"RangeCheck", "bool", 2}, {"onlyWarningInRangeCheck", "bool", 2}};
+    base.properties = {
+        {"StateHolder", "StateHolder", 2}, {"RangeCheck", "bool", 2}, {"onlyWarningInRangeCheck", "bool", 2}};
     base.signals = {{"outOfRange", "void"}};
     EXPECT_TRUE(gltest::MatchesVocabulary(*StateCaseBase::GetDescStatic(), base));
 
@@ -114,8 +115,8 @@ TEST_F(StateCaseTest, StatesRouteClampOrReportOutOfRange) {
     };
     for (const Row& r : rows) {
         for (bool onlyWarning : {false, true}) {
-            SCOPED_TRACE(std::string(r.type) + " state " + std::to_string(r.state) + (r.rangeCheck ? " checked" : "") +
-                         (onlyWarning ? " onlyWarning" : ""));
+            SCOPED_TRACE(std::string(r.type) + " state " + std::to_string(r.state) +
+                         (r.rangeCheck ? " checked" : "") + (onlyWarning ? " onlyWarning" : ""));
             gltest::ClearEvents();
             TestEngine fresh;
             auto* c = gltest::MakeNamed<StateCaseINT>(fresh, r.type, "c");
@@ -213,7 +214,8 @@ TEST_F(StateCaseTest, MembersPassTheReceivedValueAndTheVoidMemberAFreshZero) {
 
     const auto& log = HarnessProbe::Log();
     ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(gltest::Events(), (std::vector<std::string>{"f.Signal1 -0.5", "s.Signal1 pass me", "v.Signal1"}));
+    EXPECT_EQ(gltest::Events(),
+              (std::vector<std::string>{"f.Signal1 -0.5", "s.Signal1 pass me", "v.Signal1"}));
     EXPECT_EQ(log[0].pointer, &f);
     EXPECT_EQ(log[1].pointer, &s);
     EXPECT_NE(log[2].pointer, &argument);

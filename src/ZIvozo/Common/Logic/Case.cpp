@@ -32,7 +32,7 @@ void CaseBase::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     static GLIntPVP p_Case(0);
     static GLBoolPVP p_SkipHotseat(false);
     desc.AddProperty<&CaseBase::SetCase, &CaseBase::GetCase>("Case", &p_Case,
-                                                              GLConstants::propertyFlagSerializable);
+                                                             GLConstants::propertyFlagSerializable);
     desc.AddProperty<&CaseBase::SetSkipHotseat, &CaseBase::GetSkipHotseat>(
         "SkipHotseat", &p_SkipHotseat, GLConstants::propertyFlagSerializable);
     desc.AddSlot<&CaseBase::Oncase>("case");
@@ -82,8 +82,8 @@ void CaseVOID::SlotHandlerinput(const long long&) {
 GL_IMPLEMENT_TARGET(CaseINT)
 
 void CaseINT::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    SetupTypedCase(desc, registered, "CaseINT", &CaseINT::Create, "Qo::s64", GLSetter::Make<&CaseINT::Oninput>(),
-                   outputCount, true, SignalSignalsIndex());
+    SetupTypedCase(desc, registered, "CaseINT", &CaseINT::Create, "Qo::s64",
+                   GLSetter::Make<&CaseINT::Oninput>(), outputCount, true, SignalSignalsIndex());
 }
 
 GL_IMPLEMENT_TARGET(CaseFLOAT)

@@ -24,7 +24,7 @@ void BooleanField::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     static GLIntPVP p_Field(0);
     static GLBoolPVP p_skipHotseat(false);
     desc.AddProperty<&BooleanField::SetField, &BooleanField::GetField>("Field", &p_Field,
-                                                                     GLConstants::propertyFlagSerializable);
+                                                                       GLConstants::propertyFlagSerializable);
     desc.AddProperty<&BooleanField::SetskipHotseat, &BooleanField::GetskipHotseat>(
         "skipHotseat", &p_skipHotseat, GLConstants::propertyFlagSerializable);
 

@@ -8,15 +8,15 @@ typedef SemiAutomaticCircularSwitchControllOverABooleanField SemiSwitch;
 GL_IMPLEMENT_TARGET(SemiAutomaticCircularSwitchControllOverABooleanField)
 
 void SemiSwitch::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "SemiAutomaticCircularSwitchControllOverABooleanField",
-                   &SemiSwitch::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered,
+                   "SemiAutomaticCircularSwitchControllOverABooleanField", &SemiSwitch::Create, false);
     static GLObjectPVPBooleanFieldBase p_filed;
     static GLObjectPVPIntNumber p_pointer;
     static GLBoolPVP p_selectableValue(false);
     desc.AddProperty<&SemiSwitch::Setfiled, &SemiSwitch::Getfiled>("filed", &p_filed,
-                                                                  GLConstants::propertyFlagSerializable);
+                                                                   GLConstants::propertyFlagSerializable);
     desc.AddProperty<&SemiSwitch::Setpointer, &SemiSwitch::Getpointer>("pointer", &p_pointer,
-                                                                      GLConstants::propertyFlagSerializable);
+                                                                       GLConstants::propertyFlagSerializable);
     desc.AddProperty<&SemiSwitch::SetselectableValue, &SemiSwitch::GetselectableValue>(
         "selectableValue", &p_selectableValue, GLConstants::propertyFlagSerializable);
     desc.AddSlot("setRandom", "void", GLSetter::Make<&SemiSwitch::SlotHandlersetRandom>());

@@ -1,0 +1,285 @@
+// State diverters route their input to the output whose limit equals their holder's float
+// state, else to "Else"; which limits are set depends on the table's dirid version.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "ZIvozo/Common/Logic/StateDiverter.h"
+#include "gllogic/RoutingRig.h"
+#include "support/CountingNew.h"
+
+namespace routingtest {
+
+// A state diverter of a value type of its own (bool), built the way the display
+// subsystems build theirs; it counts the calls of its overrides.
+class BoolStateDiverterForTest : public StateDiverterBase {
+    GL_DECLARE_TARGET(BoolStateDiverterForTest)
+public:
+    GL_SIGNAL_INDEX(Else)
+    GL_SIGNAL_ARRAY_INDEX(Signal)
+    void Oninput(const bool& value) { HandleInput(&value); }
+    void CallSignalSignals(int index, const void* data) override {
+        ++signalCalls;
+        EmitSignal(SignalSignalsIndex() + index, data);
+    }
+    void CallElseSignal(const void* data) override {
+        ++elseCalls;
+        EmitSignal(SignalElseIndex(), data);
+    }
+    int signalCalls = 0;
+    int elseCalls = 0;
+};
+
+GL_IMPLEMENT_TARGET(BoolStateDiverterForTest)
+
+void BoolStateDiverterForTest::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
+    desc.SetupFrom(*StateDiverterBase::GetDescStatic(), registered, "BoolStateDiverterForTest",
+                   &BoolStateDiverterForTest::Create, false);
+    AddRoutingMembers(desc, "bool", GLSetter::Make<&BoolStateDiverterForTest::Oninput>(), SignalElseIndex(),
+                      SignalSignalsIndex());
+    GLTarget::RegisterTarget(&desc);
+}
+
+} // namespace routingtest
+
+namespace {
+
+using routingtest::BoolStateDiverterForTest;
+
+using gltest::ClearEvents;
+using gltest::Events;
+using gltest::Holder;
+using gltest::LoadRouter;
+using gltest::RouterProperties;
+using gltest::Slot;
+using Lines = std::vector<std::string>;
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kFltMax = std::numeric_limits<float>::max();
+
+class StateDiverterTest : public ::testing::Test {
+protected:
+    void SetUp() override { ClearEvents(); }
+    void TearDown() override { ClearEvents(); }
+};
+
+struct DiverterCase {
+    int diridVersion;
+    const char* size;
+    RouterProperties limits;
+    float state;
+    Lines expected;
+};
+
+const RouterProperties k125 = {{"limit_1", "1"}, {"limit_2", "2"}, {"limit_3", "5"}};
+
+// Input 9 with the holder at the state.
+const DiverterCase kDiverterCases[] = {
+    {8, "", {{"limit_1", "0"}}, 0.0f, {"Else 9"}},
+    {8, "X3", {}, 0.0f, {"Else 9"}},
+    {8, "X3", {}, -kFltMax, {"Else 9"}},
+    {8, "X3", k125, 2.0f, {"Signal2 9"}},
+    {8, "X3", k125, 5.0f, {"Signal3 9"}},
+    {8, "X3", k125, 1.0f, {"Signal1 9"}},
+    {8, "X3", k125, 3.0f, {"Else 9"}},
+    {8, "X3", k125, 2.5f, {"Else 9"}},
+    // Equal limits: the higher output wins.
+    {8, "X2", {{"limit_1", "4"}, {"limit_2", "4"}}, 4.0f, {"Signal2 9"}},
+    // Old tables leave limits at or below -1e-6 unset; newer ones only -FLT_MAX.
+    {7, "X1", {{"limit_1", "-1"}}, -1.0f, {"Else 9"}},
+    {8, "X1", {{"limit_1", "-1"}}, -1.0f, {"Signal1 9"}},
+    {7, "X1", {{"limit_1", "-0.000001"}}, -1e-6f, {"Else 9"}},
+    {7, "X1", {{"limit_1", "-0.0000009"}}, -9e-7f, {"Signal1 9"}},
+    {8, "X1", {{"limit_1", "None"}}, -kFltMax, {"Else 9"}},
+    // Zero matches both zeros at both versions.
+    {7, "X1", {{"limit_1", "0"}}, 0.0f, {"Signal1 9"}},
+    {7, "X1", {{"limit_1", "0"}}, -0.0f, {"Signal1 9"}},
+    {8, "X1", {{"limit_1", "0"}}, -0.0f, {"Signal1 9"}},
+    // A NaN state matches nothing.
+    {7, "X3", k125, kNaN, {"Else 9"}},
+    {8, "X3", k125, kNaN, {"Else 9"}},
+    // Limits beyond N are ignored; the last of the 32 takes part.
+    {8, "X2", {{"limit_3", "7"}}, 7.0f, {"Else 9"}},
+    {8, "X32", {{"limit_32", "7"}, {"limit_1", "7"}}, 7.0f, {"Signal32 9"}},
+};
+
+TEST_F(StateDiverterTest, StateEqualToALimitSelectsItsOutputElseElse) {
+    for (const char* stem : {"StateDiverterINT", "StateDiverterInt"}) {
+        for (const DiverterCase& c : kDiverterCases) {
+            const std::string type = std::string(stem) + c.size;
+            SCOPED_TRACE(type + " dirid " + std::to_string(c.diridVersion) + " state " +
+                         std::to_string(c.state));
+            gltest::TestEngine engine(c.diridVersion);
+            GLTarget* router = LoadRouter(engine, type, c.limits, true);
+            ASSERT_NE(router, nullptr);
+            Holder(engine)->SetNumber(c.state);
+            ClearEvents();
+            Slot(router, "input", 9ll);
+            EXPECT_EQ(Events(), c.expected);
+        }
+    }
+}
+
+TEST_F(StateDiverterTest, ChosenOutputThatIsNotConnectedSwallowsTheInput) {
+    gltest::TestEngine engine;
+    gltest::Snippet snippet({"StateDiverterINTX2", "FloatNumber", "HarnessProbe"});
+    snippet.Object("holder", "FloatNumber").Property("holder", "Number", "4");
+    snippet.Object("r", "StateDiverterINTX2").Property("r", "StateHolder", "holder");
+    snippet.Property("r", "limit_1", "4").Property("r", "limit_2", "4");
+    snippet.Object("low", "HarnessProbe").Object("else", "HarnessProbe");
+    snippet.Connect("r", "Signal1", "low", "Qo::s64").Connect("r", "Else", "else", "Qo::s64");
+    gltest::LoadSnippet(engine, snippet);
+    Slot(gltest::FindKey(engine, "r"), "input", 7ll);
+    EXPECT_EQ(Events(), Lines());
+}
+
+TEST_F(StateDiverterTest, TypedMembersPassTheReceivedValueAndVoidPassesAZero) {
+    const RouterProperties limits = {{"limit_1", "3"}};
+    for (const float state : {3.0f, 4.0f}) {
+        const std::string output = state == 3.0f ? "Signal1" : "Else";
+        SCOPED_TRACE(output);
+        {
+            ClearEvents();
+            gltest::TestEngine engine;
+            GLTarget* router = LoadRouter(engine, "StateDiverterINTX1", limits, true);
+            Holder(engine)->SetNumber(state);
+            const long long n = -42;
+            Slot(router, "input", n);
+            ASSERT_EQ(Events(), Lines({output + " -42"}));
+            EXPECT_EQ(gltest::HarnessProbe::Log()[0].pointer, &n);
+        }
+        {
+            ClearEvents();
+            gltest::TestEngine engine;
+            GLTarget* router = LoadRouter(engine, "StateDiverterFLOATX1", limits, true);
+            Holder(engine)->SetNumber(state);
+            const float f = kNaN;
+            Slot(router, "input", f);
+            ASSERT_EQ(Events(), Lines({output + " nan"}));
+            EXPECT_EQ(gltest::HarnessProbe::Log()[0].pointer, &f);
+        }
+        {
+            ClearEvents();
+            gltest::TestEngine engine;
+            GLTarget* router = LoadRouter(engine, "StateDiverterSTRINGX1", limits, true);
+            Holder(engine)->SetNumber(state);
+            GLUcs2 s;
+            s.Set("ramp");
+            Slot(router, "input", s);
+            ASSERT_EQ(Events(), Lines({output + " ramp"}));
+            EXPECT_EQ(gltest::HarnessProbe::Log()[0].pointer, &s);
+            s.Clear();
+        }
+        {
+            ClearEvents();
+            gltest::TestEngine engine;
+            GLTarget* router = LoadRouter(engine, "StateDiverterVOIDX1", limits, true);
+            Holder(engine)->SetNumber(state);
+            const long long ignored = 99;
+            Slot(router, "input", ignored);
+            ASSERT_EQ(Events(), Lines({output}));
+            EXPECT_NE(gltest::HarnessProbe::Log()[0].pointer, &ignored);
+            EXPECT_EQ(gltest::HarnessProbe::Log()[0].value, "0");
+        }
+    }
+}
+
+TEST_F(StateDiverterTest, WithoutAStateHolderNothingFires) {
+    for (const int debugVersion : {0, 1, 2}) {
+        SCOPED_TRACE(debugVersion);
+        ClearEvents();
+        gltest::TestEngine engine(8, debugVersion);
+        gltest::Snippet snippet({"StateDiverterVOIDX1", "HarnessProbe"});
+        snippet.Object("probe", "HarnessProbe");
+        snippet.Object("unset", "StateDiverterVOIDX1").Property("unset", "limit_1", "0");
+        snippet.Object("wrong", "StateDiverterVOIDX1").Property("wrong", "limit_1", "0");
+        snippet.Property("wrong", "StateHolder", "probe");
+        for (const char* key : {"unset", "wrong"})
+            snippet.Connect(key, "Else", "probe", "void").Connect(key, "Signal1", "probe", "void");
+        gltest::LoadSnippet(engine, snippet);
+        auto* wrong = gltest::Find<StateDiverterVOID>(engine, "wrong");
+        EXPECT_EQ(*wrong->GetStateHolder(), nullptr);
+        Slot(wrong, "input");
+        Slot(gltest::FindKey(engine, "unset"), "input");
+        EXPECT_EQ(Events(), Lines());
+    }
+}
+
+TEST_F(StateDiverterTest, NothingIsSavedAndSizesAreClampedToThirtyTwo) {
+    for (const unsigned version : {8u, 38u}) {
+        gltest::TestEngine engine;
+        GLTarget* router = LoadRouter(engine, "StateDiverterFLOATX3", {{"limit_1", "0"}, {"limit_3", "2"}}, true);
+        EXPECT_EQ(gltest::SavedRecord(router, version), "") << version;
+        ASSERT_TRUE(gltest::SaveAndLoad(engine, version));
+        EXPECT_EQ(*static_cast<StateDiverterBase*>(router)->Getlimit_(2), 2.0f);
+        EXPECT_EQ(*static_cast<StateDiverterBase*>(router)->GetStateHolder(), Holder(engine));
+    }
+    gltest::TestEngine engine;
+    GLTarget* router = LoadRouter(engine, "StateDiverterINTX40", {{"limit_32", "1"}}, true);
+    EXPECT_EQ(router->size, 32);
+    Holder(engine)->SetNumber(1.0f);
+    ClearEvents();
+    Slot(router, "input", 3ll);
+    EXPECT_EQ(Events(), Lines({"Signal32 3"}));
+}
+
+TEST_F(StateDiverterTest, BaseFiresNothingAndSubclassesRouteThroughTheirOverrides) {
+    gltest::TestEngine engine;
+    auto* holder = engine.Make<FloatNumber>("holder");
+    auto* base = engine.Make<StateDiverterBase>("base", "", 2);
+    base->SetStateHolder(holder);
+    base->Setlimit_(0, 1.0f);
+    holder->SetNumber(1.0f);
+    base->HandleInput(nullptr);
+    holder->SetNumber(2.0f);
+    base->HandleInput(nullptr);
+    EXPECT_EQ(Events(), Lines());
+
+    auto* own = engine.Make<BoolStateDiverterForTest>("own", "", 2);
+    own->SetStateHolder(holder);
+    own->Setlimit_(0, 1.0f);
+    own->Setlimit_(1, 2.0f);
+    gltest::Watch(engine, own, {"Else", "Signal1", "Signal2", "Signal32"});
+    const struct {
+        float state;
+        bool input;
+        const char* event;
+    } cases[] = {{2.0f, true, "Signal2 true"}, {1.0f, false, "Signal1 false"}, {1.5f, true, "Else true"}};
+    for (const auto& c : cases) {
+        ClearEvents();
+        holder->SetNumber(c.state);
+        Slot(own, "input", c.input);
+        EXPECT_EQ(Events(), Lines({c.event})) << c.state;
+        EXPECT_EQ(gltest::HarnessProbe::Log()[0].slot, "bool");
+    }
+    EXPECT_EQ(own->signalCalls, 2);
+    EXPECT_EQ(own->elseCalls, 1);
+    EXPECT_EQ(BoolStateDiverterForTest::SignalElseIndex(), 0);
+    EXPECT_EQ(BoolStateDiverterForTest::SignalSignalsIndex(), 1);
+    EXPECT_EQ(own->FindProperty("limit_32"), 32);
+}
+
+TEST_F(StateDiverterTest, RoutingAllocatesNothing) {
+    gltest::TestEngine engine;
+    auto* holder = engine.Make<FloatNumber>("holder");
+    holder->SetNumber(1.0f);
+    auto* first = engine.Make<StateDiverterINT>("a", "", 32);
+    auto* second = engine.Make<StateDiverterINT>("b", "", 32);
+    for (auto* s : {first, second}) {
+        s->SetStateHolder(holder);
+        for (int k = 1; k < 32; ++k)
+            s->Setlimit_(k, 100.0f);
+        s->Setlimit_(0, 1.0f);
+    }
+    ASSERT_TRUE(GLTarget::Connect(first, GLStr::Ref("Signal1"), second, GLStr::Ref("input"), 0));
+    const GLSetter input = first->GetSlot(first->FindSlot("input")).handler;
+    const long long value = 5;
+    qotest::AllocationCounter counter;
+    input.Call(&value);
+    EXPECT_EQ(counter.allocations(), 0);
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+// State switches route their input by the float state of their holder, read when the input
+// arrives, against the limits of their first N outputs, else to "Else".
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "ZIvozo/Common/Logic/StateSwitch.h"
+#include "gllogic/RoutingRig.h"
+#include "support/CountingNew.h"
+
+namespace routingtest {
+
+// A state switch of a value type of its own (bool), built the way the display subsystems
+// build theirs; it counts the calls of its overrides.
+class BoolStateSwitchForTest : public StateSwitchBase {
+    GL_DECLARE_TARGET(BoolStateSwitchForTest)
+public:
+    GL_SIGNAL_INDEX(Else)
+    GL_SIGNAL_ARRAY_INDEX(Signal)
+    void Oninput(const bool& value) { HandleInput(&value); }
+    void CallSignal(int index, const void* data) override {
+        ++signalCalls;
+        EmitSignal(SignalSignalsIndex() + index, data);
+    }
+    void CallElse(const void* data) override {
+        ++elseCalls;
+        EmitSignal(SignalElseIndex(), data);
+    }
+    int signalCalls = 0;
+    int elseCalls = 0;
+};
+
+GL_IMPLEMENT_TARGET(BoolStateSwitchForTest)
+
+void BoolStateSwitchForTest::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
+    desc.SetupFrom(*StateSwitchBase::GetDescStatic(), registered, "BoolStateSwitchForTest",
+                   &BoolStateSwitchForTest::Create, false);
+    AddRoutingMembers(desc, "bool", GLSetter::Make<&BoolStateSwitchForTest::Oninput>(), SignalElseIndex(),
+                      SignalSignalsIndex());
+    GLTarget::RegisterTarget(&desc);
+}
+
+} // namespace routingtest
+
+namespace {
+
+using routingtest::BoolStateSwitchForTest;
+
+using gltest::ClearEvents;
+using gltest::Events;
+using gltest::Holder;
+using gltest::LoadRouter;
+using gltest::RouterProperties;
+using gltest::Slot;
+using Lines = std::vector<std::string>;
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kFltMax = std::numeric_limits<float>::max();
+// -3.0e38 written out: the reader takes no exponent after a decimal point.
+const char* const kMinus3e38 = "-300000000000000000000000000000000000000";
+
+class StateSwitchTest : public ::testing::Test {
+protected:
+    void SetUp() override { ClearEvents(); }
+    void TearDown() override { ClearEvents(); }
+};
+
+struct StateCase {
+    const char* size;
+    RouterProperties limits;
+    float state;
+    Lines expected;
+};
+
+// Input 7 with the holder at the state.
+const StateCase kStateCases[] = {
+    // Without a size everything goes to "Else".
+    {"", {{"limit_1", "0"}}, 5.0f, {"Else 7"}},
+    {"X3", {}, 5.0f, {"Else 7"}},
+    {"X3", {{"limit_1", "0"}, {"limit_2", "10"}, {"limit_3", "20"}}, 15.0f, {"Signal2 7"}},
+    {"X3", {{"limit_1", "0"}, {"limit_2", "10"}, {"limit_3", "20"}}, 20.0f, {"Signal3 7"}},
+    {"X3", {{"limit_1", "0"}, {"limit_2", "10"}, {"limit_3", "20"}}, 10.0f, {"Signal2 7"}},
+    {"X3", {{"limit_1", "0"}, {"limit_2", "10"}, {"limit_3", "20"}}, -0.0f, {"Signal1 7"}},
+    {"X3", {{"limit_1", "0"}, {"limit_2", "10"}, {"limit_3", "20"}}, -1.0f, {"Else 7"}},
+    // Unordered limits: the highest-numbered qualifying output wins.
+    {"X2", {{"limit_1", "5"}, {"limit_2", "3"}}, 6.0f, {"Signal2 7"}},
+    {"X2", {{"limit_1", "5"}, {"limit_2", "3"}}, 4.0f, {"Signal2 7"}},
+    {"X2", {{"limit_1", "5"}, {"limit_2", "3"}}, 2.0f, {"Else 7"}},
+    // Only exactly -FLT_MAX is unset: -3.0e38 is a threshold.
+    {"X1", {{"limit_1", kMinus3e38}}, -1.0e38f, {"Signal1 7"}},
+    {"X1", {{"limit_1", kMinus3e38}}, -kFltMax, {"Else 7"}},
+    {"X1", {{"limit_1", "None"}}, -kFltMax, {"Else 7"}},
+    // A NaN state reaches no limit.
+    {"X2", {{"limit_1", "0"}, {"limit_2", kMinus3e38}}, kNaN, {"Else 7"}},
+    // Limits beyond N are ignored; the last of the 16 takes part.
+    {"X2", {{"limit_3", "0"}}, 5.0f, {"Else 7"}},
+    {"X16", {{"limit_16", "0"}, {"limit_15", "-1"}}, 5.0f, {"Signal16 7"}},
+};
+
+TEST_F(StateSwitchTest, StateSelectsTheHighestOutputWhoseLimitItReachesElseElse) {
+    for (const char* stem : {"StateSwitchINT", "StateSwitchInt"}) {
+        for (const StateCase& c : kStateCases) {
+            const std::string type = std::string(stem) + c.size;
+            SCOPED_TRACE(type + " state " + std::to_string(c.state));
+            gltest::TestEngine engine;
+            GLTarget* router = LoadRouter(engine, type, c.limits, true);
+            ASSERT_NE(router, nullptr);
+            Holder(engine)->SetNumber(c.state);
+            ClearEvents();
+            Slot(router, "input", 7ll);
+            EXPECT_EQ(Events(), c.expected);
+        }
+    }
+}
+
+TEST_F(StateSwitchTest, NaNLimitIsSkipped) {
+    gltest::TestEngine engine;
+    GLTarget* router = LoadRouter(engine, "StateSwitchFLOATX2", {{"limit_1", "0"}}, true);
+    gltest::SetProperty(router, "limit_2", kNaN);
+    Holder(engine)->SetNumber(5.0f);
+    ClearEvents();
+    Slot(router, "input", 1.5f);
+    EXPECT_EQ(Events(), Lines({"Signal1 1.5"}));
+}
+
+TEST_F(StateSwitchTest, EachInputReadsTheStateOfItsOwnMoment) {
+    gltest::TestEngine engine;
+    GLTarget* router = LoadRouter(engine, "StateSwitchINTX3",
+                                  {{"limit_1", "0"}, {"limit_2", "10"}, {"limit_3", "20"}}, true);
+    FloatNumber* holder = Holder(engine);
+    holder->SetNumber(15.0f);
+    // The receiver of output 2 moves the state on and sends a second input at once.
+    int reactions = 0;
+    gltest::Find<gltest::HarnessProbe>(engine, "Signal2")->reactions["Qo::s64"] =
+        [&](gltest::HarnessProbe&, const void*) {
+            if (reactions++ == 0) {
+                holder->SetNumber(20.0f);
+                Slot(router, "input", 8ll);
+            }
+        };
+    ClearEvents();
+    Slot(router, "input", 7ll);
+    EXPECT_EQ(Events(), Lines({"Signal2 7", "Signal3 8"}));
+    ClearEvents();
+    holder->SetNumber(-5.0f);
+    Slot(router, "input", 9ll);
+    EXPECT_EQ(Events(), Lines({"Else 9"}));
+}
+
+TEST_F(StateSwitchTest, ChosenOutputThatIsNotConnectedSwallowsTheInput) {
+    gltest::TestEngine engine;
+    gltest::Snippet snippet({"StateSwitchINTX2", "FloatNumber", "HarnessProbe"});
+    snippet.Object("holder", "FloatNumber").Property("holder", "Number", "5");
+    snippet.Object("r", "StateSwitchINTX2").Property("r", "StateHolder", "holder");
+    snippet.Property("r", "limit_1", "0").Property("r", "limit_2", "1");
+    snippet.Object("low", "HarnessProbe").Object("else", "HarnessProbe");
+    snippet.Connect("r", "Signal1", "low", "Qo::s64").Connect("r", "Else", "else", "Qo::s64");
+    gltest::LoadSnippet(engine, snippet);
+    Slot(gltest::FindKey(engine, "r"), "input", 7ll);
+    EXPECT_EQ(Events(), Lines());
+}
+
+TEST_F(StateSwitchTest, TypedMembersPassTheReceivedValueAndVoidPassesAZero) {
+    const RouterProperties limits = {{"limit_1", "0"}};
+    for (const float state : {1.0f, -1.0f}) {
+        const std::string output = state > 0 ? "Signal1" : "Else";
+        SCOPED_TRACE(output);
+        {
+            ClearEvents();
+            gltest::TestEngine engine;
+            GLTarget* router = LoadRouter(engine, "StateSwitchINTX1", limits, true);
+            Holder(engine)->SetNumber(state);
+            const long long n = 42;
+            Slot(router, "input", n);
+            ASSERT_EQ(Events(), Lines({output + " 42"}));
+            EXPECT_EQ(gltest::HarnessProbe::Log()[0].pointer, &n);
+        }
+        {
+            ClearEvents();
+            gltest::TestEngine engine;
+            GLTarget* router = LoadRouter(engine, "StateSwitchFLOATX1", limits, true);
+            Holder(engine)->SetNumber(state);
+            const float f = 0.25f;
+            Slot(router, "input", f);
+            ASSERT_EQ(Events(), Lines({output + " 0.25"}));
+            EXPECT_EQ(gltest::HarnessProbe::Log()[0].pointer, &f);
+        }
+        {
+            ClearEvents();
+            gltest::TestEngine engine;
+            GLTarget* router = LoadRouter(engine, "StateSwitchSTRINGX1", limits, true);
+            Holder(engine)->SetNumber(state);
+            GLUcs2 s;
+            s.Set("lane");
+            Slot(router, "input", s);
+            ASSERT_EQ(Events(), Lines({output + " lane"}));
+            EXPECT_EQ(gltest::HarnessProbe::Log()[0].pointer, &s);
+            s.Clear();
+        }
+        {
+            ClearEvents();
+            gltest::TestEngine engine;
+            GLTarget* router = LoadRouter(engine, "StateSwitchVOIDX1", limits, true);
+            Holder(engine)->SetNumber(state);
+            const long long ignored = 99;
+            Slot(router, "input", ignored);
+            ASSERT_EQ(Events(), Lines({output}));
+            EXPECT_NE(gltest::HarnessProbe::Log()[0].pointer, &ignored);
+            EXPECT_EQ(gltest::HarnessProbe::Log()[0].value, "0");
+        }
+    }
+}
+
+TEST_F(StateSwitchTest, WithoutAStateHolderNothingFires) {
+    for (const int debugVersion : {0, 1, 2}) {
+        SCOPED_TRACE(debugVersion);
+        ClearEvents();
+        gltest::TestEngine engine(20, debugVersion);
+        gltest::Snippet snippet({"StateSwitchINTX1", "HarnessProbe"});
+        snippet.Object("probe", "HarnessProbe");
+        snippet.Object("unset", "StateSwitchINTX1").Property("unset", "limit_1", "0");
+        snippet.Object("wrong", "StateSwitchINTX1").Property("wrong", "limit_1", "0");
+        snippet.Property("wrong", "StateHolder", "probe");
+        for (const char* key : {"unset", "wrong"})
+            snippet.Connect(key, "Else", "probe", "Qo::s64").Connect(key, "Signal1", "probe", "Qo::s64");
+        gltest::LoadSnippet(engine, snippet);
+        auto* wrong = gltest::Find<StateSwitchINT>(engine, "wrong");
+        EXPECT_EQ(*wrong->GetStateHolder(), nullptr);
+        Slot(wrong, "input", 1ll);
+        Slot(gltest::FindKey(engine, "unset"), "input", 2ll);
+        EXPECT_EQ(Events(), Lines());
+    }
+}
+
+TEST_F(StateSwitchTest, NothingIsSavedAndSizesAreClampedToSixteen) {
+    for (const unsigned version : {8u, 38u}) {
+        gltest::TestEngine engine;
+        GLTarget* router = LoadRouter(engine, "StateSwitchSTRINGX3", {{"limit_1", "0"}, {"limit_3", "2"}}, true);
+        EXPECT_EQ(gltest::SavedRecord(router, version), "") << version;
+        ASSERT_TRUE(gltest::SaveAndLoad(engine, version));
+        EXPECT_EQ(*static_cast<StateSwitchBase*>(router)->Getlimit_(2), 2.0f);
+        EXPECT_EQ(*static_cast<StateSwitchBase*>(router)->GetStateHolder(), Holder(engine));
+    }
+    gltest::TestEngine engine;
+    GLTarget* router = LoadRouter(engine, "StateSwitchINTX20", {{"limit_16", "0"}}, true);
+    EXPECT_EQ(router->size, 16);
+    Holder(engine)->SetNumber(1.0f);
+    ClearEvents();
+    Slot(router, "input", 3ll);
+    EXPECT_EQ(Events(), Lines({"Signal16 3"}));
+}
+
+TEST_F(StateSwitchTest, BaseFiresNothingAndSubclassesRouteThroughTheirOverrides) {
+    gltest::TestEngine engine;
+    auto* holder = engine.Make<FloatNumber>("holder");
+    auto* base = engine.Make<StateSwitchBase>("base", "", 2);
+    base->SetStateHolder(holder);
+    base->Setlimit_(0, 0.0f);
+    holder->SetNumber(1.0f);
+    base->HandleInput(nullptr);
+    holder->SetNumber(-1.0f);
+    base->HandleInput(nullptr);
+    EXPECT_EQ(Events(), Lines());
+
+    auto* own = engine.Make<BoolStateSwitchForTest>("own", "", 2);
+    own->SetStateHolder(holder);
+    own->Setlimit_(0, 0.0f);
+    own->Setlimit_(1, 10.0f);
+    gltest::Watch(engine, own, {"Else", "Signal1", "Signal2", "Signal16"});
+    const struct {
+        float state;
+        bool input;
+        const char* event;
+    } cases[] = {{12.0f, true, "Signal2 true"}, {3.0f, false, "Signal1 false"}, {-3.0f, true, "Else true"}};
+    for (const auto& c : cases) {
+        ClearEvents();
+        holder->SetNumber(c.state);
+        Slot(own, "input", c.input);
+        EXPECT_EQ(Events(), Lines({c.event})) << c.state;
+        EXPECT_EQ(gltest::HarnessProbe::Log()[0].slot, "bool");
+    }
+    EXPECT_EQ(own->signalCalls, 2);
+    EXPECT_EQ(own->elseCalls, 1);
+    EXPECT_EQ(BoolStateSwitchForTest::SignalElseIndex(), 0);
+    EXPECT_EQ(BoolStateSwitchForTest::SignalSignalsIndex(), 1);
+    EXPECT_EQ(own->FindProperty("limit_16"), 16);
+}
+
+TEST_F(StateSwitchTest, RoutingAllocatesNothing) {
+    gltest::TestEngine engine;
+    auto* holder = engine.Make<FloatNumber>("holder");
+    holder->SetNumber(1.0f);
+    auto* first = engine.Make<StateSwitchINT>("a", "", 16);
+    auto* second = engine.Make<StateSwitchINT>("b", "", 16);
+    for (auto* s : {first, second}) {
+        s->SetStateHolder(holder);
+        for (int k = 1; k < 16; ++k)
+            s->Setlimit_(k, 100.0f);
+        s->Setlimit_(0, 0.0f);
+    }
+    ASSERT_TRUE(GLTarget::Connect(first, GLStr::Ref("Signal1"), second, GLStr::Ref("input"), 0));
+    const GLSetter input = first->GetSlot(first->FindSlot("input")).handler;
+    const long long value = 5;
+    qotest::AllocationCounter counter;
+    input.Call(&value);
+    EXPECT_EQ(counter.allocations(), 0);
+}
+
+} // namespace

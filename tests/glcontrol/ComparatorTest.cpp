@@ -137,8 +137,8 @@ TEST_F(ComparatorTest, UnsetIntegerLimitIsBelowEveryOtherValue) {
 TEST_F(ComparatorTest, UnsetFloatLimitComparesPlainly) {
     EXPECT_EQ(f->Getlimit(), kLowest);
     const std::pair<float, const char*> cases[] = {
-        {kLowest, "equals"}, {kNaN, "equals"}, {-kInf, "under"}, {kLowest / 2, "over"},
-        {0.0f, "over"},      {kInf, "over"},
+        {kLowest, "equals"},   {kNaN, "equals"}, {-kInf, "under"},
+        {kLowest / 2, "over"}, {0.0f, "over"},   {kInf, "over"},
     };
     for (const auto& [value, outcome] : cases)
         EXPECT_EQ(Outcome(f, value), outcome) << value;
@@ -156,8 +156,12 @@ TEST_F(ComparatorTest, TextsOrderByUnsignedUnitsCaseSensitively) {
     for (const auto& [value, outcome] : unset)
         EXPECT_EQ(Outcome(s, Text(value)), outcome) << gltest::Utf8(Text(value));
     const std::pair<std::u16string, const char*> limitAbc[] = {
-        {u"ab", "under"},  {u"abd", "over"},     {u"ABC", "under"},
-        {u"abc", "equals"}, {u"abca", "over"},   {u"b", "over"},
+        {u"ab", "under"},
+        {u"abd", "over"},
+        {u"ABC", "under"},
+        {u"abc", "equals"},
+        {u"abca", "over"},
+        {u"b", "over"},
         // A unit above 0x7FFF is high, not negative.
         {u"ab\uFF21", "over"},
     };

@@ -98,7 +98,7 @@ TEST(CounterFilter, ExpressionLabelsAreTheProvidersList) {
 TEST(CounterFilter, RegisteredAfterTheComparatorsInTheFirstList) {
     int count = 0;
     const GLTypeRegistrar* list = GLControlObjects1Registrars(count);
-    const Lines order = {"TestSTR_VOID",     "CounterFilterBase", "CounterFilterVOID", "CounterFilterBOOL",
+    const Lines order = {"TestSTR_VOID",     "CounterFilterBase",  "CounterFilterVOID",  "CounterFilterBOOL",
                          "CounterFilterINT", "CounterFilterFLOAT", "CounterFilterSTRING"};
     Lines listed;
     for (int i = 0; i < count; ++i)
@@ -114,8 +114,8 @@ protected:
     void TearDown() override { HarnessProbe::Log().clear(); }
 
     // One filter "cf" of the class, with the expression label and limit when given.
-    template <class F> F* Load(const char* className, const char* expression = nullptr,
-                               const char* limit = nullptr) {
+    template <class F>
+    F* Load(const char* className, const char* expression = nullptr, const char* limit = nullptr) {
         gltest::Snippet snippet({className});
         snippet.Object("cf", className);
         if (expression)
@@ -188,7 +188,9 @@ TEST_F(CounterFilterTest, EveryTypePassesItsValueOnAndVoidAZero) {
 
     gltest::TestEngine other;
     gltest::Snippet snippet({"CounterFilterBOOL", "CounterFilterFLOAT", "CounterFilterSTRING"});
-    snippet.Object("b", "CounterFilterBOOL").Object("f", "CounterFilterFLOAT").Object("s", "CounterFilterSTRING");
+    snippet.Object("b", "CounterFilterBOOL")
+        .Object("f", "CounterFilterFLOAT")
+        .Object("s", "CounterFilterSTRING");
     ASSERT_EQ(gltest::LoadSnippet(other, snippet), 0);
     auto* b = gltest::Find<CounterFilterBOOL>(other, "b");
     auto* f = gltest::Find<CounterFilterFLOAT>(other, "f");
@@ -205,8 +207,8 @@ TEST_F(CounterFilterTest, EveryTypePassesItsValueOnAndVoidAZero) {
     f->Oninput(half);
     s->Oninput(word);
     s->Oninput(word);
-    EXPECT_EQ(Events(), Lines({"b.count 1", "b.true true", "f.count 1", "f.true 0.5", "s.count 1", "s.true word",
-                               "s.count 2", "s.false word"}));
+    EXPECT_EQ(Events(), Lines({"b.count 1", "b.true true", "f.count 1", "f.true 0.5", "s.count 1",
+                               "s.true word", "s.count 2", "s.false word"}));
     const std::vector<gltest::ProbeEntry>& log = HarnessProbe::Log();
     EXPECT_EQ(log[1].pointer, &yes);
     EXPECT_EQ(log[3].pointer, &half);
@@ -217,7 +219,9 @@ TEST_F(CounterFilterTest, EveryTypePassesItsValueOnAndVoidAZero) {
 TEST_F(CounterFilterTest, ACountReceiverChangesTheOutcomeOfTheSameInput) {
     auto* filter = Load<CounterFilterINT>("CounterFilterINT");
     auto* counts = gltest::Find<HarnessProbe>(engine, "count");
-    counts->reactions["Qo::s64"] = [filter](HarnessProbe&, const void*) { filter->SlotHandlerresetCounter(); };
+    counts->reactions["Qo::s64"] = [filter](HarnessProbe&, const void*) {
+        filter->SlotHandlerresetCounter();
+    };
     filter->Oninput(7);
     filter->Oninput(8);
     EXPECT_EQ(Events(), Lines({"count 1", "false 7", "count 1", "false 8"}));
@@ -318,7 +322,9 @@ TEST_F(CounterFilterTest, CounterAndLimitAreSavedTheExpressionIsNot) {
 
     gltest::TestEngine other;
     gltest::Snippet snippet({"CounterFilterINT"});
-    snippet.Object("cf", "CounterFilterINT").Text("cf", "expression", "< Occurrence").Property("cf", "limit", "4");
+    snippet.Object("cf", "CounterFilterINT")
+        .Text("cf", "expression", "< Occurrence")
+        .Property("cf", "limit", "4");
     ASSERT_EQ(gltest::LoadSnippet(other, snippet), 0);
     for (int k = 0; k < 3; ++k)
         other.Make<HarnessProbe>("probe" + std::to_string(k));

@@ -69,11 +69,11 @@ TEST_F(MathBoxTest, DescriptorsPinTheVocabulary) {
             lines.emplace_back(n, type);
         return lines;
     };
-    const std::vector<std::string> constIntSlots = {"add", "sub",     "inv_sub", "mul", "div", "inv_div",
+    const std::vector<std::string> constIntSlots = {"add", "sub",     "inv_sub", "mul",     "div", "inv_div",
                                                     "pow", "inv_pow", "mod",     "inv_mod", "abs"};
-    const std::vector<std::string> constFloatSlots = {"add",       "sub",     "inv_sub", "mul",
-                                                      "div",       "inv_div", "pow",     "log_const",
-                                                      "inv_pow",   "mod",     "inv_mod", "abs"};
+    const std::vector<std::string> constFloatSlots = {"add",     "sub",     "inv_sub", "mul",
+                                                      "div",     "inv_div", "pow",     "log_const",
+                                                      "inv_pow", "mod",     "inv_mod", "abs"};
     const std::vector<std::string> variableSlots = {"add",     "sub", "inv_sub", "mul", "div",
                                                     "inv_div", "mod", "inv_mod", "abs"};
 
@@ -113,7 +113,8 @@ TEST_F(MathBoxTest, DescriptorsPinTheVocabulary) {
 TEST_F(MathBoxTest, RegisteredInTheirPlaceOfTheThirdList) {
     int count = 0;
     const GLTypeRegistrar* list = GLCommonObjects3Registrars(count);
-    const Lines order = {"BaseMathINT", "BaseMathFLOAT", "ConstMathINT", "ConstMathFLOAT", "MathINT", "MathFLOAT"};
+    const Lines order = {"BaseMathINT",    "BaseMathFLOAT", "ConstMathINT",
+                         "ConstMathFLOAT", "MathINT",       "MathFLOAT"};
     Lines listed;
     for (int i = 0; i < count; ++i) {
         EXPECT_TRUE(*list[i].registered) << list[i].className;
@@ -384,12 +385,19 @@ TEST_F(VariableMathTest, ReadsTheVariableAtEveryInput) {
 
 TEST_F(VariableMathTest, IntegerOperationsUseTheVariableAsOperand) {
     const IntCase cases[] = {
-        {7, "div", -20, "mi.output -2"},     {7, "mod", -20, "mi.output -6"},  {7, "inv_div", 2, "mi.output 3"},
-        {7, "inv_mod", 2, "mi.output 1"},    {3, "sub", 10, "mi.output 7"},    {3, "inv_sub", 10, "mi.output -7"},
+        {7, "div", -20, "mi.output -2"},
+        {7, "mod", -20, "mi.output -6"},
+        {7, "inv_div", 2, "mi.output 3"},
+        {7, "inv_mod", 2, "mi.output 1"},
+        {3, "sub", 10, "mi.output 7"},
+        {3, "inv_sub", 10, "mi.output -7"},
         {3, "mul", kMax, "mi.output 9223372036854775805"},
-        {3, "abs", -4, "mi.output 4"},       {0, "div", 1, "mi.divisionByZero"},
-        {0, "mod", 1, "mi.divisionByZero"},  {-1, "div", kMin, "mi.output -9223372036854775808"},
-        {-1, "mod", kMin, "mi.output 0"},    {3, "inv_div", 0, "mi.divisionByZero"},
+        {3, "abs", -4, "mi.output 4"},
+        {0, "div", 1, "mi.divisionByZero"},
+        {0, "mod", 1, "mi.divisionByZero"},
+        {-1, "div", kMin, "mi.output -9223372036854775808"},
+        {-1, "mod", kMin, "mi.output 0"},
+        {3, "inv_div", 0, "mi.divisionByZero"},
     };
     for (const IntCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.c) + " " + c.slot + " " + std::to_string(c.x));
@@ -402,13 +410,13 @@ TEST_F(VariableMathTest, IntegerOperationsUseTheVariableAsOperand) {
 
 TEST_F(VariableMathTest, FloatRemainderAndAbsGiveTheirValues) {
     const FloatCase cases[] = {
-        {2.0f, "mod", 5.5f, "mf.output 1.5"},         {2.0f, "mod", -5.5f, "mf.output -1.5"},
-        {5.5f, "inv_mod", 2.0f, "mf.output 1.5"},     {2.0f, "abs", -3.5f, "mf.output 3.5"},
-        {-0.0f, "div", 1.0f, "mf.divisionByZero"},    {0.0f, "mod", 1.0f, "mf.divisionByZero"},
+        {2.0f, "mod", 5.5f, "mf.output 1.5"},          {2.0f, "mod", -5.5f, "mf.output -1.5"},
+        {5.5f, "inv_mod", 2.0f, "mf.output 1.5"},      {2.0f, "abs", -3.5f, "mf.output 3.5"},
+        {-0.0f, "div", 1.0f, "mf.divisionByZero"},     {0.0f, "mod", 1.0f, "mf.divisionByZero"},
         {2.0f, "inv_div", -0.0f, "mf.divisionByZero"}, {2.0f, "inv_mod", 0.0f, "mf.divisionByZero"},
-        {kNaN, "div", 1.0f, "mf.output nan"},         {2.0f, "inv_div", 0.5f, "mf.output 4"},
-        {2.0f, "add", 0.5f, "mf.output 2.5"},         {2.0f, "sub", 0.5f, "mf.output -1.5"},
-        {2.0f, "inv_sub", 0.5f, "mf.output 1.5"},     {2.0f, "mul", 0.5f, "mf.output 1"},
+        {kNaN, "div", 1.0f, "mf.output nan"},          {2.0f, "inv_div", 0.5f, "mf.output 4"},
+        {2.0f, "add", 0.5f, "mf.output 2.5"},          {2.0f, "sub", 0.5f, "mf.output -1.5"},
+        {2.0f, "inv_sub", 0.5f, "mf.output 1.5"},      {2.0f, "mul", 0.5f, "mf.output 1"},
     };
     for (const FloatCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.c) + " " + c.slot + " " + std::to_string(c.x));

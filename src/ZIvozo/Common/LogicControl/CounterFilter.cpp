@@ -14,8 +14,8 @@ void CounterFilterBase::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.AddProperty<&CounterFilterBase::Setcounter, &CounterFilterBase::Getcounter>("counter", &p_counter,
                                                                                      saved);
     // The expression is configuration only: never saved.
-    desc.AddProperty<&CounterFilterBase::Setexpression, &CounterFilterBase::Getexpression>(
-        "expression", &p_expression, 0);
+    desc.AddProperty<&CounterFilterBase::Setexpression, &CounterFilterBase::Getexpression>("expression",
+                                                                                           &p_expression, 0);
     desc.AddProperty<&CounterFilterBase::Setlimit, &CounterFilterBase::Getlimit>("limit", &p_limit, saved);
     desc.AddSlot<&CounterFilterBase::SlotHandlerreset>("reset");
     desc.AddSlot<&CounterFilterBase::SlotHandlerresetCounter>("resetCounter");

@@ -26,7 +26,8 @@ public:
 GL_IMPLEMENT_TARGET(SwitchBenchSink)
 
 void SwitchBenchSink::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "SwitchBenchSink", &SwitchBenchSink::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "SwitchBenchSink", &SwitchBenchSink::Create,
+                   false);
     desc.AddSlot<&SwitchBenchSink::Onvalue>("value");
     GLTarget::RegisterTarget(&desc);
 }

@@ -133,7 +133,8 @@ TEST_F(ConstSwitchTest, OutputsCarryAZeroAndElseTheReceivedValue) {
         const char* type;
         long long input;
         bool elseIsVoid;
-    } cases[] = {{"ConstSwitchINTX1", 5, false}, {"ConstDiverterINTX1", 5, false}, {"ConstDiverterVOIDX1", 5, true}};
+    } cases[] = {
+        {"ConstSwitchINTX1", 5, false}, {"ConstDiverterINTX1", 5, false}, {"ConstDiverterVOIDX1", 5, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         gltest::TestEngine engine;
@@ -176,9 +177,12 @@ TEST_F(ConstSwitchTest, DivertersSaveTheirLimitsAtEveryVersionSwitchesOnlyUpToEi
         unsigned version;
         const char* record;
     } cases[] = {
-        {"ConstDiverterINT", 8, intRecord.c_str()},  {"ConstDiverterINT", 38, intRecord.c_str()},
-        {"ConstDiverterVOID", 8, intRecord.c_str()}, {"ConstDiverterVOID", 38, intRecord.c_str()},
-        {"ConstSwitchINT", 8, intRecord.c_str()},    {"ConstSwitchINT", 38, ""},
+        {"ConstDiverterINT", 8, intRecord.c_str()},
+        {"ConstDiverterINT", 38, intRecord.c_str()},
+        {"ConstDiverterVOID", 8, intRecord.c_str()},
+        {"ConstDiverterVOID", 38, intRecord.c_str()},
+        {"ConstSwitchINT", 8, intRecord.c_str()},
+        {"ConstSwitchINT", 38, ""},
         {"ConstSwitchFLOAT", 8, "03 00 00 80 3f 00 00 00 40"},
         {"ConstSwitchFLOAT", 38, ""},
     };

@@ -157,11 +157,12 @@ TEST(RoutingVocabulary, ClassChainsAndCreationByName) {
     EXPECT_FALSE(GLTarget::IsInstanceOf(ConstSwitchINT::GetDescStatic(), GLStr::Ref("SwitchBase")));
 
     for (const char* name :
-         {"SwitchBase", "SwitchVOID", "SwitchINT", "SwitchFLOAT", "SwitchSTRING", "SwitchInt", "SwitchFloat",
-          "SwitchString", "StateSwitchBase", "StateSwitchVOID", "StateSwitchINT", "StateSwitchFLOAT",
-          "StateSwitchSTRING", "StateSwitchInt", "StateDiverterBase", "StateDiverterVOID", "StateDiverterINT",
-          "StateDiverterFLOAT", "StateDiverterSTRING", "StateDiverterInt", "ConstSwitchINT", "ConstSwitchFLOAT",
-          "ConstDiverterVOID", "ConstDiverterINT"}) {
+         {"SwitchBase",        "SwitchVOID",         "SwitchINT",           "SwitchFLOAT",
+          "SwitchSTRING",      "SwitchInt",          "SwitchFloat",         "SwitchString",
+          "StateSwitchBase",   "StateSwitchVOID",    "StateSwitchINT",      "StateSwitchFLOAT",
+          "StateSwitchSTRING", "StateSwitchInt",     "StateDiverterBase",   "StateDiverterVOID",
+          "StateDiverterINT",  "StateDiverterFLOAT", "StateDiverterSTRING", "StateDiverterInt",
+          "ConstSwitchINT",    "ConstSwitchFLOAT",   "ConstDiverterVOID",   "ConstDiverterINT"}) {
         GLTarget* object = engine.AddObject(GLStr::Ref(name), GLStr::Ref(name), GLStr::Ref(name), true);
         ASSERT_NE(object, nullptr) << name;
         EXPECT_EQ(std::string(object->desc->name.GetText(), size_t(object->desc->name.GetLength())), name);
@@ -173,12 +174,12 @@ TEST(RoutingVocabulary, RegistrationListKeepsTheClassesInTheirOrder) {
     int count = 0;
     const GLTypeRegistrar* list = GLCommonObjects2Registrars(count);
     const std::vector<std::string> order = {
-        "ConstSwitchINT",    "ConstSwitchFLOAT",    "ConstDiverterVOID", "ConstDiverterINT",
-        "StateDiverterBase", "StateDiverterVOID",   "StateDiverterINT",  "StateDiverterFLOAT",
+        "ConstSwitchINT",      "ConstSwitchFLOAT",  "ConstDiverterVOID", "ConstDiverterINT",
+        "StateDiverterBase",   "StateDiverterVOID", "StateDiverterINT",  "StateDiverterFLOAT",
         "StateDiverterSTRING", "StateDiverterInt",  "StateSwitchBase",   "StateSwitchVOID",
-        "StateSwitchINT",    "StateSwitchFLOAT",    "StateSwitchSTRING", "StateSwitchInt",
-        "SwitchBase",        "SwitchVOID",          "SwitchINT",         "SwitchFLOAT",
-        "SwitchSTRING",      "SwitchInt",           "SwitchFloat",       "SwitchString"};
+        "StateSwitchINT",      "StateSwitchFLOAT",  "StateSwitchSTRING", "StateSwitchInt",
+        "SwitchBase",          "SwitchVOID",        "SwitchINT",         "SwitchFLOAT",
+        "SwitchSTRING",        "SwitchInt",         "SwitchFloat",       "SwitchString"};
     std::vector<std::string> found;
     for (int i = 0; i < count; ++i)
         for (const std::string& name : order)

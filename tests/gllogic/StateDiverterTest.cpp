@@ -211,7 +211,8 @@ TEST_F(StateDiverterTest, WithoutAStateHolderNothingFires) {
 TEST_F(StateDiverterTest, NothingIsSavedAndSizesAreClampedToThirtyTwo) {
     for (const unsigned version : {8u, 38u}) {
         gltest::TestEngine engine;
-        GLTarget* router = LoadRouter(engine, "StateDiverterFLOATX3", {{"limit_1", "0"}, {"limit_3", "2"}}, true);
+        GLTarget* router =
+            LoadRouter(engine, "StateDiverterFLOATX3", {{"limit_1", "0"}, {"limit_3", "2"}}, true);
         EXPECT_EQ(gltest::SavedRecord(router, version), "") << version;
         ASSERT_TRUE(gltest::SaveAndLoad(engine, version));
         EXPECT_EQ(*static_cast<StateDiverterBase*>(router)->Getlimit_(2), 2.0f);

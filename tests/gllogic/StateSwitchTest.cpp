@@ -134,13 +134,13 @@ TEST_F(StateSwitchTest, EachInputReadsTheStateOfItsOwnMoment) {
     holder->SetNumber(15.0f);
     // The receiver of output 2 moves the state on and sends a second input at once.
     int reactions = 0;
-    gltest::Find<gltest::HarnessProbe>(engine, "Signal2")->reactions["Qo::s64"] =
-        [&](gltest::HarnessProbe&, const void*) {
-            if (reactions++ == 0) {
-                holder->SetNumber(20.0f);
-                Slot(router, "input", 8ll);
-            }
-        };
+    gltest::Find<gltest::HarnessProbe>(engine, "Signal2")->reactions["Qo::s64"] = [&](gltest::HarnessProbe&,
+                                                                                      const void*) {
+        if (reactions++ == 0) {
+            holder->SetNumber(20.0f);
+            Slot(router, "input", 8ll);
+        }
+    };
     ClearEvents();
     Slot(router, "input", 7ll);
     EXPECT_EQ(Events(), Lines({"Signal2 7", "Signal3 8"}));
@@ -238,7 +238,8 @@ TEST_F(StateSwitchTest, WithoutAStateHolderNothingFires) {
 TEST_F(StateSwitchTest, NothingIsSavedAndSizesAreClampedToSixteen) {
     for (const unsigned version : {8u, 38u}) {
         gltest::TestEngine engine;
-        GLTarget* router = LoadRouter(engine, "StateSwitchSTRINGX3", {{"limit_1", "0"}, {"limit_3", "2"}}, true);
+        GLTarget* router =
+            LoadRouter(engine, "StateSwitchSTRINGX3", {{"limit_1", "0"}, {"limit_3", "2"}}, true);
         EXPECT_EQ(gltest::SavedRecord(router, version), "") << version;
         ASSERT_TRUE(gltest::SaveAndLoad(engine, version));
         EXPECT_EQ(*static_cast<StateSwitchBase*>(router)->Getlimit_(2), 2.0f);

@@ -65,7 +65,11 @@ const LevelCase kLevelCases[] = {
     // Below -FLT_MAX/2 a limit counts as unset; just above it is a threshold. (The reader
     // takes no exponent after a decimal point, so the numbers are written out.)
     {"X2", {{"limit_1", "None"}, {"limit_2", "-300000000000000000000000000000000000000"}}, 0.0f, {}},
-    {"X2", {{"limit_1", "-170000000000000000000000000000000000000"}, {"limit_2", "-300000000000000000000000000000000000000"}}, 0.0f, {"Signal1 7"}},
+    {"X2",
+     {{"limit_1", "-170000000000000000000000000000000000000"},
+      {"limit_2", "-300000000000000000000000000000000000000"}},
+     0.0f,
+     {"Signal1 7"}},
     {"X1", {{"limit_1", "-170000000000000000000000000000000000000"}}, -1.7e38f, {"Signal1 7"}},
 };
 
@@ -206,8 +210,8 @@ TEST_F(SwitchTest, OnlyTheValueIsSavedAtEverySaveVersion) {
 
 TEST_F(SwitchTest, BaseReadsEveryLimitAsUnsetAndNeverEmits) {
     gltest::TestEngine engine;
-    auto* base = static_cast<SwitchBase*>(engine.AddObject(GLStr::Ref("SwitchBaseX4"), GLStr::Ref("b"),
-                                                           GLStr::Ref("b"), true));
+    auto* base = static_cast<SwitchBase*>(
+        engine.AddObject(GLStr::Ref("SwitchBaseX4"), GLStr::Ref("b"), GLStr::Ref("b"), true));
     ASSERT_NE(base, nullptr);
     EXPECT_EQ(base->size, 4);
     for (unsigned k = 0; k < 4; ++k)

@@ -28,13 +28,12 @@ void FireVoid(GLTarget* object, int signalIndex) {
 
 template <class C, class Limit>
 void SetupConst(GLTargetDesc& desc, bool* registered, const char* name, GLCreateFunction create,
-                GLPropertyValueProvider<Limit>* limitProvider, unsigned lastLimitsVersion, const char* inputType,
-                const GLSetter& input, const char* elseType) {
+                GLPropertyValueProvider<Limit>* limitProvider, unsigned lastLimitsVersion,
+                const char* inputType, const GLSetter& input, const char* elseType) {
     desc.SetupFrom(*GLTarget::GetDescStatic(), registered, name, create, false);
     desc.SetMaxSize(outputCount);
-    desc.AddPropertyArray<&C::Setlimit_, &C::Getlimit_>("limit_", outputCount, 1, limitProvider,
-                                                        GLConstants::propertyFlagSerializable, 0,
-                                                        lastLimitsVersion);
+    desc.AddPropertyArray<&C::Setlimit_, &C::Getlimit_>(
+        "limit_", outputCount, 1, limitProvider, GLConstants::propertyFlagSerializable, 0, lastLimitsVersion);
     desc.AddSlot("input", inputType, input);
     desc.AddSignal("Else", elseType, C::SignalElseIndex());
     desc.AddSignalArray("Signal", outputCount, 1, "void", C::SignalSignalsIndex());
@@ -56,7 +55,8 @@ void ConstSwitchINT::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 
 void ConstSwitchINT::Oninput(const long long& value) {
     const long long x = value;
-    const int k = FindOutput(m_limits, size, [x](long long limit) { return limit != unsetInt && x >= limit; });
+    const int k =
+        FindOutput(m_limits, size, [x](long long limit) { return limit != unsetInt && x >= limit; });
     if (k >= 0)
         FireVoid(this, SignalSignalsIndex() + k);
     else
@@ -68,8 +68,8 @@ GL_IMPLEMENT_TARGET(ConstSwitchFLOAT)
 void ConstSwitchFLOAT::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     static GLFloatPVP p_limit_(unsetFloat);
     SetupConst<ConstSwitchFLOAT>(desc, registered, "ConstSwitchFLOAT", &ConstSwitchFLOAT::Create, &p_limit_,
-                                 lastSwitchLimitsVersion, "float", GLSetter::Make<&ConstSwitchFLOAT::Oninput>(),
-                                 "float");
+                                 lastSwitchLimitsVersion, "float",
+                                 GLSetter::Make<&ConstSwitchFLOAT::Oninput>(), "float");
 }
 
 void ConstSwitchFLOAT::Oninput(const float& value) {
@@ -95,7 +95,8 @@ void ConstDiverterVOID::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 
 void ConstDiverterVOID::Oninput(const long long& value) {
     const long long x = value;
-    const int k = FindOutput(m_limits, size, [x](long long limit) { return limit != unsetInt && x == limit; });
+    const int k =
+        FindOutput(m_limits, size, [x](long long limit) { return limit != unsetInt && x == limit; });
     FireVoid(this, k >= 0 ? SignalSignalsIndex() + k : SignalElseIndex());
 }
 
@@ -110,7 +111,8 @@ void ConstDiverterINT::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 
 void ConstDiverterINT::Oninput(const long long& value) {
     const long long x = value;
-    const int k = FindOutput(m_limits, size, [x](long long limit) { return limit != unsetInt && x == limit; });
+    const int k =
+        FindOutput(m_limits, size, [x](long long limit) { return limit != unsetInt && x == limit; });
     if (k >= 0)
         FireVoid(this, SignalSignalsIndex() + k);
     else

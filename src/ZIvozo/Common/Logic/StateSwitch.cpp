@@ -12,11 +12,12 @@ constexpr float unsetLimit = -0x1.fffffep+127f;
 GL_IMPLEMENT_TARGET(StateSwitchBase)
 
 void StateSwitchBase::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "StateSwitchBase", &StateSwitchBase::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "StateSwitchBase", &StateSwitchBase::Create,
+                   false);
     desc.SetMaxSize(maxOutputs);
     static GLObjectPVPStateHolder p_StateHolder;
     desc.AddProperty<&StateSwitchBase::SetStateHolder, &StateSwitchBase::GetStateHolder>("StateHolder",
-                                                                                       &p_StateHolder, 0);
+                                                                                         &p_StateHolder, 0);
     static GLFloatPVP p_limit_(unsetLimit);
     desc.AddPropertyArray<&StateSwitchBase::Setlimit_, &StateSwitchBase::Getlimit_>("limit_", maxOutputs, 1,
                                                                                     &p_limit_, 0);

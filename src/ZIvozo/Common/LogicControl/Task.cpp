@@ -112,8 +112,8 @@ GL_IMPLEMENT_TARGET(TaskPausable)
 void TaskPausable::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.SetupFrom(*Task::GetDescStatic(), registered, "TaskPausable", &TaskPausable::Create, false);
     static GLBoolPVP p_Paused(false);
-    desc.AddProperty<&TaskPausable::SetPaused, &TaskPausable::GetPaused>("Paused", &p_Paused,
-                                                                         GLConstants::propertyFlagSerializable);
+    desc.AddProperty<&TaskPausable::SetPaused, &TaskPausable::GetPaused>(
+        "Paused", &p_Paused, GLConstants::propertyFlagSerializable);
     desc.AddSignal("Continue", "void", SignalContinueIndex());
     desc.AddSignal("Pause", "void", SignalPauseIndex());
     GLTarget::RegisterTarget(&desc);
@@ -161,7 +161,8 @@ bool TaskPausable::IsPropertySerializable(const GLPropertyDesc& property) {
     if (!(property.flags & GLConstants::propertyFlagSerializable))
         return false;
     class TaskManager* manager = GetTM();
-    if (manager && manager->GetSkipHotseat() && engine && engine->CheckUserFlag(GLStr::Ref("HotseatSaveMode")))
+    if (manager && manager->GetSkipHotseat() && engine &&
+        engine->CheckUserFlag(GLStr::Ref("HotseatSaveMode")))
         return false;
     return true;
 }

@@ -51,7 +51,6 @@ public:
     int GetPriority32() const { return int((unsigned long long)priority & 0xFFFFFFFFull); }
     int GetInitialPriority() const { return initialPriority; }
 
-
 protected:
     long long priority = (long long)0x8000000000000000ull;
     // The low 32 bits of the priority at initialisation; a reset goes back to them.
@@ -64,10 +63,14 @@ class Task : public TaskBase {
     GL_DECLARE_TARGET(Task)
 public:
     void Initialize() override;
-    class TaskManager* GetTM() override { return TaskManager; }
+    class TaskManager* GetTM() override {
+        return TaskManager;
+    }
 
     void SetTaskManager(class TaskManager* const& manager) { TaskManager = manager; }
-    class TaskManager* const* GetTaskManager() const { return &TaskManager; }
+    class TaskManager* const* GetTaskManager() const {
+        return &TaskManager;
+    }
 
 protected:
     class TaskManager* TaskManager = nullptr;

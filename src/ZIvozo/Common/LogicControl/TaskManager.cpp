@@ -21,11 +21,11 @@ void TaskManager::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     static GLObjectPVPTaskBase p_Active;
     static GLBoolPVP p_SkipHotseat(false);
     desc.AddProperty<&TaskManager::SetQueue, &TaskManager::GetQueue>("Queue", &p_Queue,
-                                                                    GLConstants::propertyFlagSerializable);
+                                                                     GLConstants::propertyFlagSerializable);
     desc.AddProperty<&TaskManager::SetPriorities, &TaskManager::GetPriorities>(
         "Priorities", &p_Priorities, GLConstants::propertyFlagSerializable, 0, 3);
     desc.AddProperty<&TaskManager::SetActive, &TaskManager::GetActive>("Active", &p_Active,
-                                                                      GLConstants::propertyFlagSerializable);
+                                                                       GLConstants::propertyFlagSerializable);
     desc.AddProperty<&TaskManager::SetSkipHotseat, &TaskManager::GetSkipHotseat>(
         "SkipHotseat", &p_SkipHotseat, GLConstants::propertyFlagSerializable);
     desc.AddSlot("stopAll", "void", GLSetter::Make<&TaskManager::SlotHandlerstopAll>());
@@ -281,14 +281,15 @@ void TaskManager::OnstopThisPriority(const long long& value) {
 GL_IMPLEMENT_TARGET(TaskManagerInterface)
 
 void TaskManagerInterface::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "TaskManagerInterface", &TaskManagerInterface::Create,
-                   false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "TaskManagerInterface",
+                   &TaskManagerInterface::Create, false);
     static GLObjectPVPTaskManager p_TaskManager;
     desc.AddProperty<&TaskManagerInterface::SetTaskManager, &TaskManagerInterface::GetTaskManager>(
         "TaskManager", &p_TaskManager, GLConstants::propertyFlagSerializable);
     desc.AddSlot("stopAll", "void", GLSetter::Make<&TaskManagerInterface::SlotHandlerstopAll>());
     desc.AddSlot("forcedStopAll", "void", GLSetter::Make<&TaskManagerInterface::SlotHandlerforcedStopAll>());
-    desc.AddSlot("getActivePriority", "void", GLSetter::Make<&TaskManagerInterface::SlotHandlergetActivePriority>());
+    desc.AddSlot("getActivePriority", "void",
+                 GLSetter::Make<&TaskManagerInterface::SlotHandlergetActivePriority>());
     desc.AddSignal("activePriority", "Qo::s64", SignalactivePriorityIndex());
     desc.AddSignal("noActiveTask", "void", SignalnoActiveTaskIndex());
     GLTarget::RegisterTarget(&desc);

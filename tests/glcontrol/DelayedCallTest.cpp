@@ -30,7 +30,8 @@ struct CallEngine : TestEngine {
         auto* c = Make<DelayedCallINT>(id);
         c->maxOncePerFrame = perFrame;
         c->maxOncePerTime = perTime;
-        GLTarget::Connect(c, GLStr::Ref("delayedCall"), Probe(), GLStr::Ref("Qo::s64"), unsigned(GetConnectorCount()));
+        GLTarget::Connect(c, GLStr::Ref("delayedCall"), Probe(), GLStr::Ref("Qo::s64"),
+                          unsigned(GetConnectorCount()));
         return c;
     }
     HarnessProbe* Probe() {
@@ -265,8 +266,8 @@ TEST(DelayedCall, ResetAndLoadDropPendingCallsSilently) {
 
 TEST(DelayedCall, DataKeepsTheLastValueAndInitialisationClearsIt) {
     CallEngine engine;
-    gltest::Snippet snippet({"DelayedCallINT", "DelayedCallFLOAT", "DelayedCallVOID", "DelayedCallBase",
-                             "HarnessProbe"});
+    gltest::Snippet snippet(
+        {"DelayedCallINT", "DelayedCallFLOAT", "DelayedCallVOID", "DelayedCallBase", "HarnessProbe"});
     snippet.Object("i", "DelayedCallINT").Property("i", "Data", "9");
     snippet.Object("f", "DelayedCallFLOAT").Property("f", "maxOncePerTime", "False");
     snippet.Object("v", "DelayedCallVOID");

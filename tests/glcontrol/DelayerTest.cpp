@@ -28,7 +28,8 @@ struct DelayerRig {
     DelayerRig() {
         d = engine.Make<DelayerINT>("D1");
         out = engine.Make<HarnessProbe>("out");
-        GLTarget::Connect(d, GLStr::Ref("output"), out, GLStr::Ref("Qo::s64"), unsigned(engine.GetConnectorCount()));
+        GLTarget::Connect(d, GLStr::Ref("output"), out, GLStr::Ref("Qo::s64"),
+                          unsigned(engine.GetConnectorCount()));
         out->reactions["Qo::s64"] = [this](HarnessProbe&, const void* v) {
             outputs.emplace_back(engine.GetTime(), *static_cast<const long long*>(v));
         };
@@ -68,9 +69,15 @@ gltest::ClassVocabulary DelayerBaseVocabulary() {
                          {"PauseMode", "int", 0},
                          {"skipHotseat", "bool", 0},
                          {"DEBUG_godMode_scale", "float", 0}};
-    golden.slots = {{"enableProcess", "void"},    {"disableProcess", "void"}, {"getRemainingTime", "void"},
-                    {"setTimeout", "float"},      {"cancel", "void"},         {"force", "void"},
-                    {"ultraForce", "void"},       {"pause", "void"},          {"cont", "void"},
+    golden.slots = {{"enableProcess", "void"},
+                    {"disableProcess", "void"},
+                    {"getRemainingTime", "void"},
+                    {"setTimeout", "float"},
+                    {"cancel", "void"},
+                    {"force", "void"},
+                    {"ultraForce", "void"},
+                    {"pause", "void"},
+                    {"cont", "void"},
                     {"multiplyRemainingTime", "float"}};
     golden.signals = {{"remainingTime", "float"}};
     golden.interfaces = {"GLResource", "GLAlarmable"};
@@ -412,7 +419,9 @@ TEST(Delayer, HotseatSaveModeSkipsTheDelayerAndItsTimer) {
 TEST(Delayer, TypedDelayersCarryTheirValues) {
     TestEngine engine;
     gltest::Snippet snippet({"DelayerVOID", "DelayerFLOAT", "DelayerBase", "HarnessProbe"});
-    snippet.Object("v", "DelayerVOID").Property("v", "timeout", "0.5").Property("v", "PauseMode", "\"Pause\"");
+    snippet.Object("v", "DelayerVOID")
+        .Property("v", "timeout", "0.5")
+        .Property("v", "PauseMode", "\"Pause\"");
     snippet.Object("f", "DelayerFLOAT").Property("f", "timeout", "0.5");
     snippet.Object("b", "DelayerBase").Property("b", "timeout", "0.5");
     snippet.Object("p", "HarnessProbe");

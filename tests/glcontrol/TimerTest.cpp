@@ -105,14 +105,18 @@ struct TimerRig {
 TEST(Timer, DescriptorPinsTheLogicFileVocabulary) {
     gltest::ClassVocabulary golden;
     golden.name = "Timer";
-    golden.properties = {{"originalProcessEnabled", "bool", 3}, {"processEnabled", "bool", 2},
-                         {"Remaining", "float", 2},             {"PauseSave", "float", 2},
-                         {"Alarmed", "bool", 2},                {"skipHotseat", "bool", 2},
+    golden.properties = {{"originalProcessEnabled", "bool", 3},
+                         {"processEnabled", "bool", 2},
+                         {"Remaining", "float", 2},
+                         {"PauseSave", "float", 2},
+                         {"Alarmed", "bool", 2},
+                         {"skipHotseat", "bool", 2},
                          {"Callbacks", "[GLTarget]", 2}};
     golden.slots = {{"enableProcess", "void"}, {"disableProcess", "void"}, {"pause", "void"},
                     {"cont", "void"},          {"cancel", "void"},         {"alarmStatus", "void"},
                     {"setAlarmDelta", "float"}};
-    golden.signals = {{"alarm", "void"}, {"beforeAlarm", "void"}, {"pausedAlarm", "void"}, {"afterAlarm", "void"}};
+    golden.signals = {
+        {"alarm", "void"}, {"beforeAlarm", "void"}, {"pausedAlarm", "void"}, {"afterAlarm", "void"}};
     EXPECT_TRUE(gltest::MatchesVocabulary(*Timer::GetDescStatic(), golden));
     EXPECT_TRUE(Timer::GetDescStatic()->noTypeManager);
 }
@@ -278,10 +282,14 @@ TEST(Timer, MulRemainingTimeStretchesOnlyARunningTimerBeforeItsDeadline) {
         float remaining;
     };
     const Case cases[] = {
-        {"factor 1 doubles", Running, 1.0f, 4.0f},      {"factor 0.5 adds half", Running, 0.5f, 3.0f},
-        {"factor 0", Running, 0.0f, 2.0f},              {"negative factor", Running, -1.0f, 2.0f},
-        {"not a number", Running, std::nanf(""), 2.0f}, {"paused", Paused, 1.0f, 2.0f},
-        {"idle", Idle, 1.0f, 0.0f},                     {"deadline reached", Due, 1.0f, 0.0f},
+        {"factor 1 doubles", Running, 1.0f, 4.0f},
+        {"factor 0.5 adds half", Running, 0.5f, 3.0f},
+        {"factor 0", Running, 0.0f, 2.0f},
+        {"negative factor", Running, -1.0f, 2.0f},
+        {"not a number", Running, std::nanf(""), 2.0f},
+        {"paused", Paused, 1.0f, 2.0f},
+        {"idle", Idle, 1.0f, 0.0f},
+        {"deadline reached", Due, 1.0f, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

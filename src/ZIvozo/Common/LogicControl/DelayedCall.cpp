@@ -7,7 +7,8 @@ Qo::DynamicArray<DelayedCallBase*> DelayedCallBase::m_DelayedCalls;
 
 namespace {
 
-const bool cleanupRegistered = GLGlobalMemoryHolderManager::Get()->Register(&DelayedCallBase::CleanupGlobalMemory);
+const bool cleanupRegistered =
+    GLGlobalMemoryHolderManager::Get()->Register(&DelayedCallBase::CleanupGlobalMemory);
 
 // The running pass, numbered from 1; 0 is no pass.
 unsigned currentPass = 0;
@@ -23,7 +24,8 @@ GL_IMPLEMENT_TARGET(DelayedCallBase)
 
 void DelayedCallBase::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     (void)cleanupRegistered;
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "DelayedCallBase", &DelayedCallBase::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "DelayedCallBase", &DelayedCallBase::Create,
+                   false);
     static GLBoolPVP p_maxOncePerFrame(false);
     static GLBoolPVP p_maxOncePerTime(true);
     const int saved = GLConstants::propertyFlagSerializable;
@@ -163,8 +165,8 @@ void DelayedCallINT::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.SetupFrom(*DelayedCallBase::GetDescStatic(), registered, "DelayedCallINT", &DelayedCallINT::Create,
                    false);
     static GLInt64PVP p_Data(0);
-    desc.AddProperty<&DelayedCallINT::SetData, &DelayedCallINT::GetData>("Data", &p_Data,
-                                                                         GLConstants::propertyFlagSerializable);
+    desc.AddProperty<&DelayedCallINT::SetData, &DelayedCallINT::GetData>(
+        "Data", &p_Data, GLConstants::propertyFlagSerializable);
     desc.AddSlot<&DelayedCallINT::Oncall>("call");
     desc.AddSignal("delayedCall", "Qo::s64", SignaldelayedCallIndex());
     GLTarget::RegisterTarget(&desc);
@@ -173,8 +175,8 @@ void DelayedCallINT::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 GL_IMPLEMENT_TARGET(DelayedCallFLOAT)
 
 void DelayedCallFLOAT::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*DelayedCallBase::GetDescStatic(), registered, "DelayedCallFLOAT", &DelayedCallFLOAT::Create,
-                   false);
+    desc.SetupFrom(*DelayedCallBase::GetDescStatic(), registered, "DelayedCallFLOAT",
+                   &DelayedCallFLOAT::Create, false);
     static GLFloatPVP p_Data(0.0f);
     desc.AddProperty<&DelayedCallFLOAT::SetData, &DelayedCallFLOAT::GetData>(
         "Data", &p_Data, GLConstants::propertyFlagSerializable);

@@ -30,14 +30,14 @@ void DelayerBase::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.AddProperty<&DelayerBase::SetAutoOff, &DelayerBase::GetAutoOff>("AutoOff", &p_AutoOff, saved);
     desc.AddProperty<&DelayerBase::Settimeout, &DelayerBase::Gettimeout>("timeout", &p_timeout, saved);
     desc.AddProperty<&DelayerBase::Setsend_out_if_a_new_input_comming,
-                     &DelayerBase::Getsend_out_if_a_new_input_comming>(
-        "send_out_if_a_new_input_comming", &p_send_out_if_a_new_input_comming, 0);
+                     &DelayerBase::Getsend_out_if_a_new_input_comming>("send_out_if_a_new_input_comming",
+                                                                       &p_send_out_if_a_new_input_comming, 0);
     desc.AddProperty<&DelayerBase::Setnew_input_ignored, &DelayerBase::Getnew_input_ignored>(
         "new_input_ignored", &p_new_input_ignored, 0);
     desc.AddProperty<&DelayerBase::SetOwner, &DelayerBase::GetOwner>("Owner", GLResourceOwnerProvider(), 0);
     desc.AddProperty<&DelayerBase::SetPauseMode, &DelayerBase::GetPauseMode>("PauseMode", &p_PauseMode, 0);
-    desc.AddProperty<&DelayerBase::SetskipHotseat, &DelayerBase::GetskipHotseat>("skipHotseat", &p_skipHotseat,
-                                                                                  0);
+    desc.AddProperty<&DelayerBase::SetskipHotseat, &DelayerBase::GetskipHotseat>("skipHotseat",
+                                                                                 &p_skipHotseat, 0);
     desc.AddProperty<&DelayerBase::SetDEBUG_godMode_scale, &DelayerBase::GetDEBUG_godMode_scale>(
         "DEBUG_godMode_scale", &p_DEBUG_godMode_scale, 0);
     desc.AddSlot<&DelayerBase::OngetRemainingTime>("getRemainingTime");
@@ -67,7 +67,8 @@ void DelayerBase::Initialize() {
     name.addArray(suffix, int(sizeof(suffix) - 1));
     const GLStr timerId = engine->Allocate(name.items, unsigned(name.count));
     GLTarget* created = engine->AddObject(GLStr::Ref("Timer"), timerId, timerId, true);
-    internalTimer = created && created->desc == Timer::GetDescStatic() ? static_cast<Timer*>(created) : nullptr;
+    internalTimer =
+        created && created->desc == Timer::GetDescStatic() ? static_cast<Timer*>(created) : nullptr;
     if (internalTimer)
         internalTimer->skipHotseat = skipHotseat;
     initialTimeout = timeout;

@@ -10,7 +10,10 @@
 #include "ZIvozo/Common/Logic/StateHolder.h"
 #include "ZIvozo/Common/LogicControl/Timer.h"
 
-class DelayerBase : public StateHolder, public GLResourceInterfaceBase, public GLResource, public GLAlarmable {
+class DelayerBase : public StateHolder,
+                    public GLResourceInterfaceBase,
+                    public GLResource,
+                    public GLAlarmable {
     GL_DECLARE_TARGET(DelayerBase)
 public:
     GL_SIGNAL_INDEX(remainingTime)

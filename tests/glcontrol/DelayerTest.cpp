@@ -245,6 +245,23 @@ TEST(Delayer, ForceCancelAndRemainingTime) {
     EXPECT_EQ(rig.outputs, (Outputs{{2.0f, 7}, {2.0f, 8}}));
 }
 
+TEST(Delayer, AnInputWhilePausedReplacesTheKeptValueWithTheFullTimeout) {
+    DelayerRig rig;
+    rig.d->timeout = 2.0f;
+    rig.d->PauseMode = DelayerBase::PauseMode_Pause;
+    rig.d->new_input_ignored = true;
+    rig.Start();
+    rig.engine.SetTime(1.0f);
+    rig.Input(7);
+    rig.RunTo(1.5f);
+    rig.d->Onpause();
+    rig.Input(9);
+    EXPECT_EQ(rig.d->GetState(), 1);
+    rig.d->Oncont();
+    rig.RunTo(5.0f);
+    EXPECT_EQ(rig.outputs, (Outputs{{3.75f, 9}}));
+}
+
 TEST(Delayer, MultiplyRemainingTimeStretchesThePendingDelay) {
     DelayerRig rig;
     rig.d->timeout = 1.0f;

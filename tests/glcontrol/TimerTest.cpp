@@ -326,8 +326,8 @@ TEST(Timer, AlarmRunsBeforeTheCallbacksWhichRunInListOrder) {
     // The probe has no alarm interface and is skipped.
     EXPECT_EQ(TimerTestCallback::Log(), (Lines{"alarm", "a", "b", "a"}));
 
-    GLTarget* removed = a;
-    rig.timer->RemoveFromCallbacks(removed);
+    // The argument may be an element of the list itself.
+    rig.timer->RemoveFromCallbacks(rig.timer->Callbacks[0]);
     EXPECT_EQ(gltest::Ids(std::vector<GLTarget*>(rig.timer->Callbacks.items,
                                                  rig.timer->Callbacks.items + rig.timer->Callbacks.count)),
               (Lines{"plain", "b"}));

@@ -24,9 +24,12 @@ struct Share {
 
 // Every share of the common lists; a new share file is added here.
 const Share shares[] = {
-    {"values, first list", &GLCommonObjects1Registrars, 0},   {"values, second list", &GLCommonObjects2Registrars, 1},
-    {"values, third list", &GLCommonObjects3Registrars, 2},   {"control, first list", &GLControlObjects1Registrars, 0},
-    {"control, second list", &GLControlObjects2Registrars, 1}, {"control, third list", &GLControlObjects3Registrars, 2},
+    {"values, first list", &GLCommonObjects1Registrars, 0},
+    {"values, second list", &GLCommonObjects2Registrars, 1},
+    {"values, third list", &GLCommonObjects3Registrars, 2},
+    {"control, first list", &GLControlObjects1Registrars, 0},
+    {"control, second list", &GLControlObjects2Registrars, 1},
+    {"control, third list", &GLControlObjects3Registrars, 2},
 };
 
 bool InList(const GLRegistrationOrder::List& list, const char* className) {
@@ -47,7 +50,8 @@ TEST(CommonRegistrationTest, EveryClassOfAShareBelongsToItsListAndIsBuiltAtItsPl
         int count = 0;
         const GLTypeRegistrar* list = share.registrars(count);
         for (int i = 0; i < count; ++i) {
-            EXPECT_TRUE(InList(lists[share.list], list[i].className)) << share.what << ": " << list[i].className;
+            EXPECT_TRUE(InList(lists[share.list], list[i].className))
+                << share.what << ": " << list[i].className;
             EXPECT_TRUE(*list[i].registered) << list[i].className;
         }
         shared += count;
@@ -72,8 +76,10 @@ TEST(CommonRegistrationTest, EveryClassOfAShareBelongsToItsListAndIsBuiltAtItsPl
 
 TEST(CommonRegistrationTest, ClassesRegisterUnderTheirTypeNames) {
     // The four whose type name is not their class name.
-    const std::map<std::string, std::string> typeNames = {
-        {"Point2String", "Point2Str"}, {"GLStringBase", "StringBase"}, {"GLString", "String"}, {"CaseBase", "Case"}};
+    const std::map<std::string, std::string> typeNames = {{"Point2String", "Point2Str"},
+                                                          {"GLStringBase", "StringBase"},
+                                                          {"GLString", "String"},
+                                                          {"CaseBase", "Case"}};
     gltest::TestEngine engine;
     for (const Share& share : shares) {
         int count = 0;

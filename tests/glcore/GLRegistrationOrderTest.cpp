@@ -87,8 +87,8 @@ class OrderEarly : public GLTarget {
 
 #define GL_ORDER_FIXTURE(Class)                                                                              \
     GL_IMPLEMENT_TARGET(Class)                                                                               \
-    void Class::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {                                     \
-        desc.SetupFrom(*GLTarget::GetDescStatic(), registered, #Class, &Class::Create, false);              \
+    void Class::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {                                      \
+        desc.SetupFrom(*GLTarget::GetDescStatic(), registered, #Class, &Class::Create, false);               \
         GLTarget::RegisterTarget(&desc);                                                                     \
     }
 GL_ORDER_FIXTURE(OrderLateA)

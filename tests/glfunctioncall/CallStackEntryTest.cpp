@@ -72,8 +72,9 @@ bool Load(GLEngine& engine, GLPropertyValueProviderBase* provider, const std::st
 }
 
 // A text parse through the untyped layer: the result, the error flag and text.
-template <class T> T ParseText(GLEngine& engine, GLPropertyValueProviderBase* provider, const char* text,
-                               bool& error, std::string& errorText) {
+template <class T>
+T ParseText(GLEngine& engine, GLPropertyValueProviderBase* provider, const char* text, bool& error,
+            std::string& errorText) {
     provider->ClearError();
     const T result = *static_cast<const T*>(provider->Parse(&engine, Qo::PureString(text)));
     error = provider->GetErrorFlag() != 0;
@@ -124,6 +125,41 @@ TEST(CallStackEntryTest, EntriesPrintCallerAndValueAndQueuesPrintTheirEntriesInB
     EXPECT_EQ(Print(engine, QueueProvider<FunctionCall_INT_INT>(), &queue), "{c1 calls(1), c2 calls(2)}");
 }
 
+TEST(CallStackEntryTest, ProvidersNameTheirFormsAndTheCallerReferenceComparesByPresenceThenId) {
+    IntFunction rig;
+    struct Case {
+        GLPropertyValueProviderBase* provider;
+        const char* definition;
+        const char* signature;
+        bool object;
+    };
+    auto* entries =
+        static_cast<GLFCStackEntryPVP<long long, GLInt64PVP>*>(EntryProvider<FunctionCall_INT_INT>());
+    GLPropertyValueProvider<FunctionCallerBase*>& callers = entries->CallerProvider();
+    const Case cases[] = {
+        {EntryProvider<FunctionCall_STRING_BOOL>(), "FCStackEntry", "FCStackEntry", false},
+        {QueueProvider<FunctionCall_VOID_FLOAT>(), "FCStackEntry[]", "[FCStackEntry]", false},
+        {&callers, "ObjectSelector(FunctionCallerBase,True)", "FunctionCallerBase", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Str(c.provider->GetDefinition(0)), c.definition);
+        EXPECT_EQ(Str(c.provider->GetSignature()), c.signature);
+        EXPECT_EQ(c.provider->IsObject(), c.object) << c.signature;
+    }
+
+    FunctionCallerBase* c1 = rig.callers[0];
+    FunctionCallerBase* c2 = rig.callers[1];
+    FunctionCallerBase* const none = nullptr;
+    EXPECT_EQ(callers.Compare(c1, c1), 0);
+    EXPECT_EQ(callers.Compare(none, none), 0);
+    EXPECT_EQ(callers.Compare(none, c1), 1);
+    EXPECT_EQ(callers.Compare(c1, none), -1);
+    EXPECT_LT(callers.Compare(c1, c2), 0);
+    EXPECT_GT(callers.Compare(c2, c1), 0);
+    EXPECT_EQ(Str(callers.ToString(&rig.engine, c2)), "c2");
+    EXPECT_EQ(Str(callers.ToString(&rig.engine, none)), "None");
+}
+
 // ---- saved bytes -----------------------------------------------------------------------------------------
 
 TEST(CallStackEntryTest, EntriesSaveTheCallerIndexInTheHandlersOrderThenTheValue) {
@@ -156,7 +192,8 @@ TEST(CallStackEntryTest, EntriesSaveTheCallerIndexInTheHandlersOrderThenTheValue
         {"INT", EntryProvider<FunctionCall_INT_VOID>(), &intCall, "01 00 08 07 06 05 04 03 02 01",
          "00 01 01 02 03 04 05 06 07 08"},
         // The float's own bytes in both orders.
-        {"FLOAT", EntryProvider<FunctionCall_FLOAT_VOID>(), &floatCall, "01 00 00 00 80 3f", "00 01 00 00 80 3f"},
+        {"FLOAT", EntryProvider<FunctionCall_FLOAT_VOID>(), &floatCall, "01 00 00 00 80 3f",
+         "00 01 00 00 80 3f"},
         {"STRING", EntryProvider<FunctionCall_STRING_VOID>(), &stringCall, "01 00 03 68 c3 a9",
          "00 01 03 68 c3 a9"},
         {"two INT entries", QueueProvider<FunctionCall_INT_VOID>(), &twoInts,
@@ -306,8 +343,8 @@ TEST(CallStackEntryTest, QueueTextsOfBracesAndCommasGiveTheEmptyQueueAndEntriesA
 
     bool error = false;
     std::string errorText;
-    const IntEntry entry =
-        ParseText<IntEntry>(rig.engine, EntryProvider<FunctionCall_INT_INT>(), "c1 calls(1)", error, errorText);
+    const IntEntry entry = ParseText<IntEntry>(rig.engine, EntryProvider<FunctionCall_INT_INT>(),
+                                               "c1 calls(1)", error, errorText);
     EXPECT_EQ(entry.caller, nullptr);
     EXPECT_TRUE(error);
     EXPECT_EQ(errorText, "A queued call cannot be given as text : c1 calls(1)");
@@ -323,7 +360,8 @@ TEST(CallStackEntryTest, QueueTypeReadsItsLabelsExactlyAndLoadsOnlyListedBytes) 
     EXPECT_EQ(ParseText<int>(engine, types, "STACK", error, errorText), 0);
     EXPECT_EQ(ParseText<int>(engine, types, "queue", error, errorText), INT_MIN);
     EXPECT_TRUE(error);
-    EXPECT_EQ(errorText, "Invalid enum value : queue\nEnum definition:\nStringListProvider([\"STACK\", \"QUEUE\"])");
+    EXPECT_EQ(errorText,
+              "Invalid enum value : queue\nEnum definition:\nStringListProvider([\"STACK\", \"QUEUE\"])");
 
     struct Case {
         const char* bytes;
@@ -353,7 +391,8 @@ TEST(CallStackEntryTest, LoadedEntriesWhoseCallerIsNoCallerOfTheFunctionsPairAre
         const char* what;
         int objects;
     };
-    for (const Case& c : {Case{"a probe and a caller of another pair", 4}, Case{"indices past the objects", 2}}) {
+    for (const Case& c :
+         {Case{"a probe and a caller of another pair", 4}, Case{"indices past the objects", 2}}) {
         SCOPED_TRACE(c.what);
         gltest::TestEngine engine;
         auto* f = engine.Make<FunctionCall_INT_INT>("f");

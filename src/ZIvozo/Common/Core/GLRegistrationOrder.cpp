@@ -77,7 +77,8 @@ const char* const functionCalls[] = {
 #undef GL_ORDER_FUNCTION
 #undef GL_ORDER_CALLER
 
-#define GL_ORDER_LIST(name, list) {name, list, int(sizeof(list) / sizeof((list)[0]))}
+#define GL_ORDER_LIST(name, list)                                                                            \
+    { name, list, int(sizeof(list) / sizeof((list)[0])) }
 
 const GLRegistrationOrder::List lists[] = {
     GL_ORDER_LIST("CommonObjects1", commonObjects1),

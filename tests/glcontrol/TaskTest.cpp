@@ -525,6 +525,37 @@ TEST_F(TaskTest, StopAllStartsAndStopsEachStoppableTaskInTurn) {
     EXPECT_EQ(w.Take(), Lines({"D.Started"}));
 }
 
+TEST_F(TaskTest, AStopAllInsideAnotherKeepsStartRequestsOutUntilTheOuterEnds) {
+    // X's "Stopped" runs a stop-all of its own and then starts A, which restarts itself from
+    // its "Stopped": the outer stop-all must still drop these requests, or A never leaves.
+    for (const char* kind : {"stopAll", "forcedStopAll"}) {
+        SCOPED_TRACE(kind);
+        TaskWorld w;
+        auto* x = w.MakeTask<Task>("X", 3);
+        auto* a = w.MakeTask<Task>("A", 2);
+        w.Start();
+        Slot(x, "Start");
+        Slot(a, "Start");
+        w.Take();
+        int restarts = 0;
+        w.On("X.Stopped", [&] {
+            Slot(w.manager, "forcedStopAll");
+            Slot(a, "Start");
+        });
+        w.On("A.Stopped", [&] {
+            if (++restarts < 100)
+                Slot(a, "Start");
+        });
+        Slot(w.manager, kind);
+        EXPECT_EQ(restarts, 0);
+        EXPECT_TRUE(QueueIds(w.manager).empty());
+        EXPECT_FALSE(w.manager->IsStoppingAll());
+        // Heard again once every stop-all has ended.
+        Slot(a, "Start");
+        EXPECT_EQ(a->GetState(), 2);
+    }
+}
+
 TEST_F(TaskTest, StopAllStartsAnUninterruptibleTaskThatReachesTheHeadAndKeepsIt) {
     TaskWorld w;
     auto* a = w.MakeTask<Task>("A", 3);

@@ -240,6 +240,9 @@ void TaskManager::SlotHandlerforcedStopAll(const long long&) {
 }
 
 void TaskManager::OnstopAll() {
+    // A stop-all run from a handler inside another must not let start requests back in
+    // for the rest of the outer one, or a task restarted from its "Stopped" never leaves.
+    const bool outer = stoppingAll;
     stoppingAll = true;
     // Removing the running task starts the next one, which may in turn be removed.
     int i = 0;
@@ -252,16 +255,17 @@ void TaskManager::OnstopAll() {
     }
     if (Queue.count > 0)
         Schedule();
-    stoppingAll = false;
+    stoppingAll = outer;
     if (Queue.count == 0)
         EmitSignal(SignalemptyIndex());
 }
 
 void TaskManager::OnforcedStopAll() {
+    const bool outer = stoppingAll;
     stoppingAll = true;
     while (Queue.count > 0)
         Remove(Queue[0]);
-    stoppingAll = false;
+    stoppingAll = outer;
     if (Queue.count == 0)
         EmitSignal(SignalemptyIndex());
 }

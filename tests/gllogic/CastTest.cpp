@@ -39,8 +39,8 @@ std::string Utf8(const unsigned short* units, int n) {
 std::string FormatInt(const std::string& format, long long value, int version = 20) {
     const std::u16string f = U16(format);
     unsigned short out[castTextCapacity];
-    const int n = GLCastFormat::FormatInt(Qo::PureUcs2(reinterpret_cast<const unsigned short*>(f.data()), int(f.size())),
-                                          value, version, out);
+    const int n = GLCastFormat::FormatInt(
+        Qo::PureUcs2(reinterpret_cast<const unsigned short*>(f.data()), int(f.size())), value, version, out);
     return Utf8(out, n);
 }
 
@@ -95,8 +95,14 @@ TEST_F(CastTest, Float2IntTruncatesAndAddsAHalfForEverySign) {
         long long trunc;
         long long round;
     } cases[] = {
-        {2.5f, 2, 3},       {-2.5f, -2, -2},    {-2.7f, -2, -2},   {-0.4f, 0, 0}, {2.7f, 2, 3},
-        {3e9f, kS32Max, kS32Max}, {-3e9f, kS32Min, kS32Min}, {kNaN, 0, 0},
+        {2.5f, 2, 3},
+        {-2.5f, -2, -2},
+        {-2.7f, -2, -2},
+        {-0.4f, 0, 0},
+        {2.7f, 2, 3},
+        {3e9f, kS32Max, kS32Max},
+        {-3e9f, kS32Min, kS32Min},
+        {kNaN, 0, 0},
         {std::numeric_limits<float>::infinity(), kS32Max, kS32Max},
     };
     for (const auto& t : cases) {
@@ -116,8 +122,8 @@ TEST_F(CastTest, FloatToIntRoundsHalvesAwayFromZeroInFloat) {
         float input;
         long long output;
     } cases[] = {
-        {-0.5f, -1},  {0.49999997f, 1},  {-2.5f, -3}, {2.5f, 3}, {-0.0f, 0}, {-0.4f, 0},
-        {kNaN, 0}, {3e9f, kS32Max}, {-3e9f, kS32Min},
+        {-0.5f, -1}, {0.49999997f, 1}, {-2.5f, -3},     {2.5f, 3},        {-0.0f, 0},
+        {-0.4f, 0},  {kNaN, 0},        {3e9f, kS32Max}, {-3e9f, kS32Min},
     };
     for (const auto& t : cases) {
         ClearEvents();
@@ -130,8 +136,10 @@ TEST_F(CastTest, IntToFloatTakesTheNearestFloat) {
     auto* c = engine.Make<Cast_INT_FLOAT>("c");
     Watch(engine, c, {"signal"});
     std::vector<float> received;
-    gltest::Find<gltest::HarnessProbe>(engine, "signal")->reactions["float"] =
-        [&](gltest::HarnessProbe&, const void* value) { received.push_back(*static_cast<const float*>(value)); };
+    gltest::Find<gltest::HarnessProbe>(engine, "signal")->reactions["float"] = [&](gltest::HarnessProbe&,
+                                                                                   const void* value) {
+        received.push_back(*static_cast<const float*>(value));
+    };
     Slot(c, "cast", 16777217ll);
     Slot(c, "cast", -3ll);
     Slot(c, "cast", std::numeric_limits<long long>::min());
@@ -170,8 +178,8 @@ TEST_F(CastTest, VoidCastsEmitTheirData) {
         Slot(cast, "cast");
         Slot(cast, "cast");
     }
-    EXPECT_EQ(Events(), Lines({"b.signal true", "b.signal true", "i.signal -12", "i.signal -12", "f.signal 0.5",
-                               "f.signal 0.5"}));
+    EXPECT_EQ(Events(), Lines({"b.signal true", "b.signal true", "i.signal -12", "i.signal -12",
+                               "f.signal 0.5", "f.signal 0.5"}));
 }
 
 // Without "data", tables of logic version 6 or lower get 0; later ones the unset value.
@@ -307,8 +315,8 @@ TEST_F(CastTest, StringCastsFormatTheLookedUpText) {
     Slot(fs, "cast", 1.005f);
     engine.SetLocalizedTexts(true);
     Slot(is, "cast", 2ll);
-    EXPECT_EQ(Events(), Lines({"is.signal Ball 2 of 2", "default.signal   7", "fs.signal 3.14", "fs.signal 1.00",
-                               "is.signal Kugel 2"}));
+    EXPECT_EQ(Events(), Lines({"is.signal Ball 2 of 2", "default.signal   7", "fs.signal 3.14",
+                               "fs.signal 1.00", "is.signal Kugel 2"}));
 }
 
 TEST_F(CastTest, FloatFormatIsOneOfTheListsLabels) {
@@ -329,7 +337,8 @@ TEST_F(CastTest, FloatFormatIsOneOfTheListsLabels) {
     provider->Parse(&engine, Qo::PureString("%0.3f"));
     EXPECT_EQ(provider->GetErrorFlag(), 1);
     EXPECT_EQ(std::string(provider->GetErrorText().GetText(), size_t(provider->GetErrorText().GetLength())),
-              "Invalid enum value : %0.3f\nEnum definition:\nStringListProvider([\"%0.2f\", \"%0.1f\", \"%0.0f\"])");
+              "Invalid enum value : %0.3f\nEnum definition:\nStringListProvider([\"%0.2f\", \"%0.1f\", "
+              "\"%0.0f\"])");
     provider->ClearError();
 }
 
@@ -425,8 +434,9 @@ TEST(CastFormat, FloatFormats) {
 // A table's text never reaches the C library's formatter unless it is one plain float
 // conversion: everything else is copied as text.
 TEST(CastFormat, HostileFloatFormatsAreCopiedAsText) {
-    for (const char* format : {"%s", "%n", "%p", "%d", "%x", "%c", "%0.2", "%0.2F", "%0.2E", "%0.2lf", "%*f",
-                               "%.*f", "%123f", "%1.123f", "%1$f", "%0.2a", "%Lf", "%hhn", "%'f", "%I64f"})
+    for (const char* format :
+         {"%s",  "%n",   "%p",    "%d",      "%x",   "%c",    "%0.2", "%0.2F", "%0.2E", "%0.2lf",
+          "%*f", "%.*f", "%123f", "%1.123f", "%1$f", "%0.2a", "%Lf",  "%hhn",  "%'f",   "%I64f"})
         EXPECT_EQ(FormatFloat(format, 1.0f), format) << format;
     // A failed specification is text; the scan goes on after its "%".
     EXPECT_EQ(FormatFloat("%s: %0.1f", 2.5f), "%s: 2.5");

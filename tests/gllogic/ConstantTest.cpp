@@ -42,9 +42,9 @@ TEST_F(ConstantTest, DefaultsAndGivenValuesAreEmittedAsNumber) {
         Watch(engine, constant, {"number"}, std::string(key) + ".");
         Slot(constant, "get");
     }
-    EXPECT_EQ(Events(), Lines({"b.number false", "i.number 0", "f.number 0", "s.number ", "n.number 0",
-                               "gb.number true", "gi.number -9", "gf.number 2.5", "gs.number Key",
-                               "gn.number 42"}));
+    EXPECT_EQ(Events(),
+              Lines({"b.number false", "i.number 0", "f.number 0", "s.number ", "n.number 0",
+                     "gb.number true", "gi.number -9", "gf.number 2.5", "gs.number Key", "gn.number 42"}));
     // The text constant is no display-text key.
     EXPECT_TRUE(host.lookups.empty());
 }

@@ -31,7 +31,8 @@ ClassVocabulary Class(const std::string& name, std::vector<gltest::PropertyLine>
 
 TEST(ConversionVocabulary, StringBaseAndString) {
     gltest::TestEngine engine;
-    ClassVocabulary base = Class("StringBase", {{"Value", "GLUcs2", 2}}, {{"get", "void"}}, {{"String", "GLUcs2"}});
+    ClassVocabulary base =
+        Class("StringBase", {{"Value", "GLUcs2", 2}}, {{"get", "void"}}, {{"String", "GLUcs2"}});
     EXPECT_TRUE(MatchesVocabulary(*GLStringBase::GetDescStatic(), base));
     ClassVocabulary string = base;
     string.name = "String";
@@ -65,21 +66,23 @@ TEST(ConversionVocabulary, VariableTesters) {
     };
     for (const auto& t : testers) {
         const std::string s = t.signalType;
-        EXPECT_TRUE(MatchesVocabulary(*t.desc, Class(t.name, {{"Number", "StateHolder", 2}, {"limit", t.limit, 2}},
-                                                     {{"setLimit", t.limitType}, {"test", "void"}},
-                                                     {{"under", s}, {"over", s}, {"equals", s}, {"notEquals", s}})));
+        EXPECT_TRUE(
+            MatchesVocabulary(*t.desc, Class(t.name, {{"Number", "StateHolder", 2}, {"limit", t.limit, 2}},
+                                             {{"setLimit", t.limitType}, {"test", "void"}},
+                                             {{"under", s}, {"over", s}, {"equals", s}, {"notEquals", s}})));
     }
 }
 
 TEST(ConversionVocabulary, Converters) {
     gltest::TestEngine engine;
-    EXPECT_TRUE(MatchesVocabulary(*VOID2BOOL::GetDescStatic(),
-                                  Class("VOID2BOOL", {}, {{"true", "void"}, {"false", "void"}}, {{"out", "bool"}})));
-    EXPECT_TRUE(MatchesVocabulary(*BOOL2VOID::GetDescStatic(),
-                                  Class("BOOL2VOID", {}, {{"boolean", "bool"}}, {{"true", "void"}, {"false", "void"}})));
-    EXPECT_TRUE(MatchesVocabulary(
-        *FLOAT2INT::GetDescStatic(),
-        Class("FLOAT2INT", {}, {{"input", "float"}}, {{"trunc", "Qo::s64"}, {"round", "Qo::s64"}})));
+    EXPECT_TRUE(
+        MatchesVocabulary(*VOID2BOOL::GetDescStatic(),
+                          Class("VOID2BOOL", {}, {{"true", "void"}, {"false", "void"}}, {{"out", "bool"}})));
+    EXPECT_TRUE(MatchesVocabulary(*BOOL2VOID::GetDescStatic(), Class("BOOL2VOID", {}, {{"boolean", "bool"}},
+                                                                     {{"true", "void"}, {"false", "void"}})));
+    EXPECT_TRUE(
+        MatchesVocabulary(*FLOAT2INT::GetDescStatic(), Class("FLOAT2INT", {}, {{"input", "float"}},
+                                                             {{"trunc", "Qo::s64"}, {"round", "Qo::s64"}})));
 }
 
 TEST(ConversionVocabulary, TheTwelveCasts) {
@@ -101,11 +104,20 @@ TEST(ConversionVocabulary, TheTwelveCasts) {
         {Cast_STRING_VOID::GetDescStatic(), "Cast_STRING_VOID", "GLUcs2", "void", {}},
         {Cast_FLOAT_INT::GetDescStatic(), "Cast_FLOAT_INT", "float", "Qo::s64", {}},
         {Cast_INT_FLOAT::GetDescStatic(), "Cast_INT_FLOAT", "Qo::s64", "float", {}},
-        {Cast_INT_STRING::GetDescStatic(), "Cast_INT_STRING", "Qo::s64", "GLUcs2", {{"formating", "GLUcs2", 2}}},
-        {Cast_FLOAT_STRING::GetDescStatic(), "Cast_FLOAT_STRING", "float", "GLUcs2", {{"formating", "ucs2", 2}}},
+        {Cast_INT_STRING::GetDescStatic(),
+         "Cast_INT_STRING",
+         "Qo::s64",
+         "GLUcs2",
+         {{"formating", "GLUcs2", 2}}},
+        {Cast_FLOAT_STRING::GetDescStatic(),
+         "Cast_FLOAT_STRING",
+         "float",
+         "GLUcs2",
+         {{"formating", "ucs2", 2}}},
     };
     for (const auto& c : casts)
-        EXPECT_TRUE(MatchesVocabulary(*c.desc, Class(c.name, c.properties, {{"cast", c.from}}, {{"signal", c.to}})));
+        EXPECT_TRUE(
+            MatchesVocabulary(*c.desc, Class(c.name, c.properties, {{"cast", c.from}}, {{"signal", c.to}})));
 }
 
 TEST(ConversionVocabulary, CastPropertyDefaults) {
@@ -143,17 +155,17 @@ TEST(ConversionVocabulary, ConstantsAndPoint2String) {
     for (const auto& c : constants)
         EXPECT_TRUE(MatchesVocabulary(
             *c.desc, Class(c.name, {{c.property, c.signature, 2}}, {{"get", "void"}}, {{"number", c.type}})));
-    EXPECT_TRUE(MatchesVocabulary(*Point2String::GetDescStatic(),
-                                  Class("Point2Str", {{"convertMillion", "bool", 2}, {"upperCase", "bool", 2}},
-                                        {{"point", "Qo::s64"}}, {{"str", "GLUcs2"}})));
+    EXPECT_TRUE(
+        MatchesVocabulary(*Point2String::GetDescStatic(),
+                          Class("Point2Str", {{"convertMillion", "bool", 2}, {"upperCase", "bool", 2}},
+                                {{"point", "Qo::s64"}}, {{"str", "GLUcs2"}})));
 }
 
 TEST(ConversionVocabulary, EveryClassIsMadeByItsRegisteredName) {
     gltest::TestEngine engine;
-    for (const char* name :
-         {"String", "StringBase", "VariableTesterINT_INT", "VariableTesterFLOAT_VOID", "VOID2BOOL", "BOOL2VOID",
-          "FLOAT2INT", "Cast_VOID_STRING", "Cast_STRING_VOID", "Cast_FLOAT_STRING", "ConstSTRING", "IntConst",
-          "Point2Str"}) {
+    for (const char* name : {"String", "StringBase", "VariableTesterINT_INT", "VariableTesterFLOAT_VOID",
+                             "VOID2BOOL", "BOOL2VOID", "FLOAT2INT", "Cast_VOID_STRING", "Cast_STRING_VOID",
+                             "Cast_FLOAT_STRING", "ConstSTRING", "IntConst", "Point2Str"}) {
         GLTarget* object = engine.AddObject(GLStr::Ref(name), GLStr::Ref(name), GLStr::Ref(name), true);
         ASSERT_NE(object, nullptr) << name;
         EXPECT_EQ(std::string(object->desc->name.GetText()), name);
@@ -178,19 +190,42 @@ std::vector<std::string> OnlyOf(const std::vector<std::string>& names, const std
 }
 
 TEST(ConversionVocabulary, FirstRegistrationListKeepsTheClassesInTheirOrder) {
-    const std::vector<std::string> order = {
-        "StateHolder",       "StateGetter",          "VOID2BOOL",
-        "BOOL2VOID",         "FLOAT2INT",            "Cast_VOID_BOOL",
-        "Cast_VOID_INT",     "Cast_VOID_FLOAT",      "Cast_VOID_STRING",
-        "Cast_BOOL_VOID",    "Cast_INT_VOID",        "Cast_FLOAT_VOID",
-        "Cast_STRING_VOID",  "Cast_FLOAT_INT",       "Cast_INT_FLOAT",
-        "Cast_INT_STRING",   "Cast_FLOAT_STRING",    "Point2String",
-        "ConstBOOL",         "ConstINT",             "ConstFLOAT",
-        "ConstSTRING",       "IntConst",             "NumberBase",
-        "NumberBaseINT",     "NumberBaseFLOAT",      "GLStringBase",
-        "GLString",          "IntNumber",            "FloatNumber",
-        "IntRangedNumber",   "FloatRangedNumber",    "VariableTesterINT_INT",
-        "VariableTesterINT_VOID", "VariableTesterFLOAT_INT", "VariableTesterFLOAT_VOID"};
+    const std::vector<std::string> order = {"StateHolder",
+                                            "StateGetter",
+                                            "VOID2BOOL",
+                                            "BOOL2VOID",
+                                            "FLOAT2INT",
+                                            "Cast_VOID_BOOL",
+                                            "Cast_VOID_INT",
+                                            "Cast_VOID_FLOAT",
+                                            "Cast_VOID_STRING",
+                                            "Cast_BOOL_VOID",
+                                            "Cast_INT_VOID",
+                                            "Cast_FLOAT_VOID",
+                                            "Cast_STRING_VOID",
+                                            "Cast_FLOAT_INT",
+                                            "Cast_INT_FLOAT",
+                                            "Cast_INT_STRING",
+                                            "Cast_FLOAT_STRING",
+                                            "Point2String",
+                                            "ConstBOOL",
+                                            "ConstINT",
+                                            "ConstFLOAT",
+                                            "ConstSTRING",
+                                            "IntConst",
+                                            "NumberBase",
+                                            "NumberBaseINT",
+                                            "NumberBaseFLOAT",
+                                            "GLStringBase",
+                                            "GLString",
+                                            "IntNumber",
+                                            "FloatNumber",
+                                            "IntRangedNumber",
+                                            "FloatRangedNumber",
+                                            "VariableTesterINT_INT",
+                                            "VariableTesterINT_VOID",
+                                            "VariableTesterFLOAT_INT",
+                                            "VariableTesterFLOAT_VOID"};
     int count = 0;
     const GLTypeRegistrar* list = GLCommonObjects1Registrars(count);
     EXPECT_EQ(OnlyOf(Names(list, count), order), order);

@@ -86,8 +86,12 @@ TEST_F(StringVariableTest, GetCharAnswersTheCharacterOrOutOfRange) {
         long long index;
         Lines events;
     } cases[] = {
-        {"ab", 0, {"char a"}}, {"ab", 1, {"char b"}},         {"ab", -1, {"outOfRange"}},
-        {"ab", 2, {"outOfRange"}}, {"", 0, {"outOfRange"}}, {"ab", -4294967296ll, {"outOfRange"}},
+        {"ab", 0, {"char a"}},
+        {"ab", 1, {"char b"}},
+        {"ab", -1, {"outOfRange"}},
+        {"ab", 2, {"outOfRange"}},
+        {"", 0, {"outOfRange"}},
+        {"ab", -4294967296ll, {"outOfRange"}},
         {"ab", 4294967296ll, {"outOfRange"}},
     };
     for (const auto& c : cases) {
@@ -110,7 +114,7 @@ TEST_F(StringVariableTest, GetAllCharsRunsOnOverTextAppendedByAListener) {
     Hold("ab");
     int appended = 0;
     gltest::Find<gltest::HarnessProbe>(engine, "char")->reactions["GLUcs2"] = [&](gltest::HarnessProbe&,
-                                                                                 const void*) {
+                                                                                  const void*) {
         if (appended < 2) {
             ++appended;
             s->Onadd(Text(appended == 1 ? "X" : "Y"));
@@ -125,7 +129,7 @@ TEST_F(StringVariableTest, GetCharsTextStaysValidWhileAListenerShortensTheString
     Hold("abc");
     std::vector<std::string> seen;
     gltest::Find<gltest::HarnessProbe>(engine, "char")->reactions["GLUcs2"] = [&](gltest::HarnessProbe&,
-                                                                                 const void* value) {
+                                                                                  const void* value) {
         s->Onset(Text(""));
         seen.push_back(Utf8(*static_cast<const GLUcs2*>(value)));
     };

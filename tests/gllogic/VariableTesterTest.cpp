@@ -66,8 +66,10 @@ TEST_F(VariableTesterTest, ListenerOfUnderThatMovesTheLimitMakesTheTestEndWithEq
     t->Setlimit(5);
     number->SetNumber(4);
     Watch(engine, t, kTesterSignals);
-    gltest::Find<gltest::HarnessProbe>(engine, "under")->reactions["Qo::s64"] =
-        [&](gltest::HarnessProbe&, const void* value) { Slot(t, "setLimit", *static_cast<const long long*>(value)); };
+    gltest::Find<gltest::HarnessProbe>(engine, "under")->reactions["Qo::s64"] = [&](gltest::HarnessProbe&,
+                                                                                    const void* value) {
+        Slot(t, "setLimit", *static_cast<const long long*>(value));
+    };
     Slot(t, "test");
     EXPECT_EQ(Events(), Lines({"under 4", "equals 4"}));
     EXPECT_EQ(t->Getlimit(), 4);
@@ -104,7 +106,9 @@ TEST_F(VariableTesterTest, FloatTestersCompareInFloatAndSignalTheTruncatedState)
         {2.5f, 2.5f, {"t.equals 2", "v.equals"}},
         {kNaN, 2.5f, {"t.notEquals 0", "v.notEquals"}},
         {2.5f, kNaN, {"t.notEquals 2", "v.notEquals"}},
-        {3e38f, 0.0f, {"t.over 9223372036854775807", "t.notEquals 9223372036854775807", "v.over", "v.notEquals"}},
+        {3e38f,
+         0.0f,
+         {"t.over 9223372036854775807", "t.notEquals 9223372036854775807", "v.over", "v.notEquals"}},
     };
     for (const auto& c : cases) {
         ClearEvents();
@@ -143,13 +147,15 @@ class VariableTesterByVersion : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         ClearEvents();
-        gltest::Snippet snippet({"VariableTesterINT_INT", "VariableTesterFLOAT_INT", "IntNumber", "FloatNumber"});
+        gltest::Snippet snippet(
+            {"VariableTesterINT_INT", "VariableTesterFLOAT_INT", "IntNumber", "FloatNumber"});
         snippet.Object("n", "IntNumber").Property("n", "Number", "-7");
         snippet.Object("f", "FloatNumber").Property("f", "Number", "-7.5");
         snippet.Object("t", "VariableTesterINT_INT").Property("t", "Number", "n");
         snippet.Object("tf", "VariableTesterFLOAT_INT").Property("tf", "Number", "f");
-        snippet.Object("given", "VariableTesterINT_INT").Property("given", "Number", "n").Property("given", "limit",
-                                                                                                     "3");
+        snippet.Object("given", "VariableTesterINT_INT")
+            .Property("given", "Number", "n")
+            .Property("given", "limit", "3");
         gltest::LoadSnippet(engine, snippet);
         t = gltest::Find<VariableTesterINT_INT>(engine, "t");
         tf = gltest::Find<VariableTesterFLOAT_INT>(engine, "tf");

@@ -395,8 +395,8 @@ void Cast_INT_STRING::Oncast(const long long& value) {
     const long long v = value;
     const GLUcs2 format = GLCastFormat::LookUp(engine, m_formating);
     unsigned short units[castTextCapacity];
-    const int length = GLCastFormat::FormatInt(format.GetPureUcs2(), v, engine ? engine->GetDiridVersion() : 1,
-                                               units);
+    const int length =
+        GLCastFormat::FormatInt(format.GetPureUcs2(), v, engine ? engine->GetDiridVersion() : 1, units);
     EmitText(this, SignalsignalIndex(), units, length);
 }
 
@@ -421,8 +421,8 @@ void Cast_FLOAT_STRING::Oncast(const float& value) {
     const float x = value;
     const GLUcs2 format = GLCastFormat::LookUp(engine, m_formating);
     unsigned short units[castTextCapacity];
-    const int length = GLCastFormat::FormatFloat(format.GetPureUcs2(), x, engine ? engine->GetDiridVersion() : 1,
-                                                 units);
+    const int length =
+        GLCastFormat::FormatFloat(format.GetPureUcs2(), x, engine ? engine->GetDiridVersion() : 1, units);
     EmitText(this, SignalsignalIndex(), units, length);
 }
 

@@ -16,8 +16,8 @@ public:
 
 protected:
     // "property" names the value ("Const", or "Number" for IntConst).
-    static void AddConstantMembers(GLTargetDesc& desc, const char* property, GLPropertyValueProvider<T>* provider,
-                                   const char* type);
+    static void AddConstantMembers(GLTargetDesc& desc, const char* property,
+                                   GLPropertyValueProvider<T>* provider, const char* type);
 
     T m_Const{};
 };

@@ -8,7 +8,7 @@ void GLStringBase::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "StringBase", &GLStringBase::Create, false);
     static GLUcs2PVP valueProvider;
     desc.AddProperty<&GLStringBase::SetValue, &GLStringBase::GetValue>("Value", &valueProvider,
-                                                                      GLConstants::propertyFlagSerializable);
+                                                                       GLConstants::propertyFlagSerializable);
     desc.AddSlot<&GLStringBase::Onget>("get");
     desc.AddSignal("String", "GLUcs2", SignalStringIndex());
     GLTarget::RegisterTarget(&desc);

@@ -55,7 +55,8 @@ void GLVariableTester<T, withValue>::AddTesterMembers(GLTargetDesc& desc,
     static GLObjectPVPStateHolder numberProvider;
     desc.AddProperty<&V::SetNumber, &V::GetNumber>("Number", &numberProvider,
                                                    GLConstants::propertyFlagSerializable);
-    desc.AddProperty<&V::Setlimit, &V::Getlimit>("limit", limitProvider, GLConstants::propertyFlagSerializable);
+    desc.AddProperty<&V::Setlimit, &V::Getlimit>("limit", limitProvider,
+                                                 GLConstants::propertyFlagSerializable);
     desc.AddSlot("setLimit", Rules::TypeName(), GLSetter::Make<&V::OnsetLimit>());
     desc.AddSlot<&V::Ontest>("test");
     const char* signalType = withValue ? "Qo::s64" : "void";

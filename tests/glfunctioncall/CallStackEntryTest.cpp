@@ -379,31 +379,34 @@ TEST(CallStackEntryTest, QueueTypeReadsItsLabelsExactlyAndLoadsOnlyListedBytes) 
 // ---- hardened loading ---------------------------------------------------------------------------------
 
 TEST(CallStackEntryTest, LoadedEntriesWhoseCallerIsNoCallerOfTheFunctionsPairAreDropped) {
+    // c3 (object 3) runs; c1 and c2 (objects 1 and 2) wait.
     IntFunction first;
+    first.Call(3, 3);
     first.Call(1, 1);
     first.Call(2, 2);
-    first.Call(3, 3);
     const std::vector<unsigned char> bytes = gltest::SaveEngine(first.engine);
 
-    // The second engine's objects 1 to 3: a caller of the pair, then a probe (no caller at
-    // all) and a caller of another pair; the fourth index names no object.
+    // In the second engine objects 2 and 3 are a probe (no caller at all) and a caller of
+    // another pair, or name no object.
     struct Case {
         const char* what;
-        int objects;
+        bool withOthers;
     };
     for (const Case& c :
-         {Case{"a probe and a caller of another pair", 4}, Case{"indices past the objects", 2}}) {
+         {Case{"a probe and a caller of another pair", true}, Case{"indices past the objects", false}}) {
         SCOPED_TRACE(c.what);
         gltest::TestEngine engine;
         auto* f = engine.Make<FunctionCall_INT_INT>("f");
         auto* c1 = engine.Make<FunctionCaller_INT_INT>("c1");
-        if (c.objects == 4) {
+        if (c.withOthers) {
             engine.Make<gltest::HarnessProbe>("probe");
             engine.Make<FunctionCaller_INT_STRING>("other");
         }
         ASSERT_TRUE(gltest::LoadEngine(engine, bytes));
-        EXPECT_EQ(f->CallInProgress.caller, c1);
-        EXPECT_EQ(f->Queue.count, 0);
+        EXPECT_EQ(f->CallInProgress.caller, nullptr);
+        ASSERT_EQ(f->Queue.count, 1);
+        EXPECT_EQ(f->Queue[0].caller, c1);
+        EXPECT_EQ(f->Queue[0].value, 1);
     }
 }
 

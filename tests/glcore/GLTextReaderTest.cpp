@@ -61,6 +61,14 @@ TEST(GLTokenizer, SplitsLinesIntoWordsQuotedTextsSeparatorsAndJoinedNumbers) {
         {"x = -2.25", V{"x", "=", "-2.25"}},
         {"x = .5", V{"x", "=", ".5"}},
         {"obj.prop", V{"obj", ".", "prop"}},
+        {"x = -3.0e38", V{"x", "=", "-3.0e38"}},
+        {"x = 1.5e-07", V{"x", "=", "1.5e-07"}},
+        {"x = 2.25E+3", V{"x", "=", "2.25E+3"}},
+        {"x = .5e3", V{"x", "=", ".5e3"}},
+        {"x = 1.e5", V{"x", "=", "1.", "e5"}},
+        {"x = 1.5e", V{"x", "=", "1.", "5e"}},
+        {"x = 1.5e-", V{"x", "=", "1.", "5e-"}},
+        {"obj.e5.x5", V{"obj", ".", "e5", ".", "x5"}},
         {"b1 = O(3, \"Bumpers/Left\", 12)",
          V{"b1", "=", "O", "(", "3", ",", "'Bumpers/Left'", ",", "12", ")"}},
         {"    # comment", V{"#", "comment"}},
@@ -155,6 +163,20 @@ TEST(ParseTxt, ReadsTheEditorsLinesIntoObjectsPropertiesAndConnections) {
     gltest::HarnessProbe::Log().clear();
     b1->EmitValue(FixtureScalars::SignalchangedIndex(), 7ll);
     EXPECT_EQ(gltest::HarnessProbe::LogLines(), (std::vector<std::string>{"Probes/One.Qo::s64=7"}));
+}
+
+TEST(ParseTxt, ANumberWithAFractionAndAnExponentKeepsItsExponent) {
+    const std::pair<const char*, float> cases[] = {
+        {"-3.0e38", -3.0e38f}, {"2.5e-3", 2.5e-3f}, {"-3e+38", -3e38f}, {"1.5", 1.5f}};
+    for (const auto& c : cases) {
+        TestEngine engine;
+        Snippet snippet(types);
+        snippet.Line("b1 = O(3, \"Bumpers/Left\", 12)").Property("b1", "ratio", c.first);
+        EXPECT_EQ(gltest::LoadSnippet(engine, snippet, gltest::SnippetStop::AfterRead), 0);
+        auto* b1 = gltest::Find<FixtureScalars>(engine, "b1");
+        ASSERT_NE(b1, nullptr);
+        EXPECT_EQ(b1->Getratio(), c.second) << c.first;
+    }
 }
 
 TEST(ParseTxt, NamesTheEngineFromQuotedOrBareTextAndSkipsTheFunctionFrame) {

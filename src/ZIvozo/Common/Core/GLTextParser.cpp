@@ -80,6 +80,27 @@ bool IsInteger(const GLToken& token) {
     return true;
 }
 
+// The fraction of a number with an exponent, "0e38" or "5E-07": the "-" of the exponent is no
+// separator, so the whole tail after the "." arrives as one token. Digits are required on both
+// sides of the "e" so that names such as "e5" after a "." stay apart.
+bool IsFractionWithExponent(const GLToken& token) {
+    int i = 0;
+    while (i < token.length && token.text[i] >= '0' && token.text[i] <= '9')
+        ++i;
+    if (i == 0 || i >= token.length || (token.text[i] != 'e' && token.text[i] != 'E'))
+        return false;
+    ++i;
+    if (i < token.length && (token.text[i] == '+' || token.text[i] == '-'))
+        ++i;
+    if (i >= token.length)
+        return false;
+    for (; i < token.length; ++i) {
+        if (token.text[i] < '0' || token.text[i] > '9')
+            return false;
+    }
+    return true;
+}
+
 bool IsDot(const GLToken& token) {
     return token.length == 1 && token.text[0] == '.';
 }
@@ -148,7 +169,7 @@ void GLTokenizer::PostProcess() {
             joined = true;
         }
         if ((joined || IsDot(m_Tokens.items[i])) && i + 1 < m_Tokens.count &&
-            IsInteger(m_Tokens.items[i + 1])) {
+            (IsInteger(m_Tokens.items[i + 1]) || IsFractionWithExponent(m_Tokens.items[i + 1]))) {
             m_Tokens.items[i].length += m_Tokens.items[i + 1].length;
             m_Tokens.removeAt(i + 1);
         }

@@ -14,6 +14,58 @@ bool IsNullText(const Qo::PureString& text)
     return text == Qo::PureString(kNullText, int(sizeof(kNullText)) - 1);
 }
 
+// The binary size of a text behind a length field of prefix bytes, cut at limit bytes.
+uint32_t CountedTextSize(const char* text, int length, int limit, int prefix)
+{
+    const int n = text ? length : 0;
+    return uint32_t(n > limit ? limit : n) + uint32_t(prefix);
+}
+
+// Data and write buffers share their text form, configuration form, column form and hash:
+// the bytes [0, length) or null.
+template<class V>
+Qo::String BytesToString(const V& value)
+{
+    if (!value)
+        return Qo::String("NULL");
+    return DataProperty::EncodeBytes(value->GetData(), value->GetLength());
+}
+
+template<class V>
+void SaveBytesToConfig(ConfigFile& file, const Qo::PureString& name, const V& value)
+{
+    if (!value) {
+        SectionPrivate::ConfigAddValue(file, name, Qo::PureString(kNullText));
+        return;
+    }
+    SectionPrivate::ConfigAddValue(file, name, DataProperty::EncodeBytes(value->GetData(), value->GetLength()));
+}
+
+// A null column gives the default; any other is copied byte for byte into a new buffer B.
+template<class B, class V>
+bool LoadBytesFromDataSource(DataSource* ds, const Qo::PureString& name, const V& defaultValue, V& value)
+{
+    if (!ds)
+        return false;
+    if (ds->IsNull(name)) {
+        value = defaultValue;
+        return true;
+    }
+    const Qo::PureString text = ds->GetString(name);
+    value = B::Copy(text.getText() ? text.getText() : "", text.getLength());
+    return true;
+}
+
+template<class V>
+void AddBytesToHash(Hash& h, const V& value)
+{
+    if (!value) {
+        SectionPrivate::AddLittleEndian(h, 0, 1);
+        return;
+    }
+    h.Add(value->GetData(), value->GetLength());
+}
+
 } // namespace
 
 // ---- BoolProperty ---------------------------------------------------------------------
@@ -40,20 +92,17 @@ bool BoolProperty::ParseValue(const Qo::PureString& text, bool& value) const
 
 uint32_t ConstStringProperty1L::GetSize(const Qo::ConstString& value) const
 {
-    const int n = value.getText() ? value.getLength() : 0;
-    return uint32_t(n > 255 ? 255 : n) + 1;
+    return CountedTextSize(value.getText(), value.getLength(), 255, 1);
 }
 
 uint32_t ConstStringProperty2L::GetSize(const Qo::ConstString& value) const
 {
-    const int n = value.getText() ? value.getLength() : 0;
-    return uint32_t(n > 65535 ? 65535 : n) + 2;
+    return CountedTextSize(value.getText(), value.getLength(), 65535, 2);
 }
 
 uint32_t StringProperty2L::GetSize(const Qo::String& value) const
 {
-    const int n = value.getText() ? value.getLength() : 0;
-    return uint32_t(n > 65535 ? 65535 : n) + 2;
+    return CountedTextSize(value.getText(), value.getLength(), 65535, 2);
 }
 
 // ---- DateTimeProperty -----------------------------------------------------------------
@@ -122,18 +171,12 @@ bool DataProperty::DecodeText(const Qo::PureString& text, Value& value)
 
 Qo::String DataProperty::ToString(const Value& value) const
 {
-    if (!value)
-        return Qo::String("NULL");
-    return EncodeBytes(value->GetData(), value->GetLength());
+    return BytesToString(value);
 }
 
 void DataProperty::SaveToConfig(ConfigFile& file, const Qo::PureString& name, const Value& value) const
 {
-    if (!value) {
-        SectionPrivate::ConfigAddValue(file, name, Qo::PureString(kNullText));
-        return;
-    }
-    SectionPrivate::ConfigAddValue(file, name, EncodeBytes(value->GetData(), value->GetLength()));
+    SaveBytesToConfig(file, name, value);
 }
 
 bool DataProperty::LoadFromConfig(ConfigPosition pos, Value& value) const
@@ -148,15 +191,7 @@ bool DataProperty::LoadFromConfig(ConfigPosition pos, Value& value) const
 
 bool DataProperty::LoadFromDataSource(DataSource* ds, const Qo::PureString& name, Value& value) const
 {
-    if (!ds)
-        return false;
-    if (ds->IsNull(name)) {
-        value = m_default;
-        return true;
-    }
-    const Qo::PureString text = ds->GetString(name);
-    value = DataBuffer::Copy(text.getText() ? text.getText() : "", text.getLength());
-    return true;
+    return LoadBytesFromDataSource<DataBuffer>(ds, name, m_default, value);
 }
 
 uint32_t DataProperty::GetSize(const Value& value) const
@@ -193,11 +228,7 @@ bool DataProperty::Read(ReadBuffer& rb, Value& value) const
 
 void DataProperty::AddToHash(Hash& h, const Value& value) const
 {
-    if (!value) {
-        SectionPrivate::AddLittleEndian(h, 0, 1);
-        return;
-    }
-    h.Add(value->GetData(), value->GetLength());
+    AddBytesToHash(h, value);
 }
 
 bool StaticDataProperty::Read(ReadBuffer& rb, Value& value) const
@@ -225,18 +256,12 @@ bool StaticDataProperty::Read(ReadBuffer& rb, Value& value) const
 
 Qo::String WriteBufferProperty::ToString(const Value& value) const
 {
-    if (!value)
-        return Qo::String("NULL");
-    return DataProperty::EncodeBytes(value->GetData(), value->GetLength());
+    return BytesToString(value);
 }
 
 void WriteBufferProperty::SaveToConfig(ConfigFile& file, const Qo::PureString& name, const Value& value) const
 {
-    if (!value) {
-        SectionPrivate::ConfigAddValue(file, name, Qo::PureString(kNullText));
-        return;
-    }
-    SectionPrivate::ConfigAddValue(file, name, DataProperty::EncodeBytes(value->GetData(), value->GetLength()));
+    SaveBytesToConfig(file, name, value);
 }
 
 bool WriteBufferProperty::LoadFromConfig(ConfigPosition pos, Value& value) const
@@ -258,15 +283,7 @@ bool WriteBufferProperty::LoadFromConfig(ConfigPosition pos, Value& value) const
 
 bool WriteBufferProperty::LoadFromDataSource(DataSource* ds, const Qo::PureString& name, Value& value) const
 {
-    if (!ds)
-        return false;
-    if (ds->IsNull(name)) {
-        value = m_default;
-        return true;
-    }
-    const Qo::PureString text = ds->GetString(name);
-    value = WriteBuffer::Copy(text.getText() ? text.getText() : "", text.getLength());
-    return true;
+    return LoadBytesFromDataSource<WriteBuffer>(ds, name, m_default, value);
 }
 
 uint32_t WriteBufferProperty::GetSize(const Value& value) const
@@ -322,11 +339,7 @@ bool WriteBufferProperty::Read(ReadBuffer& rb, Value& value) const
 
 void WriteBufferProperty::AddToHash(Hash& h, const Value& value) const
 {
-    if (!value) {
-        SectionPrivate::AddLittleEndian(h, 0, 1);
-        return;
-    }
-    h.Add(value->GetData(), value->GetLength());
+    AddBytesToHash(h, value);
 }
 
 } // namespace PlatformLib

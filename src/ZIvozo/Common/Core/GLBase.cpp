@@ -131,11 +131,13 @@ int GLTargetDesc::GetMaxMultiSize() const {
 }
 
 int GLTargetDesc::GetSizeLimit() const {
+    // A declared bound is the class's storage: it holds even where the listed sizes stop
+    // below it (or would go beyond it).
+    if (maxSize >= 0)
+        return maxSize < GLConstants::maxObjectSize ? maxSize : GLConstants::maxObjectSize;
     const int largest = GetMaxMultiSize();
     if (largest >= 0)
         return largest < GLConstants::maxObjectSize ? largest : GLConstants::maxObjectSize;
-    if (maxSize >= 0)
-        return maxSize < GLConstants::maxObjectSize ? maxSize : GLConstants::maxObjectSize;
     return GLConstants::maxObjectSize;
 }
 

@@ -1,6 +1,7 @@
 // The second registration list of the common logic objects. Each class is entered at its
 // place in the final order; the list's order feeds the save layout.
 
+#include "ZIvozo/Common/Logic/Array.h"
 #include "ZIvozo/Common/Logic/Case.h"
 #include "ZIvozo/Common/Logic/CollectorDiverter.h"
 #include "ZIvozo/Common/Logic/ConstSwitch.h"
@@ -25,6 +26,10 @@ const GLTypeRegistrar commonObjects2[] = {
     GL_TYPE_REGISTRAR(ReplicatorFLOAT),
     GL_TYPE_REGISTRAR(ReplicatorSTRING),
     GL_TYPE_REGISTRAR(StartSignal),
+    GL_TYPE_REGISTRAR(ArrayBase),
+    GL_TYPE_REGISTRAR(ArrayINT),
+    GL_TYPE_REGISTRAR(ArrayFLOAT),
+    GL_TYPE_REGISTRAR(ArraySTRING),
     GL_TYPE_REGISTRAR(StateArrayBase),
     GL_TYPE_REGISTRAR(StateArrayINT),
     GL_TYPE_REGISTRAR(StateArrayFLOAT),

@@ -6,6 +6,8 @@
 #include "ZIvozo/Common/Logic/GLCommonObjects.h"
 #include "ZIvozo/Common/Logic/MathBox.h"
 #include "ZIvozo/Common/Logic/SemiAutomaticCircularSwitch.h"
+#include "ZIvozo/Common/Logic/SetupArrayFromSwitch.h"
+#include "ZIvozo/Common/Logic/WeightedChoice.h"
 
 namespace {
 
@@ -19,6 +21,8 @@ const GLTypeRegistrar commonObjects3[] = {
     GL_TYPE_REGISTRAR(SemiAutomaticCircularSwitchControllOverABooleanField),
     GL_TYPE_REGISTRAR(BooleanField),
     GL_TYPE_REGISTRAR(BooleanFieldPassiveInterface),
+    GL_TYPE_REGISTRAR(SetupArrayFromSwitchForLooter),
+    GL_TYPE_REGISTRAR(WeightedChoice),
     GL_TYPE_REGISTRAR(BaseMathINT),
     GL_TYPE_REGISTRAR(BaseMathFLOAT),
     GL_TYPE_REGISTRAR(ConstMathINT),

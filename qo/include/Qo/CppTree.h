@@ -115,6 +115,16 @@ private:
     int parseGroup(ConstString& rest, ConstString& line, State& state, TextFileMessages& messages,
                    int keywordLength, Type groupType);
     CppTree* newChildNode();
+    // This node while it holds nothing, else a new last child of it (made a list).
+    CppTree* contentNode();
+    // Appends to group a marker node of the given type, then the rest of its line parsed
+    // on its own; line is used up. False when that rest does not parse.
+    bool addMarkerLine(CppTree* group, Type marker, ConstString& line, State& state,
+                       TextFileMessages& messages);
+    // A newline text node before the children, so that a removed group keeps its line.
+    void insertNewlineFirst();
+    // Takes over the content of child, which is unlinked and deleted.
+    void replaceWithChild(CppTree* child);
 };
 
 } // namespace Qo

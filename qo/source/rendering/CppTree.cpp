@@ -36,6 +36,13 @@ PureString trimmed(PureString s, bool (*strip)(char)) {
     return s.subString(start, end - start);
 }
 
+int countNewlines(const DynamicArray<char>& data) {
+    int newlines = 0;
+    for (int i = 0; i < data.count; ++i)
+        newlines += data.items[i] == '\n';
+    return newlines;
+}
+
 void append(DynamicArray<char>& out, const char* text) {
     out.addArray(text, int(std::strlen(text)));
 }
@@ -173,6 +180,35 @@ CppTree* CppTree::newChildNode() {
     return node;
 }
 
+CppTree* CppTree::contentNode() {
+    return type == Type_Empty && !firstChild ? this : add();
+}
+
+bool CppTree::addMarkerLine(CppTree* group, Type marker, ConstString& line, State& state,
+                            TextFileMessages& messages) {
+    CppTree* node = newChildNode();
+    node->type = marker;
+    group->appendChild(node);
+    CppTree* lineRest = parseLine(line, state, messages);
+    if (!lineRest)
+        return false;
+    group->appendChild(lineRest);
+    line = ConstString();
+    return true;
+}
+
+void CppTree::insertNewlineFirst() {
+    CppTree* newline = newChildNode();
+    newline->setText(Type_Text, ConstString("\n", 1));
+    insertFirstChild(newline);
+}
+
+void CppTree::replaceWithChild(CppTree* child) {
+    unlinkChild(child);
+    takeContent(*child);
+    delete child;
+}
+
 CppTree* CppTree::add() {
     if (type != Type_List) {
         if (type != Type_Empty || firstChild) {
@@ -261,7 +297,7 @@ bool CppTree::parseOneliner(ConstString& line, State& state, int keywordLength, 
         parseLine(line.subString(keywordLength, line.getLength() - keywordLength), state, messages);
     if (!child)
         return false;
-    CppTree* node = type == Type_Empty && !firstChild ? this : add();
+    CppTree* node = contentNode();
     node->type = oneliner;
     node->appendChild(child);
     line.advance(line.getLength());
@@ -284,7 +320,7 @@ int CppTree::parseGroup(ConstString& rest, ConstString& line, State& state, Text
     if (!condition)
         return Parse_Failed;
     line = ConstString();
-    CppTree* group = type == Type_Empty && !firstChild ? this : add();
+    CppTree* group = contentNode();
     group->type = groupType;
     group->appendChild(condition);
 
@@ -303,25 +339,13 @@ int CppTree::parseGroup(ConstString& rest, ConstString& line, State& state, Text
                 messages.add("parameter expected");
                 return Parse_Failed;
             }
-            CppTree* marker = newChildNode();
-            marker->type = Type_Elif;
-            group->appendChild(marker);
-            CppTree* elifCondition = parseLine(line, state, messages);
-            if (!elifCondition)
+            if (!addMarkerLine(group, Type_Elif, line, state, messages))
                 return Parse_Failed;
-            group->appendChild(elifCondition);
-            line = ConstString();
             continue;
         }
         if (result == Parse_Else) {
-            CppTree* marker = newChildNode();
-            marker->type = Type_Else;
-            group->appendChild(marker);
-            CppTree* elseRest = parseLine(line, state, messages);
-            if (!elseRest)
+            if (!addMarkerLine(group, Type_Else, line, state, messages))
                 return Parse_Failed;
-            group->appendChild(elseRest);
-            line = ConstString();
             CppTree* elseBody = newChildNode();
             group->appendChild(elseBody);
             result = elseBody->parse_(rest, line, state, messages);
@@ -332,14 +356,8 @@ int CppTree::parseGroup(ConstString& rest, ConstString& line, State& state, Text
             }
         }
         // "#endif"
-        CppTree* marker = newChildNode();
-        marker->type = Type_Endif;
-        group->appendChild(marker);
-        CppTree* endifRest = parseLine(line, state, messages);
-        if (!endifRest)
+        if (!addMarkerLine(group, Type_Endif, line, state, messages))
             return Parse_Failed;
-        group->appendChild(endifRest);
-        line = ConstString();
         return -1; // go on after the group
     }
 }
@@ -403,7 +421,7 @@ int CppTree::parse_(ConstString& rest, ConstString& line, State& state, TextFile
                        : directive->type == Type_Else ? Parse_Else
                                                       : Parse_Elif;
             case Type_Line: {
-                CppTree* node = type == Type_Empty && !firstChild ? this : add();
+                CppTree* node = contentNode();
                 const ConstString lineRest = line.subString(keywordLength, line.getLength() - keywordLength);
                 node->setText(Type_Line, lineRest);
                 const ConstString numberText = trimmed(lineRest, isBlank);
@@ -499,9 +517,7 @@ bool CppTree::resolve(const PureString& name, bool defined, bool keepLines) {
                     clearContent();
                     return ok;
                 }
-                unlinkChild(chosen);
-                takeContent(*chosen);
-                delete chosen;
+                replaceWithChild(chosen);
                 // The body may itself be a group of the same name.
                 return resolve(name, defined, keepLines) && ok;
             }
@@ -513,9 +529,7 @@ bool CppTree::resolve(const PureString& name, bool defined, bool keepLines) {
             for (CppTree* c = firstChild; c; c = c->next)
                 if (c != chosen)
                     c->removeContent(true);
-            CppTree* newline = newChildNode();
-            newline->setText(Type_Text, ConstString("\n", 1));
-            insertFirstChild(newline);
+            insertNewlineFirst();
         }
     } else if (type != Type_List && type != Type_If) {
         return true;
@@ -537,9 +551,7 @@ void CppTree::removeContent(bool keepLines) {
         return;
     case Type_Text:
     case Type_Comment: {
-        int newlines = 0;
-        for (int i = 0; i < data.count; ++i)
-            newlines += data.items[i] == '\n';
+        const int newlines = countNewlines(data);
         data.removeAll();
         if (!keepLines) {
             clearContent();
@@ -563,9 +575,7 @@ void CppTree::removeContent(bool keepLines) {
             return;
         }
         type = Type_List;
-        CppTree* newline = newChildNode();
-        newline->setText(Type_Text, ConstString("\n", 1));
-        insertFirstChild(newline);
+        insertNewlineFirst();
         return;
     }
 }
@@ -580,9 +590,7 @@ void CppTree::convertCommentsToSpace(bool keepLines) {
             c->convertCommentsToSpace(keepLines);
         return;
     case Type_Comment: {
-        int newlines = 0;
-        for (int i = 0; i < data.count; ++i)
-            newlines += data.items[i] == '\n';
+        const int newlines = countNewlines(data);
         data.removeAll();
         type = Type_Text;
         if (!keepLines)
@@ -650,10 +658,7 @@ bool CppTree::removeUnnecessaryNodes() {
             return true;
         }
         if (firstChild == lastChild) {
-            CppTree* only = firstChild;
-            unlinkChild(only);
-            takeContent(*only);
-            delete only;
+            replaceWithChild(firstChild);
             return true;
         }
         CppTree* c = firstChild;

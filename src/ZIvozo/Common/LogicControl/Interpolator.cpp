@@ -51,17 +51,13 @@ void Interpolator::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 
 void Interpolator::Initialize() {
     GLProcessableBase::RegisterProcessable();
-    m_Position = m_Goal = m_startingPosition;
-    m_LastDelta = 0.0f;
-    m_Delta = m_startingDeltaPerFrame;
+    RestartMotion();
 }
 
 // The processing state stays: a moving object keeps finding a zero step until something
 // takes it out.
 void Interpolator::Reset() {
-    m_Position = m_Goal = m_startingPosition;
-    m_LastDelta = 0.0f;
-    m_Delta = m_startingDeltaPerFrame;
+    RestartMotion();
 }
 
 bool Interpolator::PostLoad() {
@@ -69,18 +65,9 @@ bool Interpolator::PostLoad() {
     return false;
 }
 
-// In hot-seat saving the workaround keeps only the goal per player, so a player change keeps
-// the current position and the check after the load moves it on.
+// The check after the load moves a hot-seat player's kept goal on.
 bool Interpolator::IsPropertySerializable(const GLPropertyDesc& property) {
-    if (!(property.flags & GLConstants::propertyFlagSerializable))
-        return false;
-    if (!engine || !engine->CheckUserFlag(GLStr::Ref("HotseatSaveMode")))
-        return true;
-    if (m_skipHotSeat)
-        return false;
-    if (m_PositionVsHotseat_SmartWorkaround)
-        return property.name == "Goal";
-    return true;
+    return IsSerializableInHotSeat(property, nullptr);
 }
 
 void Interpolator::OnsetPosition(const float& value) {
@@ -95,32 +82,8 @@ void Interpolator::OnsetGoal(const float& value) {
     Check();
 }
 
-void Interpolator::OnsetMaxDeltaPerFrame(const float& value) {
-    m_Delta = value;
-    Check();
-}
-
 void Interpolator::Check() {
-    const float tolerance = GLInterpolatorTolerance(m_epsilon);
-    const float distance = std::fabs(m_Position - m_Goal);
-    if (IsQueued()) {
-        if (m_Delta == 0.0f)
-            DisableProcess();
-        else if (distance <= tolerance)
-            GoalReached();
-    } else if (distance > tolerance) {
-        EnableProcess();
-    }
-}
-
-void Interpolator::GoalReached() {
-    if (m_Position != m_Goal) {
-        m_Position = m_Goal;
-        EmitValue(SignalpositionIndex(), m_Position);
-    }
-    m_LastDelta = 0.0f;
-    DisableProcess();
-    EmitSignal(SignalgoalReachedIndex());
+    CheckMotion(std::fabs(m_Position - m_Goal));
 }
 
 void Interpolator::Process(float dt) {
@@ -132,13 +95,7 @@ void Interpolator::Process(float dt) {
         return;
     if (m_Position > m_Goal)
         step = -step;
-    if (m_smoothStop) {
-        if (m_Delta > distance)
-            step = step * 0.5f;
-        else
-            step = (step + m_LastDelta * 30.0f) / 31.0f;
-        m_LastDelta = step;
-    }
+    step = SmoothStep(step, distance);
     m_Position = m_Position + step;
     EmitValue(SignalpositionIndex(), m_Position);
     if (std::fabs(m_Position - m_Goal) <= frames * m_epsilon)

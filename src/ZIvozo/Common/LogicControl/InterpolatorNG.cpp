@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "ZIvozo/Common/Core/GLEngine.h"
-#include "ZIvozo/Common/LogicControl/Interpolator.h"
 
 GL_IMPLEMENT_TARGET(InterpolatorNG)
 
@@ -96,18 +95,14 @@ void InterpolatorNG::Initialize() {
     GLProcessableBase::RegisterProcessable();
     m_orig_range_min = m_range_min;
     m_orig_range_max = m_range_max;
-    m_Position = m_Goal = m_startingPosition;
-    m_LastDelta = 0.0f;
-    m_Delta = m_startingDeltaPerFrame;
+    RestartMotion();
     MakeMetricInstance();
 }
 
 // Nothing moves afterwards until a goal is set or counting starts; the processing state
 // stays as it is.
 void InterpolatorNG::Reset() {
-    m_Position = m_Goal = m_startingPosition;
-    m_LastDelta = 0.0f;
-    m_Delta = m_startingDeltaPerFrame;
+    RestartMotion();
     m_range_min = m_orig_range_min;
     m_range_max = m_orig_range_max;
     MakeMetricInstance();
@@ -127,16 +122,9 @@ bool InterpolatorNG::PostLoad() {
     return false;
 }
 
+// A hot-seat player keeps the mode with the goal.
 bool InterpolatorNG::IsPropertySerializable(const GLPropertyDesc& property) {
-    if (!(property.flags & GLConstants::propertyFlagSerializable))
-        return false;
-    if (!engine || !engine->CheckUserFlag(GLStr::Ref("HotseatSaveMode")))
-        return true;
-    if (m_skipHotSeat)
-        return false;
-    if (m_PositionVsHotseat_SmartWorkaround)
-        return property.name == "Goal" || property.name == "Mode";
-    return true;
+    return IsSerializableInHotSeat(property, "Mode");
 }
 
 // ---- slots ---------------------------------------------------------------------------------
@@ -164,11 +152,6 @@ void InterpolatorNG::OnsetGoal(const float& value) {
         EmitSignal(SignalgoalAlreadyReachedIndex());
     m_Goal = g;
     m_Mode = Mode_Seek;
-    Check();
-}
-
-void InterpolatorNG::OnsetMaxDeltaPerFrame(const float& value) {
-    m_Delta = value;
     Check();
 }
 
@@ -222,29 +205,10 @@ void InterpolatorNG::Check() {
     }
     if (m_Mode != Mode_Seek)
         return;
-    const float tolerance = GLInterpolatorTolerance(m_epsilon);
+    // Within the tolerance but not on the goal: snaps to it.
     const float d = Distance(m_Position, m_Goal);
-    const float away = std::fabs(d);
-    if (IsQueued()) {
-        if (m_Delta == 0.0f)
-            DisableProcess();
-        else if (away <= tolerance)
-            GoalReached();
-    } else if (away > tolerance) {
-        EnableProcess();
-    } else if (d != 0.0f && !std::isnan(d)) {
+    if (!CheckMotion(std::fabs(d)) && d != 0.0f && !std::isnan(d))
         GoalReached();
-    }
-}
-
-void InterpolatorNG::GoalReached() {
-    if (m_Position != m_Goal) {
-        m_Position = m_Goal;
-        EmitValue(SignalpositionIndex(), m_Position);
-    }
-    m_LastDelta = 0.0f;
-    DisableProcess();
-    EmitSignal(SignalgoalReachedIndex());
 }
 
 void InterpolatorNG::Process(float dt) {
@@ -273,13 +237,7 @@ void InterpolatorNG::ProcessMetric(float dt) {
         step = -d;
     if (step == 0.0f)
         return;
-    if (m_smoothStop) {
-        if (m_Delta > std::fabs(d))
-            step = step * 0.5f;
-        else
-            step = (step + m_LastDelta * 30.0f) / 31.0f;
-        m_LastDelta = step;
-    }
+    step = SmoothStep(step, std::fabs(d));
     OnsetPosition(m_Position + RoundStep(step));
     if (Near(m_Position, m_Goal, frames * m_epsilon))
         GoalReached();

@@ -11,71 +11,49 @@
 
 #include "ZIvozo/Common/Core/GLBase.h"
 
-class ConstSwitchINT : public GLTarget {
-    GL_DECLARE_TARGET(ConstSwitchINT)
+// The members every constant switch and diverter has: the limits, of type Limit, and their
+// accessors. Each registered class adds its own "Else" and output signal indices.
+template <class Limit> class ConstRouter : public GLTarget {
 public:
     // The outputs; larger sizes are clamped at creation.
     static constexpr int maxOutputs = 32;
 
-    GL_SIGNAL_INDEX(Else)
-    GL_SIGNAL_ARRAY_INDEX(Signal)
-
-    void Setlimit_(int index, const long long& limit) { m_limits[index] = limit; }
-    const long long* Getlimit_(int index) const { return &m_limits[index]; }
+    void Setlimit_(int index, const Limit& limit) { m_limits[index] = limit; }
+    const Limit* Getlimit_(int index) const { return &m_limits[index]; }
     void Initialize() override {}
-    void Oninput(const long long& value);
 
-private:
-    long long m_limits[maxOutputs];
+protected:
+    Limit m_limits[maxOutputs];
 };
 
-class ConstSwitchFLOAT : public GLTarget {
+class ConstSwitchINT : public ConstRouter<long long> {
+    GL_DECLARE_TARGET(ConstSwitchINT)
+public:
+    GL_SIGNAL_INDEX(Else)
+    GL_SIGNAL_ARRAY_INDEX(Signal)
+    void Oninput(const long long& value);
+};
+
+class ConstSwitchFLOAT : public ConstRouter<float> {
     GL_DECLARE_TARGET(ConstSwitchFLOAT)
 public:
-    static constexpr int maxOutputs = 32;
-
     GL_SIGNAL_INDEX(Else)
     GL_SIGNAL_ARRAY_INDEX(Signal)
-
-    void Setlimit_(int index, const float& limit) { m_limits[index] = limit; }
-    const float* Getlimit_(int index) const { return &m_limits[index]; }
-    void Initialize() override {}
     void Oninput(const float& value);
-
-private:
-    float m_limits[maxOutputs];
 };
 
-class ConstDiverterVOID : public GLTarget {
+class ConstDiverterVOID : public ConstRouter<long long> {
     GL_DECLARE_TARGET(ConstDiverterVOID)
 public:
-    static constexpr int maxOutputs = 32;
-
     GL_SIGNAL_INDEX(Else)
     GL_SIGNAL_ARRAY_INDEX(Signal)
-
-    void Setlimit_(int index, const long long& limit) { m_limits[index] = limit; }
-    const long long* Getlimit_(int index) const { return &m_limits[index]; }
-    void Initialize() override {}
     void Oninput(const long long& value);
-
-private:
-    long long m_limits[maxOutputs];
 };
 
-class ConstDiverterINT : public GLTarget {
+class ConstDiverterINT : public ConstRouter<long long> {
     GL_DECLARE_TARGET(ConstDiverterINT)
 public:
-    static constexpr int maxOutputs = 32;
-
     GL_SIGNAL_INDEX(Else)
     GL_SIGNAL_ARRAY_INDEX(Signal)
-
-    void Setlimit_(int index, const long long& limit) { m_limits[index] = limit; }
-    const long long* Getlimit_(int index) const { return &m_limits[index]; }
-    void Initialize() override {}
     void Oninput(const long long& value);
-
-private:
-    long long m_limits[maxOutputs];
 };

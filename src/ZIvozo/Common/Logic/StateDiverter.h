@@ -12,22 +12,11 @@
 // 32 outputs "Signal1" ... "Signal32" (AddRoutingMembers does the three); and overrides of
 // CallSignalSignals and CallElseSignal that fire them.
 
-#include "ZIvozo/Common/Core/GLBase.h"
-#include "ZIvozo/Common/Logic/StateHolder.h"
+#include "ZIvozo/Common/Logic/StateRouter.h"
 
-class StateDiverterBase : public GLTarget {
+class StateDiverterBase : public StateRouter<32> {
     GL_DECLARE_TARGET(StateDiverterBase)
 public:
-    // The outputs a state diverter can have; larger sizes are clamped at creation.
-    static constexpr int maxOutputs = 32;
-
-    void SetStateHolder(StateHolder* const& holder) { m_StateHolder = holder; }
-    StateHolder* const* GetStateHolder() const { return &m_StateHolder; }
-    void Setlimit_(int index, const float& limit) { m_limits[index] = limit; }
-    const float* Getlimit_(int index) const { return &m_limits[index]; }
-
-    void Initialize() override {}
-
     // Fires the chosen output, or "Else", with data (the pointer to the input value, null
     // for void). Without a state holder nothing fires.
     void HandleInput(const void* data);
@@ -35,16 +24,6 @@ public:
     // Fire output index + 1 and "Else"; here nothing.
     virtual void CallSignalSignals(int index, const void* data);
     virtual void CallElseSignal(const void* data);
-
-protected:
-    // "input" of the type, then "Else" and the 32 outputs, storing their indices.
-    static void AddRoutingMembers(GLTargetDesc& desc, const char* type, const GLSetter& input, int& elseIndex,
-                                  int& signalsIndex);
-    // A void emission: a fresh 64-bit zero.
-    void EmitVoid(int signalIndex);
-
-    StateHolder* m_StateHolder = nullptr;
-    float m_limits[maxOutputs];
 };
 
 class StateDiverterVOID : public StateDiverterBase {

@@ -11,22 +11,11 @@
 // outputs "Signal1" ... "Signal16" (AddRoutingMembers does the three); and overrides of
 // CallSignal and CallElse that fire them.
 
-#include "ZIvozo/Common/Core/GLBase.h"
-#include "ZIvozo/Common/Logic/StateHolder.h"
+#include "ZIvozo/Common/Logic/StateRouter.h"
 
-class StateSwitchBase : public GLTarget {
+class StateSwitchBase : public StateRouter<16> {
     GL_DECLARE_TARGET(StateSwitchBase)
 public:
-    // The outputs a state switch can have; larger sizes are clamped at creation.
-    static constexpr int maxOutputs = 16;
-
-    void SetStateHolder(StateHolder* const& holder) { m_StateHolder = holder; }
-    StateHolder* const* GetStateHolder() const { return &m_StateHolder; }
-    void Setlimit_(int index, const float& limit) { m_limits[index] = limit; }
-    const float* Getlimit_(int index) const { return &m_limits[index]; }
-
-    void Initialize() override {}
-
     // Fires the chosen output, or "Else", with data (the pointer to the input value, null
     // for void). Without a state holder nothing fires.
     void HandleInput(const void* data);
@@ -34,16 +23,6 @@ public:
     // Fire output index + 1 and "Else"; here nothing.
     virtual void CallSignal(int index, const void* data);
     virtual void CallElse(const void* data);
-
-protected:
-    // "input" of the type, then "Else" and the 16 outputs, storing their indices.
-    static void AddRoutingMembers(GLTargetDesc& desc, const char* type, const GLSetter& input, int& elseIndex,
-                                  int& signalsIndex);
-    // A void emission: a fresh 64-bit zero.
-    void EmitVoid(int signalIndex);
-
-    StateHolder* m_StateHolder = nullptr;
-    float m_limits[maxOutputs];
 };
 
 class StateSwitchVOID : public StateSwitchBase {

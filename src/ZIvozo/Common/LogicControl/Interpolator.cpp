@@ -27,10 +27,11 @@ void Interpolator::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     const int saved = GLConstants::propertyFlagSerializable;
     desc.AddProperty<&Interpolator::SetPosition, &Interpolator::GetPosition>("Position", &p_Position, saved);
     desc.AddProperty<&Interpolator::SetGoal, &Interpolator::GetGoal>("Goal", &p_Goal, saved);
-    desc.AddProperty<&Interpolator::SetLastDelta, &Interpolator::GetLastDelta>("LastDelta", &p_LastDelta, saved);
+    desc.AddProperty<&Interpolator::SetLastDelta, &Interpolator::GetLastDelta>("LastDelta", &p_LastDelta,
+                                                                               saved);
     desc.AddProperty<&Interpolator::SetDelta, &Interpolator::GetDelta>("Delta", &p_Delta, saved);
-    desc.AddProperty<&Interpolator::SetskipHotSeat, &Interpolator::GetskipHotSeat>("skipHotSeat", &p_skipHotSeat,
-                                                                                    saved);
+    desc.AddProperty<&Interpolator::SetskipHotSeat, &Interpolator::GetskipHotSeat>("skipHotSeat",
+                                                                                   &p_skipHotSeat, saved);
     desc.AddProperty<&Interpolator::SetPositionVsHotseat_SmartWorkaround,
                      &Interpolator::GetPositionVsHotseat_SmartWorkaround>(
         "PositionVsHotseat_SmartWorkaround", &p_PositionVsHotseat_SmartWorkaround, saved);
@@ -40,7 +41,7 @@ void Interpolator::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.AddProperty<&Interpolator::SetstartingDeltaPerFrame, &Interpolator::GetstartingDeltaPerFrame>(
         "startingDeltaPerFrame", &p_startingDeltaPerFrame, saved);
     desc.AddProperty<&Interpolator::SetsmoothStop, &Interpolator::GetsmoothStop>("smoothStop", &p_smoothStop,
-                                                                                  saved);
+                                                                                 saved);
     desc.AddSlot<&Interpolator::OnsetPosition>("setPosition");
     desc.AddSlot<&Interpolator::OnsetGoal>("setGoal");
     desc.AddSlot<&Interpolator::OnsetMaxDeltaPerFrame>("setMaxDeltaPerFrame");

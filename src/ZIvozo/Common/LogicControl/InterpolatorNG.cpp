@@ -32,16 +32,18 @@ void InterpolatorNG::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.AddProperty<&C::SetLastDelta, &C::GetLastDelta>("LastDelta", &p_LastDelta, saved);
     desc.AddProperty<&C::SetDelta, &C::GetDelta>("Delta", &p_Delta, saved);
     desc.AddProperty<&C::SetMode, &C::GetMode>("Mode", &p_Mode, saved);
-    desc.AddProperty<&C::Setorig_range_min, &C::Getorig_range_min>("orig_range_min", &p_orig_range_min, saved);
-    desc.AddProperty<&C::Setorig_range_max, &C::Getorig_range_max>("orig_range_max", &p_orig_range_max, saved);
+    desc.AddProperty<&C::Setorig_range_min, &C::Getorig_range_min>("orig_range_min", &p_orig_range_min,
+                                                                   saved);
+    desc.AddProperty<&C::Setorig_range_max, &C::Getorig_range_max>("orig_range_max", &p_orig_range_max,
+                                                                   saved);
     desc.AddProperty<&C::SetskipHotSeat, &C::GetskipHotSeat>("skipHotSeat", &p_skipHotSeat, saved);
     desc.AddProperty<&C::SetPositionVsHotseat_SmartWorkaround, &C::GetPositionVsHotseat_SmartWorkaround>(
         "PositionVsHotseat_SmartWorkaround", &p_PositionVsHotseat_SmartWorkaround, saved);
-    desc.AddProperty<&C::SetstartingPosition, &C::GetstartingPosition>("startingPosition", &p_startingPosition,
-                                                                        saved);
+    desc.AddProperty<&C::SetstartingPosition, &C::GetstartingPosition>("startingPosition",
+                                                                       &p_startingPosition, saved);
     desc.AddProperty<&C::Setepsilon, &C::Getepsilon>("epsilon", &p_epsilon, saved);
-    desc.AddProperty<&C::SetstartingDeltaPerFrame, &C::GetstartingDeltaPerFrame>("startingDeltaPerFrame",
-                                                                                  &p_startingDeltaPerFrame, saved);
+    desc.AddProperty<&C::SetstartingDeltaPerFrame, &C::GetstartingDeltaPerFrame>(
+        "startingDeltaPerFrame", &p_startingDeltaPerFrame, saved);
     desc.AddProperty<&C::SetsmoothStop, &C::GetsmoothStop>("smoothStop", &p_smoothStop, saved);
     desc.AddProperty<&C::Setrange_min, &C::Getrange_min>("range_min", &p_range_min, saved);
     desc.AddProperty<&C::Setrange_max, &C::Getrange_max>("range_max", &p_range_max, saved);

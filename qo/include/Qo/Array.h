@@ -177,6 +177,58 @@ private:
     }
 };
 
+namespace detail {
+
+// Element by element with the element type's own ==.
+template <class T> bool equalElements(const T* a, const T* b, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!(a[i] == b[i]))
+            return false;
+    return true;
+}
+
+// Appends of the fence arrays, whose room is fixed: running out of it is a programming error.
+template <class T> T& fenceAdd(T* items, int& count, int capacity, const T& value, const char* full) {
+    if (count >= capacity)
+        fatal(full);
+    ObjectLifetimeManager<T>::construct(items + count, value);
+    return items[count++];
+}
+template <class T> T& fenceAdd(T* items, int& count, int capacity, const char* full) {
+    if (count >= capacity)
+        fatal(full);
+    ObjectLifetimeManager<T>::constructArray(items + count, 1);
+    return items[count++];
+}
+template <class T>
+int fenceAddArray(T* items, int& count, int capacity, const T* source, int n, const char* full) {
+    const int oldCount = count;
+    if (n < 0 || n > capacity - count)
+        fatal(full);
+    ObjectLifetimeManager<T>::constructArray(items + count, source, n);
+    count += n;
+    return oldCount;
+}
+
+// Index of an element equal to key in [lo, hi], -1 if none; lo is then the position that
+// keeps the order.
+template <class T, class K, class F>
+int binarySearchIn(const T* items, const K& key, int& lo, int hi, F& functor) {
+    while (lo <= hi) {
+        const int mid = (lo + hi) >> 1;
+        const int c = functor.compare(key, items[mid]);
+        if (c == 0)
+            return mid;
+        if (c < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return -1;
+}
+
+} // namespace detail
+
 // Exchanges two elements through a temporary copy.
 template <class T> void swap(T& a, T& b) {
     T temporary(a);
@@ -327,12 +379,7 @@ public:
     }
 
     bool operator==(const StaticArrayBase& other) const {
-        if (count != other.count)
-            return false;
-        for (int i = 0; i < count; ++i)
-            if (!(items[i] == other.items[i]))
-                return false;
-        return true;
+        return count == other.count && detail::equalElements(items, other.items, count);
     }
     bool operator!=(const StaticArrayBase& other) const { return !(*this == other); }
 
@@ -356,17 +403,7 @@ public:
 
     // Index of an element equal to key in [lo, hi] (any of several equal ones), -1 if none.
     template <class K, class F> int lazyBinarySearch(const K& key, int lo, int hi, F&& functor) const {
-        while (lo <= hi) {
-            const int mid = (lo + hi) >> 1;
-            const int c = functor.compare(key, items[mid]);
-            if (c == 0)
-                return mid;
-            if (c < 0)
-                hi = mid - 1;
-            else
-                lo = mid + 1;
-        }
-        return -1;
+        return detail::binarySearchIn(items, key, lo, hi, functor);
     }
     template <class K, class F> int lazyBinarySearch(const K& key, F&& functor) const {
         return lazyBinarySearch(key, 0, count - 1, functor);
@@ -411,17 +448,8 @@ public:
     // every element of [lo, hi] is smaller).
     template <class K, class F>
     int binarySearch_nearestGreaterOrEqual(const K& key, int lo, int hi, F&& functor) const {
-        while (lo <= hi) {
-            const int mid = (lo + hi) >> 1;
-            const int c = functor.compare(key, items[mid]);
-            if (c == 0)
-                return mid;
-            if (c < 0)
-                hi = mid - 1;
-            else
-                lo = mid + 1;
-        }
-        return lo;
+        const int found = detail::binarySearchIn(items, key, lo, hi, functor);
+        return found >= 0 ? found : lo;
     }
     template <class K, class F> int binarySearch_nearestGreaterOrEqual(const K& key, F&& functor) const {
         return binarySearch_nearestGreaterOrEqual(key, 0, count - 1, functor);
@@ -724,25 +752,10 @@ public:
         }
     }
 
-    T& add(const T& value) {
-        if (count >= capacity)
-            fatal("FenceArray is full");
-        LifetimeManager::construct(items + count, value);
-        return items[count++];
-    }
-    T& add() {
-        if (count >= capacity)
-            fatal("FenceArray is full");
-        LifetimeManager::constructArray(items + count, 1);
-        return items[count++];
-    }
+    T& add(const T& value) { return detail::fenceAdd(items, count, capacity, value, "FenceArray is full"); }
+    T& add() { return detail::fenceAdd(items, count, capacity, "FenceArray is full"); }
     int addArray(const T* source, int n) {
-        const int oldCount = count;
-        if (n < 0 || n > capacity - count)
-            fatal("FenceArray is full");
-        LifetimeManager::constructArray(items + count, source, n);
-        count += n;
-        return oldCount;
+        return detail::fenceAddArray(items, count, capacity, source, n, "FenceArray is full");
     }
 
     void free() {
@@ -779,12 +792,7 @@ public:
     const T* begin() const { return items; }
     const T* end() const { return items + N; }
 
-    bool operator==(const EmbeddedArray& other) const {
-        for (int i = 0; i < N; ++i)
-            if (!(items[i] == other.items[i]))
-                return false;
-        return true;
-    }
+    bool operator==(const EmbeddedArray& other) const { return detail::equalElements(items, other.items, N); }
     bool operator!=(const EmbeddedArray& other) const { return !(*this == other); }
 };
 
@@ -829,25 +837,10 @@ public:
     const T* begin() const { return items; }
     const T* end() const { return items + count; }
 
-    T& add(const T& value) {
-        if (count >= N)
-            fatal("EmbeddedFenceArray is full");
-        LifetimeManager::construct(items + count, value);
-        return items[count++];
-    }
-    T& add() {
-        if (count >= N)
-            fatal("EmbeddedFenceArray is full");
-        LifetimeManager::constructArray(items + count, 1);
-        return items[count++];
-    }
+    T& add(const T& value) { return detail::fenceAdd(items, count, N, value, "EmbeddedFenceArray is full"); }
+    T& add() { return detail::fenceAdd(items, count, N, "EmbeddedFenceArray is full"); }
     int addArray(const T* source, int n) {
-        const int oldCount = count;
-        if (n < 0 || n > N - count)
-            fatal("EmbeddedFenceArray is full");
-        LifetimeManager::constructArray(items + count, source, n);
-        count += n;
-        return oldCount;
+        return detail::fenceAddArray(items, count, N, source, n, "EmbeddedFenceArray is full");
     }
     void remove() {
         --count;
@@ -859,12 +852,7 @@ public:
     }
 
     bool operator==(const EmbeddedFenceArray& other) const {
-        if (count != other.count)
-            return false;
-        for (int i = 0; i < count; ++i)
-            if (!(items[i] == other.items[i]))
-                return false;
-        return true;
+        return count == other.count && detail::equalElements(items, other.items, count);
     }
 };
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ZIvozo/Common/Core/GLEngine.h"
+#include "GLBenchObjects.h"
 #include "ZIvozo/Common/LogicControl/Interpolator.h"
 #include "ZIvozo/Common/LogicControl/InterpolatorNG.h"
 
@@ -15,31 +15,14 @@ namespace {
 constexpr int objectCount = 200;
 constexpr float frame = 1.0f / 60.0f;
 
-class BenchEngine : public GLEngine {
-public:
-    BenchEngine() : GLEngine(1000, 20, 1) {}
-};
-
-template <class T> T* Make(GLEngine& engine, int i) {
-    const std::string id = "i" + std::to_string(i);
-    const GLStr key = engine.Allocate(id.c_str(), unsigned(id.size()));
-    GLTarget* object = T::Create(&engine, T::GetDescStatic(), 0, key, false);
-    engine.AddObject(object, key);
-    return static_cast<T*>(object);
-}
-
-void StartAll(GLEngine& engine) {
-    engine.PreInitialize();
-    engine.Initialize();
-    engine.PostInitialize();
-    engine.Reset();
-}
+using glbench::Make;
+using glbench::StartAll;
 
 void PlainInterpolators(benchmark::State& state) {
-    BenchEngine engine;
+    GLEngine engine(1000, 20, 1);
     Interpolator* objects[objectCount];
     for (int i = 0; i < objectCount; ++i) {
-        objects[i] = Make<Interpolator>(engine, i);
+        objects[i] = Make<Interpolator>(engine, "i" + std::to_string(i));
         objects[i]->SetstartingDeltaPerFrame(0.001f);
     }
     StartAll(engine);
@@ -53,10 +36,10 @@ BENCHMARK(PlainInterpolators);
 
 void GoalSeekingInterpolators(benchmark::State& state) {
     const bool circular = state.range(0) != 0;
-    BenchEngine engine;
+    GLEngine engine(1000, 20, 1);
     InterpolatorNG* objects[objectCount];
     for (int i = 0; i < objectCount; ++i) {
-        objects[i] = Make<InterpolatorNG>(engine, i);
+        objects[i] = Make<InterpolatorNG>(engine, "i" + std::to_string(i));
         objects[i]->SetMetric(MetricValueList::GetValue(circular ? 3 : 0));
         objects[i]->Setrange_max(circular ? 360.0f : 1.0e9f);
         objects[i]->SetstartingDeltaPerFrame(circular ? 0.0001f : 0.001f);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ZIvozo/Common/Core/GLEngine.h"
+#include "GLBenchObjects.h"
 #include "ZIvozo/Common/LogicControl/FarLink.h"
 #include "ZIvozo/Common/LogicControl/ReportBox.h"
 
@@ -30,12 +30,7 @@ void BenchSink::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 const GLTypeRegistrar benchTypes[] = {GL_TYPE_REGISTRAR(BenchSink)};
 GL_REGISTER_TYPES(benchTypes);
 
-template <class T> T* Make(GLEngine& engine, const std::string& id) {
-    GLStr key = engine.Allocate(id.c_str(), unsigned(id.size()));
-    GLTarget* object = T::Create(&engine, T::GetDescStatic(), 0, key, false);
-    engine.AddObject(object, key);
-    return static_cast<T*>(object);
-}
+using glbench::Make;
 
 } // namespace glcontrol_bench
 

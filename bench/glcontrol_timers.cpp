@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ZIvozo/Common/Core/GLEngine.h"
+#include "GLBenchObjects.h"
 #include "ZIvozo/Common/LogicControl/DelayedCall.h"
 #include "ZIvozo/Common/LogicControl/Timer.h"
 
@@ -15,31 +15,14 @@ namespace {
 constexpr int objectCount = 500;
 constexpr float frame = 1.0f / 60.0f;
 
-class BenchEngine : public GLEngine {
-public:
-    BenchEngine() : GLEngine(2000, 20, 1) {}
-};
-
-template <class T> T* Make(GLEngine& engine, int i) {
-    const std::string id = "t" + std::to_string(i);
-    const GLStr key = engine.Allocate(id.c_str(), unsigned(id.size()));
-    GLTarget* object = T::Create(&engine, T::GetDescStatic(), 0, key, false);
-    engine.AddObject(object, key);
-    return static_cast<T*>(object);
-}
-
-void StartAll(GLEngine& engine) {
-    engine.PreInitialize();
-    engine.Initialize();
-    engine.PostInitialize();
-    engine.Reset();
-}
+using glbench::Make;
+using glbench::StartAll;
 
 void WaitingTimers(benchmark::State& state) {
-    BenchEngine engine;
+    GLEngine engine(2000, 20, 1);
     Timer* timers[objectCount];
     for (int i = 0; i < objectCount; ++i)
-        timers[i] = Make<Timer>(engine, i);
+        timers[i] = Make<Timer>(engine, "t" + std::to_string(i));
     StartAll(engine);
     for (Timer* timer : timers)
         timer->OnsetAlarmDelta(1.0e30f);
@@ -50,10 +33,10 @@ void WaitingTimers(benchmark::State& state) {
 BENCHMARK(WaitingTimers);
 
 void QueuedDelayedCalls(benchmark::State& state) {
-    BenchEngine engine;
+    GLEngine engine(2000, 20, 1);
     DelayedCallINT* calls[objectCount];
     for (int i = 0; i < objectCount; ++i)
-        calls[i] = Make<DelayedCallINT>(engine, i);
+        calls[i] = Make<DelayedCallINT>(engine, "t" + std::to_string(i));
     StartAll(engine);
     for (auto _ : state) {
         for (int i = 0; i < objectCount; ++i)

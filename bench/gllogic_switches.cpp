@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ZIvozo/Common/Core/GLEngine.h"
+#include "GLBenchObjects.h"
 #include "ZIvozo/Common/Logic/ConstSwitch.h"
 #include "ZIvozo/Common/Logic/Numbers.h"
 #include "ZIvozo/Common/Logic/StateDiverter.h"
@@ -35,12 +35,7 @@ void SwitchBenchSink::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 const GLTypeRegistrar benchTypes[] = {GL_TYPE_REGISTRAR(SwitchBenchSink)};
 GL_REGISTER_TYPES(benchTypes);
 
-template <class T> T* Make(GLEngine& engine, const std::string& id, int size = 0) {
-    GLStr key = engine.Allocate(id.c_str(), unsigned(id.size()));
-    GLTarget* object = T::Create(&engine, T::GetDescStatic(), size, key, false);
-    engine.AddObject(object, key);
-    return static_cast<T*>(object);
-}
+using glbench::Make;
 
 // The router's "Signal1" into a sink; its input handler, bound.
 GLSetter Wire(GLEngine& engine, GLTarget* router) {

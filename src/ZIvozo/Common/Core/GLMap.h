@@ -65,19 +65,7 @@ public:
     // The position of an entry with the key, -1 when there is none.
     int Find(const K& key) {
         Sort();
-        int lo = 0;
-        int hi = m_Entries.count - 1;
-        while (lo <= hi) {
-            const int mid = lo + ((hi - lo) >> 1);
-            const int c = Compare::compare(key, m_Entries.items[mid].key);
-            if (c == 0)
-                return mid;
-            if (c < 0)
-                hi = mid - 1;
-            else
-                lo = mid + 1;
-        }
-        return -1;
+        return m_Entries.lazyBinarySearch(key, KeyFunctor());
     }
 
     // Same entries in the same stored order.
@@ -115,6 +103,10 @@ private:
                 std::memcpy(static_cast<void*>(&b), temporary, sizeof(Entry));
             }
         }
+    };
+
+    struct KeyFunctor {
+        static int compare(const K& key, const Entry& entry) { return Compare::compare(key, entry.key); }
     };
 
     Qo::DynamicArray<Entry> m_Entries;

@@ -18,6 +18,7 @@
 #include "Qo/Random.h"
 #include "ZIvozo/Common/Core/GLBase.h"
 #include "ZIvozo/Common/Core/GLUtils.h"
+#include "ZIvozo/Common/LogicControl/DelayedCall.h"
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SaveHarness.h"
 #include "glcore/support/SnippetLoader.h"
@@ -25,7 +26,14 @@
 
 namespace {
 
-using gltest::TestEngine;
+// The table host's frame: the queues, then the delayed calls.
+class TestEngine : public gltest::TestEngine {
+public:
+    TestEngine() {
+        endOfFrameHooks.push_back([](gltest::TestEngine& e, float) { DelayedCallBase::ProcessDelayedCalls(&e); });
+    }
+    ~TestEngine() override { DelayedCallBase::ResetDelayedCalls(this); }
+};
 
 const std::filesystem::path dataDir = std::filesystem::path(__FILE__).parent_path() / "data";
 constexpr float frame = 1.0f / 64.0f;
@@ -262,6 +270,8 @@ const std::vector<Action>& Script() {
         {80, "farSend", "Send", V(0.75f)},
         {90, "score", "add", V(4LL)},
         {100, "lanes", "setAllOn", V()},
+        {105, "gate", "select", V(1LL)},
+        {106, "gate", "select", V(9LL)},
         {110, "bonus", "Stop", V()},
         {120, "mode", "deactivate", V()},
         {121, "modeGate", "input", V()},
@@ -278,7 +288,7 @@ const std::vector<Action>& Script() {
 
 // Runs frames [from, to): the frame's slot calls, then its step; the probes' signals are
 // appended to the record as "frame object.slot=value".
-void RunFrames(TestEngine& engine, int from, int to, std::vector<std::string>& record) {
+void RunFrames(gltest::TestEngine& engine, int from, int to, std::vector<std::string>& record) {
     for (int f = from; f < to; ++f) {
         const size_t before = gltest::HarnessProbe::Log().size();
         for (const Action& a : Script())
@@ -358,7 +368,12 @@ protected:
 TEST_F(LogicAcceptance, TextAndBinaryFormsLoadTheSameRules) {
     auto text = FromText();
     auto binary = FromBinary();
-    ASSERT_EQ(text->GetObjectCount(), 98);
+    // The file's objects and the delayer's own timer.
+    const std::string script = RulesText();
+    int objects = 0;
+    for (size_t at = script.find(" = O("); at != std::string::npos; at = script.find(" = O(", at + 1))
+        ++objects;
+    ASSERT_EQ(text->GetObjectCount(), objects + 1);
     ASSERT_EQ(binary->GetObjectCount(), text->GetObjectCount());
     EXPECT_EQ(binary->GetConnectorCount(), text->GetConnectorCount());
     EXPECT_EQ(gltest::DumpEngine(*binary), gltest::DumpEngine(*text));

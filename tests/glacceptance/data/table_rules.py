@@ -38,6 +38,12 @@ def build(bd):
         "ReplicatorFLOAT",
         "MathINT",
         "HarnessProbe",
+        "Cast_INT_STRING",
+        "String",
+        "ConstINT",
+        "VariableTesterINT_VOID",
+        "DelayedCallINT",
+        "DiverterX4",
     ])
     bd = "Rules"
     mode = O(0, "mode", 0)
@@ -90,7 +96,6 @@ def build(bd):
     modeGate_notRunning = O(34, "modeGate_notRunning", 0)
     delayFan_Signal1 = O(34, "delayFan_Signal1", 0)
     tickFan_Signal1 = O(34, "tickFan_Signal1", 0)
-    hold_alarm = O(34, "hold_alarm", 0)
     scoreFan_Signal1 = O(34, "scoreFan_Signal1", 0)
     score_overflow = O(34, "score_overflow", 0)
     score_underflow = O(34, "score_underflow", 0)
@@ -137,6 +142,20 @@ def build(bd):
     farReceive_Receive = O(34, "farReceive_Receive", 0)
     double_output = O(34, "double_output", 0)
     double_divisionByZero = O(34, "double_divisionByZero", 0)
+    scoreText = O(35, "scoreText", 0)
+    scoreLabel = O(36, "scoreLabel", 0)
+    holdBonus = O(37, "holdBonus", 0)
+    scoreCheck = O(38, "scoreCheck", 0)
+    laterAward = O(39, "laterAward", 0)
+    gate = O(40, "gate", 0)
+    holdFan = O(31, "holdFan", 0)
+    scoreLabel_changed = O(34, "scoreLabel_changed", 0)
+    holdFan_Signal1 = O(34, "holdFan_Signal1", 0)
+    scoreCheck_over = O(34, "scoreCheck_over", 0)
+    scoreCheck_under = O(34, "scoreCheck_under", 0)
+    laterAward_delayedCall = O(34, "laterAward_delayedCall", 0)
+    gate_Value_1 = O(34, "gate_Value_1", 0)
+    gate_Else = O(34, "gate_Else", 0)
     mode.priority = 1
     delay.Owner = mode
     delay.timeout = 1.5
@@ -180,6 +199,10 @@ def build(bd):
     lanes.skipHotseat = True
     route.SkipHotseat = True
     flipper.PositionVsHotseat_SmartWorkaround = False
+    holdBonus.Const = 2
+    scoreCheck.Number = score
+    scoreCheck.limit = 8
+    laterAward.maxOncePerFrame = True
     mode.connect("started", mode_started, "void")
     mode.connect("Paused", mode_Paused, "void")
     mode.connect("continued", mode_continued, "void")
@@ -192,7 +215,6 @@ def build(bd):
     tick.connect("alarm", tickFan, "input")
     tickFan.connect("Signal1", tickFan_Signal1, "void")
     tickFan.connect("Signal2", modeGate, "input")
-    hold.connect("alarm", hold_alarm, "void")
     score.connect("changed", scoreFan, "input")
     scoreFan.connect("Signal1", scoreFan_Signal1, "Qo::s64")
     scoreFan.connect("Signal2", atFive, "test")
@@ -262,4 +284,18 @@ def build(bd):
     farReceive.connect("Receive", farReceive_Receive, "float")
     double.connect("output", double_output, "Qo::s64")
     double.connect("divisionByZero", double_divisionByZero, "void")
+    hold.connect("alarm", holdFan, "input")
+    holdFan.connect("Signal1", holdFan_Signal1, "void")
+    holdFan.connect("Signal2", holdBonus, "get")
+    holdBonus.connect("number", score, "add")
+    scoreFan.connect("Signal5", scoreText, "cast")
+    scoreText.connect("signal", scoreLabel, "set")
+    scoreLabel.connect("changed", scoreLabel_changed, "GLUcs2")
+    tickFan.connect("Signal3", scoreCheck, "test")
+    scoreCheck.connect("over", scoreCheck_over, "void")
+    scoreCheck.connect("under", scoreCheck_under, "void")
+    cursorFan.connect("Signal3", laterAward, "call")
+    laterAward.connect("delayedCall", laterAward_delayedCall, "Qo::s64")
+    gate.connect("Value_1", gate_Value_1, "void")
+    gate.connect("Else", gate_Else, "void")
     return bd

@@ -174,16 +174,16 @@ void InterpolatorNG::SlotHandlercountDown() {
 
 void InterpolatorNG::OnsetMin(const float& value) {
     m_range_min = value;
-    Metric* metric = m_MetricInstance.Get();
-    if (metric)
-        metric->Init(m_range_min, m_range_max);
-    OnsetPosition(m_Position);
-    m_Goal = Normalize(m_Goal);
-    Check();
+    RangeChanged();
 }
 
 void InterpolatorNG::OnsetMax(const float& value) {
     m_range_max = value;
+    RangeChanged();
+}
+
+// The position (announced when it moves) and the goal are brought into the new range.
+void InterpolatorNG::RangeChanged() {
     Metric* metric = m_MetricInstance.Get();
     if (metric)
         metric->Init(m_range_min, m_range_max);

@@ -64,6 +64,8 @@ public:
 private:
     // A new instance of the chosen rule over the current range, replacing the old one.
     void MakeMetricInstance();
+    // After setMin or setMax.
+    void RangeChanged();
     // Through the instance; without one the value is taken as it is.
     float Normalize(float x);
     float Distance(float a, float b);

@@ -246,7 +246,11 @@ const std::vector<Action>& Script() {
         {14, "jackpot", "input", V(7LL)},
         {15, "jackpot", "input", V(8LL)},
         {16, "lanes", "setOn", V(5LL)},
+        {17, "chooser", "setDifferentRandom", V()},
+        {18, "chooser", "setDifferentRandom", V()},
+        {19, "rewards", "get", V()},
         {20, "hold", "pause", V()},
+        {21, "levelLimits", "get", V()},
         {30, "score", "add", V(2LL)},
         {35, "tick", "setAlarmDelta", V(1.0f)},
         {38, "modeGate", "input", V()},
@@ -265,7 +269,13 @@ const std::vector<Action>& Script() {
         {52, "jackpot", "input", V(11LL)},
         {55, "laneLight", "setDifferentRandom", V()},
         {56, "laneLight", "setPrev", V()},
+        {57, "chooser", "setDifferentRandom", V()},
+        {58, "chooser", "setDifferentRandom", V()},
+        {59, "rewards", "set", V(77LL)},
         {60, "hold", "cont", V()},
+        {61, "rewards", "setPointer", V(7LL)},
+        {62, "rewards", "get", V()},
+        {63, "rewards", "get", V()},
         {70, "multiball", "Stop", V()},
         {80, "farSend", "Send", V(0.75f)},
         {90, "score", "add", V(4LL)},
@@ -301,6 +311,14 @@ void RunFrames(gltest::TestEngine& engine, int from, int to, std::vector<std::st
     }
 }
 
+// The record as one text, so that a mismatch shows as a diff of lines.
+std::string Join(const std::vector<std::string>& record) {
+    std::string text;
+    for (const std::string& line : record)
+        text += line + "\n";
+    return text;
+}
+
 std::vector<std::string> ReadRecord() {
     std::vector<std::string> lines;
     std::istringstream in(ReadFile(dataDir / "table_rules_signals.txt"));
@@ -319,7 +337,7 @@ void CheckRecord(const std::vector<std::string>& record) {
             out << line << "\n";
         return;
     }
-    EXPECT_EQ(record, ReadRecord());
+    EXPECT_EQ(Join(record), Join(ReadRecord()));
 }
 
 
@@ -355,7 +373,7 @@ std::vector<unsigned> HashWords(GLEngine& engine) {
 const std::vector<std::string> busyAtSave = {
     "award",  "awardLeft", "awardRight", "speed", "speedCaller", "label",   "labelCaller", "flag",
     "flagCaller", "ping", "pingCaller", "tick",  "hold",        "delay._Timer", "flipper", "cursor",
-    "jackpot", "tasks",   "score",      "lanes", "lanePointer", "route"};
+    "jackpot", "tasks",   "score",      "lanes", "lanePointer", "route", "rewards", "recent", "levelLimits"};
 
 class LogicAcceptance : public ::testing::Test {
 protected:
@@ -392,7 +410,7 @@ TEST_F(LogicAcceptance, TheScriptedRunGivesTheCheckedInRecordFromBothForms) {
         auto engine = FromBinary();
         RunFrames(*engine, 0, lastFrame, fromBinary);
     }
-    EXPECT_EQ(fromBinary, fromText);
+    EXPECT_EQ(Join(fromBinary), Join(fromText));
     CheckRecord(fromText);
 }
 
@@ -408,12 +426,15 @@ TEST_F(LogicAcceptance, ASaveMidRunLoadsBackAndTheRunGoesOnAsIfNeverSaved) {
         std::vector<std::string> head;
         auto engine = FromText();
         RunFrames(*engine, 0, saveFrame + 1, head);
+        // Every save and load draws its pass id from the process-wide generator, which the
+        // weighted choice draws from as well; neither generator is part of the record. The
+        // host keeps them: both are taken here and handed on to the run after the load.
+        const Qo::GoodRandom engineRandom = engine->GetRandom();
+        const Qo::GoodRandom processRandom = Qo::goodRandom;
         gltest::SaveEngine(*engine, byteOrder);
         const auto before = Dumps(*engine);
         for (const std::string& id : busyAtSave)
             EXPECT_NE(before.at(id), untouched.at(id)) << id << " is still at its defaults";
-        const Qo::GoodRandom engineRandom = engine->GetRandom();
-        const Qo::GoodRandom processRandom = Qo::goodRandom;
         const auto bytes = gltest::SaveEngine(*engine, byteOrder);
         // After the save: timers show what they saved.
         const std::string dump = gltest::DumpEngine(*engine);
@@ -426,8 +447,7 @@ TEST_F(LogicAcceptance, ASaveMidRunLoadsBackAndTheRunGoesOnAsIfNeverSaved) {
         EXPECT_EQ(gltest::SaveEngine(*engine, byteOrder), bytes);
         EXPECT_EQ(HashWords(*engine), hash);
 
-        // Save, Load into a fresh engine (from the binary form). The generators are the
-        // host's, not part of the record: the fresh engine continues them.
+        // Save, Load into a fresh engine (from the binary form).
         auto fresh = FromBinary();
         ASSERT_TRUE(gltest::LoadEngine(*fresh, bytes, true, byteOrder));
         EXPECT_EQ(gltest::DumpEngine(*fresh), dump);
@@ -438,13 +458,13 @@ TEST_F(LogicAcceptance, ASaveMidRunLoadsBackAndTheRunGoesOnAsIfNeverSaved) {
         engine->GetRandom() = engineRandom;
         Qo::goodRandom = processRandom;
         RunFrames(*engine, saveFrame + 1, lastFrame, reloaded);
-        EXPECT_EQ(reloaded, From(reference, saveFrame + 1));
+        EXPECT_EQ(Join(reloaded), Join(From(reference, saveFrame + 1)));
 
         std::vector<std::string> continued;
         fresh->GetRandom() = engineRandom;
         Qo::goodRandom = processRandom;
         RunFrames(*fresh, saveFrame + 1, lastFrame, continued);
-        EXPECT_EQ(continued, From(reference, saveFrame + 1));
+        EXPECT_EQ(Join(continued), Join(From(reference, saveFrame + 1)));
     }
 }
 

@@ -44,6 +44,10 @@ def build(bd):
         "VariableTesterINT_VOID",
         "DelayedCallINT",
         "DiverterX4",
+        "ArrayINTX8",
+        "ArrayFLOATX8",
+        "WeightedChoice",
+        "SetupArrayFromSwitchForLooter",
     ])
     bd = "Rules"
     mode = O(0, "mode", 0)
@@ -156,6 +160,19 @@ def build(bd):
     laterAward_delayedCall = O(34, "laterAward_delayedCall", 0)
     gate_Value_1 = O(34, "gate_Value_1", 0)
     gate_Else = O(34, "gate_Else", 0)
+    rewards = O(41, "rewards", 0)
+    weights = O(42, "weights", 0)
+    recent = O(41, "recent", 0)
+    chooser = O(43, "chooser", 0)
+    levelLimits = O(42, "levelLimits", 0)
+    levelCopy = O(44, "levelCopy", 0)
+    chooserFan = O(30, "chooserFan", 0)
+    rewards_item = O(34, "rewards_item", 0)
+    rewards_noItem = O(34, "rewards_noItem", 0)
+    rewards_overflow = O(34, "rewards_overflow", 0)
+    chooser_option = O(34, "chooser_option", 0)
+    chooser_noOtherOption = O(34, "chooser_noOtherOption", 0)
+    levelLimits_item = O(34, "levelLimits_item", 0)
     mode.priority = 1
     delay.Owner = mode
     delay.timeout = 1.5
@@ -203,6 +220,19 @@ def build(bd):
     scoreCheck.Number = score
     scoreCheck.limit = 8
     laterAward.maxOncePerFrame = True
+    rewards.Item0 = 10
+    rewards.Item1 = 20
+    rewards.Item2 = 50
+    rewards.Item3 = 100
+    weights.Item0 = 4.0
+    weights.Item1 = 2.0
+    weights.Item2 = 1.0
+    weights.Item3 = 0.5
+    chooser.field = weights
+    chooser.memory = recent
+    chooser.memoryLength = 2
+    levelCopy.switch = level
+    levelCopy.array = levelLimits
     mode.connect("started", mode_started, "void")
     mode.connect("Paused", mode_Paused, "void")
     mode.connect("continued", mode_continued, "void")
@@ -298,4 +328,12 @@ def build(bd):
     laterAward.connect("delayedCall", laterAward_delayedCall, "Qo::s64")
     gate.connect("Value_1", gate_Value_1, "void")
     gate.connect("Else", gate_Else, "void")
+    chooser.connect("option", chooserFan, "input")
+    chooserFan.connect("Signal1", chooser_option, "Qo::s64")
+    chooserFan.connect("Signal2", rewards, "idx")
+    chooser.connect("noOtherOption", chooser_noOtherOption, "void")
+    rewards.connect("item", rewards_item, "Qo::s64")
+    rewards.connect("noItem", rewards_noItem, "void")
+    rewards.connect("overflow", rewards_overflow, "void")
+    levelLimits.connect("item", levelLimits_item, "float")
     return bd

@@ -9,7 +9,7 @@
 
 #include "ZIvozo/Common/Logic/StateDiverter.h"
 #include "gllogic/RoutingRig.h"
-#include "support/CountingNew.h"
+#include "gllogic/StateRouterChecks.h"
 
 namespace routingtest {
 
@@ -124,66 +124,15 @@ TEST_F(StateDiverterTest, StateEqualToALimitSelectsItsOutputElseElse) {
 }
 
 TEST_F(StateDiverterTest, ChosenOutputThatIsNotConnectedSwallowsTheInput) {
-    gltest::TestEngine engine;
-    gltest::Snippet snippet({"StateDiverterINTX2", "FloatNumber", "HarnessProbe"});
-    snippet.Object("holder", "FloatNumber").Property("holder", "Number", "4");
-    snippet.Object("r", "StateDiverterINTX2").Property("r", "StateHolder", "holder");
-    snippet.Property("r", "limit_1", "4").Property("r", "limit_2", "4");
-    snippet.Object("low", "HarnessProbe").Object("else", "HarnessProbe");
-    snippet.Connect("r", "Signal1", "low", "Qo::s64").Connect("r", "Else", "else", "Qo::s64");
-    gltest::LoadSnippet(engine, snippet);
-    Slot(gltest::FindKey(engine, "r"), "input", 7ll);
-    EXPECT_EQ(Events(), Lines());
+    gltest::ExpectUnconnectedChoiceSwallowsTheInput("StateDiverterINTX2", "4", "4", "4");
 }
 
 TEST_F(StateDiverterTest, TypedMembersPassTheReceivedValueAndVoidPassesAZero) {
-    const RouterProperties limits = {{"limit_1", "3"}};
     for (const float state : {3.0f, 4.0f}) {
         const std::string output = state == 3.0f ? "Signal1" : "Else";
         SCOPED_TRACE(output);
-        {
-            ClearEvents();
-            gltest::TestEngine engine;
-            GLTarget* router = LoadRouter(engine, "StateDiverterINTX1", limits, true);
-            Holder(engine)->SetNumber(state);
-            const long long n = -42;
-            Slot(router, "input", n);
-            ASSERT_EQ(Events(), Lines({output + " -42"}));
-            EXPECT_EQ(gltest::HarnessProbe::Log()[0].pointer, &n);
-        }
-        {
-            ClearEvents();
-            gltest::TestEngine engine;
-            GLTarget* router = LoadRouter(engine, "StateDiverterFLOATX1", limits, true);
-            Holder(engine)->SetNumber(state);
-            const float f = kNaN;
-            Slot(router, "input", f);
-            ASSERT_EQ(Events(), Lines({output + " nan"}));
-            EXPECT_EQ(gltest::HarnessProbe::Log()[0].pointer, &f);
-        }
-        {
-            ClearEvents();
-            gltest::TestEngine engine;
-            GLTarget* router = LoadRouter(engine, "StateDiverterSTRINGX1", limits, true);
-            Holder(engine)->SetNumber(state);
-            GLUcs2 s;
-            s.Set("ramp");
-            Slot(router, "input", s);
-            ASSERT_EQ(Events(), Lines({output + " ramp"}));
-            EXPECT_EQ(gltest::HarnessProbe::Log()[0].pointer, &s);
-            s.Clear();
-        }
-        {
-            ClearEvents();
-            gltest::TestEngine engine;
-            GLTarget* router = LoadRouter(engine, "StateDiverterVOIDX1", limits, true);
-            Holder(engine)->SetNumber(state);
-            const long long ignored = 99;
-            Slot(router, "input", ignored);
-            ASSERT_EQ(Events(), Lines({output}));
-            EXPECT_NE(gltest::HarnessProbe::Log()[0].pointer, &ignored);
-            EXPECT_EQ(gltest::HarnessProbe::Log()[0].value, "0");
-        }
+        gltest::ExpectStateMembersPassTheInput("StateDiverter", {{"limit_1", "3"}}, state, output,
+                                               {-42, kNaN, "nan", "ramp"});
     }
 }
 
@@ -209,22 +158,8 @@ TEST_F(StateDiverterTest, WithoutAStateHolderNothingFires) {
 }
 
 TEST_F(StateDiverterTest, NothingIsSavedAndSizesAreClampedToThirtyTwo) {
-    for (const unsigned version : {8u, 38u}) {
-        gltest::TestEngine engine;
-        GLTarget* router =
-            LoadRouter(engine, "StateDiverterFLOATX3", {{"limit_1", "0"}, {"limit_3", "2"}}, true);
-        EXPECT_EQ(gltest::SavedRecord(router, version), "") << version;
-        ASSERT_TRUE(gltest::SaveAndLoad(engine, version));
-        EXPECT_EQ(*static_cast<StateDiverterBase*>(router)->Getlimit_(2), 2.0f);
-        EXPECT_EQ(*static_cast<StateDiverterBase*>(router)->GetStateHolder(), Holder(engine));
-    }
-    gltest::TestEngine engine;
-    GLTarget* router = LoadRouter(engine, "StateDiverterINTX40", {{"limit_32", "1"}}, true);
-    EXPECT_EQ(router->size, 32);
-    Holder(engine)->SetNumber(1.0f);
-    ClearEvents();
-    Slot(router, "input", 3ll);
-    EXPECT_EQ(Events(), Lines({"Signal32 3"}));
+    gltest::ExpectNothingSavedAndSizesClamped<StateDiverterBase>("StateDiverterFLOATX3",
+                                                                 "StateDiverterINTX40", 32, "1");
 }
 
 TEST_F(StateDiverterTest, BaseFiresNothingAndSubclassesRouteThroughTheirOverrides) {
@@ -264,23 +199,7 @@ TEST_F(StateDiverterTest, BaseFiresNothingAndSubclassesRouteThroughTheirOverride
 }
 
 TEST_F(StateDiverterTest, RoutingAllocatesNothing) {
-    gltest::TestEngine engine;
-    auto* holder = engine.Make<FloatNumber>("holder");
-    holder->SetNumber(1.0f);
-    auto* first = engine.Make<StateDiverterINT>("a", "", 32);
-    auto* second = engine.Make<StateDiverterINT>("b", "", 32);
-    for (auto* s : {first, second}) {
-        s->SetStateHolder(holder);
-        for (int k = 1; k < 32; ++k)
-            s->Setlimit_(k, 100.0f);
-        s->Setlimit_(0, 1.0f);
-    }
-    ASSERT_TRUE(GLTarget::Connect(first, GLStr::Ref("Signal1"), second, GLStr::Ref("input"), 0));
-    const GLSetter input = first->GetSlot(first->FindSlot("input")).handler;
-    const long long value = 5;
-    qotest::AllocationCounter counter;
-    input.Call(&value);
-    EXPECT_EQ(counter.allocations(), 0);
+    gltest::ExpectRoutingAllocatesNothing<StateDiverterINT>(32, 1.0f);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 
 #include "ZIvozo/Common/Logic/StateSwitch.h"
 #include "gllogic/RoutingRig.h"
-#include "support/CountingNew.h"
+#include "gllogic/StateRouterChecks.h"
 
 namespace routingtest {
 
@@ -151,66 +151,15 @@ TEST_F(StateSwitchTest, EachInputReadsTheStateOfItsOwnMoment) {
 }
 
 TEST_F(StateSwitchTest, ChosenOutputThatIsNotConnectedSwallowsTheInput) {
-    gltest::TestEngine engine;
-    gltest::Snippet snippet({"StateSwitchINTX2", "FloatNumber", "HarnessProbe"});
-    snippet.Object("holder", "FloatNumber").Property("holder", "Number", "5");
-    snippet.Object("r", "StateSwitchINTX2").Property("r", "StateHolder", "holder");
-    snippet.Property("r", "limit_1", "0").Property("r", "limit_2", "1");
-    snippet.Object("low", "HarnessProbe").Object("else", "HarnessProbe");
-    snippet.Connect("r", "Signal1", "low", "Qo::s64").Connect("r", "Else", "else", "Qo::s64");
-    gltest::LoadSnippet(engine, snippet);
-    Slot(gltest::FindKey(engine, "r"), "input", 7ll);
-    EXPECT_EQ(Events(), Lines());
+    gltest::ExpectUnconnectedChoiceSwallowsTheInput("StateSwitchINTX2", "5", "0", "1");
 }
 
 TEST_F(StateSwitchTest, TypedMembersPassTheReceivedValueAndVoidPassesAZero) {
-    const RouterProperties limits = {{"limit_1", "0"}};
     for (const float state : {1.0f, -1.0f}) {
         const std::string output = state > 0 ? "Signal1" : "Else";
         SCOPED_TRACE(output);
-        {
-            ClearEvents();
-            gltest::TestEngine engine;
-            GLTarget* router = LoadRouter(engine, "StateSwitchINTX1", limits, true);
-            Holder(engine)->SetNumber(state);
-            const long long n = 42;
-            Slot(router, "input", n);
-            ASSERT_EQ(Events(), Lines({output + " 42"}));
-            EXPECT_EQ(gltest::HarnessProbe::Log()[0].pointer, &n);
-        }
-        {
-            ClearEvents();
-            gltest::TestEngine engine;
-            GLTarget* router = LoadRouter(engine, "StateSwitchFLOATX1", limits, true);
-            Holder(engine)->SetNumber(state);
-            const float f = 0.25f;
-            Slot(router, "input", f);
-            ASSERT_EQ(Events(), Lines({output + " 0.25"}));
-            EXPECT_EQ(gltest::HarnessProbe::Log()[0].pointer, &f);
-        }
-        {
-            ClearEvents();
-            gltest::TestEngine engine;
-            GLTarget* router = LoadRouter(engine, "StateSwitchSTRINGX1", limits, true);
-            Holder(engine)->SetNumber(state);
-            GLUcs2 s;
-            s.Set("lane");
-            Slot(router, "input", s);
-            ASSERT_EQ(Events(), Lines({output + " lane"}));
-            EXPECT_EQ(gltest::HarnessProbe::Log()[0].pointer, &s);
-            s.Clear();
-        }
-        {
-            ClearEvents();
-            gltest::TestEngine engine;
-            GLTarget* router = LoadRouter(engine, "StateSwitchVOIDX1", limits, true);
-            Holder(engine)->SetNumber(state);
-            const long long ignored = 99;
-            Slot(router, "input", ignored);
-            ASSERT_EQ(Events(), Lines({output}));
-            EXPECT_NE(gltest::HarnessProbe::Log()[0].pointer, &ignored);
-            EXPECT_EQ(gltest::HarnessProbe::Log()[0].value, "0");
-        }
+        gltest::ExpectStateMembersPassTheInput("StateSwitch", {{"limit_1", "0"}}, state, output,
+                                               {42, 0.25f, "0.25", "lane"});
     }
 }
 
@@ -236,22 +185,8 @@ TEST_F(StateSwitchTest, WithoutAStateHolderNothingFires) {
 }
 
 TEST_F(StateSwitchTest, NothingIsSavedAndSizesAreClampedToSixteen) {
-    for (const unsigned version : {8u, 38u}) {
-        gltest::TestEngine engine;
-        GLTarget* router =
-            LoadRouter(engine, "StateSwitchSTRINGX3", {{"limit_1", "0"}, {"limit_3", "2"}}, true);
-        EXPECT_EQ(gltest::SavedRecord(router, version), "") << version;
-        ASSERT_TRUE(gltest::SaveAndLoad(engine, version));
-        EXPECT_EQ(*static_cast<StateSwitchBase*>(router)->Getlimit_(2), 2.0f);
-        EXPECT_EQ(*static_cast<StateSwitchBase*>(router)->GetStateHolder(), Holder(engine));
-    }
-    gltest::TestEngine engine;
-    GLTarget* router = LoadRouter(engine, "StateSwitchINTX20", {{"limit_16", "0"}}, true);
-    EXPECT_EQ(router->size, 16);
-    Holder(engine)->SetNumber(1.0f);
-    ClearEvents();
-    Slot(router, "input", 3ll);
-    EXPECT_EQ(Events(), Lines({"Signal16 3"}));
+    gltest::ExpectNothingSavedAndSizesClamped<StateSwitchBase>("StateSwitchSTRINGX3", "StateSwitchINTX20", 16,
+                                                               "0");
 }
 
 TEST_F(StateSwitchTest, BaseFiresNothingAndSubclassesRouteThroughTheirOverrides) {
@@ -291,23 +226,7 @@ TEST_F(StateSwitchTest, BaseFiresNothingAndSubclassesRouteThroughTheirOverrides)
 }
 
 TEST_F(StateSwitchTest, RoutingAllocatesNothing) {
-    gltest::TestEngine engine;
-    auto* holder = engine.Make<FloatNumber>("holder");
-    holder->SetNumber(1.0f);
-    auto* first = engine.Make<StateSwitchINT>("a", "", 16);
-    auto* second = engine.Make<StateSwitchINT>("b", "", 16);
-    for (auto* s : {first, second}) {
-        s->SetStateHolder(holder);
-        for (int k = 1; k < 16; ++k)
-            s->Setlimit_(k, 100.0f);
-        s->Setlimit_(0, 0.0f);
-    }
-    ASSERT_TRUE(GLTarget::Connect(first, GLStr::Ref("Signal1"), second, GLStr::Ref("input"), 0));
-    const GLSetter input = first->GetSlot(first->FindSlot("input")).handler;
-    const long long value = 5;
-    qotest::AllocationCounter counter;
-    input.Call(&value);
-    EXPECT_EQ(counter.allocations(), 0);
+    gltest::ExpectRoutingAllocatesNothing<StateSwitchINT>(16, 0.0f);
 }
 
 } // namespace

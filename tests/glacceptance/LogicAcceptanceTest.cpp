@@ -329,9 +329,14 @@ std::vector<std::string> ReadRecord() {
     return lines;
 }
 
-// QO_WRITE_SIGNAL_RECORD=1 writes the record afresh (explain the change in the commit).
+// QO_WRITE_ACCEPTANCE_RECORDS=1 writes the signal record and the saves afresh (explain
+// the change in the commit).
+bool Rewriting() {
+    return std::getenv("QO_WRITE_ACCEPTANCE_RECORDS") != nullptr;
+}
+
 void CheckRecord(const std::vector<std::string>& record) {
-    if (std::getenv("QO_WRITE_SIGNAL_RECORD")) {
+    if (Rewriting()) {
         std::ofstream out(dataDir / "table_rules_signals.txt", std::ios::binary | std::ios::trunc);
         for (const std::string& line : record)
             out << line << "\n";
@@ -514,23 +519,54 @@ TEST_F(LogicAcceptance, TruncatedOrFlippedSavesNeverBreakTheEngine) {
     RunFrames(*engine, 0, saveFrame + 1, record);
     const auto bytes = gltest::SaveEngine(*engine);
     auto target = FromText();
+    // Whatever was loaded, the rules go on: frames, and the slots that work on loaded state.
     auto afterwards = [&] {
+        for (const Action& a : Script())
+            if (a.frame > saveFrame && a.frame < saveFrame + 30)
+                CallSlot(*target, a.key, a.slot, a.value);
         for (int i = 0; i < 3; ++i)
             gltest::StepFrame(*target, frame);
+        gltest::HarnessProbe::Log().clear();
     };
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         const std::vector<unsigned char> truncated(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
         EXPECT_FALSE(gltest::LoadEngine(*target, truncated)) << "cut at " << cut;
         afterwards();
     }
-    for (size_t at = 0; at < bytes.size(); ++at) {
-        std::vector<unsigned char> flipped = bytes;
-        flipped[at] ^= 0xFF;
-        gltest::LoadEngine(*target, flipped);
-        afterwards();
+    for (const unsigned char mask : {0xFF, 0x01, 0x80}) {
+        for (size_t at = 0; at < bytes.size(); ++at) {
+            std::vector<unsigned char> flipped = bytes;
+            flipped[at] ^= mask;
+            gltest::LoadEngine(*target, flipped);
+            afterwards();
+        }
     }
     // And a good save still loads afterwards.
     target->Reset();
     ASSERT_TRUE(gltest::LoadEngine(*target, bytes));
     EXPECT_EQ(gltest::DumpEngine(*target), gltest::DumpEngine(*engine));
+}
+
+// The saves at the save frame, in both byte orders, are kept beside the logic file: they pin
+// the save layout of the rules, and the seed corpus of the engine-load fuzz target takes them.
+TEST_F(LogicAcceptance, TheSavesMidRunMatchTheKeptSaves) {
+    std::vector<std::vector<unsigned char>> saves;
+    for (const unsigned byteOrder : {0u, 2u}) {
+        SCOPED_TRACE("byte order " + std::to_string(byteOrder));
+        auto engine = FromText();
+        std::vector<std::string> record;
+        RunFrames(*engine, 0, saveFrame + 1, record);
+        const auto bytes = gltest::SaveEngine(*engine, byteOrder);
+        const auto path = dataDir / ("table_rules_save_order" + std::to_string(byteOrder) + ".bin");
+        if (Rewriting()) {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        } else {
+            const std::string kept = ReadFile(path);
+            EXPECT_EQ(std::vector<unsigned char>(kept.begin(), kept.end()), bytes);
+        }
+        saves.push_back(bytes);
+    }
+    EXPECT_EQ(saves[0].size(), saves[1].size());
+    EXPECT_NE(saves[0], saves[1]);
 }

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "ZIvozo/Common/LogicControl/InterpolatorNG.h"
-#include "glcore/support/DescriptorVocabulary.h"
-#include "glcore/support/LogicHarness.h"
+#include "glcontrol/InterpolatorProbes.h"
 #include "glcore/support/SaveHarness.h"
 #include "glcore/support/SnippetLoader.h"
 
@@ -59,29 +58,18 @@ struct Rig {
         ng->Setrange_max(hi);
         ng->SetstartingPosition(start);
         ng->SetstartingDeltaPerFrame(delta);
-        engine.PreInitialize();
-        engine.Initialize();
-        engine.PostInitialize();
-        engine.Reset();
+        gltest::StartPhases(engine);
         Clear();
     }
 
-    Lines Events() const {
-        Lines out;
-        for (const gltest::ProbeEntry& e : HarnessProbe::Log())
-            out.push_back(e.object == "pos" ? e.value : e.object);
-        return out;
-    }
+    Lines Events() const { return gltest::PositionEvents(); }
     void Clear() {
         HarnessProbe::Log().clear();
         values.clear();
     }
     void Step(float dt = frame) { gltest::StepFrame(engine, dt); }
-    void Fire(const char* slot, float value) { ng->GetSlot(ng->FindSlot(Qo::PureString(slot))).handler.Call(&value); }
-    void Fire(const char* slot) {
-        long long zero = 0;
-        ng->GetSlot(ng->FindSlot(Qo::PureString(slot))).handler.Call(&zero);
-    }
+    void Fire(const char* slot, float value) { gltest::FireSlot(ng, slot, value); }
+    void Fire(const char* slot) { gltest::FireSlot(ng, slot, 0ll); }
     // Frames until the object leaves its queue (at most limit).
     int RunToArrival(int limit = 1000) {
         int frames = 0;
@@ -119,10 +107,11 @@ TEST(InterpolatorNG, DescriptorPinsTheLogicFileVocabulary) {
                          {"range_min", "float", 2},
                          {"range_max", "float", 2},
                          {"Metric", "Metric", 0}};
-    golden.slots = {{"enableProcess", "void"},        {"disableProcess", "void"}, {"setPosition", "float"},
-                    {"setPosition_and_check", "float"}, {"setGoal", "float"},      {"setMaxDeltaPerFrame", "float"},
-                    {"manualControll", "void"},       {"setMin", "float"},        {"setMax", "float"},
-                    {"setLastDelta", "float"},        {"countUp", "void"},        {"countDown", "void"}};
+    golden.slots = {
+        {"enableProcess", "void"},          {"disableProcess", "void"}, {"setPosition", "float"},
+        {"setPosition_and_check", "float"}, {"setGoal", "float"},       {"setMaxDeltaPerFrame", "float"},
+        {"manualControll", "void"},         {"setMin", "float"},        {"setMax", "float"},
+        {"setLastDelta", "float"},          {"countUp", "void"},        {"countDown", "void"}};
     golden.signals = {{"position", "float"},
                       {"goalReached", "void"},
                       {"goalAlreadySetted", "void"},
@@ -301,9 +290,9 @@ TEST(InterpolatorNG, StepsAreRoundedToMultiplesOfAHundredThousandth) {
     struct Case {
         float step, rounded;
     };
-    const Case cases[] = {{0.000004f, 0.0f},       {-0.000005f, 0.0f},        {0.0000049f, 0.0f},
-                          {0.000005f, 0.00001f},   {-0.0000051f, -0.00001f},  {1.0f, 1.0f},
-                          {0.123456f, 0.12346f},   {-0.123454f, -0.12345f},   {2.5f, 2.5f}};
+    const Case cases[] = {{0.000004f, 0.0f},     {-0.000005f, 0.0f},       {0.0000049f, 0.0f},
+                          {0.000005f, 0.00001f}, {-0.0000051f, -0.00001f}, {1.0f, 1.0f},
+                          {0.123456f, 0.12346f}, {-0.123454f, -0.12345f},  {2.5f, 2.5f}};
     for (const Case& c : cases)
         EXPECT_EQ(InterpolatorNG::RoundStep(c.step), c.rounded) << c.step;
 
@@ -418,8 +407,8 @@ struct PostLoadCase {
 // An idle object saved away from its goal: whether the load's check starts it.
 TEST(InterpolatorNG, PostLoadChecksOnOlderTablesAndOnHotSeatRestoresOnly) {
     const PostLoadCase cases[] = {
-        {5, false, true, true},   {6, false, true, false}, {7, false, true, false},
-        {6, true, true, true},    {6, true, false, false}, {5, true, false, true},
+        {5, false, true, true}, {6, false, true, false}, {7, false, true, false},
+        {6, true, true, true},  {6, true, false, false}, {5, true, false, true},
     };
     for (const PostLoadCase& c : cases) {
         SCOPED_TRACE("dirid " + std::to_string(c.diridVersion) + (c.hotseat ? " hot seat" : "") +
@@ -450,16 +439,8 @@ TEST(InterpolatorNG, HotSeatSavingKeepsGoalAndModeOnly) {
     TestEngine engine;
     Rig rig(engine);
     rig.Start();
-    const GLTargetDesc& desc = *InterpolatorNG::GetDescStatic();
     auto serializable = [&]() {
-        std::string out;
-        for (int i = 0; i < desc.properties.count; ++i) {
-            if (rig.ng->IsPropertySerializable(desc.properties[i])) {
-                out += out.empty() ? "" : " ";
-                out += gltest::detail::Text(desc.properties[i].name);
-            }
-        }
-        return out;
+        return gltest::SerializableProperties(rig.ng, *InterpolatorNG::GetDescStatic());
     };
     const std::string all = "originalProcessEnabled processEnabled Position Goal LastDelta Delta Mode "
                             "orig_range_min orig_range_max skipHotSeat PositionVsHotseat_SmartWorkaround "

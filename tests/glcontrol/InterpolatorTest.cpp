@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "ZIvozo/Common/LogicControl/Interpolator.h"
-#include "glcore/support/DescriptorVocabulary.h"
-#include "glcore/support/LogicHarness.h"
+#include "glcontrol/InterpolatorProbes.h"
 #include "glcore/support/SaveHarness.h"
 
 namespace {
@@ -23,7 +22,8 @@ struct InterpolatorRig {
         ip = engine.Make<Interpolator>("ip");
         auto* pos = engine.Make<HarnessProbe>("pos");
         auto* reached = engine.Make<HarnessProbe>("reached");
-        GLTarget::Connect(ip, GLStr::Ref("position"), pos, GLStr::Ref("float"), unsigned(engine.GetConnectorCount()));
+        GLTarget::Connect(ip, GLStr::Ref("position"), pos, GLStr::Ref("float"),
+                          unsigned(engine.GetConnectorCount()));
         GLTarget::Connect(ip, GLStr::Ref("goalReached"), reached, GLStr::Ref("void"),
                           unsigned(engine.GetConnectorCount()));
         pos->reactions["float"] = [this](HarnessProbe&, const void* v) {
@@ -33,25 +33,17 @@ struct InterpolatorRig {
 
     // The phases and the reset, as the host runs them after reading a logic file.
     void Start() {
-        engine.PreInitialize();
-        engine.Initialize();
-        engine.PostInitialize();
-        engine.Reset();
+        gltest::StartPhases(engine);
         Clear();
     }
 
-    std::vector<std::string> Events() const {
-        std::vector<std::string> out;
-        for (const gltest::ProbeEntry& e : HarnessProbe::Log())
-            out.push_back(e.object == "pos" ? e.value : e.object);
-        return out;
-    }
+    std::vector<std::string> Events() const { return gltest::PositionEvents(); }
     void Clear() {
         HarnessProbe::Log().clear();
         values.clear();
     }
     void Step(float dt = frame) { gltest::StepFrame(engine, dt); }
-    void Fire(const char* slot, float value) { ip->GetSlot(ip->FindSlot(Qo::PureString(slot))).handler.Call(&value); }
+    void Fire(const char* slot, float value) { gltest::FireSlot(ip, slot, value); }
 
     TestEngine& engine;
     Interpolator* ip = nullptr;
@@ -267,20 +259,13 @@ TEST(Interpolator, HotSeatSavingKeepsOnlyTheGoalOrNothing) {
     TestEngine engine;
     InterpolatorRig rig(engine);
     rig.Start();
-    const GLTargetDesc& desc = *Interpolator::GetDescStatic();
     auto serializable = [&]() {
-        std::string out;
-        for (int i = 0; i < desc.properties.count; ++i) {
-            if (rig.ip->IsPropertySerializable(desc.properties[i])) {
-                out += out.empty() ? "" : " ";
-                out += gltest::detail::Text(desc.properties[i].name);
-            }
-        }
-        return out;
+        return gltest::SerializableProperties(rig.ip, *Interpolator::GetDescStatic());
     };
-    const std::string all = "originalProcessEnabled processEnabled Position Goal LastDelta Delta skipHotSeat "
-                            "PositionVsHotseat_SmartWorkaround startingPosition epsilon startingDeltaPerFrame "
-                            "smoothStop";
+    const std::string all =
+        "originalProcessEnabled processEnabled Position Goal LastDelta Delta skipHotSeat "
+        "PositionVsHotseat_SmartWorkaround startingPosition epsilon startingDeltaPerFrame "
+        "smoothStop";
     EXPECT_EQ(serializable(), all);
     rig.ip->SetskipHotSeat(true);
     EXPECT_EQ(serializable(), all) << "the skip counts only in hot-seat saving";

@@ -187,6 +187,17 @@ template <class T> bool equalElements(const T* a, const T* b, int n) {
     return true;
 }
 
+// A new buffer holding copies of n elements of source; null, and n 0, for none.
+template <class T, class A> T* allocateCopy(const T* source, int& n) {
+    if (!source || n <= 0) {
+        n = 0;
+        return nullptr;
+    }
+    T* fresh = allocateElements<T, A>(n);
+    ObjectLifetimeManager<T>::constructArray(fresh, source, n);
+    return fresh;
+}
+
 // Appends of the fence arrays, whose room is fixed: running out of it is a programming error.
 template <class T> T& fenceAdd(T* items, int& count, int capacity, const T& value, const char* full) {
     if (count >= capacity)
@@ -627,13 +638,7 @@ private:
 
     // The new buffer is filled before the old one goes, so a source inside this array works.
     void copyFrom(const T* source, int n) {
-        T* fresh = nullptr;
-        if (source && n > 0) {
-            fresh = detail::allocateElements<T, A>(n);
-            LifetimeManager::constructArray(fresh, source, n);
-        } else {
-            n = 0;
-        }
+        T* fresh = detail::allocateCopy<T, A>(source, n);
         release();
         items = fresh;
         count = n;
@@ -699,13 +704,7 @@ public:
                 items[i] = source[i];
             return;
         }
-        T* fresh = nullptr;
-        if (source && n > 0) {
-            fresh = detail::allocateElements<T, A>(n);
-            LifetimeManager::constructArray(fresh, source, n);
-        } else {
-            n = 0;
-        }
+        T* fresh = detail::allocateCopy<T, A>(source, n);
         free();
         items = fresh;
         count = n;

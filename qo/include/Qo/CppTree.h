@@ -102,6 +102,8 @@ public:
 private:
     int depth = 0; // of the parse that builds this node: nested groups and directive lines
 
+    // Links child in before following (at the end for none).
+    void linkChild(CppTree* child, CppTree* following);
     void appendChild(CppTree* child);
     void insertFirstChild(CppTree* child);
     void unlinkChild(CppTree* child);

@@ -116,26 +116,27 @@ int CppTree::getChildCount() const {
     return n;
 }
 
-void CppTree::appendChild(CppTree* child) {
+void CppTree::linkChild(CppTree* child, CppTree* following) {
+    CppTree* preceding = following ? following->previous : lastChild;
     child->parent = this;
-    child->next = nullptr;
-    child->previous = lastChild;
-    if (lastChild)
-        lastChild->next = child;
+    child->previous = preceding;
+    child->next = following;
+    if (preceding)
+        preceding->next = child;
     else
         firstChild = child;
-    lastChild = child;
+    if (following)
+        following->previous = child;
+    else
+        lastChild = child;
+}
+
+void CppTree::appendChild(CppTree* child) {
+    linkChild(child, nullptr);
 }
 
 void CppTree::insertFirstChild(CppTree* child) {
-    child->parent = this;
-    child->previous = nullptr;
-    child->next = firstChild;
-    if (firstChild)
-        firstChild->previous = child;
-    else
-        lastChild = child;
-    firstChild = child;
+    linkChild(child, firstChild);
 }
 
 void CppTree::unlinkChild(CppTree* child) {

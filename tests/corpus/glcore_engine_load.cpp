@@ -2,7 +2,11 @@
 
 #include "glcore/support/HexBytes.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +31,16 @@ void seeds(const std::string& directory) {
     int index = 0;
     for (const std::string& run : runs)
         qotest::writeSeed(directory, "seed" + std::to_string(index++), gltest::HexBytes(run));
+    // The saves of a whole table's rules kept by the table-logic acceptance test, in both
+    // byte orders, the clock restored.
+    const auto kept = std::filesystem::path(__FILE__).parent_path().parent_path() / "glacceptance" / "data";
+    for (const int order : {0, 2}) {
+        std::ifstream in(kept / ("table_rules_save_order" + std::to_string(order) + ".bin"), std::ios::binary);
+        std::vector<uint8_t> seed{uint8_t(order ? 3 : 2)};
+        seed.insert(seed.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (seed.size() > 1)
+            qotest::writeSeed(directory, "rules_order" + std::to_string(order), seed);
+    }
 }
 
 qotest::CorpusGenerator generator("glcore_engine_load", &seeds);

@@ -81,8 +81,11 @@ TEST_F(ArrayTest, DescriptorsPinTheVocabulary) {
     base.properties = {{"Pointer", "s64", 2}};
     base.slots = {{"idx", "Qo::s64"},  {"setPointer", "Qo::s64"}, {"get", "void"},          {"pop", "void"},
                   {"shiftUp", "void"}, {"shiftDown", "void"},     {"deleteItem", "Qo::s64"}};
-    base.signals = {{"noItem", "void"},   {"outOfRange", "void"}, {"underflow", "void"},
-                    {"overflow", "void"}, {"pointer", "Qo::s64"}};
+    base.signals = {{"noItem", "void"},
+                    {"outOfRange", "void"},
+                    {"underflow", "void"},
+                    {"overflow", "void"},
+                    {"pointer", "Qo::s64"}};
     EXPECT_TRUE(gltest::MatchesVocabulary(*ArrayBase::GetDescStatic(), base));
 
     struct Member {
@@ -94,10 +97,23 @@ TEST_F(ArrayTest, DescriptorsPinTheVocabulary) {
         int itemIndex;
     };
     const Member members[] = {
-        {ArrayINT::GetDescStatic(), "ArrayINT", {8, 16, 24, 32, 64}, "s64", "Qo::s64", ArrayINT::SignalitemIndex()},
-        {ArrayFLOAT::GetDescStatic(), "ArrayFLOAT", {8, 16, 24, 32, 64, 128, 256}, "float", "float",
+        {ArrayINT::GetDescStatic(),
+         "ArrayINT",
+         {8, 16, 24, 32, 64},
+         "s64",
+         "Qo::s64",
+         ArrayINT::SignalitemIndex()},
+        {ArrayFLOAT::GetDescStatic(),
+         "ArrayFLOAT",
+         {8, 16, 24, 32, 64, 128, 256},
+         "float",
+         "float",
          ArrayFLOAT::SignalitemIndex()},
-        {ArraySTRING::GetDescStatic(), "ArraySTRING", {8, 16, 24, 32, 64}, "GLUcs2", "GLUcs2",
+        {ArraySTRING::GetDescStatic(),
+         "ArraySTRING",
+         {8, 16, 24, 32, 64},
+         "GLUcs2",
+         "GLUcs2",
          ArraySTRING::SignalitemIndex()},
     };
     for (const Member& m : members) {
@@ -127,8 +143,8 @@ TEST_F(ArrayTest, DescriptorsPinTheVocabulary) {
 TEST_F(ArrayTest, SecondCommonListHoldsTheArraysBetweenTheStartSignalAndTheStateArrays) {
     int count = 0;
     const GLTypeRegistrar* list = GLCommonObjects2Registrars(count);
-    const Lines order = {"StartSignal", "ArrayBase",   "ArrayINT",      "ArrayFLOAT",
-                         "ArraySTRING", "StateArrayBase"};
+    const Lines order = {"StartSignal", "ArrayBase",   "ArrayINT",
+                         "ArrayFLOAT",  "ArraySTRING", "StateArrayBase"};
     Lines listed;
     for (int i = 0; i < count; ++i)
         for (const std::string& name : order)
@@ -148,9 +164,9 @@ TEST_F(ArrayTest, SizesComeFromTheTypeNameAndAreBoundedByTheStorage) {
         int size;
     };
     const Row rows[] = {
-        {"ArrayINT", 8},      {"ArrayFLOAT", 8},   {"ArraySTRING", 8},   {"ArrayINT4", 4},
-        {"ArrayINT128", 128}, {"ArrayINT300", 256}, {"ArrayFLOAT256", 256}, {"ArraySTRING1000", 256},
-        {"ArrayBase", 0},
+        {"ArrayINT", 8},        {"ArrayFLOAT", 8},        {"ArraySTRING", 8},
+        {"ArrayINT4", 4},       {"ArrayINT128", 128},     {"ArrayINT300", 256},
+        {"ArrayFLOAT256", 256}, {"ArraySTRING1000", 256}, {"ArrayBase", 0},
     };
     int n = 0;
     for (const Row& r : rows) {
@@ -231,8 +247,13 @@ TEST_F(ArrayTest, IdxAndDeleteItemWorkByIndexWithoutMovingTheCursor) {
         Lines events;
     };
     const Row rows[] = {
-        {0, {"item 0"}},      {7, {"item -4"}},     {3, {"noItem"}},          {8, {"outOfRange"}},
-        {-1, {"outOfRange"}}, {LLONG_MIN, {"outOfRange"}}, {LLONG_MAX, {"outOfRange"}},
+        {0, {"item 0"}},
+        {7, {"item -4"}},
+        {3, {"noItem"}},
+        {8, {"outOfRange"}},
+        {-1, {"outOfRange"}},
+        {LLONG_MIN, {"outOfRange"}},
+        {LLONG_MAX, {"outOfRange"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.index);
@@ -333,9 +354,9 @@ TEST_F(ArrayTest, FloatSlotsEachHaveTheirEmptyLevel) {
         bool popEmpty;
     };
     const Row rows[] = {
-        {-FLT_MAX, true, true, true},   {-3.0e38f, false, true, true}, {half, false, false, true},
-        {std::nextafter(half, 0.0f), false, false, false}, {0.0f, false, false, false},
-        {NAN, false, false, false},
+        {-FLT_MAX, true, true, true}, {-3.0e38f, false, true, true},
+        {half, false, false, true},   {std::nextafter(half, 0.0f), false, false, false},
+        {0.0f, false, false, false},  {NAN, false, false, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.item);
@@ -359,8 +380,9 @@ TEST_F(ArrayTest, ItemAccessConvertsBetweenTheTypes) {
         long long stored;
     };
     const FloatRow floatRows[] = {
-        {2.5f, 3},  {2.4f, 2},     {-2.7f, -2},         {-0.4f, 0},          {-1.5f, -1},
-        {1e30f, LLONG_MAX}, {-FLT_MAX, emptyInt}, {INFINITY, LLONG_MAX}, {NAN, 0},
+        {2.5f, 3},   {2.4f, 2},          {-2.7f, -2},          {-0.4f, 0},
+        {-1.5f, -1}, {1e30f, LLONG_MAX}, {-FLT_MAX, emptyInt}, {INFINITY, LLONG_MAX},
+        {NAN, 0},
     };
     for (const FloatRow& r : floatRows) {
         SCOPED_TRACE(r.value);

@@ -110,7 +110,8 @@ TEST_F(WeightedChoiceTest, DescriptorPinsTheVocabularyAndItsPlaceInTheThirdList)
                             "BaseMathINT"};
     bool found = false;
     for (size_t i = 0; i + expected.size() <= names.size(); ++i)
-        found = found || Lines(names.begin() + long(i), names.begin() + long(i + expected.size())) == expected;
+        found =
+            found || Lines(names.begin() + long(i), names.begin() + long(i + expected.size())) == expected;
     EXPECT_TRUE(found);
 }
 

@@ -58,7 +58,7 @@ void SetupTypedArray(GLTargetDesc& desc, bool* registered, const char* name, GLC
     desc.SetupFrom(*ArrayBase::GetDescStatic(), registered, name, create, false);
     // Items are saved from save version 8 on.
     desc.AddPropertyArray<&Array::SetItem, &Array::GetItem>("Item", ArrayBase::itemCount, 0, provider,
-                                                             GLConstants::propertyFlagSerializable, 8);
+                                                            GLConstants::propertyFlagSerializable, 8);
     desc.AddSlot("set", type, GLSetter::Make<&Array::Onset>());
     desc.AddSignal("item", type, Array::SignalitemIndex());
 }
@@ -193,7 +193,8 @@ template <class Derived, class T> bool ArrayOf<Derived, T>::IsEmptyFor(Reader re
 template <class Derived, class T> void ArrayOf<Derived, T>::Emit(unsigned index) {
     if constexpr (std::is_same_v<T, GLUcs2>) {
         GLInterface* host = GLInterface::Get();
-        const bool englishOnly = engine && engine->GetLocalizedTexts() ? !host->IsLocalizationEnabled() : true;
+        const bool englishOnly =
+            engine && engine->GetLocalizedTexts() ? !host->IsLocalizationEnabled() : true;
         GLUcs2 text = host->GetStringU16(m_Items[index], englishOnly);
         EmitSignal(Derived::SignalitemIndex(), &text);
     } else {

@@ -4,13 +4,15 @@ GL_IMPLEMENT_TARGET(SetupArrayFromSwitchForLooter)
 
 void SetupArrayFromSwitchForLooter::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     typedef SetupArrayFromSwitchForLooter S;
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "SetupArrayFromSwitchForLooter", &S::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "SetupArrayFromSwitchForLooter", &S::Create,
+                   false);
     static GLBoolPVP p_autoCopy(true);
     static GLObjectPVPSwitchBase p_switch;
     static GLObjectPVPArrayBase p_array;
     desc.AddProperty<&S::SetautoCopy, &S::GetautoCopy>("autoCopy", &p_autoCopy,
                                                        GLConstants::propertyFlagSerializable);
-    desc.AddProperty<&S::Setswitch, &S::Getswitch>("switch", &p_switch, GLConstants::propertyFlagSerializable);
+    desc.AddProperty<&S::Setswitch, &S::Getswitch>("switch", &p_switch,
+                                                   GLConstants::propertyFlagSerializable);
     desc.AddProperty<&S::Setarray, &S::Getarray>("array", &p_array, GLConstants::propertyFlagSerializable);
     desc.AddSlot<&S::SlotHandlercopy>("copy");
     GLTarget::RegisterTarget(&desc);

@@ -15,7 +15,8 @@ void WeightedChoice::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.AddProperty<&W::Setfield, &W::Getfield>("field", &p_field, GLConstants::propertyFlagSerializable);
     desc.AddProperty<&W::SetmemoryLength, &W::GetmemoryLength>("memoryLength", &p_memoryLength,
                                                                GLConstants::propertyFlagSerializable);
-    desc.AddProperty<&W::Setmemory, &W::Getmemory>("memory", &p_memory, GLConstants::propertyFlagSerializable);
+    desc.AddProperty<&W::Setmemory, &W::Getmemory>("memory", &p_memory,
+                                                   GLConstants::propertyFlagSerializable);
     desc.AddSlot<&W::SlotHandlersetDifferentRandom>("setDifferentRandom");
     desc.AddSignal("option", "Qo::s64", SignaloptionIndex());
     desc.AddSignal("noOtherOption", "void", SignalnoOtherOptionIndex());

@@ -35,7 +35,8 @@ void seeds(const std::string& directory) {
     // byte orders, the clock restored.
     const auto kept = std::filesystem::path(__FILE__).parent_path().parent_path() / "glacceptance" / "data";
     for (const int order : {0, 2}) {
-        std::ifstream in(kept / ("table_rules_save_order" + std::to_string(order) + ".bin"), std::ios::binary);
+        std::ifstream in(kept / ("table_rules_save_order" + std::to_string(order) + ".bin"),
+                         std::ios::binary);
         std::vector<uint8_t> seed{uint8_t(order ? 3 : 2)};
         seed.insert(seed.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (seed.size() > 1)

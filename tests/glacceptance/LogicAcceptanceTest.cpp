@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,7 +30,8 @@ namespace {
 class TestEngine : public gltest::TestEngine {
 public:
     TestEngine() {
-        endOfFrameHooks.push_back([](gltest::TestEngine& e, float) { DelayedCallBase::ProcessDelayedCalls(&e); });
+        endOfFrameHooks.push_back(
+            [](gltest::TestEngine& e, float) { DelayedCallBase::ProcessDelayedCalls(&e); });
     }
     ~TestEngine() override { DelayedCallBase::ResetDelayedCalls(this); }
 };
@@ -307,7 +308,8 @@ void RunFrames(gltest::TestEngine& engine, int from, int to, std::vector<std::st
         gltest::StepFrame(engine, frame);
         const auto& log = gltest::HarnessProbe::Log();
         for (size_t i = before; i < log.size(); ++i)
-            record.push_back(std::to_string(f) + " " + log[i].object + "." + log[i].slot + "=" + log[i].value);
+            record.push_back(std::to_string(f) + " " + log[i].object + "." + log[i].slot + "=" +
+                             log[i].value);
     }
 }
 
@@ -345,7 +347,6 @@ void CheckRecord(const std::vector<std::string>& record) {
     EXPECT_EQ(Join(record), Join(ReadRecord()));
 }
 
-
 // Lines of the record from the frame on.
 std::vector<std::string> From(const std::vector<std::string>& record, int first) {
     std::vector<std::string> tail;
@@ -376,9 +377,10 @@ std::vector<unsigned> HashWords(GLEngine& engine) {
 
 // The objects that the script leaves away from their defaults at the save.
 const std::vector<std::string> busyAtSave = {
-    "award",  "awardLeft", "awardRight", "speed", "speedCaller", "label",   "labelCaller", "flag",
-    "flagCaller", "ping", "pingCaller", "tick",  "hold",        "delay._Timer", "flipper", "cursor",
-    "jackpot", "tasks",   "score",      "lanes", "lanePointer", "route", "rewards", "recent", "levelLimits"};
+    "award",   "awardLeft",  "awardRight", "speed",      "speedCaller", "label", "labelCaller",
+    "flag",    "flagCaller", "ping",       "pingCaller", "tick",        "hold",  "delay._Timer",
+    "flipper", "cursor",     "jackpot",    "tasks",      "score",       "lanes", "lanePointer",
+    "route",   "rewards",    "recent",     "levelLimits"};
 
 class LogicAcceptance : public ::testing::Test {
 protected:

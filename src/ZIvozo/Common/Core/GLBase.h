@@ -288,9 +288,9 @@ public:
                        int s13 = -1, int s14 = -1, int s15 = -1);
     // The largest accepted size, -1 for a class without sizes.
     int GetMaxMultiSize() const;
-    // The bound of a class with fixed arrays but no multi-sizes (inherited).
+    // The bound of a class's fixed arrays (inherited); it wins over the listed sizes.
     void SetMaxSize(int bound) { maxSize = bound; }
-    // What Create clamps a size to: the largest multi-size, else the declared bound, else
+    // What Create clamps a size to: the declared bound, else the largest multi-size, else
     // the 16-bit limit.
     int GetSizeLimit() const;
     void GroupProperties(const char* anchor, const char* member);

@@ -13,11 +13,14 @@
 #include "ZIvozo/Common/Logic/VariableTester.h"
 #include "glcore/support/DescriptorVocabulary.h"
 #include "glcore/support/LogicHarness.h"
+#include "gllogic/RegistrationChecks.h"
 
 namespace {
 
 using gltest::ClassVocabulary;
 using gltest::MatchesVocabulary;
+using gltest::Names;
+using gltest::OnlyOf;
 
 ClassVocabulary Class(const std::string& name, std::vector<gltest::PropertyLine> properties,
                       std::vector<gltest::MemberLine> slots, std::vector<gltest::MemberLine> signals) {
@@ -166,27 +169,8 @@ TEST(ConversionVocabulary, EveryClassIsMadeByItsRegisteredName) {
     for (const char* name : {"String", "StringBase", "VariableTesterINT_INT", "VariableTesterFLOAT_VOID",
                              "VOID2BOOL", "BOOL2VOID", "FLOAT2INT", "Cast_VOID_STRING", "Cast_STRING_VOID",
                              "Cast_FLOAT_STRING", "ConstSTRING", "IntConst", "Point2Str"}) {
-        GLTarget* object = engine.AddObject(GLStr::Ref(name), GLStr::Ref(name), GLStr::Ref(name), true);
-        ASSERT_NE(object, nullptr) << name;
-        EXPECT_EQ(std::string(object->desc->name.GetText()), name);
+        gltest::MakeByName(engine, name);
     }
-}
-
-std::vector<std::string> Names(const GLTypeRegistrar* list, int count) {
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i)
-        names.push_back(list[i].className);
-    return names;
-}
-
-// Keeps the listed names, in the list's order (other helpers' classes sit between).
-std::vector<std::string> OnlyOf(const std::vector<std::string>& names, const std::vector<std::string>& keep) {
-    std::vector<std::string> result;
-    for (const std::string& name : names)
-        for (const std::string& k : keep)
-            if (name == k)
-                result.push_back(name);
-    return result;
 }
 
 TEST(ConversionVocabulary, FirstRegistrationListKeepsTheClassesInTheirOrder) {

@@ -13,6 +13,7 @@
 #include "ZIvozo/Common/Logic/Switch.h"
 #include "glcore/support/DescriptorVocabulary.h"
 #include "glcore/support/LogicHarness.h"
+#include "gllogic/RegistrationChecks.h"
 
 namespace {
 
@@ -163,10 +164,9 @@ TEST(RoutingVocabulary, ClassChainsAndCreationByName) {
           "StateSwitchSTRING", "StateSwitchInt",     "StateDiverterBase",   "StateDiverterVOID",
           "StateDiverterINT",  "StateDiverterFLOAT", "StateDiverterSTRING", "StateDiverterInt",
           "ConstSwitchINT",    "ConstSwitchFLOAT",   "ConstDiverterVOID",   "ConstDiverterINT"}) {
-        GLTarget* object = engine.AddObject(GLStr::Ref(name), GLStr::Ref(name), GLStr::Ref(name), true);
-        ASSERT_NE(object, nullptr) << name;
-        EXPECT_EQ(std::string(object->desc->name.GetText(), size_t(object->desc->name.GetLength())), name);
-        EXPECT_EQ(object->size, 0) << name;
+        if (GLTarget* object = gltest::MakeByName(engine, name)) {
+            EXPECT_EQ(object->size, 0) << name;
+        }
     }
 }
 
@@ -180,12 +180,7 @@ TEST(RoutingVocabulary, RegistrationListKeepsTheClassesInTheirOrder) {
         "StateSwitchINT",      "StateSwitchFLOAT",  "StateSwitchSTRING", "StateSwitchInt",
         "SwitchBase",          "SwitchVOID",        "SwitchINT",         "SwitchFLOAT",
         "SwitchSTRING",        "SwitchInt",         "SwitchFloat",       "SwitchString"};
-    std::vector<std::string> found;
-    for (int i = 0; i < count; ++i)
-        for (const std::string& name : order)
-            if (name == list[i].className)
-                found.push_back(name);
-    EXPECT_EQ(found, order);
+    EXPECT_EQ(gltest::OnlyOf(gltest::Names(list, count), order), order);
     // The last of the second list's classes, after the state cases.
     int stateCase = -1;
     int first = -1;

@@ -13,11 +13,14 @@
 #include "ZIvozo/Common/Logic/VariableInterface.h"
 #include "glcore/support/DescriptorVocabulary.h"
 #include "glcore/support/LogicHarness.h"
+#include "gllogic/RegistrationChecks.h"
 
 namespace {
 
 using gltest::ClassVocabulary;
 using gltest::MatchesVocabulary;
+using gltest::Names;
+using gltest::OnlyOf;
 
 ClassVocabulary Empty(const std::string& name) {
     ClassVocabulary golden;
@@ -118,27 +121,8 @@ TEST(ValueVocabulary, ClassChainsFollowTheClassTree) {
     // Every one of them can be made by name.
     for (const char* name : {"StateHolder", "NumberBase", "NumberBaseINT", "NumberBaseFLOAT",
                              "IntRangedNumber", "VariableInterface", "VariableInterfaceFloat"}) {
-        GLTarget* object = engine.AddObject(GLStr::Ref(name), GLStr::Ref(name), GLStr::Ref(name), true);
-        ASSERT_NE(object, nullptr) << name;
-        EXPECT_EQ(std::string(object->desc->name.GetText()), name);
+        gltest::MakeByName(engine, name);
     }
-}
-
-std::vector<std::string> Names(const GLTypeRegistrar* list, int count) {
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i)
-        names.push_back(list[i].className);
-    return names;
-}
-
-// The classes of these files in their final relative order (other classes sit between).
-std::vector<std::string> OnlyOf(const std::vector<std::string>& names, const std::vector<std::string>& keep) {
-    std::vector<std::string> result;
-    for (const std::string& name : names)
-        for (const std::string& k : keep)
-            if (name == k)
-                result.push_back(name);
-    return result;
 }
 
 TEST(ValueVocabulary, RegistrationListsKeepTheClassesInTheirOrder) {

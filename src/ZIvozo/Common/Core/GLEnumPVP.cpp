@@ -3,19 +3,10 @@
 #include <cstring>
 
 #include "ZIvozo/Common/Core/GLConstants.h"
+#include "ZIvozo/Common/Core/GLUtils.h"
 #include "ZIvozo/Common/Core/GLobalMemoryHolder.h"
 
 namespace {
-
-// Appends as much of the text as fits.
-void Append(char* buffer, int capacity, int& length, const char* text, int n) {
-    if (n > capacity - length)
-        n = capacity - length;
-    if (n > 0) {
-        std::memcpy(buffer + length, text, size_t(n));
-        length += n;
-    }
-}
 
 // Labels "P<n>" for n from first to last: at least two digits, "-" before negative ones.
 struct PositionLabels {
@@ -72,8 +63,8 @@ GLStr GLEnumDetail::MakeDefinition(GLStr (*label)(int), int count) {
 GLStr GLEnumDetail::QuoteLabel(GLEngine* engine, const GLStr& label) {
     char buffer[GLConstants::maxValueText];
     int length = 0;
-    Append(buffer, GLConstants::maxValueText - 1, length, "\"", 1);
-    Append(buffer, GLConstants::maxValueText - 1, length, label.GetText(), label.GetLength());
+    AppendBounded(buffer, GLConstants::maxValueText - 1, length, "\"", 1);
+    AppendBounded(buffer, GLConstants::maxValueText - 1, length, label.GetText(), label.GetLength());
     buffer[length++] = '"';
     return GLMakeValueText(engine, buffer, length);
 }
@@ -85,9 +76,9 @@ void GLEnumDetail::FormatInvalid(const Qo::PureString& text, const GLStr& defini
     const int capacity = GLConstants::maxValueText - 32;
     length = 0;
     if (!text.isNull() && text.getLength() > 0)
-        Append(buffer, capacity, length, text.getText(), text.getLength());
-    Append(buffer, capacity, length, middle, int(sizeof(middle)) - 1);
-    Append(buffer, capacity, length, definition.GetText(), definition.GetLength());
+        AppendBounded(buffer, capacity, length, text.getText(), text.getLength());
+    AppendBounded(buffer, capacity, length, middle, int(sizeof(middle)) - 1);
+    AppendBounded(buffer, capacity, length, definition.GetText(), definition.GetLength());
 }
 
 // ---- the lists ---------------------------------------------------------------------------

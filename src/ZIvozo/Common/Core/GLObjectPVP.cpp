@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Qo/Fatal.h"
+#include "ZIvozo/Common/Core/GLUtils.h"
 
 namespace {
 
@@ -91,15 +92,6 @@ const GLObjectPVPSignature signatures[] = {
 #undef GL_CALLS
 #undef GL_SAME
 
-void Append(char* buffer, int capacity, int& length, const char* text, int n) {
-    if (n > capacity - length)
-        n = capacity - length;
-    if (n > 0) {
-        std::memcpy(buffer + length, text, size_t(n));
-        length += n;
-    }
-}
-
 } // namespace
 
 const GLObjectPVPSignature* GLObjectPVPDetail::GetSignatures(int& count) {
@@ -120,9 +112,9 @@ GLStr GLObjectPVPDetail::MakeDefinition(const GLStr& signature) {
     char buffer[GLConstants::maxValueText];
     int length = 0;
     const int capacity = GLConstants::maxValueText;
-    Append(buffer, capacity, length, "ObjectSelector(", 15);
-    Append(buffer, capacity, length, signature.GetText(), signature.GetLength());
-    Append(buffer, capacity, length, ",True)", 6);
+    AppendBounded(buffer, capacity, length, "ObjectSelector(", 15);
+    AppendBounded(buffer, capacity, length, signature.GetText(), signature.GetLength());
+    AppendBounded(buffer, capacity, length, ",True)", 6);
     return GLBlockAllocator::GetGlobalAllocator().Allocate(buffer, unsigned(length));
 }
 
@@ -139,10 +131,10 @@ void GLObjectPVPDetail::FormatMismatch(const GLStr& expected, const GLStr& actua
                                        int& length) {
     const int capacity = GLConstants::maxValueText;
     length = 0;
-    Append(buffer, capacity, length, "Type mismatch !\nExpected type : ", 32);
-    Append(buffer, capacity, length, expected.GetText(), expected.GetLength());
-    Append(buffer, capacity, length, "\nActual type : ", 15);
-    Append(buffer, capacity, length, actual.GetText(), actual.GetLength());
+    AppendBounded(buffer, capacity, length, "Type mismatch !\nExpected type : ", 32);
+    AppendBounded(buffer, capacity, length, expected.GetText(), expected.GetLength());
+    AppendBounded(buffer, capacity, length, "\nActual type : ", 15);
+    AppendBounded(buffer, capacity, length, actual.GetText(), actual.GetLength());
 }
 
 int GLObjectPVPDetail::CompareIds(const GLTarget* a, const GLTarget* b) {

@@ -126,6 +126,15 @@ int StrLen(const char* text) {
     return text ? int(std::strlen(text)) : 0;
 }
 
+void AppendBounded(char* buffer, int capacity, int& length, const char* text, int n) {
+    if (n > capacity - length)
+        n = capacity - length;
+    if (n > 0) {
+        std::memcpy(buffer + length, text, size_t(n));
+        length += n;
+    }
+}
+
 int GetFirstBit(int mask) {
     const unsigned bits = unsigned(mask);
     for (int i = 0; i < 32; ++i)

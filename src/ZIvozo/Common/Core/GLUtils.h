@@ -64,6 +64,9 @@ private:
 GLUcs2 Point2Str(GLEngine* engine, unsigned long long points, bool millions);
 
 int StrLen(const char* text);
+// Appends as much of the n bytes of text as fits behind the length bytes of a buffer of
+// capacity bytes.
+void AppendBounded(char* buffer, int capacity, int& length, const char* text, int n);
 // The lowest set bit (0 to 31), -1 for none.
 int GetFirstBit(int mask);
 // The number of set bits.

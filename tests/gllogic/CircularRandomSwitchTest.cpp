@@ -97,11 +97,7 @@ void ExpectCycles(const Outputs& fired, const Outputs& outputs) {
             << "cycle starting at input " << start;
 }
 
-class CircularRandomSwitchTest : public ::testing::Test {
-protected:
-    void SetUp() override { ClearEvents(); }
-    void TearDown() override { ClearEvents(); }
-};
+class CircularRandomSwitchTest : public gltest::ProbeLogTest {};
 
 TEST_F(CircularRandomSwitchTest, DescriptorsPinTheVocabulary) {
     const std::vector<gltest::PropertyLine> properties = {

@@ -25,11 +25,7 @@ constexpr long long kMax = std::numeric_limits<long long>::max();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kFltMax = std::numeric_limits<float>::max();
 
-class ConstSwitchTest : public ::testing::Test {
-protected:
-    void SetUp() override { ClearEvents(); }
-    void TearDown() override { ClearEvents(); }
-};
+class ConstSwitchTest : public gltest::ProbeLogTest {};
 
 struct IntCase {
     const char* type;

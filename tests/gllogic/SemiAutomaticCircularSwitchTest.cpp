@@ -50,11 +50,7 @@ struct Rig {
     SemiSwitch* semi;
 };
 
-class SemiAutomaticCircularSwitchTest : public ::testing::Test {
-protected:
-    void SetUp() override { ClearEvents(); }
-    void TearDown() override { ClearEvents(); }
-};
+class SemiAutomaticCircularSwitchTest : public gltest::ProbeLogTest {};
 
 TEST_F(SemiAutomaticCircularSwitchTest, DescriptorPinsTheVocabulary) {
     gltest::ClassVocabulary golden;

@@ -60,11 +60,7 @@ using Lines = std::vector<std::string>;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kFltMax = std::numeric_limits<float>::max();
 
-class StateDiverterTest : public ::testing::Test {
-protected:
-    void SetUp() override { ClearEvents(); }
-    void TearDown() override { ClearEvents(); }
-};
+class StateDiverterTest : public gltest::ProbeLogTest {};
 
 struct DiverterCase {
     int diridVersion;

@@ -62,11 +62,7 @@ const float kFltMax = std::numeric_limits<float>::max();
 // -3.0e38 written out: the reader takes no exponent after a decimal point.
 const char* const kMinus3e38 = "-300000000000000000000000000000000000000";
 
-class StateSwitchTest : public ::testing::Test {
-protected:
-    void SetUp() override { ClearEvents(); }
-    void TearDown() override { ClearEvents(); }
-};
+class StateSwitchTest : public gltest::ProbeLogTest {};
 
 struct StateCase {
     const char* size;

@@ -23,11 +23,7 @@ using Lines = std::vector<std::string>;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kFltMax = std::numeric_limits<float>::max();
 
-class SwitchTest : public ::testing::Test {
-protected:
-    void SetUp() override { ClearEvents(); }
-    void TearDown() override { ClearEvents(); }
-};
+class SwitchTest : public gltest::ProbeLogTest {};
 
 struct LevelCase {
     const char* size;

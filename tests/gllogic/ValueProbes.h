@@ -39,6 +39,13 @@ inline void ClearEvents() {
     HarnessProbe::Log().clear();
 }
 
+// A fixture whose tests start and end with an empty probe log.
+class ProbeLogTest : public ::testing::Test {
+protected:
+    void SetUp() override { ClearEvents(); }
+    void TearDown() override { ClearEvents(); }
+};
+
 // Runs the object's slot with the value, through the descriptor's handler.
 template <class T> void Slot(GLTarget* object, const char* name, const T& value) {
     const int index = object->FindSlot(name);

@@ -159,39 +159,9 @@ TEST_F(StateDiverterTest, NothingIsSavedAndSizesAreClampedToThirtyTwo) {
 }
 
 TEST_F(StateDiverterTest, BaseFiresNothingAndSubclassesRouteThroughTheirOverrides) {
-    gltest::TestEngine engine;
-    auto* holder = engine.Make<FloatNumber>("holder");
-    auto* base = engine.Make<StateDiverterBase>("base", "", 2);
-    base->SetStateHolder(holder);
-    base->Setlimit_(0, 1.0f);
-    holder->SetNumber(1.0f);
-    base->HandleInput(nullptr);
-    holder->SetNumber(2.0f);
-    base->HandleInput(nullptr);
-    EXPECT_EQ(Events(), Lines());
-
-    auto* own = engine.Make<BoolStateDiverterForTest>("own", "", 2);
-    own->SetStateHolder(holder);
-    own->Setlimit_(0, 1.0f);
-    own->Setlimit_(1, 2.0f);
-    gltest::Watch(engine, own, {"Else", "Signal1", "Signal2", "Signal32"});
-    const struct {
-        float state;
-        bool input;
-        const char* event;
-    } cases[] = {{2.0f, true, "Signal2 true"}, {1.0f, false, "Signal1 false"}, {1.5f, true, "Else true"}};
-    for (const auto& c : cases) {
-        ClearEvents();
-        holder->SetNumber(c.state);
-        Slot(own, "input", c.input);
-        EXPECT_EQ(Events(), Lines({c.event})) << c.state;
-        EXPECT_EQ(gltest::HarnessProbe::Log()[0].slot, "bool");
-    }
-    EXPECT_EQ(own->signalCalls, 2);
-    EXPECT_EQ(own->elseCalls, 1);
-    EXPECT_EQ(BoolStateDiverterForTest::SignalElseIndex(), 0);
-    EXPECT_EQ(BoolStateDiverterForTest::SignalSignalsIndex(), 1);
-    EXPECT_EQ(own->FindProperty("limit_32"), 32);
+    gltest::ExpectBaseSilentAndOwnSubclassRoutes<StateDiverterBase, BoolStateDiverterForTest>(
+        32, 1.0f, {1.0f, 2.0f}, 1.0f, 2.0f,
+        {{2.0f, true, "Signal2 true"}, {1.0f, false, "Signal1 false"}, {1.5f, true, "Else true"}});
 }
 
 TEST_F(StateDiverterTest, RoutingAllocatesNothing) {

@@ -115,6 +115,52 @@ void ExpectNothingSavedAndSizesClamped(const std::string& savedType, const std::
     EXPECT_EQ(Events(), std::vector<std::string>({"Signal" + std::to_string(outputs) + " 3"}));
 }
 
+// An input into a subclass with a value type of its own (bool), and the outcome.
+struct OwnSubclassCase {
+    float state;
+    bool input;
+    const char* event;
+};
+
+// Base (size 2, limit 1 at baseLimit) fires nothing at either of the base states. Own, a
+// subclass that counts the calls of its overrides (signalCalls, elseCalls), with limits 1 and
+// 2, routes the three cases (two to an output, one to "Else") through them; its signals
+// follow the base's none, and it has all `outputs` limits.
+template <class Base, class Own>
+void ExpectBaseSilentAndOwnSubclassRoutes(int outputs, float baseLimit, const float (&baseStates)[2],
+                                          float limit1, float limit2, const OwnSubclassCase (&cases)[3]) {
+    using Lines = std::vector<std::string>;
+    TestEngine engine;
+    auto* holder = engine.Make<FloatNumber>("holder");
+    auto* base = engine.Make<Base>("base", "", 2);
+    base->SetStateHolder(holder);
+    base->Setlimit_(0, baseLimit);
+    for (const float state : baseStates) {
+        holder->SetNumber(state);
+        base->HandleInput(nullptr);
+    }
+    EXPECT_EQ(Events(), Lines());
+
+    auto* own = engine.Make<Own>("own", "", 2);
+    own->SetStateHolder(holder);
+    own->Setlimit_(0, limit1);
+    own->Setlimit_(1, limit2);
+    const std::string last = std::to_string(outputs);
+    Watch(engine, own, {"Else", "Signal1", "Signal2", "Signal" + last});
+    for (const OwnSubclassCase& c : cases) {
+        ClearEvents();
+        holder->SetNumber(c.state);
+        Slot(own, "input", c.input);
+        EXPECT_EQ(Events(), Lines({c.event})) << c.state;
+        EXPECT_EQ(HarnessProbe::Log()[0].slot, "bool");
+    }
+    EXPECT_EQ(own->signalCalls, 2);
+    EXPECT_EQ(own->elseCalls, 1);
+    EXPECT_EQ(Own::SignalElseIndex(), 0);
+    EXPECT_EQ(Own::SignalSignalsIndex(), 1);
+    EXPECT_EQ(own->FindProperty(("limit_" + last).c_str()), outputs);
+}
+
 // Two full-width members of class C in a chain, output 1 of the first (limit firstLimit, the
 // holder at 1; the others at 100) into the second: one input allocates nothing.
 template <class C> void ExpectRoutingAllocatesNothing(int outputs, float firstLimit) {

@@ -186,39 +186,9 @@ TEST_F(StateSwitchTest, NothingIsSavedAndSizesAreClampedToSixteen) {
 }
 
 TEST_F(StateSwitchTest, BaseFiresNothingAndSubclassesRouteThroughTheirOverrides) {
-    gltest::TestEngine engine;
-    auto* holder = engine.Make<FloatNumber>("holder");
-    auto* base = engine.Make<StateSwitchBase>("base", "", 2);
-    base->SetStateHolder(holder);
-    base->Setlimit_(0, 0.0f);
-    holder->SetNumber(1.0f);
-    base->HandleInput(nullptr);
-    holder->SetNumber(-1.0f);
-    base->HandleInput(nullptr);
-    EXPECT_EQ(Events(), Lines());
-
-    auto* own = engine.Make<BoolStateSwitchForTest>("own", "", 2);
-    own->SetStateHolder(holder);
-    own->Setlimit_(0, 0.0f);
-    own->Setlimit_(1, 10.0f);
-    gltest::Watch(engine, own, {"Else", "Signal1", "Signal2", "Signal16"});
-    const struct {
-        float state;
-        bool input;
-        const char* event;
-    } cases[] = {{12.0f, true, "Signal2 true"}, {3.0f, false, "Signal1 false"}, {-3.0f, true, "Else true"}};
-    for (const auto& c : cases) {
-        ClearEvents();
-        holder->SetNumber(c.state);
-        Slot(own, "input", c.input);
-        EXPECT_EQ(Events(), Lines({c.event})) << c.state;
-        EXPECT_EQ(gltest::HarnessProbe::Log()[0].slot, "bool");
-    }
-    EXPECT_EQ(own->signalCalls, 2);
-    EXPECT_EQ(own->elseCalls, 1);
-    EXPECT_EQ(BoolStateSwitchForTest::SignalElseIndex(), 0);
-    EXPECT_EQ(BoolStateSwitchForTest::SignalSignalsIndex(), 1);
-    EXPECT_EQ(own->FindProperty("limit_16"), 16);
+    gltest::ExpectBaseSilentAndOwnSubclassRoutes<StateSwitchBase, BoolStateSwitchForTest>(
+        16, 0.0f, {1.0f, -1.0f}, 0.0f, 10.0f,
+        {{12.0f, true, "Signal2 true"}, {3.0f, false, "Signal1 false"}, {-3.0f, true, "Else true"}});
 }
 
 TEST_F(StateSwitchTest, RoutingAllocatesNothing) {

@@ -1,5 +1,6 @@
 #include "corpus/Corpus.h"
 
+#include "glacceptance/SourceFolder.h"
 #include "glcore/support/HexBytes.h"
 
 #include <filesystem>
@@ -33,7 +34,7 @@ void seeds(const std::string& directory) {
         qotest::writeSeed(directory, "seed" + std::to_string(index++), gltest::HexBytes(run));
     // The saves of a whole table's rules kept by the table-logic acceptance test, in both
     // byte orders, the clock restored.
-    const auto kept = std::filesystem::path(__FILE__).parent_path().parent_path() / "glacceptance" / "data";
+    const auto kept = gltest::SourceFolder(__FILE__).parent_path() / "glacceptance" / "data";
     for (const int order : {0, 2}) {
         std::ifstream in(kept / ("table_rules_save_order" + std::to_string(order) + ".bin"),
                          std::ios::binary);

@@ -19,6 +19,7 @@
 #include "ZIvozo/Common/Core/GLBase.h"
 #include "ZIvozo/Common/Core/GLUtils.h"
 #include "ZIvozo/Common/LogicControl/DelayedCall.h"
+#include "glacceptance/SourceFolder.h"
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SaveHarness.h"
 #include "glcore/support/SnippetLoader.h"
@@ -36,7 +37,7 @@ public:
     ~TestEngine() override { DelayedCallBase::ResetDelayedCalls(this); }
 };
 
-const std::filesystem::path dataDir = std::filesystem::path(__FILE__).parent_path() / "data";
+const std::filesystem::path dataDir = gltest::SourceFolder(__FILE__) / "data";
 constexpr float frame = 1.0f / 64.0f;
 constexpr uint32_t seed = 20261214;
 constexpr int saveFrame = 40;

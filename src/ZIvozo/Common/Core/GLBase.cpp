@@ -427,32 +427,32 @@ GLTarget* GLTarget::InitTarget(GLEngine* owner, GLTarget* target, GLTargetDesc* 
     return target;
 }
 
-void GLTarget::CheckPreInitialized() {
-    if (flags & Flag_PreInitialized)
+namespace {
+
+// A set-up stage runs once: its flag is set when the stage returns.
+template <class Stage> void RunStageOnce(unsigned char& flags, unsigned char flag, Stage stage) {
+    if (flags & flag)
         return;
-    PreInitialize();
-    flags |= Flag_PreInitialized;
+    stage();
+    flags |= flag;
+}
+
+} // namespace
+
+void GLTarget::CheckPreInitialized() {
+    RunStageOnce(flags, Flag_PreInitialized, [this] { PreInitialize(); });
 }
 
 void GLTarget::CheckInitialized() {
-    if (flags & Flag_Initialized)
-        return;
-    Initialize();
-    flags |= Flag_Initialized;
+    RunStageOnce(flags, Flag_Initialized, [this] { Initialize(); });
 }
 
 void GLTarget::CheckPostInitialized() {
-    if (flags & Flag_PostInitialized)
-        return;
-    PostInitialize();
-    flags |= Flag_PostInitialized;
+    RunStageOnce(flags, Flag_PostInitialized, [this] { PostInitialize(); });
 }
 
 void GLTarget::CheckGeometryInitialized() {
-    if (flags & Flag_GeometryInitialized)
-        return;
-    InitializeGeometry();
-    flags |= Flag_GeometryInitialized;
+    RunStageOnce(flags, Flag_GeometryInitialized, [this] { InitializeGeometry(); });
 }
 
 void GLTarget::CheckGeometryDestroyed() {

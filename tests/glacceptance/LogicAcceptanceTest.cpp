@@ -520,7 +520,6 @@ TEST_F(LogicAcceptance, TruncatedOrFlippedSavesNeverBreakTheEngine) {
     auto engine = FromText();
     std::vector<std::string> record;
     RunFrames(*engine, 0, saveFrame + 1, record);
-    const auto bytes = gltest::SaveEngine(*engine);
     auto target = FromText();
     // Whatever was loaded, the rules go on: frames, and the slots that work on loaded state.
     auto afterwards = [&] {
@@ -531,23 +530,27 @@ TEST_F(LogicAcceptance, TruncatedOrFlippedSavesNeverBreakTheEngine) {
             gltest::StepFrame(*target, frame);
         gltest::HarnessProbe::Log().clear();
     };
-    for (size_t cut = 0; cut < bytes.size(); ++cut) {
-        const std::vector<unsigned char> truncated(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
-        EXPECT_FALSE(gltest::LoadEngine(*target, truncated)) << "cut at " << cut;
-        afterwards();
-    }
-    for (const unsigned char mask : {0xFF, 0x01, 0x80}) {
-        for (size_t at = 0; at < bytes.size(); ++at) {
-            std::vector<unsigned char> flipped = bytes;
-            flipped[at] ^= mask;
-            gltest::LoadEngine(*target, flipped);
+    for (const unsigned byteOrder : {0u, 2u}) {
+        SCOPED_TRACE("byte order " + std::to_string(byteOrder));
+        const auto bytes = gltest::SaveEngine(*engine, byteOrder);
+        for (size_t cut = 0; cut < bytes.size(); ++cut) {
+            const std::vector<unsigned char> truncated(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
+            EXPECT_FALSE(gltest::LoadEngine(*target, truncated, true, byteOrder)) << "cut at " << cut;
             afterwards();
         }
+        for (const unsigned char mask : {0xFF, 0x01, 0x80}) {
+            for (size_t at = 0; at < bytes.size(); ++at) {
+                std::vector<unsigned char> flipped = bytes;
+                flipped[at] ^= mask;
+                gltest::LoadEngine(*target, flipped, true, byteOrder);
+                afterwards();
+            }
+        }
+        // And a good save still loads afterwards.
+        target->Reset();
+        ASSERT_TRUE(gltest::LoadEngine(*target, bytes, true, byteOrder));
+        EXPECT_EQ(gltest::DumpEngine(*target), gltest::DumpEngine(*engine));
     }
-    // And a good save still loads afterwards.
-    target->Reset();
-    ASSERT_TRUE(gltest::LoadEngine(*target, bytes));
-    EXPECT_EQ(gltest::DumpEngine(*target), gltest::DumpEngine(*engine));
 }
 
 // The saves at the save frame, in both byte orders, are kept beside the logic file: they pin

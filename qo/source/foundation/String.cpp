@@ -377,33 +377,26 @@ void StaticString::format(const PureString& t, const FormatParameter& p1, const 
 // ---- file names ----------------------------------------------------------------------------
 
 namespace {
-int lastIndexOfAny(const PureString& s, char a, char b) {
+// Where the last a or b stands; 0 without one.
+int lastIndexOfAnyOrStart(const PureString& s, char a, char b) {
     for (int i = s.getLength() - 1; i >= 0; --i) {
         if (s[i] == a || s[i] == b)
             return i;
     }
-    return -1;
+    return 0;
 }
 } // namespace
 
 int directoryExtensionFilenameCompare(ConstString a, ConstString b) {
-    int sa = lastIndexOfAny(a, '/', '\\');
-    int sb = lastIndexOfAny(b, '/', '\\');
-    if (sa < 0)
-        sa = 0;
-    if (sb < 0)
-        sb = 0;
+    const int sa = lastIndexOfAnyOrStart(a, '/', '\\');
+    const int sb = lastIndexOfAnyOrStart(b, '/', '\\');
     int c = a.subString(0, sa).compare(b.subString(0, sb));
     if (c != 0)
         return c;
     const PureString ra = a.subString(sa, a.getLength() - sa);
     const PureString rb = b.subString(sb, b.getLength() - sb);
-    int da = lastIndexOfAny(ra, '.', '.');
-    int db = lastIndexOfAny(rb, '.', '.');
-    if (da < 0)
-        da = 0;
-    if (db < 0)
-        db = 0;
+    const int da = lastIndexOfAnyOrStart(ra, '.', '.');
+    const int db = lastIndexOfAnyOrStart(rb, '.', '.');
     c = ra.subString(da, ra.getLength() - da).compare(rb.subString(db, rb.getLength() - db));
     if (c != 0)
         return c;

@@ -202,6 +202,21 @@ void Skip(const GLTextInputStream& in, const char* reason, int& skipped) {
                         Qo::PureString(reason));
 }
 
+// Reads on to the next line that fits the line buffer and splits it into tokens; longer
+// lines are skipped. False at the end of the stream.
+bool ReadTokens(GLTextInputStream& in, GLTokenizer& tokens, int& skipped) {
+    Qo::ConstString line;
+    while (in.ReadLine(line)) {
+        if (in.IsLineTooLong()) {
+            Skip(in, "longer than the line buffer", skipped);
+            continue;
+        }
+        tokens.Parse(line);
+        return true;
+    }
+    return false;
+}
+
 // A type-table index as the editor writes it: decimal, at most nine digits so that no
 // overflow can bring a huge number back into range.
 bool ReadTypeIndex(const GLToken& token, int typeCount, int& index) {
@@ -230,14 +245,8 @@ int GLEngine::ParseTxt(Qo::InputStream& stream, bool recordConnections) {
 
     GLTextInputStream in(stream);
     GLTokenizer tokens;
-    Qo::ConstString line;
     int skipped = 0;
-    while (in.ReadLine(line)) {
-        if (in.IsLineTooLong()) {
-            Skip(in, "longer than the line buffer", skipped);
-            continue;
-        }
-        tokens.Parse(line);
+    while (ReadTokens(in, tokens, skipped)) {
         const int count = tokens.GetCount();
         if (count == 0)
             continue;
@@ -334,14 +343,8 @@ int GLEngine::ParseTxt(Qo::InputStream& stream, bool recordConnections) {
 
 int GLEngine::ParseTypes(GLTextInputStream& in, Qo::DynamicArray<GLStr>& types) {
     GLTokenizer tokens;
-    Qo::ConstString line;
     int skipped = 0;
-    while (in.ReadLine(line)) {
-        if (in.IsLineTooLong()) {
-            Skip(in, "longer than the line buffer", skipped);
-            continue;
-        }
-        tokens.Parse(line);
+    while (ReadTokens(in, tokens, skipped)) {
         const GLToken& t0 = tokens[0];
         if (t0.Is("]") && tokens[1].Is(")"))
             break;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Qo/Hash.h"
+#include "Qo/Random.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/Core/GLEngine.h"
 #include "glcore/support/FixtureClasses.h"
@@ -147,16 +148,22 @@ TEST(EngineSave, PostPostLoadRunsByAscendingOrderTiesInIndexOrder) {
     EXPECT_EQ(SaveOrderProbe::Log(), std::vector<std::string>({"p0", "q0", "p42", "p110"}));
 }
 
-TEST(EngineSave, EachSaveAndLoadDrawsANewPassIdFromTheGlobalGenerator) {
+TEST(EngineSave, EachSaveAndLoadTakesAFreshPassIdWithoutTouchingTheGamePlayGenerator) {
     TestEngine engine;
     SeedRandom(1234);
+    const Qo::GoodRandom before = Qo::goodRandom;
     SaveEngine(engine);
     const unsigned long long first = engine.GetSerialisationPassId();
-    SeedRandom(1234);
     SaveEngine(engine);
-    EXPECT_EQ(engine.GetSerialisationPassId(), first);
+    const unsigned long long second = engine.GetSerialisationPassId();
     LoadEngine(engine, std::vector<unsigned char>(36, 0));
-    EXPECT_NE(engine.GetSerialisationPassId(), first);
+    EXPECT_NE(second, first);
+    EXPECT_NE(engine.GetSerialisationPassId(), second);
+    // A save or load must not shift the draws that game play makes next.
+    Qo::GoodRandom after = Qo::goodRandom;
+    Qo::GoodRandom expected = before;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(after.getU32(), expected.getU32());
 }
 
 TEST(EngineRandom, OneSeedGivesTheSameDrawsInTwoEngines) {

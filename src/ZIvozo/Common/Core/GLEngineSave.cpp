@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Qo/Random.h"
+#include "PlatformLib/LinuxPlatform.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/Core/GLEngine.h"
 #include "ZIvozo/Common/Core/GLUtils.h"
@@ -11,8 +11,15 @@ namespace {
 
 const char nextObjectMarker[] = "NextObject";
 
+// The pass id only marks which save or load a provider's shared-object map belongs to. It
+// comes from the system's random source, not the game-play generator, so that saving or
+// loading never shifts the random draws of a replay.
 unsigned long long NewPassId() {
-    return Qo::goodRandom.getU64(0xFFFFFFFFFFFFFFFFull);
+    static unsigned long long fallback = 0x9E3779B97F4A7C15ull;
+    unsigned long long id = 0;
+    if (!PlatformLib::Linux::GetRandomBytes(&id, sizeof(id)))
+        id = (fallback += 0x9E3779B97F4A7C15ull);
+    return id;
 }
 
 // Objects whose PostLoad asked for PostPostLoad, by ascending order; equal orders keep

@@ -75,7 +75,9 @@ TEST(RoutingRegistration, SecondCommonListHoldsTheFamiliesInTheirOrder) {
             if (name == list[i].className)
                 listed.push_back(name);
     EXPECT_EQ(listed, order);
-    // The base of the cases is known to logic files as "Case".
+    // The base of the cases is known to logic files as "Case" (an engine makes sure the
+    // start-up registration has run, whichever test runs first).
+    TestEngine engine;
     GLTargetDesc* desc = nullptr;
     int size = -1;
     ASSERT_TRUE(GLTarget::FindType(GLStr::Ref("Case"), desc, size));

@@ -73,6 +73,11 @@ public:
 
     int getAvailable() const { return int(windowEnd - readPointer); }
     long long position() const { return sourcePosition - (windowEnd - readPointer); }
+    // Bytes the stream can still deliver (up to its size and its area end), or -1 when it
+    // cannot tell; loaders bound counts read from the data with it before allocating.
+    long long remainingBytes();
+    // Marks a must-succeed read as failed and tells the handler.
+    void reportFailure();
 
     bool seekSet(long long target) {
         long long start = sourcePosition - (windowEnd - windowStart);
@@ -182,8 +187,6 @@ protected:
     void emptyWindow() { windowStart = windowEnd = readPointer = buffer; }
     // setm_ without touching the failure mark.
     void setMemory_(const void* memory, int n);
-    // Marks a must-succeed read as failed and tells the handler.
-    void reportFailure();
 
 private:
     template <class T> T freadLittle() {

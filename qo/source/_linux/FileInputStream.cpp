@@ -33,11 +33,8 @@ bool FileInputStream::open(ConstString path) {
 }
 
 void FileInputStream::fopen(ConstString path) {
-    if (!open(path)) {
-        failed = true;
-        if (errorHandler)
-            errorHandler->onError();
-    }
+    if (!open(path))
+        reportFailure();
 }
 
 bool FileInputStream::close() {

@@ -14,6 +14,16 @@ InputStream::~InputStream() {
     freeBuffer_();
 }
 
+long long InputStream::remainingBytes() {
+    long long remaining = -1;
+    long long size;
+    if (getSize(size))
+        remaining = size - position();
+    if (areaEnd != unlimited && (remaining < 0 || areaEnd - position() < remaining))
+        remaining = areaEnd - position();
+    return remaining;
+}
+
 void InputStream::reportFailure() {
     failed = true;
     // A source that stopped without saying why still ended the data.

@@ -24,12 +24,7 @@ template <class S, class Fail> bool read4lnLength(InputStream& in, S& s, int& le
         s.clear();
         return false;
     }
-    long long remaining = -1;
-    long long size;
-    if (in.getSize(size))
-        remaining = size - in.position();
-    if (in.areaEnd != InputStream::unlimited && (remaining < 0 || in.areaEnd - in.position() < remaining))
-        remaining = in.areaEnd - in.position();
+    const long long remaining = in.remainingBytes();
     if (length < 0 || length > remaining) {
         s.clear();
         in.lastError.set(length < 0 ? SysError::Kind_Corrupt : SysError::Kind_EndOfData);

@@ -11,25 +11,6 @@ namespace {
 
 constexpr int segmentBytes = 12 * 4;
 
-// Marks a must-succeed read as failed, as the stream's own readers do.
-void failStream(InputStream& stream, int kind) {
-    stream.lastError.set(kind);
-    stream.failed = true;
-    if (stream.errorHandler)
-        stream.errorHandler->onError();
-}
-
-// Bytes the stream can still deliver, or -1 when it cannot tell.
-long long remainingBytes(InputStream& stream) {
-    long long remaining = -1;
-    long long size;
-    if (stream.getSize(size))
-        remaining = size - stream.position();
-    if (stream.areaEnd != InputStream::unlimited && (remaining < 0 || stream.areaEnd - stream.position() < remaining))
-        remaining = stream.areaEnd - stream.position();
-    return remaining;
-}
-
 } // namespace
 
 BezierSpline3_float::~BezierSpline3_float() {
@@ -44,13 +25,14 @@ bool BezierSpline3_float::load_(InputStream& stream, ModelMeta&) {
         count = 0;
         return false;
     }
-    long long remaining = remainingBytes(stream);
+    const long long remaining = stream.remainingBytes();
     // The count comes from the file: never allocate more than the stream can deliver.
     if (n > 0x7FFFFFFFu / segmentBytes || remaining < 0 || (long long)n * segmentBytes > remaining) {
         delete[] segments;
         segments = nullptr;
         count = 0;
-        failStream(stream, SysError::Kind_Corrupt);
+        stream.lastError.set(SysError::Kind_Corrupt);
+        stream.reportFailure();
         return false;
     }
     if (int32_t(n) != count) {

@@ -98,14 +98,17 @@ void FindTypeOver500Names(benchmark::State& state) {
         }
         for (int i = 0; i < count; ++i) {
             descs.emplace_back(new GLTargetDesc);
-            descs.back()->SetupFrom(*GLTarget::GetDescStatic(), nullptr, names[size_t(i)].c_str(), nullptr, false);
+            descs.back()->SetupFrom(*GLTarget::GetDescStatic(), nullptr, names[size_t(i)].c_str(), nullptr,
+                                    false);
             GLTarget::RegisterTarget(descs.back().get());
         }
     }
     std::vector<std::string> queries;
     for (int i = 0; i < count; ++i) {
         const std::string& name = names[size_t(i)];
-        queries.push_back(i % 3 == 0 ? name : i % 3 == 1 ? name + "16" : name.substr(0, name.size() - 1) + "4");
+        queries.push_back(i % 3 == 0   ? name
+                          : i % 3 == 1 ? name + "16"
+                                       : name.substr(0, name.size() - 1) + "4");
     }
     GLTargetDesc* found = nullptr;
     int size = 0;

@@ -9,8 +9,7 @@
 
 #include <vector>
 
-static void BM_WriteBufferTypedWrites(benchmark::State& state)
-{
+static void BM_WriteBufferTypedWrites(benchmark::State& state) {
     PlatformLib::RCOReference<PlatformLib::WriteBuffer> w(new PlatformLib::WriteBuffer(4096));
     for (auto _ : state) {
         w->SetWritePos(0);
@@ -25,8 +24,7 @@ static void BM_WriteBufferTypedWrites(benchmark::State& state)
 }
 BENCHMARK(BM_WriteBufferTypedWrites);
 
-static void BM_ReadBufferTypedReads(benchmark::State& state)
-{
+static void BM_ReadBufferTypedReads(benchmark::State& state) {
     PlatformLib::RCOReference<PlatformLib::WriteBuffer> w(new PlatformLib::WriteBuffer());
     for (int i = 0; i < 1024; ++i)
         w->WriteUInt32((uint32_t)i);
@@ -42,8 +40,7 @@ static void BM_ReadBufferTypedReads(benchmark::State& state)
 }
 BENCHMARK(BM_ReadBufferTypedReads);
 
-static void BM_RingBufferSmallSendBuffers(benchmark::State& state)
-{
+static void BM_RingBufferSmallSendBuffers(benchmark::State& state) {
     PlatformLib::DynamicRingBuffer<65536> ring;
     for (auto _ : state) {
         PlatformLib::RCOReference<PlatformLib::WriteBuffer> b = ring.GetBuffer(200, 8);
@@ -53,8 +50,7 @@ static void BM_RingBufferSmallSendBuffers(benchmark::State& state)
 }
 BENCHMARK(BM_RingBufferSmallSendBuffers);
 
-static void BM_MD5OneKilobyte(benchmark::State& state)
-{
+static void BM_MD5OneKilobyte(benchmark::State& state) {
     std::vector<char> data(1024, 'x');
     PlatformLib::MD5 md5;
     for (auto _ : state) {

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-static std::string configText(int sections)
-{
+static std::string configText(int sections) {
     std::string text;
     for (int i = 0; i < sections; ++i) {
         text += "section" + std::to_string(i) + ":Type = {\n";
@@ -23,8 +22,7 @@ static std::string configText(int sections)
     return text;
 }
 
-static void BM_ConfigFileParse(benchmark::State& state)
-{
+static void BM_ConfigFileParse(benchmark::State& state) {
     std::string text = configText((int)state.range(0));
     for (auto _ : state) {
         PlatformLib::ReadBuffer reader = PlatformLib::ReadBuffer::Attach(text.data(), (int)text.size());
@@ -36,8 +34,7 @@ static void BM_ConfigFileParse(benchmark::State& state)
 }
 BENCHMARK(BM_ConfigFileParse)->Arg(10)->Arg(1000);
 
-static void BM_EnvelopeRoundTrip(benchmark::State& state)
-{
+static void BM_EnvelopeRoundTrip(benchmark::State& state) {
     std::vector<char> payload((size_t)state.range(0), 'p');
     PlatformLib::Key128Bit key(Qo::PureString("000102030405060708090A0B0C0D0E0F"));
     for (auto _ : state) {

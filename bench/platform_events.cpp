@@ -9,8 +9,7 @@ struct Counter {
     void On(int value) { total += value; }
 };
 
-void DispatchToEightHandlers(benchmark::State& state)
-{
+void DispatchToEightHandlers(benchmark::State& state) {
     using IntEvent = PlatformLib::Event<void(int)>;
     IntEvent event;
     Counter counters[8];

@@ -7,16 +7,14 @@
 
 namespace {
 
-std::vector<Qo::String> MakeKeys(int n)
-{
+std::vector<Qo::String> MakeKeys(int n) {
     std::vector<Qo::String> keys;
     for (int i = 0; i < n; ++i)
         keys.emplace_back(("parameter_name_" + std::to_string(i)).c_str());
     return keys;
 }
 
-void StringInsert(benchmark::State& state)
-{
+void StringInsert(benchmark::State& state) {
     std::vector<Qo::String> keys = MakeKeys(int(state.range(0)));
     for (auto _ : state) {
         PlatformLib::HashMap<Qo::String, int> map;
@@ -28,8 +26,7 @@ void StringInsert(benchmark::State& state)
 }
 BENCHMARK(StringInsert)->Arg(64)->Arg(4096);
 
-void StringLookup(benchmark::State& state)
-{
+void StringLookup(benchmark::State& state) {
     std::vector<Qo::String> keys = MakeKeys(int(state.range(0)));
     PlatformLib::HashMap<Qo::String, int> map;
     for (size_t i = 0; i < keys.size(); ++i)
@@ -47,8 +44,7 @@ void StringLookup(benchmark::State& state)
 }
 BENCHMARK(StringLookup)->Arg(64)->Arg(4096);
 
-void U32Insert(benchmark::State& state)
-{
+void U32Insert(benchmark::State& state) {
     for (auto _ : state) {
         PlatformLib::HashMap<unsigned int, int> map;
         for (unsigned int i = 0; i < unsigned(state.range(0)); ++i)
@@ -59,8 +55,7 @@ void U32Insert(benchmark::State& state)
 }
 BENCHMARK(U32Insert)->Arg(64)->Arg(4096);
 
-void U32Lookup(benchmark::State& state)
-{
+void U32Lookup(benchmark::State& state) {
     PlatformLib::HashMap<unsigned int, int> map;
     for (unsigned int i = 0; i < unsigned(state.range(0)); ++i)
         map[i * 2654435761u] = int(i);

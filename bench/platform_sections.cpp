@@ -13,8 +13,7 @@ namespace sectionbench {
 class BenchSection : public Section {
     PLATFORMLIB_SECTION(BenchSection, Section)
 public:
-    BenchSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    BenchSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
     PLATFORMLIB_SECTION_FIELD(unsigned int, Id)
@@ -33,8 +32,7 @@ public:
 
 PLATFORMLIB_SECTION_IMPLEMENT(BenchSection)
 
-void BenchSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void BenchSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     typedef BenchSection S;
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "Bench", 1, &Create);
     static UInt32Property id(desc.NextIndex(), "Id", &S::m_Id, &S::SetId, &S::GetId);
@@ -70,8 +68,7 @@ using sectionbench::BenchSection;
 
 namespace {
 
-BenchSection MakeFilled()
-{
+BenchSection MakeFilled() {
     BenchSection s;
     s.m_Id = 7;
     s.m_User = 0x1122334455667788ull;
@@ -87,8 +84,7 @@ BenchSection MakeFilled()
     return s;
 }
 
-void BM_SectionWrite(benchmark::State& state)
-{
+void BM_SectionWrite(benchmark::State& state) {
     BenchSection s = MakeFilled();
     RCOReference<WriteBuffer> wb(new WriteBuffer(int(s.GetDataSize())));
     for (auto _ : state) {
@@ -98,8 +94,7 @@ void BM_SectionWrite(benchmark::State& state)
 }
 BENCHMARK(BM_SectionWrite);
 
-void BM_SectionRead(benchmark::State& state)
-{
+void BM_SectionRead(benchmark::State& state) {
     BenchSection s = MakeFilled();
     RCOReference<WriteBuffer> wb(new WriteBuffer(int(s.GetDataSize())));
     s.Write(*wb);
@@ -112,8 +107,7 @@ void BM_SectionRead(benchmark::State& state)
 }
 BENCHMARK(BM_SectionRead);
 
-void BM_SectionHash(benchmark::State& state)
-{
+void BM_SectionHash(benchmark::State& state) {
     BenchSection s = MakeFilled();
     for (auto _ : state) {
         uint32_t hash = 0;

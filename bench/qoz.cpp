@@ -61,8 +61,12 @@ void decode(benchmark::State& state, bool inWindow) {
     state.counters["ratio"] = double(writer.stream.size()) / double(size);
 }
 
-void BM_QozDecodeInWindow(benchmark::State& state) { decode(state, true); }
-void BM_QozDecodeThroughWorkBuffer(benchmark::State& state) { decode(state, false); }
+void BM_QozDecodeInWindow(benchmark::State& state) {
+    decode(state, true);
+}
+void BM_QozDecodeThroughWorkBuffer(benchmark::State& state) {
+    decode(state, false);
+}
 
 BENCHMARK(BM_QozDecodeInWindow)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QozDecodeThroughWorkBuffer)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);

@@ -12,8 +12,7 @@
 
 namespace {
 
-int walk(PlatformLib::ConfigFile& out, const PlatformLib::ConfigPosition& position, int depth)
-{
+int walk(PlatformLib::ConfigFile& out, const PlatformLib::ConfigPosition& position, int depth) {
     int visited = 0;
     for (PlatformLib::ConfigPosition child = position.GetFirstChild(); child.HasNode() && visited < 200000;
          child = child.GetNextSibling()) {
@@ -43,8 +42,7 @@ int walk(PlatformLib::ConfigFile& out, const PlatformLib::ConfigPosition& positi
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20))
         return 0;
     PlatformLib::eConfigFormat format = (PlatformLib::eConfigFormat)(data[0] % 3);

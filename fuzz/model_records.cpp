@@ -9,8 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))
         return 0;
     static char metaPlaceholder[16]; // splines never look at the model meta
@@ -32,9 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             break;
         }
-        case 1: stream.fread_1l(name); break;
-        case 2: stream.fread_1ln(name); break;
-        case 3: stream.fread_4ln(name); break;
+        case 1:
+            stream.fread_1l(name);
+            break;
+        case 2:
+            stream.fread_1ln(name);
+            break;
+        case 3:
+            stream.fread_4ln(name);
+            break;
         case 4: {
             Qo::BoundingSphere_float sphere;
             sphere.read_le(stream);

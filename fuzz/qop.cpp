@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n) {
         Qo::QopHeader header;
         if (header.read(stream)) {
             Qo::QopHeader::Entry entry;
-            for (const unsigned char* p = header.nextEntry(nullptr, entry); p; p = header.nextEntry(p, entry)) {
+            for (const unsigned char* p = header.nextEntry(nullptr, entry); p;
+                 p = header.nextEntry(p, entry)) {
                 Qo::QopHeader::Entry found;
                 header.findEntry(Qo::PureString(entry.name, entry.nameLength), found);
             }

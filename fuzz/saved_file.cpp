@@ -9,8 +9,7 @@
 #include <stdint.h>
 #include <string.h>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20))
         return 0;
     PlatformLib::eFileSecurityLevel level = (PlatformLib::eFileSecurityLevel)(data[0] % 4);
@@ -19,12 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     PlatformLib::eFileErrorCodes error = PlatformLib::FileErrorNone;
     PlatformLib::RCOReference<PlatformLib::DataBuffer> file = PlatformLib::DataBuffer::Copy(bytes, n);
-    PlatformLib::RCOReference<PlatformLib::DataBuffer> result = PlatformLib::LoadFileJob::DecodeData(file, level, &error);
+    PlatformLib::RCOReference<PlatformLib::DataBuffer> result =
+        PlatformLib::LoadFileJob::DecodeData(file, level, &error);
     if (!result == (error == PlatformLib::FileErrorNone))
         __builtin_trap();
 
     PlatformLib::RCOReference<PlatformLib::DataBuffer> copy = PlatformLib::DataBuffer::Copy(bytes, n);
-    PlatformLib::RCOReference<PlatformLib::DataBuffer> payload = PlatformLib::DataBuffer::Decrypt(copy, PlatformLib::GetFileKey());
+    PlatformLib::RCOReference<PlatformLib::DataBuffer> payload =
+        PlatformLib::DataBuffer::Decrypt(copy, PlatformLib::GetFileKey());
     if (payload && payload->GetLength() > n - 52)
         __builtin_trap();
 

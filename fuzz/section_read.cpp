@@ -17,8 +17,7 @@ namespace {
 class FuzzSection : public Section {
     PLATFORMLIB_SECTION(FuzzSection, Section)
 public:
-    FuzzSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    FuzzSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
     PLATFORMLIB_SECTION_FIELD(unsigned char, U8)
@@ -44,8 +43,7 @@ public:
 
 PLATFORMLIB_SECTION_IMPLEMENT(FuzzSection)
 
-void FuzzSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void FuzzSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     typedef FuzzSection S;
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "FuzzAll", 1, &Create);
     static UInt8Property u8(desc.NextIndex(), "U8", &S::m_U8, &S::SetU8, &S::GetU8);
@@ -93,16 +91,14 @@ void FuzzSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
 // Creatable by its type name from configuration text.
 [[maybe_unused]] bool s_registered = FuzzSection::Register();
 
-void Check(bool condition)
-{
+void Check(bool condition) {
     if (!condition)
         __builtin_trap();
 }
 
 // What a loaded section must survive: its binary form in exactly its size, read back to
 // the same size, its hash, and its text form.
-void Exercise(FuzzSection& s)
-{
+void Exercise(FuzzSection& s) {
     const uint32_t size = s.GetDataSize();
     Check(size < (1u << 26));
     RCOReference<WriteBuffer> wb(new WriteBuffer(int(size)));
@@ -121,8 +117,7 @@ void Exercise(FuzzSection& s)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20))
         return 0;
     const char* rest = reinterpret_cast<const char*>(data + 1);

@@ -39,15 +39,10 @@ struct QozFuzzInput {
         return true;
     }
 
-    static std::vector<uint8_t> pack(uint8_t flags, uint32_t size, uint8_t plan, const std::vector<uint8_t>& base,
-                                     const std::vector<uint8_t>& stream) {
-        const uint8_t header[] = {flags,
-                                  uint8_t(size),
-                                  uint8_t(size >> 8),
-                                  uint8_t(size >> 16),
-                                  plan,
-                                  uint8_t(base.size()),
-                                  uint8_t(base.size() >> 8)};
+    static std::vector<uint8_t> pack(uint8_t flags, uint32_t size, uint8_t plan,
+                                     const std::vector<uint8_t>& base, const std::vector<uint8_t>& stream) {
+        const uint8_t header[] = {flags, uint8_t(size),        uint8_t(size >> 8),       uint8_t(size >> 16),
+                                  plan,  uint8_t(base.size()), uint8_t(base.size() >> 8)};
         // Sized once and filled in place: growing a vector from a short initial size makes
         // g++ 12 at -O3 warn about the copies.
         std::vector<uint8_t> out(sizeof(header) + base.size() + stream.size());

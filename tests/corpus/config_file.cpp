@@ -7,8 +7,7 @@
 
 namespace {
 
-void emit(const std::string& directory, int& index, uint8_t format, const std::string& text)
-{
+void emit(const std::string& directory, int& index, uint8_t format, const std::string& text) {
     // Sized once: g++ 12 misreports a copy into a grown one-byte vector.
     std::vector<uint8_t> bytes(1 + text.size());
     bytes[0] = format;
@@ -16,8 +15,7 @@ void emit(const std::string& directory, int& index, uint8_t format, const std::s
     qotest::writeSeed(directory, std::string("seed").append(std::to_string(index++)), bytes);
 }
 
-void seeds(const std::string& directory)
-{
+void seeds(const std::string& directory) {
     int index = 0;
     emit(directory, index, 0, "time:GameServerTime = {\n\toffset = \"12\"\n\tzone = NULL\n}\n");
     emit(directory, index, 0, "\xEF\xBB\xBFlist = [\n\t\"a b\"\n\t{\n\t\tx = '1'\n\t}\n]\n# end");

@@ -16,7 +16,8 @@ void seeds(const std::string& directory) {
     int index = 0;
     for (const char* run : runs) {
         const std::string text(run);
-        qotest::writeSeed(directory, "seed" + std::to_string(index++), std::vector<uint8_t>(text.begin(), text.end()));
+        qotest::writeSeed(directory, "seed" + std::to_string(index++),
+                          std::vector<uint8_t>(text.begin(), text.end()));
     }
 }
 

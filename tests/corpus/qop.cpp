@@ -10,7 +10,9 @@ using qotest::PackageWriter;
 
 void seeds(const std::string& directory) {
     int index = 0;
-    auto emit = [&](PackageWriter& w) { qotest::writeSeed(directory, "seed" + std::to_string(index++), w.build()); };
+    auto emit = [&](PackageWriter& w) {
+        qotest::writeSeed(directory, "seed" + std::to_string(index++), w.build());
+    };
     const Bytes text = qotest::repetitiveBytes(8000, 11);
     for (int format = 1; format <= 3; ++format) {
         PackageWriter plain(format);

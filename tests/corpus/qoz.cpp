@@ -36,7 +36,8 @@ void seeds(const std::string& directory) {
     }
     // hand-made corner cases: LZ distance 1, a short T2 item group, every T1 chunk header
     QozWriter lz(1);
-    lz.rawBlock(1, 19, qotest::encodeLzTokens({qotest::Token::lit('x'), qotest::Token::match(18, 1)}), Bytes(19, 'x'));
+    lz.rawBlock(1, 19, qotest::encodeLzTokens({qotest::Token::lit('x'), qotest::Token::match(18, 1)}),
+                Bytes(19, 'x'));
     emit(lz, 1, false);
     QozWriter t2(4 | 0x80);
     t2.rawBlock(14, 14, {7, 0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0x01, 0x50, 0x01, 0x03, 0x0C}, {});

@@ -11,28 +11,24 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void be(Bytes& b, uint64_t v, int n)
-{
+void be(Bytes& b, uint64_t v, int n) {
     for (int i = n - 1; i >= 0; --i)
         b.push_back(uint8_t(v >> (8 * i)));
 }
 
-void le(Bytes& b, uint64_t v, int n)
-{
+void le(Bytes& b, uint64_t v, int n) {
     for (int i = 0; i < n; ++i)
         b.push_back(uint8_t(v >> (8 * i)));
 }
 
-void text(Bytes& b, const std::string& s)
-{
+void text(Bytes& b, const std::string& s) {
     b.insert(b.end(), s.begin(), s.end());
 }
 
 // The fuzz section's binary form: version, then U8, U16, U32LE, U64, I8, I32, I64, F32,
 // Flag, CS1 (1-byte length), CS2 (2-byte length), Str (NUL-terminated), Str2, When, Data,
 // Static, Buffer, Old (version 0 only) and the optional Hash.
-Bytes section(uint8_t version, bool nullBlobs, bool withHash)
-{
+Bytes section(uint8_t version, bool nullBlobs, bool withHash) {
     Bytes b{0, version};
     be(b, 0xAB, 1);
     be(b, 0x1234, 2);
@@ -75,15 +71,13 @@ Bytes section(uint8_t version, bool nullBlobs, bool withHash)
     return b;
 }
 
-Bytes withMode(uint8_t mode, const std::string& s)
-{
+Bytes withMode(uint8_t mode, const std::string& s) {
     Bytes b{mode};
     text(b, s);
     return b;
 }
 
-void seeds(const std::string& directory)
-{
+void seeds(const std::string& directory) {
     std::vector<Bytes> all = {
         section(1, false, true),
         section(1, true, false),

@@ -41,23 +41,15 @@ struct NormalizeCase {
 
 TEST(Metric, NormalizeClampsReflectsAndWrapsIntoTheRange) {
     const NormalizeCase cases[] = {
-        {Linear, 0, 1, 1.5f, 1.0f},
-        {Linear, 0, 1, -0.2f, 0.0f},
-        {Linear, 0, 1, 0.25f, 0.25f},
-        {Linear, 2, 1, 1.5f, 2.0f}, // min above max yields min
-        {LinearElastic, 0, 1, 1.25f, 0.75f},
-        {LinearElastic, 0, 1, -0.25f, 0.25f},
-        {LinearElastic, 0, 1, 2.5f, 0.5f},
-        {LinearElastic, 0, 1, -1.5f, 0.5f},
-        {LinearElastic, 0, 1, 1.0f, 1.0f},
-        {LinearElastic, 0, 1, 0.0f, 0.0f},
-        {Circular, 0, 360, -90.0f, 270.0f},
-        {Circular, 0, 360, 720.0f, 0.0f},
+        {Linear, 0, 1, 1.5f, 1.0f},          {Linear, 0, 1, -0.2f, 0.0f},
+        {Linear, 0, 1, 0.25f, 0.25f},        {Linear, 2, 1, 1.5f, 2.0f}, // min above max yields min
+        {LinearElastic, 0, 1, 1.25f, 0.75f}, {LinearElastic, 0, 1, -0.25f, 0.25f},
+        {LinearElastic, 0, 1, 2.5f, 0.5f},   {LinearElastic, 0, 1, -1.5f, 0.5f},
+        {LinearElastic, 0, 1, 1.0f, 1.0f},   {LinearElastic, 0, 1, 0.0f, 0.0f},
+        {Circular, 0, 360, -90.0f, 270.0f},  {Circular, 0, 360, 720.0f, 0.0f},
         {Circular, 0, 360, -360.0f, 360.0f}, // a whole number of periods below maps to the top
-        {Circular, 0, 360, 360.0f, 0.0f},
-        {Circular, 10, 20, 25.0f, 15.0f},
-        {Circular, 10, 20, 5.0f, 15.0f},
-        {CircularCW, 0, 360, -90.0f, 270.0f},
+        {Circular, 0, 360, 360.0f, 0.0f},    {Circular, 10, 20, 25.0f, 15.0f},
+        {Circular, 10, 20, 5.0f, 15.0f},     {CircularCW, 0, 360, -90.0f, 270.0f},
         {CircularCCW, 0, 360, 725.0f, 5.0f},
     };
     for (const NormalizeCase& c : cases) {
@@ -78,20 +70,12 @@ TEST(Metric, DistanceIsTheSignedWayFromTheSecondValueToTheFirst) {
         EXPECT_EQ(Instance(c.rule, 0, 1)->Distance(c.a, c.b), c.expected) << ruleNames[c.rule];
 
     const DistanceCase circular[] = {
-        {Circular, 350, 10, -20},   // the short way across the wrap
-        {Circular, 10, 350, 20},
-        {Circular, 190, 10, -180},  // a tie goes the wrap way
-        {Circular, 10, 190, 180},
-        {Circular, 100, 40, 60},
-        {CircularCW, 10, 350, -340},
-        {CircularCW, 350, 10, -20},
-        {CircularCW, 40, 100, -60},
-        {CircularCW, 100, 40, -300},
-        {CircularCW, 5, 5, 0},
-        {CircularCCW, 350, 10, 340},
-        {CircularCCW, 10, 350, 20},
-        {CircularCCW, 100, 40, 60},
-        {CircularCCW, 5, 5, 0},
+        {Circular, 350, 10, -20},                              // the short way across the wrap
+        {Circular, 10, 350, 20},    {Circular, 190, 10, -180}, // a tie goes the wrap way
+        {Circular, 10, 190, 180},   {Circular, 100, 40, 60},     {CircularCW, 10, 350, -340},
+        {CircularCW, 350, 10, -20}, {CircularCW, 40, 100, -60},  {CircularCW, 100, 40, -300},
+        {CircularCW, 5, 5, 0},      {CircularCCW, 350, 10, 340}, {CircularCCW, 10, 350, 20},
+        {CircularCCW, 100, 40, 60}, {CircularCCW, 5, 5, 0},
     };
     for (const DistanceCase& c : circular)
         EXPECT_EQ(Instance(c.rule, 0, 360)->Distance(c.a, c.b), c.expected)
@@ -136,16 +120,11 @@ TEST(Metric, CircularRulesKeepTheirRangeAsOriginAndPeriod) {
 TEST(Metric, DegenerateRangesGiveDefinedAnswers) {
     const float inf = std::numeric_limits<float>::infinity();
     const NormalizeCase cases[] = {
-        {LinearElastic, 1, 1, 5.0f, 1.0f},
-        {LinearElastic, 1, 1, -5.0f, 1.0f},
-        {LinearElastic, 1, 1, 1.0f, 1.0f},
-        {LinearElastic, 2, 1, 0.0f, 2.0f},
-        {LinearElastic, 2, 1, 1.5f, 2.0f},
-        {LinearElastic, 0, 1, inf, 0.0f},
-        {LinearElastic, 0, 1, -inf, 0.0f},
-        {Circular, 5, 5, 7.0f, 5.0f},
-        {Circular, 5, 5, -1e30f, 5.0f},
-        {CircularCW, 5, 5, 5.0f, 5.0f},
+        {LinearElastic, 1, 1, 5.0f, 1.0f}, {LinearElastic, 1, 1, -5.0f, 1.0f},
+        {LinearElastic, 1, 1, 1.0f, 1.0f}, {LinearElastic, 2, 1, 0.0f, 2.0f},
+        {LinearElastic, 2, 1, 1.5f, 2.0f}, {LinearElastic, 0, 1, inf, 0.0f},
+        {LinearElastic, 0, 1, -inf, 0.0f}, {Circular, 5, 5, 7.0f, 5.0f},
+        {Circular, 5, 5, -1e30f, 5.0f},    {CircularCW, 5, 5, 5.0f, 5.0f},
     };
     for (const NormalizeCase& c : cases) {
         GLPtr<Metric> m = Instance(c.rule, c.lo, c.hi);
@@ -202,8 +181,9 @@ TEST(Metric, InstancesAreNewObjectsOfThePrototypesClassCountedByTheirHolder) {
 TEST(MetricProvider, NamesTheTypeAndListsTheLabels) {
     MetricPVP provider;
     EXPECT_EQ(Text(provider.GetSignature()), "Metric");
-    EXPECT_EQ(Text(provider.GetDefinition(0)),
-              "StringListProvider([\"Linear\", \"LinearElastic\", \"Circular\", \"CircularCW\", \"CircularCCW\"])");
+    EXPECT_EQ(
+        Text(provider.GetDefinition(0)),
+        "StringListProvider([\"Linear\", \"LinearElastic\", \"Circular\", \"CircularCW\", \"CircularCCW\"])");
     EXPECT_EQ(provider.GetDefault().Get(), Prototype(Linear));
     EXPECT_EQ(provider.GetInvalid().Get(), nullptr);
     for (int rule = 0; rule < MetricList::count; ++rule)
@@ -223,9 +203,10 @@ TEST(MetricProvider, ParsesLabelsToPrototypesAndPrintsThemBack) {
     const GLPointer<Metric> unknown = provider.ParseValue(&engine, Qo::PureString("Spiral"));
     EXPECT_EQ(unknown.Get(), nullptr);
     EXPECT_EQ(provider.GetErrorFlag(), 1);
-    EXPECT_EQ(Text(provider.GetErrorText()),
-              "Invalid enum value : Spiral\nEnum definition:\nStringListProvider([\"Linear\", \"LinearElastic\", "
-              "\"Circular\", \"CircularCW\", \"CircularCCW\"])");
+    EXPECT_EQ(
+        Text(provider.GetErrorText()),
+        "Invalid enum value : Spiral\nEnum definition:\nStringListProvider([\"Linear\", \"LinearElastic\", "
+        "\"Circular\", \"CircularCW\", \"CircularCCW\"])");
     EXPECT_EQ(Text(provider.ToString(&engine, unknown)), "None");
     // An instance is no listed value either.
     GLPtr<Metric> instance = Instance(Circular, 0, 1);
@@ -260,8 +241,10 @@ TEST(MetricProvider, SavesTheListIndexAndLoadsNullBeyondTheList) {
     provider.Parse(&engine, reader, value);
     EXPECT_EQ(value.Get(), nullptr);
 
-    EXPECT_EQ(provider.Compare(GLPointer<Metric>(Prototype(Circular)), GLPointer<Metric>(Prototype(Circular))), 0);
-    EXPECT_NE(provider.Compare(GLPointer<Metric>(Prototype(Circular)), GLPointer<Metric>(Prototype(Linear))), 0);
+    EXPECT_EQ(
+        provider.Compare(GLPointer<Metric>(Prototype(Circular)), GLPointer<Metric>(Prototype(Circular))), 0);
+    EXPECT_NE(provider.Compare(GLPointer<Metric>(Prototype(Circular)), GLPointer<Metric>(Prototype(Linear))),
+              0);
 }
 
 } // namespace

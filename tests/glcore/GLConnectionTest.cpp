@@ -39,8 +39,8 @@ TEST_F(GLConnectionTest, EveryValueTypeArrivesByNameAndByIndex) {
     // By index, as the binary reader connects.
     EXPECT_TRUE(GLTarget::Connect(source, HarnessSource::SignaloutS64Index(), probe,
                                   probe->FindSlot(R("Qo::s64")), made++));
-    EXPECT_TRUE(GLTarget::Connect(source, HarnessSource::SignaloutVoidIndex(), probe, probe->FindSlot(R("void")),
-                                  made++));
+    EXPECT_TRUE(GLTarget::Connect(source, HarnessSource::SignaloutVoidIndex(), probe,
+                                  probe->FindSlot(R("void")), made++));
     EXPECT_EQ(engine.GetConnectorCount(), 5);
     EXPECT_EQ(source->connections[HarnessSource::SignaloutS64Index()], 3);
 
@@ -51,8 +51,9 @@ TEST_F(GLConnectionTest, EveryValueTypeArrivesByNameAndByIndex) {
     source->FireFloat(0.25f);
     source->FireUcs2(text);
     source->FireVoid();
-    EXPECT_EQ(HarnessProbe::LogLines(), (Lines{"probe.bool=true", "probe.Qo::s64=-9000000000", "probe.float=0.25",
-                                               "probe.GLUcs2=h\xC3\xA9", "probe.void=0"}));
+    EXPECT_EQ(HarnessProbe::LogLines(),
+              (Lines{"probe.bool=true", "probe.Qo::s64=-9000000000", "probe.float=0.25",
+                     "probe.GLUcs2=h\xC3\xA9", "probe.void=0"}));
     // The connector names the target and the two indices.
     const GLConnector* connector = source->GetConnection(unsigned(HarnessSource::SignaloutFloatIndex()));
     EXPECT_EQ(connector->target, probe);
@@ -89,10 +90,8 @@ TEST_F(GLConnectionTest, MissingNamesOrObjectsAddNoConnectorAndTheNextKeepsItsPo
         const char* slot;
     };
     const Case skipped[] = {
-        {source, "outBool", probe, "nosuch"},
-        {source, "nosuch", probe, "bool"},
-        {source, "OutBool", probe, "bool"},
-        {nullptr, "outBool", probe, "bool"},
+        {source, "outBool", probe, "nosuch"}, {source, "nosuch", probe, "bool"},
+        {source, "OutBool", probe, "bool"},   {nullptr, "outBool", probe, "bool"},
         {source, "outBool", nullptr, "bool"},
     };
     for (const Case& c : skipped) {

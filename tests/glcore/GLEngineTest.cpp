@@ -115,7 +115,8 @@ TEST(GLEngineTest, TypeManagerAndInterfaceMapNameTheirEntries) {
     gltest::TestEngine engine;
     auto* interfaced = engine.Make<gltest::FixtureInterfaced>("face");
     engine.Make<gltest::FixtureBare>("bare");
-    GLMultiMapIterator<GLStr, GLTarget*> iterator = engine.GetInterfaceMap().GetIterator(R("FixtureInterfaceA"));
+    GLMultiMapIterator<GLStr, GLTarget*> iterator =
+        engine.GetInterfaceMap().GetIterator(R("FixtureInterfaceA"));
     GLTarget* object = nullptr;
     ASSERT_TRUE(iterator.GetNext(object));
     EXPECT_EQ(object, interfaced);
@@ -124,8 +125,9 @@ TEST(GLEngineTest, TypeManagerAndInterfaceMapNameTheirEntries) {
 
     GLTypeManager& types = engine.GetTypeManager();
     const int faceType = GLTarget::FindTypeIndex(R("FixtureInterfaced"));
-    EXPECT_EQ(std::string(types.KeyToString(faceType).getText(), size_t(types.KeyToString(faceType).getLength())),
-              "FixtureInterfaced");
+    EXPECT_EQ(
+        std::string(types.KeyToString(faceType).getText(), size_t(types.KeyToString(faceType).getLength())),
+        "FixtureInterfaced");
     const Qo::String unknown = types.KeyToString(-1);
     EXPECT_EQ(std::string(unknown.getText(), size_t(unknown.getLength())), "<Unknown type>");
     const Qo::String id = types.ValueToString(interfaced);
@@ -162,9 +164,9 @@ TEST_F(GLEngineLifecycleTest, EachPhaseRunsOncePerObjectInIndexOrderEvenWhenCall
         engine.Initialize();
         engine.PostInitialize();
     }
-    EXPECT_EQ(HarnessPhases::Log(), (Lines{"load a", "load b", "load c", "pre a", "pre b", "pre c", "geometry a",
-                                           "geometry b", "geometry c", "init a", "init b", "init c", "post a",
-                                           "post b", "post c"}));
+    EXPECT_EQ(HarnessPhases::Log(),
+              (Lines{"load a", "load b", "load c", "pre a", "pre b", "pre c", "geometry a", "geometry b",
+                     "geometry c", "init a", "init b", "init c", "post a", "post b", "post c"}));
     HarnessPhases::Log().clear();
     engine.DestroyGeometry();
     engine.DestroyGeometry();
@@ -222,7 +224,8 @@ TEST_F(GLEngineLifecycleTest, DumpStateOrdersByAutoDumpOrderThenTypeIndexThenObj
     engine.Make<gltest::HarnessProbe>("Q2");
     engine.Make<HarnessPhases>("P2");
     engine.DumpState();
-    EXPECT_EQ(HarnessPhases::Log(), (Lines{"dump Q1", "dump Q2", "dump S1", "dump S2", "dump P1", "dump P2"}));
+    EXPECT_EQ(HarnessPhases::Log(),
+              (Lines{"dump Q1", "dump Q2", "dump S1", "dump S2", "dump P1", "dump P2"}));
 }
 
 TEST(GLEngineTest, FieldsStartAsDocumentedAndTheSeedRepeatsTheSequence) {

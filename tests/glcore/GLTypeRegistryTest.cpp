@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
+#include "ZIvozo/Common/Core/GLEngine.h"
 #include "glcore/support/FixtureClasses.h"
 #include "glcore/support/LogicHarness.h"
-#include "ZIvozo/Common/Core/GLEngine.h"
 
 namespace {
 
@@ -129,7 +129,8 @@ TEST(GLTypeRegistryTest, TypeIndexIsThePositionInByteOrderAndASecondInitializati
     };
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), signedLess));
     // A name orders before the longer names it starts.
-    EXPECT_LT(GLTarget::FindTypeIndex(GLStr::Ref("TypeShelfX")), GLTarget::FindTypeIndex(GLStr::Ref("TypeShelfX8")));
+    EXPECT_LT(GLTarget::FindTypeIndex(GLStr::Ref("TypeShelfX")),
+              GLTarget::FindTypeIndex(GLStr::Ref("TypeShelfX8")));
 
     const int registrars = GLTypeInitializer::Get().GetCount();
     GLTypeInitializer::Get().InitializeTypes();

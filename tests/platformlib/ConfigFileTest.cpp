@@ -1,8 +1,8 @@
 #include "PlatformLib/ConfigFile.h"
 #include "PlatformLib/DataBuffer.h"
 
-#include "support/TestSupport.h"
 #include "support/FileSystemSupport.h"
+#include "support/TestSupport.h"
 #include "writers/PackageWriter.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +15,13 @@ using namespace PlatformLib;
 
 namespace {
 
-std::string str(const Qo::PureString& s)
-{
+std::string str(const Qo::PureString& s) {
     return s.getText() ? std::string(s.getText(), s.getLength()) : std::string("<null>");
 }
 
 // The subtree as text: values as name=value, arrays as name[...], structs as name{...};
 // unnamed entries without the name, NULL values as <null>.
-std::string dump(const ConfigPosition& position)
-{
+std::string dump(const ConfigPosition& position) {
     if (!position.HasNode())
         return "<none>";
     std::string out = position.GetName().isEmpty() ? "" : str(position.GetName());
@@ -48,13 +46,11 @@ std::string dump(const ConfigPosition& position)
 
 // Parses the text and keeps it alive as long as the file.
 struct Parsed {
-    explicit Parsed(const std::string& text, eConfigFormat format = ConfigFormatDefault) : bytes(text)
-    {
+    explicit Parsed(const std::string& text, eConfigFormat format = ConfigFormatDefault) : bytes(text) {
         ReadBuffer reader = ReadBuffer::Attach(bytes.data(), (int)bytes.size());
         ok = file.Parse(reader, format);
     }
-    std::vector<std::string> tokens() const
-    {
+    std::vector<std::string> tokens() const {
         std::vector<std::string> out;
         for (int i = 0; i < file.GetTokenCount(); ++i)
             out.push_back(str(file.GetToken(i)));
@@ -76,15 +72,13 @@ struct EngineFiles {
     qotest::GlobalFileSystemScope global{files};
 };
 
-std::string written(const RCOReference<WriteBuffer>& output)
-{
+std::string written(const RCOReference<WriteBuffer>& output) {
     return std::string(output->GetData(), output->GetLength());
 }
 
 } // namespace
 
-TEST(ConfigFileReader, TokensAndTrees)
-{
+TEST(ConfigFileReader, TokensAndTrees) {
     const struct {
         const char* name;
         std::string text;
@@ -92,21 +86,30 @@ TEST(ConfigFileReader, TokensAndTrees)
         std::string tree;
     } cases[] = {
         {"no spaces", "a=1", {"a", "=", "1"}, "ROOT{a=1}"},
-        {"byte order mark", "\xEF\xBB\xBF" "a=1", {"a", "=", "1"}, "ROOT{a=1}"},
+        {"byte order mark",
+         "\xEF\xBB\xBF"
+         "a=1",
+         {"a", "=", "1"},
+         "ROOT{a=1}"},
         {"quoted space", "a = \"x y\"\n", {"a", "=", "x y"}, "ROOT{a=x y}"},
         {"comments", "# head\na = 1 # tail\nb = \"#x\"\n", {"a", "=", "1", "b", "=", "#x"}, "ROOT{a=1 b=#x}"},
         {"comment on the last line", "a = 1\n# end", {"a", "=", "1"}, "ROOT{a=1}"},
         {"carriage returns", "a = 1\r\nb = \"2\"\r\n", {"a", "=", "1", "b", "=", "2"}, "ROOT{a=1 b=2}"},
-        {"NULL", "a = NULL\nb = \"NULL\"\nc = \"\"\n", {"a", "=", "NULL", "b", "=", "NULL", "c", "=", ""},
+        {"NULL",
+         "a = NULL\nb = \"NULL\"\nc = \"\"\n",
+         {"a", "=", "NULL", "b", "=", "NULL", "c", "=", ""},
          "ROOT{a=<null> b=<null> c=}"},
-        {"other quotes and backslashes", "a = 'x \"y\"'\nb = `q\\`\n", {"a", "=", "x \"y\"", "b", "=", "q\\"},
+        {"other quotes and backslashes",
+         "a = 'x \"y\"'\nb = `q\\`\n",
+         {"a", "=", "x \"y\"", "b", "=", "q\\"},
          "ROOT{a=x \"y\" b=q\\}"},
         {"unterminated quote", "a = \"x y\nb = 2", {"a", "=", "x y\nb = 2"}, "ROOT{a=x y\nb = 2}"},
         {"commas and tabs separate", "a\t=\t1,2", {"a", "=", "1", "2"}, "ROOT{a=1 =2}"},
         {"colon is ordinary", "key:Type = {\n}\n", {"key:Type", "=", "{", "}"}, "ROOT{key:Type{}}"},
         {"quoted brace is a brace", "a = \"{\"\n}", {"a", "=", "{", "}"}, "ROOT{a{}}"},
         {"array", "list = [\n\t\"a\"\n\t\"b\"\n]\n", {"list", "=", "[", "a", "b", "]"}, "ROOT{list[=a =b]}"},
-        {"nested", "s = {\n\tt = {\n\t\tv = 1\n\t}\n\tw = 2\n}\nz = 3",
+        {"nested",
+         "s = {\n\tt = {\n\t\tv = 1\n\t}\n\tw = 2\n}\nz = 3",
          {"s", "=", "{", "t", "=", "{", "v", "=", "1", "}", "w", "=", "2", "}", "z", "=", "3"},
          "ROOT{s{t{v=1} w=2} z=3}"},
         {"two bytes", "a=", {}, "ROOT{}"},
@@ -120,8 +123,7 @@ TEST(ConfigFileReader, TokensAndTrees)
     }
 }
 
-TEST(ConfigFileReader, RepeatedNamesFoldIntoAnArray)
-{
+TEST(ConfigFileReader, RepeatedNamesFoldIntoAnArray) {
     const struct {
         const char* name;
         std::string text;
@@ -131,11 +133,13 @@ TEST(ConfigFileReader, RepeatedNamesFoldIntoAnArray)
         {"another name between", "x = 1\ny = 2\nx = 3\n", "ROOT{x=1 y=2 x=3}"},
         {"run ends at another name", "x = 1\nx = 2\ny = 3\n", "ROOT{x[x=1 x=2] y=3}"},
         {"struct ending in a run, then another struct",
-         "a = {\n\tItem = \"1\"\n\tItem = \"2\"\n}\nb = {\n\tc = 3\n}\n", "ROOT{a{Item[Item=1 Item=2]} b{c=3}}"},
+         "a = {\n\tItem = \"1\"\n\tItem = \"2\"\n}\nb = {\n\tc = 3\n}\n",
+         "ROOT{a{Item[Item=1 Item=2]} b{c=3}}"},
         {"run ended by a struct", "x = 1\nx = 2\ns = {\n}\n", "ROOT{x[x=1 x=2] s{}}"},
         {"container of the same name", "x = [\n\tx = 1\n\tx = 2\n]\n", "ROOT{x[x=1 x=2]}"},
         {"unnamed entries stay apart", "l = [\n1\n1\n]\n", "ROOT{l[=1 =1]}"},
-        {"a struct before a value of its name stays a struct", "x = {\n\ta = 1\n}\nx = 2\n", "ROOT{x{a=1} x=2}"},
+        {"a struct before a value of its name stays a struct", "x = {\n\ta = 1\n}\nx = 2\n",
+         "ROOT{x{a=1} x=2}"},
     };
     for (const auto& c : cases) {
         Parsed parsed(c.text);
@@ -143,8 +147,7 @@ TEST(ConfigFileReader, RepeatedNamesFoldIntoAnArray)
     }
 }
 
-TEST(ConfigFileReader, ObjectNotationRootsAtTheOuterBrace)
-{
+TEST(ConfigFileReader, ObjectNotationRootsAtTheOuterBrace) {
     Parsed parsed("{\"a\":\"1\"}", ConfigFormatObject);
     EXPECT_EQ(parsed.tokens(), (std::vector<std::string>{"{", "a", ":", "1", "}"}));
     ConfigPosition root = parsed.file.GetRoot();
@@ -160,16 +163,14 @@ TEST(ConfigFileReader, ObjectNotationRootsAtTheOuterBrace)
     EXPECT_EQ(spaced.tree(), "ROOT{a=1}");
 }
 
-TEST(ConfigFileReader, SpacesFormatKeepsSpacesInTokens)
-{
+TEST(ConfigFileReader, SpacesFormatKeepsSpacesInTokens) {
     Parsed parsed("a=hello world\nb = x\n", ConfigFormatSpaces);
     EXPECT_EQ(parsed.tokens(), (std::vector<std::string>{"a", "=", "hello world", "b ", "=", " x"}));
     Parsed standard("a=hello world\n");
     EXPECT_EQ(standard.tokens(), (std::vector<std::string>{"a", "=", "hello", "world"}));
 }
 
-TEST(ConfigFileReader, MalformedTexts)
-{
+TEST(ConfigFileReader, MalformedTexts) {
     const struct {
         const char* name;
         std::string text;
@@ -194,8 +195,7 @@ TEST(ConfigFileReader, MalformedTexts)
     EXPECT_FALSE(trailing.file.GetRoot().GetFirstChild().GetValue().isNull());
 }
 
-TEST(ConfigFileReader, TextNeedingMoreThan65535NodesIsRefused)
-{
+TEST(ConfigFileReader, TextNeedingMoreThan65535NodesIsRefused) {
     std::string fits, tooMany;
     for (int i = 0; i < 65534; ++i)
         fits += "v\n";
@@ -217,8 +217,7 @@ TEST(ConfigFileReader, TextNeedingMoreThan65535NodesIsRefused)
     EXPECT_FALSE(foldRefused.ok);
 }
 
-TEST(ConfigFileReader, ParseStartsAtTheReadPosition)
-{
+TEST(ConfigFileReader, ParseStartsAtTheReadPosition) {
     std::string text = "skip=0\na=1";
     ReadBuffer reader = ReadBuffer::Attach(text.data(), (int)text.size());
     reader.SetReadPos(7);
@@ -235,8 +234,7 @@ TEST(ConfigFileReader, ParseStartsAtTheReadPosition)
     EXPECT_FALSE(none.GetNextSibling().HasNode());
 }
 
-TEST(ConfigFileWriter, StructWithANullValueIsWrittenExactly)
-{
+TEST(ConfigFileWriter, StructWithANullValueIsWrittenExactly) {
     ConfigFile file;
     RCOReference<WriteBuffer> output(new WriteBuffer());
     file.SetOutput(output);
@@ -247,8 +245,7 @@ TEST(ConfigFileWriter, StructWithANullValueIsWrittenExactly)
     EXPECT_FALSE(file.HasWriteFailed());
 }
 
-TEST(ConfigFileWriter, NestedTreeIsWrittenWithTabsAndReadsBackEqual)
-{
+TEST(ConfigFileWriter, NestedTreeIsWrittenWithTabsAndReadsBackEqual) {
     ConfigFile file;
     RCOReference<WriteBuffer> output(new WriteBuffer());
     file.SetOutput(output);
@@ -266,29 +263,28 @@ TEST(ConfigFileWriter, NestedTreeIsWrittenWithTabsAndReadsBackEqual)
     file.AddValue("both", "it's \"x\"");
     file.EndStruct();
     EXPECT_FALSE(file.HasWriteFailed());
-    const std::string expected =
-        "game:Settings = {\n"
-        "\tvolume = \"0.5\"\n"
-        "\ttitle = \"Space Ride\"\n"
-        "\tempty = \"\"\n"
-        "\ttables = [\n"
-        "\t\t\"first\"\n"
-        "\t\t{\n"
-        "\t\t\tscore = \"100\"\n"
-        "\t\t}\n"
-        "\t]\n"
-        "\tquote = 'say \"hi\"'\n"
-        "\tboth = `it's \"x\"`\n"
-        "}\n";
+    const std::string expected = "game:Settings = {\n"
+                                 "\tvolume = \"0.5\"\n"
+                                 "\ttitle = \"Space Ride\"\n"
+                                 "\tempty = \"\"\n"
+                                 "\ttables = [\n"
+                                 "\t\t\"first\"\n"
+                                 "\t\t{\n"
+                                 "\t\t\tscore = \"100\"\n"
+                                 "\t\t}\n"
+                                 "\t]\n"
+                                 "\tquote = 'say \"hi\"'\n"
+                                 "\tboth = `it's \"x\"`\n"
+                                 "}\n";
     EXPECT_EQ(written(output), expected);
 
     Parsed parsed(written(output));
-    EXPECT_EQ(parsed.tree(), "ROOT{game:Settings{volume=0.5 title=Space Ride empty= tables[=first {score=100}] "
-                             "quote=say \"hi\" both=it's \"x\"}}");
+    EXPECT_EQ(parsed.tree(),
+              "ROOT{game:Settings{volume=0.5 title=Space Ride empty= tables[=first {score=100}] "
+              "quote=say \"hi\" both=it's \"x\"}}");
 }
 
-TEST(ConfigFileWriter, ValueHoldingEveryQuoteCannotBeWritten)
-{
+TEST(ConfigFileWriter, ValueHoldingEveryQuoteCannotBeWritten) {
     ConfigFile file;
     RCOReference<WriteBuffer> output(new WriteBuffer());
     file.SetOutput(output);
@@ -302,8 +298,7 @@ TEST(ConfigFileWriter, ValueHoldingEveryQuoteCannotBeWritten)
     EXPECT_TRUE(detached.HasWriteFailed());
 }
 
-TEST(ConfigFileLoad, PlainFileAndFailures)
-{
+TEST(ConfigFileLoad, PlainFileAndFailures) {
     EngineFiles engine;
     qotest::TempDir dir;
     std::string path = dir.file("GameServerTime.cfg");
@@ -322,8 +317,7 @@ TEST(ConfigFileLoad, PlainFileAndFailures)
     EXPECT_FALSE(missing.LoadFromFile(Qo::PureString(), ConfigFormatDefault));
 }
 
-TEST(ConfigFileLoad, PackageFileGivesItsFirstEntry)
-{
+TEST(ConfigFileLoad, PackageFileGivesItsFirstEntry) {
     EngineFiles engine;
     qotest::TempDir dir;
     const std::string first = "a = \"from the package\"\nb = {\n\tc = NULL\n}\n";
@@ -349,8 +343,7 @@ TEST(ConfigFileLoad, PackageFileGivesItsFirstEntry)
     EXPECT_FALSE(shortFile.GetRoot().HasNode());
 }
 
-TEST(ReadBufferUnQOP, ReadsANamedOrTheFirstEntryWithoutMovingTheReadPosition)
-{
+TEST(ReadBufferUnQOP, ReadsANamedOrTheFirstEntryWithoutMovingTheReadPosition) {
     qotest::PackageManagerScope packages;
     qotest::PackageWriter package(3);
     package.add("one.txt", std::string("first entry"));

@@ -16,26 +16,22 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes bytesOf(const DataBuffer& buffer)
-{
+Bytes bytesOf(const DataBuffer& buffer) {
     const unsigned char* p = (const unsigned char*)buffer.GetData();
     return Bytes(p, p + buffer.GetLength());
 }
 
-std::string textOf(const Qo::PureString& s)
-{
+std::string textOf(const Qo::PureString& s) {
     return s.getText() ? std::string(s.getText(), s.getLength()) : std::string();
 }
 
-RCOReference<WriteBuffer> newWriteBuffer()
-{
+RCOReference<WriteBuffer> newWriteBuffer() {
     return RCOReference<WriteBuffer>(new WriteBuffer());
 }
 
 } // namespace
 
-TEST(DataBufferWrite, TypedValuesHaveTheirByteOrder)
-{
+TEST(DataBufferWrite, TypedValuesHaveTheirByteOrder) {
     struct Case {
         const char* name;
         void (*write)(WriteBuffer&);
@@ -51,10 +47,14 @@ TEST(DataBufferWrite, TypedValuesHaveTheirByteOrder)
         {"UInt16 0x1234", [](WriteBuffer& b) { b.WriteUInt16(0x1234); }, {0x12, 0x34}},
         {"UInt16L 0x1234", [](WriteBuffer& b) { b.WriteUInt16L(0x1234); }, {0x34, 0x12}},
         {"Int32 -1", [](WriteBuffer& b) { b.WriteInt32(-1); }, {0xFF, 0xFF, 0xFF, 0xFF}},
-        {"Int64 -2", [](WriteBuffer& b) { b.WriteInt64(-2); }, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}},
-        {"UInt64", [](WriteBuffer& b) { b.WriteUInt64(0x0102030405060708ULL); },
+        {"Int64 -2",
+         [](WriteBuffer& b) { b.WriteInt64(-2); },
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}},
+        {"UInt64",
+         [](WriteBuffer& b) { b.WriteUInt64(0x0102030405060708ULL); },
          {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}},
-        {"UInt64L", [](WriteBuffer& b) { b.WriteUInt64L(0x0102030405060708ULL); },
+        {"UInt64L",
+         [](WriteBuffer& b) { b.WriteUInt64L(0x0102030405060708ULL); },
          {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01}},
     };
     for (const Case& c : cases) {
@@ -65,8 +65,7 @@ TEST(DataBufferWrite, TypedValuesHaveTheirByteOrder)
     }
 }
 
-TEST(DataBufferRead, TypedValuesReadBackWhatWasWritten)
-{
+TEST(DataBufferRead, TypedValuesReadBackWhatWasWritten) {
     WriteBuffer b;
     b.WriteInt8(-5);
     b.WriteUInt8(250);
@@ -102,8 +101,7 @@ TEST(DataBufferRead, TypedValuesReadBackWhatWasWritten)
     EXPECT_EQ(pos, b.GetLength());
 }
 
-TEST(DataBufferRead, ShortTypedReadTakesWhatRemainsAndFillsZeros)
-{
+TEST(DataBufferRead, ShortTypedReadTakesWhatRemainsAndFillsZeros) {
     RCOReference<DataBuffer> b = DataBuffer::Copy("\x01\x02", 2);
     int pos = 0;
     EXPECT_EQ(b->ReadUInt32(pos), 0x01020000u);
@@ -121,8 +119,7 @@ TEST(DataBufferRead, ShortTypedReadTakesWhatRemainsAndFillsZeros)
     EXPECT_EQ(pos, -4);
 }
 
-TEST(DataBufferRead, ReadIntoMemoryAndIntoANewBuffer)
-{
+TEST(DataBufferRead, ReadIntoMemoryAndIntoANewBuffer) {
     RCOReference<DataBuffer> b = DataBuffer::Copy("abcdef", 6);
     char out[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
     int pos = 4;
@@ -137,8 +134,7 @@ TEST(DataBufferRead, ReadIntoMemoryAndIntoANewBuffer)
     EXPECT_EQ(pos, 6);
 }
 
-TEST(DataBufferStrings, WrittenForms)
-{
+TEST(DataBufferStrings, WrittenForms) {
     struct Case {
         const char* name;
         void (*write)(WriteBuffer&, const Qo::PureString&);
@@ -147,13 +143,27 @@ TEST(DataBufferStrings, WrittenForms)
     };
     const std::string nulInside("a\0b", 3);
     const Case cases[] = {
-        {"NUL-terminated", [](WriteBuffer& b, const Qo::PureString& s) { b.WriteQoString(s); }, "ab", {'a', 'b', 0}},
-        {"NUL inside becomes ?", [](WriteBuffer& b, const Qo::PureString& s) { b.WriteQoString(s); }, nulInside,
+        {"NUL-terminated",
+         [](WriteBuffer& b, const Qo::PureString& s) { b.WriteQoString(s); },
+         "ab",
+         {'a', 'b', 0}},
+        {"NUL inside becomes ?",
+         [](WriteBuffer& b, const Qo::PureString& s) { b.WriteQoString(s); },
+         nulInside,
          {'a', '?', 'b', 0}},
-        {"NUL-terminated empty", [](WriteBuffer& b, const Qo::PureString& s) { b.WriteQoString(s); }, "", {0}},
-        {"1L", [](WriteBuffer& b, const Qo::PureString& s) { b.WriteQoString1L(s); }, "hey", {3, 'h', 'e', 'y'}},
+        {"NUL-terminated empty",
+         [](WriteBuffer& b, const Qo::PureString& s) { b.WriteQoString(s); },
+         "",
+         {0}},
+        {"1L",
+         [](WriteBuffer& b, const Qo::PureString& s) { b.WriteQoString1L(s); },
+         "hey",
+         {3, 'h', 'e', 'y'}},
         {"1L empty", [](WriteBuffer& b, const Qo::PureString& s) { b.WriteQoString1L(s); }, "", {0}},
-        {"2L", [](WriteBuffer& b, const Qo::PureString& s) { b.WriteQoString2L(s); }, "hey", {0, 3, 'h', 'e', 'y'}},
+        {"2L",
+         [](WriteBuffer& b, const Qo::PureString& s) { b.WriteQoString2L(s); },
+         "hey",
+         {0, 3, 'h', 'e', 'y'}},
         {"2L empty", [](WriteBuffer& b, const Qo::PureString& s) { b.WriteQoString2L(s); }, "", {0, 0}},
     };
     for (const Case& c : cases) {
@@ -170,8 +180,7 @@ TEST(DataBufferStrings, WrittenForms)
     EXPECT_EQ(bytesOf(nulls), (Bytes{0, 0, 0, 0}));
 }
 
-TEST(DataBufferStrings, LongTextsAreCutAtTheirPrefixLimit)
-{
+TEST(DataBufferStrings, LongTextsAreCutAtTheirPrefixLimit) {
     std::string text300(300, 'x');
     text300[254] = 'L';
     text300[255] = 'N';
@@ -195,8 +204,7 @@ TEST(DataBufferStrings, LongTextsAreCutAtTheirPrefixLimit)
     EXPECT_EQ(pos, 2 + 65535);
 }
 
-TEST(DataBufferStrings, ReadsReturnViewsAndMoveThePosition)
-{
+TEST(DataBufferStrings, ReadsReturnViewsAndMoveThePosition) {
     WriteBuffer b;
     b.WriteQoString("first");
     b.WriteQoString1L("second");
@@ -226,8 +234,7 @@ TEST(DataBufferStrings, ReadsReturnViewsAndMoveThePosition)
     EXPECT_EQ(pos, b.GetLength());
 }
 
-TEST(DataBufferStrings, NulTerminatedReadWithoutNulTakesTheRest)
-{
+TEST(DataBufferStrings, NulTerminatedReadWithoutNulTakesTheRest) {
     RCOReference<DataBuffer> b = DataBuffer::Copy("abc", 3);
     int pos = 1;
     EXPECT_EQ(textOf(b->ReadQoPureString(pos)), "bc");
@@ -240,21 +247,23 @@ TEST(DataBufferStrings, NulTerminatedReadWithoutNulTakesTheRest)
     EXPECT_EQ(pos, 4);
 }
 
-TEST(DataBufferStrings, DeclaredLengthPastTheDataIsCutAtTheLength)
-{
-    RCOReference<DataBuffer> one = DataBuffer::Copy("\x09" "abc", 4);
+TEST(DataBufferStrings, DeclaredLengthPastTheDataIsCutAtTheLength) {
+    RCOReference<DataBuffer> one = DataBuffer::Copy("\x09"
+                                                    "abc",
+                                                    4);
     int pos = 0;
     EXPECT_EQ(textOf(one->ReadQoString1L(pos)), "abc");
     EXPECT_EQ(pos, 4);
 
-    RCOReference<DataBuffer> two = DataBuffer::Copy("\x01\x00" "ab", 4);
+    RCOReference<DataBuffer> two = DataBuffer::Copy("\x01\x00"
+                                                    "ab",
+                                                    4);
     pos = 0;
     EXPECT_EQ(textOf(two->ReadQoString2L(pos)), "ab");
     EXPECT_EQ(pos, 4);
 }
 
-TEST(DataBufferStorage, ConstructionAndFactories)
-{
+TEST(DataBufferStorage, ConstructionAndFactories) {
     DataBuffer sized(16, false);
     EXPECT_EQ(sized.GetLength(), 16);
     EXPECT_EQ(sized.GetMaxLength(), 16);
@@ -276,15 +285,17 @@ TEST(DataBufferStorage, ConstructionAndFactories)
     EXPECT_EQ(memory[0], 'w');
 }
 
-TEST(DataBufferStorage, GrowthDoublesFromTheMaximumLength)
-{
-    struct Case { int startMax; int startLength; int writeAt; int bytes; int expectedMax; };
+TEST(DataBufferStorage, GrowthDoublesFromTheMaximumLength) {
+    struct Case {
+        int startMax;
+        int startLength;
+        int writeAt;
+        int bytes;
+        int expectedMax;
+    };
     const Case cases[] = {
-        {0, 0, 0, 5, 8},
-        {0, 0, 0, 9, 16},
-        {16, 16, 16, 1, 32},
-        {52, 52, 52, 1, 104},
-        {16, 0, 0, 16, 16}, // covered already: no growth
+        {0, 0, 0, 5, 8},      {0, 0, 0, 9, 16},   {16, 16, 16, 1, 32},
+        {52, 52, 52, 1, 104}, {16, 0, 0, 16, 16}, // covered already: no growth
     };
     for (const Case& c : cases) {
         DataBuffer b(c.startMax, false);
@@ -297,8 +308,7 @@ TEST(DataBufferStorage, GrowthDoublesFromTheMaximumLength)
     }
 }
 
-TEST(DataBufferStorage, GrowthKeepsTheBytesAndSetLengthGrowsExactly)
-{
+TEST(DataBufferStorage, GrowthKeepsTheBytesAndSetLengthGrowsExactly) {
     DataBuffer b(0, false);
     int pos = 0;
     b.WriteUInt32(pos, 0xA1B2C3D4);
@@ -324,8 +334,7 @@ TEST(DataBufferStorage, GrowthKeepsTheBytesAndSetLengthGrowsExactly)
     EXPECT_EQ(b.GetMaxLength(), 0);
 }
 
-TEST(DataBufferStorage, SetAndResizeReplaceTheStorage)
-{
+TEST(DataBufferStorage, SetAndResizeReplaceTheStorage) {
     DataBuffer b(4, false);
     char* adopted = new char[6];
     memcpy(adopted, "sixsix", 6);
@@ -337,8 +346,7 @@ TEST(DataBufferStorage, SetAndResizeReplaceTheStorage)
     EXPECT_EQ(std::string(b.GetData(), 6), "sixsix");
 }
 
-TEST(DataBufferPackage, IsQOPNeedsTheSignatureVersionAndEightBytes)
-{
+TEST(DataBufferPackage, IsQOPNeedsTheSignatureVersionAndEightBytes) {
     const char header[] = {'Q', 'O', 0x1A, (char)0xCD, 0x05, 0x00, 0x00, 0x00, 0x01};
     RCOReference<DataBuffer> b = DataBuffer::Copy(header, 9);
     EXPECT_TRUE(b->IsQOP(0));
@@ -351,16 +359,14 @@ TEST(DataBufferPackage, IsQOPNeedsTheSignatureVersionAndEightBytes)
     EXPECT_FALSE(DataBuffer::Copy(version4, 9)->IsQOP(0));
 }
 
-TEST(DataBufferDigest, MD5HashHexCoversTheLength)
-{
+TEST(DataBufferDigest, MD5HashHexCoversTheLength) {
     RCOReference<DataBuffer> b = DataBuffer::Copy("abcdef", 6);
     b->SetLength(3);
     Qo::String hex = b->GetMD5HashHex();
     EXPECT_EQ(textOf(hex), "900150983CD24FB0D6963F7D28E17F72");
 }
 
-TEST(WriteBufferTest, AttachWritesIntoCallerMemoryUntilItIsFull)
-{
+TEST(WriteBufferTest, AttachWritesIntoCallerMemoryUntilItIsFull) {
     char memory[8];
     memset(memory, '.', sizeof(memory));
     RCOReference<WriteBuffer> w = WriteBuffer::Attach(memory, 4);
@@ -379,8 +385,7 @@ TEST(WriteBufferTest, AttachWritesIntoCallerMemoryUntilItIsFull)
     EXPECT_EQ(std::string(memory, 8), "ABCD....");
 }
 
-TEST(WriteBufferTest, TakeOverMovesTheStorage)
-{
+TEST(WriteBufferTest, TakeOverMovesTheStorage) {
     RCOReference<DataBuffer> src = DataBuffer::Copy("payload", 7);
     const char* storage = src->GetData();
     RCOReference<WriteBuffer> w = WriteBuffer::TakeOver(src);
@@ -393,8 +398,7 @@ TEST(WriteBufferTest, TakeOverMovesTheStorage)
     EXPECT_EQ(src->GetMaxLength(), 0);
 }
 
-TEST(WriteBufferTest, AppendsOtherBuffersAndServesAsAnOutputStream)
-{
+TEST(WriteBufferTest, AppendsOtherBuffersAndServesAsAnOutputStream) {
     RCOReference<WriteBuffer> w = newWriteBuffer();
     w->Write(DataBuffer::Copy("ab", 2));
     w->Write(WriteBuffer::Copy("cd", 2));
@@ -412,16 +416,14 @@ TEST(WriteBufferTest, AppendsOtherBuffersAndServesAsAnOutputStream)
     EXPECT_EQ(w->GetData()[0], 'A');
 }
 
-TEST(WriteBufferTest, AppendingABufferToItselfSurvivesGrowth)
-{
+TEST(WriteBufferTest, AppendingABufferToItselfSurvivesGrowth) {
     RCOReference<WriteBuffer> w = WriteBuffer::Copy("abcd", 4);
     ASSERT_EQ(w->GetMaxLength(), 4);
     w->Write(w); // grows while the source is its own storage
     EXPECT_EQ(std::string(w->GetData(), w->GetLength()), "abcdabcd");
 }
 
-TEST(WriteBufferTest, WriteRandomAppendsTheCount)
-{
+TEST(WriteBufferTest, WriteRandomAppendsTheCount) {
     for (int n : {0, 1, 4, 7, 32}) {
         WriteBuffer w;
         w.WriteUInt8(9);
@@ -435,8 +437,7 @@ TEST(WriteBufferTest, WriteRandomAppendsTheCount)
     EXPECT_NE(bytesOf(a), bytesOf(b));
 }
 
-TEST(WriteBufferTest, ReleasedBuffersReturnToTheirPool)
-{
+TEST(WriteBufferTest, ReleasedBuffersReturnToTheirPool) {
     int live = WriteBuffer::GetObjectPool().GetLiveCount();
     int liveData = DataBuffer::GetObjectPool().GetLiveCount();
     {
@@ -449,8 +450,7 @@ TEST(WriteBufferTest, ReleasedBuffersReturnToTheirPool)
     EXPECT_EQ(DataBuffer::GetObjectPool().GetLiveCount(), liveData);
 }
 
-TEST(ReadBufferTest, KeepsItsBufferAlive)
-{
+TEST(ReadBufferTest, KeepsItsBufferAlive) {
     ReadBuffer reader;
     {
         RCOReference<WriteBuffer> w = newWriteBuffer();
@@ -469,8 +469,7 @@ TEST(ReadBufferTest, KeepsItsBufferAlive)
     EXPECT_EQ(textOf(sub.View().ReadQoPureString(pos)), "ell");
 }
 
-TEST(ReadBufferTest, DoesNotFollowGrowthOfItsBuffer)
-{
+TEST(ReadBufferTest, DoesNotFollowGrowthOfItsBuffer) {
     RCOReference<WriteBuffer> w = newWriteBuffer();
     w->WriteUInt32(0x01020304);
     ReadBuffer reader(w);
@@ -492,8 +491,7 @@ TEST(ReadBufferTest, DoesNotFollowGrowthOfItsBuffer)
     EXPECT_EQ(reader.GetReadPos(), 0);
 }
 
-TEST(ReadBufferTest, CopiesShareBytesAndKeepTheirOwnPosition)
-{
+TEST(ReadBufferTest, CopiesShareBytesAndKeepTheirOwnPosition) {
     ReadBuffer a(PlatformLib::PPtr<DataBuffer>(DataBuffer::Copy("\x00\x01\x00\x02", 4)));
     EXPECT_EQ(a.ReadUInt16(), 1);
     ReadBuffer b = a;
@@ -509,8 +507,7 @@ TEST(ReadBufferTest, CopiesShareBytesAndKeepTheirOwnPosition)
     EXPECT_EQ(textOf(copy.View().ReadQoPureString(pos)), "cde");
 }
 
-TEST(ReadBufferTest, NullAndAttachedViews)
-{
+TEST(ReadBufferTest, NullAndAttachedViews) {
     ReadBuffer empty{PlatformLib::PPtr<DataBuffer>()};
     EXPECT_EQ(empty.GetLength(), 0);
     EXPECT_EQ(empty.ReadUInt32(), 0u);
@@ -522,8 +519,7 @@ TEST(ReadBufferTest, NullAndAttachedViews)
     EXPECT_EQ(attached.ReadInt32(), 42);
 }
 
-TEST(ReadBufferTest, CopyAllToWritesTheRestAndMovesToTheEnd)
-{
+TEST(ReadBufferTest, CopyAllToWritesTheRestAndMovesToTheEnd) {
     ReadBuffer reader = ReadBuffer::Attach("0123456789", 10);
     reader.SetReadPos(6);
     RCOReference<WriteBuffer> w = WriteBuffer::Copy("ab", 2);

@@ -15,8 +15,7 @@ using PlatformLib::DateTimeSpan;
 
 namespace {
 
-std::string Str(const Qo::PureString& s)
-{
+std::string Str(const Qo::PureString& s) {
     return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
 }
 
@@ -24,13 +23,11 @@ struct Fields {
     int year, month, day, hour, minute, second, ms;
 };
 
-Fields FieldsOf(const DateTime& d)
-{
+Fields FieldsOf(const DateTime& d) {
     return {d.GetYear(), d.GetMonth(), d.GetDay(), d.GetHour(), d.GetMinute(), d.GetSecond(), d.GetMilisec()};
 }
 
-void ExpectFields(const DateTime& d, Fields f)
-{
+void ExpectFields(const DateTime& d, Fields f) {
     Fields got = FieldsOf(d);
     EXPECT_EQ(got.year, f.year);
     EXPECT_EQ(got.month, f.month);
@@ -45,8 +42,7 @@ const int64_t kSecond = 1000000;
 
 } // namespace
 
-TEST(DateTimeParse, ReadsFieldsAtThePositionsOfTheirCodes)
-{
+TEST(DateTimeParse, ReadsFieldsAtThePositionsOfTheirCodes) {
     struct Case {
         const char* text;
         const char* pattern;
@@ -78,8 +74,7 @@ TEST(DateTimeParse, ReadsFieldsAtThePositionsOfTheirCodes)
     }
 }
 
-TEST(DateTimeParse, FailsOnEmptyTextAndNonNumbers)
-{
+TEST(DateTimeParse, FailsOnEmptyTextAndNonNumbers) {
     DateTime d(1999, 1, 1);
     EXPECT_FALSE(d.Parse("", "YYYY.MM.DD"));
     EXPECT_FALSE(d.Parse(Qo::PureString(), "YYYY.MM.DD"));
@@ -89,8 +84,7 @@ TEST(DateTimeParse, FailsOnEmptyTextAndNonNumbers)
     ExpectFields(d, {1999, 1, 1, 0, 0, 0, 0});
 }
 
-TEST(DateTimeText, FlagsChooseDateTimeAndMilliseconds)
-{
+TEST(DateTimeText, FlagsChooseDateTimeAndMilliseconds) {
     DateTime d(2014, 3, 7, 9, 5, 2, 45);
     EXPECT_EQ(Str(d.ToString(0x31)), "2014.03.07 09:05:02.045");
     EXPECT_EQ(Str(d.ToString(0x3)), "2014.03.07");
@@ -103,8 +97,7 @@ TEST(DateTimeText, FlagsChooseDateTimeAndMilliseconds)
     EXPECT_EQ(Str(parsed.ToString(0x31)), "2014.03.07 09:05:02.000");
 }
 
-TEST(DateTimeMilliseconds, EveryValueSurvivesSetAndEngineTime)
-{
+TEST(DateTimeMilliseconds, EveryValueSurvivesSetAndEngineTime) {
     for (int ms : {0, 1, 45, 125, 500, 998, 999}) {
         SCOPED_TRACE(ms);
         DateTime d(2014, 3, 7, 9, 5, 2, (unsigned short)ms);
@@ -115,16 +108,14 @@ TEST(DateTimeMilliseconds, EveryValueSurvivesSetAndEngineTime)
     }
 }
 
-TEST(DateTimeEngineTime, CountsSecondsSinceYearOneInFixedPoint)
-{
+TEST(DateTimeEngineTime, CountsSecondsSinceYearOneInFixedPoint) {
     // 2001-01-01 is day 730,485 after 0001-01-01.
     DateTime d(2001, 1, 1, 0, 0, 1, 500);
     EXPECT_EQ(int64_t(d.ToQoTime()), (730485LL * 86400 + 1) * (1LL << 24) + (1LL << 23));
     EXPECT_EQ(d.GetDayOfWeek(), 0);
 }
 
-TEST(DateTimeArithmetic, AddingSpansAndDifferencesAreExact)
-{
+TEST(DateTimeArithmetic, AddingSpansAndDifferencesAreExact) {
     const DateTime start(2014, 3, 7, 9, 5, 2, 45);
     // 365 days and one second: not representable in single precision seconds.
     const DateTime later = start + DateTimeSpan(31536001LL * kSecond);
@@ -149,8 +140,7 @@ TEST(DateTimeArithmetic, AddingSpansAndDifferencesAreExact)
     ExpectFields(start + DateTimeSpan(-1), {2014, 3, 7, 9, 5, 2, 44});
 }
 
-TEST(DateTimeUnix, BreaksDownInTheLocalZone)
-{
+TEST(DateTimeUnix, BreaksDownInTheLocalZone) {
     const char* old = getenv("TZ");
     std::string saved = old ? old : "";
     setenv("TZ", "UTC", 1);
@@ -167,8 +157,7 @@ TEST(DateTimeUnix, BreaksDownInTheLocalZone)
     tzset();
 }
 
-TEST(DateTimeSpanParse, FollowsThePartGrammar)
-{
+TEST(DateTimeSpanParse, FollowsThePartGrammar) {
     struct Case {
         const char* text;
         int64_t seconds;
@@ -179,12 +168,12 @@ TEST(DateTimeSpanParse, FollowsThePartGrammar)
         {"90", 90},
         {"-90", -90},
         {"  -1w", -604800},
-        {"3 MIN", 3},      // "3" is seconds; "MIN" has no number
+        {"3 MIN", 3}, // "3" is seconds; "MIN" has no number
         {"5min 5min", 600},
         {"2d 12h", 216000},
-        {"1 h", 1},        // the number and the word fall into different parts
-        {"1h30m", 0},      // 130 of the unknown unit "hm"
-        {"2 Weeks", 2},    // "Weeks" is no unit: it adds nothing
+        {"1 h", 1},     // the number and the word fall into different parts
+        {"1h30m", 0},   // 130 of the unknown unit "hm"
+        {"2 Weeks", 2}, // "Weeks" is no unit: it adds nothing
         {"2week", 1209600},
         {"4 SECOND 3Hour", 4 + 3 * 3600},
         {"1sss", 0},
@@ -198,8 +187,7 @@ TEST(DateTimeSpanParse, FollowsThePartGrammar)
     }
 }
 
-TEST(DateTimeSpanParse, HugeNumbersSaturateInsteadOfOverflowing)
-{
+TEST(DateTimeSpanParse, HugeNumbersSaturateInsteadOfOverflowing) {
     DateTimeSpan s;
     EXPECT_TRUE(s.Parse("99999999999999999999w 99999999999999w 999999999w"));
     EXPECT_EQ(s.GetMicroseconds(), std::numeric_limits<int64_t>::max());
@@ -210,8 +198,7 @@ TEST(DateTimeSpanParse, HugeNumbersSaturateInsteadOfOverflowing)
     EXPECT_EQ(s.GetMicroseconds(), 2147483647LL * kSecond);
 }
 
-TEST(DateTimeSpanRound, HalvesGoToEven)
-{
+TEST(DateTimeSpanRound, HalvesGoToEven) {
     EXPECT_EQ(DateTimeSpan::_Round(0.5), 0);
     EXPECT_EQ(DateTimeSpan::_Round(1.5), 2);
     EXPECT_EQ(DateTimeSpan::_Round(2.5), 2);

@@ -16,8 +16,7 @@ typedef PlatformLib::DynamicRingBuffer<kPage> Ring;
 
 } // namespace
 
-TEST(DynamicRingBuffer, OversizedRequestGetsAStandAloneBuffer)
-{
+TEST(DynamicRingBuffer, OversizedRequestGetsAStandAloneBuffer) {
     Ring ring;
     RCOReference<WriteBuffer> small = ring.GetBuffer(100, 1);
     RCOReference<WriteBuffer> big = ring.GetBuffer(kPage + 1, 1);
@@ -29,8 +28,7 @@ TEST(DynamicRingBuffer, OversizedRequestGetsAStandAloneBuffer)
     EXPECT_TRUE(big->GetData() < page || big->GetData() >= page + kPage);
 }
 
-TEST(DynamicRingBuffer, BuffersAreCarvedOneAfterAnotherFromThePage)
-{
+TEST(DynamicRingBuffer, BuffersAreCarvedOneAfterAnotherFromThePage) {
     Ring ring;
     RCOReference<WriteBuffer> a = ring.GetBuffer(100, 1);
     RCOReference<WriteBuffer> b = ring.GetBuffer(50, 1);
@@ -45,8 +43,7 @@ TEST(DynamicRingBuffer, BuffersAreCarvedOneAfterAnotherFromThePage)
     EXPECT_EQ((unsigned char)ring.GetCurrentPage()->GetData()[3], 0x44);
 }
 
-TEST(DynamicRingBuffer, FullPageRequestOnAPartlyFilledPageStartsANewPage)
-{
+TEST(DynamicRingBuffer, FullPageRequestOnAPartlyFilledPageStartsANewPage) {
     Ring ring;
     RCOReference<WriteBuffer> a = ring.GetBuffer(1, 1);
     auto* first = ring.GetCurrentPage();
@@ -63,8 +60,7 @@ TEST(DynamicRingBuffer, FullPageRequestOnAPartlyFilledPageStartsANewPage)
     EXPECT_EQ(c->GetData(), ring.GetCurrentPage()->GetData());
 }
 
-TEST(DynamicRingBuffer, AlignmentRoundsTheOffsetUp)
-{
+TEST(DynamicRingBuffer, AlignmentRoundsTheOffsetUp) {
     Ring ring;
     RCOReference<WriteBuffer> a = ring.GetBuffer(3, 1);
     RCOReference<WriteBuffer> b = ring.GetBuffer(8, 64);
@@ -83,8 +79,7 @@ TEST(DynamicRingBuffer, AlignmentRoundsTheOffsetUp)
     EXPECT_EQ(d->GetData(), ring.GetCurrentPage()->GetData());
 }
 
-TEST(DynamicRingBuffer, HeldBufferBlocksReclaimingEveryNewerOne)
-{
+TEST(DynamicRingBuffer, HeldBufferBlocksReclaimingEveryNewerOne) {
     Ring ring;
     RCOReference<WriteBuffer> held = ring.GetBuffer(10, 1);
     ring.GetBuffer(20, 1);
@@ -99,8 +94,7 @@ TEST(DynamicRingBuffer, HeldBufferBlocksReclaimingEveryNewerOne)
     EXPECT_EQ(ring.GetBytesInUse(), 0);
 }
 
-TEST(DynamicRingBuffer, ReleasedOldestEntriesAreReclaimedUpToTheFirstHeldOne)
-{
+TEST(DynamicRingBuffer, ReleasedOldestEntriesAreReclaimedUpToTheFirstHeldOne) {
     Ring ring;
     ring.GetBuffer(10, 1);
     RCOReference<WriteBuffer> held = ring.GetBuffer(20, 1);
@@ -111,8 +105,7 @@ TEST(DynamicRingBuffer, ReleasedOldestEntriesAreReclaimedUpToTheFirstHeldOne)
     EXPECT_EQ(ring.GetBytesInUse(), 20 + 30 + 40);
 }
 
-TEST(DynamicRingBuffer, PagesGoBackToTheirPoolOnceTheirEntriesAreReclaimed)
-{
+TEST(DynamicRingBuffer, PagesGoBackToTheirPoolOnceTheirEntriesAreReclaimed) {
     auto& pool = PlatformLib::DynamicRingBufferPage<kPage>::GetObjectPool();
     int live = pool.GetLiveCount();
     {
@@ -129,8 +122,7 @@ TEST(DynamicRingBuffer, PagesGoBackToTheirPoolOnceTheirEntriesAreReclaimed)
     EXPECT_EQ(pool.GetLiveCount(), live);
 }
 
-TEST(DynamicRingBuffer, ClearLeavesLateHoldersAnEmptyBuffer)
-{
+TEST(DynamicRingBuffer, ClearLeavesLateHoldersAnEmptyBuffer) {
     Ring ring;
     RCOReference<WriteBuffer> late = ring.GetBuffer(16, 1);
     late->WriteUInt32(7);
@@ -146,8 +138,7 @@ TEST(DynamicRingBuffer, ClearLeavesLateHoldersAnEmptyBuffer)
     EXPECT_EQ(late->GetLength(), 4);
 }
 
-TEST(DynamicRingBuffer, LockedFormServesTwoThreads)
-{
+TEST(DynamicRingBuffer, LockedFormServesTwoThreads) {
     PlatformLib::ThreadSafeDynamicRingBuffer<kPage> ring;
     auto work = [&ring](unsigned char tag, bool* ok) {
         std::vector<RCOReference<WriteBuffer>> mine;

@@ -26,34 +26,29 @@ using Bytes = std::vector<unsigned char>;
 const Key128Bit kKey(Qo::PureString("000102030405060708090A0B0C0D0E0F"));
 const Key128Bit kOtherKey(Qo::PureString("000102030405060708090A0B0C0D0E0E"));
 
-Bytes bytesOf(const RCOReference<DataBuffer>& buffer)
-{
+Bytes bytesOf(const RCOReference<DataBuffer>& buffer) {
     const unsigned char* p = (const unsigned char*)buffer->GetData();
     return Bytes(p, p + buffer->GetLength());
 }
 
-Bytes payloadOf(int n)
-{
+Bytes payloadOf(int n) {
     Bytes payload(n);
     for (int i = 0; i < n; ++i)
         payload[i] = (unsigned char)(i * 7 + 1);
     return payload;
 }
 
-RCOReference<DataBuffer> encrypt(const Bytes& payload, const Key128Bit& key = kKey)
-{
+RCOReference<DataBuffer> encrypt(const Bytes& payload, const Key128Bit& key = kKey) {
     return DataBuffer::Encrypt((const char*)payload.data(), (int)payload.size(), key);
 }
 
 // Decrypts a copy; the copy then holds the plain envelope whatever the outcome.
-RCOReference<DataBuffer> decrypt(Bytes& envelope, const Key128Bit& key = kKey)
-{
+RCOReference<DataBuffer> decrypt(Bytes& envelope, const Key128Bit& key = kKey) {
     return DataBuffer::Decrypt((char*)envelope.data(), (int)envelope.size(), key);
 }
 
 // The usual big-endian SHA-256 digest of the bytes.
-Bytes sha256(const unsigned char* p, int n)
-{
+Bytes sha256(const unsigned char* p, int n) {
     Qo::Sha256 sha;
     sha.add(p, n);
     uint32_t words[8];
@@ -66,8 +61,7 @@ Bytes sha256(const unsigned char* p, int n)
 }
 
 // An envelope built by hand with a chosen total length, checksum valid, encrypted.
-Bytes handMadeEnvelope(const Bytes& payload, uint32_t storedTotal)
-{
+Bytes handMadeEnvelope(const Bytes& payload, uint32_t storedTotal) {
     Bytes plain(32, 'C');
     for (int i = 0; i < 16; ++i)
         plain.push_back((unsigned char)(0xA0 + i));
@@ -84,8 +78,7 @@ Bytes handMadeEnvelope(const Bytes& payload, uint32_t storedTotal)
     return plain;
 }
 
-Hash hashFromWords(std::vector<uint32_t> words)
-{
+Hash hashFromWords(std::vector<uint32_t> words) {
     Bytes stored;
     for (uint32_t w : words)
         for (int b = 0; b < 4; ++b)
@@ -96,8 +89,7 @@ Hash hashFromWords(std::vector<uint32_t> words)
 
 } // namespace
 
-TEST(Envelope, SizeIsHeaderAndPayloadRoundedUpToWholeBlocks)
-{
+TEST(Envelope, SizeIsHeaderAndPayloadRoundedUpToWholeBlocks) {
     const struct {
         int payload;
         int envelope;
@@ -114,8 +106,7 @@ TEST(Envelope, SizeIsHeaderAndPayloadRoundedUpToWholeBlocks)
     }
 }
 
-TEST(Envelope, PlainLayoutHoldsChecksumRandomBytesLengthPayloadAndZeroPadding)
-{
+TEST(Envelope, PlainLayoutHoldsChecksumRandomBytesLengthPayloadAndZeroPadding) {
     Bytes payload = payloadOf(13);
     Bytes envelope = bytesOf(encrypt(payload));
     ASSERT_TRUE(decrypt(envelope));
@@ -133,8 +124,7 @@ TEST(Envelope, PlainLayoutHoldsChecksumRandomBytesLengthPayloadAndZeroPadding)
     EXPECT_EQ(reversed, digest);
 }
 
-TEST(Envelope, SamePayloadTwiceGivesDifferentEnvelopesThatBothOpen)
-{
+TEST(Envelope, SamePayloadTwiceGivesDifferentEnvelopesThatBothOpen) {
     Bytes payload = payloadOf(20);
     Bytes first = bytesOf(encrypt(payload));
     Bytes second = bytesOf(encrypt(payload));
@@ -151,8 +141,7 @@ TEST(Envelope, SamePayloadTwiceGivesDifferentEnvelopesThatBothOpen)
               Bytes(plainSecond.begin() + 32, plainSecond.begin() + 48));
 }
 
-TEST(Envelope, WrongSizesAreRefusedWithTheBytesUnchanged)
-{
+TEST(Envelope, WrongSizesAreRefusedWithTheBytesUnchanged) {
     for (int n : {0, 16, 48, 63, 65, 79}) {
         Bytes bytes = payloadOf(n);
         Bytes before = bytes;
@@ -162,8 +151,7 @@ TEST(Envelope, WrongSizesAreRefusedWithTheBytesUnchanged)
     EXPECT_FALSE(DataBuffer::Decrypt(nullptr, 64, kKey));
 }
 
-TEST(Envelope, DamageOrAnotherKeyGivesNullAndLeavesTheBytesDecrypted)
-{
+TEST(Envelope, DamageOrAnotherKeyGivesNullAndLeavesTheBytesDecrypted) {
     Bytes envelope = bytesOf(encrypt(payloadOf(40)));
     for (size_t at : {size_t(0), size_t(31), size_t(32), size_t(50), size_t(60), envelope.size() - 1}) {
         Bytes damaged = envelope;
@@ -178,16 +166,15 @@ TEST(Envelope, DamageOrAnotherKeyGivesNullAndLeavesTheBytesDecrypted)
     EXPECT_EQ(copy, expected);
 }
 
-TEST(Envelope, StoredTotalLengthMustLieBetweenHeaderAndData)
-{
+TEST(Envelope, StoredTotalLengthMustLieBetweenHeaderAndData) {
     Bytes payload = payloadOf(12);
     const struct {
         uint32_t total;
         bool opens;
         int payloadLength;
     } cases[] = {
-        {64, true, 12}, {60, true, 8}, {52, true, 0}, {51, false, 0}, {0, false, 0},
-        {65, false, 0}, {0xFFFFFFFFu, false, 0},
+        {64, true, 12}, {60, true, 8},  {52, true, 0},           {51, false, 0},
+        {0, false, 0},  {65, false, 0}, {0xFFFFFFFFu, false, 0},
     };
     for (const auto& c : cases) {
         Bytes envelope = handMadeEnvelope(payload, c.total);
@@ -199,8 +186,7 @@ TEST(Envelope, StoredTotalLengthMustLieBetweenHeaderAndData)
     }
 }
 
-TEST(Envelope, CountedBufferFormsDecryptTheBufferItselfAndPassNullThrough)
-{
+TEST(Envelope, CountedBufferFormsDecryptTheBufferItselfAndPassNullThrough) {
     EXPECT_FALSE(DataBuffer::Encrypt(RCOReference<DataBuffer>(), kKey));
     EXPECT_FALSE(DataBuffer::Decrypt(RCOReference<DataBuffer>(), kKey));
 
@@ -215,8 +201,7 @@ TEST(Envelope, CountedBufferFormsDecryptTheBufferItselfAndPassNullThrough)
     EXPECT_EQ(Bytes(envelope->GetData() + 52, envelope->GetData() + 57), payload);
 }
 
-TEST(Envelope, ReadBufferDecryptLeavesThePayloadToBeRead)
-{
+TEST(Envelope, ReadBufferDecryptLeavesThePayloadToBeRead) {
     Bytes payload = payloadOf(3);
     RCOReference<DataBuffer> envelope = encrypt(payload);
     ReadBuffer reader(envelope);
@@ -227,8 +212,7 @@ TEST(Envelope, ReadBufferDecryptLeavesThePayloadToBeRead)
     EXPECT_EQ(reader.ReadUInt8(), payload[0]);
 }
 
-TEST(Checksum, SetCheckSumCoversEverythingAfterTheFirst32BytesAndKeepsTheWritePosition)
-{
+TEST(Checksum, SetCheckSumCoversEverythingAfterTheFirst32BytesAndKeepsTheWritePosition) {
     RCOReference<WriteBuffer> buffer(new WriteBuffer());
     buffer->ReserveSpaceForCheckSum();
     EXPECT_EQ(std::string(buffer->GetData(), 32), "CHECKSUMCHECKSUMCHECKSUMCHECKSUM");
@@ -250,8 +234,7 @@ TEST(Checksum, SetCheckSumCoversEverythingAfterTheFirst32BytesAndKeepsTheWritePo
     EXPECT_FALSE(ReadBuffer(buffer).CheckChecksum());
 }
 
-TEST(Checksum, ViewShorterThanTheChecksumFails)
-{
+TEST(Checksum, ViewShorterThanTheChecksumFails) {
     Bytes bytes(31, 0);
     EXPECT_FALSE(ReadBuffer::Attach((const char*)bytes.data(), 31).CheckChecksum());
     // 32 bytes holding the stored digest of nothing pass.
@@ -262,8 +245,7 @@ TEST(Checksum, ViewShorterThanTheChecksumFails)
     EXPECT_TRUE(ReadBuffer::Attach(stored, 32).CheckChecksum());
 }
 
-TEST(Hash, RunningDigestIsTheSha256OfEverythingAdded)
-{
+TEST(Hash, RunningDigestIsTheSha256OfEverythingAdded) {
     Hash hash;
     EXPECT_EQ(hash.GetAsU32(), 0u);
     for (int i = 0; i < 8; ++i)
@@ -285,20 +267,24 @@ TEST(Hash, RunningDigestIsTheSha256OfEverythingAdded)
     EXPECT_EQ((unsigned char)stored[3], 0xba);
 }
 
-TEST(Hash, CompareGoesWordByWordAsUnsignedNumbers)
-{
+TEST(Hash, CompareGoesWordByWordAsUnsignedNumbers) {
     Hash a = hashFromWords({1, 2, 3, 4, 5, 6, 7, 8});
     EXPECT_EQ(Hash::Compare(a, a), 0);
     EXPECT_EQ(Hash::Compare(a, hashFromWords({1, 2, 3, 4, 5, 6, 7, 8})), 0);
-    EXPECT_EQ(Hash::Compare(hashFromWords({0x80000000u, 0, 0, 0, 0, 0, 0, 0}), hashFromWords({1, 0, 0, 0, 0, 0, 0, 0})), 1);
-    EXPECT_EQ(Hash::Compare(hashFromWords({1, 0, 0, 0, 0, 0, 0, 0}), hashFromWords({0x80000000u, 0, 0, 0, 0, 0, 0, 0})), -1);
+    EXPECT_EQ(Hash::Compare(hashFromWords({0x80000000u, 0, 0, 0, 0, 0, 0, 0}),
+                            hashFromWords({1, 0, 0, 0, 0, 0, 0, 0})),
+              1);
+    EXPECT_EQ(Hash::Compare(hashFromWords({1, 0, 0, 0, 0, 0, 0, 0}),
+                            hashFromWords({0x80000000u, 0, 0, 0, 0, 0, 0, 0})),
+              -1);
     // The first difference decides, whatever follows.
-    EXPECT_EQ(Hash::Compare(hashFromWords({1, 2, 9, 0, 0, 0, 0, 0}), hashFromWords({1, 3, 0, 0, 0, 0, 0, 0})), -1);
-    EXPECT_EQ(Hash::Compare(hashFromWords({1, 2, 3, 4, 5, 6, 7, 9}), hashFromWords({1, 2, 3, 4, 5, 6, 7, 8})), 1);
+    EXPECT_EQ(Hash::Compare(hashFromWords({1, 2, 9, 0, 0, 0, 0, 0}), hashFromWords({1, 3, 0, 0, 0, 0, 0, 0})),
+              -1);
+    EXPECT_EQ(Hash::Compare(hashFromWords({1, 2, 3, 4, 5, 6, 7, 9}), hashFromWords({1, 2, 3, 4, 5, 6, 7, 8})),
+              1);
 }
 
-TEST(Hash, ReadFromDataIsFinishedAndIgnoresAdd)
-{
+TEST(Hash, ReadFromDataIsFinishedAndIgnoresAdd) {
     Hash read = hashFromWords({0x11223344u, 0, 0, 0, 0, 0, 0, 0x55667788u});
     EXPECT_TRUE(read.IsFinished());
     EXPECT_EQ(read.GetAsU32(), 0x11223344u ^ 0x55667788u);
@@ -307,8 +293,7 @@ TEST(Hash, ReadFromDataIsFinishedAndIgnoresAdd)
     EXPECT_EQ(read.GetAsU32(), 0x11223344u ^ 0x55667788u);
 }
 
-TEST(Hash, ReadOfShortDataLeavesTheUnreachedWordsZero)
-{
+TEST(Hash, ReadOfShortDataLeavesTheUnreachedWordsZero) {
     const unsigned char bytes[9] = {1, 0, 0, 0, 2, 0, 0, 0, 3};
     ReadBuffer reader = ReadBuffer::Attach((const char*)bytes, 9);
     reader.SetReadPos(0);
@@ -321,8 +306,7 @@ TEST(Hash, ReadOfShortDataLeavesTheUnreachedWordsZero)
         EXPECT_EQ(hash.GetDigest()[i], 0u);
 }
 
-TEST(Key128Bit, ThirtyTwoHexDigitsInEitherCase)
-{
+TEST(Key128Bit, ThirtyTwoHexDigitsInEitherCase) {
     const unsigned char expected[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
                                         0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
     Key128Bit upper(Qo::PureString("0123456789ABCDEFFEDCBA9876543210"));
@@ -332,10 +316,10 @@ TEST(Key128Bit, ThirtyTwoHexDigitsInEitherCase)
     EXPECT_TRUE(Key128Bit(expected) == upper);
 }
 
-TEST(Key128Bit, AnyOtherLengthGivesTheAllZeroKey)
-{
+TEST(Key128Bit, AnyOtherLengthGivesTheAllZeroKey) {
     const Key128Bit zero;
-    for (const char* text : {"", "0123456789ABCDEFFEDCBA987654321", "0123456789ABCDEFFEDCBA98765432100", "FF"})
+    for (const char* text :
+         {"", "0123456789ABCDEFFEDCBA987654321", "0123456789ABCDEFFEDCBA98765432100", "FF"})
         EXPECT_TRUE(Key128Bit(Qo::PureString(text)) == zero) << text;
     EXPECT_TRUE(Key128Bit(Qo::PureString()) == zero);
     for (int i = 0; i < 16; ++i)

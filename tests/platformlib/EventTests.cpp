@@ -33,8 +33,7 @@ struct Dispatch {
     std::string log;
     std::map<std::string, std::unique_ptr<Recorder>> recorders;
 
-    Recorder& Make(const std::string& name, std::function<void(int)> action = nullptr)
-    {
+    Recorder& Make(const std::string& name, std::function<void(int)> action = nullptr) {
         auto recorder = std::make_unique<Recorder>();
         recorder->name = name;
         recorder->dispatch = this;
@@ -43,8 +42,7 @@ struct Dispatch {
         recorders[name] = std::move(recorder);
         return result;
     }
-    Recorder& Add(const std::string& name, std::function<void(int)> action = nullptr)
-    {
+    Recorder& Add(const std::string& name, std::function<void(int)> action = nullptr) {
         Recorder& recorder = Make(name, std::move(action));
         recorder.handler.Register(event, recorder.Delegate());
         return recorder;
@@ -52,8 +50,7 @@ struct Dispatch {
     Recorder& operator[](const std::string& name) { return *recorders.at(name); }
 };
 
-void Recorder::On(int value)
-{
+void Recorder::On(int value) {
     dispatch->log += (dispatch->log.empty() ? "" : " ") + name + std::to_string(value);
     if (action)
         action(value);
@@ -67,8 +64,7 @@ struct DispatchCase {
 
 } // namespace
 
-TEST(Event, DispatchEdgeCases)
-{
+TEST(Event, DispatchEdgeCases) {
     const DispatchCase cases[] = {
         {"handlers run in registration order",
          [](Dispatch& d) {
@@ -164,15 +160,13 @@ TEST(Event, DispatchEdgeCases)
     }
 }
 
-TEST(Event, TriggerWithoutHandlersDoesNothing)
-{
+TEST(Event, TriggerWithoutHandlersDoesNothing) {
     IntEvent event;
     event.Trigger(1);
     EXPECT_EQ(EventSourceBase::GetStackData().count, 0);
 }
 
-TEST(Event, DeleteByObjectRemovesOnlyThatObjectsDelegateHandlers)
-{
+TEST(Event, DeleteByObjectRemovesOnlyThatObjectsDelegateHandlers) {
     Dispatch d;
     Recorder& x = d.Make("X");
     Recorder& y = d.Make("Y");
@@ -191,8 +185,7 @@ TEST(Event, DeleteByObjectRemovesOnlyThatObjectsDelegateHandlers)
     EXPECT_EQ(d.event.GetSource()->GetHandlerCount(), 1);
 }
 
-TEST(Event, SourceOutlivesItsEventWhileAHandlerHoldsIt)
-{
+TEST(Event, SourceOutlivesItsEventWhileAHandlerHoldsIt) {
     ObjectPool& pool = EventSourceBase::GetObjectPool();
     int live = pool.GetLiveCount();
     Recorder recorder;
@@ -226,12 +219,13 @@ struct Notifications {
 };
 } // namespace
 
-TEST(Event, NotifiesRegistrationsMadeThroughTheEvent)
-{
+TEST(Event, NotifiesRegistrationsMadeThroughTheEvent) {
     Dispatch d;
     Notifications n;
-    d.event.SetOnRegister(Qo::Delegate<void(const IntEvent::Delegate&)>::create<Notifications, &Notifications::OnRegister>(n));
-    d.event.SetOnUnregister(Qo::Delegate<void(void*)>::create<Notifications, &Notifications::OnUnregister>(n));
+    d.event.SetOnRegister(
+        Qo::Delegate<void(const IntEvent::Delegate&)>::create<Notifications, &Notifications::OnRegister>(n));
+    d.event.SetOnUnregister(
+        Qo::Delegate<void(void*)>::create<Notifications, &Notifications::OnUnregister>(n));
     Recorder& a = d.Make("A");
     Recorder& b = d.Make("B");
     a.handler.Register(d.event, a.Delegate()); // straight to the source: not notified
@@ -256,8 +250,7 @@ TEST(Event, NotifiesRegistrationsMadeThroughTheEvent)
     EXPECT_EQ(n.registered, (std::vector<void*>{&b, &c}));
 }
 
-TEST(Event, DispatchAllocatesNothingOnceTheStackReachedItsPeak)
-{
+TEST(Event, DispatchAllocatesNothingOnceTheStackReachedItsPeak) {
     Dispatch d;
     for (const char* name : {"A", "B", "C", "D", "E", "F", "G"})
         d.Add(name);
@@ -272,8 +265,7 @@ TEST(Event, DispatchAllocatesNothingOnceTheStackReachedItsPeak)
     EXPECT_EQ(counter.allocations(), 0);
 }
 
-TEST(Event, EachThreadDispatchesOnItsOwnStack)
-{
+TEST(Event, EachThreadDispatchesOnItsOwnStack) {
     Dispatch d;
     d.Add("A");
     Qo::DynamicArray<void*>* mine = &EventSourceBase::GetStackData();

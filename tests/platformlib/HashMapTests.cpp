@@ -13,16 +13,14 @@ namespace {
 using IntMap = HashMap<int, int>;
 constexpr uint32_t None = IntMap::None;
 
-std::vector<int> Keys(IntMap& map)
-{
+std::vector<int> Keys(IntMap& map) {
     std::vector<int> keys;
     for (IntMap::Iterator it = map.GetIterator(); it.IsValid(); it.Next())
         keys.push_back(it.GetKey());
     return keys;
 }
 
-std::vector<int> Chain(const IntMap& map, uint32_t bucket)
-{
+std::vector<int> Chain(const IntMap& map, uint32_t bucket) {
     std::vector<int> keys;
     for (uint32_t slot = map.GetBucketHead(bucket); slot != None; slot = map.GetEntry(slot).next)
         keys.push_back(map.GetEntry(slot).key);
@@ -30,8 +28,7 @@ std::vector<int> Chain(const IntMap& map, uint32_t bucket)
 }
 } // namespace
 
-TEST(HashMap, TwentySixthSlotSplitsTheFirstBucket)
-{
+TEST(HashMap, TwentySixthSlotSplitsTheFirstBucket) {
     IntMap map;
     EXPECT_EQ(map.GetBucketCount(), 32u);
     EXPECT_EQ(map.GetLevel(), 5);
@@ -63,8 +60,7 @@ TEST(HashMap, TwentySixthSlotSplitsTheFirstBucket)
     EXPECT_EQ(map.FindPosition(33), None);
 }
 
-TEST(HashMap, RemovedSlotsAreReusedLastFreedFirst)
-{
+TEST(HashMap, RemovedSlotsAreReusedLastFreedFirst) {
     IntMap map;
     for (int key = 0; key < 25; ++key)
         map[key] = key;
@@ -92,8 +88,7 @@ TEST(HashMap, RemovedSlotsAreReusedLastFreedFirst)
     EXPECT_EQ(map.GetCount(), 26);
 }
 
-TEST(HashMap, IterationVisitsLiveEntriesOnly)
-{
+TEST(HashMap, IterationVisitsLiveEntriesOnly) {
     IntMap empty;
     EXPECT_FALSE(empty.GetIterator().IsValid());
 
@@ -119,8 +114,7 @@ TEST(HashMap, IterationVisitsLiveEntriesOnly)
     EXPECT_EQ(map.GetBucketCount(), buckets);
 }
 
-TEST(HashMap, GrowsEntriesByHalfAndFindsEveryKeyAcrossSplits)
-{
+TEST(HashMap, GrowsEntriesByHalfAndFindsEveryKeyAcrossSplits) {
     IntMap map;
     std::vector<uint32_t> capacities{map.GetEntryCapacity()};
     for (int key = 0; key < 5000; ++key) {
@@ -138,8 +132,7 @@ TEST(HashMap, GrowsEntriesByHalfAndFindsEveryKeyAcrossSplits)
     }
 }
 
-TEST(HashMap, CopyKeepsSlotNumbersOrderAndFreeList)
-{
+TEST(HashMap, CopyKeepsSlotNumbersOrderAndFreeList) {
     HashMap<Qo::String, int> map;
     for (int i = 0; i < 30; ++i)
         map[Qo::String(std::string("k").append(std::to_string(i)).c_str())] = i;
@@ -161,11 +154,11 @@ TEST(HashMap, CopyKeepsSlotNumbersOrderAndFreeList)
     copy[Qo::String("new")] = 1;
     map[Qo::String("new")] = 1;
     EXPECT_EQ(copy.FindPosition(Qo::PureString("new")), map.FindPosition(Qo::PureString("new")));
-    EXPECT_NE(copy.GetEntry(copy.FindPosition("k4")).key.getText(), map.GetEntry(map.FindPosition("k4")).key.getText());
+    EXPECT_NE(copy.GetEntry(copy.FindPosition("k4")).key.getText(),
+              map.GetEntry(map.FindPosition("k4")).key.getText());
 }
 
-TEST(HashMap, DefaultHasherRules)
-{
+TEST(HashMap, DefaultHasherRules) {
     EXPECT_EQ(DefaultHasher::Hash(Qo::String("")), 0u);
     EXPECT_EQ(DefaultHasher::Hash(Qo::PureString()), 0u);
     EXPECT_EQ(DefaultHasher::Hash(Qo::ConstString("a")), 0xCA2E9442u);
@@ -183,8 +176,7 @@ TEST(HashMap, DefaultHasherRules)
     EXPECT_EQ(DefaultHasher::Hash(int16_t(1234)), 1234u);
 }
 
-TEST(HashMap, GoldenIterationOrderOfStringKeys)
-{
+TEST(HashMap, GoldenIterationOrderOfStringKeys) {
     HashMap<Qo::String, int> map;
     for (int i = 0; i < 40; ++i)
         map[Qo::String(("key" + std::to_string(i)).c_str())] = i;
@@ -201,8 +193,7 @@ TEST(HashMap, GoldenIterationOrderOfStringKeys)
     EXPECT_EQ(order, golden);
 }
 
-TEST(HashMap, DefaultValueUnionAndDeleteAll)
-{
+TEST(HashMap, DefaultValueUnionAndDeleteAll) {
     IntMap map;
     map.SetDefault(-7);
     EXPECT_EQ(map[1], -7);
@@ -237,8 +228,7 @@ TEST(HashMap, DefaultValueUnionAndDeleteAll)
     EXPECT_EQ(owned.GetCount(), 1);
 }
 
-TEST(HashMap, DestroyedMapStaysUsable)
-{
+TEST(HashMap, DestroyedMapStaysUsable) {
     IntMap map;
     map[1] = 1;
     map.Destroy();
@@ -251,8 +241,7 @@ TEST(HashMap, DestroyedMapStaysUsable)
     EXPECT_EQ(map[2], 3);
 }
 
-TEST(HashMap, InsertingAKeyHeldByTheMapItselfSurvivesGrowth)
-{
+TEST(HashMap, InsertingAKeyHeldByTheMapItselfSurvivesGrowth) {
     HashMap<Qo::String, int> map;
     for (int i = 0; i < 31; ++i)
         map[Qo::String(std::string("k").append(std::to_string(i)).c_str())] = i;
@@ -268,8 +257,7 @@ TEST(HashMap, InsertingAKeyHeldByTheMapItselfSurvivesGrowth)
     EXPECT_EQ(count, 2);
 }
 
-TEST(HashMap, InitRoundsUpToAPowerOfTwoFromThirtyTwo)
-{
+TEST(HashMap, InitRoundsUpToAPowerOfTwoFromThirtyTwo) {
     struct Case {
         int n;
         uint32_t buckets;

@@ -17,8 +17,7 @@ struct RecordingJob : Job {
     int resultCode = 0;
 
     void OnStart() override { log.push_back("OnStart"); }
-    void OnRun() override
-    {
+    void OnRun() override {
         log.push_back("OnRun");
         SetError(resultCode != 0, resultCode);
     }
@@ -31,8 +30,7 @@ struct RecordingJob : Job {
 struct Listener {
     std::vector<std::string>* log;
     Job* seen = nullptr;
-    void Done(Job* job)
-    {
+    void Done(Job* job) {
         seen = job;
         log->push_back("delegate");
     }
@@ -42,7 +40,9 @@ class JobTest : public ::testing::Test {
 protected:
     void SetUp() override { g_log = &log; }
     void TearDown() override { g_log = nullptr; }
-    Job::CompletionDelegate Delegate() { return Job::CompletionDelegate::create<Listener, &Listener::Done>(listener); }
+    Job::CompletionDelegate Delegate() {
+        return Job::CompletionDelegate::create<Listener, &Listener::Done>(listener);
+    }
 
     std::vector<std::string> log;
     Listener listener{&log};
@@ -50,8 +50,7 @@ protected:
 
 } // namespace
 
-TEST_F(JobTest, StartRunsTheWholeJobBeforeReturningWithEitherConstructor)
-{
+TEST_F(JobTest, StartRunsTheWholeJobBeforeReturningWithEitherConstructor) {
     const std::vector<std::string> expected{"OnStart", "OnRun", "OnFinished", "delegate"};
     {
         RCOReference<Job> job(new RecordingJob("save", Delegate()));
@@ -75,8 +74,7 @@ TEST_F(JobTest, StartRunsTheWholeJobBeforeReturningWithEitherConstructor)
     EXPECT_EQ(log.back(), "deleted");
 }
 
-TEST_F(JobTest, CancelledBeforeStartFinishesWithoutRunning)
-{
+TEST_F(JobTest, CancelledBeforeStartFinishesWithoutRunning) {
     RCOReference<Job> job(new RecordingJob("resolve", Delegate()));
     job->Cancel();
     EXPECT_EQ(log, (std::vector<std::string>{"OnCancel", "OnCanceled"}));
@@ -89,8 +87,7 @@ TEST_F(JobTest, CancelledBeforeStartFinishesWithoutRunning)
     EXPECT_EQ(listener.seen, nullptr);
 }
 
-TEST_F(JobTest, ErrorFlagAndCodeAreWhatTheJobSet)
-{
+TEST_F(JobTest, ErrorFlagAndCodeAreWhatTheJobSet) {
     struct Case {
         int code;
         bool hasError;
@@ -105,15 +102,13 @@ TEST_F(JobTest, ErrorFlagAndCodeAreWhatTheJobSet)
     }
 }
 
-TEST_F(JobTest, WithoutDelegateObjectNothingIsCalled)
-{
+TEST_F(JobTest, WithoutDelegateObjectNothingIsCalled) {
     RCOReference<Job> job(new RecordingJob("quiet", Job::CompletionDelegate()));
     job->Start("");
     EXPECT_EQ(log, (std::vector<std::string>{"OnStart", "OnRun", "OnFinished"}));
 }
 
-TEST_F(JobTest, TheDelegateMayReleaseTheLastReference)
-{
+TEST_F(JobTest, TheDelegateMayReleaseTheLastReference) {
     struct Owner {
         RCOReference<Job> job;
         void Done(Job*) { job = nullptr; }

@@ -15,33 +15,28 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string Str(const Qo::PureString& s)
-{
+std::string Str(const Qo::PureString& s) {
     return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
 }
 
-ReadBuffer ReaderOf(const Bytes& bytes)
-{
+ReadBuffer ReaderOf(const Bytes& bytes) {
     return ReadBuffer(
         PPtr<DataBuffer>(DataBuffer::Copy(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()))));
 }
 
-uint32_t HashOf(const Bytes& bytes)
-{
+uint32_t HashOf(const Bytes& bytes) {
     Hash h;
     h.Add(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
     return h.GetAsU32();
 }
 
-Bytes WrittenBy(const PropertyBase& p, const void* value)
-{
+Bytes WrittenBy(const PropertyBase& p, const void* value) {
     RCOReference<WriteBuffer> wb(new WriteBuffer(256));
     p.Write(*wb, value);
     return BytesOf(*wb);
 }
 
-Bytes BytesOfBuffer(const DataBuffer& b)
-{
+Bytes BytesOfBuffer(const DataBuffer& b) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(b.GetData());
     return Bytes(p, p + b.GetLength());
 }
@@ -49,8 +44,7 @@ Bytes BytesOfBuffer(const DataBuffer& b)
 // A parsed configuration text that keeps its bytes.
 struct ConfigText {
     explicit ConfigText(const std::string& text)
-        : bytes(DataBuffer::Copy(text.data(), int(text.size()))), reader(PPtr<DataBuffer>(bytes))
-    {
+        : bytes(DataBuffer::Copy(text.data(), int(text.size()))), reader(PPtr<DataBuffer>(bytes)) {
         file.Parse(reader, ConfigFormatDefault);
     }
     ConfigPosition Child(const char* name) const { return file.GetRoot().FindChild(name); }
@@ -60,8 +54,7 @@ struct ConfigText {
     ConfigFile file;
 };
 
-std::string SavedText(const std::function<void(ConfigFile&)>& save)
-{
+std::string SavedText(const std::function<void(ConfigFile&)>& save) {
     ConfigFile file;
     RCOReference<WriteBuffer> out(new WriteBuffer(256));
     file.SetOutput(out);
@@ -94,8 +87,7 @@ WriteBufferProperty pWB;
 
 } // namespace
 
-TEST(PropertyKinds, EveryKindHasItsBytesSizeHashSignatureAndText)
-{
+TEST(PropertyKinds, EveryKindHasItsBytesSizeHashSignatureAndText) {
     unsigned char u8 = 0xAB, u8b = 0;
     unsigned short u16 = 0x1234, u16b = 0;
     unsigned int u32 = 0x01020304, u32b = 0;
@@ -138,17 +130,45 @@ TEST(PropertyKinds, EveryKindHasItsBytesSizeHashSignatureAndText)
         {"UInt8", pU8, &u8, &u8b, {0xAB}, {0xAB}, "UInt8", "171", true},
         {"UInt16", pU16, &u16, &u16b, {0x12, 0x34}, {0x34, 0x12}, "UInt16", "4660", true},
         {"UInt32", pU32, &u32, &u32b, {1, 2, 3, 4}, {4, 3, 2, 1}, "UInt32", "16909060", true},
-        {"UInt64", pU64, &u64, &u64b, {1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1}, "UInt64",
-         "72623859790382856", true},
+        {"UInt64",
+         pU64,
+         &u64,
+         &u64b,
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         {8, 7, 6, 5, 4, 3, 2, 1},
+         "UInt64",
+         "72623859790382856",
+         true},
         {"UInt16LE", pU16LE, &u16, &u16b, {0x34, 0x12}, {0x34, 0x12}, "UInt16", "4660", true},
         {"UInt32LE", pU32LE, &u32, &u32b, {4, 3, 2, 1}, {4, 3, 2, 1}, "UInt32", "16909060", true},
-        {"UInt64LE", pU64LE, &u64, &u64b, {8, 7, 6, 5, 4, 3, 2, 1}, {8, 7, 6, 5, 4, 3, 2, 1}, "UInt64",
-         "72623859790382856", true},
+        {"UInt64LE",
+         pU64LE,
+         &u64,
+         &u64b,
+         {8, 7, 6, 5, 4, 3, 2, 1},
+         {8, 7, 6, 5, 4, 3, 2, 1},
+         "UInt64",
+         "72623859790382856",
+         true},
         {"Int8", pI8, &i8, &i8b, {0xFE}, {0xFE}, "Int8", "-2", true},
         {"Int32", pI32, &i32, &i32b, {0xFF, 0xFF, 0xFF, 0xFE}, {0xFE, 0xFF, 0xFF, 0xFF}, "Int32", "-2", true},
-        {"Int64", pI64, &i64, &i64b, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE},
-         {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "Int64", "-2", true},
-        {"Float32", pF32, &f32, &f32b, {0x00, 0x00, 0x80, 0x3F}, {0x00, 0x00, 0x80, 0x3F}, "Float32", "1.000000",
+        {"Int64",
+         pI64,
+         &i64,
+         &i64b,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE},
+         {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         "Int64",
+         "-2",
+         true},
+        {"Float32",
+         pF32,
+         &f32,
+         &f32b,
+         {0x00, 0x00, 0x80, 0x3F},
+         {0x00, 0x00, 0x80, 0x3F},
+         "Float32",
+         "1.000000",
          true},
         {"Bool", pBool, &flag, &flagb, {1}, {1}, "Bool", "true", true},
         {"ConstString1L", pCS1, &cs1, &cs1b, {2, 'a', 'b'}, {'a', 'b'}, "ConstString", "ab", false},
@@ -157,14 +177,43 @@ TEST(PropertyKinds, EveryKindHasItsBytesSizeHashSignatureAndText)
         {"String2L", pStr2, &str2, &str2b, {0, 2, 'a', 'b'}, {'a', 'b'}, "String", "ab", false},
         {"DateTime", pDate, &when, &whenb, tBE, tLE, "DateTime", "2014.03.07 09:05:02.045", true},
         {"Data", pData, &data, &datab, {0, 0, 0, 3, 1, 2, 3}, {1, 2, 3}, "DataBuffer", "AQID", false},
-        {"Data null", pData, &nullData, &nullDatab, {0xFF, 0xFF, 0xFF, 0xFF}, {0}, "DataBuffer", "NULL", false},
-        {"StaticData", pStatic, &data, &datab, {0, 0, 0, 3, 1, 2, 3}, {1, 2, 3}, "DataBuffer", "AQID", false},
-        {"StaticData null", pStatic, &nullData, &nullStaticb, {0xFF, 0xFF, 0xFF, 0xFF}, {0}, "DataBuffer", "NULL",
+        {"Data null",
+         pData,
+         &nullData,
+         &nullDatab,
+         {0xFF, 0xFF, 0xFF, 0xFF},
+         {0},
+         "DataBuffer",
+         "NULL",
          false},
-        {"WriteBuffer", pWB, &wbuf, &wbufb, {0, 0, 0, 16, 0, 0, 0, 2, 0, 0, 0, 2, 9, 8}, {9, 8}, "WriteBuffer",
-         "CQg=", false},
-        {"WriteBuffer null", pWB, &nullWb, &nullWbb, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
-         {0}, "WriteBuffer", "NULL", false},
+        {"StaticData", pStatic, &data, &datab, {0, 0, 0, 3, 1, 2, 3}, {1, 2, 3}, "DataBuffer", "AQID", false},
+        {"StaticData null",
+         pStatic,
+         &nullData,
+         &nullStaticb,
+         {0xFF, 0xFF, 0xFF, 0xFF},
+         {0},
+         "DataBuffer",
+         "NULL",
+         false},
+        {"WriteBuffer",
+         pWB,
+         &wbuf,
+         &wbufb,
+         {0, 0, 0, 16, 0, 0, 0, 2, 0, 0, 0, 2, 9, 8},
+         {9, 8},
+         "WriteBuffer",
+         "CQg=",
+         false},
+        {"WriteBuffer null",
+         pWB,
+         &nullWb,
+         &nullWbb,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
+         {0},
+         "WriteBuffer",
+         "NULL",
+         false},
     };
 
     for (const Row& r : rows) {
@@ -202,8 +251,7 @@ TEST(PropertyKinds, EveryKindHasItsBytesSizeHashSignatureAndText)
     EXPECT_FALSE(nullWbb);
 }
 
-TEST(PropertyKinds, NumbersParseKeepingTheLowBits)
-{
+TEST(PropertyKinds, NumbersParseKeepingTheLowBits) {
     unsigned char u8 = 0;
     unsigned int u32 = 0;
     unsigned long long u64 = 0;
@@ -260,8 +308,7 @@ TEST(PropertyKinds, NumbersParseKeepingTheLowBits)
     EXPECT_FALSE(pF32.ParseValue(Qo::PureString(), f32));
 }
 
-TEST(PropertyKinds, BoolParsesTrueWordsAndNonZeroNumbers)
-{
+TEST(PropertyKinds, BoolParsesTrueWordsAndNonZeroNumbers) {
     for (const char* text : {"TRUE", "True", "true", "tRuE", "1", "-5", "0x10"}) {
         bool b = false;
         EXPECT_TRUE(pBool.ParseValue(Qo::PureString(text), b));
@@ -293,8 +340,7 @@ TEST(PropertyKinds, BoolParsesTrueWordsAndNonZeroNumbers)
     EXPECT_EQ(untouched.count, 1);
 }
 
-TEST(PropertyKinds, StringsReadViewsOrCopiesAndSizesMatchWhatIsWritten)
-{
+TEST(PropertyKinds, StringsReadViewsOrCopiesAndSizesMatchWhatIsWritten) {
     // A constant string read from a buffer is a view into it.
     Bytes bytes = {0, 3, 'x', 'y', 'z'};
     RCOReference<DataBuffer> source = DataBuffer::Copy(reinterpret_cast<const char*>(bytes.data()), 5);
@@ -329,11 +375,11 @@ TEST(PropertyKinds, StringsReadViewsOrCopiesAndSizesMatchWhatIsWritten)
     EXPECT_EQ(WrittenBy(pStr2, &hugeString).size(), 65537u);
 }
 
-TEST(PropertyKinds, DataBlobsHandleNullAndShortData)
-{
+TEST(PropertyKinds, DataBlobsHandleNullAndShortData) {
     RCOReference<DataBuffer> v;
     // Reading -1, the null marker both write, gives null and succeeds.
-    for (const DataProperty* p : {static_cast<const DataProperty*>(&pData), static_cast<const DataProperty*>(&pStatic)}) {
+    for (const DataProperty* p :
+         {static_cast<const DataProperty*>(&pData), static_cast<const DataProperty*>(&pStatic)}) {
         v = DataBuffer::Copy("x", 1);
         ReadBuffer minusOne = ReaderOf({0xFF, 0xFF, 0xFF, 0xFF, 0xEE});
         EXPECT_TRUE(p->Read(minusOne, v));
@@ -354,7 +400,8 @@ TEST(PropertyKinds, DataBlobsHandleNullAndShortData)
     }
 
     // A length beyond the data fails both, without moving.
-    for (const DataProperty* p : {static_cast<const DataProperty*>(&pData), static_cast<const DataProperty*>(&pStatic)}) {
+    for (const DataProperty* p :
+         {static_cast<const DataProperty*>(&pData), static_cast<const DataProperty*>(&pStatic)}) {
         ReadBuffer shortRb = ReaderOf({0, 0, 0, 5, 1, 2, 3});
         EXPECT_FALSE(p->Read(shortRb, v));
         EXPECT_EQ(shortRb.GetReadPos(), 0);
@@ -389,8 +436,7 @@ TEST(PropertyKinds, DataBlobsHandleNullAndShortData)
     EXPECT_FALSE(pData.IsValid(Qo::PureString("AQID")));
 }
 
-TEST(PropertyKinds, DataBlobsInConfigurationText)
-{
+TEST(PropertyKinds, DataBlobsInConfigurationText) {
     ConfigText config("a = \"<NULL>\"\nb = \"<NULL> \"\nc = \"AQID\"\nd = \"A\"\ne = \"\"\n");
     RCOReference<DataBuffer> v = DataBuffer::Copy("x", 1);
     EXPECT_TRUE(pData.LoadFromConfig(config.Child("a"), &v));
@@ -423,8 +469,7 @@ TEST(PropertyKinds, DataBlobsInConfigurationText)
     EXPECT_EQ(SavedText([&](ConfigFile& f) { pWB.SaveToConfig(f, "w", &w); }), "w = \"<NULL>\"\n");
 }
 
-TEST(PropertyKinds, WriteBufferReadChecksItsHeader)
-{
+TEST(PropertyKinds, WriteBufferReadChecksItsHeader) {
     RCOReference<WriteBuffer> v;
     // 8 to 11 bytes are too few for the header.
     for (int n = 8; n <= 11; ++n) {
@@ -465,8 +510,7 @@ TEST(PropertyKinds, WriteBufferReadChecksItsHeader)
     EXPECT_GT(Qo::Constants::sectionDataLimit, 0);
 }
 
-TEST(PropertyKinds, DateTimeComparesEngineTimesOfTextInItsPattern)
-{
+TEST(PropertyKinds, DateTimeComparesEngineTimesOfTextInItsPattern) {
     DateTime stored(2014, 3, 7, 9, 5, 2, 0);
     EXPECT_TRUE(pDate.IsEqual(&stored, Qo::PureString("2014.03.07 09:05:02")));
     EXPECT_FALSE(pDate.IsEqual(&stored, Qo::PureString("2014.03.07 09:05:03")));
@@ -480,9 +524,10 @@ TEST(PropertyKinds, DateTimeComparesEngineTimesOfTextInItsPattern)
     EXPECT_TRUE(pDate.IsValid(stored));
 }
 
-TEST(PropertyKinds, RowSourceColumnsFeedEveryKind)
-{
-    RowSource rows({{{"n", std::string("0x21")}, {"bad", std::string("z")}, {"text", std::string("abc")},
+TEST(PropertyKinds, RowSourceColumnsFeedEveryKind) {
+    RowSource rows({{{"n", std::string("0x21")},
+                     {"bad", std::string("z")},
+                     {"text", std::string("abc")},
                      {"null", std::nullopt}}});
     unsigned int u = 5;
     EXPECT_TRUE(pU32.LoadFromDataSource(&rows, "n", &u));

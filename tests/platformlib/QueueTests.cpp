@@ -9,8 +9,7 @@
 using namespace PlatformLib;
 
 namespace {
-std::vector<int> Drain(QueueBase<int>& queue)
-{
+std::vector<int> Drain(QueueBase<int>& queue) {
     std::vector<int> out;
     int value;
     while (queue.Pop(value))
@@ -19,8 +18,7 @@ std::vector<int> Drain(QueueBase<int>& queue)
 }
 } // namespace
 
-TEST(QueueBase, SeventeenthPushGrowsTo32AndKeepsFifoAcrossTheWrap)
-{
+TEST(QueueBase, SeventeenthPushGrowsTo32AndKeepsFifoAcrossTheWrap) {
     QueueBase<int> queue(16);
     // Move the head into the middle so that the elements wrap around the slot array.
     for (int i = 0; i < 10; ++i)
@@ -41,8 +39,7 @@ TEST(QueueBase, SeventeenthPushGrowsTo32AndKeepsFifoAcrossTheWrap)
     EXPECT_EQ(Drain(queue), expected);
 }
 
-TEST(QueueBase, PeekAndPopOnEmptyAndOnFilled)
-{
+TEST(QueueBase, PeekAndPopOnEmptyAndOnFilled) {
     QueueBase<int> queue(4);
     int out = 99;
     EXPECT_FALSE(queue.Peek(out));
@@ -66,8 +63,7 @@ TEST(QueueBase, PeekAndPopOnEmptyAndOnFilled)
     EXPECT_EQ(queue.GetTail(), queue.GetHead() - 1);
 }
 
-TEST(QueueBase, HeadAndTailAreLoweredByTheCapacity)
-{
+TEST(QueueBase, HeadAndTailAreLoweredByTheCapacity) {
     QueueBase<int> queue(4);
     // Keep two elements in the queue while the head walks past the capacity.
     queue.Push(0);
@@ -103,8 +99,7 @@ TEST(QueueBase, HeadAndTailAreLoweredByTheCapacity)
     EXPECT_EQ(out, 5);
 }
 
-TEST(QueueBase, IteratorWalksForwardAndBack)
-{
+TEST(QueueBase, IteratorWalksForwardAndBack) {
     QueueBase<int> queue(4);
     QueueBase<int>::Iterator empty = queue.GetIterator();
     EXPECT_FALSE(empty.First());
@@ -163,8 +158,7 @@ struct Tracked {
 };
 } // namespace
 
-TEST(QueueBase, ClassElementsAreConstructedAndDestroyedOnce)
-{
+TEST(QueueBase, ClassElementsAreConstructedAndDestroyedOnce) {
     {
         QueueBase<Tracked> queue(2);
         for (int i = 0; i < 9; ++i)
@@ -180,8 +174,7 @@ TEST(QueueBase, ClassElementsAreConstructedAndDestroyedOnce)
     EXPECT_EQ(Tracked::alive, 0);
 }
 
-TEST(QueueBase, LockedQueueSharedByTwoThreads)
-{
+TEST(QueueBase, LockedQueueSharedByTwoThreads) {
     QueueBase<int, PLock> queue(16);
     const int perThread = 5000;
     std::thread one([&] {
@@ -218,8 +211,7 @@ TEST(QueueBase, LockedQueueSharedByTwoThreads)
     EXPECT_TRUE(queue.IsEmpty());
 }
 
-TEST(QueueBase, PushingAnOwnElementWhileGrowingCopiesItFirst)
-{
+TEST(QueueBase, PushingAnOwnElementWhileGrowingCopiesItFirst) {
     QueueBase<std::string> queue(2);
     queue.Push(std::string(40, 'a'));
     queue.Push(std::string(40, 'b'));

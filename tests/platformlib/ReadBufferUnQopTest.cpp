@@ -15,7 +15,9 @@ using PlatformLib::ReadBuffer;
 
 namespace {
 
-std::string textOf(const RCOReference<DataBuffer>& b) { return std::string(b->GetData(), size_t(b->GetLength())); }
+std::string textOf(const RCOReference<DataBuffer>& b) {
+    return std::string(b->GetData(), size_t(b->GetLength()));
+}
 
 } // namespace
 
@@ -23,7 +25,9 @@ TEST(ReadBufferUnQop, TakesTheNamedOrFirstEntryAndLeavesTheReadPosition) {
     qotest::PackageManagerScope scope;
     const qotest::Bytes packed = qotest::repetitiveBytes(9000, 3);
     qotest::PackageWriter w(3);
-    w.add("first.cfg", "first").addCompressed("packed.bin", packed, 4).add(std::string(128, 'n'), "long name");
+    w.add("first.cfg", "first")
+        .addCompressed("packed.bin", packed, 4)
+        .add(std::string(128, 'n'), "long name");
     w.add(std::string(129, 'n'), "too long");
     qotest::Bytes bytes = w.build();
     bytes.insert(bytes.begin(), {'h', 'd', 'r'});

@@ -45,8 +45,7 @@ struct StaticCounted : StaticReferenceCountedObject {
 
 } // namespace
 
-TEST(PPtr, SetToHeldPointerLeavesCountAndSetNullFrees)
-{
+TEST(PPtr, SetToHeldPointerLeavesCountAndSetNullFrees) {
     int deaths = 0;
     Counted* object = new Counted(&deaths);
     PPtr<Counted> p(object);
@@ -60,8 +59,7 @@ TEST(PPtr, SetToHeldPointerLeavesCountAndSetNullFrees)
     EXPECT_EQ(p.Get(), nullptr);
 }
 
-TEST(PPtr, SetToObjectKeptAliveOnlyByOldPointerIsSafe)
-{
+TEST(PPtr, SetToObjectKeptAliveOnlyByOldPointerIsSafe) {
     // The outer object owns the only reference to the inner one; replacing the reference
     // to the outer object by the inner one must not free the inner one on the way.
     struct Outer : ReferenceCountedObject {
@@ -84,8 +82,7 @@ TEST(PPtr, SetToObjectKeptAliveOnlyByOldPointerIsSafe)
     EXPECT_EQ(innerDeaths, 1);
 }
 
-TEST(PPtr, TemporaryFromRawPointerFreesUnreferencedObject)
-{
+TEST(PPtr, TemporaryFromRawPointerFreesUnreferencedObject) {
     int deaths = 0;
     Counted* object = new Counted(&deaths);
     EXPECT_EQ(object->GetRefCount(), 0);
@@ -94,8 +91,7 @@ TEST(PPtr, TemporaryFromRawPointerFreesUnreferencedObject)
     EXPECT_EQ(deaths, 1);
 }
 
-TEST(PPtr, StaticObjectAtZeroIsNotDeleted)
-{
+TEST(PPtr, StaticObjectAtZeroIsNotDeleted) {
     static StaticCounted object;
     {
         PPtr<StaticCounted> p(&object);
@@ -105,8 +101,7 @@ TEST(PPtr, StaticObjectAtZeroIsNotDeleted)
     EXPECT_TRUE(object.freed);
 }
 
-TEST(PPtr, ConvertsFromDerivedAndSharesTheCount)
-{
+TEST(PPtr, ConvertsFromDerivedAndSharesTheCount) {
     int deaths = 0;
     PPtr<DerivedCounted> derived(new DerivedCounted(&deaths));
     PPtr<Counted> base(derived);
@@ -122,8 +117,7 @@ TEST(PPtr, ConvertsFromDerivedAndSharesTheCount)
     EXPECT_EQ(deaths, 1);
 }
 
-TEST(PPtr, VirtualBaseIsCountedOnceThroughEitherPath)
-{
+TEST(PPtr, VirtualBaseIsCountedOnceThroughEitherPath) {
     int deaths = 0;
     Diamond* object = new Diamond(&deaths);
     PPtr<VirtualA> a(object);
@@ -138,8 +132,7 @@ TEST(PPtr, VirtualBaseIsCountedOnceThroughEitherPath)
     EXPECT_EQ(deaths, 1);
 }
 
-TEST(PPtr, MoveTransfersTheReference)
-{
+TEST(PPtr, MoveTransfersTheReference) {
     int deaths = 0;
     PPtr<Counted> a(new Counted(&deaths));
     PPtr<Counted> b(static_cast<PPtr<Counted>&&>(a));
@@ -151,8 +144,7 @@ TEST(PPtr, MoveTransfersTheReference)
     EXPECT_EQ(c->GetRefCount(), 1);
 }
 
-TEST(PPtr, CountsFromManyThreads)
-{
+TEST(PPtr, CountsFromManyThreads) {
     int deaths = 0;
     PPtr<Counted> root(new Counted(&deaths));
     std::vector<std::thread> threads;
@@ -183,16 +175,14 @@ struct UntouchedProbe : Singleton<UntouchedProbe> {}; // no instance is ever des
 
 struct Shared : ThreadSafeSingleton<Shared> {
     static inline std::atomic<int> constructed{0};
-    Shared()
-    {
+    Shared() {
         ++constructed;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 };
 } // namespace
 
-TEST(Singleton, GetCreatesOnceAndNeverDeletes)
-{
+TEST(Singleton, GetCreatesOnceAndNeverDeletes) {
     OnlyOne* first = OnlyOne::Get();
     EXPECT_EQ(OnlyOne::Get(), first);
     EXPECT_EQ(OnlyOne::constructed, 1);
@@ -202,18 +192,14 @@ TEST(Singleton, GetCreatesOnceAndNeverDeletes)
 
 // The flag stays cleared for the life of the process, so the starting value is read from a
 // type that never loses an instance: ValidProbe's may already be cleared by an earlier run.
-TEST(Singleton, DestroyingAnInstanceClearsTheValidFlag)
-{
+TEST(Singleton, DestroyingAnInstanceClearsTheValidFlag) {
     EXPECT_TRUE(UntouchedProbe::GetValid());
-    {
-        ValidProbe local;
-    }
+    { ValidProbe local; }
     EXPECT_FALSE(ValidProbe::GetValid());
     EXPECT_TRUE(UntouchedProbe::GetValid()); // one flag per type
 }
 
-TEST(ThreadSafeSingleton, TwoThreadsGetOneInstance)
-{
+TEST(ThreadSafeSingleton, TwoThreadsGetOneInstance) {
     Shared* seen[2] = {nullptr, nullptr};
     std::thread one([&] { seen[0] = Shared::Get(); });
     std::thread two([&] { seen[1] = Shared::Get(); });
@@ -227,8 +213,7 @@ TEST(ThreadSafeSingleton, TwoThreadsGetOneInstance)
 // ---- pools ----
 
 namespace {
-bool IsRegistered(ZIvozo::Shutdownable* object)
-{
+bool IsRegistered(ZIvozo::Shutdownable* object) {
     ZIvozo::ShutdownHandler& handler = ZIvozo::ShutdownHandler::Get();
     for (int i = 0; i < handler.GetCount(); ++i)
         if (handler.GetAt(i) == object)
@@ -241,8 +226,7 @@ struct Pooled : PooledObject<Pooled> {
 };
 } // namespace
 
-TEST(ObjectPool, LastFreedIsFirstReusedAndTheFreeListGrowsUntilShutdown)
-{
+TEST(ObjectPool, LastFreedIsFirstReusedAndTheFreeListGrowsUntilShutdown) {
     ObjectPool pool(24, 16);
     void* a = pool.Alloc(24);
     void* b = pool.Alloc(24);
@@ -270,8 +254,7 @@ TEST(ObjectPool, LastFreedIsFirstReusedAndTheFreeListGrowsUntilShutdown)
     pool.Free(d);
 }
 
-TEST(ObjectPool, FreeListGrowsBeyondItsReservation)
-{
+TEST(ObjectPool, FreeListGrowsBeyondItsReservation) {
     ObjectPool pool(8, 2);
     std::vector<void*> blocks;
     for (int i = 0; i < 40; ++i)
@@ -285,8 +268,7 @@ TEST(ObjectPool, FreeListGrowsBeyondItsReservation)
         pool.Free(block);
 }
 
-TEST(ObjectPool, RegistersWithTheShutdownRegistryForItsLifetime)
-{
+TEST(ObjectPool, RegistersWithTheShutdownRegistryForItsLifetime) {
     ZIvozo::ShutdownHandler& handler = ZIvozo::ShutdownHandler::Get();
     int before = handler.GetCount();
     ObjectPool* first = new ObjectPool(8, 16);
@@ -304,8 +286,7 @@ TEST(ObjectPool, RegistersWithTheShutdownRegistryForItsLifetime)
     EXPECT_EQ(handler.GetCount(), before);
 }
 
-TEST(ObjectPool, PooledObjectsRecycleTheirBlocks)
-{
+TEST(ObjectPool, PooledObjectsRecycleTheirBlocks) {
     Pooled* first = new Pooled;
     EXPECT_TRUE(IsRegistered(&Pooled::GetObjectPool()));
     EXPECT_EQ(Pooled::GetObjectPool().GetObjectSize(), int(sizeof(Pooled)));
@@ -315,8 +296,7 @@ TEST(ObjectPool, PooledObjectsRecycleTheirBlocks)
     delete second;
 }
 
-TEST(ObjectPool, TwoThreadsShareOnePool)
-{
+TEST(ObjectPool, TwoThreadsShareOnePool) {
     ObjectPool pool(16, 16);
     auto work = [&pool] {
         void* held[8];
@@ -337,8 +317,7 @@ TEST(ObjectPool, TwoThreadsShareOnePool)
 
 // ---- locks and events ----
 
-TEST(PLock, TryLockFailsAtOnceWhileAnotherThreadHoldsIt)
-{
+TEST(PLock, TryLockFailsAtOnceWhileAnotherThreadHoldsIt) {
     PLock lock;
     ThreadEvent locked, release;
     std::thread holder([&] {
@@ -355,8 +334,7 @@ TEST(PLock, TryLockFailsAtOnceWhileAnotherThreadHoldsIt)
     lock.Unlock();
 }
 
-TEST(PLock, OwningThreadRelocks)
-{
+TEST(PLock, OwningThreadRelocks) {
     PLock lock;
     EXPECT_TRUE(lock.Lock(true));
     EXPECT_TRUE(lock.Lock(false));
@@ -374,8 +352,7 @@ TEST(PLock, OwningThreadRelocks)
     EXPECT_TRUE(acquired);
 }
 
-TEST(ThreadEvent, SignalBeforeWaitReturnsAtOnceAndSignalsDoNotAccumulate)
-{
+TEST(ThreadEvent, SignalBeforeWaitReturnsAtOnceAndSignalsDoNotAccumulate) {
     ThreadEvent event;
     event.Signal();
     event.Signal();
@@ -393,8 +370,7 @@ TEST(ThreadEvent, SignalBeforeWaitReturnsAtOnceAndSignalsDoNotAccumulate)
     EXPECT_TRUE(woke.load());
 }
 
-TEST(Time, StartTimeIsTakenOnceFromTheUptimeClock)
-{
+TEST(Time, StartTimeIsTakenOnceFromTheUptimeClock) {
     Qo::BigTime start = Time::GetStartTime();
     Qo::BigTime now;
     now.setToUptime();
@@ -406,8 +382,7 @@ TEST(Time, StartTimeIsTakenOnceFromTheUptimeClock)
     EXPECT_EQ(Time::GetStartTime().value, start.value);
 }
 
-TEST(ObjectPool, PooledTypesCanStillBeConstructedInPlace)
-{
+TEST(ObjectPool, PooledTypesCanStillBeConstructedInPlace) {
     alignas(Pooled) unsigned char storage[sizeof(Pooled)];
     Pooled* inPlace = new (storage) Pooled;
     EXPECT_EQ(static_cast<void*>(inPlace), static_cast<void*>(storage));

@@ -26,70 +26,59 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes tenBytes()
-{
+Bytes tenBytes() {
     return Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
 }
 
-RCOReference<DataBuffer> bufferOf(const Bytes& bytes)
-{
+RCOReference<DataBuffer> bufferOf(const Bytes& bytes) {
     return DataBuffer::Copy((const char*)bytes.data(), (int)bytes.size());
 }
 
-Bytes bytesOf(const RCOReference<DataBuffer>& buffer)
-{
+Bytes bytesOf(const RCOReference<DataBuffer>& buffer) {
     const unsigned char* p = (const unsigned char*)buffer->GetData();
     return Bytes(p, p + buffer->GetLength());
 }
 
-Bytes readFile(const std::string& path)
-{
+Bytes readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void writeFile(const std::string& path, const Bytes& bytes)
-{
+void writeFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
 }
 
-bool exists(const std::string& path)
-{
+bool exists(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
 }
 
-std::vector<std::string> filesIn(const std::string& folder)
-{
+std::vector<std::string> filesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     return names;
 }
 
-Qo::PureString view(const std::string& s)
-{
+Qo::PureString view(const std::string& s) {
     return Qo::PureString(s.c_str(), (int)s.size());
 }
 
 RCOReference<DataBuffer> load(const std::string& path, eFileSecurityLevel level, eFileErrorCodes& error,
-                              bool deleteAfter = false)
-{
+                              bool deleteAfter = false) {
     error = FileErrorNone;
     return LoadFileJob::LoadData(view(path), level, deleteAfter, &error);
 }
 
-eFileErrorCodes save(const std::string& path, const Bytes& data, eFileSecurityLevel level)
-{
+eFileErrorCodes save(const std::string& path, const Bytes& data, eFileSecurityLevel level) {
     eFileErrorCodes error = FileErrorInvalid;
     SaveFileJob::SaveData(view(path), bufferOf(data), level, &error);
     return error;
 }
 
 // A hashed file written by hand with the given version byte.
-Bytes hashedFile(const Bytes& data, unsigned char version)
-{
+Bytes hashedFile(const Bytes& data, unsigned char version) {
     Hash hash;
     hash.Add((const char*)data.data(), (int)data.size());
     char stored[32];
@@ -101,8 +90,7 @@ Bytes hashedFile(const Bytes& data, unsigned char version)
     return file;
 }
 
-Bytes encryptedFile(const Bytes& data, unsigned char version, const Key128Bit& key = GetFileKey())
-{
+Bytes encryptedFile(const Bytes& data, unsigned char version, const Key128Bit& key = GetFileKey()) {
     Bytes file(version >= 2 ? 4 : 1, 0); // three zero bytes follow the version from version 2 on
     file[0] = version;
     Bytes envelope = bytesOf(DataBuffer::Encrypt((const char*)data.data(), (int)data.size(), key));
@@ -112,13 +100,11 @@ Bytes encryptedFile(const Bytes& data, unsigned char version, const Key128Bit& k
 
 class SaveFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         unsetenv("QO_FILE_KEY");
         ResetFileKey();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetSaveFileOperations(nullptr);
         ResetFileKey();
     }
@@ -129,8 +115,7 @@ protected:
 
 } // namespace
 
-TEST_F(SaveFileTest, EachLevelHasItsFileSizeAndLoadsBack)
-{
+TEST_F(SaveFileTest, EachLevelHasItsFileSizeAndLoadsBack) {
     const struct {
         eFileSecurityLevel level;
         size_t size;
@@ -151,15 +136,13 @@ TEST_F(SaveFileTest, EachLevelHasItsFileSizeAndLoadsBack)
     }
 }
 
-TEST_F(SaveFileTest, HashedFileLayoutIsVersionReservedStoredDigestAndData)
-{
+TEST_F(SaveFileTest, HashedFileLayoutIsVersionReservedStoredDigestAndData) {
     std::string path = file("hashed.bin");
     ASSERT_EQ(save(path, tenBytes(), SecurityHash), FileErrorNone);
     EXPECT_EQ(readFile(path), hashedFile(tenBytes(), 2));
 }
 
-TEST_F(SaveFileTest, DamagedOrForeignContentIsInvalid)
-{
+TEST_F(SaveFileTest, DamagedOrForeignContentIsInvalid) {
     Bytes changedData = hashedFile(tenBytes(), 2);
     changedData[40] ^= 1;
     Bytes changedDigest = hashedFile(tenBytes(), 2);
@@ -199,8 +182,7 @@ TEST_F(SaveFileTest, DamagedOrForeignContentIsInvalid)
     }
 }
 
-TEST_F(SaveFileTest, OlderVersionsWithoutReservedBytesLoad)
-{
+TEST_F(SaveFileTest, OlderVersionsWithoutReservedBytesLoad) {
     for (unsigned char version : {0, 1}) {
         const struct {
             Bytes content;
@@ -219,8 +201,7 @@ TEST_F(SaveFileTest, OlderVersionsWithoutReservedBytesLoad)
     }
 }
 
-TEST_F(SaveFileTest, ShortEncryptedFileIsRefusedWithoutDecryption)
-{
+TEST_F(SaveFileTest, ShortEncryptedFileIsRefusedWithoutDecryption) {
     Bytes header{2, 0, 0, 0};
     Bytes envelope = encryptedFile(tenBytes(), 2);
     Bytes content(envelope.begin(), envelope.begin() + 52);
@@ -231,8 +212,7 @@ TEST_F(SaveFileTest, ShortEncryptedFileIsRefusedWithoutDecryption)
     EXPECT_EQ(bytesOf(bytes), content);
 }
 
-TEST_F(SaveFileTest, MissingFileIsAnAccessErrorAndNothingIsDeleted)
-{
+TEST_F(SaveFileTest, MissingFileIsAnAccessErrorAndNothingIsDeleted) {
     std::string other = file("other.bin");
     writeFile(other, tenBytes());
     eFileErrorCodes error;
@@ -245,8 +225,7 @@ TEST_F(SaveFileTest, MissingFileIsAnAccessErrorAndNothingIsDeleted)
     EXPECT_EQ(error, FileErrorAccess);
 }
 
-TEST_F(SaveFileTest, DeleteAfterRemovesTheFileAfterGoodAndDamagedLoads)
-{
+TEST_F(SaveFileTest, DeleteAfterRemovesTheFileAfterGoodAndDamagedLoads) {
     std::string path = file("once.bin");
     ASSERT_EQ(save(path, tenBytes(), SecurityHash), FileErrorNone);
     eFileErrorCodes error;
@@ -259,8 +238,7 @@ TEST_F(SaveFileTest, DeleteAfterRemovesTheFileAfterGoodAndDamagedLoads)
     EXPECT_FALSE(exists(path));
 }
 
-TEST_F(SaveFileTest, EmptyPlainFileGivesAnEmptyBuffer)
-{
+TEST_F(SaveFileTest, EmptyPlainFileGivesAnEmptyBuffer) {
     std::string path = file("empty.bin");
     writeFile(path, Bytes());
     eFileErrorCodes error;
@@ -270,8 +248,7 @@ TEST_F(SaveFileTest, EmptyPlainFileGivesAnEmptyBuffer)
     EXPECT_EQ(error, FileErrorNone);
 }
 
-TEST_F(SaveFileTest, UnsupportedLevelIsInvalidAndWritesNothing)
-{
+TEST_F(SaveFileTest, UnsupportedLevelIsInvalidAndWritesNothing) {
     std::string path = file("level3.bin");
     EXPECT_EQ(save(path, tenBytes(), (eFileSecurityLevel)3), FileErrorInvalid);
     EXPECT_FALSE(exists(path));
@@ -284,8 +261,7 @@ TEST_F(SaveFileTest, UnsupportedLevelIsInvalidAndWritesNothing)
     EXPECT_EQ(readFile(path), tenBytes());
 }
 
-TEST_F(SaveFileTest, FileKeyIsASettingWithTheBuiltInDefault)
-{
+TEST_F(SaveFileTest, FileKeyIsASettingWithTheBuiltInDefault) {
     EXPECT_TRUE(GetFileKey() == Key128Bit(Qo::Constants::fileKey));
     setenv("QO_FILE_KEY", "00112233445566778899AABBCCDDEEFF", 1);
     EXPECT_TRUE(GetFileKey() == Key128Bit(Qo::PureString("00112233445566778899AABBCCDDEEFF")));
@@ -314,8 +290,7 @@ int g_writesLeft = -1;
 int g_fsyncsLeft = -1;
 bool g_failRename = false;
 
-ssize_t failingWrite(int fd, const void* bytes, size_t n)
-{
+ssize_t failingWrite(int fd, const void* bytes, size_t n) {
     if (g_writesLeft == 0) {
         errno = ENOSPC;
         return -1;
@@ -326,8 +301,7 @@ ssize_t failingWrite(int fd, const void* bytes, size_t n)
     return ::write(fd, bytes, n > 1 ? n / 2 : n);
 }
 
-int failingFsync(int fd)
-{
+int failingFsync(int fd) {
     if (g_fsyncsLeft == 0) {
         errno = EIO;
         return -1;
@@ -337,8 +311,7 @@ int failingFsync(int fd)
     return ::fsync(fd);
 }
 
-int failingRename(const char* from, const char* to)
-{
+int failingRename(const char* from, const char* to) {
     if (g_failRename) {
         errno = EXDEV;
         return -1;
@@ -350,8 +323,7 @@ const SaveFileOperations kFailing = {failingWrite, failingFsync, failingRename};
 
 } // namespace
 
-TEST_F(SaveFileTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile)
-{
+TEST_F(SaveFileTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
     const struct {
         const char* name;
         int writes;
@@ -386,8 +358,7 @@ TEST_F(SaveFileTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"game.sav"});
 }
 
-TEST_F(SaveFileTest, NewFilesAreReadableByTheOwnerOnly)
-{
+TEST_F(SaveFileTest, NewFilesAreReadableByTheOwnerOnly) {
     mode_t old = ::umask(0);
     std::string path = file("private.sav");
     EXPECT_EQ(save(path, tenBytes(), SecurityNone), FileErrorNone);
@@ -397,14 +368,12 @@ TEST_F(SaveFileTest, NewFilesAreReadableByTheOwnerOnly)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
-TEST_F(SaveFileTest, SaveIntoAMissingFolderIsAnAccessError)
-{
+TEST_F(SaveFileTest, SaveIntoAMissingFolderIsAnAccessError) {
     EXPECT_EQ(save(file("no/such/folder.sav"), tenBytes(), SecurityNone), FileErrorAccess);
     EXPECT_EQ(save("", tenBytes(), SecurityNone), FileErrorAccess);
 }
 
-TEST_F(SaveFileTest, JobsCarryTheirNamesAndReportThroughTheJobError)
-{
+TEST_F(SaveFileTest, JobsCarryTheirNamesAndReportThroughTheJobError) {
     std::string path = file("job.sav");
     RCOReference<SaveFileJob> saveJob(new SaveFileJob(view(path), bufferOf(tenBytes()), SecurityEncrypted));
     EXPECT_EQ(saveJob->GetName(), "SaveFile");
@@ -437,20 +406,21 @@ TEST_F(SaveFileTest, JobsCarryTheirNamesAndReportThroughTheJobError)
         EXPECT_TRUE(job->HasError()) << f.name;
         EXPECT_EQ(job->GetErrorCode(), f.code) << f.name;
     }
-    RCOReference<SaveFileJob> badSave(new SaveFileJob(view(file("none/x.sav")), bufferOf(tenBytes()), SecurityNone));
+    RCOReference<SaveFileJob> badSave(
+        new SaveFileJob(view(file("none/x.sav")), bufferOf(tenBytes()), SecurityNone));
     badSave->Start(Qo::PureString());
     EXPECT_TRUE(badSave->HasError());
     EXPECT_EQ(badSave->GetErrorCode(), FileErrorAccess);
 }
 
-TEST_F(SaveFileTest, CacheJobsUseTheDocumentFolder)
-{
+TEST_F(SaveFileTest, CacheJobsUseTheDocumentFolder) {
     // The document folder is fixed when the system object is first made.
     setDocumentPath(view(dir.path() + "/docs"));
     System* system = System::Get();
     std::string docs(system->GetDocumentPath().getText(), system->GetDocumentPath().getLength());
     setDocumentPath(Qo::PureString());
-    RCOReference<SaveFileToCacheJob> saveJob(new SaveFileToCacheJob("cached.sav", bufferOf(tenBytes()), SecurityHash));
+    RCOReference<SaveFileToCacheJob> saveJob(
+        new SaveFileToCacheJob("cached.sav", bufferOf(tenBytes()), SecurityHash));
     EXPECT_EQ(std::string(saveJob->GetFileName().getText(), saveJob->GetFileName().getLength()),
               docs + "/cached.sav");
     RCOReference<LoadFileFromCacheJob> loadJob(new LoadFileFromCacheJob("cached.sav", SecurityHash, true));
@@ -469,14 +439,14 @@ TEST_F(SaveFileTest, CacheJobsUseTheDocumentFolder)
     EXPECT_FALSE(exists(docs + "/cached.sav"));
 
     // A name leaving the folder is refused.
-    RCOReference<SaveFileToCacheJob> escape(new SaveFileToCacheJob("../escape.sav", bufferOf(tenBytes()), SecurityNone));
+    RCOReference<SaveFileToCacheJob> escape(
+        new SaveFileToCacheJob("../escape.sav", bufferOf(tenBytes()), SecurityNone));
     escape->Start(Qo::PureString());
     EXPECT_TRUE(escape->HasError());
     EXPECT_FALSE(exists(dir.file("escape.sav")));
 }
 
-TEST_F(SaveFileTest, FileInfoTellsKindAndSize)
-{
+TEST_F(SaveFileTest, FileInfoTellsKindAndSize) {
     std::string path = file("info.bin");
     writeFile(path, tenBytes());
     FileInfo info(view(path));

@@ -13,21 +13,18 @@ using namespace sectiontest;
 
 namespace {
 
-std::string Str(const Qo::PureString& s)
-{
+std::string Str(const Qo::PureString& s) {
     return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
 }
 
-bool LoadText(Serializer& serializer, const std::string& text)
-{
+bool LoadText(Serializer& serializer, const std::string& text) {
     // The caller's buffer goes away at once: the serializer must keep what it needs.
     RCOReference<DataBuffer> bytes = DataBuffer::Copy(text.data(), int(text.size()));
     ReadBuffer rb{PPtr<DataBuffer>(bytes)};
     return serializer.LoadFromConfigMemory(rb);
 }
 
-std::string Saved(const Section& s, const char* name)
-{
+std::string Saved(const Section& s, const char* name) {
     ConfigFile file;
     RCOReference<WriteBuffer> out(new WriteBuffer(1024));
     file.SetOutput(out);
@@ -46,8 +43,7 @@ struct EngineFiles {
 
 struct Parsed {
     explicit Parsed(const std::string& text)
-        : bytes(DataBuffer::Copy(text.data(), int(text.size()))), reader(PPtr<DataBuffer>(bytes))
-    {
+        : bytes(DataBuffer::Copy(text.data(), int(text.size()))), reader(PPtr<DataBuffer>(bytes)) {
         file.Parse(reader, ConfigFormatDefault);
     }
     RCOReference<DataBuffer> bytes;
@@ -57,8 +53,7 @@ struct Parsed {
 
 } // namespace
 
-TEST(SerializerConfig, KeysCreateAndUpdateSectionsByNameAndType)
-{
+TEST(SerializerConfig, KeysCreateAndUpdateSectionsByNameAndType) {
     Serializer serializer;
     ASSERT_TRUE(LoadText(serializer, "Main:TestVersioned = {\n"
                                      "\tAlways = \"5\"\n"
@@ -93,8 +88,7 @@ TEST(SerializerConfig, KeysCreateAndUpdateSectionsByNameAndType)
     EXPECT_FALSE(serializer.GetSection("Nobody"));
 }
 
-TEST(SerializerConfig, SectionLoadChecksTheTypeInItsKey)
-{
+TEST(SerializerConfig, SectionLoadChecksTheTypeInItsKey) {
     Parsed text("X:TestAllKinds = {\n\tAlways = \"5\"\n}\n"
                 "Y:TestVersioned = {\n\tAlways = \"abc\"\n}\n"
                 "Z:TestVersioned = {\n\tAlways = \"8\"\n}\n"
@@ -117,8 +111,7 @@ TEST(SerializerConfig, SectionLoadChecksTheTypeInItsKey)
     EXPECT_TRUE(s.LoadFromConfig(ConfigPosition()));
 }
 
-TEST(SerializerConfig, SaveWritesAKeyedStructOfTheVersionsProperties)
-{
+TEST(SerializerConfig, SaveWritesAKeyedStructOfTheVersionsProperties) {
     VersionedSection s;
     EXPECT_EQ(Saved(s, "Main"), "Main:TestVersioned = {\n\tAlways = \"1\"\n\tNewOnly = \"3\"\n}\n");
     EXPECT_EQ(Saved(s, ""), "Always = \"1\"\nNewOnly = \"3\"\n");
@@ -129,8 +122,7 @@ TEST(SerializerConfig, SaveWritesAKeyedStructOfTheVersionsProperties)
     EXPECT_EQ(text.substr(0, text.find(' ')), std::string(256, 'n'));
 }
 
-TEST(SerializerConfig, ConfigFileRoundTripOfEverySingleValueKind)
-{
+TEST(SerializerConfig, ConfigFileRoundTripOfEverySingleValueKind) {
     AllKindsSection s;
     s.m_U8 = 200;
     s.m_U16 = 65535;

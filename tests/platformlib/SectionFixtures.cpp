@@ -4,8 +4,7 @@ using namespace PlatformLib;
 
 namespace sectiontest {
 
-std::vector<uint8_t> BytesOf(const WriteBuffer& wb)
-{
+std::vector<uint8_t> BytesOf(const WriteBuffer& wb) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(wb.GetData());
     return std::vector<uint8_t>(p, p + wb.GetLength());
 }
@@ -17,8 +16,7 @@ int RegisteredSection::setups = 0;
 using namespace sectiontest;
 
 PLATFORMLIB_SECTION_IMPLEMENT(AllKindsSection)
-void AllKindsSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void AllKindsSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     typedef AllKindsSection S;
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "TestAllKinds", 1, &Create);
     static UInt8Property u8(desc.NextIndex(), "U8", &S::m_U8, &S::SetU8, &S::GetU8, (unsigned char)7);
@@ -54,7 +52,8 @@ void AllKindsSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
     desc.AddProperty(&cs2);
     static StringProperty str(desc.NextIndex(), "Str", &S::m_Str, &S::SetStr, &S::GetStr, Qo::String("str"));
     desc.AddProperty(&str);
-    static StringProperty2L str2(desc.NextIndex(), "Str2", &S::m_Str2, &S::SetStr2, &S::GetStr2, Qo::String("str2"));
+    static StringProperty2L str2(desc.NextIndex(), "Str2", &S::m_Str2, &S::SetStr2, &S::GetStr2,
+                                 Qo::String("str2"));
     desc.AddProperty(&str2);
     static DateTimeProperty when(desc.NextIndex(), "When", &S::m_When, &S::SetWhen, &S::GetWhen,
                                  DateTime(2000, 1, 2, 3, 4, 5, 0));
@@ -68,42 +67,39 @@ void AllKindsSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
 [[maybe_unused]] static bool s_allKindsRegistered = AllKindsSection::Register();
 
 PLATFORMLIB_SECTION_IMPLEMENT(EmptySection)
-void EmptySection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void EmptySection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "TestEmpty", 1, &Create);
     Section::RegisterSection(&desc);
 }
 
 PLATFORMLIB_SECTION_IMPLEMENT(UnversionedSection)
-void UnversionedSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void UnversionedSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     typedef UnversionedSection S;
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "TestUnversioned", -1, &Create);
-    static UInt8Property value(desc.NextIndex(), "Value", &S::m_Value, &S::SetValue, &S::GetValue, (unsigned char)1);
+    static UInt8Property value(desc.NextIndex(), "Value", &S::m_Value, &S::SetValue, &S::GetValue,
+                               (unsigned char)1);
     desc.AddProperty(&value);
     Section::RegisterSection(&desc);
 }
 
 PLATFORMLIB_SECTION_IMPLEMENT(VersionedSection)
-void VersionedSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void VersionedSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     typedef VersionedSection S;
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "TestVersioned", 1, &Create);
     static UInt32Property always(desc.NextIndex(), "Always", &S::m_Always, &S::SetAlways, &S::GetAlways, 1u);
     desc.AddProperty(&always);
-    static UInt32Property oldOnly(desc.NextIndex(), "OldOnly", &S::m_OldOnly, &S::SetOldOnly, &S::GetOldOnly, 2u, 0,
-                                  0);
+    static UInt32Property oldOnly(desc.NextIndex(), "OldOnly", &S::m_OldOnly, &S::SetOldOnly, &S::GetOldOnly,
+                                  2u, 0, 0);
     desc.AddProperty(&oldOnly);
-    static UInt32Property newOnly(desc.NextIndex(), "NewOnly", &S::m_NewOnly, &S::SetNewOnly, &S::GetNewOnly, 3u, 1,
-                                  PropertyBase::kOpenEnded);
+    static UInt32Property newOnly(desc.NextIndex(), "NewOnly", &S::m_NewOnly, &S::SetNewOnly, &S::GetNewOnly,
+                                  3u, 1, PropertyBase::kOpenEnded);
     desc.AddProperty(&newOnly);
     Section::RegisterSection(&desc);
 }
 [[maybe_unused]] static bool s_versionedRegistered = VersionedSection::Register();
 
 PLATFORMLIB_SECTION_IMPLEMENT(DerivedSection)
-void DerivedSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void DerivedSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     typedef DerivedSection S;
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "TestDerived", 1, &Create);
     static StringProperty extra(desc.NextIndex(), "Extra", &S::m_Extra, &S::SetExtra, &S::GetExtra,
@@ -113,8 +109,7 @@ void DerivedSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
 }
 
 PLATFORMLIB_SECTION_IMPLEMENT(OptionalSection)
-void OptionalSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void OptionalSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     typedef OptionalSection S;
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "TestOptional", 1, &Create);
     static UInt32Property first(desc.NextIndex(), "First", &S::m_First, &S::SetFirst, &S::GetFirst, 0u);
@@ -128,27 +123,28 @@ void OptionalSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
 }
 
 PLATFORMLIB_SECTION_IMPLEMENT(StaticBlobSection)
-void StaticBlobSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void StaticBlobSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     typedef StaticBlobSection S;
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "TestStaticBlob", 1, &Create);
     static StaticDataProperty blob(desc.NextIndex(), "Blob", &S::m_Blob, &S::SetBlob, &S::GetBlob);
     desc.AddProperty(&blob);
-    static UInt8Property after(desc.NextIndex(), "After", &S::m_After, &S::SetAfter, &S::GetAfter, (unsigned char)0);
+    static UInt8Property after(desc.NextIndex(), "After", &S::m_After, &S::SetAfter, &S::GetAfter,
+                               (unsigned char)0);
     desc.AddProperty(&after);
     Section::RegisterSection(&desc);
 }
 
 PLATFORMLIB_SECTION_IMPLEMENT(HashSection)
-void HashSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void HashSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     typedef HashSection S;
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "TestHash", 1, &Create);
     static UInt32Property value(desc.NextIndex(), "Value", &S::m_Value, &S::SetValue, &S::GetValue, 0u);
     desc.AddProperty(&value);
-    static UInt32Property lower(desc.NextIndex(), "hash", &S::m_LowerHash, &S::SetLowerHash, &S::GetLowerHash, 0u);
+    static UInt32Property lower(desc.NextIndex(), "hash", &S::m_LowerHash, &S::SetLowerHash, &S::GetLowerHash,
+                                0u);
     desc.AddProperty(&lower);
-    static UInt32LEProperty upper(desc.NextIndex(), "HASH", &S::m_UpperHash, &S::SetUpperHash, &S::GetUpperHash, 0u);
+    static UInt32LEProperty upper(desc.NextIndex(), "HASH", &S::m_UpperHash, &S::SetUpperHash,
+                                  &S::GetUpperHash, 0u);
     desc.AddProperty(&upper);
     static StringProperty label(desc.NextIndex(), "Label", &S::m_Label, &S::SetLabel, &S::GetLabel);
     desc.AddProperty(&label);
@@ -156,8 +152,7 @@ void HashSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
 }
 
 PLATFORMLIB_SECTION_IMPLEMENT(StringHashSection)
-void StringHashSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void StringHashSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     typedef StringHashSection S;
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "TestStringHash", 1, &Create);
     static UInt32Property value(desc.NextIndex(), "Value", &S::m_Value, &S::SetValue, &S::GetValue, 0u);
@@ -168,22 +163,19 @@ void StringHashSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
 }
 
 PLATFORMLIB_SECTION_IMPLEMENT(DuplicateFirstSection)
-void DuplicateFirstSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void DuplicateFirstSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "TestDuplicate", 1, &Create);
     Section::RegisterSection(&desc);
 }
 
 PLATFORMLIB_SECTION_IMPLEMENT(DuplicateSecondSection)
-void DuplicateSecondSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void DuplicateSecondSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "TestDuplicate", 1, &Create);
     Section::RegisterSection(&desc);
 }
 
 PLATFORMLIB_SECTION_IMPLEMENT(RegisteredSection)
-void RegisteredSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
-{
+void RegisteredSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {
     ++setups;
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, "TestRegistered", 1, &Create);
     Section::RegisterSection(&desc);

@@ -18,8 +18,7 @@ using PlatformLib::RCOReference;
 class AllKindsSection : public PlatformLib::Section {
     PLATFORMLIB_SECTION(AllKindsSection, PlatformLib::Section)
 public:
-    AllKindsSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    AllKindsSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
 
@@ -48,8 +47,7 @@ public:
 class EmptySection : public PlatformLib::Section {
     PLATFORMLIB_SECTION(EmptySection, PlatformLib::Section)
 public:
-    EmptySection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    EmptySection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
 };
@@ -58,12 +56,11 @@ public:
 class UnversionedSection : public PlatformLib::Section {
     PLATFORMLIB_SECTION(UnversionedSection, PlatformLib::Section)
 public:
-    UnversionedSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    UnversionedSection(const Qo::PureString& name = Qo::PureString(), bool reset = true)
+        : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
-    bool Upgrade(int version) override
-    {
+    bool Upgrade(int version) override {
         upgradedFrom = version;
         return true;
     }
@@ -77,12 +74,11 @@ public:
 class VersionedSection : public PlatformLib::Section {
     PLATFORMLIB_SECTION(VersionedSection, PlatformLib::Section)
 public:
-    VersionedSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    VersionedSection(const Qo::PureString& name = Qo::PureString(), bool reset = true)
+        : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
-    bool Upgrade(int version) override
-    {
+    bool Upgrade(int version) override {
         upgradedFrom = version;
         ++upgrades;
         return true;
@@ -92,8 +88,7 @@ public:
     int upgrades = 0;
     int setterCalls = 0;
 
-    void SetAlways(const unsigned int& v)
-    {
+    void SetAlways(const unsigned int& v) {
         ++setterCalls;
         m_Always = v;
     }
@@ -107,8 +102,8 @@ public:
 class DerivedSection : public VersionedSection {
     PLATFORMLIB_SECTION(DerivedSection, VersionedSection)
 public:
-    DerivedSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : VersionedSection(name, false)
-    {
+    DerivedSection(const Qo::PureString& name = Qo::PureString(), bool reset = true)
+        : VersionedSection(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
     PLATFORMLIB_SECTION_FIELD(Qo::String, Extra)
@@ -118,12 +113,10 @@ public:
 class OptionalSection : public PlatformLib::Section {
     PLATFORMLIB_SECTION(OptionalSection, PlatformLib::Section)
 public:
-    OptionalSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    OptionalSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
-    bool Upgrade(int) override
-    {
+    bool Upgrade(int) override {
         ++upgrades;
         return true;
     }
@@ -137,8 +130,8 @@ public:
 class StaticBlobSection : public PlatformLib::Section {
     PLATFORMLIB_SECTION(StaticBlobSection, PlatformLib::Section)
 public:
-    StaticBlobSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    StaticBlobSection(const Qo::PureString& name = Qo::PureString(), bool reset = true)
+        : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
     PLATFORMLIB_SECTION_FIELD(RCOReference<PlatformLib::DataBuffer>, Blob)
@@ -150,15 +143,13 @@ public:
 class HashSection : public PlatformLib::Section {
     PLATFORMLIB_SECTION(HashSection, PlatformLib::Section)
 public:
-    HashSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    HashSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
     int hashSets = 0;
     PLATFORMLIB_SECTION_FIELD(unsigned int, Value)
     PLATFORMLIB_SECTION_FIELD(unsigned int, LowerHash)
-    void SetUpperHash(const unsigned int& v)
-    {
+    void SetUpperHash(const unsigned int& v) {
         ++hashSets;
         m_UpperHash = v;
     }
@@ -171,8 +162,8 @@ public:
 class StringHashSection : public PlatformLib::Section {
     PLATFORMLIB_SECTION(StringHashSection, PlatformLib::Section)
 public:
-    StringHashSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    StringHashSection(const Qo::PureString& name = Qo::PureString(), bool reset = true)
+        : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
     PLATFORMLIB_SECTION_FIELD(unsigned int, Value)
@@ -183,16 +174,16 @@ public:
 class DuplicateFirstSection : public PlatformLib::Section {
     PLATFORMLIB_SECTION(DuplicateFirstSection, PlatformLib::Section)
 public:
-    DuplicateFirstSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    DuplicateFirstSection(const Qo::PureString& name = Qo::PureString(), bool reset = true)
+        : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
 };
 class DuplicateSecondSection : public PlatformLib::Section {
     PLATFORMLIB_SECTION(DuplicateSecondSection, PlatformLib::Section)
 public:
-    DuplicateSecondSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    DuplicateSecondSection(const Qo::PureString& name = Qo::PureString(), bool reset = true)
+        : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
 };
@@ -201,8 +192,8 @@ public:
 class RegisteredSection : public PlatformLib::Section {
     PLATFORMLIB_SECTION(RegisteredSection, PlatformLib::Section)
 public:
-    RegisteredSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false)
-    {
+    RegisteredSection(const Qo::PureString& name = Qo::PureString(), bool reset = true)
+        : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
     static int setups;
@@ -218,13 +209,11 @@ public:
     void MoveFirst() override { current = 0; }
     void MoveNext() override { ++current; }
     int GetRowCount() override { return int(rows.size()); }
-    bool IsNull(const Qo::PureString& column) override
-    {
+    bool IsNull(const Qo::PureString& column) override {
         const std::optional<std::string>* cell = Find(column);
         return !cell || !cell->has_value();
     }
-    Qo::PureString GetString(const Qo::PureString& column) override
-    {
+    Qo::PureString GetString(const Qo::PureString& column) override {
         const std::optional<std::string>* cell = Find(column);
         if (!cell || !cell->has_value())
             return Qo::PureString();
@@ -235,11 +224,11 @@ public:
     size_t current = 0;
 
 private:
-    const std::optional<std::string>* Find(const Qo::PureString& column) const
-    {
+    const std::optional<std::string>* Find(const Qo::PureString& column) const {
         if (current >= rows.size())
             return nullptr;
-        auto it = rows[current].find(std::string(column.getText() ? column.getText() : "", size_t(column.getLength())));
+        auto it = rows[current].find(
+            std::string(column.getText() ? column.getText() : "", size_t(column.getLength())));
         return it == rows[current].end() ? nullptr : &it->second;
     }
 };

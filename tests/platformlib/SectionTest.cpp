@@ -14,25 +14,22 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-ReadBuffer ReaderOf(const Bytes& bytes)
-{
-    return ReadBuffer(PPtr<DataBuffer>(DataBuffer::Copy(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()))));
+ReadBuffer ReaderOf(const Bytes& bytes) {
+    return ReadBuffer(
+        PPtr<DataBuffer>(DataBuffer::Copy(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()))));
 }
 
-Bytes Written(const Section& s, int capacity = 4096)
-{
+Bytes Written(const Section& s, int capacity = 4096) {
     RCOReference<WriteBuffer> wb(new WriteBuffer(capacity));
     EXPECT_TRUE(s.Write(*wb));
     return BytesOf(*wb);
 }
 
-std::string Str(const Qo::PureString& s)
-{
+std::string Str(const Qo::PureString& s) {
     return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
 }
 
-uint32_t HashOf(const Bytes& bytes)
-{
+uint32_t HashOf(const Bytes& bytes) {
     Hash h;
     h.Add(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
     return h.GetAsU32();
@@ -40,8 +37,7 @@ uint32_t HashOf(const Bytes& bytes)
 
 } // namespace
 
-TEST(SectionBinary, VersionedSectionWithoutPropertiesIsOneByte)
-{
+TEST(SectionBinary, VersionedSectionWithoutPropertiesIsOneByte) {
     EmptySection s;
     EXPECT_EQ(s.GetDataSize(), 1u);
     Bytes bytes = Written(s);
@@ -57,8 +53,7 @@ TEST(SectionBinary, VersionedSectionWithoutPropertiesIsOneByte)
     EXPECT_FALSE(u.Read(empty));
 }
 
-TEST(SectionBinary, NewerVersionIsRefusedAtOnce)
-{
+TEST(SectionBinary, NewerVersionIsRefusedAtOnce) {
     VersionedSection s;
     s.m_Always = 77;
     ReadBuffer rb = ReaderOf({2, 0, 0, 0, 9, 0, 0, 0, 9});
@@ -68,8 +63,7 @@ TEST(SectionBinary, NewerVersionIsRefusedAtOnce)
     EXPECT_EQ(s.upgrades, 0);
 }
 
-TEST(SectionBinary, VersionRangesSelectTheProperties)
-{
+TEST(SectionBinary, VersionRangesSelectTheProperties) {
     VersionedSection s;
     s.m_Always = 0x01020304;
     s.m_OldOnly = 0xAAAAAAAA;
@@ -97,8 +91,7 @@ TEST(SectionBinary, VersionRangesSelectTheProperties)
     EXPECT_EQ(current.upgradedFrom, 1);
 }
 
-TEST(SectionBinary, UnversionedSectionHasNoVersionByte)
-{
+TEST(SectionBinary, UnversionedSectionHasNoVersionByte) {
     UnversionedSection s;
     s.m_Value = 0x42;
     EXPECT_EQ(Written(s), Bytes({0x42}));
@@ -109,8 +102,7 @@ TEST(SectionBinary, UnversionedSectionHasNoVersionByte)
     EXPECT_EQ(back.upgradedFrom, -1);
 }
 
-TEST(SectionBinary, FailingOptionalPropertyEndsTheReadSuccessfully)
-{
+TEST(SectionBinary, FailingOptionalPropertyEndsTheReadSuccessfully) {
     OptionalSection s;
     s.m_Last = 99;
     // First is complete, Maybe has two of its four bytes.
@@ -133,8 +125,7 @@ TEST(SectionBinary, FailingOptionalPropertyEndsTheReadSuccessfully)
     EXPECT_EQ(t.upgrades, 0);
 }
 
-TEST(SectionBinary, WriteRefusesTooLittleRoomWithoutWriting)
-{
+TEST(SectionBinary, WriteRefusesTooLittleRoomWithoutWriting) {
     VersionedSection s;
     RCOReference<WriteBuffer> wb(new WriteBuffer(12));
     wb->WriteUInt32(0xDEADBEEF); // 8 bytes of room left, the section needs 9
@@ -146,8 +137,7 @@ TEST(SectionBinary, WriteRefusesTooLittleRoomWithoutWriting)
     EXPECT_EQ(wb->GetWritePos(), 12);
 }
 
-TEST(SectionBinary, EveryKindRoundTripsInDeclarationOrder)
-{
+TEST(SectionBinary, EveryKindRoundTripsInDeclarationOrder) {
     AllKindsSection s;
     s.m_U8 = 1;
     s.m_U16 = 2;
@@ -172,7 +162,8 @@ TEST(SectionBinary, EveryKindRoundTripsInDeclarationOrder)
     const Bytes bytes = Written(s);
     ASSERT_EQ(bytes.size(), size_t(s.GetDataSize()));
     // The layout is the declaration order back to back: version, U8, U16 (BE), U32 (BE) ...
-    const Bytes head = {1, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 4, 5, 0, 6, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0xFF};
+    const Bytes head = {1, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0,   4,
+                        5, 0, 6, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0xFF};
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + head.size()), head);
 
     AllKindsSection back(Qo::PureString(), false);
@@ -190,8 +181,7 @@ TEST(SectionBinary, EveryKindRoundTripsInDeclarationOrder)
     EXPECT_EQ(back.m_Buffer->GetLength(), 3);
 }
 
-TEST(SectionBinary, StaticBlobRoundTripsNullEmptyAndBytes)
-{
+TEST(SectionBinary, StaticBlobRoundTripsNullEmptyAndBytes) {
     struct Case {
         const char* label;
         RCOReference<DataBuffer> blob;
@@ -231,8 +221,7 @@ TEST(SectionBinary, StaticBlobRoundTripsNullEmptyAndBytes)
     EXPECT_FALSE(bad.Read(rb));
 }
 
-TEST(SectionBinary, ResetAndConstructionGoThroughTheSetters)
-{
+TEST(SectionBinary, ResetAndConstructionGoThroughTheSetters) {
     VersionedSection s;
     EXPECT_EQ(s.setterCalls, 1);
     EXPECT_EQ(s.m_Always, 1u);
@@ -248,8 +237,7 @@ TEST(SectionBinary, ResetAndConstructionGoThroughTheSetters)
     EXPECT_EQ(Str(unreset.GetSectionName()), "Named");
 }
 
-TEST(SectionDescriptor, DerivedClassListsParentPropertiesFirst)
-{
+TEST(SectionDescriptor, DerivedClassListsParentPropertiesFirst) {
     SectionDesc* parent = VersionedSection::GetDescStatic();
     SectionDesc* derived = DerivedSection::GetDescStatic();
     ASSERT_EQ(parent->properties.count, 3);
@@ -275,8 +263,7 @@ TEST(SectionDescriptor, DerivedClassListsParentPropertiesFirst)
     EXPECT_EQ(d.FindProperty("Missing"), -1);
 }
 
-TEST(SectionDescriptor, CopiesStartWithoutReferences)
-{
+TEST(SectionDescriptor, CopiesStartWithoutReferences) {
     RCOReference<Section> held = Section::Create("TestVersioned", "Held", true, nullptr);
     ASSERT_TRUE(held);
     static_cast<VersionedSection*>(held.Get())->m_Always = 12;
@@ -293,13 +280,11 @@ TEST(SectionDescriptor, CopiesStartWithoutReferences)
 namespace {
 
 struct CountingAllocator : SerializerMemoryAllocator {
-    void* Allocate(size_t size) override
-    {
+    void* Allocate(size_t size) override {
         ++allocations;
         return failing ? nullptr : ::operator new(size);
     }
-    void Free(void* memory) override
-    {
+    void Free(void* memory) override {
         ++frees;
         ::operator delete(memory);
     }
@@ -310,8 +295,7 @@ struct CountingAllocator : SerializerMemoryAllocator {
 
 } // namespace
 
-TEST(SectionRegistryTest, CreatesRegisteredTypesByName)
-{
+TEST(SectionRegistryTest, CreatesRegisteredTypesByName) {
     RCOReference<Section> s = Section::Create("TestAllKinds", "Main", true, nullptr);
     ASSERT_TRUE(s);
     EXPECT_EQ(Str(s->GetSectionName()), "Main");
@@ -333,8 +317,7 @@ TEST(SectionRegistryTest, CreatesRegisteredTypesByName)
     EXPECT_FALSE(Section::Create("TestVersioned", "P", false, &allocator));
 }
 
-TEST(SectionRegistryTest, ParseNameCutsAtTheFirstColon)
-{
+TEST(SectionRegistryTest, ParseNameCutsAtTheFirstColon) {
     struct Case {
         const char* key;
         const char* name;
@@ -349,8 +332,7 @@ TEST(SectionRegistryTest, ParseNameCutsAtTheFirstColon)
     }
 }
 
-TEST(SectionRegistryTest, StartUpTableRunsOnceOnTheFirstLookUp)
-{
+TEST(SectionRegistryTest, StartUpTableRunsOnceOnTheFirstLookUp) {
     SectionRegistry* registry = Section::GetRegistry();
     EXPECT_TRUE(STypeInitializer::Get()->HasRun());
     EXPECT_EQ(RegisteredSection::setups, 1);
@@ -366,16 +348,13 @@ TEST(SectionRegistryTest, StartUpTableRunsOnceOnTheFirstLookUp)
 namespace {
 
 std::vector<int> g_runOrder;
-template<int N>
-SectionDesc* Recorder()
-{
+template <int N> SectionDesc* Recorder() {
     g_runOrder.push_back(N);
     return nullptr;
 }
 
 STypeInitializer* g_nested = nullptr;
-SectionDesc* Nested()
-{
+SectionDesc* Nested() {
     g_runOrder.push_back(-1);
     g_nested->RunPending(); // returns at once: the outer run goes on in order
     return nullptr;
@@ -383,8 +362,7 @@ SectionDesc* Nested()
 
 } // namespace
 
-TEST(SectionRegistryTest, TableHoldsAtMost512EntriesAndRunsEachOnce)
-{
+TEST(SectionRegistryTest, TableHoldsAtMost512EntriesAndRunsEachOnce) {
     g_runOrder.clear();
     auto table = std::make_unique<STypeInitializer>();
     g_nested = table.get();
@@ -408,8 +386,7 @@ TEST(SectionRegistryTest, TableHoldsAtMost512EntriesAndRunsEachOnce)
     EXPECT_EQ(g_runOrder.size(), 512u);
 }
 
-TEST(SectionRegistryTest, SecondClassUnderOneTypeNameIsRefused)
-{
+TEST(SectionRegistryTest, SecondClassUnderOneTypeNameIsRefused) {
     SectionDesc* first = DuplicateFirstSection::GetDescStatic();
     SectionDesc* second = DuplicateSecondSection::GetDescStatic();
     EXPECT_NE(first, second);
@@ -424,8 +401,7 @@ TEST(SectionRegistryTest, SecondClassUnderOneTypeNameIsRefused)
     EXPECT_EQ(made->GetDesc(), first);
 }
 
-TEST(SectionHash, HashPropertyIsTheLastUInt32NamedHashInAnyCase)
-{
+TEST(SectionHash, HashPropertyIsTheLastUInt32NamedHashInAnyCase) {
     HashSection s;
     s.m_Value = 0x11223344;
     s.m_LowerHash = 5;
@@ -461,8 +437,7 @@ TEST(SectionHash, HashPropertyIsTheLastUInt32NamedHashInAnyCase)
     EXPECT_EQ(all.GetAsU32(), HashOf(expected));
 }
 
-TEST(SectionHash, HashOfAnotherSignatureIsHashedLikeAnyProperty)
-{
+TEST(SectionHash, HashOfAnotherSignatureIsHashedLikeAnyProperty) {
     StringHashSection s;
     s.m_Value = 1;
     s.m_Hash = "zz";
@@ -480,22 +455,23 @@ TEST(SectionHash, HashOfAnotherSignatureIsHashedLikeAnyProperty)
     EXPECT_EQ(hash, 0u);
 }
 
-TEST(SectionDataSource, LoadsEachPropertyFromItsColumn)
-{
+TEST(SectionDataSource, LoadsEachPropertyFromItsColumn) {
     VersionedSection s;
     s.m_Always = 70;
     RowSource none({});
     EXPECT_TRUE(s.LoadFromDataSource(&none));
     EXPECT_EQ(s.m_Always, 70u);
 
-    RowSource rows({{{"Always", std::string("0x20")}, {"OldOnly", std::nullopt}, {"NewOnly", std::string("9")}}});
+    RowSource rows(
+        {{{"Always", std::string("0x20")}, {"OldOnly", std::nullopt}, {"NewOnly", std::string("9")}}});
     s.m_OldOnly = 44;
     EXPECT_TRUE(s.LoadFromDataSource(&rows));
     EXPECT_EQ(s.m_Always, 32u);
     EXPECT_EQ(s.m_OldOnly, 2u); // a null column gives the default
     EXPECT_EQ(s.m_NewOnly, 9u);
 
-    RowSource bad({{{"Always", std::string("5")}, {"OldOnly", std::string("x")}, {"NewOnly", std::string("6")}}});
+    RowSource bad(
+        {{{"Always", std::string("5")}, {"OldOnly", std::string("x")}, {"NewOnly", std::string("6")}}});
     EXPECT_FALSE(s.LoadFromDataSource(&bad));
     EXPECT_EQ(s.m_Always, 5u);
     EXPECT_EQ(s.m_NewOnly, 9u); // not reached

@@ -1,5 +1,5 @@
-#include "PlatformLib/ShellServices.h"
 #include "PlatformLib/System.h"
+#include "PlatformLib/ShellServices.h"
 #include "PlatformLib/Utils.h"
 
 #include "Qo/SharedConstants.h"
@@ -19,22 +19,18 @@
 
 namespace {
 
-std::string str(const Qo::PureString& s)
-{
+std::string str(const Qo::PureString& s) {
     return s.getText() ? std::string(s.getText(), s.getLength()) : std::string();
 }
 
-template<int N>
-std::string str(const Qo::EmbeddedString<N>& s)
-{
+template <int N> std::string str(const Qo::EmbeddedString<N>& s) {
     return std::string(s.getText(), s.getLength());
 }
 
 // Sets environment variables for one test and puts the old values back afterwards.
 class Environment {
 public:
-    ~Environment()
-    {
+    ~Environment() {
         for (auto& [name, value] : m_saved) {
             if (value.first)
                 setenv(name.c_str(), value.second.c_str(), 1);
@@ -42,8 +38,7 @@ public:
                 unsetenv(name.c_str());
         }
     }
-    void set(const char* name, const char* value)
-    {
+    void set(const char* name, const char* value) {
         save(name);
         if (value)
             setenv(name, value, 1);
@@ -52,8 +47,7 @@ public:
     }
 
 private:
-    void save(const char* name)
-    {
+    void save(const char* name) {
         if (m_saved.count(name))
             return;
         const char* old = getenv(name);
@@ -64,8 +58,7 @@ private:
 
 class SystemTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         env.set("XDG_DATA_HOME", data.path().c_str());
         env.set("QO_DOCUMENT_PATH", nullptr);
         env.set("LANGUAGE", nullptr);
@@ -74,12 +67,10 @@ protected:
     }
 
     std::string folder() const { return data.path() + "/pinball"; }
-    std::string keychainFile() const
-    {
+    std::string keychainFile() const {
         return folder() + "/keychain-" + Qo::Constants::keychainService + "-user";
     }
-    std::string readKeychain() const
-    {
+    std::string readKeychain() const {
         std::ifstream in(keychainFile(), std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
@@ -90,8 +81,7 @@ protected:
     Environment env;
 };
 
-bool isUpperCaseUuid(const std::string& text)
-{
+bool isUpperCaseUuid(const std::string& text) {
     if (text.size() != 36)
         return false;
     for (int i = 0; i < 36; ++i) {
@@ -105,8 +95,7 @@ bool isUpperCaseUuid(const std::string& text)
 
 } // namespace
 
-TEST_F(SystemTest, DeviceIdIsMadeOnceAndKeptInThePrivateKeychainFile)
-{
+TEST_F(SystemTest, DeviceIdIsMadeOnceAndKeptInThePrivateKeychainFile) {
     PlatformLib::System system;
     uint64_t id = system.GetDeviceID();
     std::string stored = readKeychain();
@@ -124,8 +113,7 @@ TEST_F(SystemTest, DeviceIdIsMadeOnceAndKeptInThePrivateKeychainFile)
     EXPECT_EQ(readKeychain(), stored);
 }
 
-TEST_F(SystemTest, DeviceIdIsTheHexFoldOfAllThirtySixCharacters)
-{
+TEST_F(SystemTest, DeviceIdIsTheHexFoldOfAllThirtySixCharacters) {
     mkdir(folder().c_str(), 0700);
     std::ofstream(keychainFile(), std::ios::binary) << "0123ABCD-4567-89EF-0123-456789ABCDEF";
     PlatformLib::System system;
@@ -133,11 +121,11 @@ TEST_F(SystemTest, DeviceIdIsTheHexFoldOfAllThirtySixCharacters)
     EXPECT_EQ(system.GetDeviceID(), 0x132D456789ABCDEFULL);
 }
 
-TEST_F(SystemTest, MalformedKeychainItemGetsANewUuid)
-{
+TEST_F(SystemTest, MalformedKeychainItemGetsANewUuid) {
     mkdir(folder().c_str(), 0700);
-    for (const char* bad : {"garbage", "0123ABCD-4567-89EF-0123-456789ABCDE", "0123ABCD+4567-89EF-0123-456789ABCDEF",
-                            "0123ABCD-4567-89EF-0123-456789ABCDEFG", ""}) {
+    for (const char* bad :
+         {"garbage", "0123ABCD-4567-89EF-0123-456789ABCDE", "0123ABCD+4567-89EF-0123-456789ABCDEF",
+          "0123ABCD-4567-89EF-0123-456789ABCDEFG", ""}) {
         std::ofstream(keychainFile(), std::ios::binary | std::ios::trunc) << bad;
         PlatformLib::System system;
         system.GetDeviceID();
@@ -147,19 +135,16 @@ TEST_F(SystemTest, MalformedKeychainItemGetsANewUuid)
     }
 }
 
-TEST_F(SystemTest, LanguageComesFromTheLocaleEnvironment)
-{
-    struct Case { const char* language; const char* lang; const char* expected; };
+TEST_F(SystemTest, LanguageComesFromTheLocaleEnvironment) {
+    struct Case {
+        const char* language;
+        const char* lang;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"fr:en", "de_DE.UTF-8", "fr"},
-        {nullptr, "de_DE.UTF-8", "de-DE"},
-        {"", "de_DE.UTF-8", "de-DE"},
-        {"pt_BR:en", nullptr, "pt-BR"},
-        {nullptr, "sr_RS@latin", "sr-RS"},
-        {nullptr, "C", "us-en"},
-        {nullptr, "C.UTF-8", "us-en"},
-        {nullptr, "POSIX", "us-en"},
-        {nullptr, nullptr, "us-en"},
+        {"fr:en", "de_DE.UTF-8", "fr"}, {nullptr, "de_DE.UTF-8", "de-DE"}, {"", "de_DE.UTF-8", "de-DE"},
+        {"pt_BR:en", nullptr, "pt-BR"}, {nullptr, "sr_RS@latin", "sr-RS"}, {nullptr, "C", "us-en"},
+        {nullptr, "C.UTF-8", "us-en"},  {nullptr, "POSIX", "us-en"},       {nullptr, nullptr, "us-en"},
     };
     for (const Case& c : cases) {
         env.set("LANGUAGE", c.language);
@@ -170,8 +155,7 @@ TEST_F(SystemTest, LanguageComesFromTheLocaleEnvironment)
     }
 }
 
-TEST_F(SystemTest, DeviceInformation)
-{
+TEST_F(SystemTest, DeviceInformation) {
     struct utsname names;
     ASSERT_EQ(uname(&names), 0);
     setScreenMetrics(320.0f, 480.0f, 0);
@@ -195,8 +179,7 @@ TEST_F(SystemTest, DeviceInformation)
     setScreenMetrics(0.0f, 0.0f, 0);
 }
 
-TEST_F(SystemTest, DocumentPathDefaultsToTheDataFolderAndFollowsItsSetting)
-{
+TEST_F(SystemTest, DocumentPathDefaultsToTheDataFolderAndFollowsItsSetting) {
     EXPECT_EQ(str(PlatformLib::System().GetDocumentPath()), folder());
     env.set("QO_DOCUMENT_PATH", "/srv/docs");
     EXPECT_EQ(str(PlatformLib::System().GetDocumentPath()), "/srv/docs");
@@ -210,8 +193,7 @@ TEST_F(SystemTest, DocumentPathDefaultsToTheDataFolderAndFollowsItsSetting)
     EXPECT_EQ(str(PlatformLib::System().GetDocumentPath()), "/home/player/.local/share/pinball");
 }
 
-TEST_F(SystemTest, FilePathsJoinCheckedNames)
-{
+TEST_F(SystemTest, FilePathsJoinCheckedNames) {
     PlatformLib::System system;
     EXPECT_EQ(str(system.GetExternalCacheFilePath("x.dat")), folder() + "/x.dat");
     EXPECT_EQ(str(system.GetExternalCacheFilePath("saves/x.dat")), folder() + "/saves/x.dat");
@@ -231,8 +213,7 @@ TEST_F(SystemTest, FilePathsJoinCheckedNames)
     EXPECT_EQ(system.GetGameDataFilePath(Qo::PureString(over.data(), (int)over.size())).getLength(), 0);
 }
 
-TEST_F(SystemTest, WithoutADocumentPathTheNameStandsAlone)
-{
+TEST_F(SystemTest, WithoutADocumentPathTheNameStandsAlone) {
     env.set("XDG_DATA_HOME", nullptr);
     env.set("HOME", nullptr);
     PlatformLib::System system;
@@ -253,8 +234,7 @@ struct LifeCycleRecorder {
 
 } // namespace
 
-TEST_F(SystemTest, LifeCycleEventsReachTheirHandlers)
-{
+TEST_F(SystemTest, LifeCycleEventsReachTheirHandlers) {
     PlatformLib::System system;
     LifeCycleRecorder recorder;
     system.EnterBackgroundEvent.RegisterEventHandler(
@@ -272,7 +252,6 @@ TEST_F(SystemTest, LifeCycleEventsReachTheirHandlers)
     EXPECT_EQ(recorder.background, 1);
 }
 
-TEST(SystemSingleton, GetCreatesOneInstance)
-{
+TEST(SystemSingleton, GetCreatesOneInstance) {
     EXPECT_EQ(PlatformLib::System::Get(), PlatformLib::System::Get());
 }

@@ -7,13 +7,11 @@
 
 namespace {
 
-Qo::PureString view(const std::string& s)
-{
+Qo::PureString view(const std::string& s) {
     return Qo::PureString(s.data(), (int)s.size());
 }
 
-std::vector<std::string> tokenize(const std::string& text, const char* separators, char quote)
-{
+std::vector<std::string> tokenize(const std::string& text, const char* separators, char quote) {
     Qo::DynamicArray<Qo::PureString> out;
     out.add(Qo::PureString("stale")); // emptied first
     PlatformLib::Tokenize(view(text), Qo::PureString(separators), quote, out);
@@ -25,9 +23,11 @@ std::vector<std::string> tokenize(const std::string& text, const char* separator
 
 } // namespace
 
-TEST(Utils, ParseHexFoldsEveryCharacter)
-{
-    struct Case { const char* text; uint64_t expected; };
+TEST(Utils, ParseHexFoldsEveryCharacter) {
+    struct Case {
+        const char* text;
+        uint64_t expected;
+    };
     const Case cases[] = {
         {"0x1F", 31},
         {"1f", 31},
@@ -38,7 +38,7 @@ TEST(Utils, ParseHexFoldsEveryCharacter)
         {"0", 0},
         {"FFFFFFFFFFFFFFFF", 0xFFFFFFFFFFFFFFFFULL},
         {"1FFFFFFFFFFFFFFFF", 0xFFFFFFFFFFFFFFFFULL}, // modulo 2^64
-        {"0X1F", 40 * 256 + 1 * 16 + 15},            // only a lower-case prefix is skipped
+        {"0X1F", 40 * 256 + 1 * 16 + 15},             // only a lower-case prefix is skipped
     };
     for (const Case& c : cases)
         EXPECT_EQ(PlatformLib::ParseHex(Qo::PureString(c.text)), c.expected) << '"' << c.text << '"';
@@ -48,8 +48,7 @@ TEST(Utils, ParseHexFoldsEveryCharacter)
     EXPECT_EQ(PlatformLib::ParseHexChr('-'), 253);
 }
 
-TEST(Utils, TokenizeSplitsOutsideQuotesAndDropsEmptyPieces)
-{
+TEST(Utils, TokenizeSplitsOutsideQuotesAndDropsEmptyPieces) {
     struct Case {
         std::string text;
         const char* separators;
@@ -61,7 +60,7 @@ TEST(Utils, TokenizeSplitsOutsideQuotesAndDropsEmptyPieces)
         {";;", ";", {}},
         {";a;", ";", {"a"}},
         {"one two", " ", {"one", "two"}},
-        {"\"\"", ",", {""}},          // a quoted empty piece is narrowed to nothing
+        {"\"\"", ",", {""}},               // a quoted empty piece is narrowed to nothing
         {"x\"y,z\"w", ",", {"x\"y,z\"w"}}, // quotes inside a piece stay
         {"\"open, never closed", ",", {"\"open, never closed"}},
         {"abc", "", {"abc"}},
@@ -70,8 +69,7 @@ TEST(Utils, TokenizeSplitsOutsideQuotesAndDropsEmptyPieces)
         EXPECT_EQ(tokenize(c.text, c.separators, '"'), c.expected) << c.text;
 }
 
-TEST(Utils, StrLeftReplaceAndByteOrder)
-{
+TEST(Utils, StrLeftReplaceAndByteOrder) {
     Qo::PureString abc("abc");
     EXPECT_EQ(PlatformLib::StrLeft(abc, 5), abc);
     EXPECT_EQ(PlatformLib::StrLeft(abc, 2), Qo::PureString("ab"));
@@ -96,9 +94,11 @@ TEST(Utils, StrLeftReplaceAndByteOrder)
     EXPECT_EQ(PlatformLib::FromLEUI64(7), 7u);
 }
 
-TEST(Utils, FileNamesFromOutsideDataAreChecked)
-{
-    struct Case { std::string name; bool safe; };
+TEST(Utils, FileNamesFromOutsideDataAreChecked) {
+    struct Case {
+        std::string name;
+        bool safe;
+    };
     const Case cases[] = {
         {"save.dat", true},
         {"a..b", false},
@@ -116,16 +116,13 @@ TEST(Utils, FileNamesFromOutsideDataAreChecked)
         EXPECT_EQ(PlatformLib::IsSafeFileName(view(c.name)), c.safe) << c.name;
     EXPECT_FALSE(PlatformLib::IsSafeFileName(Qo::PureString()));
 
-    struct PathCase { std::string path; bool safe; };
+    struct PathCase {
+        std::string path;
+        bool safe;
+    };
     const PathCase paths[] = {
-        {"x.dat", true},
-        {"saves/x.dat", true},
-        {"a..b/c", true},
-        {"../x", false},
-        {"a/../x", false},
-        {"a/..", false},
-        {"/etc/passwd", false},
-        {std::string("x\0y", 3), false},
+        {"x.dat", true},   {"saves/x.dat", true}, {"a..b/c", true},       {"../x", false},
+        {"a/../x", false}, {"a/..", false},       {"/etc/passwd", false}, {std::string("x\0y", 3), false},
     };
     for (const PathCase& c : paths)
         EXPECT_EQ(PlatformLib::IsSafeRelativePath(view(c.path)), c.safe) << c.path;

@@ -82,22 +82,32 @@ TEST(SegmentVsTriangle, FractionsAtEndsInsideAndParallel) {
 
 TEST(SegmentVsTriangle, EitherSideGivesTheSameFraction) {
     Point3_float a(0, 0, 0), b(4, 0, 0), c(0, 4, 0);
-    float fromAbove = Qo::intersectSegmentVsTriangle(Point3_float(1, 1, 3), Vector3_float(0, 0, -4), a, b, c, 1e-6f);
-    float fromBelow = Qo::intersectSegmentVsTriangle(Point3_float(1, 1, -3), Vector3_float(0, 0, 4), a, b, c, 1e-6f);
+    float fromAbove =
+        Qo::intersectSegmentVsTriangle(Point3_float(1, 1, 3), Vector3_float(0, 0, -4), a, b, c, 1e-6f);
+    float fromBelow =
+        Qo::intersectSegmentVsTriangle(Point3_float(1, 1, -3), Vector3_float(0, 0, 4), a, b, c, 1e-6f);
     EXPECT_EQ(fromAbove, 0.75f);
     EXPECT_EQ(fromBelow, 0.75f);
     // Reversing the winding gives the same fraction.
-    EXPECT_EQ(Qo::intersectSegmentVsTriangle(Point3_float(1, 1, 3), Vector3_float(0, 0, -4), a, c, b, 1e-6f), 0.75f);
+    EXPECT_EQ(Qo::intersectSegmentVsTriangle(Point3_float(1, 1, 3), Vector3_float(0, 0, -4), a, c, b, 1e-6f),
+              0.75f);
 }
 
 TEST(SegmentVsRectangle, DiagonalHitsBothHalvesAndTheSmallerWins) {
     Point3_float a(0, 0, 0), b(4, 0, 0), c(4, 2, 0); // fourth corner (0, 2, 0)
-    EXPECT_EQ(Qo::intersectSegmentVsRectangle(Point3_float(2, 1, 1), Vector3_float(0, 0, -4), a, b, c, 1e-6f), 0.25f);
-    EXPECT_EQ(Qo::intersectSegmentVsTriangle(Point3_float(2, 1, 1), Vector3_float(0, 0, -4), a, b, c, 1e-6f), 0.25f);
-    EXPECT_EQ(Qo::intersectSegmentVsTriangle(Point3_float(2, 1, 1), Vector3_float(0, 0, -4), c, Point3_float(0, 2, 0), a, 1e-6f), 0.25f);
+    EXPECT_EQ(Qo::intersectSegmentVsRectangle(Point3_float(2, 1, 1), Vector3_float(0, 0, -4), a, b, c, 1e-6f),
+              0.25f);
+    EXPECT_EQ(Qo::intersectSegmentVsTriangle(Point3_float(2, 1, 1), Vector3_float(0, 0, -4), a, b, c, 1e-6f),
+              0.25f);
+    EXPECT_EQ(Qo::intersectSegmentVsTriangle(Point3_float(2, 1, 1), Vector3_float(0, 0, -4), c,
+                                             Point3_float(0, 2, 0), a, 1e-6f),
+              0.25f);
     // The half that only the implied fourth corner covers.
-    EXPECT_EQ(Qo::intersectSegmentVsRectangle(Point3_float(0.5f, 1.5f, 1), Vector3_float(0, 0, -2), a, b, c, 1e-6f), 0.5f);
-    EXPECT_EQ(Qo::intersectSegmentVsRectangle(Point3_float(5, 1, 1), Vector3_float(0, 0, -2), a, b, c, 1e-6f), 2.0f);
+    EXPECT_EQ(
+        Qo::intersectSegmentVsRectangle(Point3_float(0.5f, 1.5f, 1), Vector3_float(0, 0, -2), a, b, c, 1e-6f),
+        0.5f);
+    EXPECT_EQ(Qo::intersectSegmentVsRectangle(Point3_float(5, 1, 1), Vector3_float(0, 0, -2), a, b, c, 1e-6f),
+              2.0f);
 }
 
 // ---- stream readers -------------------------------------------------------------------------

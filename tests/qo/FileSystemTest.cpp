@@ -23,9 +23,13 @@ using qotest::readAll;
 
 namespace {
 
-std::string text(const Qo::PureString& s) { return std::string(s.getText() ? s.getText() : "", size_t(s.getLength())); }
+std::string text(const Qo::PureString& s) {
+    return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
+}
 
-Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 std::vector<std::string> sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
@@ -279,7 +283,8 @@ TEST_F(PackageFileSystem, TwoOpenEntriesUseTwoNodesTwoDescriptorsAndOneHeader) {
     EXPECT_EQ(fs.plainOpens, 2);
     EXPECT_EQ(busyNodes(), 2);
     ASSERT_NE(a, b);
-    EXPECT_NE(static_cast<Qo::FileInputStream*>(a)->descriptor, static_cast<Qo::FileInputStream*>(b)->descriptor);
+    EXPECT_NE(static_cast<Qo::FileInputStream*>(a)->descriptor,
+              static_cast<Qo::FileInputStream*>(b)->descriptor);
     EXPECT_EQ(namedHeaders(), 1);
     EXPECT_EQ(Qo::qopManager.headers[0].referenceCount, 2);
     char x[4], y[4];

@@ -128,7 +128,10 @@ TEST(JenkinsHasher, ThirteenBytesMixOnceAndTheLengthEntersAtTheEnd) {
     EXPECT_EQ(h.position, 1);
 
     uint32_t a = 0x9E3779B9u, b = 0x9E3779B9u, c = 0;
-    auto le = [&](int i) { return uint32_t(data[i]) | uint32_t(data[i + 1]) << 8 | uint32_t(data[i + 2]) << 16 | uint32_t(data[i + 3]) << 24; };
+    auto le = [&](int i) {
+        return uint32_t(data[i]) | uint32_t(data[i + 1]) << 8 | uint32_t(data[i + 2]) << 16 |
+               uint32_t(data[i + 3]) << 24;
+    };
     a += le(0);
     b += le(4);
     c += le(8);
@@ -186,8 +189,10 @@ TEST(Aes128, FipsExamplesBothWays) {
         const char* cipher;
     } cases[] = {
         // FIPS-197 appendix C.1 and appendix B.
-        {"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff", "69c4e0d86a7b0430d8cdb78070b4c55a"},
-        {"2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734", "3925841d02dc09fbdc118597196a0b32"},
+        {"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff",
+         "69c4e0d86a7b0430d8cdb78070b4c55a"},
+        {"2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734",
+         "3925841d02dc09fbdc118597196a0b32"},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> key = fromHex(c.key), block = fromHex(c.plain);
@@ -205,7 +210,8 @@ TEST(Aes128, KeyExpansionLastRoundKeyMatchesFips) {
     std::vector<unsigned char> key = fromHex("2b7e151628aed2a6abf7158809cf4f3c");
     unsigned char schedule[176];
     Qo::aes128CalculateCryptKey(key.data(), schedule);
-    EXPECT_EQ(std::vector<unsigned char>(schedule + 160, schedule + 176), fromHex("d014f9a8c9ee2589e13f0cc8b6630ca6"));
+    EXPECT_EQ(std::vector<unsigned char>(schedule + 160, schedule + 176),
+              fromHex("d014f9a8c9ee2589e13f0cc8b6630ca6"));
 }
 
 TEST(Aes128Cbc, MatchesReferenceVectorWithZeroIv) {

@@ -11,9 +11,18 @@ namespace {
 
 using M3 = std::array<float, 9>;
 
-M3 rx(float a) { float c = std::cos(a), s = std::sin(a); return {1, 0, 0, 0, c, s, 0, -s, c}; }
-M3 ry(float a) { float c = std::cos(a), s = std::sin(a); return {c, 0, -s, 0, 1, 0, s, 0, c}; }
-M3 rz(float a) { float c = std::cos(a), s = std::sin(a); return {c, s, 0, -s, c, 0, 0, 0, 1}; }
+M3 rx(float a) {
+    float c = std::cos(a), s = std::sin(a);
+    return {1, 0, 0, 0, c, s, 0, -s, c};
+}
+M3 ry(float a) {
+    float c = std::cos(a), s = std::sin(a);
+    return {c, 0, -s, 0, 1, 0, s, 0, c};
+}
+M3 rz(float a) {
+    float c = std::cos(a), s = std::sin(a);
+    return {c, s, 0, -s, c, 0, 0, 0, 1};
+}
 
 M3 mul(const M3& a, const M3& b) {
     M3 o{};
@@ -24,7 +33,8 @@ M3 mul(const M3& a, const M3& b) {
     return o;
 }
 
-void expectMatrixNear(const Qo::Matrix_float& m, const float (&expected)[16], float tolerance, const char* what = "") {
+void expectMatrixNear(const Qo::Matrix_float& m, const float (&expected)[16], float tolerance,
+                      const char* what = "") {
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(m.m[i], expected[i], tolerance) << what << " entry m" << i / 4 << i % 4;
 }
@@ -50,7 +60,7 @@ TEST(EulerTable, EveryEntryIsTheProductOfItsAxisRotations) {
             v = 99; // everything must be overwritten
         Qo::loadRotate_Matrix_float[index](m, a, b, c);
         float full[16] = {expected[0], expected[1], expected[2], 0, expected[3], expected[4], expected[5], 0,
-                          expected[6], expected[7], expected[8], 0, 0, 0, 0, 1};
+                          expected[6], expected[7], expected[8], 0, 0,           0,           0,           1};
         expectMatrixNear(m, full, 1e-6f, std::to_string(index).c_str());
     }
 }
@@ -117,7 +127,8 @@ TEST(Quaternion, SlerpHalfwayIsHalfTheAngle) {
 TEST(Quaternion, MatrixRoundTripThroughEveryBranch) {
     struct Case {
         float x, y, z, angle;
-    } cases[] = {{0, 0, 1, 0.5f}, {1, 0, 0, 3.0f}, {0, 1, 0, 3.0f}, {0, 0, 1, 3.0f}, {0.48f, 0.6f, 0.64f, 2.5f}};
+    } cases[] = {
+        {0, 0, 1, 0.5f}, {1, 0, 0, 3.0f}, {0, 1, 0, 3.0f}, {0, 0, 1, 3.0f}, {0.48f, 0.6f, 0.64f, 2.5f}};
     for (const Case& c : cases) {
         Qo::Quaternion_float q;
         q.setRotation(Qo::Vector3_float(c.x, c.y, c.z), c.angle);
@@ -302,10 +313,16 @@ TEST(HalfFloat, ConvertsEveryClassExactly) {
         unsigned short half;
         float value;
     } cases[] = {
-        {0x3C00, 1.0f},           {0xC000, -2.0f},          {0x0001, std::ldexp(1.0f, -24)},
-        {0x0200, std::ldexp(1.0f, -15)}, {0x03FF, std::ldexp(1023.0f, -24)}, {0x0400, std::ldexp(1.0f, -14)},
-        {0x7BFF, 65504.0f},       {0x7C00, std::numeric_limits<float>::infinity()},
-        {0xFC00, -std::numeric_limits<float>::infinity()}, {0x3555, 0.333251953125f},
+        {0x3C00, 1.0f},
+        {0xC000, -2.0f},
+        {0x0001, std::ldexp(1.0f, -24)},
+        {0x0200, std::ldexp(1.0f, -15)},
+        {0x03FF, std::ldexp(1023.0f, -24)},
+        {0x0400, std::ldexp(1.0f, -14)},
+        {0x7BFF, 65504.0f},
+        {0x7C00, std::numeric_limits<float>::infinity()},
+        {0xFC00, -std::numeric_limits<float>::infinity()},
+        {0x3555, 0.333251953125f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Qo::halfToFloat(c.half), c.value) << std::hex << c.half;
@@ -330,13 +347,17 @@ TEST(Projection, PerspectiveTablesEntryByEntry) {
         void (Qo::Matrix_float::*load)(float, float, float, float);
         float expected[16];
     } cases[] = {
-        {"openGl", &Qo::Matrix_float::loadPerspective_openGl,
+        {"openGl",
+         &Qo::Matrix_float::loadPerspective_openGl,
          {g, 0, 0, 0, 0, g * aspect, 0, 0, 0, 0, (f + n) / (n - f), -1, 0, 0, 2 * f * n / (n - f), 0}},
-        {"d3d", &Qo::Matrix_float::loadPerspective_d3d,
+        {"d3d",
+         &Qo::Matrix_float::loadPerspective_d3d,
          {g, 0, 0, 0, 0, g * aspect, 0, 0, 0, 0, f / (n - f), -1, 0, 0, f * n / (n - f), 0}},
-        {"ctr", &Qo::Matrix_float::loadPerspective_ctr,
+        {"ctr",
+         &Qo::Matrix_float::loadPerspective_ctr,
          {0, -g, 0, 0, g * aspect, 0, 0, 0, 0, 0, f / (f - n), -1, 0, 0, f * n / (f - n), 0}},
-        {"iPhone", &Qo::Matrix_float::loadPerspective_iPhone,
+        {"iPhone",
+         &Qo::Matrix_float::loadPerspective_iPhone,
          {0, g, 0, 0, -g * aspect, 0, 0, 0, 0, 0, (f + n) / (n - f), -1, 0, 0, 2 * f * n / (n - f), 0}},
     };
     for (const Case& c : cases) {
@@ -355,18 +376,22 @@ TEST(Projection, OrthographicTablesEntryByEntry) {
         void (Qo::Matrix_float::*load)(float, float, float, float, float, float);
         float expected[16];
     } cases[] = {
-        {"openGl", &Qo::Matrix_float::loadOrtho_openGl,
-         {2 / (r - l), 0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, -2 / (f - n), 0,
-          -(l + r) / (r - l), (t + b) / (b - t), -(n + f) / (f - n), 1}},
-        {"d3d", &Qo::Matrix_float::loadOrtho_d3d,
-         {2 / (r - l), 0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, -1 / (f - n), 0,
-          -(l + r) / (r - l), (t + b) / (b - t), n / (n - f), 1}},
-        {"ctr", &Qo::Matrix_float::loadOrtho_ctr,
-         {0, 2 / (l - r), 0, 0, 2 / (t - b), 0, 0, 0, 0, 0, 1 / (f - n), 0,
-          (l + r) / (l - r), (t + b) / (b - t), n / (f - n), 1}},
-        {"iPhone", &Qo::Matrix_float::loadOrtho_iPhone,
-         {0, 2 / (r - l), 0, 0, 2 / (b - t), 0, 0, 0, 0, 0, -2 / (f - n), 0,
-          -(l + r) / (r - l), (t + b) / (b - t), -(n + f) / (f - n), 1}},
+        {"openGl",
+         &Qo::Matrix_float::loadOrtho_openGl,
+         {2 / (r - l), 0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, -2 / (f - n), 0, -(l + r) / (r - l),
+          (t + b) / (b - t), -(n + f) / (f - n), 1}},
+        {"d3d",
+         &Qo::Matrix_float::loadOrtho_d3d,
+         {2 / (r - l), 0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, -1 / (f - n), 0, -(l + r) / (r - l),
+          (t + b) / (b - t), n / (n - f), 1}},
+        {"ctr",
+         &Qo::Matrix_float::loadOrtho_ctr,
+         {0, 2 / (l - r), 0, 0, 2 / (t - b), 0, 0, 0, 0, 0, 1 / (f - n), 0, (l + r) / (l - r),
+          (t + b) / (b - t), n / (f - n), 1}},
+        {"iPhone",
+         &Qo::Matrix_float::loadOrtho_iPhone,
+         {0, 2 / (r - l), 0, 0, 2 / (b - t), 0, 0, 0, 0, 0, -2 / (f - n), 0, -(l + r) / (r - l),
+          (t + b) / (b - t), -(n + f) / (f - n), 1}},
     };
     for (const Case& c : cases) {
         Qo::Matrix_float m;

@@ -26,7 +26,9 @@ protected:
 
     void SetUp() override {
         PackageWriter w(3);
-        w.add("first.txt", "one").add("sub/b.txt", "two").addCompressed("sub/deep/c.bin", qotest::repetitiveBytes(7000, 5), 1);
+        w.add("first.txt", "one")
+            .add("sub/b.txt", "two")
+            .addCompressed("sub/deep/c.bin", qotest::repetitiveBytes(7000, 5), 1);
         w.add("subway.txt", "three");
         package = w.build();
         fs.setNMaxOpenedFiles(8);

@@ -33,7 +33,9 @@ bool parses(const Bytes& bytes) {
     return readHeader(bytes, header);
 }
 
-std::string nameOf(const Qo::QopHeader::Entry& e) { return std::string(e.name, size_t(e.nameLength)); }
+std::string nameOf(const Qo::QopHeader::Entry& e) {
+    return std::string(e.name, size_t(e.nameLength));
+}
 
 } // namespace
 
@@ -80,7 +82,9 @@ TEST(QopHeader, FormatOneHasNoCopiesNoCrcAndNoScramble) {
     // Format 3 scrambles them.
     PackageWriter three = samplePackage(3);
     Bytes bytes3 = three.build();
-    EXPECT_NE(std::memcmp(bytes3.data() + three.layout.directoryStart + three.layout.firstEntry + 10, "a.txt", 5), 0);
+    EXPECT_NE(
+        std::memcmp(bytes3.data() + three.layout.directoryStart + three.layout.firstEntry + 10, "a.txt", 5),
+        0);
 }
 
 TEST(QopHeader, RejectsEveryBrokenHeaderField) {
@@ -110,7 +114,8 @@ TEST(QopHeader, RejectsEveryBrokenHeaderField) {
         {"directory byte, format 2", 2, [](Bytes& b, auto& l) { b[l.directoryStart + 10] ^= 0x20; }},
         {"directory byte, format 3", 3,
          [](Bytes& b, auto& l) { b[l.directoryStart + l.firstEntry + 10] ^= 0x20; }},
-        {"length beyond the file", 1, [](Bytes& b, auto& l) { qotest::setU32(b, l.lengthField, uint32_t(b.size())); }},
+        {"length beyond the file", 1,
+         [](Bytes& b, auto& l) { qotest::setU32(b, l.lengthField, uint32_t(b.size())); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,5 @@
-#include "Qo/QozFormat.h"
 #include "Qo/QozInputStream.h"
+#include "Qo/QozFormat.h"
 #include "support/CountingNew.h"
 #include "support/FakeInputStream.h"
 #include "writers/QozWriter.h"
@@ -29,7 +29,8 @@ struct Entry {
     Entry(const QozWriter& writer, const Bytes* baseBytes = nullptr, bool slowSource = false, int size = -1) {
         open(writer, baseBytes, slowSource, size);
     }
-    void open(const QozWriter& writer, const Bytes* baseBytes = nullptr, bool slowSource = false, int size = -1) {
+    void open(const QozWriter& writer, const Bytes* baseBytes = nullptr, bool slowSource = false,
+              int size = -1) {
         streamBytes = writer.stream;
         if (slowSource) {
             auto fake = std::make_unique<FakeInputStream>(streamBytes, 100);
@@ -74,19 +75,33 @@ std::vector<RoundTrip> roundTrips() {
         {"mode 1 LZ", 1, repetitiveBytes(30000, 1), false, 0, {Qoz::Kind_Lz}},
         {"mode 1 LZ and stored", 1, repetitiveBytes(30000, 2), true, 0, {Qoz::Kind_Lz, Qoz::Kind_Stored}},
         {"mode 1 random", 1, randomBytes(9000, 3), false, 0, {Qoz::Kind_Stored}},
-        {"mode 2 T1 full and partial", 2, repetitiveBytes(524288 + 70000, 4), false, 0,
+        {"mode 2 T1 full and partial",
+         2,
+         repetitiveBytes(524288 + 70000, 4),
+         false,
+         0,
          {Qoz::Kind_T1Full, Qoz::Kind_T1}},
         {"mode 2 stored chunks", 2, randomBytes(200000, 5), true, 0, {Qoz::Kind_T1}},
-        {"mode 3 Huffman LZ and stored", 3, repetitiveBytes(150000, 6), true, 0,
+        {"mode 3 Huffman LZ and stored",
+         3,
+         repetitiveBytes(150000, 6),
+         true,
+         0,
          {Qoz::Kind_HuffmanLz, Qoz::Kind_Stored}},
         {"mode 3 random", 3, randomBytes(40000, 7), false, 0, {Qoz::Kind_HuffmanLz}},
-        {"mode 4 T2 full and partial", 4, repetitiveBytes(65536 * 2 + 5000, 8), false, 9,
+        {"mode 4 T2 full and partial",
+         4,
+         repetitiveBytes(65536 * 2 + 5000, 8),
+         false,
+         9,
          {Qoz::Kind_T2Full, Qoz::Kind_T2}},
         {"mode 4 raw groups", 4, randomBytes(70000, 9), false, 0, {Qoz::Kind_T2Full, Qoz::Kind_T2}},
     };
 }
 
-bool contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+bool contains(const std::vector<int>& v, int x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+}
 
 } // namespace
 
@@ -105,7 +120,8 @@ TEST(QozInputStream, EveryBlockKindRoundTripsWithEveryReadSize) {
                         continue; // one-byte reads of the larger entries add nothing but time
                     Entry entry(writer, nullptr, slow);
                     Bytes out = readInPieces(entry.qoz, piece, c.data.size() + 10);
-                    ASSERT_EQ(out.size(), c.data.size()) << c.name << " piece " << piece << " guard " << guard;
+                    ASSERT_EQ(out.size(), c.data.size())
+                        << c.name << " piece " << piece << " guard " << guard;
                     EXPECT_TRUE(out == c.data) << c.name << " piece " << piece << " guard " << guard;
                     EXPECT_EQ(entry.qoz.lastError.kind, Qo::SysError::Kind_EndOfData) << c.name;
                 }
@@ -253,7 +269,8 @@ TEST(QozInputStream, PatchAgainstABaseReadsBackTheNewData) {
         EXPECT_TRUE(contains(writer.kinds, unit > 0xFFFF ? Qoz::Kind_LongSpan : Qoz::Kind_ShortSpan)) << mode;
         for (size_t piece : {size_t(100), unit, 3 * unit}) {
             Entry entry(writer, &base);
-            EXPECT_TRUE(readInPieces(entry.qoz, piece, data.size() + 1) == data) << mode << " piece " << piece;
+            EXPECT_TRUE(readInPieces(entry.qoz, piece, data.size() + 1) == data)
+                << mode << " piece " << piece;
         }
     }
 }
@@ -456,17 +473,26 @@ TEST(QozInputStream, InvalidStreamsFailWithCode4) {
         {"match before the entry's start", 1,
          [&](QozWriter& w) { w.rawBlock(Qoz::Kind_Lz, 3, encodeLzTokens({Token::match(3, 2)}), abc); }, 3},
         {"output above the read buffer (mode 1)", 1,
-         [&](QozWriter& w) { w.raw({0, 0x88, 0x13}); }, 5000},
+         [&](QozWriter& w) {
+             w.raw({0, 0x88, 0x13});
+         },
+         5000},
         {"output above the read buffer (mode 2)", 2,
          [&](QozWriter& w) { w.rawBlock(Qoz::Kind_T1, 524289, Bytes(10), {}); }, 524289},
         {"packed bytes above the work buffer", 1,
-         [&](QozWriter& w) { w.rawBlock(Qoz::Kind_Lz, 4096, Bytes(filler.begin(), filler.begin() + 4097), {}); },
+         [&](QozWriter& w) {
+             w.rawBlock(Qoz::Kind_Lz, 4096, Bytes(filler.begin(), filler.begin() + 4097), {});
+         },
          4096},
         {"stored block in mode 2", 2, [&](QozWriter& w) { w.stored(abc.data(), 3); }, 3},
         {"stored block in mode 4", 4, [&](QozWriter& w) { w.stored(abc.data(), 3); }, 3},
         {"LZ block in mode 3", 3,
          [&](QozWriter& w) { w.rawBlock(Qoz::Kind_Lz, 3, encodeLzTokens({Token::lit('a')}), {}); }, 3},
-        {"T2 N = 0 with k >= 1", 4, [&](QozWriter& w) { w.rawBlock(Qoz::Kind_T2, 4, {0x00, 0x30, 0, 0}, {}); }, 4},
+        {"T2 N = 0 with k >= 1", 4,
+         [&](QozWriter& w) {
+             w.rawBlock(Qoz::Kind_T2, 4, {0x00, 0x30, 0, 0}, {});
+         },
+         4},
         {"T1 chunk longer than its block", 2,
          [&](QozWriter& w) {
              T1Chunk chunk;
@@ -476,9 +502,15 @@ TEST(QozInputStream, InvalidStreamsFailWithCode4) {
          },
          1500},
         {"over-subscribed code lengths", 3,
-         [&](QozWriter& w) { w.rawBlock(Qoz::Kind_HuffmanLz, 3, codeLengthTable(3, {1, 1, 1}), {}); }, 3},
+         [&](QozWriter& w) {
+             w.rawBlock(Qoz::Kind_HuffmanLz, 3, codeLengthTable(3, {1, 1, 1}), {});
+         },
+         3},
         {"incomplete code lengths", 3,
-         [&](QozWriter& w) { w.rawBlock(Qoz::Kind_HuffmanLz, 3, codeLengthTable(3, {2, 2, 2}), {}); }, 3},
+         [&](QozWriter& w) {
+             w.rawBlock(Qoz::Kind_HuffmanLz, 3, codeLengthTable(3, {2, 2, 2}), {});
+         },
+         3},
         {"bit reader past the packed bytes", 3,
          [&](QozWriter& w) {
              QozWriter whole(3);

@@ -30,7 +30,12 @@ TEST(FastRandom, BoundedDrawRejectsValuesAboveTheMaximum) {
         ASSERT_EQ(v, masked[used]) << draw;
         ++used;
     }
-    EXPECT_EQ(r.state, [&] { Qo::FastRandom s; for (size_t i = 0; i < used; ++i) s.step(); return s.state; }());
+    EXPECT_EQ(r.state, [&] {
+        Qo::FastRandom s;
+        for (size_t i = 0; i < used; ++i)
+            s.step();
+        return s.state;
+    }());
     bool sawRejection = false;
     for (size_t i = 0; i < used; ++i)
         sawRejection |= masked[i] > 5;
@@ -60,7 +65,14 @@ TEST(FastRandom, SixtyFourBitDrawPutsTheFirstStepLow) {
 TEST(RandomMask, IsTheSmallestCoveringAllOnesValue) {
     struct Case {
         uint32_t max, mask;
-    } cases[] = {{0, 0}, {1, 1}, {5, 7}, {8, 15}, {255, 255}, {256, 511}, {0x80000000u, 0xFFFFFFFFu}, {0xFFFFFFFFu, 0xFFFFFFFFu}};
+    } cases[] = {{0, 0},
+                 {1, 1},
+                 {5, 7},
+                 {8, 15},
+                 {255, 255},
+                 {256, 511},
+                 {0x80000000u, 0xFFFFFFFFu},
+                 {0xFFFFFFFFu, 0xFFFFFFFFu}};
     for (const Case& c : cases)
         EXPECT_EQ(Qo::randomMask32(c.max), c.mask) << c.max;
     EXPECT_EQ(Qo::randomMask64(0x100000000ull), 0x1FFFFFFFFull);

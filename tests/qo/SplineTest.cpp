@@ -39,13 +39,11 @@ TEST(BezierSpline, EvaluatesSegmentsByEqualSharesOfT) {
         float t;
         Point3_float expected;
     } cases[] = {
-        {0.0f, {0, 0, 1}},
-        {0.25f, {0.5f, 0.5f, 1.125f}}, // segment 0 at u = 0.5
-        {0.5f, {10, 20, 30}},          // segment 1 at u = 0
-        {1.0f, {16, 24, 27}},          // the sum of the last segment's coefficients
-        {-3.0f, {0, 0, 1}},            // clamped
-        {7.0f, {16, 24, 27}},
-        {std::numeric_limits<float>::quiet_NaN(), {0, 0, 1}},
+        {0.0f, {0, 0, 1}},    {0.25f, {0.5f, 0.5f, 1.125f}}, // segment 0 at u = 0.5
+        {0.5f, {10, 20, 30}},                                // segment 1 at u = 0
+        {1.0f, {16, 24, 27}},                                // the sum of the last segment's coefficients
+        {-3.0f, {0, 0, 1}},                                  // clamped
+        {7.0f, {16, 24, 27}}, {std::numeric_limits<float>::quiet_NaN(), {0, 0, 1}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(spline->getByT_float(c.t), c.expected) << c.t;
@@ -97,7 +95,8 @@ TEST(BezierSpline, ACountTheStreamCannotHoldFailsCleanly) {
         {"overflowing the byte count", 0x10000000ll, 0},
     };
     for (const Case& c : cases) {
-        std::vector<qotest::SplineSegment> present(twoSegments.begin(), twoSegments.begin() + long(c.segmentsPresent));
+        std::vector<qotest::SplineSegment> present(twoSegments.begin(),
+                                                   twoSegments.begin() + long(c.segmentsPresent));
         std::vector<uint8_t> bytes = qotest::writeBezierSpline(present, c.count);
         qotest::FakeInputStream stream(bytes, 64);
         qotest::CountingErrorHandler handler;

@@ -10,13 +10,14 @@ TEST(Calendar, DayNumbersAndBack) {
     struct Case {
         int year, month, day, days;
     } cases[] = {
-        {1, 1, 1, 0},         {1, 1, 2, 1},         {1, 12, 31, 364},     {2, 1, 1, 365},
-        {1970, 1, 1, 719162}, {2000, 2, 29, 730178}, {2000, 3, 1, 730179}, {1900, 2, 28, 693653},
-        {1900, 3, 1, 693654}, {400, 12, 31, 146096}, {401, 1, 1, 146097}, {100, 12, 31, 36523},
-        {101, 1, 1, 36524},   {4, 12, 31, 1460},    {2024, 12, 31, 739250},
+        {1, 1, 1, 0},         {1, 1, 2, 1},          {1, 12, 31, 364},       {2, 1, 1, 365},
+        {1970, 1, 1, 719162}, {2000, 2, 29, 730178}, {2000, 3, 1, 730179},   {1900, 2, 28, 693653},
+        {1900, 3, 1, 693654}, {400, 12, 31, 146096}, {401, 1, 1, 146097},    {100, 12, 31, 36523},
+        {101, 1, 1, 36524},   {4, 12, 31, 1460},     {2024, 12, 31, 739250},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Qo::daysSinceEpoch(c.year, c.month, c.day), c.days) << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(Qo::daysSinceEpoch(c.year, c.month, c.day), c.days)
+            << c.year << "-" << c.month << "-" << c.day;
         int y = 0, m = 0, d = 0;
         Qo::toDateFromDaysSinceEpoch(c.days, y, m, d);
         EXPECT_EQ(y, c.year) << c.days;
@@ -88,8 +89,9 @@ TEST(DateTime, FieldsOfACalendarTime) {
 TEST(Clock, UtcTimeIsTheUnixTimeShiftedToYearOne) {
     Qo::BigTime utc;
     utc.setToUtcTime();
-    int64_t unixSeconds = std::chrono::duration_cast<std::chrono::seconds>(
-                              std::chrono::system_clock::now().time_since_epoch()).count();
+    int64_t unixSeconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     int64_t expected = int64_t(719162) * 86400 + unixSeconds;
     EXPECT_NEAR(double(utc.value >> 24), double(expected), 2.0);
 }

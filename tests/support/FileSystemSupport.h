@@ -18,7 +18,8 @@
 namespace qotest {
 
 // Writes the bytes to dir/relative, creating the folders on the way.
-inline void writeTreeFile(const TempDir& dir, const std::string& relative, const std::vector<uint8_t>& bytes) {
+inline void writeTreeFile(const TempDir& dir, const std::string& relative,
+                          const std::vector<uint8_t>& bytes) {
     std::filesystem::path path = std::filesystem::path(dir.path()) / relative;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

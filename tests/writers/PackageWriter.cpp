@@ -57,7 +57,8 @@ PackageWriter& PackageWriter::addCompressed(const std::string& name, const Bytes
     return addStream(name, writer, flags & 0x40u);
 }
 
-PackageWriter& PackageWriter::addStream(const std::string& name, const QozWriter& writer, unsigned extraFlags) {
+PackageWriter& PackageWriter::addStream(const std::string& name, const QozWriter& writer,
+                                        unsigned extraFlags) {
     PackageEntry e;
     e.name = name;
     e.flags = writer.flags() | extraFlags;
@@ -68,7 +69,8 @@ PackageWriter& PackageWriter::addStream(const std::string& name, const QozWriter
     return *this;
 }
 
-PackageWriter& PackageWriter::addRaw(const std::string& name, unsigned flags, uint32_t size, const Bytes& data) {
+PackageWriter& PackageWriter::addRaw(const std::string& name, unsigned flags, uint32_t size,
+                                     const Bytes& data) {
     PackageEntry e;
     e.name = name;
     e.flags = flags;
@@ -169,7 +171,8 @@ Bytes PackageWriter::build() {
         const PackageEntry& e = entries[i];
         layout.dataOffsets.push_back(dataStart);
         if (i < layout.entryPositions.size())
-            setU32(dir, layout.entryPositions[i], e.offsetOverride >= 0 ? uint32_t(e.offsetOverride) : uint32_t(dataStart));
+            setU32(dir, layout.entryPositions[i],
+                   e.offsetOverride >= 0 ? uint32_t(e.offsetOverride) : uint32_t(dataStart));
         dataStart += e.data.size();
     }
     if (format >= 2)

@@ -16,10 +16,10 @@ namespace qotest {
 
 struct PackageEntry {
     std::string name;
-    unsigned flags = 0;  // mode in bits 0 to 2, 0x40 base, 0x80 guarded
-    uint32_t size = 0;   // what readers get
-    Bytes data;          // the bytes in the package file (stored bytes or the qoz stream)
-    Bytes expected;      // what a reader must deliver (the base's bytes for spans)
+    unsigned flags = 0; // mode in bits 0 to 2, 0x40 base, 0x80 guarded
+    uint32_t size = 0;  // what readers get
+    Bytes data;         // the bytes in the package file (stored bytes or the qoz stream)
+    Bytes expected;     // what a reader must deliver (the base's bytes for spans)
     // Overrides of the directory fields (for broken packages); -1: the real value.
     int64_t offsetOverride = -1;
     int64_t sizeOverride = -1;
@@ -27,12 +27,12 @@ struct PackageEntry {
 };
 
 struct PackageLayout {
-    size_t lengthField = 0;     // directory length L
-    size_t maskedCopies = 0;    // the three masked copies (formats 2, 3)
-    size_t crcField = 0;        // formats 2, 3
+    size_t lengthField = 0;  // directory length L
+    size_t maskedCopies = 0; // the three masked copies (formats 2, 3)
+    size_t crcField = 0;     // formats 2, 3
     size_t directoryStart = 0;
     uint32_t directoryLength = 0;
-    size_t firstEntry = 0;      // offset of the first entry inside the directory
+    size_t firstEntry = 0;              // offset of the first entry inside the directory
     std::vector<size_t> entryPositions; // offsets of the entries inside the directory
     std::vector<size_t> dataOffsets;    // offsets of the entries' data in the file
 };

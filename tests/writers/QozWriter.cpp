@@ -223,8 +223,8 @@ struct CodeLengthItem {
 // The run-length form of code lengths. lastNonZero: symbol 16 repeats the last non-zero
 // length (T1); otherwise the previous length (Huffman-LZ tables). Runs never cross a
 // segment end.
-void codeLengthItems(const std::vector<int>& lengths, const std::vector<size_t>& segmentEnds, bool lastNonZero,
-                     std::vector<CodeLengthItem>& items, QozStats* stats) {
+void codeLengthItems(const std::vector<int>& lengths, const std::vector<size_t>& segmentEnds,
+                     bool lastNonZero, std::vector<CodeLengthItem>& items, QozStats* stats) {
     int previous = 0;
     size_t i = 0;
     for (size_t end : segmentEnds) {
@@ -262,8 +262,8 @@ void codeLengthItems(const std::vector<int>& lengths, const std::vector<size_t>&
 }
 
 // Writes the 19 three-bit lengths of the code-length code and returns its codes.
-std::vector<uint32_t> writeCodeLengthCode(BitWriter& bits, const std::vector<CodeLengthItem>& items, bool canonical,
-                                          std::vector<int>& lengths) {
+std::vector<uint32_t> writeCodeLengthCode(BitWriter& bits, const std::vector<CodeLengthItem>& items,
+                                          bool canonical, std::vector<int>& lengths) {
     std::vector<uint32_t> frequencies(19, 0);
     for (const auto& item : items)
         ++frequencies[size_t(item.symbol)];
@@ -684,11 +684,16 @@ Bytes encodeT2(const uint8_t* data, size_t n, int variant, QozStats* stats) {
 
 // ---- guards ----------------------------------------------------------------------------------------
 
-uint16_t spanCheck16(int index, uint16_t count) { return uint16_t(Qoz::spanCheck16[index] - count); }
-uint32_t spanCheck32(int index, uint32_t count) { return Qoz::spanCheck32[index] - count; }
+uint16_t spanCheck16(int index, uint16_t count) {
+    return uint16_t(Qoz::spanCheck16[index] - count);
+}
+uint32_t spanCheck32(int index, uint32_t count) {
+    return Qoz::spanCheck32[index] - count;
+}
 
 void lengthCheckBytes(uint32_t n, uint32_t m, uint8_t out[6]) {
-    uint8_t bytes[6] = {uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n), uint8_t(m >> 16), uint8_t(m >> 8), uint8_t(m)};
+    uint8_t bytes[6] = {uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n),
+                        uint8_t(m >> 16), uint8_t(m >> 8), uint8_t(m)};
     for (int i = 0; i < 6; ++i)
         out[i] = uint8_t(Qoz::lengthCheck[i] - bytes[i]);
 }
@@ -740,9 +745,9 @@ void QozWriter::header(int kind, uint32_t n, const Bytes& packed) {
             put24(stream, n);
         put24(stream, m);
         if (guarded()) {
-            uint32_t checked = kind == Qoz::Kind_T1Full ? uint32_t(Qoz::t1FullLength)
+            uint32_t checked = kind == Qoz::Kind_T1Full   ? uint32_t(Qoz::t1FullLength)
                                : kind == Qoz::Kind_T2Full ? uint32_t(Qoz::t2FullLength)
-                                                           : n;
+                                                          : n;
             uint8_t check[6];
             lengthCheckBytes(checked, m, check);
             stream.insert(stream.end(), check, check + 6);
@@ -845,13 +850,13 @@ void QozWriter::span(uint32_t a, uint32_t b, bool longSpan) {
 void QozWriter::block(const uint8_t* p, size_t n, size_t index, bool withStored, int variant) {
     switch (mode()) {
     case 1:
-        withStored && index % 2 == 1 ? stored(p, n) : lz(p, n);
+        withStored&& index % 2 == 1 ? stored(p, n) : lz(p, n);
         break;
     case 2:
         t1(p, n, T1Options{65536, withStored, false});
         break;
     case 3:
-        withStored && index % 2 == 1 ? stored(p, n) : huffmanLz(p, n);
+        withStored&& index % 2 == 1 ? stored(p, n) : huffmanLz(p, n);
         break;
     case 4:
         t2(p, n, variant);

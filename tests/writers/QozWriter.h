@@ -69,7 +69,7 @@ struct MatchRules {
     int minLength = 3;
     int maxLength = 18;
     int maxDistance = 4096;
-    int distanceMultiple = 1; // distances must be multiples of this
+    int distanceMultiple = 1;    // distances must be multiples of this
     int shortMatchDistances = 0; // Huffman LZ: two-byte matches at distances 1..this
 };
 
@@ -98,11 +98,12 @@ struct QozStats {
 // Kind 1 packed bytes from tokens (lengths 3 to 18, distances 1 to 4,096).
 Bytes encodeLzTokens(const std::vector<Token>& tokens, QozStats* stats = nullptr);
 // Kind 2 packed bytes from tokens (two-byte matches at distances 1..shortMatchDistances).
-Bytes encodeHuffmanLzTokens(const std::vector<Token>& tokens, int shortMatchDistances, QozStats* stats = nullptr);
+Bytes encodeHuffmanLzTokens(const std::vector<Token>& tokens, int shortMatchDistances,
+                            QozStats* stats = nullptr);
 
 struct T1Chunk {
     bool stored = false;
-    bool longHeader = false; // the 24-bit length even when a multiple of 1,024
+    bool longHeader = false;   // the 24-bit length even when a multiple of 1,024
     std::vector<Token> tokens; // coded chunks
     Bytes bytes;               // stored chunks
 };

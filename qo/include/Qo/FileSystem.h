@@ -84,8 +84,8 @@ public:
         String to;
     };
 
-    Array<FileInputNode> fileInputNodes;       // free while the descriptor is -1
-    Array<MemoryInputNode> memoryInputNodes;   // free while the buffer is null
+    Array<FileInputNode> fileInputNodes;     // free while the descriptor is -1
+    Array<MemoryInputNode> memoryInputNodes; // free while the buffer is null
     DynamicArray<MemoryDataNode> memoryFiles;
     String rootPath;
     int fileBufferSize = 16384;

@@ -55,9 +55,15 @@ public:
     void add_u8(unsigned char byte) {
         uint32_t value = uint32_t(byte) << (8 * (position & 3));
         switch (position >> 2) {
-        case 0: a += value; break;
-        case 1: b += value; break;
-        default: c += value; break;
+        case 0:
+            a += value;
+            break;
+        case 1:
+            b += value;
+            break;
+        default:
+            c += value;
+            break;
         }
         ++count;
         if (++position == 12) {
@@ -81,15 +87,33 @@ public:
     }
 
     static void mix(uint32_t& a, uint32_t& b, uint32_t& c) {
-        a -= b; a -= c; a ^= (c >> 13);
-        b -= c; b -= a; b ^= (a << 8);
-        c -= a; c -= b; c ^= (b >> 13);
-        a -= b; a -= c; a ^= (c >> 12);
-        b -= c; b -= a; b ^= (a << 16);
-        c -= a; c -= b; c ^= (b >> 5);
-        a -= b; a -= c; a ^= (c >> 3);
-        b -= c; b -= a; b ^= (a << 10);
-        c -= a; c -= b; c ^= (b >> 15);
+        a -= b;
+        a -= c;
+        a ^= (c >> 13);
+        b -= c;
+        b -= a;
+        b ^= (a << 8);
+        c -= a;
+        c -= b;
+        c ^= (b >> 13);
+        a -= b;
+        a -= c;
+        a ^= (c >> 12);
+        b -= c;
+        b -= a;
+        b ^= (a << 16);
+        c -= a;
+        c -= b;
+        c ^= (b >> 5);
+        a -= b;
+        a -= c;
+        a ^= (c >> 3);
+        b -= c;
+        b -= a;
+        b ^= (a << 10);
+        c -= a;
+        c -= b;
+        c ^= (b >> 15);
     }
 };
 

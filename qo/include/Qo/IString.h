@@ -23,7 +23,7 @@ public:
         int32_t hash;
     };
 
-    Node** buckets;     // created on the first add
+    Node** buckets; // created on the first add
     int32_t bucketCount;
     int32_t stringCount;
     Mutex mutex;
@@ -65,7 +65,8 @@ public:
     const char* text;
 
     IString() : text(nullptr) {}
-    explicit IString(const PureString& s) : text(s.isNull() ? nullptr : istringRepository.add(s.getText(), s.getLength())) {}
+    explicit IString(const PureString& s)
+        : text(s.isNull() ? nullptr : istringRepository.add(s.getText(), s.getLength())) {}
     IString(const IString& other) : text(other.text) {
         if (text)
             istringRepository.addReference(text);

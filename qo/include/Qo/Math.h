@@ -36,9 +36,24 @@ struct Vector3_float : Tuple3_float {
     Vector3_float operator-(const Vector3_float& o) const { return {x - o.x, y - o.y, z - o.z}; }
     Vector3_float operator-() const { return {-x, -y, -z}; }
     Vector3_float operator*(float s) const { return {x * s, y * s, z * s}; }
-    Vector3_float& operator+=(const Vector3_float& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    Vector3_float& operator-=(const Vector3_float& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    Vector3_float& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    Vector3_float& operator+=(const Vector3_float& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    Vector3_float& operator-=(const Vector3_float& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    Vector3_float& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
 
     float dot(const Vector3_float& o) const { return x * o.x + y * o.y + z * o.z; }
     Vector3_float cross(const Vector3_float& o) const {
@@ -66,7 +81,12 @@ struct Point3_float : Tuple3_float {
     Vector3_float operator-(const Point3_float& o) const { return {x - o.x, y - o.y, z - o.z}; }
     Point3_float operator+(const Vector3_float& v) const { return {x + v.x, y + v.y, z + v.z}; }
     Point3_float operator-(const Vector3_float& v) const { return {x - v.x, y - v.y, z - v.z}; }
-    Point3_float& operator+=(const Vector3_float& v) { x += v.x; y += v.y; z += v.z; return *this; }
+    Point3_float& operator+=(const Vector3_float& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
 };
 
 inline Vector3_float operator*(float s, const Vector3_float& v) {
@@ -80,7 +100,9 @@ struct Plane {
     constexpr Plane() : normal(), d(0) {}
     constexpr Plane(const Vector3_float& n, float d_) : normal(n), d(d_) {}
     // Signed distance for a unit normal: normal . p + d.
-    float distance(const Point3_float& p) const { return normal.x * p.x + normal.y * p.y + normal.z * p.z + d; }
+    float distance(const Point3_float& p) const {
+        return normal.x * p.x + normal.y * p.y + normal.z * p.z + d;
+    }
 };
 
 struct Matrix_float;
@@ -91,7 +113,9 @@ struct Quaternion_float {
     constexpr Quaternion_float() : x(0), y(0), z(0), w(1) {}
     constexpr Quaternion_float(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
 
-    Quaternion_float operator+(const Quaternion_float& o) const { return {x + o.x, y + o.y, z + o.z, w + o.w}; }
+    Quaternion_float operator+(const Quaternion_float& o) const {
+        return {x + o.x, y + o.y, z + o.z, w + o.w};
+    }
     Quaternion_float operator*(float s) const { return {x * s, y * s, z * s, w * s}; }
     Quaternion_float operator-() const { return {-x, -y, -z, -w}; }
     float dot(const Quaternion_float& o) const { return x * o.x + y * o.y + z * o.z + w * o.w; }
@@ -118,9 +142,17 @@ struct Matrix_float {
 
     void loadIdentity() { *this = identity; }
     Vector3_float getRow3(int r) const { return {m[4 * r], m[4 * r + 1], m[4 * r + 2]}; }
-    void setRow3(int r, const Tuple3_float& v) { m[4 * r] = v.x; m[4 * r + 1] = v.y; m[4 * r + 2] = v.z; }
+    void setRow3(int r, const Tuple3_float& v) {
+        m[4 * r] = v.x;
+        m[4 * r + 1] = v.y;
+        m[4 * r + 2] = v.z;
+    }
     Point3_float getTranslation() const { return {m[12], m[13], m[14]}; }
-    void setTranslation(const Tuple3_float& t) { m[12] = t.x; m[13] = t.y; m[14] = t.z; }
+    void setTranslation(const Tuple3_float& t) {
+        m[12] = t.x;
+        m[13] = t.y;
+        m[14] = t.z;
+    }
 
     // p * M with the translation.
     Point3_float transform(const Point3_float& p) const;

@@ -81,8 +81,7 @@ struct HuffmanDecoderEntryT1 {
 
 // A single-level decoding table of 2^bits entries. Codes are assigned from the longest
 // length to the shortest, so the longest codes are numerically smallest.
-template <class Entry, class Symbol, class Traits>
-class HuffmanDecoder {
+template <class Entry, class Symbol, class Traits> class HuffmanDecoder {
 public:
     HuffmanDecoder() = default;
     HuffmanDecoder(const HuffmanDecoder&) = delete;

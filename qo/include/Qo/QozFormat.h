@@ -32,11 +32,7 @@ struct ModeSizes {
 
 inline constexpr int modeCount = 5; // 1 to 4 are real modes; 0 is a placeholder
 inline constexpr ModeSizes modeSizes[modeCount] = {
-    {0, 0, 0},
-    {4096, 4100, 4096},
-    {524288, 525312, 0},
-    {32768, 36864, 32768},
-    {65536, 66560, 0},
+    {0, 0, 0}, {4096, 4100, 4096}, {524288, 525312, 0}, {32768, 36864, 32768}, {65536, 66560, 0},
 };
 
 // The bit readers fetch up to this many bytes beyond the packed bytes.
@@ -56,7 +52,9 @@ inline constexpr int t1DistanceSymbols = 308;
 inline constexpr int t1DistanceGroups = 38;
 
 // extra(g) of the T1 distance groups.
-constexpr int t1DistanceExtraBits(int group) { return group < 4 ? 0 : (group - 2) >> 1; }
+constexpr int t1DistanceExtraBits(int group) {
+    return group < 4 ? 0 : (group - 2) >> 1;
+}
 
 // 8 * (base(g) - 1) + 1: the smallest distance of group g.
 constexpr int t1DistanceGroupStart(int group) {
@@ -67,16 +65,16 @@ constexpr int t1DistanceGroupStart(int group) {
 }
 
 // Deflate's length codes 257 to 284 and distance codes 0 to 29.
-inline constexpr unsigned short deflateLengthBase[28] = {3,  4,  5,  6,  7,  8,  9,   10,  11,  13,
-                                                         15, 17, 19, 23, 27, 31, 35,  43,  51,  59,
+inline constexpr unsigned short deflateLengthBase[28] = {3,  4,  5,  6,   7,   8,   9,   10, 11, 13,
+                                                         15, 17, 19, 23,  27,  31,  35,  43, 51, 59,
                                                          67, 83, 99, 115, 131, 163, 195, 227};
 inline constexpr unsigned char deflateLengthExtra[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
                                                          2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
 inline constexpr unsigned short deflateDistanceBase[30] = {
     1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
     193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-inline constexpr unsigned char deflateDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                                           6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+inline constexpr unsigned char deflateDistanceExtra[30] = {
+    0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // First literal/length symbol of the Huffman-LZ kind that stands for a two-byte match.
 inline constexpr int shortMatchSymbol = 284;

@@ -20,7 +20,7 @@ public:
     };
     class InputNode : public MemoryInputStream {};
 
-    DynamicArray<Node> files; // the owner appends to it directly
+    DynamicArray<Node> files;    // the owner appends to it directly
     Array<InputNode> inputNodes; // free while without memory
 
     SimpleMemoryFileSystem() {}

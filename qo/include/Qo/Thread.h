@@ -65,7 +65,7 @@ public:
 // those members are gone by the time this destructor runs.
 class ThreadObject {
 public:
-    String name;   // with a terminating NUL, so that the thread record can point at it
+    String name; // with a terminating NUL, so that the thread record can point at it
     Thread thread;
     Mutex mutex;
     bool finished; // written by the thread under the mutex

@@ -106,8 +106,8 @@ void aes128CalculateCryptKey(const unsigned char key[16], unsigned char schedule
         uint32_t t = w[i - 1];
         if (i % 4 == 0) {
             t = (t << 8) | (t >> 24);
-            t = word(tables.sbox[t >> 24], tables.sbox[(t >> 16) & 0xFF],
-                     tables.sbox[(t >> 8) & 0xFF], tables.sbox[t & 0xFF]);
+            t = word(tables.sbox[t >> 24], tables.sbox[(t >> 16) & 0xFF], tables.sbox[(t >> 8) & 0xFF],
+                     tables.sbox[t & 0xFF]);
             t ^= uint32_t(roundConstants[i / 4 - 1]) << 24;
         }
         w[i] = w[i - 4] ^ t;
@@ -130,18 +130,28 @@ void aes128CryptWithCryptKey(unsigned char block[16], const unsigned char* sched
     uint32_t s3 = load(block + 12) ^ load(schedule + 12);
     for (int round = 1; round < 10; ++round) {
         const unsigned char* rk = schedule + 16 * round;
-        uint32_t t0 = te[0][s0 >> 24] ^ te[1][(s1 >> 16) & 0xFF] ^ te[2][(s2 >> 8) & 0xFF] ^ te[3][s3 & 0xFF] ^ load(rk);
-        uint32_t t1 = te[0][s1 >> 24] ^ te[1][(s2 >> 16) & 0xFF] ^ te[2][(s3 >> 8) & 0xFF] ^ te[3][s0 & 0xFF] ^ load(rk + 4);
-        uint32_t t2 = te[0][s2 >> 24] ^ te[1][(s3 >> 16) & 0xFF] ^ te[2][(s0 >> 8) & 0xFF] ^ te[3][s1 & 0xFF] ^ load(rk + 8);
-        uint32_t t3 = te[0][s3 >> 24] ^ te[1][(s0 >> 16) & 0xFF] ^ te[2][(s1 >> 8) & 0xFF] ^ te[3][s2 & 0xFF] ^ load(rk + 12);
-        s0 = t0; s1 = t1; s2 = t2; s3 = t3;
+        uint32_t t0 = te[0][s0 >> 24] ^ te[1][(s1 >> 16) & 0xFF] ^ te[2][(s2 >> 8) & 0xFF] ^
+                      te[3][s3 & 0xFF] ^ load(rk);
+        uint32_t t1 = te[0][s1 >> 24] ^ te[1][(s2 >> 16) & 0xFF] ^ te[2][(s3 >> 8) & 0xFF] ^
+                      te[3][s0 & 0xFF] ^ load(rk + 4);
+        uint32_t t2 = te[0][s2 >> 24] ^ te[1][(s3 >> 16) & 0xFF] ^ te[2][(s0 >> 8) & 0xFF] ^
+                      te[3][s1 & 0xFF] ^ load(rk + 8);
+        uint32_t t3 = te[0][s3 >> 24] ^ te[1][(s0 >> 16) & 0xFF] ^ te[2][(s1 >> 8) & 0xFF] ^
+                      te[3][s2 & 0xFF] ^ load(rk + 12);
+        s0 = t0;
+        s1 = t1;
+        s2 = t2;
+        s3 = t3;
     }
     const uint8_t* sb = tables.sbox;
     const unsigned char* rk = schedule + 160;
     store(block, word(sb[s0 >> 24], sb[(s1 >> 16) & 0xFF], sb[(s2 >> 8) & 0xFF], sb[s3 & 0xFF]) ^ load(rk));
-    store(block + 4, word(sb[s1 >> 24], sb[(s2 >> 16) & 0xFF], sb[(s3 >> 8) & 0xFF], sb[s0 & 0xFF]) ^ load(rk + 4));
-    store(block + 8, word(sb[s2 >> 24], sb[(s3 >> 16) & 0xFF], sb[(s0 >> 8) & 0xFF], sb[s1 & 0xFF]) ^ load(rk + 8));
-    store(block + 12, word(sb[s3 >> 24], sb[(s0 >> 16) & 0xFF], sb[(s1 >> 8) & 0xFF], sb[s2 & 0xFF]) ^ load(rk + 12));
+    store(block + 4,
+          word(sb[s1 >> 24], sb[(s2 >> 16) & 0xFF], sb[(s3 >> 8) & 0xFF], sb[s0 & 0xFF]) ^ load(rk + 4));
+    store(block + 8,
+          word(sb[s2 >> 24], sb[(s3 >> 16) & 0xFF], sb[(s0 >> 8) & 0xFF], sb[s1 & 0xFF]) ^ load(rk + 8));
+    store(block + 12,
+          word(sb[s3 >> 24], sb[(s0 >> 16) & 0xFF], sb[(s1 >> 8) & 0xFF], sb[s2 & 0xFF]) ^ load(rk + 12));
 }
 
 void aes128DecryptWithDecryptKey(unsigned char block[16], const unsigned char* schedule) {
@@ -153,17 +163,28 @@ void aes128DecryptWithDecryptKey(unsigned char block[16], const unsigned char* s
     uint32_t s3 = load(block + 12) ^ load(last + 12);
     for (int round = 9; round >= 1; --round) {
         const unsigned char* rk = schedule + 16 * round;
-        uint32_t t0 = td[0][s0 >> 24] ^ td[1][(s3 >> 16) & 0xFF] ^ td[2][(s2 >> 8) & 0xFF] ^ td[3][s1 & 0xFF] ^ load(rk);
-        uint32_t t1 = td[0][s1 >> 24] ^ td[1][(s0 >> 16) & 0xFF] ^ td[2][(s3 >> 8) & 0xFF] ^ td[3][s2 & 0xFF] ^ load(rk + 4);
-        uint32_t t2 = td[0][s2 >> 24] ^ td[1][(s1 >> 16) & 0xFF] ^ td[2][(s0 >> 8) & 0xFF] ^ td[3][s3 & 0xFF] ^ load(rk + 8);
-        uint32_t t3 = td[0][s3 >> 24] ^ td[1][(s2 >> 16) & 0xFF] ^ td[2][(s1 >> 8) & 0xFF] ^ td[3][s0 & 0xFF] ^ load(rk + 12);
-        s0 = t0; s1 = t1; s2 = t2; s3 = t3;
+        uint32_t t0 = td[0][s0 >> 24] ^ td[1][(s3 >> 16) & 0xFF] ^ td[2][(s2 >> 8) & 0xFF] ^
+                      td[3][s1 & 0xFF] ^ load(rk);
+        uint32_t t1 = td[0][s1 >> 24] ^ td[1][(s0 >> 16) & 0xFF] ^ td[2][(s3 >> 8) & 0xFF] ^
+                      td[3][s2 & 0xFF] ^ load(rk + 4);
+        uint32_t t2 = td[0][s2 >> 24] ^ td[1][(s1 >> 16) & 0xFF] ^ td[2][(s0 >> 8) & 0xFF] ^
+                      td[3][s3 & 0xFF] ^ load(rk + 8);
+        uint32_t t3 = td[0][s3 >> 24] ^ td[1][(s2 >> 16) & 0xFF] ^ td[2][(s1 >> 8) & 0xFF] ^
+                      td[3][s0 & 0xFF] ^ load(rk + 12);
+        s0 = t0;
+        s1 = t1;
+        s2 = t2;
+        s3 = t3;
     }
     const uint8_t* ib = tables.inverseSbox;
-    store(block, word(ib[s0 >> 24], ib[(s3 >> 16) & 0xFF], ib[(s2 >> 8) & 0xFF], ib[s1 & 0xFF]) ^ load(schedule));
-    store(block + 4, word(ib[s1 >> 24], ib[(s0 >> 16) & 0xFF], ib[(s3 >> 8) & 0xFF], ib[s2 & 0xFF]) ^ load(schedule + 4));
-    store(block + 8, word(ib[s2 >> 24], ib[(s1 >> 16) & 0xFF], ib[(s0 >> 8) & 0xFF], ib[s3 & 0xFF]) ^ load(schedule + 8));
-    store(block + 12, word(ib[s3 >> 24], ib[(s2 >> 16) & 0xFF], ib[(s1 >> 8) & 0xFF], ib[s0 & 0xFF]) ^ load(schedule + 12));
+    store(block,
+          word(ib[s0 >> 24], ib[(s3 >> 16) & 0xFF], ib[(s2 >> 8) & 0xFF], ib[s1 & 0xFF]) ^ load(schedule));
+    store(block + 4, word(ib[s1 >> 24], ib[(s0 >> 16) & 0xFF], ib[(s3 >> 8) & 0xFF], ib[s2 & 0xFF]) ^
+                         load(schedule + 4));
+    store(block + 8, word(ib[s2 >> 24], ib[(s1 >> 16) & 0xFF], ib[(s0 >> 8) & 0xFF], ib[s3 & 0xFF]) ^
+                         load(schedule + 8));
+    store(block + 12, word(ib[s3 >> 24], ib[(s2 >> 16) & 0xFF], ib[(s1 >> 8) & 0xFF], ib[s0 & 0xFF]) ^
+                          load(schedule + 12));
 }
 
 void aes128CbcCrypt(void* data, int length, const unsigned char key[16]) {

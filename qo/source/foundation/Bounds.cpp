@@ -33,7 +33,8 @@ void BoundingSphere_float::calculate(const Point3_float& a, const Point3_float& 
     // vertex, which rules out collinear (degenerate) triangles.
     double e1[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
     double e2[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
-    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                   e1[0] * e2[1] - e1[1] * e2[0]};
     double l1 = (e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]) / 2;
     double l2 = (e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]) / 2;
     double d[3] = {l1 * e2[0] - l2 * e1[0], l1 * e2[1] - l2 * e1[1], l1 * e2[2] - l2 * e1[2]};

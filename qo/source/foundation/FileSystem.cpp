@@ -91,7 +91,9 @@ long long FileSystem::size(PureString name) {
 
 // ---- FileSystem_General: configuration -----------------------------------------------------
 
-FileSystem_General::~FileSystem_General() { destroy(); }
+FileSystem_General::~FileSystem_General() {
+    destroy();
+}
 
 void FileSystem_General::setRootPath(PureString path) {
     MutexLock lock(mutex);
@@ -127,7 +129,8 @@ bool FileSystem_General::removeMemoryFile(PureString name) {
 void FileSystem_General::setNMaxOpenedFiles(int n) {
     MutexLock lock(mutex);
     // Idle package nodes may still point into the old arrays.
-    qopManager.closeCachedByStreamArray(fileInputNodes.items, int(sizeof(FileInputNode)) * fileInputNodes.count);
+    qopManager.closeCachedByStreamArray(fileInputNodes.items,
+                                        int(sizeof(FileInputNode)) * fileInputNodes.count);
     qopManager.closeCachedByStreamArray(memoryInputNodes.items,
                                         int(sizeof(MemoryInputNode)) * memoryInputNodes.count);
     fileInputNodes.free();
@@ -139,7 +142,8 @@ void FileSystem_General::setNMaxOpenedFiles(int n) {
 void FileSystem_General::destroy() {
     MutexLock lock(mutex);
     // Cached package nodes must not keep pointers into the freed streams.
-    qopManager.closeCachedByStreamArray(fileInputNodes.items, int(sizeof(FileInputNode)) * fileInputNodes.count);
+    qopManager.closeCachedByStreamArray(fileInputNodes.items,
+                                        int(sizeof(FileInputNode)) * fileInputNodes.count);
     qopManager.closeCachedByStreamArray(memoryInputNodes.items,
                                         int(sizeof(MemoryInputNode)) * memoryInputNodes.count);
     fileInputNodes.free();
@@ -256,7 +260,8 @@ InputStream* FileSystem_General::openPath(PureString path, PureString root, cons
             return nullptr;
         }
         bool needsBase;
-        InputStream* stream = mustSucceed ? node->open(entryName, needsBase) : node->eopen(entryName, needsBase);
+        InputStream* stream =
+            mustSucceed ? node->open(entryName, needsBase) : node->eopen(entryName, needsBase);
         if (!stream) {
             qopManager.close(*node);
             return nullptr;
@@ -339,9 +344,9 @@ void FileSystem_General::close_(InputStream& stream, bool) {
             close_(*base, false);
         }
         qopManager.close(*node);
-    } else if (MemoryInputNode* memory; holds(memoryInputNodes, stream, memory)) {
+    } else if (MemoryInputNode * memory; holds(memoryInputNodes, stream, memory)) {
         memory->setm_(nullptr, 0);
-    } else if (FileInputNode* file; holds(fileInputNodes, stream, file)) {
+    } else if (FileInputNode * file; holds(fileInputNodes, stream, file)) {
         file->close();
         file->freeBuffer_();
     }
@@ -388,7 +393,8 @@ bool FileSystem_General::exists(PureString name) {
         return false;
     File file(path);
     file.stat();
-    return file.kind == File::Kind_Regular || file.kind == File::Kind_Directory || file.kind == File::Kind_Other;
+    return file.kind == File::Kind_Regular || file.kind == File::Kind_Directory ||
+           file.kind == File::Kind_Other;
 }
 
 int FileSystem_General::eexists(PureString name) {
@@ -460,7 +466,8 @@ bool FileSystem_General::readFileContent(PureString name, FileContent& content) 
             return false;
         }
         bool needsBase;
-        bool ok = node->readFileContent(path.subString(bar + 1, path.getLength() - bar - 1), needsBase, content);
+        bool ok =
+            node->readFileContent(path.subString(bar + 1, path.getLength() - bar - 1), needsBase, content);
         qopManager.close(*node);
         // Differences against a base are no content of their own.
         if (ok && needsBase) {
@@ -526,7 +533,8 @@ int FileSystem_General::getFileList(PureString directory, DynamicArray<String>& 
     for (const unsigned char* p = node->header->nextEntry(nullptr, entry); p;
          p = node->header->nextEntry(p, entry)) {
         const PureString entryName(entry.name, entry.nameLength);
-        if (prefix > 0 && !(entryName.getLength() >= prefix && entryName.startsWith(dir) && entryName[prefix - 1] == '/'))
+        if (prefix > 0 &&
+            !(entryName.getLength() >= prefix && entryName.startsWith(dir) && entryName[prefix - 1] == '/'))
             continue;
         const PureString relative = entryName.subString(prefix, entryName.getLength() - prefix);
         int level = 0;
@@ -569,7 +577,8 @@ int FileSystem_General::getFileList(int prefixLength, PureString path, DynamicAr
             if (int result = getFileList(prefixLength, entryPath, names, depth, level + 1))
                 return result;
         } else if (entryPath.getLength() >= prefixLength) {
-            names.add(concat(entryPath.subString(prefixLength, entryPath.getLength() - prefixLength), PureString()));
+            names.add(concat(entryPath.subString(prefixLength, entryPath.getLength() - prefixLength),
+                             PureString()));
         }
         if (!directory.findNext()) {
             names.destroy();

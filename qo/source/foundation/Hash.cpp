@@ -78,15 +78,15 @@ uint32_t rotr(uint32_t x, int k) {
 } // namespace
 
 const uint32_t crc32Table[256] = {
-#define QO_CRC_ROW(i) crcTable.entries[i], crcTable.entries[i + 1], crcTable.entries[i + 2], \
-    crcTable.entries[i + 3], crcTable.entries[i + 4], crcTable.entries[i + 5],               \
-    crcTable.entries[i + 6], crcTable.entries[i + 7]
-    QO_CRC_ROW(0), QO_CRC_ROW(8), QO_CRC_ROW(16), QO_CRC_ROW(24), QO_CRC_ROW(32), QO_CRC_ROW(40),
-    QO_CRC_ROW(48), QO_CRC_ROW(56), QO_CRC_ROW(64), QO_CRC_ROW(72), QO_CRC_ROW(80), QO_CRC_ROW(88),
-    QO_CRC_ROW(96), QO_CRC_ROW(104), QO_CRC_ROW(112), QO_CRC_ROW(120), QO_CRC_ROW(128),
-    QO_CRC_ROW(136), QO_CRC_ROW(144), QO_CRC_ROW(152), QO_CRC_ROW(160), QO_CRC_ROW(168),
-    QO_CRC_ROW(176), QO_CRC_ROW(184), QO_CRC_ROW(192), QO_CRC_ROW(200), QO_CRC_ROW(208),
-    QO_CRC_ROW(216), QO_CRC_ROW(224), QO_CRC_ROW(232), QO_CRC_ROW(240), QO_CRC_ROW(248)
+#define QO_CRC_ROW(i)                                                                                        \
+    crcTable.entries[i], crcTable.entries[i + 1], crcTable.entries[i + 2], crcTable.entries[i + 3],          \
+        crcTable.entries[i + 4], crcTable.entries[i + 5], crcTable.entries[i + 6], crcTable.entries[i + 7]
+    QO_CRC_ROW(0),   QO_CRC_ROW(8),   QO_CRC_ROW(16),  QO_CRC_ROW(24),  QO_CRC_ROW(32),  QO_CRC_ROW(40),
+    QO_CRC_ROW(48),  QO_CRC_ROW(56),  QO_CRC_ROW(64),  QO_CRC_ROW(72),  QO_CRC_ROW(80),  QO_CRC_ROW(88),
+    QO_CRC_ROW(96),  QO_CRC_ROW(104), QO_CRC_ROW(112), QO_CRC_ROW(120), QO_CRC_ROW(128), QO_CRC_ROW(136),
+    QO_CRC_ROW(144), QO_CRC_ROW(152), QO_CRC_ROW(160), QO_CRC_ROW(168), QO_CRC_ROW(176), QO_CRC_ROW(184),
+    QO_CRC_ROW(192), QO_CRC_ROW(200), QO_CRC_ROW(208), QO_CRC_ROW(216), QO_CRC_ROW(224), QO_CRC_ROW(232),
+    QO_CRC_ROW(240), QO_CRC_ROW(248)
 #undef QO_CRC_ROW
 };
 
@@ -129,11 +129,23 @@ void Sha256::processBlock() {
         uint32_t S0 = rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22);
         uint32_t maj = (a & b) ^ (a & c) ^ (b & c);
         uint32_t t2 = S0 + maj;
-        h = g; g = f; f = e; e = d + t1;
-        d = c; c = b; b = a; a = t1 + t2;
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
     }
-    state[0] += a; state[1] += b; state[2] += c; state[3] += d;
-    state[4] += e; state[5] += f; state[6] += g; state[7] += h;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
 }
 
 void Sha256::add_u8(unsigned char byte) {
@@ -158,8 +170,8 @@ void Sha256::add(const void* data, int length) {
     // Whole blocks straight from the caller's memory.
     while (length >= 64) {
         for (int i = 0; i < 16; ++i)
-            block[i] = uint32_t(p[4 * i]) << 24 | uint32_t(p[4 * i + 1]) << 16 |
-                       uint32_t(p[4 * i + 2]) << 8 | uint32_t(p[4 * i + 3]);
+            block[i] = uint32_t(p[4 * i]) << 24 | uint32_t(p[4 * i + 1]) << 16 | uint32_t(p[4 * i + 2]) << 8 |
+                       uint32_t(p[4 * i + 3]);
         processBlock();
         bitLength += 512;
         p += 64;
@@ -216,12 +228,24 @@ uint32_t fastJenkinsHash(const void* data, int length) {
         a += readLe32(p);
         b += readLe32(p + 4);
         c += readLe32(p + 8);
-        a -= c; a ^= rotl(c, 4);  c += b;
-        b -= a; b ^= rotl(a, 6);  a += c;
-        c -= b; c ^= rotl(b, 8);  b += a;
-        a -= c; a ^= rotl(c, 16); c += b;
-        b -= a; b ^= rotl(a, 19); a += c;
-        c -= b; c ^= rotl(b, 4);  b += a;
+        a -= c;
+        a ^= rotl(c, 4);
+        c += b;
+        b -= a;
+        b ^= rotl(a, 6);
+        a += c;
+        c -= b;
+        c ^= rotl(b, 8);
+        b += a;
+        a -= c;
+        a ^= rotl(c, 16);
+        c += b;
+        b -= a;
+        b ^= rotl(a, 19);
+        a += c;
+        c -= b;
+        c ^= rotl(b, 4);
+        b += a;
         p += 12;
         w -= 3;
     }
@@ -239,13 +263,20 @@ uint32_t fastJenkinsHash(const void* data, int length) {
         b += p[1];
     if (r == 3)
         c += p[2];
-    c ^= b; c -= rotl(b, 14);
-    a ^= c; a -= rotl(c, 11);
-    b ^= a; b -= rotl(a, 25);
-    c ^= b; c -= rotl(b, 16);
-    a ^= c; a -= rotl(c, 4);
-    b ^= a; b -= rotl(a, 14);
-    c ^= b; c -= rotl(b, 24);
+    c ^= b;
+    c -= rotl(b, 14);
+    a ^= c;
+    a -= rotl(c, 11);
+    b ^= a;
+    b -= rotl(a, 25);
+    c ^= b;
+    c -= rotl(b, 16);
+    a ^= c;
+    a -= rotl(c, 4);
+    b ^= a;
+    b -= rotl(a, 14);
+    c ^= b;
+    c -= rotl(b, 24);
     return c;
 }
 

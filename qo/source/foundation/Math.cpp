@@ -464,9 +464,12 @@ struct Rot3 {
 Rot3 axisRotation(char axis, float angle) {
     float c = std::cos(angle), s = std::sin(angle);
     switch (axis) {
-    case 'x': return {{1, 0, 0, 0, c, s, 0, -s, c}};
-    case 'y': return {{c, 0, -s, 0, 1, 0, s, 0, c}};
-    default: return {{c, s, 0, -s, c, 0, 0, 0, 1}};
+    case 'x':
+        return {{1, 0, 0, 0, c, s, 0, -s, c}};
+    case 'y':
+        return {{c, 0, -s, 0, 1, 0, s, 0, c}};
+    default:
+        return {{c, s, 0, -s, c, 0, 0, 0, 1}};
     }
 }
 
@@ -479,7 +482,8 @@ Rot3 product(const Rot3& a, const Rot3& b) {
 }
 
 void loadEuler(Matrix_float& m, const char* order, float a, float b, float c) {
-    Rot3 r = product(product(axisRotation(order[0], a), axisRotation(order[1], b)), axisRotation(order[2], c));
+    Rot3 r =
+        product(product(axisRotation(order[0], a), axisRotation(order[1], b)), axisRotation(order[2], c));
     m = Matrix_float::identity;
     for (int i = 0; i < 3; ++i)
         for (int k = 0; k < 3; ++k)
@@ -488,18 +492,42 @@ void loadEuler(Matrix_float& m, const char* order, float a, float b, float c) {
 
 } // namespace
 
-void loadRotateXyx(Matrix_float& m, float a, float b, float c) { loadEuler(m, "xyx", a, b, c); }
-void loadRotateXyz(Matrix_float& m, float a, float b, float c) { loadEuler(m, "xyz", a, b, c); }
-void loadRotateXzx(Matrix_float& m, float a, float b, float c) { loadEuler(m, "xzx", a, b, c); }
-void loadRotateXzy(Matrix_float& m, float a, float b, float c) { loadEuler(m, "xzy", a, b, c); }
-void loadRotateYxy(Matrix_float& m, float a, float b, float c) { loadEuler(m, "yxy", a, b, c); }
-void loadRotateYxz(Matrix_float& m, float a, float b, float c) { loadEuler(m, "yxz", a, b, c); }
-void loadRotateYzx(Matrix_float& m, float a, float b, float c) { loadEuler(m, "yzx", a, b, c); }
-void loadRotateYzy(Matrix_float& m, float a, float b, float c) { loadEuler(m, "yzy", a, b, c); }
-void loadRotateZxy(Matrix_float& m, float a, float b, float c) { loadEuler(m, "zxy", a, b, c); }
-void loadRotateZxz(Matrix_float& m, float a, float b, float c) { loadEuler(m, "zxz", a, b, c); }
-void loadRotateZyx(Matrix_float& m, float a, float b, float c) { loadEuler(m, "zyx", a, b, c); }
-void loadRotateZyz(Matrix_float& m, float a, float b, float c) { loadEuler(m, "zyz", a, b, c); }
+void loadRotateXyx(Matrix_float& m, float a, float b, float c) {
+    loadEuler(m, "xyx", a, b, c);
+}
+void loadRotateXyz(Matrix_float& m, float a, float b, float c) {
+    loadEuler(m, "xyz", a, b, c);
+}
+void loadRotateXzx(Matrix_float& m, float a, float b, float c) {
+    loadEuler(m, "xzx", a, b, c);
+}
+void loadRotateXzy(Matrix_float& m, float a, float b, float c) {
+    loadEuler(m, "xzy", a, b, c);
+}
+void loadRotateYxy(Matrix_float& m, float a, float b, float c) {
+    loadEuler(m, "yxy", a, b, c);
+}
+void loadRotateYxz(Matrix_float& m, float a, float b, float c) {
+    loadEuler(m, "yxz", a, b, c);
+}
+void loadRotateYzx(Matrix_float& m, float a, float b, float c) {
+    loadEuler(m, "yzx", a, b, c);
+}
+void loadRotateYzy(Matrix_float& m, float a, float b, float c) {
+    loadEuler(m, "yzy", a, b, c);
+}
+void loadRotateZxy(Matrix_float& m, float a, float b, float c) {
+    loadEuler(m, "zxy", a, b, c);
+}
+void loadRotateZxz(Matrix_float& m, float a, float b, float c) {
+    loadEuler(m, "zxz", a, b, c);
+}
+void loadRotateZyx(Matrix_float& m, float a, float b, float c) {
+    loadEuler(m, "zyx", a, b, c);
+}
+void loadRotateZyz(Matrix_float& m, float a, float b, float c) {
+    loadEuler(m, "zyz", a, b, c);
+}
 
 const LoadRotateFunction loadRotate_Matrix_float[12] = {
     loadRotateXyx, loadRotateXyz, loadRotateXzx, loadRotateXzy, loadRotateYxy, loadRotateYxz,

@@ -123,7 +123,8 @@ const unsigned char* QopHeader::findEntry_(PureString entryName) const {
     while (p < end) {
         // The length and the first byte decide most entries without decoding the rest.
         int n = p[9];
-        if (n == entryName.getLength() && (n == 0 || std::memcmp(p + 10, entryName.getText(), size_t(n)) == 0))
+        if (n == entryName.getLength() &&
+            (n == 0 || std::memcmp(p + 10, entryName.getText(), size_t(n)) == 0))
             return p;
         long long aligned = ((p + 10 + n - directory) + 3) & ~3LL;
         if (p[8] & Qoz::Flag_ModeMask)
@@ -464,8 +465,8 @@ void QopManager::close(Qop& qop, bool) {
     Node& node = static_cast<Node&>(qop);
     if (log_qop.isEnabled(LogLevel_INFO)) {
         int slot = int(&node - nodes.items);
-        log_qop.log_(LogLevel_INFO, "close %n, slot: %n", node.header ? PureString(node.header->name) : PureString(),
-                     slot);
+        log_qop.log_(LogLevel_INFO, "close %n, slot: %n",
+                     node.header ? PureString(node.header->name) : PureString(), slot);
     }
     node.inUse = false;
 }

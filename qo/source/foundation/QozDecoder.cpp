@@ -187,7 +187,8 @@ bool qozDecodeHuffmanLz(QozRing& ring, InputBitStream_Memory& in, unsigned char*
             ring.put(static_cast<unsigned char>(symbol));
         } else if (symbol < Qoz::shortMatchSymbol) {
             int i = symbol - 256;
-            int matchLength = Qoz::deflateLengthBase[i] + static_cast<int>(in.read(Qoz::deflateLengthExtra[i]));
+            int matchLength =
+                Qoz::deflateLengthBase[i] + static_cast<int>(in.read(Qoz::deflateLengthExtra[i]));
             int code = distances.decode(in);
             if (code >= 30)
                 return false;

@@ -9,9 +9,15 @@ namespace Qo {
 
 namespace {
 
-unsigned readU16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-unsigned readU24(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16); }
-unsigned readU32(const unsigned char* p) { return readU24(p) | (unsigned(p[3]) << 24); }
+unsigned readU16(const unsigned char* p) {
+    return p[0] | (p[1] << 8);
+}
+unsigned readU24(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16);
+}
+unsigned readU32(const unsigned char* p) {
+    return readU24(p) | (unsigned(p[3]) << 24);
+}
 
 // The block kinds that each mode's buffers can decode.
 bool kindFitsMode(int kind, int mode) {
@@ -37,7 +43,9 @@ bool kindFitsMode(int kind, int mode) {
 
 QozInputStream::QozInputStream() {}
 
-QozInputStream::~QozInputStream() { freeWorkBuffers(); }
+QozInputStream::~QozInputStream() {
+    freeWorkBuffers();
+}
 
 void QozInputStream::freeWorkBuffers() {
     delete[] m_workBuffer;
@@ -257,8 +265,9 @@ bool QozInputStream::decodeBlock(unsigned char* target) {
         m = int(readU24(fields));
         if (guarded) {
             // each check byte is its constant minus one byte of n, then of m, most significant first
-            const unsigned char lengths[6] = {(unsigned char)(n >> 16), (unsigned char)(n >> 8), (unsigned char)n,
-                                              (unsigned char)(m >> 16), (unsigned char)(m >> 8), (unsigned char)m};
+            const unsigned char lengths[6] = {(unsigned char)(n >> 16), (unsigned char)(n >> 8),
+                                              (unsigned char)n,         (unsigned char)(m >> 16),
+                                              (unsigned char)(m >> 8),  (unsigned char)m};
             for (int i = 0; i < 6; ++i) {
                 if (fields[3 + i] != (unsigned char)(Qoz::lengthCheck[i] - lengths[i])) {
                     fail(SysError::Kind_Corrupt);
@@ -308,7 +317,8 @@ bool QozInputStream::decompress_m1(const void* packed, int packedLength, void* o
 }
 
 bool QozInputStream::decompress_m2(InputBitStream_Memory& bits, void* output, int length) {
-    return qozDecodeHuffmanLz(m_ring, bits, static_cast<unsigned char*>(output), length, m_literals, m_distances);
+    return qozDecodeHuffmanLz(m_ring, bits, static_cast<unsigned char*>(output), length, m_literals,
+                              m_distances);
 }
 
 int QozInputStream::lread(void* target, int n, SysError& error) {

@@ -19,12 +19,18 @@ int indexOfBar(const PureString& s) {
     return -1;
 }
 
-PureString before(const PureString& s, int bar) { return s.subString(0, bar); }
-PureString after(const PureString& s, int bar) { return s.subString(bar + 1, s.getLength() - bar - 1); }
+PureString before(const PureString& s, int bar) {
+    return s.subString(0, bar);
+}
+PureString after(const PureString& s, int bar) {
+    return s.subString(bar + 1, s.getLength() - bar - 1);
+}
 
 } // namespace
 
-SimpleMemoryFileSystem::~SimpleMemoryFileSystem() { destroy(); }
+SimpleMemoryFileSystem::~SimpleMemoryFileSystem() {
+    destroy();
+}
 
 const SimpleMemoryFileSystem::Node* SimpleMemoryFileSystem::findFile(PureString name) const {
     for (const Node& node : files)
@@ -76,9 +82,13 @@ InputStream* SimpleMemoryFileSystem::openName(PureString name, bool mustSucceed)
     return nullptr;
 }
 
-InputStream* SimpleMemoryFileSystem::open(PureString name) { return openName(name, true); }
+InputStream* SimpleMemoryFileSystem::open(PureString name) {
+    return openName(name, true);
+}
 
-InputStream* SimpleMemoryFileSystem::eopen(PureString name) { return openName(name, false); }
+InputStream* SimpleMemoryFileSystem::eopen(PureString name) {
+    return openName(name, false);
+}
 
 void SimpleMemoryFileSystem::close(InputStream& stream) {
     if (Qop* node = qopManager.findByStream(stream)) {
@@ -162,7 +172,8 @@ int SimpleMemoryFileSystem::getFileList(PureString name, DynamicArray<String>& n
         return result;
     const int n = dir.getLength();
     QopHeader::Entry entry;
-    for (const unsigned char* p = node->header->nextEntry(nullptr, entry); p; p = node->header->nextEntry(p, entry)) {
+    for (const unsigned char* p = node->header->nextEntry(nullptr, entry); p;
+         p = node->header->nextEntry(p, entry)) {
         const PureString entryName(entry.name, entry.nameLength);
         if (n == 0) {
             names.add(String(entryName.getText() ? entryName : PureString("")));
@@ -180,6 +191,8 @@ void SimpleMemoryFileSystem::destroy() {
     inputNodes.free();
 }
 
-void SimpleMemoryFileSystem::closeCached() { qopManager.closeCached(0x7FFFFFFF); }
+void SimpleMemoryFileSystem::closeCached() {
+    qopManager.closeCached(0x7FFFFFFF);
+}
 
 } // namespace Qo

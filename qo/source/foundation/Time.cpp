@@ -100,8 +100,8 @@ int daysSinceEpoch(int year, int month, int day) {
     y += floorDiv(m, 12);
     m -= floorDiv(m, 12) * 12;
     int64_t y1 = y - 1;
-    int64_t days = y1 * 365 + floorDiv(y1, 4) - floorDiv(y1, 100) + floorDiv(y1, 400) +
-                   cumulativeDays[m] + int64_t(day) - 1;
+    int64_t days = y1 * 365 + floorDiv(y1, 4) - floorDiv(y1, 100) + floorDiv(y1, 400) + cumulativeDays[m] +
+                   int64_t(day) - 1;
     if (m >= 2 && isLeapYear(int(y)))
         ++days;
     return int(days);
@@ -146,8 +146,8 @@ void DateTime::set(BigTime calendarTime) {
 }
 
 int64_t DateTime::secondsSinceEpoch() const {
-    return int64_t(daysSinceEpoch(getYear(), getMonth(), getDay())) * 86400 +
-           getHour() * 3600 + getMinute() * 60 + getSecond();
+    return int64_t(daysSinceEpoch(getYear(), getMonth(), getDay())) * 86400 + getHour() * 3600 +
+           getMinute() * 60 + getSecond();
 }
 
 float DeltaTimeCalculator::calculate() {

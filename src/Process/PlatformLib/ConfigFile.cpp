@@ -15,59 +15,50 @@ namespace {
 const Qo::PureString kEmpty("", 0);
 const Qo::PureString kRootName("ROOT", 4);
 
-bool isQuote(char c)
-{
+bool isQuote(char c) {
     return c == '"' || c == '\'' || c == '`';
 }
 
-bool isSingle(const Qo::PureString& token, char c)
-{
+bool isSingle(const Qo::PureString& token, char c) {
     return token.getText() && token.getLength() == 1 && token[0] == c;
 }
 
-bool contains(const Qo::PureString& text, char c)
-{
+bool contains(const Qo::PureString& text, char c) {
     return text.getText() && text.getLength() > 0 && memchr(text.getText(), c, (size_t)text.getLength());
 }
 
-bool sameName(const Qo::PureString& a, const Qo::PureString& b)
-{
-    return a.getLength() == b.getLength() && (a.getLength() == 0 || memcmp(a.getText(), b.getText(), (size_t)a.getLength()) == 0);
+bool sameName(const Qo::PureString& a, const Qo::PureString& b) {
+    return a.getLength() == b.getLength() &&
+           (a.getLength() == 0 || memcmp(a.getText(), b.getText(), (size_t)a.getLength()) == 0);
 }
 
 } // namespace
 
 // ---- ConfigPosition -------------------------------------------------------------------
 
-bool ConfigPosition::HasNode() const
-{
+bool ConfigPosition::HasNode() const {
     return m_file && m_node != kConfigNoNode && m_node < m_file->GetNodeCount();
 }
 
-const ConfigNode& ConfigPosition::GetNode() const
-{
-    static const ConfigNode none = {ConfigNodeValue, kConfigNoNode, kConfigNoNode, kConfigNoNode, Qo::PureString(),
-                                    Qo::PureString()};
+const ConfigNode& ConfigPosition::GetNode() const {
+    static const ConfigNode none = {ConfigNodeValue, kConfigNoNode,    kConfigNoNode,
+                                    kConfigNoNode,   Qo::PureString(), Qo::PureString()};
     return HasNode() ? m_file->GetNode(m_node) : none;
 }
 
-ConfigPosition ConfigPosition::GetFirstChild() const
-{
+ConfigPosition ConfigPosition::GetFirstChild() const {
     return HasNode() ? ConfigPosition(m_file, GetNode().firstChild) : ConfigPosition();
 }
 
-ConfigPosition ConfigPosition::GetNextSibling() const
-{
+ConfigPosition ConfigPosition::GetNextSibling() const {
     return HasNode() ? ConfigPosition(m_file, GetNode().nextSibling) : ConfigPosition();
 }
 
-ConfigPosition ConfigPosition::GetParent() const
-{
+ConfigPosition ConfigPosition::GetParent() const {
     return HasNode() ? ConfigPosition(m_file, GetNode().parent) : ConfigPosition();
 }
 
-ConfigPosition ConfigPosition::FindChild(const Qo::PureString& name) const
-{
+ConfigPosition ConfigPosition::FindChild(const Qo::PureString& name) const {
     for (ConfigPosition child = GetFirstChild(); child.HasNode(); child = child.GetNextSibling()) {
         if (sameName(child.GetName(), name))
             return child;
@@ -77,10 +68,10 @@ ConfigPosition ConfigPosition::FindChild(const Qo::PureString& name) const
 
 // ---- Reading --------------------------------------------------------------------------
 
-ConfigFile::ConfigFile() : m_tokenStart(0), m_indent(0), m_format(ConfigFormatDefault), m_writeFailed(false) {}
+ConfigFile::ConfigFile()
+    : m_tokenStart(0), m_indent(0), m_format(ConfigFormatDefault), m_writeFailed(false) {}
 
-bool ConfigFile::Parse(ReadBuffer& rb, eConfigFormat format)
-{
+bool ConfigFile::Parse(ReadBuffer& rb, eConfigFormat format) {
     m_format = format;
     m_input = rb;
     Tokenize(m_input);
@@ -90,16 +81,14 @@ bool ConfigFile::Parse(ReadBuffer& rb, eConfigFormat format)
     return false;
 }
 
-ConfigPosition ConfigFile::GetRoot() const
-{
+ConfigPosition ConfigFile::GetRoot() const {
     ConfigFile* self = const_cast<ConfigFile*>(this);
     if (m_format == ConfigFormatObject)
         return m_nodes.count > 1 ? ConfigPosition(self, 1) : ConfigPosition();
     return m_nodes.count > 0 ? ConfigPosition(self, 0) : ConfigPosition();
 }
 
-void ConfigFile::Tokenize(ReadBuffer& rb)
-{
+void ConfigFile::Tokenize(ReadBuffer& rb) {
     m_tokens.removeAll();
     m_tokenStart = 0;
     int n = rb.GetRemaining();
@@ -149,8 +138,7 @@ void ConfigFile::Tokenize(ReadBuffer& rb)
         AddToken(text, n - 1);
 }
 
-void ConfigFile::AddToken(char* text, int end)
-{
+void ConfigFile::AddToken(char* text, int end) {
     int start = m_tokenStart;
     if (end < start)
         return;
@@ -163,8 +151,7 @@ void ConfigFile::AddToken(char* text, int end)
 }
 
 bool ConfigFile::AddNode(uint32_t kind, uint16_t parent, uint16_t previous, const Qo::PureString& name,
-                         const Qo::PureString& value, uint16_t& index)
-{
+                         const Qo::PureString& value, uint16_t& index) {
     if (m_nodes.count >= kConfigMaxNodes)
         return false;
     index = (uint16_t)m_nodes.count;
@@ -182,8 +169,7 @@ bool ConfigFile::AddNode(uint32_t kind, uint16_t parent, uint16_t previous, cons
     return true;
 }
 
-bool ConfigFile::BuildTree()
-{
+bool ConfigFile::BuildTree() {
     m_nodes.removeAll();
     m_nodes.reserve(m_tokens.count / 2 + 1);
     uint16_t root = 0;
@@ -263,8 +249,7 @@ bool ConfigFile::BuildTree()
     return ok;
 }
 
-bool ConfigFile::LoadFromFile(const Qo::PureString& path, eConfigFormat format)
-{
+bool ConfigFile::LoadFromFile(const Qo::PureString& path, eConfigFormat format) {
     m_tokens.removeAll();
     m_nodes.removeAll();
     Qo::InputStream* stream = Qo::fileSystem->eopen(path);
@@ -295,8 +280,7 @@ bool ConfigFile::LoadFromFile(const Qo::PureString& path, eConfigFormat format)
 
 // ---- Writing --------------------------------------------------------------------------
 
-void ConfigFile::Write(const char* text, int n)
-{
+void ConfigFile::Write(const char* text, int n) {
     if (!m_output) {
         m_writeFailed = true;
         return;
@@ -304,20 +288,17 @@ void ConfigFile::Write(const char* text, int n)
     m_output->Write(n, text);
 }
 
-void ConfigFile::WriteText(const Qo::PureString& text)
-{
+void ConfigFile::WriteText(const Qo::PureString& text) {
     if (text.getText() && text.getLength() > 0)
         Write(text.getText(), text.getLength());
 }
 
-void ConfigFile::StartLine()
-{
+void ConfigFile::StartLine() {
     for (int i = 0; i < m_indent; ++i)
         Write("\t", 1);
 }
 
-void ConfigFile::AddValue(const Qo::PureString& name, const Qo::PureString& value)
-{
+void ConfigFile::AddValue(const Qo::PureString& name, const Qo::PureString& value) {
     char quote = '"';
     if (!value.isNull() && contains(value, '"')) {
         // The reader takes any of the three quotes; pick one the value does not hold.
@@ -342,8 +323,7 @@ void ConfigFile::AddValue(const Qo::PureString& name, const Qo::PureString& valu
     Write("\n", 1);
 }
 
-void ConfigFile::OpenLine(const Qo::PureString& name, char bracket)
-{
+void ConfigFile::OpenLine(const Qo::PureString& name, char bracket) {
     StartLine();
     if (!name.isEmpty()) {
         WriteText(name);
@@ -354,8 +334,7 @@ void ConfigFile::OpenLine(const Qo::PureString& name, char bracket)
     ++m_indent;
 }
 
-void ConfigFile::CloseLine(char bracket)
-{
+void ConfigFile::CloseLine(char bracket) {
     if (m_indent > 0)
         --m_indent;
     StartLine();
@@ -363,23 +342,19 @@ void ConfigFile::CloseLine(char bracket)
     Write("\n", 1);
 }
 
-void ConfigFile::AddArray(const Qo::PureString& name)
-{
+void ConfigFile::AddArray(const Qo::PureString& name) {
     OpenLine(name, '[');
 }
 
-void ConfigFile::EndArray()
-{
+void ConfigFile::EndArray() {
     CloseLine(']');
 }
 
-void ConfigFile::AddStruct(const Qo::PureString& name)
-{
+void ConfigFile::AddStruct(const Qo::PureString& name) {
     OpenLine(name, '{');
 }
 
-void ConfigFile::EndStruct()
-{
+void ConfigFile::EndStruct() {
     CloseLine('}');
 }
 

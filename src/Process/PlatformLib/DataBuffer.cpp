@@ -29,15 +29,13 @@ const int kEnvelopeHeaderLength = kEnvelopeLengthOffset + 4;
 const char kChecksumPlaceholder[] = "CHECKSUMCHECKSUMCHECKSUMCHECKSUM";
 
 // The SHA-256 of bytes [32, n) in stored form.
-void storedChecksum(const char* data, int n, char out[kChecksumLength])
-{
+void storedChecksum(const char* data, int n, char out[kChecksumLength]) {
     Hash hash;
     hash.Add(n > kChecksumLength ? data + kChecksumLength : nullptr, n - kChecksumLength);
     hash.Store(out);
 }
 
-char* allocateBytes(int n)
-{
+char* allocateBytes(int n) {
     if (n < 0)
         Qo::fatal("DataBuffer: negative size");
     return n > 0 ? new char[n] : nullptr;
@@ -50,32 +48,24 @@ char* allocateBytes(int n)
 DataBuffer::DataBuffer() : m_data(nullptr), m_length(0), m_maxLength(0), m_ownsStorage(true) {}
 
 DataBuffer::DataBuffer(const char* bytes, int n)
-    : m_data(const_cast<char*>(bytes)), m_length(n), m_maxLength(n), m_ownsStorage(true)
-{
-}
+    : m_data(const_cast<char*>(bytes)), m_length(n), m_maxLength(n), m_ownsStorage(true) {}
 
 DataBuffer::DataBuffer(int size, bool)
-    : m_data(allocateBytes(size)), m_length(size), m_maxLength(size), m_ownsStorage(true)
-{
-}
+    : m_data(allocateBytes(size)), m_length(size), m_maxLength(size), m_ownsStorage(true) {}
 
-DataBuffer::~DataBuffer()
-{
+DataBuffer::~DataBuffer() {
     Clear();
 }
 
-int DataBuffer::GetLength() const
-{
+int DataBuffer::GetLength() const {
     return m_length;
 }
 
-int DataBuffer::GetMaxLength() const
-{
+int DataBuffer::GetMaxLength() const {
     return m_maxLength;
 }
 
-RCOReference<DataBuffer> DataBuffer::Copy(const char* src, int n)
-{
+RCOReference<DataBuffer> DataBuffer::Copy(const char* src, int n) {
     if (!src)
         return RCOReference<DataBuffer>();
     if (n < 0)
@@ -86,23 +76,20 @@ RCOReference<DataBuffer> DataBuffer::Copy(const char* src, int n)
     return RCOReference<DataBuffer>(buffer);
 }
 
-RCOReference<DataBuffer> DataBuffer::Attach(const char* p, int n)
-{
+RCOReference<DataBuffer> DataBuffer::Attach(const char* p, int n) {
     DataBuffer* buffer = new DataBuffer(p, n < 0 ? 0 : n);
     buffer->m_ownsStorage = false;
     return RCOReference<DataBuffer>(buffer);
 }
 
-void DataBuffer::Set(char* p, int n)
-{
+void DataBuffer::Set(char* p, int n) {
     if (m_ownsStorage)
         delete[] m_data;
     m_data = p;
     m_length = m_maxLength = n < 0 ? 0 : n;
 }
 
-void DataBuffer::Clear()
-{
+void DataBuffer::Clear() {
     if (m_ownsStorage)
         delete[] m_data;
     m_data = nullptr;
@@ -110,8 +97,7 @@ void DataBuffer::Clear()
     m_maxLength = 0;
 }
 
-void DataBuffer::Reallocate(int capacity)
-{
+void DataBuffer::Reallocate(int capacity) {
     char* storage = allocateBytes(capacity);
     int keep = m_length < capacity ? m_length : capacity;
     if (keep > 0)
@@ -123,15 +109,13 @@ void DataBuffer::Reallocate(int capacity)
     m_ownsStorage = true;
 }
 
-void DataBuffer::Resize(int n)
-{
+void DataBuffer::Resize(int n) {
     Reallocate(n);
     if (m_length > n)
         m_length = n;
 }
 
-void DataBuffer::SetLength(int n)
-{
+void DataBuffer::SetLength(int n) {
     if (n < 0)
         n = 0;
     if (n > m_maxLength)
@@ -139,8 +123,7 @@ void DataBuffer::SetLength(int n)
     m_length = n;
 }
 
-void DataBuffer::CheckSize(int n)
-{
+void DataBuffer::CheckSize(int n) {
     if (n <= m_maxLength)
         return;
     int capacity = m_maxLength > 0 ? m_maxLength : 1;
@@ -149,16 +132,14 @@ void DataBuffer::CheckSize(int n)
     Reallocate(capacity);
 }
 
-int DataBuffer::Available(int pos, int n) const
-{
+int DataBuffer::Available(int pos, int n) const {
     if (pos < 0 || pos >= m_length || n <= 0)
         return 0;
     int rest = m_length - pos;
     return n < rest ? n : rest;
 }
 
-uint64_t DataBuffer::ReadBigEndian(int& pos, int width) const
-{
+uint64_t DataBuffer::ReadBigEndian(int& pos, int width) const {
     unsigned char bytes[8] = {};
     int n = Available(pos, width);
     if (n > 0)
@@ -172,8 +153,7 @@ uint64_t DataBuffer::ReadBigEndian(int& pos, int width) const
 
 namespace {
 // The low width bytes of v in the opposite order: turns one byte order into the other.
-uint64_t ReverseBytes(uint64_t v, int width)
-{
+uint64_t ReverseBytes(uint64_t v, int width) {
     uint64_t r = 0;
     for (int i = 0; i < width; ++i) {
         r = (r << 8) | (v & 0xFF);
@@ -183,49 +163,66 @@ uint64_t ReverseBytes(uint64_t v, int width)
 }
 } // namespace
 
-uint64_t DataBuffer::ReadLittleEndian(int& pos, int width) const
-{
+uint64_t DataBuffer::ReadLittleEndian(int& pos, int width) const {
     return ReverseBytes(ReadBigEndian(pos, width), width);
 }
 
-int8_t DataBuffer::ReadInt8(int& pos) const { return (int8_t)ReadBigEndian(pos, 1); }
-uint8_t DataBuffer::ReadUInt8(int& pos) const { return (uint8_t)ReadBigEndian(pos, 1); }
-int16_t DataBuffer::ReadInt16(int& pos) const { return (int16_t)ReadBigEndian(pos, 2); }
-uint16_t DataBuffer::ReadUInt16(int& pos) const { return (uint16_t)ReadBigEndian(pos, 2); }
-int32_t DataBuffer::ReadInt32(int& pos) const { return (int32_t)ReadBigEndian(pos, 4); }
-uint32_t DataBuffer::ReadUInt32(int& pos) const { return (uint32_t)ReadBigEndian(pos, 4); }
-int64_t DataBuffer::ReadInt64(int& pos) const { return (int64_t)ReadBigEndian(pos, 8); }
-uint64_t DataBuffer::ReadUInt64(int& pos) const { return ReadBigEndian(pos, 8); }
-uint16_t DataBuffer::ReadUInt16L(int& pos) const { return (uint16_t)ReadLittleEndian(pos, 2); }
-uint32_t DataBuffer::ReadUInt32L(int& pos) const { return (uint32_t)ReadLittleEndian(pos, 4); }
-uint64_t DataBuffer::ReadUInt64L(int& pos) const { return ReadLittleEndian(pos, 8); }
+int8_t DataBuffer::ReadInt8(int& pos) const {
+    return (int8_t)ReadBigEndian(pos, 1);
+}
+uint8_t DataBuffer::ReadUInt8(int& pos) const {
+    return (uint8_t)ReadBigEndian(pos, 1);
+}
+int16_t DataBuffer::ReadInt16(int& pos) const {
+    return (int16_t)ReadBigEndian(pos, 2);
+}
+uint16_t DataBuffer::ReadUInt16(int& pos) const {
+    return (uint16_t)ReadBigEndian(pos, 2);
+}
+int32_t DataBuffer::ReadInt32(int& pos) const {
+    return (int32_t)ReadBigEndian(pos, 4);
+}
+uint32_t DataBuffer::ReadUInt32(int& pos) const {
+    return (uint32_t)ReadBigEndian(pos, 4);
+}
+int64_t DataBuffer::ReadInt64(int& pos) const {
+    return (int64_t)ReadBigEndian(pos, 8);
+}
+uint64_t DataBuffer::ReadUInt64(int& pos) const {
+    return ReadBigEndian(pos, 8);
+}
+uint16_t DataBuffer::ReadUInt16L(int& pos) const {
+    return (uint16_t)ReadLittleEndian(pos, 2);
+}
+uint32_t DataBuffer::ReadUInt32L(int& pos) const {
+    return (uint32_t)ReadLittleEndian(pos, 4);
+}
+uint64_t DataBuffer::ReadUInt64L(int& pos) const {
+    return ReadLittleEndian(pos, 8);
+}
 
-float DataBuffer::ReadFloat32(int& pos) const
-{
+float DataBuffer::ReadFloat32(int& pos) const {
     uint32_t bits = (uint32_t)ReadLittleEndian(pos, 4);
     float v;
     memcpy(&v, &bits, sizeof(v));
     return v;
 }
 
-double DataBuffer::ReadFloat64(int& pos) const
-{
+double DataBuffer::ReadFloat64(int& pos) const {
     uint64_t bits = ReadLittleEndian(pos, 8);
     double v;
     memcpy(&v, &bits, sizeof(v));
     return v;
 }
 
-void DataBuffer::Read(int& pos, int n, char* dst) const
-{
+void DataBuffer::Read(int& pos, int n, char* dst) const {
     int count = Available(pos, n);
     if (count > 0)
         memcpy(dst, m_data + pos, (size_t)count);
     pos += count;
 }
 
-RCOReference<DataBuffer> DataBuffer::Read(int& pos, int n) const
-{
+RCOReference<DataBuffer> DataBuffer::Read(int& pos, int n) const {
     if (n < 0)
         n = 0;
     DataBuffer* buffer = new DataBuffer(n, false);
@@ -238,8 +235,7 @@ RCOReference<DataBuffer> DataBuffer::Read(int& pos, int n) const
     return RCOReference<DataBuffer>(buffer);
 }
 
-Qo::PureString DataBuffer::ReadQoPureString(int& pos) const
-{
+Qo::PureString DataBuffer::ReadQoPureString(int& pos) const {
     if (pos < 0 || pos >= m_length) {
         pos = m_length + 1;
         return Qo::PureString();
@@ -251,8 +247,7 @@ Qo::PureString DataBuffer::ReadQoPureString(int& pos) const
     return n > 0 ? Qo::PureString(start, n) : Qo::PureString();
 }
 
-Qo::PureString DataBuffer::ReadQoStringL(int& pos, int lengthWidth) const
-{
+Qo::PureString DataBuffer::ReadQoStringL(int& pos, int lengthWidth) const {
     if (pos < 0 || pos >= m_length)
         return Qo::PureString();
     // The length is unsigned: the writer stores up to 255 or 65535.
@@ -266,11 +261,14 @@ Qo::PureString DataBuffer::ReadQoStringL(int& pos, int lengthWidth) const
     return s;
 }
 
-Qo::PureString DataBuffer::ReadQoString1L(int& pos) const { return ReadQoStringL(pos, 1); }
-Qo::PureString DataBuffer::ReadQoString2L(int& pos) const { return ReadQoStringL(pos, 2); }
+Qo::PureString DataBuffer::ReadQoString1L(int& pos) const {
+    return ReadQoStringL(pos, 1);
+}
+Qo::PureString DataBuffer::ReadQoString2L(int& pos) const {
+    return ReadQoStringL(pos, 2);
+}
 
-char* DataBuffer::PrepareWrite(int pos, int n)
-{
+char* DataBuffer::PrepareWrite(int pos, int n) {
     if (pos < 0 || n < 0 || pos > INT_MAX - n)
         Qo::fatal("DataBuffer: write outside the addressable range");
     CheckSize(pos + n);
@@ -279,8 +277,7 @@ char* DataBuffer::PrepareWrite(int pos, int n)
     return m_data + pos;
 }
 
-void DataBuffer::WriteBigEndian(int& pos, uint64_t v, int width)
-{
+void DataBuffer::WriteBigEndian(int& pos, uint64_t v, int width) {
     char* target = PrepareWrite(pos, width);
     for (int i = width - 1; i >= 0; --i) {
         target[i] = (char)(v & 0xFF);
@@ -289,32 +286,51 @@ void DataBuffer::WriteBigEndian(int& pos, uint64_t v, int width)
     pos += width;
 }
 
-void DataBuffer::WriteLittleEndian(int& pos, uint64_t v, int width)
-{
+void DataBuffer::WriteLittleEndian(int& pos, uint64_t v, int width) {
     WriteBigEndian(pos, ReverseBytes(v, width), width);
 }
 
-void DataBuffer::WriteInt8(int& pos, int8_t v) { WriteBigEndian(pos, (uint8_t)v, 1); }
-void DataBuffer::WriteUInt8(int& pos, uint8_t v) { WriteBigEndian(pos, v, 1); }
-void DataBuffer::WriteInt16(int& pos, int16_t v) { WriteBigEndian(pos, (uint16_t)v, 2); }
-void DataBuffer::WriteUInt16(int& pos, uint16_t v) { WriteBigEndian(pos, v, 2); }
-void DataBuffer::WriteInt32(int& pos, int32_t v) { WriteBigEndian(pos, (uint32_t)v, 4); }
-void DataBuffer::WriteUInt32(int& pos, uint32_t v) { WriteBigEndian(pos, v, 4); }
-void DataBuffer::WriteInt64(int& pos, int64_t v) { WriteBigEndian(pos, (uint64_t)v, 8); }
-void DataBuffer::WriteUInt64(int& pos, uint64_t v) { WriteBigEndian(pos, v, 8); }
-void DataBuffer::WriteUInt16L(int& pos, uint16_t v) { WriteLittleEndian(pos, v, 2); }
-void DataBuffer::WriteUInt32L(int& pos, uint32_t v) { WriteLittleEndian(pos, v, 4); }
-void DataBuffer::WriteUInt64L(int& pos, uint64_t v) { WriteLittleEndian(pos, v, 8); }
+void DataBuffer::WriteInt8(int& pos, int8_t v) {
+    WriteBigEndian(pos, (uint8_t)v, 1);
+}
+void DataBuffer::WriteUInt8(int& pos, uint8_t v) {
+    WriteBigEndian(pos, v, 1);
+}
+void DataBuffer::WriteInt16(int& pos, int16_t v) {
+    WriteBigEndian(pos, (uint16_t)v, 2);
+}
+void DataBuffer::WriteUInt16(int& pos, uint16_t v) {
+    WriteBigEndian(pos, v, 2);
+}
+void DataBuffer::WriteInt32(int& pos, int32_t v) {
+    WriteBigEndian(pos, (uint32_t)v, 4);
+}
+void DataBuffer::WriteUInt32(int& pos, uint32_t v) {
+    WriteBigEndian(pos, v, 4);
+}
+void DataBuffer::WriteInt64(int& pos, int64_t v) {
+    WriteBigEndian(pos, (uint64_t)v, 8);
+}
+void DataBuffer::WriteUInt64(int& pos, uint64_t v) {
+    WriteBigEndian(pos, v, 8);
+}
+void DataBuffer::WriteUInt16L(int& pos, uint16_t v) {
+    WriteLittleEndian(pos, v, 2);
+}
+void DataBuffer::WriteUInt32L(int& pos, uint32_t v) {
+    WriteLittleEndian(pos, v, 4);
+}
+void DataBuffer::WriteUInt64L(int& pos, uint64_t v) {
+    WriteLittleEndian(pos, v, 8);
+}
 
-void DataBuffer::WriteFloat32(int& pos, float v)
-{
+void DataBuffer::WriteFloat32(int& pos, float v) {
     uint32_t bits;
     memcpy(&bits, &v, sizeof(bits));
     WriteLittleEndian(pos, bits, 4);
 }
 
-void DataBuffer::Write(int& pos, int n, const char* src)
-{
+void DataBuffer::Write(int& pos, int n, const char* src) {
     if (n <= 0)
         return;
     // The source may lie in this buffer's own storage, which growth moves.
@@ -328,13 +344,11 @@ void DataBuffer::Write(int& pos, int n, const char* src)
     pos += n;
 }
 
-void DataBuffer::Write(int& pos, const RCOReference<DataBuffer>& src)
-{
+void DataBuffer::Write(int& pos, const RCOReference<DataBuffer>& src) {
     Write(pos, src->GetLength(), src->GetData());
 }
 
-void DataBuffer::WriteQoString(int& pos, const Qo::PureString& s)
-{
+void DataBuffer::WriteQoString(int& pos, const Qo::PureString& s) {
     int n = s.getText() ? s.getLength() : 0;
     if (n < 0)
         n = 0;
@@ -346,8 +360,7 @@ void DataBuffer::WriteQoString(int& pos, const Qo::PureString& s)
     pos += n + 1;
 }
 
-void DataBuffer::WriteQoString1L(int& pos, const Qo::PureString& s)
-{
+void DataBuffer::WriteQoString1L(int& pos, const Qo::PureString& s) {
     int n = s.getText() ? s.getLength() : 0;
     if (n > 255)
         n = 255;
@@ -359,8 +372,7 @@ void DataBuffer::WriteQoString1L(int& pos, const Qo::PureString& s)
     Write(pos, n, s.getText());
 }
 
-void DataBuffer::WriteQoString2L(int& pos, const Qo::PureString& s)
-{
+void DataBuffer::WriteQoString2L(int& pos, const Qo::PureString& s) {
     int n = s.getText() ? s.getLength() : 0;
     if (n > 65535)
         n = 65535;
@@ -372,20 +384,17 @@ void DataBuffer::WriteQoString2L(int& pos, const Qo::PureString& s)
     Write(pos, n, s.getText());
 }
 
-bool DataBuffer::IsQOP(int pos) const
-{
+bool DataBuffer::IsQOP(int pos) const {
     return Available(pos, 8) == 8 && memcmp(m_data + pos, kQopHeader, 8) == 0;
 }
 
-Qo::String DataBuffer::GetMD5HashHex() const
-{
+Qo::String DataBuffer::GetMD5HashHex() const {
     MD5 md5;
     md5.CalcDigest(m_data, m_length);
     return md5;
 }
 
-RCOReference<DataBuffer> DataBuffer::Encrypt(const char* data, int n, Key128Bit key)
-{
+RCOReference<DataBuffer> DataBuffer::Encrypt(const char* data, int n, Key128Bit key) {
     if (n < 0 || !data)
         n = 0;
     if (n > INT_MAX - kEnvelopeHeaderLength - 16)
@@ -399,15 +408,13 @@ RCOReference<DataBuffer> DataBuffer::Encrypt(const char* data, int n, Key128Bit 
     return result;
 }
 
-RCOReference<DataBuffer> DataBuffer::Encrypt(const RCOReference<DataBuffer>& buf, Key128Bit key)
-{
+RCOReference<DataBuffer> DataBuffer::Encrypt(const RCOReference<DataBuffer>& buf, Key128Bit key) {
     if (!buf)
         return RCOReference<DataBuffer>();
     return Encrypt(buf->GetData(), buf->GetLength(), key);
 }
 
-RCOReference<DataBuffer> DataBuffer::Decrypt(char* data, int n, Key128Bit key)
-{
+RCOReference<DataBuffer> DataBuffer::Decrypt(char* data, int n, Key128Bit key) {
     if (!data || n < kEnvelopeHeaderLength || n % 16 != 0)
         return RCOReference<DataBuffer>();
     ReadBuffer reader = ReadBuffer::Attach(data, n);
@@ -416,8 +423,7 @@ RCOReference<DataBuffer> DataBuffer::Decrypt(char* data, int n, Key128Bit key)
     return reader.Read(reader.GetRemaining());
 }
 
-RCOReference<DataBuffer> DataBuffer::Decrypt(const RCOReference<DataBuffer>& buf, Key128Bit key)
-{
+RCOReference<DataBuffer> DataBuffer::Decrypt(const RCOReference<DataBuffer>& buf, Key128Bit key) {
     if (!buf)
         return RCOReference<DataBuffer>();
     return Decrypt(buf->GetData(), buf->GetLength(), key);
@@ -427,16 +433,14 @@ RCOReference<DataBuffer> DataBuffer::Decrypt(const RCOReference<DataBuffer>& buf
 
 WriteBuffer::WriteBuffer() : m_writePos(0) {}
 
-WriteBuffer::WriteBuffer(int capacity) : m_writePos(0)
-{
+WriteBuffer::WriteBuffer(int capacity) : m_writePos(0) {
     m_data = allocateBytes(capacity);
     m_maxLength = capacity;
 }
 
 WriteBuffer::~WriteBuffer() {}
 
-RCOReference<WriteBuffer> WriteBuffer::Copy(const char* src, int n)
-{
+RCOReference<WriteBuffer> WriteBuffer::Copy(const char* src, int n) {
     if (!src)
         return RCOReference<WriteBuffer>();
     WriteBuffer* buffer = new WriteBuffer();
@@ -444,15 +448,13 @@ RCOReference<WriteBuffer> WriteBuffer::Copy(const char* src, int n)
     return RCOReference<WriteBuffer>(buffer);
 }
 
-RCOReference<WriteBuffer> WriteBuffer::Attach(const char* p, int capacity)
-{
+RCOReference<WriteBuffer> WriteBuffer::Attach(const char* p, int capacity) {
     WriteBuffer* buffer = new WriteBuffer();
     buffer->AttachTo(const_cast<char*>(p), capacity);
     return RCOReference<WriteBuffer>(buffer);
 }
 
-RCOReference<WriteBuffer> WriteBuffer::TakeOver(const RCOReference<DataBuffer>& src)
-{
+RCOReference<WriteBuffer> WriteBuffer::TakeOver(const RCOReference<DataBuffer>& src) {
     if (!src->m_ownsStorage)
         Qo::fatal("WriteBuffer::TakeOver: the source does not own its storage");
     WriteBuffer* buffer = new WriteBuffer();
@@ -464,16 +466,14 @@ RCOReference<WriteBuffer> WriteBuffer::TakeOver(const RCOReference<DataBuffer>& 
     return RCOReference<WriteBuffer>(buffer);
 }
 
-void WriteBuffer::AttachTo(char* p, int capacity)
-{
+void WriteBuffer::AttachTo(char* p, int capacity) {
     Detach();
     m_data = p;
     m_maxLength = capacity < 0 ? 0 : capacity;
     m_ownsStorage = false;
 }
 
-void WriteBuffer::Detach()
-{
+void WriteBuffer::Detach() {
     if (m_ownsStorage)
         delete[] m_data;
     m_data = nullptr;
@@ -483,18 +483,15 @@ void WriteBuffer::Detach()
     m_ownsStorage = true;
 }
 
-void WriteBuffer::Write(const RCOReference<DataBuffer>& other)
-{
+void WriteBuffer::Write(const RCOReference<DataBuffer>& other) {
     DataBuffer::Write(m_writePos, other);
 }
 
-void WriteBuffer::Write(const RCOReference<WriteBuffer>& other)
-{
+void WriteBuffer::Write(const RCOReference<WriteBuffer>& other) {
     DataBuffer::Write(m_writePos, other->GetLength(), other->GetData());
 }
 
-void WriteBuffer::WriteRandom(int n)
-{
+void WriteBuffer::WriteRandom(int n) {
     if (n <= 0)
         return;
     for (int i = 0; i < n / 4; ++i) {
@@ -511,28 +508,24 @@ void WriteBuffer::WriteRandom(int n)
     }
 }
 
-void WriteBuffer::ReserveSpaceForCheckSum()
-{
+void WriteBuffer::ReserveSpaceForCheckSum() {
     Write(kChecksumLength, kChecksumPlaceholder);
 }
 
-void WriteBuffer::SetCheckSum()
-{
+void WriteBuffer::SetCheckSum() {
     char stored[kChecksumLength];
     storedChecksum(m_data, m_length, stored);
     int pos = 0;
     DataBuffer::Write(pos, kChecksumLength, stored);
 }
 
-void WriteBuffer::ReserveSpaceForEncryption()
-{
+void WriteBuffer::ReserveSpaceForEncryption() {
     ReserveSpaceForCheckSum();
     WriteRandom(kEnvelopeRandomLength);
     WriteUInt32(0);
 }
 
-void WriteBuffer::Encrypt(Key128Bit key)
-{
+void WriteBuffer::Encrypt(Key128Bit key) {
     if (m_length < kEnvelopeHeaderLength)
         Qo::fatal("WriteBuffer::Encrypt: no envelope header reserved");
     int total = m_length;
@@ -552,59 +545,50 @@ void WriteBuffer::Encrypt(Key128Bit key)
 
 void WriteBuffer::close() {}
 
-int WriteBuffer::writeRaw(const void* src, int n)
-{
+int WriteBuffer::writeRaw(const void* src, int n) {
     if (n <= 0)
         return 0;
     DataBuffer::Write(m_writePos, n, (const char*)src);
     return n;
 }
 
-void WriteBuffer::writeSafe(const void* src, int n)
-{
+void WriteBuffer::writeSafe(const void* src, int n) {
     DataBuffer::Write(m_writePos, n, (const char*)src);
 }
 
-int WriteBuffer::position()
-{
+int WriteBuffer::position() {
     return m_writePos;
 }
 
 // ---- SubBuffer ------------------------------------------------------------------------
 
-SubBuffer::SubBuffer() : m_offset(0), m_length(0)
-{
+SubBuffer::SubBuffer() : m_offset(0), m_length(0) {
     m_view.m_ownsStorage = false;
 }
 
-SubBuffer::SubBuffer(const RCOReference<DataBuffer>& buf) : m_offset(0), m_length(0)
-{
+SubBuffer::SubBuffer(const RCOReference<DataBuffer>& buf) : m_offset(0), m_length(0) {
     m_view.m_ownsStorage = false;
     if (buf)
         Set(buf, 0, (unsigned)buf->GetLength());
 }
 
 SubBuffer::SubBuffer(const SubBuffer& other)
-    : m_buffer(other.m_buffer), m_offset(other.m_offset), m_length(other.m_length)
-{
+    : m_buffer(other.m_buffer), m_offset(other.m_offset), m_length(other.m_length) {
     m_view.m_ownsStorage = false;
 }
 
-SubBuffer& SubBuffer::operator=(const SubBuffer& other)
-{
+SubBuffer& SubBuffer::operator=(const SubBuffer& other) {
     m_buffer = other.m_buffer;
     m_offset = other.m_offset;
     m_length = other.m_length;
     return *this;
 }
 
-SubBuffer::~SubBuffer()
-{
+SubBuffer::~SubBuffer() {
     m_view.m_data = nullptr;
 }
 
-void SubBuffer::Set(const RCOReference<DataBuffer>& buf, unsigned offset, unsigned n)
-{
+void SubBuffer::Set(const RCOReference<DataBuffer>& buf, unsigned offset, unsigned n) {
     if (!buf) {
         m_buffer = RCOReference<DataBuffer>();
         m_offset = 0;
@@ -618,8 +602,7 @@ void SubBuffer::Set(const RCOReference<DataBuffer>& buf, unsigned offset, unsign
     m_length = (int)n;
 }
 
-const DataBuffer& SubBuffer::View() const
-{
+const DataBuffer& SubBuffer::View() const {
     // The storage may have moved or shrunk since the view was set: take the current
     // address and never reach past the current storage.
     int length = 0;
@@ -637,8 +620,7 @@ const DataBuffer& SubBuffer::View() const
     return m_view;
 }
 
-void SubBuffer::Shorten(int n)
-{
+void SubBuffer::Shorten(int n) {
     if (n >= 0 && n < m_length)
         m_length = n;
 }
@@ -647,43 +629,36 @@ void SubBuffer::Shorten(int n)
 
 ReadBuffer::ReadBuffer() : m_readPos(0) {}
 
-ReadBuffer::ReadBuffer(const PPtr<DataBuffer>& buf) : m_readPos(0)
-{
+ReadBuffer::ReadBuffer(const PPtr<DataBuffer>& buf) : m_readPos(0) {
     Set(buf);
 }
 
-ReadBuffer::ReadBuffer(const PPtr<WriteBuffer>& buf) : m_readPos(0)
-{
+ReadBuffer::ReadBuffer(const PPtr<WriteBuffer>& buf) : m_readPos(0) {
     Set(buf);
 }
 
-void ReadBuffer::Set(const PPtr<DataBuffer>& buf)
-{
+void ReadBuffer::Set(const PPtr<DataBuffer>& buf) {
     m_sub = SubBuffer(RCOReference<DataBuffer>(buf));
     m_readPos = 0;
 }
 
-void ReadBuffer::Set(const PPtr<WriteBuffer>& buf)
-{
+void ReadBuffer::Set(const PPtr<WriteBuffer>& buf) {
     m_sub = SubBuffer(RCOReference<DataBuffer>(buf.Get()));
     m_readPos = 0;
 }
 
-ReadBuffer ReadBuffer::Attach(const char* p, int n)
-{
+ReadBuffer ReadBuffer::Attach(const char* p, int n) {
     ReadBuffer reader;
     reader.Set(PPtr<DataBuffer>(DataBuffer::Attach(p, n)));
     return reader;
 }
 
-int ReadBuffer::GetRemaining() const
-{
+int ReadBuffer::GetRemaining() const {
     int rest = m_sub.View().GetLength() - m_readPos;
     return rest > 0 ? rest : 0;
 }
 
-void ReadBuffer::CopyAllTo(const RCOReference<WriteBuffer>& w)
-{
+void ReadBuffer::CopyAllTo(const RCOReference<WriteBuffer>& w) {
     const DataBuffer& view = m_sub.View();
     int count = GetRemaining();
     if (count > 0 && m_readPos >= 0)
@@ -691,8 +666,7 @@ void ReadBuffer::CopyAllTo(const RCOReference<WriteBuffer>& w)
     m_readPos = m_sub.GetLength();
 }
 
-bool ReadBuffer::CheckChecksum() const
-{
+bool ReadBuffer::CheckChecksum() const {
     const DataBuffer& view = m_sub.View();
     int n = view.GetLength();
     if (n < kChecksumLength || m_readPos < 0 || m_readPos > n - kChecksumLength)
@@ -702,8 +676,7 @@ bool ReadBuffer::CheckChecksum() const
     return memcmp(view.GetData() + m_readPos, expected, kChecksumLength) == 0;
 }
 
-bool ReadBuffer::Decrypt(Key128Bit key)
-{
+bool ReadBuffer::Decrypt(Key128Bit key) {
     const DataBuffer& view = m_sub.View();
     int n = view.GetLength();
     if (n < kEnvelopeHeaderLength || n % 16 != 0)
@@ -722,8 +695,7 @@ bool ReadBuffer::Decrypt(Key128Bit key)
     return true;
 }
 
-RCOReference<DataBuffer> ReadBuffer::UnQOP(const Qo::PureString& name, int n)
-{
+RCOReference<DataBuffer> ReadBuffer::UnQOP(const Qo::PureString& name, int n) {
     static const int kMaxEntryName = 128;
     int rest = GetRemaining();
     if (n == -1)

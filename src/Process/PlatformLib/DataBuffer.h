@@ -152,21 +152,21 @@ public:
     void Detach();
 
     using DataBuffer::Write;
-    using DataBuffer::WriteInt8;
-    using DataBuffer::WriteUInt8;
-    using DataBuffer::WriteInt16;
-    using DataBuffer::WriteUInt16;
-    using DataBuffer::WriteInt32;
-    using DataBuffer::WriteUInt32;
-    using DataBuffer::WriteInt64;
-    using DataBuffer::WriteUInt64;
-    using DataBuffer::WriteUInt16L;
-    using DataBuffer::WriteUInt32L;
-    using DataBuffer::WriteUInt64L;
     using DataBuffer::WriteFloat32;
+    using DataBuffer::WriteInt16;
+    using DataBuffer::WriteInt32;
+    using DataBuffer::WriteInt64;
+    using DataBuffer::WriteInt8;
     using DataBuffer::WriteQoString;
     using DataBuffer::WriteQoString1L;
     using DataBuffer::WriteQoString2L;
+    using DataBuffer::WriteUInt16;
+    using DataBuffer::WriteUInt16L;
+    using DataBuffer::WriteUInt32;
+    using DataBuffer::WriteUInt32L;
+    using DataBuffer::WriteUInt64;
+    using DataBuffer::WriteUInt64L;
+    using DataBuffer::WriteUInt8;
 
     void WriteInt8(int8_t v) { DataBuffer::WriteInt8(m_writePos, v); }
     void WriteUInt8(uint8_t v) { DataBuffer::WriteUInt8(m_writePos, v); }

@@ -10,8 +10,7 @@ namespace {
 
 const int64_t kUnitsPerSecond = Qo::bigTimeUnitsPerSecond;
 
-int64_t Saturate(__int128 v)
-{
+int64_t Saturate(__int128 v) {
     if (v > INT64_MAX)
         return INT64_MAX;
     if (v < INT64_MIN)
@@ -19,22 +18,20 @@ int64_t Saturate(__int128 v)
     return int64_t(v);
 }
 
-char Lower(char c)
-{
+char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
 // Microseconds of one unit, or 0 for a word outside the table.
-int64_t UnitMicroseconds(const char* word, int n)
-{
+int64_t UnitMicroseconds(const char* word, int n) {
     struct Unit {
         const char* word;
         int64_t seconds;
     };
     static const Unit units[] = {
-        {"", 1},        {"s", 1},       {"sec", 1},     {"second", 1}, {"m", 60},     {"min", 60},
-        {"minute", 60}, {"h", 3600},    {"hour", 3600}, {"d", 86400},  {"day", 86400}, {"w", 604800},
-        {"week", 604800},
+        {"", 1},        {"s", 1},       {"sec", 1},       {"second", 1},  {"m", 60},
+        {"min", 60},    {"minute", 60}, {"h", 3600},      {"hour", 3600}, {"d", 86400},
+        {"day", 86400}, {"w", 604800},  {"week", 604800},
     };
     for (const Unit& unit : units) {
         int i = 0;
@@ -50,8 +47,7 @@ int64_t UnitMicroseconds(const char* word, int n)
 
 // ---- DateTimeSpan ---------------------------------------------------------------------
 
-int64_t DateTimeSpan::_Round(double x)
-{
+int64_t DateTimeSpan::_Round(double x) {
     if (x != x)
         return 0;
     // 2^63 is exact in double; anything at or beyond it does not fit.
@@ -62,8 +58,7 @@ int64_t DateTimeSpan::_Round(double x)
     return int64_t(nearbyint(x));
 }
 
-bool DateTimeSpan::Parse(const Qo::PureString& text)
-{
+bool DateTimeSpan::Parse(const Qo::PureString& text) {
     m_microseconds = 0;
     const char* p = text.getText();
     const int n = text.getLength();
@@ -118,45 +113,38 @@ bool DateTimeSpan::Parse(const Qo::PureString& text)
 
 // ---- DateTime -------------------------------------------------------------------------
 
-uint32_t DateTime::MillisecondsToFraction(unsigned milliseconds)
-{
+uint32_t DateTime::MillisecondsToFraction(unsigned milliseconds) {
     return uint32_t((uint64_t(milliseconds) * uint64_t(kUnitsPerSecond) + 999) / 1000);
 }
 
-int DateTime::FractionToMilliseconds(uint32_t fraction)
-{
+int DateTime::FractionToMilliseconds(uint32_t fraction) {
     return int((uint64_t(fraction & 0xFFFFFF) * 1000) >> 24);
 }
 
 void DateTime::Set(unsigned short year, unsigned char month, unsigned char day, unsigned char hour,
-                   unsigned char minute, unsigned char second, unsigned short milliseconds)
-{
+                   unsigned char minute, unsigned char second, unsigned short milliseconds) {
     m_value.word0 = uint32_t(second) << 24 | MillisecondsToFraction(milliseconds);
     m_value.word1 = uint32_t(year) << 20 | uint32_t(month) << 16 | uint32_t(day) << 11 | uint32_t(hour) << 6 |
                     uint32_t(minute);
 }
 
-int DateTime::GetMilisec() const
-{
+int DateTime::GetMilisec() const {
     return FractionToMilliseconds(uint32_t(m_value.getFraction()));
 }
 
-DateTime DateTime::operator+(const DateTimeSpan& s) const
-{
+DateTime DateTime::operator+(const DateTimeSpan& s) const {
     DateTime result(*this);
     result += s;
     return result;
 }
 
 // Dates resolve whole milliseconds, so the arithmetic runs in exact integer microseconds.
-static __int128 MicrosecondsOf(const DateTimeBase& d)
-{
+static __int128 MicrosecondsOf(const DateTimeBase& d) {
     const int64_t seconds = int64_t(d.ToQoTime()) >> 24;
     return __int128(seconds) * DateTimeSpan::kMicrosecondsPerSecond + __int128(d.GetMilisec()) * 1000;
 }
 
-DateTime& DateTime::operator+=(const DateTimeSpan& s)
-{
+DateTime& DateTime::operator+=(const DateTimeSpan& s) {
     const __int128 total = MicrosecondsOf(*this) + s.GetMicroseconds();
     __int128 seconds = total / DateTimeSpan::kMicrosecondsPerSecond;
     __int128 rest = total % DateTimeSpan::kMicrosecondsPerSecond;
@@ -178,15 +166,13 @@ DateTime& DateTime::operator+=(const DateTimeSpan& s)
     return *this;
 }
 
-DateTimeSpan DateTime::operator-(const DateTime& o) const
-{
+DateTimeSpan DateTime::operator-(const DateTime& o) const {
     return DateTimeSpan(Saturate(MicrosecondsOf(*this) - MicrosecondsOf(o)));
 }
 
 // ---- DateTimeBase ---------------------------------------------------------------------
 
-bool DateTimeBase::Parse(const Qo::PureString& text, const Qo::PureString& pattern)
-{
+bool DateTimeBase::Parse(const Qo::PureString& text, const Qo::PureString& pattern) {
     if (!text.getText() || text.getLength() <= 0)
         return false;
 
@@ -220,24 +206,26 @@ bool DateTimeBase::Parse(const Qo::PureString& text, const Qo::PureString& patte
         else
             year = values[Year2] < 50 ? 2000 + values[Year2] : 1900 + values[Year2];
     }
-    Set((unsigned short)year, (unsigned char)values[Month], (unsigned char)values[Day], (unsigned char)values[Hour],
-        (unsigned char)values[Minute], (unsigned char)values[Second], (unsigned short)values[Millisecond]);
+    Set((unsigned short)year, (unsigned char)values[Month], (unsigned char)values[Day],
+        (unsigned char)values[Hour], (unsigned char)values[Minute], (unsigned char)values[Second],
+        (unsigned short)values[Millisecond]);
     return true;
 }
 
-Qo::String DateTimeBase::ToString(unsigned flags) const
-{
+Qo::String DateTimeBase::ToString(unsigned flags) const {
     Qo::String result;
     if (flags & kDate) {
         Qo::String date;
-        date.format("%n.%n.%n", Qo::fs32(GetYear(), 4, 2), Qo::fs32(GetMonth(), 2, 2), Qo::fs32(GetDay(), 2, 2));
+        date.format("%n.%n.%n", Qo::fs32(GetYear(), 4, 2), Qo::fs32(GetMonth(), 2, 2),
+                    Qo::fs32(GetDay(), 2, 2));
         result += date;
     }
     if (flags & kTime) {
         if (result.getLength() > 0)
             result += ' ';
         Qo::String time;
-        time.format("%n:%n:%n", Qo::fs32(GetHour(), 2, 2), Qo::fs32(GetMinute(), 2, 2), Qo::fs32(GetSecond(), 2, 2));
+        time.format("%n:%n:%n", Qo::fs32(GetHour(), 2, 2), Qo::fs32(GetMinute(), 2, 2),
+                    Qo::fs32(GetSecond(), 2, 2));
         result += time;
     }
     if (flags & kMilliseconds) {
@@ -248,19 +236,18 @@ Qo::String DateTimeBase::ToString(unsigned flags) const
     return result;
 }
 
-Qo::BigTime DateTimeBase::ToQoTime() const
-{
+Qo::BigTime DateTimeBase::ToQoTime() const {
     Qo::DateTime packed;
     packed.word0 = uint32_t(GetSecond() & 0xFF) << 24;
-    packed.word1 = uint32_t(GetYear()) << 20 | uint32_t(GetMonth() & 0xF) << 16 | uint32_t(GetDay() & 0x1F) << 11 |
-                   uint32_t(GetHour() & 0x1F) << 6 | uint32_t(GetMinute() & 0x3F);
+    packed.word1 = uint32_t(GetYear()) << 20 | uint32_t(GetMonth() & 0xF) << 16 |
+                   uint32_t(GetDay() & 0x1F) << 11 | uint32_t(GetHour() & 0x1F) << 6 |
+                   uint32_t(GetMinute() & 0x3F);
     const int64_t seconds = packed.secondsSinceEpoch();
     const uint32_t fraction = DateTime::MillisecondsToFraction(unsigned(GetMilisec())) & 0xFFFFFF;
     return Qo::BigTime(Saturate(__int128(seconds) * kUnitsPerSecond + fraction));
 }
 
-void DateTimeBase::FromQoTime(Qo::BigTime t)
-{
+void DateTimeBase::FromQoTime(Qo::BigTime t) {
     Qo::DateTime packed;
     packed.set(t);
     Set((unsigned short)packed.getYear(), (unsigned char)packed.getMonth(), (unsigned char)packed.getDay(),
@@ -268,16 +255,16 @@ void DateTimeBase::FromQoTime(Qo::BigTime t)
         (unsigned short)DateTime::FractionToMilliseconds(uint32_t(packed.getFraction())));
 }
 
-void DateTimeBase::FromUnixTime(unsigned long long t)
-{
+void DateTimeBase::FromUnixTime(unsigned long long t) {
     const time_t seconds = time_t(t);
     struct tm parts;
     if (!localtime_r(&seconds, &parts)) {
         Set(1970, 1, 1, 0, 0, 0, 0);
         return;
     }
-    Set((unsigned short)(parts.tm_year + 1900), (unsigned char)(parts.tm_mon + 1), (unsigned char)parts.tm_mday,
-        (unsigned char)parts.tm_hour, (unsigned char)parts.tm_min, (unsigned char)parts.tm_sec, 0);
+    Set((unsigned short)(parts.tm_year + 1900), (unsigned char)(parts.tm_mon + 1),
+        (unsigned char)parts.tm_mday, (unsigned char)parts.tm_hour, (unsigned char)parts.tm_min,
+        (unsigned char)parts.tm_sec, 0);
 }
 
 } // namespace PlatformLib

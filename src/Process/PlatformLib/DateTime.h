@@ -18,7 +18,9 @@ public:
     DateTimeSpan() : m_microseconds(0) {}
     explicit DateTimeSpan(int64_t microseconds) : m_microseconds(microseconds) {}
 
-    static DateTimeSpan FromSeconds(int64_t seconds) { return DateTimeSpan(seconds * kMicrosecondsPerSecond); }
+    static DateTimeSpan FromSeconds(int64_t seconds) {
+        return DateTimeSpan(seconds * kMicrosecondsPerSecond);
+    }
 
     int64_t GetMicroseconds() const { return m_microseconds; }
     void SetMicroseconds(int64_t microseconds) { m_microseconds = microseconds; }
@@ -89,13 +91,12 @@ class DateTime : public DateTimeBase {
 public:
     DateTime() {}
     DateTime(unsigned short year, unsigned char month, unsigned char day, unsigned char hour = 0,
-             unsigned char minute = 0, unsigned char second = 0, unsigned short milliseconds = 0)
-    {
+             unsigned char minute = 0, unsigned char second = 0, unsigned short milliseconds = 0) {
         Set(year, month, day, hour, minute, second, milliseconds);
     }
 
-    void Set(unsigned short year, unsigned char month, unsigned char day, unsigned char hour, unsigned char minute,
-             unsigned char second, unsigned short milliseconds) override;
+    void Set(unsigned short year, unsigned char month, unsigned char day, unsigned char hour,
+             unsigned char minute, unsigned char second, unsigned short milliseconds) override;
     int GetYear() const override { return m_value.getYear(); }
     int GetMonth() const override { return m_value.getMonth(); }
     int GetDay() const override { return m_value.getDay(); }
@@ -115,7 +116,9 @@ public:
     // The difference in microseconds, exact.
     DateTimeSpan operator-(const DateTime& o) const;
 
-    bool operator==(const DateTime& o) const { return m_value.word0 == o.m_value.word0 && m_value.word1 == o.m_value.word1; }
+    bool operator==(const DateTime& o) const {
+        return m_value.word0 == o.m_value.word0 && m_value.word1 == o.m_value.word1;
+    }
     bool operator!=(const DateTime& o) const { return !(*this == o); }
 
     // Milliseconds as the 24-bit fraction, rounded up; the fraction back, truncated.

@@ -18,8 +18,9 @@ namespace PlatformLib {
 
 // One page of memory behind the handed-out buffers. The memory is page-aligned so that
 // aligned requests never need a gap at the start of a fresh page.
-template<int PageSize>
-class DynamicRingBufferPage : public ReferenceCountedObject, public PooledObject<DynamicRingBufferPage<PageSize>> {
+template <int PageSize>
+class DynamicRingBufferPage : public ReferenceCountedObject,
+                              public PooledObject<DynamicRingBufferPage<PageSize>> {
 public:
     using PooledObject<DynamicRingBufferPage<PageSize>>::operator new;
     using PooledObject<DynamicRingBufferPage<PageSize>>::operator delete;
@@ -27,12 +28,10 @@ public:
     static const int MemoryAlignment = 4096;
 
     DynamicRingBufferPage()
-        : m_memory(static_cast<char*>(::operator new(size_t(PageSize), std::align_val_t(MemoryAlignment))))
-    {
+        : m_memory(static_cast<char*>(::operator new(size_t(PageSize), std::align_val_t(MemoryAlignment)))) {
         m_buffer.AttachTo(m_memory, PageSize);
     }
-    ~DynamicRingBufferPage() override
-    {
+    ~DynamicRingBufferPage() override {
         m_buffer.Detach();
         ::operator delete(m_memory, std::align_val_t(MemoryAlignment));
     }
@@ -46,15 +45,13 @@ private:
 };
 
 // One handed-out buffer and the page its memory lies in.
-template<int PageSize>
-struct RBufferEntry {
+template <int PageSize> struct RBufferEntry {
     RCOReference<DynamicRingBufferPage<PageSize>> page;
     RCOReference<WriteBuffer> buffer;
 };
 
 // Single-threaded ring buffer.
-template<int PageSize>
-class DynamicRingBufferBase {
+template <int PageSize> class DynamicRingBufferBase {
 public:
     typedef DynamicRingBufferPage<PageSize> Page;
     typedef RBufferEntry<PageSize> Entry;
@@ -66,8 +63,7 @@ public:
 
     // A buffer with room for size bytes whose start is a multiple of alignment (at least 1).
     // Requests larger than a page get a stand-alone buffer that the ring does not track.
-    RCOReference<WriteBuffer> GetBuffer(int size, int alignment)
-    {
+    RCOReference<WriteBuffer> GetBuffer(int size, int alignment) {
         if (size < 0 || alignment < 1)
             Qo::fatal("DynamicRingBuffer::GetBuffer: negative size or alignment below 1");
         CollectGarbage();
@@ -102,8 +98,7 @@ public:
 
     // Reclaims the oldest entries whose buffers nobody else holds, stopping at the first
     // one still held.
-    void CollectGarbage()
-    {
+    void CollectGarbage() {
         Entry oldest;
         while (m_entries.Peek(oldest)) {
             // One reference is the queue's, one is ours. Holders may release on other
@@ -120,8 +115,7 @@ public:
     }
 
     // Forgets every entry; buffers still held elsewhere become empty.
-    void Clear()
-    {
+    void Clear() {
         Entry entry;
         while (m_entries.Pop(entry)) {
             entry.buffer->Detach();
@@ -139,8 +133,7 @@ public:
     int GetOffset() const { return m_offset; }
 
 private:
-    static int64_t AlignedOffset(const char* data, int offset, int alignment)
-    {
+    static int64_t AlignedOffset(const char* data, int offset, int alignment) {
         uint64_t address = uint64_t(uintptr_t(data)) + uint64_t(offset);
         uint64_t remainder = address % uint64_t(alignment);
         return int64_t(offset) + (remainder ? int64_t(uint64_t(alignment) - remainder) : 0);
@@ -154,19 +147,16 @@ private:
 
 // The same with GetBuffer and Clear serialised by a lock; buffers may be released on any
 // thread.
-template<class Lock, int PageSize>
-class DynamicRingBufferBaseLock : public DynamicRingBufferBase<PageSize> {
+template <class Lock, int PageSize> class DynamicRingBufferBaseLock : public DynamicRingBufferBase<PageSize> {
 public:
     ~DynamicRingBufferBaseLock() override { Clear(); }
 
-    RCOReference<WriteBuffer> GetBuffer(int size, int alignment)
-    {
+    RCOReference<WriteBuffer> GetBuffer(int size, int alignment) {
         ScopedLock<Lock> guard(m_lock);
         return DynamicRingBufferBase<PageSize>::GetBuffer(size, alignment);
     }
 
-    void Clear()
-    {
+    void Clear() {
         ScopedLock<Lock> guard(m_lock);
         DynamicRingBufferBase<PageSize>::Clear();
     }
@@ -175,10 +165,9 @@ private:
     Lock m_lock;
 };
 
-template<int PageSize>
-class DynamicRingBuffer : public DynamicRingBufferBase<PageSize> {};
+template <int PageSize> class DynamicRingBuffer : public DynamicRingBufferBase<PageSize> {};
 
-template<int PageSize>
+template <int PageSize>
 class ThreadSafeDynamicRingBuffer : public DynamicRingBufferBaseLock<PLock, PageSize> {};
 
 } // namespace PlatformLib

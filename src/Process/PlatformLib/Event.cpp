@@ -14,15 +14,13 @@ struct ThreadStack {
 struct ThreadStacks {
     PLock lock;
     Qo::DynamicArray<ThreadStack*> stacks;
-    ~ThreadStacks()
-    {
+    ~ThreadStacks() {
         for (int i = 0; i < stacks.count; ++i)
             delete stacks[i];
     }
 };
 
-ThreadStacks& GetThreadStacks()
-{
+ThreadStacks& GetThreadStacks() {
     static ThreadStacks registry;
     return registry;
 }
@@ -31,8 +29,7 @@ thread_local ThreadStack* t_stack = nullptr;
 
 } // namespace
 
-Qo::DynamicArray<void*>& EventSourceBase::GetStackData()
-{
+Qo::DynamicArray<void*>& EventSourceBase::GetStackData() {
     if (t_stack)
         return t_stack->stack;
     ThreadStacks& registry = GetThreadStacks();
@@ -52,14 +49,12 @@ Qo::DynamicArray<void*>& EventSourceBase::GetStackData()
     return found->stack;
 }
 
-void EventSourceBase::RegisterEventHandler(void* handler)
-{
+void EventSourceBase::RegisterEventHandler(void* handler) {
     UnregisterEventHandler(handler);
     m_handlers.add(handler);
 }
 
-void EventSourceBase::UnregisterEventHandler(void* handler)
-{
+void EventSourceBase::UnregisterEventHandler(void* handler) {
     int index = m_handlers.lazyLinearSearch(handler);
     if (index >= 0)
         m_handlers.removeAt(index);

@@ -10,16 +10,12 @@
 namespace PlatformLib {
 
 class EventSourceBase;
-template<class Sig>
-class EventHandler;
-template<class Sig>
-class EventSource;
-template<class Sig>
-class Event;
+template <class Sig> class EventHandler;
+template <class Sig> class EventSource;
+template <class Sig> class Event;
 
 // The untyped face of an event. Events are destroyed non-virtually by their owners.
-template<class Sig>
-class EventBase {
+template <class Sig> class EventBase {
 public:
     virtual PPtr<EventSourceBase> GetEventSource() const = 0;
     virtual void RegisterEventHandler(EventHandler<Sig>* handler) = 0;
@@ -56,28 +52,27 @@ protected:
 };
 
 // Calls a delegate; what it holds besides is the source it is registered with.
-template<class R, class... A>
-class EventHandler<R(A...)> {
+template <class R, class... A> class EventHandler<R(A...)> {
 public:
     using Delegate = Qo::Delegate<R(A...)>;
 
     EventHandler() : m_ownedBySource(false) {}
-    EventHandler(EventBase<R(A...)>& event, Delegate delegate) : m_ownedBySource(false) { Register(event, delegate); }
+    EventHandler(EventBase<R(A...)>& event, Delegate delegate) : m_ownedBySource(false) {
+        Register(event, delegate);
+    }
     virtual ~EventHandler() { Unregister(); }
 
     EventHandler(const EventHandler&) = delete;
     EventHandler& operator=(const EventHandler&) = delete;
 
-    void Register(EventBase<R(A...)>& event, Delegate delegate)
-    {
+    void Register(EventBase<R(A...)>& event, Delegate delegate) {
         Unregister();
         m_source = event.GetEventSource();
         m_delegate = delegate;
         m_source->RegisterEventHandler(this);
     }
 
-    void Unregister()
-    {
+    void Unregister() {
         if (m_source) {
             m_source->UnregisterEventHandler(this);
             m_source = nullptr;
@@ -90,8 +85,7 @@ public:
 
 private:
     friend class EventSource<R(A...)>;
-    template<class S>
-    friend class Event;
+    template <class S> friend class Event;
 
     PPtr<EventSourceBase> m_source;
     Delegate m_delegate;
@@ -100,16 +94,14 @@ private:
     bool m_ownedBySource;
 };
 
-template<class R, class... A>
-class EventSource<R(A...)> : public EventSourceBase {
+template <class R, class... A> class EventSource<R(A...)> : public EventSourceBase {
 public:
     using Handler = EventHandler<R(A...)>;
 
     // Calls every handler registered when the dispatch starts, in registration order,
     // skipping any that is unregistered meanwhile. Handlers may register, unregister, delete
     // handlers or trigger events; a nested dispatch works above this one on the same stack.
-    void Trigger(A... arguments)
-    {
+    void Trigger(A... arguments) {
         Qo::DynamicArray<void*>& stack = GetStackData();
         if (m_handlers.count == 0)
             return;
@@ -127,8 +119,7 @@ public:
     }
 
     // Deletes the handlers the source owns: once their event is gone nobody can reach them.
-    void DeleteOwnedHandlers()
-    {
+    void DeleteOwnedHandlers() {
         for (int i = m_handlers.count - 1; i >= 0; --i) {
             if (i >= m_handlers.count)
                 continue;
@@ -138,8 +129,7 @@ public:
         }
     }
 
-    void UnregisterAndDeleteEventHandlerByObject(void* object) override
-    {
+    void UnregisterAndDeleteEventHandlerByObject(void* object) override {
         for (int i = m_handlers.count - 1; i >= 0; --i) {
             if (i >= m_handlers.count)
                 continue;
@@ -153,8 +143,7 @@ private:
     // Truncates the stack back to where this dispatch began, also when a handler throws.
     struct StackMark {
         explicit StackMark(Qo::DynamicArray<void*>& stack) : stack(stack), base(stack.count) {}
-        ~StackMark()
-        {
+        ~StackMark() {
             if (stack.count > base)
                 stack.removeArray(stack.count - base);
         }
@@ -164,8 +153,7 @@ private:
 };
 
 // A typed event: it owns its source for its life; handlers hold the source too.
-template<class R, class... A>
-class Event<R(A...)> : public EventBase<R(A...)> {
+template <class R, class... A> class Event<R(A...)> : public EventBase<R(A...)> {
 public:
     using Signature = R(A...);
     using Delegate = Qo::Delegate<R(A...)>;
@@ -183,8 +171,7 @@ public:
 
     PPtr<EventSourceBase> GetEventSource() const override { return PPtr<EventSourceBase>(m_source.Get()); }
 
-    void RegisterEventHandler(Handler* handler) override
-    {
+    void RegisterEventHandler(Handler* handler) override {
         if (handler->m_source.Get() == static_cast<EventSourceBase*>(m_source.Get()))
             m_source->RegisterEventHandler(handler);
         else
@@ -192,8 +179,7 @@ public:
         m_onRegister(handler->m_delegate);
     }
 
-    void UnregisterEventHandler(Handler* handler) override
-    {
+    void UnregisterEventHandler(Handler* handler) override {
         if (handler->m_source.Get() == static_cast<EventSourceBase*>(m_source.Get()))
             handler->Unregister();
         else
@@ -202,8 +188,7 @@ public:
     }
 
     // Registers a handler that the source owns; UnregisterEventHandler(object) deletes it.
-    void RegisterEventHandler(Delegate delegate)
-    {
+    void RegisterEventHandler(Delegate delegate) {
         Handler* handler = new Handler(*this, delegate);
         handler->m_ownedBySource = true;
         m_source->RegisterEventHandler(handler);
@@ -211,8 +196,7 @@ public:
     }
 
     // Deletes every handler registered by delegate for object.
-    void UnregisterEventHandler(void* object)
-    {
+    void UnregisterEventHandler(void* object) {
         m_source->UnregisterAndDeleteEventHandlerByObject(object);
         m_onUnregister(object);
     }
@@ -220,8 +204,7 @@ public:
     // Raising the event is the owner's business.
     void Trigger(A... arguments) { GetSource()->Trigger(arguments...); }
 
-    Source* GetSource() const
-    {
+    Source* GetSource() const {
 #ifndef NDEBUG
         NullPtrAssert(m_source.Get(), "EventSource");
 #endif
@@ -230,8 +213,12 @@ public:
 
     // Told of every registration (with the handler's delegate) and unregistration (with
     // the delegate's object) made through this event.
-    void SetOnRegister(Qo::Delegate<void(const Delegate&)> notification) { m_onRegister = notification; }
-    void SetOnUnregister(Qo::Delegate<void(void*)> notification) { m_onUnregister = notification; }
+    void SetOnRegister(Qo::Delegate<void(const Delegate&)> notification) {
+        m_onRegister = notification;
+    }
+    void SetOnUnregister(Qo::Delegate<void(void*)> notification) {
+        m_onUnregister = notification;
+    }
 
 private:
     PPtr<Source> m_source;

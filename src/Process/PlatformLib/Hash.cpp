@@ -4,14 +4,12 @@
 
 namespace PlatformLib {
 
-Hash::Hash() : m_finished(false)
-{
+Hash::Hash() : m_finished(false) {
     for (int i = 0; i < 8; ++i)
         m_digest[i] = 0;
 }
 
-void Hash::Add(const char* p, int n)
-{
+void Hash::Add(const char* p, int n) {
     if (m_finished)
         return;
     if (n > 0)
@@ -19,16 +17,14 @@ void Hash::Add(const char* p, int n)
     m_state.getValue(m_digest);
 }
 
-uint32_t Hash::GetAsU32() const
-{
+uint32_t Hash::GetAsU32() const {
     uint32_t v = 0;
     for (int i = 0; i < 8; ++i)
         v ^= m_digest[i];
     return v;
 }
 
-void Hash::Store(char* out) const
-{
+void Hash::Store(char* out) const {
     for (int i = 0; i < 8; ++i) {
         uint32_t word = m_digest[i];
         for (int b = 0; b < 4; ++b)
@@ -36,8 +32,7 @@ void Hash::Store(char* out) const
     }
 }
 
-int Hash::Compare(const Hash& a, const Hash& b)
-{
+int Hash::Compare(const Hash& a, const Hash& b) {
     for (int i = 0; i < 8; ++i) {
         if (a.m_digest[i] != b.m_digest[i])
             return a.m_digest[i] > b.m_digest[i] ? 1 : -1;
@@ -45,8 +40,7 @@ int Hash::Compare(const Hash& a, const Hash& b)
     return 0;
 }
 
-Hash Hash::Read(ReadBuffer& rb)
-{
+Hash Hash::Read(ReadBuffer& rb) {
     Hash hash;
     hash.m_finished = true;
     for (int i = 0; i < 8; ++i)

@@ -10,8 +10,7 @@
 namespace PlatformLib {
 
 // Jenkins' one-at-a-time hash; the empty input hashes to 0.
-inline uint32_t OneAtATimeHash(const void* data, int length)
-{
+inline uint32_t OneAtATimeHash(const void* data, int length) {
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     uint32_t hash = 0;
     for (int i = 0; i < length; ++i) {
@@ -29,9 +28,7 @@ inline uint32_t OneAtATimeHash(const void* data, int length)
 // order; narrower integers and enumerations are their own hash. Serialised maps depend on
 // these values through the iteration order.
 struct DefaultHasher {
-    template<class K>
-    static uint32_t Hash(const K& key)
-    {
+    template <class K> static uint32_t Hash(const K& key) {
         if constexpr (std::is_convertible_v<const K&, Qo::PureString>) {
             Qo::PureString text(key);
             return text.getText() ? OneAtATimeHash(text.getText(), text.getLength()) : 0;
@@ -52,8 +49,7 @@ struct DefaultHasher {
 // one chain) whenever the slots handed out exceed 0.8 per bucket, and the entry array grows
 // by half. Iteration goes bucket by bucket, chain order within a bucket; the order is part
 // of serialised data, so the rules above are exact. Not thread-safe.
-template<class K, class V, class H = DefaultHasher>
-class HashMap {
+template <class K, class V, class H = DefaultHasher> class HashMap {
 public:
     static constexpr uint32_t None = 0x7FFFFFFF;
     static constexpr uint32_t FreeBit = 0x80000000;
@@ -66,7 +62,8 @@ public:
 
     class Iterator {
     public:
-        Iterator(HashMap* map, uint32_t bucket, uint32_t entry) : m_map(map), m_bucket(bucket), m_entry(entry) {}
+        Iterator(HashMap* map, uint32_t bucket, uint32_t entry)
+            : m_map(map), m_bucket(bucket), m_entry(entry) {}
 
         bool IsValid() const { return m_entry != None; }
         const K& GetKey() const { return m_map->EntryAt(m_entry).key; }
@@ -75,8 +72,7 @@ public:
         uint32_t GetBucket() const { return m_bucket; }
 
         // Along the chain, then to the head of the next non-empty bucket; false at the end.
-        bool Next()
-        {
+        bool Next() {
             if (m_entry == None)
                 return false;
             m_entry = m_map->EntryAt(m_entry).next;
@@ -94,16 +90,17 @@ public:
         uint32_t m_entry;
     };
 
-    HashMap() { Clear(); Init(32); }
+    HashMap() {
+        Clear();
+        Init(32);
+    }
 
-    HashMap(const HashMap& other)
-    {
+    HashMap(const HashMap& other) {
         Clear();
         CopyFrom(other);
     }
 
-    HashMap& operator=(const HashMap& other)
-    {
+    HashMap& operator=(const HashMap& other) {
         if (this != &other) {
             Destroy();
             CopyFrom(other);
@@ -114,8 +111,7 @@ public:
     virtual ~HashMap() { Destroy(); }
 
     // Empty map with room for n entries: level 5 or more, 2^level buckets.
-    void Init(int n)
-    {
+    void Init(int n) {
         Destroy();
         uint8_t level = 5;
         while (level < 31 && (uint32_t(1) << level) < uint32_t(n > 0 ? n : 0))
@@ -136,14 +132,12 @@ public:
     }
 
     // Every new entry gets this value.
-    void SetDefault(const V& value)
-    {
+    void SetDefault(const V& value) {
         m_default = value;
         m_hasDefault = true;
     }
 
-    V& operator[](const K& key)
-    {
+    V& operator[](const K& key) {
         uint32_t position = FindPosition(key);
         if (position != None)
             return EntryAt(position).value;
@@ -153,18 +147,16 @@ public:
     uint32_t FindPosition(const K& key) const { return FindIn(key, H::Hash(key)); }
 
     // Looks a string-keyed map up by any view, without building a key.
-    template<class Q>
-        requires(std::is_convertible_v<const K&, Qo::PureString> && std::is_convertible_v<const Q&, Qo::PureString> &&
-                 !std::is_same_v<Q, K>)
-    uint32_t FindPosition(const Q& key) const
-    {
+    template <class Q>
+    requires(
+        std::is_convertible_v<const K&, Qo::PureString>&& std::is_convertible_v<const Q&, Qo::PureString> &&
+        !std::is_same_v<Q, K>) uint32_t FindPosition(const Q& key)
+    const {
         Qo::PureString text(key);
         return FindIn(text, H::Hash(text));
     }
 
-    template<class Q>
-    bool Find(const Q& key, V& out) const
-    {
+    template <class Q> bool Find(const Q& key, V& out) const {
         uint32_t position = FindPosition(key);
         if (position == None)
             return false;
@@ -173,16 +165,13 @@ public:
     }
 
     // The value stored for key, or null.
-    template<class Q>
-    V* FindValue(const Q& key)
-    {
+    template <class Q> V* FindValue(const Q& key) {
         uint32_t position = FindPosition(key);
         return position == None ? nullptr : &EntryAt(position).value;
     }
 
     // Adds an entry without looking for the key first.
-    V& InsertElement(const K& key)
-    {
+    V& InsertElement(const K& key) {
         if (!m_buckets)
             Init(32);
         const unsigned char* at = reinterpret_cast<const unsigned char*>(&key);
@@ -208,8 +197,7 @@ public:
         return value;
     }
 
-    bool Remove(const K& key, V& out)
-    {
+    bool Remove(const K& key, V& out) {
         if (m_bucketCount == 0)
             return false;
         uint32_t* link = &m_buckets[Address(H::Hash(key))];
@@ -231,14 +219,12 @@ public:
         return false;
     }
 
-    bool Remove(const K& key)
-    {
+    bool Remove(const K& key) {
         V ignored;
         return Remove(key, ignored);
     }
 
-    Iterator GetIterator()
-    {
+    Iterator GetIterator() {
         for (uint32_t bucket = 0; bucket < m_bucketCount; ++bucket)
             if (m_buckets[bucket] != None)
                 return Iterator(this, bucket, m_buckets[bucket]);
@@ -247,16 +233,14 @@ public:
 
     // Adds every element of other in its iteration order. The keys must not be in this map
     // already: a shared key would be held twice.
-    void Union(const HashMap& other)
-    {
+    void Union(const HashMap& other) {
         Iterator it = const_cast<HashMap&>(other).GetIterator();
         for (; it.IsValid(); it.Next())
             InsertElement(it.GetKey()) = it.GetValue();
     }
 
     // For maps of owned pointers: deletes every value, then starts over empty.
-    void DeleteAll()
-    {
+    void DeleteAll() {
         for (uint32_t slot = 0; slot < m_entriesUsed; ++slot) {
             Entry& entry = EntryAt(slot);
             if (!(entry.next & FreeBit) && entry.value)
@@ -267,8 +251,7 @@ public:
     }
 
     // Destroys every element and frees the storage; the map is empty and holds nothing.
-    void Destroy()
-    {
+    void Destroy() {
         for (uint32_t slot = 0; slot < m_entriesUsed; ++slot) {
             Entry& entry = EntryAt(slot);
             if (!(entry.next & FreeBit)) {
@@ -300,8 +283,7 @@ public:
     const Entry& GetEntry(uint32_t slot) const { return EntryAt(slot); }
 
     // The bucket a hash value belongs to with the current bucket count.
-    uint32_t Address(uint32_t hash) const
-    {
+    uint32_t Address(uint32_t hash) const {
         uint32_t a = hash & m_mask;
         if (a >= m_bucketCount)
             a -= uint32_t(1) << (m_level - 1);
@@ -309,8 +291,7 @@ public:
     }
 
 private:
-    void Clear()
-    {
+    void Clear() {
         m_buckets = nullptr;
         m_bucketCount = 0;
         m_indexCapacity = 0;
@@ -324,9 +305,7 @@ private:
         m_hasDefault = false;
     }
 
-    template<class Q>
-    uint32_t FindIn(const Q& key, uint32_t hash) const
-    {
+    template <class Q> uint32_t FindIn(const Q& key, uint32_t hash) const {
         if (m_bucketCount == 0)
             return None;
         uint32_t slot = m_buckets[Address(hash)];
@@ -342,8 +321,7 @@ private:
     Entry& EntryAt(uint32_t slot) { return reinterpret_cast<Entry*>(m_entries)[slot]; }
     const Entry& EntryAt(uint32_t slot) const { return reinterpret_cast<const Entry*>(m_entries)[slot]; }
 
-    uint32_t GetNextEmptySlot()
-    {
+    uint32_t GetNextEmptySlot() {
         if (m_freeHead != None) {
             uint32_t slot = m_freeHead;
             m_freeHead = EntryAt(slot).next & ~FreeBit;
@@ -354,8 +332,7 @@ private:
         return slot;
     }
 
-    void ExpandTable()
-    {
+    void ExpandTable() {
         if (m_entriesUsed >= m_entryCapacity) {
             uint32_t capacity = m_entryCapacity * 3 / 2;
             if (capacity <= m_entryCapacity)
@@ -382,8 +359,7 @@ private:
     }
 
     // Opens bucket n and moves there the entries of the bucket that splits into it.
-    void InsertBlock()
-    {
+    void InsertBlock() {
         uint32_t n = m_bucketCount;
         if (n >= m_indexCapacity)
             ExpandIndex();
@@ -404,8 +380,7 @@ private:
         }
     }
 
-    void ExpandIndex()
-    {
+    void ExpandIndex() {
         uint32_t capacity = m_indexCapacity * 2;
         uint32_t* buckets = new uint32_t[capacity];
         for (uint32_t i = 0; i < m_bucketCount; ++i)
@@ -419,8 +394,7 @@ private:
         m_mask = capacity - 1;
     }
 
-    void CopyFrom(const HashMap& other)
-    {
+    void CopyFrom(const HashMap& other) {
         m_level = other.m_level;
         m_mask = other.m_mask;
         m_hasDefault = other.m_hasDefault;
@@ -447,14 +421,13 @@ private:
         m_freeHead = other.m_freeHead;
     }
 
-    static unsigned char* AllocateEntries(uint32_t n)
-    {
+    static unsigned char* AllocateEntries(uint32_t n) {
         if (n == 0)
             return nullptr;
-        return static_cast<unsigned char*>(::operator new(sizeof(Entry) * size_t(n), std::align_val_t(alignof(Entry))));
+        return static_cast<unsigned char*>(
+            ::operator new(sizeof(Entry) * size_t(n), std::align_val_t(alignof(Entry))));
     }
-    static void FreeEntries(unsigned char* entries)
-    {
+    static void FreeEntries(unsigned char* entries) {
         if (entries)
             ::operator delete(entries, std::align_val_t(alignof(Entry)));
     }

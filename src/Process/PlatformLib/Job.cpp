@@ -7,32 +7,19 @@ Job::QueueHandler s_queueHandler = nullptr;
 }
 
 Job::Job(const Qo::PureString& name, CompletionDelegate onDone)
-    : Job(name, Qo::PureString("Default"), onDone)
-{
-}
+    : Job(name, Qo::PureString("Default"), onDone) {}
 
 Job::Job(const Qo::PureString& name, const Qo::PureString& queueName, CompletionDelegate onDone)
-    : m_name(name),
-      m_queueName(queueName),
-      m_hasError(false),
-      m_errorCode(0),
-      m_started(false),
-      m_synchronous(true),
-      m_cancelled(false),
-      m_finished(false),
-      m_onDone(onDone)
-{
-}
+    : m_name(name), m_queueName(queueName), m_hasError(false), m_errorCode(0), m_started(false),
+      m_synchronous(true), m_cancelled(false), m_finished(false), m_onDone(onDone) {}
 
 Job::~Job() {}
 
-void Job::SetQueueHandler(QueueHandler handler)
-{
+void Job::SetQueueHandler(QueueHandler handler) {
     s_queueHandler = handler;
 }
 
-void Job::Start(const Qo::PureString& queueName)
-{
+void Job::Start(const Qo::PureString& queueName) {
     if (m_cancelled)
         return;
     Qo::PureString queue = queueName;
@@ -48,16 +35,14 @@ void Job::Start(const Qo::PureString& queueName)
     s_queueHandler(queue, this);
 }
 
-void Job::Cancel()
-{
+void Job::Cancel() {
     OnCancel();
     m_cancelled = true;
     if (!m_started)
         Finish();
 }
 
-void Job::Finish()
-{
+void Job::Finish() {
     if (m_cancelled) {
         OnCanceled();
         m_finished = true;

@@ -47,8 +47,7 @@ public:
     static void SetQueueHandler(QueueHandler handler);
 
 protected:
-    void SetError(bool hasError, int errorCode)
-    {
+    void SetError(bool hasError, int errorCode) {
         m_hasError = hasError;
         m_errorCode = errorCode;
     }

@@ -16,8 +16,7 @@ const char* const kAppFolderName = "pinball";
 
 namespace {
 
-int appendText(char* out, int capacity, int at, const char* text)
-{
+int appendText(char* out, int capacity, int at, const char* text) {
     if (at < 0)
         return -1;
     int n = (int)strlen(text);
@@ -28,8 +27,7 @@ int appendText(char* out, int capacity, int at, const char* text)
     return at + n;
 }
 
-bool writeAll(int fd, const char* bytes, int n)
-{
+bool writeAll(int fd, const char* bytes, int n) {
     while (n > 0) {
         ssize_t written = ::write(fd, bytes, (size_t)n);
         if (written < 0) {
@@ -43,8 +41,7 @@ bool writeAll(int fd, const char* bytes, int n)
     return true;
 }
 
-bool readAll(const char* path, char* out, int capacity, int& length)
-{
+bool readAll(const char* path, char* out, int capacity, int& length) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -76,8 +73,7 @@ bool readAll(const char* path, char* out, int capacity, int& length)
     return ok;
 }
 
-bool keychainPath(const char* service, const char* account, char* out, int capacity)
-{
+bool keychainPath(const char* service, const char* account, char* out, int capacity) {
     int at = GetDataFolder(out, capacity);
     at = appendText(out, capacity, at, "/keychain-");
     at = appendText(out, capacity, at, service);
@@ -86,13 +82,11 @@ bool keychainPath(const char* service, const char* account, char* out, int capac
     return at >= 0;
 }
 
-bool isPlainName(const char* name)
-{
+bool isPlainName(const char* name) {
     return name[0] && !strchr(name, '/') && !strstr(name, "..");
 }
 
-bool languageFrom(const char* text, char* out, int capacity, int& length)
-{
+bool languageFrom(const char* text, char* out, int capacity, int& length) {
     int n = 0;
     while (text[n] && text[n] != ':' && text[n] != '.' && text[n] != '@')
         ++n;
@@ -109,8 +103,7 @@ bool languageFrom(const char* text, char* out, int capacity, int& length)
 
 } // namespace
 
-int GetDataFolder(char* out, int capacity)
-{
+int GetDataFolder(char* out, int capacity) {
     const char* xdg = getenv("XDG_DATA_HOME");
     int at;
     // An XDG path must be absolute to count; a relative one is ignored as the standard says.
@@ -127,8 +120,7 @@ int GetDataFolder(char* out, int capacity)
     return appendText(out, capacity, at, kAppFolderName);
 }
 
-bool MakeFolders(const char* path)
-{
+bool MakeFolders(const char* path) {
     char buffer[4096];
     int n = (int)strlen(path);
     if (n == 0 || n >= (int)sizeof(buffer))
@@ -147,10 +139,10 @@ bool MakeFolders(const char* path)
     return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool SaveFileAtomically(const char* path, const char* bytes, int n)
-{
+bool SaveFileAtomically(const char* path, const char* bytes, int n) {
     char temporary[4096];
-    if (appendText(temporary, (int)sizeof(temporary), appendText(temporary, (int)sizeof(temporary), 0, path), ".tmp") < 0)
+    if (appendText(temporary, (int)sizeof(temporary), appendText(temporary, (int)sizeof(temporary), 0, path),
+                   ".tmp") < 0)
         return false;
     int fd = ::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -180,8 +172,7 @@ bool SaveFileAtomically(const char* path, const char* bytes, int n)
     return true;
 }
 
-bool KeychainRead(const char* service, const char* account, char* out, int capacity, int& length)
-{
+bool KeychainRead(const char* service, const char* account, char* out, int capacity, int& length) {
     length = 0;
     if (!isPlainName(service) || !isPlainName(account))
         return false;
@@ -191,8 +182,7 @@ bool KeychainRead(const char* service, const char* account, char* out, int capac
     return readAll(path, out, capacity, length);
 }
 
-bool KeychainStore(const char* service, const char* account, const char* value, int length)
-{
+bool KeychainStore(const char* service, const char* account, const char* value, int length) {
     if (!isPlainName(service) || !isPlainName(account) || length < 0)
         return false;
     char folder[4096];
@@ -204,8 +194,7 @@ bool KeychainStore(const char* service, const char* account, const char* value, 
     return SaveFileAtomically(path, value, length);
 }
 
-bool GetRandomBytes(void* out, int n)
-{
+bool GetRandomBytes(void* out, int n) {
     char* bytes = (char*)out;
     while (n > 0) {
         ssize_t got = ::getrandom(bytes, (size_t)n, 0);
@@ -220,8 +209,7 @@ bool GetRandomBytes(void* out, int n)
     return true;
 }
 
-bool MakeRandomUuid(char* out36)
-{
+bool MakeRandomUuid(char* out36) {
     char text[64];
     int length = 0;
     int fd = ::open("/proc/sys/kernel/random/uuid", O_RDONLY | O_CLOEXEC);
@@ -254,8 +242,7 @@ bool MakeRandomUuid(char* out36)
     return true;
 }
 
-bool GetPreferredLanguage(char* out, int capacity, int& length)
-{
+bool GetPreferredLanguage(char* out, int capacity, int& length) {
     length = 0;
     const char* language = getenv("LANGUAGE");
     if (language && language[0] && languageFrom(language, out, capacity, length))

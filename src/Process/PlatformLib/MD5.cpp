@@ -8,12 +8,22 @@ namespace PlatformLib {
 
 namespace {
 
-inline unsigned rotl(unsigned x, int n) { return (x << n) | (x >> (32 - n)); }
+inline unsigned rotl(unsigned x, int n) {
+    return (x << n) | (x >> (32 - n));
+}
 
-inline unsigned F(unsigned x, unsigned y, unsigned z) { return (x & y) | (~x & z); }
-inline unsigned G(unsigned x, unsigned y, unsigned z) { return (x & z) | (y & ~z); }
-inline unsigned H(unsigned x, unsigned y, unsigned z) { return x ^ y ^ z; }
-inline unsigned I(unsigned x, unsigned y, unsigned z) { return y ^ (x | ~z); }
+inline unsigned F(unsigned x, unsigned y, unsigned z) {
+    return (x & y) | (~x & z);
+}
+inline unsigned G(unsigned x, unsigned y, unsigned z) {
+    return (x & z) | (y & ~z);
+}
+inline unsigned H(unsigned x, unsigned y, unsigned z) {
+    return x ^ y ^ z;
+}
+inline unsigned I(unsigned x, unsigned y, unsigned z) {
+    return y ^ (x | ~z);
+}
 
 const unsigned kSine[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
@@ -32,8 +42,7 @@ const char kHexDigits[] = "0123456789ABCDEF";
 
 } // namespace
 
-void MD5::Encode(unsigned char* out, unsigned* in, unsigned n)
-{
+void MD5::Encode(unsigned char* out, unsigned* in, unsigned n) {
     for (unsigned i = 0, j = 0; j + 4 <= n; ++i, j += 4) {
         out[j] = (unsigned char)(in[i] & 0xFF);
         out[j + 1] = (unsigned char)((in[i] >> 8) & 0xFF);
@@ -42,14 +51,13 @@ void MD5::Encode(unsigned char* out, unsigned* in, unsigned n)
     }
 }
 
-void MD5::Decode(unsigned* out, unsigned char* in, unsigned n)
-{
+void MD5::Decode(unsigned* out, unsigned char* in, unsigned n) {
     for (unsigned i = 0, j = 0; j + 4 <= n; ++i, j += 4)
-        out[i] = (unsigned)in[j] | ((unsigned)in[j + 1] << 8) | ((unsigned)in[j + 2] << 16) | ((unsigned)in[j + 3] << 24);
+        out[i] = (unsigned)in[j] | ((unsigned)in[j + 1] << 8) | ((unsigned)in[j + 2] << 16) |
+                 ((unsigned)in[j + 3] << 24);
 }
 
-void MD5::Transform(unsigned char* block)
-{
+void MD5::Transform(unsigned char* block) {
     unsigned x[16];
     Decode(x, block, 64);
     unsigned a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
@@ -57,10 +65,22 @@ void MD5::Transform(unsigned char* block)
         unsigned f;
         int g;
         switch (i >> 4) {
-        case 0: f = F(b, c, d); g = i; break;
-        case 1: f = G(b, c, d); g = (5 * i + 1) & 15; break;
-        case 2: f = H(b, c, d); g = (3 * i + 5) & 15; break;
-        default: f = I(b, c, d); g = (7 * i) & 15; break;
+        case 0:
+            f = F(b, c, d);
+            g = i;
+            break;
+        case 1:
+            f = G(b, c, d);
+            g = (5 * i + 1) & 15;
+            break;
+        case 2:
+            f = H(b, c, d);
+            g = (3 * i + 5) & 15;
+            break;
+        default:
+            f = I(b, c, d);
+            g = (7 * i) & 15;
+            break;
         }
         unsigned t = d;
         d = c;
@@ -74,8 +94,7 @@ void MD5::Transform(unsigned char* block)
     m_state[3] += d;
 }
 
-void MD5::CalcDigest(const char* p, int n)
-{
+void MD5::CalcDigest(const char* p, int n) {
     m_state[0] = 0x67452301;
     m_state[1] = 0xefcdab89;
     m_state[2] = 0x98badcfe;
@@ -104,8 +123,7 @@ void MD5::CalcDigest(const char* p, int n)
     Encode(m_digest, m_state, 16);
 }
 
-MD5::operator unsigned long long() const
-{
+MD5::operator unsigned long long() const {
     unsigned long long lo = 0, hi = 0;
     for (int i = 7; i >= 0; --i) {
         lo = (lo << 8) | m_digest[i];
@@ -114,16 +132,14 @@ MD5::operator unsigned long long() const
     return lo + hi;
 }
 
-void MD5::GetHex(char* out) const
-{
+void MD5::GetHex(char* out) const {
     for (int i = 0; i < 16; ++i) {
         out[2 * i] = kHexDigits[m_digest[i] >> 4];
         out[2 * i + 1] = kHexDigits[m_digest[i] & 15];
     }
 }
 
-MD5::operator Qo::String() const
-{
+MD5::operator Qo::String() const {
     char text[32];
     GetHex(text);
     return Qo::String(Qo::PureString(text, 32));

@@ -1,6 +1,8 @@
 #pragma once
 
-namespace Qo { class String; }
+namespace Qo {
+class String;
+}
 
 namespace PlatformLib {
 

@@ -3,8 +3,8 @@
 #include <stddef.h>
 
 #include "../../ZIvozo/Common/Core/GLShutdownHandler.h"
-#include "Qo/Array.h"
 #include "PlatformLib/PLock.h"
+#include "Qo/Array.h"
 
 namespace PlatformLib {
 
@@ -38,24 +38,20 @@ private:
 };
 
 // Gives T one pool for all its objects; `new T` and `delete` go through it.
-template<class T>
-class PooledObject {
+template <class T> class PooledObject {
 public:
-    static ObjectPool& GetObjectPool()
-    {
+    static ObjectPool& GetObjectPool() {
         static ObjectPool pool(int(sizeof(T)), 16);
         return pool;
     }
 
-    static void* operator new(size_t size)
-    {
+    static void* operator new(size_t size) {
         ObjectPool& pool = GetObjectPool();
         CheckSize(pool, size);
         return pool.Alloc(pool.GetObjectSize());
     }
 
-    static void operator delete(void* block)
-    {
+    static void operator delete(void* block) {
         if (block)
             GetObjectPool().Free(block);
     }
@@ -73,9 +69,7 @@ private:
 // A derived class larger than T cannot live in T's blocks.
 void ObjectPoolSizeMismatch(size_t size, int blockSize);
 
-template<class T>
-void PooledObject<T>::CheckSize(ObjectPool& pool, size_t size)
-{
+template <class T> void PooledObject<T>::CheckSize(ObjectPool& pool, size_t size) {
     if (size > size_t(pool.GetObjectSize()))
         ObjectPoolSizeMismatch(size, pool.GetObjectSize());
 }

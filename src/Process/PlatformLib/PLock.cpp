@@ -4,8 +4,7 @@
 
 namespace PlatformLib {
 
-PLock::PLock()
-{
+PLock::PLock() {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
     pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
@@ -14,20 +13,17 @@ PLock::PLock()
     pthread_mutexattr_destroy(&attributes);
 }
 
-PLock::~PLock()
-{
+PLock::~PLock() {
     pthread_mutex_destroy(&m_mutex);
 }
 
-bool PLock::Lock(bool block)
-{
+bool PLock::Lock(bool block) {
     if (block)
         return pthread_mutex_lock(&m_mutex) == 0;
     return pthread_mutex_trylock(&m_mutex) == 0;
 }
 
-void PLock::Unlock()
-{
+void PLock::Unlock() {
     pthread_mutex_unlock(&m_mutex);
 }
 

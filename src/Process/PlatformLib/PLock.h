@@ -30,8 +30,7 @@ public:
 };
 
 // Holds a lock for the life of a scope.
-template<class L>
-class ScopedLock {
+template <class L> class ScopedLock {
 public:
     explicit ScopedLock(L& lock) : m_lock(lock) { m_lock.Lock(true); }
     ~ScopedLock() { m_lock.Unlock(); }

@@ -9,42 +9,36 @@ namespace {
 const char kNullText[] = "<NULL>";
 const int kBase64LineLength = 76;
 
-bool IsNullText(const Qo::PureString& text)
-{
+bool IsNullText(const Qo::PureString& text) {
     return text == Qo::PureString(kNullText, int(sizeof(kNullText)) - 1);
 }
 
 // The binary size of a text behind a length field of prefix bytes, cut at limit bytes.
-uint32_t CountedTextSize(const char* text, int length, int limit, int prefix)
-{
+uint32_t CountedTextSize(const char* text, int length, int limit, int prefix) {
     const int n = text ? length : 0;
     return uint32_t(n > limit ? limit : n) + uint32_t(prefix);
 }
 
 // Data and write buffers share their text form, configuration form, column form and hash:
 // the bytes [0, length) or null.
-template<class V>
-Qo::String BytesToString(const V& value)
-{
+template <class V> Qo::String BytesToString(const V& value) {
     if (!value)
         return Qo::String("NULL");
     return DataProperty::EncodeBytes(value->GetData(), value->GetLength());
 }
 
-template<class V>
-void SaveBytesToConfig(ConfigFile& file, const Qo::PureString& name, const V& value)
-{
+template <class V> void SaveBytesToConfig(ConfigFile& file, const Qo::PureString& name, const V& value) {
     if (!value) {
         SectionPrivate::ConfigAddValue(file, name, Qo::PureString(kNullText));
         return;
     }
-    SectionPrivate::ConfigAddValue(file, name, DataProperty::EncodeBytes(value->GetData(), value->GetLength()));
+    SectionPrivate::ConfigAddValue(file, name,
+                                   DataProperty::EncodeBytes(value->GetData(), value->GetLength()));
 }
 
 // A null column gives the default; any other is copied byte for byte into a new buffer B.
-template<class B, class V>
-bool LoadBytesFromDataSource(DataSource* ds, const Qo::PureString& name, const V& defaultValue, V& value)
-{
+template <class B, class V>
+bool LoadBytesFromDataSource(DataSource* ds, const Qo::PureString& name, const V& defaultValue, V& value) {
     if (!ds)
         return false;
     if (ds->IsNull(name)) {
@@ -56,9 +50,7 @@ bool LoadBytesFromDataSource(DataSource* ds, const Qo::PureString& name, const V
     return true;
 }
 
-template<class V>
-void AddBytesToHash(Hash& h, const V& value)
-{
+template <class V> void AddBytesToHash(Hash& h, const V& value) {
     if (!value) {
         SectionPrivate::AddLittleEndian(h, 0, 1);
         return;
@@ -70,15 +62,13 @@ void AddBytesToHash(Hash& h, const V& value)
 
 // ---- BoolProperty ---------------------------------------------------------------------
 
-void BoolProperty::GetValueList(Qo::DynamicArray<Qo::String>& list) const
-{
+void BoolProperty::GetValueList(Qo::DynamicArray<Qo::String>& list) const {
     list.removeAll();
     list.add(Qo::String("True"));
     list.add(Qo::String("False"));
 }
 
-bool BoolProperty::ParseValue(const Qo::PureString& text, bool& value) const
-{
+bool BoolProperty::ParseValue(const Qo::PureString& text, bool& value) const {
     if (text.getLength() == 4 && text.compareIgnoreCase("true") == 0)
         value = true;
     else if (text.isS32())
@@ -90,18 +80,15 @@ bool BoolProperty::ParseValue(const Qo::PureString& text, bool& value) const
 
 // ---- strings --------------------------------------------------------------------------
 
-uint32_t ConstStringProperty1L::GetSize(const Qo::ConstString& value) const
-{
+uint32_t ConstStringProperty1L::GetSize(const Qo::ConstString& value) const {
     return CountedTextSize(value.getText(), value.getLength(), 255, 1);
 }
 
-uint32_t ConstStringProperty2L::GetSize(const Qo::ConstString& value) const
-{
+uint32_t ConstStringProperty2L::GetSize(const Qo::ConstString& value) const {
     return CountedTextSize(value.getText(), value.getLength(), 65535, 2);
 }
 
-uint32_t StringProperty2L::GetSize(const Qo::String& value) const
-{
+uint32_t StringProperty2L::GetSize(const Qo::String& value) const {
     return CountedTextSize(value.getText(), value.getLength(), 65535, 2);
 }
 
@@ -109,43 +96,36 @@ uint32_t StringProperty2L::GetSize(const Qo::String& value) const
 
 const char* const DateTimeProperty::kPattern = "YYYY.MM.DD hh:mm:ss";
 
-Qo::String DateTimeProperty::ToString(const DateTime& value) const
-{
+Qo::String DateTimeProperty::ToString(const DateTime& value) const {
     return value.ToString(DateTimeBase::kDate | DateTimeBase::kTime | DateTimeBase::kMilliseconds);
 }
 
-bool DateTimeProperty::ParseValue(const Qo::PureString& text, DateTime& value) const
-{
+bool DateTimeProperty::ParseValue(const Qo::PureString& text, DateTime& value) const {
     return value.Parse(text, Qo::PureString(kPattern));
 }
 
-bool DateTimeProperty::IsEqual(const void* storage, const Qo::PureString& text) const
-{
+bool DateTimeProperty::IsEqual(const void* storage, const Qo::PureString& text) const {
     DateTime parsed;
     if (!parsed.Parse(text, Qo::PureString(kPattern)))
         return false;
     return int64_t(parsed.ToQoTime()) == int64_t(static_cast<const DateTime*>(storage)->ToQoTime());
 }
 
-void DateTimeProperty::BasicWrite(WriteBuffer& wb, const DateTime& value) const
-{
+void DateTimeProperty::BasicWrite(WriteBuffer& wb, const DateTime& value) const {
     wb.WriteInt64(int64_t(value.ToQoTime()));
 }
 
-void DateTimeProperty::BasicRead(ReadBuffer& rb, DateTime& value) const
-{
+void DateTimeProperty::BasicRead(ReadBuffer& rb, DateTime& value) const {
     value.FromQoTime(Qo::BigTime(int64_t(rb.ReadUInt64())));
 }
 
-void DateTimeProperty::AddToHash(Hash& h, const DateTime& value) const
-{
+void DateTimeProperty::AddToHash(Hash& h, const DateTime& value) const {
     SectionPrivate::AddLittleEndian(h, uint64_t(int64_t(value.ToQoTime())), 8);
 }
 
 // ---- DataProperty ---------------------------------------------------------------------
 
-Qo::String DataProperty::EncodeBytes(const char* bytes, int n)
-{
+Qo::String DataProperty::EncodeBytes(const char* bytes, int n) {
     if (n <= 0)
         return Qo::String("");
     Qo::String text = Qo::getBase64Encoded(bytes, n, kBase64LineLength);
@@ -154,8 +134,7 @@ Qo::String DataProperty::EncodeBytes(const char* bytes, int n)
     return text;
 }
 
-bool DataProperty::DecodeText(const Qo::PureString& text, Value& value)
-{
+bool DataProperty::DecodeText(const Qo::PureString& text, Value& value) {
     const Qo::ConstString view(text);
     const int n = Qo::getBase64DecodedLength(view);
     if (n < 0)
@@ -169,18 +148,15 @@ bool DataProperty::DecodeText(const Qo::PureString& text, Value& value)
     return true;
 }
 
-Qo::String DataProperty::ToString(const Value& value) const
-{
+Qo::String DataProperty::ToString(const Value& value) const {
     return BytesToString(value);
 }
 
-void DataProperty::SaveToConfig(ConfigFile& file, const Qo::PureString& name, const Value& value) const
-{
+void DataProperty::SaveToConfig(ConfigFile& file, const Qo::PureString& name, const Value& value) const {
     SaveBytesToConfig(file, name, value);
 }
 
-bool DataProperty::LoadFromConfig(ConfigPosition pos, Value& value) const
-{
+bool DataProperty::LoadFromConfig(ConfigPosition pos, Value& value) const {
     const Qo::PureString text = SectionPrivate::ConfigValue(pos);
     if (IsNullText(text)) {
         value = Value();
@@ -189,18 +165,15 @@ bool DataProperty::LoadFromConfig(ConfigPosition pos, Value& value) const
     return DecodeText(text, value);
 }
 
-bool DataProperty::LoadFromDataSource(DataSource* ds, const Qo::PureString& name, Value& value) const
-{
+bool DataProperty::LoadFromDataSource(DataSource* ds, const Qo::PureString& name, Value& value) const {
     return LoadBytesFromDataSource<DataBuffer>(ds, name, m_default, value);
 }
 
-uint32_t DataProperty::GetSize(const Value& value) const
-{
+uint32_t DataProperty::GetSize(const Value& value) const {
     return 4 + (value ? uint32_t(value->GetLength()) : 0);
 }
 
-void DataProperty::Write(WriteBuffer& wb, const Value& value) const
-{
+void DataProperty::Write(WriteBuffer& wb, const Value& value) const {
     if (!value) {
         wb.WriteInt32(-1);
         return;
@@ -209,8 +182,7 @@ void DataProperty::Write(WriteBuffer& wb, const Value& value) const
     wb.Write(value->GetLength(), value->GetData());
 }
 
-bool DataProperty::Read(ReadBuffer& rb, Value& value) const
-{
+bool DataProperty::Read(ReadBuffer& rb, Value& value) const {
     if (rb.GetReadPos() < 0 || rb.GetRemaining() < 4)
         return false;
     const int start = rb.GetReadPos();
@@ -226,13 +198,11 @@ bool DataProperty::Read(ReadBuffer& rb, Value& value) const
     return true;
 }
 
-void DataProperty::AddToHash(Hash& h, const Value& value) const
-{
+void DataProperty::AddToHash(Hash& h, const Value& value) const {
     AddBytesToHash(h, value);
 }
 
-bool StaticDataProperty::Read(ReadBuffer& rb, Value& value) const
-{
+bool StaticDataProperty::Read(ReadBuffer& rb, Value& value) const {
     if (rb.GetReadPos() < 0 || rb.GetRemaining() < 4)
         return false;
     const int start = rb.GetReadPos();
@@ -254,18 +224,16 @@ bool StaticDataProperty::Read(ReadBuffer& rb, Value& value) const
 
 // ---- WriteBufferProperty --------------------------------------------------------------
 
-Qo::String WriteBufferProperty::ToString(const Value& value) const
-{
+Qo::String WriteBufferProperty::ToString(const Value& value) const {
     return BytesToString(value);
 }
 
-void WriteBufferProperty::SaveToConfig(ConfigFile& file, const Qo::PureString& name, const Value& value) const
-{
+void WriteBufferProperty::SaveToConfig(ConfigFile& file, const Qo::PureString& name,
+                                       const Value& value) const {
     SaveBytesToConfig(file, name, value);
 }
 
-bool WriteBufferProperty::LoadFromConfig(ConfigPosition pos, Value& value) const
-{
+bool WriteBufferProperty::LoadFromConfig(ConfigPosition pos, Value& value) const {
     const Qo::PureString text = SectionPrivate::ConfigValue(pos);
     if (IsNullText(text)) {
         value = Value();
@@ -281,18 +249,15 @@ bool WriteBufferProperty::LoadFromConfig(ConfigPosition pos, Value& value) const
     return true;
 }
 
-bool WriteBufferProperty::LoadFromDataSource(DataSource* ds, const Qo::PureString& name, Value& value) const
-{
+bool WriteBufferProperty::LoadFromDataSource(DataSource* ds, const Qo::PureString& name, Value& value) const {
     return LoadBytesFromDataSource<WriteBuffer>(ds, name, m_default, value);
 }
 
-uint32_t WriteBufferProperty::GetSize(const Value& value) const
-{
+uint32_t WriteBufferProperty::GetSize(const Value& value) const {
     return 12 + (value ? uint32_t(value->GetLength()) : 0);
 }
 
-void WriteBufferProperty::Write(WriteBuffer& wb, const Value& value) const
-{
+void WriteBufferProperty::Write(WriteBuffer& wb, const Value& value) const {
     if (!value) {
         wb.WriteInt32(-1);
         wb.WriteInt32(-1);
@@ -305,8 +270,7 @@ void WriteBufferProperty::Write(WriteBuffer& wb, const Value& value) const
     wb.Write(value->GetLength(), value->GetData());
 }
 
-bool WriteBufferProperty::Read(ReadBuffer& rb, Value& value) const
-{
+bool WriteBufferProperty::Read(ReadBuffer& rb, Value& value) const {
     if (rb.GetReadPos() < 0 || rb.GetRemaining() < 12)
         return false;
     const int start = rb.GetReadPos();
@@ -337,8 +301,7 @@ bool WriteBufferProperty::Read(ReadBuffer& rb, Value& value) const
     return true;
 }
 
-void WriteBufferProperty::AddToHash(Hash& h, const Value& value) const
-{
+void WriteBufferProperty::AddToHash(Hash& h, const Value& value) const {
     AddBytesToHash(h, value);
 }
 

@@ -20,18 +20,15 @@ namespace PlatformLib {
 
 namespace SectionPrivate {
 // The value text of a configuration node: a null view for the word NULL or for no node.
-inline Qo::PureString ConfigValue(ConfigPosition pos)
-{
+inline Qo::PureString ConfigValue(ConfigPosition pos) {
     return pos.HasNode() ? pos.GetValue() : Qo::PureString();
 }
-inline void ConfigAddValue(ConfigFile& file, const Qo::PureString& name, const Qo::PureString& value)
-{
+inline void ConfigAddValue(ConfigFile& file, const Qo::PureString& name, const Qo::PureString& value) {
     file.AddValue(name, value);
 }
 
 // n bytes of v, least significant first.
-inline void AddLittleEndian(Hash& h, uint64_t v, int n)
-{
+inline void AddLittleEndian(Hash& h, uint64_t v, int n) {
     char bytes[8];
     for (int i = 0; i < n; ++i)
         bytes[i] = char((v >> (8 * i)) & 0xFF);
@@ -39,8 +36,7 @@ inline void AddLittleEndian(Hash& h, uint64_t v, int n)
 }
 } // namespace SectionPrivate
 
-template<class T>
-class Property : public PropertyBase {
+template <class T> class Property : public PropertyBase {
 public:
     typedef T ValueType;
 
@@ -49,13 +45,13 @@ public:
 
     // A field of section class X: its storage, setter and getter, its default, the range of
     // data versions that hold it and whether a failed read of it ends a read successfully.
-    template<class X>
+    template <class X>
     Property(int index, const Qo::PureString& name, T X::*member, void (X::*setter)(const T&),
              const T& (X::*getter)() const, const T& defaultValue = T(), unsigned short minVersion = 0,
              unsigned short maxVersion = kOpenEnded, bool optional = false)
-        : PropertyBase(index, name, PropertySetter(setter), PropertyGetter(getter), minVersion, maxVersion, optional),
-          m_member(static_cast<T Section::*>(member)), m_default(defaultValue)
-    {
+        : PropertyBase(index, name, PropertySetter(setter), PropertyGetter(getter), minVersion, maxVersion,
+                       optional),
+          m_member(static_cast<T Section::*>(member)), m_default(defaultValue) {
         static_assert(std::is_base_of_v<Section, X>, "properties belong to section classes");
     }
 
@@ -70,16 +66,13 @@ public:
     virtual Qo::String ToString(const T& value) const = 0;
     // Kinds without a text value fail.
     virtual bool ParseValue(const Qo::PureString&, T&) const { return false; }
-    virtual void SaveToConfig(ConfigFile& file, const Qo::PureString& name, const T& value) const
-    {
+    virtual void SaveToConfig(ConfigFile& file, const Qo::PureString& name, const T& value) const {
         SectionPrivate::ConfigAddValue(file, name, ToString(value));
     }
-    virtual bool LoadFromConfig(ConfigPosition pos, T& value) const
-    {
+    virtual bool LoadFromConfig(ConfigPosition pos, T& value) const {
         return ParseValue(SectionPrivate::ConfigValue(pos), value);
     }
-    virtual bool LoadFromDataSource(DataSource* ds, const Qo::PureString& name, T& value) const
-    {
+    virtual bool LoadFromDataSource(DataSource* ds, const Qo::PureString& name, T& value) const {
         if (!ds)
             return false;
         if (ds->IsNull(name)) {
@@ -91,51 +84,50 @@ public:
     virtual uint32_t GetSize(const T&) const { return uint32_t(sizeof(T)); }
     virtual void Write(WriteBuffer& wb, const T& value) const { BasicWrite(wb, value); }
     // Fails without moving when fewer than GetSize bytes remain.
-    virtual bool Read(ReadBuffer& rb, T& value) const
-    {
+    virtual bool Read(ReadBuffer& rb, T& value) const {
         if (rb.GetReadPos() < 0 || uint32_t(rb.GetRemaining()) < GetSize(value))
             return false;
         BasicRead(rb, value);
         return true;
     }
     // The value's bytes in memory (the device is little-endian).
-    virtual void AddToHash(Hash& h, const T& value) const
-    {
+    virtual void AddToHash(Hash& h, const T& value) const {
         h.Add(reinterpret_cast<const char*>(&value), int(GetSize(value)));
     }
 
     // ---- untyped operations ----
     const void* GetDefaultValue() const override { return &m_default; }
-    void ResetToDefault(Section* s) const override
-    {
+    void ResetToDefault(Section* s) const override {
         if (m_setter.IsSet())
             m_setter._Call(s, &m_default);
         else if (m_member)
             s->*m_member = m_default;
     }
     bool IsValid(const void* storage) const override { return IsValid(*static_cast<const T*>(storage)); }
-    Qo::String ToString(const void* storage) const override { return ToString(*static_cast<const T*>(storage)); }
-    bool IsValid(const Qo::PureString& text) const override
-    {
+    Qo::String ToString(const void* storage) const override {
+        return ToString(*static_cast<const T*>(storage));
+    }
+    bool IsValid(const Qo::PureString& text) const override {
         T value = T();
         return ParseValue(text, value);
     }
-    void SaveToConfig(ConfigFile& file, const Qo::PureString& name, const void* storage) const override
-    {
+    void SaveToConfig(ConfigFile& file, const Qo::PureString& name, const void* storage) const override {
         SaveToConfig(file, name, *static_cast<const T*>(storage));
     }
-    bool LoadFromConfig(ConfigPosition pos, void* storage) const override
-    {
+    bool LoadFromConfig(ConfigPosition pos, void* storage) const override {
         return LoadFromConfig(pos, *static_cast<T*>(storage));
     }
-    bool LoadFromDataSource(DataSource* ds, const Qo::PureString& name, void* storage) const override
-    {
+    bool LoadFromDataSource(DataSource* ds, const Qo::PureString& name, void* storage) const override {
         return LoadFromDataSource(ds, name, *static_cast<T*>(storage));
     }
     uint32_t GetSize(const void* storage) const override { return GetSize(*static_cast<const T*>(storage)); }
-    void Write(WriteBuffer& wb, const void* storage) const override { Write(wb, *static_cast<const T*>(storage)); }
+    void Write(WriteBuffer& wb, const void* storage) const override {
+        Write(wb, *static_cast<const T*>(storage));
+    }
     bool Read(ReadBuffer& rb, void* storage) const override { return Read(rb, *static_cast<T*>(storage)); }
-    void AddToHash(Hash& h, const void* storage) const override { AddToHash(h, *static_cast<const T*>(storage)); }
+    void AddToHash(Hash& h, const void* storage) const override {
+        AddToHash(h, *static_cast<const T*>(storage));
+    }
     void* GetStorage(Section* s) const override { return m_member ? &(s->*m_member) : nullptr; }
 
 protected:
@@ -144,21 +136,18 @@ protected:
 };
 
 // A value with a plain text form ("%n" of the value).
-template<class T>
-class BasicProperty : public Property<T> {
+template <class T> class BasicProperty : public Property<T> {
 public:
     using Property<T>::Property;
     using Property<T>::ToString;
     using Property<T>::IsValid;
 
     bool IsBasicProperty() const override { return true; }
-    bool IsEqual(const void* storage, const Qo::PureString& text) const override
-    {
+    bool IsEqual(const void* storage, const Qo::PureString& text) const override {
         T parsed = T();
         return this->ParseValue(text, parsed) && parsed == *static_cast<const T*>(storage);
     }
-    Qo::String ToString(const T& value) const override
-    {
+    Qo::String ToString(const T& value) const override {
         Qo::String text;
         text.format("%n", value);
         return text;
@@ -167,49 +156,41 @@ public:
 
 // Integers keep the low bits of a 64-bit parse ("300" in 8 bits is 44, "-1" unsigned is
 // all ones); hexadecimal and octal prefixes and a sign are accepted.
-template<class T>
-class UIntProperty : public BasicProperty<T> {
+template <class T> class UIntProperty : public BasicProperty<T> {
 public:
     using BasicProperty<T>::BasicProperty;
 
-    bool ParseValue(const Qo::PureString& text, T& value) const override
-    {
+    bool ParseValue(const Qo::PureString& text, T& value) const override {
         if (!text.isU64())
             return false;
         value = T(text.asU64());
         return true;
     }
-    void AddToHash(Hash& h, const T& value) const override
-    {
+    void AddToHash(Hash& h, const T& value) const override {
         SectionPrivate::AddLittleEndian(h, uint64_t(value), int(sizeof(T)));
     }
 };
 
-template<class T>
-class IntProperty : public BasicProperty<T> {
+template <class T> class IntProperty : public BasicProperty<T> {
 public:
     using BasicProperty<T>::BasicProperty;
 
-    bool ParseValue(const Qo::PureString& text, T& value) const override
-    {
+    bool ParseValue(const Qo::PureString& text, T& value) const override {
         if (!text.isS64())
             return false;
         value = T(uint64_t(text.asS64()));
         return true;
     }
-    void AddToHash(Hash& h, const T& value) const override
-    {
+    void AddToHash(Hash& h, const T& value) const override {
         SectionPrivate::AddLittleEndian(h, uint64_t(int64_t(value)), int(sizeof(T)));
     }
 };
 
-template<class T>
-class FloatProperty : public BasicProperty<T> {
+template <class T> class FloatProperty : public BasicProperty<T> {
 public:
     using BasicProperty<T>::BasicProperty;
 
-    bool ParseValue(const Qo::PureString& text, T& value) const override
-    {
+    bool ParseValue(const Qo::PureString& text, T& value) const override {
         if (!text.isFloat())
             return false;
         value = T(text.asFloat());
@@ -217,22 +198,27 @@ public:
     }
 };
 
-#define PLATFORMLIB_FIXED_PROPERTY(Class, Base, Type, Signature, WriteOp, ReadOp)                 \
-    class Class : public Base<Type> {                                                           \
-    public:                                                                                     \
-        using Base<Type>::Base;                                                                 \
-        Qo::PureString GetSignature() const override { return Qo::PureString(Signature); }      \
-        void BasicWrite(WriteBuffer& wb, const Type& value) const override { wb.WriteOp(value); } \
-        void BasicRead(ReadBuffer& rb, Type& value) const override { value = static_cast<Type>(rb.ReadOp()); } \
+#define PLATFORMLIB_FIXED_PROPERTY(Class, Base, Type, Signature, WriteOp, ReadOp)                            \
+    class Class : public Base<Type> {                                                                        \
+    public:                                                                                                  \
+        using Base<Type>::Base;                                                                              \
+        Qo::PureString GetSignature() const override { return Qo::PureString(Signature); }                   \
+        void BasicWrite(WriteBuffer& wb, const Type& value) const override { wb.WriteOp(value); }            \
+        void BasicRead(ReadBuffer& rb, Type& value) const override {                                         \
+            value = static_cast<Type>(rb.ReadOp());                                                          \
+        }                                                                                                    \
     };
 
 PLATFORMLIB_FIXED_PROPERTY(UInt8Property, UIntProperty, unsigned char, "UInt8", WriteUInt8, ReadUInt8)
 PLATFORMLIB_FIXED_PROPERTY(UInt16Property, UIntProperty, unsigned short, "UInt16", WriteUInt16, ReadUInt16)
 PLATFORMLIB_FIXED_PROPERTY(UInt32Property, UIntProperty, unsigned int, "UInt32", WriteUInt32, ReadUInt32)
-PLATFORMLIB_FIXED_PROPERTY(UInt64Property, UIntProperty, unsigned long long, "UInt64", WriteUInt64, ReadUInt64)
-PLATFORMLIB_FIXED_PROPERTY(UInt16LEProperty, UIntProperty, unsigned short, "UInt16", WriteUInt16L, ReadUInt16L)
+PLATFORMLIB_FIXED_PROPERTY(UInt64Property, UIntProperty, unsigned long long, "UInt64", WriteUInt64,
+                           ReadUInt64)
+PLATFORMLIB_FIXED_PROPERTY(UInt16LEProperty, UIntProperty, unsigned short, "UInt16", WriteUInt16L,
+                           ReadUInt16L)
 PLATFORMLIB_FIXED_PROPERTY(UInt32LEProperty, UIntProperty, unsigned int, "UInt32", WriteUInt32L, ReadUInt32L)
-PLATFORMLIB_FIXED_PROPERTY(UInt64LEProperty, UIntProperty, unsigned long long, "UInt64", WriteUInt64L, ReadUInt64L)
+PLATFORMLIB_FIXED_PROPERTY(UInt64LEProperty, UIntProperty, unsigned long long, "UInt64", WriteUInt64L,
+                           ReadUInt64L)
 PLATFORMLIB_FIXED_PROPERTY(Int8Property, IntProperty, signed char, "Int8", WriteInt8, ReadInt8)
 PLATFORMLIB_FIXED_PROPERTY(Int32Property, IntProperty, int, "Int32", WriteInt32, ReadInt32)
 PLATFORMLIB_FIXED_PROPERTY(Int64Property, IntProperty, long long, "Int64", WriteInt64, ReadInt64)
@@ -253,7 +239,9 @@ public:
     void BasicWrite(WriteBuffer& wb, const bool& value) const override { wb.WriteUInt8(value ? 1 : 0); }
     void BasicRead(ReadBuffer& rb, bool& value) const override { value = rb.ReadUInt8() != 0; }
     uint32_t GetSize(const bool&) const override { return 1; }
-    void AddToHash(Hash& h, const bool& value) const override { SectionPrivate::AddLittleEndian(h, value ? 1 : 0, 1); }
+    void AddToHash(Hash& h, const bool& value) const override {
+        SectionPrivate::AddLittleEndian(h, value ? 1 : 0, 1);
+    }
 };
 
 // A view of text held elsewhere: a value read from a buffer or parsed from configuration
@@ -266,17 +254,14 @@ public:
     Qo::PureString GetSignature() const override { return Qo::PureString("ConstString"); }
     bool IsValid(const Qo::ConstString& value) const override { return value.getText() != nullptr; }
     Qo::String ToString(const Qo::ConstString& value) const override { return Qo::String(value); }
-    bool ParseValue(const Qo::PureString& text, Qo::ConstString& value) const override
-    {
+    bool ParseValue(const Qo::PureString& text, Qo::ConstString& value) const override {
         value = Qo::ConstString(text);
         return true;
     }
-    bool IsEqual(const void* storage, const Qo::PureString& text) const override
-    {
+    bool IsEqual(const void* storage, const Qo::PureString& text) const override {
         return Qo::PureString(*static_cast<const Qo::ConstString*>(storage)) == text;
     }
-    void AddToHash(Hash& h, const Qo::ConstString& value) const override
-    {
+    void AddToHash(Hash& h, const Qo::ConstString& value) const override {
         h.Add(value.getText(), value.getText() ? value.getLength() : 0);
     }
 };
@@ -288,8 +273,7 @@ public:
 
     uint32_t GetSize(const Qo::ConstString& value) const override;
     void Write(WriteBuffer& wb, const Qo::ConstString& value) const override { wb.WriteQoString1L(value); }
-    bool Read(ReadBuffer& rb, Qo::ConstString& value) const override
-    {
+    bool Read(ReadBuffer& rb, Qo::ConstString& value) const override {
         value = Qo::ConstString(rb.ReadQoString1L());
         return true;
     }
@@ -302,8 +286,7 @@ public:
 
     uint32_t GetSize(const Qo::ConstString& value) const override;
     void Write(WriteBuffer& wb, const Qo::ConstString& value) const override { wb.WriteQoString2L(value); }
-    bool Read(ReadBuffer& rb, Qo::ConstString& value) const override
-    {
+    bool Read(ReadBuffer& rb, Qo::ConstString& value) const override {
         value = Qo::ConstString(rb.ReadQoString2L());
         return true;
     }
@@ -318,20 +301,17 @@ public:
     Qo::PureString GetSignature() const override { return Qo::PureString("String"); }
     bool IsValid(const Qo::String& value) const override { return value.getText() != nullptr; }
     Qo::String ToString(const Qo::String& value) const override { return value; }
-    bool ParseValue(const Qo::PureString& text, Qo::String& value) const override
-    {
+    bool ParseValue(const Qo::PureString& text, Qo::String& value) const override {
         value = text;
         return true;
     }
     uint32_t GetSize(const Qo::String& value) const override { return uint32_t(value.getLength()) + 1; }
     void Write(WriteBuffer& wb, const Qo::String& value) const override { wb.WriteQoString(value); }
-    bool Read(ReadBuffer& rb, Qo::String& value) const override
-    {
+    bool Read(ReadBuffer& rb, Qo::String& value) const override {
         value = rb.ReadQoPureString();
         return true;
     }
-    void AddToHash(Hash& h, const Qo::String& value) const override
-    {
+    void AddToHash(Hash& h, const Qo::String& value) const override {
         h.Add(value.getText(), value.getText() ? value.getLength() : 0);
     }
 };
@@ -343,8 +323,7 @@ public:
 
     uint32_t GetSize(const Qo::String& value) const override;
     void Write(WriteBuffer& wb, const Qo::String& value) const override { wb.WriteQoString2L(value); }
-    bool Read(ReadBuffer& rb, Qo::String& value) const override
-    {
+    bool Read(ReadBuffer& rb, Qo::String& value) const override {
         value = rb.ReadQoString2L();
         return true;
     }

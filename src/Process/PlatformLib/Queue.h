@@ -7,8 +7,7 @@
 namespace PlatformLib {
 
 // An abstract iterator whose untyped operations forward to the typed ones.
-template<class T>
-class IteratorBase {
+template <class T> class IteratorBase {
 public:
     virtual ~IteratorBase() {}
 
@@ -24,8 +23,7 @@ public:
 // A growable ring queue. Head and tail are absolute positions (the slot of position p is
 // p mod capacity); an empty queue has tail = head - 1. With Lock = PLock, Push and Pop are
 // locked; Peek, PopNoLock, Grow and iteration never are.
-template<class T, class Lock = NoLock>
-class QueueBase {
+template <class T, class Lock = NoLock> class QueueBase {
 public:
     class Iterator : public IteratorBase<T> {
     public:
@@ -34,21 +32,18 @@ public:
 
         explicit Iterator(QueueBase& queue) : m_queue(&queue), m_position(queue.m_head) {}
 
-        bool First()
-        {
+        bool First() {
             m_position = m_queue->m_head;
             return m_queue->m_count > 0;
         }
-        bool Last()
-        {
+        bool Last() {
             m_position = m_queue->m_tail;
             return m_queue->m_count > 0;
         }
         bool IsValid() const { return m_queue->m_head <= m_position && m_position <= m_queue->m_tail; }
 
         // Copies the element at the position and moves past it.
-        bool Next(T& out) override
-        {
+        bool Next(T& out) override {
             if (m_position < m_queue->m_head)
                 m_position = m_queue->m_head;
             if (m_position > m_queue->m_tail)
@@ -59,15 +54,13 @@ public:
         }
 
         // Steps back one position (never below head) and copies the element there.
-        bool Prev(T& out) override
-        {
+        bool Prev(T& out) override {
             if (!Prev())
                 return false;
             out = m_queue->At(m_position);
             return true;
         }
-        bool Prev()
-        {
+        bool Prev() {
             if (m_position > m_queue->m_tail)
                 m_position = m_queue->m_tail;
             if (m_position <= m_queue->m_head)
@@ -84,13 +77,11 @@ public:
         int m_position;
     };
 
-    explicit QueueBase(unsigned n = 16) : m_slots(nullptr), m_capacity(0), m_count(0), m_head(0), m_tail(-1)
-    {
+    explicit QueueBase(unsigned n = 16) : m_slots(nullptr), m_capacity(0), m_count(0), m_head(0), m_tail(-1) {
         Create(n);
     }
 
-    ~QueueBase()
-    {
+    ~QueueBase() {
         while (m_count > 0)
             PopNoLock();
         FreeSlots(m_slots);
@@ -100,8 +91,7 @@ public:
     QueueBase& operator=(const QueueBase&) = delete;
 
     // Drops every element and starts again with n slots.
-    void Create(unsigned n)
-    {
+    void Create(unsigned n) {
         while (m_count > 0)
             PopNoLock();
         FreeSlots(m_slots);
@@ -112,8 +102,7 @@ public:
         m_tail = -1;
     }
 
-    void Push(const T& value)
-    {
+    void Push(const T& value) {
         m_lock.Lock(true);
         if (m_count >= m_capacity) {
             // The value may be one of our own elements, which growing moves.
@@ -128,8 +117,7 @@ public:
     }
 
     // Appends a default-constructed element and returns it.
-    T& Push()
-    {
+    T& Push() {
         m_lock.Lock(true);
         AdvanceTail();
         T* element = ::new (Slot(m_tail)) T();
@@ -137,8 +125,7 @@ public:
         return *element;
     }
 
-    bool Pop(T& out)
-    {
+    bool Pop(T& out) {
         m_lock.Lock(true);
         bool any = m_count > 0;
         if (any) {
@@ -149,8 +136,7 @@ public:
         return any;
     }
 
-    bool Pop()
-    {
+    bool Pop() {
         m_lock.Lock(true);
         bool any = m_count > 0;
         if (any)
@@ -159,8 +145,7 @@ public:
         return any;
     }
 
-    bool Peek(T& out) const
-    {
+    bool Peek(T& out) const {
         if (m_count <= 0)
             return false;
         out = const_cast<QueueBase*>(this)->At(m_head);
@@ -169,8 +154,7 @@ public:
 
     // Removes the head element. Once the head has passed a whole capacity, both positions
     // come down by it so they stay bounded.
-    void PopNoLock()
-    {
+    void PopNoLock() {
         if (m_count <= 0)
             return;
         int oldHead = m_head;
@@ -183,8 +167,7 @@ public:
         }
     }
 
-    void AdvanceTail()
-    {
+    void AdvanceTail() {
         if (m_count >= m_capacity)
             Grow();
         ++m_count;
@@ -192,8 +175,7 @@ public:
     }
 
     // Doubles the capacity; every element keeps its absolute position.
-    void Grow()
-    {
+    void Grow() {
         int capacity = m_capacity > 0 ? m_capacity * 2 : 1;
         unsigned char* slots = AllocateSlots(capacity);
         for (int i = 0; i < m_count; ++i) {
@@ -217,14 +199,13 @@ public:
     Lock& GetLock() { return m_lock; }
 
 private:
-    static unsigned char* AllocateSlots(int n)
-    {
+    static unsigned char* AllocateSlots(int n) {
         if (n <= 0)
             return nullptr;
-        return static_cast<unsigned char*>(::operator new(sizeof(T) * unsigned(n), std::align_val_t(alignof(T))));
+        return static_cast<unsigned char*>(
+            ::operator new(sizeof(T) * unsigned(n), std::align_val_t(alignof(T))));
     }
-    static void FreeSlots(unsigned char* slots)
-    {
+    static void FreeSlots(unsigned char* slots) {
         if (slots)
             ::operator delete(slots, std::align_val_t(alignof(T)));
     }

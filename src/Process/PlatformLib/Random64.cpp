@@ -15,23 +15,21 @@ const unsigned long long kLowerMask = 0x7FFFFFFFULL;         // lower 31 bits
 
 } // namespace
 
-Random64::Random64()
-{
+Random64::Random64() {
     Qo::BigTime now;
     now.setToUptime();
     Initialize((unsigned long long)now.value);
 }
 
-void Random64::Initialize(unsigned long long seed)
-{
+void Random64::Initialize(unsigned long long seed) {
     m_state[0] = seed;
     for (int i = 1; i < StateSize; ++i)
-        m_state[i] = 6364136223846793005ULL * (m_state[i - 1] ^ (m_state[i - 1] >> 62)) + (unsigned long long)i;
+        m_state[i] =
+            6364136223846793005ULL * (m_state[i - 1] ^ (m_state[i - 1] >> 62)) + (unsigned long long)i;
     m_index = StateSize;
 }
 
-unsigned long long Random64::GetNext()
-{
+unsigned long long Random64::GetNext() {
     if (m_index >= StateSize) {
         int i = 0;
         for (; i < StateSize - kMiddle; ++i) {
@@ -54,8 +52,7 @@ unsigned long long Random64::GetNext()
     return x;
 }
 
-double Random64::GetFloat64(double a, double b)
-{
+double Random64::GetFloat64(double a, double b) {
     unsigned long long bits = (GetNext() & 0x000FFFFFFFFFFFFFULL) | 0x3FF0000000000000ULL;
     double u;
     memcpy(&u, &bits, sizeof(u));
@@ -63,8 +60,7 @@ double Random64::GetFloat64(double a, double b)
     return a + (b - a) * u;
 }
 
-float Random64::GetFloat32(float a, float b)
-{
+float Random64::GetFloat32(float a, float b) {
     unsigned bits = (unsigned)(GetNext() & 0x007FFFFFu) | 0x3F800000u;
     float u;
     memcpy(&u, &bits, sizeof(u));

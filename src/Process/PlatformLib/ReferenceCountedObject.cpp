@@ -6,8 +6,7 @@
 
 namespace PlatformLib {
 
-void NullPtrAssert(const void* pointer, const char* typeName)
-{
+void NullPtrAssert(const void* pointer, const char* typeName) {
 #ifndef NDEBUG
     if (!pointer) {
         fprintf(stderr, "null reference to %s dereferenced\n", typeName ? typeName : "?");

@@ -28,18 +28,15 @@ const int kPathCapacity = 4096;
 bool g_fileKeySet = false;
 Key128Bit g_fileKey;
 
-ssize_t systemWrite(int fd, const void* bytes, size_t n)
-{
+ssize_t systemWrite(int fd, const void* bytes, size_t n) {
     return ::write(fd, bytes, n);
 }
 
-int systemFsync(int fd)
-{
+int systemFsync(int fd) {
     return ::fsync(fd);
 }
 
-int systemRename(const char* from, const char* to)
-{
+int systemRename(const char* from, const char* to) {
     return ::rename(from, to);
 }
 
@@ -47,8 +44,7 @@ const SaveFileOperations kSystemOperations = {systemWrite, systemFsync, systemRe
 const SaveFileOperations* g_operations = &kSystemOperations;
 
 // The text as a NUL-terminated path; false when it is empty, holds a NUL or does not fit.
-bool toPath(const Qo::PureString& name, char* out, int capacity)
-{
+bool toPath(const Qo::PureString& name, char* out, int capacity) {
     int n = name.getText() ? name.getLength() : 0;
     if (n <= 0 || n >= capacity || memchr(name.getText(), 0, (size_t)n))
         return false;
@@ -57,8 +53,7 @@ bool toPath(const Qo::PureString& name, char* out, int capacity)
     return true;
 }
 
-bool writeAll(int fd, const char* bytes, int n)
-{
+bool writeAll(int fd, const char* bytes, int n) {
     while (n > 0) {
         ssize_t written = g_operations->write(fd, bytes, (size_t)n);
         if (written < 0 && errno == EINTR)
@@ -71,8 +66,7 @@ bool writeAll(int fd, const char* bytes, int n)
     return true;
 }
 
-void flushFolderOf(const char* path)
-{
+void flushFolderOf(const char* path) {
     char folder[kPathCapacity];
     const char* slash = strrchr(path, '/');
     if (!slash) {
@@ -91,21 +85,18 @@ void flushFolderOf(const char* path)
     ::close(fd);
 }
 
-void setError(eFileErrorCodes* error, eFileErrorCodes code)
-{
+void setError(eFileErrorCodes* error, eFileErrorCodes code) {
     if (error)
         *error = code;
 }
 
-bool isSupportedLevel(eFileSecurityLevel level)
-{
+bool isSupportedLevel(eFileSecurityLevel level) {
     return level == SecurityNone || level == SecurityHash || level == SecurityEncrypted;
 }
 
 // Reads the whole file; false when it cannot be opened as a regular file. complete tells
 // whether all of it could be read.
-bool readWholeFile(const char* path, RCOReference<DataBuffer>& bytes, bool& complete)
-{
+bool readWholeFile(const char* path, RCOReference<DataBuffer>& bytes, bool& complete) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -140,8 +131,7 @@ bool readWholeFile(const char* path, RCOReference<DataBuffer>& bytes, bool& comp
 
 // ---- File key -------------------------------------------------------------------------
 
-Key128Bit GetFileKey()
-{
+Key128Bit GetFileKey() {
     if (g_fileKeySet)
         return g_fileKey;
     const char* setting = getenv("QO_FILE_KEY");
@@ -157,27 +147,23 @@ Key128Bit GetFileKey()
     return Key128Bit(Qo::Constants::fileKey);
 }
 
-void SetFileKey(const Key128Bit& key)
-{
+void SetFileKey(const Key128Bit& key) {
     g_fileKey = key;
     g_fileKeySet = true;
 }
 
-void ResetFileKey()
-{
+void ResetFileKey() {
     g_fileKey = Key128Bit();
     g_fileKeySet = false;
 }
 
 // ---- Safe saving ----------------------------------------------------------------------
 
-void SetSaveFileOperations(const SaveFileOperations* operations)
-{
+void SetSaveFileOperations(const SaveFileOperations* operations) {
     g_operations = operations ? operations : &kSystemOperations;
 }
 
-bool SaveBytesSafely(const Qo::PureString& name, const char* bytes, int n)
-{
+bool SaveBytesSafely(const Qo::PureString& name, const char* bytes, int n) {
     static const char kSuffix[] = ".XXXXXX";
     char path[kPathCapacity];
     if (!toPath(name, path, kPathCapacity - (int)sizeof(kSuffix)) || n < 0)
@@ -203,30 +189,26 @@ bool SaveBytesSafely(const Qo::PureString& name, const char* bytes, int n)
 
 // ---- FileInfo -------------------------------------------------------------------------
 
-FileInfo::FileInfo(const Qo::PureString& name)
-{
+FileInfo::FileInfo(const Qo::PureString& name) {
     Qo::fileSystem->getInformation(name, *this);
 }
 
 // ---- Saving ---------------------------------------------------------------------------
 
 SaveFileJob::SaveFileJob(Qo::PureString name, RCOReference<DataBuffer> data, eFileSecurityLevel level)
-    : Job("SaveFile", "File", CompletionDelegate()), m_fileName(name), m_securityLevel(level), m_data(data)
-{
-}
+    : Job("SaveFile", "File", CompletionDelegate()), m_fileName(name), m_securityLevel(level), m_data(data) {}
 
 SaveFileJob::~SaveFileJob() {}
 
-void SaveFileJob::OnRun()
-{
+void SaveFileJob::OnRun() {
     eFileErrorCodes error = FileErrorNone;
     SaveData(m_fileName, m_data, m_securityLevel, &error);
     if (error != FileErrorNone)
         SetError(true, error);
 }
 
-RCOReference<DataBuffer> SaveFileJob::EncodeData(const RCOReference<DataBuffer>& data, eFileSecurityLevel level)
-{
+RCOReference<DataBuffer> SaveFileJob::EncodeData(const RCOReference<DataBuffer>& data,
+                                                 eFileSecurityLevel level) {
     if (!data || !isSupportedLevel(level))
         return RCOReference<DataBuffer>();
     if (level == SecurityNone)
@@ -249,8 +231,7 @@ RCOReference<DataBuffer> SaveFileJob::EncodeData(const RCOReference<DataBuffer>&
 }
 
 void SaveFileJob::SaveData(Qo::PureString name, RCOReference<DataBuffer> data, eFileSecurityLevel level,
-                           eFileErrorCodes* error)
-{
+                           eFileErrorCodes* error) {
     RCOReference<DataBuffer> file = EncodeData(data, level);
     if (!file) {
         setError(error, FileErrorInvalid);
@@ -263,13 +244,11 @@ void SaveFileJob::SaveData(Qo::PureString name, RCOReference<DataBuffer> data, e
     setError(error, FileErrorNone);
 }
 
-SaveFileToCacheJob::SaveFileToCacheJob(Qo::PureString name, RCOReference<DataBuffer> data, eFileSecurityLevel level)
-    : SaveFileJob(System::Get()->GetExternalCacheFilePath(name), data, level)
-{
-}
+SaveFileToCacheJob::SaveFileToCacheJob(Qo::PureString name, RCOReference<DataBuffer> data,
+                                       eFileSecurityLevel level)
+    : SaveFileJob(System::Get()->GetExternalCacheFilePath(name), data, level) {}
 
-void SaveFileToCacheJob::OnRun()
-{
+void SaveFileToCacheJob::OnRun() {
     // The document folder need not exist before the first save.
     const Qo::String& folder = System::Get()->GetDocumentPath();
     char path[kPathCapacity];
@@ -281,26 +260,20 @@ void SaveFileToCacheJob::OnRun()
 // ---- Loading --------------------------------------------------------------------------
 
 LoadFileJob::LoadFileJob(Qo::PureString name, eFileSecurityLevel level, bool deleteAfter)
-    : Job("SaveFile", "File", CompletionDelegate()),
-      m_fileName(name),
-      m_securityLevel(level),
-      m_deleteAfter(deleteAfter)
-{
-}
+    : Job("SaveFile", "File", CompletionDelegate()), m_fileName(name), m_securityLevel(level),
+      m_deleteAfter(deleteAfter) {}
 
 LoadFileJob::~LoadFileJob() {}
 
-void LoadFileJob::OnRun()
-{
+void LoadFileJob::OnRun() {
     eFileErrorCodes error = FileErrorNone;
     m_result = LoadData(m_fileName, m_securityLevel, m_deleteAfter, &error);
     if (!m_result)
         SetError(error != FileErrorNone, error);
 }
 
-RCOReference<DataBuffer> LoadFileJob::DecodeData(const RCOReference<DataBuffer>& file, eFileSecurityLevel level,
-                                                 eFileErrorCodes* error)
-{
+RCOReference<DataBuffer> LoadFileJob::DecodeData(const RCOReference<DataBuffer>& file,
+                                                 eFileSecurityLevel level, eFileErrorCodes* error) {
     setError(error, FileErrorNone);
     if (!file || !isSupportedLevel(level)) {
         setError(error, FileErrorInvalid);
@@ -341,9 +314,8 @@ RCOReference<DataBuffer> LoadFileJob::DecodeData(const RCOReference<DataBuffer>&
     return result;
 }
 
-RCOReference<DataBuffer> LoadFileJob::LoadData(const Qo::PureString& name, eFileSecurityLevel level, bool deleteAfter,
-                                               eFileErrorCodes* error)
-{
+RCOReference<DataBuffer> LoadFileJob::LoadData(const Qo::PureString& name, eFileSecurityLevel level,
+                                               bool deleteAfter, eFileErrorCodes* error) {
     setError(error, FileErrorNone);
     if (!isSupportedLevel(level)) {
         setError(error, FileErrorInvalid);
@@ -367,8 +339,6 @@ RCOReference<DataBuffer> LoadFileJob::LoadData(const Qo::PureString& name, eFile
 }
 
 LoadFileFromCacheJob::LoadFileFromCacheJob(Qo::PureString name, eFileSecurityLevel level, bool deleteAfter)
-    : LoadFileJob(System::Get()->GetExternalCacheFilePath(name), level, deleteAfter)
-{
-}
+    : LoadFileJob(System::Get()->GetExternalCacheFilePath(name), level, deleteAfter) {}
 
 } // namespace PlatformLib

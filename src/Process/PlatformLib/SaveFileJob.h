@@ -69,7 +69,8 @@ public:
     static void SaveData(Qo::PureString name, RCOReference<DataBuffer> data, eFileSecurityLevel level,
                          eFileErrorCodes* error);
     // The bytes of the file for the level; null for an unsupported level or no data.
-    static RCOReference<DataBuffer> EncodeData(const RCOReference<DataBuffer>& data, eFileSecurityLevel level);
+    static RCOReference<DataBuffer> EncodeData(const RCOReference<DataBuffer>& data,
+                                               eFileSecurityLevel level);
 
     const Qo::String& GetFileName() const { return m_fileName; }
 

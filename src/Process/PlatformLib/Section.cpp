@@ -11,42 +11,31 @@ PropertyBase::PropertyBase() : m_minVersion(0), m_maxVersion(0), m_optional(fals
 PropertyBase::PropertyBase(int index, const Qo::PureString& name, const PropertySetter& setter,
                            const PropertyGetter& getter, unsigned short minVersion, unsigned short maxVersion,
                            bool optional)
-    : m_minVersion(minVersion),
-      m_maxVersion(maxVersion),
-      m_optional(optional),
-      m_index(index),
-      m_name(name),
-      m_setter(setter),
-      m_getter(getter)
-{
-}
+    : m_minVersion(minVersion), m_maxVersion(maxVersion), m_optional(optional), m_index(index), m_name(name),
+      m_setter(setter), m_getter(getter) {}
 
 PropertyBase::~PropertyBase() {}
 
 void PropertyBase::GetValueList(Qo::DynamicArray<Qo::String>&) const {}
 
-bool PropertyBase::IsSerializable(int version) const
-{
+bool PropertyBase::IsSerializable(int version) const {
     if (version < 0)
         return true;
     return m_minVersion <= version && version <= m_maxVersion;
 }
 
-bool PropertyBase::IsBasicProperty() const
-{
+bool PropertyBase::IsBasicProperty() const {
     return false;
 }
 
-bool PropertyBase::IsEqual(const void*, const Qo::PureString&) const
-{
+bool PropertyBase::IsEqual(const void*, const Qo::PureString&) const {
     return false;
 }
 
 // ---- SectionDesc ----------------------------------------------------------------------
 
-void SectionDesc::Begin(const SectionDesc& parent, bool* flag, const Qo::PureString& typeName, int typeVersion,
-                        CreateFunction creator)
-{
+void SectionDesc::Begin(const SectionDesc& parent, bool* flag, const Qo::PureString& typeName,
+                        int typeVersion, CreateFunction creator) {
     name = parent.name;
     version = parent.version;
     create = parent.create;
@@ -58,31 +47,27 @@ void SectionDesc::Begin(const SectionDesc& parent, bool* flag, const Qo::PureStr
     create = creator;
 }
 
-int SectionDesc::AddProperty(PropertyBase* property)
-{
+int SectionDesc::AddProperty(PropertyBase* property) {
     properties.add(property);
     return properties.count - 1;
 }
 
 // ---- SectionRegistry ------------------------------------------------------------------
 
-SectionRegistry::SectionRegistry()
-{
+SectionRegistry::SectionRegistry() {
     m_map.Init(32);
 }
 
 SectionRegistry::~SectionRegistry() {}
 
-SectionDesc* SectionRegistry::Get(const Qo::PureString& typeName) const
-{
+SectionDesc* SectionRegistry::Get(const Qo::PureString& typeName) const {
     SectionDesc* desc = nullptr;
     if (!m_map.Find(typeName, desc))
         return nullptr;
     return desc;
 }
 
-bool SectionRegistry::Add(SectionDesc* desc)
-{
+bool SectionRegistry::Add(SectionDesc* desc) {
     SectionDesc* existing = Get(desc->name);
     if (existing)
         return existing == desc;
@@ -90,29 +75,25 @@ bool SectionRegistry::Add(SectionDesc* desc)
     return true;
 }
 
-void SectionRegistry::Shutdown_AtExit()
-{
+void SectionRegistry::Shutdown_AtExit() {
     m_map.Destroy();
 }
 
 // ---- STypeInitializer -----------------------------------------------------------------
 
-STypeInitializer::STypeInitializer() : m_hasRun(false), m_running(false), m_count(0), m_done(0)
-{
+STypeInitializer::STypeInitializer() : m_hasRun(false), m_running(false), m_count(0), m_done(0) {
     for (int i = 0; i < kMaxFunctions; ++i)
         m_functions[i] = nullptr;
 }
 
-bool STypeInitializer::Add(RegisterFunction function)
-{
+bool STypeInitializer::Add(RegisterFunction function) {
     if (!function || m_count >= kMaxFunctions)
         return false;
     m_functions[m_count++] = function;
     return true;
 }
 
-void STypeInitializer::RunPending()
-{
+void STypeInitializer::RunPending() {
     if (m_running)
         return;
     m_hasRun = true;
@@ -131,12 +112,9 @@ Section::Section() : m_desc(nullptr), m_allocator(nullptr) {}
 Section::Section(const Qo::PureString& name, bool) : m_name(name), m_desc(nullptr), m_allocator(nullptr) {}
 
 Section::Section(const Section& other)
-    : ReferenceCountedObject(other), m_name(other.m_name), m_desc(other.m_desc), m_allocator(nullptr)
-{
-}
+    : ReferenceCountedObject(other), m_name(other.m_name), m_desc(other.m_desc), m_allocator(nullptr) {}
 
-Section& Section::operator=(const Section& other)
-{
+Section& Section::operator=(const Section& other) {
     if (this != &other) {
         m_name = other.m_name;
         m_desc = other.m_desc;
@@ -146,8 +124,7 @@ Section& Section::operator=(const Section& other)
 
 Section::~Section() {}
 
-void Section::OnFree()
-{
+void Section::OnFree() {
     if (!m_allocator) {
         delete this;
         return;
@@ -158,15 +135,13 @@ void Section::OnFree()
     allocator->Free(block);
 }
 
-bool Section::Upgrade(int)
-{
+bool Section::Upgrade(int) {
     return true;
 }
 
 void Section::Initialize() {}
 
-SectionDesc* Section::GetDescStatic()
-{
+SectionDesc* Section::GetDescStatic() {
     static bool s_setupFlag = true;
     static SectionDesc s_desc;
     if (!s_desc.setupFlag)
@@ -174,22 +149,19 @@ SectionDesc* Section::GetDescStatic()
     return &s_desc;
 }
 
-PLock* Section::GetLock()
-{
+PLock* Section::GetLock() {
     static PLock s_lock;
     return &s_lock;
 }
 
-SectionRegistry* Section::GetRegistry()
-{
+SectionRegistry* Section::GetRegistry() {
     ScopedLock<PLock> lock(*GetLock());
     STypeInitializer::Get()->RunPending();
     static SectionRegistry s_registry;
     return &s_registry;
 }
 
-bool Section::RegisterSection(SectionDesc* desc)
-{
+bool Section::RegisterSection(SectionDesc* desc) {
     ScopedLock<PLock> lock(*GetLock());
     SectionRegistry* registry = GetRegistry();
     if (desc->setupFlag)
@@ -197,14 +169,12 @@ bool Section::RegisterSection(SectionDesc* desc)
     return registry->Add(desc);
 }
 
-bool Section::AddRegistration(STypeInitializer::RegisterFunction function)
-{
+bool Section::AddRegistration(STypeInitializer::RegisterFunction function) {
     ScopedLock<PLock> lock(*GetLock());
     return STypeInitializer::Get()->Add(function);
 }
 
-SectionDesc* Section::GetDescFor(SectionDesc& desc, bool& setupFlag, void (*setup)(SectionDesc&, bool*))
-{
+SectionDesc* Section::GetDescFor(SectionDesc& desc, bool& setupFlag, void (*setup)(SectionDesc&, bool*)) {
     if (setupFlag)
         return &desc;
     ScopedLock<PLock> lock(*GetLock());
@@ -220,24 +190,21 @@ SectionDesc* Section::GetDescFor(SectionDesc& desc, bool& setupFlag, void (*setu
 }
 
 RCOReference<Section> Section::Create(const Qo::PureString& typeName, const Qo::PureString& name, bool reset,
-                                      SerializerMemoryAllocator* alloc)
-{
+                                      SerializerMemoryAllocator* alloc) {
     SectionDesc* desc = GetRegistry()->Get(typeName);
     if (!desc || !desc->create)
         return RCOReference<Section>();
     return desc->create(name, reset, alloc);
 }
 
-void Section::SetupInstance(SectionDesc* desc, bool reset)
-{
+void Section::SetupInstance(SectionDesc* desc, bool reset) {
     m_desc = desc;
     if (reset)
         Reset();
     Initialize();
 }
 
-int Section::FindProperty(const Qo::PureString& name, bool) const
-{
+int Section::FindProperty(const Qo::PureString& name, bool) const {
     if (!m_desc)
         return -1;
     const Qo::DynamicArray<PropertyBase*>& list = m_desc->properties;
@@ -248,8 +215,7 @@ int Section::FindProperty(const Qo::PureString& name, bool) const
     return -1;
 }
 
-void Section::Reset()
-{
+void Section::Reset() {
     if (!m_desc)
         return;
     const Qo::DynamicArray<PropertyBase*>& list = m_desc->properties;
@@ -257,8 +223,7 @@ void Section::Reset()
         list[i]->ResetToDefault(this);
 }
 
-uint32_t Section::GetDataSize() const
-{
+uint32_t Section::GetDataSize() const {
     if (!m_desc)
         return 0;
     const int version = m_desc->version;
@@ -271,8 +236,7 @@ uint32_t Section::GetDataSize() const
     return size;
 }
 
-bool Section::Write(WriteBuffer& wb) const
-{
+bool Section::Write(WriteBuffer& wb) const {
     if (!m_desc)
         return false;
     const int64_t room = int64_t(wb.GetMaxLength()) - wb.GetWritePos();
@@ -289,8 +253,7 @@ bool Section::Write(WriteBuffer& wb) const
     return true;
 }
 
-bool Section::Read(ReadBuffer& rb)
-{
+bool Section::Read(ReadBuffer& rb) {
     if (!m_desc)
         return false;
     if (rb.GetReadPos() < 0 || rb.GetReadPos() >= rb.GetLength())
@@ -315,8 +278,7 @@ bool Section::Read(ReadBuffer& rb)
     return Upgrade(version);
 }
 
-void Section::ParseName(const Qo::PureString& full, Qo::String& name, Qo::String& type)
-{
+void Section::ParseName(const Qo::PureString& full, Qo::String& name, Qo::String& type) {
     const int colon = full.firstIndexOf(Qo::PureString(":", 1));
     if (colon < 0) {
         name = full;
@@ -327,8 +289,7 @@ void Section::ParseName(const Qo::PureString& full, Qo::String& name, Qo::String
     type = full.subString(colon + 1, full.getLength() - colon - 1);
 }
 
-bool Section::LoadFromDataSource(DataSource* ds)
-{
+bool Section::LoadFromDataSource(DataSource* ds) {
     if (!ds || !m_desc)
         return false;
     if (ds->GetRowCount() == 0)
@@ -342,8 +303,7 @@ bool Section::LoadFromDataSource(DataSource* ds)
     return true;
 }
 
-void Section::AddToHash(Hash& h) const
-{
+void Section::AddToHash(Hash& h) const {
     if (!m_desc)
         return;
     const Qo::DynamicArray<PropertyBase*>& list = m_desc->properties;
@@ -351,8 +311,7 @@ void Section::AddToHash(Hash& h) const
         list[i]->AddToHash(h, list[i]->GetStorage(this));
 }
 
-void Section::CalcHashInternal(uint32_t& hash, int& hashPropertyIndex) const
-{
+void Section::CalcHashInternal(uint32_t& hash, int& hashPropertyIndex) const {
     Hash h;
     hashPropertyIndex = -1;
     if (m_desc) {
@@ -360,7 +319,8 @@ void Section::CalcHashInternal(uint32_t& hash, int& hashPropertyIndex) const
         for (int i = 0; i < list.count; ++i) {
             PropertyBase* p = list[i];
             const Qo::String& name = p->GetName();
-            if (name.getLength() == 4 && name.compareIgnoreCase("Hash") == 0 && p->GetSignature() == "UInt32") {
+            if (name.getLength() == 4 && name.compareIgnoreCase("Hash") == 0 &&
+                p->GetSignature() == "UInt32") {
                 hashPropertyIndex = i;
                 continue;
             }
@@ -370,8 +330,7 @@ void Section::CalcHashInternal(uint32_t& hash, int& hashPropertyIndex) const
     hash = h.GetAsU32();
 }
 
-void Section::SetSectionHash()
-{
+void Section::SetSectionHash() {
     uint32_t hash = 0;
     int index = -1;
     CalcHashInternal(hash, index);
@@ -390,8 +349,7 @@ void Section::SetSectionHash()
 
 Serializer::Serializer() {}
 
-int Serializer::FindSection(const Qo::PureString& name) const
-{
+int Serializer::FindSection(const Qo::PureString& name) const {
     for (int i = 0; i < count; ++i) {
         const Section* s = items[i].Get();
         if (s && Qo::PureString(s->GetSectionName()) == name)
@@ -400,8 +358,7 @@ int Serializer::FindSection(const Qo::PureString& name) const
     return -1;
 }
 
-RCOReference<Section> Serializer::GetSection(const Qo::PureString& name) const
-{
+RCOReference<Section> Serializer::GetSection(const Qo::PureString& name) const {
     const int i = FindSection(name);
     return i < 0 ? RCOReference<Section>() : items[i];
 }

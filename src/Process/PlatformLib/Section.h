@@ -83,9 +83,7 @@ class PropertySetter {
 public:
     PropertySetter() : m_call(nullptr) { memset(m_function, 0, sizeof(m_function)); }
 
-    template<class X, class T>
-    PropertySetter(void (X::*setter)(const T&))
-    {
+    template <class X, class T> PropertySetter(void (X::*setter)(const T&)) {
         static_assert(sizeof(setter) <= sizeof(m_function), "member function pointer too large");
         memset(m_function, 0, sizeof(m_function));
         memcpy(m_function, &setter, sizeof(setter));
@@ -94,16 +92,14 @@ public:
 
     bool IsSet() const { return m_call != nullptr; }
     // Nothing happens without a setter.
-    void _Call(Section* s, const void* value) const
-    {
+    void _Call(Section* s, const void* value) const {
         if (m_call)
             m_call(m_function, s, value);
     }
 
 private:
-    template<class X, class T>
-    static void Call(const unsigned char* function, Section* s, const void* value)
-    {
+    template <class X, class T>
+    static void Call(const unsigned char* function, Section* s, const void* value) {
         void (X::*setter)(const T&);
         memcpy(&setter, function, sizeof(setter));
         (static_cast<X*>(s)->*setter)(*static_cast<const T*>(value));
@@ -118,9 +114,7 @@ class PropertyGetter {
 public:
     PropertyGetter() : m_call(nullptr) { memset(m_function, 0, sizeof(m_function)); }
 
-    template<class X, class T>
-    PropertyGetter(const T& (X::*getter)() const)
-    {
+    template <class X, class T> PropertyGetter(const T& (X::*getter)() const) {
         static_assert(sizeof(getter) <= sizeof(m_function), "member function pointer too large");
         memset(m_function, 0, sizeof(m_function));
         memcpy(m_function, &getter, sizeof(getter));
@@ -132,9 +126,7 @@ public:
     const void* _Call(const Section* s) const { return m_call ? m_call(m_function, s) : nullptr; }
 
 private:
-    template<class X, class T>
-    static const void* Call(const unsigned char* function, const Section* s)
-    {
+    template <class X, class T> static const void* Call(const unsigned char* function, const Section* s) {
         const T& (X::*getter)() const;
         memcpy(&getter, function, sizeof(getter));
         return &(static_cast<const X*>(s)->*getter)();
@@ -152,8 +144,9 @@ public:
 
     // An inner property of a composite kind: no name, no index, no field, range 0 to 0.
     PropertyBase();
-    PropertyBase(int index, const Qo::PureString& name, const PropertySetter& setter, const PropertyGetter& getter,
-                 unsigned short minVersion, unsigned short maxVersion, bool optional);
+    PropertyBase(int index, const Qo::PureString& name, const PropertySetter& setter,
+                 const PropertyGetter& getter, unsigned short minVersion, unsigned short maxVersion,
+                 bool optional);
     virtual ~PropertyBase();
     PropertyBase(const PropertyBase&) = delete;
     PropertyBase& operator=(const PropertyBase&) = delete;
@@ -301,8 +294,8 @@ public:
     // belongs to another descriptor already (the descriptor is usable, not creatable).
     static bool RegisterSection(SectionDesc* desc);
     // A new section of the registered type, or null for an unknown type.
-    static RCOReference<Section> Create(const Qo::PureString& typeName, const Qo::PureString& name, bool reset,
-                                        SerializerMemoryAllocator* alloc);
+    static RCOReference<Section> Create(const Qo::PureString& typeName, const Qo::PureString& name,
+                                        bool reset, SerializerMemoryAllocator* alloc);
     // Adds a class's GetDescStatic to the start-up table; false when the table is full.
     static bool AddRegistration(STypeInitializer::RegisterFunction function);
 
@@ -348,9 +341,9 @@ public:
     static SectionDesc* GetDescFor(SectionDesc& desc, bool& setupFlag, void (*setup)(SectionDesc&, bool*));
 
     // Makes an X with (name, reset), in the allocator's memory when one is given.
-    template<class X>
-    static RCOReference<Section> CreateInstance(const Qo::PureString& name, bool reset, SerializerMemoryAllocator* alloc)
-    {
+    template <class X>
+    static RCOReference<Section> CreateInstance(const Qo::PureString& name, bool reset,
+                                                SerializerMemoryAllocator* alloc) {
         if (!alloc)
             return RCOReference<Section>(new X(name, reset));
         void* memory = alloc->Allocate(sizeof(X));
@@ -384,9 +377,7 @@ public:
     int FindSection(const Qo::PureString& name) const;
     RCOReference<Section> GetSection(const Qo::PureString& name) const;
     // No type check: the caller names a section whose class it knows.
-    template<class T>
-    RCOReference<T> GetSection(const Qo::PureString& name) const
-    {
+    template <class T> RCOReference<T> GetSection(const Qo::PureString& name) const {
         RCOReference<Section> s = GetSection(name);
         return RCOReference<T>(static_cast<T*>(s.Get()));
     }
@@ -405,35 +396,39 @@ private:
 } // namespace PlatformLib
 
 // Declarations every section class carries (in its class body).
-#define PLATFORMLIB_SECTION(Class, Parent)                                                                \
-public:                                                                                                   \
-    typedef Parent ParentSection;                                                                         \
-    static PlatformLib::SectionDesc* GetDescStatic();                                                     \
-    static void SetupSectionDesc(PlatformLib::SectionDesc& desc, bool* setupFlag);                        \
-    static PlatformLib::RCOReference<PlatformLib::Section> Create(const Qo::PureString& name, bool reset, \
-                                                                  PlatformLib::SerializerMemoryAllocator* alloc); \
-    static bool Register();                                                                               \
-                                                                                                          \
+#define PLATFORMLIB_SECTION(Class, Parent)                                                                   \
+public:                                                                                                      \
+    typedef Parent ParentSection;                                                                            \
+    static PlatformLib::SectionDesc* GetDescStatic();                                                        \
+    static void SetupSectionDesc(PlatformLib::SectionDesc& desc, bool* setupFlag);                           \
+    static PlatformLib::RCOReference<PlatformLib::Section> Create(                                           \
+        const Qo::PureString& name, bool reset, PlatformLib::SerializerMemoryAllocator* alloc);              \
+    static bool Register();                                                                                  \
+                                                                                                             \
 private:
 
 // The matching definitions (in the class's source file, at global scope).
-#define PLATFORMLIB_SECTION_IMPLEMENT(Class)                                                                  \
-    PlatformLib::SectionDesc* Class::GetDescStatic()                                                          \
-    {                                                                                                         \
-        static bool s_setupFlag = false;                                                                      \
-        static PlatformLib::SectionDesc s_desc;                                                               \
+#define PLATFORMLIB_SECTION_IMPLEMENT(Class)                                                                 \
+    PlatformLib::SectionDesc* Class::GetDescStatic() {                                                       \
+        static bool s_setupFlag = false;                                                                     \
+        static PlatformLib::SectionDesc s_desc;                                                              \
         return PlatformLib::Section::GetDescFor(s_desc, s_setupFlag, &Class::SetupSectionDesc);              \
-    }                                                                                                         \
-    PlatformLib::RCOReference<PlatformLib::Section> Class::Create(const Qo::PureString& name, bool reset,     \
-                                                                  PlatformLib::SerializerMemoryAllocator* alloc) \
-    {                                                                                                         \
-        return PlatformLib::Section::CreateInstance<Class>(name, reset, alloc);                               \
-    }                                                                                                         \
-    bool Class::Register() { return PlatformLib::Section::AddRegistration(&Class::GetDescStatic); }
+    }                                                                                                        \
+    PlatformLib::RCOReference<PlatformLib::Section> Class::Create(                                           \
+        const Qo::PureString& name, bool reset, PlatformLib::SerializerMemoryAllocator* alloc) {             \
+        return PlatformLib::Section::CreateInstance<Class>(name, reset, alloc);                              \
+    }                                                                                                        \
+    bool Class::Register() {                                                                                 \
+        return PlatformLib::Section::AddRegistration(&Class::GetDescStatic);                                 \
+    }
 
 // A field with its setter and getter: m_Name, SetName(const Type&), GetName().
-#define PLATFORMLIB_SECTION_FIELD(Type, Name)              \
-public:                                                    \
-    void Set##Name(const Type& value) { m_##Name = value; } \
-    const Type& Get##Name() const { return m_##Name; }     \
+#define PLATFORMLIB_SECTION_FIELD(Type, Name)                                                                \
+public:                                                                                                      \
+    void Set##Name(const Type& value) {                                                                      \
+        m_##Name = value;                                                                                    \
+    }                                                                                                        \
+    const Type& Get##Name() const {                                                                          \
+        return m_##Name;                                                                                     \
+    }                                                                                                        \
     Type m_##Name;

@@ -8,8 +8,7 @@ namespace PlatformLib {
 
 // ---- Section --------------------------------------------------------------------------
 
-void Section::SaveToConfig(ConfigFile& file, const Qo::PureString& name) const
-{
+void Section::SaveToConfig(ConfigFile& file, const Qo::PureString& name) const {
     if (!m_desc)
         return;
     const bool named = !name.isEmpty();
@@ -30,8 +29,7 @@ void Section::SaveToConfig(ConfigFile& file, const Qo::PureString& name) const
         file.EndStruct();
 }
 
-bool Section::LoadFromConfig(ConfigPosition pos)
-{
+bool Section::LoadFromConfig(ConfigPosition pos) {
     if (!pos.HasNode())
         return true;
     if (!m_desc)
@@ -60,16 +58,14 @@ bool Section::LoadFromConfig(ConfigPosition pos)
 
 // ---- Serializer -----------------------------------------------------------------------
 
-Serializer::~Serializer()
-{
+Serializer::~Serializer() {
     // The sections go first: constant-string fields point into these texts.
     removeAll();
     for (int i = 0; i < m_texts.count; ++i)
         delete m_texts[i];
 }
 
-bool Serializer::LoadFromConfig(ConfigPosition pos)
-{
+bool Serializer::LoadFromConfig(ConfigPosition pos) {
     if (!pos.HasNode())
         return true;
     for (ConfigPosition c = pos.GetFirstChild(); c.HasNode(); c = c.GetNextSibling()) {
@@ -89,8 +85,7 @@ bool Serializer::LoadFromConfig(ConfigPosition pos)
     return true;
 }
 
-bool Serializer::LoadFromConfigMemory(ReadBuffer& rb)
-{
+bool Serializer::LoadFromConfigMemory(ReadBuffer& rb) {
     ConfigFile* file = new ConfigFile();
     m_texts.add(file);
     const bool parsed = file->Parse(rb, ConfigFormatDefault);
@@ -98,8 +93,7 @@ bool Serializer::LoadFromConfigMemory(ReadBuffer& rb)
     return parsed;
 }
 
-bool Serializer::LoadFromConfigFile(const Qo::PureString& path)
-{
+bool Serializer::LoadFromConfigFile(const Qo::PureString& path) {
     ConfigFile* file = new ConfigFile();
     if (!file->LoadFromFile(path, ConfigFormatDefault)) {
         delete file;

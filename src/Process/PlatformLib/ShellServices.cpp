@@ -19,8 +19,7 @@ int g_interfaceIdiom = 0;
 
 } // namespace
 
-Qo::String getDocumentPath()
-{
+Qo::String getDocumentPath() {
     if (g_documentPathOverride.getLength() > 0)
         return g_documentPathOverride;
     const char* setting = getenv("QO_DOCUMENT_PATH");
@@ -31,33 +30,28 @@ Qo::String getDocumentPath()
     return n > 0 ? Qo::String(folder, n) : Qo::String("");
 }
 
-void setDocumentPath(const Qo::PureString& path)
-{
+void setDocumentPath(const Qo::PureString& path) {
     g_documentPathOverride = path;
 }
 
-Qo::String getDeviceType()
-{
+Qo::String getDeviceType() {
     struct utsname names;
     if (uname(&names) != 0)
         return Qo::String("");
     return Qo::String(names.machine);
 }
 
-Qo::String getGameVersionCode()
-{
+Qo::String getGameVersionCode() {
     return Qo::String(QO_VERSION_STRING);
 }
 
-void setScreenMetrics(float widthPoints, float heightPoints, int interfaceIdiom)
-{
+void setScreenMetrics(float widthPoints, float heightPoints, int interfaceIdiom) {
     g_screenWidth = widthPoints;
     g_screenHeight = heightPoints;
     g_interfaceIdiom = interfaceIdiom;
 }
 
-Qo::String GetScreenDiagonalSize()
-{
+Qo::String GetScreenDiagonalSize() {
     float density = g_interfaceIdiom == 1 ? 132.0f : 163.0f;
     float w = g_screenWidth / density;
     float h = g_screenHeight / density;

@@ -7,13 +7,11 @@ namespace PlatformLib {
 // A lazily created process-wide instance of T (T derives from Singleton<T>). The instance
 // is never deleted by this machinery. Get is not synchronised: the first call must not race
 // with another (use ThreadSafeSingleton for that).
-template<class T>
-class Singleton {
+template <class T> class Singleton {
 public:
     virtual ~Singleton() { s_valid = false; }
 
-    static T* Get()
-    {
+    static T* Get() {
         if (!s_instance)
             s_instance = new T;
         return s_instance;
@@ -28,11 +26,9 @@ private:
 };
 
 // A singleton whose Get is serialised by a lock of its own.
-template<class T>
-class ThreadSafeSingleton : public Singleton<T> {
+template <class T> class ThreadSafeSingleton : public Singleton<T> {
 public:
-    static T* Get()
-    {
+    static T* Get() {
         static PLock lock;
         lock.Lock(true);
         T* instance = Singleton<T>::Get();

@@ -15,8 +15,7 @@ namespace {
 
 const char* const kKeychainAccount = "user";
 
-bool isCanonicalUuid(const char* text, int n)
-{
+bool isCanonicalUuid(const char* text, int n) {
     if (n != 36)
         return false;
     for (int i = 0; i < 36; ++i) {
@@ -31,8 +30,8 @@ bool isCanonicalUuid(const char* text, int n)
     return true;
 }
 
-Qo::EmbeddedString<1024> joinPath(const Qo::PureString& folder, const char* separator, const Qo::PureString& name)
-{
+Qo::EmbeddedString<1024> joinPath(const Qo::PureString& folder, const char* separator,
+                                  const Qo::PureString& name) {
     Qo::EmbeddedString<1024> result;
     if (!IsSafeRelativePath(name))
         return result;
@@ -55,8 +54,7 @@ Qo::EmbeddedString<1024> joinPath(const Qo::PureString& folder, const char* sepa
 
 } // namespace
 
-System::System() : m_language("us-en")
-{
+System::System() : m_language("us-en") {
     char language[256];
     int length = 0;
     if (Linux::GetPreferredLanguage(language, (int)sizeof(language), length))
@@ -66,8 +64,7 @@ System::System() : m_language("us-en")
 
 System::~System() {}
 
-uint64_t System::GetDeviceID()
-{
+uint64_t System::GetDeviceID() {
     if (m_deviceIdText.getLength() == 0) {
         char stored[64];
         int length = 0;
@@ -89,8 +86,7 @@ uint64_t System::GetDeviceID()
     return ParseHex(m_deviceIdText);
 }
 
-void System::GetDeviceInfo()
-{
+void System::GetDeviceInfo() {
     struct utsname names;
     if (uname(&names) == 0)
         m_osVersion.format("%n %n", Qo::PureString(names.sysname), Qo::PureString(names.release));
@@ -100,48 +96,41 @@ void System::GetDeviceInfo()
     m_screenDiagonal = GetScreenDiagonalSize();
 }
 
-Qo::String& System::GetOSVersion()
-{
+Qo::String& System::GetOSVersion() {
     if (m_osVersion.getLength() == 0)
         GetDeviceInfo();
     return m_osVersion;
 }
 
-Qo::String& System::GetDeviceName()
-{
+Qo::String& System::GetDeviceName() {
     if (m_deviceName.getLength() == 0)
         GetDeviceInfo();
     return m_deviceName;
 }
 
-Qo::String& System::GetGameVersionCode()
-{
+Qo::String& System::GetGameVersionCode() {
     if (m_gameVersionCode.getLength() == 0)
         GetDeviceInfo();
     return m_gameVersionCode;
 }
 
-Qo::String& System::GetDeviceDetailedInfo()
-{
+Qo::String& System::GetDeviceDetailedInfo() {
     if (m_deviceDetailedInfo.getLength() == 0)
         GetDeviceInfo();
     return m_deviceDetailedInfo;
 }
 
-Qo::String& System::GetScreenDiagonalSizeInInches()
-{
+Qo::String& System::GetScreenDiagonalSizeInInches() {
     if (m_screenDiagonal.getLength() == 0)
         GetDeviceInfo();
     return m_screenDiagonal;
 }
 
-Qo::EmbeddedString<1024> System::GetExternalCacheFilePath(const Qo::PureString& name)
-{
+Qo::EmbeddedString<1024> System::GetExternalCacheFilePath(const Qo::PureString& name) {
     return joinPath(m_documentPath, "/", name);
 }
 
-Qo::EmbeddedString<1024> System::GetGameDataFilePath(const Qo::PureString& name)
-{
+Qo::EmbeddedString<1024> System::GetGameDataFilePath(const Qo::PureString& name) {
     return joinPath(Qo::PureString("./"), "", name);
 }
 

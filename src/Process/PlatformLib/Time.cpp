@@ -3,8 +3,7 @@
 namespace PlatformLib {
 namespace Time {
 
-Qo::BigTime GetStartTime()
-{
+Qo::BigTime GetStartTime() {
     static const Qo::BigTime start = [] {
         Qo::BigTime now;
         now.setToUptime();

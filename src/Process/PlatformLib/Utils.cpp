@@ -6,8 +6,7 @@
 
 namespace PlatformLib {
 
-int Replace(const Qo::PureString& text, char from, char to)
-{
+int Replace(const Qo::PureString& text, char from, char to) {
     char* p = const_cast<char*>(text.getText());
     int replaced = 0;
     for (int i = 0; p && i < text.getLength(); ++i) {
@@ -20,8 +19,7 @@ int Replace(const Qo::PureString& text, char from, char to)
 }
 
 void Tokenize(const Qo::PureString& text, const Qo::PureString& separators, char quote,
-              Qo::DynamicArray<Qo::PureString, Qo::ExponentialGrowth<512>, Qo::DefaultMemoryAllocator>& out)
-{
+              Qo::DynamicArray<Qo::PureString, Qo::ExponentialGrowth<512>, Qo::DefaultMemoryAllocator>& out) {
     out.removeAll();
     const char* p = text.getText();
     const int n = p ? text.getLength() : 0;
@@ -55,8 +53,7 @@ void Tokenize(const Qo::PureString& text, const Qo::PureString& separators, char
     }
 }
 
-unsigned char ParseHexChr(char c)
-{
+unsigned char ParseHexChr(char c) {
     if (c >= 'A' && c <= 'F')
         return (unsigned char)(c - 'A' + 10);
     if (c >= 'a' && c <= 'f')
@@ -64,8 +61,7 @@ unsigned char ParseHexChr(char c)
     return (unsigned char)(c - '0');
 }
 
-uint64_t ParseHex(const Qo::PureString& text)
-{
+uint64_t ParseHex(const Qo::PureString& text) {
     const char* p = text.getText();
     int n = p ? text.getLength() : 0;
     int i = 0;
@@ -77,13 +73,11 @@ uint64_t ParseHex(const Qo::PureString& text)
     return r;
 }
 
-void PSleep(int milliseconds)
-{
+void PSleep(int milliseconds) {
     Qo::sleep(Qo::BigTime((int64_t)milliseconds * Qo::bigTimeUnitsPerSecond / 1000));
 }
 
-Qo::PureString StrLeft(const Qo::PureString& text, int n)
-{
+Qo::PureString StrLeft(const Qo::PureString& text, int n) {
     if (n <= 0)
         return Qo::PureString(text.getText(), 0);
     if (n >= text.getLength())
@@ -91,8 +85,7 @@ Qo::PureString StrLeft(const Qo::PureString& text, int n)
     return Qo::PureString(text.getText(), n);
 }
 
-bool IsSafeFileName(const Qo::PureString& name)
-{
+bool IsSafeFileName(const Qo::PureString& name) {
     const char* p = name.getText();
     int n = name.getLength();
     if (!p || n <= 0 || n > kMaxSafeFileNameLength)
@@ -107,8 +100,7 @@ bool IsSafeFileName(const Qo::PureString& name)
     return true;
 }
 
-bool IsSafeRelativePath(const Qo::PureString& path)
-{
+bool IsSafeRelativePath(const Qo::PureString& path) {
     const char* p = path.getText();
     int n = p ? path.getLength() : 0;
     if (n > 0 && p[0] == '/')

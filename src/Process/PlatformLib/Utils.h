@@ -39,29 +39,71 @@ bool IsSafeFileName(const Qo::PureString& name);
 bool IsSafeRelativePath(const Qo::PureString& path);
 
 // Network byte order (big-endian) on a little-endian device.
-inline int16_t ToNBOI16(int16_t v) { return (int16_t)__builtin_bswap16((uint16_t)v); }
-inline uint16_t ToNBOUI16(uint16_t v) { return __builtin_bswap16(v); }
-inline int32_t ToNBOI32(int32_t v) { return (int32_t)__builtin_bswap32((uint32_t)v); }
-inline uint32_t ToNBOUI32(uint32_t v) { return __builtin_bswap32(v); }
-inline int64_t ToNBOI64(int64_t v) { return (int64_t)__builtin_bswap64((uint64_t)v); }
-inline uint64_t ToNBOUI64(uint64_t v) { return __builtin_bswap64(v); }
-inline int16_t FromNBOI16(int16_t v) { return ToNBOI16(v); }
-inline uint16_t FromNBOUI16(uint16_t v) { return ToNBOUI16(v); }
-inline int32_t FromNBOI32(int32_t v) { return ToNBOI32(v); }
-inline uint32_t FromNBOUI32(uint32_t v) { return ToNBOUI32(v); }
-inline int64_t FromNBOI64(int64_t v) { return ToNBOI64(v); }
-inline uint64_t FromNBOUI64(uint64_t v) { return ToNBOUI64(v); }
+inline int16_t ToNBOI16(int16_t v) {
+    return (int16_t)__builtin_bswap16((uint16_t)v);
+}
+inline uint16_t ToNBOUI16(uint16_t v) {
+    return __builtin_bswap16(v);
+}
+inline int32_t ToNBOI32(int32_t v) {
+    return (int32_t)__builtin_bswap32((uint32_t)v);
+}
+inline uint32_t ToNBOUI32(uint32_t v) {
+    return __builtin_bswap32(v);
+}
+inline int64_t ToNBOI64(int64_t v) {
+    return (int64_t)__builtin_bswap64((uint64_t)v);
+}
+inline uint64_t ToNBOUI64(uint64_t v) {
+    return __builtin_bswap64(v);
+}
+inline int16_t FromNBOI16(int16_t v) {
+    return ToNBOI16(v);
+}
+inline uint16_t FromNBOUI16(uint16_t v) {
+    return ToNBOUI16(v);
+}
+inline int32_t FromNBOI32(int32_t v) {
+    return ToNBOI32(v);
+}
+inline uint32_t FromNBOUI32(uint32_t v) {
+    return ToNBOUI32(v);
+}
+inline int64_t FromNBOI64(int64_t v) {
+    return ToNBOI64(v);
+}
+inline uint64_t FromNBOUI64(uint64_t v) {
+    return ToNBOUI64(v);
+}
 
 // Floats keep the device's little-endian order on the wire.
-inline float ToNBOF32(float v) { return v; }
-inline float FromNBOF32(float v) { return v; }
-inline double FromNBOF64(double v) { return v; }
+inline float ToNBOF32(float v) {
+    return v;
+}
+inline float FromNBOF32(float v) {
+    return v;
+}
+inline double FromNBOF64(double v) {
+    return v;
+}
 
-inline uint16_t ToLEUI16(uint16_t v) { return v; }
-inline uint32_t ToLEUI32(uint32_t v) { return v; }
-inline uint64_t ToLEUI64(uint64_t v) { return v; }
-inline uint16_t FromLEUI16(uint16_t v) { return v; }
-inline uint32_t FromLEUI32(uint32_t v) { return v; }
-inline uint64_t FromLEUI64(uint64_t v) { return v; }
+inline uint16_t ToLEUI16(uint16_t v) {
+    return v;
+}
+inline uint32_t ToLEUI32(uint32_t v) {
+    return v;
+}
+inline uint64_t ToLEUI64(uint64_t v) {
+    return v;
+}
+inline uint16_t FromLEUI16(uint16_t v) {
+    return v;
+}
+inline uint32_t FromLEUI32(uint32_t v) {
+    return v;
+}
+inline uint64_t FromLEUI64(uint64_t v) {
+    return v;
+}
 
 } // namespace PlatformLib

@@ -162,14 +162,30 @@ void HarnessPhases::Record(const char* what) {
     Log().push_back(std::string(what) + " " + IdOf(this));
 }
 
-void HarnessPhases::AddToLoadRepository() { Record("load"); }
-void HarnessPhases::PreInitialize() { Record("pre"); }
-void HarnessPhases::InitializeGeometry() { Record("geometry"); }
-void HarnessPhases::DestroyGeometry() { Record("destroy"); }
-void HarnessPhases::Initialize() { Record("init"); }
-void HarnessPhases::PostInitialize() { Record("post"); }
-void HarnessPhases::Reset() { Record("reset"); }
-void HarnessPhases::AutoDump() { Record("dump"); }
+void HarnessPhases::AddToLoadRepository() {
+    Record("load");
+}
+void HarnessPhases::PreInitialize() {
+    Record("pre");
+}
+void HarnessPhases::InitializeGeometry() {
+    Record("geometry");
+}
+void HarnessPhases::DestroyGeometry() {
+    Record("destroy");
+}
+void HarnessPhases::Initialize() {
+    Record("init");
+}
+void HarnessPhases::PostInitialize() {
+    Record("post");
+}
+void HarnessPhases::Reset() {
+    Record("reset");
+}
+void HarnessPhases::AutoDump() {
+    Record("dump");
+}
 
 // ---- HarnessTicker ----------------------------------------------------------------------
 

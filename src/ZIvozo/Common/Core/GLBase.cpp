@@ -960,5 +960,6 @@ bool GLTarget::Connect(GLTarget* source, int signalIndex, GLTarget* target, int 
                        unsigned connectorIndex) {
     if (!source || !target || !source->desc || !target->desc)
         return false;
-    return Connect(source, source->GetSignal(signalIndex), target, target->GetSlot(slotIndex), connectorIndex);
+    return Connect(source, source->GetSignal(signalIndex), target, target->GetSlot(slotIndex),
+                   connectorIndex);
 }

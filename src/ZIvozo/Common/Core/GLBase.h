@@ -444,7 +444,10 @@ struct GLTypeRegistrar {
 };
 
 // GL_TYPE_REGISTRAR(Timer) in a source file's list of classes.
-#define GL_TYPE_REGISTRAR(Class) GLTypeRegistrar{&Class::GetDescStatic, &Class::m_##Class##Registered, #Class}
+#define GL_TYPE_REGISTRAR(Class)                                                                             \
+    GLTypeRegistrar {                                                                                        \
+        &Class::GetDescStatic, &Class::m_##Class##Registered, #Class                                         \
+    }
 
 // Enters a file's list at start-up, in list order. The list is an explicit array so that
 // its order (which feeds the save layout) is fixed in code:
@@ -454,7 +457,7 @@ struct GLTypeRegistrar {
 //
 // The array's name identifies the list, so that lists of several files keep one order
 // whichever file's initializer runs first.
-#define GL_REGISTER_TYPES(list)                                                                             \
+#define GL_REGISTER_TYPES(list)                                                                              \
     static const bool list##Entered =                                                                        \
         GLTypeInitializer::RegisterList(list, int(sizeof(list) / sizeof((list)[0])), #list)
 
@@ -589,14 +592,16 @@ public:
     // Appends a connector to the source's engine and points the source's table entry at
     // connectorIndex (the number of connectors the engine had). Answers false, changing
     // nothing, for a missing object, signal or slot, or when the engine is full.
-    static bool Connect(GLTarget* source, const GLSignalDesc& signal, GLTarget* target, const GLSlotDesc& slot,
-                        unsigned connectorIndex);
+    static bool Connect(GLTarget* source, const GLSignalDesc& signal, GLTarget* target,
+                        const GLSlotDesc& slot, unsigned connectorIndex);
     static bool Connect(GLTarget* source, const GLStr& signalName, GLTarget* target, const GLStr& slotName,
                         unsigned connectorIndex);
     static bool Connect(GLTarget* source, int signalIndex, GLTarget* target, int slotIndex,
                         unsigned connectorIndex);
     // Emits: the value travels as a pointer; a void signal passes a pointer to a 64-bit 0.
-    void EmitSignal(int signalIndex, const void* value) { GetConnection(unsigned(signalIndex))->_Call(this, value); }
+    void EmitSignal(int signalIndex, const void* value) {
+        GetConnection(unsigned(signalIndex))->_Call(this, value);
+    }
     void EmitSignal(int signalIndex);
     template <class T> void EmitValue(int signalIndex, const T& value) { EmitSignal(signalIndex, &value); }
 

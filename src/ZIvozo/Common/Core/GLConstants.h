@@ -87,9 +87,9 @@ constexpr int queueMechanics = 8;
 constexpr int queueCount = 9;
 // The queues a table runs each frame, in order; debug keys and mechanics are not run.
 constexpr int frameQueueCount = 7;
-constexpr int frameQueueOrder[frameQueueCount] = {queueControllerInterfaces, queueTimers, queueSensors,
-                                                  queueElements, queueLightControllers,
-                                                  queueResourceInterfaces, queueSounds};
+constexpr int frameQueueOrder[frameQueueCount] = {
+    queueControllerInterfaces, queueTimers, queueSensors, queueElements, queueLightControllers,
+    queueResourceInterfaces,   queueSounds};
 
 // ---- text logic files and enumerations ---------------------------------------------------
 

@@ -67,8 +67,8 @@ Qo::String GLInterfaceMap::ValueToString(GLTarget* const& target) {
 GLEngine::GLEngine(int objectCapacity, int diridVersion, int debugVersion)
     : GLBlockAllocator(GLConstants::blockSize, true, false), m_ObjectCapacity(objectCapacity),
       m_DiridVersion(diridVersion), m_DebugVersion(debugVersion), m_SaveVersion(0xFFFFFFFFu), m_Time(0.0f),
-      m_TotalTime(0.0f), m_SerialisationPassId(0), m_LocalizedTexts(true), m_RandomSeed(0), m_DeliveryDepth(0),
-      m_DroppedDeliveries(0) {
+      m_TotalTime(0.0f), m_SerialisationPassId(0), m_LocalizedTexts(true), m_RandomSeed(0),
+      m_DeliveryDepth(0), m_DroppedDeliveries(0) {
     const int capacity = objectCapacity > 0 ? objectCapacity : 0;
     m_Objects.reserve(capacity);
     m_Connectors.reserve(capacity);

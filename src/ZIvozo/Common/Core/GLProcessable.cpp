@@ -19,7 +19,8 @@ void GLProcessableBase::RegisterProcessable() {
     GetOriginalProcessEnabledRef() = GetProcessEnabledRef();
     GLEngine* owner = GetEngine();
     if (owner)
-        owner->AddPostLoadCallback(Qo::Delegate<void()>::create<GLProcessableBase, &GLProcessableBase::SpecPostLoad>(*this));
+        owner->AddPostLoadCallback(
+            Qo::Delegate<void()>::create<GLProcessableBase, &GLProcessableBase::SpecPostLoad>(*this));
 }
 
 void GLProcessableBase::EnableProcessInternal() {

@@ -107,7 +107,9 @@ public:
     void Clear();
 
     int GetCount() const { return m_Active.count; }
-    GLProcessableBase* Get(int index) const { return index >= 0 && index < m_Active.count ? m_Active[index] : nullptr; }
+    GLProcessableBase* Get(int index) const {
+        return index >= 0 && index < m_Active.count ? m_Active[index] : nullptr;
+    }
 
 private:
     void Compact();

@@ -22,22 +22,19 @@ public:
 // (pools of buffers, table engines on the loader thread), so the list has a lock.
 class ShutdownHandler {
 public:
-    static ShutdownHandler& Get()
-    {
+    static ShutdownHandler& Get() {
         static ShutdownHandler handler;
         return handler;
     }
 
-    void Register(Shutdownable* object)
-    {
+    void Register(Shutdownable* object) {
         m_lock.Lock(true);
         m_list.add(object);
         m_lock.Unlock();
     }
 
     // Removes the object and closes the gap, keeping the order.
-    void UnRegister(Shutdownable* object)
-    {
+    void UnRegister(Shutdownable* object) {
         m_lock.Lock(true);
         int index = m_list.lazyLinearSearch(object);
         if (index >= 0)
@@ -59,18 +56,15 @@ private:
     Qo::DynamicArray<Shutdownable*> m_list;
 };
 
-inline Shutdownable::Shutdownable()
-{
+inline Shutdownable::Shutdownable() {
     ShutdownHandler::Get().Register(this);
 }
 
-inline Shutdownable::Shutdownable(const Shutdownable&)
-{
+inline Shutdownable::Shutdownable(const Shutdownable&) {
     ShutdownHandler::Get().Register(this);
 }
 
-inline Shutdownable::~Shutdownable()
-{
+inline Shutdownable::~Shutdownable() {
     ShutdownHandler::Get().UnRegister(this);
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each over its seed corpus, then for a
-# short bounded time. Seeds come from the test-only writers (build/fuzz/corpus/<target>/).
+# short bounded time. Seeds come from the test-only writers (build/fuzz/corpus/<target>/):
+# QO_CORPUS_TOOL names an already built make_fuzz_corpus (the test command passes the one of
+# its sanitizer build); without it the generator is built here too.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -11,15 +13,19 @@ seconds=${FUZZ_SECONDS:-10}
 build="$root/build/fuzz"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+corpus_tool=${QO_CORPUS_TOOL:-}
+with_tests=ON
+[[ -n $corpus_tool && -x $corpus_tool ]] && with_tests=OFF
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQO_SANITIZE=ON -DQO_FUZZ_BUILD=ON -DQO_BUILD_TESTS=ON -DQO_BUILD_BENCH=OFF >/dev/null
+    -DQO_SANITIZE=ON -DQO_FUZZ_BUILD=ON -DQO_BUILD_TESTS=$with_tests -DQO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_all
+[[ $with_tests == ON ]] && corpus_tool="$build/tests/make_fuzz_corpus"
 for exe in "$build"/fuzz/fuzz_*; do
     name=$(basename "$exe")
     corpus="$build/corpus/${name#fuzz_}"
     mkdir -p "$corpus"
-    if [[ -x "$build/tests/make_fuzz_corpus" ]]; then
-        "$build/tests/make_fuzz_corpus" "${name#fuzz_}" "$corpus"
+    if [[ -x "$corpus_tool" ]]; then
+        "$corpus_tool" "${name#fuzz_}" "$corpus"
     fi
     echo "fuzz: $name (${seconds}s)"
     "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" >"$build/$name.log" 2>&1 ||

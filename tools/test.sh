@@ -1,31 +1,69 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with the sanitizers on and runs every test:
-# the suites under ThreadSanitizer, the fuzz targets briefly, then the suites under
-# AddressSanitizer and UndefinedBehaviorSanitizer (whose summary ends the output).
+# Installs what is missing, checks the layers and the formatting, builds everything with the
+# sanitizers on and runs every test: the suites that start threads under ThreadSanitizer, the
+# fuzz targets briefly, then every suite under AddressSanitizer and UndefinedBehaviorSanitizer
+# (whose summary ends the output). Each stage prints the time it took.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash tools/install-deps.sh
 
+stage_start=$(date +%s)
+run_start=$stage_start
+stage() { # stage NAME: ends the running stage and prints its time
+    local now
+    now=$(date +%s)
+    echo "stage: $1 took $((now - stage_start)) s"
+    stage_start=$now
+}
+
+bash tools/install-deps.sh
+stage "packages"
+
+bash tools/check-layers.sh
+bash tools/check-format.sh
+stage "layer and format checks"
+
+# One compiler cache per machine, kept between runs; precompiled headers need these sloppiness
+# settings to be cached.
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 jobs=$(nproc)
 build="$root/build/test"
 tsan="$root/build/tsan"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQO_SANITIZE=ON >/dev/null
 cmake --build "$build" -j "$jobs"
+stage "build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 
-# ThreadSanitizer cannot share a build with AddressSanitizer; death tests fork, so skip them.
+# ThreadSanitizer cannot share a build with AddressSanitizer: a second build of the suites that
+# start threads (CTest label "threads"). Death tests fork, so they are skipped.
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQO_BUILD_BENCH=OFF -DQO_BUILD_FUZZ=OFF \
-    -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
-cmake --build "$tsan" -j "$jobs"
-if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -E 'DeathTest' -j "$jobs" --output-on-failure >"$tsan/ctest.log" 2>&1; then
+    -DQO_THREAD_SUITES_ONLY=ON -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build "$tsan" -j "$jobs" --target test_suites
+stage "build (ThreadSanitizer)"
+if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -L threads -E 'DeathTest' -j "$jobs" \
+    --output-on-failure >"$tsan/ctest.log" 2>&1; then
     grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$tsan/ctest.log" | tail -n 200
     echo "ThreadSanitizer run failed"
     exit 1
 fi
 echo "ThreadSanitizer: $(grep -E 'tests passed' "$tsan/ctest.log")"
+stage "tests (ThreadSanitizer)"
 
-bash tools/fuzz.sh
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+QO_CORPUS_TOOL="$build/tests/make_fuzz_corpus" bash tools/fuzz.sh
+stage "fuzz targets (build and run)"
+
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" >"$build/ctest.log" 2>&1 || status=$?
+stage "tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
+echo "stage: whole run took $(($(date +%s) - run_start)) s"
+if ((status)); then
+    grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$build/ctest.log" | tail -n 300
+else
+    tail -n 8 "$build/ctest.log"
+fi
+exit $status

@@ -194,3 +194,16 @@ TEST(GLGlobalMemoryHoldersDeathTest, ASixtyFifthCleanupFunctionIsAProgrammingErr
 }
 
 } // namespace
+
+TEST(GLBlockAllocator, TheTableLogicSharesThePlatformRegistryAndItsExitCallRunsShutdown) {
+    PlatformLib::ShutdownHandler& handler = PlatformLib::ShutdownHandler::Get();
+    const int before = handler.GetCount();
+    GLBlockAllocator allocator(kBlock, true, false);
+    ASSERT_EQ(handler.GetCount(), before + 1);
+    PlatformLib::Shutdownable* entry = handler.GetAt(before);
+    EXPECT_EQ(entry, static_cast<PlatformLib::Shutdownable*>(&allocator));
+    ASSERT_NE(allocator.AllocateMemory(64), nullptr);
+    ASSERT_EQ(allocator.GetBlockCount(), 1);
+    entry->Shutdown_AtExit();
+    EXPECT_EQ(allocator.GetBlockCount(), 0);
+}

@@ -438,7 +438,7 @@ TEST(CastFormat, HostileFloatFormatsAreCopiedAsText) {
          {"%s",  "%n",   "%p",    "%d",      "%x",   "%c",    "%0.2", "%0.2F", "%0.2E", "%0.2lf",
           "%*f", "%.*f", "%123f", "%1.123f", "%1$f", "%0.2a", "%Lf",  "%hhn",  "%'f",   "%I64f"})
         EXPECT_EQ(FormatFloat(format, 1.0f), format) << format;
-    // A failed specification is text; the scan goes on after its "%".
+    // A failed conversion is text; the scan goes on after its "%".
     EXPECT_EQ(FormatFloat("%s: %0.1f", 2.5f), "%s: 2.5");
     // Non-ASCII units never pass for the conversion letter or a flag.
     const std::u16string wide = u"%0.2\u0166";

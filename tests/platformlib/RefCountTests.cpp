@@ -213,8 +213,8 @@ TEST(ThreadSafeSingleton, TwoThreadsGetOneInstance) {
 // ---- pools ----
 
 namespace {
-bool IsRegistered(ZIvozo::Shutdownable* object) {
-    ZIvozo::ShutdownHandler& handler = ZIvozo::ShutdownHandler::Get();
+bool IsRegistered(PlatformLib::Shutdownable* object) {
+    PlatformLib::ShutdownHandler& handler = PlatformLib::ShutdownHandler::Get();
     for (int i = 0; i < handler.GetCount(); ++i)
         if (handler.GetAt(i) == object)
             return true;
@@ -269,7 +269,7 @@ TEST(ObjectPool, FreeListGrowsBeyondItsReservation) {
 }
 
 TEST(ObjectPool, RegistersWithTheShutdownRegistryForItsLifetime) {
-    ZIvozo::ShutdownHandler& handler = ZIvozo::ShutdownHandler::Get();
+    PlatformLib::ShutdownHandler& handler = PlatformLib::ShutdownHandler::Get();
     int before = handler.GetCount();
     ObjectPool* first = new ObjectPool(8, 16);
     ObjectPool* second = new ObjectPool(8, 16);

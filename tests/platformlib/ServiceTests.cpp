@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -139,6 +140,22 @@ TEST(ShutdownHandlerTest, ADestroyedObjectLeavesTheRegistryAndLaterOnesAppendAft
     delete a;
     delete c;
     delete d;
+    EXPECT_EQ(handler.GetCount(), before);
+}
+
+TEST(ShutdownHandlerTest, HoldersMadeAndDestroyedOnSeveralThreadsLeaveTheRegistryWhole) {
+    ShutdownHandler& handler = ShutdownHandler::Get();
+    const int before = handler.GetCount();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 200; ++i) {
+                Marker first;
+                Marker second;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
     EXPECT_EQ(handler.GetCount(), before);
 }
 

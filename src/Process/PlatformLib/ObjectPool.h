@@ -2,8 +2,8 @@
 
 #include <stddef.h>
 
-#include "../../ZIvozo/Common/Core/GLShutdownHandler.h"
 #include "PlatformLib/PLock.h"
+#include "PlatformLib/ShutdownHandler.h"
 #include "Qo/Array.h"
 
 namespace PlatformLib {
@@ -12,7 +12,7 @@ namespace PlatformLib {
 // the block freed last. Blocks go back to the system only in Shutdown (and when the pool
 // itself is destroyed at exit). Alloc and Free are locked: pooled objects are created and
 // released on several threads.
-class ObjectPool : public ZIvozo::Shutdownable {
+class ObjectPool : public Shutdownable {
 public:
     ObjectPool(int objectSize, int reserved);
     ~ObjectPool() override;
@@ -21,7 +21,8 @@ public:
 
     void* Alloc(int size);
     void Free(void* block);
-    void Shutdown() override;
+    void Shutdown();
+    void Shutdown_AtExit() override { Shutdown(); }
 
     int GetObjectSize() const { return m_objectSize; }
     // Blocks handed out and not yet freed.

@@ -105,7 +105,7 @@ int ReadWidth(const unsigned short* f, int n, int& j) {
 // width digits, optionally '.' and up to two precision digits, then e, f or g": nothing
 // else from a table's text may reach the C library's formatter. Flags are kept in a fixed
 // order; the ones printf ignores beside others ('0' with '-', ' ' with '+') are dropped, so
-// that every accepted specification fits the float parameter's short format.
+// that every accepted conversion fits the float parameter's short format.
 bool ReadFloatSpec(const unsigned short* f, int n, int& j, char* spec) {
     bool minus = false, plus = false, space = false, hash = false, zero = false;
     for (; j < n; ++j) {

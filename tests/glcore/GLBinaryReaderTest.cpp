@@ -201,6 +201,46 @@ TEST(BinaryReader, UnknownSignalsAndSlotsAreSkippedAndOnlyMadeConnectionsCount) 
     EXPECT_EQ(engine.GetObject(1)->connections[changed], 1);
 }
 
+// A holder whose message property names a run-time object, read by either reader.
+bool ReadMessageHolder(TestEngine& engine, bool binary) {
+    const char* value = "[HarnessMessage]m1";
+    if (!binary)
+        return LoadSnippet(engine,
+                           Snippet({"HarnessHolder"}).Object("h", "HarnessHolder").Text("h", "msgA", value),
+                           SnippetStop::AfterRead) == 0;
+    qotest::LogicBinWriter w;
+    w.Name("T");
+    w.Object("HarnessHolder", "h");
+    w.EndObjects();
+    w.BeginProperties(0);
+    w.Property("msgA", value);
+    w.EndObjectProperties();
+    w.EndProperties();
+    w.EndConnections();
+    return ParseBinary(engine, w.bytes);
+}
+
+TEST(BinaryReader, ARunTimeObjectReadIntoAPropertyDiesWithItsHolder) {
+    // The provider is process-wide: were it to keep the object it parsed, the object would
+    // outlive its engine and the next file read through the provider would release it there.
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        const int live = HarnessMessage::Live();
+        for (int file = 0; file < 2; ++file) {
+            {
+                TestEngine engine;
+                ASSERT_TRUE(ReadMessageHolder(engine, binary));
+                const GLPtr<HarnessMessage>& message =
+                    static_cast<HarnessHolder*>(engine.GetObject(0))->GetmsgA();
+                ASSERT_NE(message.Get(), nullptr);
+                EXPECT_EQ(Text(message->id), "m1");
+                EXPECT_EQ(HarnessMessage::Live(), live + 1);
+            }
+            EXPECT_EQ(HarnessMessage::Live(), live) << "file " << file;
+        }
+    }
+}
+
 TEST(BinaryReader, BrokenFilesAnswerFalse) {
     const std::vector<uint8_t> good = BinaryForm().bytes;
     // Every cut of a good file.

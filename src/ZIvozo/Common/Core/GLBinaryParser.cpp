@@ -129,8 +129,7 @@ bool GLEngine::ParseBin(Qo::InputStream& stream, bool) {
             const int propertyIndex = object->FindProperty(propertyName.View(), true);
             if (propertyIndex < 0)
                 return false;
-            GLPropertyDesc* property = object->GetProperty(propertyIndex);
-            GLPropertyValueProviderBase* provider = property->provider;
+            GLPropertyValueProviderBase* provider = object->GetProperty(propertyIndex)->provider;
             if (!provider)
                 return false;
             if (provider->IsObject()) {
@@ -138,15 +137,13 @@ bool GLEngine::ParseBin(Qo::InputStream& stream, bool) {
                 if (!storage)
                     return false;
                 provider->Parse(this, reader, storage);
+                provider->ClearError();
             } else {
                 BinString text;
                 if (!dictionary.Read(reader, this, text))
                     return false;
-                const void* value = provider->Parse(this, text.View());
-                if (propertyIndex < object->desc->properties.count)
-                    property->setter._Call(object, value);
+                ApplyPropertyText(*object, propertyIndex, text.View());
             }
-            provider->ClearError();
             if (reader.HasFailed())
                 return false;
         }

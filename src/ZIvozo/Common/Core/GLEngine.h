@@ -170,6 +170,10 @@ public:
     int ParseTxt(Qo::InputStream* stream, bool recordConnections);
     // The type table up to the line "])"; answers the lines skipped.
     int ParseTypes(GLTextInputStream& in, Qo::DynamicArray<GLStr>& types);
+    // Both readers' step for a value given as text (null: None): the property's provider
+    // parses it, its error is cleared unread, the setter takes the result, and the provider
+    // lets go of the result, which may hold a counted object of this engine.
+    void ApplyPropertyText(GLTarget& object, int propertyIndex, const Qo::PureString& text);
 
     // ---- binary logic file (GLBinaryParser.cpp) --------------------------------------------
     // Reads the binary form into the engine. False for a cut or unreadable file, a

@@ -201,6 +201,41 @@ TEST(BinaryReader, UnknownSignalsAndSlotsAreSkippedAndOnlyMadeConnectionsCount) 
     EXPECT_EQ(engine.GetObject(1)->connections[changed], 1);
 }
 
+TEST(BinaryReader, ConnectionsOfASecondFileReachTheSlotsItNames) {
+    // The engine already holds the script's three objects and two connections.
+    TestEngine engine;
+    LoadSnippet(engine, ScriptForm(), SnippetStop::AfterRead);
+    ASSERT_EQ(engine.GetObjectCount(), 3);
+    ASSERT_EQ(engine.GetConnectorCount(), 2);
+    qotest::LogicBinWriter w;
+    w.Name("Second");
+    w.Object("FixtureScalars", "c");
+    w.Object("FixtureScalars", "d");
+    w.EndObjects();
+    w.EndProperties();
+    w.Connection(3, "changed", 4, "setCount");
+    w.Connection(4, "Else", 3, "reset");
+    w.EndConnections();
+    ASSERT_TRUE(ParseBinary(engine, w.bytes));
+    EXPECT_EQ(engine.GetConnectorCount(), 4);
+
+    auto* b1 = static_cast<FixtureScalars*>(engine.GetObject(0));
+    auto* b2 = static_cast<FixtureScalars*>(engine.GetObject(1));
+    auto* c = static_cast<FixtureScalars*>(engine.GetObject(3));
+    auto* d = static_cast<FixtureScalars*>(engine.GetObject(4));
+    const int b2Count = b2->Getcount();
+    c->EmitValue(FixtureScalars::SignalchangedIndex(), 42LL);
+    EXPECT_EQ(d->Getcount(), 42);
+    EXPECT_EQ(b2->Getcount(), b2Count);
+    d->EmitSignal(FixtureScalars::SignalElseIndex());
+    EXPECT_EQ(c->resets, 1);
+    EXPECT_EQ(b1->resets, 0);
+    // The first file's connections are untouched.
+    b1->EmitValue(FixtureScalars::SignalchangedIndex(), 7LL);
+    EXPECT_EQ(b2->Getcount(), 7);
+    EXPECT_EQ(d->Getcount(), 42);
+}
+
 // A holder whose message property names a run-time object, read by either reader.
 bool ReadMessageHolder(TestEngine& engine, bool binary) {
     const char* value = "[HarnessMessage]m1";

@@ -172,7 +172,8 @@ bool GLEngine::ParseBin(Qo::InputStream& stream, bool) {
         const int slot = destination->FindSlot(slotName.View(), true);
         if (signal < 0 || slot < 0)
             continue;
-        if (GLTarget::Connect(source, signal, destination, slot, made))
+        // The new connector's position in the engine, which may hold connections already.
+        if (GLTarget::Connect(source, signal, destination, slot, unsigned(GetConnectorCount())))
             ++made;
     }
     phase.Stop("  Parsing connections", int(made));

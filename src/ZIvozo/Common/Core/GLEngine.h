@@ -196,6 +196,8 @@ public:
     Qo::DynamicArray<GLConnectionDesc>& GetConnectionDescs() { return m_ConnectionDescs; }
     // Signal nesting: false (and one warning per engine) when the bound is reached.
     bool EnterDelivery();
+    // Whether a signal emitted now would be delivered rather than dropped at the bound.
+    bool CanDeliver() const { return m_DeliveryDepth < GLConstants::maxSignalDepth; }
     void LeaveDelivery() { --m_DeliveryDepth; }
     int GetDeliveryDepth() const { return m_DeliveryDepth; }
     int GetDroppedDeliveries() const { return m_DroppedDeliveries; }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -332,10 +333,24 @@ std::vector<std::string> ReadRecord() {
     return lines;
 }
 
+// The rewrite switch is on for the value "1" only: "0", an empty or any other value runs
+// the checks.
+bool RewriteSwitchOn(const char* value) {
+    return value && std::strcmp(value, "1") == 0;
+}
+
 // QO_WRITE_ACCEPTANCE_RECORDS=1 writes the signal record and the saves afresh (explain
 // the change in the commit).
 bool Rewriting() {
-    return std::getenv("QO_WRITE_ACCEPTANCE_RECORDS") != nullptr;
+    return RewriteSwitchOn(std::getenv("QO_WRITE_ACCEPTANCE_RECORDS"));
+}
+
+// Whether two generators make the same draws from here on.
+bool SameDraws(Qo::GoodRandom a, Qo::GoodRandom b) {
+    for (int i = 0; i < 8; ++i)
+        if (a.getU32() != b.getU32())
+            return false;
+    return true;
 }
 
 void CheckRecord(const std::vector<std::string>& record) {
@@ -434,9 +449,8 @@ TEST_F(LogicAcceptance, ASaveMidRunLoadsBackAndTheRunGoesOnAsIfNeverSaved) {
         std::vector<std::string> head;
         auto engine = FromText();
         RunFrames(*engine, 0, saveFrame + 1, head);
-        // Every save and load draws its pass id from the process-wide generator, which the
-        // weighted choice draws from as well; neither generator is part of the record. The
-        // host keeps them: both are taken here and handed on to the run after the load.
+        // The game-play generators are no part of the engine's save: the table's own save
+        // state carries them, and a fresh engine gets them from there.
         const Qo::GoodRandom engineRandom = engine->GetRandom();
         const Qo::GoodRandom processRandom = Qo::goodRandom;
         gltest::SaveEngine(*engine, byteOrder);
@@ -454,6 +468,11 @@ TEST_F(LogicAcceptance, ASaveMidRunLoadsBackAndTheRunGoesOnAsIfNeverSaved) {
         EXPECT_EQ(gltest::DumpEngine(*engine), dump);
         EXPECT_EQ(gltest::SaveEngine(*engine, byteOrder), bytes);
         EXPECT_EQ(HashWords(*engine), hash);
+        // Saving and loading drew nothing from the game-play generators: the run goes on
+        // with the draws it had.
+        std::vector<std::string> reloaded;
+        RunFrames(*engine, saveFrame + 1, lastFrame, reloaded);
+        EXPECT_EQ(Join(reloaded), Join(From(reference, saveFrame + 1)));
 
         // Save, Load into a fresh engine (from the binary form).
         auto fresh = FromBinary();
@@ -462,18 +481,39 @@ TEST_F(LogicAcceptance, ASaveMidRunLoadsBackAndTheRunGoesOnAsIfNeverSaved) {
         EXPECT_EQ(gltest::SaveEngine(*fresh, byteOrder), bytes);
         EXPECT_EQ(HashWords(*fresh), hash);
 
-        std::vector<std::string> reloaded;
-        engine->GetRandom() = engineRandom;
-        Qo::goodRandom = processRandom;
-        RunFrames(*engine, saveFrame + 1, lastFrame, reloaded);
-        EXPECT_EQ(Join(reloaded), Join(From(reference, saveFrame + 1)));
-
         std::vector<std::string> continued;
         fresh->GetRandom() = engineRandom;
         Qo::goodRandom = processRandom;
         RunFrames(*fresh, saveFrame + 1, lastFrame, continued);
         EXPECT_EQ(Join(continued), Join(From(reference, saveFrame + 1)));
     }
+}
+
+TEST_F(LogicAcceptance, ASaveMidRunLeavesTheNextGamePlayDrawsUnchanged) {
+    std::vector<std::string> unsaved;
+    {
+        auto engine = FromText();
+        RunFrames(*engine, 0, lastFrame, unsaved);
+    }
+    gltest::HarnessProbe::Log().clear();
+    std::vector<std::string> saved;
+    auto engine = FromText();
+    RunFrames(*engine, 0, saveFrame + 1, saved);
+    const Qo::GoodRandom engineRandom = engine->GetRandom();
+    const Qo::GoodRandom processRandom = Qo::goodRandom;
+    for (const unsigned byteOrder : {0u, 2u})
+        gltest::SaveEngine(*engine, byteOrder);
+    EXPECT_TRUE(SameDraws(engine->GetRandom(), engineRandom));
+    EXPECT_TRUE(SameDraws(Qo::goodRandom, processRandom));
+    // The random switches and the weighted choice after the save draw what they would have.
+    RunFrames(*engine, saveFrame + 1, lastFrame, saved);
+    EXPECT_EQ(Join(saved), Join(unsaved));
+}
+
+TEST_F(LogicAcceptance, OnlyTheValue1TurnsTheRecordRewriteOn) {
+    EXPECT_TRUE(RewriteSwitchOn("1"));
+    for (const char* value : {static_cast<const char*>(nullptr), "", "0", "10", "yes", "true", " 1"})
+        EXPECT_FALSE(RewriteSwitchOn(value)) << (value ? value : "(unset)");
 }
 
 TEST_F(LogicAcceptance, AHotSeatRestoreChangesExactlyTheObjectsNotMarkedToSkip) {

@@ -354,6 +354,31 @@ TEST(Delayer, TheOwningGameModePausesAndContinuesItByPauseMode) {
     }
 }
 
+TEST(Delayer, AValuePendingWhenItsGameModeEndsStaysStoredAndUnsent) {
+    // Ending the mode takes the delayer off its timer, as "disableProcess" does; whatever the
+    // pause mode, the value is neither sent nor cleared.
+    for (const int mode : {int(DelayerBase::PauseMode_Cancel), int(DelayerBase::PauseMode_Force)}) {
+        SCOPED_TRACE(mode);
+        GameModeRig rig;
+        rig.d->PauseMode = mode;
+        rig.StartModes();
+        rig.engine.SetTime(1.0f);
+        rig.Input(7);
+        rig.RunTo(2.0f);
+        rig.low->Ondeactivate();
+        ASSERT_FALSE(rig.low->IsActivated());
+        rig.RunTo(8.0f);
+        EXPECT_TRUE(rig.outputs.empty());
+        EXPECT_EQ(rig.d->Data, 7);
+        EXPECT_EQ(rig.d->GetState(), 0);
+        // The mode's next run: a new input replaces the stored value.
+        rig.low->Onactivate();
+        rig.Input(9);
+        rig.RunTo(12.0f);
+        EXPECT_EQ(rig.outputs, (Outputs{{10.25f, 9}}));
+    }
+}
+
 TEST(Delayer, AnOwnerThatIsNotRunningDropsInputs) {
     GameModeRig rig;
     rig.Start();

@@ -9,6 +9,7 @@
 #include "glcore/support/HexBytes.h"
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SaveHarness.h"
+#include "glcore/support/SnippetLoader.h"
 
 namespace {
 
@@ -97,7 +98,21 @@ TEST_F(StopperTest, GetTimeNeverStopsAndStartRestarts) {
     EXPECT_EQ(readings.size(), 3u);
 }
 
-TEST_F(StopperTest, ResetClearsPausedAndStart) {
+TEST(Stopper, APausedValueFromTheLogicFileSurvivesTheResetsAndStartsItPaused) {
+    TestEngine engine;
+    gltest::Snippet snippet({"Stopper"});
+    snippet.Object("watch", "Stopper").Property("watch", "Paused", "3.0");
+    ASSERT_EQ(gltest::LoadSnippet(engine, snippet), 0);
+    auto* stopper = gltest::Find<Stopper>(engine, "watch");
+    ASSERT_NE(stopper, nullptr);
+    EXPECT_EQ(stopper->GetReading(), 3.0f);
+    // A load may change it; the next reset brings the file's value back.
+    stopper->SetPaused(0.0f);
+    engine.Reset();
+    EXPECT_EQ(stopper->GetPaused(), 3.0f);
+}
+
+TEST_F(StopperTest, ResetDropsARunTimePausedAndTheStart) {
     ClockTo(5.0f);
     Start();
     stopper->SetPaused(3.0f);

@@ -201,6 +201,81 @@ TEST(BinaryReader, UnknownSignalsAndSlotsAreSkippedAndOnlyMadeConnectionsCount) 
     EXPECT_EQ(engine.GetObject(1)->connections[changed], 1);
 }
 
+TEST(BinaryReader, ConnectionsOfASecondFileReachTheSlotsItNames) {
+    // The engine already holds the script's three objects and two connections.
+    TestEngine engine;
+    LoadSnippet(engine, ScriptForm(), SnippetStop::AfterRead);
+    ASSERT_EQ(engine.GetObjectCount(), 3);
+    ASSERT_EQ(engine.GetConnectorCount(), 2);
+    qotest::LogicBinWriter w;
+    w.Name("Second");
+    w.Object("FixtureScalars", "c");
+    w.Object("FixtureScalars", "d");
+    w.EndObjects();
+    w.EndProperties();
+    w.Connection(3, "changed", 4, "setCount");
+    w.Connection(4, "Else", 3, "reset");
+    w.EndConnections();
+    ASSERT_TRUE(ParseBinary(engine, w.bytes));
+    EXPECT_EQ(engine.GetConnectorCount(), 4);
+
+    auto* b1 = static_cast<FixtureScalars*>(engine.GetObject(0));
+    auto* b2 = static_cast<FixtureScalars*>(engine.GetObject(1));
+    auto* c = static_cast<FixtureScalars*>(engine.GetObject(3));
+    auto* d = static_cast<FixtureScalars*>(engine.GetObject(4));
+    const int b2Count = b2->Getcount();
+    c->EmitValue(FixtureScalars::SignalchangedIndex(), 42LL);
+    EXPECT_EQ(d->Getcount(), 42);
+    EXPECT_EQ(b2->Getcount(), b2Count);
+    d->EmitSignal(FixtureScalars::SignalElseIndex());
+    EXPECT_EQ(c->resets, 1);
+    EXPECT_EQ(b1->resets, 0);
+    // The first file's connections are untouched.
+    b1->EmitValue(FixtureScalars::SignalchangedIndex(), 7LL);
+    EXPECT_EQ(b2->Getcount(), 7);
+    EXPECT_EQ(d->Getcount(), 42);
+}
+
+// A holder whose message property names a run-time object, read by either reader.
+bool ReadMessageHolder(TestEngine& engine, bool binary) {
+    const char* value = "[HarnessMessage]m1";
+    if (!binary)
+        return LoadSnippet(engine,
+                           Snippet({"HarnessHolder"}).Object("h", "HarnessHolder").Text("h", "msgA", value),
+                           SnippetStop::AfterRead) == 0;
+    qotest::LogicBinWriter w;
+    w.Name("T");
+    w.Object("HarnessHolder", "h");
+    w.EndObjects();
+    w.BeginProperties(0);
+    w.Property("msgA", value);
+    w.EndObjectProperties();
+    w.EndProperties();
+    w.EndConnections();
+    return ParseBinary(engine, w.bytes);
+}
+
+TEST(BinaryReader, ARunTimeObjectReadIntoAPropertyDiesWithItsHolder) {
+    // The provider is process-wide: were it to keep the object it parsed, the object would
+    // outlive its engine and the next file read through the provider would release it there.
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        const int live = HarnessMessage::Live();
+        for (int file = 0; file < 2; ++file) {
+            {
+                TestEngine engine;
+                ASSERT_TRUE(ReadMessageHolder(engine, binary));
+                const GLPtr<HarnessMessage>& message =
+                    static_cast<HarnessHolder*>(engine.GetObject(0))->GetmsgA();
+                ASSERT_NE(message.Get(), nullptr);
+                EXPECT_EQ(Text(message->id), "m1");
+                EXPECT_EQ(HarnessMessage::Live(), live + 1);
+            }
+            EXPECT_EQ(HarnessMessage::Live(), live) << "file " << file;
+        }
+    }
+}
+
 TEST(BinaryReader, BrokenFilesAnswerFalse) {
     const std::vector<uint8_t> good = BinaryForm().bytes;
     // Every cut of a good file.

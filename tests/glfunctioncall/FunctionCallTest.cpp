@@ -372,6 +372,61 @@ TEST(FunctionCallTest, WaitingStringCallsKeepTheirOwnText) {
     EXPECT_EQ(Events(), (Lines{"c2:Return=r2", "c3:calling=third", "f:Called=third"}));
 }
 
+// ---- the signal nesting bound ----------------------------------------------------------------------
+
+TEST(FunctionCallTest, ACallThatWouldStartAtTheNestingBoundIsRefusedAndTheFunctionStaysUsable) {
+    IntRig rig;
+    // The body answers at once and the caller calls again on every result: each round nests
+    // two deliveries deeper until the bound.
+    bool again = true;
+    long long rounds = 0;
+    rig.Probe("f:Called")->reactions["Qo::s64"] = [&](gltest::HarnessProbe&, const void* value) {
+        ++rounds;
+        rig.Return(*static_cast<const long long*>(value) + 1);
+    };
+    rig.Probe("c1:Return")->reactions["Qo::s64"] = [&](gltest::HarnessProbe&, const void* value) {
+        if (again)
+            rig.Call(1, *static_cast<const long long*>(value));
+    };
+    rig.Call(1, 0);
+    EXPECT_EQ(rounds, GLConstants::maxSignalDepth / 2);
+    EXPECT_EQ(rig.engine.GetDeliveryDepth(), 0);
+    EXPECT_EQ(rig.InProgress(), "idle");
+    EXPECT_EQ(rig.Caller(1)->Called, 0) << "the refused call changes no count";
+
+    // Once the chain has unwound, the next call is served.
+    again = false;
+    fctest::ClearEvents();
+    rig.Call(1, 100);
+    EXPECT_EQ(Events(), (Lines{"c1:calling=100", "f:Called=100", "c1:Return=101"}));
+    EXPECT_EQ(rig.InProgress(), "idle");
+    EXPECT_EQ(rig.Caller(1)->Called, 0);
+}
+
+TEST(FunctionCallTest, AReturnAtTheNestingBoundLeavesTheNextCallWaiting) {
+    IntRig rig;
+    rig.Call(1, 1);
+    rig.Call(2, 2);
+    fctest::ClearEvents();
+    // The body's Return arrives as deep as deliveries go.
+    for (int i = 0; i < GLConstants::maxSignalDepth; ++i)
+        ASSERT_TRUE(rig.engine.EnterDelivery());
+    rig.Return(10);
+    for (int i = 0; i < GLConstants::maxSignalDepth; ++i)
+        rig.engine.LeaveDelivery();
+    EXPECT_TRUE(Events().empty()) << "c1's Return is beyond the bound";
+    EXPECT_EQ(rig.InProgress(), "idle");
+    EXPECT_EQ(rig.Waiting(), (Lines{"c2"}));
+    EXPECT_EQ(rig.Counts(), (std::vector<long long>{0, 1, 0}));
+
+    // As with any idle function holding waiting calls, a new call starts ahead of them and
+    // its return serves them.
+    rig.Call(3, 3);
+    rig.Return(30);
+    EXPECT_EQ(Events(), (Lines{"c3:calling=3", "f:Called=3", "c3:Return=30", "c2:calling=2", "f:Called=2"}));
+    EXPECT_EQ(rig.InProgress(), "c2");
+}
+
 // ---- reset -----------------------------------------------------------------------------------------
 
 TEST(FunctionCallTest, AnEngineResetMidCallLeavesEverythingIdleAndTheLateReturnUnanswered) {

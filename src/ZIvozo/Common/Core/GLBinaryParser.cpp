@@ -129,8 +129,7 @@ bool GLEngine::ParseBin(Qo::InputStream& stream, bool) {
             const int propertyIndex = object->FindProperty(propertyName.View(), true);
             if (propertyIndex < 0)
                 return false;
-            GLPropertyDesc* property = object->GetProperty(propertyIndex);
-            GLPropertyValueProviderBase* provider = property->provider;
+            GLPropertyValueProviderBase* provider = object->GetProperty(propertyIndex)->provider;
             if (!provider)
                 return false;
             if (provider->IsObject()) {
@@ -138,15 +137,13 @@ bool GLEngine::ParseBin(Qo::InputStream& stream, bool) {
                 if (!storage)
                     return false;
                 provider->Parse(this, reader, storage);
+                provider->ClearError();
             } else {
                 BinString text;
                 if (!dictionary.Read(reader, this, text))
                     return false;
-                const void* value = provider->Parse(this, text.View());
-                if (propertyIndex < object->desc->properties.count)
-                    property->setter._Call(object, value);
+                ApplyPropertyText(*object, propertyIndex, text.View());
             }
-            provider->ClearError();
             if (reader.HasFailed())
                 return false;
         }
@@ -175,7 +172,8 @@ bool GLEngine::ParseBin(Qo::InputStream& stream, bool) {
         const int slot = destination->FindSlot(slotName.View(), true);
         if (signal < 0 || slot < 0)
             continue;
-        if (GLTarget::Connect(source, signal, destination, slot, made))
+        // The new connector's position in the engine, which may hold connections already.
+        if (GLTarget::Connect(source, signal, destination, slot, unsigned(GetConnectorCount())))
             ++made;
     }
     phase.Stop("  Parsing connections", int(made));

@@ -244,7 +244,7 @@ GLTarget* GLEngine::GetSingleton(const GLStr& className, bool) {
 // ---- connections ------------------------------------------------------------------------------
 
 bool GLEngine::EnterDelivery() {
-    if (m_DeliveryDepth >= GLConstants::maxSignalDepth) {
+    if (!CanDeliver()) {
         if (m_DroppedDeliveries++ == 0 && Qo::log.isEnabled(Qo::LogLevel_WARNING))
             Qo::log.log_(Qo::LogLevel_WARNING, "Table logic: signals nested deeper than %n are dropped",
                          Qo::fs32(GLConstants::maxSignalDepth));

@@ -170,6 +170,10 @@ public:
     int ParseTxt(Qo::InputStream* stream, bool recordConnections);
     // The type table up to the line "])"; answers the lines skipped.
     int ParseTypes(GLTextInputStream& in, Qo::DynamicArray<GLStr>& types);
+    // Both readers' step for a value given as text (null: None): the property's provider
+    // parses it, its error is cleared unread, the setter takes the result, and the provider
+    // lets go of the result, which may hold a counted object of this engine.
+    void ApplyPropertyText(GLTarget& object, int propertyIndex, const Qo::PureString& text);
 
     // ---- binary logic file (GLBinaryParser.cpp) --------------------------------------------
     // Reads the binary form into the engine. False for a cut or unreadable file, a
@@ -192,6 +196,8 @@ public:
     Qo::DynamicArray<GLConnectionDesc>& GetConnectionDescs() { return m_ConnectionDescs; }
     // Signal nesting: false (and one warning per engine) when the bound is reached.
     bool EnterDelivery();
+    // Whether a signal emitted now would be delivered rather than dropped at the bound.
+    bool CanDeliver() const { return m_DeliveryDepth < GLConstants::maxSignalDepth; }
     void LeaveDelivery() { --m_DeliveryDepth; }
     int GetDeliveryDepth() const { return m_DeliveryDepth; }
     int GetDroppedDeliveries() const { return m_DroppedDeliveries; }

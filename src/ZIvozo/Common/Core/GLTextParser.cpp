@@ -329,16 +329,23 @@ int GLEngine::ParseTxt(Qo::InputStream& stream, bool recordConnections) {
         }
         const GLToken& value = tokens[4];
         // A bare None is the null text (the invalid value); a quoted "None" is four letters.
-        const Qo::PureString text = !value.quoted && value.Is("None") ? Qo::PureString() : value.GetString();
-        GLPropertyDesc* property = object->GetProperty(index);
-        if (!property->provider)
-            continue;
-        const void* parsed = property->provider->Parse(this, text);
-        property->provider->ClearError();
-        property->setter._Call(object, parsed);
-        property->provider->ReleaseParseResult();
+        ApplyPropertyText(*object, index,
+                          !value.quoted && value.Is("None") ? Qo::PureString() : value.GetString());
     }
     return skipped;
+}
+
+void GLEngine::ApplyPropertyText(GLTarget& object, int propertyIndex, const Qo::PureString& text) {
+    if (propertyIndex < 0 || propertyIndex >= object.desc->properties.count)
+        return;
+    GLPropertyDesc* property = object.GetProperty(propertyIndex);
+    GLPropertyValueProviderBase* provider = property->provider;
+    if (!provider)
+        return;
+    const void* parsed = provider->Parse(this, text);
+    provider->ClearError();
+    property->setter._Call(&object, parsed);
+    provider->ReleaseParseResult();
 }
 
 int GLEngine::ParseTypes(GLTextInputStream& in, Qo::DynamicArray<GLStr>& types) {

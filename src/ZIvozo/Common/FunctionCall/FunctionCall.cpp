@@ -51,7 +51,7 @@ void FunctionCallerBase::Reset() {
 bool FunctionCallerBase::StartCall() {
     // Equal still admits: maxConcurrency + 1 calls may be pending.
     if (Called > maxConcurrency) {
-        EmitSignal(SignalmaxConcurrencyReachedIndex());
+        RefuseCall();
         return false;
     }
     Called = GLFunctionCallDetail::Step(Called, 1);

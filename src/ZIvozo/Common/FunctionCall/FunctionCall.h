@@ -100,6 +100,8 @@ public:
 
     // Admits one call (Called rises) or refuses it with maxConcurrencyReached.
     bool StartCall();
+    // Refuses a call: maxConcurrencyReached, nothing else changes.
+    void RefuseCall() { EmitSignal(SignalmaxConcurrencyReachedIndex()); }
     // One pending call of this caller is gone.
     void EndCall() { Called = GLFunctionCallDetail::Step(Called, -1); }
 
@@ -132,6 +134,11 @@ public:
     virtual void CallCalled(const void* argument) = 0;
 
     bool IsPropertySerializable(const GLPropertyDesc& property) override;
+
+    // Whether a call could start now. At the signal nesting bound its calling and Called
+    // would be dropped, the body would never run to its Return, and the function would stay
+    // busy for good.
+    bool CanStartCall() const { return !engine || engine->CanDeliver(); }
 
     // A call arrives: started at once when idle, else queued while there is room, else
     // dropped (the caller's count given back).
@@ -243,10 +250,17 @@ public:
         GLFunctionCallDetail::Emit<T>(this, SignalcallingIndex(), argument);
     }
 
-    // Slot Call. A caller without a function does nothing.
+    // Slot Call. A caller without a function does nothing. A call that would start at the
+    // signal nesting bound is refused like one over the limit.
     void OnCall(const T& argument) {
         FunctionCallTyped<T>* function = GetCallFunction();
-        if (!function || !StartCall())
+        if (!function)
+            return;
+        if (!function->CallInProgress.caller && !function->CanStartCall()) {
+            RefuseCall();
+            return;
+        }
+        if (!StartCall())
             return;
         function->Call(function->CallInProgress, function->Queue, this, argument);
     }
@@ -324,8 +338,9 @@ void FunctionCallBase::Return(FCStackEntry<T>& inProgress, Qo::DynamicArray<FCSt
         EmitSignal(Signalreturn_without_callIndex());
     }
     // A call made while the result was delivered found the function idle and is now the
-    // call in progress; the waiting entries wait for its return.
-    if (inProgress.caller || queue.count == 0)
+    // call in progress; the waiting entries wait for its return. At the nesting bound they
+    // wait for the next return as well.
+    if (inProgress.caller || queue.count == 0 || !CanStartCall())
         return;
     inProgress.caller = queue.getLast().caller;
     GLFunctionCallDetail::KeepCopy(inProgress.value, queue.getLast().value);

@@ -29,6 +29,8 @@ const GLTypeRegistrar commonObjects2[] = {
     GL_TYPE_REGISTRAR(ArrayBase),
     GL_TYPE_REGISTRAR(ArrayINT),
     GL_TYPE_REGISTRAR(ArrayFLOAT),
+    // Holds up to 256 items: the class's declared size bound clamps a size, not the longest
+    // of its listed sizes (64), the same rule as for every class.
     GL_TYPE_REGISTRAR(ArraySTRING),
     GL_TYPE_REGISTRAR(StateArrayBase),
     GL_TYPE_REGISTRAR(StateArrayINT),

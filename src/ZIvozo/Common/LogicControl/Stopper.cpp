@@ -17,10 +17,13 @@ void Stopper::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 
 void Stopper::Initialize() {
     startTime = 0.0f;
+    initialPaused = Paused;
 }
 
+// The table resets its logic once before play: a Paused that the logic file gives must
+// survive it, so a reset goes back to that value rather than to 0.
 void Stopper::Reset() {
-    Paused = 0.0f;
+    Paused = initialPaused;
     startTime = 0.0f;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The table logic's stopwatch: "start" marks the engine clock, "getTime" fires "time" with
-// the seconds since then. "Paused" above 0 is reported instead of the measured time. A
-// start at clock 0 counts as no start. Not processed per frame.
+// the seconds since then. "Paused" above 0 is reported instead of the measured time; a
+// reset brings back the value the logic file gave. A start at clock 0 counts as no start.
+// Not processed per frame.
 
 #include "ZIvozo/Common/Core/GLBase.h"
 
@@ -29,6 +30,8 @@ public:
 
 private:
     float Paused = 0.0f;
+    // Paused as the logic file left it, taken at initialisation.
+    float initialPaused = 0.0f;
     // Not saved: a load measures the remembered start against the loaded clock.
     float startTime = 0.0f;
 };

@@ -210,6 +210,11 @@ void TaskManager::Remove(TaskBase* task) {
         Schedule();
 }
 
+// Compared on the low 32 bits like everything else the manager decides: "can_Start" must
+// foretell what a "Start" would do, and the queue order and the scheduler that stops the
+// running task see only those bits. On full 64-bit values the answer could contradict the
+// scheduler (a priority of 2^32 + 5 runs below one of 10, yet would compare above it), and an
+// unset priority would rank below every other instead of at 0.
 bool TaskManager::CanStart(TaskBase* task) {
     if (!Active)
         return true;

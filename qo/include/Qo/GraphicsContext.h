@@ -16,6 +16,7 @@ class BitmapManager;
 class FrameBuffer;
 class GlView;
 class MaterialManager;
+class Texture;
 
 struct DisplayConfig {
     int32_t width;
@@ -90,6 +91,9 @@ public:
     void updateManagers();
     // No program in GL; the cache keeps its value until the next syncCachedStates.
     void unbind();
+    // The texture's GL name on this context (its bitmap-manager record); a texture without
+    // a slot on the context is a programming error.
+    uint32_t textureName(const Texture& texture) const;
     // Pixel height of the bound target: the current frame buffer's, else the display's.
     int32_t currentTargetHeight() const;
 };

@@ -1,6 +1,5 @@
 #include "Qo/Graphics.h"
 
-#include "Qo/BitmapManager.h"
 #include "Qo/Fatal.h"
 #include "Qo/GlDispatch.h"
 #include "Qo/Texture.h"
@@ -116,10 +115,7 @@ void Graphics::setTexture(const Texture* t) {
     texture = t;
     if (!t)
         return;
-    const DynamicArray<BitmapManager::Record>& records = context->bitmapManager->records;
-    if (t->repositoryIndex < 0 || t->repositoryIndex >= records.getCount())
-        fatal("Graphics::setTexture: the texture has no slot on this context");
-    gl->BindTexture(GL_TEXTURE_2D, records[t->repositoryIndex].name);
+    gl->BindTexture(GL_TEXTURE_2D, context->textureName(*t));
 }
 
 void Graphics::setModelMatrix(const Matrix_float& m) {

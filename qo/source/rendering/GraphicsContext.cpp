@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "Qo/BitmapManager.h"
+#include "Qo/Fatal.h"
 #include "Qo/FrameBuffer.h"
 #include "Qo/GlDispatch.h"
 #include "Qo/GlView.h"
 #include "Qo/MaterialManager.h"
 #include "Qo/SimpleMeshSurfaceRepository.h"
+#include "Qo/Texture.h"
 
 namespace Qo {
 
@@ -158,6 +160,13 @@ void GraphicsContext::setBackFrameBuffer() {
 
 void GraphicsContext::unbind() {
     gl->UseProgram(0);
+}
+
+uint32_t GraphicsContext::textureName(const Texture& texture) const {
+    const DynamicArray<BitmapManager::Record>& records = bitmapManager->records;
+    if (texture.repositoryIndex < 0 || texture.repositoryIndex >= records.getCount())
+        fatal("GraphicsContext: the texture has no slot on this context");
+    return records[texture.repositoryIndex].name;
 }
 
 int32_t GraphicsContext::currentTargetHeight() const {

@@ -249,13 +249,14 @@ GlRecorder::GlRecorder() {
     table.GetString = &GetString;
     table.CheckFramebufferStatus = &CheckFramebufferStatus;
     m_previous = Qo::gl;
+    m_previousRecorder = g_recorder;
     Qo::gl = &table;
     g_recorder = this;
 }
 
 GlRecorder::~GlRecorder() {
     Qo::gl = m_previous;
-    g_recorder = nullptr;
+    g_recorder = m_previousRecorder;
 }
 
 std::vector<GlCall> GlRecorder::named(const std::string& name) const {

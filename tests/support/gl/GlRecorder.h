@@ -48,7 +48,8 @@ public:
     std::vector<GlCall> calls;
     GLuint nextName = 1;
 
-    // Puts the recorder's table in Qo::gl; the destructor puts the previous one back.
+    // Puts the recorder's table in Qo::gl; the destructor puts the previous one back (so
+    // recorders nest).
     GlRecorder();
     ~GlRecorder();
     GlRecorder(const GlRecorder&) = delete;
@@ -64,6 +65,7 @@ public:
 
 private:
     Qo::GlDispatch* m_previous;
+    GlRecorder* m_previousRecorder;
 };
 
 } // namespace qotest

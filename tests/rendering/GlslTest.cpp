@@ -1,5 +1,6 @@
 #include "Qo/GlslManager.h"
 #include "Qo/GraphicsContext.h"
+#include "Qo/Log.h"
 #include "Qo/ShaderProgram.h"
 
 #include "support/gl/GlRecorder.h"
@@ -116,8 +117,20 @@ TEST(GlslManager, NamesStayUntilCleanupWhichDeletesVertexThenFragmentThenProgram
     EXPECT_EQ(r.gl.count("glCompileShader"), 1);
 }
 
+// Collects the engine log's messages.
+struct GlslLogLines : Qo::LogOutput {
+    std::vector<std::string> lines;
+    GlslLogLines() {
+        Qo::Log::update();
+        Qo::log_qo.addOutput(*this);
+    }
+    ~GlslLogLines() override { Qo::log_qo.removeOutput(*this); }
+    void onMessage(const Qo::LogMessage& m) override { lines.emplace_back(m.text, size_t(m.length)); }
+};
+
 TEST(GlslManager, ACompileOrLinkFailureFetchesTheLogAndCachesNothing) {
     Recorded r;
+    GlslLogLines log;
     r.gl.compileStatus = GL_FALSE;
     r.gl.infoLog = "0:1(1): error: syntax error";
     EXPECT_EQ(r.glsl.createVertexShader(text("broken")), 0u);
@@ -132,6 +145,10 @@ TEST(GlslManager, ACompileOrLinkFailureFetchesTheLogAndCachesNothing) {
     EXPECT_EQ(r.gl.count("glGetProgramInfoLog"), 1);
     EXPECT_EQ(r.gl.count("glDeleteProgram"), 1);
     EXPECT_EQ(r.glsl.programs.getCount(), 0);
+    ASSERT_EQ(log.lines.size(), 3u);
+    EXPECT_NE(log.lines[0].find("Shader compile failed: 0:1(1): error: syntax error"), std::string::npos)
+        << log.lines[0];
+    EXPECT_NE(log.lines[2].find("Program link failed"), std::string::npos) << log.lines[2];
 }
 
 TEST(GlslManager, CompileAndLinkFailuresOnMesaAnswerZero) {

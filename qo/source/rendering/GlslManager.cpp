@@ -7,8 +7,6 @@
 
 namespace Qo {
 
-Log log_glsl(log_qo, PureString("glsl", 4), LogLevel_NOTICE);
-
 namespace {
 
 typedef void(GL_APIENTRY* InfoLogFunction)(GLuint, GLsizei, GLsizei*, GLchar*);
@@ -27,7 +25,7 @@ bool succeeded(GLuint object, GLenum statusName, ParameterFunction parameter, In
     infoLog(object, text.getCount(), &written, text.getItems());
     if (written < 0 || written >= text.getCount())
         written = 0;
-    log_glsl.log_(LogLevel_ERROR, "%n failed: %n", PureString(what), PureString(text.getItems(), written));
+    log_qo.log_(LogLevel_ERROR, "%n failed: %n", PureString(what), PureString(text.getItems(), written));
     return false;
 }
 

@@ -1,15 +1,13 @@
 #pragma once
 
 // Compile and link results of GLSL objects. A failure is an error of the program's data
-// (effect code comes from packages): its info log goes to the GLSL log and the caller
+// (effect code comes from packages): its info log goes to the engine log and the caller
 // drops the object; the program goes on.
 
 #include "Qo/GlDispatch.h"
 #include "Qo/Log.h"
 
 namespace Qo {
-
-extern Log log_glsl;
 
 // True when the shader compiled; otherwise the info log is fetched and logged.
 bool shaderCompiled(GLuint shader);

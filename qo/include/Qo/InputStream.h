@@ -78,6 +78,15 @@ public:
     long long remainingBytes();
     // Marks a must-succeed read as failed and tells the handler.
     void reportFailure();
+    // reportFailure() for data that contradict themselves (a bad count, id or index).
+    void reportCorrupt();
+    // Checks a size taken from the data before anything is allocated or skipped for it:
+    // false, with the stream marked corrupt, when the stream cannot deliver that many bytes
+    // (or cannot tell how many it holds).
+    bool expectRemaining(long long bytes);
+    // A must-succeed skip of n bytes, within the window or beyond it (by seeking, else by
+    // reading). False, with the stream marked failed, when the data end first.
+    bool fskip(long long n);
 
     bool seekSet(long long target) {
         long long start = sourcePosition - (windowEnd - windowStart);

@@ -46,5 +46,9 @@ constexpr unsigned headerWord = 0x00010000u;
 constexpr int configMaxIndex = 65535;
 constexpr int configMaxDepth = 256;
 
+// Deepest node tree a model file may hold (the root at depth 1): a deeper one fails to
+// load, so the recursive walks of a node tree stay within the stack.
+constexpr int modelMaxDepth = 256;
+
 } // namespace Constants
 } // namespace Qo

@@ -33,6 +33,43 @@ void InputStream::reportFailure() {
         errorHandler->onError();
 }
 
+void InputStream::reportCorrupt() {
+    lastError.set(SysError::Kind_Corrupt);
+    reportFailure();
+}
+
+bool InputStream::expectRemaining(long long bytes) {
+    const long long remaining = remainingBytes();
+    if (bytes < 0 || remaining < 0 || bytes > remaining) {
+        reportCorrupt();
+        return false;
+    }
+    return true;
+}
+
+bool InputStream::fskip(long long n) {
+    if (!expectRemaining(n))
+        return false;
+    if (n <= windowEnd - readPointer) {
+        readPointer += n;
+        return true;
+    }
+    const SysError before = lastError;
+    if (seekSet(position() + n))
+        return true;
+    lastError = before; // a source that cannot seek is read through instead
+    unsigned char scratch[4096];
+    while (n > 0) {
+        const int chunk = n < (long long)sizeof(scratch) ? int(n) : int(sizeof(scratch));
+        if (read(scratch, chunk) != chunk) {
+            reportFailure();
+            return false;
+        }
+        n -= chunk;
+    }
+    return true;
+}
+
 int InputStream::read_(void* target, int n) {
     if (n <= 0)
         return 0;

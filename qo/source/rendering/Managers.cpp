@@ -1,6 +1,7 @@
 #include "ManagerList.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/GraphicsContext.h"
+#include "Qo/Material.h"
 #include "Qo/MaterialManager.h"
 #include "Qo/SimpleMeshSurfaceRepository.h"
 
@@ -64,17 +65,24 @@ void MaterialManager::setNMaterials(int n) {
 }
 
 void MaterialRepository::registerMaterialManager(MaterialManager& manager) {
+    MutexLock lock(mutex);
     appendToList(firstManager, lastManager, manager);
-    manager.setNMaterials(slotCount);
+    manager.setNMaterials(getSlotCount());
 }
 
 void MaterialRepository::unregisterMaterialManager(MaterialManager& manager) {
+    MutexLock lock(mutex);
     removeFromList(firstManager, lastManager, manager);
 }
 
 void MaterialRepository::updateMaterialManagers() {
+    MutexLock lock(mutex);
+    tellManagers();
+}
+
+void MaterialRepository::tellManagers() {
     for (MaterialManager* m = firstManager; m; m = m->next)
-        m->setNMaterials(slotCount);
+        m->setNMaterials(getSlotCount());
 }
 
 void SimpleMeshSurfaceRepository::registerContext(GraphicsContext& context) {

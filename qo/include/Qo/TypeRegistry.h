@@ -116,6 +116,8 @@ TypeInfo_WithCreatorRoot<Creator>
 // TypeInfoableDerived<ID, Base, T, T_creator>, which derives from Base.
 template <int ID, class Base, class T, class Creator> class TypeInfoableDerived : public Base {
 public:
+    using Base::Base;
+
     static TypeInfo_WithCreatorDerived<Creator, Base> m_stypeInfo;
 
     const TypeInfo& getTypeInfo() const override { return m_stypeInfo; }

@@ -207,6 +207,33 @@ TEST(InputStreamSeek, FailedSeekKeepsTheWindowAndReportsFalse) {
     EXPECT_EQ(s.position(), 1);
 }
 
+TEST(InputStreamSkip, SkipsInTheWindowBySeekingOrByReadingAndRefusesToPassTheEnd) {
+    struct Unseekable : FakeInputStream {
+        using FakeInputStream::FakeInputStream;
+        bool lseekSet(long long, Qo::SysError& error) override {
+            error.setFromErrno(ESPIPE);
+            return false;
+        }
+    };
+    FakeInputStream seekable(FakeInputStream::pattern(20000), 64);
+    Unseekable unseekable(FakeInputStream::pattern(20000), 64);
+    for (FakeInputStream* s : {&seekable, static_cast<FakeInputStream*>(&unseekable)}) {
+        CountingErrorHandler handler;
+        s->errorHandler = &handler;
+        s->fread_u8();
+        ASSERT_TRUE(s->fskip(10)); // inside the window
+        ASSERT_TRUE(s->fskip(9000));
+        EXPECT_EQ(s->position(), 9011);
+        EXPECT_EQ(s->fread_u8(), s->data[9011]);
+        EXPECT_FALSE(s->lastError.isError()) << "a source that cannot seek is read through";
+        EXPECT_FALSE(s->fskip(20000 - 9012 + 1));
+        EXPECT_TRUE(s->hasFailed());
+        EXPECT_EQ(s->lastError.kind, Qo::SysError::Kind_Corrupt);
+        EXPECT_EQ(s->position(), 9012) << "nothing is skipped past the end";
+        EXPECT_EQ(handler.count, 1);
+    }
+}
+
 TEST(InputStreamTypedReaders, LittleAndBigEndianFromTheWindowAndAcrossARefill) {
     std::vector<uint8_t> bytes = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x00, 0x00, 0x80, 0x3F,
                                   0x3F, 0x80, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};

@@ -28,6 +28,9 @@ inline std::vector<std::string>& modelEvents() {
     return events;
 }
 
+// Off for benchmarks: the kinds then record nothing.
+inline bool recordModelEvents = true;
+
 inline std::string nameOf(const Qo::IString& name) {
     return name.isNull() ? std::string("(null)") : std::string(name.getText(), size_t(name.getLength()));
 }
@@ -36,7 +39,6 @@ class TestNode_creator;
 class TestNode : public Qo::TypeInfoableDerived<testNodeTypeId, Qo::Fp::Space, TestNode, TestNode_creator> {
 public:
     static constexpr const char* m_typeName = "TestNode";
-    bool recording = true;
 
     TestNode() {}
     TestNode(Qo::InputStream& stream, Qo::ModelMeta& meta) { load(stream, meta); }
@@ -54,7 +56,7 @@ public:
 
 protected:
     void record(const char* what) const {
-        if (recording)
+        if (recordModelEvents)
             modelEvents().push_back("node:" + nameOf(name) + " " + what);
     }
 };
@@ -119,7 +121,8 @@ public:
     void endPass(Qo::GraphicsContext&, int) const override {}
     void end(Qo::GraphicsContext&, int) const override {}
     void resolveReferences(Qo::ModelMeta&) override {
-        modelEvents().push_back("material:" + nameOf(name) + " resolve");
+        if (recordModelEvents)
+            modelEvents().push_back("material:" + nameOf(name) + " resolve");
     }
     bool equals_(const Qo::Material& other) const override {
         auto* o = dynamic_cast<const TestMaterial*>(&other);

@@ -26,7 +26,8 @@ qotest::Bytes fiveThousandNodes() {
     for (int g = 0; g < 50; ++g) {
         qotest::ModelNode group = qotest::testNode("group_" + std::to_string(g));
         for (int leaf = 0; leaf < 99; ++leaf) {
-            group.children.push_back(qotest::testNode("leaf_" + std::to_string(g) + "_" + std::to_string(leaf)));
+            group.children.push_back(
+                qotest::testNode("leaf_" + std::to_string(g) + "_" + std::to_string(leaf)));
             group.children.back().applicationData = qotest::Bytes(16, uint8_t(leaf));
         }
         w.root.children.push_back(group);

@@ -33,16 +33,16 @@ inline constexpr const char* UnsupportedKeywords[] = {
 
 // running
 inline constexpr char NoSuchName[] = "the index '%s' does not exist";
-inline constexpr char NoMembers[] = "a %s has no members";
-inline constexpr char AssignNeedsInstance[] = "members can only be assigned on instances, not on a %s";
+inline constexpr char NoMembers[] = "%s values have no members";
+inline constexpr char AssignNeedsInstance[] = "members can be assigned on instances only, not on %s values";
 inline constexpr char SetFailed[] = "the member '%s' cannot be set";
-inline constexpr char NotCallable[] = "a %s cannot be called";
+inline constexpr char NotCallable[] = "%s values cannot be called";
 inline constexpr char WrongArgumentCount[] = "wrong number of arguments";
 inline constexpr char BadArgument[] = "an argument has an invalid type (%s)";
 inline constexpr char ClassArguments[] = "a class is called without arguments";
 inline constexpr char NativeFailed[] = "the native function failed";
 inline constexpr char BadOperands[] = "invalid operands (%s)";
-inline constexpr char BadAppend[] = "a %s cannot be appended to a string";
+inline constexpr char BadAppend[] = "%s values cannot be appended to a string";
 inline constexpr char StringTooLong[] = "the string is too long";
 inline constexpr char StackOverflow[] = "stack overflow";
 inline constexpr char CallsTooDeep[] = "too many nested calls";

@@ -85,15 +85,6 @@ bool isNameStart(char c) {
 bool isNameChar(char c) {
     return isNameStart(c) || isDigit(c);
 }
-int hexValue(char c) {
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 class Compiler {
 public:
@@ -219,8 +210,8 @@ private:
             m_pos += 2;
             uint64_t value = 0;
             int digits = 0;
-            for (; hexValue(at(m_pos)) >= 0; ++m_pos, ++digits)
-                value = (value << 4) | uint64_t(hexValue(at(m_pos)));
+            for (; Qo::hexDigitValue(at(m_pos)) >= 0; ++m_pos, ++digits)
+                value = (value << 4) | uint64_t(Qo::hexDigitValue(at(m_pos)));
             if (digits == 0 || isNameChar(at(m_pos)) || at(m_pos) == '.') {
                 fail(m_line, Messages::BadNumber);
                 return;
@@ -325,8 +316,8 @@ private:
                     byte = '\0';
                     break;
                 case 'x': {
-                    const int high = hexValue(at(m_pos + 2));
-                    const int low = hexValue(at(m_pos + 3));
+                    const int high = Qo::hexDigitValue(at(m_pos + 2));
+                    const int low = Qo::hexDigitValue(at(m_pos + 3));
                     if (high < 0 || low < 0 || m_pos + 3 >= m_length) {
                         fail(m_line, Messages::BadEscape);
                         return;

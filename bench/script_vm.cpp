@@ -35,13 +35,12 @@ void runScript(benchmark::State& state, const char* text) {
     ScriptVM::addRef(probe.vm, closure);
     ScriptVM::pop(probe.vm, 1);
     const int64_t created = ScriptVM::getCreatedObjectCount(probe.vm);
-    for (auto _ : state) {
+    probe.recording = false; // the counters only
+    for (auto _ : state)
         benchmark::DoNotOptimize(runForBool(probe, closure));
-        // the probe's call record is the test's, not the VM's: keep it from growing
-        probe.calls.clear();
-    }
-    state.counters["allocations/call"] =
-        double(ScriptVM::getCreatedObjectCount(probe.vm) - created) / double(state.iterations());
+    const double runs = double(state.iterations());
+    state.counters["allocations/call"] = double(ScriptVM::getCreatedObjectCount(probe.vm) - created) / runs;
+    state.counters["probe calls/call"] = double(probe.gets + probe.sets + probe.memberCalls) / runs;
     ScriptVM::release(probe.vm, closure);
 }
 

@@ -206,7 +206,7 @@ private:
     }
 
     void lexNumber() {
-        if (m_text[m_pos] == '0' && (at(m_pos + 1) == 'x' || at(m_pos + 1) == 'X')) {
+        if (m_text[m_pos] == '0' && at(m_pos + 1) == 'x') {
             m_pos += 2;
             uint64_t value = 0;
             int digits = 0;

@@ -177,8 +177,13 @@ public:
     ScriptVM::Handle probeClass, otherClass;
     ScriptVM::Handle probe; // the instance over state
     ScriptVM::Handle bare;  // an instance without object
-    // "get:Name", "set:Name", "Add(1,2)", "IsOn()", "Fail()", "RunInner()", "Record(...)"
+    // "get:Name", "set:Name", "Add(1,2)", "IsOn()", "Fail()", "RunInner()", "Record(...)";
+    // kept only while recording is on, the counters always
     std::vector<std::string> calls;
+    bool recording = true;
+    int gets = 0;
+    int sets = 0;
+    int memberCalls = 0;
     std::vector<std::string> errors; // error hook lines
     std::vector<std::string> prints;
 
@@ -191,6 +196,12 @@ private:
         return probes;
     }
     static ScriptProbe* of(ScriptVM::SQVM* vm) { return registry()[vm]; }
+
+    void note(int& counter, const std::string& entry) {
+        ++counter;
+        if (recording)
+            calls.push_back(entry);
+    }
 
     static std::string format(const char* format, va_list args) {
         char buffer[1024];
@@ -280,7 +291,7 @@ private:
         if (!s)
             return -1;
         const std::string name = stringAt(vm, 2);
-        of(vm)->calls.push_back("get:" + name);
+        of(vm)->note(of(vm)->gets, "get:" + name);
         if (name == "Count")
             ScriptVM::pushInteger(vm, s->Count);
         else if (name == "Volume")
@@ -306,7 +317,7 @@ private:
         if (!s)
             return -1;
         const std::string name = stringAt(vm, 2);
-        of(vm)->calls.push_back("set:" + name);
+        of(vm)->note(of(vm)->sets, "set:" + name);
         int64_t i = 0;
         float f = 0;
         bool b = false;
@@ -341,23 +352,23 @@ private:
                 return -1;
             ScriptVM::getInteger(vm, 2, a);
             ScriptVM::getInteger(vm, 3, b);
-            p->calls.push_back("Add(" + std::to_string(a) + "," + std::to_string(b) + ")");
+            p->note(p->memberCalls, "Add(" + std::to_string(a) + "," + std::to_string(b) + ")");
             ScriptVM::pushInteger(vm, int64_t(uint64_t(a) + uint64_t(b)));
             return 1;
         }
         case 1: // IsOn()
             if (argc != 0)
                 return -1;
-            p->calls.push_back("IsOn()");
+            p->note(p->memberCalls, "IsOn()");
             ScriptVM::pushBool(vm, s->Flag);
             return 1;
         case 2: // Fail()
-            p->calls.push_back("Fail()");
+            p->note(p->memberCalls, "Fail()");
             return ScriptVM::raiseError(vm, "Fail was called");
         case 3: { // RunInner(s): runs the text with the same `this`; true when it ran
             if (argc != 1)
                 return -1;
-            p->calls.push_back("RunInner()");
+            p->note(p->memberCalls, "RunInner()");
             const std::string text = stringAt(vm, 2);
             bool ran = false;
             if (ScriptVM::compile(vm, text.data(), int(text.size()), "inner")) {
@@ -384,7 +395,7 @@ private:
         std::string entry = "Record(";
         for (int i = 2; i < ScriptVM::getTop(vm); ++i)
             entry += (i > 2 ? "," : "") + render(vm, i);
-        p->calls.push_back(entry + ")");
+        p->note(p->memberCalls, entry + ")");
         return 0;
     }
 };

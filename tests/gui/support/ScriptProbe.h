@@ -167,7 +167,7 @@ public:
     std::string joinedCalls() const {
         std::string out;
         for (const std::string& c : calls)
-            out += (out.empty() ? "" : " ") + c;
+            out.append(out.empty() ? "" : " ").append(c);
         return out;
     }
 
@@ -291,7 +291,7 @@ private:
         if (!s)
             return -1;
         const std::string name = stringAt(vm, 2);
-        of(vm)->note(of(vm)->gets, "get:" + name);
+        of(vm)->note(of(vm)->gets, std::string("get:").append(name));
         if (name == "Count")
             ScriptVM::pushInteger(vm, s->Count);
         else if (name == "Volume")
@@ -317,7 +317,7 @@ private:
         if (!s)
             return -1;
         const std::string name = stringAt(vm, 2);
-        of(vm)->note(of(vm)->sets, "set:" + name);
+        of(vm)->note(of(vm)->sets, std::string("set:").append(name));
         int64_t i = 0;
         float f = 0;
         bool b = false;
@@ -352,7 +352,11 @@ private:
                 return -1;
             ScriptVM::getInteger(vm, 2, a);
             ScriptVM::getInteger(vm, 3, b);
-            p->note(p->memberCalls, "Add(" + std::to_string(a) + "," + std::to_string(b) + ")");
+            p->note(p->memberCalls, std::string("Add(")
+                                        .append(std::to_string(a))
+                                        .append(",")
+                                        .append(std::to_string(b))
+                                        .append(")"));
             ScriptVM::pushInteger(vm, int64_t(uint64_t(a) + uint64_t(b)));
             return 1;
         }
@@ -394,7 +398,7 @@ private:
         std::memcpy(&p, data, sizeof p);
         std::string entry = "Record(";
         for (int i = 2; i < ScriptVM::getTop(vm); ++i)
-            entry += (i > 2 ? "," : "") + render(vm, i);
+            entry.append(i > 2 ? "," : "").append(render(vm, i));
         p->note(p->memberCalls, entry + ")");
         return 0;
     }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ScriptVM/ScriptLimits.h"
 #include "gui/support/ScriptProbe.h"
@@ -144,6 +145,19 @@ TEST(ScriptLimits, LocalsOfNestedRunsFillTheStack) {
     for (const std::string& c : probe.calls)
         records += c == "Record(1)";
     EXPECT_EQ(records, 6);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScriptLimits, DeepestTreesInEveryNestedRunFitTheThreadStack) {
+    ScriptProbe probe;
+    // each run evaluates a tree of the greatest depth around the next run
+    probe.state.Name = "return " + repeat("!", ScriptVM::Limits::TreeDepth - 4) + "RunInner(this.Name)";
+    const ScriptProbe::Outcome out = probe.run(probe.state.Name, ScriptProbe::This::Probe);
+    EXPECT_TRUE(out.ran) << out.error;
+    EXPECT_EQ(probe.errors, std::vector<std::string>{"too many nested calls"});
 }
 
 } // namespace

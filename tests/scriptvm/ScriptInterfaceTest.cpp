@@ -11,6 +11,7 @@
 
 #include "ScriptVM/ScriptVM.h"
 #include "gui/support/ScriptProbe.h"
+#include "support/CountingNew.h"
 
 namespace {
 
@@ -202,6 +203,35 @@ TEST(ScriptInterface, CallLeavesTheFunctionAndPushesTheResult) {
     // a new compile or call clears it
     ASSERT_TRUE(compile(vm, "return 1", -1, "src"));
     EXPECT_EQ(probe.lastError(), "");
+}
+
+TEST(ScriptInterface, RunsWithoutStringAppendAllocateNothing) {
+    qotest::ScriptProbe probe;
+    SQVM* vm = probe.vm;
+    probe.recording = false;
+    for (const char* text : {"return this.Count + 1 > 3 && IsOn()", "return this.Add(1, 2)",
+                             "local a = \"x\"\nreturn a == \"x\" ? -1.5 : Probe()"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(compile(vm, text, -1, "t"));
+        const int64_t created = getCreatedObjectCount(vm);
+        qotest::AllocationCounter counter;
+        for (int i = 0; i < 3; ++i) {
+            probe.pushThis(qotest::ScriptProbe::This::Probe);
+            ASSERT_TRUE(call(vm, 1, true));
+            pop(vm, 1);
+        }
+        EXPECT_EQ(counter.allocations(), 0);
+        EXPECT_EQ(getCreatedObjectCount(vm), created);
+        pop(vm, 1);
+    }
+    // a string `+` makes its result: one object, one allocation
+    ASSERT_TRUE(compile(vm, "return \"n=\" + 1", -1, "t"));
+    const int64_t created = getCreatedObjectCount(vm);
+    qotest::AllocationCounter counter;
+    probe.pushThis(qotest::ScriptProbe::This::Probe);
+    ASSERT_TRUE(call(vm, 1, true));
+    EXPECT_EQ(counter.allocations(), 1);
+    EXPECT_EQ(getCreatedObjectCount(vm), created + 1);
 }
 
 TEST(ScriptInterface, AddRefKeepsAPoppedInstanceAliveUntilTheLastRelease) {

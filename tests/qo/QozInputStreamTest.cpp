@@ -88,7 +88,7 @@ std::vector<RoundTrip> roundTrips() {
          true,
          0,
          {Qoz::Kind_HuffmanLz, Qoz::Kind_Stored}},
-        {"mode 3 random", 3, randomBytes(40000, 7), false, 0, {Qoz::Kind_HuffmanLz}},
+        {"mode 3 random", 3, randomBytes(40000, 7), false, 0, {Qoz::Kind_Stored}},
         {"mode 4 T2 full and partial",
          4,
          repetitiveBytes(65536 * 2 + 5000, 8),

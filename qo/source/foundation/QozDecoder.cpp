@@ -6,6 +6,18 @@
 
 namespace Qo {
 
+void InputBitStream_Memory::refillSlowly() {
+    while (m_count <= 56) {
+        unsigned long long byte = 0;
+        if (m_pointer < m_end)
+            byte = *m_pointer++;
+        else
+            ++m_invented;
+        m_bits |= byte << (56 - m_count);
+        m_count += 8;
+    }
+}
+
 const unsigned char* InputBitStream_Memory::alignToByte() {
     consume(m_count & 7);
     int buffered = m_count / 8;
@@ -125,20 +137,74 @@ bool HuffmanDecoderr16::build() {
 
 // ---- Ring-buffer kinds -------------------------------------------------------------------------
 
+void QozRing::append(const unsigned char* data, int n) {
+    if (n <= 0)
+        return;
+    if (unsigned(n) > size) {
+        // Only the last size bytes stay; the position still counts every byte.
+        position += unsigned(n) - size;
+        data += unsigned(n) - size;
+        n = int(size);
+    }
+    unsigned at = position & (size - 1);
+    unsigned first = size - at < unsigned(n) ? size - at : unsigned(n);
+    memcpy(bytes + at, data, first);
+    memcpy(bytes, data + first, unsigned(n) - first);
+    position += unsigned(n);
+    history = history + unsigned(n) < size ? history + unsigned(n) : size;
+}
+
 namespace {
 
-inline bool copyFromRing(QozRing& ring, unsigned distance, int length, unsigned char* output, int& produced,
-                         int limit) {
-    if (distance == 0 || distance > ring.history)
+// Copies length bytes from distance bytes back to `to`, overlapping copies repeating bytes.
+// Steps of 16 or 8 bytes write up to 15 bytes past the match while `end` leaves room; those
+// are written again by what follows.
+inline void copyBack(unsigned char* to, const unsigned char* end, unsigned distance, int length) {
+    const unsigned char* from = to - distance;
+    unsigned char* stop = to + length;
+    if (distance >= 16 && end - stop >= 16) {
+        do {
+            memcpy(to, from, 16);
+            to += 16;
+            from += 16;
+        } while (to < stop);
+    } else if (distance >= 8 && end - stop >= 8) {
+        do {
+            memcpy(to, from, 8);
+            to += 8;
+            from += 8;
+        } while (to < stop);
+    } else if (distance == 1) {
+        memset(to, *from, size_t(length));
+    } else {
+        while (to < stop)
+            *to++ = *from++;
+    }
+}
+
+// A match of a ring kind: from the block's own output where it reaches no further back,
+// else first from the ring, which holds the entry's earlier blocks.
+inline bool copyFromRing(const QozRing& ring, unsigned distance, int length, unsigned char* output,
+                         int& produced, int limit) {
+    if (distance == 0 || distance > ring.size || distance > ring.history + unsigned(produced))
         return false;
     if (length > limit - produced)
         length = limit - produced; // decoding stops as soon as the block is complete
-    unsigned mask = ring.size - 1;
-    for (int i = 0; i < length; ++i) {
-        unsigned char byte = ring.bytes[(ring.position - distance) & mask];
-        output[produced++] = byte;
-        ring.put(byte);
+    unsigned char* to = output + produced;
+    produced += length;
+    if (distance > unsigned(to - output)) {
+        unsigned back = distance - unsigned(to - output); // bytes before the block's start
+        unsigned start = (ring.position - back) & (ring.size - 1);
+        int n = unsigned(length) < back ? length : int(back);
+        int first = ring.size - start < unsigned(n) ? int(ring.size - start) : n;
+        memcpy(to, ring.bytes + start, size_t(first));
+        memcpy(to + first, ring.bytes, size_t(n - first));
+        to += n;
+        length -= n;
+        if (length == 0)
+            return true;
     }
+    copyBack(to, output + limit, distance, length);
     return true;
 }
 
@@ -157,8 +223,7 @@ bool qozDecodeLz(QozRing& ring, const unsigned char* packed, int packedLength, u
             if ((flags & 1) == 0) {
                 if (p == end)
                     return false;
-                output[produced++] = *p;
-                ring.put(*p++);
+                output[produced++] = *p++;
                 continue;
             }
             if (end - p < 2)
@@ -172,6 +237,7 @@ bool qozDecodeLz(QozRing& ring, const unsigned char* packed, int packedLength, u
                 return false;
         }
     }
+    ring.append(output, length);
     return true;
 }
 
@@ -181,28 +247,32 @@ bool qozDecodeHuffmanLz(QozRing& ring, InputBitStream_Memory& in, unsigned char*
         return false;
     int produced = 0;
     while (produced < length) {
+        // One symbol with its extra bits fits the refilled buffer.
+        in.refill();
         int symbol = literals.decode(in);
         if (symbol < 256) {
             output[produced++] = static_cast<unsigned char>(symbol);
-            ring.put(static_cast<unsigned char>(symbol));
-        } else if (symbol < Qoz::shortMatchSymbol) {
+            continue;
+        }
+        unsigned distance;
+        int matchLength = 2;
+        if (symbol < Qoz::shortMatchSymbol) {
             int i = symbol - 256;
-            int matchLength =
-                Qoz::deflateLengthBase[i] + static_cast<int>(in.read(Qoz::deflateLengthExtra[i]));
+            matchLength = Qoz::deflateLengthBase[i] + static_cast<int>(in.read(Qoz::deflateLengthExtra[i]));
             int code = distances.decode(in);
             if (code >= 30)
                 return false;
-            unsigned distance = Qoz::deflateDistanceBase[code] + in.read(Qoz::deflateDistanceExtra[code]);
-            if (!copyFromRing(ring, distance, matchLength, output, produced, length))
-                return false;
+            distance = Qoz::deflateDistanceBase[code] + in.read(Qoz::deflateDistanceExtra[code]);
         } else {
-            if (!copyFromRing(ring, static_cast<unsigned>(symbol - (Qoz::shortMatchSymbol - 1)), 2, output,
-                              produced, length))
-                return false;
+            distance = static_cast<unsigned>(symbol - (Qoz::shortMatchSymbol - 1));
         }
-        if (in.overran())
+        if (in.overran() || !copyFromRing(ring, distance, matchLength, output, produced, length))
             return false;
     }
+    // A literal taken from bits past the end fails the block here.
+    if (in.overran())
+        return false;
+    ring.append(output, length);
     return true;
 }
 
@@ -298,6 +368,8 @@ bool qozDecompressT1(const unsigned char* packed, int packedLength, unsigned cha
         int recent[4] = {1, 1, 1, 1};
         int chunkEnd = produced + chunk;
         while (produced < chunkEnd) {
+            // One symbol with its extra bits fits the refilled buffer.
+            in.refill();
             int symbol = literals.decode(in);
             if (symbol < 256) {
                 output[produced++] = static_cast<unsigned char>(symbol);
@@ -319,17 +391,15 @@ bool qozDecompressT1(const unsigned char* packed, int packedLength, unsigned cha
                     recent[1] = recent[0];
                 }
                 recent[0] = distance;
-                if (distance > produced || matchLength > chunkEnd - produced)
+                if (distance > produced || matchLength > chunkEnd - produced || in.overran())
                     return false;
-                unsigned char* to = output + produced;
-                const unsigned char* from = to - distance;
-                for (int k = 0; k < matchLength; ++k)
-                    to[k] = from[k];
+                copyBack(output + produced, output + length, unsigned(distance), matchLength);
                 produced += matchLength;
             }
-            if (in.overran())
-                return false;
         }
+        // A literal taken from bits past the end fails the block here.
+        if (in.overran())
+            return false;
     }
     return true;
 }
@@ -382,14 +452,7 @@ bool qozDecompressT2(const unsigned char* packed, int packedLength, unsigned cha
             int distance = static_cast<int>((word & distanceMask) + 1) << scaleShift;
             if (distance > produced || matchLength > length - produced)
                 return false;
-            unsigned char* to = output + produced;
-            const unsigned char* from = to - distance;
-            if (distance >= matchLength) {
-                memcpy(to, from, static_cast<size_t>(matchLength));
-            } else {
-                for (int k = 0; k < matchLength; ++k)
-                    to[k] = from[k];
-            }
+            copyBack(output + produced, output + length, unsigned(distance), matchLength);
             produced += matchLength;
         }
     }

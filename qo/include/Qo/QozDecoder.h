@@ -69,7 +69,17 @@ public:
 
 private:
     // Near the end: byte by byte, zeros past it.
-    void refillSlowly();
+    void refillSlowly() {
+        while (m_count <= 56) {
+            unsigned long long byte = 0;
+            if (m_pointer < m_end)
+                byte = *m_pointer++;
+            else
+                ++m_invented;
+            m_bits |= byte << (56 - m_count);
+            m_count += 8;
+        }
+    }
 
     const unsigned char* m_pointer;
     const unsigned char* m_end;

@@ -6,18 +6,6 @@
 
 namespace Qo {
 
-void InputBitStream_Memory::refillSlowly() {
-    while (m_count <= 56) {
-        unsigned long long byte = 0;
-        if (m_pointer < m_end)
-            byte = *m_pointer++;
-        else
-            ++m_invented;
-        m_bits |= byte << (56 - m_count);
-        m_count += 8;
-    }
-}
-
 const unsigned char* InputBitStream_Memory::alignToByte() {
     consume(m_count & 7);
     int buffered = m_count / 8;
@@ -241,10 +229,13 @@ bool qozDecodeLz(QozRing& ring, const unsigned char* packed, int packedLength, u
     return true;
 }
 
-bool qozDecodeHuffmanLz(QozRing& ring, InputBitStream_Memory& in, unsigned char* output, int length,
+bool qozDecodeHuffmanLz(QozRing& ring, InputBitStream_Memory& reader, unsigned char* output, int length,
                         HuffmanDecoderT1& literals, HuffmanDecoderT1& distances) {
-    if (!read_m1(in, literals) || !read_m1(in, distances))
+    if (!read_m1(reader, literals) || !read_m1(reader, distances))
         return false;
+    // A local reader whose address never escapes stays in registers while output bytes,
+    // which may alias anything, are written.
+    InputBitStream_Memory in = reader;
     int produced = 0;
     while (produced < length) {
         // One symbol with its extra bits fits the refilled buffer.
@@ -269,6 +260,7 @@ bool qozDecodeHuffmanLz(QozRing& ring, InputBitStream_Memory& in, unsigned char*
         if (in.overran() || !copyFromRing(ring, distance, matchLength, output, produced, length))
             return false;
     }
+    reader = in;
     // A literal taken from bits past the end fails the block here.
     if (in.overran())
         return false;
@@ -366,16 +358,19 @@ bool qozDecompressT1(const unsigned char* packed, int packedLength, unsigned cha
         if (!readT1Tables(in, codeLengths, literals, distances))
             return false;
         int recent[4] = {1, 1, 1, 1};
+        // A local reader whose address never escapes stays in registers while output bytes,
+        // which may alias anything, are written.
+        InputBitStream_Memory bits = in;
         int chunkEnd = produced + chunk;
         while (produced < chunkEnd) {
             // One symbol with its extra bits fits the refilled buffer.
-            in.refill();
-            int symbol = literals.decode(in);
+            bits.refill();
+            int symbol = literals.decode(bits);
             if (symbol < 256) {
                 output[produced++] = static_cast<unsigned char>(symbol);
             } else {
                 int matchLength = symbol - 256 + 2;
-                int code = distances.decode(in);
+                int code = distances.decode(bits);
                 int distance;
                 if (code < 4) {
                     distance = recent[code];
@@ -384,19 +379,20 @@ bool qozDecompressT1(const unsigned char* packed, int packedLength, unsigned cha
                 } else {
                     int group = (code - 4) >> 3;
                     int low = (code - 4) & 7;
-                    int extra = static_cast<int>(in.read(t1Groups.extra[group]));
+                    int extra = static_cast<int>(bits.read(t1Groups.extra[group]));
                     distance = t1Groups.start[group] + 8 * extra + low;
                     recent[3] = recent[2];
                     recent[2] = recent[1];
                     recent[1] = recent[0];
                 }
                 recent[0] = distance;
-                if (distance > produced || matchLength > chunkEnd - produced || in.overran())
+                if (distance > produced || matchLength > chunkEnd - produced || bits.overran())
                     return false;
                 copyBack(output + produced, output + length, unsigned(distance), matchLength);
                 produced += matchLength;
             }
         }
+        in = bits;
         // A literal taken from bits past the end fails the block here.
         if (in.overran())
             return false;

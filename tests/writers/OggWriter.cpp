@@ -14,7 +14,7 @@ void appendPage(Bytes& out, const ogg_page& page) {
 }
 } // namespace
 
-Bytes encodeOgg(int channels, int rate, const std::vector<float>& interleaved, float quality) {
+Bytes encodeOgg(int channels, int rate, const std::vector<float>& interleaved, float quality, int serial) {
     vorbis_info info;
     vorbis_info_init(&info);
     if (vorbis_encode_init_vbr(&info, channels, rate, quality) != 0) {
@@ -28,7 +28,7 @@ Bytes encodeOgg(int channels, int rate, const std::vector<float>& interleaved, f
     vorbis_block block;
     vorbis_block_init(&dsp, &block);
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 0x5EED);
+    ogg_stream_init(&stream, serial);
 
     Bytes out;
     ogg_packet header, headerComment, headerCode;
@@ -94,7 +94,7 @@ std::vector<float> oggTestSignal(int frames, int channels, int seed) {
 }
 
 Bytes oggFile(int channels, int rate, int frames, int seed) {
-    return encodeOgg(channels, rate, oggTestSignal(frames, channels, seed));
+    return encodeOgg(channels, rate, oggTestSignal(frames, channels, seed), 0.2f, 0x5EED + seed);
 }
 
 } // namespace qotest

@@ -15,8 +15,6 @@
 
 namespace Qo {
 
-extern Log log_audio;
-
 // Where the mixed 44,100 Hz 16-bit interleaved stereo goes.
 class AudioOutput {
 public:

@@ -7,8 +7,6 @@
 
 namespace Qo {
 
-Log log_audio(log_qo, PureString("audio", 5), LogLevel_NOTICE);
-
 void AudioOutput::pull(short* out, int frames) {
     Xbox360_::XAudio::renderMix(out, frames);
 }

@@ -9,11 +9,6 @@ void putU16(Bytes& out, uint32_t v) {
     out.push_back(uint8_t(v >> 8));
 }
 
-void putU32(Bytes& out, uint32_t v) {
-    putU16(out, v & 0xFFFF);
-    putU16(out, v >> 16);
-}
-
 namespace {
 void putId(Bytes& out, const std::string& id) {
     for (size_t i = 0; i < 4; ++i)

@@ -4,16 +4,15 @@
 // header, Microsoft ADPCM (from raw block headers and nibbles, or from a small encoder),
 // sampler chunks with loops and sampler data, and raw chunks of any id, size and body.
 
+#include "writers/PackageWriter.h" // putU32
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace qotest {
 
-using Bytes = std::vector<uint8_t>;
-
 void putU16(Bytes& out, uint32_t v);
-void putU32(Bytes& out, uint32_t v);
 
 // The standard seven ADPCM coefficient pairs.
 extern const int16_t msAdpcmCoefficients[7][2];

@@ -14,7 +14,7 @@ TEST(OggVorbis, StreamFactsComeFromTheFile) {
         int channels;
         int rate;
         int frames;
-    } cases[] = {{1, 22050, 5000}, {2, 44100, 12345}, {2, 8000, 1}, {1, 96000, 700}};
+    } cases[] = {{1, 22050, 5000}, {2, 44100, 12345}, {2, 8000, 1}, {1, 176400, 700}};
     for (const Case& c : cases) {
         Bytes file = qotest::oggFile(c.channels, c.rate, c.frames);
         ASSERT_FALSE(file.empty());
@@ -75,8 +75,8 @@ TEST(OggVorbis, BrokenFilesAndStreamsAreRefused) {
     ASSERT_FALSE(three.empty());
     cases.push_back({"3 channels", three});
     Bytes fast = qotest::oggFile(1, 192000, 1000);
-    if (!fast.empty())
-        cases.push_back({"192,000 Hz", fast});
+    ASSERT_FALSE(fast.empty());
+    cases.push_back({"192,000 Hz", fast});
     for (const auto& c : cases) {
         Qo::OggVorbis ogg;
         EXPECT_FALSE(loadOgg(ogg, c.second)) << c.first;

@@ -374,6 +374,7 @@ void XAudio::renderMix(short* out, int frames) {
 }
 
 void XAudio::initialize_simple(AudioOutput* given) {
+    shutdown(); // a second start replaces the output rather than leaking it
     AudioOutput* chosen = given;
     if (!chosen) {
         SdlAudioOutput* device = new SdlAudioOutput;

@@ -38,8 +38,7 @@ struct Sounds {
              WavWriter().format(WavFormat::pcm16(1, 22050)).pcm16(qotest::testSignal(44100, 1)).finish());
         load(stereo,
              WavWriter().format(WavFormat::pcm16(2, 44100)).pcm16(qotest::testSignal(88200, 2)).finish());
-        qotest::AdpcmEncoded encoded = qotest::encodeAdpcm(qotest::testSignal(44100, 1), 1, 512, 1012);
-        load(adpcm, WavWriter().format(WavFormat::adpcm(1, 22050, 512, 1012)).data(encoded.data).finish());
+        load(adpcm, qotest::adpcmWav(qotest::testSignal(44100, 1), 1, 22050, 512));
         Bytes file = qotest::oggFile(2, 44100, 88200);
         Qo::MemoryInputStream stream(file.data(), int(file.size()));
         ogg.load(stream);

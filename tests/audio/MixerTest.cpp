@@ -160,19 +160,16 @@ TEST_F(MixerTest, EightBitVoicesAreCenteredAndEnd) {
 TEST_F(MixerTest, AdpcmVoicesPlayTheirDecodedSamples) {
     for (int channels : {1, 2}) {
         const int blockAlign = 256 * channels;
-        const int perBlock = 2 + (blockAlign - 7 * channels) * 2 / channels;
-        std::vector<int16_t> signal = qotest::testSignal(perBlock * 4, channels);
-        qotest::AdpcmEncoded encoded = qotest::encodeAdpcm(signal, channels, blockAlign, perBlock);
+        const int perBlock = WavFormat::adpcm(channels, 32000, blockAlign).effectiveSamplesPerBlock();
+        std::vector<int16_t> decoded;
         Qo::SimpleWav wav;
-        ASSERT_TRUE(loadWav(wav, WavWriter()
-                                     .format(WavFormat::adpcm(channels, 32000, blockAlign, perBlock))
-                                     .data(encoded.data)
-                                     .finish()));
+        ASSERT_TRUE(loadWav(wav, qotest::adpcmWav(qotest::testSignal(perBlock * 4, channels), channels, 32000,
+                                                  blockAlign, &decoded)));
         Voice voice;
         play(voice, wav, true);
         EXPECT_EQ(voice.format, Voice::Format_MsAdpcm);
         std::vector<int16_t> out = mixFrames(6000, 333);
-        EXPECT_EQ(out, referenceMix(toStereo(encoded.decoded, channels), 32000, 0, 6000)) << channels;
+        EXPECT_EQ(out, referenceMix(toStereo(decoded, channels), 32000, 0, 6000)) << channels;
     }
 }
 

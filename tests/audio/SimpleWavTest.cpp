@@ -268,20 +268,17 @@ TEST(MsAdpcmDecoder, HandComputedBlocksWithTheDeltaFloorAndClamping) {
 TEST(MsAdpcmDecoder, AnyRunEqualsTheWholeDecode) {
     for (int channels : {1, 2}) {
         const int blockAlign = 64 * channels;
-        const int perBlock = 2 + (blockAlign - 7 * channels) * 2 / channels;
-        std::vector<int16_t> signal = qotest::testSignal(perBlock * 5, channels, 20000, channels);
-        qotest::AdpcmEncoded encoded = qotest::encodeAdpcm(signal, channels, blockAlign, perBlock);
+        const int perBlock = WavFormat::adpcm(channels, 22050, blockAlign).effectiveSamplesPerBlock();
+        std::vector<int16_t> decoded;
         Qo::SimpleWav wav;
-        ASSERT_TRUE(load(wav, WavWriter()
-                                  .format(WavFormat::adpcm(channels, 22050, blockAlign, perBlock))
-                                  .data(encoded.data)
-                                  .finish()));
+        ASSERT_TRUE(load(wav, qotest::adpcmWav(qotest::testSignal(perBlock * 5, channels, 20000, channels),
+                                               channels, 22050, blockAlign, &decoded)));
         ASSERT_EQ(wav.frameCount, perBlock * 5);
         Qo::MsAdpcmDecoder decoder;
         decoder.initialize(wav);
         std::vector<short> whole(size_t(wav.frameCount * channels));
         decoder.decode(whole.data(), 0, wav.frameCount);
-        ASSERT_EQ(whole, std::vector<short>(encoded.decoded.begin(), encoded.decoded.end())) << channels;
+        ASSERT_EQ(whole, std::vector<short>(decoded.begin(), decoded.end())) << channels;
         for (int first : {0, 1, 2, 3, perBlock - 1, perBlock, perBlock + 5, 3 * perBlock - 2})
             for (int count : {1, 2, 7, perBlock, 2 * perBlock + 3}) {
                 if (first + count > wav.frameCount)

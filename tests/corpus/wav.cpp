@@ -28,13 +28,7 @@ void seeds(const std::string& directory) {
         WavFormat extensible = WavFormat::pcm16(channels, 48000);
         extensible.tag = 0xFFFE;
         emit(true, WavWriter().format(extensible).pcm16(signal).finish());
-        const int blockAlign = 64 * channels;
-        const int perBlock = 2 + (blockAlign - 7 * channels) * 2 / channels;
-        qotest::AdpcmEncoded adpcm = qotest::encodeAdpcm(signal, channels, blockAlign, perBlock);
-        emit(channels == 1, WavWriter()
-                                .format(WavFormat::adpcm(channels, 44100, blockAlign, perBlock))
-                                .data(adpcm.data)
-                                .finish());
+        emit(channels == 1, qotest::adpcmWav(signal, channels, 44100, 64 * channels));
     }
 }
 

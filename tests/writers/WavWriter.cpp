@@ -189,4 +189,13 @@ AdpcmEncoded encodeAdpcm(const std::vector<int16_t>& interleaved, int channels, 
     return result;
 }
 
+Bytes adpcmWav(const std::vector<int16_t>& interleaved, int channels, int rate, int blockAlign,
+               std::vector<int16_t>* decoded) {
+    WavFormat format = WavFormat::adpcm(channels, rate, blockAlign);
+    AdpcmEncoded encoded = encodeAdpcm(interleaved, channels, blockAlign, format.effectiveSamplesPerBlock());
+    if (decoded)
+        *decoded = encoded.decoded;
+    return WavWriter().format(format).data(encoded.data).finish();
+}
+
 } // namespace qotest

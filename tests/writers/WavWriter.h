@@ -80,5 +80,9 @@ struct AdpcmEncoded {
 // silence); block b uses predictor b % 7 so that every coefficient pair is exercised.
 AdpcmEncoded encodeAdpcm(const std::vector<int16_t>& interleaved, int channels, int blockAlign,
                          int samplesPerBlock);
+// A whole ADPCM file of the samples in blocks as full as blockAlign allows; `decoded` (when
+// given) gets what a decoder must give back.
+Bytes adpcmWav(const std::vector<int16_t>& interleaved, int channels, int rate, int blockAlign,
+               std::vector<int16_t>* decoded = nullptr);
 
 } // namespace qotest

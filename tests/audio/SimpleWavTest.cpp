@@ -1,5 +1,6 @@
 #include "Qo/SimpleWav.h"
 #include "Qo/InputStream.h"
+#include "support/FakeInputStream.h"
 #include "writers/WavWriter.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,33 @@ TEST(SimpleWav, SamplerChunkGivesTheFirstLoopAndIsSkippedByItsSize) {
         EXPECT_EQ(wav.loopStart, -1) << start;
         EXPECT_EQ(wav.loopEnd, -1) << start;
     }
+}
+
+// A source that cannot seek, read through a small window (as a compressed package entry).
+class UnseekableStream : public qotest::FakeInputStream {
+public:
+    explicit UnseekableStream(const Bytes& bytes) : qotest::FakeInputStream(bytes, 16) {}
+    bool lseekSet(long long, Qo::SysError& error) override {
+        error.setFromErrno(ESPIPE);
+        return false;
+    }
+};
+
+TEST(SimpleWav, ChunksAreSkippedWithoutSeeking) {
+    std::vector<int16_t> samples = qotest::testSignal(500, 2);
+    Bytes file = WavWriter()
+                     .chunk("JUNK", Bytes(301, 1))
+                     .format(WavFormat::pcm16(2, 22050))
+                     .sampler({{100, 400}}, 33)
+                     .pcm16(samples)
+                     .chunk("LIST", Bytes(7, 2))
+                     .finish();
+    UnseekableStream stream(file);
+    Qo::SimpleWav wav;
+    ASSERT_TRUE(wav.load(stream));
+    EXPECT_EQ(wav.frameCount, 500);
+    EXPECT_EQ(wav.loopStart, 100);
+    EXPECT_EQ(0, std::memcmp(wav.data, samples.data(), 2000));
 }
 
 TEST(SimpleWav, SamplesGoIntoAGivenBufferThatIsLargeEnough) {

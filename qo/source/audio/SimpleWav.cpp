@@ -57,7 +57,7 @@ public:
                 if (!readSampler(size))
                     return false;
             }
-            if (m_stream.hasFailed() || !m_stream.seekSet(next))
+            if (m_stream.hasFailed() || !skipTo(next))
                 return false;
         }
         if (!haveData)
@@ -73,6 +73,18 @@ private:
     SimpleWav& m_wav;
     InputStream& m_stream;
     int m_channels = 0;
+
+    // Reads up to the target: compressed package entries cannot seek.
+    bool skipTo(long long target) {
+        unsigned char scratch[256];
+        for (long long left = target - m_stream.position(); left > 0;) {
+            int n = m_stream.read(scratch, left < 256 ? int(left) : 256);
+            if (n <= 0)
+                return false;
+            left -= n;
+        }
+        return m_stream.position() == target;
+    }
 
     bool readFormat(uint32_t size) {
         if (size < 2)

@@ -1,4 +1,5 @@
 #include "MixerRig.h"
+#include "writers/OggWriter.h"
 
 #include <atomic>
 #include <chrono>
@@ -144,6 +145,8 @@ TEST_F(OutputTest, SdlThreadMixesWhileTheMainThreadDrivesVoices) {
     Qo::SimpleWav shortSound, longSound;
     ASSERT_TRUE(loadWav(shortSound, WavWriter().format(WavFormat::pcm16(2, 44100)).pcm16(samples).finish()));
     ASSERT_TRUE(loadWav(longSound, WavWriter().format(WavFormat::pcm16(1, 22050)).pcm16(samples).finish()));
+    Qo::OggVorbis music; // decoders opened by the device thread, closed by this one
+    ASSERT_TRUE(loadOgg(music, qotest::oggFile(2, 44100, 3000)));
 
     // a sound played once ends only through the device thread's mixing
     Voice once;
@@ -158,10 +161,15 @@ TEST_F(OutputTest, SdlThreadMixesWhileTheMainThreadDrivesVoices) {
     std::vector<Voice> voices(12);
     for (int round = 0; round < 300; ++round) {
         Voice& v = voices[size_t(round) % voices.size()];
-        const Qo::SimpleWav& wav = round % 3 ? longSound : shortSound;
         v.destroy();
-        v.initialize(wav);
-        ASSERT_TRUE(v.submit(wav, round % 2 == 0));
+        if (round % 3 == 2) {
+            v.initialize(music);
+            ASSERT_TRUE(v.submit(music, round % 2 == 0));
+        } else {
+            const Qo::SimpleWav& wav = round % 3 ? longSound : shortSound;
+            v.initialize(wav);
+            ASSERT_TRUE(v.submit(wav, round % 2 == 0));
+        }
         v.start();
         v.setVolume(0.25f * float(round % 5));
         if (round % 7 == 0)

@@ -129,8 +129,8 @@ public:
     static short tmpChannelBuffer[decodeBufferFrames * 2];
     static int tmpMixBuffer[maxChunkFrames * 2];
 
-    // Waits before the output starts and before it restarts after an interruption. The
-    // iOS audio session needed 2 s each; Linux needs none. Tests replace the sleep.
+    // Waits before the output starts and before it restarts after an interruption: none
+    // on Linux (a mobile audio session needed 2 s each). Tests replace the sleep.
     static BigTime startDelay;
     static BigTime interruptionEndDelay;
     static void (*sleepFunction)(BigTime);

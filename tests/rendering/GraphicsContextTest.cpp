@@ -8,6 +8,7 @@
 #include "support/gl/HeadlessGl.h"
 #include "support/gl/NullView.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -234,6 +235,84 @@ TEST(SdlGlView, AnOffscreenWindowDrawsReadsBackAndSwaps) {
     qotest::drawQuad({0, 255, 0, 255});
     EXPECT_TRUE(qotest::pixelsNear(0, 0, display.width, display.height, {0, 255, 0, 255}));
     context.swap();
+}
+
+TEST(SdlGlView, FingersAndTheLeftButtonFeedTheTouchHandler) {
+    Qo::Display display(sized(48, 24));
+    std::unique_ptr<Qo::SdlGlView> view(Qo::SdlGlView::create(display, "touch"));
+    ASSERT_NE(view, nullptr);
+    const Uint32 window = SDL_GetWindowID(view->m_window);
+    const int first = Qo::globalTouchId;
+
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.windowID = window;
+    finger.tfinger.fingerId = 5;
+    finger.tfinger.x = 0.5f;
+    finger.tfinger.y = 0.25f;
+    EXPECT_TRUE(view->handleEvent(finger));
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.windowID = window;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 12;
+    press.button.y = 6;
+    EXPECT_TRUE(view->handleEvent(press));
+    ASSERT_EQ(view->m_touches.getCount(), 2);
+    EXPECT_EQ(view->m_touches[0].id, first);
+    EXPECT_FLOAT_EQ(view->m_touches[0].x, 0.5f);
+    EXPECT_FLOAT_EQ(view->m_touches[0].y, 0.25f);
+    EXPECT_EQ(view->m_touches[1].id, first + 1);
+    EXPECT_FLOAT_EQ(view->m_touches[1].x, 0.25f);
+
+    // Not taken: another button, a mouse event made from a touch, another window.
+    SDL_Event right = press;
+    right.button.button = SDL_BUTTON_RIGHT;
+    SDL_Event synthesised = press;
+    synthesised.button.which = SDL_TOUCH_MOUSEID;
+    SDL_Event elsewhere = finger;
+    elsewhere.tfinger.windowID = window + 1;
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    for (const SDL_Event& e : {right, synthesised, elsewhere, key})
+        EXPECT_FALSE(view->handleEvent(e));
+    EXPECT_EQ(view->m_touches.getCount(), 2);
+
+    SDL_Event drag{};
+    drag.type = SDL_MOUSEMOTION;
+    drag.motion.windowID = window;
+    drag.motion.state = SDL_BUTTON_LMASK;
+    drag.motion.x = 24;
+    EXPECT_TRUE(view->handleEvent(drag));
+    EXPECT_FLOAT_EQ(view->m_touches[1].x, 0.5f);
+    drag.motion.state = 0; // hovering
+    EXPECT_FALSE(view->handleEvent(drag));
+
+    SDL_Event lift = finger;
+    lift.type = SDL_FINGERUP;
+    EXPECT_TRUE(view->handleEvent(lift));
+    ASSERT_EQ(view->m_touches.getCount(), 1);
+    EXPECT_EQ(view->m_touches[0].id, first + 1);
+}
+
+TEST(SdlGlView, AResizedWindowGetsANewSurfaceWhileAutoResizeIsSet) {
+    Qo::Display display(sized(48, 24));
+    std::unique_ptr<Qo::SdlGlView> view(Qo::SdlGlView::create(display, "resize"));
+    ASSERT_NE(view, nullptr);
+    SDL_SetWindowSize(view->m_window, 40, 20);
+    SDL_Event resized{};
+    resized.type = SDL_WINDOWEVENT;
+    resized.window.windowID = SDL_GetWindowID(view->m_window);
+    resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    display.resized = 0;
+    EXPECT_TRUE(view->handleEvent(resized));
+    EXPECT_EQ(display.width, 48) << "auto-resize is off";
+    view->m_autoResize = true;
+    EXPECT_TRUE(view->handleEvent(resized));
+    EXPECT_EQ(display.width, 40);
+    EXPECT_EQ(display.height, 20);
+    EXPECT_EQ(display.resized, 1);
+    EXPECT_FLOAT_EQ(view->m_ootx, 1.0f / 40);
 }
 
 } // namespace

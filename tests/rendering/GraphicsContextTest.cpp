@@ -4,9 +4,8 @@
 #include "Qo/SdlGlView.h"
 #include "Qo/SimpleMeshSurfaceRepository.h"
 
-#include "support/gl/GlRecorder.h"
 #include "support/gl/HeadlessGl.h"
-#include "support/gl/NullView.h"
+#include "support/gl/RecordedContext.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -18,24 +17,9 @@ namespace {
 
 using qotest::GlCall;
 
-Qo::DisplayConfig sized(int width, int height) {
-    Qo::DisplayConfig config;
-    config.width = width;
-    config.height = height;
-    return config;
-}
+using qotest::displayConfig;
 
-// A context on the recording fake, its construction calls cleared unless asked for.
-struct RecordedContext {
-    qotest::GlRecorder gl;
-    Qo::Display display{sized(200, 100)};
-    std::unique_ptr<Qo::GraphicsContext> context;
-
-    explicit RecordedContext(const char* extensions = "") {
-        gl.extensions = extensions;
-        context = std::make_unique<Qo::GraphicsContext>(display, new qotest::NullView(&display));
-    }
-};
+using qotest::RecordedContext;
 
 TEST(GraphicsContext, ConstructionWritesEveryCachedStateThenTheQuadIndices) {
     RecordedContext r;
@@ -45,7 +29,7 @@ TEST(GraphicsContext, ConstructionWritesEveryCachedStateThenTheQuadIndices) {
     };
     for (int i = 0; i < 16; ++i)
         expected.push_back({"glDisableVertexAttribArray", {double(i)}});
-    const double buffer = r.context->quadIndexBuffer;
+    const double buffer = r.context.quadIndexBuffer;
     expected.push_back({"glGenBuffers", {1, buffer}});
     expected.push_back({"glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER, buffer}});
     expected.push_back({"glBufferData", {GL_ELEMENT_ARRAY_BUFFER, 0x30000, 1, GL_STATIC_DRAW}});
@@ -78,54 +62,54 @@ TEST(GraphicsContext, DiscardsDepthOnSwapOnlyWhenTheDriverListsTheExtension) {
     };
     for (const auto& c : cases) {
         RecordedContext r(c.extensions);
-        EXPECT_EQ(r.context->hasDiscardFramebuffer, c.discards) << c.extensions;
+        EXPECT_EQ(r.context.hasDiscardFramebuffer, c.discards) << c.extensions;
         r.gl.clear();
-        r.context->swap();
+        r.context.swap();
         EXPECT_EQ(r.gl.count("glDiscardFramebufferEXT"), c.discards ? 1 : 0) << c.extensions;
-        EXPECT_EQ(static_cast<qotest::NullView*>(r.context->view)->swaps, 1);
+        EXPECT_EQ(static_cast<qotest::NullView*>(r.context.view)->swaps, 1);
     }
 }
 
 TEST(GraphicsContext, CullingBackNoneBackTogglesTheEnableOnlySinceBackIsCachedFromTheStart) {
     RecordedContext r;
     r.gl.clear();
-    r.context->setFaceCulling_(Qo::FaceCulling_Back);
-    r.context->setFaceCulling_(Qo::FaceCulling_None);
-    r.context->setFaceCulling_(Qo::FaceCulling_Back);
-    r.context->setFaceCulling_(Qo::FaceCulling(7)); // not a culling mode: nothing
+    r.context.setFaceCulling_(Qo::FaceCulling_Back);
+    r.context.setFaceCulling_(Qo::FaceCulling_None);
+    r.context.setFaceCulling_(Qo::FaceCulling_Back);
+    r.context.setFaceCulling_(Qo::FaceCulling(7)); // not a culling mode: nothing
     EXPECT_EQ(r.gl.calls, (std::vector<GlCall>{{"glEnable", {GL_CULL_FACE}},
                                                {"glDisable", {GL_CULL_FACE}},
                                                {"glEnable", {GL_CULL_FACE}}}));
     r.gl.clear();
-    r.context->setFaceCulling_(Qo::FaceCulling_Front);
-    r.context->setFaceCulling_(Qo::FaceCulling_Front);
+    r.context.setFaceCulling_(Qo::FaceCulling_Front);
+    r.context.setFaceCulling_(Qo::FaceCulling_Front);
     EXPECT_EQ(r.gl.calls, (std::vector<GlCall>{{"glCullFace", {GL_FRONT}}}));
 }
 
 TEST(GraphicsContext, AttributeMaskChangesOnlyTheDifferingAttributesDisablesFirst) {
     RecordedContext r;
-    r.context->setVertexAttribArrayEnable(3);
+    r.context.setVertexAttribArrayEnable(3);
     r.gl.clear();
-    r.context->setVertexAttribArrayEnable(5);
+    r.context.setVertexAttribArrayEnable(5);
     EXPECT_EQ(r.gl.calls,
               (std::vector<GlCall>{{"glDisableVertexAttribArray", {1}}, {"glEnableVertexAttribArray", {2}}}));
     r.gl.clear();
-    r.context->setVertexAttribArrayEnable(0x8005);
-    r.context->setVertexAttribArrayEnable(0x8005);
+    r.context.setVertexAttribArrayEnable(0x8005);
+    r.context.setVertexAttribArrayEnable(0x8005);
     EXPECT_EQ(r.gl.calls, (std::vector<GlCall>{{"glEnableVertexAttribArray", {15}}}));
-    EXPECT_EQ(r.context->vertexAttribMask, 0x8005u);
+    EXPECT_EQ(r.context.vertexAttribMask, 0x8005u);
 }
 
 TEST(GraphicsContext, UnbindLeavesTheCachedProgramUntilTheNextSync) {
     RecordedContext r;
-    r.context->currentProgram = 7;
+    r.context.currentProgram = 7;
     r.gl.clear();
-    r.context->unbind();
+    r.context.unbind();
     EXPECT_EQ(r.gl.calls, (std::vector<GlCall>{{"glUseProgram", {0}}}));
-    EXPECT_EQ(r.context->currentProgram, 7u);
+    EXPECT_EQ(r.context.currentProgram, 7u);
     r.gl.clear();
-    r.context->syncCachedStates();
-    EXPECT_EQ(r.context->currentProgram, 0u);
+    r.context.syncCachedStates();
+    EXPECT_EQ(r.context.currentProgram, 0u);
     EXPECT_EQ(r.gl.count("glUseProgram"), 0);
 }
 
@@ -133,20 +117,20 @@ TEST(GraphicsContext, ManagersAreRegisteredAndSizedPerContext) {
     Qo::bitmapRepository.slots.add(Qo::BitmapRepository::TextureNode{nullptr, 0, nullptr});
     {
         RecordedContext r;
-        ASSERT_EQ(r.context->bitmapManager->records.getCount(), Qo::bitmapRepository.nTextures());
-        EXPECT_EQ(Qo::bitmapRepository.lastManager, r.context->bitmapManager);
-        EXPECT_EQ(Qo::materialRepository.lastManager, r.context->materialManager);
-        EXPECT_EQ(Qo::simpleMeshSurfaceRepository.lastContext, r.context.get());
+        ASSERT_EQ(r.context.bitmapManager->records.getCount(), Qo::bitmapRepository.nTextures());
+        EXPECT_EQ(Qo::bitmapRepository.lastManager, r.context.bitmapManager);
+        EXPECT_EQ(Qo::materialRepository.lastManager, r.context.materialManager);
+        EXPECT_EQ(Qo::simpleMeshSurfaceRepository.lastContext, &r.context);
 
         Qo::bitmapRepository.slots.add(Qo::BitmapRepository::TextureNode{nullptr, 0, nullptr});
         Qo::bitmapRepository.updateBitmapManagers();
-        ASSERT_EQ(r.context->bitmapManager->records.getCount(), Qo::bitmapRepository.nTextures());
-        EXPECT_EQ(r.context->bitmapManager->records.getLast().useCount, 0);
-        EXPECT_EQ(r.context->bitmapManager->records.getLast().lockBuffers[15], nullptr);
+        ASSERT_EQ(r.context.bitmapManager->records.getCount(), Qo::bitmapRepository.nTextures());
+        EXPECT_EQ(r.context.bitmapManager->records.getLast().useCount, 0);
+        EXPECT_EQ(r.context.bitmapManager->records.getLast().lockBuffers[15], nullptr);
 
         Qo::materialRepository.slotCount = 3;
         Qo::materialRepository.updateMaterialManagers();
-        EXPECT_EQ(r.context->materialManager->entries.getCount(), 3);
+        EXPECT_EQ(r.context.materialManager->entries.getCount(), 3);
         Qo::materialRepository.slotCount = 0;
     }
     EXPECT_EQ(Qo::bitmapRepository.firstManager, nullptr);
@@ -157,7 +141,7 @@ TEST(GraphicsContext, ManagersAreRegisteredAndSizedPerContext) {
 
 // The view of a 640 x 1136 pixel surface on a screen of scale 2 (320 x 568 points).
 struct TouchView : qotest::NullView {
-    Qo::Display display{sized(1, 1)};
+    Qo::Display display{displayConfig(1, 1)};
     TouchView() : NullView(&display) { surfaceCreated(640, 1136, 320, 568, 2); }
     std::vector<std::pair<int, float>> list() const {
         std::vector<std::pair<int, float>> out;
@@ -224,7 +208,7 @@ TEST(HeadlessGl, AContextComesUpWithoutADisplayServerAndDrawsIntoItsFrameBuffer)
 }
 
 TEST(SdlGlView, AnOffscreenWindowDrawsReadsBackAndSwaps) {
-    Qo::Display display(sized(48, 24));
+    Qo::Display display(displayConfig(48, 24));
     Qo::SdlGlView* view = Qo::SdlGlView::create(display, "test");
     ASSERT_NE(view, nullptr);
     Qo::GraphicsContext context(display, view);
@@ -238,7 +222,7 @@ TEST(SdlGlView, AnOffscreenWindowDrawsReadsBackAndSwaps) {
 }
 
 TEST(SdlGlView, FingersAndTheLeftButtonFeedTheTouchHandler) {
-    Qo::Display display(sized(48, 24));
+    Qo::Display display(displayConfig(48, 24));
     std::unique_ptr<Qo::SdlGlView> view(Qo::SdlGlView::create(display, "touch"));
     ASSERT_NE(view, nullptr);
     const Uint32 window = SDL_GetWindowID(view->m_window);
@@ -296,7 +280,7 @@ TEST(SdlGlView, FingersAndTheLeftButtonFeedTheTouchHandler) {
 }
 
 TEST(SdlGlView, AResizedWindowGetsANewSurfaceWhileAutoResizeIsSet) {
-    Qo::Display display(sized(48, 24));
+    Qo::Display display(displayConfig(48, 24));
     std::unique_ptr<Qo::SdlGlView> view(Qo::SdlGlView::create(display, "resize"));
     ASSERT_NE(view, nullptr);
     SDL_SetWindowSize(view->m_window, 40, 20);

@@ -2,9 +2,8 @@
 #include "Qo/BitmapManager.h"
 #include "Qo/Texture.h"
 
-#include "support/gl/GlRecorder.h"
 #include "support/gl/HeadlessGl.h"
-#include "support/gl/NullView.h"
+#include "support/gl/RecordedContext.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +14,10 @@ namespace {
 using qotest::GlCall;
 using Calls = std::vector<GlCall>;
 
-Qo::DisplayConfig sized(int width, int height) {
-    Qo::DisplayConfig config;
-    config.width = width;
-    config.height = height;
-    return config;
-}
-
 // A render state on a context on the recording fake, with the construction calls cleared.
-struct RecordedGraphics {
-    qotest::GlRecorder gl;
-    Qo::Display display{sized(320, 200)};
-    Qo::GraphicsContext context{display, new qotest::NullView(&display)};
+struct RecordedGraphics : qotest::RecordedContext {
     Qo::Graphics graphics{context};
-    RecordedGraphics() { gl.clear(); }
+    RecordedGraphics() : RecordedContext("", 320, 200) { gl.clear(); }
 };
 
 TEST(Graphics, TheFirstLockSetsUpGlOnceAndEveryLockAppliesTheViewport) {

@@ -1,15 +1,7 @@
 #include "writers/ShaderProgramRecordWriter.h"
+#include "writers/PackageWriter.h"
 
 namespace qotest {
-
-namespace {
-
-void putU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-} // namespace
 
 std::vector<uint8_t> writeShaderProgramRecord(const std::vector<ShaderRecordEntry>& entries, int64_t count) {
     std::vector<uint8_t> out;

@@ -154,6 +154,11 @@ void GraphicsContext::setFaceCulling_(FaceCulling culling) {
     }
 }
 
+void GraphicsContext::setFrameBuffer(FrameBuffer& frameBuffer) {
+    gl->BindFramebuffer(GL_FRAMEBUFFER, frameBuffer.name);
+    currentFrameBuffer = &frameBuffer;
+}
+
 void GraphicsContext::setBackFrameBuffer() {
     currentFrameBuffer = nullptr;
     view->setBackFrameBuffer();

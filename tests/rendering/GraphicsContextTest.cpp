@@ -207,6 +207,24 @@ TEST(HeadlessGl, AContextComesUpWithoutADisplayServerAndDrawsIntoItsFrameBuffer)
     EXPECT_TRUE(qotest::pixelsNear(0, 0, 16, 16, {255, 0, 0, 255}));
 }
 
+TEST(HeadlessGl, TheQuadDrawerSamplesATexture) {
+    qotest::HeadlessGl headless(32, 16);
+    ASSERT_NE(headless.context, nullptr);
+    const unsigned char texels[] = {255, 0, 0, 255, 0, 255, 0, 255}; // red, green
+    GLuint texture = 0;
+    Qo::gl->GenTextures(1, &texture);
+    Qo::gl->BindTexture(GL_TEXTURE_2D, texture);
+    Qo::gl->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    Qo::gl->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    Qo::gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    Qo::gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    qotest::drawTexturedQuad(texture);
+    EXPECT_TRUE(qotest::pixelsNear(0, 0, 16, 16, {255, 0, 0, 255}));
+    EXPECT_TRUE(qotest::pixelsNear(16, 0, 16, 16, {0, 255, 0, 255}));
+    EXPECT_FALSE(qotest::pixelsNear(0, 0, 32, 16, {255, 0, 0, 255})) << "the read-back sees the difference";
+    Qo::gl->DeleteTextures(1, &texture);
+}
+
 TEST(SdlGlView, AnOffscreenWindowDrawsReadsBackAndSwaps) {
     Qo::Display display(displayConfig(48, 24));
     Qo::SdlGlView* view = Qo::SdlGlView::create(display, "test");

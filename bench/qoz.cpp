@@ -71,4 +71,19 @@ void BM_QozDecodeThroughWorkBuffer(benchmark::State& state) {
 BENCHMARK(BM_QozDecodeInWindow)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QozDecodeThroughWorkBuffer)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 
+// The test-only writer's encoding time, which must grow linearly with the entry's size
+// (compare bytes per second at 1 and 8 MiB).
+void BM_QozTestWriterEncode(benchmark::State& state) {
+    unsigned mode = unsigned(state.range(0));
+    const size_t size = size_t(state.range(1)) << 20;
+    qotest::Bytes data = qotest::repetitiveBytes(size, 2);
+    for (auto _ : state) {
+        qotest::QozWriter writer(mode);
+        writer.encode(data);
+        benchmark::DoNotOptimize(writer.stream.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+BENCHMARK(BM_QozTestWriterEncode)->ArgsProduct({{1, 2, 3, 4}, {1, 8}})->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -243,4 +243,42 @@ TEST(Aes128Cbc, PartialTailStaysInClearAndRoundTrips) {
     EXPECT_EQ(shortData, patternBytes(15));
 }
 
+// CBC runs through a library while the one-block functions keep their own tables: both
+// must chain to the same bytes, either way.
+TEST(Aes128Cbc, WholeBufferEqualsChainingTheOneBlockFunctions) {
+    unsigned char key[16];
+    for (int i = 0; i < 16; ++i)
+        key[i] = static_cast<unsigned char>(200 - i * 11);
+    const int length = 16 * 9 + 5;
+    std::vector<unsigned char> original = patternBytes(length);
+    std::vector<unsigned char> expected = original;
+    unsigned char schedule[176];
+    Qo::aes128CalculateCryptKey(key, schedule);
+    unsigned char chain[16] = {};
+    for (int at = 0; at + 16 <= length; at += 16) {
+        for (int i = 0; i < 16; ++i)
+            expected[size_t(at + i)] ^= chain[i];
+        Qo::aes128CryptWithCryptKey(&expected[size_t(at)], schedule);
+        std::memcpy(chain, &expected[size_t(at)], 16);
+    }
+    std::vector<unsigned char> data = original;
+    Qo::aes128CbcCrypt(data.data(), length, key);
+    EXPECT_EQ(data, expected);
+
+    Qo::aes128CalculateDecryptKey(key, schedule);
+    std::vector<unsigned char> back = expected;
+    unsigned char previous[16] = {};
+    for (int at = 0; at + 16 <= length; at += 16) {
+        unsigned char cipher[16];
+        std::memcpy(cipher, &back[size_t(at)], 16);
+        Qo::aes128DecryptWithDecryptKey(&back[size_t(at)], schedule);
+        for (int i = 0; i < 16; ++i)
+            back[size_t(at + i)] ^= previous[i];
+        std::memcpy(previous, cipher, 16);
+    }
+    EXPECT_EQ(back, original);
+    Qo::aes128CbcDecrypt(data.data(), length, key);
+    EXPECT_EQ(data, original);
+}
+
 } // namespace

@@ -182,6 +182,7 @@ TEST(Log, EngineLogsHaveTheirNamesParentsAndOrder) {
         {&Qo::log_bitmap_qo, "qo", &Qo::log_bitmap},
         {&Qo::log_bitmap_dds, "dds", &Qo::log_bitmap},
         {&Qo::log_bitmap_tga, "tga", &Qo::log_bitmap},
+        {&Qo::log_audio, "audio", &Qo::log_qo},
     };
     for (auto c : cases) {
         EXPECT_EQ(str(c.log->name), c.name);
@@ -193,7 +194,7 @@ TEST(Log, EngineLogsHaveTheirNamesParentsAndOrder) {
     EXPECT_TRUE(Qo::log.name.isNull());
     EXPECT_EQ(Qo::log.level, Qo::LogLevel_NOTICE);
     EXPECT_EQ(Qo::log_qo.next, &Qo::log_qop);
-    EXPECT_EQ(childNames(Qo::log_qo), (std::vector<std::string>{"scene", "bitmap"}));
+    EXPECT_EQ(childNames(Qo::log_qo), (std::vector<std::string>{"scene", "bitmap", "audio"}));
     EXPECT_EQ(childNames(Qo::log_bitmap), (std::vector<std::string>{"qo", "dds", "tga"}));
     EXPECT_EQ(Qo::log.outputs[0], nullptr) << "no output is attached";
 

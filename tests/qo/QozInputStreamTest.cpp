@@ -88,7 +88,7 @@ std::vector<RoundTrip> roundTrips() {
          true,
          0,
          {Qoz::Kind_HuffmanLz, Qoz::Kind_Stored}},
-        {"mode 3 random", 3, randomBytes(40000, 7), false, 0, {Qoz::Kind_HuffmanLz}},
+        {"mode 3 random", 3, randomBytes(40000, 7), false, 0, {Qoz::Kind_Stored}},
         {"mode 4 T2 full and partial",
          4,
          repetitiveBytes(65536 * 2 + 5000, 8),
@@ -183,6 +183,70 @@ TEST(QozInputStream, StoredBytesEnterTheRing) {
     writer.rawBlock(Qoz::Kind_Lz, 5, encodeLzTokens({Token::match(5, 1)}), Bytes(5, 'c'));
     Entry entry(writer);
     EXPECT_EQ(readInPieces(entry.qoz, 100, 100), (Bytes{'a', 'b', 'c', 'c', 'c', 'c', 'c', 'c'}));
+}
+
+// Matches are copied in runs: from the ring, where the source may run over the ring's end
+// and on into the block being decoded, and within the block, overlapping themselves (distance
+// 1, below 8, below 16, longer) up to the block's last byte.
+TEST(QozInputStream, MatchesAcrossTheRingsEndTheBlockStartAndTheBlockEndDecode) {
+    for (unsigned mode = 1; mode <= 4; ++mode) {
+        const int ring = Qoz::modeSizes[mode].ring;
+        const int longest = mode == 1 ? 18 : mode == 3 ? 258 : mode == 2 ? 257 : 34;
+        QozWriter writer(mode);
+        Bytes history; // the entry so far
+        std::vector<Token> tokens;
+        if (ring) {
+            // 100 bytes, then a whole ring: the next block starts 100 bytes into the ring.
+            for (size_t n : {size_t(100), size_t(ring)}) {
+                Bytes stored = randomBytes(n, uint32_t(30 + n));
+                writer.stored(stored.data(), n);
+                history.insert(history.end(), stored.begin(), stored.end());
+            }
+            tokens.push_back(Token::match(longest, 7));             // from the ring on into the block
+            tokens.push_back(Token::match(longest, longest + 110)); // over the ring's end
+            tokens.push_back(Token::match(longest, ring));          // the oldest byte the ring holds
+        }
+        for (int i = 0; i < 40; ++i)
+            tokens.push_back(Token::lit(uint8_t(i * 37 + 5)));
+        for (int distance : {1, 3, 12, 20, 40, 3, 1})
+            tokens.push_back(Token::match(longest, distance));
+        tokens.push_back(Token::match(longest, 33)); // ends the block
+        if (mode == 3)
+            tokens.insert(tokens.end() - 1, Token::match(2, 5));
+
+        Bytes block;
+        for (const Token& t : tokens) {
+            for (int k = 0; k < (t.literal >= 0 ? 1 : t.length); ++k) {
+                uint8_t byte =
+                    t.literal >= 0 ? uint8_t(t.literal) : history[history.size() - size_t(t.distance)];
+                history.push_back(byte);
+                block.push_back(byte);
+            }
+        }
+        switch (mode) {
+        case 1:
+            writer.rawBlock(Qoz::Kind_Lz, uint32_t(block.size()), encodeLzTokens(tokens), block);
+            break;
+        case 3:
+            writer.rawBlock(Qoz::Kind_HuffmanLz, uint32_t(block.size()), encodeHuffmanLzTokens(tokens, 16),
+                            block);
+            break;
+        case 2: {
+            std::vector<T1Chunk> chunks(1);
+            chunks[0].tokens = tokens;
+            writer.rawBlock(Qoz::Kind_T1, uint32_t(block.size()), encodeT1Chunks(chunks), block);
+            break;
+        }
+        default:
+            writer.t2(block.data(), block.size(), 1, false);
+            break;
+        }
+        ASSERT_EQ(writer.expected, history) << mode;
+        Entry entry(writer);
+        EXPECT_TRUE(readInPieces(entry.qoz, size_t(Qoz::modeSizes[mode].readBuffer), history.size() + 1) ==
+                    history)
+            << "mode " << mode;
+    }
 }
 
 TEST(QozInputStream, LreadLeavesABlockPendingWhileTheReadPathServesSmallReads) {

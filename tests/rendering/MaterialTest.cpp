@@ -5,13 +5,11 @@
 #include "Qo/ModelMeta.h"
 
 #include "support/ModelTestKinds.h"
-#include "support/gl/GlRecorder.h"
-#include "support/gl/NullView.h"
+#include "support/gl/RecordedContext.h"
 #include "writers/ModelWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <thread>
 
 namespace {
@@ -44,18 +42,10 @@ protected:
     Qo::ModelMeta meta;
 };
 
-// A graphics context on the recording fake, for its material manager.
-struct Context {
-    qotest::GlRecorder gl;
-    Qo::Display display{Qo::DisplayConfig()};
-    std::unique_ptr<Qo::GraphicsContext> context;
-
-    Context() {
-        display.width = display.height = 16;
-        context = std::make_unique<Qo::GraphicsContext>(display, new qotest::NullView(&display));
-    }
-    int entries() const { return context->materialManager->entries.getCount(); }
-};
+// The entries of a recorded context's material manager.
+int managerEntries(const qotest::RecordedContext& c) {
+    return c.context.materialManager->entries.getCount();
+}
 
 TEST_F(Materials, TheCommonRecordWithEachNameForm) {
     struct Case {
@@ -203,24 +193,24 @@ TEST_F(Materials, ManagersAreSizedWhenRegisteredOrToldAndNeverShrink) {
         held.push_back(make(0, i));
         Qo::materialRepository.add(*held.back(), false);
     }
-    Context c;
-    EXPECT_EQ(c.entries(), 10);
-    c.context->materialManager->setNMaterials(4);
-    EXPECT_EQ(c.entries(), 10);
+    qotest::RecordedContext c;
+    EXPECT_EQ(managerEntries(c), 10);
+    c.context.materialManager->setNMaterials(4);
+    EXPECT_EQ(managerEntries(c), 10);
 
     held.push_back(make(0, 10));
     Qo::materialRepository.add(*held.back(), false);
-    EXPECT_EQ(c.entries(), 10) << "tellManagers false grows none";
+    EXPECT_EQ(managerEntries(c), 10) << "tellManagers false grows none";
     held.push_back(make(0, 11));
     Qo::materialRepository.add(*held.back(), true);
-    EXPECT_EQ(c.entries(), 12);
-    EXPECT_EQ(c.context->materialManager->entries[11].useCount, 0);
-    EXPECT_EQ(c.context->materialManager->entries[11].data, nullptr);
+    EXPECT_EQ(managerEntries(c), 12);
+    EXPECT_EQ(c.context.materialManager->entries[11].useCount, 0);
+    EXPECT_EQ(c.context.materialManager->entries[11].data, nullptr);
 
     held.clear();
     Qo::materialRepository.cleanup();
     Qo::materialRepository.updateMaterialManagers();
-    EXPECT_EQ(c.entries(), 12) << "managers keep the entries of emptied slots";
+    EXPECT_EQ(managerEntries(c), 12) << "managers keep the entries of emptied slots";
 }
 
 TEST_F(Materials, AModelLoadsOnOneThreadWhileAnotherAddsMaterialsAndTellsTheManagers) {
@@ -235,7 +225,7 @@ TEST_F(Materials, AModelLoadsOnOneThreadWhileAnotherAddsMaterialsAndTellsTheMana
     }
     w.root = qotest::testNode("root", {qotest::testNode("a"), qotest::testNode("b")});
     const Bytes bytes = w.build();
-    Context c;
+    qotest::RecordedContext c;
     qotest::modelEvents().clear();
 
     std::thread loader([&bytes] {
@@ -252,7 +242,7 @@ TEST_F(Materials, AModelLoadsOnOneThreadWhileAnotherAddsMaterialsAndTellsTheMana
     loader.join();
     EXPECT_EQ(Qo::materialRepository.getSlotCount(), 200 + 20 * 20);
     Qo::materialRepository.updateMaterialManagers();
-    EXPECT_EQ(c.entries(), Qo::materialRepository.getSlotCount());
+    EXPECT_EQ(managerEntries(c), Qo::materialRepository.getSlotCount());
 }
 
 } // namespace

@@ -764,8 +764,13 @@ void QozWriter::header(int kind, uint32_t n, const Bytes& packed) {
 void QozWriter::rawBlock(int kind, uint32_t n, const Bytes& packed, const Bytes& output) {
     header(kind, n, packed);
     expected.insert(expected.end(), output.begin(), output.end());
-    if (kind == Qoz::Kind_Stored || kind == Qoz::Kind_Lz || kind == Qoz::Kind_HuffmanLz)
+    if (kind == Qoz::Kind_Stored || kind == Qoz::Kind_Lz || kind == Qoz::Kind_HuffmanLz) {
         m_ring.insert(m_ring.end(), output.begin(), output.end());
+        // No match reaches further back than the largest ring.
+        size_t keep = size_t(Qoz::modeSizes[3].ring);
+        if (m_ring.size() > keep)
+            m_ring.erase(m_ring.begin(), m_ring.end() - long(keep));
+    }
 }
 
 void QozWriter::stored(const uint8_t* data, size_t n) {
@@ -773,16 +778,23 @@ void QozWriter::stored(const uint8_t* data, size_t n) {
     rawBlock(Qoz::Kind_Stored, uint32_t(n), bytes, bytes);
 }
 
-void QozWriter::lz(const uint8_t* data, size_t n) {
+// The tokens of a ring-kind block: matches reach back at most rules.maxDistance bytes, so
+// only that much of the history is parsed again (the writer stays linear in the entry).
+std::vector<Token> QozWriter::parseWithHistory(const uint8_t* data, size_t n, const MatchRules& rules) const {
+    Bytes window = m_ring;
+    window.insert(window.end(), data, data + n);
     size_t begin = m_ring.size();
-    Bytes ring = m_ring;
-    ring.insert(ring.end(), data, data + n);
+    size_t historyStart = begin - std::min(begin, size_t(rules.maxDistance));
+    return greedyParse(window, historyStart, begin, window.size(), rules);
+}
+
+void QozWriter::lz(const uint8_t* data, size_t n) {
     MatchRules rules;
     rules.maxLength = 18;
     rules.maxDistance = 4096;
     QozStats local;
-    Bytes packed = encodeLzTokens(greedyParse(ring, 0, begin, ring.size(), rules), &local);
-    if (packed.size() > size_t(Qoz::modeSizes[1].workBuffer - Qoz::readAhead)) {
+    Bytes packed = encodeLzTokens(parseWithHistory(data, n, rules), &local);
+    if (packed.size() >= n) {
         stored(data, n); // incompressible
         return;
     }
@@ -791,17 +803,13 @@ void QozWriter::lz(const uint8_t* data, size_t n) {
 }
 
 void QozWriter::huffmanLz(const uint8_t* data, size_t n, int shortMatchDistances) {
-    size_t begin = m_ring.size();
-    Bytes ring = m_ring;
-    ring.insert(ring.end(), data, data + n);
     MatchRules rules;
     rules.maxLength = 258;
     rules.maxDistance = 32768;
     rules.shortMatchDistances = shortMatchDistances;
-    Bytes packed =
-        encodeHuffmanLzTokens(greedyParse(ring, 0, begin, ring.size(), rules), shortMatchDistances, &stats);
-    if (packed.size() > size_t(Qoz::modeSizes[3].workBuffer - Qoz::readAhead)) {
-        stored(data, n);
+    Bytes packed = encodeHuffmanLzTokens(parseWithHistory(data, n, rules), shortMatchDistances, &stats);
+    if (packed.size() >= n) {
+        stored(data, n); // incompressible
         return;
     }
     rawBlock(Qoz::Kind_HuffmanLz, uint32_t(n), packed, Bytes(data, data + n));

@@ -162,11 +162,12 @@ public:
 private:
     void header(int kind, uint32_t n, const Bytes& packed);
     void block(const uint8_t* data, size_t n, size_t index, bool withStored, int variant);
+    std::vector<Token> parseWithHistory(const uint8_t* data, size_t n, const MatchRules& rules) const;
 
     unsigned m_flags;
     const Bytes* m_base;
     size_t m_basePosition = 0;
-    Bytes m_ring; // bytes that entered the ring in this entry
+    Bytes m_ring; // the last bytes that entered the ring in this entry (at most the largest ring)
 };
 
 // Guard helpers (also used by tests that break one field).

@@ -78,15 +78,16 @@ public:
     long long remainingBytes();
     // Marks a must-succeed read as failed and tells the handler.
     void reportFailure();
+    // True when the stream can still deliver `count` items of `bytesEach` bytes (at most
+    // 2^31 - 1 bytes in all). Otherwise the count read from the data is corrupt (or the
+    // source cannot tell its size): the stream is marked failed and the handler told.
+    // Loaders check a count with it before they allocate for it.
+    bool holdsItems(unsigned long long count, int bytesEach);
     // reportFailure() for data that contradict themselves (a bad count, id or index).
     void reportCorrupt();
-    // Checks a size taken from the data before anything is allocated or skipped for it:
-    // false, with the stream marked corrupt, when the stream cannot deliver that many bytes
-    // (or cannot tell how many it holds).
-    bool expectRemaining(long long bytes);
     // A must-succeed skip of n bytes, within the window or beyond it (by seeking, else by
     // reading). False, with the stream marked failed, when the data end first.
-    bool fskip(long long n);
+    bool fskip(unsigned long long n);
 
     bool seekSet(long long target) {
         long long start = sourcePosition - (windowEnd - windowStart);

@@ -123,6 +123,7 @@ extern Log log_bitmap;
 extern Log log_bitmap_qo;
 extern Log log_bitmap_dds;
 extern Log log_bitmap_tga;
+extern Log log_audio; // the mixer and its audio output
 
 // Diagnostics of a text parser, one "file:line: message\n" line each.
 class TextFileMessages {

@@ -10,29 +10,47 @@ namespace Qo {
 
 // Bit reader over memory, most significant bit of each byte first. Past the end of its
 // bytes it supplies zeros and remembers it, so a decoder can peek freely and then ask
-// whether it consumed a bit that was not there.
+// whether it consumed a bit that was not there. The buffer holds up to 64 bits and refills
+// eight bytes at once while they are there.
 class InputBitStream_Memory {
 public:
     InputBitStream_Memory(const void* data, int length)
         : m_pointer(static_cast<const unsigned char*>(data)),
           m_end(static_cast<const unsigned char*>(data) + (length > 0 ? length : 0)) {}
 
-    // n from 1 to 24.
+    // n from 1 to 32.
     unsigned peek(int n) {
-        ensure(n);
-        return m_bits >> (32 - n);
+        if (m_count < n)
+            refill();
+        return static_cast<unsigned>(m_bits >> (64 - n));
     }
     void consume(int n) {
         m_bits <<= n;
         m_count -= n;
     }
-    // n from 0 to 24.
+    // n from 0 to 32.
     unsigned read(int n) {
         if (n == 0)
             return 0;
         unsigned value = peek(n);
         consume(n);
         return value;
+    }
+    // Tops the buffer up to at least 57 bits, so that a decode loop can take one symbol with
+    // its extra bits (up to 48 bits) without further checks.
+    void refill() {
+        if (m_end - m_pointer >= 8) {
+            unsigned long long word;
+            __builtin_memcpy(&word, m_pointer, 8);
+            word = __builtin_bswap64(word);
+            // The bits below the buffered ones are zero or these very bits: the OR keeps them.
+            m_bits |= word >> m_count;
+            int bytes = (63 - m_count) >> 3;
+            m_pointer += bytes;
+            m_count += bytes * 8;
+            return;
+        }
+        refillSlowly();
     }
     // True once a bit beyond the end of the data has been consumed.
     bool overran() const { return m_invented * 8 > m_count; }
@@ -50,23 +68,24 @@ public:
     const unsigned char* end() const { return m_end; }
 
 private:
-    void ensure(int n) {
-        while (m_count < n) {
-            unsigned byte = 0;
+    // Near the end: byte by byte, zeros past it.
+    void refillSlowly() {
+        while (m_count <= 56) {
+            unsigned long long byte = 0;
             if (m_pointer < m_end)
                 byte = *m_pointer++;
             else
                 ++m_invented;
-            m_bits |= byte << (24 - m_count);
+            m_bits |= byte << (56 - m_count);
             m_count += 8;
         }
     }
 
     const unsigned char* m_pointer;
     const unsigned char* m_end;
-    unsigned m_bits = 0; // next bits, left-aligned
-    int m_count = 0;     // valid bits in m_bits
-    int m_invented = 0;  // zero bytes supplied past the end
+    unsigned long long m_bits = 0; // next bits, left-aligned; zeros below them
+    int m_count = 0;               // valid bits in m_bits
+    int m_invented = 0;            // zero bytes supplied past the end
 };
 
 // Entries of the single-level tables: (symbol << 4) | code length.
@@ -209,22 +228,14 @@ public:
 
 // The history that the ring-buffer kinds (LZ and Huffman LZ) copy from. history counts the
 // bytes of the current entry held in the ring, so a match never reaches an older entry.
+// A block decodes straight into its output and enters the ring when it is complete.
 struct QozRing {
     unsigned char* bytes = nullptr;
     unsigned size = 0; // a power of two
     unsigned position = 0;
     unsigned history = 0;
 
-    void put(unsigned char byte) {
-        bytes[position & (size - 1)] = byte;
-        ++position;
-        if (history < size)
-            ++history;
-    }
-    void append(const unsigned char* data, int n) {
-        for (int i = 0; i < n; ++i)
-            put(data[i]);
-    }
+    void append(const unsigned char* data, int n);
 };
 
 // Kind 1: n bytes from m packed bytes, continuing the ring.

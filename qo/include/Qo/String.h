@@ -232,6 +232,9 @@ private:
 
 uint32_t hashcode_fast(const char* text, int length);
 
+// The value of a hexadecimal digit of either case, or -1 for any other character.
+int hexDigitValue(char c);
+
 // Orders file names by directory, then extension, then name; -1, 0 or 1.
 int directoryExtensionFilenameCompare(ConstString a, ConstString b);
 

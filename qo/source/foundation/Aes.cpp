@@ -1,5 +1,9 @@
 #include "Qo/Aes.h"
 
+#include "Qo/Fatal.h"
+
+#include <openssl/evp.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -187,11 +191,35 @@ void aes128DecryptWithDecryptKey(unsigned char block[16], const unsigned char* s
                           load(schedule + 12));
 }
 
+namespace {
+
+// CBC through OpenSSL's EVP (the processor's AES instructions where it has them), with the
+// engine's conventions: zero initialisation vector, whole blocks, in place. False when the
+// cipher could not be set up; the data is then untouched.
+bool evpCbc(bool encrypt, unsigned char* data, int length, const unsigned char key[16]) {
+    static const unsigned char zeroIv[16] = {};
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    if (context == nullptr)
+        return false;
+    bool ready = EVP_CipherInit_ex(context, EVP_aes_128_cbc(), nullptr, key, zeroIv, encrypt ? 1 : 0) == 1 &&
+                 EVP_CIPHER_CTX_set_padding(context, 0) == 1;
+    int produced = 0;
+    if (ready && (EVP_CipherUpdate(context, data, &produced, data, length) != 1 || produced != length))
+        fatal("AES-128-CBC: the cipher failed half-way");
+    EVP_CIPHER_CTX_free(context);
+    return ready;
+}
+
+} // namespace
+
 void aes128CbcCrypt(void* data, int length, const unsigned char key[16]) {
+    unsigned char* p = static_cast<unsigned char*>(data);
+    length = length >= 16 ? length & ~15 : 0;
+    if (length == 0 || evpCbc(true, p, length, key))
+        return;
     unsigned char schedule[176];
     aes128CalculateCryptKey(key, schedule);
     unsigned char chain[16] = {};
-    unsigned char* p = static_cast<unsigned char*>(data);
     for (; length >= 16; length -= 16, p += 16) {
         for (int i = 0; i < 16; ++i)
             p[i] ^= chain[i];
@@ -201,10 +229,13 @@ void aes128CbcCrypt(void* data, int length, const unsigned char key[16]) {
 }
 
 void aes128CbcDecrypt(void* data, int length, const unsigned char key[16]) {
+    unsigned char* p = static_cast<unsigned char*>(data);
+    length = length >= 16 ? length & ~15 : 0;
+    if (length == 0 || evpCbc(false, p, length, key))
+        return;
     unsigned char schedule[176];
     aes128CalculateDecryptKey(key, schedule);
     unsigned char chain[16] = {};
-    unsigned char* p = static_cast<unsigned char*>(data);
     for (; length >= 16; length -= 16, p += 16) {
         unsigned char cipher[16];
         std::memcpy(cipher, p, 16);

@@ -254,16 +254,6 @@ bool isUnquotedChar(char c) {
     return c != '\0' && std::strchr("-+_.:/\\|%*@", c) != nullptr;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 enum Operator { Op_None, Op_Set, Op_Update, Op_Add, Op_Remove };
 
 enum StatementResult { Statement_Ok, Statement_Failed, Statement_Resume };
@@ -582,8 +572,8 @@ public:
                 } else if (e == 'n') {
                     c = '\n';
                 } else if (e == 'x') {
-                    const int high = text.getLength() >= 1 ? hexValue(text[0]) : -1;
-                    const int low = text.getLength() >= 2 ? hexValue(text[1]) : -1;
+                    const int high = text.getLength() >= 1 ? hexDigitValue(text[0]) : -1;
+                    const int low = text.getLength() >= 2 ? hexDigitValue(text[1]) : -1;
                     if (high < 0 || low < 0)
                         return error("bad hex escape sequence");
                     text.advance(2);

@@ -1,5 +1,10 @@
 #include "Qo/Hash.h"
 
+// The running-state SHA-256 calls are the low-level API, which OpenSSL 3 marks deprecated.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
+#include <zlib.h>
+
 #include <cstring>
 
 namespace Qo {
@@ -29,28 +34,12 @@ uint32_t crcBytes(uint32_t reg, const unsigned char* p, int length) {
     return reg;
 }
 
+// zlib computes this very polynomial, several bytes per step; it takes and returns the
+// inverted register.
 uint32_t crcUpdate(uint32_t reg, const unsigned char* p, int length) {
     if (length <= 0)
         return reg;
-    // Bytes until the pointer is word aligned, then four table lookups per word.
-    int head = int((4 - (reinterpret_cast<uintptr_t>(p) & 3)) & 3);
-    if (head > length)
-        head = length;
-    reg = crcBytes(reg, p, head);
-    p += head;
-    length -= head;
-    while (length >= 4) {
-        uint32_t word;
-        std::memcpy(&word, p, 4);
-        reg ^= word; // little-endian targets: the first byte is the low one
-        reg = crc32Table[reg & 0xFF] ^ (reg >> 8);
-        reg = crc32Table[reg & 0xFF] ^ (reg >> 8);
-        reg = crc32Table[reg & 0xFF] ^ (reg >> 8);
-        reg = crc32Table[reg & 0xFF] ^ (reg >> 8);
-        p += 4;
-        length -= 4;
-    }
-    return crcBytes(reg, p, length);
+    return ~uint32_t(::crc32(~reg, p, uInt(length)));
 }
 
 uint32_t rotl(uint32_t x, int k) {
@@ -61,18 +50,16 @@ uint32_t readLe32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-const uint32_t sha256K[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-
-uint32_t rotr(uint32_t x, int k) {
-    return (x >> k) | (x << (32 - k));
+// OpenSSL's block function (the processor's SHA instructions where it has them) continues
+// the engine's state: whole blocks, no buffering or padding of its own.
+void sha256Blocks(uint32_t state[8], const unsigned char* p, size_t blocks) {
+    SHA256_CTX context;
+    SHA256_Init(&context);
+    for (int i = 0; i < 8; ++i)
+        context.h[i] = state[i];
+    SHA256_Update(&context, p, blocks * 64);
+    for (int i = 0; i < 8; ++i)
+        state[i] = context.h[i];
 }
 
 } // namespace
@@ -112,40 +99,14 @@ Sha256::Sha256() : block(), blockBytes(0), bitLength(0) {
 }
 
 void Sha256::processBlock() {
-    uint32_t w[64];
-    for (int i = 0; i < 16; ++i)
-        w[i] = block[i];
-    for (int i = 16; i < 64; ++i) {
-        uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-        uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    unsigned char bytes[64];
+    for (int i = 0; i < 16; ++i) {
+        bytes[4 * i] = static_cast<unsigned char>(block[i] >> 24);
+        bytes[4 * i + 1] = static_cast<unsigned char>(block[i] >> 16);
+        bytes[4 * i + 2] = static_cast<unsigned char>(block[i] >> 8);
+        bytes[4 * i + 3] = static_cast<unsigned char>(block[i]);
     }
-    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-    for (int i = 0; i < 64; ++i) {
-        uint32_t S1 = rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25);
-        uint32_t ch = (e & f) ^ (~e & g);
-        uint32_t t1 = h + S1 + ch + sha256K[i] + w[i];
-        uint32_t S0 = rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22);
-        uint32_t maj = (a & b) ^ (a & c) ^ (b & c);
-        uint32_t t2 = S0 + maj;
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
-    }
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
-    state[5] += f;
-    state[6] += g;
-    state[7] += h;
+    sha256Blocks(state, bytes, 1);
 }
 
 void Sha256::add_u8(unsigned char byte) {
@@ -168,14 +129,12 @@ void Sha256::add(const void* data, int length) {
         --length;
     }
     // Whole blocks straight from the caller's memory.
-    while (length >= 64) {
-        for (int i = 0; i < 16; ++i)
-            block[i] = uint32_t(p[4 * i]) << 24 | uint32_t(p[4 * i + 1]) << 16 | uint32_t(p[4 * i + 2]) << 8 |
-                       uint32_t(p[4 * i + 3]);
-        processBlock();
-        bitLength += 512;
-        p += 64;
-        length -= 64;
+    if (length >= 64) {
+        size_t blocks = size_t(length) / 64;
+        sha256Blocks(state, p, blocks);
+        bitLength += 512 * uint64_t(blocks);
+        p += 64 * blocks;
+        length -= int(64 * blocks);
     }
     while (length > 0) {
         add_u8(*p++);

@@ -33,39 +33,39 @@ void InputStream::reportFailure() {
         errorHandler->onError();
 }
 
+bool InputStream::holdsItems(unsigned long long count, int bytesEach) {
+    const long long remaining = remainingBytes();
+    const unsigned long long each = bytesEach > 0 ? (unsigned long long)bytesEach : 1;
+    if (remaining >= 0 && count <= 0x7FFFFFFFull / each && (long long)(count * each) <= remaining)
+        return true;
+    reportCorrupt();
+    return false;
+}
+
 void InputStream::reportCorrupt() {
     lastError.set(SysError::Kind_Corrupt);
     reportFailure();
 }
 
-bool InputStream::expectRemaining(long long bytes) {
-    const long long remaining = remainingBytes();
-    if (bytes < 0 || remaining < 0 || bytes > remaining) {
-        reportCorrupt();
+bool InputStream::fskip(unsigned long long n) {
+    if (!holdsItems(n, 1))
         return false;
-    }
-    return true;
-}
-
-bool InputStream::fskip(long long n) {
-    if (!expectRemaining(n))
-        return false;
-    if (n <= windowEnd - readPointer) {
+    if ((long long)n <= windowEnd - readPointer) {
         readPointer += n;
         return true;
     }
     const SysError before = lastError;
-    if (seekSet(position() + n))
+    if (seekSet(position() + (long long)n))
         return true;
     lastError = before; // a source that cannot seek is read through instead
     unsigned char scratch[4096];
     while (n > 0) {
-        const int chunk = n < (long long)sizeof(scratch) ? int(n) : int(sizeof(scratch));
+        const int chunk = n < sizeof(scratch) ? int(n) : int(sizeof(scratch));
         if (read(scratch, chunk) != chunk) {
             reportFailure();
             return false;
         }
-        n -= chunk;
+        n -= (unsigned long long)chunk;
     }
     return true;
 }

@@ -205,6 +205,8 @@ Log log_bitmap(log_qo, PureString("bitmap", 6), LogLevel_NOTICE);
 Log log_bitmap_qo(log_bitmap, PureString("qo", 2), LogLevel_NOTICE);
 Log log_bitmap_dds(log_bitmap, PureString("dds", 3), LogLevel_NOTICE);
 Log log_bitmap_tga(log_bitmap, PureString("tga", 3), LogLevel_NOTICE);
+// Defined here with the others so that it is destroyed before its parent.
+Log log_audio(log_qo, PureString("audio", 5), LogLevel_NOTICE);
 
 // ---- TextFileMessages ---------------------------------------------------------------------
 

@@ -125,20 +125,74 @@ bool HuffmanDecoderr16::build() {
 
 // ---- Ring-buffer kinds -------------------------------------------------------------------------
 
+void QozRing::append(const unsigned char* data, int n) {
+    if (n <= 0)
+        return;
+    if (unsigned(n) > size) {
+        // Only the last size bytes stay; the position still counts every byte.
+        position += unsigned(n) - size;
+        data += unsigned(n) - size;
+        n = int(size);
+    }
+    unsigned at = position & (size - 1);
+    unsigned first = size - at < unsigned(n) ? size - at : unsigned(n);
+    memcpy(bytes + at, data, first);
+    memcpy(bytes, data + first, unsigned(n) - first);
+    position += unsigned(n);
+    history = history + unsigned(n) < size ? history + unsigned(n) : size;
+}
+
 namespace {
 
-inline bool copyFromRing(QozRing& ring, unsigned distance, int length, unsigned char* output, int& produced,
-                         int limit) {
-    if (distance == 0 || distance > ring.history)
+// Copies length bytes from distance bytes back to `to`, overlapping copies repeating bytes.
+// Steps of 16 or 8 bytes write up to 15 bytes past the match while `end` leaves room; those
+// are written again by what follows.
+inline void copyBack(unsigned char* to, const unsigned char* end, unsigned distance, int length) {
+    const unsigned char* from = to - distance;
+    unsigned char* stop = to + length;
+    if (distance >= 16 && end - stop >= 16) {
+        do {
+            memcpy(to, from, 16);
+            to += 16;
+            from += 16;
+        } while (to < stop);
+    } else if (distance >= 8 && end - stop >= 8) {
+        do {
+            memcpy(to, from, 8);
+            to += 8;
+            from += 8;
+        } while (to < stop);
+    } else if (distance == 1) {
+        memset(to, *from, size_t(length));
+    } else {
+        while (to < stop)
+            *to++ = *from++;
+    }
+}
+
+// A match of a ring kind: from the block's own output where it reaches no further back,
+// else first from the ring, which holds the entry's earlier blocks.
+inline bool copyFromRing(const QozRing& ring, unsigned distance, int length, unsigned char* output,
+                         int& produced, int limit) {
+    if (distance == 0 || distance > ring.size || distance > ring.history + unsigned(produced))
         return false;
     if (length > limit - produced)
         length = limit - produced; // decoding stops as soon as the block is complete
-    unsigned mask = ring.size - 1;
-    for (int i = 0; i < length; ++i) {
-        unsigned char byte = ring.bytes[(ring.position - distance) & mask];
-        output[produced++] = byte;
-        ring.put(byte);
+    unsigned char* to = output + produced;
+    produced += length;
+    if (distance > unsigned(to - output)) {
+        unsigned back = distance - unsigned(to - output); // bytes before the block's start
+        unsigned start = (ring.position - back) & (ring.size - 1);
+        int n = unsigned(length) < back ? length : int(back);
+        int first = ring.size - start < unsigned(n) ? int(ring.size - start) : n;
+        memcpy(to, ring.bytes + start, size_t(first));
+        memcpy(to + first, ring.bytes, size_t(n - first));
+        to += n;
+        length -= n;
+        if (length == 0)
+            return true;
     }
+    copyBack(to, output + limit, distance, length);
     return true;
 }
 
@@ -157,8 +211,7 @@ bool qozDecodeLz(QozRing& ring, const unsigned char* packed, int packedLength, u
             if ((flags & 1) == 0) {
                 if (p == end)
                     return false;
-                output[produced++] = *p;
-                ring.put(*p++);
+                output[produced++] = *p++;
                 continue;
             }
             if (end - p < 2)
@@ -172,37 +225,46 @@ bool qozDecodeLz(QozRing& ring, const unsigned char* packed, int packedLength, u
                 return false;
         }
     }
+    ring.append(output, length);
     return true;
 }
 
-bool qozDecodeHuffmanLz(QozRing& ring, InputBitStream_Memory& in, unsigned char* output, int length,
+bool qozDecodeHuffmanLz(QozRing& ring, InputBitStream_Memory& reader, unsigned char* output, int length,
                         HuffmanDecoderT1& literals, HuffmanDecoderT1& distances) {
-    if (!read_m1(in, literals) || !read_m1(in, distances))
+    if (!read_m1(reader, literals) || !read_m1(reader, distances))
         return false;
+    // A local reader whose address never escapes stays in registers while output bytes,
+    // which may alias anything, are written.
+    InputBitStream_Memory in = reader;
     int produced = 0;
     while (produced < length) {
+        // One symbol with its extra bits fits the refilled buffer.
+        in.refill();
         int symbol = literals.decode(in);
         if (symbol < 256) {
             output[produced++] = static_cast<unsigned char>(symbol);
-            ring.put(static_cast<unsigned char>(symbol));
-        } else if (symbol < Qoz::shortMatchSymbol) {
+            continue;
+        }
+        unsigned distance;
+        int matchLength = 2;
+        if (symbol < Qoz::shortMatchSymbol) {
             int i = symbol - 256;
-            int matchLength =
-                Qoz::deflateLengthBase[i] + static_cast<int>(in.read(Qoz::deflateLengthExtra[i]));
+            matchLength = Qoz::deflateLengthBase[i] + static_cast<int>(in.read(Qoz::deflateLengthExtra[i]));
             int code = distances.decode(in);
             if (code >= 30)
                 return false;
-            unsigned distance = Qoz::deflateDistanceBase[code] + in.read(Qoz::deflateDistanceExtra[code]);
-            if (!copyFromRing(ring, distance, matchLength, output, produced, length))
-                return false;
+            distance = Qoz::deflateDistanceBase[code] + in.read(Qoz::deflateDistanceExtra[code]);
         } else {
-            if (!copyFromRing(ring, static_cast<unsigned>(symbol - (Qoz::shortMatchSymbol - 1)), 2, output,
-                              produced, length))
-                return false;
+            distance = static_cast<unsigned>(symbol - (Qoz::shortMatchSymbol - 1));
         }
-        if (in.overran())
+        if (in.overran() || !copyFromRing(ring, distance, matchLength, output, produced, length))
             return false;
     }
+    reader = in;
+    // A literal taken from bits past the end fails the block here.
+    if (in.overran())
+        return false;
+    ring.append(output, length);
     return true;
 }
 
@@ -296,14 +358,19 @@ bool qozDecompressT1(const unsigned char* packed, int packedLength, unsigned cha
         if (!readT1Tables(in, codeLengths, literals, distances))
             return false;
         int recent[4] = {1, 1, 1, 1};
+        // A local reader whose address never escapes stays in registers while output bytes,
+        // which may alias anything, are written.
+        InputBitStream_Memory bits = in;
         int chunkEnd = produced + chunk;
         while (produced < chunkEnd) {
-            int symbol = literals.decode(in);
+            // One symbol with its extra bits fits the refilled buffer.
+            bits.refill();
+            int symbol = literals.decode(bits);
             if (symbol < 256) {
                 output[produced++] = static_cast<unsigned char>(symbol);
             } else {
                 int matchLength = symbol - 256 + 2;
-                int code = distances.decode(in);
+                int code = distances.decode(bits);
                 int distance;
                 if (code < 4) {
                     distance = recent[code];
@@ -312,24 +379,23 @@ bool qozDecompressT1(const unsigned char* packed, int packedLength, unsigned cha
                 } else {
                     int group = (code - 4) >> 3;
                     int low = (code - 4) & 7;
-                    int extra = static_cast<int>(in.read(t1Groups.extra[group]));
+                    int extra = static_cast<int>(bits.read(t1Groups.extra[group]));
                     distance = t1Groups.start[group] + 8 * extra + low;
                     recent[3] = recent[2];
                     recent[2] = recent[1];
                     recent[1] = recent[0];
                 }
                 recent[0] = distance;
-                if (distance > produced || matchLength > chunkEnd - produced)
+                if (distance > produced || matchLength > chunkEnd - produced || bits.overran())
                     return false;
-                unsigned char* to = output + produced;
-                const unsigned char* from = to - distance;
-                for (int k = 0; k < matchLength; ++k)
-                    to[k] = from[k];
+                copyBack(output + produced, output + length, unsigned(distance), matchLength);
                 produced += matchLength;
             }
-            if (in.overran())
-                return false;
         }
+        in = bits;
+        // A literal taken from bits past the end fails the block here.
+        if (in.overran())
+            return false;
     }
     return true;
 }
@@ -382,14 +448,7 @@ bool qozDecompressT2(const unsigned char* packed, int packedLength, unsigned cha
             int distance = static_cast<int>((word & distanceMask) + 1) << scaleShift;
             if (distance > produced || matchLength > length - produced)
                 return false;
-            unsigned char* to = output + produced;
-            const unsigned char* from = to - distance;
-            if (distance >= matchLength) {
-                memcpy(to, from, static_cast<size_t>(matchLength));
-            } else {
-                for (int k = 0; k < matchLength; ++k)
-                    to[k] = from[k];
-            }
+            copyBack(output + produced, output + length, unsigned(distance), matchLength);
             produced += matchLength;
         }
     }

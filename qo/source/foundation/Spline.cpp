@@ -26,9 +26,7 @@ bool BezierSpline3_float::load_(InputStream& stream, ModelMeta&) {
         return false;
     }
     // The count comes from the file: never allocate more than the stream can deliver.
-    if (n > 0x7FFFFFFFu / segmentBytes || !stream.expectRemaining((long long)n * segmentBytes)) {
-        if (!stream.hasFailed())
-            stream.reportCorrupt();
+    if (!stream.holdsItems(n, segmentBytes)) {
         delete[] segments;
         segments = nullptr;
         count = 0;

@@ -213,6 +213,16 @@ int32_t PureString::chopS32(ConstString& rest) const {
     return int32_t(uint32_t(uint64_t(value)));
 }
 
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 uint32_t hashcode_fast(const char* text, int length) {
     uint32_t h = 0x7F45A324u;
     for (int i = 0; i < length; ++i) {

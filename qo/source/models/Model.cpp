@@ -113,7 +113,7 @@ bool Model::readTables(InputStream& stream, ModelMeta& meta) {
 
     // every record holds at least its type id
     const uint32_t materialCount = stream.fread_u32();
-    if (stream.hasFailed() || !stream.expectRemaining(4LL * materialCount))
+    if (stream.hasFailed() || !stream.holdsItems(materialCount, 4))
         return false;
     meta.materials.resize(int(materialCount));
     for (uint32_t i = 0; i < materialCount; ++i) {
@@ -127,7 +127,7 @@ bool Model::readTables(InputStream& stream, ModelMeta& meta) {
     }
 
     const uint32_t componentCount = stream.fread_u32();
-    if (stream.hasFailed() || !stream.expectRemaining(4LL * componentCount))
+    if (stream.hasFailed() || !stream.holdsItems(componentCount, 4))
         return false;
     meta.components.reserve(meta.components.getCount() + int(componentCount));
     for (uint32_t i = 0; i < componentCount; ++i) {
@@ -167,7 +167,7 @@ Space* Model::loadSpace_(InputStream& stream, ModelMeta& meta, Space* parent, tM
 
 bool Model::loadApplicationData(InputStream& stream, Space& node, tModelAppLoader<Tc>* loader) {
     const uint32_t length = stream.fread_u32();
-    if (stream.hasFailed() || !stream.expectRemaining(length))
+    if (stream.hasFailed() || !stream.holdsItems(length, 1))
         return false;
     if (loader)
         loader->load(node, int(length), stream);

@@ -32,12 +32,12 @@ ModelComponent* ModelComponent::create(unsigned typeId) {
 template <class Tc, unsigned ID> bool tModelComponentRawCollection<Tc, ID>::load(InputStream& stream) {
     const uint32_t count = stream.fread_u32();
     // every blob has at least its size word
-    if (!stream.expectRemaining(4LL * count))
+    if (!stream.holdsItems(count, 4))
         return false;
     blobs.reserve(blobs.getCount() + int(count));
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t size = stream.fread_u32();
-        if (!stream.expectRemaining(size))
+        if (!stream.holdsItems(size, 1))
             return false;
         Array<uint8_t>& blob = blobs.add();
         blob.allocate(int(size));

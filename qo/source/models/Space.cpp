@@ -1,6 +1,6 @@
 #include "Qo/Space.h"
 
-#include "../rendering/ManagerList.h"
+#include "../foundation/IntrusiveList.h"
 #include "Qo/InputStream.h"
 #include "Qo/ModelMeta.h"
 
@@ -33,13 +33,13 @@ Space::~Space() {
                 child->setDirty_(dirtyAll);
     }
     while (Space* child = firstChild) {
-        removeFromList(firstChild, lastChild, *child);
+        Private::unlinkNode(firstChild, lastChild, *child);
         child->parent = nullptr;
         if (child->dirtyFlags != dirtyAll)
             child->setDirty_(dirtyAll);
     }
     while (SpaceDependent* dependent = firstDependent) {
-        removeFromList(firstDependent, lastDependent, *dependent);
+        Private::unlinkNode(firstDependent, lastDependent, *dependent);
         dependent->spaceDied(*this);
     }
 }
@@ -55,7 +55,7 @@ bool Space::load(InputStream& stream, ModelMeta& meta) {
     stream.fread_4ln(userString);
     const uint32_t dataLength = stream.fread_u32();
     // 0 keeps what the node holds (nothing, for a new node)
-    if (dataLength != 0 && stream.expectRemaining(dataLength)) {
+    if (dataLength != 0 && stream.holdsItems(dataLength, 1)) {
         userData.allocate(int(dataLength));
         stream.fread(userData.getItems(), int(dataLength));
     }
@@ -128,7 +128,7 @@ void Space::setDirty_(unsigned bits) const {
 }
 
 void Space::addChild(Space& child) {
-    appendToList(firstChild, lastChild, child);
+    Private::pushBack(firstChild, lastChild, child);
     child.parent = this;
     if (child.dirtyFlags != dirtyAll)
         child.setDirty_(dirtyAll);
@@ -137,7 +137,7 @@ void Space::addChild(Space& child) {
 void Space::unlinkFromParent() {
     if (!parent)
         return;
-    removeFromList(parent->firstChild, parent->lastChild, *this);
+    Private::unlinkNode(parent->firstChild, parent->lastChild, *this);
     parent = nullptr;
 }
 
@@ -172,11 +172,11 @@ void Space::calculateVisibilityCache_() const {
 }
 
 void Space::addDependent(SpaceDependent& dependent) {
-    appendToList(firstDependent, lastDependent, dependent);
+    Private::pushBack(firstDependent, lastDependent, dependent);
 }
 
 void Space::removeDependent(SpaceDependent& dependent) {
-    removeFromList(firstDependent, lastDependent, dependent);
+    Private::unlinkNode(firstDependent, lastDependent, dependent);
 }
 
 } // namespace Qo::Fp

@@ -46,7 +46,7 @@ Material* Material::create(InputStream& stream, ModelMeta& meta) {
 
 bool MaterialLib::load(InputStream& stream, ModelMeta& meta) {
     const uint32_t count = stream.fread_u32();
-    if (stream.hasFailed() || !stream.expectRemaining(4LL * count)) {
+    if (stream.hasFailed() || !stream.holdsItems(count, 4)) {
         materials.removeAll();
         return false;
     }

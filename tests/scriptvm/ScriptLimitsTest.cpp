@@ -1,0 +1,163 @@
+// The VM's limits: at each one a script still works, one byte, level or step past it the
+// compile or the run fails cleanly.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ScriptVM/ScriptLimits.h"
+#include "gui/support/ScriptProbe.h"
+
+namespace {
+
+using qotest::ScriptProbe;
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+TEST(ScriptLimits, SourceOfTheLimitCompilesOneByteMoreDoesNot) {
+    ScriptProbe probe;
+    const std::string atLimit = "return 1" + std::string(ScriptVM::Limits::SourceBytes - 8, ' ');
+    EXPECT_TRUE(probe.run(atLimit, ScriptProbe::This::Probe).ran);
+    const ScriptProbe::Outcome over = probe.run(atLimit + " ", ScriptProbe::This::Probe);
+    EXPECT_FALSE(over.compiled);
+    EXPECT_EQ(over.error, "script:1: the script is too long");
+    EXPECT_EQ(probe.errors.size(), 1u);
+}
+
+TEST(ScriptLimits, TreeDepthOfTheLimitCompilesOneLevelMoreDoesNot) {
+    // levels = n + the statement and expression around the nesting
+    const struct {
+        const char* name;
+        std::function<std::string(int)> build;
+        int around;
+    } shapes[] = {
+        {"parentheses", [](int n) { return "return " + repeat("(", n) + "1" + repeat(")", n); }, 2},
+        {"negations", [](int n) { return "return " + repeat("-", n) + "1"; }, 2},
+        {"additions", [](int n) { return "return 1" + repeat("+1", n); }, 2},
+        {"blocks", [](int n) { return repeat("{", n) + repeat("}", n); }, 0},
+        {"calls", [](int n) { return "return " + repeat("Add(1,", n) + "1" + repeat(")", n); }, 2},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        ScriptProbe probe;
+        const int n = ScriptVM::Limits::TreeDepth - shape.around;
+        const ScriptProbe::Outcome deepest = probe.run(shape.build(n), ScriptProbe::This::Probe);
+        EXPECT_TRUE(deepest.ran) << deepest.error;
+        const ScriptProbe::Outcome over = probe.run(shape.build(n + 1), ScriptProbe::This::Probe);
+        EXPECT_FALSE(over.compiled);
+        EXPECT_EQ(over.error, "script:1: the script is nested too deeply");
+    }
+}
+
+TEST(ScriptLimits, SixtyFourKilobytesOfNestingFailsWithoutExhaustingTheStack) {
+    for (const char* open : {"(", "-", "!", "{", "1+"}) {
+        SCOPED_TRACE(open);
+        ScriptProbe probe;
+        const std::string text = repeat(open, ScriptVM::Limits::SourceBytes / int(std::string(open).size()));
+        const ScriptProbe::Outcome out = probe.run(text, ScriptProbe::This::Probe);
+        EXPECT_FALSE(out.compiled);
+        EXPECT_EQ(out.error, "script:1: the script is nested too deeply");
+        EXPECT_EQ(ScriptVM::getTop(probe.vm), 0);
+    }
+}
+
+TEST(ScriptLimits, LocalsOfTheLimitCompileOneMoreDoesNot) {
+    ScriptProbe probe;
+    std::string text;
+    for (int i = 0; i < ScriptVM::Limits::Locals; ++i)
+        text += "local a" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    const ScriptProbe::Outcome all = probe.run(text + "return a199", ScriptProbe::This::Probe);
+    EXPECT_EQ(all.result, "199") << all.error;
+    const ScriptProbe::Outcome over = probe.run(text + "local b", ScriptProbe::This::Probe);
+    EXPECT_EQ(over.error, "script:201: too many locals");
+}
+
+TEST(ScriptLimits, StepsOfTheLimitRunOneMoreFails) {
+    ScriptProbe probe;
+    // the script, its return and its value: three steps
+    ScriptVM::setStepLimit(probe.vm, 3);
+    EXPECT_TRUE(probe.run("return 1", ScriptProbe::This::Probe).ran);
+    ScriptVM::setStepLimit(probe.vm, 2);
+    EXPECT_EQ(probe.run("return 1", ScriptProbe::This::Probe).error, "script:1: the step limit is reached");
+
+    // effects before the limit stay; every outermost call starts afresh
+    ScriptVM::setStepLimit(probe.vm, 100);
+    const ScriptProbe::Outcome out = probe.run(repeat("Record(1)\n", 100), ScriptProbe::This::Probe);
+    EXPECT_FALSE(out.ran);
+    EXPECT_GT(probe.calls.size(), 10u);
+    EXPECT_LT(probe.calls.size(), 50u);
+    EXPECT_TRUE(probe.run("return 1", ScriptProbe::This::Probe).ran);
+
+    // a nested run's steps count toward the outermost call
+    probe.calls.clear();
+    probe.errors.clear();
+    ScriptVM::setStepLimit(probe.vm, 60);
+    const ScriptProbe::Outcome nested =
+        probe.run("RunInner(\"" + repeat("Record(1)\\n", 40) + "\")\nRecord(2)\nRecord(3)\nRecord(4)",
+                  ScriptProbe::This::Probe);
+    EXPECT_EQ(nested.error, "script:2: the step limit is reached");
+    EXPECT_EQ(probe.errors.size(), 2u); // the inner run's, then the outer's
+}
+
+TEST(ScriptLimits, ConcatenationOfTheLimitWorksOneByteMoreFails) {
+    ScriptProbe probe;
+    const std::string build =
+        "local a = \"" + std::string(4096, 'x') + "\"\na = a + a\na = a + a\na = a + a\na = a + a\n";
+    const ScriptProbe::Outcome atLimit = probe.run(build + "return a + \"\"", ScriptProbe::This::Probe);
+    EXPECT_TRUE(atLimit.ran) << atLimit.error;
+    EXPECT_EQ(atLimit.result.size(), size_t(ScriptVM::Limits::ConcatBytes) + 2);
+    const ScriptProbe::Outcome over = probe.run(build + "return a + 1", ScriptProbe::This::Probe);
+    EXPECT_EQ(over.error, "script:6: the string is too long");
+}
+
+TEST(ScriptLimits, ArgumentsFillTheStackUpToTheFreeSlots) {
+    ScriptProbe probe; // 1024 slots
+    // [closure, this] and, for the call, this, the arguments and the native's free variable
+    const int most = 1024 - ScriptVM::Limits::FreeSlots - 2 - 1 - 1;
+    const auto record = [](int n) { return "Record(" + repeat("1,", n - 1) + "1)"; };
+    const ScriptProbe::Outcome fits = probe.run(record(most), ScriptProbe::This::Probe);
+    EXPECT_TRUE(fits.ran) << fits.error;
+    const ScriptProbe::Outcome over = probe.run(record(most + 1), ScriptProbe::This::Probe);
+    EXPECT_EQ(over.error, "script:1: stack overflow");
+    EXPECT_EQ(ScriptVM::getTop(probe.vm), 0);
+    EXPECT_TRUE(probe.run("return 1", ScriptProbe::This::Probe).ran);
+}
+
+TEST(ScriptLimits, LocalsOfNestedRunsFillTheStack) {
+    ScriptProbe probe;
+    std::string locals;
+    for (int i = 0; i < 150; ++i)
+        locals += "local a" + std::to_string(i) + "\n";
+    // each level holds 150 locals; the seventh level does not fit into 1024 slots
+    probe.state.Name = locals + "Record(1)\nRunInner(this.Name)";
+    const ScriptProbe::Outcome out = probe.run("return RunInner(this.Name)", ScriptProbe::This::Probe);
+    EXPECT_EQ(out.result, "true");
+    ASSERT_EQ(probe.errors.size(), 1u);
+    EXPECT_EQ(probe.errors[0], "stack overflow");
+    int records = 0;
+    for (const std::string& c : probe.calls)
+        records += c == "Record(1)";
+    EXPECT_EQ(records, 6);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScriptLimits, DeepestTreesInEveryNestedRunFitTheThreadStack) {
+    ScriptProbe probe;
+    // each run evaluates a tree of the greatest depth around the next run
+    probe.state.Name = "return " + repeat("!", ScriptVM::Limits::TreeDepth - 4) + "RunInner(this.Name)";
+    const ScriptProbe::Outcome out = probe.run(probe.state.Name, ScriptProbe::This::Probe);
+    EXPECT_TRUE(out.ran) << out.error;
+    EXPECT_EQ(probe.errors, std::vector<std::string>{"too many nested calls"});
+}
+
+} // namespace

@@ -15,14 +15,8 @@ namespace {
 
 qotest::Bytes fiveThousandNodes() {
     qotest::ModelWriter w;
-    for (int m = 0; m < 16; ++m) {
-        qotest::MaterialCommon common;
-        common.name = "material_" + std::to_string(m);
-        qotest::Bytes body = qotest::writeMaterialCommon(common);
-        qotest::putU32(body, uint32_t(m));
-        qotest::putU32(body, 0);
-        w.materials.push_back({qotest::testMaterialTypeId, body});
-    }
+    for (int m = 0; m < 16; ++m)
+        w.materials.push_back(qotest::testMaterialRecord("material_" + std::to_string(m), uint32_t(m)));
     for (int g = 0; g < 50; ++g) {
         qotest::ModelNode group = qotest::testNode("group_" + std::to_string(g));
         for (int leaf = 0; leaf < 99; ++leaf) {

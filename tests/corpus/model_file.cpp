@@ -10,33 +10,22 @@ using qotest::Bytes;
 using qotest::ModelWriter;
 using qotest::testNode;
 
-qotest::TypedRecord testMaterial(const std::string& name, uint32_t key) {
-    qotest::MaterialCommon common;
-    common.name = name;
-    Bytes body = qotest::writeMaterialCommon(common);
-    qotest::putU32(body, key);
-    qotest::putU32(body, 0);
-    return {qotest::testMaterialTypeId, body};
-}
-
 void seeds(const std::string& directory) {
     std::vector<Bytes> inputs;
     // a small tree with blocks, materials with an empty slot, blobs and a test component
     ModelWriter full;
     full.extension = true;
     full.extensionBlocks[0] = {1, 2, 3};
-    full.materials = {testMaterial("a", 1), {}, testMaterial("b", 513)};
-    Bytes tag;
-    qotest::putU32(tag, 7);
+    full.materials = {qotest::testMaterialRecord("a", 1), {}, qotest::testMaterialRecord("b", 513)};
     full.components = {{qotest::rawCollectionTypeId, qotest::writeRawCollection({{9, 9}, {}})},
-                       {qotest::testComponentTypeId, tag}};
+                       qotest::testComponentRecord(7)};
     full.root = testNode("root", {testNode("A", {testNode("A1")}), testNode("B")});
     full.root.children[0].applicationData = {5, 5, 5, 5};
     full.root.applicationData = {6};
     inputs.push_back(full.build());
     // a material library node naming the materials
     ModelWriter library;
-    library.materials = {testMaterial("m", 0)};
+    library.materials = {qotest::testMaterialRecord("m")};
     library.root.typeId = qotest::testLibraryNodeTypeId;
     qotest::putU32(library.root.body, 2);
     qotest::putS32(library.root.body, 0);

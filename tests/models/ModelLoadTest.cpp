@@ -4,6 +4,7 @@
 #include "Qo/SimpleMemoryFileSystem.h"
 
 #include "support/FakeInputStream.h"
+#include "support/ModelFixture.h"
 #include "support/ModelTestKinds.h"
 #include "writers/ModelWriter.h"
 
@@ -20,29 +21,7 @@ using qotest::ModelWriter;
 using qotest::testNode;
 using qotest::TypedRecord;
 
-class ModelLoad : public testing::Test {
-protected:
-    void SetUp() override {
-        Qo::TypeInfo::update();
-        qotest::modelEvents().clear();
-    }
-    void TearDown() override { Qo::materialRepository.shutdown(); }
-};
-
-TypedRecord testMaterial(const std::optional<std::string>& name, uint32_t key = 0, uint32_t value = 0) {
-    qotest::MaterialCommon common;
-    common.name = name;
-    Bytes body = qotest::writeMaterialCommon(common);
-    qotest::putU32(body, key);
-    qotest::putU32(body, value);
-    return {qotest::testMaterialTypeId, body};
-}
-
-TypedRecord testComponent(uint32_t tag) {
-    Bytes body;
-    qotest::putU32(body, tag);
-    return {qotest::testComponentTypeId, body};
-}
+class ModelLoad : public qotest::ModelFixture {};
 
 ModelNode withBlock(ModelNode node, Bytes block) {
     node.applicationData = std::move(block);
@@ -68,9 +47,9 @@ TEST_F(ModelLoad, WriterModelLoadsWithItsTablesInPreOrderAndThePostLoadStepsInOr
     w.extension = true;
     w.extensionBlocks[0] = Bytes(9, 0xEE);
     w.extensionBlocks[1] = Bytes(3, 0xDD);
-    w.materials = {testMaterial("a"), TypedRecord{}, testMaterial("c")};
+    w.materials = {qotest::testMaterialRecord("a"), TypedRecord{}, qotest::testMaterialRecord("c")};
     w.components = {{qotest::rawCollectionTypeId, qotest::writeRawCollection({{1, 2, 3}, {}})},
-                    testComponent(7)};
+                    qotest::testComponentRecord(7)};
     w.sphere[3] = 2.5f;
     const Bytes bytes = w.build();
 
@@ -187,7 +166,7 @@ TEST_F(ModelLoad, ALoaderThatReadsTooFewBytesShiftsTheRecordsAfterIt) {
 TEST_F(ModelLoad, ReplacementIdsAreFollowedForNodesButNotForComponents) {
     ModelWriter w;
     w.root.typeId = qotest::testLibraryNodeTypeId; // with a plain test node's body
-    w.components = {testComponent(5)};
+    w.components = {qotest::testComponentRecord(5)};
     Qo::TypeInfo& libraryType = qotest::TestLibraryNode::m_stypeInfo;
     Qo::TypeInfo& componentType = qotest::TestComponent::m_stypeInfo;
     libraryType.replacementId = qotest::testNodeTypeId;
@@ -208,7 +187,7 @@ TEST_F(ModelLoad, MalformedFilesFailAndLeaveTheModelEmpty) {
     };
     auto libraryRoot = [](int32_t index) {
         return [index](ModelWriter& w) {
-            w.materials = {testMaterial("m"), TypedRecord{}};
+            w.materials = {qotest::testMaterialRecord("m"), TypedRecord{}};
             w.root.typeId = qotest::testLibraryNodeTypeId;
             qotest::putU32(w.root.body, 1);
             qotest::putS32(w.root.body, index);
@@ -245,7 +224,7 @@ TEST_F(ModelLoad, MalformedFilesFailAndLeaveTheModelEmpty) {
              qotest::putU32(w.materials[0].body, 0);
          }},
         {"material count past the data",
-         [](ModelWriter& w) { w.materials.resize(1), w.materials[0] = testMaterial("m"); }},
+         [](ModelWriter& w) { w.materials.resize(1), w.materials[0] = qotest::testMaterialRecord("m"); }},
         {"blob size past the data",
          [](ModelWriter& w) {
              Bytes body;
@@ -294,8 +273,9 @@ TEST_F(ModelLoad, AFileCutAtEveryByteFails) {
     ModelWriter w = fourNodeModel();
     w.extension = true;
     w.extensionBlocks[0] = {1, 2};
-    w.materials = {testMaterial("a"), TypedRecord{}};
-    w.components = {{qotest::rawCollectionTypeId, qotest::writeRawCollection({{4, 5}})}, testComponent(1)};
+    w.materials = {qotest::testMaterialRecord("a"), TypedRecord{}};
+    w.components = {{qotest::rawCollectionTypeId, qotest::writeRawCollection({{4, 5}})},
+                    qotest::testComponentRecord(1)};
     w.root.children[1].applicationData = {7, 7};
     const Bytes bytes = w.build();
     for (size_t n = 0; n < bytes.size(); ++n) {

@@ -2,6 +2,7 @@
 #include "Qo/InputStream.h"
 #include "Qo/Model.h"
 
+#include "support/ModelFixture.h"
 #include "support/ModelTestKinds.h"
 #include "writers/ModelWriter.h"
 
@@ -15,11 +16,8 @@ using qotest::ModelWriter;
 using qotest::testNode;
 using qotest::TestNode;
 
-class SpaceNode : public testing::Test {
+class SpaceNode : public qotest::ModelFixture {
 protected:
-    void SetUp() override { Qo::TypeInfo::update(); }
-    void TearDown() override { Qo::materialRepository.shutdown(); }
-
     // Loads the tree and clears every node's dirty flags.
     void load(ModelNode root) {
         ModelWriter w;

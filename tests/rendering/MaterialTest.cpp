@@ -4,6 +4,7 @@
 #include "Qo/MaterialManager.h"
 #include "Qo/ModelMeta.h"
 
+#include "support/ModelFixture.h"
 #include "support/ModelTestKinds.h"
 #include "support/gl/RecordedContext.h"
 #include "writers/ModelWriter.h"
@@ -17,26 +18,26 @@ namespace {
 using qotest::Bytes;
 using qotest::TestMaterial;
 
-class Materials : public testing::Test {
+class Materials : public qotest::ModelFixture {
 protected:
-    void SetUp() override { Qo::TypeInfo::update(); }
-    void TearDown() override { Qo::materialRepository.shutdown(); }
-
     // A test material read from its typed record.
-    Qo::SharedPointer<TestMaterial> read(const qotest::MaterialCommon& common, uint32_t key = 0,
-                                         uint32_t value = 0) {
+    Qo::SharedPointer<TestMaterial> read(const qotest::TypedRecord& record) {
         Bytes bytes;
-        qotest::putU32(bytes, qotest::testMaterialTypeId);
-        qotest::putBytes(bytes, qotest::writeMaterialCommon(common));
-        qotest::putU32(bytes, key);
-        qotest::putU32(bytes, value);
+        qotest::putU32(bytes, record.typeId);
+        qotest::putBytes(bytes, record.body);
         Qo::MemoryInputStream stream(bytes.data(), int(bytes.size()));
         Qo::SharedPointer<TestMaterial> m(static_cast<TestMaterial*>(Qo::Material::create(stream, meta)));
         EXPECT_FALSE(stream.hasFailed());
         return m;
     }
+    Qo::SharedPointer<TestMaterial> read(const qotest::MaterialCommon& common) {
+        qotest::TypedRecord record{qotest::testMaterialTypeId, qotest::writeMaterialCommon(common)};
+        qotest::putU32(record.body, 0);
+        qotest::putU32(record.body, 0);
+        return read(record);
+    }
     Qo::SharedPointer<TestMaterial> make(uint32_t key, uint32_t value) {
-        return read(qotest::MaterialCommon{}, key, value);
+        return read(qotest::testMaterialRecord(std::nullopt, key, value));
     }
 
     Qo::ModelMeta meta;
@@ -74,10 +75,7 @@ TEST_F(Materials, TheCommonRecordWithEachNameForm) {
 }
 
 TEST_F(Materials, AClonedMaterialKeepsItsPrototypeButHasNoSlot) {
-    qotest::MaterialCommon common;
-    common.name = "m";
-    common.priority = 2;
-    auto m = read(common, 1, 9);
+    auto m = read(qotest::testMaterialRecord("m", 1, 9));
     Qo::materialRepository.add(*m, false);
     Qo::materialRepository.setPrototypeIndexOn(*m, TestMaterial::prototype);
     Qo::SharedPointer<Qo::Material> copy(m->clone());
@@ -215,14 +213,8 @@ TEST_F(Materials, ManagersAreSizedWhenRegisteredOrToldAndNeverShrink) {
 
 TEST_F(Materials, AModelLoadsOnOneThreadWhileAnotherAddsMaterialsAndTellsTheManagers) {
     qotest::ModelWriter w;
-    for (int i = 0; i < 20; ++i) {
-        qotest::MaterialCommon common;
-        common.name = "m" + std::to_string(i);
-        Bytes body = qotest::writeMaterialCommon(common);
-        qotest::putU32(body, 0);
-        qotest::putU32(body, uint32_t(i));
-        w.materials.push_back({qotest::testMaterialTypeId, body});
-    }
+    for (int i = 0; i < 20; ++i)
+        w.materials.push_back(qotest::testMaterialRecord("m" + std::to_string(i), 0, uint32_t(i)));
     w.root = qotest::testNode("root", {qotest::testNode("a"), qotest::testNode("b")});
     const Bytes bytes = w.build();
     qotest::RecordedContext c;

@@ -70,6 +70,21 @@ Bytes writeRawCollection(const std::vector<Bytes>& blobs) {
     return out;
 }
 
+TypedRecord testMaterialRecord(const std::optional<std::string>& name, uint32_t key, uint32_t value) {
+    MaterialCommon common;
+    common.name = name;
+    Bytes body = writeMaterialCommon(common);
+    putU32(body, key);
+    putU32(body, value);
+    return {testMaterialTypeId, body};
+}
+
+TypedRecord testComponentRecord(uint32_t tag) {
+    Bytes body;
+    putU32(body, tag);
+    return {testComponentTypeId, body};
+}
+
 ModelNode testNode(const std::string& name, std::vector<ModelNode> children) {
     ModelNode node;
     SpaceFields fields;

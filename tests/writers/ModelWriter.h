@@ -62,6 +62,11 @@ struct TypedRecord {
     Bytes body;
 };
 
+// Records of the test kinds: a material (common record, prototype key, value) and a
+// component (its tag).
+TypedRecord testMaterialRecord(const std::optional<std::string>& name, uint32_t key = 0, uint32_t value = 0);
+TypedRecord testComponentRecord(uint32_t tag);
+
 struct ModelNode {
     uint32_t typeId = testNodeTypeId;
     Bytes body; // everything after the type id up to the child list

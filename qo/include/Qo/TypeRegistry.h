@@ -167,6 +167,23 @@ auto createFromStream(const TypeInfo& familyRoot, InputStream& stream, Args&&...
     return creator->create(stream, args...);
 }
 
+// Marks the stream corrupt: a record named a type its family does not know.
+void reportUnknownType(InputStream& stream);
+
+// createFromStream for the records of model files: the lookup follows the replacement ids
+// or not, and an unknown id marks the stream corrupt, so that null with the stream intact
+// is id 0 (no object, no body).
+template <class Creator, class... Args>
+auto createRecord(const TypeInfo& familyRoot, InputStream& stream, Replacement replacement, Args&&... args)
+    -> decltype(static_cast<Creator*>(nullptr)->create(stream, args...)) {
+    Creator* creator;
+    if (!readCreator(familyRoot, stream, replacement, creator)) {
+        reportUnknownType(stream);
+        return nullptr;
+    }
+    return creator ? creator->create(stream, args...) : nullptr;
+}
+
 // ---- start-up and exit tables -------------------------------------------------------------
 
 struct StartExitEntry {

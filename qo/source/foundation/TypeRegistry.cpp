@@ -105,6 +105,10 @@ unsigned readTypeId(InputStream& stream) {
     return stream.fread_u32();
 }
 
+void reportUnknownType(InputStream& stream) {
+    stream.reportCorrupt();
+}
+
 // ---- start-up and exit tables -------------------------------------------------------------
 
 namespace {

@@ -10,12 +10,11 @@ namespace Qo {
 namespace Fp {
 
 ModelComponent* ModelComponent::create(InputStream& stream, ModelMeta& meta) {
-    ModelComponent_creator* creator;
-    if (!readCreator(m_stypeInfo, stream, Replacement::ignore, creator) || !creator) {
-        stream.reportCorrupt();
-        return nullptr;
-    }
-    return creator->create(stream, meta);
+    ModelComponent* component =
+        createRecord<ModelComponent_creator>(m_stypeInfo, stream, Replacement::ignore, meta);
+    if (!component && !stream.hasFailed())
+        stream.reportCorrupt(); // the table has no empty entries
+    return component;
 }
 
 ModelComponent* ModelComponent::create(unsigned typeId) {

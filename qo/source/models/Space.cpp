@@ -63,12 +63,7 @@ bool Space::load(InputStream& stream, ModelMeta& meta) {
 }
 
 Space* Space::create(InputStream& stream, ModelMeta& meta) {
-    Space_creator* creator;
-    if (!readCreator(m_stypeInfo, stream, Replacement::follow, creator)) {
-        stream.reportCorrupt();
-        return nullptr;
-    }
-    return creator ? creator->create(stream, meta) : nullptr;
+    return createRecord<Space_creator>(m_stypeInfo, stream, Replacement::follow, meta);
 }
 
 void Space::animatableSet(int, bool value) {

@@ -36,12 +36,7 @@ void Material::copyTo_(Material& target) const {
 }
 
 Material* Material::create(InputStream& stream, ModelMeta& meta) {
-    Material_creator* creator;
-    if (!readCreator(m_stypeInfo, stream, Replacement::follow, creator)) {
-        stream.reportCorrupt();
-        return nullptr;
-    }
-    return creator ? creator->create(stream, meta) : nullptr;
+    return createRecord<Material_creator>(m_stypeInfo, stream, Replacement::follow, meta);
 }
 
 bool MaterialLib::load(InputStream& stream, ModelMeta& meta) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -307,6 +308,34 @@ TEST(ModelMetaPaths, BaseDirectoryAndFullPath) {
     };
     for (auto [name, expected] : cases)
         EXPECT_EQ(meta.fullPath(Qo::PureString(name)), Qo::PureString(expected)) << name;
+}
+
+} // namespace
+
+namespace {
+
+TEST(ModelMetaTables, AddsAppendOnlyWhatIsAbsentAlsoAfterATableWasTakenOrGrown) {
+    std::vector<std::unique_ptr<qotest::TestNode>> nodes;
+    for (int i = 0; i < 300; ++i)
+        nodes.push_back(std::make_unique<qotest::TestNode>());
+    Qo::ModelMeta meta;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 300; ++i)
+            ASSERT_EQ(meta.addSpace(*nodes[size_t(i)]), i) << round;
+    EXPECT_EQ(meta.spaces.getCount(), 300);
+
+    Qo::DynamicArray<Qo::Fp::Space*> taken = static_cast<Qo::DynamicArray<Qo::Fp::Space*>&&>(meta.spaces);
+    EXPECT_EQ(meta.addSpace(*nodes[7]), 0);
+    EXPECT_EQ(meta.addSpace(*nodes[3]), 1);
+    EXPECT_EQ(meta.addSpace(*nodes[7]), 0);
+    meta.spaces.add(nodes[9].get()); // from outside the add operations
+    EXPECT_EQ(meta.addSpace(*nodes[9]), 2);
+    EXPECT_EQ(meta.indexOfSpace(*nodes[3]), 1);
+    EXPECT_EQ(meta.indexOfSpace(*nodes[4]), -1);
+    EXPECT_EQ(meta.addAnimatable(*nodes[4]), 0);
+    EXPECT_EQ(meta.addAnimatable(*nodes[4]), 0);
+    EXPECT_EQ(meta.addTexture(12), 0);
+    EXPECT_EQ(meta.addTexture(12), 0);
 }
 
 } // namespace

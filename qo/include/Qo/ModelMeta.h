@@ -85,6 +85,31 @@ public:
 
 typedef tModelComponentRawCollection<Fp::Tc, 0xb0ff> ModelComponentRawCollection_0xb0ff;
 
+// Where each entry of a pointer table stands, so that the add-once operations of large tables
+// (a model may have thousands of nodes) need not scan them. A table changed other than
+// through its add operation (moved out, cleared) is indexed afresh at the next lookup.
+class PointerPositions {
+public:
+    // The entry's position in the table, -1 when it is not there.
+    template <class T> int find(const T* entry, const DynamicArray<T*>& table);
+    // The table's last entry was just appended.
+    template <class T> void appended(const DynamicArray<T*>& table);
+
+private:
+    struct Slot {
+        const void* key;
+        int position;
+    };
+    DynamicArray<Slot> slots; // a power of two of them, at most half used; empty at first
+    int used = 0;
+    const void* knownItems = nullptr; // the table as the index last saw it
+    int knownCount = 0;
+
+    int probe(const void* entry) const;
+    // Keeps the first position of an entry.
+    void insert(const void* entry, int position);
+};
+
 class ModelMeta {
 public:
     DynamicArray<Fp::Space*> spaces;
@@ -142,6 +167,11 @@ public:
 
 private:
     bool badReference = false;
+    PointerPositions spacePositions;
+    PointerPositions transformablePositions;
+    PointerPositions processablePositions;
+    PointerPositions surfacePositions;
+    PointerPositions animatablePositions;
 };
 
 } // namespace Qo

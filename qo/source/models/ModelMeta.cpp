@@ -69,6 +69,15 @@ template <class T> int addOnce(DynamicArray<T>& table, const T& entry) {
     return table.addI(entry);
 }
 
+template <class T> int addOnce(DynamicArray<T*>& table, PointerPositions& positions, T* entry) {
+    const int found = positions.find(entry, table);
+    if (found >= 0)
+        return found;
+    table.add(entry);
+    positions.appended(table);
+    return table.getCount() - 1;
+}
+
 template <class T> int indexIn(const DynamicArray<T>& table, const T& entry) {
     for (int i = 0; i < table.getCount(); ++i)
         if (table[i] == entry)
@@ -81,6 +90,53 @@ template <class T> void reserveMore(DynamicArray<T>& table, int more) {
 }
 
 } // namespace
+
+int PointerPositions::probe(const void* entry) const {
+    const unsigned mask = unsigned(slots.getCount() - 1);
+    unsigned i = unsigned((uintptr_t(entry) >> 4) * 0x9E3779B1u) & mask;
+    while (slots[int(i)].key && slots[int(i)].key != entry)
+        i = (i + 1) & mask;
+    return int(i);
+}
+
+void PointerPositions::insert(const void* entry, int position) {
+    if (2 * (used + 1) > slots.getCount()) {
+        DynamicArray<Slot> old = static_cast<DynamicArray<Slot>&&>(slots);
+        slots.resize_tight(old.getCount() > 0 ? 2 * old.getCount() : 64);
+        for (Slot& slot : slots)
+            slot = Slot{nullptr, 0};
+        for (const Slot& slot : old)
+            if (slot.key)
+                slots[probe(slot.key)] = slot;
+    }
+    Slot& slot = slots[probe(entry)];
+    if (!slot.key) {
+        slot = Slot{entry, position};
+        ++used;
+    }
+}
+
+template <class T> int PointerPositions::find(const T* entry, const DynamicArray<T*>& table) {
+    if (knownItems != table.getItems() || knownCount != table.getCount()) {
+        for (Slot& slot : slots)
+            slot = Slot{nullptr, 0};
+        used = 0;
+        for (int i = 0; i < table.getCount(); ++i)
+            insert(table[i], i);
+        knownItems = table.getItems();
+        knownCount = table.getCount();
+    }
+    if (slots.getCount() == 0)
+        return -1;
+    const Slot& slot = slots[probe(entry)];
+    return slot.key ? slot.position : -1;
+}
+
+template <class T> void PointerPositions::appended(const DynamicArray<T*>& table) {
+    insert(table.getLast(), table.getCount() - 1);
+    knownItems = table.getItems();
+    knownCount = table.getCount();
+}
 
 ModelMeta::ModelMeta() {}
 
@@ -101,23 +157,23 @@ ModelMeta::~ModelMeta() {
 }
 
 int ModelMeta::addSpace(Fp::Space& space) {
-    return addOnce(spaces, &space);
+    return addOnce(spaces, spacePositions, &space);
 }
 
 int ModelMeta::addTransformable(Fp::Transformable& transformable) {
-    return addOnce(transformables, &transformable);
+    return addOnce(transformables, transformablePositions, &transformable);
 }
 
 int ModelMeta::addProcessable(Fp::Processable& processable) {
-    return addOnce(processables, &processable);
+    return addOnce(processables, processablePositions, &processable);
 }
 
 int ModelMeta::addRenderableSurface(Fp::RenderableSurface& surface) {
-    return addOnce(renderableSurfaces, &surface);
+    return addOnce(renderableSurfaces, surfacePositions, &surface);
 }
 
 int ModelMeta::addAnimatable(Animatable& animatable) {
-    return addOnce(animatables, &animatable);
+    return addOnce(animatables, animatablePositions, &animatable);
 }
 
 int ModelMeta::addTexture(int32_t textureIndex) {

@@ -124,10 +124,11 @@ private:
         FileSystem* fileSystem = nullptr;
     };
     Detached detachNode(Node& node);
-    void closeNode(Node& node);
+    int eopenLocked(PureString packageName, Qop*& node, FileSystem* fileSystem, Detached& evicted);
     void releaseUnusedHeaders();
     // Closes detached package files without holding the mutex: a file system's close takes
     // its own mutex, which is always taken before this one.
+    static void closeDetached(Detached& detached);
     static void closeDetached(Array<Detached>& detached);
 };
 

@@ -346,19 +346,16 @@ QopManager::Detached QopManager::detachNode(Node& node) {
     return detached;
 }
 
-void QopManager::closeNode(Node& node) {
-    Detached detached = detachNode(node);
-    detached.stream->ldestroy();
-    if (detached.fileSystem)
+void QopManager::closeDetached(Detached& detached) {
+    // The file system's close releases the stream and its descriptor; until then the
+    // stream stays busy in its file system, so nobody else can be given it meanwhile.
+    if (detached.stream && detached.fileSystem)
         detached.fileSystem->close(*detached.stream);
 }
 
 void QopManager::closeDetached(Array<Detached>& detached) {
-    // The file system's close releases the stream and its descriptor; until then the
-    // stream stays busy in its file system, so nobody else can be given it meanwhile.
     for (Detached& d : detached)
-        if (d.stream && d.fileSystem)
-            d.fileSystem->close(*d.stream);
+        closeDetached(d);
 }
 
 void QopManager::releaseUnusedHeaders() {
@@ -372,7 +369,19 @@ void QopManager::releaseUnusedHeaders() {
 }
 
 int QopManager::eopen(PureString packageName, Qop*& result, FileSystem* fileSystem) {
-    MutexLock lock(mutex);
+    // An evicted node's package file belongs to any file system; its close takes that file
+    // system's mutex, which must never be waited for while this one is held.
+    Detached evicted;
+    int status;
+    {
+        MutexLock lock(mutex);
+        status = eopenLocked(packageName, result, fileSystem, evicted);
+    }
+    closeDetached(evicted);
+    return status;
+}
+
+int QopManager::eopenLocked(PureString packageName, Qop*& result, FileSystem* fileSystem, Detached& evicted) {
     if (log_qop.isEnabled(LogLevel_INFO))
         log_qop.log_(LogLevel_INFO, "open %n", packageName);
 
@@ -397,7 +406,7 @@ int QopManager::eopen(PureString packageName, Qop*& result, FileSystem* fileSyst
     if (!chosen) {
         for (Node& node : nodes) {
             if (!node.inUse) {
-                closeNode(node);
+                evicted = detachNode(node);
                 chosen = &node;
                 break;
             }

@@ -523,6 +523,78 @@ TEST_F(PackageFileSystem, TwoFileSystemsOnTwoThreadsEvictEachOthersNodesWithoutD
     Qo::qopManager.destroy(); // before the two file systems go
 }
 
+namespace {
+
+// A general file system whose one package file is a recording stream over memory.
+class RecordingPackageFileSystem : public Qo::FileSystem_General {
+public:
+    qotest::FakeInputStream package;
+
+    explicit RecordingPackageFileSystem(Bytes bytes) : package(std::move(bytes)) {}
+
+    Qo::InputStream* eopen(Qo::PureString name) override {
+        if (text(name) != "pkg.qop")
+            return FileSystem_General::eopen(name);
+        package.pos = 0;
+        package.allocateBuffer_(fileBufferSize);
+        package.sourcePosition = 0;
+        package.areaEnd = Qo::InputStream::unlimited;
+        return &package;
+    }
+    void close(Qo::InputStream& stream) override {
+        // The package manager gives the package file back; an entry stream goes to it.
+        if (&stream != &package || Qo::qopManager.findByStream(stream))
+            FileSystem_General::close(stream);
+    }
+};
+
+} // namespace
+
+TEST(PackageReadWindow, SmallEntriesInsideTheWindowCostNoSourceCall) {
+    PackageWriter w(3);
+    std::vector<std::string> values;
+    for (int i = 0; i < 10; ++i) {
+        values.push_back("entry number " + std::to_string(i));
+        w.add("e" + std::to_string(i), values.back());
+    }
+    const Bytes packed = qotest::repetitiveBytes(3000, 1);
+    w.addCompressed("packed", packed, 1);
+    w.add("filler", qotest::randomBytes(20000, 2)); // the file is larger than one window
+    RecordingPackageFileSystem fs(w.build());
+    qotest::PackageManagerScope scope; // closes the package before fs goes
+    fs.setNMaxOpenedFiles(4);
+    auto read = [&](const std::string& name) {
+        Qo::InputStream* s = fs.eopen(("pkg.qop|" + name).c_str());
+        if (!s)
+            return std::string("(null)");
+        Bytes b = readAll(*s);
+        fs.close(*s);
+        return std::string(b.begin(), b.end());
+    };
+    // The package's directory and its first entry come with one read of a whole window.
+    EXPECT_EQ(read("e0"), values[0]);
+    using Call = qotest::FakeInputStream::Call;
+    EXPECT_EQ(fs.package.calls, (std::vector<Call>{{'r', 16384}}));
+    fs.package.calls.clear();
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(read("e" + std::to_string(i)), values[size_t(i)]);
+    EXPECT_EQ(read("packed"), std::string(packed.begin(), packed.end()));
+    EXPECT_EQ(read("e9"), values[9]);
+    EXPECT_TRUE(fs.package.calls.empty()) << fs.package.calls.size() << " source calls";
+
+    // An entry reaching past the window is read on from the source; an entry behind it then
+    // takes a seek and a read (a refill stops at the entry's end), the entry right after
+    // that one read.
+    const Bytes& filler = w.entries.back().data;
+    EXPECT_EQ(read("filler"), std::string(filler.begin(), filler.end()));
+    fs.package.calls.clear();
+    EXPECT_EQ(read("e3"), values[3]);
+    EXPECT_EQ(read("e4"), values[4]);
+    ASSERT_EQ(fs.package.calls.size(), 3u);
+    EXPECT_EQ(fs.package.calls[0].kind, 's');
+}
+
 TEST_F(PackageFileSystem, EntryStoredAgainstABaseReadsItsSpansFromTheUnmappedPackage) {
     const Bytes base = qotest::repetitiveBytes(6000, 3);
     Bytes updated(base.begin(), base.begin() + 2000);

@@ -254,27 +254,14 @@ bool Qop::positionAt(const QopHeader::Entry& entry) {
     if ((entry.flags & Qoz::Flag_ModeMask) && entry.size > 0x7FFFFFFFu)
         return false;
 
+    // An entry inside the window left by the one before is reached without a system call;
+    // the stream then ends at the entry's end, its window kept for the next entry.
     InputStream& s = *packageStream;
     s.lsetWholeArea();
     s.clearFailure();
-    bool positioned;
-    if (streamCut) {
-        // The stream's source is not where its window says: seek for real.
-        streamCut = false;
-        positioned = s.seekSet_(entry.offset);
-    } else {
-        positioned = s.seekSet(entry.offset);
-    }
-    if (!positioned)
+    if (!s.seekSet(entry.offset))
         return false;
-    // A window reaching past the entry is cut at its end, so that reads end there. A file
-    // stream's source then lies beyond its window until the next real seek.
-    if (s.sourcePosition > end) {
-        s.windowEnd -= s.sourcePosition - end;
-        s.sourcePosition = end;
-        streamCut = s.ownsBuffer;
-    }
-    s.areaEnd = end;
+    s.limitArea(end);
     return true;
 }
 
@@ -335,7 +322,6 @@ QopManager::Detached QopManager::detachNode(Node& node) {
     detached.fileSystem = node.fileSystem;
     node.packageStream = nullptr;
     node.inUse = false;
-    node.streamCut = false;
     node.baseStream = nullptr;
     node.qozStream.ldestroy();
     node.qozStream.setBaseStream(nullptr);
@@ -460,7 +446,6 @@ int QopManager::eopenLocked(PureString packageName, Qop*& result, FileSystem* fi
     ++header->referenceCount;
     chosen->header = header;
     chosen->packageStream = stream;
-    chosen->streamCut = false;
     chosen->baseStream = nullptr;
     chosen->qozStream.errorHandler = fileSystem->errorHandler;
     chosen->fileSystem = fileSystem;
@@ -478,6 +463,33 @@ void QopManager::close(Qop& qop, bool) {
                      node.header ? PureString(node.header->name) : PureString(), slot);
     }
     node.inUse = false;
+}
+
+InputStream* QopManager::openEntry(PureString packageName, PureString entryName, FileSystem* fileSystem,
+                                   bool mustSucceed, Qop*& node, bool& needsBase) {
+    needsBase = false;
+    if (eopen(packageName, node, fileSystem) != 0) {
+        if (mustSucceed && fileSystem->errorHandler)
+            fileSystem->errorHandler->onError();
+        return nullptr;
+    }
+    InputStream* stream = mustSucceed ? node->open(entryName, needsBase) : node->eopen(entryName, needsBase);
+    if (!stream)
+        close(*node);
+    return stream;
+}
+
+int QopManager::entryState(PureString packageName, PureString entryName, FileSystem* fileSystem,
+                           QopHeader::Entry* entry) {
+    Qop* node;
+    if (eopen(packageName, node, fileSystem) != 0)
+        return 2;
+    QopHeader::Entry found;
+    const bool present = node->header->findEntry(entryName, found);
+    close(*node);
+    if (present && entry)
+        *entry = found;
+    return present ? 0 : 1;
 }
 
 int QopManager::closeCached(int n) {

@@ -59,6 +59,7 @@ InputStream* SimpleMemoryFileSystem::openName(PureString name, bool mustSucceed)
     }
     const Node* file = findFile(name);
     if (file) {
+        MutexLock lock(slotMutex);
         for (InputNode& node : inputNodes) {
             if (!node.buffer) {
                 static const unsigned char empty = 0;
@@ -82,15 +83,18 @@ InputStream* SimpleMemoryFileSystem::eopen(PureString name) {
 }
 
 void SimpleMemoryFileSystem::close(InputStream& stream) {
+    // Cleared while the stream is still ours: once its node is idle another thread may
+    // evict it.
+    stream.lastError.clear();
     if (Qop* node = qopManager.findByStream(stream)) {
         qopManager.close(*node);
-    } else {
-        const void* p = &stream;
-        if (inputNodes.count > 0 && p >= static_cast<const void*>(inputNodes.items) &&
-            p < static_cast<const void*>(inputNodes.items + inputNodes.count))
-            stream.setm_(nullptr, 0);
+        return;
     }
-    stream.lastError.clear();
+    MutexLock lock(slotMutex);
+    const void* p = &stream;
+    if (inputNodes.count > 0 && p >= static_cast<const void*>(inputNodes.items) &&
+        p < static_cast<const void*>(inputNodes.items + inputNodes.count))
+        stream.setm_(nullptr, 0);
 }
 
 bool SimpleMemoryFileSystem::exists(PureString name) {

@@ -21,7 +21,11 @@ for exe in "$build"/fuzz/fuzz_*; do
     if [[ -x "$build/tests/make_fuzz_corpus" ]]; then
         "$build/tests/make_fuzz_corpus" "${name#fuzz_}" "$corpus"
     fi
+    dictionary=()
+    if [[ -f "fuzz/${name#fuzz_}.dict" ]]; then
+        dictionary=(-dict="fuzz/${name#fuzz_}.dict")
+    fi
     echo "fuzz: $name (${seconds}s)"
-    "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" >"$build/$name.log" 2>&1 ||
+    "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "${dictionary[@]}" "$corpus" >"$build/$name.log" 2>&1 ||
         { tail -n 60 "$build/$name.log"; echo "fuzz: $name failed"; exit 1; }
 done

@@ -583,16 +583,16 @@ TEST(PackageReadWindow, SmallEntriesInsideTheWindowCostNoSourceCall) {
     EXPECT_EQ(read("e9"), values[9]);
     EXPECT_TRUE(fs.package.calls.empty()) << fs.package.calls.size() << " source calls";
 
-    // An entry reaching past the window is read on from the source; an entry behind it then
-    // takes a seek and a read (a refill stops at the entry's end), the entry right after
-    // that one read.
+    // An entry reaching past the window is read on from the source. The entries behind it
+    // then take one seek and one read of a whole window, all ten of them.
     const Bytes& filler = w.entries.back().data;
     EXPECT_EQ(read("filler"), std::string(filler.begin(), filler.end()));
     fs.package.calls.clear();
-    EXPECT_EQ(read("e3"), values[3]);
-    EXPECT_EQ(read("e4"), values[4]);
-    ASSERT_EQ(fs.package.calls.size(), 3u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(read("e" + std::to_string(i)), values[size_t(i)]);
+    ASSERT_EQ(fs.package.calls.size(), 2u);
     EXPECT_EQ(fs.package.calls[0].kind, 's');
+    EXPECT_EQ(fs.package.calls[1], (Call{'r', 16384}));
 }
 
 TEST_F(PackageFileSystem, EntryStoredAgainstABaseReadsItsSpansFromTheUnmappedPackage) {

@@ -255,12 +255,18 @@ bool Qop::positionAt(const QopHeader::Entry& entry) {
         return false;
 
     // An entry inside the window left by the one before is reached without a system call;
-    // the stream then ends at the entry's end, its window kept for the next entry.
+    // the stream then ends at the entry's end, its window kept for the next entry. An entry
+    // outside it gets a whole buffer read from its start, so that the small entries after
+    // it come with the same read.
     InputStream& s = *packageStream;
     s.lsetWholeArea();
     s.clearFailure();
     if (!s.seekSet(entry.offset))
         return false;
+    if (s.getAvailable() == 0 && s.ownsBuffer) {
+        s.read_(s.buffer, s.bufferSize);
+        s.lastError.clear(); // the file's end ahead is no failure of this entry
+    }
     s.limitArea(end);
     return true;
 }

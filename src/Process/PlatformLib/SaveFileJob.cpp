@@ -95,8 +95,9 @@ bool isSupportedLevel(eFileSecurityLevel level) {
     return level == SecurityNone || level == SecurityHash || level == SecurityEncrypted;
 }
 
-// The name as the engine's global file system resolves it: its name patching (root path,
-// mappings) when it has one; then native (relative names from the program's folder).
+// The name as the engine's global file system patches it (root path, mappings) when it has
+// name patching; the engine's file operations then take relative names from the program's
+// folder.
 Qo::String patchedName(const Qo::PureString& name) {
     Qo::String patched;
     if (auto* general = dynamic_cast<Qo::FileSystem_General*>(Qo::fileSystem)) {

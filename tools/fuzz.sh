@@ -32,9 +32,11 @@ for exe in "$build"/fuzz/fuzz_*; do
     targets+=("$name")
 done
 run_target() { # run_target NAME: runs one target over its seeds, then for the given time
-    local name=$1
+    local name=$1 dictionary=()
+    # a target's dictionary of tokens, when it has one
+    [[ -f "fuzz/${name#fuzz_}.dict" ]] && dictionary=(-dict="fuzz/${name#fuzz_}.dict")
     "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-        "$build/corpus/${name#fuzz_}" >"$build/$name.log" 2>&1 && return 0
+        "${dictionary[@]}" "$build/corpus/${name#fuzz_}" >"$build/$name.log" 2>&1 && return 0
     { tail -n 60 "$build/$name.log"; echo "fuzz: $name failed"; } >"$build/$name.failed"
     return 1
 }

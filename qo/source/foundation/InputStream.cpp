@@ -347,6 +347,35 @@ bool InputStream::readLine_utf8(Ucs2& s, int maxCount) {
     return stored;
 }
 
+void InputStream::limitArea(long long end) {
+    restoreWindow();
+    if (end < position())
+        end = position();
+    areaEnd = end;
+    if (sourcePosition <= end)
+        return;
+    hiddenEnd = windowEnd;
+    hiddenSourcePosition = sourcePosition;
+    windowEnd -= sourcePosition - end;
+    sourcePosition = end;
+    cutWindowEnd = windowEnd;
+}
+
+void InputStream::restoreWindow() {
+    if (!hiddenEnd)
+        return;
+    if (windowEnd == cutWindowEnd) {
+        windowEnd = hiddenEnd;
+        sourcePosition = hiddenSourcePosition;
+        hiddenEnd = nullptr;
+    } else {
+        // A refill at the area's end moved the window down the buffer; the source itself
+        // was not read and is still where the cut left it.
+        emptyWindow();
+        sourcePosition = hiddenSourcePosition;
+    }
+}
+
 bool InputStream::seekSet_(long long position) {
     if (!lseekSet(position, lastError))
         return false;
@@ -388,6 +417,7 @@ void InputStream::setMemory_(const void* memory, int n) {
     // and sourcePosition == areaEnd keeps read_ from refilling).
     buffer = static_cast<unsigned char*>(const_cast<void*>(memory));
     bufferSize = n;
+    hiddenEnd = nullptr;
     windowStart = readPointer = buffer;
     windowEnd = buffer ? buffer + n : buffer;
     sourcePosition = n;

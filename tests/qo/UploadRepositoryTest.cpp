@@ -1,5 +1,4 @@
 #include "Qo/UploadRepository.h"
-#include "Qo/GraphicsContext.h"
 #include "Qo/GraphicsResource.h"
 #include "Qo/Time.h"
 
@@ -11,10 +10,15 @@
 namespace {
 
 std::vector<std::string> g_journal;
-Qo::GraphicsContext g_contexts[9];
+// The repository only passes contexts on by address, so placeholders stand for real ones
+// (which need a GL context).
+struct ContextPlaceholders {
+    alignas(16) unsigned char bytes[9][16];
+    Qo::GraphicsContext& operator[](int i) { return *reinterpret_cast<Qo::GraphicsContext*>(bytes[i]); }
+} g_contexts;
 
 int contextIndex(Qo::GraphicsContext& context) {
-    return int(&context - g_contexts);
+    return int((reinterpret_cast<unsigned char*>(&context) - g_contexts.bytes[0]) / 16);
 }
 
 class FakeResource : public Qo::GraphicsResource {

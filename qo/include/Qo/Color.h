@@ -14,4 +14,12 @@ struct ColorRgb3f {
     bool operator!=(const ColorRgb3f& other) const { return !(*this == other); }
 };
 
+// Four bytes: red, green, blue, alpha.
+struct ColorRgba4u8 {
+    unsigned char r;
+    unsigned char g;
+    unsigned char b;
+    unsigned char a;
+};
+
 } // namespace Qo

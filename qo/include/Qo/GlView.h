@@ -1,0 +1,77 @@
+#pragma once
+
+// The view that owns a GL context and the screen's frame buffer, and collects touches for
+// the device controller. Two kinds on Linux: a headless one (an off-screen frame buffer
+// on an EGL surfaceless context) and an SDL2 window.
+
+#include <cstdint>
+
+#include "Qo/Array.h"
+
+namespace Qo {
+
+class Display;
+
+// One finger on the screen, in the order of first contact.
+struct EAGLTouch {
+    uintptr_t touch; // the platform's identity of the finger, used only to recognise it
+    int32_t id;      // globalTouchId when the finger went down
+    float x, y;      // surface coordinates, 0-1 from the left and top edges
+};
+
+enum TouchPhase {
+    TouchPhase_Began,
+    TouchPhase_Moved,
+    TouchPhase_Stationary,
+    TouchPhase_Ended,
+    TouchPhase_Cancelled
+};
+
+// A touch as the platform reports it; the location is in the view's points.
+struct PlatformTouch {
+    uintptr_t touch;
+    TouchPhase phase;
+    float x, y;
+};
+
+// Read by the device controller's gamepad: the view's touch list (null without a view)
+// and the latest accelerometer sample in units of g.
+extern DynamicArray<EAGLTouch>* eaglTouches;
+extern float eaglAcceleration[3];
+extern int32_t globalTouchId;
+
+class GlView {
+public:
+    unsigned m_frameBuffer = 0;   // the screen frame buffer (0: the window's own)
+    unsigned m_renderBuffer = 0;  // its colour renderbuffer
+    unsigned m_depthBuffer = 0;   // its depth renderbuffer
+    int m_size[2] = {0, 0};       // surface size in points, each side rounded
+    float m_ootx = 0, m_ooty = 0; // scale / pixel width and height: point to 0-1 surface
+    Display* m_Display = nullptr;
+    DynamicArray<EAGLTouch> m_touches;
+    bool m_autoResize = false;
+
+    // Publishes the touch list in eaglTouches.
+    explicit GlView(Display* display);
+    virtual ~GlView();
+    GlView(const GlView&) = delete;
+    GlView& operator=(const GlView&) = delete;
+
+    // Makes the view's GL context current on the calling thread; a failure is written to
+    // the console and answers false.
+    virtual bool makeCurrent() = 0;
+    // Presents the frame.
+    virtual void swap() = 0;
+    // Binds the screen frame buffer.
+    virtual void setBackFrameBuffer();
+    // An entry point of the view's GL library, null when there is none.
+    virtual void* getProcAddress(const char* name) = 0;
+
+    // Records a new surface: m_size from the point size, m_ootx and m_ooty from the scale
+    // and the pixel size, and the pixel size into the display (which is marked resized).
+    void surfaceCreated(int pixelWidth, int pixelHeight, float pointWidth, float pointHeight, float scale);
+    // The one touch handler of every touch event, in the order given.
+    void handleTouches(const PlatformTouch* touches, int count);
+};
+
+} // namespace Qo

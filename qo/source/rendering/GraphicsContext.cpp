@@ -1,0 +1,176 @@
+#include "Qo/GraphicsContext.h"
+
+#include <cstring>
+
+#include "Qo/BitmapManager.h"
+#include "Qo/Fatal.h"
+#include "Qo/FrameBuffer.h"
+#include "Qo/GlDispatch.h"
+#include "Qo/GlView.h"
+#include "Qo/MaterialManager.h"
+#include "Qo/SimpleMeshSurfaceRepository.h"
+#include "Qo/Texture.h"
+
+namespace Qo {
+
+namespace {
+
+bool hasExtension(const GLubyte* list, const char* name) {
+    if (!list)
+        return false;
+    const size_t length = std::strlen(name);
+    for (const char* p = reinterpret_cast<const char*>(list); (p = std::strstr(p, name)) != nullptr;
+         p += length) {
+        const bool startsWord = p == reinterpret_cast<const char*>(list) || p[-1] == ' ';
+        if (startsWord && (p[length] == ' ' || p[length] == '\0'))
+            return true;
+    }
+    return false;
+}
+
+void setEnabled(GLenum cap, bool on) {
+    if (on)
+        gl->Enable(cap);
+    else
+        gl->Disable(cap);
+}
+
+} // namespace
+
+GraphicsContext::GraphicsContext(Display& display_, GlView* view_) : display(display_), view(view_) {
+    simpleMeshSurfaceRepository.registerContext(*this);
+    makeCurrent();
+
+    // The extension list is read once; the entry point is looked up only when listed.
+    if (hasExtension(gl->GetString(GL_EXTENSIONS), "GL_EXT_discard_framebuffer")) {
+        if (!gl->DiscardFramebufferEXT)
+            gl->DiscardFramebufferEXT = reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(
+                view->getProcAddress("glDiscardFramebufferEXT"));
+        hasDiscardFramebuffer = gl->DiscardFramebufferEXT != nullptr;
+    }
+
+    cullEnabled = false;
+    cullFace = GL_BACK;
+    depthTest = false;
+    depthWrite = false;
+    blend = false;
+    blendFunc = (uint32_t(GL_ONE) << 16) | GL_ZERO;
+    vertexAttribMask = 0;
+    currentProgram = 0;
+    syncCachedStates();
+
+    bitmapManager = new BitmapManager(*this);
+    materialManager = new MaterialManager(*this);
+
+    // Quad k, first vertex v = 4k: (v, v+1, v+2) and (v+3, v+2, v+1).
+    Array<uint16_t> indices(quadCount * 6);
+    for (int k = 0; k < quadCount; ++k) {
+        const uint16_t v = uint16_t(4 * k);
+        uint16_t* q = &indices[6 * k];
+        q[0] = v;
+        q[1] = uint16_t(v + 1);
+        q[2] = uint16_t(v + 2);
+        q[3] = uint16_t(v + 3);
+        q[4] = uint16_t(v + 2);
+        q[5] = uint16_t(v + 1);
+    }
+    gl->GenBuffers(1, &quadIndexBuffer);
+    gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer);
+    gl->BufferData(GL_ELEMENT_ARRAY_BUFFER, quadIndexBytes, indices.getItems(), GL_STATIC_DRAW);
+    gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+GraphicsContext::~GraphicsContext() {
+    makeCurrent();
+    if (quadIndexBuffer)
+        gl->DeleteBuffers(1, &quadIndexBuffer);
+    delete materialManager;
+    delete bitmapManager;
+    simpleMeshSurfaceRepository.unregisterContext(*this);
+    delete view;
+}
+
+void GraphicsContext::makeCurrent() {
+    view->makeCurrent();
+}
+
+void GraphicsContext::swap() {
+    makeCurrent();
+    if (hasDiscardFramebuffer) {
+        // The window's own frame buffer names its depth buffer differently.
+        const GLenum depth = view->m_frameBuffer ? GL_DEPTH_ATTACHMENT : GL_DEPTH_EXT;
+        gl->DiscardFramebufferEXT(GL_FRAMEBUFFER, 1, &depth);
+    }
+    view->swap();
+}
+
+void GraphicsContext::syncCachedStates() {
+    setEnabled(GL_CULL_FACE, cullEnabled);
+    gl->CullFace(cullFace);
+    setEnabled(GL_DEPTH_TEST, depthTest);
+    gl->DepthMask(depthWrite ? GL_TRUE : GL_FALSE);
+    setEnabled(GL_BLEND, blend);
+    gl->BlendFunc(blendFunc >> 16, blendFunc & 0xFFFF);
+    for (unsigned i = 0; i < 16; ++i) {
+        if (vertexAttribMask & (1u << i))
+            gl->EnableVertexAttribArray(i);
+        else
+            gl->DisableVertexAttribArray(i);
+    }
+    currentProgram = 0;
+}
+
+void GraphicsContext::setVertexAttribArrayEnable(unsigned mask) {
+    const unsigned off = vertexAttribMask & ~mask;
+    const unsigned on = mask & ~vertexAttribMask;
+    for (unsigned i = 0; i < 16; ++i)
+        if (off & (1u << i))
+            gl->DisableVertexAttribArray(i);
+    for (unsigned i = 0; i < 16; ++i)
+        if (on & (1u << i))
+            gl->EnableVertexAttribArray(i);
+    vertexAttribMask = mask;
+}
+
+void GraphicsContext::setFaceCulling_(FaceCulling culling) {
+    if (culling == FaceCulling_None) {
+        if (cullEnabled) {
+            gl->Disable(GL_CULL_FACE);
+            cullEnabled = false;
+        }
+        return;
+    }
+    if (culling != FaceCulling_Back && culling != FaceCulling_Front)
+        return;
+    if (!cullEnabled) {
+        gl->Enable(GL_CULL_FACE);
+        cullEnabled = true;
+    }
+    const unsigned mode = culling == FaceCulling_Back ? GL_BACK : GL_FRONT;
+    if (cullFace != mode) {
+        gl->CullFace(mode);
+        cullFace = mode;
+    }
+}
+
+void GraphicsContext::setBackFrameBuffer() {
+    currentFrameBuffer = nullptr;
+    view->setBackFrameBuffer();
+}
+
+void GraphicsContext::unbind() {
+    gl->UseProgram(0);
+}
+
+uint32_t GraphicsContext::textureName(const Texture& texture) const {
+    const DynamicArray<BitmapManager::Record>& records = bitmapManager->records;
+    if (texture.repositoryIndex < 0 || texture.repositoryIndex >= records.getCount())
+        fatal("GraphicsContext: the texture has no slot on this context");
+    return records[texture.repositoryIndex].name;
+}
+
+int32_t GraphicsContext::currentTargetHeight() const {
+    return currentFrameBuffer ? currentFrameBuffer->height : display.height;
+}
+
+} // namespace Qo

@@ -1,0 +1,93 @@
+#include "ManagerList.h"
+#include "Qo/BitmapManager.h"
+#include "Qo/GraphicsContext.h"
+#include "Qo/MaterialManager.h"
+#include "Qo/SimpleMeshSurfaceRepository.h"
+
+#include <cstring>
+
+namespace Qo {
+
+BitmapRepository bitmapRepository;
+MaterialRepository materialRepository;
+SimpleMeshSurfaceRepository simpleMeshSurfaceRepository;
+
+namespace {
+
+// Appends zeroed items until the array holds n.
+template <class T> void growZeroed(DynamicArray<T>& array, int n) {
+    while (array.getCount() < n)
+        std::memset(static_cast<void*>(&array.add()), 0, sizeof(T));
+}
+
+} // namespace
+
+BitmapManager::BitmapManager(GraphicsContext& ctx) : context(&ctx) {
+    bitmapRepository.registerBitmapManager(*this);
+}
+
+BitmapManager::~BitmapManager() {
+    bitmapRepository.unregisterBitmapManager(*this);
+}
+
+void BitmapManager::setNBitmaps(int n) {
+    if (n <= records.getCount())
+        records.count = n;
+    else
+        growZeroed(records, n);
+}
+
+void BitmapRepository::registerBitmapManager(BitmapManager& manager) {
+    appendToList(firstManager, lastManager, manager);
+    manager.setNBitmaps(nTextures());
+}
+
+void BitmapRepository::unregisterBitmapManager(BitmapManager& manager) {
+    removeFromList(firstManager, lastManager, manager);
+}
+
+void BitmapRepository::updateBitmapManagers() {
+    for (BitmapManager* m = firstManager; m; m = m->next)
+        m->setNBitmaps(nTextures());
+}
+
+MaterialManager::MaterialManager(GraphicsContext& ctx) : context(ctx) {
+    materialRepository.registerMaterialManager(*this);
+}
+
+MaterialManager::~MaterialManager() {
+    materialRepository.unregisterMaterialManager(*this);
+}
+
+void MaterialManager::setNMaterials(int n) {
+    growZeroed(entries, n);
+}
+
+void MaterialRepository::registerMaterialManager(MaterialManager& manager) {
+    appendToList(firstManager, lastManager, manager);
+    manager.setNMaterials(slotCount);
+}
+
+void MaterialRepository::unregisterMaterialManager(MaterialManager& manager) {
+    removeFromList(firstManager, lastManager, manager);
+}
+
+void MaterialRepository::updateMaterialManagers() {
+    for (MaterialManager* m = firstManager; m; m = m->next)
+        m->setNMaterials(slotCount);
+}
+
+void SimpleMeshSurfaceRepository::registerContext(GraphicsContext& context) {
+    appendToList(firstContext, lastContext, context);
+    context.updateManagers();
+}
+
+void SimpleMeshSurfaceRepository::unregisterContext(GraphicsContext& context) {
+    removeFromList(firstContext, lastContext, context);
+}
+
+void GraphicsContext::updateManagers() {
+    growZeroed(meshSurfaceNodes, simpleMeshSurfaceRepository.getCount());
+}
+
+} // namespace Qo

@@ -1,0 +1,133 @@
+#include "Qo/SdlGlView.h"
+
+#include <SDL2/SDL.h>
+#include <cstdio>
+
+#include "Qo/GlDispatch.h"
+#include "Qo/GraphicsContext.h"
+
+namespace Qo {
+
+namespace {
+
+// The mouse's left button stands for one more finger.
+constexpr uintptr_t mouseTouch = ~uintptr_t(0);
+
+} // namespace
+
+SdlGlView* SdlGlView::create(Display& display, const char* title) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    // The GL library stays loaded for the process: otherwise the last window's destruction
+    // unloads it, and the driver leaks on that path.
+    static const bool libraryLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    if (!libraryLoaded) {
+        std::fprintf(stderr, "SDL GL library: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SdlGlView* view = new SdlGlView(display);
+    view->m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, display.width,
+                                      display.height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (view->m_window)
+        view->m_context = SDL_GL_CreateContext(view->m_window);
+    if (!view->m_context || !view->createSurface()) {
+        std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
+        delete view;
+        return nullptr;
+    }
+    return view;
+}
+
+SdlGlView::~SdlGlView() {
+    if (m_context)
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+    if (m_window)
+        SDL_DestroyWindow(m_window);
+}
+
+bool SdlGlView::makeCurrent() {
+    if (SDL_GL_GetCurrentContext() == m_context)
+        return true;
+    if (SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context)) == 0)
+        return true;
+    std::fprintf(stderr, "Failed to set current context %p in %s\n", m_context, __func__);
+    return false;
+}
+
+void SdlGlView::swap() {
+    SDL_GL_SwapWindow(m_window);
+}
+
+void* SdlGlView::getProcAddress(const char* name) {
+    return SDL_GL_GetProcAddress(name);
+}
+
+bool SdlGlView::createSurface() {
+    if (!makeCurrent())
+        return false;
+    int pointWidth = 0, pointHeight = 0, pixelWidth = 0, pixelHeight = 0;
+    SDL_GetWindowSize(m_window, &pointWidth, &pointHeight);
+    SDL_GL_GetDrawableSize(m_window, &pixelWidth, &pixelHeight);
+    if (pointWidth <= 0 || pixelWidth <= 0 || pixelHeight <= 0)
+        return false;
+    const float scale = float(pixelWidth) / float(pointWidth);
+    gl->Viewport(0, 0, pixelWidth, pixelHeight);
+    gl->Scissor(0, 0, pixelWidth, pixelHeight);
+    std::printf("%fx%f %dx%d\n", double(pointWidth), double(pointHeight), pixelWidth, pixelHeight);
+    surfaceCreated(pixelWidth, pixelHeight, float(pointWidth), float(pointHeight), scale);
+    return true;
+}
+
+bool SdlGlView::handleEvent(const SDL_Event& event) {
+    const Uint32 window = SDL_GetWindowID(m_window);
+    PlatformTouch touch{};
+    switch (event.type) {
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        if (event.tfinger.windowID != window)
+            return false;
+        touch.touch = uintptr_t(event.tfinger.fingerId);
+        touch.phase = event.type == SDL_FINGERDOWN ? TouchPhase_Began
+                      : event.type == SDL_FINGERUP ? TouchPhase_Ended
+                                                   : TouchPhase_Moved;
+        touch.x = event.tfinger.x * float(m_size[0]);
+        touch.y = event.tfinger.y * float(m_size[1]);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        // Touches also arrive as synthesised mouse events; they are taken as fingers.
+        if (event.button.windowID != window || event.button.which == SDL_TOUCH_MOUSEID ||
+            event.button.button != SDL_BUTTON_LEFT)
+            return false;
+        touch.touch = mouseTouch;
+        touch.phase = event.type == SDL_MOUSEBUTTONDOWN ? TouchPhase_Began : TouchPhase_Ended;
+        touch.x = float(event.button.x);
+        touch.y = float(event.button.y);
+        break;
+    case SDL_MOUSEMOTION:
+        if (event.motion.windowID != window || event.motion.which == SDL_TOUCH_MOUSEID ||
+            !(event.motion.state & SDL_BUTTON_LMASK))
+            return false;
+        touch.touch = mouseTouch;
+        touch.phase = TouchPhase_Moved;
+        touch.x = float(event.motion.x);
+        touch.y = float(event.motion.y);
+        break;
+    default:
+        return false;
+    }
+    handleTouches(&touch, 1);
+    return true;
+}
+
+} // namespace Qo

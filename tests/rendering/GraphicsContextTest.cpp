@@ -1,0 +1,239 @@
+#include "Qo/GraphicsContext.h"
+#include "Qo/BitmapManager.h"
+#include "Qo/MaterialManager.h"
+#include "Qo/SdlGlView.h"
+#include "Qo/SimpleMeshSurfaceRepository.h"
+
+#include "support/gl/GlRecorder.h"
+#include "support/gl/HeadlessGl.h"
+#include "support/gl/NullView.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using qotest::GlCall;
+
+Qo::DisplayConfig sized(int width, int height) {
+    Qo::DisplayConfig config;
+    config.width = width;
+    config.height = height;
+    return config;
+}
+
+// A context on the recording fake, its construction calls cleared unless asked for.
+struct RecordedContext {
+    qotest::GlRecorder gl;
+    Qo::Display display{sized(200, 100)};
+    std::unique_ptr<Qo::GraphicsContext> context;
+
+    explicit RecordedContext(const char* extensions = "") {
+        gl.extensions = extensions;
+        context = std::make_unique<Qo::GraphicsContext>(display, new qotest::NullView(&display));
+    }
+};
+
+TEST(GraphicsContext, ConstructionWritesEveryCachedStateThenTheQuadIndices) {
+    RecordedContext r;
+    std::vector<GlCall> expected = {
+        {"glDisable", {GL_CULL_FACE}}, {"glCullFace", {GL_BACK}}, {"glDisable", {GL_DEPTH_TEST}},
+        {"glDepthMask", {GL_FALSE}},   {"glDisable", {GL_BLEND}}, {"glBlendFunc", {GL_ONE, GL_ZERO}},
+    };
+    for (int i = 0; i < 16; ++i)
+        expected.push_back({"glDisableVertexAttribArray", {double(i)}});
+    const double buffer = r.context->quadIndexBuffer;
+    expected.push_back({"glGenBuffers", {1, buffer}});
+    expected.push_back({"glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER, buffer}});
+    expected.push_back({"glBufferData", {GL_ELEMENT_ARRAY_BUFFER, 0x30000, 1, GL_STATIC_DRAW}});
+    expected.push_back({"glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER, 0}});
+    EXPECT_EQ(r.gl.writes(), expected);
+    EXPECT_EQ(r.gl.named("glGetString"), (std::vector<GlCall>{{"glGetString", {GL_EXTENSIONS}}}));
+
+    const std::vector<unsigned char> bytes = r.gl.named("glBufferData")[0].bytes;
+    ASSERT_EQ(bytes.size(), 0x30000u);
+    std::vector<uint16_t> indices(bytes.size() / 2);
+    std::memcpy(indices.data(), bytes.data(), bytes.size());
+    for (int k : {0, 1, 9999, 16383}) {
+        const uint16_t v = uint16_t(4 * k);
+        const std::vector<uint16_t> quad(indices.begin() + 6 * k, indices.begin() + 6 * k + 6);
+        EXPECT_EQ(quad, (std::vector<uint16_t>{v, uint16_t(v + 1), uint16_t(v + 2), uint16_t(v + 3),
+                                               uint16_t(v + 2), uint16_t(v + 1)}))
+            << "quad " << k;
+    }
+}
+
+TEST(GraphicsContext, DiscardsDepthOnSwapOnlyWhenTheDriverListsTheExtension) {
+    const struct {
+        const char* extensions;
+        bool discards;
+    } cases[] = {
+        {"", false},
+        {"GL_EXT_discard_framebuffer", true},
+        {"GL_OES_mapbuffer GL_EXT_discard_framebuffer GL_EXT_texture_filter_anisotropic", true},
+        {"GL_EXT_discard_framebuffer_v2 XGL_EXT_discard_framebuffer", false},
+    };
+    for (const auto& c : cases) {
+        RecordedContext r(c.extensions);
+        EXPECT_EQ(r.context->hasDiscardFramebuffer, c.discards) << c.extensions;
+        r.gl.clear();
+        r.context->swap();
+        EXPECT_EQ(r.gl.count("glDiscardFramebufferEXT"), c.discards ? 1 : 0) << c.extensions;
+        EXPECT_EQ(static_cast<qotest::NullView*>(r.context->view)->swaps, 1);
+    }
+}
+
+TEST(GraphicsContext, CullingBackNoneBackTogglesTheEnableOnlySinceBackIsCachedFromTheStart) {
+    RecordedContext r;
+    r.gl.clear();
+    r.context->setFaceCulling_(Qo::FaceCulling_Back);
+    r.context->setFaceCulling_(Qo::FaceCulling_None);
+    r.context->setFaceCulling_(Qo::FaceCulling_Back);
+    r.context->setFaceCulling_(Qo::FaceCulling(7)); // not a culling mode: nothing
+    EXPECT_EQ(r.gl.calls, (std::vector<GlCall>{{"glEnable", {GL_CULL_FACE}},
+                                               {"glDisable", {GL_CULL_FACE}},
+                                               {"glEnable", {GL_CULL_FACE}}}));
+    r.gl.clear();
+    r.context->setFaceCulling_(Qo::FaceCulling_Front);
+    r.context->setFaceCulling_(Qo::FaceCulling_Front);
+    EXPECT_EQ(r.gl.calls, (std::vector<GlCall>{{"glCullFace", {GL_FRONT}}}));
+}
+
+TEST(GraphicsContext, AttributeMaskChangesOnlyTheDifferingAttributesDisablesFirst) {
+    RecordedContext r;
+    r.context->setVertexAttribArrayEnable(3);
+    r.gl.clear();
+    r.context->setVertexAttribArrayEnable(5);
+    EXPECT_EQ(r.gl.calls,
+              (std::vector<GlCall>{{"glDisableVertexAttribArray", {1}}, {"glEnableVertexAttribArray", {2}}}));
+    r.gl.clear();
+    r.context->setVertexAttribArrayEnable(0x8005);
+    r.context->setVertexAttribArrayEnable(0x8005);
+    EXPECT_EQ(r.gl.calls, (std::vector<GlCall>{{"glEnableVertexAttribArray", {15}}}));
+    EXPECT_EQ(r.context->vertexAttribMask, 0x8005u);
+}
+
+TEST(GraphicsContext, UnbindLeavesTheCachedProgramUntilTheNextSync) {
+    RecordedContext r;
+    r.context->currentProgram = 7;
+    r.gl.clear();
+    r.context->unbind();
+    EXPECT_EQ(r.gl.calls, (std::vector<GlCall>{{"glUseProgram", {0}}}));
+    EXPECT_EQ(r.context->currentProgram, 7u);
+    r.gl.clear();
+    r.context->syncCachedStates();
+    EXPECT_EQ(r.context->currentProgram, 0u);
+    EXPECT_EQ(r.gl.count("glUseProgram"), 0);
+}
+
+TEST(GraphicsContext, ManagersAreRegisteredAndSizedPerContext) {
+    Qo::bitmapRepository.slots.add(Qo::BitmapRepository::TextureNode{nullptr, 0, nullptr});
+    {
+        RecordedContext r;
+        ASSERT_EQ(r.context->bitmapManager->records.getCount(), Qo::bitmapRepository.nTextures());
+        EXPECT_EQ(Qo::bitmapRepository.lastManager, r.context->bitmapManager);
+        EXPECT_EQ(Qo::materialRepository.lastManager, r.context->materialManager);
+        EXPECT_EQ(Qo::simpleMeshSurfaceRepository.lastContext, r.context.get());
+
+        Qo::bitmapRepository.slots.add(Qo::BitmapRepository::TextureNode{nullptr, 0, nullptr});
+        Qo::bitmapRepository.updateBitmapManagers();
+        ASSERT_EQ(r.context->bitmapManager->records.getCount(), Qo::bitmapRepository.nTextures());
+        EXPECT_EQ(r.context->bitmapManager->records.getLast().useCount, 0);
+        EXPECT_EQ(r.context->bitmapManager->records.getLast().lockBuffers[15], nullptr);
+
+        Qo::materialRepository.slotCount = 3;
+        Qo::materialRepository.updateMaterialManagers();
+        EXPECT_EQ(r.context->materialManager->entries.getCount(), 3);
+        Qo::materialRepository.slotCount = 0;
+    }
+    EXPECT_EQ(Qo::bitmapRepository.firstManager, nullptr);
+    EXPECT_EQ(Qo::materialRepository.firstManager, nullptr);
+    EXPECT_EQ(Qo::simpleMeshSurfaceRepository.firstContext, nullptr);
+    Qo::bitmapRepository.slots.removeAll();
+}
+
+// The view of a 640 x 1136 pixel surface on a screen of scale 2 (320 x 568 points).
+struct TouchView : qotest::NullView {
+    Qo::Display display{sized(1, 1)};
+    TouchView() : NullView(&display) { surfaceCreated(640, 1136, 320, 568, 2); }
+    std::vector<std::pair<int, float>> list() const {
+        std::vector<std::pair<int, float>> out;
+        for (const Qo::EAGLTouch& t : m_touches)
+            out.push_back({t.id, t.x});
+        return out;
+    }
+};
+
+TEST(GlView, SurfaceScaleTurnsPointsIntoSurfaceCoordinates) {
+    TouchView view;
+    EXPECT_FLOAT_EQ(view.m_ootx, 2.0f / 640);
+    EXPECT_FLOAT_EQ(view.m_ooty, 2.0f / 1136);
+    EXPECT_EQ(view.m_size[0], 320);
+    EXPECT_EQ(view.m_size[1], 568);
+    EXPECT_EQ(view.display.width, 640);
+    EXPECT_EQ(view.display.height, 1136);
+    EXPECT_EQ(view.display.resized, 1);
+    EXPECT_EQ(Qo::eaglTouches, &view.m_touches);
+
+    const Qo::PlatformTouch down{1, Qo::TouchPhase_Began, 160, 284};
+    view.handleTouches(&down, 1);
+    EXPECT_FLOAT_EQ(view.m_touches[0].x, 0.5f);
+    EXPECT_FLOAT_EQ(view.m_touches[0].y, 0.5f);
+}
+
+TEST(GlView, TouchesKeepFirstContactOrderAndIgnoreStationaryOrUnknownFingers) {
+    TouchView view;
+    const int first = Qo::globalTouchId;
+    const Qo::PlatformTouch both[] = {{10, Qo::TouchPhase_Began, 32, 0}, {20, Qo::TouchPhase_Began, 64, 0}};
+    view.handleTouches(both, 2);
+    EXPECT_EQ(view.list(), (std::vector<std::pair<int, float>>{{first, 0.1f}, {first + 1, 0.2f}}));
+
+    const Qo::PlatformTouch nothing[] = {{20, Qo::TouchPhase_Stationary, 300, 0},
+                                         {30, Qo::TouchPhase_Moved, 300, 0},
+                                         {30, Qo::TouchPhase_Ended, 300, 0},
+                                         {40, Qo::TouchPhase_Cancelled, 300, 0}};
+    view.handleTouches(nothing, 4);
+    EXPECT_EQ(view.list(), (std::vector<std::pair<int, float>>{{first, 0.1f}, {first + 1, 0.2f}}));
+
+    const Qo::PlatformTouch moveSecondLiftFirst[] = {{20, Qo::TouchPhase_Moved, 96, 0},
+                                                     {10, Qo::TouchPhase_Ended, 0, 0}};
+    view.handleTouches(moveSecondLiftFirst, 2);
+    EXPECT_EQ(view.list(), (std::vector<std::pair<int, float>>{{first + 1, 0.3f}}));
+
+    const Qo::PlatformTouch again{10, Qo::TouchPhase_Began, 0, 0};
+    view.handleTouches(&again, 1);
+    EXPECT_EQ(view.list().back().first, first + 2);
+}
+
+TEST(HeadlessGl, AContextComesUpWithoutADisplayServerAndDrawsIntoItsFrameBuffer) {
+    qotest::HeadlessGl headless(32, 16);
+    ASSERT_NE(headless.context, nullptr);
+    EXPECT_EQ(headless.display.width, 32);
+    EXPECT_EQ(headless.display.height, 16);
+    EXPECT_NE(headless.context->view->m_frameBuffer, 0u);
+    Qo::gl->ClearColor(0, 0, 1, 1);
+    Qo::gl->Clear(GL_COLOR_BUFFER_BIT);
+    qotest::drawQuad({255, 0, 0, 255}, -1, -1, 0, 1);
+    EXPECT_TRUE(qotest::pixelsNear(0, 0, 16, 16, {255, 0, 0, 255}));
+    EXPECT_TRUE(qotest::pixelsNear(16, 0, 16, 16, {0, 0, 255, 255}));
+    headless.context->swap(); // presents nothing; the picture stays
+    EXPECT_TRUE(qotest::pixelsNear(0, 0, 16, 16, {255, 0, 0, 255}));
+}
+
+TEST(SdlGlView, AnOffscreenWindowDrawsReadsBackAndSwaps) {
+    Qo::Display display(sized(48, 24));
+    Qo::SdlGlView* view = Qo::SdlGlView::create(display, "test");
+    ASSERT_NE(view, nullptr);
+    Qo::GraphicsContext context(display, view);
+    EXPECT_EQ(view->m_frameBuffer, 0u);
+    EXPECT_EQ(view->m_size[0], 48);
+    EXPECT_FLOAT_EQ(view->m_ootx, float(view->m_size[0]) / float(display.width) / 48);
+    context.setBackFrameBuffer();
+    qotest::drawQuad({0, 255, 0, 255});
+    EXPECT_TRUE(qotest::pixelsNear(0, 0, display.width, display.height, {0, 255, 0, 255}));
+    context.swap();
+}
+
+} // namespace

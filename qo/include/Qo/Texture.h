@@ -131,6 +131,7 @@ public:
     bool dropTopMipmap(int n) override;
     bool dropTopMipmapIfPossible(int n) override;
     bool generateMissingMipmaps(ExporterMessages& messages) override;
+    using Texture::convertTo;
     bool convertTo(PixelFormat format) override;
     bool decompress() override;
     bool hasAlphaChannel() const override;

@@ -5,6 +5,7 @@
 
 #include "Qo/BitmapManager.h"
 #include "Qo/GraphicsContext.h"
+#include "Qo/Log.h"
 #include "Qo/Texture.h"
 
 #include "support/gl/GlRecorder.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace qotest {
@@ -30,6 +32,17 @@ template <class T> struct Slotted {
     }
     T* operator->() { return &texture; }
     T& operator*() { return texture; }
+};
+
+// Collects the texture log's lines.
+struct TextureLogLines : Qo::LogOutput {
+    std::vector<std::string> lines;
+    TextureLogLines() {
+        Qo::Log::update();
+        Qo::log_bitmap.addOutput(*this);
+    }
+    ~TextureLogLines() override { Qo::log_bitmap.removeOutput(*this); }
+    void onMessage(const Qo::LogMessage& m) override { lines.emplace_back(m.text, size_t(m.length)); }
 };
 
 // Fills a plane texture; the bytes must match the size rules.

@@ -5,9 +5,9 @@
 
 #include "Qo/BitmapManager.h"
 #include "Qo/GraphicsContext.h"
-#include "Qo/Log.h"
 #include "Qo/Texture.h"
 
+#include "support/LogLines.h"
 #include "support/gl/GlRecorder.h"
 #include "support/gl/NullView.h"
 
@@ -32,17 +32,6 @@ template <class T> struct Slotted {
     }
     T* operator->() { return &texture; }
     T& operator*() { return texture; }
-};
-
-// Collects the texture log's lines.
-struct TextureLogLines : Qo::LogOutput {
-    std::vector<std::string> lines;
-    TextureLogLines() {
-        Qo::Log::update();
-        Qo::log_bitmap.addOutput(*this);
-    }
-    ~TextureLogLines() override { Qo::log_bitmap.removeOutput(*this); }
-    void onMessage(const Qo::LogMessage& m) override { lines.emplace_back(m.text, size_t(m.length)); }
 };
 
 // Fills a plane texture; the bytes must match the size rules.

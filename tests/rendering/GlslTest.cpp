@@ -3,9 +3,8 @@
 #include "Qo/Log.h"
 #include "Qo/ShaderProgram.h"
 
-#include "support/gl/GlRecorder.h"
 #include "support/gl/HeadlessGl.h"
-#include "support/gl/NullView.h"
+#include "support/gl/RecordedContext.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +16,12 @@ namespace {
 using qotest::GlCall;
 using Calls = std::vector<GlCall>;
 
-Qo::DisplayConfig sized(int width, int height) {
-    Qo::DisplayConfig config;
-    config.width = width;
-    config.height = height;
-    return config;
-}
-
 Qo::ConstString text(const char* s) {
     return Qo::ConstString(s, int(std::strlen(s)));
 }
 
 // A context on the recording fake, with the construction calls cleared.
-struct Recorded {
-    qotest::GlRecorder gl;
-    Qo::Display display{sized(64, 64)};
-    Qo::GraphicsContext context{display, new qotest::NullView(&display)};
+struct Recorded : qotest::RecordedContext {
     Qo::GlslManager& glsl = context.glslManager;
     Recorded() { gl.clear(); }
 };

@@ -4,10 +4,10 @@
 #include "Qo/SdlGlView.h"
 #include "Qo/SimpleMeshSurfaceRepository.h"
 
-#include "support/gl/GlRecorder.h"
 #include "support/gl/HeadlessGl.h"
-#include "support/gl/NullView.h"
+#include "support/gl/RecordedContext.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,24 +17,9 @@ namespace {
 
 using qotest::GlCall;
 
-Qo::DisplayConfig sized(int width, int height) {
-    Qo::DisplayConfig config;
-    config.width = width;
-    config.height = height;
-    return config;
-}
+using qotest::displayConfig;
 
-// A context on the recording fake, its construction calls cleared unless asked for.
-struct RecordedContext {
-    qotest::GlRecorder gl;
-    Qo::Display display{sized(200, 100)};
-    std::unique_ptr<Qo::GraphicsContext> context;
-
-    explicit RecordedContext(const char* extensions = "") {
-        gl.extensions = extensions;
-        context = std::make_unique<Qo::GraphicsContext>(display, new qotest::NullView(&display));
-    }
-};
+using qotest::RecordedContext;
 
 TEST(GraphicsContext, ConstructionWritesEveryCachedStateThenTheQuadIndices) {
     RecordedContext r;
@@ -44,7 +29,7 @@ TEST(GraphicsContext, ConstructionWritesEveryCachedStateThenTheQuadIndices) {
     };
     for (int i = 0; i < 16; ++i)
         expected.push_back({"glDisableVertexAttribArray", {double(i)}});
-    const double buffer = r.context->quadIndexBuffer;
+    const double buffer = r.context.quadIndexBuffer;
     expected.push_back({"glGenBuffers", {1, buffer}});
     expected.push_back({"glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER, buffer}});
     expected.push_back({"glBufferData", {GL_ELEMENT_ARRAY_BUFFER, 0x30000, 1, GL_STATIC_DRAW}});
@@ -77,54 +62,54 @@ TEST(GraphicsContext, DiscardsDepthOnSwapOnlyWhenTheDriverListsTheExtension) {
     };
     for (const auto& c : cases) {
         RecordedContext r(c.extensions);
-        EXPECT_EQ(r.context->hasDiscardFramebuffer, c.discards) << c.extensions;
+        EXPECT_EQ(r.context.hasDiscardFramebuffer, c.discards) << c.extensions;
         r.gl.clear();
-        r.context->swap();
+        r.context.swap();
         EXPECT_EQ(r.gl.count("glDiscardFramebufferEXT"), c.discards ? 1 : 0) << c.extensions;
-        EXPECT_EQ(static_cast<qotest::NullView*>(r.context->view)->swaps, 1);
+        EXPECT_EQ(static_cast<qotest::NullView*>(r.context.view)->swaps, 1);
     }
 }
 
 TEST(GraphicsContext, CullingBackNoneBackTogglesTheEnableOnlySinceBackIsCachedFromTheStart) {
     RecordedContext r;
     r.gl.clear();
-    r.context->setFaceCulling_(Qo::FaceCulling_Back);
-    r.context->setFaceCulling_(Qo::FaceCulling_None);
-    r.context->setFaceCulling_(Qo::FaceCulling_Back);
-    r.context->setFaceCulling_(Qo::FaceCulling(7)); // not a culling mode: nothing
+    r.context.setFaceCulling_(Qo::FaceCulling_Back);
+    r.context.setFaceCulling_(Qo::FaceCulling_None);
+    r.context.setFaceCulling_(Qo::FaceCulling_Back);
+    r.context.setFaceCulling_(Qo::FaceCulling(7)); // not a culling mode: nothing
     EXPECT_EQ(r.gl.calls, (std::vector<GlCall>{{"glEnable", {GL_CULL_FACE}},
                                                {"glDisable", {GL_CULL_FACE}},
                                                {"glEnable", {GL_CULL_FACE}}}));
     r.gl.clear();
-    r.context->setFaceCulling_(Qo::FaceCulling_Front);
-    r.context->setFaceCulling_(Qo::FaceCulling_Front);
+    r.context.setFaceCulling_(Qo::FaceCulling_Front);
+    r.context.setFaceCulling_(Qo::FaceCulling_Front);
     EXPECT_EQ(r.gl.calls, (std::vector<GlCall>{{"glCullFace", {GL_FRONT}}}));
 }
 
 TEST(GraphicsContext, AttributeMaskChangesOnlyTheDifferingAttributesDisablesFirst) {
     RecordedContext r;
-    r.context->setVertexAttribArrayEnable(3);
+    r.context.setVertexAttribArrayEnable(3);
     r.gl.clear();
-    r.context->setVertexAttribArrayEnable(5);
+    r.context.setVertexAttribArrayEnable(5);
     EXPECT_EQ(r.gl.calls,
               (std::vector<GlCall>{{"glDisableVertexAttribArray", {1}}, {"glEnableVertexAttribArray", {2}}}));
     r.gl.clear();
-    r.context->setVertexAttribArrayEnable(0x8005);
-    r.context->setVertexAttribArrayEnable(0x8005);
+    r.context.setVertexAttribArrayEnable(0x8005);
+    r.context.setVertexAttribArrayEnable(0x8005);
     EXPECT_EQ(r.gl.calls, (std::vector<GlCall>{{"glEnableVertexAttribArray", {15}}}));
-    EXPECT_EQ(r.context->vertexAttribMask, 0x8005u);
+    EXPECT_EQ(r.context.vertexAttribMask, 0x8005u);
 }
 
 TEST(GraphicsContext, UnbindLeavesTheCachedProgramUntilTheNextSync) {
     RecordedContext r;
-    r.context->currentProgram = 7;
+    r.context.currentProgram = 7;
     r.gl.clear();
-    r.context->unbind();
+    r.context.unbind();
     EXPECT_EQ(r.gl.calls, (std::vector<GlCall>{{"glUseProgram", {0}}}));
-    EXPECT_EQ(r.context->currentProgram, 7u);
+    EXPECT_EQ(r.context.currentProgram, 7u);
     r.gl.clear();
-    r.context->syncCachedStates();
-    EXPECT_EQ(r.context->currentProgram, 0u);
+    r.context.syncCachedStates();
+    EXPECT_EQ(r.context.currentProgram, 0u);
     EXPECT_EQ(r.gl.count("glUseProgram"), 0);
 }
 
@@ -132,20 +117,20 @@ TEST(GraphicsContext, ManagersAreRegisteredAndSizedPerContext) {
     Qo::bitmapRepository.slots.add(Qo::BitmapRepository::TextureNode{nullptr, 0, nullptr});
     {
         RecordedContext r;
-        ASSERT_EQ(r.context->bitmapManager->records.getCount(), Qo::bitmapRepository.nTextures());
-        EXPECT_EQ(Qo::bitmapRepository.lastManager, r.context->bitmapManager);
-        EXPECT_EQ(Qo::materialRepository.lastManager, r.context->materialManager);
-        EXPECT_EQ(Qo::simpleMeshSurfaceRepository.lastContext, r.context.get());
+        ASSERT_EQ(r.context.bitmapManager->records.getCount(), Qo::bitmapRepository.nTextures());
+        EXPECT_EQ(Qo::bitmapRepository.lastManager, r.context.bitmapManager);
+        EXPECT_EQ(Qo::materialRepository.lastManager, r.context.materialManager);
+        EXPECT_EQ(Qo::simpleMeshSurfaceRepository.lastContext, &r.context);
 
         Qo::bitmapRepository.slots.add(Qo::BitmapRepository::TextureNode{nullptr, 0, nullptr});
         Qo::bitmapRepository.updateBitmapManagers();
-        ASSERT_EQ(r.context->bitmapManager->records.getCount(), Qo::bitmapRepository.nTextures());
-        EXPECT_EQ(r.context->bitmapManager->records.getLast().useCount, 0);
-        EXPECT_EQ(r.context->bitmapManager->records.getLast().lockBuffers[15], nullptr);
+        ASSERT_EQ(r.context.bitmapManager->records.getCount(), Qo::bitmapRepository.nTextures());
+        EXPECT_EQ(r.context.bitmapManager->records.getLast().useCount, 0);
+        EXPECT_EQ(r.context.bitmapManager->records.getLast().lockBuffers[15], nullptr);
 
         Qo::materialRepository.slotCount = 3;
         Qo::materialRepository.updateMaterialManagers();
-        EXPECT_EQ(r.context->materialManager->entries.getCount(), 3);
+        EXPECT_EQ(r.context.materialManager->entries.getCount(), 3);
         Qo::materialRepository.slotCount = 0;
     }
     EXPECT_EQ(Qo::bitmapRepository.firstManager, nullptr);
@@ -156,7 +141,7 @@ TEST(GraphicsContext, ManagersAreRegisteredAndSizedPerContext) {
 
 // The view of a 640 x 1136 pixel surface on a screen of scale 2 (320 x 568 points).
 struct TouchView : qotest::NullView {
-    Qo::Display display{sized(1, 1)};
+    Qo::Display display{displayConfig(1, 1)};
     TouchView() : NullView(&display) { surfaceCreated(640, 1136, 320, 568, 2); }
     std::vector<std::pair<int, float>> list() const {
         std::vector<std::pair<int, float>> out;
@@ -222,8 +207,26 @@ TEST(HeadlessGl, AContextComesUpWithoutADisplayServerAndDrawsIntoItsFrameBuffer)
     EXPECT_TRUE(qotest::pixelsNear(0, 0, 16, 16, {255, 0, 0, 255}));
 }
 
+TEST(HeadlessGl, TheQuadDrawerSamplesATexture) {
+    qotest::HeadlessGl headless(32, 16);
+    ASSERT_NE(headless.context, nullptr);
+    const unsigned char texels[] = {255, 0, 0, 255, 0, 255, 0, 255}; // red, green
+    GLuint texture = 0;
+    Qo::gl->GenTextures(1, &texture);
+    Qo::gl->BindTexture(GL_TEXTURE_2D, texture);
+    Qo::gl->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    Qo::gl->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    Qo::gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    Qo::gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    qotest::drawTexturedQuad(texture);
+    EXPECT_TRUE(qotest::pixelsNear(0, 0, 16, 16, {255, 0, 0, 255}));
+    EXPECT_TRUE(qotest::pixelsNear(16, 0, 16, 16, {0, 255, 0, 255}));
+    EXPECT_FALSE(qotest::pixelsNear(0, 0, 32, 16, {255, 0, 0, 255})) << "the read-back sees the difference";
+    Qo::gl->DeleteTextures(1, &texture);
+}
+
 TEST(SdlGlView, AnOffscreenWindowDrawsReadsBackAndSwaps) {
-    Qo::Display display(sized(48, 24));
+    Qo::Display display(displayConfig(48, 24));
     Qo::SdlGlView* view = Qo::SdlGlView::create(display, "test");
     ASSERT_NE(view, nullptr);
     Qo::GraphicsContext context(display, view);
@@ -234,6 +237,84 @@ TEST(SdlGlView, AnOffscreenWindowDrawsReadsBackAndSwaps) {
     qotest::drawQuad({0, 255, 0, 255});
     EXPECT_TRUE(qotest::pixelsNear(0, 0, display.width, display.height, {0, 255, 0, 255}));
     context.swap();
+}
+
+TEST(SdlGlView, FingersAndTheLeftButtonFeedTheTouchHandler) {
+    Qo::Display display(displayConfig(48, 24));
+    std::unique_ptr<Qo::SdlGlView> view(Qo::SdlGlView::create(display, "touch"));
+    ASSERT_NE(view, nullptr);
+    const Uint32 window = SDL_GetWindowID(view->m_window);
+    const int first = Qo::globalTouchId;
+
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.windowID = window;
+    finger.tfinger.fingerId = 5;
+    finger.tfinger.x = 0.5f;
+    finger.tfinger.y = 0.25f;
+    EXPECT_TRUE(view->handleEvent(finger));
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.windowID = window;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 12;
+    press.button.y = 6;
+    EXPECT_TRUE(view->handleEvent(press));
+    ASSERT_EQ(view->m_touches.getCount(), 2);
+    EXPECT_EQ(view->m_touches[0].id, first);
+    EXPECT_FLOAT_EQ(view->m_touches[0].x, 0.5f);
+    EXPECT_FLOAT_EQ(view->m_touches[0].y, 0.25f);
+    EXPECT_EQ(view->m_touches[1].id, first + 1);
+    EXPECT_FLOAT_EQ(view->m_touches[1].x, 0.25f);
+
+    // Not taken: another button, a mouse event made from a touch, another window.
+    SDL_Event right = press;
+    right.button.button = SDL_BUTTON_RIGHT;
+    SDL_Event synthesised = press;
+    synthesised.button.which = SDL_TOUCH_MOUSEID;
+    SDL_Event elsewhere = finger;
+    elsewhere.tfinger.windowID = window + 1;
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    for (const SDL_Event& e : {right, synthesised, elsewhere, key})
+        EXPECT_FALSE(view->handleEvent(e));
+    EXPECT_EQ(view->m_touches.getCount(), 2);
+
+    SDL_Event drag{};
+    drag.type = SDL_MOUSEMOTION;
+    drag.motion.windowID = window;
+    drag.motion.state = SDL_BUTTON_LMASK;
+    drag.motion.x = 24;
+    EXPECT_TRUE(view->handleEvent(drag));
+    EXPECT_FLOAT_EQ(view->m_touches[1].x, 0.5f);
+    drag.motion.state = 0; // hovering
+    EXPECT_FALSE(view->handleEvent(drag));
+
+    SDL_Event lift = finger;
+    lift.type = SDL_FINGERUP;
+    EXPECT_TRUE(view->handleEvent(lift));
+    ASSERT_EQ(view->m_touches.getCount(), 1);
+    EXPECT_EQ(view->m_touches[0].id, first + 1);
+}
+
+TEST(SdlGlView, AResizedWindowGetsANewSurfaceWhileAutoResizeIsSet) {
+    Qo::Display display(displayConfig(48, 24));
+    std::unique_ptr<Qo::SdlGlView> view(Qo::SdlGlView::create(display, "resize"));
+    ASSERT_NE(view, nullptr);
+    SDL_SetWindowSize(view->m_window, 40, 20);
+    SDL_Event resized{};
+    resized.type = SDL_WINDOWEVENT;
+    resized.window.windowID = SDL_GetWindowID(view->m_window);
+    resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    display.resized = 0;
+    EXPECT_TRUE(view->handleEvent(resized));
+    EXPECT_EQ(display.width, 48) << "auto-resize is off";
+    view->m_autoResize = true;
+    EXPECT_TRUE(view->handleEvent(resized));
+    EXPECT_EQ(display.width, 40);
+    EXPECT_EQ(display.height, 20);
+    EXPECT_EQ(display.resized, 1);
+    EXPECT_FLOAT_EQ(view->m_ootx, 1.0f / 40);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "Qo/Graphics.h"
 #include "Qo/BitmapManager.h"
+#include "Qo/FrameBuffer.h"
 #include "Qo/Texture.h"
 
-#include "support/gl/GlRecorder.h"
 #include "support/gl/HeadlessGl.h"
-#include "support/gl/NullView.h"
+#include "support/gl/RecordedContext.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +15,10 @@ namespace {
 using qotest::GlCall;
 using Calls = std::vector<GlCall>;
 
-Qo::DisplayConfig sized(int width, int height) {
-    Qo::DisplayConfig config;
-    config.width = width;
-    config.height = height;
-    return config;
-}
-
 // A render state on a context on the recording fake, with the construction calls cleared.
-struct RecordedGraphics {
-    qotest::GlRecorder gl;
-    Qo::Display display{sized(320, 200)};
-    Qo::GraphicsContext context{display, new qotest::NullView(&display)};
+struct RecordedGraphics : qotest::RecordedContext {
     Qo::Graphics graphics{context};
-    RecordedGraphics() { gl.clear(); }
+    RecordedGraphics() : RecordedContext("", 320, 200) { gl.clear(); }
 };
 
 TEST(Graphics, TheFirstLockSetsUpGlOnceAndEveryLockAppliesTheViewport) {
@@ -63,6 +53,20 @@ TEST(Graphics, ViewportYIsMeasuredFromTheTopOfTheTarget) {
     r.graphics.setViewport(0, 0, 100, 50);
     r.graphics.setViewport(10, 20, 30, 40);
     EXPECT_EQ(r.gl.calls, (Calls{{"glViewport", {0, 150, 100, 50}}, {"glViewport", {10, 140, 30, 40}}}));
+
+    // An off-screen target measures from its own top; the screen's again after it.
+    Qo::FrameBuffer target;
+    target.name = 9;
+    target.height = 80;
+    r.gl.clear();
+    r.context.setFrameBuffer(target);
+    r.graphics.setViewport(0, 0, 100, 50);
+    r.context.setBackFrameBuffer();
+    r.graphics.setViewport(0, 0, 100, 50);
+    EXPECT_EQ(r.gl.calls, (Calls{{"glBindFramebuffer", {GL_FRAMEBUFFER, 9}},
+                                 {"glViewport", {0, 30, 100, 50}},
+                                 {"glBindFramebuffer", {GL_FRAMEBUFFER, 0}},
+                                 {"glViewport", {0, 150, 100, 50}}}));
 }
 
 TEST(Graphics, ATopViewportColoursOnlyTheTopGlRows) {

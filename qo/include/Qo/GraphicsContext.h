@@ -89,6 +89,8 @@ public:
     void syncCachedStates();
     void setVertexAttribArrayEnable(unsigned mask);
     void setFaceCulling_(FaceCulling culling);
+    // Binds the frame buffer's GL object and records it as current.
+    void setFrameBuffer(FrameBuffer& frameBuffer);
     // Records no current frame buffer and binds the view's.
     void setBackFrameBuffer();
     // Off-screen targets: created and initialised on this context (the caller owns it and

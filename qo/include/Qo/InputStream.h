@@ -78,6 +78,11 @@ public:
     long long remainingBytes();
     // Marks a must-succeed read as failed and tells the handler.
     void reportFailure();
+    // True when the stream can still deliver `count` items of `bytesEach` bytes (at most
+    // 2^31 - 1 bytes in all). Otherwise the count read from the data is corrupt (or the
+    // source cannot tell its size): the stream is marked failed and the handler told.
+    // Loaders check a count with it before they allocate for it.
+    bool holdsItems(unsigned long long count, int bytesEach);
 
     bool seekSet(long long target) {
         long long start = sourcePosition - (windowEnd - windowStart);

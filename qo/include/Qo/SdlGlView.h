@@ -29,8 +29,9 @@ public:
     bool createSurface();
     void destroySurface() {}
 
-    // Feeds finger and left-button events of this window to the touch handler; false for
-    // every other event.
+    // Feeds finger and left-button events of this window to the touch handler and remakes
+    // the surface when the window's size changes (with m_autoResize); false for every other
+    // event.
     bool handleEvent(const SDL_Event& event);
 
 private:

@@ -91,6 +91,9 @@ public:
 
 private:
     Sampler* samplerFor(const char* name);
+    // Sets one mode of the sampler; while active, also its two GL texture parameters.
+    bool setSamplerMode(const char* name, unsigned Sampler::*field, unsigned value, unsigned first,
+                        unsigned second);
 };
 
 } // namespace Qo

@@ -33,6 +33,16 @@ void InputStream::reportFailure() {
         errorHandler->onError();
 }
 
+bool InputStream::holdsItems(unsigned long long count, int bytesEach) {
+    const long long remaining = remainingBytes();
+    const unsigned long long each = bytesEach > 0 ? (unsigned long long)bytesEach : 1;
+    if (remaining >= 0 && count <= 0x7FFFFFFFull / each && (long long)(count * each) <= remaining)
+        return true;
+    lastError.set(SysError::Kind_Corrupt);
+    reportFailure();
+    return false;
+}
+
 int InputStream::read_(void* target, int n) {
     if (n <= 0)
         return 0;

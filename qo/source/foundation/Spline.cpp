@@ -25,14 +25,11 @@ bool BezierSpline3_float::load_(InputStream& stream, ModelMeta&) {
         count = 0;
         return false;
     }
-    const long long remaining = stream.remainingBytes();
     // The count comes from the file: never allocate more than the stream can deliver.
-    if (n > 0x7FFFFFFFu / segmentBytes || remaining < 0 || (long long)n * segmentBytes > remaining) {
+    if (!stream.holdsItems(n, segmentBytes)) {
         delete[] segments;
         segments = nullptr;
         count = 0;
-        stream.lastError.set(SysError::Kind_Corrupt);
-        stream.reportFailure();
         return false;
     }
     if (int32_t(n) != count) {

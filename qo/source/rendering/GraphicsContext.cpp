@@ -39,6 +39,7 @@ void setEnabled(GLenum cap, bool on) {
 
 GraphicsContext::GraphicsContext(Display& display_, GlView* view_) : display(display_), view(view_) {
     simpleMeshSurfaceRepository.registerContext(*this);
+    view->m_autoResize = true; // a window that changes size gets a new surface
     makeCurrent();
 
     // The extension list is read once; the entry point is looked up only when listed.
@@ -155,6 +156,11 @@ void GraphicsContext::setFaceCulling_(FaceCulling culling) {
         gl->CullFace(mode);
         cullFace = mode;
     }
+}
+
+void GraphicsContext::setFrameBuffer(FrameBuffer& frameBuffer) {
+    gl->BindFramebuffer(GL_FRAMEBUFFER, frameBuffer.name);
+    currentFrameBuffer = &frameBuffer;
 }
 
 void GraphicsContext::setBackFrameBuffer() {

@@ -1,4 +1,4 @@
-#include "ManagerList.h"
+#include "../foundation/IntrusiveList.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/GraphicsContext.h"
 #include "Qo/MaterialManager.h"
@@ -39,12 +39,12 @@ void BitmapManager::setNBitmaps(int n) {
 }
 
 void BitmapRepository::registerBitmapManager(BitmapManager& manager) {
-    appendToList(firstManager, lastManager, manager);
+    Private::pushBack(firstManager, lastManager, manager);
     manager.setNBitmaps(nTextures());
 }
 
 void BitmapRepository::unregisterBitmapManager(BitmapManager& manager) {
-    removeFromList(firstManager, lastManager, manager);
+    Private::unlinkNode(firstManager, lastManager, manager);
 }
 
 void BitmapRepository::updateBitmapManagers() {
@@ -65,12 +65,12 @@ void MaterialManager::setNMaterials(int n) {
 }
 
 void MaterialRepository::registerMaterialManager(MaterialManager& manager) {
-    appendToList(firstManager, lastManager, manager);
+    Private::pushBack(firstManager, lastManager, manager);
     manager.setNMaterials(slotCount);
 }
 
 void MaterialRepository::unregisterMaterialManager(MaterialManager& manager) {
-    removeFromList(firstManager, lastManager, manager);
+    Private::unlinkNode(firstManager, lastManager, manager);
 }
 
 void MaterialRepository::updateMaterialManagers() {
@@ -79,12 +79,12 @@ void MaterialRepository::updateMaterialManagers() {
 }
 
 void SimpleMeshSurfaceRepository::registerContext(GraphicsContext& context) {
-    appendToList(firstContext, lastContext, context);
+    Private::pushBack(firstContext, lastContext, context);
     context.updateManagers();
 }
 
 void SimpleMeshSurfaceRepository::unregisterContext(GraphicsContext& context) {
-    removeFromList(firstContext, lastContext, context);
+    Private::unlinkNode(firstContext, lastContext, context);
 }
 
 void GraphicsContext::updateManagers() {

@@ -166,28 +166,25 @@ bool ShaderProgram::setTextureParameterw(const char* name, unsigned target, unsi
     return true;
 }
 
-bool ShaderProgram::setLinearFilterw(const char* name) {
+bool ShaderProgram::setSamplerMode(const char* name, unsigned Sampler::*field, unsigned value, unsigned first,
+                                   unsigned second) {
     Sampler* s = samplerFor(name);
     if (!s)
         return false;
-    s->filter = GL_LINEAR;
+    s->*field = value;
     if (active) {
         gl->BindTexture(s->target, s->texture);
-        setTextureParameters(s->target, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        setTextureParameters(s->target, first, second, value);
     }
     return true;
 }
 
+bool ShaderProgram::setLinearFilterw(const char* name) {
+    return setSamplerMode(name, &Sampler::filter, GL_LINEAR, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER);
+}
+
 bool ShaderProgram::setClampWrapw(const char* name) {
-    Sampler* s = samplerFor(name);
-    if (!s)
-        return false;
-    s->wrap = GL_CLAMP_TO_EDGE;
-    if (active) {
-        gl->BindTexture(s->target, s->texture);
-        setTextureParameters(s->target, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-    return true;
+    return setSamplerMode(name, &Sampler::wrap, GL_CLAMP_TO_EDGE, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T);
 }
 
 void ShaderProgram::begin() {

@@ -1,6 +1,7 @@
 #include "support/gl/HeadlessGl.h"
 
 #include "Qo/HeadlessGlView.h"
+#include "support/gl/RecordedContext.h"
 
 #include <cstdlib>
 #include <string>
@@ -8,13 +9,6 @@
 namespace qotest {
 
 namespace {
-
-Qo::DisplayConfig configOf(int width, int height) {
-    Qo::DisplayConfig config;
-    config.width = width;
-    config.height = height;
-    return config;
-}
 
 GLuint compile(GLenum kind, const char* source) {
     GLuint shader = Qo::gl->CreateShader(kind);
@@ -66,7 +60,7 @@ std::ostream& operator<<(std::ostream& out, const Rgba& c) {
     return out << '(' << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ')';
 }
 
-HeadlessGl::HeadlessGl(int width, int height, float scale) : display(configOf(width, height)) {
+HeadlessGl::HeadlessGl(int width, int height, float scale) : display(displayConfig(width, height)) {
     if (width * scale > maxWidth || height * scale > maxHeight) {
         ADD_FAILURE() << "GL test targets stay within " << maxWidth << "x" << maxHeight;
         return;

@@ -98,6 +98,8 @@ bool HeadlessGlView::createSurface() {
 }
 
 void HeadlessGlView::destroySurface() {
+    // The names belong to this view's context; whichever context was current stays so.
+    const EGLContext previous = eglGetCurrentContext();
     if (!makeCurrent())
         return;
     if (m_depthBuffer)
@@ -107,6 +109,8 @@ void HeadlessGlView::destroySurface() {
     if (m_frameBuffer)
         gl->DeleteFramebuffers(1, &m_frameBuffer);
     m_depthBuffer = m_renderBuffer = m_frameBuffer = 0;
+    if (previous != m_context)
+        eglMakeCurrent(eglSurfacelessDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
 }
 
 } // namespace Qo

@@ -114,6 +114,14 @@ bool SdlGlView::handleEvent(const SDL_Event& event) {
         touch.x = float(event.button.x);
         touch.y = float(event.button.y);
         break;
+    case SDL_WINDOWEVENT:
+        if (event.window.windowID != window || event.window.event != SDL_WINDOWEVENT_SIZE_CHANGED)
+            return false;
+        if (m_autoResize) {
+            destroySurface();
+            createSurface();
+        }
+        return true;
     case SDL_MOUSEMOTION:
         if (event.motion.windowID != window || event.motion.which == SDL_TOUCH_MOUSEID ||
             !(event.motion.state & SDL_BUTTON_LMASK))

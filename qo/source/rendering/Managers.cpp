@@ -4,6 +4,7 @@
 #include "Qo/Material.h"
 #include "Qo/MaterialManager.h"
 #include "Qo/SimpleMeshSurfaceRepository.h"
+#include "Qo/Texture.h"
 
 #include <cstring>
 

@@ -79,7 +79,9 @@ bool PostEffect_Glow::initialize(GraphicsContext& ctx, int w, int h, int d, Type
         RenderTargetFilter& copy = addNone(*this);
         copy.program.setLinearFilterw("TextureSampler");
         copy.program.setClampWrapw("TextureSampler");
-        halvingStart = n + 2;
+        // At 2 the copy itself halves; from 3 on it takes the last of the halving buffers.
+        if (d >= 3)
+            halvingStart = n + 2;
         for (int l = 2; l < d; l *= 2)
             addFrameBuffer(w / l, h / l, PixelFormat_None);
     }

@@ -244,19 +244,19 @@ struct Headless {
 };
 
 TEST(RenderTargetFiltersGl, TheCopyReproducesItsInput) {
-    Headless h(64, 32);
+    Headless h(256, 128);
     ASSERT_NE(h.gl.context, nullptr);
     qotest::drawQuad({200, 40, 10, 255});
     qotest::drawQuad({20, 90, 250, 128}, -1, -1, 0, 0);
     qotest::drawQuad({255, 255, 255, 255}, 0.5f, 0, 1, 1);
     h.drawn();
-    const std::vector<qotest::Rgba> input = qotest::readPixels(0, 0, 64, 32);
+    const std::vector<qotest::Rgba> input = qotest::readPixels(0, 0, 256, 128);
 
     Qo::RenderTargetFilter& copy = Qo::addNone(h.chain);
     copy.program.setParameterw("TextureSampler", h.source->colour);
     h.intoScreen();
     copy.filter(h.graphics, 0, 0, 1, 1);
-    EXPECT_EQ(qotest::readPixels(0, 0, 64, 32), input);
+    EXPECT_EQ(qotest::readPixels(0, 0, 256, 128), input);
 }
 
 TEST(RenderTargetFiltersGl, TheBlurSpreadsOneBrightTexelByTheWeights) {
@@ -293,6 +293,36 @@ TEST(RenderTargetFiltersGl, TheBlurSpreadsOneBrightTexelByTheWeights) {
     const uint8_t three = uint8_t(std::lround(255 * w[3]));
     EXPECT_TRUE(qotest::pixelsNear(16, 13, 1, 1, {three, three, three, 255}, 2));
     EXPECT_TRUE(qotest::pixelsNear(13, 16, 1, 1, {0, 0, 0, 255}, 0));
+}
+
+TEST(RenderTargetFiltersGl, BoxFiltersAverageTheirTapsAroundEachPixel) {
+    Headless h(32, 32);
+    ASSERT_NE(h.gl.context, nullptr);
+    qotest::drawQuad({0, 0, 0, 0});
+    qotest::drawQuad({255, 255, 255, 255}, 0, 0, 1.0f / 16, 1.0f / 16); // one texel at (16, 16)
+    h.drawn();
+    const float texel = 1.0f / 32;
+    Qo::RenderTargetFilter& box4 = Qo::addBoxFilter_4x4(h.chain, texel, texel);
+    Qo::RenderTargetFilter& box2 = Qo::addBoxFilter_2x2(h.chain, texel, texel);
+    h.intoScreen();
+
+    // 2x2: taps one texel away diagonally, so (15, 15) sees a quarter of the texel and
+    // (16, 16) none of it.
+    box2.program.setParameterw("TextureSampler", h.source->colour);
+    box2.filter(h.graphics, 0, 0, 1, 1);
+    EXPECT_TRUE(qotest::pixelsNear(15, 15, 1, 1, {64, 64, 64, 64}, 1));
+    EXPECT_TRUE(qotest::pixelsNear(17, 17, 1, 1, {64, 64, 64, 64}, 1));
+    EXPECT_TRUE(qotest::pixelsNear(16, 16, 1, 1, {0, 0, 0, 0}, 0));
+    EXPECT_TRUE(qotest::pixelsNear(15, 16, 1, 1, {0, 0, 0, 0}, 0));
+
+    // 4x4: taps at odd offsets up to 3 texels, each a sixteenth.
+    box4.program.setParameterw("TextureSampler", h.source->colour);
+    box4.filter(h.graphics, 0, 0, 1, 1);
+    for (const int x : {13, 15, 17, 19})
+        for (const int y : {13, 15, 17, 19})
+            EXPECT_TRUE(qotest::pixelsNear(x, y, 1, 1, {16, 16, 16, 16}, 1)) << x << ", " << y;
+    EXPECT_TRUE(qotest::pixelsNear(16, 16, 1, 1, {0, 0, 0, 0}, 0));
+    EXPECT_TRUE(qotest::pixelsNear(11, 15, 1, 1, {0, 0, 0, 0}, 0));
 }
 
 } // namespace

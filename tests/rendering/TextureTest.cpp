@@ -192,7 +192,7 @@ TEST(BitmapRepository, AddTakesTheLowestFreeSlotAndRemoveFreesIt) {
     EXPECT_TRUE(Qo::bitmapRepository.hasTexture(b->repositoryIndex));
     EXPECT_EQ(b->getReferenceCount(), 2); // the test's and the slot's
     // With the resize flag every manager has an entry per slot.
-    EXPECT_EQ(r.context->bitmapManager->records.getCount(), Qo::bitmapRepository.nTextures());
+    EXPECT_EQ(r.context.bitmapManager->records.getCount(), Qo::bitmapRepository.nTextures());
 
     const int freed = b->repositoryIndex;
     Qo::bitmapRepository.remove(*b);

@@ -4,6 +4,7 @@
 #include "Qo/Graphics.h"
 #include "Qo/PostEffect_Glow.h"
 
+#include "support/LogLines.h"
 #include "support/gl/HeadlessGl.h"
 #include "support/gl/RecordedContext.h"
 
@@ -134,6 +135,7 @@ TEST(PostEffectGlow, RefusedSettingsFailAndKeepThePreviousState) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " glowDownScale " +
                      std::to_string(c.downScale) + " type " + std::to_string(c.type));
         Recorded r;
+        qotest::LogLines log(Qo::log_qo);
         // Not initialised: nothing is built.
         EXPECT_FALSE(r.glow.initialize(r.context, c.width, c.height, c.downScale, Glow::Type(c.type),
                                        Glow::OwnSource_Reserved));
@@ -154,6 +156,9 @@ TEST(PostEffectGlow, RefusedSettingsFailAndKeepThePreviousState) {
         EXPECT_EQ(r.glow.glowDownScale, 4);
         EXPECT_EQ(r.glow.type, Glow::Type_Glow);
         EXPECT_EQ(r.glow.count, 6);
+        // One line per refusal.
+        ASSERT_EQ(log.lines.size(), c.width == W && c.height == H ? 3u : 2u);
+        EXPECT_EQ(log.lines[0].compare(0, 6, "Glow: "), 0) << log.lines[0];
     }
 }
 

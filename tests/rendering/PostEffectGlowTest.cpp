@@ -129,8 +129,8 @@ TEST(PostEffectGlow, RefusedSettingsFailAndKeepThePreviousState) {
     struct Refused {
         int width, height, downScale, type;
     };
-    const Refused cases[] = {{W, H, 8, 2}, {W, H, 8, 3},  {W, H, 8, 4},   {W, H, 8, -1},
-                             {W, H, 0, 0}, {W, H, -2, 0}, {W, H, 129, 0}, {W, 4, 8, 0}};
+    const Refused cases[] = {{W, H, 8, 2},  {W, H, 8, 3},   {W, H, 8, 4}, {W, H, 8, -1},       {W, H, 0, 0},
+                             {W, H, -2, 0}, {W, H, 129, 0}, {W, 4, 8, 0}, {1024, 1024, 257, 0}};
     for (const Refused& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " glowDownScale " +
                      std::to_string(c.downScale) + " type " + std::to_string(c.type));
@@ -160,6 +160,14 @@ TEST(PostEffectGlow, RefusedSettingsFailAndKeepThePreviousState) {
         ASSERT_EQ(log.lines.size(), c.width == W && c.height == H ? 3u : 2u);
         EXPECT_EQ(log.lines[0].compare(0, 6, "Glow: "), 0) << log.lines[0];
     }
+}
+
+TEST(PostEffectGlow, TheLargestDownScaleFillsEveryFrameBufferSlot) {
+    Recorded r;
+    ASSERT_TRUE(r.glow.initialize(r.context, 1024, 1024, 256, Glow::Type_Glow, Glow::OwnSource_Buffer));
+    EXPECT_EQ(r.glow.frameBufferCount, Glow::maxFrameBuffers);
+    EXPECT_EQ(r.glow.frameBuffers[9]->width, 1024 / 128);
+    EXPECT_EQ(r.glow.frameBuffers[1]->width, 4);
 }
 
 TEST(PostEffectGlow, CalculateAndApplyDoNothingWhileUninitialised) {

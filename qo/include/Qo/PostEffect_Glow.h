@@ -75,8 +75,9 @@ public:
     ~PostEffect_Glow();
 
     // Builds the frame buffers and filters for a width x height frame. False, logged, with
-    // the effect as it was, for a type other than 0 and 1, a down-scale below 1 or glow
-    // buffers under 1 x 1. An own-source value other than 0 and 1 reserves no slot.
+    // the effect as it was, for a type other than 0 and 1, a down-scale below 1, glow
+    // buffers under 1 x 1 or more halving buffers than the slots hold (a down-scale above
+    // 256). An own-source value other than 0 and 1 reserves no slot.
     bool initialize(GraphicsContext& ctx, int width, int height, int glowDownScale, Type type,
                     OwnSource ownSource);
     // Takes the keys present in the section; absent keys keep their values. A new "type" or
@@ -98,7 +99,7 @@ public:
     FrameBuffer* frameBuffer(int slot) const { return frameBuffers[slot]; }
 
 private:
-    bool check(int width, int height, int glowDownScale, int type) const;
+    bool check(int width, int height, int glowDownScale, int type, int ownSource) const;
     void addFrameBuffer(int width, int height, int depthFormat);
     void drawInto(Graphics& graphics, FrameBuffer& target, RenderTargetFilter& f, const PlaneTexture& input);
 };

@@ -25,7 +25,7 @@ PostEffect_Glow::~PostEffect_Glow() {
     destroy();
 }
 
-bool PostEffect_Glow::check(int w, int h, int d, int t) const {
+bool PostEffect_Glow::check(int w, int h, int d, int t, int ownSource) const {
     if (t != Type_Glow && t != Type_GlowDoubled) {
         // 2 and 3 need composites that do not exist in GLSL ES; above 3 there is none at all.
         refuse("Glow: type %n is not supported here", t);
@@ -37,6 +37,14 @@ bool PostEffect_Glow::check(int w, int h, int d, int t) const {
     }
     if (w / d < 1 || h / d < 1) {
         refuse("Glow: glowDownScale %n leaves the glow buffers without a pixel", d);
+        return false;
+    }
+    // The own-source slot, two glow buffers and one halving buffer per step below d.
+    int slots = ownSource == OwnSource_Reserved || ownSource == OwnSource_Buffer ? 3 : 2;
+    for (int64_t l = 2; l < d; l *= 2)
+        ++slots;
+    if (slots > maxFrameBuffers) {
+        refuse("Glow: glowDownScale %n needs more halving buffers than there are", d);
         return false;
     }
     return true;
@@ -52,7 +60,7 @@ void PostEffect_Glow::addFrameBuffer(int w, int h, int depthFormat) {
 }
 
 bool PostEffect_Glow::initialize(GraphicsContext& ctx, int w, int h, int d, Type t, OwnSource ownSource) {
-    if (!check(w, h, d, t))
+    if (!check(w, h, d, t, ownSource))
         return false;
     destroy();
     RenderTargetFilters::initialize(ctx);
@@ -121,14 +129,13 @@ bool PostEffect_Glow::setConfig(const Config& config) {
     config.getl("glowDownScale", newDownScale);
     if (newType == type && newDownScale == glowDownScale)
         return true;
+    const OwnSource ownSource = frameBuffers[0] ? OwnSource_Buffer : OwnSource_Reserved;
     // Without a size yet, only the values themselves can be checked.
     if (!check(isInitialized() ? width : newDownScale, isInitialized() ? height : newDownScale, newDownScale,
-               newType))
+               newType, ownSource))
         return false;
-    if (isInitialized()) {
-        const OwnSource ownSource = frameBuffers[0] ? OwnSource_Buffer : OwnSource_Reserved;
+    if (isInitialized())
         return initialize(*context, width, height, newDownScale, Type(newType), ownSource);
-    }
     type = newType;
     glowDownScale = newDownScale;
     return true;

@@ -186,7 +186,6 @@ TEST(Texture, ExporterOperationsAreNotAvailable) {
 
 TEST(BitmapRepository, AddTakesTheLowestFreeSlotAndRemoveFreesIt) {
     qotest::TextureContext r; // one bitmap manager to size
-    const int before = Qo::bitmapRepository.nTextures();
     Slotted<Qo::PlaneTexture> a, b, c;
     EXPECT_EQ(b->repositoryIndex, a->repositoryIndex + 1);
     EXPECT_EQ(Qo::bitmapRepository.texture(b->repositoryIndex), &b.texture);
@@ -209,7 +208,8 @@ TEST(BitmapRepository, AddTakesTheLowestFreeSlotAndRemoveFreesIt) {
     Qo::bitmapRepository.add(*b, false); // back for the fixture's own removal
     EXPECT_EQ(b->repositoryIndex, freed);
     EXPECT_EQ(Qo::bitmapRepository.nTextures(), count);
-    EXPECT_GE(count, before + 3);
+    // Earlier tests may have left free slots below: the count only has to cover the three.
+    EXPECT_GT(count, c->repositoryIndex);
 }
 
 TEST(BitmapRepository, TheLastReferenceInASlotDestroysAHeapTexture) {

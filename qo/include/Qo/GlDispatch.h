@@ -26,6 +26,10 @@
     X(void, ClearColor, (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha),                           \
       (red, green, blue, alpha))                                                                             \
     X(void, CompileShader, (GLuint shader), (shader))                                                        \
+    X(void, CompressedTexImage2D,                                                                            \
+      (GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height, GLint border,       \
+       GLsizei imageSize, const void* data),                                                                 \
+      (target, level, internalformat, width, height, border, imageSize, data))                               \
     X(GLuint, CreateProgram, (), ())                                                                         \
     X(GLuint, CreateShader, (GLenum type), (type))                                                           \
     X(void, CullFace, (GLenum mode), (mode))                                                                 \
@@ -82,7 +86,12 @@
       (GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border,        \
        GLenum format, GLenum type, const void* pixels),                                                      \
       (target, level, internalformat, width, height, border, format, type, pixels))                          \
+    X(void, TexParameterf, (GLenum target, GLenum pname, GLfloat param), (target, pname, param))             \
     X(void, TexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param))               \
+    X(void, TexSubImage2D,                                                                                   \
+      (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height,              \
+       GLenum format, GLenum type, const void* pixels),                                                      \
+      (target, level, xoffset, yoffset, width, height, format, type, pixels))                                \
     X(void, Uniform1i, (GLint location, GLint v0), (location, v0))                                           \
     X(void, Uniform1fv, (GLint location, GLsizei count, const GLfloat* value), (location, count, value))     \
     X(void, Uniform2fv, (GLint location, GLsizei count, const GLfloat* value), (location, count, value))     \

@@ -14,6 +14,7 @@ namespace Qo {
 
 class BitmapManager;
 class FrameBuffer;
+struct FrameBufferConfig;
 class GlView;
 class MaterialManager;
 class Texture;
@@ -71,6 +72,9 @@ public:
 
     // Driver extensions, probed once at construction.
     bool hasDiscardFramebuffer = false;
+    bool hasTextureCompressionS3tc = false;  // else DXT levels go up decoded
+    bool hasTextureCompressionPvrtc = false; // else PVRTC levels are not sent
+    bool hasTextureFilterAnisotropic = false;
 
     // Takes ownership of the view, whose GL context must be usable; makes it current,
     // writes the initial states and builds the quad index buffer.
@@ -89,6 +93,11 @@ public:
     void setFrameBuffer(FrameBuffer& frameBuffer);
     // Records no current frame buffer and binds the view's.
     void setBackFrameBuffer();
+    // Off-screen targets: created and initialised on this context (the caller owns it and
+    // gives it back with removeFrameBuffer), bound and recorded as current.
+    FrameBuffer* addFrameBuffer(const FrameBufferConfig& config);
+    void removeFrameBuffer(FrameBuffer& frameBuffer);
+    void setFrameBuffer(FrameBuffer& frameBuffer);
     // One zeroed mesh-surface node per registered simple mesh surface.
     void updateManagers();
     // No program in GL; the cache keeps its value until the next syncCachedStates.

@@ -46,5 +46,13 @@ constexpr unsigned headerWord = 0x00010000u;
 constexpr int configMaxIndex = 65535;
 constexpr int configMaxDepth = 256;
 
+// DXT colour blocks: 5- and 6-bit endpoints a and b widen to 8 bits by repeating their top
+// bits; the four-colour palette is (w0 a + w1 b) / divisor per entry, truncated, so the
+// in-between colours are (2a + b) / 3 and (a + 2b) / 3.
+namespace Dxt {
+constexpr int paletteWeights[4][2] = {{3, 0}, {0, 3}, {2, 1}, {1, 2}};
+constexpr int paletteDivisor = 3;
+} // namespace Dxt
+
 } // namespace Constants
 } // namespace Qo

@@ -17,6 +17,10 @@ public:
     SharedObject& operator=(const SharedObject&) { return *this; }
 
     int getReferenceCount() const { return m_referenceCount; }
+    // For an owner that ends the object's life itself (an object embedded in another): a
+    // reference that no SharedPointer holds, so the last pointer never deletes the object.
+    void addOwnerReference() { ++m_referenceCount; }
+    void dropOwnerReference() { --m_referenceCount; }
 
 protected:
     ~SharedObject() = default;

@@ -43,7 +43,11 @@ GraphicsContext::GraphicsContext(Display& display_, GlView* view_) : display(dis
     makeCurrent();
 
     // The extension list is read once; the entry point is looked up only when listed.
-    if (hasExtension(gl->GetString(GL_EXTENSIONS), "GL_EXT_discard_framebuffer")) {
+    const GLubyte* extensions = gl->GetString(GL_EXTENSIONS);
+    hasTextureCompressionS3tc = hasExtension(extensions, "GL_EXT_texture_compression_s3tc");
+    hasTextureCompressionPvrtc = hasExtension(extensions, "GL_IMG_texture_compression_pvrtc");
+    hasTextureFilterAnisotropic = hasExtension(extensions, "GL_EXT_texture_filter_anisotropic");
+    if (hasExtension(extensions, "GL_EXT_discard_framebuffer")) {
         if (!gl->DiscardFramebufferEXT)
             gl->DiscardFramebufferEXT = reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(
                 view->getProcAddress("glDiscardFramebufferEXT"));

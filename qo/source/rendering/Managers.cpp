@@ -3,6 +3,7 @@
 #include "Qo/GraphicsContext.h"
 #include "Qo/MaterialManager.h"
 #include "Qo/SimpleMeshSurfaceRepository.h"
+#include "Qo/Texture.h"
 
 #include <cstring>
 

@@ -98,6 +98,14 @@ void GL_APIENTRY BufferData(GLenum target, GLsizeiptr size, const void* data, GL
         call.bytes.assign(static_cast<const unsigned char*>(data),
                           static_cast<const unsigned char*>(data) + size);
 }
+void GL_APIENTRY CompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width,
+                                      GLsizei height, GLint border, GLsizei imageSize, const void* data) {
+    GlCall& call = record("glCompressedTexImage2D", target, level, internalformat, width, height, border,
+                          imageSize, data);
+    if (data)
+        call.bytes.assign(static_cast<const unsigned char*>(data),
+                          static_cast<const unsigned char*>(data) + imageSize);
+}
 void GL_APIENTRY BufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {
     GlCall& call = record("glBufferSubData", target, offset, size);
     call.bytes.assign(static_cast<const unsigned char*>(data),
@@ -230,6 +238,7 @@ GlRecorder::GlRecorder() {
     table.CreateProgram = &CreateProgram;
     table.BufferData = &BufferData;
     table.BufferSubData = &BufferSubData;
+    table.CompressedTexImage2D = &CompressedTexImage2D;
     table.ShaderSource = &ShaderSource;
     table.GetUniformLocation = &GetUniformLocation;
     table.GetAttribLocation = &GetAttribLocation;

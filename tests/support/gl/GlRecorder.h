@@ -19,7 +19,7 @@ namespace qotest {
 struct GlCall {
     std::string name;                 // "glEnable"
     std::vector<double> args;         // numbers; a pointer as its address (0 for null)
-    std::vector<unsigned char> bytes; // glBufferData / glBufferSubData data
+    std::vector<unsigned char> bytes; // glBufferData, glBufferSubData, glCompressedTexImage2D data
     std::vector<std::string> strings; // shader sources; names looked up or bound
     std::vector<float> floats;        // glUniform*fv values
     double result = 0;                // what a query or creation answered

@@ -63,7 +63,9 @@ inline Qo::DisplayConfig displaySized(int width, int height) {
     return config;
 }
 
-// A graphics context on the recording fake, its construction calls cleared.
+// A graphics context on the recording fake, its construction calls cleared. (Its own inline
+// namespace: the GL suites' RecordedContext of support/gl has the same name.)
+inline namespace textures {
 struct RecordedContext {
     GlRecorder gl;
     Qo::Display display{displaySized(320, 200)};
@@ -78,5 +80,6 @@ struct RecordedContext {
         return context->bitmapManager->records[t.repositoryIndex];
     }
 };
+} // namespace textures
 
 } // namespace qotest

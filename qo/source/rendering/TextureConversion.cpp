@@ -4,6 +4,7 @@
 #include "Qo/BitmapManager.h"
 #include "Qo/Dxt.h"
 #include "Qo/Texture.h"
+#include "TextureFiles.h"
 #include "TextureFormats.h"
 
 namespace Qo {
@@ -379,11 +380,7 @@ bool PlaneTexture::generateMissingMipmaps(ExporterMessages&) {
         logFailure("generateMissingMipmaps", name, format);
         return false;
     }
-    int full = 1;
-    for (int w = width, h = height; w > 1 || h > 1; ++full) {
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
-    }
+    const int full = TextureFiles::fullChainLength(width, height);
     if (nMipmaps >= full)
         return true;
     const int kept = pixelsSizeInBytes();

@@ -43,8 +43,9 @@ uint32_t readKind(InputStream& stream) {
     return little32(head + 4);
 }
 
-// The PixelFormat of a file pixel code, or -1 when the column does not list it.
-int planeFormatOf(uint32_t code) {
+// The PixelFormat of a file pixel code that both columns list: the three block groups,
+// PVRTC, ETC1 and codes 144-147; -1 for the others.
+int sharedFormatOf(uint32_t code) {
     if (code >= 64 && code <= 68)
         return int(code) - 30;
     if (code >= 80 && code <= 84)
@@ -55,6 +56,13 @@ int planeFormatOf(uint32_t code) {
         return int(code) - 88;
     if (code >= 144 && code <= 147)
         return int(code) - 70;
+    return code == 138 ? int(PixelFormat_ETC1) : -1;
+}
+
+// The PixelFormat of a code of the plane column, or -1 when the column does not list it.
+int planeFormatOf(uint32_t code) {
+    if (sharedFormatOf(code) >= 0)
+        return sharedFormatOf(code);
     if (code >= 160 && code <= 163)
         return int(code) - 82;
     switch (code) {
@@ -66,8 +74,6 @@ int planeFormatOf(uint32_t code) {
         return PixelFormat_ARGB8888;
     case 24:
         return PixelFormat_RGBX8888;
-    case 138:
-        return PixelFormat_ETC1;
     case 192:
         return PixelFormat_MortonRGBA8888;
     default:
@@ -75,18 +81,11 @@ int planeFormatOf(uint32_t code) {
     }
 }
 
+// The cube column adds the second family of 2- and 4-bit formats.
 int cubeFormatOf(uint32_t code) {
-    if (code >= 64 && code <= 68)
-        return int(code) - 30;
-    if (code >= 80 && code <= 84)
-        return int(code) - 25;
-    if (code >= 96 && code <= 100)
-        return int(code) - 27;
-    if (code >= 128 && code <= 135)
+    if (code >= 132 && code <= 135)
         return int(code) - 88;
-    if (code >= 144 && code <= 147)
-        return int(code) - 70;
-    return code == 138 ? int(PixelFormat_ETC1) : -1;
+    return sharedFormatOf(code);
 }
 
 bool isRegroupedCode(uint32_t code) {

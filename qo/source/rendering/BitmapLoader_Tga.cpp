@@ -112,7 +112,9 @@ Texture* BitmapLoader_Tga::loadTexture(InputStream& stream, VMemoryAllocator_Raw
     if (descriptor & Descriptor_RightOrigin)
         return refuse("texel origin on the right");
     const PixelFormat format = depth == 24 ? PixelFormat_RGB888 : PixelFormat_RGBA8888;
-    if (chainBytes(format, width, height, 1, false) < 0)
+    // Power-of-two sizes get the full mip chain, which must fit as well.
+    const bool chain = isPowerOfTwo(width) && isPowerOfTwo(height);
+    if (chainBytes(format, width, height, chain ? fullChainLength(width, height) : 1, false) < 0)
         return refuse("size");
     const int bytesPerTexel = depth / 8;
     const int64_t texels = int64_t(width) * height;
@@ -136,7 +138,7 @@ Texture* BitmapLoader_Tga::loadTexture(InputStream& stream, VMemoryAllocator_Raw
     // Memory holds the top row first.
     if (!(descriptor & Descriptor_TopOrigin))
         reverseRows(texture->pixels, width * bytesPerTexel, height);
-    if (isPowerOfTwo(width) && isPowerOfTwo(height)) {
+    if (chain) {
         ExporterMessages messages;
         texture->generateMissingMipmaps(messages);
     }

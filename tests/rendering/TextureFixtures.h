@@ -7,12 +7,13 @@
 #include "Qo/GraphicsContext.h"
 #include "Qo/Texture.h"
 
-#include "support/gl/GlRecorder.h"
-#include "support/gl/NullView.h"
+#include "support/LogLines.h"
+#include "support/gl/RecordedContext.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace qotest {
@@ -56,30 +57,15 @@ inline std::vector<uint8_t> pixelsOf(const Qo::PlaneTexture& t) {
                     : std::vector<uint8_t>();
 }
 
-inline Qo::DisplayConfig displaySized(int width, int height) {
-    Qo::DisplayConfig config;
-    config.width = width;
-    config.height = height;
-    return config;
-}
-
-// A graphics context on the recording fake, its construction calls cleared. (Its own inline
-// namespace: the GL suites' RecordedContext of support/gl has the same name.)
-inline namespace textures {
-struct RecordedContext {
-    GlRecorder gl;
-    Qo::Display display{displaySized(320, 200)};
-    Qo::GraphicsContext* context;
-    explicit RecordedContext(const char* extensions = "") {
-        gl.extensions = extensions;
-        context = new Qo::GraphicsContext(display, new NullView(&display));
+// A graphics context on the recording fake with its construction calls cleared, and the
+// bitmap-manager records of textures on it.
+struct TextureContext : RecordedContext {
+    explicit TextureContext(const char* extensions = "") : RecordedContext(extensions, 320, 200) {
         gl.clear();
     }
-    ~RecordedContext() { delete context; }
     Qo::BitmapManager::Record& record(const Qo::Texture& t) {
-        return context->bitmapManager->records[t.repositoryIndex];
+        return context.bitmapManager->records[t.repositoryIndex];
     }
 };
-} // namespace textures
 
 } // namespace qotest

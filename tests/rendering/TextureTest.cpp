@@ -185,7 +185,7 @@ TEST(Texture, ExporterOperationsAreNotAvailable) {
 }
 
 TEST(BitmapRepository, AddTakesTheLowestFreeSlotAndRemoveFreesIt) {
-    qotest::RecordedContext r; // one bitmap manager to size
+    qotest::TextureContext r; // one bitmap manager to size
     const int before = Qo::bitmapRepository.nTextures();
     Slotted<Qo::PlaneTexture> a, b, c;
     EXPECT_EQ(b->repositoryIndex, a->repositoryIndex + 1);
@@ -193,7 +193,7 @@ TEST(BitmapRepository, AddTakesTheLowestFreeSlotAndRemoveFreesIt) {
     EXPECT_TRUE(Qo::bitmapRepository.hasTexture(b->repositoryIndex));
     EXPECT_EQ(b->getReferenceCount(), 2); // the test's and the slot's
     // With the resize flag every manager has an entry per slot.
-    EXPECT_EQ(r.context->bitmapManager->records.getCount(), Qo::bitmapRepository.nTextures());
+    EXPECT_EQ(r.context.bitmapManager->records.getCount(), Qo::bitmapRepository.nTextures());
 
     const int freed = b->repositoryIndex;
     Qo::bitmapRepository.remove(*b);

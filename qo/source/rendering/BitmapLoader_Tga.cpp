@@ -6,6 +6,7 @@
 #include "Qo/Log.h"
 #include "Qo/Texture.h"
 #include "TextureFiles.h"
+#include "TextureFormats.h"
 
 namespace Qo {
 
@@ -114,7 +115,8 @@ Texture* BitmapLoader_Tga::loadTexture(InputStream& stream, VMemoryAllocator_Raw
     const PixelFormat format = depth == 24 ? PixelFormat_RGB888 : PixelFormat_RGBA8888;
     // Power-of-two sizes get the full mip chain, which must fit as well.
     const bool chain = isPowerOfTwo(width) && isPowerOfTwo(height);
-    if (chainBytes(format, width, height, chain ? fullChainLength(width, height) : 1, false) < 0)
+    if (chainBytes(format, width, height, chain ? TextureFormats::fullChainLength(width, height) : 1, false) <
+        0)
         return refuse("size");
     const int bytesPerTexel = depth / 8;
     const int64_t texels = int64_t(width) * height;

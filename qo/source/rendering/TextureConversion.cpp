@@ -4,7 +4,6 @@
 #include "Qo/BitmapManager.h"
 #include "Qo/Dxt.h"
 #include "Qo/Texture.h"
-#include "TextureFiles.h"
 #include "TextureFormats.h"
 
 namespace Qo {
@@ -43,15 +42,6 @@ namespace {
 
 int channelsOf(int decoded) {
     return decoded == PixelFormat_RGB888 ? 3 : decoded == PixelFormat_LA88 ? 2 : 4;
-}
-
-int floorLog2(int n) {
-    int bits = 0;
-    while (n > 1) {
-        n >>= 1;
-        ++bits;
-    }
-    return bits;
 }
 
 unsigned char clampByte(int v) {
@@ -380,7 +370,7 @@ bool PlaneTexture::generateMissingMipmaps(ExporterMessages&) {
         logFailure("generateMissingMipmaps", name, format);
         return false;
     }
-    const int full = TextureFiles::fullChainLength(width, height);
+    const int full = fullChainLength(width, height);
     if (nMipmaps >= full)
         return true;
     const int kept = pixelsSizeInBytes();

@@ -5,21 +5,13 @@
 #include "Qo/InputStream.h"
 #include "Qo/Log.h"
 #include "Qo/Texture.h"
+#include "TextureFormats.h"
 
 namespace Qo {
 namespace TextureFiles {
 
-int fullChainLength(int width, int height) {
-    int levels = 1;
-    for (int w = width, h = height; w > 1 || h > 1; ++levels) {
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
-    }
-    return levels;
-}
-
 int64_t chainBytes(int format, int width, int height, int levels, bool cube) {
-    if (width < 1 || height < 1 || levels < 1 || levels > fullChainLength(width, height))
+    if (width < 1 || height < 1 || levels < 1 || levels > TextureFormats::fullChainLength(width, height))
         return -1;
     // Above 2^33 texels level 0 alone exceeds INT_MAX bytes in every format a file reaches
     // (at least 2 bits a texel), and the products below stay far from overflowing.

@@ -12,8 +12,6 @@ class Log;
 
 namespace TextureFiles {
 
-// Levels from width x height halving each side (never below 1) down to 1 x 1.
-int fullChainLength(int width, int height);
 // Bytes of levels 0 .. levels - 1 by the texture classes' size rules (cube: one face of
 // edge `width`). -1 when a side is below 1, `levels` is outside 1 .. the full chain length
 // or the chain would not fit an int.

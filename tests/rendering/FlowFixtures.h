@@ -130,8 +130,8 @@ private:
     bool m_open = false;
 };
 
-// A flow object that journals every call ("A addTo", ..., "A deleted"), waits in addTo and
-// initialize while its latches are closed, and runs optional hooks in its calls.
+// A flow object that journals every call ("A addTo", ..., "A deleted"), runs optional hooks
+// in its calls and waits at the end of addTo and in initialize while its latches are closed.
 class FakeFlow : public Qo::FlowObject {
 public:
     Journal& journal;
@@ -148,10 +148,10 @@ public:
 
     int addTo(Qo::LoadRepository& repository) override {
         journal.add(label + " addTo");
-        if (addToLatch)
-            addToLatch->wait();
         if (onAddTo)
             onAddTo(repository);
+        if (addToLatch)
+            addToLatch->wait();
         return addToResult;
     }
     void initialize(Qo::UploadRepository& repository) override {

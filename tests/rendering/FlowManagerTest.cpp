@@ -150,6 +150,16 @@ TEST_F(FlowManagerTest, AFailedPreparationOrLoadKeepsTheOldObject) {
     EXPECT_EQ(journal.count("A removeFrom"), 0);
 }
 
+TEST_F(FlowManagerTest, ALoaderThatCannotStartFailsTheChangeAndDeletesTheObject) {
+    // A stack no system can give: the thread is never created.
+    pthread_attr_setstacksize(&manager.loaderThread.attributes, size_t(1) << 46);
+    EXPECT_NE(manager.change(*flow("A")), 0);
+    EXPECT_FALSE(manager.isChanging());
+    EXPECT_EQ(stateOf(manager), Manager::State_Idle);
+    EXPECT_EQ(manager.process(), Manager::Result_Idle);
+    EXPECT_EQ(journal.lines(), (Lines{"A destroy", "A deleted"}));
+}
+
 std::atomic<int64_t> ticks{0};
 int64_t tick() {
     return ++ticks;

@@ -75,7 +75,7 @@ TEST(SystemStartUp, KeepsTheArgumentsSizesTheFilesAndBuffersTheStreamsUntilShutD
         Qo::fileSystem_default.eopen(Qo::PureString(dir.file("p.qop|entry.bin").c_str()));
     ASSERT_NE(entry, nullptr);
     Qo::fileSystem_default.close(*entry); // the package stays open for the next entry
-    Qo::bitmapRepository.shutdown(); // other tests leave free slots behind
+    Qo::bitmapRepository.shutdown();      // other tests leave free slots behind
     Qo::bitmapRepository.initialize();
     Qo::bitmapRepository.add(*new qotest::RecordingTexture(journal, "texture"), false);
     Qo::materialRepository.add(*new qotest::RecordingMaterial(journal, "material"), false);

@@ -9,6 +9,7 @@
 #include "Qo/Qop.h"
 #include "Qo/TypeRegistry.h"
 
+#include "support/FileSystemSupport.h"
 #include "support/TestSupport.h"
 #include "writers/PackageWriter.h"
 #include "writers/TextureFileWriter.h"
@@ -38,12 +39,7 @@ protected:
     qotest::RepositoryScope scope;
     qotest::TempDir dir;
 
-    void SetUp() override {
-        if (Qo::fileSystem_default.fileInputNodes.count == 0)
-            Qo::fileSystem_default.setNMaxOpenedFiles(16);
-        if (Qo::qopManager.nodes.count == 0)
-            Qo::qopManager.setSize(16);
-    }
+    void SetUp() override { qotest::sizeDefaultFileSystem(); }
     void TearDown() override { Qo::fileSystem_default.closeCached(); }
 
     std::string path(const std::string& name) const { return dir.file(name); }

@@ -9,9 +9,10 @@
 #include "Qo/FlowManager.h"
 #include "Qo/GraphicsContext.h"
 #include "Qo/GraphicsResource.h"
-#include "Qo/Material.h"
 #include "Qo/MaterialManager.h"
 #include "Qo/Texture.h"
+
+#include "support/ModelTestKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -90,25 +91,13 @@ struct RecordingResource : Qo::GraphicsResource {
 
 // Stands in for the materials of the material repository: records when the repository
 // lets it fetch its textures again and when its cleanup destroys it.
-class RecordingMaterial : public Qo::Material {
+class RecordingMaterial : public TestMaterial {
 public:
     Journal& journal;
     std::string label;
     RecordingMaterial(Journal& j, std::string l) : journal(j), label(std::move(l)) {}
     ~RecordingMaterial() override { journal.add(label + " deleted"); }
-
     void resolveBitmapReferences() override { journal.add(label + " resolve"); }
-    void upload(Qo::GraphicsContext&, bool) override {}
-    void removeFrom(Qo::GraphicsContext&) override {}
-    Qo::Material* clone() const override { return nullptr; }
-    uint32_t sceneRenderPriority() const override { return 0; }
-    int nPasses(Qo::GraphicsContext&) const override { return 1; }
-    int begin(Qo::GraphicsContext&, int) const override { return 1; }
-    Qo::PassParameters_* beginPass(Qo::GraphicsContext&, int) const override { return nullptr; }
-    void setPass(Qo::Graphics&, Qo::PassParameters_*, const float*, unsigned) const override {}
-    void endPass(Qo::GraphicsContext&, int) const override {}
-    void end(Qo::GraphicsContext&, int) const override {}
-    bool equals_(const Qo::Material& other) const override { return &other == this; }
 };
 
 // Opened once; wait blocks until then.

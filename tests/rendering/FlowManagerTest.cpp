@@ -10,6 +10,7 @@
 #include "Qo/Qop.h"
 #include "Qo/Time.h"
 
+#include "support/FileSystemSupport.h"
 #include "support/TestSupport.h"
 #include "support/gl/HeadlessGl.h"
 #include "support/gl/RecordedContext.h"
@@ -333,10 +334,7 @@ TEST(FlowManagerGl, TexturesOfAPackageLoadOnTheLoaderThreadAndDrawAfterTheSwap) 
     qotest::Journal journal;
     qotest::RepositoryScope scope;
     qotest::TempDir dir;
-    if (Qo::fileSystem_default.fileInputNodes.count == 0)
-        Qo::fileSystem_default.setNMaxOpenedFiles(16);
-    if (Qo::qopManager.nodes.count == 0)
-        Qo::qopManager.setSize(16);
+    qotest::sizeDefaultFileSystem();
 
     const qotest::TextureBytes qotTexels = {255, 0, 0,   255, 0,   255, 0,   255,
                                             0,   0, 255, 255, 255, 255, 255, 255};

@@ -460,7 +460,9 @@ TEST(TextureFailures, UnhandledFormatsFailAndLeaveTheTextureAsItWas) {
             content[i] = uint8_t(i * 37);
         qotest::fill(t, 8, 8, c.format, 2, content);
         unsigned char* before = t.pixels;
+        qotest::LogLines log(Qo::log_bitmap);
         EXPECT_FALSE(c.operation(t)) << c.what;
+        EXPECT_EQ(log.lines.size(), 1u) << c.what;
         EXPECT_EQ(t.format, c.format) << c.what;
         EXPECT_EQ(t.pixels, before) << c.what;
         EXPECT_EQ(t.nMipmaps, 2) << c.what;

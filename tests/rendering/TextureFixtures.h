@@ -7,12 +7,14 @@
 #include "Qo/GraphicsContext.h"
 #include "Qo/Texture.h"
 
+#include "support/LogLines.h"
 #include "support/gl/GlRecorder.h"
 #include "support/gl/NullView.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace qotest {

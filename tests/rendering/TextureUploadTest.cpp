@@ -253,7 +253,10 @@ TEST(TextureUpload, UnhandledFormatsCountTheUserAndSendNoLevel) {
             cube->createPixels(4, c.format, 1);
         else
             fillPlane(*plane, 4, 4, c.format, 1);
+        qotest::LogLines log(Qo::log_bitmap);
         t.upload(*r.context, false);
+        ASSERT_EQ(log.lines.size(), 1u) << int(c.format);
+        EXPECT_NE(log.lines[0].find("upload"), std::string::npos) << log.lines[0];
         EXPECT_EQ(r.gl.count("glGenTextures"), 1) << int(c.format);
         EXPECT_EQ(r.gl.count("glTexImage2D") + r.gl.count("glCompressedTexImage2D"), 0) << int(c.format);
         EXPECT_EQ(r.record(t).useCount, 1);

@@ -58,6 +58,24 @@ bool isBlockFormat(int format, bool cube) {
     return format == 39 || format == 60 || format == 73;
 }
 
+int floorLog2(int n) {
+    int bits = 0;
+    while (n > 1) {
+        n >>= 1;
+        ++bits;
+    }
+    return bits;
+}
+
+int fullChainLength(int width, int height) {
+    int levels = 1;
+    for (int w = width, h = height; w > 1 || h > 1; ++levels) {
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    return levels;
+}
+
 int blockBytes(int format) {
     return format == 34 || format == 48 || format == 55 || format == 69 ? 8 : 16;
 }

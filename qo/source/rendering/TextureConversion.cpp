@@ -44,15 +44,6 @@ int channelsOf(int decoded) {
     return decoded == PixelFormat_RGB888 ? 3 : decoded == PixelFormat_LA88 ? 2 : 4;
 }
 
-int floorLog2(int n) {
-    int bits = 0;
-    while (n > 1) {
-        n >>= 1;
-        ++bits;
-    }
-    return bits;
-}
-
 unsigned char clampByte(int v) {
     return (unsigned char)(v < 0 ? 0 : v > 255 ? 255 : v);
 }
@@ -379,11 +370,7 @@ bool PlaneTexture::generateMissingMipmaps(ExporterMessages&) {
         logFailure("generateMissingMipmaps", name, format);
         return false;
     }
-    int full = 1;
-    for (int w = width, h = height; w > 1 || h > 1; ++full) {
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
-    }
+    const int full = fullChainLength(width, height);
     if (nMipmaps >= full)
         return true;
     const int kept = pixelsSizeInBytes();

@@ -10,6 +10,11 @@
 namespace Qo {
 namespace TextureFormats {
 
+// floor(log2(n)) for n >= 1.
+int floorLog2(int n);
+// Levels of a full chain: halving both sides (each clamped to 1) until both are 1.
+int fullChainLength(int width, int height);
+
 // Whether the size rules count the format's levels in 4x4 blocks (plane or cube rule).
 bool isBlockFormat(int format, bool cube);
 // Bytes of one block: 8 for DXT1 and ETC1 (and their swapped and Morton codes), else 16.

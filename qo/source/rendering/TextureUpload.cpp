@@ -115,6 +115,36 @@ void createObject(GraphicsContext& ctx, Texture& texture, BitmapManager::Record&
     gl->BindTexture(texture.target, record.name);
 }
 
+// The shared part of uploading: on the first use on ctx the GL object is created and bound
+// and setUp defines it; every call counts a user and frees main memory when asked.
+template <class SetUp>
+void uploadOnce(GraphicsContext& ctx, Texture& texture, bool freeAfterUpload, SetUp setUp) {
+    BitmapManager::Record& record = recordOn(ctx, texture);
+    if (record.useCount == 0) {
+        createObject(ctx, texture, record);
+        setUp();
+    }
+    ++record.useCount;
+    if (freeAfterUpload)
+        texture.freeFromMainMemory();
+}
+
+// After the filters: the anisotropy where the GPU has it; whether levels can be sent (a
+// format this GPU or this kind does not take is logged and gets none).
+bool readyForLevels(const GraphicsContext& ctx, Texture& texture, int format, const unsigned char* pixels,
+                    bool cube) {
+    if (ctx.hasTextureFilterAnisotropic)
+        gl->TexParameteri(texture.target, Gl_TextureMaxAnisotropy, 2);
+    if (!canSend(ctx, format, cube)) {
+        logFailure("upload", texture.name, format);
+        return false;
+    }
+    if (!pixels)
+        return false;
+    gl->PixelStorei(GL_UNPACK_ALIGNMENT, 1); // rows are stored without gaps
+    return true;
+}
+
 void removeTexture(GraphicsContext& ctx, Texture& texture) {
     BitmapManager::Record& record = recordOn(ctx, texture);
     if (record.useCount-- != 1)
@@ -128,45 +158,29 @@ void removeTexture(GraphicsContext& ctx, Texture& texture) {
 } // namespace
 
 void PlaneTexture::upload(GraphicsContext& ctx, bool freeAfterUpload) {
-    BitmapManager::Record& record = recordOn(ctx, *this);
-    if (record.useCount == 0) {
-        createObject(ctx, *this, record);
-        int fullChain = 1;
-        for (int w = width, h = height; w > 1 || h > 1; ++fullChain) {
-            w = w > 1 ? w / 2 : 1;
-            h = h > 1 ? h / 2 : 1;
-        }
+    uploadOnce(ctx, *this, freeAfterUpload, [&] {
         const bool powerOfTwo = isPowerOfTwo(width) && isPowerOfTwo(height);
-        setFilters(GL_TEXTURE_2D, nMipmaps >= 2 && powerOfTwo && nMipmaps >= fullChain);
+        setFilters(GL_TEXTURE_2D, nMipmaps >= 2 && powerOfTwo && nMipmaps >= fullChainLength(width, height));
         if (!powerOfTwo) {
             gl->TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLfloat(GL_CLAMP_TO_EDGE));
             gl->TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLfloat(GL_CLAMP_TO_EDGE));
         }
-        if (ctx.hasTextureFilterAnisotropic)
-            gl->TexParameteri(GL_TEXTURE_2D, Gl_TextureMaxAnisotropy, 2);
-        if (!canSend(ctx, format, false)) {
-            logFailure("upload", name, format);
-        } else if (pixels) {
-            // Levels larger than the GPU takes are stepped over.
-            GLint maxSize = 0;
-            gl->GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-            int skip = 0;
-            while (maxSize > 0 && skip < 31 && (levelWidth(skip) > maxSize || levelHeight(skip) > maxSize))
-                ++skip;
-            gl->PixelStorei(GL_UNPACK_ALIGNMENT, 1); // rows are stored without gaps
-            const unsigned char* source = pixels;
-            for (int j = 0; j < nMipmaps; ++j) {
-                const int64_t bytes = levelSizeInBytes(format, levelWidth(j), levelHeight(j));
-                if (j >= skip)
-                    sendLevel(ctx, GL_TEXTURE_2D, j - skip, format, source, bytes, levelWidth(j),
-                              levelHeight(j));
-                source += bytes;
-            }
+        if (!readyForLevels(ctx, *this, format, pixels, false))
+            return;
+        // Levels larger than the GPU takes are stepped over.
+        GLint maxSize = 0;
+        gl->GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+        int skip = 0;
+        while (maxSize > 0 && skip < 31 && (levelWidth(skip) > maxSize || levelHeight(skip) > maxSize))
+            ++skip;
+        const unsigned char* source = pixels;
+        for (int j = 0; j < nMipmaps; ++j) {
+            const int64_t bytes = levelSizeInBytes(format, levelWidth(j), levelHeight(j));
+            if (j >= skip)
+                sendLevel(ctx, GL_TEXTURE_2D, j - skip, format, source, bytes, levelWidth(j), levelHeight(j));
+            source += bytes;
         }
-    }
-    ++record.useCount;
-    if (freeAfterUpload)
-        freeFromMainMemory();
+    });
 }
 
 void PlaneTexture::removeFrom(GraphicsContext& ctx) {
@@ -174,33 +188,20 @@ void PlaneTexture::removeFrom(GraphicsContext& ctx) {
 }
 
 void CubeTexture::upload(GraphicsContext& ctx, bool freeAfterUpload) {
-    BitmapManager::Record& record = recordOn(ctx, *this);
-    if (record.useCount == 0) {
-        createObject(ctx, *this, record);
-        int log2Size = 0;
-        while (size >> (log2Size + 1) > 0)
-            ++log2Size;
+    uploadOnce(ctx, *this, freeAfterUpload, [&] {
+        const int log2Size = size > 0 ? floorLog2(size) : 0;
         setFilters(GL_TEXTURE_CUBE_MAP, nMipmaps >= 2 && nMipmaps >= log2Size && isPowerOfTwo(size));
-        if (ctx.hasTextureFilterAnisotropic)
-            gl->TexParameteri(GL_TEXTURE_CUBE_MAP, Gl_TextureMaxAnisotropy, 2);
-        if (!canSend(ctx, format, true)) {
-            logFailure("upload", name, format);
-        } else if (pixels) {
-            gl->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            const unsigned char* source = pixels;
-            for (int face = 0; face < 6; ++face)
-                for (int j = 0; j < nMipmaps; ++j) {
-                    const int s = levelSize(j);
-                    const int64_t bytes = levelSizeInBytes(format, s, s, true);
-                    sendLevel(ctx, GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(face), j, format, source, bytes, s,
-                              s);
-                    source += bytes;
-                }
-        }
-    }
-    ++record.useCount;
-    if (freeAfterUpload)
-        freeFromMainMemory();
+        if (!readyForLevels(ctx, *this, format, pixels, true))
+            return;
+        const unsigned char* source = pixels;
+        for (int face = 0; face < 6; ++face)
+            for (int j = 0; j < nMipmaps; ++j) {
+                const int s = levelSize(j);
+                const int64_t bytes = levelSizeInBytes(format, s, s, true);
+                sendLevel(ctx, GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(face), j, format, source, bytes, s, s);
+                source += bytes;
+            }
+    });
 }
 
 void CubeTexture::removeFrom(GraphicsContext& ctx) {

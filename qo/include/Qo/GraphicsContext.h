@@ -97,7 +97,6 @@ public:
     // gives it back with removeFrameBuffer), bound and recorded as current.
     FrameBuffer* addFrameBuffer(const FrameBufferConfig& config);
     void removeFrameBuffer(FrameBuffer& frameBuffer);
-    void setFrameBuffer(FrameBuffer& frameBuffer);
     // One zeroed mesh-surface node per registered simple mesh surface.
     void updateManagers();
     // No program in GL; the cache keeps its value until the next syncCachedStates.

@@ -106,9 +106,4 @@ void GraphicsContext::removeFrameBuffer(FrameBuffer& frameBuffer) {
     delete &frameBuffer;
 }
 
-void GraphicsContext::setFrameBuffer(FrameBuffer& frameBuffer) {
-    gl->BindFramebuffer(GL_FRAMEBUFFER, frameBuffer.name);
-    currentFrameBuffer = &frameBuffer;
-}
-
 } // namespace Qo

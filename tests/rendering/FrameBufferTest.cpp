@@ -11,7 +11,7 @@
 namespace {
 
 using qotest::GlCall;
-using qotest::RecordedContext;
+using qotest::TextureContext;
 using Calls = std::vector<GlCall>;
 
 Qo::FrameBufferConfig configOf(int width, int height, int colour, int depth) {
@@ -24,7 +24,7 @@ Qo::FrameBufferConfig configOf(int width, int height, int colour, int depth) {
 }
 
 TEST(FrameBuffer, ColourAndDepthAreAttachedOnlyWhenAsked) {
-    RecordedContext r;
+    TextureContext r;
     Qo::FrameBuffer* none = r.context->addFrameBuffer(configOf(64, 32, -1, -1));
     const double name = none->name;
     EXPECT_EQ(r.gl.writes(),
@@ -70,7 +70,7 @@ TEST(FrameBuffer, ColourAndDepthAreAttachedOnlyWhenAsked) {
 }
 
 TEST(FrameBuffer, EveryManagerHasEntriesForItsTexturesWhileItLives) {
-    RecordedContext r;
+    TextureContext r;
     Qo::FrameBuffer* fb = new Qo::FrameBuffer;
     const int colourSlot = fb->colour.repositoryIndex;
     ASSERT_GE(colourSlot, 0);
@@ -83,7 +83,7 @@ TEST(FrameBuffer, EveryManagerHasEntriesForItsTexturesWhileItLives) {
 }
 
 TEST(FrameBuffer, ResizeRebuildsWithTheSameCodes) {
-    RecordedContext r;
+    TextureContext r;
     Qo::FrameBuffer* fb = r.context->addFrameBuffer(configOf(64, 32, Qo::PixelFormat_RGBA8888, 89));
     const double oldTexture = r.record(fb->colour).name;
     const double oldRenderbuffer = r.record(fb->depth).name;
@@ -107,7 +107,7 @@ TEST(FrameBuffer, ResizeRebuildsWithTheSameCodes) {
 }
 
 TEST(FrameBuffer, ACurrentBufferSetsTheViewportFromItsTop) {
-    RecordedContext r;
+    TextureContext r;
     Qo::FrameBuffer* fb = r.context->addFrameBuffer(configOf(100, 200, Qo::PixelFormat_RGBA8888, -1));
     r.gl.clear();
     r.context->setFrameBuffer(*fb);

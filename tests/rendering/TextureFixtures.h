@@ -66,16 +66,16 @@ inline Qo::DisplayConfig displaySized(int width, int height) {
 }
 
 // A graphics context on the recording fake, its construction calls cleared.
-struct RecordedContext {
+struct TextureContext {
     GlRecorder gl;
     Qo::Display display{displaySized(320, 200)};
     Qo::GraphicsContext* context;
-    explicit RecordedContext(const char* extensions = "") {
+    explicit TextureContext(const char* extensions = "") {
         gl.extensions = extensions;
         context = new Qo::GraphicsContext(display, new NullView(&display));
         gl.clear();
     }
-    ~RecordedContext() { delete context; }
+    ~TextureContext() { delete context; }
     Qo::BitmapManager::Record& record(const Qo::Texture& t) {
         return context->bitmapManager->records[t.repositoryIndex];
     }

@@ -185,7 +185,7 @@ TEST(Texture, ExporterOperationsAreNotAvailable) {
 }
 
 TEST(BitmapRepository, AddTakesTheLowestFreeSlotAndRemoveFreesIt) {
-    qotest::RecordedContext r; // one bitmap manager to size
+    qotest::TextureContext r; // one bitmap manager to size
     const int before = Qo::bitmapRepository.nTextures();
     Slotted<Qo::PlaneTexture> a, b, c;
     EXPECT_EQ(b->repositoryIndex, a->repositoryIndex + 1);

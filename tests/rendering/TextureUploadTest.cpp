@@ -12,8 +12,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using qotest::GlCall;
-using qotest::RecordedContext;
 using qotest::Slotted;
+using qotest::TextureContext;
 using Calls = std::vector<GlCall>;
 
 const char* const allExtensions =
@@ -38,7 +38,7 @@ double address(const void* p) {
 }
 
 TEST(TextureUpload, LevelsAboveTheMaximumSizeAreSteppedOver) {
-    RecordedContext r(allExtensions);
+    TextureContext r(allExtensions);
     r.gl.integers[GL_MAX_TEXTURE_SIZE] = {1024};
     Slotted<Qo::PlaneTexture> t;
     fillPlane(*t, 2048, 1024, Qo::PixelFormat_DXT1, 12);
@@ -81,7 +81,7 @@ TEST(TextureUpload, FiltersAndWrapsFollowTheSizeAndTheChain) {
           {"glTexParameterf", {GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE}}}},
     };
     for (const auto& c : cases) {
-        RecordedContext r;
+        TextureContext r;
         Slotted<Qo::PlaneTexture> t;
         fillPlane(*t, c.width, c.height, Qo::PixelFormat_RGBA8888, c.levels);
         t->upload(*r.context, false);
@@ -93,7 +93,7 @@ TEST(TextureUpload, FiltersAndWrapsFollowTheSizeAndTheChain) {
 }
 
 TEST(TextureUpload, ACubeOfEightLevelsOf256IsMipmappedFaceByFace) {
-    RecordedContext r(allExtensions);
+    TextureContext r(allExtensions);
     Slotted<Qo::CubeTexture> cube;
     cube->createPixels(256, Qo::PixelFormat_DXT5, 8);
     std::memset(cube->pixels, 0, size_t(6 * cube->pixelsSizeInBytes_face()));
@@ -140,7 +140,7 @@ TEST(TextureUpload, EachFormatGoesUpWithItsCallAndEnum) {
         {Qo::PixelFormat_PVRTC_RGBA_4BPP, "glCompressedTexImage2D", 0x8C02, 32},
     };
     for (const auto& c : cases) {
-        RecordedContext r(allExtensions);
+        TextureContext r(allExtensions);
         Slotted<Qo::PlaneTexture> t;
         fillPlane(*t, 4, 4, c.format, 2);
         t->upload(*r.context, false);
@@ -163,7 +163,7 @@ TEST(TextureUpload, EachFormatGoesUpWithItsCallAndEnum) {
 }
 
 TEST(TextureUpload, PvrtcLevelsGoUpAsAtLeast32Bytes) {
-    RecordedContext r(allExtensions);
+    TextureContext r(allExtensions);
     Slotted<Qo::PlaneTexture> four, two;
     fillPlane(*four, 4, 4, Qo::PixelFormat_PVRTC_RGBA_4BPP, 2);
     four->upload(*r.context, false);
@@ -183,7 +183,7 @@ TEST(TextureUpload, PvrtcLevelsGoUpAsAtLeast32Bytes) {
 }
 
 TEST(TextureUpload, WithoutTheExtensionsDxtGoesUpDecodedAndPvrtcNotAtAll) {
-    RecordedContext r;
+    TextureContext r;
     r.gl.integers[GL_MAX_TEXTURE_SIZE] = {4};
     Slotted<Qo::PlaneTexture> dxt1, dxt5, pvrtc;
     fillPlane(*dxt1, 8, 8, Qo::PixelFormat_DXT1, 4);
@@ -208,7 +208,7 @@ TEST(TextureUpload, WithoutTheExtensionsDxtGoesUpDecodedAndPvrtcNotAtAll) {
 }
 
 TEST(TextureUpload, UseCountsPairUploadsWithRemovals) {
-    RecordedContext r;
+    TextureContext r;
     Slotted<Qo::PlaneTexture> t;
     fillPlane(*t, 4, 4, Qo::PixelFormat_RGBA8888, 1);
     t->upload(*r.context, false);
@@ -245,7 +245,7 @@ TEST(TextureUpload, UnhandledFormatsCountTheUserAndSendNoLevel) {
                  {false, Qo::PixelFormat_ETC1},         {true, Qo::PixelFormat_RGBA8888},
                  {true, Qo::PixelFormat_PVRTC_RGB_2BPP}};
     for (const auto& c : cases) {
-        RecordedContext r(allExtensions);
+        TextureContext r(allExtensions);
         Slotted<Qo::PlaneTexture> plane;
         Slotted<Qo::CubeTexture> cube;
         Qo::Texture& t = c.cube ? static_cast<Qo::Texture&>(*cube) : *plane;
@@ -266,7 +266,7 @@ TEST(TextureUpload, UnhandledFormatsCountTheUserAndSendNoLevel) {
 }
 
 TEST(TextureUpload, DirectTexturesDefineLockAndSetLevels) {
-    RecordedContext r;
+    TextureContext r;
     Slotted<Qo::PlaneTexture> rgba, luminance, small;
     rgba->width = 8;
     rgba->height = 4;

@@ -14,6 +14,20 @@ FontManager fontManager;
 int32_t FontResource::m_fontIdCnt = 0;
 DynamicArray<FontResource*> FontResource::m_resourceCatalog;
 
+namespace {
+
+// The fonts that create made: they stay catalogued for the run and go at exit, before the
+// catalogue (defined above, so destroyed after this).
+struct CreatedFonts {
+    DynamicArray<FontResource*> fonts;
+    ~CreatedFonts() {
+        for (FontResource* font : fonts)
+            delete font;
+    }
+} createdFonts;
+
+} // namespace
+
 // --- font resources ---
 
 FontResource::FontResource(int margin, float scale)
@@ -52,7 +66,8 @@ FontResource* createFont(LoadRepository& repository, const PureString& name, int
             log_qo.log_(LogLevel_ERROR, "Font %n: only TrueType files (.ttf) can be read", name);
         return nullptr;
     }
-    TrueTypeFont* font = new TrueTypeFont(glyphMargin, renderScale); // lives in the catalogue
+    TrueTypeFont* font = new TrueTypeFont(glyphMargin, renderScale);
+    createdFonts.fonts.add(font);
     repository.add(name, *font);
     return font;
 }

@@ -472,11 +472,11 @@ std::pair<int, int> TrueTypeWriter::table(const FontBytes& font, const std::stri
 
 FontBytes simpleTestFont(bool longLoca) {
     TrueTypeWriter w;
-    w.longLoca(longLoca);
+    w.metrics(768, -256, 0).longLoca(longLoca);
     w.emptyGlyph(500);
-    w.simpleGlyph({{{0, 0}, {0, 500}, {500, 500}, {500, 0}}}, 600, 0);
-    w.simpleGlyph({{{0, 0}, {300, 600}, {600, 0}}}, 600, 0);
-    w.emptyGlyph(600);
+    w.simpleGlyph({{{0, 0}, {0, 512}, {512, 512}, {512, 0}}}, 600, 0);
+    w.simpleGlyph({{{0, 0}, {256, 512}, {512, 0}}}, 600, 0);
+    w.emptyGlyph(1000);
     w.cmap(4, {{32, 3}, {65, 1}, {66, 1}, {86, 2}, {160, 3}, {0x25A0, 1}});
     w.kern({{{1, 2}, -11}, {{1, 1}, -10}, {{2, 1}, -5}});
     return w.finish();

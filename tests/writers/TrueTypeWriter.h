@@ -82,10 +82,11 @@ private:
     int m_maxpGlyphs = -1;
 };
 
-// A font of the builder's usual glyphs at ascent 800, descent -200 (1000 units per pixel
-// height): glyph 1 a square (0,0)-(500,500) mapped from 'A' and 'B' and 0x25A0, glyph 2 a
-// triangle for 'V', glyph 3 empty for ' ', advances 600; cmap format 4; kern A-V -11,
-// A-B -10, V-A -5.
+// The builder's usual font: ascent 768, descent -256 (1024 units per pixel height, so
+// integer sizes scale exactly); glyph 1 a square (0,0)-(512,512) for 'A', 'B' and 0x25A0,
+// glyph 2 a triangle (0,0)-(256,512)-(512,0) for 'V', both advancing 600; glyph 3 empty for
+// ' ' and 160, advancing 1000; cmap format 4; kerning by glyph: square-triangle -11 (A-V),
+// square-square -10 (A-B), triangle-square -5.
 FontBytes simpleTestFont(bool longLoca = false);
 
 } // namespace qotest

@@ -5,6 +5,7 @@
 
 #include "Qo/TrueTypeFont.h"
 
+#include <initializer_list>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>

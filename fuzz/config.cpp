@@ -28,8 +28,8 @@ static uint64_t walk(const Qo::ConfigValue& value) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Every "x[65535] = v" statement allocates a megabyte: keep the texts short enough that
-    // the tree and its two copies stay well inside the memory limit.
+    // The parser's budget bounds what indexes create by the text's length; short texts keep
+    // the tree and its two copies quick to walk.
     if (size > 4096)
         return 0;
     const Qo::ConstString text(reinterpret_cast<const char*>(data), int(size));

@@ -4,6 +4,7 @@
 #include "Qo/Bounds.h"
 #include "Qo/IString.h"
 #include "Qo/InputStream.h"
+#include "Qo/ModelMeta.h"
 #include "Qo/Spline.h"
 
 #include <stddef.h>
@@ -12,8 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))
         return 0;
-    static char metaPlaceholder[16]; // splines never look at the model meta
-    Qo::ModelMeta& meta = *reinterpret_cast<Qo::ModelMeta*>(metaPlaceholder);
+    Qo::ModelMeta meta;
     Qo::MemoryInputStream stream(data, (int)size);
     Qo::BezierSpline3_float_creator creator;
     Qo::IString name;

@@ -6,9 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rules=(
-    "qo/|PlatformLib/ ZIvozo/ ScriptVM/ Process/ src/"
-    "src/ScriptVM/|PlatformLib/ ZIvozo/ Process/"
-    "src/Process/|ZIvozo/"
+    "qo/|PlatformLib/ ZIvozo/ ScriptVM/ Process/ App/ src/"
+    "src/ScriptVM/|PlatformLib/ ZIvozo/ Process/ App/"
+    "src/Process/|ZIvozo/ App/"
 )
 failed=0
 for rule in "${rules[@]}"; do

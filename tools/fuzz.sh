@@ -20,6 +20,8 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
     -DQO_SANITIZE=ON -DQO_FUZZ_BUILD=ON -DQO_BUILD_TESTS=$with_tests -DQO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_all
 [[ $with_tests == ON ]] && corpus_tool="$build/tests/make_fuzz_corpus"
+# Seeds first, then the targets side by side, one per core: each run is single-threaded.
+targets=()
 for exe in "$build"/fuzz/fuzz_*; do
     name=$(basename "$exe")
     corpus="$build/corpus/${name#fuzz_}"
@@ -27,7 +29,24 @@ for exe in "$build"/fuzz/fuzz_*; do
     if [[ -x "$corpus_tool" ]]; then
         "$corpus_tool" "${name#fuzz_}" "$corpus"
     fi
-    echo "fuzz: $name (${seconds}s)"
-    "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" >"$build/$name.log" 2>&1 ||
-        { tail -n 60 "$build/$name.log"; echo "fuzz: $name failed"; exit 1; }
+    targets+=("$name")
 done
+run_target() { # run_target NAME: runs one target over its seeds, then for the given time
+    local name=$1 dictionary=()
+    # a target's dictionary of tokens, when it has one
+    [[ -f "fuzz/${name#fuzz_}.dict" ]] && dictionary=(-dict="fuzz/${name#fuzz_}.dict")
+    "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+        "${dictionary[@]}" "$build/corpus/${name#fuzz_}" >"$build/$name.log" 2>&1 && return 0
+    { tail -n 60 "$build/$name.log"; echo "fuzz: $name failed"; } >"$build/$name.failed"
+    return 1
+}
+export -f run_target
+export build seconds
+rm -f "$build"/*.failed
+echo "fuzz: ${#targets[@]} targets, ${seconds}s each, $(nproc) at a time"
+printf '%s\n' "${targets[@]}" | xargs -P "$(nproc)" -I{} bash -c 'run_target "$@"' _ {} || true
+if compgen -G "$build/*.failed" >/dev/null; then
+    cat "$build"/*.failed
+    exit 1
+fi
+echo "fuzz: every target ran clean"

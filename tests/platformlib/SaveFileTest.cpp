@@ -5,7 +5,9 @@
 #include "PlatformLib/System.h"
 
 #include "Qo/SharedConstants.h"
+#include "support/FileSystemSupport.h"
 #include "support/TestSupport.h"
+#include "writers/PackageWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,7 @@ protected:
     void SetUp() override {
         unsetenv("QO_FILE_KEY");
         ResetFileKey();
+        files.setNMaxOpenedFiles(8);
     }
     void TearDown() override {
         SetSaveFileOperations(nullptr);
@@ -111,6 +114,10 @@ protected:
     std::string file(const char* name) const { return dir.file(name); }
 
     qotest::TempDir dir;
+    // The engine's global file system with open-file slots, as the start-up leaves it.
+    qotest::PackageManagerScope packages;
+    Qo::FileSystem_General files;
+    qotest::GlobalFileSystemScope global{files};
 };
 
 } // namespace
@@ -455,4 +462,47 @@ TEST_F(SaveFileTest, FileInfoTellsKindAndSize) {
     FileInfo missing(view(file("missing")));
     EXPECT_EQ(missing.kind, 0);
     EXPECT_EQ(missing.size, 0);
+}
+
+TEST_F(SaveFileTest, NamesResolveThroughTheEngineFileSystem) {
+    // A root path and a mapping: saving writes the file that loading the same name opens,
+    // and FileInfo describes it.
+    files.setRootPath((dir.path() + "/").c_str());
+    files.addPatch("saves/", "profile/");
+    std::filesystem::create_directory(file("profile"));
+    const Bytes data = tenBytes();
+    for (eFileSecurityLevel level : {SecurityNone, SecurityHash, SecurityEncrypted}) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(save("saves/game.sav", data, level), FileErrorNone);
+        EXPECT_TRUE(exists(file("profile/game.sav")));
+        EXPECT_FALSE(exists(file("saves/game.sav")));
+        FileInfo info(view("saves/game.sav"));
+        EXPECT_EQ(info.kind, 1);
+        EXPECT_EQ(info.size, (long long)readFile(file("profile/game.sav")).size());
+        eFileErrorCodes error;
+        RCOReference<DataBuffer> loaded = load("saves/game.sav", level, error);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(bytesOf(loaded), data);
+        EXPECT_EQ(error, FileErrorNone);
+    }
+    eFileErrorCodes error;
+    EXPECT_TRUE(load("saves/game.sav", SecurityEncrypted, error, true));
+    EXPECT_FALSE(exists(file("profile/game.sav"))); // deleteAfter removes the patched file
+
+    // A file inside a package loads through its package|entry name, stored or compressed.
+    qotest::PackageWriter package(3);
+    package.add("plain.bin", qotest::Bytes(data.begin(), data.end()));
+    package.addCompressed("hashed.sav", qotest::Bytes(hashedFile(data, 2)), 1);
+    ASSERT_TRUE(package.write(file("pack.qop")));
+    RCOReference<DataBuffer> plain = load("pack.qop|plain.bin", SecurityNone, error);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(bytesOf(plain), data);
+    RCOReference<DataBuffer> hashed = load("pack.qop|hashed.sav", SecurityHash, error);
+    ASSERT_TRUE(hashed);
+    EXPECT_EQ(bytesOf(hashed), data);
+    EXPECT_FALSE(load("pack.qop|missing", SecurityNone, error));
+    EXPECT_EQ(error, FileErrorAccess);
+    // A package entry cannot be written.
+    EXPECT_EQ(save("pack.qop|new.sav", data, SecurityNone), FileErrorAccess);
+    EXPECT_FALSE(exists(file("pack.qop|new.sav")));
 }

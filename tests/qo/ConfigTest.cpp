@@ -1,5 +1,6 @@
 #include "Qo/Config.h"
 #include "Qo/SharedConstants.h"
+#include "support/CountingNew.h"
 
 #include <gtest/gtest.h>
 
@@ -180,12 +181,38 @@ TEST(Config, TwoTextsLayerIntoOne) {
     EXPECT_EQ(result.tree, "a=\"3\" list=[\"x\" \"y\"] s={p=\"1\" q=\"2\"} b=\"2\"");
 }
 
-TEST(Config, IndexAtTheLimitGrowsTheArray) {
+TEST(Config, IndexesGrowArraysOnlyAsFarAsTheBudgetAllows) {
+    const int jump = Qo::Constants::configMaxIndexJump;
     Qo::Config config;
-    ASSERT_TRUE(load(config, "a[65535] = z").ok);
-    EXPECT_EQ(config["a"].getCount(), Qo::Constants::configMaxIndex + 1);
-    EXPECT_EQ(str(config["a"][65535].getString()), "z");
-    EXPECT_TRUE(config["a"][65534].isNone());
+    ASSERT_TRUE(load(config, "a[" + std::to_string(jump) + "] = z").ok);
+    EXPECT_EQ(config["a"].getCount(), jump + 1);
+    EXPECT_EQ(str(config["a"][jump].getString()), "z");
+    EXPECT_TRUE(config["a"][jump - 1].isNone());
+    // Further jumps start from the current count.
+    ASSERT_TRUE(load(config, "a[" + std::to_string(2 * jump) + "] = y").ok);
+    EXPECT_EQ(config["a"].getCount(), 2 * jump + 1);
+
+    const Loaded far = load("a[" + std::to_string(jump + 1) + "] = z");
+    EXPECT_FALSE(far.ok);
+    EXPECT_EQ(far.messages, "f.cfg:1: syntax error\n");
+    EXPECT_FALSE(load("a[65535] = z").ok);
+
+    // Each line creates 1,001 elements: four fit the budget of a text this short, the
+    // fifth does not.
+    std::string lines;
+    for (int i = 0; i < 5; ++i)
+        lines += "a" + std::to_string(i) + "[1000]=v\n";
+    const Loaded fifth = load(lines);
+    EXPECT_FALSE(fifth.ok);
+    EXPECT_EQ(fifth.messages, "f.cfg:5: syntax error\n");
+
+    // Four kilobytes of such lines from outside stay within a few megabytes.
+    std::string hostile;
+    for (int i = 0; hostile.size() < 4000; ++i)
+        hostile += "a" + std::to_string(i) + "[" + std::to_string(jump) + "]=v\n";
+    qotest::AllocationCounter counter;
+    EXPECT_FALSE(load(hostile).ok);
+    EXPECT_LT(counter.bytesAllocated(), 4 << 20);
 }
 
 TEST(Config, NestingIsBoundedForStructsArraysAndPaths) {

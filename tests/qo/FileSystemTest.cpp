@@ -6,6 +6,7 @@
 #include "Qo/FilenameNormalizer.h"
 #include "Qo/Log.h"
 #include "Qo/Qop.h"
+#include "Qo/SimpleMemoryFileSystem.h"
 #include "support/FakeInputStream.h"
 #include "support/FileSystemSupport.h"
 #include "writers/PackageWriter.h"
@@ -13,7 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -422,6 +428,171 @@ TEST_F(PackageFileSystem, TwoThreadsReadEntriesOfOnePackage) {
     EXPECT_EQ(failures1, 0);
     EXPECT_EQ(failures2, 0);
     EXPECT_LE(fs.plainOpens, 2);
+}
+
+namespace {
+
+// Gives up loudly when a future is not ready in time: a deadlock would block the test for good.
+template <class Future> void awaitOrExit(Future& future, const char* what) {
+    if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        std::fprintf(stderr, "%s deadlocked\n", what);
+        std::_Exit(1);
+    }
+}
+
+// A general file system that tells when a close has begun.
+class ClosingFileSystem : public qotest::CountingFileSystem {
+public:
+    std::atomic<int> closesBegun{0};
+    void close(Qo::InputStream& stream) override {
+        ++closesBegun;
+        CountingFileSystem::close(stream);
+    }
+};
+
+} // namespace
+
+TEST_F(PackageFileSystem, TwoFileSystemsOnTwoThreadsEvictEachOthersNodesWithoutDeadlock) {
+    ClosingFileSystem disk;
+    disk.setNMaxOpenedFiles(64);
+    disk.setRootPath((dir.path() + "/").c_str());
+    qotest::GlobalFileSystemScope global(disk);
+    std::vector<Bytes> memoryPackages;
+    for (int i = 0; i < 16; ++i) {
+        PackageWriter w(i % 3 + 1);
+        w.add("e", "disk " + std::to_string(i));
+        write(packageName(i), w);
+        PackageWriter m(i % 3 + 1);
+        m.add("e", "memory " + std::to_string(i));
+        memoryPackages.push_back(m.build());
+    }
+    Qo::SimpleMemoryFileSystem memory;
+    memory.setNMaxOpenedFiles(16);
+    for (int i = 0; i < 16; ++i) {
+        Qo::SimpleMemoryFileSystem::Node& node = memory.files.add();
+        node.name = ("m" + std::to_string(i) + ".qop").c_str();
+        node.data = memoryPackages[size_t(i)].data();
+        node.length = int(memoryPackages[size_t(i)].size());
+    }
+    auto readEntry = [](Qo::FileSystem& system, const std::string& prefix, const std::string& content,
+                        int i) {
+        Qo::InputStream* s = system.eopen((prefix + std::to_string(i) + ".qop|e").c_str());
+        bool ok = s && readAll(*s) == bytesOf(content + std::to_string(i));
+        if (s)
+            system.close(*s);
+        return ok;
+    };
+
+    // Every node idle with a package of the disk file system. While another thread holds
+    // the disk file system's mutex, the memory file system evicts one of those nodes: its
+    // close waits for that mutex, and the package manager must stay free meanwhile.
+    for (int i = 0; i < 16; ++i)
+        ASSERT_TRUE(readEntry(disk, "p", "disk ", i));
+    std::future<bool> evicting;
+    auto holder = std::async(std::launch::async, [&] {
+        Qo::MutexLock holding(disk.mutex);
+        const int closesBefore = disk.closesBegun;
+        evicting =
+            std::async(std::launch::async, readEntry, std::ref<Qo::FileSystem>(memory), "m", "memory ", 0);
+        while (disk.closesBegun == closesBefore &&
+               evicting.wait_for(std::chrono::milliseconds(1)) == std::future_status::timeout) {
+        }
+        return readEntry(disk, "p", "disk ", 5); // the disk file system's mutex, then the manager's
+    });
+    awaitOrExit(holder, "package opening");
+    EXPECT_TRUE(holder.get());
+    awaitOrExit(evicting, "package eviction");
+    EXPECT_TRUE(evicting.get());
+
+    // Both file systems at once, every opening evicting an idle node, often of the other.
+    auto worker = [&](Qo::FileSystem& system, const std::string& prefix, const std::string& content,
+                      int offset) {
+        int failures = 0;
+        for (int round = 0; round < 300; ++round)
+            failures += !readEntry(system, prefix, content, (round * 7 + offset) % 16);
+        return failures;
+    };
+    auto onDisk = std::async(std::launch::async, worker, std::ref<Qo::FileSystem>(disk), "p", "disk ", 0);
+    auto inMemory =
+        std::async(std::launch::async, worker, std::ref<Qo::FileSystem>(memory), "m", "memory ", 3);
+    awaitOrExit(onDisk, "package opening");
+    awaitOrExit(inMemory, "package opening");
+    EXPECT_EQ(onDisk.get(), 0);
+    EXPECT_EQ(inMemory.get(), 0);
+    EXPECT_EQ(busyNodes(), 0);
+    Qo::qopManager.destroy(); // before the two file systems go
+}
+
+namespace {
+
+// A general file system whose one package file is a recording stream over memory.
+class RecordingPackageFileSystem : public Qo::FileSystem_General {
+public:
+    qotest::FakeInputStream package;
+
+    explicit RecordingPackageFileSystem(Bytes bytes) : package(std::move(bytes)) {}
+
+    Qo::InputStream* eopen(Qo::PureString name) override {
+        if (text(name) != "pkg.qop")
+            return FileSystem_General::eopen(name);
+        package.pos = 0;
+        package.allocateBuffer_(fileBufferSize);
+        package.sourcePosition = 0;
+        package.areaEnd = Qo::InputStream::unlimited;
+        return &package;
+    }
+    void close(Qo::InputStream& stream) override {
+        // The package manager gives the package file back; an entry stream goes to it.
+        if (&stream != &package || Qo::qopManager.findByStream(stream))
+            FileSystem_General::close(stream);
+    }
+};
+
+} // namespace
+
+TEST(PackageReadWindow, SmallEntriesInsideTheWindowCostNoSourceCall) {
+    PackageWriter w(3);
+    std::vector<std::string> values;
+    for (int i = 0; i < 10; ++i) {
+        values.push_back("entry number " + std::to_string(i));
+        w.add("e" + std::to_string(i), values.back());
+    }
+    const Bytes packed = qotest::repetitiveBytes(3000, 1);
+    w.addCompressed("packed", packed, 1);
+    w.add("filler", qotest::randomBytes(20000, 2)); // the file is larger than one window
+    RecordingPackageFileSystem fs(w.build());
+    qotest::PackageManagerScope scope; // closes the package before fs goes
+    fs.setNMaxOpenedFiles(4);
+    auto read = [&](const std::string& name) {
+        Qo::InputStream* s = fs.eopen(("pkg.qop|" + name).c_str());
+        if (!s)
+            return std::string("(null)");
+        Bytes b = readAll(*s);
+        fs.close(*s);
+        return std::string(b.begin(), b.end());
+    };
+    // The package's directory and its first entry come with one read of a whole window.
+    EXPECT_EQ(read("e0"), values[0]);
+    using Call = qotest::FakeInputStream::Call;
+    EXPECT_EQ(fs.package.calls, (std::vector<Call>{{'r', 16384}}));
+    fs.package.calls.clear();
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(read("e" + std::to_string(i)), values[size_t(i)]);
+    EXPECT_EQ(read("packed"), std::string(packed.begin(), packed.end()));
+    EXPECT_EQ(read("e9"), values[9]);
+    EXPECT_TRUE(fs.package.calls.empty()) << fs.package.calls.size() << " source calls";
+
+    // An entry reaching past the window is read on from the source. The entries behind it
+    // then take one seek and one read of a whole window, all ten of them.
+    const Bytes& filler = w.entries.back().data;
+    EXPECT_EQ(read("filler"), std::string(filler.begin(), filler.end()));
+    fs.package.calls.clear();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(read("e" + std::to_string(i)), values[size_t(i)]);
+    ASSERT_EQ(fs.package.calls.size(), 2u);
+    EXPECT_EQ(fs.package.calls[0].kind, 's');
+    EXPECT_EQ(fs.package.calls[1], (Call{'r', 16384}));
 }
 
 TEST_F(PackageFileSystem, EntryStoredAgainstABaseReadsItsSpansFromTheUnmappedPackage) {

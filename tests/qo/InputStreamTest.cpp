@@ -207,6 +207,70 @@ TEST(InputStreamSeek, FailedSeekKeepsTheWindowAndReportsFalse) {
     EXPECT_EQ(s.position(), 1);
 }
 
+TEST(InputStreamSkip, SkipsInTheWindowBySeekingOrByReadingAndRefusesToPassTheEnd) {
+    struct Unseekable : FakeInputStream {
+        using FakeInputStream::FakeInputStream;
+        bool lseekSet(long long, Qo::SysError& error) override {
+            error.setFromErrno(ESPIPE);
+            return false;
+        }
+    };
+    FakeInputStream seekable(FakeInputStream::pattern(20000), 64);
+    Unseekable unseekable(FakeInputStream::pattern(20000), 64);
+    for (FakeInputStream* s : {&seekable, static_cast<FakeInputStream*>(&unseekable)}) {
+        CountingErrorHandler handler;
+        s->errorHandler = &handler;
+        s->fread_u8();
+        ASSERT_TRUE(s->fskip(10)); // inside the window
+        ASSERT_TRUE(s->fskip(9000));
+        EXPECT_EQ(s->position(), 9011);
+        EXPECT_EQ(s->fread_u8(), s->data[9011]);
+        EXPECT_FALSE(s->lastError.isError()) << "a source that cannot seek is read through";
+        EXPECT_FALSE(s->fskip(20000 - 9012 + 1));
+        EXPECT_TRUE(s->hasFailed());
+        EXPECT_EQ(s->lastError.kind, Qo::SysError::Kind_Corrupt);
+        EXPECT_EQ(s->position(), 9012) << "nothing is skipped past the end";
+        EXPECT_EQ(handler.count, 1);
+    }
+}
+
+TEST(InputStreamArea, LimitCutsTheWindowAndWholeAreaGivesItBack) {
+    FakeInputStream s(FakeInputStream::pattern(1000), 64);
+    uint8_t b[64];
+    ASSERT_EQ(s.read(b, 4), 4);
+    s.calls.clear();
+    s.limitArea(10);
+    EXPECT_EQ(s.read(b, 20), 6);
+    EXPECT_EQ(slice(s.data, 4, 6), std::vector<uint8_t>(b, b + 6));
+    EXPECT_EQ(s.read(b, 1), 0);
+    EXPECT_EQ(s.lastError.kind, Qo::SysError::Kind_EndOfData);
+    // The window's bytes past the cut are there again, with no call into the source, which
+    // then follows on from where it really stands.
+    s.lsetWholeArea();
+    ASSERT_TRUE(s.seekSet(40));
+    s.limitArea(70);
+    EXPECT_EQ(s.read(b, 40), 30);
+    EXPECT_EQ(slice(s.data, 40, 30), std::vector<uint8_t>(b, b + 30));
+    EXPECT_EQ(s.calls, (std::vector<Call>{{'r', 6}}));
+}
+
+TEST(InputStreamArea, WindowMovedWhileCutIsEmptiedAtTheSourcesRealPosition) {
+    FakeInputStream s(FakeInputStream::pattern(1000), 64);
+    uint8_t b[64];
+    ASSERT_EQ(s.read(b, 1), 1);
+    ASSERT_TRUE(s.seekSet(20));
+    s.limitArea(30);
+    // A fill of its own buffer at the area's end moves the window to the buffer's start.
+    EXPECT_EQ(s.read_(s.buffer, 20), 10);
+    s.lsetWholeArea();
+    EXPECT_EQ(s.position(), 64);
+    s.calls.clear();
+    ASSERT_TRUE(s.seekSet(25));
+    EXPECT_EQ(s.read(b, 8), 8);
+    EXPECT_EQ(slice(s.data, 25, 8), std::vector<uint8_t>(b, b + 8));
+    EXPECT_EQ(s.calls.front(), (Call{'s', 25}));
+}
+
 TEST(InputStreamTypedReaders, LittleAndBigEndianFromTheWindowAndAcrossARefill) {
     std::vector<uint8_t> bytes = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x00, 0x00, 0x80, 0x3F,
                                   0x3F, 0x80, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};

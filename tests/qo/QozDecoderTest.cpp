@@ -106,7 +106,7 @@ TEST(QozHuffman, AssignsTheLongestCodesFirst) {
     EXPECT_EQ(codes, (std::vector<uint32_t>{1, 1, 0, 1}));
 }
 
-TEST(QozHuffman, RejectsCodesThatAreNotCompletePrefixCodes) {
+TEST(QozHuffman, AcceptsIncompleteCodesAndRejectsCodesThatDoNotFit) {
     struct Case {
         const char* name;
         std::vector<int> lengths;
@@ -115,9 +115,11 @@ TEST(QozHuffman, RejectsCodesThatAreNotCompletePrefixCodes) {
     const Case cases[] = {
         {"two one-bit codes", {1, 1}, true},
         {"over-subscribed", {1, 1, 1}, false},
-        {"incomplete", {1, 2}, false},
-        {"single code", {0, 1, 0}, false},
-        {"empty", {0, 0, 0}, false},
+        {"over-subscribed at the longest length", {0, 2, 2, 2, 2, 2}, false},
+        {"incomplete", {1, 2}, true},
+        {"single code", {0, 1, 0}, true},
+        {"empty", {0, 0, 0}, true},
+        {"no symbols", {}, true},
         {"length above 15", {1, 16}, false},
         {"fifteen-bit codes", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15}, true},
     };
@@ -130,6 +132,60 @@ TEST(QozHuffman, RejectsCodesThatAreNotCompletePrefixCodes) {
             canonical.lengths[i] = uint8_t(c.lengths[i]);
         EXPECT_EQ(canonical.build(), c.valid) << c.name;
     }
+}
+
+TEST(QozHuffman, OnlyUnassignedTableEntriesFailToDecode) {
+    // Each case: lengths, then bit patterns (eight bits, most significant first) with the
+    // symbol they give, or -1 where the pattern reaches an unassigned entry.
+    struct Case {
+        const char* name;
+        std::vector<int> lengths;
+        std::vector<std::pair<uint8_t, int>> patterns;
+    };
+    const Case cases[] = {
+        {"single one-bit code", {0, 1, 0}, {{0x00, 1}, {0x80, -1}}},
+        {"single three-bit code", {0, 0, 3}, {{0x00, 2}, {0x20, -1}, {0xE0, -1}}},
+        {"empty alphabet", {0, 0, 0}, {{0x00, -1}, {0xFF, -1}}},
+        {"no symbols", {}, {{0x00, -1}}},
+    };
+    for (const auto& c : cases) {
+        Qo::HuffmanDecoderT1 single;
+        ASSERT_TRUE(single.buildFromLengths(c.lengths.data(), int(c.lengths.size()), 0)) << c.name;
+        Qo::HuffmanDecoderr16 canonical;
+        canonical.count = int(c.lengths.size());
+        for (size_t i = 0; i < c.lengths.size(); ++i)
+            canonical.lengths[i] = uint8_t(c.lengths[i]);
+        ASSERT_TRUE(canonical.build()) << c.name;
+        for (const auto& [pattern, symbol] : c.patterns) {
+            const uint8_t data[] = {pattern, 0, 0};
+            Qo::InputBitStream_Memory a(data, 3), b(data, 3);
+            int fromSingle = single.decode(a);
+            int fromCanonical = canonical.decode(b);
+            EXPECT_EQ(a.overran(), symbol < 0) << c.name << " " << int(pattern);
+            EXPECT_EQ(b.overran(), symbol < 0) << c.name << " " << int(pattern);
+            if (symbol >= 0) {
+                EXPECT_EQ(fromSingle, symbol) << c.name;
+                EXPECT_EQ(fromCanonical, symbol) << c.name;
+            }
+        }
+    }
+
+    // A single code longer than the canonical first level ends in its tree; a pattern that
+    // leaves the code's path there reaches an unassigned child.
+    Qo::HuffmanDecoderr16 deep;
+    deep.count = 3;
+    deep.lengths[0] = 0;
+    deep.lengths[1] = 0;
+    deep.lengths[2] = 12;
+    ASSERT_TRUE(deep.build());
+    const uint8_t zeros[] = {0, 0, 0};
+    Qo::InputBitStream_Memory ok(zeros, 3);
+    EXPECT_EQ(deep.decode(ok), 2);
+    EXPECT_FALSE(ok.overran());
+    const uint8_t stray[] = {0x00, 0x10, 0}; // the eleventh bit set
+    Qo::InputBitStream_Memory bad(stray, 3);
+    deep.decode(bad);
+    EXPECT_TRUE(bad.overran());
 }
 
 TEST(QozHuffman, CanonicalDecoderReadsCodesLongerThanItsFirstLevel) {
@@ -239,6 +295,52 @@ TEST(QozHuffmanLz, RoundTripsWithShortMatchesAndEveryRepeatSymbol) {
     EXPECT_EQ(out, data);
 }
 
+namespace {
+
+// Encoders commonly write a one-code alphabet (a single used symbol of length 1) and an all-zero
+// alphabet for one that is not used; such blocks decode, and a stray bit in them fails.
+struct OneCodeBlock {
+    const char* name;
+    std::vector<Token> tokens;
+    Bytes expected;
+};
+
+std::vector<OneCodeBlock> oneCodeBlocks() {
+    OneCodeBlock literalsOnly{"one literal, no distances", {}, {}};
+    for (int i = 0; i < 37; ++i) {
+        literalsOnly.tokens.push_back(Token::lit('x'));
+        literalsOnly.expected.push_back('x');
+    }
+    OneCodeBlock oneDistance{"one distance", {}, {}};
+    for (int i = 0; i < 12; ++i) {
+        uint8_t b = uint8_t('a' + i);
+        oneDistance.tokens.push_back(Token::lit(b));
+        oneDistance.tokens.push_back(Token::match(4 + i, 1));
+        oneDistance.expected.insert(oneDistance.expected.end(), size_t(5 + i), b);
+    }
+    return {literalsOnly, oneDistance};
+}
+
+} // namespace
+
+TEST(QozHuffmanLz, OneCodeAndEmptyAlphabetsDecode) {
+    for (const auto& c : oneCodeBlocks()) {
+        Bytes packed = encodeHuffmanLzTokens(c.tokens, 0, nullptr, true);
+        Ring r(32768);
+        Bytes out;
+        ASSERT_TRUE(decodeHuffmanLz(r, packed, packed.size(), out, c.expected.size())) << c.name;
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
+    // Only code 0 is assigned in a one-literal table: set bits in the last symbols reach an
+    // unassigned entry.
+    const auto c = oneCodeBlocks()[0];
+    Bytes packed = encodeHuffmanLzTokens(c.tokens, 0, nullptr, true);
+    packed.back() = 0xFF;
+    Ring r(32768);
+    Bytes out;
+    EXPECT_FALSE(decodeHuffmanLz(r, packed, packed.size(), out, c.expected.size()));
+}
+
 TEST(QozHuffmanLz, DecodesEveryLengthAndDistanceCode) {
     // A long run of distinct lengths and distances, including 258 and 32,768.
     Bytes data = randomBytes(40000, 9);
@@ -313,6 +415,25 @@ TEST(QozT1, RoundTripsStoredAndCodedChunks) {
         ASSERT_TRUE(decodeT1(packed, packed.size(), out, c.data.size())) << c.name;
         EXPECT_EQ(out, c.data) << c.name;
     }
+}
+
+TEST(QozT1, OneCodeAndEmptyAlphabetsDecode) {
+    for (const auto& c : oneCodeBlocks()) {
+        std::vector<T1Chunk> chunks(1);
+        chunks[0].tokens = c.tokens;
+        chunks[0].minimalCodes = true;
+        Bytes packed = encodeT1Chunks(chunks);
+        Bytes out;
+        ASSERT_TRUE(decodeT1(packed, packed.size(), out, c.expected.size())) << c.name;
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
+    std::vector<T1Chunk> chunks(1);
+    chunks[0].tokens = oneCodeBlocks()[0].tokens;
+    chunks[0].minimalCodes = true;
+    Bytes packed = encodeT1Chunks(chunks);
+    packed.back() = 0xFF;
+    Bytes out;
+    EXPECT_FALSE(decodeT1(packed, packed.size(), out, chunks[0].tokens.size()));
 }
 
 TEST(QozT1, ChunkHeaderFormsGiveTheirLengths) {

@@ -170,6 +170,31 @@ TEST(TypeRegistryTemplates, RegisteredClassesFormTheirFamilyAndCreateFromAStream
     EXPECT_FALSE(s.hasFailed());
 }
 
+TEST(TypeRegistryTemplates, ReplacementIdsAreFollowedUntilATypeNamesNoneAndACircleFindsNothing) {
+    Qo::TypeInfo::update();
+    Qo::TypeInfo& circle = Circle::m_stypeInfo;
+    Qo::TypeInfo& rounded = RoundedCircle::m_stypeInfo;
+    circle.replacementId = 0x102;
+    EXPECT_EQ(Shape::m_stypeInfo.findReplaced(0x101), &rounded);
+    EXPECT_EQ(Shape::m_stypeInfo.find(0x101), &circle) << "a plain find ignores replacements";
+    rounded.replacementId = 0x101;
+    EXPECT_EQ(Shape::m_stypeInfo.findReplaced(0x101), nullptr);
+    rounded.replacementId = 0x999;
+    EXPECT_EQ(Shape::m_stypeInfo.findReplaced(0x101), nullptr) << "a replacement the family lacks";
+    circle.replacementId = rounded.replacementId = 0;
+
+    const uint8_t data[] = {0x01, 0x01, 0, 0, 0, 0x01, 0x01, 0, 0};
+    Qo::MemoryInputStream s(data, sizeof(data));
+    Shape_creator* creator = nullptr;
+    EXPECT_TRUE(Qo::readCreator(Shape::m_stypeInfo, s, Qo::Replacement::follow, creator));
+    EXPECT_NE(creator, nullptr);
+    s.fread_u8();
+    circle.replacementId = 0x102;
+    EXPECT_TRUE(Qo::readCreator(Shape::m_stypeInfo, s, Qo::Replacement::follow, creator));
+    EXPECT_EQ(creator, RoundedCircle::m_stypeInfo.creator);
+    circle.replacementId = 0;
+}
+
 TEST(IsLittleEndian, PlatformCodes) {
     const bool expected[] = {false, false, true, true, true, true, true, true, false, true};
     for (int code = 1; code <= 10; ++code)

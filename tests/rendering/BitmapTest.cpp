@@ -2,25 +2,15 @@
 #include "Qo/SharedPointer.h"
 #include "Qo/Texture.h"
 
+#include "support/CountingAllocator.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
 
-class CountingAllocator : public Qo::VMemoryAllocator_Raw {
-public:
-    std::vector<int> sizes;
-    std::vector<void*> freed;
-    void* allocate(int bytes) override {
-        sizes.push_back(bytes);
-        return new unsigned char[size_t(bytes) + 1];
-    }
-    void free(void* block) override {
-        freed.push_back(block);
-        delete[] static_cast<unsigned char*>(block);
-    }
-};
+using qotest::CountingAllocator;
 
 class PlainTexture : public Qo::Texture {
 public:

@@ -25,16 +25,16 @@ Qo::FrameBufferConfig configOf(int width, int height, int colour, int depth) {
 
 TEST(FrameBuffer, ColourAndDepthAreAttachedOnlyWhenAsked) {
     TextureContext r;
-    Qo::FrameBuffer* none = r.context->addFrameBuffer(configOf(64, 32, -1, -1));
+    Qo::FrameBuffer* none = r.context.addFrameBuffer(configOf(64, 32, -1, -1));
     const double name = none->name;
     EXPECT_EQ(r.gl.writes(),
               (Calls{{"glGenFramebuffers", {1, name}}, {"glBindFramebuffer", {GL_FRAMEBUFFER, name}}}));
-    EXPECT_EQ(none->context, r.context);
-    r.context->removeFrameBuffer(*none);
+    EXPECT_EQ(none->context, &r.context);
+    r.context.removeFrameBuffer(*none);
     EXPECT_EQ(r.gl.writes().back(), (GlCall{"glDeleteFramebuffers", {1, name}}));
 
     r.gl.clear();
-    Qo::FrameBuffer* colour = r.context->addFrameBuffer(configOf(64, 32, Qo::PixelFormat_RGBA8888, -1));
+    Qo::FrameBuffer* colour = r.context.addFrameBuffer(configOf(64, 32, Qo::PixelFormat_RGBA8888, -1));
     const double texture = r.record(colour->colour).name;
     const Calls attach = r.gl.named("glFramebufferTexture2D");
     EXPECT_EQ(attach, (Calls{{"glFramebufferTexture2D",
@@ -48,11 +48,11 @@ TEST(FrameBuffer, ColourAndDepthAreAttachedOnlyWhenAsked) {
     EXPECT_EQ(r.gl.count("glGenRenderbuffers"), 0);
     EXPECT_EQ(colour->colour.format, Qo::PixelFormat_RGBA8888);
     EXPECT_EQ(colour->depth.format, Qo::PixelFormat_None);
-    r.context->removeFrameBuffer(*colour);
+    r.context.removeFrameBuffer(*colour);
 
     for (const int depthCode : {0, 12, 89}) {
         r.gl.clear();
-        Qo::FrameBuffer* depth = r.context->addFrameBuffer(configOf(64, 32, -1, depthCode));
+        Qo::FrameBuffer* depth = r.context.addFrameBuffer(configOf(64, 32, -1, depthCode));
         EXPECT_EQ(r.gl.count("glFramebufferTexture2D"), 0);
         const GlCall generated = r.gl.named("glGenRenderbuffers").at(0);
         const double renderbuffer = generated.args[1];
@@ -64,7 +64,7 @@ TEST(FrameBuffer, ColourAndDepthAreAttachedOnlyWhenAsked) {
                           {GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffer}}}));
         EXPECT_EQ(r.record(depth->depth).name, renderbuffer); // the depth entry holds the renderbuffer
         EXPECT_EQ(depth->depth.format, depthCode);
-        r.context->removeFrameBuffer(*depth);
+        r.context.removeFrameBuffer(*depth);
         EXPECT_EQ(r.gl.named("glDeleteRenderbuffers"), (Calls{{"glDeleteRenderbuffers", {1, renderbuffer}}}));
     }
 }
@@ -74,7 +74,7 @@ TEST(FrameBuffer, EveryManagerHasEntriesForItsTexturesWhileItLives) {
     Qo::FrameBuffer* fb = new Qo::FrameBuffer;
     const int colourSlot = fb->colour.repositoryIndex;
     ASSERT_GE(colourSlot, 0);
-    EXPECT_LT(fb->depth.repositoryIndex, r.context->bitmapManager->records.getCount());
+    EXPECT_LT(fb->depth.repositoryIndex, r.context.bitmapManager->records.getCount());
     EXPECT_EQ(Qo::bitmapRepository.texture(colourSlot), &fb->colour);
     EXPECT_EQ(fb->colour.getReferenceCount(), 2);
     delete fb; // never initialised: no GL work
@@ -84,7 +84,7 @@ TEST(FrameBuffer, EveryManagerHasEntriesForItsTexturesWhileItLives) {
 
 TEST(FrameBuffer, ResizeRebuildsWithTheSameCodes) {
     TextureContext r;
-    Qo::FrameBuffer* fb = r.context->addFrameBuffer(configOf(64, 32, Qo::PixelFormat_RGBA8888, 89));
+    Qo::FrameBuffer* fb = r.context.addFrameBuffer(configOf(64, 32, Qo::PixelFormat_RGBA8888, 89));
     const double oldTexture = r.record(fb->colour).name;
     const double oldRenderbuffer = r.record(fb->depth).name;
     const double oldName = fb->name;
@@ -102,23 +102,23 @@ TEST(FrameBuffer, ResizeRebuildsWithTheSameCodes) {
     EXPECT_EQ(fb->depth.format, 89);
     EXPECT_EQ(fb->colour.uploadedContextCount, 1u);
     EXPECT_EQ(r.record(fb->colour).useCount, 1);
-    r.context->removeFrameBuffer(*fb);
-    EXPECT_EQ(r.context->currentFrameBuffer, nullptr);
+    r.context.removeFrameBuffer(*fb);
+    EXPECT_EQ(r.context.currentFrameBuffer, nullptr);
 }
 
 TEST(FrameBuffer, ACurrentBufferSetsTheViewportFromItsTop) {
     TextureContext r;
-    Qo::FrameBuffer* fb = r.context->addFrameBuffer(configOf(100, 200, Qo::PixelFormat_RGBA8888, -1));
+    Qo::FrameBuffer* fb = r.context.addFrameBuffer(configOf(100, 200, Qo::PixelFormat_RGBA8888, -1));
     r.gl.clear();
-    r.context->setFrameBuffer(*fb);
+    r.context.setFrameBuffer(*fb);
     EXPECT_EQ(r.gl.calls, (Calls{{"glBindFramebuffer", {GL_FRAMEBUFFER, double(fb->name)}}}));
-    EXPECT_EQ(r.context->currentFrameBuffer, fb);
-    Qo::Graphics graphics(*r.context);
+    EXPECT_EQ(r.context.currentFrameBuffer, fb);
+    Qo::Graphics graphics(r.context);
     r.gl.clear();
     graphics.setViewport(0, 0, 100, 50);
     EXPECT_EQ(r.gl.calls, (Calls{{"glViewport", {0, 150, 100, 50}}}));
-    r.context->setBackFrameBuffer();
-    r.context->removeFrameBuffer(*fb);
+    r.context.setBackFrameBuffer();
+    r.context.removeFrameBuffer(*fb);
 }
 
 TEST(FrameBufferGl, AColourAndDepthBufferDrawsDepthTested) {

@@ -1,5 +1,6 @@
 #include "Qo/GraphicsContext.h"
 #include "Qo/BitmapManager.h"
+#include "Qo/Material.h"
 #include "Qo/MaterialManager.h"
 #include "Qo/SdlGlView.h"
 #include "Qo/SimpleMeshSurfaceRepository.h"
@@ -128,10 +129,11 @@ TEST(GraphicsContext, ManagersAreRegisteredAndSizedPerContext) {
         EXPECT_EQ(r.context.bitmapManager->records.getLast().useCount, 0);
         EXPECT_EQ(r.context.bitmapManager->records.getLast().lockBuffers[15], nullptr);
 
-        Qo::materialRepository.slotCount = 3;
+        for (int i = 0; i < 3; ++i)
+            Qo::materialRepository.entries.add(Qo::MaterialRepository::Entry{nullptr, -1});
         Qo::materialRepository.updateMaterialManagers();
         EXPECT_EQ(r.context.materialManager->entries.getCount(), 3);
-        Qo::materialRepository.slotCount = 0;
+        Qo::materialRepository.entries.removeAll();
     }
     EXPECT_EQ(Qo::bitmapRepository.firstManager, nullptr);
     EXPECT_EQ(Qo::materialRepository.firstManager, nullptr);

@@ -8,8 +8,7 @@
 #include "Qo/Texture.h"
 
 #include "support/LogLines.h"
-#include "support/gl/GlRecorder.h"
-#include "support/gl/NullView.h"
+#include "support/gl/RecordedContext.h"
 
 #include <gtest/gtest.h>
 
@@ -58,26 +57,14 @@ inline std::vector<uint8_t> pixelsOf(const Qo::PlaneTexture& t) {
                     : std::vector<uint8_t>();
 }
 
-inline Qo::DisplayConfig displaySized(int width, int height) {
-    Qo::DisplayConfig config;
-    config.width = width;
-    config.height = height;
-    return config;
-}
-
-// A graphics context on the recording fake, its construction calls cleared.
-struct TextureContext {
-    GlRecorder gl;
-    Qo::Display display{displaySized(320, 200)};
-    Qo::GraphicsContext* context;
-    explicit TextureContext(const char* extensions = "") {
-        gl.extensions = extensions;
-        context = new Qo::GraphicsContext(display, new NullView(&display));
+// A graphics context on the recording fake with its construction calls cleared, and the
+// bitmap-manager records of textures on it.
+struct TextureContext : RecordedContext {
+    explicit TextureContext(const char* extensions = "") : RecordedContext(extensions, 320, 200) {
         gl.clear();
     }
-    ~TextureContext() { delete context; }
     Qo::BitmapManager::Record& record(const Qo::Texture& t) {
-        return context->bitmapManager->records[t.repositoryIndex];
+        return context.bitmapManager->records[t.repositoryIndex];
     }
 };
 

@@ -186,14 +186,13 @@ TEST(Texture, ExporterOperationsAreNotAvailable) {
 
 TEST(BitmapRepository, AddTakesTheLowestFreeSlotAndRemoveFreesIt) {
     qotest::TextureContext r; // one bitmap manager to size
-    const int before = Qo::bitmapRepository.nTextures();
     Slotted<Qo::PlaneTexture> a, b, c;
     EXPECT_EQ(b->repositoryIndex, a->repositoryIndex + 1);
     EXPECT_EQ(Qo::bitmapRepository.texture(b->repositoryIndex), &b.texture);
     EXPECT_TRUE(Qo::bitmapRepository.hasTexture(b->repositoryIndex));
     EXPECT_EQ(b->getReferenceCount(), 2); // the test's and the slot's
     // With the resize flag every manager has an entry per slot.
-    EXPECT_EQ(r.context->bitmapManager->records.getCount(), Qo::bitmapRepository.nTextures());
+    EXPECT_EQ(r.context.bitmapManager->records.getCount(), Qo::bitmapRepository.nTextures());
 
     const int freed = b->repositoryIndex;
     Qo::bitmapRepository.remove(*b);
@@ -209,7 +208,8 @@ TEST(BitmapRepository, AddTakesTheLowestFreeSlotAndRemoveFreesIt) {
     Qo::bitmapRepository.add(*b, false); // back for the fixture's own removal
     EXPECT_EQ(b->repositoryIndex, freed);
     EXPECT_EQ(Qo::bitmapRepository.nTextures(), count);
-    EXPECT_GE(count, before + 3);
+    // Earlier tests may have left free slots below: the count only has to cover the three.
+    EXPECT_GT(count, c->repositoryIndex);
 }
 
 TEST(BitmapRepository, TheLastReferenceInASlotDestroysAHeapTexture) {

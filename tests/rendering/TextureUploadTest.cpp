@@ -42,7 +42,7 @@ TEST(TextureUpload, LevelsAboveTheMaximumSizeAreSteppedOver) {
     r.gl.integers[GL_MAX_TEXTURE_SIZE] = {1024};
     Slotted<Qo::PlaneTexture> t;
     fillPlane(*t, 2048, 1024, Qo::PixelFormat_DXT1, 12);
-    t->upload(*r.context, false);
+    t->upload(r.context, false);
     const Calls levels = r.gl.named("glCompressedTexImage2D");
     ASSERT_EQ(levels.size(), 11u);
     const int level0 = 512 * 256 * 8;
@@ -84,7 +84,7 @@ TEST(TextureUpload, FiltersAndWrapsFollowTheSizeAndTheChain) {
         TextureContext r;
         Slotted<Qo::PlaneTexture> t;
         fillPlane(*t, c.width, c.height, Qo::PixelFormat_RGBA8888, c.levels);
-        t->upload(*r.context, false);
+        t->upload(r.context, false);
         EXPECT_EQ(r.gl.named("glTexParameterf"), c.parameters)
             << c.width << "x" << c.height << " " << c.levels;
         EXPECT_EQ(r.gl.count("glTexImage2D"), c.levels);
@@ -97,7 +97,7 @@ TEST(TextureUpload, ACubeOfEightLevelsOf256IsMipmappedFaceByFace) {
     Slotted<Qo::CubeTexture> cube;
     cube->createPixels(256, Qo::PixelFormat_DXT5, 8);
     std::memset(cube->pixels, 0, size_t(6 * cube->pixelsSizeInBytes_face()));
-    cube->upload(*r.context, false);
+    cube->upload(r.context, false);
     EXPECT_EQ(r.gl.named("glBindTexture"),
               (Calls{{"glBindTexture", {GL_TEXTURE_CUBE_MAP, double(r.record(*cube).name)}}}));
     EXPECT_EQ(
@@ -143,7 +143,7 @@ TEST(TextureUpload, EachFormatGoesUpWithItsCallAndEnum) {
         TextureContext r(allExtensions);
         Slotted<Qo::PlaneTexture> t;
         fillPlane(*t, 4, 4, c.format, 2);
-        t->upload(*r.context, false);
+        t->upload(r.context, false);
         const Calls sent = r.gl.named(c.call);
         ASSERT_EQ(sent.size(), 2u) << int(c.format);
         const double level1 = address(t->pixels + Qo::Texture::levelSizeInBytes(c.format, 4, 4));
@@ -166,7 +166,7 @@ TEST(TextureUpload, PvrtcLevelsGoUpAsAtLeast32Bytes) {
     TextureContext r(allExtensions);
     Slotted<Qo::PlaneTexture> four, two;
     fillPlane(*four, 4, 4, Qo::PixelFormat_PVRTC_RGBA_4BPP, 2);
-    four->upload(*r.context, false);
+    four->upload(r.context, false);
     const Calls levels = r.gl.named("glCompressedTexImage2D");
     ASSERT_EQ(levels.size(), 2u);
     EXPECT_EQ(levels[0].args[6], 32);
@@ -176,7 +176,7 @@ TEST(TextureUpload, PvrtcLevelsGoUpAsAtLeast32Bytes) {
     // A 4 x 4 2-bpp level stores 4 bytes; GL gets them and 28 zeros.
     r.gl.clear();
     fillPlane(*two, 4, 4, Qo::PixelFormat_PVRTC_RGB_2BPP, 1);
-    two->upload(*r.context, false);
+    two->upload(r.context, false);
     Bytes expected(32, 0);
     std::memcpy(expected.data(), two->pixels, 4);
     EXPECT_EQ(r.gl.named("glCompressedTexImage2D").at(0).bytes, expected);
@@ -187,7 +187,7 @@ TEST(TextureUpload, WithoutTheExtensionsDxtGoesUpDecodedAndPvrtcNotAtAll) {
     r.gl.integers[GL_MAX_TEXTURE_SIZE] = {4};
     Slotted<Qo::PlaneTexture> dxt1, dxt5, pvrtc;
     fillPlane(*dxt1, 8, 8, Qo::PixelFormat_DXT1, 4);
-    dxt1->upload(*r.context, false);
+    dxt1->upload(r.context, false);
     EXPECT_EQ(r.gl.count("glCompressedTexImage2D"), 0);
     Calls sent = r.gl.named("glTexImage2D");
     ASSERT_EQ(sent.size(), 3u); // the same step over the 8 x 8 level
@@ -197,12 +197,12 @@ TEST(TextureUpload, WithoutTheExtensionsDxtGoesUpDecodedAndPvrtcNotAtAll) {
 
     r.gl.clear();
     fillPlane(*dxt5, 4, 4, Qo::PixelFormat_DXT5, 1);
-    dxt5->upload(*r.context, false);
+    dxt5->upload(r.context, false);
     EXPECT_EQ(r.gl.named("glTexImage2D").at(0).args[2], GL_RGBA);
 
     r.gl.clear();
     fillPlane(*pvrtc, 8, 8, Qo::PixelFormat_PVRTC_RGBA_4BPP, 1);
-    pvrtc->upload(*r.context, false);
+    pvrtc->upload(r.context, false);
     EXPECT_EQ(r.gl.count("glCompressedTexImage2D") + r.gl.count("glTexImage2D"), 0);
     EXPECT_EQ(r.record(*pvrtc).useCount, 1);
 }
@@ -211,29 +211,29 @@ TEST(TextureUpload, UseCountsPairUploadsWithRemovals) {
     TextureContext r;
     Slotted<Qo::PlaneTexture> t;
     fillPlane(*t, 4, 4, Qo::PixelFormat_RGBA8888, 1);
-    t->upload(*r.context, false);
-    t->upload(*r.context, false);
+    t->upload(r.context, false);
+    t->upload(r.context, false);
     EXPECT_EQ(r.gl.count("glGenTextures"), 1);
     EXPECT_EQ(r.gl.count("glTexImage2D"), 1);
     EXPECT_EQ(r.record(*t).useCount, 2);
     EXPECT_EQ(t->uploadedContextCount, 1u);
     const double name = r.record(*t).name;
 
-    t->removeFrom(*r.context);
+    t->removeFrom(r.context);
     EXPECT_EQ(r.gl.count("glDeleteTextures"), 0);
     EXPECT_EQ(r.record(*t).name, name);
-    t->removeFrom(*r.context);
+    t->removeFrom(r.context);
     EXPECT_EQ(r.gl.named("glDeleteTextures"), (Calls{{"glDeleteTextures", {1, name}}}));
     EXPECT_EQ(r.record(*t).name, 0u);
     EXPECT_EQ(t->uploadedContextCount, 0u);
 
     // Already on the context: freeing main memory still happens.
-    t->upload(*r.context, false);
-    t->upload(*r.context, true);
+    t->upload(r.context, false);
+    t->upload(r.context, true);
     EXPECT_EQ(t->pixels, nullptr);
     EXPECT_EQ(t->sizeInMainMemory(), 0);
-    t->removeFrom(*r.context);
-    t->removeFrom(*r.context);
+    t->removeFrom(r.context);
+    t->removeFrom(r.context);
 }
 
 TEST(TextureUpload, UnhandledFormatsCountTheUserAndSendNoLevel) {
@@ -254,13 +254,13 @@ TEST(TextureUpload, UnhandledFormatsCountTheUserAndSendNoLevel) {
         else
             fillPlane(*plane, 4, 4, c.format, 1);
         qotest::LogLines log(Qo::log_bitmap);
-        t.upload(*r.context, false);
+        t.upload(r.context, false);
         ASSERT_EQ(log.lines.size(), 1u) << int(c.format);
         EXPECT_NE(log.lines[0].find("upload"), std::string::npos) << log.lines[0];
         EXPECT_EQ(r.gl.count("glGenTextures"), 1) << int(c.format);
         EXPECT_EQ(r.gl.count("glTexImage2D") + r.gl.count("glCompressedTexImage2D"), 0) << int(c.format);
         EXPECT_EQ(r.record(t).useCount, 1);
-        t.removeFrom(*r.context);
+        t.removeFrom(r.context);
         EXPECT_EQ(r.gl.count("glDeleteTextures"), 1);
     }
 }
@@ -272,7 +272,7 @@ TEST(TextureUpload, DirectTexturesDefineLockAndSetLevels) {
     rgba->height = 4;
     rgba->nMipmaps = 2;
     rgba->format = Qo::PixelFormat_RGBA8888;
-    EXPECT_TRUE(rgba->createOn(*r.context));
+    EXPECT_TRUE(rgba->createOn(r.context));
     const double name = r.record(*rgba).name;
     EXPECT_EQ(r.gl.writes(),
               (Calls{{"glGenTextures", {1, name}},
@@ -286,29 +286,29 @@ TEST(TextureUpload, DirectTexturesDefineLockAndSetLevels) {
 
     unsigned char* pixels = nullptr;
     int pitch = 0;
-    ASSERT_TRUE(rgba->lock(*r.context, 1, pixels, pitch));
+    ASSERT_TRUE(rgba->lock(r.context, 1, pixels, pitch));
     EXPECT_EQ(pitch, 4 * 4);
     std::memset(pixels, 5, size_t(pitch * 2));
     EXPECT_EQ(r.record(*rgba).lockBuffers[1], pixels);
     r.gl.clear();
-    EXPECT_TRUE(rgba->unlock(*r.context, 1));
+    EXPECT_TRUE(rgba->unlock(r.context, 1));
     EXPECT_EQ(r.gl.named("glTexImage2D"),
               (Calls{{"glTexImage2D",
                       {GL_TEXTURE_2D, 1, GL_RGBA, 4, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, address(pixels)}}}));
     EXPECT_EQ(r.record(*rgba).lockBuffers[1], nullptr);
-    EXPECT_FALSE(rgba->unlock(*r.context, 1)); // nothing pending
+    EXPECT_FALSE(rgba->unlock(r.context, 1)); // nothing pending
 
     luminance->width = 5;
     luminance->height = 3;
     luminance->nMipmaps = 1;
     luminance->format = Qo::PixelFormat_L8;
     r.gl.clear();
-    EXPECT_TRUE(luminance->createOn(*r.context));
+    EXPECT_TRUE(luminance->createOn(r.context));
     EXPECT_EQ(r.gl.count("glTexParameteri"), 0); // no filter for L8
-    ASSERT_TRUE(luminance->lock(*r.context, 0, pixels, pitch));
+    ASSERT_TRUE(luminance->lock(r.context, 0, pixels, pitch));
     EXPECT_EQ(pitch, 5);
     std::memset(pixels, 1, 15);
-    EXPECT_TRUE(luminance->unlock(*r.context, 0));
+    EXPECT_TRUE(luminance->unlock(r.context, 0));
     EXPECT_EQ(r.gl.named("glTexImage2D").back().args[2], GL_LUMINANCE);
 
     // What they do not handle.
@@ -316,23 +316,23 @@ TEST(TextureUpload, DirectTexturesDefineLockAndSetLevels) {
     small->nMipmaps = 1;
     small->format = Qo::PixelFormat_RGB888;
     r.gl.clear();
-    EXPECT_FALSE(small->createOn(*r.context));
+    EXPECT_FALSE(small->createOn(r.context));
     EXPECT_EQ(r.gl.count("glTexImage2D"), 0);
-    EXPECT_FALSE(small->lock(*r.context, 0, pixels, pitch));
+    EXPECT_FALSE(small->lock(r.context, 0, pixels, pitch));
     EXPECT_EQ(pixels, nullptr);
-    EXPECT_FALSE(rgba->lock(*r.context, 16, pixels, pitch));
+    EXPECT_FALSE(rgba->lock(r.context, 16, pixels, pitch));
     const unsigned char level[12] = {};
-    EXPECT_FALSE(small->setMipmap(*r.context, 0, level));
+    EXPECT_FALSE(small->setMipmap(r.context, 0, level));
     EXPECT_EQ(r.gl.count("glTexImage2D") + r.gl.count("glTexSubImage2D"), 0);
 
     // destroyOn deletes the object and forgets it.
-    rgba->destroyOn(*r.context);
+    rgba->destroyOn(r.context);
     EXPECT_EQ(r.gl.named("glDeleteTextures"), (Calls{{"glDeleteTextures", {1, name}}}));
     EXPECT_EQ(r.record(*rgba).useCount, 0);
     EXPECT_EQ(r.record(*rgba).name, 0u);
     EXPECT_EQ(rgba->uploadedContextCount, 0u);
-    luminance->destroyOn(*r.context);
-    small->destroyOn(*r.context);
+    luminance->destroyOn(r.context);
+    small->destroyOn(r.context);
 }
 
 // ---- on Mesa ----

@@ -84,7 +84,10 @@ public:
         pos = position;
         return true;
     }
-    void lsetWholeArea() override { areaEnd = unlimited; }
+    void lsetWholeArea() override {
+        restoreWindow();
+        areaEnd = unlimited;
+    }
 };
 
 // Counts onError calls.

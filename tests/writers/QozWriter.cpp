@@ -94,9 +94,16 @@ Bytes BitWriter::finish() const {
 
 // ---- Huffman codes ---------------------------------------------------------------------------------
 
-std::vector<int> huffmanLengths(const std::vector<uint32_t>& frequencies, int maxLength) {
+std::vector<int> huffmanLengths(const std::vector<uint32_t>& frequencies, int maxLength, bool minimal) {
     std::vector<uint64_t> weights(frequencies.begin(), frequencies.end());
     int used = int(std::count_if(weights.begin(), weights.end(), [](uint64_t w) { return w > 0; }));
+    if (minimal && used < 2) {
+        std::vector<int> lengths(weights.size(), 0);
+        for (size_t i = 0; i < weights.size(); ++i)
+            if (weights[i])
+                lengths[i] = 1;
+        return lengths;
+    }
     for (size_t i = 0; i < weights.size() && used < 2; ++i) {
         if (weights[i] == 0) {
             weights[i] = 1;
@@ -263,11 +270,11 @@ void codeLengthItems(const std::vector<int>& lengths, const std::vector<size_t>&
 
 // Writes the 19 three-bit lengths of the code-length code and returns its codes.
 std::vector<uint32_t> writeCodeLengthCode(BitWriter& bits, const std::vector<CodeLengthItem>& items,
-                                          bool canonical, std::vector<int>& lengths) {
+                                          bool canonical, std::vector<int>& lengths, bool minimal) {
     std::vector<uint32_t> frequencies(19, 0);
     for (const auto& item : items)
         ++frequencies[size_t(item.symbol)];
-    lengths = huffmanLengths(frequencies, 7);
+    lengths = huffmanLengths(frequencies, 7, minimal);
     for (int l : lengths)
         bits.write(uint32_t(l), 3);
     return canonical ? canonicalCodes(lengths) : longestFirstCodes(lengths);
@@ -282,12 +289,12 @@ void writeCodeLengthItems(BitWriter& bits, const std::vector<CodeLengthItem>& it
 }
 
 // A Huffman-LZ table description: symbol count, code-length code, run-length lengths.
-void writeTableM1(BitWriter& bits, const std::vector<int>& lengths, QozStats* stats) {
+void writeTableM1(BitWriter& bits, const std::vector<int>& lengths, QozStats* stats, bool minimal) {
     std::vector<CodeLengthItem> items;
     codeLengthItems(lengths, {lengths.size()}, false, items, stats);
     bits.write(uint32_t(lengths.size()), 16);
     std::vector<int> clLengths;
-    auto clCodes = writeCodeLengthCode(bits, items, false, clLengths);
+    auto clCodes = writeCodeLengthCode(bits, items, false, clLengths, minimal);
     writeCodeLengthItems(bits, items, clCodes, clLengths);
 }
 
@@ -397,7 +404,8 @@ Bytes encodeLzTokens(const std::vector<Token>& tokens, QozStats* stats) {
 
 // ---- kind 2 -------------------------------------------------------------------------------------
 
-Bytes encodeHuffmanLzTokens(const std::vector<Token>& tokens, int shortMatchDistances, QozStats* stats) {
+Bytes encodeHuffmanLzTokens(const std::vector<Token>& tokens, int shortMatchDistances, QozStats* stats,
+                            bool minimalCodes) {
     const LookCode& look = lookCode();
     size_t symbolCount = size_t(Qoz::shortMatchSymbol + shortMatchDistances);
     std::vector<uint32_t> literalFrequencies(symbolCount, 0);
@@ -416,14 +424,14 @@ Bytes encodeHuffmanLzTokens(const std::vector<Token>& tokens, int shortMatchDist
             ++distanceFrequencies[size_t(look.distanceCode(t.distance))];
         }
     }
-    auto literalLengths = huffmanLengths(literalFrequencies, 15);
-    auto distanceLengths = huffmanLengths(distanceFrequencies, 15);
+    auto literalLengths = huffmanLengths(literalFrequencies, 15, minimalCodes);
+    auto distanceLengths = huffmanLengths(distanceFrequencies, 15, minimalCodes);
     auto literalCodes = longestFirstCodes(literalLengths);
     auto distanceCodes = longestFirstCodes(distanceLengths);
 
     BitWriter bits;
-    writeTableM1(bits, literalLengths, stats);
-    writeTableM1(bits, distanceLengths, stats);
+    writeTableM1(bits, literalLengths, stats, minimalCodes);
+    writeTableM1(bits, distanceLengths, stats, minimalCodes);
     for (const Token& t : tokens) {
         if (t.literal >= 0) {
             bits.write(literalCodes[size_t(t.literal)], literalLengths[size_t(t.literal)]);
@@ -538,14 +546,14 @@ void writeT1Chunk(BitWriter& bits, const T1Chunk& chunk, QozStats* stats) {
             ++stats->t1DistanceSymbols[s.distance];
         symbols.push_back(s);
     }
-    auto literalLengths = huffmanLengths(literalFrequencies, 15);
-    auto distanceLengths = huffmanLengths(distanceFrequencies, 15);
+    auto literalLengths = huffmanLengths(literalFrequencies, 15, chunk.minimalCodes);
+    auto distanceLengths = huffmanLengths(distanceFrequencies, 15, chunk.minimalCodes);
     std::vector<int> all = literalLengths;
     all.insert(all.end(), distanceLengths.begin(), distanceLengths.end());
     std::vector<CodeLengthItem> items;
     codeLengthItems(all, {literalLengths.size(), all.size()}, true, items, stats);
     std::vector<int> clLengths;
-    auto clCodes = writeCodeLengthCode(bits, items, true, clLengths);
+    auto clCodes = writeCodeLengthCode(bits, items, true, clLengths, chunk.minimalCodes);
     writeCodeLengthItems(bits, items, clCodes, clLengths);
 
     auto literalCodes = canonicalCodes(literalLengths);

@@ -38,7 +38,10 @@ private:
 
 // Code lengths (at most maxLength) for the frequencies; the result is always a complete code
 // with at least two symbols (unused symbols are added with the smallest codes when needed).
-std::vector<int> huffmanLengths(const std::vector<uint32_t>& frequencies, int maxLength);
+// With minimal set nothing is added, as many encoders do: one used symbol gets length 1 (an
+// incomplete code) and an alphabet with none used is all zeros.
+std::vector<int> huffmanLengths(const std::vector<uint32_t>& frequencies, int maxLength,
+                                bool minimal = false);
 // Codes in Deflate's canonical order (shortest first, by symbol within one length).
 std::vector<uint32_t> canonicalCodes(const std::vector<int>& lengths);
 // Codes in the longest-first order of the Huffman-LZ tables.
@@ -98,13 +101,15 @@ struct QozStats {
 // Kind 1 packed bytes from tokens (lengths 3 to 18, distances 1 to 4,096).
 Bytes encodeLzTokens(const std::vector<Token>& tokens, QozStats* stats = nullptr);
 // Kind 2 packed bytes from tokens (two-byte matches at distances 1..shortMatchDistances).
+// minimalCodes: every table (code-length codes too) as huffmanLengths' minimal form.
 Bytes encodeHuffmanLzTokens(const std::vector<Token>& tokens, int shortMatchDistances,
-                            QozStats* stats = nullptr);
+                            QozStats* stats = nullptr, bool minimalCodes = false);
 
 struct T1Chunk {
     bool stored = false;
     bool longHeader = false;   // the 24-bit length even when a multiple of 1,024
     std::vector<Token> tokens; // coded chunks
+    bool minimalCodes = false; // every table as huffmanLengths' minimal form
     Bytes bytes;               // stored chunks
 };
 // T1 packed bytes from explicit chunks (each coded chunk starts with recent distances 1).

@@ -93,8 +93,8 @@ public:
     void setFrameBuffer(FrameBuffer& frameBuffer);
     // Records no current frame buffer and binds the view's.
     void setBackFrameBuffer();
-    // Off-screen targets: created and initialised on this context (the caller owns it and
-    // gives it back with removeFrameBuffer), bound and recorded as current.
+    // An off-screen target created and initialised on this context; the caller owns it and
+    // gives it back with removeFrameBuffer.
     FrameBuffer* addFrameBuffer(const FrameBufferConfig& config);
     void removeFrameBuffer(FrameBuffer& frameBuffer);
     // One zeroed mesh-surface node per registered simple mesh surface.

@@ -47,6 +47,11 @@ public:
     long long sourcePosition = 0;  // source position of the byte just after windowEnd
     long long areaEnd = unlimited; // nothing at or beyond this position is read
     bool ownsBuffer = false;
+    // Set while limitArea has cut the window: the window's real end, where the cut end
+    // stood right after the cut, and the real source position.
+    unsigned char* hiddenEnd = nullptr;
+    unsigned char* cutWindowEnd = nullptr;
+    long long hiddenSourcePosition = 0;
     InputStreamErrorHandler* errorHandler;
     SysError lastError;
     bool failed = false;
@@ -83,6 +88,19 @@ public:
     // source cannot tell its size): the stream is marked failed and the handler told.
     // Loaders check a count with it before they allocate for it.
     bool holdsItems(unsigned long long count, int bytesEach);
+    // reportFailure() for data that contradict themselves (a bad count, id or index).
+    void reportCorrupt();
+    // A must-succeed skip of n bytes, within the window or beyond it (by seeking, else by
+    // reading). False, with the stream marked failed, when the data end first.
+    bool fskip(unsigned long long n);
+
+    // Nothing at or beyond end (at or after the read position) is read any more: a window
+    // reaching past it is cut there (one part of a file read as a stream of its own). The
+    // bytes cut off stay in the buffer; restoreWindow gives them back.
+    void limitArea(long long end);
+    // Undoes limitArea's cut of the window (lsetWholeArea does it first). When the window
+    // moved since, it is emptied at the source's real position instead.
+    void restoreWindow();
 
     bool seekSet(long long target) {
         long long start = sourcePosition - (windowEnd - windowStart);
@@ -189,7 +207,10 @@ public:
     void setm_(const void* memory, int n);
 
 protected:
-    void emptyWindow() { windowStart = windowEnd = readPointer = buffer; }
+    void emptyWindow() {
+        windowStart = windowEnd = readPointer = buffer;
+        hiddenEnd = nullptr;
+    }
     // setm_ without touching the failure mark.
     void setMemory_(const void* memory, int n);
 

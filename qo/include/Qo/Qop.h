@@ -84,9 +84,6 @@ public:
     // The entry's stored bytes.
     bool readFileContent(PureString entryName, bool& needsBase, FileSystem::FileContent& content);
 
-    // The package stream's window was cut at an entry's end: the next entry seeks afresh.
-    bool streamCut = false;
-
 private:
     bool positionAt(const QopHeader::Entry& entry);
 };
@@ -111,6 +108,17 @@ public:
     int eopen(PureString packageName, Qop*& node, FileSystem* fileSystem);
     // The node becomes idle; its package file stays open for the next entry.
     void close(Qop& node, bool = false);
+
+    // The package branch of every file system: the entry of the package opened through
+    // fileSystem, with the node that holds it (given back when the entry cannot be opened).
+    // With mustSucceed a failure calls the error handler (the file system's for the package,
+    // the node's for the entry). Null on failure.
+    InputStream* openEntry(PureString packageName, PureString entryName, FileSystem* fileSystem,
+                           bool mustSucceed, Qop*& node, bool& needsBase);
+    // 0 when the package opened through fileSystem holds the entry (copied to entry when
+    // given), 1 when it does not, 2 when the package cannot be opened.
+    int entryState(PureString packageName, PureString entryName, FileSystem* fileSystem,
+                   QopHeader::Entry* entry = nullptr);
     // Closes up to n idle nodes; returns how many.
     int closeCached(int n);
     void closeCachedByStreamArray(void* start, int length);
@@ -124,10 +132,11 @@ private:
         FileSystem* fileSystem = nullptr;
     };
     Detached detachNode(Node& node);
-    void closeNode(Node& node);
+    int eopenLocked(PureString packageName, Qop*& node, FileSystem* fileSystem, Detached& evicted);
     void releaseUnusedHeaders();
     // Closes detached package files without holding the mutex: a file system's close takes
     // its own mutex, which is always taken before this one.
+    static void closeDetached(Detached& detached);
     static void closeDetached(Array<Detached>& detached);
 };
 

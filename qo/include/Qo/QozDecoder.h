@@ -52,8 +52,10 @@ public:
         }
         refillSlowly();
     }
-    // True once a bit beyond the end of the data has been consumed.
-    bool overran() const { return m_invented * 8 > m_count; }
+    // True once a bit beyond the end of the data has been consumed, or once a code reached a
+    // table entry that no symbol was assigned to.
+    bool overran() const { return m_invalidCode || m_invented * 8 > m_count; }
+    void markInvalidCode() { m_invalidCode = true; }
 
     // Drops the rest of the current byte and returns the address of the next whole byte,
     // or null when the reader has already gone past the end.
@@ -86,6 +88,7 @@ private:
     unsigned long long m_bits = 0; // next bits, left-aligned; zeros below them
     int m_count = 0;               // valid bits in m_bits
     int m_invented = 0;            // zero bytes supplied past the end
+    bool m_invalidCode = false;
 };
 
 // Entries of the single-level tables: (symbol << 4) | code length.
@@ -108,8 +111,9 @@ public:
     ~HuffmanDecoder() { release(); }
 
     // Builds the table from one code length per symbol (0: unused). bits 0 takes the longest
-    // length. False for lengths that do not form a complete prefix code (over-subscribed,
-    // incomplete or empty), for too many symbols, or for a length above bits.
+    // length. Incomplete codes are accepted (one used symbol, or none): their unassigned
+    // entries make decode mark the bit reader invalid. False for lengths whose codes do not
+    // fit the table (over-subscribed), for too many symbols, or for a length above bits.
     bool buildFromLengths(const int* lengths, int count, int bits);
     bool buildFromLengths(StaticArrayBase<int> lengths, int bits) {
         return buildFromLengths(lengths.getItems(), lengths.getCount(), bits);
@@ -117,6 +121,8 @@ public:
 
     Symbol decode(InputBitStream_Memory& in) const {
         Entry entry = m_table[in.peek(m_bits)];
+        if (Traits::length(entry) == 0)
+            in.markInvalidCode();
         in.consume(Traits::length(entry));
         return static_cast<Symbol>(Traits::symbol(entry));
     }
@@ -154,15 +160,22 @@ bool HuffmanDecoder<Entry, Symbol, Traits>::buildFromLengths(const int* lengths,
     }
     if (bits == 0)
         bits = longest;
-    if (bits == 0 || longest > bits)
+    if (longest > bits)
         return false;
-    // A complete code fills the code space exactly; the longest-first assignment below then
-    // stays inside it at every length.
-    long long space = 0;
-    for (int length = 1; length <= bits; ++length)
-        space += static_cast<long long>(perLength[length]) << (bits - length);
-    if (space != (1ll << bits))
-        return false;
+    // An alphabet with no used symbol still gets a one-bit table (both entries unassigned), so
+    // that decoding peeks at least one bit.
+    if (bits == 0)
+        bits = 1;
+
+    // Longest codes first: next[bits] = 0, next[L - 1] = (count[L] + next[L]) / 2. The codes of
+    // one length must stay below 2^L, else they would reach past the table.
+    int next[Traits::maxLength + 1] = {};
+    for (int length = bits; length >= 1; --length) {
+        if (next[length] + perLength[length] > (1 << length))
+            return false;
+        if (length >= 2)
+            next[length - 1] = (perLength[length] + next[length]) / 2;
+    }
 
     int entries = 1 << bits;
     if (entries != m_entryCount) {
@@ -172,11 +185,10 @@ bool HuffmanDecoder<Entry, Symbol, Traits>::buildFromLengths(const int* lengths,
         m_entryCount = entries;
     }
     m_bits = bits;
+    // Entries with length 0 are unassigned.
+    for (int i = 0; i < entries; ++i)
+        m_table[i] = Traits::make(0, 0);
 
-    int next[Traits::maxLength + 1] = {};
-    next[bits] = 0;
-    for (int length = bits; length >= 2; --length)
-        next[length - 1] = (perLength[length] + next[length]) / 2;
     for (int symbol = 0; symbol < count; ++symbol) {
         int length = lengths[symbol];
         if (length == 0)
@@ -208,18 +220,23 @@ public:
     short table[1 << tableBits]; // (symbol << 4) | length, or -1 - tree node
     short tree[2 * maxSymbols];  // two children per node, same encoding
 
-    // False unless the lengths form a complete prefix code.
+    // Incomplete codes (one used symbol, or none) are accepted: a code that reaches an
+    // unassigned entry (0) marks the bit reader invalid. False for over-subscribed lengths.
     bool build();
 
     int decode(InputBitStream_Memory& in) const {
         int entry = table[in.peek(tableBits)];
         if (entry >= 0) {
+            if (entry == 0)
+                in.markInvalidCode();
             in.consume(entry & 15);
             return entry >> 4;
         }
         in.consume(tableBits);
         for (;;) {
             entry = tree[2 * (-1 - entry) + static_cast<int>(in.read(1))];
+            if (entry == 0)
+                in.markInvalidCode();
             if (entry >= 0)
                 return entry >> 4;
         }

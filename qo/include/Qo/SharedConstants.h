@@ -45,6 +45,19 @@ constexpr unsigned headerWord = 0x00010000u;
 // arrays and path steps is a syntax error.
 constexpr int configMaxIndex = 65535;
 constexpr int configMaxDepth = 256;
+// Budget of the ".cfg" parser. Downloaded catalogue and push data use this format, and an
+// index grows its array with none elements up to it, so a few bytes could otherwise ask for
+// megabytes. An index may lie at most configMaxIndexJump past its array's current count,
+// and all the elements indexes create in one text number at most configIndexElementsBase
+// plus configIndexElementsPerByte for each byte of the text; beyond either the statement is
+// a syntax error. The system's own files use small indexes and stay far inside both.
+constexpr int configMaxIndexJump = 1024;
+constexpr int configIndexElementsBase = 4096;
+constexpr int configIndexElementsPerByte = 8;
+
+// Deepest node tree a model file may hold (the root at depth 1): a deeper one fails to
+// load, so the recursive walks of a node tree stay within the stack.
+constexpr int modelMaxDepth = 256;
 
 // DXT colour blocks: 5- and 6-bit endpoints a and b widen to 8 bits by repeating their top
 // bits; the four-colour palette is (w0 a + w1 b) / divisor per entry, truncated, so the

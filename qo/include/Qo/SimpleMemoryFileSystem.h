@@ -1,8 +1,9 @@
 #pragma once
 
 // A file system over named memory blocks that its owner registers, whose package names
-// ("Dummy.qop|entry") open entries of packages held in such blocks. One thread only; no
-// root path, no name patching, no plain files.
+// ("Dummy.qop|entry") open entries of packages held in such blocks. Used by its owner's thread
+// (another thread may only give back its idle package streams); no root path, no name
+// patching, no plain files.
 
 #include "Qo/Array.h"
 #include "Qo/FileSystem.h"
@@ -22,6 +23,10 @@ public:
 
     DynamicArray<Node> files;    // the owner appends to it directly
     Array<InputNode> inputNodes; // free while without memory
+    // Guards taking and freeing a slot, and nothing else: the package manager gives this
+    // file system's idle package streams back from whichever thread evicts them. Nothing is
+    // called while it is held.
+    Mutex slotMutex;
 
     SimpleMemoryFileSystem() {}
     ~SimpleMemoryFileSystem() override;

@@ -21,7 +21,8 @@ public:
     int firstIndex = -1;
     int lastIndex = -1;
     const char* name;
-    int typeId; // stored in files; 0 for types never created from a stream
+    int typeId;            // stored in files; 0 for types never created from a stream
+    int replacementId = 0; // a type read under this id is built as that type; 0: none
 
     // A root type: appended to the root list.
     TypeInfo(int id, const char* name);
@@ -34,6 +35,9 @@ public:
     // The first type with that id in a pre-order walk of this type's subtree (this type
     // first); null when there is none.
     const TypeInfo* find(unsigned id) const;
+    // find(), then the replacement ids of what it found, in this subtree, until a type names
+    // none. Null when an id is missing or the chain runs in a circle.
+    const TypeInfo* findReplaced(unsigned id) const;
     // True for this type and every type derived from it (valid after update()).
     bool isKindOf(const TypeInfo& other) const {
         return other.firstIndex <= firstIndex && firstIndex <= other.lastIndex;
@@ -112,6 +116,8 @@ TypeInfo_WithCreatorRoot<Creator>
 // TypeInfoableDerived<ID, Base, T, T_creator>, which derives from Base.
 template <int ID, class Base, class T, class Creator> class TypeInfoableDerived : public Base {
 public:
+    using Base::Base;
+
     static TypeInfo_WithCreatorDerived<Creator, Base> m_stypeInfo;
 
     const TypeInfo& getTypeInfo() const override { return m_stypeInfo; }
@@ -128,21 +134,54 @@ TypeInfo_WithCreatorDerived<Creator, Base>
 // Reads a stored type id (u32, little-endian, a must-succeed read).
 unsigned readTypeId(InputStream& stream);
 
+// Whether a family's lookups follow the replacement ids (nodes, materials, splines) or not
+// (components, constraints).
+enum class Replacement { ignore, follow };
+
+// Reads a stored type id and finds its creator in the family. True with a null creator for
+// id 0 (no object, no body); false for an id the family does not know or a type that
+// creates nothing (an abstract one).
+template <class Creator>
+bool readCreator(const TypeInfo& familyRoot, InputStream& stream, Replacement replacement,
+                 Creator*& creator) {
+    creator = nullptr;
+    const unsigned id = readTypeId(stream);
+    if (id == 0)
+        return true;
+    const TypeInfo* type =
+        replacement == Replacement::follow ? familyRoot.findReplaced(id) : familyRoot.find(id);
+    if (!type)
+        return false;
+    creator = static_cast<const TypeInfo_WithCreatorRoot<Creator>*>(type)->creator;
+    return creator != nullptr;
+}
+
 // Creates an object of a family from a stream: a u32 type id, 0 for no object, then what
 // the type's creator reads. An id the family does not know gives null.
 template <class Creator, class... Args>
 auto createFromStream(const TypeInfo& familyRoot, InputStream& stream, Args&&... args)
     -> decltype(static_cast<Creator*>(nullptr)->create(stream, args...)) {
-    const unsigned id = readTypeId(stream);
-    if (id == 0)
-        return nullptr;
-    const TypeInfo* type = familyRoot.find(id);
-    if (!type)
-        return nullptr;
-    Creator* creator = static_cast<const TypeInfo_WithCreatorRoot<Creator>*>(type)->creator;
-    if (!creator)
+    Creator* creator;
+    if (!readCreator(familyRoot, stream, Replacement::ignore, creator) || !creator)
         return nullptr;
     return creator->create(stream, args...);
+}
+
+// Marks the stream corrupt: a record named a type its family does not know.
+void reportUnknownType(InputStream& stream);
+
+// createFromStream for the records of model files: the lookup follows the replacement ids
+// or not, and an unknown id marks the stream corrupt, so that null with the stream intact
+// is id 0 (no object, no body).
+template <class Creator, class... Args>
+auto createRecord(const TypeInfo& familyRoot, InputStream& stream, Replacement replacement, Args&&... args)
+    -> decltype(static_cast<Creator*>(nullptr)->create(stream, args...)) {
+    Creator* creator;
+    if (!readCreator(familyRoot, stream, replacement, creator)) {
+        reportUnknownType(stream);
+        return nullptr;
+    }
+    return creator ? creator->create(stream, args...) : nullptr;
 }
 
 // ---- start-up and exit tables -------------------------------------------------------------

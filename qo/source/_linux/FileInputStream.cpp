@@ -96,6 +96,7 @@ bool FileInputStream::lseekSet(long long position, SysError& error) {
 }
 
 void FileInputStream::lsetWholeArea() {
+    restoreWindow();
     areaEnd = unlimited;
 }
 

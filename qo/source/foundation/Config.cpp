@@ -264,7 +264,13 @@ public:
     int& line;
     TextFileMessages& messages;
 
-    Parser(ConstString& t, int& l, TextFileMessages& m) : text(t), line(l), messages(m) {}
+    // Elements that indexes may still create (see the budget constants).
+    long long indexBudget;
+
+    Parser(ConstString& t, int& l, TextFileMessages& m)
+        : text(t), line(l), messages(m),
+          indexBudget(Constants::configIndexElementsBase +
+                      (long long)Constants::configIndexElementsPerByte * t.getLength()) {}
 
     bool error(const PureString& message) {
         messages.line = line;
@@ -323,6 +329,17 @@ public:
         return true;
     }
 
+    // An index at or past the array's count creates elements up to it, within the budget.
+    bool grow(const ConfigValue& array, int i) {
+        if (i < array.length)
+            return true;
+        const int created = i + 1 - array.length;
+        if (i - array.length > Constants::configMaxIndexJump || created > indexBudget)
+            return error("syntax error");
+        indexBudget -= created;
+        return true;
+    }
+
     Operator op() {
         if (text.getLength() >= 2 && text[1] == '=') {
             switch (text[0]) {
@@ -369,6 +386,8 @@ public:
                     target->setArray();
                     target->append(single);
                 }
+                if (!grow(*target, i))
+                    return Statement_Failed;
                 target = &(*target)[i];
                 skip();
             }

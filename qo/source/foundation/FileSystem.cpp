@@ -254,18 +254,11 @@ InputStream* FileSystem_General::openPath(PureString path, PureString root, cons
         const PureString entryName = path.subString(bar + 1, path.getLength() - bar - 1);
         FileSystem* owner = mustSucceed ? fileSystem : this;
         Qop* node;
-        if (qopManager.eopen(packageName, node, owner) != 0) {
-            if (mustSucceed && owner->errorHandler)
-                owner->errorHandler->onError();
-            return nullptr;
-        }
         bool needsBase;
         InputStream* stream =
-            mustSucceed ? node->open(entryName, needsBase) : node->eopen(entryName, needsBase);
-        if (!stream) {
-            qopManager.close(*node);
+            qopManager.openEntry(packageName, entryName, owner, mustSucceed, node, needsBase);
+        if (!stream)
             return nullptr;
-        }
         if (needsBase) {
             // The entry holds differences against the same entry of the unpatched package.
             InputStream* base = nullptr;
@@ -371,12 +364,7 @@ int FileSystem_General::packageEntryState(const String& path, const ConstString&
         if (!findMemoryFile(packagePath))
             return 1;
     }
-    Qop* node;
-    if (qopManager.eopen(packageName, node, opener) != 0)
-        return 2;
-    bool found = node->header->findEntry_(path.subString(bar + 1, path.getLength() - bar - 1)) != nullptr;
-    qopManager.close(*node);
-    return found ? 0 : 1;
+    return qopManager.entryState(packageName, path.subString(bar + 1, path.getLength() - bar - 1), opener);
 }
 
 bool FileSystem_General::exists(PureString name) {
@@ -430,15 +418,12 @@ void FileSystem_General::getInformation(PureString name, FileSystemEntryInformat
     const int bar = indexOfBar(path);
     if (bar >= 0) {
         const int rootLength = root.getLength() <= bar ? root.getLength() : 0;
-        Qop* node;
-        if (qopManager.eopen(path.subString(rootLength, bar - rootLength), node, this) != 0)
-            return;
         QopHeader::Entry entry;
-        if (node->header->findEntry(path.subString(bar + 1, path.getLength() - bar - 1), entry)) {
+        if (qopManager.entryState(path.subString(rootLength, bar - rootLength),
+                                  path.subString(bar + 1, path.getLength() - bar - 1), this, &entry) == 0) {
             information.kind = 1;
             information.size = entry.size;
         }
-        qopManager.close(*node);
         return;
     }
     if (plainFilesDisabled)

@@ -38,9 +38,36 @@ bool InputStream::holdsItems(unsigned long long count, int bytesEach) {
     const unsigned long long each = bytesEach > 0 ? (unsigned long long)bytesEach : 1;
     if (remaining >= 0 && count <= 0x7FFFFFFFull / each && (long long)(count * each) <= remaining)
         return true;
+    reportCorrupt();
+    return false;
+}
+
+void InputStream::reportCorrupt() {
     lastError.set(SysError::Kind_Corrupt);
     reportFailure();
-    return false;
+}
+
+bool InputStream::fskip(unsigned long long n) {
+    if (!holdsItems(n, 1))
+        return false;
+    if ((long long)n <= windowEnd - readPointer) {
+        readPointer += n;
+        return true;
+    }
+    const SysError before = lastError;
+    if (seekSet(position() + (long long)n))
+        return true;
+    lastError = before; // a source that cannot seek is read through instead
+    unsigned char scratch[4096];
+    while (n > 0) {
+        const int chunk = n < sizeof(scratch) ? int(n) : int(sizeof(scratch));
+        if (read(scratch, chunk) != chunk) {
+            reportFailure();
+            return false;
+        }
+        n -= (unsigned long long)chunk;
+    }
+    return true;
 }
 
 int InputStream::read_(void* target, int n) {
@@ -320,6 +347,35 @@ bool InputStream::readLine_utf8(Ucs2& s, int maxCount) {
     return stored;
 }
 
+void InputStream::limitArea(long long end) {
+    restoreWindow();
+    if (end < position())
+        end = position();
+    areaEnd = end;
+    if (sourcePosition <= end)
+        return;
+    hiddenEnd = windowEnd;
+    hiddenSourcePosition = sourcePosition;
+    windowEnd -= sourcePosition - end;
+    sourcePosition = end;
+    cutWindowEnd = windowEnd;
+}
+
+void InputStream::restoreWindow() {
+    if (!hiddenEnd)
+        return;
+    if (windowEnd == cutWindowEnd) {
+        windowEnd = hiddenEnd;
+        sourcePosition = hiddenSourcePosition;
+        hiddenEnd = nullptr;
+    } else {
+        // A refill at the area's end moved the window down the buffer; the source itself
+        // was not read and is still where the cut left it.
+        emptyWindow();
+        sourcePosition = hiddenSourcePosition;
+    }
+}
+
 bool InputStream::seekSet_(long long position) {
     if (!lseekSet(position, lastError))
         return false;
@@ -361,6 +417,7 @@ void InputStream::setMemory_(const void* memory, int n) {
     // and sourcePosition == areaEnd keeps read_ from refilling).
     buffer = static_cast<unsigned char*>(const_cast<void*>(memory));
     bufferSize = n;
+    hiddenEnd = nullptr;
     windowStart = readPointer = buffer;
     windowEnd = buffer ? buffer + n : buffer;
     sourcePosition = n;

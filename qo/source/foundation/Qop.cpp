@@ -254,27 +254,20 @@ bool Qop::positionAt(const QopHeader::Entry& entry) {
     if ((entry.flags & Qoz::Flag_ModeMask) && entry.size > 0x7FFFFFFFu)
         return false;
 
+    // An entry inside the window left by the one before is reached without a system call;
+    // the stream then ends at the entry's end, its window kept for the next entry. An entry
+    // outside it gets a whole buffer read from its start, so that the small entries after
+    // it come with the same read.
     InputStream& s = *packageStream;
     s.lsetWholeArea();
     s.clearFailure();
-    bool positioned;
-    if (streamCut) {
-        // The stream's source is not where its window says: seek for real.
-        streamCut = false;
-        positioned = s.seekSet_(entry.offset);
-    } else {
-        positioned = s.seekSet(entry.offset);
-    }
-    if (!positioned)
+    if (!s.seekSet(entry.offset))
         return false;
-    // A window reaching past the entry is cut at its end, so that reads end there. A file
-    // stream's source then lies beyond its window until the next real seek.
-    if (s.sourcePosition > end) {
-        s.windowEnd -= s.sourcePosition - end;
-        s.sourcePosition = end;
-        streamCut = s.ownsBuffer;
+    if (s.getAvailable() == 0 && s.ownsBuffer) {
+        s.read_(s.buffer, s.bufferSize);
+        s.lastError.clear(); // the file's end ahead is no failure of this entry
     }
-    s.areaEnd = end;
+    s.limitArea(end);
     return true;
 }
 
@@ -335,7 +328,6 @@ QopManager::Detached QopManager::detachNode(Node& node) {
     detached.fileSystem = node.fileSystem;
     node.packageStream = nullptr;
     node.inUse = false;
-    node.streamCut = false;
     node.baseStream = nullptr;
     node.qozStream.ldestroy();
     node.qozStream.setBaseStream(nullptr);
@@ -346,19 +338,16 @@ QopManager::Detached QopManager::detachNode(Node& node) {
     return detached;
 }
 
-void QopManager::closeNode(Node& node) {
-    Detached detached = detachNode(node);
-    detached.stream->ldestroy();
-    if (detached.fileSystem)
+void QopManager::closeDetached(Detached& detached) {
+    // The file system's close releases the stream and its descriptor; until then the
+    // stream stays busy in its file system, so nobody else can be given it meanwhile.
+    if (detached.stream && detached.fileSystem)
         detached.fileSystem->close(*detached.stream);
 }
 
 void QopManager::closeDetached(Array<Detached>& detached) {
-    // The file system's close releases the stream and its descriptor; until then the
-    // stream stays busy in its file system, so nobody else can be given it meanwhile.
     for (Detached& d : detached)
-        if (d.stream && d.fileSystem)
-            d.fileSystem->close(*d.stream);
+        closeDetached(d);
 }
 
 void QopManager::releaseUnusedHeaders() {
@@ -372,7 +361,19 @@ void QopManager::releaseUnusedHeaders() {
 }
 
 int QopManager::eopen(PureString packageName, Qop*& result, FileSystem* fileSystem) {
-    MutexLock lock(mutex);
+    // An evicted node's package file belongs to any file system; its close takes that file
+    // system's mutex, which must never be waited for while this one is held.
+    Detached evicted;
+    int status;
+    {
+        MutexLock lock(mutex);
+        status = eopenLocked(packageName, result, fileSystem, evicted);
+    }
+    closeDetached(evicted);
+    return status;
+}
+
+int QopManager::eopenLocked(PureString packageName, Qop*& result, FileSystem* fileSystem, Detached& evicted) {
     if (log_qop.isEnabled(LogLevel_INFO))
         log_qop.log_(LogLevel_INFO, "open %n", packageName);
 
@@ -397,7 +398,7 @@ int QopManager::eopen(PureString packageName, Qop*& result, FileSystem* fileSyst
     if (!chosen) {
         for (Node& node : nodes) {
             if (!node.inUse) {
-                closeNode(node);
+                evicted = detachNode(node);
                 chosen = &node;
                 break;
             }
@@ -451,7 +452,6 @@ int QopManager::eopen(PureString packageName, Qop*& result, FileSystem* fileSyst
     ++header->referenceCount;
     chosen->header = header;
     chosen->packageStream = stream;
-    chosen->streamCut = false;
     chosen->baseStream = nullptr;
     chosen->qozStream.errorHandler = fileSystem->errorHandler;
     chosen->fileSystem = fileSystem;
@@ -469,6 +469,33 @@ void QopManager::close(Qop& qop, bool) {
                      node.header ? PureString(node.header->name) : PureString(), slot);
     }
     node.inUse = false;
+}
+
+InputStream* QopManager::openEntry(PureString packageName, PureString entryName, FileSystem* fileSystem,
+                                   bool mustSucceed, Qop*& node, bool& needsBase) {
+    needsBase = false;
+    if (eopen(packageName, node, fileSystem) != 0) {
+        if (mustSucceed && fileSystem->errorHandler)
+            fileSystem->errorHandler->onError();
+        return nullptr;
+    }
+    InputStream* stream = mustSucceed ? node->open(entryName, needsBase) : node->eopen(entryName, needsBase);
+    if (!stream)
+        close(*node);
+    return stream;
+}
+
+int QopManager::entryState(PureString packageName, PureString entryName, FileSystem* fileSystem,
+                           QopHeader::Entry* entry) {
+    Qop* node;
+    if (eopen(packageName, node, fileSystem) != 0)
+        return 2;
+    QopHeader::Entry found;
+    const bool present = node->header->findEntry(entryName, found);
+    close(*node);
+    if (present && entry)
+        *entry = found;
+    return present ? 0 : 1;
 }
 
 int QopManager::closeCached(int n) {

@@ -74,19 +74,16 @@ bool HuffmanDecoderr16::build() {
             return false;
         ++perLength[lengths[i]];
     }
-    long long space = 0;
-    for (int length = 1; length <= maxLength; ++length)
-        space += static_cast<long long>(perLength[length]) << (maxLength - length);
-    if (space != (1ll << maxLength))
-        return false;
-
-    // Canonical order: shortest first, by symbol within one length.
+    // Canonical order: shortest first, by symbol within one length. The codes of one length
+    // must stay below 2^L; an incomplete code leaves the rest of the table unassigned.
     int next[maxLength + 1] = {};
     int code = 0;
     perLength[0] = 0;
     for (int length = 1; length <= maxLength; ++length) {
         code = (code + perLength[length - 1]) << 1;
         next[length] = code;
+        if (code + perLength[length] > (1 << length))
+            return false;
     }
 
     memset(table, 0, sizeof table);

@@ -52,22 +52,14 @@ void SimpleMemoryFileSystem::setNMaxOpenedFiles(int n) {
 InputStream* SimpleMemoryFileSystem::openName(PureString name, bool mustSucceed) {
     const int bar = indexOfBar(name);
     if (bar >= 0) {
-        Qop* node;
-        if (qopManager.eopen(before(name, bar), node, this) != 0) {
-            if (mustSucceed && errorHandler)
-                errorHandler->onError();
-            return nullptr;
-        }
         // Entries stored against a base are not supported here: their spans find no base.
+        Qop* node;
         bool needsBase;
-        InputStream* stream =
-            mustSucceed ? node->open(after(name, bar), needsBase) : node->eopen(after(name, bar), needsBase);
-        if (!stream)
-            qopManager.close(*node);
-        return stream;
+        return qopManager.openEntry(before(name, bar), after(name, bar), this, mustSucceed, node, needsBase);
     }
     const Node* file = findFile(name);
     if (file) {
+        MutexLock lock(slotMutex);
         for (InputNode& node : inputNodes) {
             if (!node.buffer) {
                 static const unsigned char empty = 0;
@@ -91,15 +83,18 @@ InputStream* SimpleMemoryFileSystem::eopen(PureString name) {
 }
 
 void SimpleMemoryFileSystem::close(InputStream& stream) {
+    // Cleared while the stream is still ours: once its node is idle another thread may
+    // evict it.
+    stream.lastError.clear();
     if (Qop* node = qopManager.findByStream(stream)) {
         qopManager.close(*node);
-    } else {
-        const void* p = &stream;
-        if (inputNodes.count > 0 && p >= static_cast<const void*>(inputNodes.items) &&
-            p < static_cast<const void*>(inputNodes.items + inputNodes.count))
-            stream.setm_(nullptr, 0);
+        return;
     }
-    stream.lastError.clear();
+    MutexLock lock(slotMutex);
+    const void* p = &stream;
+    if (inputNodes.count > 0 && p >= static_cast<const void*>(inputNodes.items) &&
+        p < static_cast<const void*>(inputNodes.items + inputNodes.count))
+        stream.setm_(nullptr, 0);
 }
 
 bool SimpleMemoryFileSystem::exists(PureString name) {
@@ -108,15 +103,10 @@ bool SimpleMemoryFileSystem::exists(PureString name) {
         return findFile(name) != nullptr;
     if (!findFile(before(name, bar)))
         return false;
-    Qop* node;
-    if (qopManager.eopen(before(name, bar), node, this) != 0) {
-        if (errorHandler)
-            errorHandler->onError();
-        return false;
-    }
-    bool found = node->header->findEntry_(after(name, bar)) != nullptr;
-    qopManager.close(*node);
-    return found;
+    const int state = qopManager.entryState(before(name, bar), after(name, bar), this);
+    if (state == 2 && errorHandler)
+        errorHandler->onError();
+    return state == 0;
 }
 
 int SimpleMemoryFileSystem::eexists(PureString name) {
@@ -125,12 +115,7 @@ int SimpleMemoryFileSystem::eexists(PureString name) {
         return findFile(name) ? 0 : 1;
     if (!findFile(before(name, bar)))
         return 1;
-    Qop* node;
-    if (int result = qopManager.eopen(before(name, bar), node, this))
-        return result;
-    bool found = node->header->findEntry_(after(name, bar)) != nullptr;
-    qopManager.close(*node);
-    return found ? 0 : 1;
+    return qopManager.entryState(before(name, bar), after(name, bar), this);
 }
 
 void SimpleMemoryFileSystem::getInformation(PureString name, FileSystemEntryInformation& information) {
@@ -146,18 +131,14 @@ void SimpleMemoryFileSystem::getInformation(PureString name, FileSystemEntryInfo
     }
     if (!findFile(before(name, bar)))
         return;
-    Qop* node;
-    if (qopManager.eopen(before(name, bar), node, this) != 0) {
-        if (errorHandler)
-            errorHandler->onError();
-        return;
-    }
     QopHeader::Entry entry;
-    if (node->header->findEntry(after(name, bar), entry)) {
+    const int state = qopManager.entryState(before(name, bar), after(name, bar), this, &entry);
+    if (state == 2 && errorHandler)
+        errorHandler->onError();
+    if (state == 0) {
         information.kind = 1;
         information.size = entry.size;
     }
-    qopManager.close(*node);
 }
 
 int SimpleMemoryFileSystem::getFileList(PureString name, DynamicArray<String>& names, int) {

@@ -51,6 +51,17 @@ const TypeInfo* TypeInfo::find(unsigned id) const {
     return nullptr;
 }
 
+const TypeInfo* TypeInfo::findReplaced(unsigned id) const {
+    const TypeInfo* type = find(id);
+    // A chain longer than the number of types it could visit runs in a circle.
+    for (int steps = 0; type && type->replacementId != 0; ++steps) {
+        if (steps > lastIndex - firstIndex)
+            return nullptr;
+        type = find(unsigned(type->replacementId));
+    }
+    return type;
+}
+
 void TypeInfo::update() {
     // The list holds the newest first: link from its tail to keep construction order.
     TypeInfo* tail = Private::lastNode(m_unresolvedList);
@@ -92,6 +103,10 @@ void TypeInfo::unlinkDerived(TypeInfo& type) {
 
 unsigned readTypeId(InputStream& stream) {
     return stream.fread_u32();
+}
+
+void reportUnknownType(InputStream& stream) {
+    stream.reportCorrupt();
 }
 
 // ---- start-up and exit tables -------------------------------------------------------------

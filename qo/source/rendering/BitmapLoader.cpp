@@ -1,5 +1,6 @@
 #include "Qo/BitmapLoader.h"
 
+#include "Qo/BitmapLoaders.h"
 #include "Qo/Fatal.h"
 #include "Qo/FileSystem.h"
 #include "Qo/Log.h"
@@ -8,10 +9,10 @@
 
 namespace Qo {
 
-// Registration order; equal priorities end up in the reverse of it. The engine's DDS,
-// engine-format and TGA loaders join here, in that order.
-BitmapLoader* const engineBitmapLoaders[] = {nullptr};
-const int engineBitmapLoaderCount = 0;
+// Registration order; equal priorities end up in the reverse of it: DDS, the engine's
+// format, TGA.
+BitmapLoader* const engineBitmapLoaders[] = {&bitmapLoader_dds, &bitmapLoader_qo, &bitmapLoader_tga};
+const int engineBitmapLoaderCount = 3;
 
 BitmapLoader::LoaderList BitmapLoader::m_loaders;
 

@@ -5,9 +5,13 @@
 #include "Qo/Fatal.h"
 #include "Qo/Hash.h"
 
+#include <cstring>
+
 namespace Qo {
 
 namespace {
+
+thread_local char lastFailureLog[1024];
 
 typedef void(GL_APIENTRY* InfoLogFunction)(GLuint, GLsizei, GLsizei*, GLchar*);
 typedef void(GL_APIENTRY* ParameterFunction)(GLuint, GLenum, GLint*);
@@ -25,6 +29,9 @@ bool succeeded(GLuint object, GLenum statusName, ParameterFunction parameter, In
     infoLog(object, text.getCount(), &written, text.getItems());
     if (written < 0 || written >= text.getCount())
         written = 0;
+    const int kept = written < int(sizeof(lastFailureLog)) ? written : int(sizeof(lastFailureLog)) - 1;
+    std::memcpy(lastFailureLog, text.getItems(), size_t(kept));
+    lastFailureLog[kept] = '\0';
     log_qo.log_(LogLevel_ERROR, "%n failed: %n", PureString(what), PureString(text.getItems(), written));
     return false;
 }
@@ -85,6 +92,10 @@ template <class Entry> void removeUnreferenced(DynamicArray<Entry>& table, void 
 
 bool shaderCompiled(GLuint shader) {
     return succeeded(shader, GL_COMPILE_STATUS, gl->GetShaderiv, gl->GetShaderInfoLog, "Shader compile");
+}
+
+const char* lastGlslFailureLog() {
+    return lastFailureLog;
 }
 
 bool programLinked(GLuint program) {

@@ -13,5 +13,8 @@ namespace Qo {
 bool shaderCompiled(GLuint shader);
 // True when the program linked; otherwise the info log is fetched and logged.
 bool programLinked(GLuint program);
+// The info log of the last compile or link that failed on this thread, cut to 1023 bytes,
+// for the callers to whom a failure is a programming error.
+const char* lastGlslFailureLog();
 
 } // namespace Qo

@@ -1,6 +1,7 @@
 #include "../foundation/IntrusiveList.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/GraphicsContext.h"
+#include "Qo/Material.h"
 #include "Qo/MaterialManager.h"
 #include "Qo/SimpleMeshSurfaceRepository.h"
 #include "Qo/Texture.h"
@@ -65,17 +66,24 @@ void MaterialManager::setNMaterials(int n) {
 }
 
 void MaterialRepository::registerMaterialManager(MaterialManager& manager) {
+    MutexLock lock(mutex);
     Private::pushBack(firstManager, lastManager, manager);
-    manager.setNMaterials(slotCount);
+    manager.setNMaterials(getSlotCount());
 }
 
 void MaterialRepository::unregisterMaterialManager(MaterialManager& manager) {
+    MutexLock lock(mutex);
     Private::unlinkNode(firstManager, lastManager, manager);
 }
 
 void MaterialRepository::updateMaterialManagers() {
+    MutexLock lock(mutex);
+    tellManagers();
+}
+
+void MaterialRepository::tellManagers() {
     for (MaterialManager* m = firstManager; m; m = m->next)
-        m->setNMaterials(slotCount);
+        m->setNMaterials(getSlotCount());
 }
 
 void SimpleMeshSurfaceRepository::registerContext(GraphicsContext& context) {

@@ -5,6 +5,7 @@
 #include "PlatformLib/System.h"
 #include "PlatformLib/Utils.h"
 
+#include "Qo/FilenameNormalizer.h"
 #include "Qo/SharedConstants.h"
 
 #include <errno.h>
@@ -94,37 +95,41 @@ bool isSupportedLevel(eFileSecurityLevel level) {
     return level == SecurityNone || level == SecurityHash || level == SecurityEncrypted;
 }
 
-// Reads the whole file; false when it cannot be opened as a regular file. complete tells
-// whether all of it could be read.
-bool readWholeFile(const char* path, RCOReference<DataBuffer>& bytes, bool& complete) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
+// The name as the engine's global file system patches it (root path, mappings) when it has
+// name patching; the engine's file operations then take relative names from the program's
+// folder.
+Qo::String patchedName(const Qo::PureString& name) {
+    Qo::String patched;
+    if (auto* general = dynamic_cast<Qo::FileSystem_General*>(Qo::fileSystem)) {
+        Qo::MutexLock lock(general->mutex);
+        Qo::ConstString root;
+        general->patchName(name, patched, root, nullptr);
+    } else {
+        patched = name;
     }
+    return patched;
+}
+
+// The rest of the stream, up to size bytes, read in steps so that a size the stream cannot
+// back allocates no more than it delivers. complete tells whether all size bytes came.
+RCOReference<DataBuffer> readStream(Qo::InputStream& stream, long long size, bool& complete) {
     complete = false;
-    if (info.st_size >= 0 && info.st_size < INT_MAX) {
-        int size = (int)info.st_size;
-        bytes = RCOReference<DataBuffer>(new DataBuffer(size, false));
-        int total = 0;
-        bool failed = false;
-        while (total < size) {
-            ssize_t got = ::read(fd, bytes->GetData() + total, (size_t)(size - total));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                failed = got < 0;
-                break;
-            }
-            total += (int)got;
-        }
-        complete = !failed && total == size;
+    if (size < 0 || size >= INT_MAX)
+        return RCOReference<DataBuffer>();
+    RCOReference<WriteBuffer> bytes(new WriteBuffer());
+    char chunk[16384];
+    long long left = size;
+    while (left > 0) {
+        const int want = left < (long long)sizeof chunk ? (int)left : (int)sizeof chunk;
+        const int got = stream.read(chunk, want);
+        if (got > 0)
+            bytes->Write(got, chunk);
+        left -= got > 0 ? got : 0;
+        if (got < want)
+            break;
     }
-    ::close(fd);
-    return true;
+    complete = left == 0;
+    return RCOReference<DataBuffer>(bytes);
 }
 
 } // namespace
@@ -237,7 +242,14 @@ void SaveFileJob::SaveData(Qo::PureString name, RCOReference<DataBuffer> data, e
         setError(error, FileErrorInvalid);
         return;
     }
-    if (!SaveBytesSafely(name, file->GetData(), file->GetLength())) {
+    // The file that loading the same name opens. A package entry (a "|" in the name) cannot
+    // be written.
+    const Qo::String patched = patchedName(name);
+    const Qo::FilenameNormalizer native(patched);
+    const bool packageEntry =
+        patched.getLength() > 0 && memchr(patched.getText(), '|', (size_t)patched.getLength()) != nullptr;
+    if (packageEntry || !SaveBytesSafely(Qo::PureString(native.getText(), native.getLength()),
+                                         file->GetData(), file->GetLength())) {
         setError(error, FileErrorAccess);
         return;
     }
@@ -321,20 +333,30 @@ RCOReference<DataBuffer> LoadFileJob::LoadData(const Qo::PureString& name, eFile
         setError(error, FileErrorInvalid);
         return RCOReference<DataBuffer>();
     }
-    char path[kPathCapacity];
-    RCOReference<DataBuffer> bytes;
-    bool complete = false;
-    if (!toPath(name, path, kPathCapacity) || !readWholeFile(path, bytes, complete)) {
+    // The engine's global file system: a patched name, a memory file or a package entry
+    // load as they open, and FileInfo describes the same file.
+    Qo::FileSystem& files = *Qo::fileSystem;
+    const FileInfo info(name);
+    Qo::InputStream* stream = files.eopen(name);
+    if (!stream) {
         setError(error, FileErrorAccess);
         return RCOReference<DataBuffer>();
     }
+    bool complete = false;
+    RCOReference<DataBuffer> bytes;
+    // Only a file has contents: a folder opens but is no saved file.
+    if (info.kind == 1)
+        bytes = readStream(*stream, info.size, complete);
+    files.close(*stream);
     RCOReference<DataBuffer> result;
-    if (!complete)
+    if (info.kind != 1)
+        setError(error, FileErrorAccess);
+    else if (!complete)
         setError(error, bytes ? FileErrorAccess : FileErrorInvalid);
     else
         result = DecodeData(bytes, level, error);
     if (deleteAfter)
-        ::unlink(path);
+        Qo::File(patchedName(name)).remove();
     return result;
 }
 

@@ -1,0 +1,32 @@
+// Reads untrusted bytes as a model file (.qom) with the test kinds of every model family
+// registered: the header, the material and component tables, the node tree and the
+// application blocks, once skipped and once handed to a loader that reads one byte short.
+
+#include "Qo/InputStream.h"
+#include "Qo/MaterialManager.h"
+#include "Qo/Model.h"
+
+#include "support/ModelTestKinds.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20))
+        return 0;
+    static bool registered = (Qo::TypeInfo::update(), true);
+    (void)registered;
+    for (int withLoader = 0; withLoader < 2; ++withLoader) {
+        qotest::RecordingAppLoader loader;
+        loader.shortBy = 1;
+        Qo::MemoryInputStream stream(data, int(size));
+        Qo::Fp::Model model;
+        const bool loaded = model.loadWithHeader(Qo::PureString("p.qop|dir/m.qom"), stream,
+                                                 withLoader ? &loader : nullptr, nullptr);
+        if (loaded != !model.isEmpty())
+            __builtin_trap();
+        qotest::modelEvents().clear();
+    }
+    Qo::materialRepository.cleanup();
+    return 0;
+}

@@ -1,0 +1,7 @@
+// Untrusted texture bytes seeded with the engine's own texture files (.qot); any reader may take them.
+
+#include "FuzzTextureFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return fuzzTextureFile(data, size);
+}

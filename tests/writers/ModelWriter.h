@@ -1,0 +1,108 @@
+#pragma once
+
+// Test-only writer of model files (.qom): the header (kind, reserved words, extension block,
+// bounding sphere and box), the material table (empty slots, the common record with every
+// name form, kind bodies as bytes), the component table (raw blob collections, other bodies
+// as bytes) and the node tree in pre-order, each child list ended by a 0 and each node's
+// application block after its subtree. build() records where each node's block went.
+// Later model records add their own body writers here.
+
+#include "writers/PackageWriter.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qotest {
+
+// Ids of the test kinds (tests/support/ModelTestKinds.h), apart from every real kind's.
+constexpr uint32_t testNodeTypeId = 0x1FF0;
+constexpr uint32_t testLibraryNodeTypeId = 0x1FF1;
+constexpr uint32_t testMaterialTypeId = 0x50F0;
+constexpr uint32_t testComponentTypeId = 0xB0F0;
+constexpr uint32_t rawCollectionTypeId = 0xB0FF;
+
+void putS32(Bytes& out, int32_t v);
+void putF32(Bytes& out, float v);
+void putBytes(Bytes& out, const Bytes& bytes);
+// u8 length (255: null), then the bytes.
+void putShortString(Bytes& out, const std::optional<std::string>& s);
+// s32 length (-1: null), then the bytes.
+void putLongString(Bytes& out, const std::optional<std::string>& s);
+
+// The fields every node body starts with.
+struct SpaceFields {
+    uint32_t nodeFlags = 0; // bit 0: starts invisible
+    uint32_t reserved = 0;
+    std::optional<std::string> name; // none: length 255
+    uint32_t renderFlags = 0;
+    uint32_t userFlags = 0;
+    std::optional<std::string> userString; // none: length -1
+    Bytes userData;
+};
+Bytes writeSpaceFields(const SpaceFields& fields);
+
+// The common start of every material body. nameLength overrides the stored length (for
+// -1 with a name, or a length below -1).
+struct MaterialCommon {
+    std::optional<std::string> name; // none: length -1
+    uint32_t priority = 0;
+    uint8_t flags = 0;
+    std::optional<int32_t> nameLength;
+};
+Bytes writeMaterialCommon(const MaterialCommon& common);
+
+// The body of a raw blob collection (0xB0FF).
+Bytes writeRawCollection(const std::vector<Bytes>& blobs);
+
+// A typed record: type id 0 is an empty material slot (and the body is not written).
+struct TypedRecord {
+    uint32_t typeId = 0;
+    Bytes body;
+};
+
+// Records of the test kinds: a material (common record, prototype key, value) and a
+// component (its tag).
+TypedRecord testMaterialRecord(const std::optional<std::string>& name, uint32_t key = 0, uint32_t value = 0);
+TypedRecord testComponentRecord(uint32_t tag);
+
+struct ModelNode {
+    uint32_t typeId = testNodeTypeId;
+    Bytes body; // everything after the type id up to the child list
+    std::vector<ModelNode> children;
+    Bytes applicationData;
+    std::optional<uint32_t> applicationLengthOverride;
+};
+
+// A test node: the Space fields with that name, no further fields of its own.
+ModelNode testNode(const std::string& name, std::vector<ModelNode> children = {});
+
+struct ModelLayout {
+    // Per node in pre-order: the offset of its application block's length word.
+    std::vector<size_t> applicationBlocks;
+    size_t materialTable = 0;
+    size_t componentTable = 0;
+    size_t rootRecord = 0;
+};
+
+class ModelWriter {
+public:
+    uint8_t signature[4] = {'Q', 'O', 0x1A, 0xCD};
+    uint32_t kind = 32;
+    uint32_t reserved[5] = {1, 2, 3, 4, 5};
+    bool extension = false;
+    uint32_t extensionWord = 0;
+    Bytes extensionBlocks[2];
+    uint32_t reserved2[2] = {6, 7};
+    float sphere[4] = {0, 0, 0, 1};
+    float box[6] = {-1, -1, -1, 1, 1, 1};
+    std::vector<TypedRecord> materials;
+    std::vector<TypedRecord> components;
+    ModelNode root = testNode("root");
+    ModelLayout layout; // of the last build()
+
+    Bytes build();
+};
+
+} // namespace qotest

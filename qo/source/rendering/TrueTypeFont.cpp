@@ -681,8 +681,16 @@ void TrueTypeFont::rasterizeCurves(unsigned char* out, int w, int h, int stride,
                                    float sy, float shiftX, float shiftY, int offX, int offY) {
     const int v = h < 8 ? 15 : 5;
     const int weight = 255 / v;
-    if (totalPoints > maxRasterPoints)
+    if (totalPoints > maxRasterPoints || contours < 0)
         return;
+    int listed = 0; // the contours must not claim more points than there are
+    for (int c = 0; c < contours; ++c) {
+        if (contourLengths[c] < 0)
+            return;
+        listed += contourLengths[c];
+        if (listed > totalPoints)
+            return;
+    }
 
     Edge edges[maxRasterPoints + 1];
     const int nEdges = buildEdges(points, contourLengths, contours, sx, sy, shiftX, shiftY, v, edges);

@@ -59,47 +59,50 @@ void RasteriseGlyph24(benchmark::State& state) {
 }
 BENCHMARK(RasteriseGlyph24);
 
-void TextMetrics100(benchmark::State& state) {
+// A manager with its 1024 x 1024 atlas on the headless context, and the font.
+struct TextRig {
     Headless gl;
-    if (!gl.context) {
-        state.SkipWithError("no headless GL context");
-        return;
-    }
-    const std::vector<uint8_t> bytes = fontBytes();
-    Qo::TrueTypeFont font(1, 1.0f);
-    font.initialize(bytes.data(), int(bytes.size()));
+    std::vector<uint8_t> bytes = fontBytes();
+    Qo::TrueTypeFont font{1, 1.0f};
     Qo::FontManager manager;
-    manager.construct(*gl.context, 1024, 1024, true);
+    explicit TextRig(benchmark::State& state) {
+        if (!gl.context) {
+            state.SkipWithError("no headless GL context");
+            return;
+        }
+        font.initialize(bytes.data(), int(bytes.size()));
+        manager.construct(*gl.context, 1024, 1024, true);
+    }
+    ~TextRig() { manager.release(); }
+};
+
+void TextMetrics100(benchmark::State& state) {
+    TextRig rig(state);
+    if (!rig.gl.context)
+        return;
     const char* sentence = "The quick brown fox jumps over the lazy dog, then rests: AV To Wa 0123456789. ";
     std::vector<uint16_t> text;
     while (text.size() < 100)
         text.push_back(uint8_t(sentence[text.size() % std::strlen(sentence)]));
     for (auto _ : state)
-        benchmark::DoNotOptimize(manager.getTextMetrics(font.id, 18, 1, text.data(), int(text.size())));
-    manager.release();
+        benchmark::DoNotOptimize(
+            rig.manager.getTextMetrics(rig.font.id, 18, 1, text.data(), int(text.size())));
 }
 BENCHMARK(TextMetrics100);
 
 void AtlasUpload1024(benchmark::State& state) {
-    Headless gl;
-    if (!gl.context) {
-        state.SkipWithError("no headless GL context");
+    TextRig rig(state);
+    if (!rig.gl.context)
         return;
-    }
-    const std::vector<uint8_t> bytes = fontBytes();
-    Qo::TrueTypeFont font(1, 1.0f);
-    font.initialize(bytes.data(), int(bytes.size()));
-    Qo::FontManager manager;
-    manager.construct(*gl.context, 1024, 1024, true);
     int size16 = 16 * 16;
     for (auto _ : state) {
         state.PauseTiming();
         // A glyph at a new size, so the frame has something to send.
-        manager.createGetCachedGlyph(font, 'A', int16_t(size16++), true);
+        rig.manager.createGetCachedGlyph(rig.font, 'A', int16_t(size16), true);
+        size16 = size16 < 32000 ? size16 + 1 : 16 * 16;
         state.ResumeTiming();
-        manager.step();
+        rig.manager.step();
     }
-    manager.release();
 }
 BENCHMARK(AtlasUpload1024)->Unit(benchmark::kMillisecond);
 

@@ -16,15 +16,13 @@ DynamicArray<FontResource*> FontResource::m_resourceCatalog;
 
 namespace {
 
-// The fonts that create made: they stay catalogued for the run and go at exit, before the
-// catalogue (defined above, so destroyed after this).
-struct CreatedFonts {
-    DynamicArray<FontResource*> fonts;
-    ~CreatedFonts() {
-        for (FontResource* font : fonts)
-            delete font;
-    }
-} createdFonts;
+// The fonts that create made live for the whole run. They are never deleted, not even at
+// exit (other static objects their destructors need may be gone by then); this list keeps
+// them reachable.
+DynamicArray<FontResource*>& createdFonts() {
+    static DynamicArray<FontResource*>* fonts = new DynamicArray<FontResource*>;
+    return *fonts;
+}
 
 } // namespace
 
@@ -67,7 +65,7 @@ FontResource* createFont(LoadRepository& repository, const PureString& name, int
         return nullptr;
     }
     TrueTypeFont* font = new TrueTypeFont(glyphMargin, renderScale);
-    createdFonts.fonts.add(font);
+    createdFonts().add(font);
     repository.add(name, *font);
     return font;
 }

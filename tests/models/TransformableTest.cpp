@@ -1,5 +1,6 @@
 #include "Qo/Transformable.h"
 #include "Qo/Model.h"
+#include "Qo/SharedConstants.h"
 
 #include "support/ModelFixture.h"
 #include "support/ModelMatrices.h"
@@ -191,6 +192,31 @@ TEST_F(LookAt, ADeadTargetLeavesTheMatrixAlone) {
     eye.setDirty_(Space::dirtyAll);
     eye.currentWorldMatrix();
     EXPECT_EQ(toArray(eye.local), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LookAt, AChainOfLookAtsPastTheDepthBoundLeavesTheDeepestAlone) {
+    // node k (transformable index k) at x = k looks at node k + 1
+    const int chain = 300;
+    ModelNode root = node("root", placed(0, 0, 0));
+    for (int k = 1; k <= chain; ++k) {
+        std::vector<qotest::TypedRecord> constraints;
+        if (k < chain)
+            constraints.push_back(qotest::lookAtRecord(uint32_t(k), uint32_t(k + 1)));
+        root.children.push_back(node("n", placed(float(k), 0, 0), {}, constraints));
+    }
+    load(root);
+    at(1).currentWorldMatrix();
+    for (int k = 1; k < chain; ++k)
+        at(k).currentWorldMatrix();
+    std::vector<int> unaimed;
+    for (int k = 1; k < chain; ++k)
+        if (at(k).local.m[0] != 0)
+            unaimed.push_back(k);
+    EXPECT_EQ(unaimed, std::vector<int>{Qo::Constants::modelMaxDepth + 1});
 }
 
 } // namespace

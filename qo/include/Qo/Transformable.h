@@ -137,7 +137,8 @@ public:
     uint32_t targetIndex = 0;
 
     TransformableConstraint* clone(const ModelMeta& from, ModelMeta& to) const override;
-    // A dead target leaves the matrix as it is.
+    // A dead target leaves the matrix as it is, and so does a look-at nested deeper than the
+    // model depth bound in other look-ats (each waiting for its target's world matrix).
     void apply(Matrix_float& local) override;
     // Indices outside the meta's tables are a bad reference: the load then fails.
     void resolveReferences(ModelMeta& meta) override;

@@ -3,6 +3,7 @@
 #include "Qo/Fatal.h"
 #include "Qo/InputStream.h"
 #include "Qo/ModelMeta.h"
+#include "Qo/SharedConstants.h"
 
 #include <cmath>
 
@@ -216,9 +217,25 @@ void TransformableConstraint_LookAt::resolveReferences(ModelMeta& meta) {
     target->addDependent(*this);
 }
 
+namespace {
+
+// Look-ats nested in the current thread's world-matrix computation: one whose target's world
+// matrix needs another look-at, and so on.
+thread_local int lookAtNesting = 0;
+
+struct Nested {
+    Nested() { ++lookAtNesting; }
+    ~Nested() { --lookAtNesting; }
+};
+
+} // namespace
+
 void TransformableConstraint_LookAt::apply(Matrix_float& local) {
-    if (!target || !owner)
+    // a file may chain look-ats node after node: past the bound the matrix stays as it is,
+    // so that the chain cannot exhaust the stack
+    if (!target || !owner || lookAtNesting >= Constants::modelMaxDepth)
         return;
+    const Nested nested;
     const Point3_float t = target->currentWorldMatrix().getTranslation();
     Point3_float e = local.getTranslation();
     const Matrix_float* parentWorld = owner->parent ? &owner->parent->currentWorldMatrix() : nullptr;

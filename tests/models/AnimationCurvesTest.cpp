@@ -143,6 +143,19 @@ TEST_F(AnimationCurves, LinearPointsBlendPerComponent) {
     EXPECT_EQ(p, Qo::Point3_float(0.75f * 0 + 0.25f * 1, 0.75f * 10 + 0.25f * 20, 0.75f * -4 + 0.25f * 4));
 }
 
+TEST_F(AnimationCurves, ANaNTimeGivesTheFirstValueInsteadOfASearchThatNeverEnds) {
+    const float nan = std::nanf("");
+    const SegmentKey segment = {{0, 1, 0, 0}, {3, 1, 0, 0}};
+    Channel linear = make(qotest::keysRecord(linearFloat, {{0, 1}}));
+    Channel bezier = make(qotest::bezierRecord({segment, segment}));
+    Channel point = make(qotest::bezierPointRecord({{segment, segment, segment}}));
+    EXPECT_EQ(scalar(linear, nan), 1);
+    EXPECT_EQ(scalar(bezier, nan), 3);
+    EXPECT_EQ(as<Qo::AnimationChannel_float_Point3_float>(point).value(nan), Qo::Point3_float(3, 3, 3));
+    const CountedKey nanKey[] = {{nan}};
+    EXPECT_EQ(Qo::KeySearch::find(nanKey, 1, 0.5f), -1);
+}
+
 // ---- Bezier ---------------------------------------------------------------------------------
 
 // The bisection and the value polynomial as written, for the expected values.

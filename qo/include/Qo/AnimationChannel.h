@@ -208,9 +208,11 @@ namespace KeySearch {
 // -1 before the first key; n - 1 from the last key on; else the last key whose time is at
 // most t (key 0 for two keys, without a search).
 template <class Key> int find(const Key* keys, int n, float t) {
-    if (t < keyTime(keys[0]))
+    // written so that a NaN time (or key time) never reaches the halving, which needs
+    // keys[0] <= t < keys[n - 1] to end
+    if (!(t >= keyTime(keys[0])))
         return -1;
-    if (t >= keyTime(keys[n - 1]))
+    if (!(t < keyTime(keys[n - 1])))
         return n - 1;
     if (n == 2)
         return 0;

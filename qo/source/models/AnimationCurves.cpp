@@ -184,7 +184,8 @@ AnimationChannel_float* AnimationChannel_float_Bezier_float::clone() const {
 }
 float AnimationChannel_float_Bezier_float::search(float t, int& index) const {
     const int n = segments.getCount();
-    if (t < segments[0].t0) {
+    // a NaN time counts as before the first segment
+    if (!(t >= segments[0].t0)) {
         index = -1;
         return segments[0].c0;
     }
@@ -388,7 +389,7 @@ bool AnimationChannel_float_Bezier_Point3_float::load(InputStream& stream) {
 Point3_float AnimationChannel_float_Bezier_Point3_float::value(float t) const {
     const int n = keys.getCount();
     Point3_float p;
-    if (t < keyTime(keys[0])) {
+    if (!(t >= keyTime(keys[0]))) { // NaN included
         for (int c = 0; c < 3; ++c)
             p[c] = keys[0].component[c].c0;
     } else if (t >= keys[n - 1].component[0].endTime()) {

@@ -47,15 +47,15 @@ template <int N> struct TcbKey {
     float easeOut; // as it leaves this key
 };
 
-#define QO_DECLARE_CHANNEL_KIND(ID, NAME, BASE)                                                              \
-    class NAME;                                                                                              \
-    class NAME##_creator : public AnimationChannelCreator<NAME> {};                                          \
-    class NAME : public TypeInfoableDerived<ID, BASE, NAME, NAME##_creator>
-
 // ---- scalar kinds ---------------------------------------------------------------------------
 
 // 0x3003: linear between keys of time and value.
-QO_DECLARE_CHANNEL_KIND(0x3003, AnimationChannel_float_Linear_float, AnimationChannel_float_float) {
+class AnimationChannel_float_Linear_float;
+class AnimationChannel_float_Linear_float_creator
+    : public AnimationChannelCreator<AnimationChannel_float_Linear_float> {};
+class AnimationChannel_float_Linear_float
+    : public TypeInfoableDerived<0x3003, AnimationChannel_float_float, AnimationChannel_float_Linear_float,
+                                 AnimationChannel_float_Linear_float_creator> {
 public:
     static constexpr const char* m_typeName = "AnimationChannel_float_Linear_float";
     struct Key {
@@ -64,24 +64,29 @@ public:
     };
     DynamicArray<Key> keys;
 
-    bool load(InputStream & stream);
+    bool load(InputStream& stream);
     AnimationChannel_float* clone() const override;
     float value(float t) const override;
+    // The value at t once the search found key i (-1 before the first key).
+    float valueFrom(int i, float t) const;
     void addToValues(float x) override;
     void multiplyValues(float x) override;
 };
 
 // 0x3004: cubic segments, each solved for time. Its cache holds the segment index (-1
 // before the first, n past the last).
-QO_DECLARE_CHANNEL_KIND(0x3004, AnimationChannel_float_Bezier_float, AnimationChannel_float_float) {
+class AnimationChannel_float_Bezier_float;
+class AnimationChannel_float_Bezier_float_creator
+    : public AnimationChannelCreator<AnimationChannel_float_Bezier_float> {};
+class AnimationChannel_float_Bezier_float
+    : public TypeInfoableDerived<0x3004, AnimationChannel_float_float, AnimationChannel_float_Bezier_float,
+                                 AnimationChannel_float_Bezier_float_creator> {
 public:
     static constexpr const char* m_typeName = "AnimationChannel_float_Bezier_float";
     DynamicArray<SegmentChannel> segments;
 
-    bool load(InputStream & stream);
-    int cacheSize() const override {
-        return 4;
-    }
+    bool load(InputStream& stream);
+    int cacheSize() const override { return 4; }
     AnimationChannel_float* clone() const override;
     float value(float t) const override;
     float setToAndValue(float t, Pointer& cache) const override;
@@ -95,50 +100,61 @@ private:
 };
 
 // 0x3005: Hermite curve with tension, continuity, bias and easing.
-QO_DECLARE_CHANNEL_KIND(0x3005, AnimationChannel_float_MaxTcb_float, AnimationChannel_float_float) {
+class AnimationChannel_float_MaxTcb_float;
+class AnimationChannel_float_MaxTcb_float_creator
+    : public AnimationChannelCreator<AnimationChannel_float_MaxTcb_float> {};
+class AnimationChannel_float_MaxTcb_float
+    : public TypeInfoableDerived<0x3005, AnimationChannel_float_float, AnimationChannel_float_MaxTcb_float,
+                                 AnimationChannel_float_MaxTcb_float_creator> {
 public:
     static constexpr const char* m_typeName = "AnimationChannel_float_MaxTcb_float";
     typedef TcbKey<1> Key;
     DynamicArray<Key> keys;
 
-    bool load(InputStream & stream);
+    bool load(InputStream& stream);
     AnimationChannel_float* clone() const override;
     float value(float t) const override;
     void addToValues(float x) override;
     void multiplyValues(float x) override;
     // not blended
-    int regTo(Fp::AnimationBlender & blender, Animatable & target, int targetSlot) const override;
-    void setToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight, Pointer& cache)
-        const override;
-    void forwardToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight, Pointer& cache)
-        const override;
+    int regTo(Fp::AnimationBlender& blender, Animatable& target, int targetSlot) const override;
+    void setToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight,
+                       Pointer& cache) const override;
+    void forwardToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight,
+                           Pointer& cache) const override;
 };
 
 // 0x3006: one value at every time.
-QO_DECLARE_CHANNEL_KIND(0x3006, AnimationChannel_float_Constant_float, AnimationChannel_float_float) {
+class AnimationChannel_float_Constant_float;
+class AnimationChannel_float_Constant_float_creator
+    : public AnimationChannelCreator<AnimationChannel_float_Constant_float> {};
+class AnimationChannel_float_Constant_float
+    : public TypeInfoableDerived<0x3006, AnimationChannel_float_float, AnimationChannel_float_Constant_float,
+                                 AnimationChannel_float_Constant_float_creator> {
 public:
     static constexpr const char* m_typeName = "AnimationChannel_float_Constant_float";
     float constant = 0;
 
-    bool load(InputStream & stream);
+    bool load(InputStream& stream);
     AnimationChannel_float* clone() const override;
     float value(float t) const override;
-    void addToValues(float x) override {
-        constant += x;
-    }
-    void multiplyValues(float x) override {
-        constant *= x;
-    }
+    void addToValues(float x) override { constant += x; }
+    void multiplyValues(float x) override { constant *= x; }
 };
 
 // 0x3007: a step curve holding each key's value until the next.
-QO_DECLARE_CHANNEL_KIND(0x3007, AnimationChannel_float_List_float, AnimationChannel_float_float) {
+class AnimationChannel_float_List_float;
+class AnimationChannel_float_List_float_creator
+    : public AnimationChannelCreator<AnimationChannel_float_List_float> {};
+class AnimationChannel_float_List_float
+    : public TypeInfoableDerived<0x3007, AnimationChannel_float_float, AnimationChannel_float_List_float,
+                                 AnimationChannel_float_List_float_creator> {
 public:
     static constexpr const char* m_typeName = "AnimationChannel_float_List_float";
     typedef AnimationChannel_float_Linear_float::Key Key;
     DynamicArray<Key> keys;
 
-    bool load(InputStream & stream);
+    bool load(InputStream& stream);
     AnimationChannel_float* clone() const override;
     float value(float t) const override;
     void addToValues(float x) override;
@@ -146,7 +162,12 @@ public:
 };
 
 // 0x3008: gradient noise over time, optionally six octaves (fractal).
-QO_DECLARE_CHANNEL_KIND(0x3008, AnimationChannel_float_MaxNoise_float, AnimationChannel_float_float) {
+class AnimationChannel_float_MaxNoise_float;
+class AnimationChannel_float_MaxNoise_float_creator
+    : public AnimationChannelCreator<AnimationChannel_float_MaxNoise_float> {};
+class AnimationChannel_float_MaxNoise_float
+    : public TypeInfoableDerived<0x3008, AnimationChannel_float_float, AnimationChannel_float_MaxNoise_float,
+                                 AnimationChannel_float_MaxNoise_float_creator> {
 public:
     static constexpr const char* m_typeName = "AnimationChannel_float_MaxNoise_float";
     uint32_t seed = 0; // only the low byte is used
@@ -158,22 +179,20 @@ public:
     uint8_t fractal = 0;
     float octaveWeights[6] = {};
 
-    bool load(InputStream & stream);
+    bool load(InputStream& stream);
     AnimationChannel_float* clone() const override;
     float value(float t) const override;
-    void addToValues(float x) override {
-        center += x;
-    }
+    void addToValues(float x) override { center += x; }
     void multiplyValues(float x) override {
         strength *= x;
         center *= x;
     }
     // not blended
-    int regTo(Fp::AnimationBlender & blender, Animatable & target, int targetSlot) const override;
-    void setToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight, Pointer& cache)
-        const override;
-    void forwardToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight, Pointer& cache)
-        const override;
+    int regTo(Fp::AnimationBlender& blender, Animatable& target, int targetSlot) const override;
+    void setToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight,
+                       Pointer& cache) const override;
+    void forwardToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight,
+                           Pointer& cache) const override;
     // One octave of the noise at y.
     static float noise(float y);
 };
@@ -181,8 +200,13 @@ public:
 // ---- point kinds ----------------------------------------------------------------------------
 
 // 0x3041: linear per component.
-QO_DECLARE_CHANNEL_KIND(0x3041, AnimationChannel_float_Linear_Point3_float,
-                        AnimationChannel_float_Point3_float) {
+class AnimationChannel_float_Linear_Point3_float;
+class AnimationChannel_float_Linear_Point3_float_creator
+    : public AnimationChannelCreator<AnimationChannel_float_Linear_Point3_float> {};
+class AnimationChannel_float_Linear_Point3_float
+    : public TypeInfoableDerived<0x3041, AnimationChannel_float_Point3_float,
+                                 AnimationChannel_float_Linear_Point3_float,
+                                 AnimationChannel_float_Linear_Point3_float_creator> {
 public:
     static constexpr const char* m_typeName = "AnimationChannel_float_Linear_Point3_float";
     struct Key {
@@ -191,13 +215,18 @@ public:
     };
     DynamicArray<Key> keys;
 
-    bool load(InputStream & stream);
+    bool load(InputStream& stream);
     Point3_float value(float t) const override;
 };
 
 // 0x3042: an x, a y and a z segment per key; the x segments' times choose the segment.
-QO_DECLARE_CHANNEL_KIND(0x3042, AnimationChannel_float_Bezier_Point3_float,
-                        AnimationChannel_float_Point3_float) {
+class AnimationChannel_float_Bezier_Point3_float;
+class AnimationChannel_float_Bezier_Point3_float_creator
+    : public AnimationChannelCreator<AnimationChannel_float_Bezier_Point3_float> {};
+class AnimationChannel_float_Bezier_Point3_float
+    : public TypeInfoableDerived<0x3042, AnimationChannel_float_Point3_float,
+                                 AnimationChannel_float_Bezier_Point3_float,
+                                 AnimationChannel_float_Bezier_Point3_float_creator> {
 public:
     static constexpr const char* m_typeName = "AnimationChannel_float_Bezier_Point3_float";
     struct Key {
@@ -205,34 +234,44 @@ public:
     };
     DynamicArray<Key> keys;
 
-    bool load(InputStream & stream);
+    bool load(InputStream& stream);
     Point3_float value(float t) const override;
-    int regTo(Fp::AnimationBlender & blender, Animatable & target, int targetSlot) const override;
-    void setToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight, Pointer& cache)
-        const override;
-    void forwardToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight, Pointer& cache)
-        const override;
+    int regTo(Fp::AnimationBlender& blender, Animatable& target, int targetSlot) const override;
+    void setToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight,
+                       Pointer& cache) const override;
+    void forwardToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight,
+                           Pointer& cache) const override;
 };
 inline float keyTime(const AnimationChannel_float_Bezier_Point3_float::Key& key) {
     return key.component[0].t0;
 }
 
 // 0x3043: TCB per component.
-QO_DECLARE_CHANNEL_KIND(0x3043, AnimationChannel_float_MaxTcb_Point3_float,
-                        AnimationChannel_float_Point3_float) {
+class AnimationChannel_float_MaxTcb_Point3_float;
+class AnimationChannel_float_MaxTcb_Point3_float_creator
+    : public AnimationChannelCreator<AnimationChannel_float_MaxTcb_Point3_float> {};
+class AnimationChannel_float_MaxTcb_Point3_float
+    : public TypeInfoableDerived<0x3043, AnimationChannel_float_Point3_float,
+                                 AnimationChannel_float_MaxTcb_Point3_float,
+                                 AnimationChannel_float_MaxTcb_Point3_float_creator> {
 public:
     static constexpr const char* m_typeName = "AnimationChannel_float_MaxTcb_Point3_float";
     typedef TcbKey<3> Key;
     DynamicArray<Key> keys;
 
-    bool load(InputStream & stream);
+    bool load(InputStream& stream);
     Point3_float value(float t) const override;
 };
 
 // ---- flag kind ------------------------------------------------------------------------------
 
 // 0x3061: a step curve of flags. States hold the flag as a 32-bit 0 or 1.
-QO_DECLARE_CHANNEL_KIND(0x3061, AnimationChannel_float_List_bool, AnimationChannel_float_bool) {
+class AnimationChannel_float_List_bool;
+class AnimationChannel_float_List_bool_creator
+    : public AnimationChannelCreator<AnimationChannel_float_List_bool> {};
+class AnimationChannel_float_List_bool
+    : public TypeInfoableDerived<0x3061, AnimationChannel_float_bool, AnimationChannel_float_List_bool,
+                                 AnimationChannel_float_List_bool_creator> {
 public:
     static constexpr const char* m_typeName = "AnimationChannel_float_List_bool";
     struct Key {
@@ -242,22 +281,18 @@ public:
     };
     DynamicArray<Key> keys;
 
-    bool load(InputStream & stream);
-    int stateSize() const override {
-        return 4;
-    }
+    bool load(InputStream& stream);
+    int stateSize() const override { return 4; }
     void cut(float start, float end) override;
     void getState(float t, Pointer& state) const override;
-    void interpolateState(Pointer & out, float w, ConstPointer& a, ConstPointer& b) const override;
-    void applyState(Pointer & state, Animatable & target, int targetSlot) const override;
+    void interpolateState(Pointer& out, float w, ConstPointer& a, ConstPointer& b) const override;
+    void applyState(Pointer& state, Animatable& target, int targetSlot) const override;
     bool value(float t) const override;
-    int regTo(Fp::AnimationBlender & blender, Animatable & target, int targetSlot) const override;
-    void setToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight, Pointer& cache)
-        const override;
-    void forwardToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight, Pointer& cache)
-        const override;
+    int regTo(Fp::AnimationBlender& blender, Animatable& target, int targetSlot) const override;
+    void setToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight,
+                       Pointer& cache) const override;
+    void forwardToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight,
+                           Pointer& cache) const override;
 };
-
-#undef QO_DECLARE_CHANNEL_KIND
 
 } // namespace Qo

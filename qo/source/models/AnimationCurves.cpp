@@ -156,8 +156,10 @@ AnimationChannel_float* AnimationChannel_float_Linear_float::clone() const {
     return new AnimationChannel_float_Linear_float(*this);
 }
 float AnimationChannel_float_Linear_float::value(float t) const {
+    return valueFrom(KeySearch::find(&keys[0], keys.getCount(), t), t);
+}
+float AnimationChannel_float_Linear_float::valueFrom(int i, float t) const {
     const int n = keys.getCount();
-    const int i = KeySearch::find(&keys[0], n, t);
     if (i < 0)
         return keys[0].value;
     if (i == n - 1)

@@ -464,16 +464,18 @@ TEST_F(AnimationCurves, AddAndMultiplyMoveTheValuesAsEachKindDefines) {
     EXPECT_EQ(kind.segments[0].c3, 4);
 }
 
+// One channel of every scalar kind.
+std::vector<ChannelRecord> scalarRecords() {
+    return {qotest::keysRecord(linearFloat, {{0, 1}, {2, 5}}),
+            qotest::keysRecord(listFloat, {{0, 1}, {2, 5}}),
+            qotest::tcbRecord({{0, {1}}, {2, {5}}}),
+            qotest::constantRecord(1.5f),
+            qotest::bezierRecord({{{0, 2, 0, 0}, {1, 4, 0, 0}}}),
+            qotest::noiseRecord({})};
+}
+
 TEST_F(AnimationCurves, ScalarStatesRoundTripAndBlendWithTheFusedFormula) {
-    const ChannelRecord records[] = {
-        qotest::keysRecord(linearFloat, {{0, 1}, {2, 5}}),
-        qotest::keysRecord(listFloat, {{0, 1}, {2, 5}}),
-        qotest::tcbRecord({{0, {1}}, {2, {5}}}),
-        qotest::constantRecord(1.5f),
-        qotest::bezierRecord({{{0, 2, 0, 0}, {1, 4, 0, 0}}}),
-        qotest::noiseRecord({}),
-    };
-    for (const ChannelRecord& record : records) {
+    for (const ChannelRecord& record : scalarRecords()) {
         SCOPED_TRACE(record.typeId);
         Channel channel = make(record);
         auto& curve = as<Qo::AnimationChannel_float_float>(channel);
@@ -511,15 +513,7 @@ TEST_F(AnimationCurves, ScalarStatesRoundTripAndBlendWithTheFusedFormula) {
 }
 
 TEST_F(AnimationCurves, ClonesAreDeepAndUnreferenced) {
-    const ChannelRecord records[] = {
-        qotest::keysRecord(linearFloat, {{0, 1}, {2, 5}}),
-        qotest::keysRecord(listFloat, {{0, 1}, {2, 5}}),
-        qotest::tcbRecord({{0, {1}}, {2, {5}}}),
-        qotest::constantRecord(1.5f),
-        qotest::bezierRecord({{{0, 2, 0, 0}, {1, 4, 0, 0}}}),
-        qotest::noiseRecord({}),
-    };
-    for (const ChannelRecord& record : records) {
+    for (const ChannelRecord& record : scalarRecords()) {
         SCOPED_TRACE(record.typeId);
         Channel original = make(record);
         Qo::AnimationChannel_float* raw = original->clone();

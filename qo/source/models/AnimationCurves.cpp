@@ -52,6 +52,27 @@ void readFloats(InputStream& stream, float* to, int n) {
         to[i] = stream.fread_float();
 }
 
+// Keys of time and value (the linear and list kinds).
+template <class Key> bool readTimeValueKeys(InputStream& stream, DynamicArray<Key>& keys) {
+    return readKeys(stream, keys, 8, [&](Key& key) { readFloats(stream, &key.time, 2); });
+}
+
+// The value of a scalar key, for addToValues and multiplyValues.
+template <class Key> float& keyValue(Key& key) {
+    return key.value;
+}
+float& keyValue(TcbKey<1>& key) {
+    return key.value[0];
+}
+template <class Key> void addToKeys(DynamicArray<Key>& keys, float x) {
+    for (Key& key : keys)
+        keyValue(key) += x;
+}
+template <class Key> void multiplyKeys(DynamicArray<Key>& keys, float x) {
+    for (Key& key : keys)
+        keyValue(key) *= x;
+}
+
 void readSegment(InputStream& stream, SegmentChannel& segment) {
     readFloats(stream, &segment.t0, 8);
 }
@@ -150,7 +171,7 @@ float SegmentChannel::solve(float t) const {
 // ---- 0x3003 linear ---------------------------------------------------------------------------
 
 bool AnimationChannel_float_Linear_float::load(InputStream& stream) {
-    return readKeys(stream, keys, 8, [&](Key& key) { readFloats(stream, &key.time, 2); });
+    return readTimeValueKeys(stream, keys);
 }
 AnimationChannel_float* AnimationChannel_float_Linear_float::clone() const {
     return new AnimationChannel_float_Linear_float(*this);
@@ -168,12 +189,10 @@ float AnimationChannel_float_Linear_float::valueFrom(int i, float t) const {
     return std::fma(1 - f, keys[i].value, f * keys[i + 1].value);
 }
 void AnimationChannel_float_Linear_float::addToValues(float x) {
-    for (Key& key : keys)
-        key.value += x;
+    addToKeys(keys, x);
 }
 void AnimationChannel_float_Linear_float::multiplyValues(float x) {
-    for (Key& key : keys)
-        key.value *= x;
+    multiplyKeys(keys, x);
 }
 
 // ---- 0x3004 Bezier ---------------------------------------------------------------------------
@@ -251,12 +270,10 @@ float AnimationChannel_float_MaxTcb_float::value(float t) const {
     return tcbValue(&keys[0], keys.getCount(), 0, t);
 }
 void AnimationChannel_float_MaxTcb_float::addToValues(float x) {
-    for (Key& key : keys)
-        key.value[0] += x;
+    addToKeys(keys, x);
 }
 void AnimationChannel_float_MaxTcb_float::multiplyValues(float x) {
-    for (Key& key : keys)
-        key.value[0] *= x;
+    multiplyKeys(keys, x);
 }
 
 int AnimationChannel_float_MaxTcb_float::regTo(Fp::AnimationBlender& blender, Animatable& target,
@@ -288,7 +305,7 @@ float AnimationChannel_float_Constant_float::value(float) const {
 // ---- 0x3007 list -----------------------------------------------------------------------------
 
 bool AnimationChannel_float_List_float::load(InputStream& stream) {
-    return readKeys(stream, keys, 8, [&](Key& key) { readFloats(stream, &key.time, 2); });
+    return readTimeValueKeys(stream, keys);
 }
 AnimationChannel_float* AnimationChannel_float_List_float::clone() const {
     return new AnimationChannel_float_List_float(*this);
@@ -298,12 +315,10 @@ float AnimationChannel_float_List_float::value(float t) const {
     return keys[i < 0 ? 0 : i].value;
 }
 void AnimationChannel_float_List_float::addToValues(float x) {
-    for (Key& key : keys)
-        key.value += x;
+    addToKeys(keys, x);
 }
 void AnimationChannel_float_List_float::multiplyValues(float x) {
-    for (Key& key : keys)
-        key.value *= x;
+    multiplyKeys(keys, x);
 }
 
 // ---- 0x3008 noise ----------------------------------------------------------------------------

@@ -169,11 +169,13 @@ TEST_F(AnimationFile, MalformedFilesFailAndKeepNothing) {
     add("clip count past the data", [](AnimationWriter& w) { w.clipCountOverride = 0x40000000; });
     add("node count past the data", [](AnimationWriter& w) { w.nodeCountOverride = 0xFFFFFFFF; });
     add("clip length past the data", [](AnimationWriter& w) { w.clips[0].lengthOverride = 20; });
+    animation.setName("anim.qoa");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(load(oneClipOneNode().build())); // a load before does not survive the failure
         EXPECT_FALSE(load(c.writer.build()));
         expectEmpty();
+        EXPECT_EQ(animation.name.getLength(), 8); // the repository's name for it stays
     }
 
     // a replacement chain that leaves the family

@@ -45,7 +45,7 @@ public:
     ~Animation() override;
 
     // Reads the signature and the file kind, then load(). False, with nothing of the file
-    // kept, for a bad signature or kind, a channel id outside the channel family, a
+    // kept (the loadable name stays), for a bad signature or kind, a channel id outside the channel family, a
     // negative target, a clip name over 24 bytes, a keyed channel without keys, a count
     // beyond the data, or a stream that failed.
     bool loadableLoad(const PureString& name, InputStream& stream, LoadEvents* events) override;
@@ -61,6 +61,8 @@ public:
     int clipIndexByName(const PureString& clipName) const { return findClipIndexByName(clipName); }
 
 private:
+    // Releases the nodes and the clips.
+    void clear();
     bool readClips(InputStream& stream);
     bool readNodes(InputStream& stream);
 };

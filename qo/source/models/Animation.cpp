@@ -13,6 +13,10 @@ Animation::~Animation() {
 
 void Animation::destroy() {
     name.clear();
+    clear();
+}
+
+void Animation::clear() {
     nodes.destroy();
     clips.destroy();
 }
@@ -22,15 +26,14 @@ bool Animation::loadableLoad(const PureString&, InputStream& stream, LoadEvents*
     stream.fread(header, 4);
     const uint32_t kind = stream.fread_u32();
     if (stream.hasFailed() || std::memcmp(header, signature, 4) != 0 || kind != fileKind) {
-        destroy();
+        clear();
         return false;
     }
     return load(stream, events);
 }
 
 bool Animation::load(InputStream& stream, LoadEvents*) {
-    nodes.destroy();
-    clips.destroy();
+    clear();
     const uint32_t version = stream.fread_u32();
     stream.fread_u32(); // reserved
     length = stream.fread_float();
@@ -45,7 +48,7 @@ bool Animation::load(InputStream& stream, LoadEvents*) {
         stream.fskip(12);
     }
     if (stream.hasFailed() || !readClips(stream) || !readNodes(stream)) {
-        destroy();
+        clear();
         return false;
     }
     return true;

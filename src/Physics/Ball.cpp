@@ -66,8 +66,7 @@ bool BallSpline::build(Qo::Fp::Space& n, const Point3_float* points, int count, 
     for (int k = 0; k + 1 < count; ++k) {
         const Vector3_float d = points[k + 1] - points[k];
         const float length = d.length();
-        if (!(length > 0) || !std::isfinite(length) ||
-            !std::isfinite(points[k].x + points[k].y + points[k].z))
+        if (!(length > 0) || !std::isfinite(length)) // also a pair with a NaN or an infinity
             continue;
         Segment s;
         s.start = points[k];

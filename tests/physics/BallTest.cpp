@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -183,6 +184,8 @@ TEST_F(SplineTest, BuildingDropsZeroLengthSegmentsAndRefusesTooFewPointsOrABadMa
     EXPECT_FALSE(build({{0, 0, 0}}));
     EXPECT_FALSE(build({{0, 0, 0}, {0, 0, 0}}));
     EXPECT_FALSE(build({{0, 0, 0}, {1, 0, 0}}, 32));
+    EXPECT_FALSE(
+        build({{0, 0, 0}, {std::nanf(""), 0, 0}, {1, 0, 0}, {std::numeric_limits<float>::infinity(), 0, 0}}));
     ASSERT_TRUE(build({{0, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 3}}));
     ASSERT_EQ(spline.segmentCount, 2);
     expectNear(spline.segments[1].start, 2, 0, 0);

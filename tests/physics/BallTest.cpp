@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -320,13 +321,17 @@ TEST_F(BallTest, SetModelTakesTheFirst32EmittersDepthFirstFrozenWithAHugeThresho
     // Eight groups of five: g, g's child c0 with its child c1, then c2 and c3 beside c0.
     std::vector<ModelNode> groups;
     std::vector<std::string> order;
+    auto name = [](int g, const char* suffix) {
+        char text[16];
+        std::snprintf(text, sizeof(text), "g%d%s", g, suffix);
+        return std::string(text);
+    };
     for (int g = 0; g < 8; ++g) {
-        const std::string n = "g" + std::to_string(g);
-        groups.push_back(
-            qotest::emitterNode(n, {qotest::emitterNode(n + "c0", {qotest::emitterNode(n + "c1")}),
-                                    qotest::emitterNode(n + "c2"), qotest::emitterNode(n + "c3")}));
-        for (const char* s : {"", "c0", "c1", "c2", "c3"})
-            order.push_back(n + s);
+        groups.push_back(qotest::emitterNode(
+            name(g, ""), {qotest::emitterNode(name(g, "c0"), {qotest::emitterNode(name(g, "c1"))}),
+                          qotest::emitterNode(name(g, "c2")), qotest::emitterNode(name(g, "c3"))}));
+        for (const char* suffix : {"", "c0", "c1", "c2", "c3"})
+            order.push_back(name(g, suffix));
     }
     ASSERT_TRUE(load(qotest::ballModelRoot(std::move(groups))));
     ASSERT_TRUE(ball.setModel(model));

@@ -6,9 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rules=(
-    "qo/|PlatformLib/ ZIvozo/ ScriptVM/ Process/ App/ src/"
-    "src/ScriptVM/|PlatformLib/ ZIvozo/ Process/ App/"
-    "src/Process/|ZIvozo/ App/"
+    "qo/|PlatformLib/ ZIvozo/ ScriptVM/ Process/ App/ Physics/ src/"
+    "src/ScriptVM/|PlatformLib/ ZIvozo/ Process/ App/ Physics/"
+    "src/Process/|ZIvozo/ App/ Physics/"
+    "src/ZIvozo/Common/|Physics/"
 )
 failed=0
 for rule in "${rules[@]}"; do

@@ -75,6 +75,16 @@ TEST(Log, ChildBuiltBeforeItsParentIsLinkedAtUpdateInConstructionOrder) {
     EXPECT_EQ(root.firstChild, nullptr);
 }
 
+TEST(Log, ChildrenThatOutliveTheirParentLeaveItAlone) {
+    Qo::LogRoot root;
+    auto* parent = new Qo::Log(root, "parent", Qo::LogLevel_NOTICE);
+    auto* child = new Qo::Log(*parent, "child", Qo::LogLevel_NOTICE);
+    Qo::Log::update(root);
+    delete parent; // as a static log of another file may be, before its child
+    delete child;  // must not touch the destroyed parent (AddressSanitizer)
+    EXPECT_EQ(root.firstChild, nullptr);
+}
+
 TEST(Log, LevelsAreInheritedAndOnlyRaisedDownwards) {
     Qo::LogRoot root;
     Qo::Log parent(root, "parent", Qo::LogLevel_WARNING);

@@ -67,5 +67,22 @@ constexpr int paletteWeights[4][2] = {{3, 0}, {0, 3}, {2, 1}, {1, 2}};
 constexpr int paletteDivisor = 3;
 } // namespace Dxt
 
+// Ball physics. The ball radius is also the default collision margin of meshes and spheres.
+namespace Physics {
+constexpr float ballRadius = 0.0135f;
+constexpr float ballSpeedLimit = 4.0f;
+// Below both squared speeds the drawn ball keeps its pose.
+constexpr float restSpeedSq = 0.0002f;
+constexpr float restSpinSq = 0.6f;
+// Speed thresholds of emitter slots: the contact and one-shot slots, and the model's own
+// emitters (which never emit until their owner lowers it).
+constexpr float emitterThreshold = 1e-4f;
+constexpr float attachedEmitterThreshold = 1e15f;
+constexpr int maxAttachedEmitters = 32;
+constexpr int maxBallConstraints = 4;
+// Material numbers 0 (no physics), 1 (sensor) and the solid ones index a table of this size.
+constexpr int materialCount = 32;
+} // namespace Physics
+
 } // namespace Constants
 } // namespace Qo

@@ -26,6 +26,9 @@ LogRoot::LogRoot(LogLevel rootLevel) : Log(RootTag()) {
 }
 
 Log::~Log() {
+    // Static logs in different files die in any order: children that outlive their parent
+    // wait unlinked, so that their own destruction never reaches it.
+    unlinkChildren(*this);
     if (m_linked)
         parent->removeChild(*this);
     else if (parent)

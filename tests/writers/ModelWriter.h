@@ -94,6 +94,11 @@ constexpr uint32_t splinesTypeId = 0x1021;
 constexpr uint32_t lightTypeId = 0x1100;
 constexpr uint32_t directionalLightTypeId = 0x1101;
 constexpr uint32_t ambientLightTypeId = 0x1102;
+// Cameras: the Transformable record, then floats (writeFloats): left, right, bottom, top,
+// near, far / horizontal fov, aspect, near, far.
+constexpr uint32_t cameraTypeId = 0x1200;
+constexpr uint32_t orthoCameraTypeId = 0x1201;
+constexpr uint32_t perspectiveCameraTypeId = 0x1202;
 constexpr uint32_t lookAtTypeId = 0xD001;
 constexpr uint32_t bezierSplineTypeId = 0x10001;
 

@@ -14,6 +14,7 @@
 #include "support/ModelTestKinds.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,16 @@ public:
     uint32_t hint = 0;
     uint32_t hash = 0;
     int runGroup = -1; // materials of one group >= 0 are equal instances
+    std::function<void()> onUpload;
 
     LoggingMaterial(std::vector<std::string>& events, std::string name)
         : log(&events), tag(std::move(name)) {}
 
-    void upload(Qo::GraphicsContext&, bool) override { log->push_back(tag + " upload"); }
+    void upload(Qo::GraphicsContext&, bool flag) override {
+        log->push_back(tag + " upload " + std::to_string(flag));
+        if (onUpload)
+            onUpload();
+    }
     void removeFrom(Qo::GraphicsContext&) override { log->push_back(tag + " removeFrom"); }
     Qo::Material* clone() const override {
         auto* copy = new LoggingMaterial(*log, tag + "'");

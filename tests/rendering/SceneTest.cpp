@@ -238,6 +238,22 @@ TEST_F(SceneRender, KeysPutThePriorityOnTopAndDepthKeysGrowWithZ) {
     EXPECT_EQ(scene.renderNodes[0].key >> 48, 0x7FFCu);
 }
 
+TEST_F(SceneRender, SurfacesOfKindsNotDrawnHereAreSkippedAndReportedOnce) {
+    static Qo::TypeInfo shaderMaterial(0x5001, "ShaderMaterialStandIn");
+    static Qo::TypeInfo exporterMaterial(0x5010, "ExporterMaterialStandIn");
+    LoggingMaterial& shader = material("shader");
+    shader.type = &shaderMaterial;
+    LoggingMaterial& exporter = material("exporter");
+    exporter.type = &exporterMaterial;
+    LoggingMaterial& drawn = material("drawn");
+    node(-5, {&shader, &drawn, &exporter});
+    qotest::LogLines lines(Qo::log_scene);
+    EXPECT_EQ(render(), Strings({"drawn sortHint 0", "drawn begin 0", "drawn beginPass 0",
+                                 "drawn setPass 0x10000", "drawn endPass 0", "drawn end 1"}));
+    render();
+    EXPECT_EQ(lines.lines.size(), 1u);
+}
+
 class SceneLists : public qotest::ModelFixture {};
 
 TEST_F(SceneLists, CamerasAreListedOnceAndRemovalClosesTheGap) {

@@ -30,6 +30,9 @@ public:
     uint32_t hash = 0;
     int runGroup = -1; // materials of one group >= 0 are equal instances
     std::function<void()> onUpload;
+    const Qo::TypeInfo* type = nullptr; // reported instead of the material root's
+
+    const Qo::TypeInfo& getTypeInfo() const override { return type ? *type : Material::getTypeInfo(); }
 
     LoggingMaterial(std::vector<std::string>& events, std::string name)
         : log(&events), tag(std::move(name)) {}

@@ -53,6 +53,9 @@ public:
     DynamicArray<Light*> lights;
     Camera* camera = nullptr; // the explicit camera
     int32_t activeCameraIndex = -1;
+    // Surfaces of material kinds that have no pass operations here (shader materials,
+    // exporter effect materials) are not drawn; the first one is reported.
+    bool reportedUndrawable = false;
 
     Scene() {}
     Scene(const Scene&) = delete;

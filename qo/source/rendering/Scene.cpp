@@ -50,6 +50,13 @@ bool sameRun(Material& first, Material& other) {
     return first.instanceHash == other.instanceHash && first.instanceEquals_hashSame(other);
 }
 
+// The shader material (0x5001) and the exporter's effect material (0x5010) load but have
+// no pass operations on this platform.
+bool drawsHere(const Material& material) {
+    const int id = material.getTypeInfo().typeId;
+    return id != 0x5001 && id != 0x5010;
+}
+
 } // namespace
 
 // ---- lists ----
@@ -223,6 +230,14 @@ void Scene::render_(Graphics& graphics, const RenderFlags& flags) {
         for (int s = 0; s < r.nSurfaces(); ++s) {
             const RenderableSurface* surface = r.surface(s);
             Material& material = *surface->material();
+            if (!drawsHere(material)) {
+                if (!reportedUndrawable)
+                    log_scene.log_(LogLevel_ERROR,
+                                   "Surfaces of material %n (a kind not drawn here) are skipped",
+                                   material.name);
+                reportedUndrawable = true;
+                continue;
+            }
             uint32_t p = material.sceneRenderPriority();
             uint64_t key = uint64_t((p + 0x8000u) & 0xFFFFu) << 48;
             bool depthOrdered = (p & 3) != 0;

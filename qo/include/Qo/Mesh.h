@@ -63,6 +63,7 @@ public:
     virtual bool equals(const Mesh& other) const;
     // Every surface into the meta's surface table, and its material into the meta.
     virtual void addTo(ModelMeta& meta) const;
+    using Renderable::addTo;
     virtual void resolveReferences(ModelMeta& meta) { (void)meta; }
 
     // Pick triangles of a surface, in model space; none in the base.

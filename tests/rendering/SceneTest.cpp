@@ -254,6 +254,52 @@ TEST_F(SceneRender, SurfacesOfKindsNotDrawnHereAreSkippedAndReportedOnce) {
     EXPECT_EQ(lines.lines.size(), 1u);
 }
 
+struct CountingResource : Qo::UpdateableGraphicsResource {
+    Strings* log;
+    explicit CountingResource(Strings& l) : log(&l) {}
+    void upload(Qo::GraphicsContext&, bool) override { log->push_back("resource upload"); }
+    void removeFrom(Qo::GraphicsContext&) override { log->push_back("resource removeFrom"); }
+    void updateOn(Qo::GraphicsContext&) override { log->push_back("resource updateOn"); }
+};
+
+TEST_F(SceneRender, UpdateableResourcesAreListedOnceAndFollowTheSurfaces) {
+    LoggingMaterial& m = material("m");
+    node(-5, {&m});
+    CountingResource resource(log);
+    scene.addUpdateableResource(resource);
+    scene.addUpdateableResource(resource);
+    log.clear();
+    scene.upload(rc.context, true);
+    scene.updateOn(rc.context);
+    scene.removeFrom(rc.context);
+    EXPECT_EQ(log, Strings({"m upload 1", "resource upload", "resource updateOn", "m removeFrom",
+                            "resource removeFrom"}));
+    scene.removeUpdateableResource(resource);
+    EXPECT_TRUE(scene.updateableResources.isEmpty());
+}
+
+TEST_F(SceneRender, AddingByUserFlagsTakesTheNodesSharingABit) {
+    Model model;
+    for (uint32_t flags : {0u, 1u, 6u}) {
+        auto* n = new Transformable;
+        n->userFlags = flags;
+        n->renderable = new TestMesh;
+        model.nodes.add(n);
+    }
+    model.root = model.nodes[0];
+    scene.add_userFlagContains(model, 0xFFFFFFFFu);
+    ASSERT_EQ(scene.renderables.getCount(), 2) << "a node without user flags shares no bit";
+    EXPECT_EQ(scene.renderables[1], model.nodes[2]);
+    scene.remove(model);
+    scene.add_userFlagContains(model, 4);
+    EXPECT_EQ(scene.renderables[0], model.nodes[2]);
+    EXPECT_EQ(scene.renderables[1], nullptr);
+    scene.remove(model);
+    scene.add(model);
+    EXPECT_EQ(scene.renderables.getCount(), 3);
+    scene.remove(model);
+}
+
 class SceneLists : public qotest::ModelFixture {};
 
 TEST_F(SceneLists, CamerasAreListedOnceAndRemovalClosesTheGap) {

@@ -14,6 +14,7 @@ namespace Qo {
 
 class Graphics;
 class GraphicsContext;
+class UpdateableGraphicsResource;
 class UploadRepository;
 
 // What the caller asks of one render.
@@ -51,7 +52,8 @@ public:
     DynamicArray<float> matrices;
     DynamicArray<RenderNode> renderNodes;
     DynamicArray<Light*> lights;
-    Camera* camera = nullptr; // the explicit camera
+    DynamicArray<UpdateableGraphicsResource*> updateableResources; // refreshed once per frame
+    Camera* camera = nullptr;                                      // the explicit camera
     int32_t activeCameraIndex = -1;
     // Surfaces of material kinds that have no pass operations here (shader materials,
     // exporter effect materials) are not drawn; the first one is reported.
@@ -82,12 +84,19 @@ public:
     // Its first entry; an absent light logs an error.
     void remove(Light& light);
 
+    // Appended when not listed yet / its entry removed (renderables that own such a resource).
+    void addUpdateableResource(UpdateableGraphicsResource& resource);
+    void removeUpdateableResource(UpdateableGraphicsResource& resource);
+    // Once per frame before rendering: every updateable resource's updateOn.
+    void updateOn(GraphicsContext& context);
+
     // The explicit camera, else the active one, else the state's camera; then render_.
     void render(Graphics& graphics, const RenderFlags& flags);
     void render_(Graphics& graphics, const RenderFlags& flags);
     void preRender(Graphics& graphics, const RenderFlags& flags);
 
-    // Every surface of every renderable, in slot and surface order.
+    // Every surface of every renderable, in slot and surface order, then every updateable
+    // resource.
     void addTo(UploadRepository& repository);
     void upload(GraphicsContext& context, bool flag);
     void removeFrom(GraphicsContext& context);
@@ -96,6 +105,9 @@ public:
     static uint32_t depthKey(float z);
 
 private:
+    // Every node, or those whose user flags share a bit with the mask.
+    void addNodes(Model& model, bool all, unsigned mask);
+
     void drawRuns(Graphics& graphics, const RenderFlags& flags);
 };
 

@@ -57,16 +57,27 @@ bool drawsHere(const Material& material) {
     return id != 0x5001 && id != 0x5010;
 }
 
+// Every surface of every listed node, in slot and surface order.
+template <class F> void forEachSurface(const DynamicArray<Space*>& renderables, F&& f) {
+    for (Space* node : renderables)
+        if (node)
+            for (int s = 0; s < node->renderable->nSurfaces(); ++s)
+                f(*node->renderable->surface(s));
+}
+
 } // namespace
 
 // ---- lists ----
 
 void Scene::add(Model& model) {
-    add_userFlagContains(model, 0xFFFFFFFFu);
+    addNodes(model, true, 0);
 }
 
 void Scene::add_userFlagContains(Model& model, unsigned mask) {
-    bool all = mask == 0xFFFFFFFFu;
+    addNodes(model, false, mask);
+}
+
+void Scene::addNodes(Model& model, bool all, unsigned mask) {
     int n = 0;
     for (Space* node : model.nodes)
         if (node->renderable && (all || (node->userFlags & mask)))
@@ -142,24 +153,37 @@ void Scene::remove(Light& light) {
 // ---- GPU ----
 
 void Scene::addTo(UploadRepository& repository) {
-    for (Space* node : renderables)
-        if (node)
-            for (int s = 0; s < node->renderable->nSurfaces(); ++s)
-                repository.add(*node->renderable->surface(s));
+    forEachSurface(renderables, [&](RenderableSurface& s) { repository.add(s); });
+    for (UpdateableGraphicsResource* resource : updateableResources)
+        repository.add(*resource);
 }
 
 void Scene::upload(GraphicsContext& context, bool flag) {
-    for (Space* node : renderables)
-        if (node)
-            for (int s = 0; s < node->renderable->nSurfaces(); ++s)
-                node->renderable->surface(s)->upload(context, flag);
+    forEachSurface(renderables, [&](RenderableSurface& s) { s.upload(context, flag); });
+    for (UpdateableGraphicsResource* resource : updateableResources)
+        resource->upload(context, flag);
 }
 
 void Scene::removeFrom(GraphicsContext& context) {
-    for (Space* node : renderables)
-        if (node)
-            for (int s = 0; s < node->renderable->nSurfaces(); ++s)
-                node->renderable->surface(s)->removeFrom(context);
+    forEachSurface(renderables, [&](RenderableSurface& s) { s.removeFrom(context); });
+    for (UpdateableGraphicsResource* resource : updateableResources)
+        resource->removeFrom(context);
+}
+
+void Scene::addUpdateableResource(UpdateableGraphicsResource& resource) {
+    if (indexOf(updateableResources, &resource) < 0)
+        updateableResources.add(&resource);
+}
+
+void Scene::removeUpdateableResource(UpdateableGraphicsResource& resource) {
+    int i = indexOf(updateableResources, &resource);
+    if (i >= 0)
+        updateableResources.removeAt(i);
+}
+
+void Scene::updateOn(GraphicsContext& context) {
+    for (UpdateableGraphicsResource* resource : updateableResources)
+        resource->updateOn(context);
 }
 
 // ---- drawing ----

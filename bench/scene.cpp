@@ -1,6 +1,6 @@
 // One scene frame (render_) of 2,000 nodes with 3 surfaces each over the recording GL fake
-// (the scene makes only a few GL calls of its own), with materials that draw nothing: the
-// cost of culling, the matrices, the keys, the sort and the runs.
+// (the scene makes only a few GL calls of its own), with the test materials, which draw
+// nothing: the cost of culling, the matrices, the keys, the sort and the runs.
 
 #include "Qo/Scene.h"
 #include "Qo/Camera.h"
@@ -16,23 +16,6 @@
 
 namespace {
 
-class NullMaterial : public Qo::Material {
-public:
-    explicit NullMaterial(uint32_t priority) : scenePriority(priority) {}
-    uint32_t scenePriority;
-    void upload(Qo::GraphicsContext&, bool) override {}
-    void removeFrom(Qo::GraphicsContext&) override {}
-    Qo::Material* clone() const override { return new NullMaterial(scenePriority); }
-    uint32_t sceneRenderPriority() const override { return scenePriority; }
-    int nPasses(Qo::GraphicsContext&) const override { return 1; }
-    int begin(Qo::GraphicsContext&, int) const override { return 1; }
-    Qo::PassParameters_* beginPass(Qo::GraphicsContext&, int) const override { return nullptr; }
-    void setPass(Qo::Graphics&, Qo::PassParameters_*, const float*, unsigned) const override {}
-    void endPass(Qo::GraphicsContext&, int) const override {}
-    void end(Qo::GraphicsContext&, int) const override {}
-    bool equals_(const Qo::Material& other) const override { return &other == this; }
-};
-
 void BM_SceneRender2000NodesOf3Surfaces(benchmark::State& state) {
     qotest::RecordedContext rc;
     Qo::Graphics graphics(rc.context);
@@ -41,10 +24,11 @@ void BM_SceneRender2000NodesOf3Surfaces(benchmark::State& state) {
     Qo::Fp::Scene scene;
     scene.camera = &camera;
 
-    // 8 material-ordered and 4 depth-ordered materials
-    std::vector<Qo::SharedPointer<NullMaterial>> materials;
+    // 12 materials of 3 priorities
+    std::vector<Qo::SharedPointer<qotest::TestMaterial>> materials;
     for (int i = 0; i < 12; ++i) {
-        auto* m = new NullMaterial(i < 8 ? 0u : 1u);
+        auto* m = new qotest::TestMaterial;
+        m->priority = uint32_t(i % 3);
         m->repositoryIndex = i;
         materials.emplace_back(m);
     }

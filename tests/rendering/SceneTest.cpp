@@ -300,6 +300,24 @@ TEST_F(SceneRender, AddingByUserFlagsTakesTheNodesSharingABit) {
     scene.remove(model);
 }
 
+TEST_F(SceneRender, TheExplicitCameraComesFirstThenTheActiveOneThenTheStatesOwn) {
+    PerspectiveCamera listed;
+    listed.perspective.set(1.5707964f, 1, 1, 100);
+    listed.animatableSet(0, Point3_float(0, 0, 3));
+    camera.animatableSet(0, Point3_float(0, 0, 7));
+    scene.add(listed);
+    render();
+    EXPECT_EQ(graphics.view.getTranslation(), Point3_float(0, 0, -7)) << "the explicit camera";
+    scene.camera = nullptr;
+    scene.activeCameraIndex = 0;
+    render();
+    EXPECT_EQ(graphics.view.getTranslation(), Point3_float(0, 0, -3)) << "the active camera";
+    scene.activeCameraIndex = -1;
+    graphics.setCamera(camera);
+    render();
+    EXPECT_EQ(graphics.view.getTranslation(), Point3_float(0, 0, -7)) << "the state keeps its camera";
+}
+
 class SceneLists : public qotest::ModelFixture {};
 
 TEST_F(SceneLists, CamerasAreListedOnceAndRemovalClosesTheGap) {

@@ -186,6 +186,12 @@ template <class F> Space* StereoCamera<F>::clone(unsigned, const ModelMeta&, Mod
 template class StereoCamera<StereoPerspectiveFrustum>;
 template class StereoCamera<StereoMarginPerspectiveFrustum>;
 
+// Only the type record exists: nothing creates such a camera.
+namespace {
+TypeInfo_WithCreatorDerived<Camera_creator, Camera>
+    obliqueStereoPerspectiveCameraType(0, "Fp::ObliqueStereoPerspectiveCamera", nullptr);
+}
+
 } // namespace Qo::Fp
 
 QO_REGISTER_TYPE_DERIVED(0x1200, Qo::Fp::Transformable, Qo::Fp::Camera, Qo::Fp::Camera_creator)

@@ -1,14 +1,17 @@
 // Reads untrusted bytes as a model file (.qom) with the test kinds of every model family
 // registered: the header, the material and component tables, the node tree and the
 // application blocks, once skipped and once handed to a loader that reads one byte short. A
-// loaded model then computes its world matrices and is copied (sharing, then cloning, its
-// materials).
+// loaded model then computes its world matrices, is copied (sharing, then cloning, its
+// materials and meshes), and both enter and leave a scene.
 
 #include "Qo/InputStream.h"
 #include "Qo/MaterialManager.h"
 #include "Qo/Model.h"
 #include "Qo/Space.h"
 
+#include "Qo/Scene.h"
+
+#include "support/MeshTestKinds.h"
 #include "support/ModelTestKinds.h"
 
 #include <stddef.h>
@@ -32,8 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // world matrices through any constraints the file aims, then a full copy
             for (Qo::Fp::Space* node : model.nodes)
                 node->currentWorldMatrix();
+            // a copy that clones its meshes (flag bit 1) when it clones its materials
             Qo::Fp::Model copy;
-            model.copyTo(copy, 1, withLoader != 0);
+            model.copyTo(copy, withLoader ? 3 : 1, withLoader != 0);
+            Qo::Fp::Scene scene;
+            scene.add(model);
+            scene.add(copy);
+            scene.remove(copy);
+            scene.remove(model);
             for (Qo::Fp::Space* node : copy.nodes)
                 node->currentWorldMatrix();
             if (copy.nodes.getCount() != model.nodes.getCount())

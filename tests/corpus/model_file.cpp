@@ -61,6 +61,23 @@ void seeds(const std::string& directory) {
                                    qotest::writeFloats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13})),
          qotest::transformableNode(qotest::ambientLightTypeId, fields, qotest::writeFloats({1}))});
     inputs.push_back(kinds.build());
+    // a mesh collection with an empty entry, placements sharing and cloning meshes, and both
+    // camera kinds
+    ModelWriter meshes;
+    meshes.materials = {qotest::testMaterialRecord("m"), qotest::testMaterialRecord("n", 2)};
+    meshes.components = {qotest::meshCollectionRecord(
+        {qotest::testMeshRecord({0, 0, 0, 1}, {{0, {{0, 0, 0, 1, 0, 0, 0, 1, 0}}}, {1, {}}}),
+         {},
+         qotest::testMeshRecord({1, 2, 3, 4}, {})})};
+    const float placed[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 1, 1, 1};
+    meshes.root = qotest::transformable(
+        "root", nullptr,
+        {qotest::meshPlacement("p", 0, placed), qotest::meshPlacement("q", 2), qotest::meshPlacement("r", 0),
+         qotest::transformableNode(qotest::orthoCameraTypeId, fields,
+                                   qotest::writeFloats({-1, 1, -1, 1, 1, 10})),
+         qotest::transformableNode(qotest::perspectiveCameraTypeId, fields,
+                                   qotest::writeFloats({1, 1, 1, 100}))});
+    inputs.push_back(meshes.build());
     int index = 0;
     for (const Bytes& input : inputs)
         qotest::writeSeed(directory, "seed" + std::to_string(index++), input);

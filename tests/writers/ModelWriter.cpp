@@ -131,6 +131,44 @@ ModelNode transformable(const std::string& name, const float* local, std::vector
     return transformableNode(transformableTypeId, fields, {}, std::move(children));
 }
 
+TypedRecord meshCollectionRecord(const std::vector<TypedRecord>& meshes, std::optional<uint32_t> count) {
+    Bytes body;
+    putU32(body, count.value_or(uint32_t(meshes.size())));
+    for (const TypedRecord& mesh : meshes) {
+        putU32(body, mesh.typeId);
+        if (mesh.typeId != 0)
+            putBytes(body, mesh.body);
+    }
+    return {meshCollectionTypeId, body};
+}
+
+ModelNode meshPlacement(const std::string& name, uint32_t meshIndex, const float* local,
+                        std::vector<ModelNode> children) {
+    TransformableFields fields;
+    fields.space.name = name;
+    if (local)
+        std::memcpy(fields.local, local, sizeof(fields.local));
+    Bytes own;
+    putU32(own, meshIndex);
+    return transformableNode(meshPlacementTypeId, fields, own, std::move(children));
+}
+
+TypedRecord testMeshRecord(const std::array<float, 4>& sphere,
+                           const std::vector<TestMeshSurfaceData>& surfaces) {
+    Bytes body;
+    for (float v : sphere)
+        putF32(body, v);
+    putU32(body, uint32_t(surfaces.size()));
+    for (const TestMeshSurfaceData& surface : surfaces) {
+        putS32(body, surface.material);
+        putU32(body, uint32_t(surface.triangles.size()));
+        for (const auto& triangle : surface.triangles)
+            for (float v : triangle)
+                putF32(body, v);
+    }
+    return {testMeshTypeId, body};
+}
+
 Bytes writeFloats(const std::vector<float>& values) {
     Bytes out;
     for (float v : values)

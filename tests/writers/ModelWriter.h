@@ -94,6 +94,11 @@ constexpr uint32_t splinesTypeId = 0x1021;
 constexpr uint32_t lightTypeId = 0x1100;
 constexpr uint32_t directionalLightTypeId = 0x1101;
 constexpr uint32_t ambientLightTypeId = 0x1102;
+// Cameras: the Transformable record, then floats (writeFloats): left, right, bottom, top,
+// near, far / horizontal fov, aspect, near, far.
+constexpr uint32_t cameraTypeId = 0x1200;
+constexpr uint32_t orthoCameraTypeId = 0x1201;
+constexpr uint32_t perspectiveCameraTypeId = 0x1202;
 constexpr uint32_t lookAtTypeId = 0xD001;
 constexpr uint32_t bezierSplineTypeId = 0x10001;
 
@@ -129,6 +134,25 @@ Bytes writeSplineList(const std::vector<TypedRecord>& splines, std::optional<uin
 TypedRecord bezierSplineRecord(const std::vector<SplineSegment>& segments);
 // A material library: the count, then the indices into the material table.
 Bytes writeMaterialLib(const std::vector<int32_t>& indices);
+
+// ---- meshes ----
+constexpr uint32_t meshPlacementTypeId = 0x1002;
+constexpr uint32_t meshCollectionTypeId = 0xB001;
+constexpr uint32_t testMeshTypeId = 0xC0F0; // tests/support/MeshTestKinds.h
+// The mesh collection component: the count (or its override), then the typed mesh records
+// (type id 0: an empty entry without a body).
+TypedRecord meshCollectionRecord(const std::vector<TypedRecord>& meshes, std::optional<uint32_t> count = {});
+// A mesh placement node: the Transformable record, then the mesh index.
+ModelNode meshPlacement(const std::string& name, uint32_t meshIndex, const float* local = nullptr,
+                        std::vector<ModelNode> children = {});
+// The test mesh: its sphere, then per surface the material's index in the material table
+// and its pick triangles (nine floats each).
+struct TestMeshSurfaceData {
+    int32_t material = 0;
+    std::vector<std::array<float, 9>> triangles;
+};
+TypedRecord testMeshRecord(const std::array<float, 4>& sphere,
+                           const std::vector<TestMeshSurfaceData>& surfaces);
 
 struct ModelLayout {
     // Per node in pre-order: the offset of its application block's length word.

@@ -15,8 +15,9 @@ namespace Qo {
 
 class Texture;
 namespace Fp {
+class Camera;
 class Frustum;
-}
+} // namespace Fp
 
 enum FillMode { FillMode_Solid = 0, FillMode_Wireframe = 1 };
 
@@ -52,7 +53,7 @@ public:
     Matrix_float cameraWorld = Matrix_float::identity;
     Matrix_float view = Matrix_float::identity;
     Matrix_float projection = Matrix_float::identity;
-    Fp::Frustum* frustum = nullptr;
+    const Fp::Frustum* frustum = nullptr; // the camera's, set by setCamera
     bool glInitialised = false;
     SimpleGraphicsStreamer streamer;
 
@@ -80,6 +81,9 @@ public:
     // Binds the texture's GL object on this context; null binds nothing.
     void setTexture(const Texture* texture);
     void setModelMatrix(const Matrix_float& model);
+    // The camera's world matrix and view matrix (each brought up to date once), its frustum
+    // and the frustum's projection; worldView follows.
+    void setCamera(const Fp::Camera& camera);
     void setColor(const ColorRgba4u8& c) { colour = c; }
     void setVertexAttribArrayEnable(unsigned mask) { context->setVertexAttribArrayEnable(mask); }
 

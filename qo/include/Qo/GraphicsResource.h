@@ -20,4 +20,10 @@ public:
     virtual void freeFromMainMemory() {}
 };
 
+// A resource brought up to date on a context once per frame (a skinned mesh's skeleton).
+class UpdateableGraphicsResource : public GraphicsResource {
+public:
+    virtual void updateOn(GraphicsContext& context) = 0;
+};
+
 } // namespace Qo

@@ -24,6 +24,10 @@ public:
 
     // Puts the light on the graphics state; the base does nothing.
     virtual void setOn(int& lightIndex, Graphics& graphics) { (void)lightIndex, (void)graphics; }
+    // The scene's light list, never its render list.
+    void addTo(Scene& scene) override;
+    void removeFrom(Scene& scene) override;
+    using Transformable::addTo;
 
 private:
     typedef TypeInfoableDerived<0x1100, Transformable, Light, NodeCreator<Light>> Base;

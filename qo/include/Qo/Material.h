@@ -85,6 +85,12 @@ public:
     // Kinds store the hash, clear hashStale and return it; the base stores nothing.
     virtual uint32_t calculateInstanceHash() { return 0; }
     virtual bool equals_(const Material& other) const = 0;
+    // Whether the scene may draw a surface of other in this material's run (the hashes are
+    // already known equal). Only the effect material draws runs of other instances.
+    virtual bool instanceEquals_hashSame(const Material& other) const {
+        (void)other;
+        return false;
+    }
 
     // priority and flags equal; names, indices and hashes are not compared.
     bool equals__(const Material& other) const;

@@ -14,8 +14,10 @@
 namespace Qo {
 
 class Animatable;
+class GraphicsContext;
 class InputStream;
 class Material;
+class UploadRepository;
 
 namespace Fp {
 class Processable;
@@ -94,6 +96,16 @@ public:
     // names) and linked in the same tree shape; the target's tables and bounds filled. With
     // cloneMaterials the materials are cloned into the repository and re-aimed at the copy.
     void copyTo(Model& target, unsigned flags, bool cloneMaterials) const;
+
+    // ---- the GPU side (main thread, the context current); repeatable, the tables stay ----
+    // Refreshes the texture and material managers, then uploads the surfaces of the nodes
+    // (in scene order), then the textures.
+    void upload(GraphicsContext& context, bool flag);
+    void uploadTextures(GraphicsContext& context, bool flag);
+    void removeFrom(GraphicsContext& context);
+    void removeTexturesFrom(GraphicsContext& context);
+    // The surfaces, then the textures, for budgeted uploads.
+    void addTo(UploadRepository& repository);
 
 private:
     Space* loadSpace_(InputStream& stream, ModelMeta& meta, Space* parent, tModelAppLoader<Tc>* loader,

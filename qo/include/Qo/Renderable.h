@@ -23,6 +23,7 @@ namespace Fp {
 
 class Camera;
 class Frustum;
+class Scene;
 class Space;
 
 // Names of nodes and materials compare by length and bytes; a name without text matches a
@@ -72,8 +73,13 @@ public:
     virtual float intersectSegmentMin(const Space& node, const Point3_float& start,
                                       const Vector3_float& direction,
                                       const RenderableSurface*& hit) const = 0;
+    // The node as one of the scene's renderables.
+    virtual void addTo(Space& node, Scene& scene);
+    virtual void removeFrom(Space& node, Scene& scene);
     // The node's world matrix (brought up to date first); mirrored when it mirrors, else 0.
     virtual unsigned getModelMatrix(const Space& node, Matrix_float& out) const;
+    // mirrored when the 3x3 part's determinant is negative, else 0.
+    static unsigned mirroring(const Matrix_float& m);
 };
 
 // A node part that runs every frame.

@@ -40,6 +40,7 @@ public:
 namespace Fp {
 
 class Camera;
+class Scene;
 class Space;
 
 // An object that follows a node (a constraint that targets it).
@@ -128,6 +129,10 @@ public:
     virtual Space* clone(unsigned flags, const ModelMeta& from, ModelMeta& to) const = 0;
     // Adds the node to the meta's spaces, then to its animatables.
     virtual void addTo(ModelMeta& meta);
+    // The node's renderable, when it has one, enters / leaves the scene's render list with
+    // this node.
+    virtual void addTo(Scene& scene);
+    virtual void removeFrom(Scene& scene);
     virtual void accept(AcyclicVisitor&) {}
     virtual void accept(AcyclicVisitor&) const {}
     // The hooks serve visitors of the matching interface and answer false for any other.

@@ -4,6 +4,7 @@
 #include "Qo/Log.h"
 #include "Qo/Material.h"
 #include "Qo/ModelMeta.h"
+#include "Qo/Scene.h"
 #include "Qo/Space.h"
 
 #include <cstring>
@@ -42,10 +43,21 @@ RenderableSurface* Renderable::getSurfaceByMaterialName(const PureString& name) 
 
 unsigned Renderable::getModelMatrix(const Space& node, Matrix_float& out) const {
     out = node.currentWorldMatrix();
-    const float* m = out.m;
+    return mirroring(out);
+}
+
+unsigned Renderable::mirroring(const Matrix_float& matrix) {
+    const float* m = matrix.m;
     const float determinant = m[8] * (m[1] * m[6] - m[2] * m[5]) + m[9] * (m[2] * m[4] - m[0] * m[6]) +
                               m[10] * (m[0] * m[5] - m[1] * m[4]);
     return determinant < 0 ? mirrored : 0;
+}
+
+void Renderable::addTo(Space& node, Scene& scene) {
+    scene.addRenderable(node);
+}
+void Renderable::removeFrom(Space& node, Scene& scene) {
+    scene.removeRenderable(node);
 }
 
 void Processable::addTo(ModelMeta& meta) {

@@ -83,6 +83,16 @@ void Space::addTo(ModelMeta& meta) {
     meta.addAnimatable(*this);
 }
 
+void Space::addTo(Scene& scene) {
+    if (renderable)
+        renderable->addTo(*this, scene);
+}
+
+void Space::removeFrom(Scene& scene) {
+    if (renderable)
+        renderable->removeFrom(*this, scene);
+}
+
 bool Space::load(int value, InputStream& stream, AcyclicVisitor& visitor) {
     auto* loader = dynamic_cast<Space_loadVisitor*>(&visitor);
     if (!loader)

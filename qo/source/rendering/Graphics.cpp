@@ -1,5 +1,6 @@
 #include "Qo/Graphics.h"
 
+#include "Qo/Camera.h"
 #include "Qo/Fatal.h"
 #include "Qo/GlDispatch.h"
 #include "Qo/Texture.h"
@@ -122,6 +123,14 @@ void Graphics::setModelMatrix(const Matrix_float& m) {
     model = m;
     multiply(&worldView, &view, &model);
     applyFaceCulling();
+}
+
+void Graphics::setCamera(const Fp::Camera& camera) {
+    cameraWorld = camera.currentWorldMatrix();
+    view = camera.currentViewMatrix();
+    frustum = &camera.frustum();
+    frustum->load_openGl(projection);
+    multiply(&worldView, &view, &model);
 }
 
 void Graphics::texCoord0_float(float, float) {

@@ -2,8 +2,16 @@
 
 #include "Qo/Graphics.h"
 #include "Qo/InputStream.h"
+#include "Qo/Scene.h"
 
 namespace Qo::Fp {
+
+void Light::addTo(Scene& scene) {
+    scene.add(*this);
+}
+void Light::removeFrom(Scene& scene) {
+    scene.remove(*this);
+}
 
 DirectionalLight::DirectionalLight(InputStream& stream, ModelMeta& meta) : Base(stream, meta) {
     for (float* colour : colours)

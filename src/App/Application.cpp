@@ -40,7 +40,8 @@ int Qo::initialize(int width, int height) {
     s.text->stringBuffersInit();
     s.text->appletInit();
     Qo::log.setLevel(Qo::LogLevel_NONE);
-    displayManager.reinitializeFlow = Qo::Delegate<void()>::create<GameFlow, &GameFlow::reinitialize>(gameFlow);
+    displayManager.reinitializeFlow =
+        Qo::Delegate<void()>::create<GameFlow, &GameFlow::reinitialize>(gameFlow);
     displayManager.onResolutionChanged =
         Qo::Delegate<void()>::create<GameFlow, &GameFlow::onResolutionChanged>(gameFlow);
     if (!displayManager.initialize(width, height))

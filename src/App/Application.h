@@ -32,7 +32,7 @@ extern int32_t applePlatform;
 class AppDelegate {
 public:
     NetworkStatus networkStatus;
-    bool background = false; // no ticks while set
+    bool background = false;  // no ticks while set
     uint32_t frameNumber = 0; // ticks so far
 
     explicit AppDelegate(ReachabilityProbe& probe) : networkStatus(probe) {}

@@ -126,7 +126,8 @@ bool handleEvents(Qo::SdlGlView* view, AppDelegate& app) {
 } // namespace
 
 bool parseDriverOptions(int argc, const char* const* argv, DriverOptions& options, Qo::String& error) {
-    options.headless = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER");
+    options.headless =
+        !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER");
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -160,8 +161,8 @@ bool writeFramePng(const char* path, int width, int height) {
     Qo::gl->PixelStorei(GL_PACK_ALIGNMENT, 1);
     Qo::gl->ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     // GL's rows start at the bottom; a PNG's at the top.
-    const bool written =
-        stbi_write_png(path, width, height, 4, pixels + size_t(rowBytes) * size_t(height - 1), -rowBytes) != 0;
+    const bool written = stbi_write_png(path, width, height, 4,
+                                        pixels + size_t(rowBytes) * size_t(height - 1), -rowBytes) != 0;
     delete[] pixels;
     return written;
 }
@@ -212,7 +213,8 @@ int runDriver(const DriverOptions& options) {
             path += Qo::PureString(number);
             path += '\0';
             displayManager.graphicsContext->setBackFrameBuffer();
-            if (!writeFramePng(path.getText(), displayManager.display->width, displayManager.display->height)) {
+            if (!writeFramePng(path.getText(), displayManager.display->width,
+                               displayManager.display->height)) {
                 std::fprintf(stderr, "pinball: cannot write %s\n", path.getText());
                 status = 1;
                 break;

@@ -57,7 +57,8 @@ int GameFlow::process(float dt) {
             context->glslManager.cleanup();
     } else if (result == 3) {
         // Nothing is defined to recover: the old object stays current and goes on.
-        log_flow.logArray_(Qo::LogLevel_ERROR, "the next flow object could not be loaded; the current one stays", 0, nullptr);
+        log_flow.logArray_(Qo::LogLevel_ERROR,
+                           "the next flow object could not be loaded; the current one stays", 0, nullptr);
     }
     if (GameFlowObject* object = currentObject())
         object->process(dt);

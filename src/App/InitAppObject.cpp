@@ -11,9 +11,9 @@
 
 namespace {
 
-const char* const stepNames[] = {"PreInit",      "ObtainGameDataPath", "ApplyPatchData",
+const char* const stepNames[] = {"PreInit",      "ObtainGameDataPath",    "ApplyPatchData",
                                  "InitGame",     "ApplyLanguageSettings", "InitPlatform",
-                                 "LoadGameData", "PreChangeGameFlow",  "ChangeGameFlow"};
+                                 "LoadGameData", "PreChangeGameFlow",     "ChangeGameFlow"};
 
 } // namespace
 

@@ -73,6 +73,6 @@ private:
     ReachabilityProbe& m_probe;
     Qo::Thread m_thread;
     Qo::Mutex m_mutex;
-    pthread_cond_t m_wake; // on the monotonic clock
+    pthread_cond_t m_wake;   // on the monotonic clock
     bool m_stopping = false; // under m_mutex
 };

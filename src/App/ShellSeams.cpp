@@ -19,9 +19,9 @@ Online inertOnline;
 Catalogue inertCatalogue;
 PlayerData inertPlayerData;
 
-const All inert = {&inertTelemetry, &inertText,  &inertController, &inertFonts,
-                   &inertTableRuntime, &inertGui, &inertSound,    &inertGuiFrame,
-                   &inertGlue,      &inertOnline, &inertCatalogue, &inertPlayerData};
+const All inert = {&inertTelemetry,    &inertText,   &inertController, &inertFonts,
+                   &inertTableRuntime, &inertGui,    &inertSound,      &inertGuiFrame,
+                   &inertGlue,         &inertOnline, &inertCatalogue,  &inertPlayerData};
 
 } // namespace
 

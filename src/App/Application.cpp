@@ -10,6 +10,7 @@
 #include "PlatformLib/ShellServices.h"
 #include "PlatformLib/System.h"
 
+#include "Qo/FontManager.h"
 #include "Qo/Graphics.h"
 #include "Qo/GraphicsContext.h"
 #include "Qo/Log.h"
@@ -44,10 +45,12 @@ int Qo::initialize(int width, int height) {
         Qo::Delegate<void()>::create<GameFlow, &GameFlow::reinitialize>(gameFlow);
     displayManager.onResolutionChanged =
         Qo::Delegate<void()>::create<GameFlow, &GameFlow::onResolutionChanged>(gameFlow);
+    // The atlas leaves a context that a second start-up would replace.
+    Qo::fontManager.release();
     if (!displayManager.initialize(width, height))
         return 1;
     s.controller->initializeGamepads();
-    s.fonts->construct(*displayManager.graphicsContext, 1024, true);
+    Qo::fontManager.construct(*displayManager.graphicsContext, 1024, 1024, true);
     s.tableRuntime->createInterface();
     s.gui->initScriptVM();
     s.gui->initializeClassRegistry();
@@ -76,7 +79,7 @@ void Qo::step(float dt) {
     }
     s.catalogue->update(dt);
     s.playerData->tableListUpdate();
-    s.fonts->step();
+    Qo::fontManager.step();
     s.sound->setMusicFactor(isOtherAudioPlaying() ? 0.0f : 1.0f, 0.5f);
     if (displayManager.graphics) {
         displayManager.graphics->lock();
@@ -106,8 +109,10 @@ int AppDelegate::launch() {
     Seams::current.catalogue->storeInit();
     applePlatform = 0;
     Seams::current.playerData->resetScreenOrientation();
-    int width = 0, height = 0;
-    updateOrientation(width, height);
+    // The window does not exist yet: the screen is the size it will be made with.
+    const int width = windowWidth, height = windowHeight;
+    oldOrientation = tmpRot;
+    tmpRot = orientationOf(width, height);
     setScreenMetrics(float(width), float(height), 1);
     const int result = Qo::initialize(width, height);
     if (result != 0)
@@ -121,9 +126,9 @@ int AppDelegate::launch() {
 
 void AppDelegate::updateOrientation(int& width, int& height) {
     oldOrientation = tmpRot;
-    width = displayManager.display ? displayManager.display->width : displayManager.width;
-    height = displayManager.display ? displayManager.display->height : displayManager.height;
-    tmpRot = width > height ? 0 : 1;
+    width = displayManager.display ? displayManager.display->width : windowWidth;
+    height = displayManager.display ? displayManager.display->height : windowHeight;
+    tmpRot = orientationOf(width, height);
 }
 
 void AppDelegate::tick() {

@@ -34,6 +34,9 @@ public:
     NetworkStatus networkStatus;
     bool background = false;  // no ticks while set
     uint32_t frameNumber = 0; // ticks so far
+    // The size the driver's window is made with (the screen of the launch sequence).
+    int windowWidth = 1024;
+    int windowHeight = 768;
 
     explicit AppDelegate(ReachabilityProbe& probe) : networkStatus(probe) {}
 
@@ -45,8 +48,10 @@ public:
     void frame();
     // Presents the frame buffer.
     void present();
-    // The drawable size and the orientation from it (0 when wider than tall, else 1).
+    // The display's drawable size and the orientation from it.
     void updateOrientation(int& width, int& height);
+    // 0 when wider than tall, else 1.
+    static int orientationOf(int width, int height) { return width > height ? 0 : 1; }
 
     void willResignActive();
     void didBecomeActive();

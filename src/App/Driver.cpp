@@ -184,9 +184,8 @@ int runDriver(const DriverOptions& options) {
 
     PlatformReachabilityProbe probe;
     AppDelegate app(probe);
-    // The launch sequence's window: the driver's own, of the asked size.
-    displayManager.width = options.width;
-    displayManager.height = options.height;
+    app.windowWidth = options.width;
+    app.windowHeight = options.height;
     if (app.launch() != 0) {
         std::fprintf(stderr, "pinball: no OpenGL ES 2.0 context could be made; nothing can be drawn\n");
         return 1;
@@ -227,5 +226,6 @@ int runDriver(const DriverOptions& options) {
             pace(nextFrame);
     }
     app.willTerminate();
+    gameFlow.shutdown();
     return status;
 }

@@ -7,6 +7,7 @@
 #include "Qo/Graphics.h"
 #include "Qo/GraphicsContext.h"
 #include "Qo/Log.h"
+#include "Qo/Time.h"
 
 GameFlow gameFlow;
 
@@ -23,7 +24,20 @@ GameFlow::GameFlow() {
     uploadBudget = Qo::SmallTime(flowUploadBudget);
 }
 
-GameFlow::~GameFlow() {}
+void GameFlow::shutdown() {
+    // The engine's flow manager leaves its objects to its owner.
+    if (isChanging()) {
+        stopChange();
+        while (isChanging() && Qo::FlowManager::process() <= Result_Busy)
+            Qo::sleep(Qo::BigTime(Qo::bigTimeUnitsPerSecond / 1000));
+    }
+    if (current) {
+        current->removeFrom();
+        current->destroy();
+        delete current;
+        current = nullptr;
+    }
+}
 
 Qo::GraphicsContext* GameFlow::displayContext() const {
     return displayManager.graphicsContext;
@@ -50,7 +64,7 @@ void GameFlow::quit() {
 }
 
 int GameFlow::process(float dt) {
-    const int result = FlowManagerStandIn::process();
+    const int result = Qo::FlowManager::process();
     if (result == 2) {
         Qo::fileSystem->closeCached();
         if (Qo::GraphicsContext* context = displayContext())

@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
-#include "App/FlowManagerStandIn.h"
+#include "Qo/FlowManager.h"
 
 namespace Qo {
 class GraphicsContext;
 }
 
 // The base of every flow object: the flow manager's operations, then the per-frame ones.
-class GameFlowObject : public FlowObjectStandIn {
+class GameFlowObject : public Qo::FlowObject {
 public:
     virtual void process(float dt) = 0;
     virtual void prerender() {}
@@ -22,13 +22,13 @@ public:
     virtual void onResolutionChanged() {}
 };
 
-class GameFlow : public FlowManagerStandIn {
+class GameFlow : public Qo::FlowManager {
 public:
     uint8_t quitFlag = 0; // set by quit: no GUI flow object requests a further change
 
     // 1/128 s of uploads per frame while a change is finished.
     GameFlow();
-    ~GameFlow();
+    ~GameFlow() { shutdown(); }
 
     // Forgets every context, adds the display manager's and clears the quit flag.
     void initialize();
@@ -49,7 +49,11 @@ public:
     void onPauseRequest(bool endSession);
     void onResolutionChanged();
 
-    GameFlowObject* currentObject() const { return static_cast<GameFlowObject*>(current()); }
+    // Stops a running change, waits for its end and destroys the current object: the
+    // program's exit, while the display still lives.
+    void shutdown();
+
+    GameFlowObject* currentObject() const { return static_cast<GameFlowObject*>(current); }
 
 private:
     Qo::GraphicsContext* displayContext() const;

@@ -9,7 +9,6 @@ namespace {
 Telemetry inertTelemetry;
 Text inertText;
 Controller inertController;
-Fonts inertFonts;
 TableRuntime inertTableRuntime;
 Gui inertGui;
 Sound inertSound;
@@ -19,9 +18,9 @@ Online inertOnline;
 Catalogue inertCatalogue;
 PlayerData inertPlayerData;
 
-const All inert = {&inertTelemetry,    &inertText,   &inertController, &inertFonts,
-                   &inertTableRuntime, &inertGui,    &inertSound,      &inertGuiFrame,
-                   &inertGlue,         &inertOnline, &inertCatalogue,  &inertPlayerData};
+const All inert = {&inertTelemetry, &inertText,      &inertController, &inertTableRuntime,
+                   &inertGui,       &inertSound,     &inertGuiFrame,   &inertGlue,
+                   &inertOnline,    &inertCatalogue, &inertPlayerData};
 
 } // namespace
 

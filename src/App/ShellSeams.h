@@ -9,10 +9,6 @@
 
 class GameFlowObject;
 
-namespace Qo {
-class GraphicsContext;
-}
-
 namespace Seams {
 
 // Telemetry and metrics.
@@ -50,16 +46,6 @@ public:
     virtual void initializeGamepads() {}
     virtual void process(float h) { (void)h; }
     virtual void firstPlayerReadsGamepad0() {}
-};
-
-// The font manager.
-class Fonts {
-public:
-    virtual ~Fonts() {}
-    virtual void construct(Qo::GraphicsContext& context, int atlasSize, bool reserve) {
-        (void)context, (void)atlasSize, (void)reserve;
-    }
-    virtual void step() {}
 };
 
 // The table runtime: the table-logic interface singleton.
@@ -149,7 +135,6 @@ struct All {
     Telemetry* telemetry;
     Text* text;
     Controller* controller;
-    Fonts* fonts;
     TableRuntime* tableRuntime;
     Gui* gui;
     Sound* sound;

@@ -4,16 +4,19 @@
 
 #include "App/Driver.h"
 
-#include "Qo/Time.h"
+#include "Qo/System.h"
 
 int main(int argc, char** argv) {
-    Qo::BigTime::initializeUptimeCounter();
+    Qo::initializeSystem(argc, argv);
     DriverOptions options;
     Qo::String error;
-    if (!parseDriverOptions(argc, argv, options, error)) {
+    int status = 2;
+    if (parseDriverOptions(argc, argv, options, error)) {
+        status = runDriver(options);
+    } else {
         error += '\0';
         std::fprintf(stderr, "%s\n", error.getText());
-        return 2;
     }
-    return runDriver(options);
+    Qo::shutdownSystem();
+    return status;
 }

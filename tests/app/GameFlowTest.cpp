@@ -70,8 +70,8 @@ TEST(GameFlow, ACompletedChangeClosesCachedStreamsAndDeletesUnusedProgramsInThat
     glsl.programs.add(Qo::GlslManager::ProgramEntry{0, 0, 78, 1});
     auto* a = new ScriptedFlowObject("A", rig.log);
     ASSERT_EQ(flow.changeTo(a), 0);
-    int result = 1;
-    while (result == 1) {
+    int result = 0;
+    while (flow.isChanging()) {
         EXPECT_EQ(files.closeCachedCalls, 0);
         result = flow.process(0.01f);
     }
@@ -115,7 +115,7 @@ TEST(GameFlow, QuitDuringAChangeStopsItAndTheOldObjectStays) {
     b->addToGate = &gate;
     b->deletions = &deletions;
     ASSERT_EQ(f.flow.changeTo(b), 0);
-    EXPECT_EQ(f.flow.process(0.01f), 1);
+    f.flow.process(0.01f);
     f.flow.quit();
     gate.open();
     EXPECT_EQ(shelltest::finishChange(f.flow), 4);
@@ -150,7 +150,7 @@ TEST(GameFlow, ADisplayResizeReinitialisesTheFlowAndTellsTheCurrentObject) {
     displayManager.onDisplayResized(200, 100);
     EXPECT_EQ(rig.log, (shelltest::Log{"A resolutionChanged"}));
     EXPECT_EQ(f.flow.quitFlag, 1); // reinitialize leaves the quit flag alone
-    EXPECT_EQ(f.flow.incoming.graphicsContextCount, 1);
+    EXPECT_EQ(f.flow.incomingUploads.graphicsContextCount, 1);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "PlatformLib/Event.h"
 #include "PlatformLib/System.h"
 
+#include "Qo/FontManager.h"
 #include "Qo/Log.h"
 
 #include <gtest/gtest.h>
@@ -57,9 +58,8 @@ TEST(MainLoop, StepRunsTheSubStepsThenTheFrameWorkOnceInOrder) {
     Log expected = {"metricStat 0.05"};
     expected.insert(expected.end(), subStep.begin(), subStep.end());
     expected.insert(expected.end(), subStep.begin(), subStep.end());
-    const Log frame = {"catalogue 0.05",    "tableList",         "fontStep",
-                       "musicFactor 1 0.5", "guiFrameTime 0.05", "A prerender",
-                       "A render",          "profile 0.05",      "sfxProcess 0.05"};
+    const Log frame = {"catalogue 0.05", "tableList", "musicFactor 1 0.5", "guiFrameTime 0.05",
+                       "A prerender",    "A render",  "profile 0.05",      "sfxProcess 0.05"};
     expected.insert(expected.end(), frame.begin(), frame.end());
     EXPECT_EQ(rig.log, expected);
 }
@@ -107,13 +107,16 @@ TEST(MainLoop, InitializeStartsTheServicesInOrderAndRequestsTheStartUpObject) {
     Rig rig;
     gameFlow.quitFlag = 1; // cleared by the flow's initialize
     EXPECT_EQ(Qo::initialize(320, 240), 0);
-    EXPECT_EQ(rig.log, (Log{"initTelemetry", "stringBuffersInit", "appletInit", "gamepads",
-                            "fontManager 1024 reserve", "tableInterface", "scriptVM", "classRegistry",
-                            "sfx 44 6 4", "localScoresInit", "showCursor"}));
+    EXPECT_EQ(rig.log,
+              (Log{"initTelemetry", "stringBuffersInit", "appletInit", "gamepads", "tableInterface fonts",
+                   "scriptVM", "classRegistry", "sfx 44 6 4", "localScoresInit", "showCursor"}));
     EXPECT_EQ(Qo::log.level, Qo::LogLevel_NONE);
+    EXPECT_EQ(Qo::fontManager.width, 1024);
+    EXPECT_EQ(Qo::fontManager.height, 1024);
+    EXPECT_TRUE(Qo::fontManager.reserve);
     ASSERT_NE(displayManager.graphicsContext, nullptr);
     EXPECT_EQ(displayManager.width, 320);
-    EXPECT_EQ(gameFlow.incoming.graphicsContextCount, 1);
+    EXPECT_EQ(gameFlow.incomingUploads.graphicsContextCount, 1);
     EXPECT_EQ(gameFlow.quitFlag, 0);
     ASSERT_TRUE(gameFlow.isChanging());
     EXPECT_EQ(shelltest::finishChange(gameFlow), 2);
@@ -140,13 +143,13 @@ TEST(MainLoop, LaunchRunsTheLinuxSequenceAndTestsTheNetworkOnce) {
     SilentProbe probe;
     AppDelegate app(probe);
     app.networkStatus.period = 1000;
-    displayManager.width = 400;
-    displayManager.height = 300;
+    app.windowWidth = 400;
+    app.windowHeight = 300;
     ASSERT_EQ(app.launch(), 0);
     EXPECT_EQ(rig.log,
               (Log{"storeInit", "resetScreenOrientation", "initTelemetry", "stringBuffersInit", "appletInit",
-                   "gamepads", "fontManager 1024 reserve", "tableInterface", "scriptVM", "classRegistry",
-                   "sfx 44 6 4", "localScoresInit", "showCursor", "analyticsSession", "systemIds -1"}));
+                   "gamepads", "tableInterface fonts", "scriptVM", "classRegistry", "sfx 44 6 4",
+                   "localScoresInit", "showCursor", "analyticsSession", "systemIds -1"}));
     EXPECT_EQ(probe.tests, 1);
     EXPECT_EQ(applePlatform, 0);
     EXPECT_EQ(tmpRot, 0); // wider than tall

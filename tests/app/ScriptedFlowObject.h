@@ -65,12 +65,12 @@ public:
     void onResolutionChanged() override { log.push_back(name + " resolutionChanged"); }
 };
 
-// Runs the flow until its change ends; the last result.
-inline int finishChange(GameFlow& flow, int maxFrames = 1000) {
-    int result = 1;
-    for (int i = 0; i < maxFrames && result == 1; ++i) {
+// Runs the flow until its change ends; the result that ended it (0 when none was running).
+inline int finishChange(GameFlow& flow, int maxFrames = 100000) {
+    int result = 0;
+    for (int i = 0; i < maxFrames && flow.isChanging(); ++i) {
         result = flow.process(0.01f);
-        if (result == 1)
+        if (flow.isChanging())
             std::this_thread::yield();
     }
     return result;

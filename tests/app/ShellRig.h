@@ -10,6 +10,7 @@
 #include "App/MainQueue.h"
 #include "App/ShellSeams.h"
 
+#include "Qo/FontManager.h"
 #include "Qo/GraphicsContext.h"
 #include "Qo/Time.h"
 
@@ -65,22 +66,19 @@ struct RecText : Seams::Text {
 struct RecController : Seams::Controller {
     Log& log;
     explicit RecController(Log& l) : log(l) {}
-    void initializeGamepads() override { log.push_back("gamepads"); }
+    void initializeGamepads() override {
+        log.push_back(Qo::fontManager.initialised ? "gamepads fonts" : "gamepads");
+    }
     void process(float h) override { log.push_back("controller " + num(h)); }
     void firstPlayerReadsGamepad0() override { log.push_back("player0Gamepad0"); }
-};
-struct RecFonts : Seams::Fonts {
-    Log& log;
-    explicit RecFonts(Log& l) : log(l) {}
-    void construct(Qo::GraphicsContext&, int size, bool reserve) override {
-        log.push_back("fontManager " + std::to_string(size) + (reserve ? " reserve" : ""));
-    }
-    void step() override { log.push_back("fontStep"); }
 };
 struct RecTableRuntime : Seams::TableRuntime {
     Log& log;
     explicit RecTableRuntime(Log& l) : log(l) {}
-    void createInterface() override { log.push_back("tableInterface"); }
+    // The font manager is made between the gamepads and this.
+    void createInterface() override {
+        log.push_back(Qo::fontManager.initialised ? "tableInterface fonts" : "tableInterface");
+    }
 };
 struct RecGui : Seams::Gui {
     Log& log;
@@ -181,7 +179,6 @@ struct Rig {
     RecTelemetry telemetry{log};
     RecText text{log};
     RecController controller{log};
-    RecFonts fonts{log};
     RecTableRuntime tableRuntime{log};
     RecGui gui{log};
     RecSound sound{log};
@@ -193,8 +190,8 @@ struct Rig {
     qotest::GlRecorder gl;
 
     Rig() {
-        Seams::current = Seams::All{&telemetry, &text,     &controller, &fonts,  &tableRuntime, &gui,
-                                    &sound,     &guiFrame, &glue,       &online, &catalogue,    &playerData};
+        Seams::current = Seams::All{&telemetry, &text, &controller, &tableRuntime, &gui,       &sound,
+                                    &guiFrame,  &glue, &online,     &catalogue,    &playerData};
         fakeUptimeSeconds() = 1000;
         Qo::BigTime::setUptimeSource(&fakeUptime);
         displayManager.viewMaker = &nullView;
@@ -213,6 +210,7 @@ struct Rig {
                 gameFlow.process(0.01f);
         }
         gameFlow.quitFlag = 0;
+        Qo::fontManager.release();
         mainQueue.drain();
         Qo::BigTime::setUptimeSource(nullptr);
         Seams::reset();
@@ -220,6 +218,7 @@ struct Rig {
     }
     // The display manager's context on the recording fake.
     void initializeDisplay(int width = 320, int height = 240) {
+        Qo::fontManager.release(); // its atlas leaves the context before it goes
         displayManager.initialize(width, height);
         gameFlow.initialize();
     }

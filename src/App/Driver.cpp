@@ -199,8 +199,7 @@ int runDriver(const DriverOptions& options) {
     while (!stopRequested) {
         if (window && !handleEvents(window, app))
             break;
-        // With the quit flag set and no change running, nothing further can happen.
-        if (gameFlow.quitFlag && !gameFlow.isChanging())
+        if (app.shouldLeave())
             break;
         if (app.background)
             continue;

@@ -12,5 +12,8 @@ bash tools/install-deps.sh >&2
 if [[ ! -f "$build/build.ninja" ]]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" --target pinball >/dev/null
+if ! output=$(cmake --build "$build" --target pinball 2>&1); then
+    echo "$output" >&2
+    exit 1
+fi
 exec "$build/pinball" "$@"

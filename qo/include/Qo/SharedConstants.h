@@ -84,5 +84,9 @@ constexpr int maxBallConstraints = 4;
 constexpr int materialCount = 32;
 } // namespace Physics
 
+// The colour the first screen's stand-in clears to (RGBA, 0-255), until the GUI draws the
+// first screen; the smoke test looks for it in the last frame.
+constexpr unsigned char firstScreenColour[4] = {32, 96, 160, 255};
+
 } // namespace Constants
 } // namespace Qo

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Fails, naming the file and the include, when a lower layer includes a higher one.
 # Layers, lowest first: the engine (qo/, src/ScriptVM/) <- the platform library
-# (src/Process/) <- the table logic (src/ZIvozo/) <- the table runtime <- the game.
+# (src/Process/) <- the table logic (src/ZIvozo/) <- the table runtime <- the game (the
+# GUI library src/GUI/ and its script binding src/Squirrel/ among it).
 # Each line: a folder, then the include prefixes its files may not use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rules=(
-    "qo/|PlatformLib/ ZIvozo/ ScriptVM/ Process/ App/ src/"
-    "src/ScriptVM/|PlatformLib/ ZIvozo/ Process/ App/"
-    "src/Process/|ZIvozo/ App/"
+    "qo/|PlatformLib/ ZIvozo/ ScriptVM/ Process/ App/ GUI/ Squirrel/ src/"
+    "src/ScriptVM/|PlatformLib/ ZIvozo/ Process/ App/ GUI/ Squirrel/"
+    "src/Process/|ZIvozo/ App/ GUI/ Squirrel/"
 )
 failed=0
 for rule in "${rules[@]}"; do

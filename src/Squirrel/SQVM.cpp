@@ -1,6 +1,7 @@
 #include "Squirrel/SQVM.h"
 
 #include "GUI/RTISystem/ClassRTI.h"
+#include "GUI/RTISystem/RTILog.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Qo/Log.h"
 
@@ -10,7 +11,7 @@
 
 cSQVM gSQVM;
 
-static Qo::Log log_squirrel(Qo::log, Qo::PureString("squirrel", 8), Qo::LogLevel_NOTICE);
+Qo::Log& log_squirrel = *new Qo::Log(Qo::log, Qo::PureString("squirrel", 8), Qo::LogLevel_NOTICE);
 
 // ---- cSQRef ----
 

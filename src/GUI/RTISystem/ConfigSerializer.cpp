@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-Qo::Log log_rti(Qo::log, Qo::PureString("rti", 3), Qo::LogLevel_NOTICE);
+Qo::Log& log_rti = *new Qo::Log(Qo::log, Qo::PureString("rti", 3), Qo::LogLevel_NOTICE);
 
 cGUIConfigLoader* gGUIConfigLoader = nullptr;
 

@@ -1,10 +1,13 @@
 #pragma once
 
-// The "rti" log: RTI records, properties and the configuration serializer.
+// The "rti" log (records, properties, the configuration serializer) and the "squirrel" log
+// (script errors).
 
 #include "Qo/Log.h"
 
-extern Qo::Log log_rti;
+// Never destroyed: a log destroyed after the root log at exit would unlink from a dead root.
+extern Qo::Log& log_rti;
+extern Qo::Log& log_squirrel;
 
 template <class... P> void RTILogWarning(const char* pattern, const P&... parameters) {
     if (log_rti.isEnabled(Qo::LogLevel_WARNING)) {

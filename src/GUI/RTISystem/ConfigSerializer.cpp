@@ -27,9 +27,14 @@ int cGUIDefaultConfigLoader::TryLoadConfig(const Qo::PureString& name, Qo::Confi
     Qo::Config* config = new Qo::Config();
     Qo::TextFileMessages messages;
     const bool loaded = config->eloadFromFile(name, messages, fs);
-    const int result = !loaded                         ? Result_Missing
-                       : messages.text.getLength() > 0 ? Result_Messages
-                                                       : Result_Loaded;
+    // a file that cannot be read says so in its messages; any other message is the parser's
+    const Qo::PureString said = messages.text;
+    const bool unreadable =
+        !loaded && (said.firstIndexOf("cannot get size of file") >= 0 ||
+                    said.firstIndexOf("cannot open file") >= 0 || said.firstIndexOf("cannot read file") >= 0);
+    const int result = unreadable                        ? Result_Missing
+                       : !loaded || said.getLength() > 0 ? Result_Messages
+                                                         : Result_Loaded;
     if (result != Result_Loaded) {
         delete config;
         return result;

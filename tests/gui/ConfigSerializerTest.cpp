@@ -257,6 +257,16 @@ TEST_F(ConfigFilesTest, AMissingOrUnparsableFileBuildsNothing) {
     EXPECT_EQ(lines.lines.size(), 2u);
 }
 
+TEST_F(ConfigFilesTest, AFileIncludingItselfStopsAtTheNestingBound) {
+    ConfigFiles files({{"self.cfg", "Includes = { a = self.cfg }\nS = { Class = cTestRoot }\n"}}, {});
+    Qo::Log::update();
+    LogLines lines(log_rti);
+    run(files, "self.cfg");
+    EXPECT_EQ(created, 17); // the file and 16 nested includes
+    EXPECT_EQ(lines.lines.size(), 1u);
+    EXPECT_EQ(loader.released.load(), loader.loaded.load());
+}
+
 TEST_F(ConfigFilesTest, APolicyNarrowsClassesAndIncludes) {
     ConfigFiles files(
         {{"main.cfg",

@@ -180,6 +180,7 @@ void cConfigSerializer::Reset() {
     m_Constants.removeAll();
     m_CreatedObjects.removeAll();
     m_CurrentPath.setLength(0);
+    m_IncludeDepth = 0;
 }
 
 void cConfigSerializer::ReleaseFiles() {
@@ -240,9 +241,15 @@ void cConfigSerializer::IncludeFilesFrom(const Qo::ConfigNode& node) {
             std::memcpy(name.getBuffer() + prefix.getLength(), text.getText(), size_t(text.getLength()));
             name.setLength(length);
         }
+        if (m_IncludeDepth >= IncludeDepth) {
+            RTILogWarning("config: includes nested deeper than 16; \"%n\" skipped", name.getPureString());
+            continue;
+        }
         if (Qo::Config* config = Load(name, "include")) {
             m_LoadedFiles.add(config);
+            ++m_IncludeDepth;
             CreateFrom(*config);
+            --m_IncludeDepth;
         }
     }
 }

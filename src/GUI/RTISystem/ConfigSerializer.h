@@ -58,7 +58,8 @@ struct cRTIRequirement {
 
 class cConfigSerializer {
 public:
-    enum { NameLength = 64, IncludeLength = 128, PathLength = 256 };
+    // IncludeDepth bounds nested includes, so that a file including itself stops.
+    enum { NameLength = 64, IncludeLength = 128, PathLength = 256, IncludeDepth = 16 };
 
     struct sObjectStackInfo {
         cObjectPtr object;
@@ -127,6 +128,7 @@ public:
     cGUIDefaultConfigLoader m_DefaultLoader;
     cGUIConfigLoader* m_Loader;
     cConfigPolicy m_Policy;
+    int m_IncludeDepth = 0;
 
 private:
     Qo::Config* Load(const Qo::PureString& name, const char* what);

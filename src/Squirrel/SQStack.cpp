@@ -6,33 +6,32 @@ int PushToSQStack(SQVM* vm, bool value) {
     ScriptVM::pushBool(vm, value);
     return 1;
 }
-int PushToSQStack(SQVM* vm, signed char value) {
+
+static int pushedInteger(SQVM* vm, int64_t value) {
     ScriptVM::pushInteger(vm, value);
     return 1;
+}
+
+int PushToSQStack(SQVM* vm, signed char value) {
+    return pushedInteger(vm, value);
 }
 int PushToSQStack(SQVM* vm, short value) {
-    ScriptVM::pushInteger(vm, value);
-    return 1;
+    return pushedInteger(vm, value);
 }
 int PushToSQStack(SQVM* vm, int value) {
-    ScriptVM::pushInteger(vm, value);
-    return 1;
+    return pushedInteger(vm, value);
 }
 int PushToSQStack(SQVM* vm, unsigned char value) {
-    ScriptVM::pushInteger(vm, value);
-    return 1;
+    return pushedInteger(vm, value);
 }
 int PushToSQStack(SQVM* vm, unsigned int value) {
-    ScriptVM::pushInteger(vm, value);
-    return 1;
+    return pushedInteger(vm, value);
 }
 int PushToSQStack(SQVM* vm, long long value) {
-    ScriptVM::pushInteger(vm, value);
-    return 1;
+    return pushedInteger(vm, value);
 }
 int PushToSQStack(SQVM* vm, unsigned long long value) {
-    ScriptVM::pushInteger(vm, static_cast<int64_t>(value));
-    return 1;
+    return pushedInteger(vm, static_cast<int64_t>(value));
 }
 int PushToSQStack(SQVM* vm, float value) {
     ScriptVM::pushFloat(vm, value);

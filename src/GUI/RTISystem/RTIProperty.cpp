@@ -23,59 +23,42 @@ void RTILogIgnored(const cRTIProperty* property, const Qo::ConfigNode& node, con
 
 // ---- configuration texts ----
 
-bool RTIConvertText(const Qo::PureString& text, bool& out) {
-    if (!text.isS32())
+// The whole text checked with is, then converted with as and cut to the width of T.
+template <class T, class W>
+static bool parsed(const Qo::PureString& text, T& out, bool (Qo::PureString::*is)() const,
+                   W (Qo::PureString::*as)() const) {
+    if (!(text.*is)())
         return false;
-    out = text.asS32() != 0;
+    out = static_cast<T>((text.*as)());
     return true;
+}
+
+bool RTIConvertText(const Qo::PureString& text, bool& out) {
+    return parsed(text, out, &Qo::PureString::isS32, &Qo::PureString::asS32);
 }
 bool RTIConvertText(const Qo::PureString& text, signed char& out) {
-    if (!text.isS32())
-        return false;
-    out = static_cast<signed char>(text.asS32());
-    return true;
+    return parsed(text, out, &Qo::PureString::isS32, &Qo::PureString::asS32);
 }
 bool RTIConvertText(const Qo::PureString& text, unsigned char& out) {
-    if (!text.isS32())
-        return false;
-    out = static_cast<unsigned char>(text.asS32() & 0xFF);
-    return true;
+    return parsed(text, out, &Qo::PureString::isS32, &Qo::PureString::asS32);
 }
 bool RTIConvertText(const Qo::PureString& text, short& out) {
-    if (!text.isS32())
-        return false;
-    out = static_cast<short>(text.asS32());
-    return true;
+    return parsed(text, out, &Qo::PureString::isS32, &Qo::PureString::asS32);
 }
 bool RTIConvertText(const Qo::PureString& text, int& out) {
-    if (!text.isS32())
-        return false;
-    out = text.asS32();
-    return true;
+    return parsed(text, out, &Qo::PureString::isS32, &Qo::PureString::asS32);
 }
 bool RTIConvertText(const Qo::PureString& text, unsigned int& out) {
-    if (!text.isU32())
-        return false;
-    out = text.asU32();
-    return true;
+    return parsed(text, out, &Qo::PureString::isU32, &Qo::PureString::asU32);
 }
 bool RTIConvertText(const Qo::PureString& text, long long& out) {
-    if (!text.isS64())
-        return false;
-    out = text.asS64();
-    return true;
+    return parsed(text, out, &Qo::PureString::isS64, &Qo::PureString::asS64);
 }
 bool RTIConvertText(const Qo::PureString& text, unsigned long long& out) {
-    if (!text.isU64())
-        return false;
-    out = text.asU64();
-    return true;
+    return parsed(text, out, &Qo::PureString::isU64, &Qo::PureString::asU64);
 }
 bool RTIConvertText(const Qo::PureString& text, float& out) {
-    if (!text.isFloat())
-        return false;
-    out = text.asFloat();
-    return true;
+    return parsed(text, out, &Qo::PureString::isFloat, &Qo::PureString::asFloat);
 }
 bool RTIConvertText(const Qo::PureString& text, Qo::String& out) {
     out.set(text.getText() ? text.getText() : "", text.getLength());
@@ -92,25 +75,27 @@ bool RTIPopValue(SQVM* vm, int index, bool& out) {
     out = PopBoolFromSQStack(vm, index);
     return true;
 }
-bool RTIPopValue(SQVM* vm, int index, signed char& out) {
-    out = static_cast<signed char>(PopIntFromSQStack(vm, index));
+
+// An integer cut to the width of T.
+template <class T> static bool poppedInteger(SQVM* vm, int index, T& out) {
+    out = static_cast<T>(PopIntFromSQStack(vm, index));
     return true;
+}
+
+bool RTIPopValue(SQVM* vm, int index, signed char& out) {
+    return poppedInteger(vm, index, out);
 }
 bool RTIPopValue(SQVM* vm, int index, unsigned char& out) {
-    out = static_cast<unsigned char>(PopIntFromSQStack(vm, index) & 0xFF);
-    return true;
+    return poppedInteger(vm, index, out);
 }
 bool RTIPopValue(SQVM* vm, int index, short& out) {
-    out = static_cast<short>(PopIntFromSQStack(vm, index));
-    return true;
+    return poppedInteger(vm, index, out);
 }
 bool RTIPopValue(SQVM* vm, int index, int& out) {
-    out = PopIntFromSQStack(vm, index);
-    return true;
+    return poppedInteger(vm, index, out);
 }
 bool RTIPopValue(SQVM* vm, int index, unsigned int& out) {
-    out = static_cast<unsigned int>(PopIntFromSQStack(vm, index));
-    return true;
+    return poppedInteger(vm, index, out);
 }
 bool RTIPopValue(SQVM* vm, int index, float& out) {
     out = PopFloatFromSQStack(vm, index);

@@ -139,6 +139,8 @@ TEST_F(ScriptBinding, RefusedAccessesFailInOrderAndCallNothing) {
         "cTestRoot().Int = 1",
         "cTestRoot().Reset()",
         "return Sum(1, 2, cTestRoot())",
+        "return this._get(1)",
+        "this._set(\"Int\", null)",
     };
     for (const char* script : refused) {
         lines.lines.clear();
@@ -207,7 +209,8 @@ TEST_F(ScriptBinding, ScriptsRunWithTheirSelfOrTheRootTableAndBoolResultsKeepDef
     result = true;
     fails.Run(self, result);
     EXPECT_TRUE(result);
-    EXPECT_EQ(lines.lines.size(), 1u);
+    ASSERT_EQ(lines.lines.size(), 1u);
+    EXPECT_NE(lines.lines[0].find("cSQScript::Create:1"), std::string::npos) << lines.lines[0];
 
     cSQScript number;
     number.Create("return 1");

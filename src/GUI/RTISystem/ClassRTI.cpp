@@ -263,6 +263,10 @@ void cClassRTIRegistry::Register(cClassRTIBase* record) {
 }
 
 void cClassRTIRegistry::Initialize() {
+    // a second start-up in one process must not add every property a second time
+    if (m_Initialized)
+        return;
+    m_Initialized = true;
     for (int i = 0; i < m_Count; ++i)
         m_Records[i]->InitClass();
 }

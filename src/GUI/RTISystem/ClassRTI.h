@@ -211,7 +211,8 @@ public:
 
     // A registration past the table's size is a build error: Qo::fatal.
     void Register(cClassRTIBase* record);
-    // Fills every record in table order; the script VM must be open.
+    // Fills every record in table order, once (later calls do nothing); the script VM must be
+    // open.
     void Initialize();
     int FindClass(const Qo::PureString& name) const;
     cClassRTIBase* GetClass(const Qo::PureString& name) const;
@@ -220,6 +221,7 @@ public:
 
     cClassRTIBase* m_Records[MaxRecords] = {};
     int m_Count = 0;
+    bool m_Initialized = false;
 };
 
 // The per-class members of a concrete RTI class. The class also defines

@@ -267,6 +267,18 @@ TEST_F(ConfigFilesTest, AFileIncludingItselfStopsAtTheNestingBound) {
     EXPECT_EQ(loader.released.load(), loader.loaded.load());
 }
 
+TEST_F(ConfigFilesTest, AFolderPastSixtyFourCharactersIsRefusedWithItsIncludes) {
+    const std::string folder = std::string(70, 'f') + "/";
+    ConfigFiles files({{folder + "main.cfg", "Includes = { a = inc.cfg }\nM = { Class = cTestRoot }\n"},
+                       {"inc.cfg", "I = { Class = cTestRoot }\n"}},
+                      {});
+    Qo::Log::update();
+    LogLines lines(log_rti);
+    run(files, (folder + "main.cfg").c_str());
+    EXPECT_EQ(paths, (std::vector<std::string>{"M"}));
+    EXPECT_EQ(lines.lines.size(), 2u); // the folder, then the skipped includes
+}
+
 TEST_F(ConfigFilesTest, APolicyNarrowsClassesAndIncludes) {
     ConfigFiles files(
         {{"main.cfg",

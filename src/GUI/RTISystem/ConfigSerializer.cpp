@@ -100,12 +100,14 @@ void cConfigSerializer::Create(const Qo::PureString& file) {
         ResolveRefenrences();
         if (ownPath)
             m_DefaultPath.setLength(0);
+        m_DefaultPathRefused = false;
         ReleaseFiles();
         m_Loader->ReleaseConfig(*config);
         return;
     }
     if (ownPath)
         m_DefaultPath.setLength(0);
+    m_DefaultPathRefused = false;
     ReleaseFiles();
 }
 
@@ -163,9 +165,11 @@ void cConfigSerializer::SetupDefaultPath(const Qo::PureString& file) {
                 end = i + 1;
                 break;
             }
-    if (end > NameLength) {
-        RTILogWarning(
-            "config: the folder of \"%n\" is longer than 64 characters; includes are taken as written", file);
+    // a folder that does not fit is refused, not cut: includes of this run are skipped
+    m_DefaultPathRefused = end > NameLength;
+    if (m_DefaultPathRefused) {
+        RTILogWarning("config: the folder of \"%n\" is longer than 64 characters; its includes are skipped",
+                      file);
         end = 0;
     }
     m_DefaultPath.set(file.subString(0, end));
@@ -220,7 +224,7 @@ void cConfigSerializer::CreateTemplatesFrom(const Qo::ConfigNode& node) {
 }
 
 void cConfigSerializer::IncludeFilesFrom(const Qo::ConfigNode& node) {
-    if (!m_Policy.allowIncludes) {
+    if (!m_Policy.allowIncludes || m_DefaultPathRefused) {
         RTILogWarning("config: includes are not allowed here; \"%n\" skipped", node.name);
         return;
     }

@@ -129,6 +129,7 @@ public:
     cGUIConfigLoader* m_Loader;
     cConfigPolicy m_Policy;
     int m_IncludeDepth = 0;
+    bool m_DefaultPathRefused = false;
 
 private:
     Qo::Config* Load(const Qo::PureString& name, const char* what);

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Fails, naming the file and the include, when a lower layer includes a higher one.
 # Layers, lowest first: the engine (qo/, src/ScriptVM/) <- the platform library
-# (src/Process/) <- the table logic (src/ZIvozo/) <- the table runtime <- the game.
+# (src/Process/) <- the table logic (src/ZIvozo/) <- the table runtime <- the game (the
+# GUI library src/GUI/ and its script binding src/Squirrel/ among it).
 # Each line: a folder, then the include prefixes its files may not use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rules=(
-    "qo/|PlatformLib/ ZIvozo/ ScriptVM/ Process/ App/ Physics/ src/"
-    "src/ScriptVM/|PlatformLib/ ZIvozo/ Process/ App/ Physics/"
-    "src/Process/|ZIvozo/ App/ Physics/"
+    "qo/|PlatformLib/ ZIvozo/ ScriptVM/ Process/ App/ Physics/ GUI/ Squirrel/ src/"
+    "src/ScriptVM/|PlatformLib/ ZIvozo/ Process/ App/ Physics/ GUI/ Squirrel/"
+    "src/Process/|ZIvozo/ App/ Physics/ GUI/ Squirrel/"
     "src/ZIvozo/Common/|Physics/"
 )
 failed=0

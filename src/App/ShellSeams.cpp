@@ -1,6 +1,7 @@
 #include "App/ShellSeams.h"
 
 #include "App/FirstScreenStandIn.h"
+#include "GUI/RTISystem/ClassRTI.h"
 
 namespace Seams {
 
@@ -10,7 +11,14 @@ Telemetry inertTelemetry;
 Text inertText;
 Controller inertController;
 TableRuntime inertTableRuntime;
-Gui inertGui;
+// The GUI library's start-up is real: the script VM opens first, so that initialising the
+// class registry can give every concrete record its script class.
+class LibraryGui : public Gui {
+public:
+    void initScriptVM() override { gSQVM.Init(); }
+    void initializeClassRegistry() override { cClassRTIRegistry::GetInstance()->Initialize(); }
+};
+LibraryGui libraryGui;
 Sound inertSound;
 GuiFrame inertGuiFrame;
 GameGlue inertGlue;
@@ -19,7 +27,7 @@ Catalogue inertCatalogue;
 PlayerData inertPlayerData;
 
 const All inert = {&inertTelemetry, &inertText,      &inertController, &inertTableRuntime,
-                   &inertGui,       &inertSound,     &inertGuiFrame,   &inertGlue,
+                   &libraryGui,     &inertSound,     &inertGuiFrame,   &inertGlue,
                    &inertOnline,    &inertCatalogue, &inertPlayerData};
 
 } // namespace

@@ -175,19 +175,22 @@ RCOReference<PlatformLib::DataBuffer> cUserProfileHandler::SaveUserProfile() {
     return image;
 }
 
+bool cUserProfileHandler::ReadImage(const unsigned char* bytes, int length) {
+    uint32_t n = 0;
+    if (!ProfileImageHeaderValid(bytes, length, n))
+        return false;
+    DataBufferIOHandler reader(const_cast<unsigned char*>(bytes), length);
+    reader.SetPosition(kHeader);
+    ReadSectionRecords(reader, m_sections, m_sectionCount);
+    return true;
+}
+
 RCOReference<PlatformLib::DataBuffer> cUserProfileHandler::LoadUserProfile() {
     ResetAll();
     RCOReference<PlatformLib::DataBuffer> file = readWholeFile(GetProfileName());
     m_valid = true;
-    if (!file)
+    if (!file || !ReadImage(reinterpret_cast<const unsigned char*>(file->GetData()), file->GetLength()))
         return RCOReference<PlatformLib::DataBuffer>();
-    unsigned char* bytes = reinterpret_cast<unsigned char*>(file->GetData());
-    uint32_t n = 0;
-    if (!ProfileImageHeaderValid(bytes, file->GetLength(), n))
-        return RCOReference<PlatformLib::DataBuffer>();
-    DataBufferIOHandler reader(bytes, file->GetLength());
-    reader.SetPosition(kHeader);
-    ReadSectionRecords(reader, m_sections, m_sectionCount);
     loadedEvent.Trigger();
     return file;
 }

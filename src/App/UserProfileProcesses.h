@@ -99,6 +99,9 @@ public:
     }
     int sectionCount() const { return m_sectionCount; }
     bool HasLoaded() const { return m_valid; }
+    // Reads a per-user image into the sections; false (nothing read) when its length or
+    // CRC is bad.
+    bool ReadImage(const unsigned char* bytes, int length);
 
 private:
     friend struct cUserProfileHandlerTestAccess;

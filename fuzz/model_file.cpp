@@ -1,10 +1,13 @@
 // Reads untrusted bytes as a model file (.qom) with the test kinds of every model family
 // registered: the header, the material and component tables, the node tree and the
-// application blocks, once skipped and once handed to a loader that reads one byte short.
+// application blocks, once skipped and once handed to a loader that reads one byte short. A
+// loaded model then computes its world matrices and is copied (sharing, then cloning, its
+// materials).
 
 #include "Qo/InputStream.h"
 #include "Qo/MaterialManager.h"
 #include "Qo/Model.h"
+#include "Qo/Space.h"
 
 #include "support/ModelTestKinds.h"
 
@@ -25,6 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                  withLoader ? &loader : nullptr, nullptr);
         if (loaded != !model.isEmpty())
             __builtin_trap();
+        if (loaded) {
+            // world matrices through any constraints the file aims, then a full copy
+            for (Qo::Fp::Space* node : model.nodes)
+                node->currentWorldMatrix();
+            Qo::Fp::Model copy;
+            model.copyTo(copy, 1, withLoader != 0);
+            for (Qo::Fp::Space* node : copy.nodes)
+                node->currentWorldMatrix();
+            if (copy.nodes.getCount() != model.nodes.getCount())
+                __builtin_trap();
+        }
         qotest::modelEvents().clear();
     }
     Qo::materialRepository.cleanup();

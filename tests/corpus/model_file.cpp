@@ -36,6 +36,31 @@ void seeds(const std::string& directory) {
     ModelWriter longBlock;
     longBlock.root.applicationLengthOverride = 1000;
     inputs.push_back(longBlock.build());
+    // every transformable kind, a look-at constraint and the lights
+    ModelWriter kinds;
+    kinds.materials = {qotest::testMaterialRecord("m")};
+    qotest::TransformableFields fields;
+    fields.local[12] = 2;
+    qotest::TransformableFields looking = fields;
+    looking.constraints = {qotest::lookAtRecord(1, 2)};
+    const qotest::SplineSegment segment = {0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    kinds.root = qotest::transformableNode(
+        qotest::transformableTypeId, fields, {},
+        {qotest::transformableNode(qotest::transformableTypeId, looking),
+         qotest::transformableNode(qotest::sphereTypeId, fields, qotest::writeFloats({1})),
+         qotest::transformableNode(qotest::materialLibTypeId, fields, qotest::writeMaterialLib({0})),
+         qotest::transformableNode(qotest::corneredUnitCubeTypeId, fields),
+         qotest::transformableNode(qotest::maxBoxTypeId, fields, qotest::writeFloats({1, 2, 3})),
+         qotest::transformableNode(qotest::maxCapsuleTypeId, fields, qotest::writeFloats({1, 2})),
+         qotest::transformableNode(qotest::maxRectangleTypeId, fields, qotest::writeFloats({1, 2})),
+         qotest::transformableNode(qotest::lineStripsTypeId, fields,
+                                   qotest::writeLineStrips({{{{1, 2, 3}, {4, 5, 6}}, true, {}}})),
+         qotest::transformableNode(qotest::splinesTypeId, fields,
+                                   qotest::writeSplineList({qotest::bezierSplineRecord({segment}), {}})),
+         qotest::transformableNode(qotest::directionalLightTypeId, fields,
+                                   qotest::writeFloats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13})),
+         qotest::transformableNode(qotest::ambientLightTypeId, fields, qotest::writeFloats({1}))});
+    inputs.push_back(kinds.build());
     int index = 0;
     for (const Bytes& input : inputs)
         qotest::writeSeed(directory, "seed" + std::to_string(index++), input);

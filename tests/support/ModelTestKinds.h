@@ -124,6 +124,10 @@ public:
         if (recordModelEvents)
             modelEvents().push_back("material:" + nameOf(name) + " resolve");
     }
+    void changeReferences(const Qo::ModelMeta&, const Qo::ModelMeta&) override {
+        if (recordModelEvents)
+            modelEvents().push_back("material:" + nameOf(name) + " changeReferences");
+    }
     bool equals_(const Qo::Material& other) const override {
         auto* o = dynamic_cast<const TestMaterial*>(&other);
         return o && equals__(other) && o->value == value;

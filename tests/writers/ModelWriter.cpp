@@ -94,6 +94,86 @@ ModelNode testNode(const std::string& name, std::vector<ModelNode> children) {
     return node;
 }
 
+Bytes writeTransformableFields(const TransformableFields& fields) {
+    Bytes out = writeSpaceFields(fields.space);
+    for (float v : fields.local)
+        putF32(out, v);
+    for (const TypedRecord& c : fields.constraints) {
+        putU32(out, c.typeId);
+        putBytes(out, c.body);
+    }
+    putU32(out, 0);
+    return out;
+}
+
+TypedRecord lookAtRecord(uint32_t owner, uint32_t target) {
+    Bytes body;
+    putU32(body, owner);
+    putU32(body, target);
+    return {lookAtTypeId, body};
+}
+
+ModelNode transformableNode(uint32_t typeId, const TransformableFields& fields, const Bytes& own,
+                            std::vector<ModelNode> children) {
+    ModelNode node;
+    node.typeId = typeId;
+    node.body = writeTransformableFields(fields);
+    putBytes(node.body, own);
+    node.children = std::move(children);
+    return node;
+}
+
+ModelNode transformable(const std::string& name, const float* local, std::vector<ModelNode> children) {
+    TransformableFields fields;
+    fields.space.name = name;
+    if (local)
+        std::memcpy(fields.local, local, sizeof(fields.local));
+    return transformableNode(transformableTypeId, fields, {}, std::move(children));
+}
+
+Bytes writeFloats(const std::vector<float>& values) {
+    Bytes out;
+    for (float v : values)
+        putF32(out, v);
+    return out;
+}
+
+Bytes writeLineStrips(const std::vector<LineStripData>& strips, std::optional<uint32_t> count) {
+    Bytes out;
+    putU32(out, count.value_or(uint32_t(strips.size())));
+    for (const LineStripData& strip : strips) {
+        putU32(out, strip.pointCount.value_or(uint32_t(strip.points.size())));
+        for (const auto& p : strip.points)
+            for (float v : p)
+                putF32(out, v);
+        out.push_back(strip.closed ? 1 : 0);
+    }
+    return out;
+}
+
+Bytes writeSplineList(const std::vector<TypedRecord>& splines, std::optional<uint32_t> count) {
+    Bytes out;
+    putU32(out, count.value_or(uint32_t(splines.size())));
+    for (const TypedRecord& spline : splines) {
+        putU32(out, spline.typeId);
+        if (spline.typeId != 0)
+            putBytes(out, spline.body);
+    }
+    return out;
+}
+
+TypedRecord bezierSplineRecord(const std::vector<SplineSegment>& segments) {
+    return {bezierSplineTypeId, writeBezierSpline(segments)};
+}
+
+Bytes writeMaterialLib(const std::vector<int32_t>& indices) {
+    Bytes out;
+    putU32(out, uint32_t(indices.size()));
+    for (int32_t i : indices)
+        putS32(out, i);
+    return out;
+}
+
 namespace {
 
 void writeBlock(Bytes& out, const ModelNode& node) {

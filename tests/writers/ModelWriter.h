@@ -5,10 +5,13 @@
 // name form, kind bodies as bytes), the component table (raw blob collections, other bodies
 // as bytes) and the node tree in pre-order, each child list ended by a 0 and each node's
 // application block after its subtree. build() records where each node's block went.
-// Later model records add their own body writers here.
+// Later model records add their own body writers here: transformables with their
+// constraints, the simple node kinds, splines and lights follow.
 
 #include "writers/PackageWriter.h"
+#include "writers/SplineWriter.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -77,6 +80,55 @@ struct ModelNode {
 
 // A test node: the Space fields with that name, no further fields of its own.
 ModelNode testNode(const std::string& name, std::vector<ModelNode> children = {});
+
+// ---- transformables and the node kinds built on them ----
+constexpr uint32_t transformableTypeId = 0x1001;
+constexpr uint32_t sphereTypeId = 0x1004;
+constexpr uint32_t materialLibTypeId = 0x1005;
+constexpr uint32_t corneredUnitCubeTypeId = 0x1006;
+constexpr uint32_t maxBoxTypeId = 0x1007;
+constexpr uint32_t maxCapsuleTypeId = 0x1008;
+constexpr uint32_t maxRectangleTypeId = 0x1009;
+constexpr uint32_t lineStripsTypeId = 0x1020;
+constexpr uint32_t splinesTypeId = 0x1021;
+constexpr uint32_t lightTypeId = 0x1100;
+constexpr uint32_t directionalLightTypeId = 0x1101;
+constexpr uint32_t ambientLightTypeId = 0x1102;
+constexpr uint32_t lookAtTypeId = 0xD001;
+constexpr uint32_t bezierSplineTypeId = 0x10001;
+
+// The Transformable record after the Space fields: the local matrix row by row, then the
+// constraint records and the 0 that ends them.
+struct TransformableFields {
+    SpaceFields space;
+    float local[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::vector<TypedRecord> constraints;
+};
+Bytes writeTransformableFields(const TransformableFields& fields);
+// A look-at constraint: the owner's transformable index, the target's node index.
+TypedRecord lookAtRecord(uint32_t owner, uint32_t target);
+
+// A node of a transformable kind: the Transformable record, then the kind's own bytes.
+ModelNode transformableNode(uint32_t typeId, const TransformableFields& fields, const Bytes& own = {},
+                            std::vector<ModelNode> children = {});
+// A plain transformable named name with the local matrix (identity when null).
+ModelNode transformable(const std::string& name, const float* local = nullptr,
+                        std::vector<ModelNode> children = {});
+
+// Own fields: floats in order (sphere, box, capsule, rectangle: height then width, the
+// directional light's 13 values).
+Bytes writeFloats(const std::vector<float>& values);
+struct LineStripData {
+    std::vector<std::array<float, 3>> points;
+    bool closed = false;
+    std::optional<uint32_t> pointCount; // overrides the stored count
+};
+Bytes writeLineStrips(const std::vector<LineStripData>& strips, std::optional<uint32_t> count = {});
+// Typed spline records (a Bezier body by writeBezierSpline; type id 0: an empty entry).
+Bytes writeSplineList(const std::vector<TypedRecord>& splines, std::optional<uint32_t> count = {});
+TypedRecord bezierSplineRecord(const std::vector<SplineSegment>& segments);
+// A material library: the count, then the indices into the material table.
+Bytes writeMaterialLib(const std::vector<int32_t>& indices);
 
 struct ModelLayout {
     // Per node in pre-order: the offset of its application block's length word.

@@ -89,6 +89,12 @@ struct Point3_float : Tuple3_float {
     }
 };
 
+// Scale factors along x, y and z.
+struct Scale3_float : Tuple3_float {
+    constexpr Scale3_float() : Tuple3_float(1, 1, 1) {}
+    constexpr Scale3_float(float x_, float y_, float z_) : Tuple3_float(x_, y_, z_) {}
+};
+
 inline Vector3_float operator*(float s, const Vector3_float& v) {
     return v * s;
 }

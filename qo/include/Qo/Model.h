@@ -15,6 +15,7 @@ namespace Qo {
 
 class Animatable;
 class InputStream;
+class Material;
 
 namespace Fp {
 class Processable;
@@ -74,6 +75,25 @@ public:
 
     // Deletes every node and empties the tables.
     void destroy();
+
+    // ---- lookups: names compare by length and bytes; a name without text finds the first
+    // node or material that has none ----
+    // The first node in node order with the name, or null.
+    Space* findSpaceByName(const PureString& name) const;
+    // The same for a name the caller expects; null, with an error naming it logged, when the
+    // model lacks it (a downloaded model may, so callers check).
+    Space* getSpaceByName(const PureString& name) const;
+    // The first material of a full meta (getModelMeta) with the name, or null.
+    Material* findMaterialByName(const PureString& name) const;
+    Material* getMaterialByName(const PureString& name) const;
+
+    // Refills a meta from the model: every node's registration in node order, then that of
+    // every component the registration created.
+    void getModelMeta(ModelMeta& meta) const;
+    // Copies the model into an empty target: every node cloned with the flags (bit 0: share
+    // names) and linked in the same tree shape; the target's tables and bounds filled. With
+    // cloneMaterials the materials are cloned into the repository and re-aimed at the copy.
+    void copyTo(Model& target, unsigned flags, bool cloneMaterials) const;
 
 private:
     Space* loadSpace_(InputStream& stream, ModelMeta& meta, Space* parent, tModelAppLoader<Tc>* loader,

@@ -142,6 +142,13 @@ public:
     virtual bool childVisible_(const Camera& camera, const Space* child) const;
     // ORs the bits in, then visits each child that does not hold all of them yet.
     virtual void setDirty_(unsigned bits) const;
+    // Kinds with a local matrix apply their constraints to it / bring the world matrix up to
+    // date from the parent's (the caller clears dirty bit 0); kinds without one have nothing
+    // to compute.
+    virtual void calculateMatrix() const {}
+    virtual void calculateWorldMatrix_() const {}
+    // The world matrix, recomputed first when dirty bit 0 is set (which is then cleared).
+    const Matrix_float& currentWorldMatrix() const;
 
     // The record: registers the node in the meta's spaces first (its pre-order index), then
     // node flags, reserved word, name, render flags, user flags, user string, user data.

@@ -2,10 +2,12 @@
 
 #include "Qo/Fatal.h"
 #include "Qo/InputStream.h"
+#include "Qo/Log.h"
 #include "Qo/Material.h"
 #include "Qo/MaterialManager.h"
 #include "Qo/SharedConstants.h"
 #include "Qo/Space.h"
+#include "Qo/Transformable.h"
 
 #include <cstring>
 
@@ -194,6 +196,91 @@ void Model::runPostLoadSteps(ModelMeta& meta) {
     take(renderableSurfaces, meta.renderableSurfaces);
     take(textures, meta.textures);
     take(animatables, meta.animatables);
+}
+
+Space* Model::findSpaceByName(const PureString& name) const {
+    for (Space* node : nodes)
+        if (namesMatch(node->name, name))
+            return node;
+    return nullptr;
+}
+
+Space* Model::getSpaceByName(const PureString& name) const {
+    Space* node = findSpaceByName(name);
+    if (!node)
+        log_scene.log_(LogLevel_ERROR, "Model %n has no node %n", this->name, name);
+    return node;
+}
+
+Material* Model::findMaterialByName(const PureString& name) const {
+    ModelMeta meta;
+    getModelMeta(meta);
+    for (const SharedPointer<Material>& material : meta.materials)
+        if (material && namesMatch(material->name, name))
+            return material.get();
+    return nullptr;
+}
+
+Material* Model::getMaterialByName(const PureString& name) const {
+    Material* material = findMaterialByName(name);
+    if (!material)
+        log_scene.log_(LogLevel_ERROR, "Model %n has no material %n", this->name, name);
+    return material;
+}
+
+void Model::getModelMeta(ModelMeta& meta) const {
+    meta.animatables.reserve(meta.animatables.getCount() + animatables.getCount());
+    const int firstCreated = meta.components.getCount();
+    for (Space* node : nodes)
+        node->addTo(meta);
+    for (int i = firstCreated; i < meta.components.getCount(); ++i)
+        meta.components[i]->addTo(meta);
+}
+
+void Model::copyTo(Model& target, unsigned flags, bool cloneMaterials) const {
+    if (!target.isEmpty())
+        fatal("Model::copyTo: the target is not empty");
+    if (isEmpty())
+        return;
+    ModelMeta source;
+    getModelMeta(source);
+    ModelMeta copies;
+    for (const SharedPointer<Material>& material : source.materials) {
+        if (!material)
+            continue;
+        if (cloneMaterials) {
+            Material* clone = material->clone();
+            materialRepository.add(*clone, false);
+            copies.add(*clone);
+        } else {
+            copies.add(*material);
+        }
+    }
+    target.nodes.reserve(nodes.getCount());
+    for (int i = 0; i < nodes.getCount(); ++i) {
+        Space* clone = nodes[i]->clone(flags, source, copies);
+        target.nodes.add(clone);
+        const Space* parent = nodes[i]->parent;
+        const int j = parent ? source.indexOfSpace(*parent) : -1;
+        // nodes stand in pre-order, so a parent has been copied before its children
+        if (j >= 0 && j < i)
+            target.nodes[j]->addChild(*clone);
+    }
+    target.root = target.nodes[0];
+    ModelMeta copied;
+    copied.reserveFor(source);
+    target.getModelMeta(copied);
+    take(target.animatables, copied.animatables);
+    take(target.processables, copied.processables);
+    take(target.renderableSurfaces, copied.renderableSurfaces);
+    take(target.textures, copied.textures);
+    take(target.transformables, copied.transformables);
+    target.boundingSphere = boundingSphere;
+    target.boundingBox = boundingBox;
+    if (cloneMaterials)
+        for (const SharedPointer<Material>& material : copied.materials)
+            if (material)
+                material->changeReferences(source, copied);
 }
 
 } // namespace Qo::Fp

@@ -122,6 +122,14 @@ void Space::setDirty_(unsigned bits) const {
             child->setDirty_(bits);
 }
 
+const Matrix_float& Space::currentWorldMatrix() const {
+    if (dirtyFlags & dirtyWorldMatrix) {
+        calculateWorldMatrix_();
+        dirtyFlags &= ~dirtyWorldMatrix;
+    }
+    return worldMatrix;
+}
+
 void Space::addChild(Space& child) {
     Private::pushBack(firstChild, lastChild, child);
     child.parent = this;

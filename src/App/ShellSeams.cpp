@@ -1,6 +1,7 @@
 #include "App/ShellSeams.h"
 
 #include "App/FirstScreenStandIn.h"
+#include "App/UserProfile.h"
 
 namespace Seams {
 
@@ -28,6 +29,22 @@ All current = inert;
 
 void reset() {
     current = inert;
+}
+
+bool PlayerData::profileInitialised() {
+    return userProfile.loadStarted;
+}
+
+void PlayerData::profileInit() {
+    userProfile.init();
+}
+
+void PlayerData::profileProcess(float dt) {
+    userProfile.process(dt);
+}
+
+void PlayerData::profileWriteNow() {
+    userProfile.writeNow();
 }
 
 GameFlowObject* GuiFrame::createFirstScreen() {

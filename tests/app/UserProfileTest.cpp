@@ -3,6 +3,7 @@
 // manager, the exit path and the per-user handler.
 
 #include "App/UserProfile.h"
+#include "App/ShellSeams.h"
 #include "App/UserProfileProcesses.h"
 #include "App/UserProfileSeams.h"
 #include "PlatformLib/SaveFileJob.h"
@@ -609,6 +610,14 @@ TEST_F(UserProfileTest, ExitPathWritesADirtyProfileOrASaveUnderWayAtOnce) {
     frame();
     frame();
     EXPECT_EQ(readFile(profilePath()), expected.image());
+}
+
+TEST_F(UserProfileTest, ShellExitSeamWritesTheProgramsProfile) {
+    Seams::PlayerData shell;
+    userProfile.write();
+    shell.profileWriteNow();
+    EXPECT_FALSE(userProfile.dirty);
+    EXPECT_EQ(readFile(profilePath()), ProfileImageBuilder().image());
 }
 
 // ---- Per-user handler -------------------------------------------------------------------------

@@ -66,32 +66,27 @@ void legacyLoadNode(sTableNodeBase& node, DataBufferIOHandler& reader) {
 
 UserProfile::UserProfile()
     : loadStarted(false), loaded(false), corrupt(false), copied(false), rewritePending(false), dirty(false),
-      autosaveCountdown(kAutosaveAfterStart), m_sectionCount(0), m_tables(kTablesId, 3), m_flags(kFlagsId),
+      autosaveCountdown(kAutosaveAfterStart), m_tables(kTablesId, 3), m_flags(kFlagsId),
       m_arcadeFX(kArcadeFXId, 1, nullptr, 0), m_sfx(kSFXId, 1, nullptr, 0),
       m_3dSettings(k3DSettingsId, 1, nullptr, 0), m_tableHUD(kTableHUDId, 1, nullptr, 0),
       m_control(kControlId, 5, nullptr, 0), m_aa(kAAId, 7, nullptr, 0),
       m_scoreList(kScoreListId, 4, kEmptyScoreList, int(sizeof kEmptyScoreList)),
       m_gameServer(kGameServerId, 6, nullptr, 0) {
     // The order of the records in the file.
-    addSection(&m_tables);
-    addSection(&m_flags);
-    addSection(&m_arcadeFX);
-    addSection(&m_sfx);
-    addSection(&m_3dSettings);
-    addSection(&m_tableHUD);
-    addSection(&m_control);
-    addSection(&m_aa);
-    addSection(&m_scoreList);
-    addSection(&m_gameServer);
+    m_sectionTable.Add(&m_tables);
+    m_sectionTable.Add(&m_flags);
+    m_sectionTable.Add(&m_arcadeFX);
+    m_sectionTable.Add(&m_sfx);
+    m_sectionTable.Add(&m_3dSettings);
+    m_sectionTable.Add(&m_tableHUD);
+    m_sectionTable.Add(&m_control);
+    m_sectionTable.Add(&m_aa);
+    m_sectionTable.Add(&m_scoreList);
+    m_sectionTable.Add(&m_gameServer);
     setDefaultValues();
 }
 
 UserProfile::~UserProfile() {}
-
-void UserProfile::addSection(UserProfileSection* section) {
-    if (m_sectionCount < kMaxSections)
-        m_sections[m_sectionCount++] = section;
-}
 
 void UserProfile::init() {
     if (loadStarted)
@@ -169,20 +164,15 @@ void UserProfile::write_(bool) {
     }
     dirty = false;
     autosaveCountdown += kAutosaveAfterSave;
-    int length = 0;
     bool changed = false;
-    for (int i = 0; i < m_sectionCount; ++i) {
-        length += m_sections[i]->GetDataSize() + 6;
-        changed = changed || m_sections[i]->IsChanged();
-    }
+    const int length = m_sectionTable.GetRecordsSize(changed);
     if (!changed && !rewritePending)
         return;
     RCOReference<PlatformLib::DataBuffer> image(new PlatformLib::DataBuffer(length + 12, true));
     unsigned char* bytes = reinterpret_cast<unsigned char*>(image->GetData());
     DataBufferIOHandler payload(bytes + kHeader, length + 4);
     payload.se_write<uint32_t>(kMarker);
-    for (int i = 0; i < m_sectionCount; ++i)
-        m_sections[i]->Save(payload);
+    m_sectionTable.SaveRecords(payload);
     DataBufferIOHandler header(bytes, kHeader);
     header.se_write<uint32_t>(uint32_t(length + 4));
     header.se_write<uint32_t>(Qo::crc32(bytes + kHeader, length + 4));
@@ -224,7 +214,7 @@ void UserProfile::setValuesFrom(const unsigned char* data, int length) {
         if (first != kMarker)
             LegacyLoad(first, reader);
         else
-            ReadSectionRecords(reader, m_sections, m_sectionCount);
+            m_sectionTable.ReadRecords(reader);
         ProfileSeams::tableList().onProfileLoaded();
     } else if (n >= kHeaderlessLimit) {
         corrupt = true;
@@ -250,8 +240,7 @@ void UserProfile::LegacyLoad(uint32_t version, DataBufferIOHandler& reader) {
 }
 
 void UserProfile::setDefaultValues() {
-    for (int i = 0; i < m_sectionCount; ++i)
-        m_sections[i]->ResetToDefault();
+    m_sectionTable.ResetAll();
     m_scoreList.Clear();
     m_tables.ClearSensitiveData();
     m_tables.SetDefaultLocalHighscores();

@@ -16,8 +16,6 @@ class DataBufferIOHandler;
 
 class UserProfile {
 public:
-    enum { kMaxSections = 20 };
-
     // Section ids.
     enum : uint16_t {
         kTablesId = 0,
@@ -67,10 +65,8 @@ public:
     UserProfileTablesSection& tablesSection() { return m_tables; }
     UserProfileFlagsSection<1>& flagsSection() { return m_flags; }
     // The sections in table order (the order of the records in the file).
-    UserProfileSection* section(int i) const {
-        return i >= 0 && i < m_sectionCount ? m_sections[i] : nullptr;
-    }
-    int sectionCount() const { return m_sectionCount; }
+    UserProfileSection* section(int i) const { return m_sectionTable.At(i); }
+    int sectionCount() const { return m_sectionTable.Count(); }
 
     bool loadStarted;
     bool loaded;
@@ -81,13 +77,11 @@ public:
     float autosaveCountdown;
 
 private:
-    void addSection(UserProfileSection* section);
     // What a damaged load drops: sensitive data, pending scores; the next write_ writes.
     void dropSensitiveData();
     void notifyChanged();
 
-    UserProfileSection* m_sections[kMaxSections];
-    int m_sectionCount;
+    UserProfileSectionTable m_sectionTable;
     UserProfileTablesSection m_tables;
     UserProfileFlagsSection<1> m_flags;
     UserProfileOpaqueSection m_arcadeFX;

@@ -110,22 +110,17 @@ bool cDefaultSaveProfileProcess::OnWork(double) {
 // ---- Per-user handler ------------------------------------------------------------------------
 
 cUserProfileHandler::cUserProfileHandler()
-    : Service("UserProfileHandler", true), m_userId(kNoUser), m_request(RequestNone), m_sectionCount(0),
-      m_tables(0, 3), m_arcadeFX(3, 1, nullptr, 0), m_sfx(4, 1, nullptr, 0), m_tableHUD(7, 1, nullptr, 0),
+    : Service("UserProfileHandler", true), m_userId(kNoUser), m_request(RequestNone), m_tables(0, 3),
+      m_arcadeFX(3, 1, nullptr, 0), m_sfx(4, 1, nullptr, 0), m_tableHUD(7, 1, nullptr, 0),
       m_control(8, 5, nullptr, 0), m_valid(false) {
-    addSection(&m_tables);
-    addSection(&m_arcadeFX);
-    addSection(&m_sfx);
-    addSection(&m_tableHUD);
-    addSection(&m_control);
+    m_sectionTable.Add(&m_tables);
+    m_sectionTable.Add(&m_arcadeFX);
+    m_sectionTable.Add(&m_sfx);
+    m_sectionTable.Add(&m_tableHUD);
+    m_sectionTable.Add(&m_control);
 }
 
 cUserProfileHandler::~cUserProfileHandler() {}
-
-void cUserProfileHandler::addSection(UserProfileSection* section) {
-    if (m_sectionCount < kMaxSections)
-        m_sections[m_sectionCount++] = section;
-}
 
 bool cUserProfileHandler::OnWork(double) {
     if (m_request == RequestSave) {
@@ -139,8 +134,7 @@ bool cUserProfileHandler::OnWork(double) {
 }
 
 void cUserProfileHandler::ResetAll() {
-    for (int i = 0; i < m_sectionCount; ++i)
-        m_sections[i]->ResetToDefault();
+    m_sectionTable.ResetAll();
     m_tables.SetDefaultLocalHighscores();
 }
 
@@ -152,21 +146,16 @@ Qo::String cUserProfileHandler::GetProfileName() const {
 }
 
 RCOReference<PlatformLib::DataBuffer> cUserProfileHandler::SaveUserProfile() {
-    if (m_userId == kNoUser || !m_valid || m_sectionCount == 0)
+    if (m_userId == kNoUser || !m_valid || m_sectionTable.Count() == 0)
         return RCOReference<PlatformLib::DataBuffer>();
-    int length = 0;
     bool changed = false;
-    for (int i = 0; i < m_sectionCount; ++i) {
-        length += m_sections[i]->GetDataSize() + 6;
-        changed = changed || m_sections[i]->IsChanged();
-    }
+    const int length = m_sectionTable.GetRecordsSize(changed);
     if (!changed)
         return RCOReference<PlatformLib::DataBuffer>();
     RCOReference<PlatformLib::DataBuffer> image(new PlatformLib::DataBuffer(length + kHeader, true));
     unsigned char* bytes = reinterpret_cast<unsigned char*>(image->GetData());
     DataBufferIOHandler records(bytes + kHeader, length);
-    for (int i = 0; i < m_sectionCount; ++i)
-        m_sections[i]->Save(records);
+    m_sectionTable.SaveRecords(records);
     DataBufferIOHandler header(bytes, kHeader);
     header.se_write<uint32_t>(uint32_t(length));
     header.se_write<uint32_t>(Qo::crc32(bytes + kHeader, length));
@@ -181,7 +170,7 @@ bool cUserProfileHandler::ReadImage(const unsigned char* bytes, int length) {
         return false;
     DataBufferIOHandler reader(const_cast<unsigned char*>(bytes), length);
     reader.SetPosition(kHeader);
-    ReadSectionRecords(reader, m_sections, m_sectionCount);
+    m_sectionTable.ReadRecords(reader);
     return true;
 }
 

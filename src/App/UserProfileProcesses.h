@@ -75,7 +75,6 @@ extern PlatformLib::PPtr<cVudavivSaveProfileProcess> gSaveProcess;
 
 class cUserProfileHandler : public PlatformLib::Service, public PlatformLib::Singleton<cUserProfileHandler> {
 public:
-    enum { kMaxSections = 20 };
     enum eRequest { RequestNone = 0, RequestLoad = 1, RequestSave = 2 };
     static const uint64_t kNoUser = ~uint64_t(0);
 
@@ -94,10 +93,8 @@ public:
     PlatformLib::Event<void()> loadedEvent;
 
     UserProfileTablesSection& tablesSection() { return m_tables; }
-    UserProfileSection* section(int i) const {
-        return i >= 0 && i < m_sectionCount ? m_sections[i] : nullptr;
-    }
-    int sectionCount() const { return m_sectionCount; }
+    UserProfileSection* section(int i) const { return m_sectionTable.At(i); }
+    int sectionCount() const { return m_sectionTable.Count(); }
     bool HasLoaded() const { return m_valid; }
     // Reads a per-user image into the sections; false (nothing read) when its length or
     // CRC is bad.
@@ -110,12 +107,10 @@ private:
     PlatformLib::RCOReference<PlatformLib::DataBuffer> SaveUserProfile();
     // The bytes read when the file was good, else none.
     PlatformLib::RCOReference<PlatformLib::DataBuffer> LoadUserProfile();
-    void addSection(UserProfileSection* section);
 
     uint64_t m_userId;
     int m_request;
-    UserProfileSection* m_sections[kMaxSections];
-    int m_sectionCount;
+    UserProfileSectionTable m_sectionTable;
     UserProfileTablesSection m_tables;
     UserProfileOpaqueSection m_arcadeFX;
     UserProfileOpaqueSection m_sfx;

@@ -40,7 +40,34 @@ void UserProfileSection::Refuse(DataBufferIOHandler& reader, int32_t size) {
     ResetToDefault();
 }
 
-void ReadSectionRecords(DataBufferIOHandler& reader, UserProfileSection* const* sections, int count) {
+// ---- UserProfileSectionTable ---------------------------------------------------------------
+
+void UserProfileSectionTable::Add(UserProfileSection* section) {
+    if (m_count < kMaxSections)
+        m_sections[m_count++] = section;
+}
+
+void UserProfileSectionTable::ResetAll() const {
+    for (int i = 0; i < m_count; ++i)
+        m_sections[i]->ResetToDefault();
+}
+
+int UserProfileSectionTable::GetRecordsSize(bool& changed) const {
+    int length = 0;
+    changed = false;
+    for (int i = 0; i < m_count; ++i) {
+        length += m_sections[i]->GetDataSize() + int(kRecordHeader);
+        changed = changed || m_sections[i]->IsChanged();
+    }
+    return length;
+}
+
+void UserProfileSectionTable::SaveRecords(DataBufferIOHandler& writer) const {
+    for (int i = 0; i < m_count; ++i)
+        m_sections[i]->Save(writer);
+}
+
+void UserProfileSectionTable::ReadRecords(DataBufferIOHandler& reader) const {
     for (;;) {
         const unsigned left = reader.GetBytesLeft();
         if (left < kRecordHeader)
@@ -50,11 +77,11 @@ void ReadSectionRecords(DataBufferIOHandler& reader, UserProfileSection* const* 
         const int32_t size = reader.se_read<int32_t>();
         if (size < 0 || unsigned(size) > left - kRecordHeader)
             return;
-        for (int i = 0; i < count; ++i) {
-            if (sections[i]->GetID() == id) {
+        for (int i = 0; i < m_count; ++i) {
+            if (m_sections[i]->GetID() == id) {
                 // The section reads its size itself and sees nothing beyond its record.
                 DataBufferIOHandler record(reader.GetData() + start + 2, int(4 + size));
-                sections[i]->Load(record);
+                m_sections[i]->Load(record);
                 break;
             }
         }

@@ -39,11 +39,31 @@ private:
     uint16_t m_id;
 };
 
-// Reads section records from the reader's position to its end: a known id goes to its
-// section's Load, any other is skipped by its size. Each record is handed over bounded to its
-// own bytes and the next one starts after them, so the loop always advances. A record whose
-// size is negative or runs past the end, or fewer bytes left than a record header, end it.
-void ReadSectionRecords(DataBufferIOHandler& reader, UserProfileSection* const* sections, int count);
+// The sections of one file in the order of their records.
+class UserProfileSectionTable {
+public:
+    enum { kMaxSections = 20 };
+
+    UserProfileSectionTable() : m_count(0) {}
+
+    void Add(UserProfileSection* section);
+    UserProfileSection* At(int i) const { return i >= 0 && i < m_count ? m_sections[i] : nullptr; }
+    int Count() const { return m_count; }
+    // Every section's ResetToDefault, in order.
+    void ResetAll() const;
+    // Σ (GetDataSize() + 6); changed tells whether any section reports a change.
+    int GetRecordsSize(bool& changed) const;
+    void SaveRecords(DataBufferIOHandler& writer) const;
+    // Reads records from the reader's position to its end: a known id goes to its section's
+    // Load, any other is skipped by its size. Each record is handed over bounded to its own
+    // bytes and the next one starts after them, so the loop always advances. A record whose
+    // size is negative or runs past the end, or fewer bytes left than a record header, end it.
+    void ReadRecords(DataBufferIOHandler& reader) const;
+
+private:
+    UserProfileSection* m_sections[kMaxSections];
+    int m_count;
+};
 
 // One u32 word of flags (N words in general; the profile uses one).
 template <int N> class UserProfileFlagsSection : public UserProfileSection {

@@ -40,6 +40,8 @@ void PlayerData::profileInit() {
 }
 
 void PlayerData::profileProcess(float dt) {
+    for (UserProfileReader& reader : userProfileReaders)
+        reader.process();
     userProfile.process(dt);
 }
 

@@ -13,6 +13,7 @@
 #include "App/GameFlow.h"
 #include "App/InitAppObject.h"
 
+#include "Qo/FontManager.h"
 #include "Qo/GlDispatch.h"
 #include "Qo/GraphicsContext.h"
 #include "Qo/HeadlessGlView.h"
@@ -226,6 +227,9 @@ int runDriver(const DriverOptions& options) {
             pace(nextFrame);
     }
     app.willTerminate();
+    // Everything on the context goes before the engine closes its repositories.
     gameFlow.shutdown();
+    Qo::fontManager.release();
+    displayManager.destroy();
     return status;
 }

@@ -19,3 +19,10 @@ void MainQueue::drain() {
         m_running[i].function(m_running[i].object, m_running[i].value);
     m_running.removeAll();
 }
+
+void MainQueue::cancel(void* object) {
+    Qo::MutexLock lock(m_mutex);
+    for (int i = m_tasks.getCount() - 1; i >= 0; --i)
+        if (m_tasks[i].object == object)
+            m_tasks.removeAt(i);
+}

@@ -13,6 +13,8 @@ public:
     void post(Function function, void* object, int value);
     // Runs the tasks posted so far, in order; tasks they post wait for the next turn.
     void drain();
+    // Drops the waiting tasks of an object that is going away.
+    void cancel(void* object);
 
 private:
     struct Task {

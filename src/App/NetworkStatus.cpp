@@ -28,6 +28,7 @@ NetworkStatus::NetworkStatus(ReachabilityProbe& probe) : m_probe(probe) {
 
 NetworkStatus::~NetworkStatus() {
     stop();
+    mainQueue.cancel(this);
     pthread_cond_destroy(&m_wake);
 }
 

@@ -5,6 +5,8 @@
 
 #include "Qo/FileSystem.h"
 
+#include "support/FileSystemSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,17 +101,25 @@ TEST(InitAppObject, ChangeGameFlowRequestsTheFirstScreenOnceWhileTheChangeRuns) 
 
 TEST(InitAppObject, ItsErrorHandlerServesFromInitGameUntilDestroy) {
     Rig rig;
+    Qo::FileSystem_General files;
+    files.setNMaxOpenedFiles(4);
+    qotest::GlobalFileSystemScope scope(files);
+    files.addMemoryFile("short.cfg", "ab", 2);
     CountingInitAppObject object;
     object.step = InitAppObject::Step_InitGame;
     object.process(0.01f);
-    EXPECT_EQ(Qo::fileSystem->errorHandler, &object.errorHandler);
-    // A failure the file system reports reaches onError, and start-up goes on.
-    EXPECT_EQ(Qo::fileSystem->size("no such file.cfg"), 0);
+    EXPECT_EQ(files.errorHandler, &object.errorHandler);
+    // A must-succeed read that runs short reaches onError, and start-up goes on.
+    Qo::InputStream* stream = files.open("short.cfg");
+    ASSERT_NE(stream, nullptr);
+    char bytes[8];
+    stream->fread(bytes, sizeof bytes);
+    files.close(*stream);
     EXPECT_EQ(object.errors, 1);
     object.process(0.01f);
     EXPECT_EQ(object.step, InitAppObject::Step_InitPlatform);
     object.destroy();
-    EXPECT_EQ(Qo::fileSystem->errorHandler, &Qo::nullInputStreamErrorHandler);
+    EXPECT_EQ(files.errorHandler, &Qo::nullInputStreamErrorHandler);
 }
 
 TEST(InitAppObject, RenderClearsTheMainFrameBuffer) {

@@ -136,6 +136,15 @@ TEST(NetworkStatus, ReportedFlagsGiveTheNetworkType) {
     }
 }
 
+TEST(NetworkStatus, ResultsStillQueuedWhenItGoesAreDropped) {
+    ScriptedProbe probe;
+    auto* status = new NetworkStatus(probe);
+    status->testInternetConnection();
+    delete status;
+    mainQueue.drain(); // nothing runs on the deleted object
+    SUCCEED();
+}
+
 TEST(NetworkStatus, StopWakesTheRealSleepAtOnce) {
     ScriptedProbe probe;
     NetworkStatus status(probe);

@@ -174,6 +174,9 @@ void AppDelegate::didBecomeActive() {
 
 void AppDelegate::didEnterBackground() {
     Seams::current.telemetry->sessionEnd();
+    // The program may be ended without another frame: a change waiting for the autosave
+    // would be lost.
+    Seams::current.playerData->profileWriteNow();
     background = true;
     PlatformLib::System::Get()->EnterBackgroundEvent.Trigger();
     networkStatus.threadPaused.store(1);
@@ -190,6 +193,7 @@ void AppDelegate::willTerminate() {
         return;
     m_terminated = true;
     Seams::current.telemetry->sessionEnd();
+    Seams::current.playerData->profileWriteNow();
     Seams::current.online->rankingDestroy();
     networkStatus.stop();
 }

@@ -1,6 +1,7 @@
 #include "App/ShellSeams.h"
 
 #include "App/FirstScreenStandIn.h"
+#include "App/UserProfile.h"
 #include "GUI/RTISystem/ClassRTI.h"
 
 namespace Seams {
@@ -36,6 +37,24 @@ All current = inert;
 
 void reset() {
     current = inert;
+}
+
+bool PlayerData::profileInitialised() {
+    return userProfile.loadStarted;
+}
+
+void PlayerData::profileInit() {
+    userProfile.init();
+}
+
+void PlayerData::profileProcess(float dt) {
+    for (UserProfileReader& reader : userProfileReaders)
+        reader.process();
+    userProfile.process(dt);
+}
+
+void PlayerData::profileWriteNow() {
+    userProfile.writeNow();
 }
 
 GameFlowObject* GuiFrame::createFirstScreen() {

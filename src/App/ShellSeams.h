@@ -125,9 +125,12 @@ public:
     virtual void refreshFsTableInfo() {}
     virtual void tableListInit() {}
     virtual void tableListUpdate() {}
-    virtual bool profileInitialised() { return false; }
-    virtual void profileInit() {}
-    virtual void profileProcess(float dt) { (void)dt; }
+    // The user profile is built: these reach the program's one profile.
+    virtual bool profileInitialised();
+    virtual void profileInit();
+    virtual void profileProcess(float dt);
+    // Writes at once what waits to be saved (the will-terminate and background paths).
+    virtual void profileWriteNow();
 };
 
 // The seams in use: the inert defaults until something installs others.

@@ -158,7 +158,7 @@ TEST(MainLoop, LaunchRunsTheLinuxSequenceAndTestsTheNetworkOnce) {
     rig.log.clear();
     app.willTerminate();
     app.willTerminate();
-    EXPECT_EQ(rig.log, (Log{"sessionEnd", "rankingDestroy"}));
+    EXPECT_EQ(rig.log, (Log{"sessionEnd", "profileWriteNow", "rankingDestroy"}));
 }
 
 TEST(MainLoop, TheDriverLeavesOnceTheQuitFlagIsSetAndNoChangeRuns) {
@@ -205,7 +205,7 @@ TEST(MainLoop, LifeCycleEventsPauseEndAndBeginTheSession) {
     rig.log.clear();
     app.networkStatus.threadPaused.store(0);
     app.didEnterBackground();
-    EXPECT_EQ(rig.log, Log{"sessionEnd"});
+    EXPECT_EQ(rig.log, (Log{"sessionEnd", "profileWriteNow"}));
     EXPECT_TRUE(app.background);
     EXPECT_EQ(app.networkStatus.threadPaused.load(), 1);
     EXPECT_EQ(events.background, 1);

@@ -148,6 +148,7 @@ struct RecPlayerData : Seams::PlayerData {
     bool profileInitialised() override { return initialised; }
     void profileInit() override { log.push_back("profileInit"); }
     void profileProcess(float dt) override { log.push_back("profile " + num(dt)); }
+    void profileWriteNow() override { log.push_back("profileWriteNow"); }
 };
 
 // Uptime readings the tests set, in seconds.

@@ -1,0 +1,274 @@
+#include "App/UserProfile.h"
+
+#include "App/UserProfileProcesses.h"
+#include "App/UserProfileSeams.h"
+#include "Qo/Hash.h"
+#include "ZIvozo/Common/Core/DataBufferIOHandler.h"
+
+using PlatformLib::RCOReference;
+
+UserProfile userProfile;
+UserProfileReader userProfileReaders[4];
+
+namespace {
+
+const int kHeader = 8;
+const uint32_t kMarker = 0xFFFFFFFFu;
+// A damaged file with a payload shorter than this is taken for a headerless old one.
+const uint32_t kHeaderlessLimit = 256;
+const float kAutosaveAfterStart = 5.0f;
+const float kAutosaveAfterSave = 30.0f;
+const float kAutosavePerChange = 1.0f;
+// Load process error codes: a damaged file, a file copied from elsewhere.
+const int kLoadErrorCorrupt = 2;
+const int kLoadErrorCopied = 3;
+
+// The empty pending-score list: an entry count of 0.
+const unsigned char kEmptyScoreList[] = {0};
+
+void cancelSave() {
+    gSaveProcess->Cancel();
+    gSaveProcess = nullptr;
+}
+
+void skipBytes(DataBufferIOHandler& reader, unsigned n) {
+    reader.SetPosition(n >= reader.GetBytesLeft() ? reader.GetSize() : reader.GetPosition() + n);
+}
+
+// A node of the layout before sections.
+void legacyLoadNode(sTableNodeBase& node, DataBufferIOHandler& reader) {
+    node.bestScore = reader.se_read<int64_t>();
+    reader.se_read<int64_t>();
+    node.flags = reader.se_read<uint32_t>();
+    const int count = reader.se_read<uint8_t>();
+    if (count > 0)
+        node.highScoreCount = 0;
+    // Every stored entry is consumed; the list keeps the first ten.
+    for (int i = 0; i < count; ++i) {
+        unsigned char nameBytes[255];
+        const unsigned length = reader.se_read<uint8_t>();
+        reader.ReadBytes(nameBytes, length);
+        unsigned short name[sTableLocalHighScoreEntry::kMaxName];
+        const int units = int(length / 2) < sTableLocalHighScoreEntry::kMaxName
+                              ? int(length / 2)
+                              : int(sTableLocalHighScoreEntry::kMaxName);
+        for (int c = 0; c < units; ++c)
+            name[c] = (unsigned short)(nameBytes[2 * c] | (nameBytes[2 * c + 1] << 8));
+        const int64_t score = reader.se_read<int64_t>();
+        node.AppendLocalHighScore(name, units, score);
+    }
+    const uint32_t stateLength = reader.se_read<uint32_t>();
+    node.savedState = nullptr;
+    node.ReadSavedState(reader, stateLength);
+}
+
+} // namespace
+
+UserProfile::UserProfile()
+    : loadStarted(false), loaded(false), corrupt(false), copied(false), rewritePending(false), dirty(false),
+      autosaveCountdown(kAutosaveAfterStart), m_tables(kTablesId, 3), m_flags(kFlagsId),
+      m_arcadeFX(kArcadeFXId, 1, nullptr, 0), m_sfx(kSFXId, 1, nullptr, 0),
+      m_3dSettings(k3DSettingsId, 1, nullptr, 0), m_tableHUD(kTableHUDId, 1, nullptr, 0),
+      m_control(kControlId, 5, nullptr, 0), m_aa(kAAId, 7, nullptr, 0),
+      m_scoreList(kScoreListId, 4, kEmptyScoreList, int(sizeof kEmptyScoreList)),
+      m_gameServer(kGameServerId, 6, nullptr, 0) {
+    // The order of the records in the file.
+    m_sectionTable.Add(&m_tables);
+    m_sectionTable.Add(&m_flags);
+    m_sectionTable.Add(&m_arcadeFX);
+    m_sectionTable.Add(&m_sfx);
+    m_sectionTable.Add(&m_3dSettings);
+    m_sectionTable.Add(&m_tableHUD);
+    m_sectionTable.Add(&m_control);
+    m_sectionTable.Add(&m_aa);
+    m_sectionTable.Add(&m_scoreList);
+    m_sectionTable.Add(&m_gameServer);
+    setDefaultValues();
+}
+
+UserProfile::~UserProfile() {}
+
+void UserProfile::init() {
+    if (loadStarted)
+        return;
+    loadStarted = true;
+    loaded = false;
+    gLoadProcess = cVudavivLoadProfileProcess::Create();
+    rewritePending = false;
+    corrupt = false;
+    copied = false;
+}
+
+void UserProfile::notifyChanged() {
+    ProfileSeams::telemetry().profileChanged();
+}
+
+void UserProfile::dropSensitiveData() {
+    m_tables.ClearSensitiveData();
+    m_scoreList.Clear();
+    rewritePending = true;
+}
+
+void UserProfile::process(float dt) {
+    if (gLoadProcess && gLoadProcess->GetState() == PlatformLib::eProcessState::Finished) {
+        RCOReference<PlatformLib::DataBuffer> data = gLoadProcess->GetData();
+        corrupt = false;
+        if (gLoadProcess->HasError()) {
+            const int code = gLoadProcess->GetErrorCode();
+            if (code == kLoadErrorCorrupt || code == kLoadErrorCopied)
+                corrupt = true;
+            if (code == kLoadErrorCopied)
+                copied = true;
+        }
+        if (data)
+            setValuesFrom(reinterpret_cast<const unsigned char*>(data->GetData()), data->GetLength());
+        if (corrupt)
+            dropSensitiveData();
+        gLoadProcess = nullptr;
+        loaded = true;
+        notifyChanged();
+    } else if (gSaveProcess && gSaveProcess->GetState() == PlatformLib::eProcessState::Finished) {
+        if (gSaveProcess->HasError())
+            dirty = true;
+        gSaveProcess = nullptr;
+        notifyChanged();
+    }
+    autosaveCountdown -= dt;
+    if (autosaveCountdown > 0)
+        return;
+    autosaveCountdown = 0;
+    if (dirty) {
+        dirty = false;
+        write_();
+        cUserProfileHandler::Get()->Save();
+    }
+}
+
+void UserProfile::write() {
+    dirty = true;
+    autosaveCountdown += kAutosavePerChange;
+}
+
+void UserProfile::forceWrite(bool) {
+    write_();
+    cUserProfileHandler::Get()->Save();
+}
+
+void UserProfile::write_(bool) {
+    if (gSaveProcess) {
+        // The image it holds already refreshed the sections' snapshots: when it has not
+        // reached the file, the new image must be written even if nothing changed since.
+        if (!gSaveProcess->HasWritten() || gSaveProcess->HasError())
+            rewritePending = true;
+        cancelSave();
+    }
+    dirty = false;
+    autosaveCountdown += kAutosaveAfterSave;
+    bool changed = false;
+    const int length = m_sectionTable.GetRecordsSize(changed);
+    if (!changed && !rewritePending)
+        return;
+    RCOReference<PlatformLib::DataBuffer> image(new PlatformLib::DataBuffer(length + 12, true));
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(image->GetData());
+    DataBufferIOHandler payload(bytes + kHeader, length + 4);
+    payload.se_write<uint32_t>(kMarker);
+    m_sectionTable.SaveRecords(payload);
+    DataBufferIOHandler header(bytes, kHeader);
+    header.se_write<uint32_t>(uint32_t(length + 4));
+    header.se_write<uint32_t>(Qo::crc32(bytes + kHeader, length + 4));
+    gSaveProcess = cVudavivSaveProfileProcess::Create(image);
+    rewritePending = false;
+}
+
+bool UserProfile::writeNow() {
+    if (dirty) {
+        dirty = false;
+        write_();
+    }
+    if (!gSaveProcess || (gSaveProcess->HasWritten() && !gSaveProcess->HasError()))
+        return true;
+    const bool written = gSaveProcess->WriteNow();
+    cancelSave();
+    if (!written)
+        dirty = true;
+    return written;
+}
+
+void UserProfile::setValuesFrom(const unsigned char* data, int length) {
+    if (!data || length <= 0) {
+        corrupt = true;
+        setDefaultValues();
+        return;
+    }
+    uint32_t n = 0;
+    const bool valid = ProfileImageHeaderValid(data, length, n);
+    if (!valid && (long long)n > (long long)length - kHeader) {
+        corrupt = true;
+        return;
+    }
+    // The reader never writes: the handler takes a mutable pointer for both directions.
+    DataBufferIOHandler reader(const_cast<unsigned char*>(data), length);
+    if (valid) {
+        reader.SetPosition(kHeader);
+        const uint32_t first = reader.se_read<uint32_t>();
+        if (first != kMarker)
+            LegacyLoad(first, reader);
+        else
+            m_sectionTable.ReadRecords(reader);
+        ProfileSeams::tableList().onProfileLoaded();
+    } else if (n >= kHeaderlessLimit) {
+        corrupt = true;
+    } else {
+        reader.SetPosition(0);
+        const uint32_t version = reader.se_read<uint32_t>();
+        LegacyLoad(version, reader);
+    }
+}
+
+void UserProfile::LegacyLoad(uint32_t version, DataBufferIOHandler& reader) {
+    // Control bytes, volumes and HUD values go to the settings sections once they exist;
+    // until then they are read past.
+    skipBytes(reader, 24 + 5 + 4 + 1 + 2 + 12 + 1);
+    const uint32_t options = reader.se_read<uint32_t>();
+    m_flags.SetFlags(options >> 16);
+    skipBytes(reader, 2 + 2 + 20);
+    if (version >= 11)
+        skipBytes(reader, 8);
+    skipBytes(reader, 8 + 32);
+    for (int i = 0; i < 45; ++i)
+        legacyLoadNode(*m_tables.GetNodeAlt(i), reader);
+}
+
+void UserProfile::setDefaultValues() {
+    m_sectionTable.ResetAll();
+    m_scoreList.Clear();
+    m_tables.ClearSensitiveData();
+    m_tables.SetDefaultLocalHighscores();
+}
+
+bool UserProfile::isCorrupt() {
+    const bool wasCorrupt = corrupt;
+    corrupt = false;
+    return wasCorrupt;
+}
+
+void UserProfile::AddLocalHighScore(int tableIndex, const Qo::PureUcs2& name, int64_t score) {
+    if (name.isEmpty())
+        return;
+    if (sTableNodeBase* node = tableNode(tableIndex))
+        node->AddLocalHighScore(name, score);
+}
+
+void UserProfile::SetDefaultLocalHighscores() {
+    m_tables.SetDefaultLocalHighscores();
+}
+
+sTableNodeBase* UserProfile::tableNode(int i) {
+    cUserProfileHandler* handler = cUserProfileHandler::Get();
+    return handler->IsValid() ? handler->tablesSection().GetNode(i) : m_tables.GetNode(i);
+}
+
+sTableNodeBase* UserProfile::tableNodeAlt(int i) {
+    cUserProfileHandler* handler = cUserProfileHandler::Get();
+    return handler->IsValid() ? handler->tablesSection().GetNodeAlt(i) : m_tables.GetNodeAlt(i);
+}

@@ -57,6 +57,17 @@ stage "tests (ThreadSanitizer)"
 QO_CORPUS_TOOL="$build/tests/make_fuzz_corpus" bash tools/fuzz.sh
 stage "fuzz targets (build and run)"
 
+# Smoke run of the game: 30 headless frames of the sanitizer build, each written as a PNG.
+smoke="$root/build/smoke"
+rm -rf "$smoke"
+if ! QO_RUN_BUILD="$build" bash tools/run.sh --headless --size 320x240 --frames 30 --png "$smoke" \
+    >"$build/smoke.log" 2>&1 || [[ $(find "$smoke" -name 'frame-*.png' 2>/dev/null | wc -l) -ne 30 ]]; then
+    tail -n 40 "$build/smoke.log"
+    echo "smoke run of the game failed"
+    exit 1
+fi
+stage "smoke run (headless, 30 frames)"
+
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs" >"$build/ctest.log" 2>&1 || status=$?
 stage "tests (AddressSanitizer, UndefinedBehaviorSanitizer)"

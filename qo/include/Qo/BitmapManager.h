@@ -14,6 +14,7 @@
 namespace Qo {
 
 class GraphicsContext;
+class LoadEvents;
 
 class BitmapManager {
 public:
@@ -40,8 +41,8 @@ public:
 };
 
 // The process-wide table of textures by slot, and the list of bitmap managers that mirror
-// it. Here: the slots of textures made at run time; loading by name comes with the
-// repository's loader.
+// it. Slot 0 holds the missing texture once initialize() ran. A slot is free (no name, no
+// texture), named (waiting for loadTextures_), loaded from its file, or added at run time.
 class BitmapRepository {
 public:
     struct TextureNode {
@@ -50,10 +51,39 @@ public:
         SharedPointer<Texture> texture; // the repository's reference
     };
 
-    mutable Mutex mutex; // guards the slot table
+    Texture* missingTexture = nullptr; // "MissingTexture", 16x16 RGBA8888 without pixels
+    // Slots at the start that lookups, loading, cleanup and sizeInMainMemory skip.
+    int32_t reservedCount = 0;
+    mutable Mutex mutex; // guards the slot table; never held while a file is read
+    // Null: the heap. Nothing sets them.
+    VMemoryAllocator_Raw* objectAllocator = nullptr;
+    VMemoryAllocator_Raw* pixelAllocator = nullptr;
     DynamicArray<TextureNode> slots;
     BitmapManager* firstManager = nullptr;
     BitmapManager* lastManager = nullptr;
+    DynamicArray<String> searchPaths; // directory prefixes; nothing adds one
+
+    BitmapRepository() {}
+    ~BitmapRepository();
+    BitmapRepository(const BitmapRepository&) = delete;
+    BitmapRepository& operator=(const BitmapRepository&) = delete;
+
+    // Slot 0 with the missing texture; lookups start after it.
+    void initialize();
+    // Managers emptied, every slot released, the tables freed.
+    void shutdown();
+
+    // The slot that holds or will hold the texture of that name: a slot whose texture or
+    // name matches, else a new named slot.
+    int addTexture(const PureString& name, bool resize);
+    // The form of materials that name a texture by path and by plain name: the plain name is
+    // looked for under the search paths only when the path does not exist.
+    int addTexture(const PureString& name, const PureString& shortName, bool resize);
+    // The name under the search paths only. Not found there: reported to the default file
+    // system's error handler, and the answer is slot 0, the missing texture.
+    int addTexture_searchPath(const PureString& name, bool resize);
+    // The first slot after the reserved ones whose texture or name equals the name, else -1.
+    int findTexture(const PureString& name) const;
 
     int nTextures() const;
     bool hasTexture(int slot) const;
@@ -68,11 +98,29 @@ public:
     // Empties the texture's slot: index -1, the slot's name freed, its reference released
     // (which may destroy the texture). A texture in no slot is a programming error.
     void remove(Texture& texture);
+    // Bytes of pixels the textures after the reserved slots hold in main memory.
+    int sizeInMainMemory() const;
+    // Frees every texture after the reserved slots that only the repository references, and
+    // its slot. Main thread.
+    void cleanup();
+    // Reads every named slot that has no texture yet, by directory, extension and name, then
+    // lets the materials fetch their textures again. A texture that does not load leaves the
+    // missing texture in its slot (the name stays) and makes the result false, whether or not
+    // substitute is asked for. Once events ask to cancel, the remaining slots get an empty
+    // texture and no events. Files are read outside the mutex.
+    bool loadTextures_(LoadEvents* events, bool substitute);
+
     // Appends the manager and sizes it to nTextures().
     void registerBitmapManager(BitmapManager& manager);
     void unregisterBitmapManager(BitmapManager& manager);
     // Every manager, in list order, to nTextures().
     void updateBitmapManagers();
+
+private:
+    int findTextureLocked(const PureString& name) const;
+    int addNamedSlot(const PureString& name, bool resize);
+    void store(int slot, Texture* texture);
+    void releaseSlots();
 };
 
 extern BitmapRepository bitmapRepository;

@@ -67,5 +67,9 @@ constexpr int paletteWeights[4][2] = {{3, 0}, {0, 3}, {2, 1}, {1, 2}};
 constexpr int paletteDivisor = 3;
 } // namespace Dxt
 
+// The colour the first screen's stand-in clears to (RGBA, 0-255), until the GUI draws the
+// first screen; the smoke test looks for it in the last frame.
+constexpr unsigned char firstScreenColour[4] = {32, 96, 160, 255};
+
 } // namespace Constants
 } // namespace Qo

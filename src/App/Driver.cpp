@@ -1,0 +1,231 @@
+#include "App/Driver.h"
+
+#include <SDL2/SDL.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <time.h>
+
+#include "App/Application.h"
+#include "App/DisplayManager.h"
+#include "App/GameFlow.h"
+#include "App/InitAppObject.h"
+
+#include "Qo/GlDispatch.h"
+#include "Qo/GraphicsContext.h"
+#include "Qo/HeadlessGlView.h"
+#include "Qo/SdlGlView.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void onStopSignal(int) {
+    stopRequested = 1;
+}
+
+bool parseCount(const char* text, long& value) {
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return end != text && *end == 0 && value > 0 && value <= 100000000;
+}
+
+bool parseSize(const char* text, int& width, int& height) {
+    char* end = nullptr;
+    const long w = std::strtol(text, &end, 10);
+    if (end == text || *end != 'x')
+        return false;
+    const char* rest = end + 1;
+    const long h = std::strtol(rest, &end, 10);
+    if (end == rest || *end != 0 || w < 1 || h < 1 || w > 16384 || h > 16384)
+        return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+Qo::GlView* makeWindow(Qo::Display& display) {
+    Qo::SdlGlView* view = Qo::SdlGlView::create(display, "Pinball");
+    if (!view)
+        return nullptr;
+    view->m_autoResize = true;
+    SDL_GL_SetSwapInterval(1);
+    SDL_DisableScreenSaver();
+    return view;
+}
+
+Qo::GlView* makeHeadless(Qo::Display& display) {
+    return Qo::HeadlessGlView::create(display);
+}
+
+int64_t monotonicNanoseconds() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Sleeps until the next 1/60 s mark after the previous one.
+void pace(int64_t& next) {
+    constexpr int64_t frame = 1000000000 / 60;
+    const int64_t now = monotonicNanoseconds();
+    next = next == 0 || now - next > frame ? now + frame : next + frame;
+    if (next > now) {
+        const int64_t wait = next - now;
+        timespec duration{time_t(wait / 1000000000), long(wait % 1000000000)};
+        nanosleep(&duration, nullptr);
+    }
+}
+
+// Window events become the application's life-cycle events; false when the window closed.
+bool handleEvents(Qo::SdlGlView* view, AppDelegate& app) {
+    SDL_Event event;
+    while (app.background ? SDL_WaitEventTimeout(&event, 100) : SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT)
+            return false;
+        if (event.type == SDL_WINDOWEVENT) {
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                return false;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                app.willResignActive();
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                app.didBecomeActive();
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (!app.background)
+                    app.didEnterBackground();
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                if (app.background)
+                    app.willEnterForeground();
+                break;
+            default:
+                break;
+            }
+        }
+        if (view)
+            view->handleEvent(event);
+        if (stopRequested)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool parseDriverOptions(int argc, const char* const* argv, DriverOptions& options, Qo::String& error) {
+    options.headless =
+        !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER");
+    for (int i = 1; i < argc; ++i) {
+        const char* option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(option, "--headless") == 0) {
+            options.headless = true;
+        } else if (std::strcmp(option, "--frames") == 0 && hasValue) {
+            if (!parseCount(argv[++i], options.frames)) {
+                error = "--frames takes a positive count";
+                return false;
+            }
+        } else if (std::strcmp(option, "--png") == 0 && hasValue) {
+            options.pngFolder = argv[++i];
+        } else if (std::strcmp(option, "--size") == 0 && hasValue) {
+            if (!parseSize(argv[++i], options.width, options.height)) {
+                error = "--size takes WIDTHxHEIGHT";
+                return false;
+            }
+        } else if (std::strcmp(option, "--data") == 0 && hasValue) {
+            options.dataFolder = argv[++i];
+        } else {
+            error = "usage: pinball [--headless] [--frames N] [--png DIR] [--size WxH] [--data DIR]";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeFramePng(const char* path, int width, int height) {
+    const int rowBytes = width * 4;
+    unsigned char* pixels = new unsigned char[size_t(rowBytes) * size_t(height)];
+    Qo::gl->PixelStorei(GL_PACK_ALIGNMENT, 1);
+    Qo::gl->ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    // GL's rows start at the bottom; a PNG's at the top.
+    const bool written = stbi_write_png(path, width, height, 4,
+                                        pixels + size_t(rowBytes) * size_t(height - 1), -rowBytes) != 0;
+    delete[] pixels;
+    return written;
+}
+
+int runDriver(const DriverOptions& options) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = &onStopSignal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    if (options.pngFolder.getLength() > 0) {
+        Qo::String folder = options.pngFolder;
+        folder += '\0';
+        mkdir(folder.getText(), 0755);
+    }
+    linuxDataFolder = options.dataFolder;
+    displayManager.viewMaker = options.headless ? &makeHeadless : &makeWindow;
+
+    PlatformReachabilityProbe probe;
+    AppDelegate app(probe);
+    app.windowWidth = options.width;
+    app.windowHeight = options.height;
+    if (app.launch() != 0) {
+        std::fprintf(stderr, "pinball: no OpenGL ES 2.0 context could be made; nothing can be drawn\n");
+        return 1;
+    }
+    Qo::SdlGlView* window =
+        options.headless ? nullptr : static_cast<Qo::SdlGlView*>(displayManager.graphicsContext->view);
+    int64_t nextFrame = 0;
+    long frames = 0;
+    int status = 0;
+    while (!stopRequested) {
+        if (window && !handleEvents(window, app))
+            break;
+        // With the quit flag set and no change running, nothing further can happen.
+        if (gameFlow.quitFlag && !gameFlow.isChanging())
+            break;
+        if (app.background)
+            continue;
+        app.frame();
+        if (options.pngFolder.getLength() > 0) {
+            Qo::String path;
+            path.format("%n/frame-", options.pngFolder);
+            char number[32];
+            std::snprintf(number, sizeof number, "%05ld.png", frames + 1);
+            path += Qo::PureString(number);
+            path += '\0';
+            displayManager.graphicsContext->setBackFrameBuffer();
+            if (!writeFramePng(path.getText(), displayManager.display->width,
+                               displayManager.display->height)) {
+                std::fprintf(stderr, "pinball: cannot write %s\n", path.getText());
+                status = 1;
+                break;
+            }
+        }
+        app.present();
+        if (options.frames > 0 && ++frames >= options.frames)
+            break;
+        if (!window)
+            pace(nextFrame);
+    }
+    app.willTerminate();
+    gameFlow.shutdown();
+    return status;
+}

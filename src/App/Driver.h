@@ -1,0 +1,27 @@
+#pragma once
+
+// The Linux driver of the program: an SDL2 window with an OpenGL ES 2.0 context, or a
+// headless EGL context whose frames can be written as PNG files; it runs the launch
+// sequence and one tick per frame, and turns window and signal events into the life-cycle
+// handlers.
+
+#include "Qo/String.h"
+
+struct DriverOptions {
+    bool headless = false;
+    long frames = -1; // -1: until a signal or the window closes
+    Qo::String pngFolder;
+    int width = 1024;
+    int height = 768;
+    Qo::String dataFolder; // replaces the program's folder when not empty
+};
+
+// Reads the options (argv[0] is the program); headless also when neither DISPLAY,
+// WAYLAND_DISPLAY nor SDL_VIDEODRIVER is set. False with a message for a bad option.
+bool parseDriverOptions(int argc, const char* const* argv, DriverOptions& options, Qo::String& error);
+
+// Runs the program; its exit status.
+int runDriver(const DriverOptions& options);
+
+// Writes the bound frame buffer (width x height, RGBA) as a PNG file, top row first.
+bool writeFramePng(const char* path, int width, int height);

@@ -1,0 +1,151 @@
+#include "App/InitAppObject.h"
+
+#include <cstdio>
+
+#include "App/DisplayManager.h"
+#include "App/ShellSeams.h"
+
+#include "Qo/FileSystem.h"
+#include "Qo/Graphics.h"
+#include "Qo/GraphicsContext.h"
+
+namespace {
+
+const char* const stepNames[] = {"PreInit",      "ObtainGameDataPath",    "ApplyPatchData",
+                                 "InitGame",     "ApplyLanguageSettings", "InitPlatform",
+                                 "LoadGameData", "PreChangeGameFlow",     "ChangeGameFlow"};
+
+} // namespace
+
+Qo::String linuxDataFolder;
+
+GameFlowObject* InitAppObject::Create() {
+    return new LinuxInitAppObject;
+}
+
+const char* InitAppObject::stepName(int s) {
+    return s >= 0 && s <= Step_ChangeGameFlow ? stepNames[s] : "";
+}
+
+void InitAppObject::destroy() {
+    Qo::fileSystem->errorHandler = &Qo::nullInputStreamErrorHandler;
+}
+
+void InitAppObject::process(float) {
+    if (step != m_announced) {
+        m_announced = step;
+        std::printf("start-up step %d: %s\n", step + 1, stepName(step));
+        std::fflush(stdout);
+    }
+    // Each step names the next one; ChangeGameFlow stays until the change replaces this object.
+    switch (step) {
+    case Step_PreInit:
+        PreInit();
+        step = Step_ObtainGameDataPath;
+        break;
+    case Step_ObtainGameDataPath:
+        ObtainGameDataPath();
+        step = Step_ApplyPatchData;
+        break;
+    case Step_ApplyPatchData:
+        ApplyPatchData();
+        step = Step_InitGame;
+        break;
+    case Step_InitGame:
+        InitGame();
+        step = Step_ApplyLanguageSettings;
+        break;
+    case Step_ApplyLanguageSettings:
+        ApplyLanguageSettings();
+        step = Step_InitPlatform;
+        break;
+    case Step_InitPlatform:
+        InitPlatform();
+        step = Step_LoadGameData;
+        break;
+    case Step_LoadGameData:
+        LoadGameData();
+        step = Step_PreChangeGameFlow;
+        break;
+    case Step_PreChangeGameFlow:
+        PreChangeGameFlow();
+        step = Step_ChangeGameFlow;
+        break;
+    default:
+        ChangeGameFlow();
+        break;
+    }
+}
+
+void InitAppObject::render() {
+    if (!displayManager.graphicsContext)
+        return;
+    displayManager.setMainFrameBuffer();
+    displayManager.graphics->clear(7);
+    displayManager.graphicsContext->syncCachedStates();
+    displayManager.calculatePostEffect();
+}
+
+void InitAppObject::ObtainGameDataPath() {
+    gameDataPath = Qo::PureString();
+    Seams::current.text->setGameDataPath(gameDataPath);
+}
+
+void LinuxInitAppObject::ObtainGameDataPath() {
+    gameDataPath = linuxDataFolder;
+    if (gameDataPath.getLength() > 0 && gameDataPath[gameDataPath.getLength() - 1] != '/')
+        gameDataPath += Qo::PureString("/", 1);
+    Seams::current.text->setGameDataPath(gameDataPath);
+}
+
+void InitAppObject::InitGame() {
+    Qo::fileSystem->errorHandler = &errorHandler;
+    Seams::current.playerData->gameConfigInit();
+    Seams::current.glue->initGameConfig();
+    Seams::current.telemetry->metricSystemInit();
+    Seams::current.telemetry->metricSystemSessionStart();
+}
+
+void InitAppObject::applyLanguage(const Qo::PureString& code) {
+    Seams::current.text->setLanguage(code);
+    if (code == Qo::PureString("jap", 3))
+        Seams::current.gui->setJapaneseLineBreaking();
+    Seams::current.text->createStringTables();
+    Seams::current.telemetry->setLanguageState(code);
+}
+
+void InitAppObject::ApplyLanguageSettings() {
+    applyLanguage(Qo::PureString("eng", 3));
+}
+
+void InitAppObject::InitPlatform() {
+    Seams::current.controller->firstPlayerReadsGamepad0();
+}
+
+void InitAppObject::LoadGameData() {
+    Qo::String soundPath = gameDataPath;
+    soundPath += Qo::PureString("sfx.qop|", 8);
+    Seams::current.sound->addSearchPath(soundPath);
+    gameFlow.loadRepository.addSearchPath(gameDataPath);
+    gameFlow.loadRepository.addSearchPath(Qo::PureString());
+    Seams::current.gui->initialize();
+    Seams::current.guiFrame->initializeSounds();
+    Seams::current.glue->skinInitialize();
+    Seams::current.catalogue->init();
+    Seams::current.playerData->initializeTableInfo();
+    Seams::current.playerData->refreshFsTableInfo();
+    Seams::current.playerData->tableListInit();
+    Seams::current.catalogue->importableInit();
+    Seams::current.online->rankingInit();
+    if (!Seams::current.playerData->profileInitialised())
+        Seams::current.playerData->profileInit();
+    Seams::current.online->netInit();
+    Seams::current.glue->onGameDataLoaded();
+}
+
+void InitAppObject::ChangeGameFlow() {
+    if (gameFlow.isChanging())
+        return;
+    if (GameFlowObject* next = Seams::current.guiFrame->createFirstScreen())
+        gameFlow.changeTo(next);
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+// The application shell's calls into subsystems that are not built yet, one narrow seam per
+// subsystem. Each seam holds exactly the calls the start-up, the main loop and the start-up
+// steps make; its defaults do nothing. A subsystem, when it arrives, replaces its seam's
+// implementation (or the calls themselves); tests install recording ones.
+
+#include "Qo/String.h"
+
+class GameFlowObject;
+
+namespace Seams {
+
+// Telemetry and metrics.
+class Telemetry {
+public:
+    virtual ~Telemetry() {}
+    virtual void initTelemetry() {}
+    virtual void metricStatUpdate(float dt) { (void)dt; }
+    virtual void sessionBegin() {}
+    virtual void sessionEnd() {}
+    virtual void metricSystemInit() {}
+    virtual void metricSystemSessionStart() {}
+    virtual void setLanguageState(const Qo::PureString& code) { (void)code; }
+    virtual void setSystemIds(const Qo::PureString& id) { (void)id; }
+    virtual void startAnalyticsSession() {}
+};
+
+// String tables, text buffers and the applet.
+class Text {
+public:
+    virtual ~Text() {}
+    virtual void stringBuffersInit() {}
+    virtual void appletInit() {}
+    virtual void appletShowCursor() {}
+    virtual void localScoresInit() {}
+    virtual void setGameDataPath(const Qo::PureString& path) { (void)path; }
+    virtual void setLanguage(const Qo::PureString& code) { (void)code; }
+    virtual void createStringTables() {}
+};
+
+// The device controller and the gamepads.
+class Controller {
+public:
+    virtual ~Controller() {}
+    virtual void initializeGamepads() {}
+    virtual void process(float h) { (void)h; }
+    virtual void firstPlayerReadsGamepad0() {}
+};
+
+// The table runtime: the table-logic interface singleton.
+class TableRuntime {
+public:
+    virtual ~TableRuntime() {}
+    virtual void createInterface() {}
+};
+
+// The GUI library: script VM, class registry, the GUI itself.
+class Gui {
+public:
+    virtual ~Gui() {}
+    virtual void initScriptVM() {}
+    virtual void initializeClassRegistry() {}
+    virtual void initialize() {}
+    virtual void setFrameTime(float dt) { (void)dt; }
+    virtual void setJapaneseLineBreaking() {}
+};
+
+// The game's sound manager.
+class Sound {
+public:
+    virtual ~Sound() {}
+    virtual void initialize(int voices, int a, int b) { (void)voices, (void)a, (void)b; }
+    virtual void addSearchPath(const Qo::PureString& path) { (void)path; }
+    virtual void setMusicFactor(float target, float rate) { (void)target, (void)rate; }
+    virtual void process(float dt) { (void)dt; }
+};
+
+// The game GUI frame: GUI sounds and the first GUI flow object.
+class GuiFrame {
+public:
+    virtual ~GuiFrame() {}
+    virtual void initializeSounds() {}
+    // The first flow object after the start-up steps; the caller owns it.
+    virtual GameFlowObject* createFirstScreen();
+};
+
+// The game object and GUI skin glue.
+class GameGlue {
+public:
+    virtual ~GameGlue() {}
+    virtual void initGameConfig() {}
+    virtual void skinInitialize() {}
+    virtual void skinProcess(float h) { (void)h; }
+    virtual void onGameDataLoaded() {}
+};
+
+// Networking and leaderboards: the network state, the ranking system.
+class Online {
+public:
+    virtual ~Online() {}
+    virtual void netInit() {}
+    virtual void netUpdate() {}
+    virtual void rankingInit() {}
+    virtual void rankingDestroy() {}
+};
+
+// Catalogue and store.
+class Catalogue {
+public:
+    virtual ~Catalogue() {}
+    virtual void storeInit() {}
+    virtual void init() {}
+    virtual void update(float dt) { (void)dt; }
+    virtual void importableInit() {}
+};
+
+// The user profile, the game configuration, the installed tables and the table list.
+class PlayerData {
+public:
+    virtual ~PlayerData() {}
+    virtual void resetScreenOrientation() {}
+    virtual void gameConfigInit() {}
+    virtual void initializeTableInfo() {}
+    virtual void refreshFsTableInfo() {}
+    virtual void tableListInit() {}
+    virtual void tableListUpdate() {}
+    virtual bool profileInitialised() { return false; }
+    virtual void profileInit() {}
+    virtual void profileProcess(float dt) { (void)dt; }
+};
+
+// The seams in use: the inert defaults until something installs others.
+struct All {
+    Telemetry* telemetry;
+    Text* text;
+    Controller* controller;
+    TableRuntime* tableRuntime;
+    Gui* gui;
+    Sound* sound;
+    GuiFrame* guiFrame;
+    GameGlue* glue;
+    Online* online;
+    Catalogue* catalogue;
+    PlayerData* playerData;
+};
+
+extern All current;
+// Puts the inert defaults back.
+void reset();
+
+} // namespace Seams

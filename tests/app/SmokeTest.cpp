@@ -1,0 +1,168 @@
+// The game program itself: headless frames written as PNG files, the windowed driver on SDL's
+// off-screen video driver, signals, and a machine without a GL context.
+
+#include "Qo/SharedConstants.h"
+
+#include <gtest/gtest.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GameRun {
+    int status = -1; // exit status, or -1 when it did not exit normally
+    std::string out, err;
+};
+
+fs::path scratch(const std::string& name) {
+    fs::path folder = fs::temp_directory_path() / ("pinball-smoke-" + std::to_string(getpid()) + "-" + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the program with the arguments under the extra environment (shell words).
+GameRun runGame(const std::string& environment, const std::string& arguments, const fs::path& folder) {
+    const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
+    const std::string command = "env " + environment + " '" + std::string(QO_GAME_PROGRAM) + "' " +
+                                arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    GameRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = readFile(out);
+    run.err = readFile(err);
+    return run;
+}
+
+int countFrames(const fs::path& folder) {
+    int frames = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        frames += entry.path().filename().string().rfind("frame-", 0) == 0;
+    return frames;
+}
+
+// Every pixel of the PNG within 2 of the first screen's colour.
+::testing::AssertionResult showsTheFirstScreen(const fs::path& png, int width, int height) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
+    if (!pixels)
+        return ::testing::AssertionFailure() << "cannot read " << png;
+    if (w != width || h != height) {
+        stbi_image_free(pixels);
+        return ::testing::AssertionFailure() << png << " is " << w << "x" << h;
+    }
+    for (int i = 0; i < w * h; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            if (std::abs(int(pixels[i * 4 + c]) - int(Qo::Constants::firstScreenColour[c])) > 2) {
+                const int x = i % w, y = i / w;
+                const int value = pixels[i * 4 + c];
+                stbi_image_free(pixels);
+                return ::testing::AssertionFailure()
+                       << "pixel " << x << "," << y << " channel " << c << " is " << value;
+            }
+        }
+    }
+    stbi_image_free(pixels);
+    return ::testing::AssertionSuccess();
+}
+
+TEST(Game, HeadlessWritesEveryFrameAndEndsOnTheFirstScreen) {
+    const fs::path folder = scratch("headless");
+    const GameRun run = runGame(
+        "", "--headless --size 320x240 --frames 30 --png '" + (folder / "png").string() + "'", folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(countFrames(folder / "png"), 30);
+    EXPECT_TRUE(showsTheFirstScreen(folder / "png" / "frame-00030.png", 320, 240));
+    // The start-up steps, then the first screen, each said once.
+    EXPECT_NE(run.out.find("start-up step 1: PreInit"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("start-up step 9: ChangeGameFlow"), std::string::npos) << run.out;
+    const size_t first = run.out.find("first screen, frame ");
+    EXPECT_NE(first, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("first screen", first + 1), std::string::npos) << run.out;
+    fs::remove_all(folder);
+}
+
+TEST(Game, TheWindowedDriverRunsOnSdlsOffscreenVideo) {
+    const fs::path folder = scratch("windowed");
+    // SDL's EGL and Mesa keep memory to the end of the process.
+    const GameRun run =
+        runGame("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0",
+                "--size 320x240 --frames 12 --png '" + (folder / "png").string() + "'", folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(countFrames(folder / "png"), 12);
+    EXPECT_TRUE(showsTheFirstScreen(folder / "png" / "frame-00012.png", 320, 240));
+    fs::remove_all(folder);
+}
+
+TEST(Game, WithoutAGlContextItSaysSoOnOneLineAndFails) {
+    const fs::path folder = scratch("nogl");
+    const GameRun run =
+        runGame("LIBGL_DRIVERS_PATH=/nonexistent EGL_LOG_LEVEL=fatal", "--headless --frames 3", folder);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find("no OpenGL ES 2.0 context"), std::string::npos) << run.err;
+    fs::remove_all(folder);
+}
+
+TEST(Game, AStopSignalEndsTheRunWithStatusZero) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        const fs::path folder = scratch("signal");
+        const fs::path out = folder / "stdout.txt";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::freopen(out.c_str(), "w", stdout);
+            execl(QO_GAME_PROGRAM, QO_GAME_PROGRAM, "--headless", "--size", "64x64",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Until the first screen shows, then the signal.
+        for (int i = 0; i < 3000 && readFile(out).find("first screen") == std::string::npos; ++i)
+            usleep(10000);
+        EXPECT_NE(readFile(out).find("first screen"), std::string::npos);
+        kill(child, signal);
+        int raw = 0;
+        ASSERT_EQ(waitpid(child, &raw, 0), child);
+        EXPECT_TRUE(WIFEXITED(raw)) << "signal " << signal;
+        EXPECT_EQ(WEXITSTATUS(raw), 0) << "signal " << signal;
+        fs::remove_all(folder);
+    }
+}
+
+TEST(Game, ABadOptionIsRefused) {
+    const fs::path folder = scratch("options");
+    for (const char* arguments : {"--frames 0", "--size 12", "--bogus", "--frames"}) {
+        const GameRun run = runGame("", std::string("--headless ") + arguments, folder);
+        EXPECT_EQ(run.status, 2) << arguments;
+        EXPECT_FALSE(run.err.empty()) << arguments;
+    }
+    fs::remove_all(folder);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "PlatformLib/Utils.h"
 
 #include "Qo/SharedConstants.h"
+#include "support/Environment.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,35 +28,6 @@ template <int N> std::string str(const Qo::EmbeddedString<N>& s) {
     return std::string(s.getText(), s.getLength());
 }
 
-// Sets environment variables for one test and puts the old values back afterwards.
-class Environment {
-public:
-    ~Environment() {
-        for (auto& [name, value] : m_saved) {
-            if (value.first)
-                setenv(name.c_str(), value.second.c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-    void set(const char* name, const char* value) {
-        save(name);
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    void save(const char* name) {
-        if (m_saved.count(name))
-            return;
-        const char* old = getenv(name);
-        m_saved[name] = {old != nullptr, old ? old : ""};
-    }
-    std::map<std::string, std::pair<bool, std::string>> m_saved;
-};
-
 class SystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -78,7 +50,7 @@ protected:
     }
 
     qotest::TempDir data;
-    Environment env;
+    qotest::Environment env;
 };
 
 bool isUpperCaseUuid(const std::string& text) {

@@ -97,10 +97,10 @@ SDevConfig::~SDevConfig() {
 }
 
 void getScoreString(long long score, Qo::StaticUcs2& out, long long millionsFrom) {
-    if (score >= millionsFrom) {
+    if (millionsFrom != noMillions && score >= millionsFrom) {
         unsigned short units[32];
         Qo::StaticUcs2 millions(units, 32);
-        getScoreString(score / 1000000, millions, INT64_MAX);
+        getScoreString(score / 1000000, millions, noMillions);
         out.format(Qo::PureString("%n%n", 4), millions, millionMeasureText.getPureUcs2());
     } else if (score < 1000) {
         out.format(Qo::PureString("%n", 2), Qo::fs64(score));

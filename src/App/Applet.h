@@ -66,7 +66,9 @@ extern Qo::EmbeddedUcs2<3> millionMeasureText;
 
 // The score with "," between groups of three digits; from millionsFrom on, the millions
 // followed by millionMeasureText. Below 1000 (negative scores too) the plain number.
-void getScoreString(long long score, Qo::StaticUcs2& out, long long millionsFrom = INT64_MAX);
+// millionsFrom noMillions: never shortened.
+constexpr long long noMillions = INT64_MAX;
+void getScoreString(long long score, Qo::StaticUcs2& out, long long millionsFrom = noMillions);
 // The id in groups of four digits with "-" between them.
 void getUserIDString(unsigned long long id, Qo::StaticUcs2& out);
 // The GUI table's text of a score or time limit, or of a penalty; its empty text for a

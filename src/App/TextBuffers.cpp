@@ -195,37 +195,3 @@ void BufferedUcs2::formatArray(const Qo::PureString& pattern, int count,
     const BufferedUcs2 decoded(pattern);
     formatArray(Qo::PureUcs2(decoded), count, parameters);
 }
-
-void BufferedUcs2::format(const Qo::PureUcs2& pattern, const Qo::PureUcs2& p1, const Qo::PureUcs2& p2) {
-    const Qo::FormatParameter_Ucs2 parameters[] = {p1, p2};
-    formatArray(pattern, 2, parameters);
-}
-
-void BufferedUcs2::format(const Qo::PureUcs2& pattern, const Qo::PureUcs2& p1, const Qo::PureUcs2& p2,
-                          const Qo::PureUcs2& p3, const Qo::PureUcs2& p4) {
-    const Qo::FormatParameter_Ucs2 parameters[] = {p1, p2, p3, p4};
-    formatArray(pattern, 4, parameters);
-}
-
-void BufferedUcs2::format(const Qo::PureUcs2& pattern, const Qo::PureUcs2& p1, const Qo::PureUcs2& p2,
-                          const Qo::PureUcs2& p3, const Qo::PureUcs2& p4, const Qo::PureUcs2& p5) {
-    const Qo::FormatParameter_Ucs2 parameters[] = {p1, p2, p3, p4, p5};
-    formatArray(pattern, 5, parameters);
-}
-
-void BufferedUcs2::format(const Qo::PureString& pattern, const Qo::PureUcs2& p1, const Qo::PureUcs2& p2) {
-    const Qo::FormatParameter_Ucs2 parameters[] = {p1, p2};
-    formatArray(pattern, 2, parameters);
-}
-
-void BufferedUcs2::format(const Qo::PureString& pattern, const Qo::PureUcs2& p1, const Qo::PureUcs2& p2,
-                          const Qo::PureUcs2& p3, const Qo::PureUcs2& p4) {
-    const Qo::FormatParameter_Ucs2 parameters[] = {p1, p2, p3, p4};
-    formatArray(pattern, 4, parameters);
-}
-
-void BufferedUcs2::format(const Qo::PureString& pattern, const Qo::PureUcs2& p1, const Qo::PureUcs2& p2,
-                          const Qo::PureUcs2& p3, const Qo::PureUcs2& p4, const Qo::PureUcs2& p5) {
-    const Qo::FormatParameter_Ucs2 parameters[] = {p1, p2, p3, p4, p5};
-    formatArray(pattern, 5, parameters);
-}

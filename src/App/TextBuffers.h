@@ -84,17 +84,16 @@ public:
     void set(const Qo::CompoundArrayOutputStream& stream);
     void setNull();
 
-    void format(const Qo::PureUcs2& pattern, const Qo::PureUcs2& p1, const Qo::PureUcs2& p2);
-    void format(const Qo::PureUcs2& pattern, const Qo::PureUcs2& p1, const Qo::PureUcs2& p2,
-                const Qo::PureUcs2& p3, const Qo::PureUcs2& p4);
-    void format(const Qo::PureUcs2& pattern, const Qo::PureUcs2& p1, const Qo::PureUcs2& p2,
-                const Qo::PureUcs2& p3, const Qo::PureUcs2& p4, const Qo::PureUcs2& p5);
-    // The 8-bit pattern is UTF-8.
-    void format(const Qo::PureString& pattern, const Qo::PureUcs2& p1, const Qo::PureUcs2& p2);
-    void format(const Qo::PureString& pattern, const Qo::PureUcs2& p1, const Qo::PureUcs2& p2,
-                const Qo::PureUcs2& p3, const Qo::PureUcs2& p4);
-    void format(const Qo::PureString& pattern, const Qo::PureUcs2& p1, const Qo::PureUcs2& p2,
-                const Qo::PureUcs2& p3, const Qo::PureUcs2& p4, const Qo::PureUcs2& p5);
+    // Prints the pattern ("%n" takes the parameters in order) and takes the result; two,
+    // four or five UCS-2 parameters. An 8-bit pattern is UTF-8.
+    template <class Pattern, class... P> void format(const Pattern& pattern, const P&... p) {
+        static_assert(sizeof...(P) == 2 || sizeof...(P) == 4 || sizeof...(P) == 5,
+                      "two, four or five parameters");
+        const Qo::FormatParameter_Ucs2 parameters[] = {p...};
+        formatArray(pattern, int(sizeof...(P)), parameters);
+    }
+    void formatArray(const Qo::PureUcs2& pattern, int count, const Qo::FormatParameter_Ucs2* parameters);
+    void formatArray(const Qo::PureString& pattern, int count, const Qo::FormatParameter_Ucs2* parameters);
 
     const unsigned short* getUnits() const { return m_text; }
     int getLength() const { return m_length; }
@@ -105,8 +104,6 @@ private:
     // A block of its own with at least bytes bytes: the current one when unshared and large
     // enough, else a new one.
     void reserveOwn(int bytes);
-    void formatArray(const Qo::PureUcs2& pattern, int count, const Qo::FormatParameter_Ucs2* parameters);
-    void formatArray(const Qo::PureString& pattern, int count, const Qo::FormatParameter_Ucs2* parameters);
 
     unsigned short* m_text = nullptr;
     int m_length = 0;

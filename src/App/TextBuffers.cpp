@@ -67,25 +67,9 @@ void cStringBufferHolder::Release() {
 
 // --- BufferedString ---
 
-BufferedString::BufferedString(const BufferedString& other)
-    : m_text(other.m_text), m_length(other.m_length), m_block(other.m_block) {
-    if (m_block)
-        m_block->Grip();
-}
-
 BufferedString::BufferedString(const Qo::PureString& text) {
     if (!text.isNull())
         set(text.getText(), text.getLength());
-}
-
-BufferedString& BufferedString::operator=(const BufferedString& other) {
-    if (other.m_block)
-        other.m_block->Grip();
-    setNull();
-    m_text = other.m_text;
-    m_length = other.m_length;
-    m_block = other.m_block;
-    return *this;
 }
 
 void BufferedString::set(const char* text, int length) {
@@ -102,42 +86,10 @@ void BufferedString::set(const char* text, int length) {
     m_length = length;
 }
 
-void BufferedString::setNull() {
-    if (m_block)
-        m_block->Drop();
-    m_block = nullptr;
-    m_text = nullptr;
-    m_length = 0;
-}
-
 // --- BufferedUcs2 ---
-
-BufferedUcs2::BufferedUcs2(const BufferedUcs2& other)
-    : m_text(other.m_text), m_length(other.m_length), m_block(other.m_block) {
-    if (m_block)
-        m_block->Grip();
-}
 
 BufferedUcs2::BufferedUcs2(const Qo::PureString& utf8) {
     set(utf8.getText(), utf8.getLength());
-}
-
-BufferedUcs2& BufferedUcs2::operator=(const BufferedUcs2& other) {
-    if (other.m_block)
-        other.m_block->Grip();
-    setNull();
-    m_text = other.m_text;
-    m_length = other.m_length;
-    m_block = other.m_block;
-    return *this;
-}
-
-void BufferedUcs2::setNull() {
-    if (m_block)
-        m_block->Drop();
-    m_block = nullptr;
-    m_text = nullptr;
-    m_length = 0;
 }
 
 void BufferedUcs2::reserveOwn(int bytes) {

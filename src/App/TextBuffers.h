@@ -45,44 +45,66 @@ public:
 
 extern cStringBufferHolder gStringBufferHolder;
 
-class BufferedString {
+// The part both text kinds share: the text lies inside the block; copies share the block;
+// a null text is the empty string.
+template <class Char> class BufferedText {
 public:
-    BufferedString() = default;
-    BufferedString(const BufferedString& other);
-    explicit BufferedString(const Qo::PureString& text);
-    ~BufferedString() { setNull(); }
-    BufferedString& operator=(const BufferedString& other);
+    BufferedText() = default;
+    BufferedText(const BufferedText& other)
+        : m_text(other.m_text), m_length(other.m_length), m_block(other.m_block) {
+        if (m_block)
+            m_block->Grip();
+    }
+    ~BufferedText() { setNull(); }
+    BufferedText& operator=(const BufferedText& other) {
+        if (other.m_block)
+            other.m_block->Grip();
+        setNull();
+        m_text = other.m_text;
+        m_length = other.m_length;
+        m_block = other.m_block;
+        return *this;
+    }
 
-    // Always a new block: the old one may be shared.
-    void set(const char* text, int length);
-    void setNull();
-
-    const char* getText() const { return m_text; }
+    void setNull() {
+        if (m_block)
+            m_block->Drop();
+        m_block = nullptr;
+        m_text = nullptr;
+        m_length = 0;
+    }
     int getLength() const { return m_length; }
     cStringBuffer* getBlock() const { return m_block; }
-    operator Qo::PureString() const { return Qo::PureString(m_text, m_length); }
 
-private:
-    char* m_text = nullptr;
+protected:
+    Char* m_text = nullptr;
     int m_length = 0;
     cStringBuffer* m_block = nullptr;
 };
 
-class BufferedUcs2 {
+class BufferedString : public BufferedText<char> {
+public:
+    BufferedString() = default;
+    explicit BufferedString(const Qo::PureString& text);
+
+    // Always a new block: the old one may be shared.
+    void set(const char* text, int length);
+
+    const char* getText() const { return m_text; }
+    operator Qo::PureString() const { return Qo::PureString(m_text, m_length); }
+};
+
+class BufferedUcs2 : public BufferedText<unsigned short> {
 public:
     BufferedUcs2() = default;
-    BufferedUcs2(const BufferedUcs2& other);
     // Decodes UTF-8.
     explicit BufferedUcs2(const Qo::PureString& utf8);
-    ~BufferedUcs2() { setNull(); }
-    BufferedUcs2& operator=(const BufferedUcs2& other);
 
     // From UTF-8, one unit per character (a malformed sequence gives U+FFFD). Writes in
     // place when the block is its own and large enough.
     void set(const char* utf8, int bytes);
     // From a stream of UCS-2 units.
     void set(const Qo::CompoundArrayOutputStream& stream);
-    void setNull();
 
     // Prints the pattern ("%n" takes the parameters in order) and takes the result; two,
     // four or five UCS-2 parameters. An 8-bit pattern is UTF-8.
@@ -96,16 +118,10 @@ public:
     void formatArray(const Qo::PureString& pattern, int count, const Qo::FormatParameter_Ucs2* parameters);
 
     const unsigned short* getUnits() const { return m_text; }
-    int getLength() const { return m_length; }
-    cStringBuffer* getBlock() const { return m_block; }
     operator Qo::PureUcs2() const { return Qo::PureUcs2(m_text, m_length); }
 
 private:
     // A block of its own with at least bytes bytes: the current one when unshared and large
     // enough, else a new one.
     void reserveOwn(int bytes);
-
-    unsigned short* m_text = nullptr;
-    int m_length = 0;
-    cStringBuffer* m_block = nullptr;
 };

@@ -160,6 +160,10 @@ void AppDelegate::present() {
         displayManager.graphicsContext->swap();
 }
 
+bool AppDelegate::shouldLeave() {
+    return gameFlow.quitFlag && !gameFlow.isChanging();
+}
+
 void AppDelegate::willResignActive() {
     gameFlow.onPauseRequest(false);
 }

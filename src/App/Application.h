@@ -53,6 +53,10 @@ public:
     // 0 when wider than tall, else 1.
     static int orientationOf(int width, int height) { return width > height ? 0 : 1; }
 
+    // With the quit flag set and no change running nothing further can happen: the driver
+    // leaves through willTerminate.
+    bool shouldLeave();
+
     void willResignActive();
     void didBecomeActive();
     void didEnterBackground();

@@ -65,6 +65,9 @@ public:
     // GL uses no program afterwards.
     void release();
     void onDisplayResized(int width, int height);
+    // Gives back the buffers, the glow, the graphics object, the context and the display:
+    // the program's exit, while the engine's repositories still live.
+    void destroy() { removeAll(); }
     // The size of the table GUI textures: 512 above 1600 pixels on either side, else 256.
     int tableGuiScale() const;
 

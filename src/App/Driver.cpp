@@ -13,6 +13,7 @@
 #include "App/GameFlow.h"
 #include "App/InitAppObject.h"
 
+#include "Qo/FontManager.h"
 #include "Qo/GlDispatch.h"
 #include "Qo/GraphicsContext.h"
 #include "Qo/HeadlessGlView.h"
@@ -198,8 +199,7 @@ int runDriver(const DriverOptions& options) {
     while (!stopRequested) {
         if (window && !handleEvents(window, app))
             break;
-        // With the quit flag set and no change running, nothing further can happen.
-        if (gameFlow.quitFlag && !gameFlow.isChanging())
+        if (app.shouldLeave())
             break;
         if (app.background)
             continue;
@@ -226,6 +226,9 @@ int runDriver(const DriverOptions& options) {
             pace(nextFrame);
     }
     app.willTerminate();
+    // Everything on the context goes before the engine closes its repositories.
     gameFlow.shutdown();
+    Qo::fontManager.release();
+    displayManager.destroy();
     return status;
 }

@@ -161,6 +161,24 @@ TEST(MainLoop, LaunchRunsTheLinuxSequenceAndTestsTheNetworkOnce) {
     EXPECT_EQ(rig.log, (Log{"sessionEnd", "rankingDestroy"}));
 }
 
+TEST(MainLoop, TheDriverLeavesOnceTheQuitFlagIsSetAndNoChangeRuns) {
+    Rig rig;
+    rig.initializeDisplay();
+    makeCurrent(rig, "A");
+    SilentProbe probe;
+    AppDelegate app(probe);
+    EXPECT_FALSE(app.shouldLeave());
+    shelltest::Gate gate;
+    auto* b = new shelltest::ScriptedFlowObject("B", rig.log);
+    b->addToGate = &gate;
+    ASSERT_EQ(gameFlow.changeTo(b), 0);
+    gameFlow.quit();
+    EXPECT_FALSE(app.shouldLeave()); // the stopped change still ends first
+    gate.open();
+    EXPECT_EQ(shelltest::finishChange(gameFlow), 4);
+    EXPECT_TRUE(app.shouldLeave());
+}
+
 struct LifeCycleEvents {
     int background = 0, foreground = 0;
     void onBackground() { ++background; }

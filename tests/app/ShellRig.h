@@ -211,7 +211,9 @@ struct Rig {
                 gameFlow.process(0.01f);
         }
         gameFlow.quitFlag = 0;
+        // Nothing on a context outlives the test (the engine's repositories go first at exit).
         Qo::fontManager.release();
+        displayManager.destroy();
         mainQueue.drain();
         Qo::BigTime::setUptimeSource(nullptr);
         Seams::reset();

@@ -131,15 +131,26 @@ TEST(Game, WithoutAGlContextItSaysSoOnOneLineAndFails) {
 }
 
 TEST(Game, AStopSignalEndsTheRunWithStatusZero) {
-    for (int signal : {SIGTERM, SIGINT}) {
+    struct Case {
+        int signal;
+        bool windowed;
+    };
+    for (const Case& c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGTERM, true}}) {
+        const int signal = c.signal;
         const fs::path folder = scratch("signal");
         const fs::path out = folder / "stdout.txt";
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             std::freopen(out.c_str(), "w", stdout);
-            execl(QO_GAME_PROGRAM, QO_GAME_PROGRAM, "--headless", "--size", "64x64",
-                  static_cast<char*>(nullptr));
+            if (c.windowed) {
+                setenv("SDL_VIDEODRIVER", "offscreen", 1);
+                setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+                execl(QO_GAME_PROGRAM, QO_GAME_PROGRAM, "--size", "64x64", static_cast<char*>(nullptr));
+            } else {
+                execl(QO_GAME_PROGRAM, QO_GAME_PROGRAM, "--headless", "--size", "64x64",
+                      static_cast<char*>(nullptr));
+            }
             _exit(127);
         }
         // Until the first screen shows, then the signal.
@@ -149,8 +160,8 @@ TEST(Game, AStopSignalEndsTheRunWithStatusZero) {
         kill(child, signal);
         int raw = 0;
         ASSERT_EQ(waitpid(child, &raw, 0), child);
-        EXPECT_TRUE(WIFEXITED(raw)) << "signal " << signal;
-        EXPECT_EQ(WEXITSTATUS(raw), 0) << "signal " << signal;
+        EXPECT_TRUE(WIFEXITED(raw)) << "signal " << signal << (c.windowed ? " windowed" : "");
+        EXPECT_EQ(WEXITSTATUS(raw), 0) << "signal " << signal << (c.windowed ? " windowed" : "");
         fs::remove_all(folder);
     }
 }

@@ -1,17 +1,20 @@
 #pragma once
 
 // Textures for the texture suites: a texture of any kind in a bitmap-repository slot for
-// the test's life, filled from given bytes, and a graphics context on the recording fake.
+// the test's life, filled from given bytes, a graphics context on the recording fake, and the
+// read-back of a texture drawn on Mesa.
 
 #include "Qo/BitmapManager.h"
 #include "Qo/GraphicsContext.h"
 #include "Qo/Texture.h"
 
 #include "support/LogLines.h"
+#include "support/gl/HeadlessGl.h"
 #include "support/gl/RecordedContext.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,5 +70,25 @@ struct TextureContext : RecordedContext {
         return context.bitmapManager->records[t.repositoryIndex];
     }
 };
+
+// A texture drawn over a target of its own size reads back texel for texel (GL row 0 is the
+// texture's first row).
+inline void expectDrawn(Qo::GraphicsContext& ctx, const Qo::PlaneTexture& t, int width, int height,
+                        const std::vector<Rgba>& texels, const char* what) {
+    // Mesa's software sampler blurs even unscaled texels under any anisotropy above 1, so
+    // the read-back compares texels without it.
+    Qo::gl->BindTexture(GL_TEXTURE_2D, ctx.textureName(t));
+    Qo::gl->TexParameteri(GL_TEXTURE_2D, 0x84FE, 1);
+    Qo::gl->Viewport(0, 0, width, height);
+    drawTexturedQuad(ctx.textureName(t));
+    const std::vector<Rgba> drawn = readPixels(0, 0, width, height);
+    for (size_t i = 0; i < texels.size(); ++i) {
+        const Rgba& d = drawn[i];
+        const Rgba& e = texels[i];
+        EXPECT_TRUE(std::abs(d.r - e.r) <= 2 && std::abs(d.g - e.g) <= 2 && std::abs(d.b - e.b) <= 2 &&
+                    std::abs(d.a - e.a) <= 2)
+            << what << ": texel " << i << " drew " << d << ", expected " << e;
+    }
+}
 
 } // namespace qotest

@@ -11,6 +11,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using qotest::expectDrawn;
 using qotest::GlCall;
 using qotest::Slotted;
 using qotest::TextureContext;
@@ -336,30 +337,6 @@ TEST(TextureUpload, DirectTexturesDefineLockAndSetLevels) {
 }
 
 // ---- on Mesa ----
-
-struct Texel {
-    uint8_t r, g, b, a;
-};
-
-// A texture drawn over a target of its own size reads back texel for texel (GL row 0 is the
-// texture's first row).
-void expectDrawn(Qo::GraphicsContext& ctx, const Qo::PlaneTexture& t, int width, int height,
-                 const std::vector<qotest::Rgba>& texels, const char* what) {
-    // Mesa's software sampler blurs even unscaled texels under any anisotropy above 1, so
-    // the read-back compares texels without it.
-    Qo::gl->BindTexture(GL_TEXTURE_2D, ctx.textureName(t));
-    Qo::gl->TexParameteri(GL_TEXTURE_2D, 0x84FE, 1);
-    Qo::gl->Viewport(0, 0, width, height);
-    qotest::drawTexturedQuad(ctx.textureName(t));
-    const std::vector<qotest::Rgba> drawn = qotest::readPixels(0, 0, width, height);
-    for (size_t i = 0; i < texels.size(); ++i) {
-        const qotest::Rgba& d = drawn[i];
-        const qotest::Rgba& e = texels[i];
-        EXPECT_TRUE(std::abs(d.r - e.r) <= 2 && std::abs(d.g - e.g) <= 2 && std::abs(d.b - e.b) <= 2 &&
-                    std::abs(d.a - e.a) <= 2)
-            << what << ": texel " << i << " drew " << d << ", expected " << e;
-    }
-}
 
 TEST(TextureUploadGl, UploadedTexturesDrawTheirTexels) {
     qotest::HeadlessGl headless(16, 16);

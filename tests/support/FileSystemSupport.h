@@ -62,6 +62,15 @@ public:
     PackageManagerScope& operator=(const PackageManagerScope&) = delete;
 };
 
+// Gives the default file system and the package manager their slots unless an earlier test
+// (or the engine's start-up) did.
+inline void sizeDefaultFileSystem() {
+    if (Qo::fileSystem_default.fileInputNodes.count == 0)
+        Qo::fileSystem_default.setNMaxOpenedFiles(16);
+    if (Qo::qopManager.nodes.count == 0)
+        Qo::qopManager.setSize(16);
+}
+
 // Makes the given file system the global one for a scope.
 class GlobalFileSystemScope {
 public:

@@ -119,6 +119,9 @@ public:
 private:
     int findTextureLocked(const PureString& name) const;
     int addNamedSlot(const PureString& name, bool resize);
+    // A slot for the name under the first search path that has it (looked up, else the first
+    // whose file exists); -1 when none does.
+    int addTextureUnderSearchPaths(const PureString& name, bool resize);
     void store(int slot, Texture* texture);
     void releaseSlots();
 };

@@ -140,24 +140,20 @@ int BitmapRepository::addTexture(const PureString& name, const PureString& short
         return found;
     if (searchPaths.getCount() == 0 || fileSystem_default.eexists(name) == 0)
         return addTexture(name, resize);
-    {
-        MutexLock lock(mutex);
-        for (const String& prefix : searchPaths) {
-            const int slot = findTextureLocked(joined(prefix, shortName));
-            if (slot >= 0)
-                return slot;
-        }
-    }
-    // Existence is asked outside the mutex, which guards the slots only.
-    for (const String& prefix : searchPaths) {
-        const String path = joined(prefix, shortName);
-        if (fileSystem_default.exists(path))
-            return addTexture(path, resize);
-    }
-    return addTexture(shortName, resize);
+    const int slot = addTextureUnderSearchPaths(shortName, resize);
+    return slot >= 0 ? slot : addTexture(shortName, resize);
 }
 
 int BitmapRepository::addTexture_searchPath(const PureString& name, bool resize) {
+    const int slot = addTextureUnderSearchPaths(name, resize);
+    if (slot >= 0)
+        return slot;
+    fileSystem_default.errorHandler->onError();
+    // Callers expect a usable slot: the missing texture's.
+    return 0;
+}
+
+int BitmapRepository::addTextureUnderSearchPaths(const PureString& name, bool resize) {
     {
         MutexLock lock(mutex);
         for (const String& prefix : searchPaths) {
@@ -166,14 +162,13 @@ int BitmapRepository::addTexture_searchPath(const PureString& name, bool resize)
                 return slot;
         }
     }
+    // Existence is asked outside the mutex, which guards the slots only.
     for (const String& prefix : searchPaths) {
         const String path = joined(prefix, name);
         if (fileSystem_default.exists(path))
             return addTexture(path, resize);
     }
-    fileSystem_default.errorHandler->onError();
-    // Callers expect a usable slot: the missing texture's.
-    return 0;
+    return -1;
 }
 
 int BitmapRepository::nTextures() const {

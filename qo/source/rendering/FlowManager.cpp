@@ -51,8 +51,12 @@ int FlowManager::change(FlowObject& object) {
         previousEarlyUploads = static_cast<DynamicArray<int>&&>(loadEvents.uploaded);
         loadEvents.uploaded = static_cast<DynamicArray<int>&&>(held);
     }
+    // Loading from here on, so that no frame between this call and the loader's start reads
+    // the idle state.
+    setState(State_Loading);
     const int result = loaderThread.create(loaderProcedure, this);
     if (result != 0) {
+        setState(State_Idle);
         next = nullptr;
         object.destroy();
         delete &object;

@@ -12,6 +12,8 @@ void LoadEvents_Uploader::initialize() {
 }
 
 void LoadEvents_Uploader::onTextureLoadBegin(int) {
+    if (mainMemoryLimit == noLimit)
+        return;
     auto belowLimit = [this] {
         MutexLock lock(mainMemoryMutex);
         return bitmapRepository.sizeInMainMemory() < mainMemoryLimit;

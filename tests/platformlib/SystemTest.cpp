@@ -1,4 +1,5 @@
 #include "PlatformLib/System.h"
+#include "PlatformLib/LinuxPlatform.h"
 #include "PlatformLib/ShellServices.h"
 #include "PlatformLib/Utils.h"
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/utsname.h>
+#include <vector>
 
 namespace {
 
@@ -125,6 +127,20 @@ TEST_F(SystemTest, LanguageComesFromTheLocaleEnvironment) {
         EXPECT_EQ(str(system.m_language), c.expected)
             << (c.language ? c.language : "(unset)") << " / " << (c.lang ? c.lang : "(unset)");
     }
+}
+
+TEST_F(SystemTest, PreferredLanguagesListLanguageEntriesThenLang) {
+    env.set("LANGUAGE", "pt_BR:C:de.UTF-8:");
+    env.set("LANG", "fr_FR.UTF-8");
+    std::vector<std::string> list;
+    char text[64];
+    int length = 0;
+    for (int i = 0; PlatformLib::Linux::GetPreferredLanguage(i, text, 64, length); ++i)
+        list.push_back(std::string(text, size_t(length)));
+    EXPECT_EQ(list, (std::vector<std::string>{"pt-BR", "de", "fr-FR"}));
+    env.set("LANGUAGE", "C");
+    ASSERT_TRUE(PlatformLib::Linux::GetPreferredLanguage(text, 64, length));
+    EXPECT_EQ(std::string(text, size_t(length)), "fr-FR");
 }
 
 TEST_F(SystemTest, DeviceInformation) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "App/Applet.h"
 #include "App/DisplayManager.h"
 #include "App/ShellSeams.h"
 
@@ -116,6 +117,13 @@ void InitAppObject::applyLanguage(const Qo::PureString& code) {
 
 void InitAppObject::ApplyLanguageSettings() {
     applyLanguage(Qo::PureString("eng", 3));
+}
+
+void LinuxInitAppObject::ApplyLanguageSettings() {
+    const Qo::PureString code(appleLanguage());
+    if (code == Qo::PureString("ita", 3))
+        millionMeasureText = Qo::EmbeddedUcs2<3>("Mil");
+    applyLanguage(code);
 }
 
 void InitAppObject::InitPlatform() {

@@ -76,6 +76,8 @@ private:
 class LinuxInitAppObject : public InitAppObject {
 public:
     void ObtainGameDataPath() override;
+    // The code of the preferred languages (appleLanguage); Italian shortens millions "Mil".
+    void ApplyLanguageSettings() override;
 };
 
 extern Qo::String linuxDataFolder;

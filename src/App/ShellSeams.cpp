@@ -1,15 +1,18 @@
 #include "App/ShellSeams.h"
 
+#include "App/Applet.h"
 #include "App/FirstScreenStandIn.h"
 #include "App/UserProfile.h"
 #include "GUI/RTISystem/ClassRTI.h"
+
+#include <unistd.h>
 
 namespace Seams {
 
 namespace {
 
 Telemetry inertTelemetry;
-Text inertText;
+TextServices textServices; // the real string tables, text buffers and applet
 Controller inertController;
 TableRuntime inertTableRuntime;
 // The GUI library's start-up is real: the script VM opens first, so that initialising the
@@ -26,10 +29,11 @@ GameGlue inertGlue;
 Online inertOnline;
 Catalogue inertCatalogue;
 PlayerData inertPlayerData;
+Platform inertPlatform;
 
-const All inert = {&inertTelemetry, &inertText,      &inertController, &inertTableRuntime,
+const All inert = {&inertTelemetry, &textServices,   &inertController, &inertTableRuntime,
                    &libraryGui,     &inertSound,     &inertGuiFrame,   &inertGlue,
-                   &inertOnline,    &inertCatalogue, &inertPlayerData};
+                   &inertOnline,    &inertCatalogue, &inertPlayerData, &inertPlatform};
 
 } // namespace
 
@@ -55,6 +59,11 @@ void PlayerData::profileProcess(float dt) {
 
 void PlayerData::profileWriteNow() {
     userProfile.writeNow();
+}
+
+int Platform::totalMemory() {
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && pageSize > 0 ? int((long long)pages * pageSize / (1024 * 1024)) : 0;
 }
 
 GameFlowObject* GuiFrame::createFirstScreen() {

@@ -8,6 +8,8 @@
 #include "Qo/String.h"
 
 class GameFlowObject;
+class cKELGame;
+class cVudavivPresenceHandler;
 
 namespace Seams {
 
@@ -26,7 +28,7 @@ public:
     virtual void startAnalyticsSession() {}
 };
 
-// String tables, text buffers and the applet.
+// String tables, text buffers and the applet; the default is the real one (TextServices).
 class Text {
 public:
     virtual ~Text() {}
@@ -93,6 +95,9 @@ public:
     virtual void skinInitialize() {}
     virtual void skinProcess(float h) { (void)h; }
     virtual void onGameDataLoaded() {}
+    // The game object (the caller keeps it) and its Init.
+    virtual cKELGame* createGame() { return nullptr; }
+    virtual void initGame(cKELGame& game) { (void)game; }
 };
 
 // Networking and leaderboards: the network state, the ranking system.
@@ -103,6 +108,13 @@ public:
     virtual void netUpdate() {}
     virtual void rankingInit() {}
     virtual void rankingDestroy() {}
+    // The presence handler (the caller keeps it) and its SetPresence.
+    virtual cVudavivPresenceHandler* createPresenceHandler() { return nullptr; }
+    virtual void setPresence(cVudavivPresenceHandler& handler, const Qo::PureString& text) {
+        (void)handler, (void)text;
+    }
+    // The friends leaderboard's UpdateNode.
+    virtual void updateFriendsNode(int table, long long score) { (void)table, (void)score; }
 };
 
 // Catalogue and store.
@@ -133,6 +145,15 @@ public:
     virtual void profileWriteNow();
 };
 
+// Platform glue: the device's identifier and memory.
+class Platform {
+public:
+    virtual ~Platform() {}
+    virtual Qo::String deviceUID() { return Qo::String(); }
+    // Physical memory in MiB.
+    virtual int totalMemory();
+};
+
 // The seams in use: the inert defaults until something installs others.
 struct All {
     Telemetry* telemetry;
@@ -146,6 +167,7 @@ struct All {
     Online* online;
     Catalogue* catalogue;
     PlayerData* playerData;
+    Platform* platform;
 };
 
 extern All current;

@@ -5,6 +5,7 @@
 
 #include "Qo/FileSystem.h"
 
+#include "support/Environment.h"
 #include "support/FileSystemSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,9 @@ const std::vector<Log> stepCalls = {
 
 TEST(InitAppObject, RunsItsNineStepsOnePerCallInOrder) {
     Rig rig;
+    qotest::Environment env; // no preferred language: "eng"
+    env.set("LANGUAGE", nullptr);
+    env.set("LANG", nullptr);
     CountingInitAppObject object;
     for (size_t i = 0; i < stepCalls.size(); ++i) {
         EXPECT_EQ(object.step, int(i));

@@ -188,11 +188,12 @@ struct Rig {
     RecOnline online{log};
     RecCatalogue catalogue{log};
     RecPlayerData playerData{log};
+    Seams::Platform platform;
     qotest::GlRecorder gl;
 
     Rig() {
-        Seams::current = Seams::All{&telemetry, &text, &controller, &tableRuntime, &gui,       &sound,
-                                    &guiFrame,  &glue, &online,     &catalogue,    &playerData};
+        Seams::current = Seams::All{&telemetry, &text, &controller, &tableRuntime, &gui,        &sound,
+                                    &guiFrame,  &glue, &online,     &catalogue,    &playerData, &platform};
         fakeUptimeSeconds() = 1000;
         Qo::BigTime::setUptimeSource(&fakeUptime);
         displayManager.viewMaker = &nullView;

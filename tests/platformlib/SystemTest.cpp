@@ -1,8 +1,10 @@
 #include "PlatformLib/System.h"
+#include "PlatformLib/LinuxPlatform.h"
 #include "PlatformLib/ShellServices.h"
 #include "PlatformLib/Utils.h"
 
 #include "Qo/SharedConstants.h"
+#include "support/Environment.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/utsname.h>
+#include <vector>
 
 namespace {
 
@@ -26,35 +29,6 @@ std::string str(const Qo::PureString& s) {
 template <int N> std::string str(const Qo::EmbeddedString<N>& s) {
     return std::string(s.getText(), s.getLength());
 }
-
-// Sets environment variables for one test and puts the old values back afterwards.
-class Environment {
-public:
-    ~Environment() {
-        for (auto& [name, value] : m_saved) {
-            if (value.first)
-                setenv(name.c_str(), value.second.c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-    void set(const char* name, const char* value) {
-        save(name);
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    void save(const char* name) {
-        if (m_saved.count(name))
-            return;
-        const char* old = getenv(name);
-        m_saved[name] = {old != nullptr, old ? old : ""};
-    }
-    std::map<std::string, std::pair<bool, std::string>> m_saved;
-};
 
 class SystemTest : public ::testing::Test {
 protected:
@@ -78,7 +52,7 @@ protected:
     }
 
     qotest::TempDir data;
-    Environment env;
+    qotest::Environment env;
 };
 
 bool isUpperCaseUuid(const std::string& text) {
@@ -153,6 +127,20 @@ TEST_F(SystemTest, LanguageComesFromTheLocaleEnvironment) {
         EXPECT_EQ(str(system.m_language), c.expected)
             << (c.language ? c.language : "(unset)") << " / " << (c.lang ? c.lang : "(unset)");
     }
+}
+
+TEST_F(SystemTest, PreferredLanguagesListLanguageEntriesThenLang) {
+    env.set("LANGUAGE", "pt_BR:C:de.UTF-8:");
+    env.set("LANG", "fr_FR.UTF-8");
+    std::vector<std::string> list;
+    char text[64];
+    int length = 0;
+    for (int i = 0; PlatformLib::Linux::GetPreferredLanguage(i, text, 64, length); ++i)
+        list.push_back(std::string(text, size_t(length)));
+    EXPECT_EQ(list, (std::vector<std::string>{"pt-BR", "de", "fr-FR"}));
+    env.set("LANGUAGE", "C");
+    ASSERT_TRUE(PlatformLib::Linux::GetPreferredLanguage(text, 64, length));
+    EXPECT_EQ(std::string(text, size_t(length)), "fr-FR");
 }
 
 TEST_F(SystemTest, DeviceInformation) {

@@ -88,5 +88,13 @@ constexpr int materialCount = 32;
 // first screen; the smoke test looks for it in the last frame.
 constexpr unsigned char firstScreenColour[4] = {32, 96, 160, 255};
 
+// GUI text keys of the multiplayer host list's settings: the prefix, then the code of the
+// setting (score limit, time limit, penalty), "_" and the value ("MPHOSTLIST_SL_25M",
+// "MPHOSTLIST_TL_5MIN", "MPHOSTLIST_P_10").
+constexpr const char* hostListKeyPrefix = "MPHOSTLIST_";
+constexpr const char* scoreLimitCode = "SL";
+constexpr const char* timeLimitCode = "TL";
+constexpr const char* penaltyCode = "P";
+
 } // namespace Constants
 } // namespace Qo

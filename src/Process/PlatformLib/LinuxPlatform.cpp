@@ -242,13 +242,25 @@ bool MakeRandomUuid(char* out36) {
     return true;
 }
 
-bool GetPreferredLanguage(char* out, int capacity, int& length) {
+bool GetPreferredLanguage(int index, char* out, int capacity, int& length) {
     length = 0;
+    // The entries of LANGUAGE (":" between them), then LANG; entries naming no language
+    // are skipped.
     const char* language = getenv("LANGUAGE");
-    if (language && language[0] && languageFrom(language, out, capacity, length))
-        return true;
+    for (const char* p = language; p && *p;) {
+        if (languageFrom(p, out, capacity, length) && index-- == 0)
+            return true;
+        const char* colon = strchr(p, ':');
+        if (!colon)
+            break;
+        p = colon + 1;
+    }
     const char* lang = getenv("LANG");
-    return lang && lang[0] && languageFrom(lang, out, capacity, length);
+    return lang && lang[0] && languageFrom(lang, out, capacity, length) && index == 0;
+}
+
+bool GetPreferredLanguage(char* out, int capacity, int& length) {
+    return GetPreferredLanguage(0, out, capacity, length);
 }
 
 } // namespace Linux

@@ -32,9 +32,13 @@ bool KeychainStore(const char* service, const char* account, const char* value, 
 // else from the random source. False only when no random bytes can be had.
 bool MakeRandomUuid(char* out36);
 
-// The first preferred language: the first entry of LANGUAGE, else LANG without codeset and
-// modifier, "_" turned into "-". False when neither names one ("C" and "POSIX" name none).
+// The first preferred language: the first entry of LANGUAGE that names one, else LANG;
+// without codeset and modifier, "_" turned into "-". False when none names one ("C" and
+// "POSIX" name none).
 bool GetPreferredLanguage(char* out, int capacity, int& length);
+// The preferred language at index (0 first) of the list: the entries of LANGUAGE that name
+// one, in order, then LANG, each in the form above. False past the end of the list.
+bool GetPreferredLanguage(int index, char* out, int capacity, int& length);
 
 // Fills n bytes from the operating system's random source.
 bool GetRandomBytes(void* out, int n);

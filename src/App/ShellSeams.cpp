@@ -2,6 +2,9 @@
 
 #include "App/Applet.h"
 #include "App/FirstScreenStandIn.h"
+#include "App/GameConfig.h"
+#include "App/TableInfo.h"
+#include "App/TableInfoHolder.h"
 #include "App/UserProfile.h"
 #include "GUI/RTISystem/ClassRTI.h"
 
@@ -28,12 +31,25 @@ GuiFrame inertGuiFrame;
 GameGlue inertGlue;
 Online inertOnline;
 Catalogue inertCatalogue;
-PlayerData inertPlayerData;
+// The game configuration, the installed tables and the table list are real; the profile's
+// calls are the base's.
+class TablesPlayerData : public PlayerData {
+public:
+    void gameConfigInit() override { gGameConfig.Init(); }
+    void initializeTableInfo() override { ::initializeTableInfo(); }
+    void refreshFsTableInfo() override { ::refreshFsTableInfo(); }
+    void tableListInit() override { gTableInfoHolder.Init(); }
+    void tableListUpdate() override {
+        enumerateTables_process();
+        gTableInfoHolder.Update();
+    }
+};
+TablesPlayerData tablesPlayerData;
 Platform inertPlatform;
 
-const All inert = {&inertTelemetry, &textServices,   &inertController, &inertTableRuntime,
-                   &libraryGui,     &inertSound,     &inertGuiFrame,   &inertGlue,
-                   &inertOnline,    &inertCatalogue, &inertPlayerData, &inertPlatform};
+const All inert = {&inertTelemetry, &textServices,   &inertController,  &inertTableRuntime,
+                   &libraryGui,     &inertSound,     &inertGuiFrame,    &inertGlue,
+                   &inertOnline,    &inertCatalogue, &tablesPlayerData, &inertPlatform};
 
 } // namespace
 

@@ -1,13 +1,35 @@
 #include "App/UserProfileSeams.h"
 
+#include "App/TableInfo.h"
+#include "App/TableInfoHolder.h"
+
 namespace ProfileSeams {
 
 namespace {
 
+// The installed tables as the latest scan published them.
+class PublishedTables : public TableList {
+public:
+    bool findDefaultHighScores(int contextId, DefaultHighScores& out) override {
+        const int index = findTableInfoByContextId(contextId);
+        if (index < 0)
+            return false;
+        const TableInfo& info = tableInfo[index];
+        out.count = info.highScoreCount < DefaultHighScores::kMax ? info.highScoreCount
+                                                                  : int(DefaultHighScores::kMax);
+        for (int i = 0; i < out.count; ++i) {
+            out.names[i] = info.highScores[i].name;
+            out.scores[i] = info.highScores[i].score;
+        }
+        return true;
+    }
+    void onProfileLoaded() override { gTableInfoHolder.OnProfileLoaded(); }
+};
+
 // Function-local so that the profile, built during static initialisation, can use them.
 TableList*& currentTableList() {
-    static TableList inert;
-    static TableList* current = &inert;
+    static PublishedTables published;
+    static TableList* current = &published;
     return current;
 }
 
@@ -28,8 +50,8 @@ Telemetry& telemetry() {
 }
 
 void setTableList(TableList* seam) {
-    static TableList inert;
-    currentTableList() = seam ? seam : &inert;
+    static PublishedTables published;
+    currentTableList() = seam ? seam : &published;
 }
 
 void setTelemetry(Telemetry* seam) {

@@ -2,8 +2,8 @@
 
 // What the user profile needs of subsystems that are not built yet, one narrow seam each:
 // the table list (default high scores of installed tables, the notice that a profile was
-// loaded) and telemetry (the profile-changed event). The defaults know no table and send
-// nothing; tests install recording ones.
+// loaded) and telemetry (the profile-changed event). The table list's default reads the
+// published installed tables; telemetry's sends nothing; tests install recording ones.
 
 #include "Qo/String.h"
 
@@ -40,7 +40,7 @@ public:
 
 TableList& tableList();
 Telemetry& telemetry();
-// Null puts the inert default back.
+// Null puts the default back.
 void setTableList(TableList* seam);
 void setTelemetry(Telemetry* seam);
 

@@ -11,9 +11,9 @@
 
 cGameConfig gGameConfig;
 
-namespace {
-
 Qo::Log log_gameconfig(Qo::log, "gameconfig", Qo::LogLevel_NOTICE);
+
+namespace {
 
 typedef CatalogueSeams::PreviewTableRecord Preview;
 

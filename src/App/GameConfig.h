@@ -22,7 +22,11 @@ namespace Qo {
 class Config;
 class ConfigValue;
 class FileSystem;
+class Log;
 } // namespace Qo
+
+// A configuration file that does not parse.
+extern Qo::Log log_gameconfig;
 
 class cGameConfig {
 public:

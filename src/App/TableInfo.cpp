@@ -18,9 +18,9 @@ Qo::DynamicArray<TableInfo> tableInfo;
 int tableInfoStamp = 0;
 int gActiveTableID = -1;
 
-namespace {
-
 Qo::Log log_tables(Qo::log, "tables", Qo::LogLevel_NOTICE);
+
+namespace {
 
 // The unit's table that initializeTableInfo clears; nothing else uses it.
 unsigned char unitTable[128];

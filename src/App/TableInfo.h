@@ -16,7 +16,11 @@
 namespace Qo {
 class FileSystem;
 class InputStream;
+class Log;
 } // namespace Qo
+
+// Tables that cannot be read, ignored duplicates, missing icons.
+extern Qo::Log log_tables;
 
 class TableInfo {
 public:

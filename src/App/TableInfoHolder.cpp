@@ -24,7 +24,9 @@ struct ByGuiIndex {
     template <class T> void swap(T& a, T& b) const { Qo::swap(a, b); }
 };
 
-const TableInfo* skinRecord(const cTableInfoBase& entry, int minType, int depth);
+bool inNodeRange(int id) {
+    return id >= 0 && id <= TableInfo::kMaxProfileContextId;
+}
 
 const TableInfo* skinRecord(const cTableInfoBase& entry, int minType, int depth) {
     if (entry.type < minType || depth > kMaxSkinDepth)
@@ -59,7 +61,7 @@ Qo::Ucs2 localised(const Qo::String& key) {
 // ---- cTableInfoBase --------------------------------------------------------------------------
 
 sTableNodeBase* cTableInfoBase::node(int id) {
-    if (id < 0 || id > TableInfo::kMaxProfileContextId)
+    if (!inNodeRange(id))
         return nullptr;
     return userProfile.tableNodeAlt(id);
 }
@@ -174,7 +176,8 @@ void cTableInfoBase::CheckSkins() {
                 skinNode->baseNode = static_cast<signed char>(contextId);
     if (!IsBaseTable())
         return;
-    if (!skinChosen && skins.count > 0)
+    // A skin without a profile node cannot be the stored choice.
+    if (!skinChosen && skins.count > 0 && inNodeRange(skins[0]->contextId))
         activeSkin = static_cast<signed char>(skins[0]->contextId);
     int installedSkins = 0;
     for (int i = 0; i < skins.count; ++i)
@@ -205,7 +208,7 @@ void cTableInfoBase::SetActiveSkin(int id) {
     for (int i = 0; i < skins.count && found < 0; ++i)
         if (skins[i]->contextId == id)
             found = i;
-    if (found < 0)
+    if (found < 0 || !inNodeRange(id))
         return;
     activeSkin = static_cast<signed char>(id);
     if (sTableNodeBase* old = node(previousSkin))

@@ -81,6 +81,7 @@ TEST_F(GameConfigTest, PropertiesAreReadByNameAndCutToFit) {
 TEST_F(GameConfigTest, AMalformedFileLeavesTheDefaultsAndSaysSo) {
     writeConfig("FacebookAppID = 123\nBroken = { unclosed\n");
     writePreviews("A = { ContextID = 1 ");
+    LogOpen open(log_gameconfig);
     qotest::LogLines lines(log_gameconfig);
     gGameConfig.Init();
     EXPECT_EQ(gGameConfig.FacebookAppID, UINT64_MAX);

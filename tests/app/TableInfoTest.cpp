@@ -112,6 +112,7 @@ TEST_F(TablesTest, BrokenPackagesAreNotListedAndSaySo) {
                           std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 3));
     qotest::writeTreeFile(dir, "Noise.qop", std::string("not a package at all"));
     install("Good.qop", qotest::tableCfg(1));
+    LogOpen open(log_tables);
     qotest::LogLines lines(log_tables);
     refreshFsTableInfo();
     ASSERT_EQ(tableInfo.count, 1);

@@ -14,6 +14,7 @@
 
 #include "Qo/BitmapManager.h"
 #include "Qo/FileSystem.h"
+#include "Qo/Log.h"
 
 #include "support/FileSystemSupport.h"
 #include "support/TestSupport.h"
@@ -75,6 +76,26 @@ inline CatalogueSeams::OfferID offer(int kind, const char* id) {
     o.id = id;
     return o;
 }
+
+// Opens one log (and the root) for a scope: a program run in an earlier test may have
+// silenced the root, which raised every log below it.
+class LogOpen {
+public:
+    explicit LogOpen(Qo::Log& log) : m_log(log), m_rootLevel(Qo::log.level), m_level(log.level) {
+        Qo::log.setLevel(Qo::LogLevel_NOTICE);
+        log.setLevel(Qo::LogLevel_NOTICE);
+    }
+    ~LogOpen() {
+        m_log.setLevel(m_level);
+        Qo::log.setLevel(m_rootLevel);
+    }
+    LogOpen(const LogOpen&) = delete;
+    LogOpen& operator=(const LogOpen&) = delete;
+
+private:
+    Qo::Log& m_log;
+    Qo::LogLevel m_rootLevel, m_level;
+};
 
 class TablesTest : public ::testing::Test {
 protected:

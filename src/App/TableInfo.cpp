@@ -480,10 +480,30 @@ void readFsTableInfo() {
     Qo::fileSystem->closeCached();
 }
 
+namespace {
+
+bool usedBy(const Qo::DynamicArray<TableInfo>& list, const Qo::Texture* texture) {
+    for (int i = 0; i < list.count; ++i)
+        if (list[i].icon.get() == texture || list[i].iconUnlocked.get() == texture)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void refreshFsTableInfo() {
     Qo::fileSystem->closeCached();
     eraseTableInfo(fsTableInfo);
     readFsTableInfo();
+    // Icons of tables that are gone leave the display now: once freed, their repository slot
+    // would otherwise pass its context record on to the next texture put there.
+    for (int i = 0; i < tableInfo.count; ++i) {
+        TableInfo& old = tableInfo[i];
+        if (!usedBy(fsTableInfo, old.icon.get()))
+            releaseGpu(old.icon.get());
+        if (old.iconUnlocked.get() != old.icon.get() && !usedBy(fsTableInfo, old.iconUnlocked.get()))
+            releaseGpu(old.iconUnlocked.get());
+    }
     tableInfo = fsTableInfo;
     ++tableInfoStamp;
 }

@@ -3,7 +3,13 @@
 
 #include "TablesFixture.h"
 
+#include "App/DisplayManager.h"
+
+#include "Qo/FontManager.h"
 #include "Qo/Texture.h"
+
+#include "support/gl/GlRecorder.h"
+#include "support/gl/NullView.h"
 
 #include <filesystem>
 
@@ -238,4 +244,42 @@ TEST_F(ListTest, ALimitedDeviceReleasesAndReloadsIconsInTurn) {
     EXPECT_NE(entry(2)->GetIconTexture(), nullptr);
     EXPECT_TRUE(published(2)->iconsLoaded);
     EXPECT_GE(Qo::bitmapRepository.findTexture(idleIcon), 0);
+}
+
+TEST_F(ListTest, IconsGoOnTheDisplaysContextAndLeaveItOnALimitedDevice) {
+    qotest::GlRecorder gl;
+    displayManager.viewMaker = [](Qo::Display& display) -> Qo::GlView* {
+        return new qotest::NullView(&display);
+    };
+    ASSERT_TRUE(displayManager.initialize(64, 64));
+    install("Playing.qop", qotest::tableCfg(1));
+    install("Idle.qop", qotest::tableCfg(2));
+    gApplet.limitedDevice = 1;
+    start();
+    gActiveTableID = 1;
+    Qo::Texture* idle = entry(2)->GetIconTexture();
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(idle->uploadedContextCount, 1u);
+    const int deletesBefore = gl.count("glDeleteTextures");
+
+    gTableInfoHolder.HandleTableIconsForLimitedDevice();
+    EXPECT_GT(gl.count("glDeleteTextures"), deletesBefore);
+    EXPECT_EQ(entry(1)->GetIconTexture()->uploadedContextCount, 1u);
+    gTableInfoHolder.HandleTableIconsForLimitedDevice();
+    EXPECT_EQ(entry(2)->GetIconTexture()->uploadedContextCount, 1u);
+
+    // A deleted table's icon leaves the context with the scan that no longer finds it; the
+    // icons of the tables that stay are kept as they are.
+    Qo::Texture* playing = entry(1)->GetIconTexture();
+    idle = entry(2)->GetIconTexture();
+    std::filesystem::remove(dir.file("Idle.qop"));
+    refreshFsTableInfo();
+    EXPECT_EQ(idle->uploadedContextCount, 0u);
+    EXPECT_EQ(playing->uploadedContextCount, 1u);
+    EXPECT_EQ(published(1)->icon.get(), playing);
+
+    clearAll();
+    Qo::fontManager.release();
+    displayManager.destroy();
+    displayManager.viewMaker = nullptr;
 }

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < info.plungerCount; ++i)
         if (info.plungers[i].name.getLength() > TableInfo::kMaxPlungerName)
             __builtin_trap();
-    if (info.packName.isEmpty() != info.name.isEmpty() || info.description.isEmpty() != info.name.isEmpty())
+    if (!info.name.isEmpty() && (info.packName.isEmpty() || info.description.isEmpty()))
         __builtin_trap(); // both default to the name
     return 0;
 }

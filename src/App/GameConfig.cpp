@@ -191,7 +191,10 @@ void readOffers(Preview& record, const Qo::ConfigValue& list) {
 // cGUIDefaultConfigLoader's rules: a missing file and one that does not parse both give null;
 // the second says so in the log.
 Qo::Config* tryLoad(const Qo::PureString& name, Qo::FileSystem* fs) {
-    if (!fs->exists(name))
+    const int state = fs->eexists(name);
+    if (state == 2 && log_gameconfig.isEnabled(Qo::LogLevel_ERROR))
+        log_gameconfig.log_(Qo::LogLevel_ERROR, "%n cannot be read: its package is damaged", name);
+    if (state != 0)
         return nullptr;
     Qo::Config* config = new Qo::Config;
     Qo::TextFileMessages messages;
@@ -317,7 +320,9 @@ void cGameConfig::SetFromConfig(const Qo::Config& config) {
 void cGameConfig::AddPreviewTablesFrom(const Qo::Config& config) {
     for (int i = 0; i < config.nodes.count; ++i) {
         const Qo::Config* group = config.nodes[i].value.getStruct();
-        if (group == nullptr)
+        // Template and include lists are the serializer's, which this reading does not do.
+        if (group == nullptr || config.nodes[i].name == Qo::PureString("Templates") ||
+            config.nodes[i].name == Qo::PureString("Includes"))
             continue;
         Preview* record = new Preview;
         setPreviewTableFrom(*record, *group);

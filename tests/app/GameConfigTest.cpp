@@ -93,9 +93,13 @@ TEST_F(GameConfigTest, AMalformedFileLeavesTheDefaultsAndSaysSo) {
     std::vector<uint8_t> whole = qotest::PackageWriter().add("Config.cfg", "GameID = 4\n").build();
     qotest::writeTreeFile(dir, "game_cfg.qop", std::vector<uint8_t>(whole.begin(), whole.begin() + 10));
     gGameConfig.Reset();
+    lines.lines.clear();
     gGameConfig.Init();
     EXPECT_EQ(gGameConfig.GameID, 0);
     EXPECT_EQ(gGameConfig.appVersion, 68);
+    ASSERT_FALSE(lines.lines.empty());
+    EXPECT_NE(lines.lines[0].find("game_cfg.qop|Config.cfg cannot be read"), std::string::npos)
+        << lines.lines[0];
 }
 
 TEST_F(GameConfigTest, PreviewTablesInFileOrderFollowTheCataloguesOfferSets) {
@@ -105,7 +109,8 @@ TEST_F(GameConfigTest, PreviewTablesInFileOrderFollowTheCataloguesOfferSets) {
                   "  OfferIDs_T1 = [ { Type = 1\n ID = own.first } { Type = 2 } ]\n"
                   "  OfferIDs_T2 = [ { Type = 1\n ID = other.title } ] }\n"
                   "Second = { ContextID = 7\n GUIIndex = 3\n IsGroup = 1\n GuiCategory = 40 }\n"
-                  "Ignored = text\n");
+                  "Ignored = text\n"
+                  "Templates = { T = { ContextID = 99 } }\n");
     gApplet.gameDataPath = "data/";
     gGameConfig.Init();
     ASSERT_EQ(gGameConfig.PreviewTables.count, 2);

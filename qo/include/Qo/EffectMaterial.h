@@ -286,6 +286,8 @@ public:
     // One use less; at 0 the bytes are freed and the node kept for reuse. A block that is
     // not in the pool is a programming error.
     static void removeFromPool(CodeView bytes);
+    // Nodes in the pool, used or free.
+    static int getPoolNodeCount();
 
     // ---- graphics contexts and passes ----
     void upload(GraphicsContext& context, bool flag) override;

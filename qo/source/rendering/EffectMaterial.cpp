@@ -873,6 +873,12 @@ void EffectMaterial::removeFromPool(CodeView bytes) {
     fatal("EffectMaterial::removeFromPool: the block is not in the pool");
 }
 
+int EffectMaterial::getPoolNodeCount() {
+    Pool& p = pool();
+    MutexLock lock(p.mutex);
+    return p.nodes.getCount();
+}
+
 // ---- graphics contexts ----
 
 void EffectMaterial::getFilteredShaderCode(ConstString code, ConstString blockName, bool blockOnly,

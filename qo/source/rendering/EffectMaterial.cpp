@@ -1028,9 +1028,9 @@ void EffectMaterial::upload(GraphicsContext& context, bool) {
                     for (int u = 0; u < PassParameters::Uniform_Count; ++u)
                         p.uniforms[u] = int16_t(gl->GetUniformLocation(p.program, uniformNames[u]));
                     for (int k = 0; k < parameters.getCount() && k < PassParameters::maxParameters; ++k) {
-                        const IString& n = parameters[k].name;
-                        p.parameterLocations[k] =
-                            int16_t(gl->GetUniformLocation(p.program, n.isNull() ? "" : n.getText()));
+                        // Interned text has no terminator.
+                        const StringZeroTerminator<128> n(parameters[k].name.getPureString());
+                        p.parameterLocations[k] = int16_t(gl->GetUniformLocation(p.program, n.get()));
                     }
                 }
             }

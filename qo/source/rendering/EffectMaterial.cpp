@@ -891,6 +891,8 @@ void EffectMaterial::getFilteredShaderCode(ConstString code, ConstString blockNa
     int blockLength = 0;
     const char* wanted = blockName.getText();
     const int wantedLength = wanted ? blockName.getLength() : 0;
+    // Rewriting never lengthens a line: the output fits the code and one last line end.
+    output.reserve(length + 1);
 
     for (int start = 0; start < length;) {
         int end = start;
@@ -929,13 +931,17 @@ void EffectMaterial::getFilteredShaderCode(ConstString code, ConstString blockNa
             output.add('\n');
             continue;
         }
-        line.resize(0);
-        for (int i = 0; i < lineLength; ++i)
-            line.add(l[i]);
-        if (siOS8HackEnabled)
+        if (siOS8HackEnabled) {
+            line.resize(0);
+            for (int i = 0; i < lineLength; ++i)
+                line.add(l[i]);
             rewriteLine(line);
-        for (char c : line)
-            output.add(c);
+            for (char c : line)
+                output.add(c);
+        } else {
+            for (int i = 0; i < lineLength; ++i)
+                output.add(l[i]);
+        }
         output.add('\n');
     }
     out.set(output.getItems() ? output.getItems() : "", output.getCount());

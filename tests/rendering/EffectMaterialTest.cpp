@@ -2,6 +2,7 @@
 #include "Qo/BitmapManager.h"
 #include "Qo/InputStream.h"
 #include "Qo/Light.h"
+#include "Qo/ModelComponentCollection_ShaderProgram.h"
 #include "Qo/ModelMeta.h"
 #include "Qo/Transformable.h"
 
@@ -172,6 +173,33 @@ TEST_F(EffectMaterialModel, ResolutionFillsCodeStatesCompiledNamesNodesAndProtot
     EXPECT_TRUE(a.prototypeEquals(b));
     b.techniques[0].passes[0].name = Qo::PureString("other");
     EXPECT_FALSE(a.prototypeEquals(b));
+}
+
+TEST_F(EffectMaterialModel, AddToGivesBackItsBlocksAndACopyMovesItsNodes) {
+    ASSERT_TRUE(load(qotest::quadModel({qotest::quadMaterial("a")})));
+    Qo::ModelMeta meta;
+    model.getModelMeta(meta);
+    auto* programs = dynamic_cast<Qo::ModelComponentCollection_ShaderProgram*>(
+        meta.findModelComponentByTypeId(qotest::shaderProgramsTypeId));
+    auto* raw = dynamic_cast<Qo::ModelComponentRawCollection_0xb0ff*>(
+        meta.findModelComponentByTypeId(qotest::rawCollectionTypeId));
+    ASSERT_NE(programs, nullptr);
+    ASSERT_NE(raw, nullptr);
+    ASSERT_EQ(programs->entries.getCount(), 2) << "each code once";
+    EXPECT_EQ(programs->entries[1].code.getCount(), 14);
+    ASSERT_EQ(raw->blobs.getCount(), 3) << "both state lists and the (empty) source";
+    EXPECT_EQ(raw->blobs[0].getCount(), 16);
+    EXPECT_EQ(raw->blobs[2].getCount(), 0);
+    ASSERT_EQ(meta.animatables.getCount(), 4);
+    EXPECT_EQ(meta.animatables[1], static_cast<Qo::Animatable*>(materials[0]));
+
+    Qo::Fp::Model copy;
+    model.copyTo(copy, 0, true);
+    const std::vector<EffectMaterial*> copied = qotest::materialsOf(copy);
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_NE(copied[0], materials[0]);
+    EXPECT_EQ(copied[0]->parameters[3].node, copy.nodes[1]);
+    EXPECT_EQ(copied[0]->parameters[4].node, copy.nodes[2]);
 }
 
 TEST_F(EffectMaterialModel, AMaterialWithoutSourceKeepsNullCodeAndNoFunctionNames) {

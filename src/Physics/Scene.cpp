@@ -198,7 +198,8 @@ int Scene::subStepCount(float dt, float slice) {
     const float n = std::ceil(q - sliceRoundingTolerance);
     if (!(n >= 1))
         return 1;
-    return int(n);
+    // A slice of 0 (or one far too small for the frame) must not run away.
+    return n < float(maxSubSteps) ? int(n) : maxSubSteps;
 }
 
 void Scene::frame(float dt, float slice) {

@@ -51,6 +51,8 @@ struct BallPairProperties {
 class Scene {
 public:
     static constexpr int maxBalls = 32; // one mask bit each
+    // The most sub-steps one frame is cut into, whatever the slice.
+    static constexpr int maxSubSteps = 100000;
     // Below this a frame is no time at all.
     static constexpr float minFrameTime = 1e-30f;
     // dirtyFlags

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using Qo::Point3_float;
@@ -40,6 +42,13 @@ TEST(PhysicsScene, AFrameIsCutIntoEqualSubStepsOfAtMostTheSliceWithTheBroadPhase
         EXPECT_TRUE(w.scene.trace.empty());
         EXPECT_EQ(b.position, Point3_float(0, 1, 0));
     }
+}
+
+TEST(PhysicsScene, ASliceOfZeroOrNotANumberCutsAFrameIntoABoundedNumberOfSubSteps) {
+    EXPECT_EQ(Physics::Scene::subStepCount(0.01f, 0), Physics::Scene::maxSubSteps);
+    EXPECT_EQ(Physics::Scene::subStepCount(0.01f, 1e-30f), Physics::Scene::maxSubSteps);
+    EXPECT_EQ(Physics::Scene::subStepCount(0.01f, std::nanf("")), 1);
+    EXPECT_EQ(Physics::Scene::subStepCount(0.01f, -0.01f), 1);
 }
 
 TEST(PhysicsScene, ConstructionFillsTheMaterialAndBallPairRecords) {

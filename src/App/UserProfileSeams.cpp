@@ -17,6 +17,16 @@ Telemetry*& currentTelemetry() {
     return current;
 }
 
+template <class Seam> Seam& inert() {
+    static Seam seam;
+    return seam;
+}
+
+template <class Seam> Seam*& current() {
+    static Seam* seam = &inert<Seam>();
+    return seam;
+}
+
 } // namespace
 
 TableList& tableList() {
@@ -30,6 +40,30 @@ Telemetry& telemetry() {
 void setTableList(TableList* seam) {
     static TableList inert;
     currentTableList() = seam ? seam : &inert;
+}
+
+Sound& sound() {
+    return *current<Sound>();
+}
+
+PushManager& pushManager() {
+    return *current<PushManager>();
+}
+
+FriendsLeaderboard& friendsLeaderboard() {
+    return *current<FriendsLeaderboard>();
+}
+
+void setSound(Sound* seam) {
+    current<Sound>() = seam ? seam : &inert<Sound>();
+}
+
+void setPushManager(PushManager* seam) {
+    current<PushManager>() = seam ? seam : &inert<PushManager>();
+}
+
+void setFriendsLeaderboard(FriendsLeaderboard* seam) {
+    current<FriendsLeaderboard>() = seam ? seam : &inert<FriendsLeaderboard>();
 }
 
 void setTelemetry(Telemetry* seam) {

@@ -1,6 +1,7 @@
 #include "App/ShellSeams.h"
 
 #include "App/Applet.h"
+#include "App/Controller.h"
 #include "App/FirstScreenStandIn.h"
 #include "App/UserProfile.h"
 #include "GUI/RTISystem/ClassRTI.h"
@@ -12,8 +13,8 @@ namespace Seams {
 namespace {
 
 Telemetry inertTelemetry;
-TextServices textServices; // the real string tables, text buffers and applet
-Controller inertController;
+TextServices textServices;             // the real string tables, text buffers and applet
+DeviceControllerSeam deviceController; // the real gamepads and device controller
 TableRuntime inertTableRuntime;
 // The GUI library's start-up is real: the script VM opens first, so that initialising the
 // class registry can give every concrete record its script class.
@@ -31,9 +32,9 @@ Catalogue inertCatalogue;
 PlayerData inertPlayerData;
 Platform inertPlatform;
 
-const All inert = {&inertTelemetry, &textServices,   &inertController, &inertTableRuntime,
-                   &libraryGui,     &inertSound,     &inertGuiFrame,   &inertGlue,
-                   &inertOnline,    &inertCatalogue, &inertPlayerData, &inertPlatform};
+const All inert = {&inertTelemetry, &textServices,   &deviceController, &inertTableRuntime,
+                   &libraryGui,     &inertSound,     &inertGuiFrame,    &inertGlue,
+                   &inertOnline,    &inertCatalogue, &inertPlayerData,  &inertPlatform};
 
 } // namespace
 

@@ -44,6 +44,10 @@ void reset() {
     current = inert;
 }
 
+void PlayerData::resetScreenOrientation() {
+    userProfile.aaSection().values.screenOrientation = 0;
+}
+
 bool PlayerData::profileInitialised() {
     return userProfile.loadStarted;
 }

@@ -2,6 +2,7 @@
 // change snapshots, start tips, the legacy layout's settings, the volume hand-over and a new
 // owner.
 
+#include "App/ShellSeams.h"
 #include "App/UserProfile.h"
 #include "App/UserProfileProcesses.h"
 #include "App/UserProfileSeams.h"
@@ -423,6 +424,12 @@ TEST_F(ProfileSettingsTest, NewOwnerClearsTablesAASecretsAndPendingScores) {
     EXPECT_EQ(p.tableNodeAlt(3)->bestScore, 0);
     EXPECT_EQ(p.scoreList().GetCount(), 0);
     EXPECT_TRUE(p.scoreList().IsChanged());
+}
+
+TEST_F(ProfileSettingsTest, LaunchResetsTheChosenScreenOrientation) {
+    userProfile.aaSection().values.screenOrientation = 3;
+    Seams::PlayerData().resetScreenOrientation();
+    EXPECT_EQ(userProfile.aaSection().values.screenOrientation, 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "App/ShellSeams.h"
 
 #include "App/Applet.h"
+#include "App/Controller.h"
 #include "App/FirstScreenStandIn.h"
 #include "App/GameConfig.h"
 #include "App/TableInfo.h"
@@ -15,8 +16,8 @@ namespace Seams {
 namespace {
 
 Telemetry inertTelemetry;
-TextServices textServices; // the real string tables, text buffers and applet
-Controller inertController;
+TextServices textServices;             // the real string tables, text buffers and applet
+DeviceControllerSeam deviceController; // the real gamepads and device controller
 TableRuntime inertTableRuntime;
 // The GUI library's start-up is real: the script VM opens first, so that initialising the
 // class registry can give every concrete record its script class.
@@ -47,7 +48,7 @@ public:
 TablesPlayerData tablesPlayerData;
 Platform inertPlatform;
 
-const All inert = {&inertTelemetry, &textServices,   &inertController,  &inertTableRuntime,
+const All inert = {&inertTelemetry, &textServices,   &deviceController, &inertTableRuntime,
                    &libraryGui,     &inertSound,     &inertGuiFrame,    &inertGlue,
                    &inertOnline,    &inertCatalogue, &tablesPlayerData, &inertPlatform};
 
@@ -57,6 +58,10 @@ All current = inert;
 
 void reset() {
     current = inert;
+}
+
+void PlayerData::resetScreenOrientation() {
+    userProfile.aaSection().values.screenOrientation = 0;
 }
 
 bool PlayerData::profileInitialised() {

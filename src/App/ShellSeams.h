@@ -138,13 +138,14 @@ public:
 class PlayerData {
 public:
     virtual ~PlayerData() {}
-    virtual void resetScreenOrientation() {}
     virtual void gameConfigInit() {}
     virtual void initializeTableInfo() {}
     virtual void refreshFsTableInfo() {}
     virtual void tableListInit() {}
     virtual void tableListUpdate() {}
     // The user profile is built: these reach the program's one profile.
+    // The orientation chosen in the visual settings (AA section) back to 0.
+    virtual void resetScreenOrientation();
     virtual bool profileInitialised();
     virtual void profileInit();
     virtual void profileProcess(float dt);

@@ -24,6 +24,11 @@ public:
         return true;
     }
     void onProfileLoaded() override { gTableInfoHolder.OnProfileLoaded(); }
+    int baseTableOf(int contextId) override {
+        const Qo::SharedPointer<cTableInfoBase> entry =
+            gTableInfoHolder.FindTableInfoPtrByContextID(contextId);
+        return !entry.isNull() && entry->baseEntry ? entry->baseEntry->contextId : -1;
+    }
 };
 
 // Function-local so that the profile, built during static initialisation, can use them.
@@ -39,6 +44,16 @@ Telemetry*& currentTelemetry() {
     return current;
 }
 
+template <class Seam> Seam& inert() {
+    static Seam seam;
+    return seam;
+}
+
+template <class Seam> Seam*& current() {
+    static Seam* seam = &inert<Seam>();
+    return seam;
+}
+
 } // namespace
 
 TableList& tableList() {
@@ -52,6 +67,30 @@ Telemetry& telemetry() {
 void setTableList(TableList* seam) {
     static PublishedTables published;
     currentTableList() = seam ? seam : &published;
+}
+
+Sound& sound() {
+    return *current<Sound>();
+}
+
+PushManager& pushManager() {
+    return *current<PushManager>();
+}
+
+FriendsLeaderboard& friendsLeaderboard() {
+    return *current<FriendsLeaderboard>();
+}
+
+void setSound(Sound* seam) {
+    current<Sound>() = seam ? seam : &inert<Sound>();
+}
+
+void setPushManager(PushManager* seam) {
+    current<PushManager>() = seam ? seam : &inert<PushManager>();
+}
+
+void setFriendsLeaderboard(FriendsLeaderboard* seam) {
+    current<FriendsLeaderboard>() = seam ? seam : &inert<FriendsLeaderboard>();
 }
 
 void setTelemetry(Telemetry* seam) {

@@ -9,16 +9,20 @@ extern Qo::Log log_dotmatrix;
 
 namespace {
 
-int64_t max64(int64_t a, int64_t b) { return a > b ? a : b; }
-int64_t min64(int64_t a, int64_t b) { return a < b ? a : b; }
+int64_t max64(int64_t a, int64_t b) {
+    return a > b ? a : b;
+}
+int64_t min64(int64_t a, int64_t b) {
+    return a < b ? a : b;
+}
 
 // The visible part of an image: columns c0..c1 and rows r0..r1 of the display, inclusive.
 struct Visible {
     int64_t c0, c1, r0, r1;
 };
 
-bool visibleArea(const DotMatrixImage* image, int x, int y, int clipX, int clipY, int clipWidth, int clipHeight,
-                 Visible& v) {
+bool visibleArea(const DotMatrixImage* image, int x, int y, int clipX, int clipY, int clipWidth,
+                 int clipHeight, Visible& v) {
     if (!image || !image->data || image->width <= 0 || image->height <= 0)
         return false;
     const int64_t left = max64(clipX, 0), top = max64(clipY, 0);
@@ -36,7 +40,9 @@ bool visibleArea(const DotMatrixImage* image, int x, int y, int clipX, int clipY
     return v.c1 >= v.c0 && v.r1 >= v.r0;
 }
 
-int valueAt(const uint8_t* data, int64_t n) { return (data[n >> 2] >> (2 * (n & 3))) & 3; }
+int valueAt(const uint8_t* data, int64_t n) {
+    return (data[n >> 2] >> (2 * (n & 3))) & 3;
+}
 
 } // namespace
 
@@ -96,7 +102,8 @@ void DotMatrixDevice::registerFile(const Qo::ConstString& name, Qo::Loadable& lo
     loadRepository->add(path, loadable);
 }
 
-DotMatrixFont* DotMatrixDevice::createFont(const Qo::ConstString& name, int space1, int space2, unsigned char border) {
+DotMatrixFont* DotMatrixDevice::createFont(const Qo::ConstString& name, int space1, int space2,
+                                           unsigned char border) {
     DotMatrixFont* font = dmxNew<DotMatrixFont>(&ownedNodes, space1, space2, border);
     ownedNodes.addNode(font);
     registerFile(name, *font);
@@ -127,8 +134,8 @@ void DotMatrixDevice::drawImageByDots(const DotMatrixImage* image, int x, int y,
         }
 }
 
-void DotMatrixDevice::drawImage(const DotMatrixImage* image, int x, int y, int clipX, int clipY, int clipWidth,
-                                int clipHeight) {
+void DotMatrixDevice::drawImage(const DotMatrixImage* image, int x, int y, int clipX, int clipY,
+                                int clipWidth, int clipHeight) {
     Visible v;
     if (!visibleArea(image, x, y, clipX, clipY, clipWidth, clipHeight, v))
         return;

@@ -42,9 +42,11 @@ public:
     DotMatrixMovie* createMovie(const Qo::ConstString& name, float framesPerSecond);
 
     void clearPresentBuffer(unsigned int value);
-    void drawImage(const DotMatrixImage* image, int x, int y, int clipX, int clipY, int clipWidth, int clipHeight);
+    void drawImage(const DotMatrixImage* image, int x, int y, int clipX, int clipY, int clipWidth,
+                   int clipHeight);
     // The glyphs' own dots start at (x, y): their images carry a one-dot margin.
-    void drawText(const DotMatrixText& text, int x, int y, int clipX, int clipY, int clipWidth, int clipHeight);
+    void drawText(const DotMatrixText& text, int x, int y, int clipX, int clipY, int clipWidth,
+                  int clipHeight);
     void process(float seconds);
 
     // Every movie's record in creation order, without a count.

@@ -13,9 +13,13 @@ extern Qo::Log log_dotmatrix;
 
 namespace {
 
-void put(uint8_t* row, int x, uint16_t t) { std::memcpy(row + x * 2, &t, 2); }
+void put(uint8_t* row, int x, uint16_t t) {
+    std::memcpy(row + x * 2, &t, 2);
+}
 // Two texels at once, the first at the lower address.
-void putPair(uint8_t* row, int x, uint32_t pair) { std::memcpy(row + x * 2, &pair, 4); }
+void putPair(uint8_t* row, int x, uint32_t pair) {
+    std::memcpy(row + x * 2, &pair, 4);
+}
 uint32_t pair(uint16_t first, uint16_t second) {
     uint32_t p;
     const uint16_t both[2] = {first, second};
@@ -53,6 +57,10 @@ Qo::GraphicsContext& DotMatrixDisplay::graphicsContext() const {
 
 void DotMatrixDisplay::initialize(int newMode) {
     Qo::GraphicsContext& ctx = graphicsContext();
+    // The textures took their slots without sizing the contexts' managers.
+    for (Qo::PlaneTexture& t : textures)
+        if (t.repositoryIndex >= ctx.bitmapManager->records.getCount())
+            Qo::bitmapRepository.updateBitmapManagers();
     for (Qo::PlaneTexture& t : textures) {
         t.createOn(ctx);
         Qo::gl->BindTexture(GL_TEXTURE_2D, ctx.bitmapManager->records[t.repositoryIndex].name);
@@ -126,8 +134,10 @@ void DotMatrixDisplay::refresh(const unsigned char* dots, const DotMatrixPalette
             for (int x = 0; x < 128; x += 2) {
                 const int a = dots[y * 128 + x] % 3, b = dots[y * 128 + x + 1] % 3;
                 const int c = 3 + 3 * x;
-                const uint32_t outer[3] = {pair(t[a][2], t[a][1]), pair(t[a][2], t[b][2]), pair(t[b][1], t[b][2])};
-                const uint32_t inner[3] = {pair(t[a][1], t[a][0]), pair(t[a][1], t[b][1]), pair(t[b][0], t[b][1])};
+                const uint32_t outer[3] = {pair(t[a][2], t[a][1]), pair(t[a][2], t[b][2]),
+                                           pair(t[b][1], t[b][2])};
+                const uint32_t inner[3] = {pair(t[a][1], t[a][0]), pair(t[a][1], t[b][1]),
+                                           pair(t[b][0], t[b][1])};
                 for (int i = 0; i < 3; ++i) {
                     putPair(row0, c + 2 * i, outer[i]);
                     putPair(row1, c + 2 * i, inner[i]);

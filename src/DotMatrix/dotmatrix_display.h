@@ -42,7 +42,8 @@ public:
     static void renderStatic(int mode, uint8_t* buffer, int rowBytes);
     // The texel of a colour (bytes red, green, blue, alpha).
     static uint16_t texel(const uint8_t* colour) {
-        return uint16_t(((colour[0] >> 4) << 12) | ((colour[1] >> 4) << 8) | ((colour[2] >> 4) << 4) | (colour[3] >> 4));
+        return uint16_t(((colour[0] >> 4) << 12) | ((colour[1] >> 4) << 8) | ((colour[2] >> 4) << 4) |
+                        (colour[3] >> 4));
     }
     uint16_t texelAt(int x, int y) const {
         uint16_t t;

@@ -37,7 +37,8 @@ bool DotMatrixFont::loadableLoad(const Qo::PureString& path, Qo::InputStream& st
         logDotMatrixFileFailure("Font", path);
         return false;
     }
-    Glyph* loaded = count > 0 ? static_cast<Glyph*>(gameAllocator.allocate(int(sizeof(Glyph)) * count)) : nullptr;
+    Glyph* loaded =
+        count > 0 ? static_cast<Glyph*>(gameAllocator.allocate(int(sizeof(Glyph)) * count)) : nullptr;
     for (int i = 0; i < count; ++i) {
         Glyph& glyph = loaded[i];
         glyph.code = stream.fread_u16();

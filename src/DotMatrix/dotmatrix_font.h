@@ -15,7 +15,7 @@ public:
         int32_t advance;
     };
 
-    DmxSafeDump* owner; // receives the glyph images
+    DmxSafeDump* owner;      // receives the glyph images
     Glyph* glyphs = nullptr; // from the game allocator; sorted by code after loading
     int32_t glyphCount = 0;
     int32_t lineHeight = 0;

@@ -31,7 +31,9 @@ void setValue(uint8_t* bytes, int64_t k, int v) {
     const int shift = int(2 * (k & 3));
     bytes[k >> 2] = uint8_t((bytes[k >> 2] & ~(3 << shift)) | (v << shift));
 }
-int getValue(const uint8_t* bytes, int64_t k) { return (bytes[k >> 2] >> (2 * (k & 3))) & 3; }
+int getValue(const uint8_t* bytes, int64_t k) {
+    return (bytes[k >> 2] >> (2 * (k & 3))) & 3;
+}
 
 } // namespace
 
@@ -79,7 +81,8 @@ bool DotMatrixImage::loadableLoad(const Qo::PureString&, Qo::InputStream& stream
                 continue;
             setValue(bytes, (r + 1) * ow + c + 1, v);
             // right, left, below, above
-            const int64_t around[4] = {(r + 1) * ow + c + 2, (r + 1) * ow + c, (r + 2) * ow + c + 1, r * ow + c + 1};
+            const int64_t around[4] = {(r + 1) * ow + c + 2, (r + 1) * ow + c, (r + 2) * ow + c + 1,
+                                       r * ow + c + 1};
             for (int64_t n : around)
                 if (getValue(bytes, n) == 3)
                     setValue(bytes, n, outline);

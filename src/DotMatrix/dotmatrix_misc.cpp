@@ -2,8 +2,9 @@
 
 #include "App/Applet.h"
 
-
-void* dmxAllocate(int bytes) { return gameAllocator.allocate(bytes); }
+void* dmxAllocate(int bytes) {
+    return gameAllocator.allocate(bytes);
+}
 
 void DmxSafeDump::liquidateNodes() {
     Node* node = head;
@@ -45,4 +46,3 @@ void DmxProcessDump::liquidateNodes() {
     }
     head = nullptr;
 }
-

@@ -6,7 +6,6 @@
 
 #include <new>
 
-
 // Storage for one T from the game allocator, constructed in place.
 void* dmxAllocate(int bytes);
 template <class T, class... A> T* dmxNew(A&&... args) {
@@ -62,4 +61,3 @@ class DmxProcessable : public DmxProcessDump::Node {
 public:
     virtual void update(float seconds) = 0;
 };
-

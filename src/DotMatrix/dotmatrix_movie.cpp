@@ -16,7 +16,9 @@ DotMatrixMovie::DotMatrixMovie(DmxProcessDump* playing_, DmxProcessDump* idle_, 
     idleList->addNode(this);
 }
 
-DotMatrixMovie::~DotMatrixMovie() { loadableDestroy(); }
+DotMatrixMovie::~DotMatrixMovie() {
+    loadableDestroy();
+}
 
 bool DotMatrixMovie::loadableLoad(const Qo::PureString& path, Qo::InputStream& stream, Qo::LoadEvents*) {
     loadableDestroy();
@@ -27,7 +29,8 @@ bool DotMatrixMovie::loadableLoad(const Qo::PureString& path, Qo::InputStream& s
         return false;
     }
     DotMatrixImage* loaded =
-        count > 0 ? static_cast<DotMatrixImage*>(gameAllocator.allocate(int(sizeof(DotMatrixImage)) * count)) : nullptr;
+        count > 0 ? static_cast<DotMatrixImage*>(gameAllocator.allocate(int(sizeof(DotMatrixImage)) * count))
+                  : nullptr;
     for (int i = 0; i < count; ++i) {
         DotMatrixImage* frame = new (&loaded[i]) DotMatrixImage();
         if (!frame->loadableLoad(path, stream, nullptr)) {

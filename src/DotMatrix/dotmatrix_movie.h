@@ -23,7 +23,8 @@ public:
     int32_t loopEnd = 0;
     int32_t loopCount = 0; // 0 none; negative without end
 
-    DotMatrixMovie(DmxProcessDump* playingList, DmxProcessDump* idleList, DmxSafeDump* owner, float framesPerSecond);
+    DotMatrixMovie(DmxProcessDump* playingList, DmxProcessDump* idleList, DmxSafeDump* owner,
+                   float framesPerSecond);
     ~DotMatrixMovie() override;
 
     // False, with no frames, when the file is cut or its counts or sizes exceed its bytes;

@@ -11,7 +11,9 @@ constexpr uint32_t shades[8][3] = {
 };
 
 // Shade s of a preset: 0 black, 1 dark, 2 middle, 3 bright.
-constexpr uint32_t shade(int preset, int s) { return s <= 0 ? 0 : shades[preset][s - 1]; }
+constexpr uint32_t shade(int preset, int s) {
+    return s <= 0 ? 0 : shades[preset][s - 1];
+}
 
 // centre s(v+1) FF, edge s(v) D0, corner s(v-1) C8, flat s(v) C8.
 constexpr DotMatrixColorTable build() {
@@ -38,7 +40,9 @@ extern constexpr DotMatrixColorTable DotMatrixColors = build();
 
 DotMatrixPalette::DotMatrixPalette() : colours(new uint8_t[colourCount * 4]) {}
 
-DotMatrixPalette::~DotMatrixPalette() { delete[] colours; }
+DotMatrixPalette::~DotMatrixPalette() {
+    delete[] colours;
+}
 
 void copyDotMatrixPreset(DotMatrixPalette& palette, int preset) {
     const int p = preset < 0 ? 0 : preset > 7 ? 7 : preset;

@@ -25,7 +25,9 @@ public:
 // three shades of each hue.
 struct DotMatrixColorTable {
     uint8_t colours[8][DotMatrixPalette::colourCount][4];
-    const uint8_t (&operator[](int preset) const)[DotMatrixPalette::colourCount][4] { return colours[preset]; }
+    const uint8_t (&operator[](int preset) const)[DotMatrixPalette::colourCount][4] {
+        return colours[preset];
+    }
 };
 extern const DotMatrixColorTable DotMatrixColors;
 

@@ -226,8 +226,13 @@ TEST(GLEnumPVP, DisplayPositionsLoadFromSaveBytesAndBordersPrintTheirLabel) {
         const char* horizontal;
         const char* vertical;
     } cases[] = {
-        {3, "Center", "P-32"}, {2, "WideRight", "Center"}, {164, "dotMatrixCenter", ""}, {66, "P30", "P31"},
-        {67, "P31", ""},       {165, "", ""},              {255, "", ""},
+        {3, "Center", "P-32"},
+        {2, "WideRight", "Center"},
+        {164, "dotMatrixCenter", ""},
+        {66, "P30", "P31"},
+        {67, "P31", ""},
+        {165, "", ""},
+        {255, "", ""},
     };
     for (const Case& c : cases) {
         DataBufferIOHandler h(&const_cast<Case&>(c).byte, 1);

@@ -69,6 +69,7 @@ void DotMatrixDisplay::initialize(int newMode) {
         Qo::gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         Qo::gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
+    m_onContext = true;
     mode = newMode;
     renderStatic(mode, texelBuffer, rowBytes);
     currentTexture = 0;
@@ -161,6 +162,9 @@ void DotMatrixDisplay::setOnMaterial(Qo::EffectMaterial& material) {
 }
 
 void DotMatrixDisplay::removeFrom() {
+    if (!m_onContext)
+        return;
+    m_onContext = false;
     Qo::GraphicsContext& ctx = graphicsContext();
     for (Qo::PlaneTexture& t : textures)
         t.destroyOn(ctx);

@@ -36,6 +36,7 @@ public:
     void initialize(int mode);
     void refresh(const unsigned char* dots, const DotMatrixPalette* palette);
     void setOnMaterial(Qo::EffectMaterial& material);
+    // Nothing when the textures are not on the context.
     void removeFrom();
 
     // The frame of a mode at the top-left corner of a 512 x 128 texel image, zero elsewhere.
@@ -52,5 +53,7 @@ public:
     }
 
 private:
+    bool m_onContext = false; // between initialize and removeFrom
+
     Qo::GraphicsContext& graphicsContext() const;
 };

@@ -178,6 +178,8 @@ TEST_F(Display, TexturesAreMadeUploadedInTurnBoundAndReleased) {
     recorded.gl.clear();
     d->removeFrom();
     EXPECT_EQ(recorded.gl.count("glDeleteTextures"), 2);
+    d->removeFrom();
+    EXPECT_EQ(recorded.gl.count("glDeleteTextures"), 2) << "released once";
 }
 
 TEST_F(Display, DestructionGivesTheSlotsBack) {

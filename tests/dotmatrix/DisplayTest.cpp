@@ -115,8 +115,9 @@ TEST_F(Display, StaticFrameOfEachMode) {
         expectRow(h + 3, 0x000A);
         expectRow(h + 4, 0x000F);
         expectRow(h + 5, 0x000F);
-        if (h + 6 < 128)
+        if (h + 6 < 128) {
             EXPECT_EQ(texels(*d, 0, h + 6, 512), std::vector<uint16_t>(512, 0));
+        }
     }
     DotMatrixDisplay* d = make(1);
     std::vector<uint16_t> row2 = {0x000F, 0x000F};

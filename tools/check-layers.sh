@@ -11,6 +11,7 @@ rules=(
     "src/ScriptVM/|PlatformLib/ ZIvozo/ Process/ App/ Physics/ GUI/ Squirrel/"
     "src/Process/|ZIvozo/ App/ Physics/ GUI/ Squirrel/"
     "src/ZIvozo/Common/|Physics/"
+    "src/DotMatrix/|ZIvozo/MOK GUI/ Squirrel/"
 )
 failed=0
 for rule in "${rules[@]}"; do

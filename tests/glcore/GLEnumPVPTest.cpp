@@ -214,3 +214,36 @@ TEST(GLIntEnumPVP, PrintsNumbersAndSavesOneSignExtendedByte) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GLEnumPVP, DisplayPositionsLoadFromSaveBytesAndBordersPrintTheirLabel) {
+    TestEngine engine;
+    HPosPVP hpos;
+    VPosPVP vpos;
+    struct Case {
+        unsigned char byte;
+        const char* horizontal;
+        const char* vertical;
+    } cases[] = {
+        {3, "Center", "P-32"},
+        {2, "WideRight", "Center"},
+        {164, "dotMatrixCenter", ""},
+        {66, "P30", "P31"},
+        {67, "P31", ""},
+        {165, "", ""},
+        {255, "", ""},
+    };
+    for (const Case& c : cases) {
+        DataBufferIOHandler h(&const_cast<Case&>(c).byte, 1);
+        EXPECT_EQ(gltest::Text(hpos.LoadValue(&engine, h, 38)), c.horizontal) << int(c.byte);
+        DataBufferIOHandler v(&const_cast<Case&>(c).byte, 1);
+        EXPECT_EQ(gltest::Text(vpos.LoadValue(&engine, v, 38)), c.vertical) << int(c.byte);
+    }
+    BorderPVP border(0);
+    EXPECT_EQ(gltest::Text(border.ToString(&engine, 2)), "\"Full\"");
+    EXPECT_EQ(gltest::Text(border.ToString(&engine, GLConstants::invalidInt)), "None");
+    EXPECT_EQ(gltest::Text(hpos.ToString(&engine, GLStr())), "None");
+}
+
+} // namespace

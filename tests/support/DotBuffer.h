@@ -1,0 +1,82 @@
+#pragma once
+
+// A 128 x 32 dot buffer as text: one row per line, '.' dark (0), '+' half (1), '#' full
+// (2), '?' anything else. Goldens are such text files under tests/; a mismatch shows the
+// differing rows side by side and writes the actual frame beside the build.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qotest {
+
+struct DotBuffer {
+    static constexpr int width = 128;
+    static constexpr int height = 32;
+
+    static std::vector<std::string> rows(const unsigned char* dots) {
+        std::vector<std::string> out;
+        for (int y = 0; y < height; ++y) {
+            std::string row;
+            for (int x = 0; x < width; ++x) {
+                const unsigned char v = dots[y * width + x];
+                row += v == 0 ? '.' : v == 1 ? '+' : v == 2 ? '#' : '?';
+            }
+            out.push_back(row);
+        }
+        return out;
+    }
+    static std::string text(const std::vector<std::string>& rows) {
+        std::string all;
+        for (const std::string& r : rows)
+            all += r + "\n";
+        return all;
+    }
+
+    // Every differing row: its number, then expected and actual.
+    static std::string diff(const std::vector<std::string>& expected,
+                            const std::vector<std::string>& actual) {
+        std::ostringstream out;
+        const size_t n = expected.size() > actual.size() ? expected.size() : actual.size();
+        for (size_t y = 0; y < n; ++y) {
+            const std::string e = y < expected.size() ? expected[y] : "(none)";
+            const std::string a = y < actual.size() ? actual[y] : "(none)";
+            if (e != a)
+                out << "row " << y << "\n  expected " << e << "\n  actual   " << a << "\n";
+        }
+        return out.str();
+    }
+
+    static std::vector<std::string> readFile(const std::string& path) {
+        std::ifstream in(path);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    }
+
+    // Compares with the golden file; on a mismatch writes "<name>.actual.txt" into the
+    // working directory (the build's), and with QO_UPDATE_GOLDENS=1 rewrites the golden.
+    static ::testing::AssertionResult matchesGolden(const unsigned char* dots, const std::string& goldenPath,
+                                                    const std::string& name) {
+        const std::vector<std::string> actual = rows(dots);
+        const char* update = std::getenv("QO_UPDATE_GOLDENS");
+        if (update && std::string(update) == "1") {
+            std::ofstream(goldenPath) << text(actual);
+            return ::testing::AssertionSuccess();
+        }
+        const std::vector<std::string> expected = readFile(goldenPath);
+        if (expected == actual)
+            return ::testing::AssertionSuccess();
+        std::ofstream(name + ".actual.txt") << text(actual);
+        return ::testing::AssertionFailure()
+               << "frame differs from " << goldenPath << " (actual written to " << name << ".actual.txt)\n"
+               << diff(expected, actual);
+    }
+};
+
+} // namespace qotest

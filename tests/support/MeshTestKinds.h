@@ -5,12 +5,14 @@
 //   meta's table and pick triangles (record: writers/ModelWriter.h testMeshRecord); its
 //   surfaces draw by handing the pass straight to their material's setPass;
 // - LoggingMaterial: records the pass protocol and its arguments as text lines; its
-//   priority, pass count, sort hint, hash and run equality are set by the test.
+//   priority, pass count, sort hint, hash and run equality are set by the test, and every
+//   pass hands out its `parameters` (attribute and uniform locations chosen by the test).
 
 #include "Qo/Frustum.h"
 #include "Qo/Material.h"
 #include "Qo/Mesh.h"
 #include "Qo/ModelMeta.h"
+#include "Qo/PassParameters.h"
 #include "support/ModelTestKinds.h"
 
 #include <array>
@@ -31,6 +33,7 @@ public:
     int runGroup = -1; // materials of one group >= 0 are equal instances
     std::function<void()> onUpload;
     const Qo::TypeInfo* type = nullptr; // reported instead of the material root's
+    Qo::PassParameters_ parameters;     // what beginPass returns
 
     const Qo::TypeInfo& getTypeInfo() const override { return type ? *type : Material::getTypeInfo(); }
 
@@ -61,7 +64,7 @@ public:
     }
     Qo::PassParameters_* beginPass(Qo::GraphicsContext&, int pass) const override {
         log->push_back(tag + " beginPass " + std::to_string(pass));
-        return nullptr;
+        return const_cast<Qo::PassParameters_*>(&parameters);
     }
     void setPass(Qo::Graphics&, Qo::PassParameters_*, const float*, unsigned passAndFlags) const override {
         char text[32];

@@ -1,6 +1,7 @@
 #include "writers/ModelWriter.h"
 
 #include <cstring>
+#include <utility>
 
 namespace qotest {
 
@@ -167,6 +168,189 @@ TypedRecord testMeshRecord(const std::array<float, 4>& sphere,
                 putF32(body, v);
     }
     return {testMeshTypeId, body};
+}
+
+SurfaceAttribute shortAttribute(uint16_t offset, uint8_t code, uint8_t usageIndex) {
+    SurfaceAttribute a;
+    a.offset = offset;
+    a.shortCode = code;
+    a.usageIndex = usageIndex;
+    return a;
+}
+
+SurfaceAttribute explicitAttribute(uint16_t offset, uint8_t usage, uint32_t format, uint8_t usageIndex) {
+    SurfaceAttribute a;
+    a.offset = offset;
+    a.usage = usage;
+    a.format = format;
+    a.usageIndex = usageIndex;
+    return a;
+}
+
+bool platformIsBigEndian(uint8_t platform) {
+    return !(platform >= 3 && platform <= 8) && platform != 10;
+}
+
+namespace {
+
+void putBeU32(Bytes& out, uint32_t v) {
+    for (int i = 3; i >= 0; --i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+void putBeF32(Bytes& out, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    putBeU32(out, bits);
+}
+
+// Float words per format (the short codes' formats included).
+int floatWordsOf(uint32_t format) {
+    switch (format) {
+    case 0x68804B:
+        return 4;
+    case 0xA8804A:
+        return 3;
+    case 0xB08049:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+uint32_t shortFormat(uint8_t code) {
+    static const uint32_t formats[] = {0xA8804A, 0xA8804A, 0xB08049, 0xA8804A, 0x68804B,
+                                       0x688033, 0x443033, 0x68804B, 0x688023, 0x053023};
+    return code < 10 ? formats[code] : 0;
+}
+
+} // namespace
+
+void putHalf(Bytes& out, uint16_t half) {
+    out.push_back(uint8_t(half));
+    out.push_back(uint8_t(half >> 8));
+}
+
+Bytes writeSurface(const SurfaceRecord& r, bool skinned) {
+    Bytes out;
+    putU32(out, 0x11111111);
+    out.push_back(r.platform);
+    out.insert(out.end(), {0, 0, 0});
+    for (int i = 0; i < 4; ++i)
+        putU32(out, 0x22222222);
+    putU32(out, r.material);
+    if (skinned)
+        putU32(out, r.skeleton);
+    out.push_back(r.indexType);
+    putBeU32(out, r.streamCount.value_or(uint32_t(r.streams.size())));
+    for (const SurfaceStream& s : r.streams) {
+        putBeU32(out, s.stride);
+        putBeU32(out, uint32_t(s.attributes.size()));
+        for (const SurfaceAttribute& a : s.attributes) {
+            out.push_back(uint8_t(a.offset >> 8));
+            out.push_back(uint8_t(a.offset));
+            out.push_back(a.usage);
+            if (a.usage != 0) {
+                out.push_back(a.usageIndex);
+                putBeU32(out, a.format);
+                putU32(out, 0x33333333);
+            } else {
+                out.push_back(a.shortCode);
+                out.push_back(a.usageIndex);
+            }
+        }
+        putBeU32(out, s.dataSize.value_or(uint32_t(s.data.size())));
+    }
+    if (!skinned) {
+        putBeU32(out, uint32_t(r.cullingNodes.size()));
+        for (const SurfaceCullingNode& n : r.cullingNodes) {
+            for (float v : n.sphere)
+                putBeF32(out, v);
+            putBeU32(out, n.first);
+            putBeU32(out, n.count);
+            putBeU32(out, n.second);
+        }
+    }
+    const bool big = platformIsBigEndian(r.platform);
+    if (r.indexType == 1 || r.indexType == 2) {
+        putBeU32(out, r.indexCount.value_or(uint32_t(r.indices.size())));
+        for (uint32_t index : r.indices) {
+            const int bytes = r.indexType == 1 ? 2 : 4;
+            for (int i = 0; i < bytes; ++i)
+                out.push_back(uint8_t(index >> (8 * (big ? bytes - 1 - i : i))));
+        }
+    }
+    for (const SurfaceStream& s : r.streams) {
+        Bytes data = s.data;
+        if (big && s.stride != 0)
+            for (size_t v = 0; v + s.stride <= data.size(); v += s.stride)
+                for (const SurfaceAttribute& a : s.attributes) {
+                    const int words = floatWordsOf(a.usage != 0 ? a.format : shortFormat(a.shortCode));
+                    for (int w = 0; w < words; ++w) {
+                        const size_t at = v + a.offset + 4 * size_t(w);
+                        if (at + 4 <= data.size()) {
+                            std::swap(data[at], data[at + 3]);
+                            std::swap(data[at + 1], data[at + 2]);
+                        }
+                    }
+                }
+        putBytes(out, data);
+    }
+    return out;
+}
+
+TypedRecord staticMeshRecord(const std::array<float, 4>& sphere, const std::vector<SurfaceRecord>& surfaces) {
+    Bytes body;
+    for (float v : sphere)
+        putF32(body, v);
+    putU32(body, uint32_t(surfaces.size()));
+    for (const SurfaceRecord& s : surfaces)
+        putBytes(body, writeSurface(s, false));
+    return {staticMeshTypeId, body};
+}
+
+TypedRecord skinnedMeshRecord(uint32_t anchor, const std::array<float, 4>& sphere,
+                              const std::vector<SurfaceRecord>& surfaces) {
+    Bytes body;
+    for (int i = 0; i < 3; ++i)
+        putU32(body, 0x44444444);
+    putU32(body, anchor);
+    for (float v : sphere)
+        putF32(body, v);
+    putU32(body, uint32_t(surfaces.size()));
+    for (const SurfaceRecord& s : surfaces)
+        putBytes(body, writeSurface(s, true));
+    return {skinnedMeshTypeId, body};
+}
+
+TypedRecord skeletonCollectionRecord(const std::vector<std::vector<SkeletonJoint>>& skeletons) {
+    Bytes body;
+    putU32(body, uint32_t(skeletons.size()));
+    for (const std::vector<SkeletonJoint>& joints : skeletons) {
+        putU32(body, uint32_t(joints.size()));
+        for (const SkeletonJoint& j : joints)
+            for (float v : j.offset)
+                putBeF32(body, v);
+        for (const SkeletonJoint& j : joints) {
+            for (float v : j.local)
+                putBeF32(body, v);
+            putU32(body, j.parent);
+        }
+    }
+    return {skeletonCollectionTypeId, body};
+}
+
+ModelNode jointNode(const std::string& name, uint32_t skeleton, uint32_t joint,
+                    std::vector<ModelNode> children) {
+    SpaceFields fields;
+    fields.name = name;
+    ModelNode node;
+    node.typeId = jointTypeId;
+    node.body = writeSpaceFields(fields);
+    putU32(node.body, skeleton);
+    putU32(node.body, joint);
+    node.children = std::move(children);
+    return node;
 }
 
 Bytes writeFloats(const std::vector<float>& values) {

@@ -154,6 +154,79 @@ struct TestMeshSurfaceData {
 TypedRecord testMeshRecord(const std::array<float, 4>& sphere,
                            const std::vector<TestMeshSurfaceData>& surfaces);
 
+// ---- multi-stream meshes, skeletons and joints ----
+constexpr uint32_t staticMeshTypeId = 0xC041;
+constexpr uint32_t skinnedMeshTypeId = 0xC052;
+constexpr uint32_t skeletonCollectionTypeId = 0xB100;
+constexpr uint32_t jointTypeId = 0x1030;
+
+// One attribute of a stream: the explicit form (usage, usage index, format), or for usage 0
+// the short form (code, usage index).
+struct SurfaceAttribute {
+    uint16_t offset = 0;
+    uint8_t usage = 0;
+    uint8_t usageIndex = 0;
+    uint32_t format = 0;
+    uint8_t shortCode = 0;
+};
+// A short-form attribute.
+SurfaceAttribute shortAttribute(uint16_t offset, uint8_t code, uint8_t usageIndex = 0);
+// An explicit one.
+SurfaceAttribute explicitAttribute(uint16_t offset, uint8_t usage, uint32_t format, uint8_t usageIndex = 0);
+
+// data: the vertices little-endian; the writer reverses the float words of every vertex's
+// attributes (by format) for a big-endian platform. dataSize overrides the stored size.
+struct SurfaceStream {
+    uint32_t stride = 0;
+    std::vector<SurfaceAttribute> attributes;
+    Bytes data;
+    std::optional<uint32_t> dataSize;
+};
+
+struct SurfaceCullingNode {
+    std::array<float, 4> sphere = {0, 0, 0, 1};
+    uint32_t first = 0;
+    uint32_t count = 0;
+    uint32_t second = 0;
+};
+
+// A surface record: the little-endian header, then everything big-endian but the raw
+// blocks, which are in the platform's byte order (big-endian for 0, 1, 2 and 9).
+struct SurfaceRecord {
+    uint8_t platform = 3;
+    uint32_t material = 0;
+    uint32_t skeleton = 0; // skinned kind only
+    uint8_t indexType = 1;
+    std::vector<SurfaceStream> streams;
+    std::optional<uint32_t> streamCount;
+    std::vector<SurfaceCullingNode> cullingNodes; // static kind only
+    std::vector<uint32_t> indices;
+    std::optional<uint32_t> indexCount;
+};
+bool platformIsBigEndian(uint8_t platform);
+Bytes writeSurface(const SurfaceRecord& surface, bool skinned);
+// A static mesh (0xC041): sphere, surfaces with culling nodes.
+TypedRecord staticMeshRecord(const std::array<float, 4>& sphere, const std::vector<SurfaceRecord>& surfaces);
+// A skinned mesh (0xC052): three unused words, the anchor joint, sphere, surfaces with a
+// skeleton index.
+TypedRecord skinnedMeshRecord(uint32_t anchor, const std::array<float, 4>& sphere,
+                              const std::vector<SurfaceRecord>& surfaces);
+
+// Matrices row by row as the engine stores them; written big-endian.
+struct SkeletonJoint {
+    std::array<float, 16> offset = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<float, 16> local = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    uint32_t parent = 0;
+};
+// The skeleton collection (0xB100).
+TypedRecord skeletonCollectionRecord(const std::vector<std::vector<SkeletonJoint>>& skeletons);
+// A joint node of that skeleton and joint.
+ModelNode jointNode(const std::string& name, uint32_t skeleton, uint32_t joint,
+                    std::vector<ModelNode> children = {});
+
+// Little-endian vertex bytes.
+void putHalf(Bytes& out, uint16_t half);
+
 struct ModelLayout {
     // Per node in pre-order: the offset of its application block's length word.
     std::vector<size_t> applicationBlocks;

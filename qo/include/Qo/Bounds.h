@@ -34,6 +34,17 @@ struct Aabb_float {
     Tuple3_float minimum;
     Tuple3_float maximum;
 
+    // Seen as a centre and half-extents, a box is empty while its x half-extent is negative;
+    // the empty box has centre 0 and half-extents -1.
+    float halfExtentX() const { return (maximum.x - minimum.x) * 0.5f; }
+    bool isEmpty() const { return maximum.x < minimum.x; }
+    void setEmpty() {
+        minimum = Tuple3_float(1, 1, 1);
+        maximum = Tuple3_float(-1, -1, -1);
+    }
+    // An empty box becomes the point; otherwise each axis grows to hold it.
+    void extend(const Tuple3_float& p);
+
     void read_le(InputStream& stream);
 };
 

@@ -75,6 +75,7 @@ public:
     bool hasTextureCompressionS3tc = false;  // else DXT levels go up decoded
     bool hasTextureCompressionPvrtc = false; // else PVRTC levels are not sent
     bool hasTextureFilterAnisotropic = false;
+    bool hasElementIndexUint = false; // else 32-bit index lists are not drawn
 
     // Takes ownership of the view, whose GL context must be usable; makes it current,
     // writes the initial states and builds the quad index buffer.

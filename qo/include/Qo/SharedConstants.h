@@ -58,6 +58,9 @@ constexpr int configIndexElementsPerByte = 8;
 // Deepest node tree a model file may hold (the root at depth 1): a deeper one fails to
 // load, so the recursive walks of a node tree stay within the stack.
 constexpr int modelMaxDepth = 256;
+// Joints a skinned surface's palette holds (three vec4 rows each): a skinned mesh whose
+// skeleton has more fails to load.
+constexpr int jointPaletteSize = 77;
 
 // DXT colour blocks: 5- and 6-bit endpoints a and b widen to 8 bits by repeating their top
 // bits; the four-colour palette is (w0 a + w1 b) / divisor per entry, truncated, so the

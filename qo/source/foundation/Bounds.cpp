@@ -1,5 +1,6 @@
 #include "Qo/Bounds.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Qo {
@@ -43,6 +44,18 @@ void BoundingSphere_float::calculate(const Point3_float& a, const Point3_float& 
                    (d[0] * n[1] - d[1] * n[0]) / nn};
     centre = Point3_float(float(a.x + o[0]), float(a.y + o[1]), float(a.z + o[2]));
     radius = float(std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]) * k);
+}
+
+void Aabb_float::extend(const Tuple3_float& p) {
+    if (isEmpty()) {
+        minimum = p;
+        maximum = p;
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        minimum[i] = std::min(minimum[i], p[i]);
+        maximum[i] = std::max(maximum[i], p[i]);
+    }
 }
 
 void BoundingSphere_float::getTransformed(const Matrix_float& m, BoundingSphere_float& out) const {

@@ -6,6 +6,7 @@
 #include "Qo/Material.h"
 #include "Qo/MaterialManager.h"
 #include "Qo/SharedConstants.h"
+#include "Qo/Skeleton.h"
 #include "Qo/Space.h"
 #include "Qo/Transformable.h"
 
@@ -255,6 +256,13 @@ void Model::copyTo(Model& target, unsigned flags, bool cloneMaterials) const {
         } else {
             copies.add(*material);
         }
+    }
+    // each skeleton once: the copies' joints and skinned meshes find theirs by position
+    if (const ModelComponentCollection_Skeleton* skeletons = ModelComponentCollection_Skeleton::of(source)) {
+        auto* clones = static_cast<ModelComponentCollection_Skeleton*>(
+            copies.addModelComponent(ModelComponentCollection_Skeleton::typeId));
+        for (const SharedPointer<Skeleton>& skeleton : skeletons->skeletons)
+            clones->skeletons.add(SharedPointer<Skeleton>(skeleton ? skeleton->clone() : nullptr));
     }
     target.nodes.reserve(nodes.getCount());
     for (int i = 0; i < nodes.getCount(); ++i) {

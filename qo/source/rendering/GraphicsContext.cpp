@@ -47,6 +47,7 @@ GraphicsContext::GraphicsContext(Display& display_, GlView* view_) : display(dis
     hasTextureCompressionS3tc = hasExtension(extensions, "GL_EXT_texture_compression_s3tc");
     hasTextureCompressionPvrtc = hasExtension(extensions, "GL_IMG_texture_compression_pvrtc");
     hasTextureFilterAnisotropic = hasExtension(extensions, "GL_EXT_texture_filter_anisotropic");
+    hasElementIndexUint = hasExtension(extensions, "GL_OES_element_index_uint");
     if (hasExtension(extensions, "GL_EXT_discard_framebuffer")) {
         if (!gl->DiscardFramebufferEXT)
             gl->DiscardFramebufferEXT = reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(

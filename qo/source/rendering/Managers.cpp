@@ -95,8 +95,23 @@ void SimpleMeshSurfaceRepository::unregisterContext(GraphicsContext& context) {
     Private::unlinkNode(firstContext, lastContext, context);
 }
 
+int SimpleMeshSurfaceRepository::addLocked(SimpleMeshSurfaceManager& surface) {
+    MutexLock lock(mutex);
+    return add(&surface);
+}
+
+void SimpleMeshSurfaceRepository::removeLocked(int slot) {
+    MutexLock lock(mutex);
+    remove(slot);
+}
+
+int SimpleMeshSurfaceRepository::getCountLocked() {
+    MutexLock lock(mutex);
+    return getCount();
+}
+
 void GraphicsContext::updateManagers() {
-    growZeroed(meshSurfaceNodes, simpleMeshSurfaceRepository.getCount());
+    growZeroed(meshSurfaceNodes, simpleMeshSurfaceRepository.getCountLocked());
 }
 
 } // namespace Qo

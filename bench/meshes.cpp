@@ -49,7 +49,7 @@ void BM_CulledDrawOf20000Triangles(benchmark::State& state) {
     graphics.frustum = &frustum;
     std::vector<std::string> log;
     Qo::SharedPointer<qotest::LoggingMaterial> material(new qotest::LoggingMaterial(log, "m"));
-    material->parameters.pos = 0;
+    material->parameters.attributes[Qo::PassParameters_::Attribute_Pos] = 0;
     Qo::ModelMeta meta;
     meta.add(*material);
 

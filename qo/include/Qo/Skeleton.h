@@ -138,6 +138,10 @@ public:
     // The copy belongs to the skeleton at the same position of `to`'s collection.
     Space* clone(unsigned flags, const ModelMeta& from, ModelMeta& to) const override;
     // The Space registration, then the skeleton into the meta's collection once.
+    // Bounding-sphere calculators take no joints.
+    void addTo(BoundingSphereCalculator_Fast_float&) override;
+    void addTo_pass1(BoundingSphereCalculator_Simple_float&) override;
+    void addTo_pass2(BoundingSphereCalculator_Simple_float&) override;
     void addTo(ModelMeta& meta) override;
     void addTo(Scene&) override {}
     void removeFrom(Scene&) override {}

@@ -1,5 +1,6 @@
 #include "Qo/Skeleton.h"
 
+#include "Qo/Fatal.h"
 #include "Qo/InputStream.h"
 #include "Qo/ModelMeta.h"
 
@@ -277,6 +278,16 @@ void Joint::calculateWorldMatrix_() const {
     if (skeleton->flags & Skeleton::jointMatricesStale)
         skeleton->calculateJointMatrices_();
     worldMatrix = skeleton->jointMatrices[jointIndex];
+}
+
+void Joint::addTo(BoundingSphereCalculator_Fast_float&) {
+    fatal("Fp::Joint::addTo(BoundingSphereCalculator_Fast_float&): not supported");
+}
+void Joint::addTo_pass1(BoundingSphereCalculator_Simple_float&) {
+    fatal("Fp::Joint::addTo_pass1(BoundingSphereCalculator_Simple_float&): not supported");
+}
+void Joint::addTo_pass2(BoundingSphereCalculator_Simple_float&) {
+    fatal("Fp::Joint::addTo_pass2(BoundingSphereCalculator_Simple_float&): not supported");
 }
 
 } // namespace Qo::Fp

@@ -266,15 +266,6 @@ void MaterialRepository::setPrototypeIndexOn(EffectMaterial& material) {
     setPrototypeIndexOn(material, EffectMaterial::prototype);
 }
 
-PassParameters_::PassParameters_() {
-    for (int16_t& a : attributes)
-        a = -1;
-    for (int16_t& u : uniforms)
-        u = -1;
-    for (int16_t& p : parameterLocations)
-        p = -1;
-}
-
 // ---- parameters ----
 
 float EffectMaterial::Parameter::floatAt(int i) const {

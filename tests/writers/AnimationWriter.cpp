@@ -182,7 +182,7 @@ ChannelRecord constTransformRecord(std::optional<std::array<float, 3>> translati
 PackedKeyData PackedKeyData::full(uint16_t step, std::array<int, 3> translation, std::array<int, 3> rotationXyz,
                                   std::array<int, 3> scale, bool negateW) {
     PackedKeyData key;
-    key.step = step > 255 ? Step::word : Step::byte;
+    key.step = step == 0 ? Step::preset0 : step > 255 ? Step::word : Step::byte;
     key.stepValue = step;
     key.translationDigit = {2, 2, 2};
     key.translationValue = translation;

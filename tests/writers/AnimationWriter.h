@@ -143,7 +143,8 @@ struct PackedKeyData {
     std::array<bool, 3> rotationDelta{false, false, false};
     std::array<int, 3> rotationValue{0, 0, 0};
 
-    // A key with full values: the step as a byte, translation and scale given in full, the
+    // A key with full values: the step as a byte or 16-bit value (0: preset 0, which puts a
+    // first key on frame 0), translation and scale given in full, the
     // rotation's x, y, z given in full and w rebuilt (negative when negateW).
     static PackedKeyData full(uint16_t step, std::array<int, 3> translation, std::array<int, 3> rotationXyz,
                               std::array<int, 3> scale = {0, 0, 0}, bool negateW = false);

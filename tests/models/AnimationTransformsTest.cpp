@@ -330,6 +330,14 @@ TEST_F(AnimationTransforms, MalformedRecordsAreRefused) {
     EXPECT_TRUE(refused(shortConst));
     ChannelRecord shortNested = qotest::nestedRecord(channel3, {angle, angle});
     EXPECT_TRUE(refused(shortNested));
+    // nesting is bounded (32 levels) so that a hostile file cannot exhaust the stack
+    ChannelRecord nested = angle;
+    for (int depth = 1; depth <= 33; ++depth) {
+        nested = qotest::nestedRecord(transform, {nested, {}});
+        if (depth == 32)
+            EXPECT_FALSE(refused(nested));
+    }
+    EXPECT_TRUE(refused(nested));
 }
 
 // ---- packed tracks ---------------------------------------------------------------------------

@@ -142,10 +142,21 @@ void interpolateTransform(Pointer& out, float w, ConstPointer& a, ConstPointer& 
     writeTransform(out, v, withScale);
 }
 
+// Nested channels read their parts recursively: a file nesting deeper than this is refused
+// before the stack runs out.
+constexpr int maxNesting = 32;
+thread_local int nesting = 0;
+
 // Reads one nested part of the family below `family` (id 0: none).
 template <class Part>
 bool readPart(InputStream& stream, SharedPointer<Part>& part, const TypeInfo& family = Part::m_stypeInfo) {
+    if (nesting >= maxNesting) {
+        stream.reportCorrupt();
+        return false;
+    }
+    ++nesting;
     AnimationChannel_float* channel = AnimationChannel_float::create(stream, family);
+    --nesting;
     if (stream.hasFailed())
         return false;
     part = static_cast<Part*>(channel); // the family guarantees the kind

@@ -91,8 +91,11 @@ void seeds(const std::string& directory) {
         {8, {}, 0, qotest::floatKeysRecord(translationRotationScale, {{0, 1, 2, 3, 0, 0, 0, 1, 1, 1, 1}})},
         {9, {}, 0, qotest::packedRecord(packedT)},
         {10, {}, 0, qotest::packedRecord(packedS)},
-        {11, {}, 0, qotest::constTransformRecord(std::array<float, 3>{1, 2, 3}, std::array<float, 4>{0, 0, 0, 1},
-                                                 std::array<float, 3>{2, 2, 2})}};
+        {11,
+         {},
+         0,
+         qotest::constTransformRecord(std::array<float, 3>{1, 2, 3}, std::array<float, 4>{0, 0, 0, 1},
+                                      std::array<float, 3>{2, 2, 2})}};
     inputs.push_back(transforms.build());
     // malformed: an Euler order above 11, packed frames that do not increase
     bad.nodes = {{0, {}, 0, qotest::eulerRecord({angle, angle, angle}, 12)}};

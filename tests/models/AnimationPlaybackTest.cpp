@@ -69,10 +69,10 @@ TEST_F(AnimationPlayback, PlayModesMapTheTime) {
         float t;
         float local;
     } cases[] = {
-        {0, 4, 3, 3},       // once: no mapping; past length the last key holds
-        {1, 4, 3, 1},       // loop: period 2 s
+        {0, 4, 3, 3},         // once: no mapping; past length the last key holds
+        {1, 4, 3, 1},         // loop: period 2 s
         {1, 4, -0.5f, -0.5f}, // fmodf keeps the sign: before the first key
-        {1, 0, 7, 0},       // a period of 0: always 0
+        {1, 0, 7, 0},         // a period of 0: always 0
         {1, -4, 7, 0},
     };
     for (const Case& c : cases) {
@@ -97,12 +97,14 @@ struct EveryKind {
         const float s = std::sqrt(0.5f);
         PackedTrackData packed;
         packed.frameRate = 2;
-        packed.keys = {PackedKeyData::full(0, {0, 0, 0}, {0, 0, 0}), PackedKeyData::full(3, {9, 9, 9}, {0, 0, 23170}),
+        packed.keys = {PackedKeyData::full(0, {0, 0, 0}, {0, 0, 0}),
+                       PackedKeyData::full(3, {9, 9, 9}, {0, 0, 23170}),
                        PackedKeyData::full(5, {20, 0, 0}, {23170, 0, 0})};
         PackedTrackData packedT = packed, packedS = packed;
         packedT.typeId = packedTranslationRotation;
         packedS.typeId = packedTranslationRotationScale;
-        const ChannelRecord q = floatKeysRecord(lerpQuaternion, {{0, 0, 0, 0, 1}, {2, 0, 0, s, s}, {4, s, 0, 0, s}});
+        const ChannelRecord q =
+            floatKeysRecord(lerpQuaternion, {{0, 0, 0, 0, 1}, {2, 0, 0, s, s}, {4, s, 0, 0, s}});
         const ChannelRecord records[] = {
             ramp(0, 1, 4, 5),
             keysRecord(listFloat, {{0, 1}, {1, 2}, {3, 3}}),
@@ -113,12 +115,15 @@ struct EveryKind {
             nestedRecord(channel3, {ramp(0, 0, 4, 1), {}, ramp(0, 4, 4, 0)}),
             eulerRecord({ramp(0, 0, 4, 1), ramp(0, 1, 4, 0), ramp(0, 0.5f, 4, 0.5f)}, 5),
             nestedRecord(transform, {q, ramp(0, 0, 4, 2)}),
-            floatKeysRecord(matrix3x4, {{0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, {2, 0, 1, 0, -1, 0, 0, 0, 0, 1, 1, 2, 3}}),
+            floatKeysRecord(matrix3x4, {{0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+                                        {2, 0, 1, 0, -1, 0, 0, 0, 0, 1, 1, 2, 3}}),
             floatKeysRecord(translationRotation, {{0, 0, 0, 0, 0, 0, 0, 1}, {4, 4, 0, 0, 0, 0, s, s}}),
-            floatKeysRecord(translationRotationScale, {{0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}, {4, 4, 0, 0, 0, 0, s, s, 2, 2, 2}}),
+            floatKeysRecord(translationRotationScale,
+                            {{0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}, {4, 4, 0, 0, 0, 0, s, s, 2, 2, 2}}),
             packedRecord(packedT),
             packedRecord(packedS),
-            constTransformRecord(std::array<float, 3>{1, 2, 3}, std::array<float, 4>{0, 0, 0, 1}, std::nullopt),
+            constTransformRecord(std::array<float, 3>{1, 2, 3}, std::array<float, 4>{0, 0, 0, 1},
+                                 std::nullopt),
         };
         for (const ChannelRecord& record : records) {
             targets.push_back(std::make_unique<RecordingAnimatable>());
@@ -320,8 +325,9 @@ protected:
     ModelWriter writer() {
         ModelWriter w;
         w.components = {skeletonCollectionRecord({{SkeletonJoint(), SkeletonJoint(), SkeletonJoint()}})};
-        w.root = transformable("R", nullptr,
-                               {transformable("A"), transformable("A"), jointNode("J", 0, 0, {jointNode("K", 0, 2)})});
+        w.root = transformable(
+            "R", nullptr,
+            {transformable("A"), transformable("A"), jointNode("J", 0, 0, {jointNode("K", 0, 2)})});
         return w;
     }
 };
@@ -357,9 +363,8 @@ TEST_F(Binding, IndicesCategoriesAndJointsBindInNodeOrder) {
     // index 2 without forwarding; both A; K first through the animatables, then as a joint
     // (slot 0 forwards to its skeleton at 4 × joint 2); J's slot 1 stays on the node
     const std::vector<Bound> expected = {
-        {model.animatables[2], 7},     {model.nodes[1], 1},           {model.nodes[2], 1},
-        {joints.skeleton.get(), 8},    {joints.skeleton.get(), 8},    {model.nodes[3], 1},
-        {model.nodes[3], 1},
+        {model.animatables[2], 7},  {model.nodes[1], 1}, {model.nodes[2], 1}, {joints.skeleton.get(), 8},
+        {joints.skeleton.get(), 8}, {model.nodes[3], 1}, {model.nodes[3], 1},
     };
     ASSERT_EQ(instance.nodes.getCount(), int(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -389,15 +394,17 @@ TEST_F(Binding, AWriterMadeModelPlaysAWriterMadeClip) {
     clip.length = 2;
     clip.speed = 1;
     // R: translation (0,0,0) to (4,0,0) and a quarter turn about z over two seconds
-    clip.nodes.push_back({0x200000, "R", 0,
-                          floatKeysRecord(translationRotation, {{0, 0, 0, 0, 0, 0, 0, 1}, {2, 4, 0, 0, 0, 0, s, s}})});
+    clip.nodes.push_back(
+        {0x200000, "R", 0,
+         floatKeysRecord(translationRotation, {{0, 0, 0, 0, 0, 0, 0, 1}, {2, 4, 0, 0, 0, 0, s, s}})});
     // J1 (through its joint node to the skeleton): packed translation 2 along y at frame 0
     // and 6 at frame 4 (frame rate 2), no rotation
     PackedTrackData packed;
     packed.typeId = packedTranslationRotation;
     packed.frameRate = 2;
     packed.translationStep = {1, 0.5f, 1};
-    packed.keys = {PackedKeyData::full(0, {0, 4, 0}, {0, 0, 0}), PackedKeyData::full(4, {0, 12, 0}, {0, 0, 0})};
+    packed.keys = {PackedKeyData::full(0, {0, 4, 0}, {0, 0, 0}),
+                   PackedKeyData::full(4, {0, 12, 0}, {0, 0, 0})};
     clip.nodes.push_back({0x200000, "J1", 0, packedRecord(packed)});
     auto animation = loadAnimation(clip);
 
@@ -410,7 +417,8 @@ TEST_F(Binding, AWriterMadeModelPlaysAWriterMadeClip) {
     iterator.forwardToAndApply(1.5f);
 
     // R at t = 1.5: translation 3, rotation the normalised lerp at f = 0.75
-    const Qo::Quaternion_float raw = Qo::Quaternion_float(0, 0, 0, 1) * 0.25f + Qo::Quaternion_float(0, 0, s, s) * 0.75f;
+    const Qo::Quaternion_float raw =
+        Qo::Quaternion_float(0, 0, 0, 1) * 0.25f + Qo::Quaternion_float(0, 0, s, s) * 0.75f;
     const Qo::Quaternion_float q = raw * (1 / std::sqrt(raw.dot(raw)));
     Qo::Matrix_float r = Qo::Matrix_float::identity;
     q.setRotationTo(r);

@@ -1,5 +1,5 @@
-#include "Qo/AnimationBlender.h"
 #include "Qo/AnimationTransforms.h"
+#include "Qo/AnimationBlender.h"
 #include "Qo/InputStream.h"
 #include "Qo/TypeRegistry.h"
 
@@ -55,8 +55,9 @@ std::vector<qotest::AnimatableCall> play(const Channel& channel, float t, int pa
         channel->setToAndApply(t, target, slot, cursor);
     else
         channel->forwardToAndApply(t, target, slot, cursor);
-    if (path != 0)
+    if (path != 0) {
         EXPECT_EQ(cursor.at - reinterpret_cast<uint8_t*>(cache.data()), channel->cacheSize());
+    }
     return target.calls;
 }
 
@@ -123,23 +124,26 @@ TEST_F(AnimationTransforms, EveryKindRegistersUnderItsNameAndBaseWithItsSizes) {
         const char* name;
         int base, state, cache;
     } cases[] = {
-        {qotest::floatKeysRecord(slerpQuaternion, {q}), "AnimationChannel_float_Slerp_Quaternion_float", 0x3080,
-         16, 0},
+        {qotest::floatKeysRecord(slerpQuaternion, {q}), "AnimationChannel_float_Slerp_Quaternion_float",
+         0x3080, 16, 0},
         {lerp, "AnimationChannel_float_Lerp_Quaternion_float", 0x3080, 16, 4},
         {qotest::packedRecord(packed), "AnimationChannel_float_Lerp_Quaternion_float_A", 0x3080, 16, 4},
         {qotest::nestedRecord(channel3, {lerp, {}, lerp}), "AnimationChannel_float_Channel3", 0x3001, 32, 8},
         {qotest::eulerRecord({linear(0, 1), linear(0, 1), linear(0, 1)}, 1),
          "AnimationChannel_float_IndependentEulerAngles3_float", 0x3001, 12, 0},
         {qotest::nestedRecord(transform, {{}, lerp}), "AnimationChannel_float_Transform", 0x3001, 16, 4},
-        {qotest::floatKeysRecord(matrix3x4, {Floats(13, 0)}), "AnimationChannel_float_Matrix3x4", 0x3001, 48, 4},
+        {qotest::floatKeysRecord(matrix3x4, {Floats(13, 0)}), "AnimationChannel_float_Matrix3x4", 0x3001, 48,
+         4},
         {qotest::floatKeysRecord(translationRotation, {{0, 0, 0, 0, 0, 0, 0, 1}}),
          "AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float", 0x3001, 28, 4},
         {qotest::floatKeysRecord(translationRotationScale, {{0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}}),
-         "AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_Lerp_Scale3_float", 0x3001, 40, 4},
-        {qotest::packedRecord(packedT), "AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A",
-         0x3001, 28, 4},
+         "AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_Lerp_Scale3_float", 0x3001, 40,
+         4},
+        {qotest::packedRecord(packedT),
+         "AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A", 0x3001, 28, 4},
         {qotest::packedRecord(packedTs),
-         "AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_Lerp_Scale3_float_A", 0x3001, 40, 4},
+         "AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_Lerp_Scale3_float_A", 0x3001,
+         40, 4},
         {qotest::constTransformRecord(std::nullopt, std::nullopt, std::nullopt),
          "AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_float", 0x3001, 40, 0},
     };
@@ -163,11 +167,13 @@ TEST_F(AnimationTransforms, SlerpBlendsNearlyEqualKeysLinearlyAndHoldsBetweenOpp
     // |d| >= 0.99999: weights 1 - f and f, not normalised again
     const Qo::Quaternion_float a(0, 0, 0, 1);
     const Qo::Quaternion_float b(0.004f, 0, 0, 0.99999f);
-    Channel near = make(qotest::floatKeysRecord(slerpQuaternion, {{0, a.x, a.y, a.z, a.w}, {1, b.x, b.y, b.z, b.w}}));
+    Channel near =
+        make(qotest::floatKeysRecord(slerpQuaternion, {{0, a.x, a.y, a.z, a.w}, {1, b.x, b.y, b.z, b.w}}));
     const Qo::Quaternion_float mid = a * 0.5f + b * 0.5f;
     EXPECT_EQ(play(near, 0.5f, 0)[0].value, quaternion(mid));
     // between q and -q the second is negated: the value stays q
-    Channel opposite = make(qotest::floatKeysRecord(slerpQuaternion, {{0, 0.6f, 0, 0, 0.8f}, {2, -0.6f, 0, 0, -0.8f}}));
+    Channel opposite =
+        make(qotest::floatKeysRecord(slerpQuaternion, {{0, 0.6f, 0, 0, 0.8f}, {2, -0.6f, 0, 0, -0.8f}}));
     for (float t : {-1.0f, 0.5f, 1.0f, 1.7f})
         expectNear(play(opposite, t, 1)[0].value, {0.6f, 0, 0, 0.8f});
     // a true slerp: a quarter turn about z, halfway
@@ -175,13 +181,15 @@ TEST_F(AnimationTransforms, SlerpBlendsNearlyEqualKeysLinearlyAndHoldsBetweenOpp
     Channel turn = make(qotest::floatKeysRecord(slerpQuaternion, {{0, 0, 0, 0, 1}, {1, 0, 0, s, s}}));
     expectNear(play(turn, 0.5f, 2)[0].value, {0, 0, std::sin(0.3926991f), std::cos(0.3926991f)});
     // states: the slerp of the two states
-    expectNear(blendStates(turn, 0.5f, {0, 0, 0, 1}, {0, 0, s, s}), {0, 0, std::sin(0.3926991f), std::cos(0.3926991f)});
+    expectNear(blendStates(turn, 0.5f, {0, 0, 0, 1}, {0, 0, s, s}),
+               {0, 0, std::sin(0.3926991f), std::cos(0.3926991f)});
 }
 
 TEST_F(AnimationTransforms, LerpQuaternionBlendsKeysUnalignedButAlignsStates) {
     // keys q and -q' of opposite sign: blended as stored, the vector shrinks, then normalised
     Channel lerp = make(qotest::floatKeysRecord(lerpQuaternion, {{0, 0, 0, 0, 1}, {1, 0, 0, -0.6f, -0.8f}}));
-    const Qo::Quaternion_float raw = Qo::Quaternion_float(0, 0, 0, 1) * 0.75f + Qo::Quaternion_float(0, 0, -0.6f, -0.8f) * 0.25f;
+    const Qo::Quaternion_float raw =
+        Qo::Quaternion_float(0, 0, 0, 1) * 0.75f + Qo::Quaternion_float(0, 0, -0.6f, -0.8f) * 0.25f;
     const float length = std::sqrt(raw.dot(raw));
     ASSERT_LT(length, 0.9f);
     expectNear(play(lerp, 0.25f, 1)[0].value, quaternion(raw * (1 / length)));
@@ -276,10 +284,12 @@ TEST_F(AnimationTransforms, Matrix3x4StepsAtKeysAndBlendsStatesAsRigidTransforms
 
 TEST_F(AnimationTransforms, TranslationRotationTracksBuildTheMatrixFromTheirKeys) {
     const float s = std::sqrt(0.5f);
-    Channel tr = make(qotest::floatKeysRecord(translationRotation, {{0, 1, 2, 3, 0, 0, 0, 1}, {2, 3, 4, 5, 0, 0, s, s}}));
-    Channel trs = make(qotest::floatKeysRecord(translationRotationScale,
-                                               {{0, 1, 2, 3, 0, 0, 0, 1, 2, 3, 4}, {2, 3, 4, 5, 0, 0, s, s, 4, 5, 6}}));
-    const Qo::Quaternion_float mid = Qo::Quaternion_float(0, 0, 0, 1) * 0.5f + Qo::Quaternion_float(0, 0, s, s) * 0.5f;
+    Channel tr = make(
+        qotest::floatKeysRecord(translationRotation, {{0, 1, 2, 3, 0, 0, 0, 1}, {2, 3, 4, 5, 0, 0, s, s}}));
+    Channel trs = make(qotest::floatKeysRecord(
+        translationRotationScale, {{0, 1, 2, 3, 0, 0, 0, 1, 2, 3, 4}, {2, 3, 4, 5, 0, 0, s, s, 4, 5, 6}}));
+    const Qo::Quaternion_float mid =
+        Qo::Quaternion_float(0, 0, 0, 1) * 0.5f + Qo::Quaternion_float(0, 0, s, s) * 0.5f;
     const Qo::Quaternion_float unit = mid * (1 / std::sqrt(mid.dot(mid)));
     for (int path = 0; path < 3; ++path) {
         expectNear(play(tr, 1, path)[0].value, trsMatrix({2, 3, 4}, unit));
@@ -322,10 +332,12 @@ TEST_F(AnimationTransforms, MalformedRecordsAreRefused) {
     EXPECT_TRUE(refused(qotest::eulerRecord({angle, angle, angle}, 12)));
     EXPECT_TRUE(refused(qotest::eulerRecord({angle, {}, angle}, 0)));
     // Euler parts come from the scalar family only
-    EXPECT_TRUE(refused(qotest::eulerRecord({angle, qotest::floatKeysRecord(lerpQuaternion, {{0, 0, 0, 0, 1}}), angle}, 0)));
+    EXPECT_TRUE(refused(
+        qotest::eulerRecord({angle, qotest::floatKeysRecord(lerpQuaternion, {{0, 0, 0, 0, 1}}), angle}, 0)));
     EXPECT_TRUE(refused(qotest::floatKeysRecord(lerpQuaternion, {})));
     EXPECT_TRUE(refused(qotest::floatKeysRecord(translationRotation, {{0, 1, 2, 3, 0, 0, 0, 1}}, 2)));
-    ChannelRecord shortConst = qotest::constTransformRecord(std::array<float, 3>{1, 2, 3}, std::nullopt, std::nullopt);
+    ChannelRecord shortConst =
+        qotest::constTransformRecord(std::array<float, 3>{1, 2, 3}, std::nullopt, std::nullopt);
     shortConst.body.resize(shortConst.body.size() - 1);
     EXPECT_TRUE(refused(shortConst));
     ChannelRecord shortNested = qotest::nestedRecord(channel3, {angle, angle});
@@ -334,8 +346,9 @@ TEST_F(AnimationTransforms, MalformedRecordsAreRefused) {
     ChannelRecord nested = angle;
     for (int depth = 1; depth <= 33; ++depth) {
         nested = qotest::nestedRecord(transform, {nested, {}});
-        if (depth == 32)
+        if (depth == 32) {
             EXPECT_FALSE(refused(nested));
+        }
     }
     EXPECT_TRUE(refused(nested));
 }
@@ -354,7 +367,8 @@ template <class Kind> const Kind& as(const Channel& channel) {
 
 using Packed3083 = Qo::AnimationChannel_float_Lerp_Quaternion_float_A;
 using Packed3225 = Qo::AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A;
-using Packed3226 = Qo::AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_Lerp_Scale3_float_A;
+using Packed3226 =
+    Qo::AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_Lerp_Scale3_float_A;
 
 TEST_F(AnimationTransforms, PackedCalcOtherRoundsToNearestAndClampsAtZero) {
     EXPECT_EQ(Qo::packedQuaternionOther(0, 0, 0), 32767);
@@ -403,7 +417,8 @@ TEST_F(AnimationTransforms, PackedStreamsDecodeEveryFieldKind) {
         EXPECT_EQ((std::array<int, 4>{k[0].q[0], k[0].q[1], k[0].q[2], k[0].q[3]}),
                   (std::array<int, 4>{100, -32768, 300, 0}));
         // byte deltas wrap in 16 bits; full values; the repeated rotation
-        EXPECT_EQ((std::array<int, 3>{k[1].t[0], k[1].t[1], k[1].t[2]}), (std::array<int, 3>{65533, 40000, 0}));
+        EXPECT_EQ((std::array<int, 3>{k[1].t[0], k[1].t[1], k[1].t[2]}),
+                  (std::array<int, 3>{65533, 40000, 0}));
         EXPECT_EQ(k[1].q[1], -32768);
         EXPECT_EQ((std::array<int, 3>{k[1].s[0], k[1].s[1], k[1].s[2]}), (std::array<int, 3>{500, 5, 65535}));
         EXPECT_EQ(k[2].q[0], 99);
@@ -487,7 +502,8 @@ TEST_F(AnimationTransforms, PackedTransformTracksUnpackOffsetsAndSteps) {
 
 TEST_F(AnimationTransforms, MalformedPackedStreamsAreRefused) {
     PackedTrackData track;
-    track.keys = {PackedKeyData::full(2, {}, {0, 0, 0}), PackedKeyData::full(300, {}, {0, 0, 0})}; // frames 1, 301
+    track.keys = {PackedKeyData::full(2, {}, {0, 0, 0}),
+                  PackedKeyData::full(300, {}, {0, 0, 0})}; // frames 1, 301
     EXPECT_FALSE(refused(qotest::packedRecord(track)));
     for (uint16_t step : {0, 65535}) { // the second frame stays, or wraps below the first
         track.keys[1].step = PackedKeyData::Step::word;

@@ -179,8 +179,8 @@ ChannelRecord constTransformRecord(std::optional<std::array<float, 3>> translati
     return record;
 }
 
-PackedKeyData PackedKeyData::full(uint16_t step, std::array<int, 3> translation, std::array<int, 3> rotationXyz,
-                                  std::array<int, 3> scale, bool negateW) {
+PackedKeyData PackedKeyData::full(uint16_t step, std::array<int, 3> translation,
+                                  std::array<int, 3> rotationXyz, std::array<int, 3> scale, bool negateW) {
     PackedKeyData key;
     key.step = step == 0 ? Step::preset0 : step > 255 ? Step::word : Step::byte;
     key.stepValue = step;
@@ -252,10 +252,17 @@ ChannelRecord packedRecord(const PackedTrackData& track) {
     for (const PackedKeyData& key : track.keys) {
         unsigned h = 0;
         switch (key.step) {
-        case PackedKeyData::Step::preset0: break;
-        case PackedKeyData::Step::preset1: h |= 0x80; break;
-        case PackedKeyData::Step::byte: h |= 0x40; break;
-        case PackedKeyData::Step::word: h |= 0xC0; break;
+        case PackedKeyData::Step::preset0:
+            break;
+        case PackedKeyData::Step::preset1:
+            h |= 0x80;
+            break;
+        case PackedKeyData::Step::byte:
+            h |= 0x40;
+            break;
+        case PackedKeyData::Step::word:
+            h |= 0xC0;
+            break;
         }
         unsigned r = unsigned(key.omitted) | (key.negateOmitted ? 4u : 0u);
         for (int i = 0; i < 3; ++i)

@@ -24,8 +24,8 @@ public:
         SharedPointer<AnimationChannel_float> channel;
     };
 
-    float length = 0; // key time
-    float speed = 1;  // key time per second
+    float length = 0;     // key time
+    float speed = 1;      // key time per second
     int32_t playMode = 0; // 0 plays once, 1 loops
     DynamicArray<Node> nodes;
 

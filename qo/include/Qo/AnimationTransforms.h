@@ -68,8 +68,8 @@ public:
 
 // 0x3200: up to three parts; part k drives slot s + k. Missing parts are skipped.
 class AnimationChannel_float_Channel3;
-class AnimationChannel_float_Channel3_creator : public AnimationChannelCreator<AnimationChannel_float_Channel3> {
-};
+class AnimationChannel_float_Channel3_creator
+    : public AnimationChannelCreator<AnimationChannel_float_Channel3> {};
 class AnimationChannel_float_Channel3
     : public TypeInfoableDerived<0x3200, AnimationChannel_float, AnimationChannel_float_Channel3,
                                  AnimationChannel_float_Channel3_creator> {
@@ -119,8 +119,8 @@ private:
 
 // 0x3220: up to two parts on one slot. The cache-less apply also resets the target's scale.
 class AnimationChannel_float_Transform;
-class AnimationChannel_float_Transform_creator : public AnimationChannelCreator<AnimationChannel_float_Transform> {
-};
+class AnimationChannel_float_Transform_creator
+    : public AnimationChannelCreator<AnimationChannel_float_Transform> {};
 class AnimationChannel_float_Transform
     : public TypeInfoableDerived<0x3220, AnimationChannel_float, AnimationChannel_float_Transform,
                                  AnimationChannel_float_Transform_creator> {
@@ -143,8 +143,8 @@ public:
 
 // 0x3221: a step track of 3x4 matrices (the 3x3 rows, then the translation).
 class AnimationChannel_float_Matrix3x4;
-class AnimationChannel_float_Matrix3x4_creator : public AnimationChannelCreator<AnimationChannel_float_Matrix3x4> {
-};
+class AnimationChannel_float_Matrix3x4_creator
+    : public AnimationChannelCreator<AnimationChannel_float_Matrix3x4> {};
 class AnimationChannel_float_Matrix3x4
     : public TypeInfoableDerived<0x3221, AnimationChannel_float, AnimationChannel_float_Matrix3x4,
                                  AnimationChannel_float_Matrix3x4_creator> {
@@ -216,10 +216,12 @@ class AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float;
 class AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_creator
     : public AnimationChannelCreator<AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float> {};
 class AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float
-    : public AnimationChannel_TrsTrack<0x3223, false, AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float,
-                                       AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_creator> {
+    : public AnimationChannel_TrsTrack<
+          0x3223, false, AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float,
+          AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_creator> {
 public:
-    static constexpr const char* m_typeName = "AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float";
+    static constexpr const char* m_typeName =
+        "AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float";
 
     int regTo(Fp::AnimationBlender& blender, Animatable& target, int targetSlot) const override;
     void setToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight,
@@ -244,12 +246,13 @@ public:
 // 0x3227: a constant translation, rotation and scale, each present by a flag bit (0, 1, 2).
 class AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_float;
 class AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_float_creator
-    : public AnimationChannelCreator<AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_float> {
-};
+    : public AnimationChannelCreator<
+          AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_float> {};
 class AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_float
-    : public TypeInfoableDerived<0x3227, AnimationChannel_float,
-                                 AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_float,
-                                 AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_float_creator> {
+    : public TypeInfoableDerived<
+          0x3227, AnimationChannel_float,
+          AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_float,
+          AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_float_creator> {
 public:
     static constexpr const char* m_typeName =
         "AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_float";
@@ -349,7 +352,8 @@ class AnimationChannel_float_Lerp_Quaternion_float_A_creator
 // 0x3083: a packed rotation track, optionally applied as a matrix with a constant
 // translation (flag bit 0) and scale (flag bit 1).
 class AnimationChannel_float_Lerp_Quaternion_float_A
-    : public AnimationChannel_PackedTrack<0x3083, AnimationChannel_float_Quaternion_float, false, false, AnimationChannel_float_Lerp_Quaternion_float_A,
+    : public AnimationChannel_PackedTrack<0x3083, AnimationChannel_float_Quaternion_float, false, false,
+                                          AnimationChannel_float_Lerp_Quaternion_float_A,
                                           AnimationChannel_float_Lerp_Quaternion_float_A_creator> {
 public:
     static constexpr const char* m_typeName = "AnimationChannel_float_Lerp_Quaternion_float_A";
@@ -361,14 +365,17 @@ public:
 
 class AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A;
 class AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A_creator
-    : public AnimationChannelCreator<AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A> {};
+    : public AnimationChannelCreator<AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A> {
+};
 // 0x3225: packed translation and rotation; flag bit 0 a constant scale.
 class AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A
-    : public AnimationChannel_PackedTrack<0x3225, AnimationChannel_float, true, false,
-                                          AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A,
-                                          AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A_creator> {
+    : public AnimationChannel_PackedTrack<
+          0x3225, AnimationChannel_float, true, false,
+          AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A,
+          AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A_creator> {
 public:
-    static constexpr const char* m_typeName = "AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A";
+    static constexpr const char* m_typeName =
+        "AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A";
     bool load(InputStream& stream);
     void apply(float t, Animatable& target, int targetSlot) const override;
 };
@@ -380,7 +387,8 @@ class AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_Lerp_S
 // 0x3226: packed translation, rotation and scale.
 class AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_Lerp_Scale3_float_A
     : public AnimationChannel_PackedTrack<
-          0x3226, AnimationChannel_float, true, true, AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_Lerp_Scale3_float_A,
+          0x3226, AnimationChannel_float, true, true,
+          AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_Lerp_Scale3_float_A,
           AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_Lerp_Scale3_float_A_creator> {
 public:
     static constexpr const char* m_typeName =

@@ -21,12 +21,14 @@ QO_REGISTER_CHANNEL_KIND(0x3220, AnimationChannel_float_Transform, AnimationChan
 QO_REGISTER_CHANNEL_KIND(0x3221, AnimationChannel_float_Matrix3x4, AnimationChannel_float)
 QO_REGISTER_CHANNEL_KIND(0x3223, AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float,
                          AnimationChannel_float)
-QO_REGISTER_CHANNEL_KIND(0x3224, AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_Lerp_Scale3_float,
-                         AnimationChannel_float)
+QO_REGISTER_CHANNEL_KIND(
+    0x3224, AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_Lerp_Scale3_float,
+    AnimationChannel_float)
 QO_REGISTER_CHANNEL_KIND(0x3225, AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A,
                          AnimationChannel_float)
-QO_REGISTER_CHANNEL_KIND(0x3226, AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_Lerp_Scale3_float_A,
-                         AnimationChannel_float)
+QO_REGISTER_CHANNEL_KIND(
+    0x3226, AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_Lerp_Scale3_float_A,
+    AnimationChannel_float)
 QO_REGISTER_CHANNEL_KIND(0x3227, AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_float,
                          AnimationChannel_float)
 
@@ -235,13 +237,13 @@ Quaternion_float AnimationChannel_float_Lerp_Quaternion_float::value(float t) co
     return valueFrom(KeySearch::find(keys.getItems(), keys.getCount(), t), t);
 }
 void AnimationChannel_float_Lerp_Quaternion_float::setToAndApply(float t, Animatable& target, int targetSlot,
-                                                                  Pointer& cache) const {
+                                                                 Pointer& cache) const {
     const int i = KeySearch::find(keys.getItems(), keys.getCount(), t);
     cache.write<int32_t>(i);
     target.animatableSet(targetSlot, valueFrom(i, t));
 }
 void AnimationChannel_float_Lerp_Quaternion_float::forwardToAndApply(float t, Animatable& target,
-                                                                      int targetSlot, Pointer& cache) const {
+                                                                     int targetSlot, Pointer& cache) const {
     const int i = KeySearch::forward(keys.getItems(), keys.getCount(), cache.peek<int32_t>(), t);
     cache.write<int32_t>(i);
     target.animatableSet(targetSlot, valueFrom(i, t));
@@ -364,7 +366,8 @@ void AnimationChannel_float_IndependentEulerAngles3_float::apply(float t, Animat
     target.animatableSet_3x3(targetSlot, rotation(a, b, c));
 }
 void AnimationChannel_float_IndependentEulerAngles3_float::setToAndApply(float t, Animatable& target,
-                                                                         int targetSlot, Pointer& cache) const {
+                                                                         int targetSlot,
+                                                                         Pointer& cache) const {
     const float a = parts[0]->setToAndValue(t, cache);
     const float b = parts[1]->setToAndValue(t, cache);
     const float c = parts[2]->setToAndValue(t, cache);
@@ -492,7 +495,7 @@ bool AnimationChannel_TrsTrack<ID, WithScale, T, Creator>::load(InputStream& str
 
 template <int ID, bool WithScale, class T, class Creator>
 TransformValue AnimationChannel_TrsTrack<ID, WithScale, T, Creator>::valueFrom(int i, float t,
-                                                                                bool normalise) const {
+                                                                               bool normalise) const {
     const int n = keys.getCount();
     TransformValue v;
     if (i < 0 || i >= n - 1) {
@@ -521,7 +524,8 @@ void AnimationChannel_TrsTrack<ID, WithScale, T, Creator>::apply(float t, Animat
 }
 template <int ID, bool WithScale, class T, class Creator>
 void AnimationChannel_TrsTrack<ID, WithScale, T, Creator>::setToAndApply(float t, Animatable& target,
-                                                                         int targetSlot, Pointer& cache) const {
+                                                                         int targetSlot,
+                                                                         Pointer& cache) const {
     const int i = KeySearch::find(keys.getItems(), keys.getCount(), t);
     cache.write<int32_t>(i);
     target.animatableSet(targetSlot, valueFrom(i, t).matrix(WithScale));
@@ -550,16 +554,16 @@ void AnimationChannel_TrsTrack<ID, WithScale, T, Creator>::applyState(Pointer& s
     target.animatableSet(targetSlot, readTransform(state, WithScale).matrix(WithScale));
 }
 
-template class AnimationChannel_TrsTrack<0x3223, false,
-                                         AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float,
-                                         AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_creator>;
+template class AnimationChannel_TrsTrack<
+    0x3223, false, AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float,
+    AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_creator>;
 template class AnimationChannel_TrsTrack<
     0x3224, true, AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_Lerp_Scale3_float,
     AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_Lerp_Scale3_float_creator>;
 
 int AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float::regTo(Fp::AnimationBlender& blender,
-                                                                                Animatable& target,
-                                                                                int targetSlot) const {
+                                                                               Animatable& target,
+                                                                               int targetSlot) const {
     return blender.add_tqs(target, targetSlot);
 }
 void AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float::setToAndBlend(
@@ -589,8 +593,8 @@ bool AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_floa
         readFloats(stream, &value.scale.x, 3);
     return !stream.hasFailed();
 }
-void AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_float::apply(float, Animatable& target,
-                                                                                        int targetSlot) const {
+void AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_float::apply(
+    float, Animatable& target, int targetSlot) const {
     if (!hasRotation())
         return;
     if (!hasTranslation())
@@ -598,8 +602,8 @@ void AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_floa
     else
         target.animatableSet(targetSlot, value.matrix(hasScale()));
 }
-void AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_float::getState(float,
-                                                                                           Pointer& state) const {
+void AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_float::getState(
+    float, Pointer& state) const {
     writeTransform(state, value, true);
 }
 void AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_float::interpolateState(
@@ -629,7 +633,6 @@ void AnimationChannel_float_Const_Translation_float_Quaternion_float_Scale3_floa
     float t, Fp::AnimationBlender& blender, int index, float weight, Pointer& cache) const {
     setToAndBlend(t, blender, index, weight, cache);
 }
-
 
 // ---- packed tracks ---------------------------------------------------------------------------
 
@@ -702,7 +705,8 @@ int16_t packedQuaternionOther(int a, int b, int c) {
 }
 
 template <int ID, class Base, bool T, bool S, class Self, class Creator>
-bool AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::readKeys(InputStream& stream, uint32_t count) {
+bool AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::readKeys(InputStream& stream,
+                                                                           uint32_t count) {
     const uint16_t d0 = stream.fread_u16();
     const uint16_t d1 = stream.fread_u16();
     if (stream.hasFailed())
@@ -749,7 +753,7 @@ bool AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::readKeys(Input
 
 template <int ID, class Base, bool T, bool S, class Self, class Creator>
 TransformValue AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::valueFrom(int i, float t,
-                                                                                       bool normalise) const {
+                                                                                      bool normalise) const {
     const int n = keys.getCount();
     TransformValue v;
     v.translation = constantTranslation;
@@ -761,7 +765,8 @@ TransformValue AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::valu
                              translationOffset.y + translationStep.y * float(key.t[1]),
                              translationOffset.z + translationStep.z * float(key.t[2])};
         if constexpr (S)
-            v.scale = {scaleOffset.x + scaleStep.x * float(key.s[0]), scaleOffset.y + scaleStep.y * float(key.s[1]),
+            v.scale = {scaleOffset.x + scaleStep.x * float(key.s[0]),
+                       scaleOffset.y + scaleStep.y * float(key.s[1]),
                        scaleOffset.z + scaleStep.z * float(key.s[2])};
         v.rotation = packedRotation(key.q) * packedUnit;
         return v;
@@ -814,7 +819,8 @@ void AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::setToAndApply(
     applyValue(valueFrom(i, t), target, targetSlot);
 }
 template <int ID, class Base, bool T, bool S, class Self, class Creator>
-void AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::forwardToAndApply(float t, Animatable& target,
+void AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::forwardToAndApply(float t,
+                                                                                    Animatable& target,
                                                                                     int targetSlot,
                                                                                     Pointer& cache) const {
     const int i = forward(cache.peek<int32_t>(), t);
@@ -843,7 +849,8 @@ void AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::interpolateSta
     }
 }
 template <int ID, class Base, bool T, bool S, class Self, class Creator>
-void AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::applyState(Pointer& state, Animatable& target,
+void AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::applyState(Pointer& state,
+                                                                             Animatable& target,
                                                                              int targetSlot) const {
     TransformValue v;
     v.translation = constantTranslation;
@@ -857,7 +864,8 @@ void AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::applyState(Poi
 }
 template <int ID, class Base, bool T, bool S, class Self, class Creator>
 int AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::regTo(Fp::AnimationBlender& blender,
-                                                                       Animatable& target, int targetSlot) const {
+                                                                       Animatable& target,
+                                                                       int targetSlot) const {
     return blender.add_tqs(target, targetSlot);
 }
 
@@ -867,7 +875,8 @@ namespace {
 // translation, or with translation and scale.
 enum class PackedBlend { q, tq, tqs };
 
-void blendPacked(Fp::AnimationBlender& blender, int index, float weight, const TransformValue& v, PackedBlend how) {
+void blendPacked(Fp::AnimationBlender& blender, int index, float weight, const TransformValue& v,
+                 PackedBlend how) {
     if (how == PackedBlend::q)
         blender.blend_q(index, weight, v.rotation);
     else if (how == PackedBlend::tq)
@@ -888,7 +897,8 @@ template <bool T, bool S> PackedBlend packedBlend(uint32_t flags) {
 } // namespace
 
 template <int ID, class Base, bool T, bool S, class Self, class Creator>
-void AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::setToAndBlend(float t, Fp::AnimationBlender& blender,
+void AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::setToAndBlend(float t,
+                                                                                Fp::AnimationBlender& blender,
                                                                                 int index, float weight,
                                                                                 Pointer& cache) const {
     const int i = find(t);
@@ -896,10 +906,8 @@ void AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::setToAndBlend(
     blendPacked(blender, index, weight, valueFrom(i, t, false), packedBlend<T, S>(flags));
 }
 template <int ID, class Base, bool T, bool S, class Self, class Creator>
-void AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::forwardToAndBlend(float t,
-                                                                                    Fp::AnimationBlender& blender,
-                                                                                    int index, float weight,
-                                                                                    Pointer& cache) const {
+void AnimationChannel_PackedTrack<ID, Base, T, S, Self, Creator>::forwardToAndBlend(
+    float t, Fp::AnimationBlender& blender, int index, float weight, Pointer& cache) const {
     const int i = forward(cache.peek<int32_t>(), t);
     cache.write<int32_t>(i);
     blendPacked(blender, index, weight, valueFrom(i, t, false), packedBlend<T, S>(flags));
@@ -909,7 +917,8 @@ template class AnimationChannel_PackedTrack<0x3083, AnimationChannel_float_Quate
                                             AnimationChannel_float_Lerp_Quaternion_float_A,
                                             AnimationChannel_float_Lerp_Quaternion_float_A_creator>;
 template class AnimationChannel_PackedTrack<
-    0x3225, AnimationChannel_float, true, false, AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A,
+    0x3225, AnimationChannel_float, true, false,
+    AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A,
     AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A_creator>;
 template class AnimationChannel_PackedTrack<
     0x3226, AnimationChannel_float, true, true,
@@ -939,7 +948,8 @@ bool AnimationChannel_float_Lerp_Quaternion_float_A::load(InputStream& stream) {
 Quaternion_float AnimationChannel_float_Lerp_Quaternion_float_A::value(float t) const {
     return valueFrom(find(t), t).rotation;
 }
-void AnimationChannel_float_Lerp_Quaternion_float_A::apply(float t, Animatable& target, int targetSlot) const {
+void AnimationChannel_float_Lerp_Quaternion_float_A::apply(float t, Animatable& target,
+                                                           int targetSlot) const {
     target.animatableSet(targetSlot, value(t));
 }
 
@@ -953,7 +963,7 @@ bool AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A::load
     return readKeys(stream, count);
 }
 void AnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A::apply(float t, Animatable& target,
-                                                                                 int targetSlot) const {
+                                                                                  int targetSlot) const {
     applyValue(valueFrom(find(t), t), target, targetSlot);
 }
 

@@ -105,6 +105,8 @@ struct EveryKind {
         packedS.typeId = packedTranslationRotationScale;
         const ChannelRecord q =
             floatKeysRecord(lerpQuaternion, {{0, 0, 0, 0, 1}, {2, 0, 0, s, s}, {4, s, 0, 0, s}});
+        const SegmentKey rise = {{0, 1, 0, 0}, {0, 1, 2, 3}};
+        const SegmentKey hold = {{1, 2, 0, 0}, {6, 0, 0, 0}};
         const ChannelRecord records[] = {
             ramp(0, 1, 4, 5),
             keysRecord(listFloat, {{0, 1}, {1, 2}, {3, 3}}),
@@ -124,6 +126,14 @@ struct EveryKind {
             packedRecord(packedS),
             constTransformRecord(std::array<float, 3>{1, 2, 3}, std::array<float, 4>{0, 0, 0, 1},
                                  std::nullopt),
+            // the curve kinds
+            bezierRecord({rise, hold}),
+            tcbRecord({{0, {1}, 0.2f, 0.1f}, {1, {2}}, {3, {0}}}),
+            constantRecord(2),
+            noiseRecord(NoiseData()),
+            linearPointRecord({{0, 1, 2, 3}, {4, 5, 6, 7}}),
+            bezierPointRecord({{rise, hold, rise}}),
+            tcbRecord({{0, {1, 2, 3}}, {4, {3, 2, 1}}}),
         };
         for (const ChannelRecord& record : records) {
             targets.push_back(std::make_unique<RecordingAnimatable>());
@@ -246,11 +256,11 @@ TEST_F(AnimationPlayback, InitializeKeepsTheCacheWhenTheSizeStays) {
     const auto afterInitialize = kinds.takeCalls();
     iterator.setToAndApply(3);
     EXPECT_EQ(afterInitialize, kinds.takeCalls());
-    // removing a binding changes the size: a new buffer
+    // removing a binding without a cache keeps the size; one with a cache shrinks it
     kinds.instance.nodes.removeAt(0);
     iterator.initialize(kinds.instance);
     EXPECT_EQ(iterator.cache.size(), size);
-    kinds.instance.nodes.removeAt(kinds.instance.nodes.getCount() - 4); // a track with a cache
+    kinds.instance.nodes.removeAt(3); // the lerp quaternion
     iterator.initialize(kinds.instance);
     EXPECT_EQ(iterator.cache.size(), size - 4);
 }

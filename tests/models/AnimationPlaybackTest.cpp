@@ -315,12 +315,12 @@ TEST_F(AnimationPlayback, BlenderAddsOppositeQuaternionsWithAlignedSigns) {
     EXPECT_EQ(blender.add_tqs(target, 3), index);
     EXPECT_NE(blender.add_tqs(target, 4), index);
     const Qo::Quaternion_float q(0, 0.6f, 0, 0.8f);
-    blender.blend_q(index, 0.5f, q);
-    blender.blend_q(index, 0.5f, -q);
+    blender.blend_q(index, 1, q);
+    blender.blend_q(index, 1, -q);
     const auto& entry = blender.tqss[index];
     EXPECT_EQ((Floats{entry.rotation[0], entry.rotation[1], entry.rotation[2], entry.rotation[3]}),
-              (Floats{0, 0.6f, 0, 0.8f}));
-    EXPECT_EQ(entry.rotationWeight, 1);
+              (Floats{0, 1.2f, 0, 1.6f}));
+    EXPECT_EQ(entry.rotationWeight, 2);
     blender.blend_tqs(index, 2, Qo::Point3_float(1, 2, 3), q, Qo::Point3_float(4, 5, 6));
     EXPECT_EQ(entry.translation[2], 6);
     EXPECT_EQ(entry.scale[0], 8);

@@ -52,6 +52,58 @@ void seeds(const std::string& directory) {
     bad.clips = {};
     bad.nodes = {{0, {}, 0, {0x3002, {}}}};
     inputs.push_back(bad.build());
+    // every rotation, transform and packed kind
+    AnimationWriter transforms;
+    const qotest::ChannelRecord angle = qotest::keysRecord(linearFloat, {{0, 0}, {1, 1}});
+    const qotest::ChannelRecord rotation =
+        qotest::floatKeysRecord(lerpQuaternion, {{0, 0, 0, 0, 1}, {1, 0, 0.6f, 0, 0.8f}});
+    qotest::PackedTrackData packed;
+    packed.flags = 3;
+    packed.d0 = 3;
+    qotest::PackedKeyData delta;
+    delta.step = qotest::PackedKeyData::Step::preset1;
+    delta.translationDigit = {1, 0, 2};
+    delta.translationValue = {-2, 0, 500};
+    delta.rotationDelta = {true, false, true};
+    delta.rotationValue = {3, 1000, -4};
+    delta.omitted = 1;
+    delta.negateOmitted = true;
+    delta.scaleDigit = {0, 1, 1};
+    delta.scaleValue = {0, 4, -4};
+    qotest::PackedKeyData repeat = delta;
+    repeat.step = qotest::PackedKeyData::Step::word;
+    repeat.stepValue = 300;
+    repeat.repeatRotation = true;
+    packed.keys = {qotest::PackedKeyData::full(0, {1, 2, 3}, {100, 200, 300}, {9, 9, 9}), delta, repeat};
+    qotest::PackedTrackData packedT = packed, packedS = packed;
+    packedT.typeId = packedTranslationRotation;
+    packedT.flags = 1;
+    packedS.typeId = packedTranslationRotationScale;
+    transforms.nodes = {
+        {0, {}, 0, qotest::floatKeysRecord(slerpQuaternion, {{0, 0, 0, 0, 1}, {1, 0, 0, 1, 0}})},
+        {1, {}, 0, rotation},
+        {2, {}, 0, qotest::packedRecord(packed)},
+        {3, {}, 0, qotest::nestedRecord(channel3, {angle, {}, angle})},
+        {4, {}, 0, qotest::eulerRecord({angle, angle, angle}, 11)},
+        {5, {}, 0, qotest::nestedRecord(transform, {rotation, angle})},
+        {6, {}, 0, qotest::floatKeysRecord(matrix3x4, {std::vector<float>(13, 1)})},
+        {7, {}, 0, qotest::floatKeysRecord(translationRotation, {{0, 1, 2, 3, 0, 0, 0, 1}})},
+        {8, {}, 0, qotest::floatKeysRecord(translationRotationScale, {{0, 1, 2, 3, 0, 0, 0, 1, 1, 1, 1}})},
+        {9, {}, 0, qotest::packedRecord(packedT)},
+        {10, {}, 0, qotest::packedRecord(packedS)},
+        {11,
+         {},
+         0,
+         qotest::constTransformRecord(std::array<float, 3>{1, 2, 3}, std::array<float, 4>{0, 0, 0, 1},
+                                      std::array<float, 3>{2, 2, 2})}};
+    inputs.push_back(transforms.build());
+    // malformed: an Euler order above 11, packed frames that do not increase
+    bad.nodes = {{0, {}, 0, qotest::eulerRecord({angle, angle, angle}, 12)}};
+    inputs.push_back(bad.build());
+    packed.keys[1].step = qotest::PackedKeyData::Step::byte;
+    packed.keys[1].stepValue = 0;
+    bad.nodes = {{0, {}, 0, qotest::packedRecord(packed)}};
+    inputs.push_back(bad.build());
     int index = 0;
     for (const Bytes& input : inputs)
         qotest::writeSeed(directory, "seed" + std::to_string(index++), input);

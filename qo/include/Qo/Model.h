@@ -20,6 +20,8 @@ class Material;
 class UploadRepository;
 
 namespace Fp {
+class Animation;
+class AnimationInstance;
 class Processable;
 class RenderableSurface;
 class Space;
@@ -96,6 +98,14 @@ public:
     // names) and linked in the same tree shape; the target's tables and bounds filled. With
     // cloneMaterials the materials are cloned into the repository and re-aimed at the copy.
     void copyTo(Model& target, unsigned flags, bool cloneMaterials) const;
+
+    // ---- animation binding ----
+    // Empties the instance, takes the animation's timing and binds its nodes.
+    void createAnimationInstance(const Animation& animation, AnimationInstance& instance) const;
+    // Binds every node of the animation that has a channel: an index binds that animatable
+    // with the node's slot; a category binds every animatable, then every joint node, of that
+    // category and interned name, through animatableForward (possibly none).
+    void addToAnimationInstance(const Animation& animation, AnimationInstance& instance) const;
 
     // ---- the GPU side (main thread, the context current); repeatable, the tables stay ----
     // Refreshes the texture and material managers, then uploads the surfaces of the nodes

@@ -172,6 +172,42 @@ int AnimationBlender::add_float(Animatable& target, int targetSlot) {
 int AnimationBlender::add_float3(Animatable& target, int targetSlot) {
     return findOrAdd(float3s, target, targetSlot);
 }
+int AnimationBlender::add_tqs(Animatable& target, int targetSlot) {
+    return findOrAdd(tqss, target, targetSlot);
+}
+void AnimationBlender::blend_q(int index, float weight, const Quaternion_float& q) {
+    Tqs& entry = tqss[index];
+    const float v[4] = {q.x, q.y, q.z, q.w};
+    if (entry.rotationWeight == 0) {
+        for (int i = 0; i < 4; ++i)
+            entry.rotation[i] = v[i] * weight;
+    } else {
+        float d = 0;
+        for (int i = 0; i < 4; ++i)
+            d = std::fma(entry.rotation[i], v[i], d);
+        const float signedWeight = d >= 0 ? weight : -weight;
+        for (int i = 0; i < 4; ++i)
+            entry.rotation[i] = std::fma(v[i], signedWeight, entry.rotation[i]);
+    }
+    entry.rotationWeight += weight;
+}
+void AnimationBlender::blend_tq(int index, float weight, const Point3_float& t, const Quaternion_float& q) {
+    Tqs& entry = tqss[index];
+    const float v[3] = {t.x, t.y, t.z};
+    for (int i = 0; i < 3; ++i)
+        entry.translation[i] = std::fma(v[i], weight, entry.translation[i]);
+    entry.translationWeight += weight;
+    blend_q(index, weight, q);
+}
+void AnimationBlender::blend_tqs(int index, float weight, const Point3_float& t, const Quaternion_float& q,
+                                 const Point3_float& s) {
+    blend_tq(index, weight, t, q);
+    Tqs& entry = tqss[index];
+    const float v[3] = {s.x, s.y, s.z};
+    for (int i = 0; i < 3; ++i)
+        entry.scale[i] = std::fma(v[i], weight, entry.scale[i]);
+    entry.scaleWeight += weight;
+}
 void AnimationBlender::blend_float(int index, float weight, float value) {
     Float& entry = floats[index];
     entry.sum = std::fma(value, weight, entry.sum);

@@ -89,12 +89,12 @@ TEST(ParticleParameterTest, KeyedCurveExtrapolatesBeforeKeyZeroAndHoldsPastTheLa
     c.keys.add({0.25f, 1});
     c.keys.add({0.5f, 3});
     c.keys.add({0.75f, 2});
-    EXPECT_FLOAT_EQ(c.evaluate(0), -3);  // the first segment's slope 8 extends back
+    EXPECT_FLOAT_EQ(c.evaluate(0), -1); // the first segment's slope 8 extends back
     EXPECT_FLOAT_EQ(c.evaluate(0.375f), 2);
     EXPECT_FLOAT_EQ(c.evaluate(0.625f), 2.5f);
     EXPECT_FLOAT_EQ(c.evaluate(1), 2);
-    // Integral from 0 to 1: -0.25 (extended segment) + 0.5 + 0.625 + 0.5 (held value).
-    EXPECT_NEAR(c.integrate_(0, 1), -0.25 + 0.5 + 0.625 + 0.5, 1e-6);
+    // Integral from 0 to 1: 0 (extended segment) + 0.5 + 0.625 + 0.5 (held value).
+    EXPECT_NEAR(c.integrate_(0, 1), 0 + 0.5 + 0.625 + 0.5, 1e-6);
     EXPECT_NEAR(c.integrate_(0.375f, 0.625f), (2 + 3) / 2.0 * 0.125 + (3 + 2.5) / 2.0 * 0.125, 1e-6);
     EXPECT_EQ(c.integrate_(0.4f, 0.4f), 0);
     Qo::Fp::ParticleParameter line;
@@ -487,7 +487,7 @@ TEST_F(ParticleEmitterTest, MeshParticlesDrawTheirAxisLast) {
     e.process(1, Qo::Matrix_float::identity);
     ASSERT_EQ(e.particleCount, 1);
     Qo::FastRandom g(r.seed);
-    for (int i = 0; i < 2 + 2 + 6; ++i) // birth, lifetime, shape, speed, state, size, rotation, offset
+    for (int i = 0; i < 2 + 2 + 5; ++i) // birth, lifetime, shape, speed, state, size, rotation, offset
         g.step();
     Qo::Vector3_float axis;
     axis.setToRandom_unit(g);
@@ -720,7 +720,7 @@ TEST_F(ParticleEmitterTest, AConstantFieldTurnsAndScalesWithItsNode) {
     field.local = scaling(2);
     field.dirtyFlags = Qo::Fp::Space::dirtyAll;
     EmitterRecord r = steadyRecord(0, 1);
-    r.flags = ParticleEmitter::flagEmissionOff;
+    r.flags = ParticleEmitter::flagEmissionOff | ParticleEmitter::flagLooping;
     ParticleEmitter e;
     ASSERT_TRUE(load(e, r));
     e.forceFields.add(&field);

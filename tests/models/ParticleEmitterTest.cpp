@@ -5,7 +5,10 @@
 #include "Qo/ParticleEmitter.h"
 #include "Qo/ParticleEmitterShape.h"
 #include "Qo/Random.h"
+#include "Qo/Scene.h"
+#include "support/CountingNew.h"
 #include "support/MeshTestKinds.h"
+#include "support/ParticleFixtures.h"
 #include "support/ModelFixture.h"
 #include "support/gl/RecordedContext.h"
 #include "writers/ModelWriter.h"
@@ -844,4 +847,29 @@ TEST_F(ParticleEmitterTest, BoundsSayWhetherParticlesLive) {
     EXPECT_EQ(e.getModelMatrix(node, model), 0u);
     EXPECT_EQ(model, Qo::Matrix_float::identity);
     EXPECT_EQ(e.animatableCategory(), 0x202000u);
+}
+
+TEST_F(ParticleEmitterTest, AStepOfAFullEmitterAllocatesNothing) {
+    FullEmitter full;
+    ASSERT_EQ(full.emitter.particleCount, 16384);
+    AllocationCounter counter;
+    for (int i = 0; i < 3; ++i)
+        full.emitter.process(0.01f, translation(float(i), 0, 0));
+    full.emitter.flags |= ParticleEmitter::flagLocal | ParticleEmitter::flagSpreadBirths;
+    full.emitter.process(0.01f, Qo::Matrix_float::identity);
+    EXPECT_EQ(full.emitter.particleCount, 16384);
+    EXPECT_EQ(counter.allocations(), 0);
+}
+
+TEST_F(ParticleEmitterTest, AnEmitterWithoutRoomNeverEntersTheScene) {
+    EmitterRecord r = steadyRecord(40);
+    r.capacity = 0;
+    ParticleEmitter e;
+    ASSERT_TRUE(load(e, r));
+    e.process(0.5f, Qo::Matrix_float::identity);
+    EXPECT_EQ(e.particleCount, 0);
+    Qo::Fp::Scene scene;
+    Qo::Fp::Transformable node;
+    e.addTo(node, scene);
+    EXPECT_EQ(scene.renderables.getCount(), 0);
 }

@@ -1,15 +1,15 @@
+#include "Qo/ParticleEmitter.h"
 #include "Qo/ForceField.h"
 #include "Qo/Frustum.h"
 #include "Qo/InputStream.h"
 #include "Qo/ModelMeta.h"
-#include "Qo/ParticleEmitter.h"
 #include "Qo/ParticleEmitterShape.h"
 #include "Qo/Random.h"
 #include "Qo/Scene.h"
 #include "support/CountingNew.h"
 #include "support/MeshTestKinds.h"
-#include "support/ParticleFixtures.h"
 #include "support/ModelFixture.h"
+#include "support/ParticleFixtures.h"
 #include "support/gl/RecordedContext.h"
 #include "writers/ModelWriter.h"
 
@@ -43,7 +43,8 @@ EmitterRecord steadyRecord(float rate, float cycle = 1, int32_t capacity = 64) {
     r.channels[ParticleEmitter::emissionRate] = linearChannel(rate, rate);
     r.channels[ParticleEmitter::lifetimeMin] = linearChannel(100, 100);
     r.channels[ParticleEmitter::lifetimeMax] = linearChannel(100, 100);
-    for (int c : {ParticleEmitter::accelerationX, ParticleEmitter::accelerationY, ParticleEmitter::accelerationZ})
+    for (int c :
+         {ParticleEmitter::accelerationX, ParticleEmitter::accelerationY, ParticleEmitter::accelerationZ})
         r.channels[c] = linearChannel(0, 0);
     return r;
 }
@@ -224,7 +225,9 @@ TEST_F(ParticleEmitterTest, MalformedRecordsFailTheLoad) {
          [](EmitterRecord& r) { r.flags = 1u << 20, r.frameColumns = 3, r.frameCount = 4; }},
         {"no columns", [](EmitterRecord& r) { r.flags = 2u << 20, r.frameColumns = 0; }},
         {"loop start at the frame count",
-         [](EmitterRecord& r) { r.flags = 1u << 20, r.frameColumns = 2, r.frameCount = 4, r.frameLoopStart = 4; }},
+         [](EmitterRecord& r) {
+             r.flags = 1u << 20, r.frameColumns = 2, r.frameCount = 4, r.frameLoopStart = 4;
+         }},
         {"key count past the data", [](EmitterRecord& r) { r.channels[3].keyCount = 0x40000000; }},
     };
     for (const Case& c : cases) {

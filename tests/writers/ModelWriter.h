@@ -233,9 +233,9 @@ constexpr uint32_t planeZShapeTypeId = 0x2002;
 constexpr uint32_t diskJetZShapeTypeId = 0x2003;
 constexpr uint32_t cylinderShapeTypeId = 0x2004; // cap flags as radius signs
 constexpr uint32_t sphereShapeTypeId = 0x2005;
-constexpr uint32_t constantFieldTypeId = 0xA001;         // vector x, y, z (writeFloats)
-constexpr uint32_t quadraticFieldTypeId = 0xA002;        // strength
-constexpr uint32_t exponentialFieldTypeId = 0xA003;      // strength, decay
+constexpr uint32_t constantFieldTypeId = 0xA001;    // vector x, y, z (writeFloats)
+constexpr uint32_t quadraticFieldTypeId = 0xA002;   // strength
+constexpr uint32_t exponentialFieldTypeId = 0xA003; // strength, decay
 
 // A channel: keyed when it has keys, else the line value0 -> value1. keyCount overrides
 // the stored count.

@@ -21,14 +21,15 @@ public:
     virtual void affect(Particle& particle) = 0;
     virtual void affect(Particle* particles, int count);
     // A particle in the emitter's space; inverse is emitterMatrix's inverse.
-    virtual void affect(const Matrix_float& emitterMatrix, const Matrix_float& inverse, Particle& particle) = 0;
+    virtual void affect(const Matrix_float& emitterMatrix, const Matrix_float& inverse,
+                        Particle& particle) = 0;
     virtual void affect(const Matrix_float& emitterMatrix, const Matrix_float& inverse, Particle* particles,
                         int count);
 };
 
 // Type id 0xA001: a uniform acceleration, turned and scaled with the node.
-class ForceField_Constant : public TypeInfoableDerived<0xA001, ForceField, ForceField_Constant,
-                                                       NodeCreator<ForceField_Constant>> {
+class ForceField_Constant
+    : public TypeInfoableDerived<0xA001, ForceField, ForceField_Constant, NodeCreator<ForceField_Constant>> {
 public:
     static constexpr const char* m_typeName = "Fp::ForceField_Constant";
     Vector3_float vector;

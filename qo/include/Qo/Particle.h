@@ -19,7 +19,7 @@ struct Particle {
     Point3_float position; // world, or the emitter's space for a local emitter
     uint32_t flipBits;     // bit 1 mirrors u, bit 2 mirrors v
     Vector3_float velocity;
-    float age; // 0 at birth, 1 at death
+    float age;           // 0 at birth, 1 at death
     Vector3_float force; // collected from the force fields in the current step
     float lifetime;
     union {

@@ -82,7 +82,8 @@ public:
 };
 
 // A width x height rectangle centred in the xy plane.
-class ParticleEmitterShape_PlaneZ : public ParticleEmitterShape_Values<0x2002, ParticleEmitterShape_PlaneZ, 4> {
+class ParticleEmitterShape_PlaneZ
+    : public ParticleEmitterShape_Values<0x2002, ParticleEmitterShape_PlaneZ, 4> {
 public:
     static constexpr const char* m_typeName = "Fp::ParticleEmitterShape_PlaneZ";
     void scaleSize(float f) override;
@@ -117,7 +118,8 @@ public:
 };
 
 // A spherical shell between two radii, leaving about the outward direction.
-class ParticleEmitterShape_Sphere : public ParticleEmitterShape_Values<0x2005, ParticleEmitterShape_Sphere, 4> {
+class ParticleEmitterShape_Sphere
+    : public ParticleEmitterShape_Values<0x2005, ParticleEmitterShape_Sphere, 4> {
 public:
     static constexpr const char* m_typeName = "Fp::ParticleEmitterShape_Sphere";
     void scaleSize(float f) override;

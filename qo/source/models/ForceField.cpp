@@ -17,7 +17,8 @@ void ForceField::affect(const Matrix_float& emitterMatrix, const Matrix_float& i
 
 // ---- constant ----
 
-ForceField_Constant::ForceField_Constant(InputStream& stream, ModelMeta& meta) : TypeInfoableDerived(stream, meta) {
+ForceField_Constant::ForceField_Constant(InputStream& stream, ModelMeta& meta)
+    : TypeInfoableDerived(stream, meta) {
     vector.read_le(stream);
 }
 

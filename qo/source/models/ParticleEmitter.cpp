@@ -164,7 +164,8 @@ bool ParticleEmitter::load(InputStream& stream, ModelMeta& meta) {
         const uint32_t m = stream.fread_u32();
         if (stream.hasFailed() || !stream.holdsItems(m, 4))
             return false;
-        auto* collection = dynamic_cast<ModelComponentCollection_Mesh*>(meta.findModelComponentByTypeId(0xB001));
+        auto* collection =
+            dynamic_cast<ModelComponentCollection_Mesh*>(meta.findModelComponentByTypeId(0xB001));
         for (uint32_t i = 0; i < m; ++i) {
             const uint32_t index = stream.fread_u32();
             if (stream.hasFailed())
@@ -201,8 +202,8 @@ bool ParticleEmitter::load(InputStream& stream, ModelMeta& meta) {
     phase = 0;
     loopCount = 0;
     emissionRemainder = 0;
-    capacity = storedCapacity < Constants::particleCapacityLimit ? storedCapacity
-                                                                 : Constants::particleCapacityLimit;
+    capacity =
+        storedCapacity < Constants::particleCapacityLimit ? storedCapacity : Constants::particleCapacityLimit;
     delete[] particles;
     particles = new Particle[capacity > 0 ? capacity : 1];
     std::memset(static_cast<void*>(particles), 0, sizeof(Particle) * size_t(capacity > 0 ? capacity : 1));

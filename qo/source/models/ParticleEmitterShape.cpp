@@ -74,7 +74,8 @@ template <int ID, class T, int N> void ParticleEmitterShape_Values<ID, T, N>::lo
 
 // ---- OmniZ ----
 
-void ParticleEmitterShape_OmniZ::emit(FastRandom& random, Point3_float& position, Vector3_float& direction) const {
+void ParticleEmitterShape_OmniZ::emit(FastRandom& random, Point3_float& position,
+                                      Vector3_float& direction) const {
     position = Point3_float(0, 0, 0);
     direction.setToRandom_unit_z(random, angleMin(), angleMax());
 }
@@ -93,7 +94,8 @@ void ParticleEmitterShape_PlaneZ::scaleSize(float f) {
     values[1] *= f;
 }
 
-void ParticleEmitterShape_PlaneZ::emit(FastRandom& random, Point3_float& position, Vector3_float& direction) const {
+void ParticleEmitterShape_PlaneZ::emit(FastRandom& random, Point3_float& position,
+                                       Vector3_float& direction) const {
     const float r1 = draw(random);
     const float r2 = draw(random);
     position = Point3_float((r1 - 0.5f) * values[0], (r2 - 0.5f) * values[1], 0);
@@ -175,7 +177,8 @@ void ParticleEmitterShape_Sphere::scaleSize(float f) {
     values[1] *= f;
 }
 
-void ParticleEmitterShape_Sphere::emit(FastRandom& random, Point3_float& position, Vector3_float& direction) const {
+void ParticleEmitterShape_Sphere::emit(FastRandom& random, Point3_float& position,
+                                       Vector3_float& direction) const {
     Vector3_float u;
     u.setToRandom_unit(random);
     const float radius = values[1] + draw(random) * (values[0] - values[1]);

@@ -97,7 +97,8 @@ void ParticleEmitter::moveParticles(float dt) {
     for (int i = 0; i < particleCount; ++i) {
         Particle& p = particles[i];
         const float a = p.age;
-        const Vector3_float acceleration(channels[accelerationX].evaluate(a), channels[accelerationY].evaluate(a),
+        const Vector3_float acceleration(channels[accelerationX].evaluate(a),
+                                         channels[accelerationY].evaluate(a),
                                          channels[accelerationZ].evaluate(a));
         p.velocity += (acceleration + p.force) * dt;
         p.position += p.velocity * (channels[speedOverLife].evaluate(a) * dt);
@@ -115,14 +116,16 @@ void ParticleEmitter::moveParticles(float dt) {
             if (!channel.isKeyed())
                 continue;
             uint32_t index = (p.keyIndex >> keyed.shift) & 0xFF;
-            while (index < 255 && int(index) + 1 < channel.keys.getCount() && channel.keys[int(index) + 1].time < a)
+            while (index < 255 && int(index) + 1 < channel.keys.getCount() &&
+                   channel.keys[int(index) + 1].time < a)
                 ++index;
             p.keyIndex = (p.keyIndex & ~(0xFFu << keyed.shift)) | (index << keyed.shift);
         }
     }
 }
 
-void ParticleEmitter::birthFrame(int k, int count, const Matrix_float& emitterMatrix, Matrix_float& out) const {
+void ParticleEmitter::birthFrame(int k, int count, const Matrix_float& emitterMatrix,
+                                 Matrix_float& out) const {
     if (k == count - 1) {
         out = emitterMatrix; // the last birth of a step is at the emitter itself
         return;
@@ -146,7 +149,8 @@ void ParticleEmitter::birthFrame(int k, int count, const Matrix_float& emitterMa
     const Point3_float tC = emitterMatrix.getTranslation();
     const Point3_float tP = previousMatrix.getTranslation();
     const float n = float(count);
-    out.setTranslation(Point3_float((tC.x * current + tP.x * previous) / n, (tC.y * current + tP.y * previous) / n,
+    out.setTranslation(Point3_float((tC.x * current + tP.x * previous) / n,
+                                    (tC.y * current + tP.y * previous) / n,
                                     (tC.z * current + tP.z * previous) / n));
 }
 
@@ -174,8 +178,7 @@ void ParticleEmitter::createParticles(int count, float h, const Matrix_float& em
         if (spread) {
             birthFrame(i, count, emitterMatrix, spreadFrame);
             frame = &spreadFrame;
-            if (!local)
-                d = spreadFrame.getRow3(0).length();
+            d = spreadFrame.getRow3(0).length();
         }
         if (local)
             shape->emit(random, p.position, p.velocity);
@@ -278,7 +281,8 @@ void ParticleEmitter::process(float dt, const Matrix_float& emitterMatrix) {
         const float whole = std::floor(x);
         emissionRemainder = x - whole;
         if (whole > 0)
-            count = whole < float(Constants::particlesPerStepLimit) ? int(whole) : Constants::particlesPerStepLimit;
+            count = whole < float(Constants::particlesPerStepLimit) ? int(whole)
+                                                                    : Constants::particlesPerStepLimit;
     } else {
         emissionRemainder = 0;
     }

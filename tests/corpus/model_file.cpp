@@ -61,7 +61,10 @@ void seeds(const std::string& directory) {
                                    qotest::writeSplineList({qotest::bezierSplineRecord({segment}), {}})),
          qotest::transformableNode(qotest::directionalLightTypeId, fields,
                                    qotest::writeFloats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13})),
-         qotest::transformableNode(qotest::ambientLightTypeId, fields, qotest::writeFloats({1}))});
+         qotest::transformableNode(qotest::ambientLightTypeId, fields, qotest::writeFloats({1})),
+         qotest::transformableNode(qotest::constantFieldTypeId, fields, qotest::writeFloats({0, -9.81f, 0})),
+         qotest::transformableNode(qotest::quadraticFieldTypeId, fields, qotest::writeFloats({2})),
+         qotest::transformableNode(qotest::exponentialFieldTypeId, fields, qotest::writeFloats({3, 0.5f}))});
     inputs.push_back(kinds.build());
     // a mesh collection with an empty entry, placements sharing and cloning meshes, and both
     // camera kinds

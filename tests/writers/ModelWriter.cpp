@@ -469,4 +469,71 @@ Bytes ModelWriter::build() {
     return out;
 }
 
+// ---- particle emitters ----
+
+EmitterChannel linearChannel(float value0, float value1) {
+    EmitterChannel c;
+    c.value0 = value0;
+    c.value1 = value1;
+    return c;
+}
+
+EmitterChannel keyedChannel(std::vector<std::array<float, 2>> keys) {
+    EmitterChannel c;
+    c.keys = std::move(keys);
+    return c;
+}
+
+Bytes writeEmitter(const EmitterRecord& r) {
+    Bytes out;
+    putShortString(out, r.name);
+    out.insert(out.end(), {0xAB, 0xCD, 0xEF});
+    putU32(out, 0x11111111);
+    putU32(out, 0x22222222);
+    putF32(out, r.prewarmTime);
+    putF32(out, r.prewarmStep);
+    putU32(out, r.seed);
+    putS32(out, r.material);
+    putF32(out, r.cycleDuration);
+    putU32(out, r.flags);
+    putS32(out, r.capacity);
+    putU32(out, r.shapeTypeId);
+    for (float v : r.shapeValues)
+        putF32(out, v);
+    for (const EmitterChannel& c : r.channels) {
+        putU32(out, c.keyCount ? *c.keyCount : uint32_t(c.keys.size()));
+        if (c.keys.empty()) {
+            putF32(out, c.value0);
+            putF32(out, c.value1);
+        }
+        for (const auto& key : c.keys) {
+            putF32(out, key[0]);
+            putF32(out, key[1]);
+        }
+    }
+    const uint32_t kind = (r.flags >> 25) & 3;
+    if (kind == 1) {
+        putF32(out, r.stretchBase);
+        putF32(out, r.stretchPerSpeed);
+    } else {
+        putF32(out, r.rotationOffsetMin);
+        putF32(out, r.rotationOffsetMax);
+    }
+    if (kind >= 2) {
+        putU32(out, uint32_t(r.meshes.size()));
+        for (uint32_t m : r.meshes)
+            putU32(out, m);
+    }
+    putS32(out, r.frameColumns);
+    putS32(out, r.frameRows);
+    putS32(out, r.frameCount);
+    putF32(out, r.frameRate);
+    putS32(out, r.frameLoopStart);
+    putS32(out, r.frameCycles);
+    putU32(out, uint32_t(r.forceFields.size()));
+    for (uint32_t f : r.forceFields)
+        putU32(out, f);
+    return out;
+}
+
 } // namespace qotest

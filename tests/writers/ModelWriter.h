@@ -227,6 +227,52 @@ ModelNode jointNode(const std::string& name, uint32_t skeleton, uint32_t joint,
 // Little-endian vertex bytes.
 void putHalf(Bytes& out, uint16_t half);
 
+// ---- particle emitters and force fields ----
+constexpr uint32_t omniZShapeTypeId = 0x2001;
+constexpr uint32_t planeZShapeTypeId = 0x2002;
+constexpr uint32_t diskJetZShapeTypeId = 0x2003;
+constexpr uint32_t cylinderShapeTypeId = 0x2004; // cap flags as radius signs
+constexpr uint32_t sphereShapeTypeId = 0x2005;
+constexpr uint32_t constantFieldTypeId = 0xA001;    // vector x, y, z (writeFloats)
+constexpr uint32_t quadraticFieldTypeId = 0xA002;   // strength
+constexpr uint32_t exponentialFieldTypeId = 0xA003; // strength, decay
+
+// A channel: keyed when it has keys, else the line value0 -> value1. keyCount overrides
+// the stored count.
+struct EmitterChannel {
+    float value0 = 0;
+    float value1 = 0;
+    std::vector<std::array<float, 2>> keys; // (time, value)
+    std::optional<uint32_t> keyCount;
+};
+EmitterChannel linearChannel(float value0, float value1);
+EmitterChannel keyedChannel(std::vector<std::array<float, 2>> keys);
+
+// The emitter record (the body after the transformable fields). The kind block follows the
+// kind in flags: kind 1 writes stretchBase and stretchPerSpeed, the others the rotation
+// offsets, kinds 2 and 3 then the mesh indices.
+struct EmitterRecord {
+    std::optional<std::string> name = std::string("emitter");
+    float prewarmTime = 0;
+    float prewarmStep = 0;
+    uint32_t seed = 1;
+    int32_t material = 0;
+    float cycleDuration = 1;
+    uint32_t flags = 0;
+    int32_t capacity = 16;
+    uint32_t shapeTypeId = omniZShapeTypeId;
+    std::vector<float> shapeValues = {0, 0};
+    std::array<EmitterChannel, 24> channels;
+    float rotationOffsetMin = 0, rotationOffsetMax = 0;
+    float stretchBase = 0, stretchPerSpeed = 0;
+    std::vector<uint32_t> meshes;
+    int32_t frameColumns = 1, frameRows = 1, frameCount = 1;
+    float frameRate = 0;
+    int32_t frameLoopStart = 0, frameCycles = 0;
+    std::vector<uint32_t> forceFields;
+};
+Bytes writeEmitter(const EmitterRecord& record);
+
 struct ModelLayout {
     // Per node in pre-order: the offset of its application block's length word.
     std::vector<size_t> applicationBlocks;

@@ -62,6 +62,12 @@ constexpr int modelMaxDepth = 256;
 // skeleton has more fails to load.
 constexpr int jointPaletteSize = 77;
 
+// Particle emitters: the largest particle array (the reach of the shared quad index buffer,
+// a larger record capacity is clamped to it) and the most particles one step creates, so
+// that a huge emission rate can neither overflow nor spin.
+constexpr int particleCapacityLimit = 16384;
+constexpr int particlesPerStepLimit = 16384;
+
 // DXT colour blocks: 5- and 6-bit endpoints a and b widen to 8 bits by repeating their top
 // bits; the four-colour palette is (w0 a + w1 b) / divisor per entry, truncated, so the
 // in-between colours are (2a + b) / 3 and (a + 2b) / 3.

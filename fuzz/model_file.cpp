@@ -2,7 +2,7 @@
 // registered: the header, the material and component tables, the node tree and the
 // application blocks, once skipped and once handed to a loader that reads one byte short. A
 // loaded model then computes its world matrices, is copied (sharing, then cloning, its
-// materials and meshes), and both enter and leave a scene.
+// materials and meshes), and both enter and leave a scene. Every drawn node is picked once.
 
 #include "Qo/InputStream.h"
 #include "Qo/MaterialManager.h"
@@ -35,6 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // world matrices through any constraints the file aims, then a full copy
             for (Qo::Fp::Space* node : model.nodes)
                 node->currentWorldMatrix();
+            // picking reads every mesh's geometry (skinned ones deformed by their skeleton)
+            for (Qo::Fp::Space* node : model.nodes)
+                if (node->renderable) {
+                    const Qo::Fp::RenderableSurface* hit = nullptr;
+                    node->renderable->intersectSegmentMin(*node, Qo::Point3_float(0.25f, 0.25f, -1),
+                                                          Qo::Vector3_float(0, 0, 2), hit);
+                }
             // a copy that clones its meshes (flag bit 1) when it clones its materials
             Qo::Fp::Model copy;
             model.copyTo(copy, withLoader ? 3 : 1, withLoader != 0);

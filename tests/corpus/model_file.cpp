@@ -78,6 +78,50 @@ void seeds(const std::string& directory) {
          qotest::transformableNode(qotest::perspectiveCameraTypeId, fields,
                                    qotest::writeFloats({1, 1, 1, 100}))});
     inputs.push_back(meshes.build());
+    // multi-stream meshes: a static one exported big-endian with culling nodes and two
+    // streams, a skinned one on a skeleton whose joints are nodes
+    ModelWriter skinned;
+    skinned.materials = {qotest::testMaterialRecord("m")};
+    qotest::SurfaceRecord rigid;
+    rigid.platform = 1;
+    qotest::SurfaceStream square;
+    square.stride = 20;
+    square.attributes = {qotest::shortAttribute(0, 0), qotest::explicitAttribute(12, 6, 0xB08045),
+                         qotest::shortAttribute(16, 5)};
+    for (int v = 0; v < 4; ++v) {
+        const float corner[3] = {float(v & 1), float(v >> 1), 0};
+        for (float c : corner)
+            qotest::putF32(square.data, c);
+        qotest::putHalf(square.data, 0x3C00);
+        qotest::putHalf(square.data, 0);
+        square.data.insert(square.data.end(), {255, 0, 0, 255});
+    }
+    rigid.streams = {square, square};
+    rigid.indices = {0, 1, 2, 2, 1, 3};
+    rigid.cullingNodes = {
+        {{0.5f, 0.5f, 0, 1}, 0, 6, 2}, {{0.5f, 0.5f, 0, 1}, 0, 3, 0}, {{0.5f, 0.5f, 0, 1}, 3, 3, 0}};
+    qotest::SurfaceRecord skin;
+    qotest::SurfaceStream weighted;
+    weighted.stride = 36;
+    weighted.attributes = {qotest::shortAttribute(0, 0), qotest::shortAttribute(12, 7),
+                           qotest::shortAttribute(28, 8), qotest::shortAttribute(32, 9)};
+    for (int v = 0; v < 3; ++v) {
+        for (float c : {float(v), 1.0f, 0.0f, 0.5f, 0.5f, 0.0f, 0.0f})
+            qotest::putF32(weighted.data, c);
+        weighted.data.insert(weighted.data.end(), {0, 1, 0, 0, 0, 0, 1, 0});
+    }
+    skin.streams = {weighted};
+    skin.indices = {0, 1, 2};
+    qotest::SkeletonJoint bone;
+    bone.local[13] = 1;
+    skinned.components = {qotest::skeletonCollectionRecord({{qotest::SkeletonJoint(), bone}}),
+                          qotest::meshCollectionRecord({qotest::staticMeshRecord({0.5f, 0.5f, 0, 1}, {rigid}),
+                                                        qotest::skinnedMeshRecord(1, {0, 0, 0, 1}, {skin})})};
+    skinned.root =
+        qotest::transformable("root", nullptr,
+                              {qotest::jointNode("j0", 0, 0, {qotest::jointNode("j1", 0, 1)}),
+                               qotest::meshPlacement("rigid", 0), qotest::meshPlacement("skin", 1)});
+    inputs.push_back(skinned.build());
     int index = 0;
     for (const Bytes& input : inputs)
         qotest::writeSeed(directory, "seed" + std::to_string(index++), input);

@@ -57,7 +57,8 @@ TEST_F(GeneralMeshes, RecordsLoadWithEveryFieldAndEmptySurfacesKeepTheirMaterial
     full.triangles = {{0, 1, 2}};
     full.colours = {{1, 0.5f, 0, 1}};
     // kind 7 is its kind byte only: the set after it still reads
-    full.texCoordSets = {{0, {0.5f, 0.25f, 1, 1, 0, 0}}, {7, {}}, {4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}};
+    full.texCoordSets = {
+        {0, {0.5f, 0.25f, 1, 1, 0, 0}}, {7, {}}, {4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}};
     GeneralSurfaceData empty;
     ASSERT_TRUE(loadModel(model, file({generalMeshRecord({1, 2, 3, 4}, {empty, full})})));
     GeneralMesh& m = mesh(model);
@@ -67,8 +68,8 @@ TEST_F(GeneralMeshes, RecordsLoadWithEveryFieldAndEmptySurfacesKeepTheirMaterial
     EXPECT_EQ(sphere.radius, 4);
     GeneralMeshSurface& e = *m.surfaces[0];
     EXPECT_EQ(nameOf(e.material()->name), "a");
-    EXPECT_EQ(e.positions.getCount() + e.normals.getCount() + e.texCoordSets.getCount() + e.colours.getCount() +
-                  e.triangles.getCount() + e.modifiers.getCount(),
+    EXPECT_EQ(e.positions.getCount() + e.normals.getCount() + e.texCoordSets.getCount() +
+                  e.colours.getCount() + e.triangles.getCount() + e.modifiers.getCount(),
               0);
     GeneralMeshSurface& f = *m.surfaces[1];
     EXPECT_EQ(nameOf(f.material()->name), "b");
@@ -91,8 +92,9 @@ TEST_F(GeneralMeshes, RecordsLoadWithEveryFieldAndEmptySurfacesKeepTheirMaterial
 TEST_F(GeneralMeshes, SkinsCountTowardsTheWorldSpaceTotalAndMorphsDoNot) {
     GeneralSurfaceData a = triangleSurface(), b = triangleSurface();
     a.modifiers = {skinRecord(0, {{1, 0}, {1, 1}, {1, 0}}, 3, {1, 2}), {0, {}}};
-    b.modifiers = {morphRecord({{0.5f, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}}}),
-                   skinRecord(0, {}, 3, {})};
+    b.modifiers = {
+        morphRecord({{0.5f, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}}}),
+        skinRecord(0, {}, 3, {})};
     ASSERT_TRUE(loadModel(model, file({generalMeshRecord(unitSphere, {a, b})})));
     GeneralMesh& m = mesh(model);
     EXPECT_EQ(m.worldSpaceModifierTotal, 2);
@@ -118,9 +120,9 @@ TEST_F(GeneralMeshes, MeshesFromOneRecordAreEqualOnlyWithTheSameMaterialsAndNoMo
     GeneralSurfaceData s = triangleSurface();
     GeneralSurfaceData skinned = triangleSurface();
     skinned.modifiers = {skinRecord(0, {}, 3, {})};
-    ASSERT_TRUE(loadModel(model, file({generalMeshRecord(unitSphere, {s}), generalMeshRecord(unitSphere, {s}),
-                                       generalMeshRecord(unitSphere, {skinned}),
-                                       generalMeshRecord(unitSphere, {skinned})})));
+    ASSERT_TRUE(loadModel(
+        model, file({generalMeshRecord(unitSphere, {s}), generalMeshRecord(unitSphere, {s}),
+                     generalMeshRecord(unitSphere, {skinned}), generalMeshRecord(unitSphere, {skinned})})));
     Model other;
     ASSERT_TRUE(loadModel(other, file({generalMeshRecord(unitSphere, {s})})));
     EXPECT_TRUE(mesh(model, 0).equals(mesh(model, 1)));
@@ -179,8 +181,9 @@ TEST_F(GeneralMeshes, HostileRecordsFailTheLoad) {
 
 TEST_F(GeneralMeshes, ModelCopiesRemapMaterialsAndSkeletonsByPosition) {
     GeneralSurfaceData s = triangleSurface(1);
-    s.modifiers = {skinRecord(0, {{1, 1}}, 3, {1, 1}),
-                   morphRecord({{0.25f, {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}}})};
+    s.modifiers = {
+        skinRecord(0, {{1, 1}}, 3, {1, 1}),
+        morphRecord({{0.25f, {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}}})};
     ASSERT_TRUE(loadModel(model, file({generalMeshRecord(unitSphere, {s})})));
     Model copy;
     model.copyTo(copy, Transformable_Mesh::cloneMesh, true);
@@ -330,7 +333,8 @@ TEST_F(Skins, WeldabilityMapAndCopies) {
     Skeleton* other = skeleton->clone();
     toSkeletons->skeletons.add(Qo::SharedPointer<Skeleton>(new Skeleton));
     toSkeletons->skeletons.add(Qo::SharedPointer<Skeleton>(other));
-    std::unique_ptr<MeshSurfaceModifier_Skin> moved(static_cast<MeshSurfaceModifier_Skin*>(skin.clone(from, to)));
+    std::unique_ptr<MeshSurfaceModifier_Skin> moved(
+        static_cast<MeshSurfaceModifier_Skin*>(skin.clone(from, to)));
     EXPECT_EQ(moved->skeleton.get(), nullptr);
     EXPECT_EQ(moved->skeletonIndex, 1u);
     moved->resolveReferences(to);

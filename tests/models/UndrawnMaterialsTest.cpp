@@ -77,10 +77,11 @@ FixedShaderData shader(uint32_t typeId, uint32_t mode = 0) {
 // ---- shader material ----
 
 TEST_F(UndrawnMaterials, ShaderMaterialsLoadTheirShadersInOrderWithEmptyEntriesInPlace) {
-    ASSERT_TRUE(load({shaderMaterialRecord({"s", 3}, true, false,
-                                           {shader(solidShaderTypeId, 2), shader(0), shader(textureShaderTypeId, 1)}),
-                      shaderMaterialRecord({"none"}, false, true, {})},
-                     "dir/m.qom"));
+    ASSERT_TRUE(
+        load({shaderMaterialRecord({"s", 3}, true, false,
+                                   {shader(solidShaderTypeId, 2), shader(0), shader(textureShaderTypeId, 1)}),
+              shaderMaterialRecord({"none"}, false, true, {})},
+             "dir/m.qom"));
     auto& m = material<ShaderMaterial>(0);
     EXPECT_TRUE(m.depthTest);
     EXPECT_FALSE(m.depthWrite);
@@ -187,9 +188,9 @@ EffectMaterialData effect(const std::string& source) {
     m.source = source;
     m.techniques = {{"t0", 7, {}}};
     m.techniqueWord = 3;
-    m.parameters = {effectFloat("alpha", 0.25f), effectTexture("diffuse", ""),
-                    effectFloat4("tint", {1, 2, 3, 4}), effectWords("count", 0, {5}),
-                    effectWords("pair", 13, {6, 7}), effectWords("triple", 14, {8, 9, 10}),
+    m.parameters = {effectFloat("alpha", 0.25f),          effectTexture("diffuse", ""),
+                    effectFloat4("tint", {1, 2, 3, 4}),   effectWords("count", 0, {5}),
+                    effectWords("pair", 13, {6, 7}),      effectWords("triple", 14, {8, 9, 10}),
                     EffectParameterData{"matrix", 5, {}}, EffectParameterData{"flag", 7, {1}},
                     effectWords("node", 9, {0xFFFFFFFF}), EffectParameterData{"odd", 3, {}}};
     return m;
@@ -271,7 +272,8 @@ TEST_F(UndrawnMaterials, EffectTexturesRegisterByPathOrThroughTheSearchPath) {
     ASSERT_TRUE(load({maxDxEffectRecord(m)}, dir.file("m.qom")));
     auto& fx = material<MaxDxEffectMaterial>(0);
     EXPECT_EQ(fx.parameters[0].textureIndex, Qo::bitmapRepository.findTexture(dir.file("here.qot").c_str()));
-    EXPECT_EQ(fx.parameters[1].textureIndex, Qo::bitmapRepository.findTexture(dir.file("there/far.qot").c_str()));
+    EXPECT_EQ(fx.parameters[1].textureIndex,
+              Qo::bitmapRepository.findTexture(dir.file("there/far.qot").c_str()));
     EXPECT_GT(fx.parameters[1].textureIndex, 0);
     ASSERT_EQ(model.textures.getCount(), 2);
     EXPECT_EQ(model.textures[0], fx.parameters[0].textureIndex);
@@ -317,9 +319,9 @@ TEST_F(UndrawnMaterials, ModelsHoldingTheseKindsUploadAndRenderWithoutTheirMissi
     GeneralSurfaceData general;
     general.material = 2;
     general.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    w.components = {meshCollectionRecord({staticMeshRecord({0, 0, 0, 1}, {squareSurface({0, 1, 2}, 0),
-                                                                          squareSurface({0, 1, 2}, 1)}),
-                                          generalMeshRecord({0, 0, 0, 1}, {general})})};
+    w.components = {meshCollectionRecord(
+        {staticMeshRecord({0, 0, 0, 1}, {squareSurface({0, 1, 2}, 0), squareSurface({0, 1, 2}, 1)}),
+         generalMeshRecord({0, 0, 0, 1}, {general})})};
     w.root = transformable("root", nullptr, {meshPlacement("static", 0), meshPlacement("general", 1)});
     ASSERT_TRUE(loadModel(model, w.build()));
     model.upload(rc.context, false);

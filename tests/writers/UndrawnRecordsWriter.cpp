@@ -120,7 +120,8 @@ TypedRecord skinRecord(uint32_t skeleton, const std::vector<SkinWeightData>& wei
     return {skinModifierTypeId, body};
 }
 
-TypedRecord generalMeshRecord(const std::array<float, 4>& sphere, const std::vector<GeneralSurfaceData>& surfaces) {
+TypedRecord generalMeshRecord(const std::array<float, 4>& sphere,
+                              const std::vector<GeneralSurfaceData>& surfaces) {
     Bytes body;
     for (float v : sphere)
         putF32(body, v);

@@ -36,7 +36,8 @@ struct FixedShaderData {
 TypedRecord fixedShaderRecord(const FixedShaderData& shader);
 // The material fields, the depth bytes, the count (or its override) and the shader records.
 TypedRecord shaderMaterialRecord(const MaterialCommon& common, bool depthTest, bool depthWrite,
-                                 const std::vector<FixedShaderData>& shaders, std::optional<uint32_t> count = {});
+                                 const std::vector<FixedShaderData>& shaders,
+                                 std::optional<uint32_t> count = {});
 
 struct EffectParameterData {
     std::string name;
@@ -91,7 +92,8 @@ struct GeneralSurfaceData {
     std::vector<std::array<uint32_t, 3>> triangles;
     std::vector<TypedRecord> modifiers; // type id 0: an empty entry
 };
-TypedRecord generalMeshRecord(const std::array<float, 4>& sphere, const std::vector<GeneralSurfaceData>& surfaces);
+TypedRecord generalMeshRecord(const std::array<float, 4>& sphere,
+                              const std::vector<GeneralSurfaceData>& surfaces);
 
 // A vertex-program body: its one word.
 Bytes vertexProgramBody(uint32_t word);

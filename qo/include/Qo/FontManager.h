@@ -8,8 +8,8 @@
 
 #include "Qo/Array.h"
 #include "Qo/Color.h"
-#include "Qo/Math.h"
 #include "Qo/Loadable.h"
+#include "Qo/Math.h"
 #include "Qo/String.h"
 #include "Qo/Texture.h"
 

@@ -25,7 +25,9 @@ public:
     };
     struct Triangle {
         uint32_t v[3];
-        bool operator==(const Triangle& o) const { return v[0] == o.v[0] && v[1] == o.v[1] && v[2] == o.v[2]; }
+        bool operator==(const Triangle& o) const {
+            return v[0] == o.v[0] && v[1] == o.v[1] && v[2] == o.v[2];
+        }
     };
 
     GeneralMesh* mesh = nullptr;

@@ -32,7 +32,8 @@ public:
 };
 
 // Type id 0x9000, never in a file itself.
-class MeshSurfaceModifier : public TypeInfoableRoot<0x9000, MeshSurfaceModifier, MeshSurfaceModifier_creator> {
+class MeshSurfaceModifier
+    : public TypeInfoableRoot<0x9000, MeshSurfaceModifier, MeshSurfaceModifier_creator> {
 public:
     static constexpr const char* m_typeName = "Fp::MeshSurfaceModifier";
 

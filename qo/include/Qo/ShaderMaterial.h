@@ -37,8 +37,8 @@ public:
 
     uint32_t animatableCategory() const override { return 0; }
     const IString* animatableName() const override { return nullptr; }
-    using Animatable::animatableSet;
     using Animatable::addTo;
+    using Animatable::animatableSet;
 
     virtual Shader* clone() const = 0;
     // Vertex components needed, as a bit set.

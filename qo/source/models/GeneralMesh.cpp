@@ -30,7 +30,8 @@ bool readArray(InputStream& stream, DynamicArray<T>& out, int floats, F&& readOn
 // ---- surface ----
 
 bool GeneralMeshSurface::TexCoords::operator==(const TexCoords& other) const {
-    return kind == other.kind && coords2 == other.coords2 && coords3 == other.coords3 && coords4 == other.coords4;
+    return kind == other.kind && coords2 == other.coords2 && coords3 == other.coords3 &&
+           coords4 == other.coords4;
 }
 
 GeneralMeshSurface::~GeneralMeshSurface() {

@@ -2,8 +2,8 @@
 
 #include "Qo/Fatal.h"
 #include "Qo/GeneralMesh.h"
-#include "Qo/Material.h"
 #include "Qo/InputStream.h"
+#include "Qo/Material.h"
 #include "Qo/ModelMeta.h"
 #include "Qo/Skeleton.h"
 
@@ -241,7 +241,8 @@ void MeshSurfaceModifier_Skin::modify(const GeneralMeshSurface& source, GeneralM
         }
         target.positions[i] = Point3_float(sum.x, sum.y, sum.z);
         // a vertex without weights keeps its normal
-        target.normals[i] = strongest < 0 ? m : skeleton->vertexMatrices[weights[strongest].joint].transform(m);
+        target.normals[i] =
+            strongest < 0 ? m : skeleton->vertexMatrices[weights[strongest].joint].transform(m);
     }
 }
 

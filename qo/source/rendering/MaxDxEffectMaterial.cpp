@@ -15,7 +15,8 @@ namespace Qo {
 namespace {
 
 bool sameBytes(const DynamicArray<char>& a, const DynamicArray<char>& b) {
-    return a.getCount() == b.getCount() && (a.getCount() == 0 || std::memcmp(a.getItems(), b.getItems(), size_t(a.getCount())) == 0);
+    return a.getCount() == b.getCount() &&
+           (a.getCount() == 0 || std::memcmp(a.getItems(), b.getItems(), size_t(a.getCount())) == 0);
 }
 
 // One length byte, then the bytes.
@@ -327,8 +328,8 @@ bool MaxDxEffectMaterial::Parameter::operator==(const Parameter& o) const {
 
 bool MaxDxEffectMaterial::equals_(const Material& other) const {
     const auto* o = dynamic_cast<const MaxDxEffectMaterial*>(&other);
-    if (!o || !equals__(other) || !sameBytes(source, o->source) ||
-        techniqueWord != o->techniqueWord || parameters.getCount() != o->parameters.getCount())
+    if (!o || !equals__(other) || !sameBytes(source, o->source) || techniqueWord != o->techniqueWord ||
+        parameters.getCount() != o->parameters.getCount())
         return false;
     for (int i = 0; i < parameters.getCount(); ++i)
         if (!(parameters[i] == o->parameters[i]))

@@ -276,7 +276,8 @@ void ShaderMaterial::resolveReferences(ModelMeta&) {
 
 bool ShaderMaterial::equals_(const Material& other) const {
     const auto* o = dynamic_cast<const ShaderMaterial*>(&other);
-    if (!o || !equals__(other) || depthTest != o->depthTest || depthWrite != o->depthWrite || count != o->count)
+    if (!o || !equals__(other) || depthTest != o->depthTest || depthWrite != o->depthWrite ||
+        count != o->count)
         return false;
     for (int i = 0; i < count; ++i) {
         const Shader* a = shaders[i];

@@ -142,8 +142,11 @@ void seeds(const std::string& directory) {
                          qotest::EffectParameterData{"b", 7, {1}},   qotest::effectTexture("tex", "t.qot"),
                          qotest::effectWords("n", 9, {0}),           qotest::effectWords("p", 13, {1, 2}),
                          qotest::effectWords("q", 14, {1, 2, 3})};
-    undrawn.materials = {qotest::shaderMaterialRecord({"s"}, true, false, {simple, {}, solid, textured}),
-                         qotest::maxDxEffectRecord(effect)};
+    qotest::MaterialCommon shaderCommon;
+    shaderCommon.name = "s";
+    undrawn.materials = {
+        qotest::shaderMaterialRecord(shaderCommon, true, false, {simple, {}, solid, textured}),
+        qotest::maxDxEffectRecord(effect)};
     qotest::GeneralSurfaceData general;
     general.material = 1;
     general.indexed = true;

@@ -63,6 +63,13 @@ protected:
     Model model;
 };
 
+MaterialCommon common(const std::string& name, uint32_t priority = 0) {
+    MaterialCommon c;
+    c.name = name;
+    c.priority = priority;
+    return c;
+}
+
 FixedShaderData shader(uint32_t typeId, uint32_t mode = 0) {
     FixedShaderData s;
     s.typeId = typeId;
@@ -78,9 +85,9 @@ FixedShaderData shader(uint32_t typeId, uint32_t mode = 0) {
 
 TEST_F(UndrawnMaterials, ShaderMaterialsLoadTheirShadersInOrderWithEmptyEntriesInPlace) {
     ASSERT_TRUE(
-        load({shaderMaterialRecord({"s", 3}, true, false,
+        load({shaderMaterialRecord(common("s", 3), true, false,
                                    {shader(solidShaderTypeId, 2), shader(0), shader(textureShaderTypeId, 1)}),
-              shaderMaterialRecord({"none"}, false, true, {})},
+              shaderMaterialRecord(common("none"), false, true, {})},
              "dir/m.qom"));
     auto& m = material<ShaderMaterial>(0);
     EXPECT_TRUE(m.depthTest);
@@ -294,11 +301,11 @@ TEST_F(UndrawnMaterials, MalformedRecordsFailTheLoad) {
         {"an unknown color name", withSource("//QOPASS: color \"nothing\"\n")},
         {"colorAlpha of a colour parameter", withSource("//QOPASS: colorAlpha \"tint\"\n")},
         {"text ending before the line feed", withSource("//QOPASS: depthTest_disabled")},
-        {"more than 8 shader records", shaderMaterialRecord({"s"}, true, true, nine)},
-        {"an unknown shader id", shaderMaterialRecord({"s"}, true, true, {shader(0x6004)})},
+        {"more than 8 shader records", shaderMaterialRecord(common("s"), true, true, nine)},
+        {"an unknown shader id", shaderMaterialRecord(common("s"), true, true, {shader(0x6004)})},
         {"a truncated texture shader",
          [] {
-             TypedRecord r = shaderMaterialRecord({"s"}, true, true, {shader(textureShaderTypeId)});
+             TypedRecord r = shaderMaterialRecord(common("s"), true, true, {shader(textureShaderTypeId)});
              r.body.resize(r.body.size() - 3);
              return r;
          }()},
@@ -314,7 +321,7 @@ TEST_F(UndrawnMaterials, MalformedRecordsFailTheLoad) {
 TEST_F(UndrawnMaterials, ModelsHoldingTheseKindsUploadAndRenderWithoutTheirMissingOperations) {
     RecordedContext rc;
     ModelWriter w;
-    w.materials = {shaderMaterialRecord({"s"}, true, true, {shader(solidShaderTypeId)}),
+    w.materials = {shaderMaterialRecord(common("s"), true, true, {shader(solidShaderTypeId)}),
                    maxDxEffectRecord(effect("")), testMaterialRecord("t")};
     GeneralSurfaceData general;
     general.material = 2;

@@ -2,8 +2,10 @@
 // registered: the header, the material and component tables, the node tree and the
 // application blocks, once skipped and once handed to a loader that reads one byte short. A
 // loaded model then computes its world matrices, is copied (sharing, then cloning, its
-// materials and meshes), and both enter and leave a scene. Every drawn node is picked once.
+// materials and meshes), and both enter and leave a scene. Every drawn node is picked once;
+// every modifier of a general mesh deforms its surface once.
 
+#include "Qo/GeneralMesh.h"
 #include "Qo/InputStream.h"
 #include "Qo/MaterialManager.h"
 #include "Qo/Model.h"
@@ -42,6 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     node->renderable->intersectSegmentMin(*node, Qo::Point3_float(0.25f, 0.25f, -1),
                                                           Qo::Vector3_float(0, 0, 2), hit);
                 }
+            for (Qo::Fp::Space* node : model.nodes)
+                if (auto* general = dynamic_cast<Qo::Fp::GeneralMesh*>(node->renderable.get()))
+                    for (Qo::Fp::GeneralMeshSurface* surface : general->surfaces)
+                        for (Qo::Fp::MeshSurfaceModifier* modifier : surface->modifiers)
+                            if (modifier) {
+                                Qo::Fp::GeneralMeshSurface scratch;
+                                modifier->modify(*surface, scratch);
+                            }
             // a copy that clones its meshes (flag bit 1) when it clones its materials
             Qo::Fp::Model copy;
             model.copyTo(copy, withLoader ? 3 : 1, withLoader != 0);

@@ -2,6 +2,7 @@
 #include "writers/EffectMaterialWriter.h"
 #include "writers/ModelWriter.h"
 #include "writers/ShaderProgramRecordWriter.h"
+#include "writers/UndrawnRecordsWriter.h"
 
 #include <string>
 #include <vector>
@@ -156,6 +157,48 @@ void seeds(const std::string& directory) {
         {qotest::transformableNode(qotest::directionalLightTypeId, fields,
                                    qotest::writeFloats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}))});
     inputs.push_back(effects.build());
+    // the kinds that load but are not drawn: a shader material with every fixed shader, the
+    // modelling tool's effect material with annotation lines and every parameter type, and
+    // a general mesh with morph and skin modifiers
+    ModelWriter undrawn;
+    qotest::FixedShaderData simple, solid, textured;
+    solid.typeId = qotest::solidShaderTypeId;
+    textured.typeId = qotest::textureShaderTypeId;
+    textured.mode = 3;
+    textured.texture = "t.qot";
+    qotest::EffectMaterialData effect;
+    effect.common.name = "fx";
+    effect.source = "//QOPASS: texture \"tex\" blendFunction_add\r\n//QOPASS: color \"tint\" colorAlpha "
+                    "\"alpha\" depthTest_disabled\n";
+    effect.techniques = {{"t", 1, {}}};
+    effect.parameters = {qotest::effectWords("w", 0, {1}),           qotest::effectFloat("alpha", 0.5f),
+                         qotest::effectFloat4("tint", {1, 0, 0, 1}), qotest::EffectParameterData{"m", 5, {}},
+                         qotest::EffectParameterData{"b", 7, {1}},   qotest::effectTexture("tex", "t.qot"),
+                         qotest::effectWords("n", 9, {0}),           qotest::effectWords("p", 13, {1, 2}),
+                         qotest::effectWords("q", 14, {1, 2, 3})};
+    qotest::MaterialCommon shaderCommon;
+    shaderCommon.name = "s";
+    undrawn.materials = {
+        qotest::shaderMaterialRecord(shaderCommon, true, false, {simple, {}, solid, textured}),
+        qotest::maxDxEffectRecord(effect)};
+    qotest::GeneralSurfaceData general;
+    general.material = 1;
+    general.indexed = true;
+    general.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    general.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    general.texCoordSets = {{0, {0, 0, 1, 0, 0, 1}}, {7, {}}, {2, {0, 0, 0, 1, 0, 0, 0, 1, 0}}};
+    general.colours = {{1, 1, 1, 1}};
+    general.triangles = {{0, 1, 2}};
+    general.modifiers = {
+        qotest::morphRecord({{0.5f, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}, {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}}}}),
+        {},
+        qotest::skinRecord(0, {{1, 0}, {0.5f, 0}, {0.5f, 1}, {1, 1}}, 3, {1, 3})};
+    qotest::SkeletonJoint moved;
+    moved.local[12] = 1;
+    undrawn.components = {qotest::skeletonCollectionRecord({{qotest::SkeletonJoint(), moved}}),
+                          qotest::meshCollectionRecord({qotest::generalMeshRecord({0, 0, 0, 1}, {general})})};
+    undrawn.root = qotest::transformable("root", nullptr, {qotest::meshPlacement("general", 0)});
+    inputs.push_back(undrawn.build());
     int index = 0;
     for (const Bytes& input : inputs)
         qotest::writeSeed(directory, "seed" + std::to_string(index++), input);

@@ -14,6 +14,16 @@ struct ColorRgb3f {
     bool operator!=(const ColorRgb3f& other) const { return !(*this == other); }
 };
 
+// Four floats: red, green, blue, alpha.
+struct ColorRgba4f {
+    float r;
+    float g;
+    float b;
+    float a;
+
+    bool operator==(const ColorRgba4f& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+};
+
 // Four bytes: red, green, blue, alpha.
 struct ColorRgba4u8 {
     unsigned char r;

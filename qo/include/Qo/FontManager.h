@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "Qo/Array.h"
+#include "Qo/Color.h"
 #include "Qo/Loadable.h"
+#include "Qo/Math.h"
 #include "Qo/String.h"
 #include "Qo/Texture.h"
 
@@ -15,18 +17,6 @@ namespace Qo {
 
 class GraphicsContext;
 class FontManager;
-
-struct Point2_float {
-    float x;
-    float y;
-};
-
-struct ColorRgba4f {
-    float r;
-    float g;
-    float b;
-    float a;
-};
 
 // One glyph image in an atlas cache, or the shared measuring entry.
 struct CachedGlyph {

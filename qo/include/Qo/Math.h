@@ -11,6 +11,14 @@ namespace Qo {
 class InputStream;
 class FastRandom;
 
+// A two-dimensional point (texture coordinates, text positions).
+struct Point2_float {
+    float x;
+    float y;
+
+    bool operator==(const Point2_float& o) const { return x == o.x && y == o.y; }
+};
+
 struct Tuple3_float {
     float x, y, z;
 

@@ -57,12 +57,20 @@ bool drawsHere(const Material& material) {
     return id != 0x5001 && id != 0x5010;
 }
 
-// Every surface of every listed node, in slot and surface order.
+// The exporter's effect material has no GPU objects here at all: its surfaces are neither
+// uploaded nor removed.
+bool uploadsHere(const RenderableSurface& surface) {
+    const Material* material = surface.material();
+    return !material || material->getTypeInfo().typeId != 0x5010;
+}
+
+// Every surface with GPU objects of every listed node, in slot and surface order.
 template <class F> void forEachSurface(const DynamicArray<Space*>& renderables, F&& f) {
     for (Space* node : renderables)
         if (node)
             for (int s = 0; s < node->renderable->nSurfaces(); ++s)
-                f(*node->renderable->surface(s));
+                if (uploadsHere(*node->renderable->surface(s)))
+                    f(*node->renderable->surface(s));
 }
 
 } // namespace

@@ -166,21 +166,22 @@ void seeds(const std::string& directory) {
     textured.typeId = qotest::textureShaderTypeId;
     textured.mode = 3;
     textured.texture = "t.qot";
-    qotest::EffectMaterialData effect;
-    effect.common.name = "fx";
-    effect.source = "//QOPASS: texture \"tex\" blendFunction_add\r\n//QOPASS: color \"tint\" colorAlpha "
-                    "\"alpha\" depthTest_disabled\n";
-    effect.techniques = {{"t", 1, {}}};
-    effect.parameters = {qotest::effectWords("w", 0, {1}),           qotest::effectFloat("alpha", 0.5f),
-                         qotest::effectFloat4("tint", {1, 0, 0, 1}), qotest::EffectParameterData{"m", 5, {}},
-                         qotest::EffectParameterData{"b", 7, {1}},   qotest::effectTexture("tex", "t.qot"),
-                         qotest::effectWords("n", 9, {0}),           qotest::effectWords("p", 13, {1, 2}),
-                         qotest::effectWords("q", 14, {1, 2, 3})};
+    qotest::EffectMaterialData toolEffect;
+    toolEffect.common.name = "fx";
+    toolEffect.source = "//QOPASS: texture \"tex\" blendFunction_add\r\n//QOPASS: color \"tint\" colorAlpha "
+                        "\"alpha\" depthTest_disabled\n";
+    toolEffect.techniques = {{"t", 1, {}}};
+    toolEffect.parameters = {
+        qotest::effectWords("w", 0, {1}),           qotest::effectFloat("alpha", 0.5f),
+        qotest::effectFloat4("tint", {1, 0, 0, 1}), qotest::EffectParameterData{"m", 5, {}},
+        qotest::EffectParameterData{"b", 7, {1}},   qotest::effectTexture("tex", "t.qot"),
+        qotest::effectWords("n", 9, {0}),           qotest::effectWords("p", 13, {1, 2}),
+        qotest::effectWords("q", 14, {1, 2, 3})};
     qotest::MaterialCommon shaderCommon;
     shaderCommon.name = "s";
     undrawn.materials = {
         qotest::shaderMaterialRecord(shaderCommon, true, false, {simple, {}, solid, textured}),
-        qotest::maxDxEffectRecord(effect)};
+        qotest::maxDxEffectRecord(toolEffect)};
     qotest::GeneralSurfaceData general;
     general.material = 1;
     general.indexed = true;

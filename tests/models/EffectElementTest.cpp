@@ -1,10 +1,14 @@
 #include "Qo/EffectElement.h"
+#include "Qo/EffectMaterial.h"
 #include "Qo/ForceField.h"
 #include "Qo/Frustum.h"
+#include "Qo/Graphics.h"
 #include "Qo/InputStream.h"
 #include "Qo/Model.h"
 #include "Qo/ModelMeta.h"
+#include "support/MeshTestKinds.h"
 #include "support/ModelFixture.h"
+#include "support/gl/RecordedContext.h"
 #include "writers/ModelWriter.h"
 #include "writers/PackageWriter.h"
 
@@ -61,7 +65,7 @@ protected:
         w.materials = {testMaterialRecord("a"), testMaterialRecord("b")};
         TransformableFields fields;
         fields.space.name = "fx";
-        before.push_back(transformableNode(0x4001, fields, writeEmitter(r)));
+        before.push_back(transformableNode(emitterNodeTypeId, fields, writeEmitter(r)));
         w.root = transformable("root", nullptr, std::move(before));
         return loadModel(model(), w.build());
     }
@@ -206,18 +210,10 @@ TEST_F(EffectElements, SetFrozenStopsEmissionAndRestartStartsAfresh) {
 
 // ---- sprites ----
 
-Bytes spriteRecord(int32_t material, float width, float height) {
-    Bytes b;
-    putU32(b, uint32_t(material));
-    putF32(b, width);
-    putF32(b, height);
-    return b;
-}
-
 TEST_F(EffectElements, SpriteReadsItsRecordAndClonesKeepMaterialAndSize) {
     ModelWriter w;
     w.materials = {testMaterialRecord("a"), testMaterialRecord("b")};
-    w.root = transformable("root", nullptr, {transformableNode(0x4002, {}, spriteRecord(1, 2, 3))});
+    w.root = transformable("root", nullptr, {transformableNode(spriteNodeTypeId, {}, writeSprite(1, 2, 3))});
     ASSERT_TRUE(loadModel(model(), w.build()));
     auto& s = dynamic_cast<EffectElement_Sprite3D&>(*model().nodes[1]);
     EXPECT_EQ(s.renderable.get(), &s.sprite);
@@ -242,10 +238,10 @@ TEST_F(EffectElements, SpriteReadsItsRecordAndClonesKeepMaterialAndSize) {
 }
 
 TEST_F(EffectElements, MalformedSpriteRecordsFailTheLoad) {
-    for (const Bytes& own : {spriteRecord(2, 1, 1), spriteRecord(-1, 1, 1), Bytes{1, 0, 0, 0, 0}}) {
+    for (const Bytes& own : {writeSprite(2, 1, 1), writeSprite(-1, 1, 1), Bytes{1, 0, 0, 0, 0}}) {
         ModelWriter w;
         w.materials = {testMaterialRecord("a"), testMaterialRecord("b")};
-        w.root = transformable("root", nullptr, {transformableNode(0x4002, {}, own)});
+        w.root = transformable("root", nullptr, {transformableNode(spriteNodeTypeId, {}, own)});
         Qo::Fp::Model m;
         EXPECT_FALSE(loadModel(m, w.build())) << own.size();
     }
@@ -255,6 +251,44 @@ TEST_F(EffectElements, TheAbstractBaseCannotBeLoaded) {
     ModelWriter w;
     w.root = transformable("root", nullptr, {transformableNode(0x4000, {})});
     EXPECT_FALSE(loadModel(model(), w.build()));
+}
+
+TEST_F(EffectElements, SpriteDrawsAFourVertexStripFromAClientArrayAfterSettingThePass) {
+    RecordedContext rc;
+    Qo::Graphics graphics(rc.context);
+    std::vector<std::string> log;
+    Qo::SharedPointer<LoggingMaterial> material{new LoggingMaterial(log, "m")};
+    Qo::Fp::Sprite3D sprite;
+    sprite.addOwnerReference();
+    sprite.setMaterial(*material);
+    sprite.width = 2;
+    sprite.height = 4;
+    auto& p = material->parameters;
+    p.attributes[Qo::PassParameters_::Attribute_Tex0] = 2;
+    p.attributes[Qo::PassParameters_::Attribute_Normal] = 1;
+    p.attributes[Qo::PassParameters_::Attribute_Pos] = 0;
+    float matrices[48] = {};
+    for (int k = 0; k < 3; ++k)
+        std::memcpy(matrices + 16 * k, Qo::Matrix_float::identity.m, sizeof(float) * 16);
+    rc.gl.clear();
+    sprite.render(graphics, &p, matrices, 0x10000);
+    const auto pointers = rc.gl.named("glVertexAttribPointer");
+    ASSERT_EQ(pointers.size(), 3u);
+    const double base = pointers[0].args[5];
+    const double expected[3][5] = {{2, 2, GL_FLOAT, 0, 32}, {1, 3, GL_FLOAT, 0, 32}, {0, 3, GL_FLOAT, 0, 32}};
+    const double offsets[3] = {0, 8, 20};
+    for (int a = 0; a < 3; ++a) {
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(pointers[size_t(a)].args[size_t(k)], expected[a][k]) << a << " " << k;
+        EXPECT_EQ(pointers[size_t(a)].args[5] - base, offsets[a]) << a;
+    }
+    EXPECT_NE(base, 0) << "a client-side array";
+    const auto draws = rc.gl.named("glDrawArrays");
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0], GlCall("glDrawArrays", {GL_TRIANGLE_STRIP, 0, 4}));
+    EXPECT_EQ(log.back(), "m setPass 0x10000");
+    EXPECT_EQ(rc.gl.calls.back().name, "glDrawArrays") << "the pass is set before the draw";
+    sprite.dropOwnerReference();
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "Qo/Bounds.h"
+#include "Qo/EffectMaterial.h"
 #include "Qo/Fatal.h"
+#include "Qo/GlDispatch.h"
+#include "Qo/Graphics.h"
 #include "Qo/InputStream.h"
 #include "Qo/Material.h"
 #include "Qo/Mesh.h"
@@ -144,8 +147,38 @@ bool Sprite3D::load(InputStream& stream, ModelMeta& meta) {
     return true;
 }
 
-void Sprite3D::render(Graphics&, PassParameters_*, const float*, unsigned) const {
-    // The quad's GL path is not built yet: a sprite draws nothing.
+void Sprite3D::render(Graphics& graphics, PassParameters_* parameters, const float* matrices,
+                      unsigned pass) const {
+    Material* m = material();
+    if (!m || !parameters || !matrices)
+        return;
+    // The immediate-mode calls have no GL behind them here: the four vertices go from a
+    // client-side array, texture coordinate, normal and position per vertex.
+    const float s =
+        std::sqrt(matrices[0] * matrices[0] + matrices[4] * matrices[4] + matrices[8] * matrices[8]);
+    const float x = 0.5f * s * width;
+    const float y = 0.5f * s * height;
+    const float vertices[4][8] = {{0, 1, 0, 0, -1, -x, -y, 0},
+                                  {1, 1, 0, 0, -1, x, -y, 0},
+                                  {0, 0, 0, 0, -1, -x, y, 0},
+                                  {1, 0, 0, 0, -1, x, y, 0}};
+    const int locations[3] = {parameters->attributes[PassParameters_::Attribute_Tex0],
+                              parameters->attributes[PassParameters_::Attribute_Normal],
+                              parameters->attributes[PassParameters_::Attribute_Pos]};
+    const int offsets[3] = {0, 2, 5};
+    const int sizes[3] = {2, 3, 3};
+    gl->BindBuffer(GL_ARRAY_BUFFER, 0);
+    unsigned mask = 0;
+    for (int a = 0; a < 3; ++a) {
+        if (locations[a] < 0 || locations[a] >= 16)
+            continue;
+        gl->VertexAttribPointer(GLuint(locations[a]), sizes[a], GL_FLOAT, GL_FALSE, sizeof(vertices[0]),
+                                &vertices[0][offsets[a]]);
+        mask |= 1u << locations[a];
+    }
+    graphics.setVertexAttribArrayEnable(mask);
+    m->setPass(graphics, parameters, matrices, pass);
+    gl->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 void Sprite3D::removeSurface(int) {

@@ -200,6 +200,22 @@ void seeds(const std::string& directory) {
                           qotest::meshCollectionRecord({qotest::generalMeshRecord({0, 0, 0, 1}, {general})})};
     undrawn.root = qotest::transformable("root", nullptr, {qotest::meshPlacement("general", 0)});
     inputs.push_back(undrawn.build());
+    // effect elements: an emitter warmed up under a force field, and a 3-D sprite
+    ModelWriter effectNodes;
+    effectNodes.materials = {qotest::testMaterialRecord("m")};
+    qotest::EmitterRecord emitter;
+    emitter.prewarmTime = 0.5f;
+    emitter.prewarmStep = 0.125f;
+    emitter.channels[0] = qotest::linearChannel(20, 20);
+    emitter.channels[1] = qotest::linearChannel(2, 2);
+    emitter.channels[2] = qotest::linearChannel(2, 2);
+    emitter.forceFields = {1};
+    effectNodes.root = qotest::transformable(
+        "root", nullptr,
+        {qotest::transformableNode(qotest::constantFieldTypeId, fields, qotest::writeFloats({0, -1, 0})),
+         qotest::transformableNode(qotest::emitterNodeTypeId, fields, qotest::writeEmitter(emitter)),
+         qotest::transformableNode(qotest::spriteNodeTypeId, fields, qotest::writeSprite(0, 1, 2))});
+    inputs.push_back(effectNodes.build());
     int index = 0;
     for (const Bytes& input : inputs)
         qotest::writeSeed(directory, "seed" + std::to_string(index++), input);

@@ -1,9 +1,9 @@
 #include "Physics/GameBall.h"
 #include "Physics/MaterialProperties.h"
 
+#include "Qo/EffectElement.h"
 #include "Qo/Model.h"
 #include "Qo/TypeRegistry.h"
-#include "physics/PhysicsTestKinds.h"
 #include "support/LogLines.h"
 #include "support/ModelMatrices.h"
 #include "support/ModelTestKinds.h"
@@ -40,14 +40,19 @@ protected:
     void SetUp() override { Qo::TypeInfo::update(); }
     bool load(ModelNode root) {
         qotest::ModelWriter w;
+        w.materials = {qotest::testMaterialRecord("m")};
         w.root = std::move(root);
         return qotest::loadModel(model, w.build());
     }
-    qotest::TestEmitterNode& emitter(const std::string& name) {
-        auto* e = dynamic_cast<qotest::TestEmitterNode*>(model.findSpaceByName(Qo::PureString(name.c_str())));
+    Qo::Fp::EffectElement_ParticleEmitter& emitter(const std::string& name) {
+        auto* e = dynamic_cast<Qo::Fp::EffectElement_ParticleEmitter*>(
+            model.findSpaceByName(Qo::PureString(name.c_str())));
         if (!e)
             throw std::logic_error("no emitter " + name);
         return *e;
+    }
+    bool frozen(const std::string& name) {
+        return (emitter(name).emitter()->flags & Qo::Fp::ParticleEmitter::flagEmissionOff) != 0;
     }
 
     Qo::Fp::Model model;
@@ -342,10 +347,10 @@ TEST_F(BallTest, SetModelTakesTheFirst32EmittersDepthFirstFrozenWithAHugeThresho
         EXPECT_EQ(qotest::nameOf(ball.attachedEmitters[i].node->name), order[size_t(i)]);
         EXPECT_EQ(ball.attachedEmitters[i].emitter, &emitter(order[size_t(i)]));
         EXPECT_FLOAT_EQ(ball.attachedEmitters[i].threshold, 1e15f);
-        EXPECT_TRUE(emitter(order[size_t(i)]).frozen);
+        EXPECT_TRUE(frozen(order[size_t(i)]));
     }
     for (size_t i = 32; i < order.size(); ++i)
-        EXPECT_FALSE(emitter(order[i]).frozen) << order[i];
+        EXPECT_FALSE(frozen(order[i])) << order[i];
     EXPECT_EQ(ball.particleIndex(Qo::PureString("g3c1")), 17);
     EXPECT_EQ(ball.particleIndex(Qo::PureString("g6c1")), 0); // the 33rd: not attached
 }
@@ -372,7 +377,7 @@ TEST_F(BallTest, SetModelWithoutABallNodeFailsLoggedAndLeavesTheBallAsItWas) {
     EXPECT_EQ(ball.model, nullptr);
     EXPECT_EQ(ball.node, nullptr);
     EXPECT_EQ(ball.attachedEmitters[0].node, nullptr);
-    EXPECT_FALSE(emitter("spark").frozen);
+    EXPECT_FALSE(frozen("spark"));
 
     // A "ball" the ball cannot place fails the same way.
     Qo::Fp::Model flat;

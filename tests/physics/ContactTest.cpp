@@ -221,7 +221,7 @@ TEST(BallContacts, ListsKeepEachBallsFastestTouchWithTheNormalNotReversed) {
 TEST(BallContacts, CollisionParticlesAdvanceATenthOfASecondWhateverTheSubStep) {
     for (float h : {0.0012f, 0.01f}) {
         Pair p(0.08f, 0.08f, Vector3_float(1, 0, 0), Vector3_float(-1, 0, 0), 0, 3);
-        qotest::TestEmitterNode emitter;
+        qotest::RecordingEmitter emitter;
         emitter.frozen = true;
         p.a->ballCollisionEmitters[3].emitter = &emitter;
         p.w.scene.frame(h, h);

@@ -237,7 +237,9 @@ std::vector<CollisionTriangle> collisionFlipper(float x, float z, float angle, f
 ModelNode emitterNode(const std::string& name, std::vector<ModelNode> children) {
     TransformableFields fields;
     fields.space.name = name;
-    return transformableNode(particleEmitterTypeId, fields, {}, std::move(children));
+    // Emits nothing on its own: the model's material 0, no emission rate.
+    return transformableNode(particleEmitterTypeId, fields, writeEmitter(EmitterRecord()),
+                             std::move(children));
 }
 
 ModelNode ballModelRoot(std::vector<ModelNode> extra, bool withBall, bool withShadow, bool withCentre) {

@@ -73,7 +73,7 @@ std::vector<CollisionTriangle> collisionFlipper(float x, float z, float angle, f
 
 // ---- the ball model ----
 constexpr uint32_t particleEmitterTypeId = 0x4001;
-// An emitter node as the test kind reads it: the Transformable record alone.
+// An emitter node with a default emitter record: the model needs a material 0.
 ModelNode emitterNode(const std::string& name, std::vector<ModelNode> children = {});
 // A model whose root holds the nodes "ball", "shadow" and "center" (each left out when its
 // flag is false) and then the given extra nodes.

@@ -536,4 +536,12 @@ Bytes writeEmitter(const EmitterRecord& r) {
     return out;
 }
 
+Bytes writeSprite(int32_t material, float width, float height) {
+    Bytes b;
+    putS32(b, material);
+    putF32(b, width);
+    putF32(b, height);
+    return b;
+}
+
 } // namespace qotest

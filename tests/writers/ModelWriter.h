@@ -273,6 +273,12 @@ struct EmitterRecord {
 };
 Bytes writeEmitter(const EmitterRecord& record);
 
+// ---- effect elements ----
+constexpr uint32_t emitterNodeTypeId = 0x4001; // writeEmitter's record
+constexpr uint32_t spriteNodeTypeId = 0x4002;  // writeSprite's record
+// The sprite record: material index, width, height.
+Bytes writeSprite(int32_t material, float width, float height);
+
 struct ModelLayout {
     // Per node in pre-order: the offset of its application block's length word.
     std::vector<size_t> applicationBlocks;

@@ -28,6 +28,8 @@ public:
     virtual void startAnalyticsSession() {}
     // Triggers the tables-changed event.
     virtual void tablesChanged() {}
+    // Triggers the watch-trailer event of a table.
+    virtual void watchTrailer(int contextId) { (void)contextId; }
 };
 
 // String tables, text buffers and the applet; the default is the real one (TextServices).
@@ -92,6 +94,10 @@ public:
     virtual void initializeSounds() {}
     // The first flow object after the start-up steps; the caller owns it.
     virtual GameFlowObject* createFirstScreen();
+    // Shows a message box with one text key and one button key.
+    virtual void showMessageBox(const Qo::PureString& textKey, const Qo::PureString& buttonKey) {
+        (void)textKey, (void)buttonKey;
+    }
 };
 
 // The game object and GUI skin glue.
@@ -153,16 +159,16 @@ public:
     virtual void profileWriteNow();
 };
 
-// Platform glue: the device's identifier and memory.
+// Platform glue: the device's identifier and memory. The defaults are the real Linux ones.
 class Platform {
 public:
     virtual ~Platform() {}
-    virtual Qo::String deviceUID() { return Qo::String(); }
+    virtual Qo::String deviceUID();
     // Physical memory in MiB.
     virtual int totalMemory();
     // The folders where downloaded tables are kept; empty when the platform has none.
-    virtual Qo::String libraryPath() { return Qo::String(); }
-    virtual Qo::String libraryCachesPath() { return Qo::String(); }
+    virtual Qo::String libraryPath();
+    virtual Qo::String libraryCachesPath();
 };
 
 // The seams in use: the inert defaults until something installs others.

@@ -25,6 +25,23 @@ Qo::Log log_platform(Qo::log, "platform", Qo::LogLevel_NOTICE);
 
 namespace {
 
+// The engine's strings carry no terminator; the C calls below need one.
+class CText {
+public:
+    explicit CText(const Qo::PureString& text) {
+        fits = text.getLength() < int(sizeof(buffer));
+        const int n = fits ? text.getLength() : 0;
+        if (n > 0)
+            memcpy(buffer, text.getText(), size_t(n));
+        buffer[n] = 0;
+    }
+    const char* get() const { return buffer; }
+    bool fits;
+
+private:
+    char buffer[4096];
+};
+
 Qo::String g_memInfoPath;
 Qo::String g_reviewURL;
 UrlLauncher g_defaultLauncher;
@@ -51,7 +68,10 @@ Qo::String xdgFolder(const char* variable, const char* fallback) {
 }
 
 Qo::String madeFolder(Qo::String path) {
-    if (path.getLength() > 0 && !PlatformLib::Linux::MakeFolders(path.getText()))
+    if (path.getLength() == 0)
+        return path;
+    CText text(path);
+    if (!text.fits || !PlatformLib::Linux::MakeFolders(text.get()))
         log_platform.log_(Qo::LogLevel_ERROR, "cannot make the folder %n", path);
     return path;
 }
@@ -127,7 +147,10 @@ Qo::String getDeviceUID() {
     char text[256];
     int length = 0;
     const int keyLength = int(strlen(kDeviceKey));
-    if (readSmallFile(file.getText(), text, int(sizeof(text)), length) && length >= keyLength + 36 &&
+    CText filePath(file);
+    if (!filePath.fits)
+        return Qo::String("");
+    if (readSmallFile(filePath.get(), text, int(sizeof(text)), length) && length >= keyLength + 36 &&
         strncmp(text, kDeviceKey, size_t(keyLength)) == 0 && isUuid(text + keyLength))
         return Qo::String(text + keyLength, 36);
     char uuid[37];
@@ -135,7 +158,7 @@ Qo::String getDeviceUID() {
         return Qo::String("");
     uuid[36] = 0;
     int n = snprintf(text, sizeof(text), "%s%s\n", kDeviceKey, uuid);
-    if (!PlatformLib::Linux::SaveFileAtomically(file.getText(), text, n))
+    if (!PlatformLib::Linux::SaveFileAtomically(filePath.get(), text, n))
         log_platform.logArray_(Qo::LogLevel_ERROR, "cannot save the user defaults", 0, nullptr);
     return Qo::String(uuid, 36);
 }
@@ -145,7 +168,8 @@ void setMemInfoPath(const Qo::PureString& path) {
 }
 
 int GetTotalMemory() {
-    const char* path = g_memInfoPath.getLength() > 0 ? g_memInfoPath.getText() : "/proc/meminfo";
+    CText configured(g_memInfoPath);
+    const char* path = g_memInfoPath.getLength() > 0 ? configured.get() : "/proc/meminfo";
     char text[8192];
     int length = 0;
     unsigned long long totalKiB = 0, freeKiB = 0;
@@ -243,7 +267,8 @@ bool rate() {
         log_platform.logArray_(Qo::LogLevel_NOTICE, "rate: no review address is set", 0, nullptr);
         return false;
     }
-    return launchChecked("rate", g_reviewURL.getText());
+    CText url(g_reviewURL);
+    return launchChecked("rate", url.fits ? url.get() : "");
 }
 
 Qo::String Base64::encode(const void* bytes, int length) {
@@ -280,9 +305,8 @@ void watchTrailer(int contextId) {
     if (table) {
         Qo::PureString trailer = table->GetTrailer();
         if (trailer.getLength() > 0) {
-            // The catalogue's text is not terminated where it ends.
-            Qo::String url(trailer);
-            PlayYoutube(url.getText());
+            CText url(trailer);
+            PlayYoutube(url.fits ? url.get() : "");
             return;
         }
     }

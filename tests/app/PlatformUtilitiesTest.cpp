@@ -1,0 +1,258 @@
+#include "App/PlatformUtilities.h"
+
+#include "App/Applet.h"
+#include "App/CatalogueSeams.h"
+#include "App/ShellSeams.h"
+#include "App/TableInfo.h"
+#include "App/TableInfoHolder.h"
+
+#include "PlatformLib/ShellServices.h"
+
+#include "support/Environment.h"
+#include "support/FileSystemSupport.h"
+#include "support/LogLines.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string str(const Qo::PureString& s) {
+    return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
+}
+
+int modeOf(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+struct RecordingLauncher : UrlLauncher {
+    std::vector<std::string> opened;
+    bool works = true;
+    bool launch(const char* url) override {
+        opened.push_back(url);
+        return works;
+    }
+};
+
+// A home of its own with the XDG variables unset; documents in it.
+struct PlatformTest : ::testing::Test {
+    qotest::TempDir home;
+    qotest::Environment env;
+    RecordingLauncher launcher;
+    void SetUp() override {
+        env.set("HOME", home.path().c_str());
+        env.set("XDG_CACHE_HOME", nullptr);
+        env.set("XDG_CONFIG_HOME", nullptr);
+        env.set("XDG_DATA_HOME", nullptr);
+        setDocumentPath(Qo::PureString((home.path() + "/docs").c_str()));
+        setUrlLauncher(&launcher);
+    }
+    void TearDown() override {
+        setDocumentPath(Qo::PureString());
+        setUrlLauncher(nullptr);
+        setMemInfoPath(Qo::PureString());
+        setReviewURL(Qo::PureString());
+        Seams::reset();
+    }
+};
+
+TEST_F(PlatformTest, FoldersFollowXdgWithHomeDefaultsAndAreMadePrivate) {
+    EXPECT_EQ(str(getLibraryPath()), home.path() + "/docs/Library");
+    EXPECT_EQ(modeOf(home.path() + "/docs/Library"), 0700);
+
+    // Unset, empty or relative: the home default.
+    for (const char* value : {(const char*)nullptr, "", "relative/cache"}) {
+        env.set("XDG_CACHE_HOME", value);
+        env.set("XDG_CONFIG_HOME", value);
+        EXPECT_EQ(str(getLibraryCachesPath()), home.path() + "/.cache/pinball");
+        EXPECT_EQ(str(getUserDefaultsPath()), home.path() + "/.config/pinball");
+    }
+    EXPECT_EQ(modeOf(home.path() + "/.cache/pinball"), 0700);
+    EXPECT_EQ(modeOf(home.path() + "/.config/pinball"), 0700);
+
+    const std::string xdg = home.path() + "/xdg";
+    env.set("XDG_CACHE_HOME", (xdg + "/cache").c_str());
+    env.set("XDG_CONFIG_HOME", (xdg + "/config").c_str());
+    EXPECT_EQ(str(getLibraryCachesPath()), xdg + "/cache/pinball");
+    EXPECT_EQ(str(getUserDefaultsPath()), xdg + "/config/pinball");
+    EXPECT_EQ(modeOf(xdg + "/cache/pinball"), 0700);
+
+    // The shell's platform seam is the real thing by default.
+    EXPECT_EQ(str(Seams::current.platform->libraryCachesPath()), xdg + "/cache/pinball");
+    EXPECT_EQ(str(Seams::current.platform->libraryPath()), home.path() + "/docs/Library");
+}
+
+TEST_F(PlatformTest, DeviceUidIsStableAcrossCallsAndProcesses) {
+    const std::string first = str(getDeviceUID());
+    ASSERT_EQ(first.size(), 36u);
+    EXPECT_EQ(str(getDeviceUID()), first);
+    const std::string file = home.path() + "/.config/pinball/defaults";
+    EXPECT_EQ(modeOf(file), 0600);
+
+    // A new process reads the same one from the file.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        const std::string id = str(getDeviceUID());
+        (void)!write(pipeFds[1], id.data(), id.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    char buffer[64] = {};
+    ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    close(pipeFds[0]);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(std::string(buffer, size_t(n > 0 ? n : 0)), first);
+
+    // A damaged file gets a fresh identifier, which then stays.
+    std::ofstream(file, std::ios::trunc) << "DeviceUID=not-a-uuid\n";
+    const std::string fresh = str(getDeviceUID());
+    EXPECT_EQ(fresh.size(), 36u);
+    EXPECT_EQ(str(getDeviceUID()), fresh);
+}
+
+TEST_F(PlatformTest, TotalMemoryReadsMeminfoWithoutOverflowAndFailsToOne) {
+    const std::string fake = home.file("meminfo");
+    setMemInfoPath(Qo::PureString(fake.c_str()));
+    std::ofstream(fake) << "MemTotal:       16777216 kB\nMemFree:         1048576 kB\n";
+    EXPECT_EQ(GetTotalMemory(), 16384);
+
+    std::ofstream(fake, std::ios::trunc) << "MemTotal:         200000 kB\n";
+    Seams::reset();
+    gApplet.Init();
+    EXPECT_TRUE(gApplet.IsLimitedDevice());
+    std::ofstream(fake, std::ios::trunc) << "MemTotal:        4194304 kB\n";
+    gApplet.Init();
+    EXPECT_FALSE(gApplet.IsLimitedDevice());
+    EXPECT_EQ(gApplet.deviceId.getLength(), 36);
+
+    std::filesystem::remove(fake);
+    qotest::LogLines lines(log_platform);
+    EXPECT_EQ(GetTotalMemory(), 1);
+    ASSERT_EQ(lines.lines.size(), 1u);
+    EXPECT_EQ(lines.lines[0], "Failed to fetch vm statistics");
+    std::ofstream(fake) << "garbage\n";
+    EXPECT_EQ(GetTotalMemory(), 1);
+}
+
+TEST_F(PlatformTest, LauncherTakesOnlyBoundedWebAddresses) {
+    EXPECT_TRUE(openURL("https://example.org/page?q=1"));
+    EXPECT_TRUE(PlayYoutube("http://example.org/trailer"));
+    const std::string longest = "https://e.org/" + std::string(size_t(maxUrlLength) - 14, 'a');
+    EXPECT_TRUE(openURL(longest.c_str()));
+
+    qotest::LogLines lines(log_platform);
+    for (const std::string& bad :
+         {std::string("file:///etc/passwd"), std::string("javascript:alert(1)"), std::string("https://"),
+          std::string("https://a.org/ x"), std::string("https://a.org/\n--x"), std::string("https://a.org/\x7f"),
+          std::string("-x https://a.org"), std::string(""), longest + "a"})
+        EXPECT_FALSE(openURL(bad.c_str())) << bad;
+    EXPECT_FALSE(openURL(nullptr));
+    EXPECT_EQ(lines.lines.size(), 10u);
+    EXPECT_EQ(launcher.opened,
+              (std::vector<std::string>{"https://example.org/page?q=1", "http://example.org/trailer", longest}));
+
+    // The review address is a setting, empty by default: nothing opens.
+    EXPECT_FALSE(rate());
+    setReviewURL(Qo::PureString("https://store.example/review"));
+    EXPECT_TRUE(rate());
+    EXPECT_EQ(launcher.opened.back(), "https://store.example/review");
+
+    launcher.works = false;
+    EXPECT_FALSE(openURL("https://example.org/"));
+}
+
+TEST_F(PlatformTest, DefaultLauncherStartsXdgOpenWithoutAShell) {
+    // A fake xdg-open on the path records its arguments.
+    const std::string bin = home.path() + "/bin", out = home.file("args");
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s|' \"$@\" > " << out << "\n";
+    chmod((bin + "/xdg-open").c_str(), 0755);
+    env.set("PATH", (bin + ":/usr/bin:/bin").c_str());
+    UrlLauncher real;
+    ASSERT_TRUE(real.launch("https://a.org/?x=1;touch${IFS}pwned"));
+    for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i)
+        usleep(10000);
+    usleep(50000);
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "https://a.org/?x=1;touch${IFS}pwned|");
+    EXPECT_FALSE(std::filesystem::exists(home.file("pwned")));
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+}
+
+TEST(Base64Test, Rfc4648VectorsAndRefusals) {
+    const std::pair<const char*, const char*> vectors[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
+                                                           {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+                                                           {"foobar", "Zm9vYmFy"}};
+    for (const auto& [plain, coded] : vectors) {
+        EXPECT_EQ(str(Base64::encode(plain, int(strlen(plain)))), coded);
+        Qo::String out;
+        ASSERT_TRUE(Base64::decode(Qo::PureString(coded), out)) << coded;
+        EXPECT_EQ(str(out), plain);
+    }
+    Qo::String out("kept");
+    for (const char* bad : {"Zm9", "Zm9vY", "Zm=v", "Zm9v\nYg==", "Z===", "Zm9*"})
+        EXPECT_FALSE(Base64::decode(Qo::PureString(bad), out)) << bad;
+}
+
+struct TrailerTelemetry : Seams::Telemetry {
+    std::vector<int> events;
+    void watchTrailer(int id) override { events.push_back(id); }
+};
+struct BoxFrame : Seams::GuiFrame {
+    std::vector<std::string> boxes;
+    void showMessageBox(const Qo::PureString& text, const Qo::PureString& button) override {
+        boxes.push_back(str(text) + "/" + str(button));
+    }
+};
+
+TEST_F(PlatformTest, WatchTrailerOpensTheTrailerOrShowsComingSoon) {
+    TrailerTelemetry telemetry;
+    BoxFrame frame;
+    Seams::current.telemetry = &telemetry;
+    Seams::current.guiFrame = &frame;
+    CatalogueSeams::PreviewTableRecord withTrailer, without;
+    withTrailer.ContextID = 7;
+    withTrailer.TrailerURL = "https://video.example/7";
+    without.ContextID = 8;
+    without.ComingSoonPopupKey = "SOON_8";
+    gTableInfoHolder.Reset();
+    gTableInfoHolder.GetCreateTableInfo(7)->preview = &withTrailer;
+    gTableInfoHolder.GetCreateTableInfo(8)->preview = &without;
+    const int active = gActiveTableID;
+    gActiveTableID = 7;
+
+    watchTrailer(-1);
+    watchTrailer(8);
+    watchTrailer(99);
+    EXPECT_EQ(telemetry.events, (std::vector<int>{7, 8, 99}));
+    EXPECT_EQ(launcher.opened, (std::vector<std::string>{"https://video.example/7"}));
+    EXPECT_EQ(frame.boxes, (std::vector<std::string>{"SOON_8/MBOK", "COMING_SOON_MESSAGE/MBOK"}));
+
+    // openLink is the checked launcher too.
+    openLink("https://example.org/x");
+    openLink("file:///x");
+    EXPECT_EQ(launcher.opened.back(), "https://example.org/x");
+    EXPECT_EQ(launcher.opened.size(), 2u);
+
+    gActiveTableID = active;
+    gTableInfoHolder.Reset();
+}
+
+} // namespace

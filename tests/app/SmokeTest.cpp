@@ -50,7 +50,10 @@ std::string readFile(const fs::path& path) {
 // Runs the program with the arguments under the extra environment (shell words).
 GameRun runGame(const std::string& environment, const std::string& arguments, const fs::path& folder) {
     const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
-    const std::string command = "env " + environment + " '" + std::string(QO_GAME_PROGRAM) + "' " +
+    // The program's own folders stay inside the scratch folder.
+    const std::string folders = "XDG_CONFIG_HOME='" + (folder / "config").string() + "' XDG_CACHE_HOME='" +
+                                (folder / "cache").string() + "' ";
+    const std::string command = "env " + folders + environment + " '" + std::string(QO_GAME_PROGRAM) + "' " +
                                 arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     GameRun run;

@@ -146,6 +146,8 @@ TEST(Game, AStopSignalEndsTheRunWithStatusZero) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             std::freopen(out.c_str(), "w", stdout);
+            setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+            setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
             if (c.windowed) {
                 setenv("SDL_VIDEODRIVER", "offscreen", 1);
                 setenv("ASAN_OPTIONS", "detect_leaks=0", 1);

@@ -109,6 +109,8 @@ bool isUuid(const char* text) {
     return true;
 }
 
+bool spawnOpener(const char* target);
+
 bool launchChecked(const char* what, const char* url) {
     if (!isLaunchableUrl(url)) {
         log_platform.log_(Qo::LogLevel_ERROR, "%n: address refused", Qo::PureString(what));
@@ -211,8 +213,18 @@ bool isOtherAudioPlaying() {
 }
 
 bool UrlLauncher::launch(const char* url) {
+    return spawnOpener(url);
+}
+
+bool UrlLauncher::launchFile(const char* path) {
+    // Only absolute paths, so the opener never reads one as an option.
+    return path && path[0] == '/' && spawnOpener(path);
+}
+
+namespace {
+bool spawnOpener(const char* target) {
     char program[] = "xdg-open";
-    char* argv[] = {program, const_cast<char*>(url), nullptr};
+    char* argv[] = {program, const_cast<char*>(target), nullptr};
     pid_t child = 0;
     if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0)
         return false;
@@ -220,6 +232,7 @@ bool UrlLauncher::launch(const char* url) {
     waitpid(child, nullptr, WNOHANG);
     return true;
 }
+} // namespace
 
 void setUrlLauncher(UrlLauncher* launcher) {
     g_launcher = launcher;

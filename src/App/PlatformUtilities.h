@@ -41,6 +41,8 @@ public:
     virtual ~UrlLauncher() {}
     // False when nothing could be started.
     virtual bool launch(const char* url);
+    // A file the program carries (an absolute path), opened the same way.
+    virtual bool launchFile(const char* path);
 };
 // Replaces the launcher (null puts the default back); the caller keeps it.
 void setUrlLauncher(UrlLauncher* launcher);

@@ -256,3 +256,72 @@ TEST_F(PlatformTest, WatchTrailerOpensTheTrailerOrShowsComingSoon) {
 }
 
 } // namespace
+
+#include "App/PlatformViews.h"
+
+#include "Qo/FilenameNormalizer.h"
+
+namespace {
+
+// Closes after a number of polls.
+struct ScriptedEula : EulaPresenter {
+    int shows = 0, pollsLeft = 2;
+    void Show() override { ++shows; }
+    bool IsFinished() override { return pollsLeft-- <= 0; }
+};
+
+TEST_F(PlatformTest, EulaProcessLocksRotationWhileShown) {
+    ScriptedEula presenter;
+    setEulaPresenter(&presenter);
+    PlatformLib::PPtr<ciOSViewEULAProcess> process(new ciOSViewEULAProcess);
+    EXPECT_EQ(process->GetViewState(), 0);
+    EXPECT_FALSE(process->OnWork(0));
+    EXPECT_EQ(process->GetViewState(), 1);
+    EXPECT_EQ(presenter.shows, 1);
+    EXPECT_FALSE(RootViewController::shouldAutorotate());
+    EXPECT_FALSE(process->OnWork(0));
+    EXPECT_FALSE(process->OnWork(0));
+    EXPECT_EQ(process->GetViewState(), 1);
+    EXPECT_FALSE(RootViewController::shouldAutorotate());
+    EXPECT_FALSE(process->OnWork(0));
+    EXPECT_EQ(process->GetViewState(), 2);
+    EXPECT_TRUE(RootViewController::shouldAutorotate());
+    EXPECT_EQ(rotate_enabled, 1);
+    EXPECT_TRUE(process->OnWork(0));
+    EXPECT_EQ(presenter.shows, 1);
+    setEulaPresenter(nullptr);
+}
+
+TEST_F(PlatformTest, DefaultEulaOpensTheFileBesideTheProgram) {
+    struct FileLauncher : RecordingLauncher {
+        bool launchFile(const char* path) override {
+            opened.push_back(path);
+            return true;
+        }
+    } files;
+    setUrlLauncher(&files);
+    const std::string base = str(Qo::FilenameNormalizer::getBaseDirectory());
+    Qo::FilenameNormalizer::setProgramPath(Qo::PureString("/opt/game/pinball"));
+    PlatformLib::PPtr<ciOSViewEULAProcess> process(new ciOSViewEULAProcess);
+    process->OnWork(0);
+    process->OnWork(0);
+    Qo::FilenameNormalizer::setProgramPath(Qo::PureString((base.empty() ? "" : base + "pinball").c_str()));
+    EXPECT_EQ(process->GetViewState(), 2);
+    ASSERT_EQ(files.opened.size(), 1u);
+    EXPECT_EQ(files.opened[0], "/opt/game/eula/eula.htm");
+}
+
+TEST_F(PlatformTest, PromotionOpensOncePerRunAndNotWithoutAnAddress) {
+    resetPromotionShown();
+    showPromotion();
+    EXPECT_TRUE(launcher.opened.empty());
+    resetPromotionShown();
+    setPromotionURL(Qo::PureString("https://promo.example/"));
+    showPromotion();
+    showPromotion();
+    EXPECT_EQ(launcher.opened, (std::vector<std::string>{"https://promo.example/"}));
+    setPromotionURL(Qo::PureString());
+    resetPromotionShown();
+}
+
+} // namespace

@@ -325,3 +325,42 @@ TEST_F(PlatformTest, PromotionOpensOncePerRunAndNotWithoutAnAddress) {
 }
 
 } // namespace
+
+#include "App/FeedbackMail.h"
+
+namespace {
+
+TEST(FeedbackMailTest, BodyIsTheSevenLinesEndingInAppId) {
+    FeedbackMailFacts facts;
+    facts.title = "Pinball";
+    facts.version = 68;
+    facts.deviceType = "x86_64";
+    facts.osVersion = "6.1";
+    facts.deviceId = 18446744073709551615ull;
+    facts.userId = 42;
+    EXPECT_EQ(str(buildFeedbackBody(facts)), "GameTitle:Pinball\nGameVersion:68\nDeviceType:x86_64\nOSVersion:6.1\n"
+                                             "DeviceID:18446744073709551615\nUserID:42\nAppID:2020\n");
+    EXPECT_EQ(str(buildMailtoAddress("help@example.org", "Feedback", "A:1\nB & C?")),
+              "mailto:help%40example.org?subject=Feedback&body=A%3A1%0AB%20%26%20C%3F");
+}
+
+TEST(FeedbackMailTest, AttachmentsAreTheTextFilesInFolderOrder) {
+    qotest::TempDir dir;
+    EXPECT_EQ(listFeedbackAttachments(Qo::PureString(dir.path().c_str())).getCount(), 0);
+    for (const char* name : {"a.txt", "b.log", "c.txt", ".txt", "d.txt.bak"})
+        std::ofstream(dir.file(name)) << "x";
+    std::vector<std::string> expected;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "a.txt" || name == "c.txt" || name == ".txt")
+            expected.push_back(name);
+    }
+    const Qo::DynamicArray<Qo::String> names = listFeedbackAttachments(Qo::PureString(dir.path().c_str()));
+    std::vector<std::string> got;
+    for (int i = 0; i < names.getCount(); ++i)
+        got.push_back(str(names[i]));
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(listFeedbackAttachments(Qo::PureString("/nonexistent/folder")).getCount(), 0);
+}
+
+} // namespace

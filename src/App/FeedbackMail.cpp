@@ -23,8 +23,8 @@ void appendEncoded(Qo::String& out, const Qo::PureString& text) {
     static const char hex[] = "0123456789ABCDEF";
     for (int i = 0; i < text.getLength(); ++i) {
         const unsigned char c = (unsigned char)text[i];
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
             out += char(c);
         } else {
             out += '%';

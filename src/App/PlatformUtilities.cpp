@@ -293,8 +293,10 @@ bool Base64::decode(const Qo::PureString& text, Qo::String& out) {
         return false;
     for (int i = 0; i < text.getLength(); ++i) {
         const char c = text[i];
-        const bool pad = c == '=' && i >= text.getLength() - 2 && (i == text.getLength() - 1 || text[i + 1] == '=');
-        if (!pad && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'))
+        const bool pad =
+            c == '=' && i >= text.getLength() - 2 && (i == text.getLength() - 1 || text[i + 1] == '=');
+        if (!pad && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '+' || c == '/'))
             return false;
     }
     const int n = Qo::getBase64DecodedLength(Qo::ConstString(text));
@@ -323,6 +325,6 @@ void watchTrailer(int contextId) {
             return;
         }
     }
-    Seams::current.guiFrame->showMessageBox(table ? table->GetComingSoonMsgKey() : Qo::PureString("COMING_SOON_MESSAGE"),
-                                            Qo::PureString("MBOK"));
+    Seams::current.guiFrame->showMessageBox(
+        table ? table->GetComingSoonMsgKey() : Qo::PureString("COMING_SOON_MESSAGE"), Qo::PureString("MBOK"));
 }

@@ -157,13 +157,13 @@ TEST_F(PlatformTest, LauncherTakesOnlyBoundedWebAddresses) {
     qotest::LogLines lines(log_platform);
     for (const std::string& bad :
          {std::string("file:///etc/passwd"), std::string("javascript:alert(1)"), std::string("https://"),
-          std::string("https://a.org/ x"), std::string("https://a.org/\n--x"), std::string("https://a.org/\x7f"),
-          std::string("-x https://a.org"), std::string(""), longest + "a"})
+          std::string("https://a.org/ x"), std::string("https://a.org/\n--x"),
+          std::string("https://a.org/\x7f"), std::string("-x https://a.org"), std::string(""), longest + "a"})
         EXPECT_FALSE(openURL(bad.c_str())) << bad;
     EXPECT_FALSE(openURL(nullptr));
     EXPECT_EQ(lines.lines.size(), 10u);
-    EXPECT_EQ(launcher.opened,
-              (std::vector<std::string>{"https://example.org/page?q=1", "http://example.org/trailer", longest}));
+    EXPECT_EQ(launcher.opened, (std::vector<std::string>{"https://example.org/page?q=1",
+                                                         "http://example.org/trailer", longest}));
 
     // The review address is a setting, empty by default: nothing opens.
     EXPECT_FALSE(rate());
@@ -197,8 +197,12 @@ TEST_F(PlatformTest, DefaultLauncherStartsXdgOpenWithoutAShell) {
 }
 
 TEST(Base64Test, Rfc4648VectorsAndRefusals) {
-    const std::pair<const char*, const char*> vectors[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                                                           {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+    const std::pair<const char*, const char*> vectors[] = {{"", ""},
+                                                           {"f", "Zg=="},
+                                                           {"fo", "Zm8="},
+                                                           {"foo", "Zm9v"},
+                                                           {"foob", "Zm9vYg=="},
+                                                           {"fooba", "Zm9vYmE="},
                                                            {"foobar", "Zm9vYmFy"}};
     for (const auto& [plain, coded] : vectors) {
         EXPECT_EQ(str(Base64::encode(plain, int(strlen(plain)))), coded);
@@ -338,8 +342,9 @@ TEST(FeedbackMailTest, BodyIsTheSevenLinesEndingInAppId) {
     facts.osVersion = "6.1";
     facts.deviceId = 18446744073709551615ull;
     facts.userId = 42;
-    EXPECT_EQ(str(buildFeedbackBody(facts)), "GameTitle:Pinball\nGameVersion:68\nDeviceType:x86_64\nOSVersion:6.1\n"
-                                             "DeviceID:18446744073709551615\nUserID:42\nAppID:2020\n");
+    EXPECT_EQ(str(buildFeedbackBody(facts)),
+              "GameTitle:Pinball\nGameVersion:68\nDeviceType:x86_64\nOSVersion:6.1\n"
+              "DeviceID:18446744073709551615\nUserID:42\nAppID:2020\n");
     EXPECT_EQ(str(buildMailtoAddress("help@example.org", "Feedback", "A:1\nB & C?")),
               "mailto:help%40example.org?subject=Feedback&body=A%3A1%0AB%20%26%20C%3F");
 }

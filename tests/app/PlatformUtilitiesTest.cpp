@@ -369,3 +369,40 @@ TEST(FeedbackMailTest, AttachmentsAreTheTextFilesInFolderOrder) {
 }
 
 } // namespace
+
+#include "App/SmallProcesses.h"
+#include "App/UserProfile.h"
+
+namespace {
+
+TEST(SmallProcessesTest, VibrationIntroEndsAtOnceAndCompetitionGameNever) {
+    PlatformLib::PPtr<cIntroduceVibrationFeatureAtStartUp> intro(new cIntroduceVibrationFeatureAtStartUp);
+    EXPECT_TRUE(intro->OnWork(0));
+    PlatformLib::PPtr<cQPSkillzGameProcess> game(new cQPSkillzGameProcess);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(game->OnWork(0));
+}
+
+TEST(SmallProcessesTest, StoreThenRestoreLeavesTheProfileVolumes) {
+    userProfile.setMusicVolume(0.75f);
+    userProfile.setSfxVolume(0.5f);
+    cOrskAdSystem ads;
+    ads.StoreVolumes();
+    EXPECT_EQ(userProfile.musicVolume(), 0.0f);
+    EXPECT_EQ(userProfile.sfxVolume(), 0.5f);
+    ads.RestoreVolumes();
+    EXPECT_EQ(userProfile.musicVolume(), 0.75f);
+    EXPECT_EQ(userProfile.sfxVolume(), 0.5f);
+    userProfile.setDefaultValues();
+}
+
+TEST(SmallProcessesTest, OnlyTable21IsABaseTable) {
+    EXPECT_TRUE(IsBaseTable(21));
+    for (int id : {-1, 0, 20, 22})
+        EXPECT_FALSE(IsBaseTable(id));
+    const Qo::DynamicArray<int> tables = GetBaseTables();
+    ASSERT_EQ(tables.getCount(), 1);
+    EXPECT_EQ(tables[0], 21);
+}
+
+} // namespace

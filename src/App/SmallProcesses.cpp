@@ -1,0 +1,41 @@
+#include "App/SmallProcesses.h"
+
+#include "App/UserProfile.h"
+
+namespace {
+constexpr int kBaseTableContextId = 21;
+}
+
+cIntroduceVibrationFeatureAtStartUp::cIntroduceVibrationFeatureAtStartUp()
+    : Process("cIntroduceVibrationFeatureAtStartUp", true) {}
+
+bool cIntroduceVibrationFeatureAtStartUp::OnWork(double) {
+    return true;
+}
+
+cQPSkillzGameProcess::cQPSkillzGameProcess() : Process("cSkillzGameProcess", true) {}
+
+bool cQPSkillzGameProcess::OnWork(double) {
+    return false;
+}
+
+void cOrskAdSystem::StoreVolumes() {
+    mMusicVolume = userProfile.musicVolume();
+    mSfxVolume = userProfile.sfxVolume();
+    userProfile.setMusicVolume(0);
+}
+
+void cOrskAdSystem::RestoreVolumes() {
+    userProfile.setMusicVolume(mMusicVolume);
+    userProfile.setSfxVolume(mSfxVolume);
+}
+
+bool IsBaseTable(int contextId) {
+    return contextId == kBaseTableContextId;
+}
+
+Qo::DynamicArray<int> GetBaseTables() {
+    Qo::DynamicArray<int> tables;
+    tables.add(kBaseTableContextId);
+    return tables;
+}

@@ -406,3 +406,60 @@ TEST(SmallProcessesTest, OnlyTable21IsABaseTable) {
 }
 
 } // namespace
+
+#include "App/TextEntryDialog.h"
+
+namespace {
+
+std::u16string units(const Qo::PureUcs2& text) {
+    return std::u16string(reinterpret_cast<const char16_t*>(text.getUnits()), size_t(text.getLength()));
+}
+
+// Closes after a number of polls with a scripted result.
+struct ScriptedOsk : OskPresenter {
+    std::u16string shown, entered;
+    int pollsLeft = 1;
+    bool cancel = false;
+    void Show(const Qo::PureUcs2& initial) override { shown = units(initial); }
+    bool IsClosed() override { return pollsLeft-- <= 0; }
+    bool IsCancelled() override { return cancel; }
+    Qo::PureUcs2 GetText() override {
+        return Qo::PureUcs2(reinterpret_cast<const unsigned short*>(entered.data()), int(entered.size()));
+    }
+};
+
+int runToEnd(PlatformLib::Process& process) {
+    for (int i = 0; i < 20; ++i)
+        if (process.OnWork(0))
+            return process.GetErrorCode();
+    return -99;
+}
+
+TEST(TextEntryDialogTest, PostCancelAndTheInitialText) {
+    Qo::Ucs2 initial;
+    initial.set("Hello", 5);
+    struct Case {
+        bool cancel;
+        std::u16string entered, text;
+        int error;
+    };
+    for (const Case& c : {Case{false, u"Great game", u"Great game", 0}, Case{false, u"", u"", 0},
+                          Case{true, u"ignored", u"Hello", 1}}) {
+        ScriptedOsk presenter;
+        presenter.cancel = c.cancel;
+        presenter.entered = c.entered;
+        presenter.pollsLeft = 2;
+        setOskPresenter(&presenter);
+        PlatformLib::PPtr<cVudavivOSKDialogProcess> dialog = cVudavivOSKDialogProcess::Create(initial);
+        EXPECT_EQ(runToEnd(*dialog), c.error);
+        EXPECT_EQ(units(dialog->GetText()), c.text);
+        EXPECT_EQ(presenter.shown, u"Hello");
+    }
+    // Without a presenter the dialog cancels.
+    setOskPresenter(nullptr);
+    PlatformLib::PPtr<cVudavivOSKDialogProcess> dialog = cVudavivOSKDialogProcess::Create(initial);
+    EXPECT_EQ(runToEnd(*dialog), 1);
+    EXPECT_EQ(units(dialog->GetText()), u"Hello");
+}
+
+} // namespace

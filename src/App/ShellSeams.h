@@ -85,6 +85,10 @@ public:
         (void)name;
         return -1;
     }
+    virtual float musicVolume() { return 0; }
+    virtual void setMusicVolume(float volume) { (void)volume; }
+    // Clears the music-muted flag and resumes every music voice.
+    virtual void unmuteMusic() {}
 };
 
 // The game GUI frame: GUI sounds and the first GUI flow object.

@@ -1,5 +1,6 @@
 #include "App/SmallProcesses.h"
 
+#include "App/ShellSeams.h"
 #include "App/UserProfile.h"
 
 namespace {
@@ -23,11 +24,17 @@ void cOrskAdSystem::StoreVolumes() {
     mMusicVolume = userProfile.musicVolume();
     mSfxVolume = userProfile.sfxVolume();
     userProfile.setMusicVolume(0);
+    if (Seams::current.sound->musicVolume() != 0)
+        Seams::current.sound->setMusicVolume(0);
 }
 
 void cOrskAdSystem::RestoreVolumes() {
     userProfile.setMusicVolume(mMusicVolume);
     userProfile.setSfxVolume(mSfxVolume);
+}
+
+void cBackgroundMusicHandler::UnmuteMusic() {
+    Seams::current.sound->unmuteMusic();
 }
 
 bool IsBaseTable(int contextId) {

@@ -2,7 +2,7 @@
 
 // Small shell pieces: the vibration introduction (nothing to introduce here), the outside
 // competition service's game (never present, so it never finishes), the ad system's volume
-// store and restore, and the base-table facts of the edition.
+// store and restore, the music unmute hook and the base-table facts of the edition.
 
 #include "PlatformLib/Process.h"
 
@@ -35,6 +35,12 @@ public:
 private:
     float mMusicVolume = 0;
     float mSfxVolume = 0;
+};
+
+// The background music's hook: lets the music play again after something muted it.
+class cBackgroundMusicHandler {
+public:
+    static void UnmuteMusic();
 };
 
 // The edition's one base table.

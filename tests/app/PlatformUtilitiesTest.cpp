@@ -383,16 +383,38 @@ TEST(SmallProcessesTest, VibrationIntroEndsAtOnceAndCompetitionGameNever) {
         EXPECT_FALSE(game->OnWork(0));
 }
 
+struct MusicSound : Seams::Sound {
+    float volume = 0.6f;
+    int setCalls = 0;
+    int unmutes = 0;
+    float musicVolume() override { return volume; }
+    void setMusicVolume(float v) override {
+        volume = v;
+        ++setCalls;
+    }
+    void unmuteMusic() override { ++unmutes; }
+};
+
 TEST(SmallProcessesTest, StoreThenRestoreLeavesTheProfileVolumes) {
+    MusicSound sound;
+    Seams::current.sound = &sound;
     userProfile.setMusicVolume(0.75f);
     userProfile.setSfxVolume(0.5f);
     cOrskAdSystem ads;
     ads.StoreVolumes();
+    EXPECT_EQ(sound.volume, 0.0f);
     EXPECT_EQ(userProfile.musicVolume(), 0.0f);
     EXPECT_EQ(userProfile.sfxVolume(), 0.5f);
     ads.RestoreVolumes();
     EXPECT_EQ(userProfile.musicVolume(), 0.75f);
     EXPECT_EQ(userProfile.sfxVolume(), 0.5f);
+    ads.StoreVolumes(); // the music is already silent: the sound manager is left alone
+    EXPECT_EQ(sound.setCalls, 1);
+    ads.RestoreVolumes();
+    EXPECT_EQ(userProfile.musicVolume(), 0.75f);
+    cBackgroundMusicHandler::UnmuteMusic();
+    EXPECT_EQ(sound.unmutes, 1);
+    Seams::reset();
     userProfile.setDefaultValues();
 }
 

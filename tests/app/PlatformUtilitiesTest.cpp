@@ -331,6 +331,7 @@ TEST_F(PlatformTest, PromotionOpensOncePerRunAndNotWithoutAnAddress) {
 } // namespace
 
 #include "App/FeedbackMail.h"
+#include "App/GameConfig.h"
 
 namespace {
 
@@ -366,6 +367,66 @@ TEST(FeedbackMailTest, AttachmentsAreTheTextFilesInFolderOrder) {
         got.push_back(str(names[i]));
     EXPECT_EQ(got, expected);
     EXPECT_EQ(listFeedbackAttachments(Qo::PureString("/nonexistent/folder")).getCount(), 0);
+}
+
+struct ScriptedMailPresenter : FeedbackMailPresenter {
+    std::vector<std::string> question;
+    int result = -1;
+    bool closed = false;
+    std::vector<FeedbackMailDraft> presented;
+    void ShowQuestion(const Qo::PureString& t, const Qo::PureString& c, const Qo::PureString& x) override {
+        question = {str(t), str(c), str(x)};
+    }
+    int QuestionResult() override { return result; }
+    void Present(const FeedbackMailDraft& draft) override { presented.push_back(draft); }
+    bool IsClosed() override { return closed; }
+};
+
+TEST_F(PlatformTest, FeedbackConfirmationOpensTheMailOnlyOnContinue) {
+    for (int closeEvent : {0, 1, 6}) {
+        ScriptedMailPresenter presenter;
+        setFeedbackMailPresenter(&presenter);
+        PlatformLib::PPtr<cSendFeedbackMailProcess> ask(new cSendFeedbackMailProcess);
+        EXPECT_FALSE(ask->OnWork(0));
+        EXPECT_EQ(presenter.question,
+                  (std::vector<std::string>{"CONTACT_SUPPORT_AYS", "CONTINUE", "MBCANCEL"}));
+        presenter.result = closeEvent;
+        EXPECT_TRUE(ask->OnWork(0));
+        EXPECT_EQ(ask->GetMailProcess() != nullptr, closeEvent == 0) << closeEvent;
+        setFeedbackMailPresenter(nullptr);
+    }
+}
+
+TEST_F(PlatformTest, FeedbackMailIsAddressedWithBodyAndTextAttachments) {
+    ScriptedMailPresenter presenter;
+    setFeedbackMailPresenter(&presenter);
+    const std::string docs = home.path() + "/docs";
+    std::filesystem::create_directories(docs);
+    gGameConfig.FeedbackMail = Qo::PureString("");
+    PlatformLib::PPtr<cSendFeedbackMailInternalProcess> mail = cSendFeedbackMailInternalProcess::Create();
+    EXPECT_TRUE(mail->OnWork(0)); // no support address: nothing is shown
+    EXPECT_TRUE(presenter.presented.empty());
+
+    std::ofstream(docs + "/log.txt") << "x";
+    std::ofstream(docs + "/save.bin") << "x";
+    gGameConfig.FeedbackMail = Qo::PureString("help@example.org");
+    mail = cSendFeedbackMailInternalProcess::Create();
+    EXPECT_FALSE(mail->OnWork(0));
+    ASSERT_EQ(presenter.presented.size(), 1u);
+    const FeedbackMailDraft& draft = presenter.presented[0];
+    EXPECT_EQ(str(draft.recipient), "help@example.org");
+    EXPECT_EQ(str(draft.subject), "Feedback");
+    ASSERT_EQ(draft.attachments.getCount(), 1);
+    EXPECT_EQ(str(draft.attachments[0]), "log.txt");
+    const std::string body = str(draft.body);
+    EXPECT_EQ(body.rfind("GameTitle:", 0), 0u);
+    EXPECT_NE(body.find("GameVersion:68\n"), std::string::npos);
+    EXPECT_EQ(body.substr(body.size() - 11), "AppID:2020\n");
+    EXPECT_FALSE(mail->OnWork(0)); // composer still open
+    presenter.closed = true;
+    EXPECT_TRUE(mail->OnWork(0));
+    gGameConfig.FeedbackMail = Qo::PureString("");
+    setFeedbackMailPresenter(nullptr);
 }
 
 } // namespace

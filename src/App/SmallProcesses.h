@@ -1,12 +1,13 @@
 #pragma once
 
-// Small shell pieces: the vibration introduction (nothing to introduce here), the outside
-// competition service's game (never present, so it never finishes), the ad system's volume
-// store and restore, the music unmute hook and the base-table facts of the edition.
+// Small shell pieces: the first-start tutorial offer, the vibration introduction (nothing to introduce here),
+// the outside competition service's game (never present, so it never finishes), the ad system's volume store
+// and restore, the music unmute hook and the base-table facts of the edition.
 
 #include "PlatformLib/Process.h"
 
 #include "Qo/Array.h"
+#include "Qo/String.h"
 
 class cIntroduceVibrationFeatureAtStartUp : public PlatformLib::Process {
 public:
@@ -41,6 +42,41 @@ private:
 class cBackgroundMusicHandler {
 public:
     static void UnmuteMusic();
+};
+
+// What the first-start tutorial offer needs of the menu screen that asked for it, the online
+// configuration, the message box and the "Tutorial" layer; polled by cTutorialProcess.
+class TutorialHost {
+public:
+    virtual ~TutorialHost() {}
+    virtual bool TutorialEnabled() { return false; }
+    virtual bool TutorialForced() { return false; }
+    virtual void ShowQuestion(const Qo::PureString& textKey, const Qo::PureString& yesKey,
+                              const Qo::PureString& noKey) {
+        (void)textKey, (void)yesKey, (void)noKey;
+    }
+    // -1 while the question is open, 0 yes, anything else no.
+    virtual int QuestionResult() { return 1; }
+    // Activates the "Tutorial" layer with "Button".
+    virtual void ActivateTutorialLayer() {}
+    virtual bool TutorialLayerActive() { return false; }
+    virtual void TutorialSkipped() {}
+    // The menu screen's StartGame.
+    virtual void StartGame() {}
+};
+
+class cTutorialProcess : public PlatformLib::Process {
+public:
+    // The host is the caller's and outlives the process.
+    explicit cTutorialProcess(TutorialHost& host);
+    bool OnWork(double dt) override;
+    int GetState() const { return m_state; }
+
+private:
+    void OnTutorialOk();
+    void OnTutorialCancel();
+    TutorialHost& m_host;
+    int m_state = 0;
 };
 
 // The edition's one base table.

@@ -433,6 +433,7 @@ TEST_F(PlatformTest, FeedbackMailIsAddressedWithBodyAndTextAttachments) {
 
 #include "App/SmallProcesses.h"
 #include "App/UserProfile.h"
+#include "App/UserProfileProcesses.h"
 
 namespace {
 
@@ -477,6 +478,72 @@ TEST(SmallProcessesTest, StoreThenRestoreLeavesTheProfileVolumes) {
     EXPECT_EQ(sound.unmutes, 1);
     Seams::reset();
     userProfile.setDefaultValues();
+}
+
+struct ScriptedTutorialHost : TutorialHost {
+    bool enabled = true, forced = false, layerActive = false;
+    int answer = -1, questions = 0, layers = 0, skipped = 0, starts = 0;
+    bool TutorialEnabled() override { return enabled; }
+    bool TutorialForced() override { return forced; }
+    void ShowQuestion(const Qo::PureString& t, const Qo::PureString& y, const Qo::PureString& n) override {
+        EXPECT_EQ(str(t) + "/" + str(y) + "/" + str(n), "FIRST_START_TUTORIAL/GUI_YES/GUI_NO");
+        ++questions;
+    }
+    int QuestionResult() override { return answer; }
+    void ActivateTutorialLayer() override {
+        ++layers;
+        layerActive = true;
+    }
+    bool TutorialLayerActive() override { return layerActive; }
+    void TutorialSkipped() override { ++skipped; }
+    void StartGame() override { ++starts; }
+};
+
+TEST_F(PlatformTest, TutorialOfferDisabledDeclinedOrForced) {
+    std::filesystem::create_directories(home.path() + "/docs");
+    userProfile.setDefaultValues();
+    {
+        ScriptedTutorialHost host;
+        host.enabled = false;
+        PlatformLib::PPtr<cTutorialProcess> p(new cTutorialProcess(host));
+        EXPECT_TRUE(p->OnWork(0));
+        EXPECT_EQ(host.questions, 0);
+        EXPECT_EQ(host.starts, 1);
+    }
+    {
+        ScriptedTutorialHost host;
+        PlatformLib::PPtr<cTutorialProcess> p(new cTutorialProcess(host));
+        EXPECT_FALSE(p->OnWork(0));
+        EXPECT_EQ(host.questions, 1);
+        EXPECT_EQ(host.starts, 0);
+        host.answer = 1;
+        EXPECT_TRUE(p->OnWork(0));
+        EXPECT_EQ(host.skipped, 1);
+        EXPECT_EQ(host.starts, 1);
+        EXPECT_EQ(userProfile.aaSection().values.tutorialDone, 1);
+        // Declined once: not asked again.
+        PlatformLib::PPtr<cTutorialProcess> again(new cTutorialProcess(host));
+        EXPECT_TRUE(again->OnWork(0));
+        EXPECT_EQ(host.questions, 1);
+        EXPECT_EQ(host.starts, 2);
+    }
+    userProfile.setDefaultValues();
+    {
+        ScriptedTutorialHost host;
+        host.forced = true;
+        PlatformLib::PPtr<cTutorialProcess> p(new cTutorialProcess(host));
+        EXPECT_FALSE(p->OnWork(0));
+        EXPECT_EQ(host.questions, 0);
+        EXPECT_EQ(host.layers, 1);
+        EXPECT_EQ(host.starts, 0);
+        host.layerActive = false;
+        EXPECT_TRUE(p->OnWork(0));
+        EXPECT_EQ(host.starts, 1);
+        EXPECT_EQ(userProfile.aaSection().values.tutorialDone, 1);
+    }
+    userProfile.setDefaultValues();
+    gSaveProcess = nullptr;
+    PlatformLib::gProcessManager.Reset();
 }
 
 TEST(SmallProcessesTest, OnlyTable21IsABaseTable) {

@@ -30,6 +30,10 @@ public:
     virtual void tablesChanged() {}
     // Triggers the watch-trailer event of a table.
     virtual void watchTrailer(int contextId) { (void)contextId; }
+    // The rating prompt's outcome events.
+    virtual void rateUsCompleted() {}
+    virtual void rateUsLater() {}
+    virtual void rateUsNever() {}
 };
 
 // String tables, text buffers and the applet; the default is the real one (TextServices).

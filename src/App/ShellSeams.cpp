@@ -1,5 +1,7 @@
 #include "App/ShellSeams.h"
 
+#include "App/PlatformUtilities.h"
+
 #include "App/Applet.h"
 #include "App/Controller.h"
 #include "App/FirstScreenStandIn.h"
@@ -82,9 +84,20 @@ void PlayerData::profileWriteNow() {
     userProfile.writeNow();
 }
 
+Qo::String Platform::deviceUID() {
+    return getDeviceUID();
+}
+
 int Platform::totalMemory() {
-    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && pageSize > 0 ? int((long long)pages * pageSize / (1024 * 1024)) : 0;
+    return GetTotalMemory();
+}
+
+Qo::String Platform::libraryPath() {
+    return getLibraryPath();
+}
+
+Qo::String Platform::libraryCachesPath() {
+    return getLibraryCachesPath();
 }
 
 GameFlowObject* GuiFrame::createFirstScreen() {

@@ -28,6 +28,12 @@ public:
     virtual void startAnalyticsSession() {}
     // Triggers the tables-changed event.
     virtual void tablesChanged() {}
+    // Triggers the watch-trailer event of a table.
+    virtual void watchTrailer(int contextId) { (void)contextId; }
+    // The rating prompt's outcome events.
+    virtual void rateUsCompleted() {}
+    virtual void rateUsLater() {}
+    virtual void rateUsNever() {}
 };
 
 // String tables, text buffers and the applet; the default is the real one (TextServices).
@@ -83,6 +89,10 @@ public:
         (void)name;
         return -1;
     }
+    virtual float musicVolume() { return 0; }
+    virtual void setMusicVolume(float volume) { (void)volume; }
+    // Clears the music-muted flag and resumes every music voice.
+    virtual void unmuteMusic() {}
 };
 
 // The game GUI frame: GUI sounds and the first GUI flow object.
@@ -92,6 +102,10 @@ public:
     virtual void initializeSounds() {}
     // The first flow object after the start-up steps; the caller owns it.
     virtual GameFlowObject* createFirstScreen();
+    // Shows a message box with one text key and one button key.
+    virtual void showMessageBox(const Qo::PureString& textKey, const Qo::PureString& buttonKey) {
+        (void)textKey, (void)buttonKey;
+    }
 };
 
 // The game object and GUI skin glue.
@@ -153,16 +167,16 @@ public:
     virtual void profileWriteNow();
 };
 
-// Platform glue: the device's identifier and memory.
+// Platform glue: the device's identifier and memory. The defaults are the real Linux ones.
 class Platform {
 public:
     virtual ~Platform() {}
-    virtual Qo::String deviceUID() { return Qo::String(); }
+    virtual Qo::String deviceUID();
     // Physical memory in MiB.
     virtual int totalMemory();
     // The folders where downloaded tables are kept; empty when the platform has none.
-    virtual Qo::String libraryPath() { return Qo::String(); }
-    virtual Qo::String libraryCachesPath() { return Qo::String(); }
+    virtual Qo::String libraryPath();
+    virtual Qo::String libraryCachesPath();
 };
 
 // The seams in use: the inert defaults until something installs others.

@@ -50,7 +50,10 @@ std::string readFile(const fs::path& path) {
 // Runs the program with the arguments under the extra environment (shell words).
 GameRun runGame(const std::string& environment, const std::string& arguments, const fs::path& folder) {
     const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
-    const std::string command = "env " + environment + " '" + std::string(QO_GAME_PROGRAM) + "' " +
+    // The program's own folders stay inside the scratch folder.
+    const std::string folders = "XDG_CONFIG_HOME='" + (folder / "config").string() + "' XDG_CACHE_HOME='" +
+                                (folder / "cache").string() + "' ";
+    const std::string command = "env " + folders + environment + " '" + std::string(QO_GAME_PROGRAM) + "' " +
                                 arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     GameRun run;
@@ -143,6 +146,8 @@ TEST(Game, AStopSignalEndsTheRunWithStatusZero) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             std::freopen(out.c_str(), "w", stdout);
+            setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+            setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
             if (c.windowed) {
                 setenv("SDL_VIDEODRIVER", "offscreen", 1);
                 setenv("ASAN_OPTIONS", "detect_leaks=0", 1);

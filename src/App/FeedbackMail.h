@@ -1,0 +1,90 @@
+#pragma once
+
+// The pieces of the feedback mail: its body, the text files it attaches and the mailto:
+// address the default mail presenter opens (attachments cannot travel through one).
+
+#include "PlatformLib/Process.h"
+
+#include "Qo/Array.h"
+#include "Qo/String.h"
+
+#include <cstdint>
+
+struct FeedbackMailFacts {
+    Qo::String title;
+    int version = 0;
+    Qo::String deviceType;
+    Qo::String osVersion;
+    uint64_t deviceId = 0;
+    uint64_t userId = 0;
+};
+
+// The application number the support desk files feedback under.
+constexpr int kFeedbackAppID = 2020;
+// Longest body.
+constexpr int kFeedbackBodyLimit = 1024;
+
+// The seven "Key:value" lines, each ended by a line feed, the last "AppID:2020".
+Qo::String buildFeedbackBody(const FeedbackMailFacts& facts);
+// The names of the ".txt" entries of the folder, in the folder's order.
+Qo::DynamicArray<Qo::String> listFeedbackAttachments(const Qo::PureString& folder);
+// "mailto:" + recipient + "?subject=" + subject + "&body=" + body, each percent-encoded
+// (only unreserved characters stay as they are).
+Qo::String buildMailtoAddress(const Qo::PureString& recipient, const Qo::PureString& subject,
+                              const Qo::PureString& body);
+
+// The mail as handed to the composer: attachments are names in the documents folder.
+struct FeedbackMailDraft {
+    Qo::String recipient;
+    Qo::String subject;
+    Qo::String body;
+    Qo::String folder;
+    Qo::DynamicArray<Qo::String> attachments;
+};
+
+// Asks for confirmation and composes the mail; polled by the two processes.
+class FeedbackMailPresenter {
+public:
+    virtual ~FeedbackMailPresenter() {}
+    virtual void ShowQuestion(const Qo::PureString& textKey, const Qo::PureString& continueKey,
+                              const Qo::PureString& cancelKey) {
+        (void)textKey, (void)continueKey, (void)cancelKey;
+    }
+    // -1 while the question is open; then its close event: 0 continue, 1 cancel, 6 closed
+    // otherwise. The default cancels at once: there is no in-game box with two buttons yet.
+    virtual int QuestionResult() { return 1; }
+    virtual bool CanSendMail() { return true; }
+    // The default hands the mailto: address to the launcher (attachments cannot travel).
+    virtual void Present(const FeedbackMailDraft& draft);
+    virtual bool IsClosed() { return true; }
+};
+// Replaces the presenter (null puts the default back); the caller keeps it.
+void setFeedbackMailPresenter(FeedbackMailPresenter* presenter);
+
+class cSendFeedbackMailProcess : public PlatformLib::Process {
+public:
+    cSendFeedbackMailProcess();
+    bool OnWork(double dt) override;
+    // The mail process once confirmed (null before).
+    PlatformLib::Process* GetMailProcess() const { return m_mail.Get(); }
+
+private:
+    int m_state = 0;
+    PlatformLib::PPtr<PlatformLib::Process> m_mail;
+};
+
+class cSendFeedbackMailInternalProcess : public PlatformLib::Process {
+public:
+    static PlatformLib::PPtr<cSendFeedbackMailInternalProcess> Create();
+
+protected:
+    cSendFeedbackMailInternalProcess();
+};
+
+class cSendFeedbackMailiOSProcess : public cSendFeedbackMailInternalProcess {
+public:
+    bool OnWork(double dt) override;
+
+private:
+    int m_state = 0;
+};

@@ -1,0 +1,95 @@
+#pragma once
+
+// Small shell pieces: the first-start tutorial offer, the vibration introduction (nothing to introduce here),
+// the outside competition service's game (never present, so it never finishes), the ad system's volume store
+// and restore, the music unmute hook and the base-table facts of the edition.
+
+#include "PlatformLib/Process.h"
+
+#include "Qo/Array.h"
+#include "Qo/String.h"
+
+class cIntroduceVibrationFeatureAtStartUp : public PlatformLib::Process {
+public:
+    cIntroduceVibrationFeatureAtStartUp();
+    bool OnWork(double dt) override;
+};
+
+class cQPSkillzGameProcess : public PlatformLib::Process {
+public:
+    cQPSkillzGameProcess();
+    bool OnWork(double dt) override;
+
+private:
+    int m_state = 0;
+};
+
+class cOrskAdSystem {
+public:
+    // Remembers the profile's volumes and silences the music.
+    void StoreVolumes();
+    // Writes the remembered volumes back into the profile.
+    void RestoreVolumes();
+    void showInterstitialAd() {}
+    void OnGameFinished(int score) { (void)score; }
+
+private:
+    float mMusicVolume = 0;
+    float mSfxVolume = 0;
+};
+
+// The background music's hook: lets the music play again after something muted it.
+class cBackgroundMusicHandler {
+public:
+    static void UnmuteMusic();
+};
+
+// What the first-start tutorial offer needs of the menu screen that asked for it, the online
+// configuration, the message box and the "Tutorial" layer; polled by cTutorialProcess.
+class TutorialHost {
+public:
+    virtual ~TutorialHost() {}
+    virtual bool TutorialEnabled() { return false; }
+    virtual bool TutorialForced() { return false; }
+    virtual void ShowQuestion(const Qo::PureString& textKey, const Qo::PureString& yesKey,
+                              const Qo::PureString& noKey) {
+        (void)textKey, (void)yesKey, (void)noKey;
+    }
+    // -1 while the question is open, 0 yes, anything else no.
+    virtual int QuestionResult() { return 1; }
+    // Activates the "Tutorial" layer with "Button".
+    virtual void ActivateTutorialLayer() {}
+    virtual bool TutorialLayerActive() { return false; }
+    virtual void TutorialSkipped() {}
+    // The menu screen's StartGame.
+    virtual void StartGame() {}
+};
+
+class cTutorialProcess : public PlatformLib::Process {
+public:
+    // The host is the caller's and outlives the process.
+    explicit cTutorialProcess(TutorialHost& host);
+    bool OnWork(double dt) override;
+    int GetState() const { return m_state; }
+
+private:
+    void OnTutorialOk();
+    void OnTutorialCancel();
+    TutorialHost& m_host;
+    int m_state = 0;
+};
+
+// The rating prompt's outcome events, sent through the telemetry seam.
+struct cRateUsCompletedEvent {
+    void Trigger();
+};
+struct cRateUsLaterEvent {
+    void Trigger();
+};
+struct cRateUsNeverEvent {
+    void Trigger();
+};
+
+// The edition's one base table.
+bool IsBaseTable(int contextId);
+Qo::DynamicArray<int> GetBaseTables();

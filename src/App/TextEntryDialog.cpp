@@ -1,0 +1,50 @@
+#include "App/TextEntryDialog.h"
+
+namespace {
+OskPresenter g_defaultOsk;
+OskPresenter* g_osk = nullptr;
+
+OskPresenter& osk() {
+    return g_osk ? *g_osk : g_defaultOsk;
+}
+} // namespace
+
+void setOskPresenter(OskPresenter* presenter) {
+    g_osk = presenter;
+}
+
+cVudavivOSKDialogProcess::cVudavivOSKDialogProcess(const Qo::PureUcs2& initialText)
+    : Process("cVudavivOSKDialogProcess", true), m_text(initialText) {}
+
+PlatformLib::PPtr<cVudavivOSKDialogProcess>
+cVudavivOSKDialogProcess::Create(const Qo::PureUcs2& initialText) {
+    return PlatformLib::PPtr<cVudavivOSKDialogProcess>(new cAppleOSKDialogProcess(initialText));
+}
+
+cAppleOSKDialogProcess::cAppleOSKDialogProcess(const Qo::PureUcs2& initialText)
+    : cVudavivOSKDialogProcess(initialText) {}
+
+bool cAppleOSKDialogProcess::OnWork(double) {
+    switch (m_state) {
+    case 0:
+        // The field starts with the caller's text, so the player can edit it.
+        osk().Show(m_text);
+        m_state = 1;
+        return false;
+    case 1:
+        if (osk().IsClosed()) {
+            if (osk().IsCancelled()) {
+                m_state = 3;
+            } else {
+                m_text = osk().GetText();
+                m_state = 2;
+            }
+        }
+        return false;
+    case 2:
+        return true;
+    default:
+        SetError(1);
+        return true;
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// The on-screen keyboard dialog: a process that shows a text entry through a presenter and
+// hands back the text. Error 1 means the player cancelled; the text then stays the initial one.
+
+#include "PlatformLib/Process.h"
+
+#include "Qo/Ucs2.h"
+
+// Shows the entry field and, when polled, reports how the player left it.
+class OskPresenter {
+public:
+    virtual ~OskPresenter() {}
+    // The field starts with the caller's text.
+    virtual void Show(const Qo::PureUcs2& initialText) { (void)initialText; }
+    // The default cancels at once: there is no in-game field yet.
+    virtual bool IsClosed() { return true; }
+    virtual bool IsCancelled() { return true; }
+    virtual Qo::PureUcs2 GetText() { return Qo::PureUcs2(); }
+};
+// Replaces the presenter (null puts the default back); the caller keeps it.
+void setOskPresenter(OskPresenter* presenter);
+
+class cVudavivOSKDialogProcess : public PlatformLib::Process {
+public:
+    static PlatformLib::PPtr<cVudavivOSKDialogProcess> Create(const Qo::PureUcs2& initialText);
+    const Qo::Ucs2& GetText() const { return m_text; }
+
+protected:
+    explicit cVudavivOSKDialogProcess(const Qo::PureUcs2& initialText);
+    Qo::Ucs2 m_text;
+};
+
+class cAppleOSKDialogProcess : public cVudavivOSKDialogProcess {
+public:
+    explicit cAppleOSKDialogProcess(const Qo::PureUcs2& initialText);
+    bool OnWork(double dt) override;
+
+private:
+    int m_state = 0;
+};

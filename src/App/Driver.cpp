@@ -17,6 +17,7 @@
 #include "Qo/GlDispatch.h"
 #include "Qo/GraphicsContext.h"
 #include "Qo/HeadlessGlView.h"
+#include "Qo/SdlGamepad.h"
 #include "Qo/SdlGlView.h"
 
 #pragma GCC diagnostic push
@@ -193,6 +194,9 @@ int runDriver(const DriverOptions& options) {
     }
     Qo::SdlGlView* window =
         options.headless ? nullptr : static_cast<Qo::SdlGlView*>(displayManager.graphicsContext->view);
+    // With a window, the first SDL game controller is the pad of gamepad 0.
+    Qo::SdlPadSource* pad = window ? Qo::SdlPadSource::create() : nullptr;
+    Qo::gamepads[0].padSource = pad;
     int64_t nextFrame = 0;
     long frames = 0;
     int status = 0;
@@ -226,6 +230,8 @@ int runDriver(const DriverOptions& options) {
             pace(nextFrame);
     }
     app.willTerminate();
+    Qo::gamepads[0].padSource = nullptr;
+    delete pad;
     // Everything on the context goes before the engine closes its repositories.
     gameFlow.shutdown();
     Qo::fontManager.release();

@@ -1,7 +1,11 @@
 #include "App/ShellSeams.h"
 
 #include "App/Applet.h"
+#include "App/Controller.h"
 #include "App/FirstScreenStandIn.h"
+#include "App/GameConfig.h"
+#include "App/TableInfo.h"
+#include "App/TableInfoHolder.h"
 #include "App/UserProfile.h"
 #include "GUI/RTISystem/ClassRTI.h"
 
@@ -12,8 +16,8 @@ namespace Seams {
 namespace {
 
 Telemetry inertTelemetry;
-TextServices textServices; // the real string tables, text buffers and applet
-Controller inertController;
+TextServices textServices;             // the real string tables, text buffers and applet
+DeviceControllerSeam deviceController; // the real gamepads and device controller
 TableRuntime inertTableRuntime;
 // The GUI library's start-up is real: the script VM opens first, so that initialising the
 // class registry can give every concrete record its script class.
@@ -28,12 +32,25 @@ GuiFrame inertGuiFrame;
 GameGlue inertGlue;
 Online inertOnline;
 Catalogue inertCatalogue;
-PlayerData inertPlayerData;
+// The game configuration, the installed tables and the table list are real; the profile's
+// calls are the base's.
+class TablesPlayerData : public PlayerData {
+public:
+    void gameConfigInit() override { gGameConfig.Init(); }
+    void initializeTableInfo() override { ::initializeTableInfo(); }
+    void refreshFsTableInfo() override { ::refreshFsTableInfo(); }
+    void tableListInit() override { gTableInfoHolder.Init(); }
+    void tableListUpdate() override {
+        enumerateTables_process();
+        gTableInfoHolder.Update();
+    }
+};
+TablesPlayerData tablesPlayerData;
 Platform inertPlatform;
 
-const All inert = {&inertTelemetry, &textServices,   &inertController, &inertTableRuntime,
-                   &libraryGui,     &inertSound,     &inertGuiFrame,   &inertGlue,
-                   &inertOnline,    &inertCatalogue, &inertPlayerData, &inertPlatform};
+const All inert = {&inertTelemetry, &textServices,   &deviceController, &inertTableRuntime,
+                   &libraryGui,     &inertSound,     &inertGuiFrame,    &inertGlue,
+                   &inertOnline,    &inertCatalogue, &tablesPlayerData, &inertPlatform};
 
 } // namespace
 
@@ -41,6 +58,10 @@ All current = inert;
 
 void reset() {
     current = inert;
+}
+
+void PlayerData::resetScreenOrientation() {
+    userProfile.aaSection().values.screenOrientation = 0;
 }
 
 bool PlayerData::profileInitialised() {

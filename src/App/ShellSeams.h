@@ -26,6 +26,8 @@ public:
     virtual void setLanguageState(const Qo::PureString& code) { (void)code; }
     virtual void setSystemIds(const Qo::PureString& id) { (void)id; }
     virtual void startAnalyticsSession() {}
+    // Triggers the tables-changed event.
+    virtual void tablesChanged() {}
 };
 
 // String tables, text buffers and the applet; the default is the real one (TextServices).
@@ -76,6 +78,11 @@ public:
     virtual void addSearchPath(const Qo::PureString& path) { (void)path; }
     virtual void setMusicFactor(float target, float rate) { (void)target, (void)rate; }
     virtual void process(float dt) { (void)dt; }
+    // Loads a sound file; its sound id, -1 when it does not load.
+    virtual int loadWave(const Qo::PureString& name) {
+        (void)name;
+        return -1;
+    }
 };
 
 // The game GUI frame: GUI sounds and the first GUI flow object.
@@ -131,13 +138,14 @@ public:
 class PlayerData {
 public:
     virtual ~PlayerData() {}
-    virtual void resetScreenOrientation() {}
     virtual void gameConfigInit() {}
     virtual void initializeTableInfo() {}
     virtual void refreshFsTableInfo() {}
     virtual void tableListInit() {}
     virtual void tableListUpdate() {}
     // The user profile is built: these reach the program's one profile.
+    // The orientation chosen in the visual settings (AA section) back to 0.
+    virtual void resetScreenOrientation();
     virtual bool profileInitialised();
     virtual void profileInit();
     virtual void profileProcess(float dt);
@@ -152,6 +160,9 @@ public:
     virtual Qo::String deviceUID() { return Qo::String(); }
     // Physical memory in MiB.
     virtual int totalMemory();
+    // The folders where downloaded tables are kept; empty when the platform has none.
+    virtual Qo::String libraryPath() { return Qo::String(); }
+    virtual Qo::String libraryCachesPath() { return Qo::String(); }
 };
 
 // The seams in use: the inert defaults until something installs others.

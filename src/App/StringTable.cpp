@@ -33,6 +33,16 @@ struct Collector {
     }
 };
 
+// The soft reads of the loader stop at the end of the data or at a failure; only the end
+// of the data (all of it) means the file was read whole.
+bool readFailed(Qo::InputStream& stream) {
+    if (stream.hasFailed())
+        return true;
+    if (stream.lastError.isError() && stream.lastError.kind != Qo::SysError::Kind_EndOfData)
+        return true;
+    return stream.remainingBytes() > 0;
+}
+
 } // namespace
 
 StringTable* StringTable::sInstance = nullptr;
@@ -97,9 +107,13 @@ bool StringTable::tryFile(Qo::FileSystem& fs, const Qo::PureString& name) {
     if (!stream)
         return false;
     const bool loaded = load(*stream);
+    const bool failed = !loaded && readFailed(*stream);
     fs.close(*stream);
     if (!loaded && Qo::log.isEnabled(Qo::LogLevel_ERROR))
-        Qo::log.log_(Qo::LogLevel_ERROR, "string table %n: no <UTF-8> header, file ignored", name);
+        Qo::log.log_(Qo::LogLevel_ERROR,
+                     failed ? "string table %n: read failed, file ignored"
+                            : "string table %n: no <UTF-8> header, file ignored",
+                     name);
     return loaded;
 }
 
@@ -107,6 +121,9 @@ bool StringTable::load(Qo::InputStream& stream) {
     Qo::String header;
     if (!stream.readLine(header, maxHeaderLength) || header.firstIndexOf(Qo::PureString("<UTF-8>", 7)) < 0)
         return false;
+    // The file's entries wait here until it has been read whole: a read failing partway
+    // leaves the table as it was.
+    Qo::DynamicArray<Data> pending;
     // Two collectors of about 4 KiB each: kept off the stack of the caller's thread.
     Collector* key = new Collector;
     Collector* text = new Collector;
@@ -120,13 +137,19 @@ bool StringTable::load(Qo::InputStream& stream) {
         if (key->state == Collector::Closed && text->state == Collector::Closed) {
             for (int i = 0; i < key->length; ++i)
                 keyBytes[i] = (char)(key->units[i] & 0xFF);
-            add(Qo::PureString(keyBytes, key->length), text->units, text->length);
+            Data& entry = pending.add();
+            entry.key.set(keyBytes, key->length);
+            entry.text.set(text->units, text->length);
             key->state = Collector::Waiting;
             text->state = Collector::Waiting;
         }
     }
     delete key;
     delete text;
+    if (readFailed(stream))
+        return false;
+    for (int i = 0; i < pending.count; ++i)
+        add(pending[i].key, pending[i].text.getUnits(), pending[i].text.getLength());
     return true;
 }
 

@@ -55,7 +55,7 @@ public:
     // "<name>_eng.lst" whatever the language.
     void addFile_enghack(Qo::ConstString name, bool sort);
     // Reads one ".lst" stream into the table. False, with nothing added, when its first line
-    // lacks "<UTF-8>".
+    // lacks "<UTF-8>" or a read fails before the end of the data.
     bool load(Qo::InputStream& stream);
     void sort();
 

@@ -23,9 +23,6 @@ const float kAutosavePerChange = 1.0f;
 const int kLoadErrorCorrupt = 2;
 const int kLoadErrorCopied = 3;
 
-// The empty pending-score list: an entry count of 0.
-const unsigned char kEmptyScoreList[] = {0};
-
 void cancelSave() {
     gSaveProcess->Cancel();
     gSaveProcess = nullptr;
@@ -66,12 +63,9 @@ void legacyLoadNode(sTableNodeBase& node, DataBufferIOHandler& reader) {
 
 UserProfile::UserProfile()
     : loadStarted(false), loaded(false), corrupt(false), copied(false), rewritePending(false), dirty(false),
-      autosaveCountdown(kAutosaveAfterStart), m_tables(kTablesId, 3), m_flags(kFlagsId),
-      m_arcadeFX(kArcadeFXId, 1, nullptr, 0), m_sfx(kSFXId, 1, nullptr, 0),
-      m_3dSettings(k3DSettingsId, 1, nullptr, 0), m_tableHUD(kTableHUDId, 1, nullptr, 0),
-      m_control(kControlId, 5, nullptr, 0), m_aa(kAAId, 7, nullptr, 0),
-      m_scoreList(kScoreListId, 4, kEmptyScoreList, int(sizeof kEmptyScoreList)),
-      m_gameServer(kGameServerId, 6, nullptr, 0) {
+      autosaveCountdown(kAutosaveAfterStart), m_scoreList(kScoreListId, 4), m_tables(kTablesId, 3),
+      m_flags(kFlagsId), m_arcadeFX(kArcadeFXId, 1), m_sfx(kSFXId, 1), m_3dSettings(k3DSettingsId, 1),
+      m_tableHUD(kTableHUDId, 1), m_control(kControlId, 5), m_aa(kAAId, 7), m_gameServer(kGameServerId, 6) {
     // The order of the records in the file.
     m_sectionTable.Add(&m_tables);
     m_sectionTable.Add(&m_flags);
@@ -105,6 +99,7 @@ void UserProfile::notifyChanged() {
 
 void UserProfile::dropSensitiveData() {
     m_tables.ClearSensitiveData();
+    m_aa.ClearSensitiveData();
     m_scoreList.Clear();
     rewritePending = true;
 }
@@ -133,6 +128,7 @@ void UserProfile::process(float dt) {
         gSaveProcess = nullptr;
         notifyChanged();
     }
+    pushVolumes();
     autosaveCountdown -= dt;
     if (autosaveCountdown > 0)
         return;
@@ -225,18 +221,87 @@ void UserProfile::setValuesFrom(const unsigned char* data, int length) {
     }
 }
 
+void UserProfile::pushVolumes() {
+    ProfileSeams::Sound& sound = ProfileSeams::sound();
+    const float volumes[3] = {sfxVolume(), physicalSfxVolume(), musicVolume()};
+    for (int type = 0; type < 3; ++type)
+        if (sound.volume(type) != volumes[type])
+            sound.setVolume(type, volumes[type]);
+}
+
 void UserProfile::LegacyLoad(uint32_t version, DataBufferIOHandler& reader) {
-    // Control bytes, volumes and HUD values go to the settings sections once they exist;
-    // until then they are read past.
-    skipBytes(reader, 24 + 5 + 4 + 1 + 2 + 12 + 1);
+    skipBytes(reader, 24);
+    UserProfileControlSection::Values& control = m_control.values;
+    control.arms = reader.se_read<uint8_t>();
+    control.nudge = reader.se_read<uint8_t>();
+    control.analogLaunch = reader.se_read<uint8_t>();
+    control.digitalLaunch = reader.se_read<uint8_t>();
+    control.viewMode = reader.se_read<uint8_t>();
+    control.nudgeSensitivity = reader.se_read<float>();
+    skipBytes(reader, 1);
+    control.slowMotion = reader.se_read<uint8_t>();
+    control.screenLayout = reader.se_read<uint8_t>();
+    m_sfx.values.sfxVolume = reader.se_read<float>();
+    m_sfx.values.physicalSfxVolume = reader.se_read<float>();
+    m_sfx.values.musicVolume = reader.se_read<float>();
+    skipBytes(reader, 1);
     const uint32_t options = reader.se_read<uint32_t>();
+    control.useVibration = (options & (1u << 2)) != 0;
+    if (options & (1u << 4))
+        m_arcadeFX.ResetToDefault();
+    else
+        m_arcadeFX.DisableArcadeFX();
+    m_arcadeFX.values.competitionNotify = (options & (1u << 8)) != 0;
     m_flags.SetFlags(options >> 16);
-    skipBytes(reader, 2 + 2 + 20);
+    m_tableHUD.values.safeframeX = reader.se_read<uint8_t>();
+    m_tableHUD.values.safeframeY = reader.se_read<uint8_t>();
+    m_tableHUD.values.tableHudLayout = reader.se_read<uint16_t>();
+    skipBytes(reader, 4 + 8 + 8);
     if (version >= 11)
-        skipBytes(reader, 8);
-    skipBytes(reader, 8 + 32);
+        m_aa.values.startTip = reader.se_read<uint64_t>();
+    m_aa.values.ownerId = reader.se_read<int64_t>();
+    skipBytes(reader, 32);
     for (int i = 0; i < 45; ++i)
         legacyLoadNode(*m_tables.GetNodeAlt(i), reader);
+}
+
+void UserProfile::ChangeUserID(int64_t id) {
+    if (id == m_aa.values.ownerId)
+        return;
+    m_tables.ClearSensitiveData();
+    m_aa.ClearSensitiveData();
+    m_scoreList.Clear();
+    m_aa.values.ownerId = id;
+}
+
+void UserProfile::resetArcadeFXToDefault(bool withNotices) {
+    cUserProfileHandler* handler = cUserProfileHandler::Get();
+    (handler->IsValid() ? handler->arcadeFXSection() : m_arcadeFX).ResetToDefault(withNotices);
+}
+
+void UserProfile::resetTableHudLayoutToDefault() {
+    cUserProfileHandler* handler = cUserProfileHandler::Get();
+    (handler->IsValid() ? handler->tableHUDSection() : m_tableHUD).ResetToDefault();
+}
+
+UserProfileSFXSection::Values& UserProfile::sfx() const {
+    cUserProfileHandler* handler = cUserProfileHandler::Get();
+    return handler->IsValid() ? handler->sfxSection().values : m_sfx.values;
+}
+
+UserProfileArcadeFXSection::Values& UserProfile::arcadeFX() const {
+    cUserProfileHandler* handler = cUserProfileHandler::Get();
+    return handler->IsValid() ? handler->arcadeFXSection().values : m_arcadeFX.values;
+}
+
+UserProfileTableHUDSection::Values& UserProfile::tableHUD() const {
+    cUserProfileHandler* handler = cUserProfileHandler::Get();
+    return handler->IsValid() ? handler->tableHUDSection().values : m_tableHUD.values;
+}
+
+UserProfileControlSection::Values& UserProfile::control() const {
+    cUserProfileHandler* handler = cUserProfileHandler::Get();
+    return handler->IsValid() ? handler->controlSection().values : m_control.values;
 }
 
 void UserProfile::setDefaultValues() {

@@ -111,8 +111,7 @@ bool cDefaultSaveProfileProcess::OnWork(double) {
 
 cUserProfileHandler::cUserProfileHandler()
     : Service("UserProfileHandler", true), m_userId(kNoUser), m_request(RequestNone), m_tables(0, 3),
-      m_arcadeFX(3, 1, nullptr, 0), m_sfx(4, 1, nullptr, 0), m_tableHUD(7, 1, nullptr, 0),
-      m_control(8, 5, nullptr, 0), m_valid(false) {
+      m_arcadeFX(3, 1), m_sfx(4, 1), m_tableHUD(7, 1), m_control(8, 5), m_valid(false) {
     m_sectionTable.Add(&m_tables);
     m_sectionTable.Add(&m_arcadeFX);
     m_sectionTable.Add(&m_sfx);

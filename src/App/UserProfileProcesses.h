@@ -5,6 +5,7 @@
 // program makes valid).
 
 #include "App/UserProfileSection.h"
+#include "App/UserProfileSettingsSections.h"
 #include "PlatformLib/DataBuffer.h"
 #include "PlatformLib/Event.h"
 #include "PlatformLib/Process.h"
@@ -93,6 +94,10 @@ public:
     PlatformLib::Event<void()> loadedEvent;
 
     UserProfileTablesSection& tablesSection() { return m_tables; }
+    UserProfileArcadeFXSection& arcadeFXSection() { return m_arcadeFX; }
+    UserProfileSFXSection& sfxSection() { return m_sfx; }
+    UserProfileTableHUDSection& tableHUDSection() { return m_tableHUD; }
+    UserProfileControlSection& controlSection() { return m_control; }
     UserProfileSection* section(int i) const { return m_sectionTable.At(i); }
     int sectionCount() const { return m_sectionTable.Count(); }
     bool HasLoaded() const { return m_valid; }
@@ -112,10 +117,10 @@ private:
     int m_request;
     UserProfileSectionTable m_sectionTable;
     UserProfileTablesSection m_tables;
-    UserProfileOpaqueSection m_arcadeFX;
-    UserProfileOpaqueSection m_sfx;
-    UserProfileOpaqueSection m_tableHUD;
-    UserProfileOpaqueSection m_control;
+    UserProfileArcadeFXSection m_arcadeFX;
+    UserProfileSFXSection m_sfx;
+    UserProfileTableHUDSection m_tableHUD;
+    UserProfileControlSection m_control;
     bool m_valid;
 };
 

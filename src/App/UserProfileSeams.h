@@ -2,8 +2,11 @@
 
 // What the user profile needs of subsystems that are not built yet, one narrow seam each:
 // the table list (default high scores of installed tables, the notice that a profile was
-// loaded) and telemetry (the profile-changed event). The defaults know no table and send
-// nothing; tests install recording ones.
+// loaded, the base table of a skin variant), telemetry (the profile-changed event), the sound
+// manager (the three volumes), the push-notification manager (the last message shown) and the
+// friends leaderboard (the super-score board). The table list's default reads the published
+// installed tables; the others send nothing and have no leaderboard data; tests install
+// recording ones.
 
 #include "Qo/String.h"
 
@@ -29,6 +32,11 @@ public:
     }
     // A profile with a valid header was read.
     virtual void onProfileLoaded() {}
+    // The context id of the base table when the table is a skin variant of one, else -1.
+    virtual int baseTableOf(int contextId) {
+        (void)contextId;
+        return -1;
+    }
 };
 
 class Telemetry {
@@ -38,10 +46,55 @@ public:
     virtual void profileChanged() {}
 };
 
+// The sound manager's volume per voice type (0 effects, 1 physical sounds, 2 music). The
+// default keeps what it was given.
+class Sound {
+public:
+    virtual ~Sound() {}
+    virtual float volume(int type) const { return type >= 0 && type < 3 ? m_volumes[type] : 0; }
+    virtual void setVolume(int type, float value) {
+        if (type >= 0 && type < 3)
+            m_volumes[type] = value;
+    }
+
+private:
+    float m_volumes[3] = {1, 1, 1};
+};
+
+class PushManager {
+public:
+    virtual ~PushManager() {}
+    // The last message shown was the start tip.
+    virtual bool lastMessageKeyIsStartTipKey() { return false; }
+};
+
+// One board of the friends leaderboard, when its data is available.
+class FriendsLeaderboard {
+public:
+    enum { kMaxEntries = 64 };
+    struct Board {
+        int count = 0;
+        int64_t values[kMaxEntries] = {};
+        bool own[kMaxEntries] = {}; // the player's own entry
+    };
+    virtual ~FriendsLeaderboard() {}
+    // False while the board's data is not available.
+    virtual bool fetch(int leaderboardId, Board& out) {
+        (void)leaderboardId, (void)out;
+        return false;
+    }
+};
+
 TableList& tableList();
 Telemetry& telemetry();
-// Null puts the inert default back.
+Sound& sound();
+PushManager& pushManager();
+FriendsLeaderboard& friendsLeaderboard();
+// Null puts the default back.
 void setTableList(TableList* seam);
 void setTelemetry(Telemetry* seam);
+void setSound(Sound* seam);
+void setPushManager(PushManager* seam);
+void setFriendsLeaderboard(FriendsLeaderboard* seam);
 
 } // namespace ProfileSeams

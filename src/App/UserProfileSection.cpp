@@ -123,59 +123,6 @@ template <int N> void UserProfileFlagsSection<N>::ResetToDefault() {
 
 template class UserProfileFlagsSection<1>;
 
-// ---- UserProfileOpaqueSection --------------------------------------------------------------
-
-UserProfileOpaqueSection::UserProfileOpaqueSection(uint16_t id, uint16_t version,
-                                                   const unsigned char* defaultData, int defaultLength)
-    : UserProfileSection(id), m_version(version), m_data(nullptr), m_length(0), m_defaultData(defaultData),
-      m_defaultLength(defaultLength), m_changed(false) {
-    SetData(defaultData, defaultLength);
-}
-
-UserProfileOpaqueSection::~UserProfileOpaqueSection() {
-    delete[] m_data;
-}
-
-void UserProfileOpaqueSection::SetData(const unsigned char* data, int length) {
-    if (length == m_length && (length == 0 || memcmp(m_data, data, size_t(length)) == 0))
-        return;
-    unsigned char* copy = length > 0 ? new unsigned char[length] : nullptr;
-    if (length > 0)
-        memcpy(copy, data, size_t(length));
-    delete[] m_data;
-    m_data = copy;
-    m_length = length;
-    m_changed = true;
-}
-
-bool UserProfileOpaqueSection::Load(DataBufferIOHandler& reader) {
-    const int32_t size = reader.se_read<int32_t>();
-    const uint16_t version = reader.se_read<uint16_t>();
-    if (version != m_version || size < 2 || unsigned(size - 2) > reader.GetBytesLeft()) {
-        Refuse(reader, size);
-        return false;
-    }
-    SetData(reader.GetData() + reader.GetPosition(), size - 2);
-    reader.SetPosition(reader.GetPosition() + unsigned(size - 2));
-    m_changed = false;
-    return true;
-}
-
-void UserProfileOpaqueSection::Save(DataBufferIOHandler& writer) {
-    SaveHeader(writer, m_version);
-    writer.WriteBytes(m_data, unsigned(m_length));
-    m_changed = false;
-}
-
-void UserProfileOpaqueSection::ResetToDefault() {
-    SetData(m_defaultData, m_defaultLength);
-}
-
-void UserProfileOpaqueSection::Clear() {
-    ResetToDefault();
-    m_changed = true;
-}
-
 // ---- sTableNodeBase ------------------------------------------------------------------------
 
 void sTableLocalHighScoreEntry::SetName(const unsigned short* units, int count) {

@@ -1,8 +1,7 @@
 #pragma once
 
-// The sections of the user profile: the base every section follows, the flags section, the
-// tables section with its per-table nodes, and a stand-in that keeps the record of a section
-// whose own class is not built yet. Every record is u16 id, s32 size, u16 version (the flags
+// The sections of the user profile: the base every section follows, the flags section and the
+// tables section with its per-table nodes. Every record is u16 id, s32 size, u16 version (the flags
 // section has none), then data; all values little-endian.
 
 #include "PlatformLib/ReferenceCountedObject.h"
@@ -82,40 +81,6 @@ public:
 private:
     uint32_t m_flags[N];
     uint32_t m_snapshot[N];
-};
-
-// A section whose own class comes later: it keeps the data of an accepted record of its
-// version and writes it back unchanged. Its default data is given at construction.
-class UserProfileOpaqueSection : public UserProfileSection {
-public:
-    UserProfileOpaqueSection(uint16_t id, uint16_t version, const unsigned char* defaultData,
-                             int defaultLength);
-    ~UserProfileOpaqueSection() override;
-    UserProfileOpaqueSection(const UserProfileOpaqueSection&) = delete;
-    UserProfileOpaqueSection& operator=(const UserProfileOpaqueSection&) = delete;
-
-    int GetDataSize() const override { return 2 + m_length; }
-    bool IsChanged() const override { return m_changed; }
-    bool Load(DataBufferIOHandler& reader) override;
-    void Save(DataBufferIOHandler& writer) override;
-    // Back to the default data; a change when it differs from what was there.
-    void ResetToDefault() override;
-    // Back to the default data, reported as a change in any case.
-    void Clear();
-
-    uint16_t GetVersion() const { return m_version; }
-    const unsigned char* GetData() const { return m_data; }
-    int GetLength() const { return m_length; }
-
-private:
-    void SetData(const unsigned char* data, int length);
-
-    uint16_t m_version;
-    unsigned char* m_data;
-    int m_length;
-    const unsigned char* m_defaultData;
-    int m_defaultLength;
-    bool m_changed;
 };
 
 struct sTableLocalHighScoreEntry {

@@ -5,6 +5,8 @@
 // spline it may ride and up to four constraints. The scene integrates it once per sub-step
 // (update) and pushes its pose to its nodes once per frame (actualize).
 
+#include "Physics/Contact.h"
+#include "Physics/Sound.h"
 #include "Qo/Array.h"
 #include "Qo/IString.h"
 #include "Qo/Math.h"
@@ -13,6 +15,8 @@
 #include <cstdint>
 
 namespace Qo {
+class InputStream;
+class OutputStream;
 namespace Fp {
 class EmitterNode;
 class Space;
@@ -22,6 +26,9 @@ class Space;
 namespace Physics {
 
 class Ball;
+class Mesh;
+class RigidBodyBase;
+class Scene;
 struct MaterialProperties;
 
 // A particle emitter the ball drives, and the speed above which it emits.
@@ -80,6 +87,22 @@ public:
     static constexpr int maxEmitters = Qo::Constants::Physics::maxAttachedEmitters;
     static constexpr int maxConstraints = Qo::Constants::Physics::maxBallConstraints;
 
+    // A sphere sensor within reach this frame.
+    struct SphereSensor {
+        Qo::Point3_float centre;
+        float reachSq = 0; // (sensor radius + ball radius)^2
+        uint32_t* insideMask = nullptr;
+    };
+    // A mesh sensor within reach this frame: its node's world rotation and translation, and
+    // its mesh (whose grid finds the triangles).
+    struct MeshSensor {
+        Qo::Point3_float centre;
+        float reachSq = 0;
+        uint32_t* insideMask = nullptr;
+        Qo::Matrix3x4c_float pose;
+        const Mesh* mesh = nullptr;
+    };
+
     Qo::Point3_float position;
     uint32_t mask = 0;                   // 1 << ball index, set by the scene
     Qo::Fp::Space* node = nullptr;       // "ball"
@@ -87,7 +110,11 @@ public:
     Qo::Fp::Space* centreNode = nullptr; // "center", anchor of the particle systems, may be null
     Qo::Quaternion_float orientation;
     Qo::Vector3_float velocity;
-    Qo::Vector3_float angularVelocity; // radians per second, world axes
+    Qo::Vector3_float angularVelocity;              // radians per second, world axes
+    Qo::FenceArray<RigidBodyBase*> nearBodies;      // tested this sub-step
+    Qo::FenceArray<RigidBodyBase*> candidateBodies; // the broad phase's result of the frame
+    Qo::FenceArray<SphereSensor> sphereSensorHits;
+    Qo::FenceArray<MeshSensor> meshSensorHits;
     float radius = Qo::Constants::Physics::ballRadius;
     float inverseInertia = 0;      // 1 / (0.4 radius^2), set by the owner
     float inverseMass = 0;         // set by the owner
@@ -101,8 +128,22 @@ public:
     Qo::Point3_float previousPosition;
     Qo::Quaternion_float previousOrientation;
     float maxImpactSpeed = 0;
+    // Per other ball touched this frame, its fastest touch.
+    Qo::DynamicArray<BallContact> ballContacts;
+    int32_t contactSound = -1; // chosen this frame, a sound handle
+    float contactSoundVolume = 0;
+    Qo::Point3_float contactSoundPosition;
     int32_t material = 0; // 0..3 for the ball-pair table
     float restitutionFactor = 1;
+    VoiceHandle contactVoices[3];
+    float contactVoiceVolumes[3] = {};
+    int32_t rollingSound = -1; // chosen this frame, a sound handle
+    float rollingNormalSpeed = 0;
+    float rollingVolume = 0;
+    float rollingPitch = 0;
+    int32_t rollingDecay = 0; // sub-steps the rolling sound survives without a rolling contact
+    VoiceHandle rollingVoice;
+    uint8_t iterating = 0;
     float shadowHeight = 0;
     BallConstraint* constraints[maxConstraints] = {};
     int32_t constraintCount = 0;
@@ -135,6 +176,11 @@ public:
     bool addConstraint(BallConstraint& constraint);
     // Later ones move up; a constraint the ball does not carry changes nothing.
     void removeConstraint(BallConstraint& constraint);
+    // The ball's record of the physics state. Loading fails (stream marked corrupt, no
+    // reference kept) for a spline or a contact's ball outside the scene; it ends with
+    // actualize.
+    void saveState(const Scene& scene, Qo::OutputStream& stream) const;
+    void loadState(Scene& scene, Qo::InputStream& stream);
 };
 
 } // namespace Physics

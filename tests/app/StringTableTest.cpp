@@ -4,6 +4,7 @@
 #include "Qo/FileSystem.h"
 #include "Qo/InputStream.h"
 
+#include "support/FakeInputStream.h"
 #include "support/FileSystemSupport.h"
 #include "writers/LstWriter.h"
 #include "writers/PackageWriter.h"
@@ -93,6 +94,22 @@ TEST(StringTableFormat, AFileWithoutTheHeaderIsRefusedWhole) {
         StringTable table;
         EXPECT_FALSE(loadText(table, text));
         EXPECT_EQ(table.entries.count, 0);
+    }
+}
+
+TEST(StringTableFormat, AReadFailingPartwayLeavesTheTableAsItWas) {
+    const std::string text = LstBuilder().entry("A", "new").entry("B", "b").entry("C", "c").text();
+    const long long failAt[] = {-1, 12, (long long)text.size() - 2};
+    for (long long at : failAt) {
+        StringTable table;
+        ASSERT_TRUE(loadText(table, LstBuilder().entry("A", "old").text()));
+        qotest::FakeInputStream stream(std::vector<uint8_t>(text.begin(), text.end()), 8);
+        stream.failAt = at;
+        const bool whole = at < 0;
+        EXPECT_EQ(table.load(stream), whole) << at;
+        EXPECT_EQ(entriesOf(table),
+                  whole ? (Entries{{"A", u"new"}, {"B", u"b"}, {"C", u"c"}}) : (Entries{{"A", u"old"}}))
+            << at;
     }
 }
 

@@ -305,9 +305,8 @@ TEST_F(UserProfileTest, DamagedFileKeepsValuesClearsSensitiveDataAndForcesTheNex
         EXPECT_EQ(node->installedSkins, 1);
         EXPECT_EQ(node->highScoreCount, 1);
         // The pending-score list is empty and due to be written.
-        const auto* scores = static_cast<UserProfileOpaqueSection*>(profile->section(8));
-        EXPECT_EQ(scores->GetLength(), 1);
-        EXPECT_TRUE(scores->IsChanged());
+        EXPECT_EQ(profile->scoreList().GetCount(), 0);
+        EXPECT_TRUE(profile->scoreList().IsChanged());
         // An installed table keeps its default high scores.
         const sTableNodeBase* installed = profile->tablesSection().GetNodeAlt(2);
         ASSERT_EQ(installed->highScoreCount, 2);
@@ -666,7 +665,7 @@ TEST_F(UserProfileHandlerTest, LoadReadsTheUsersFileOrFallsBackToDefaults) {
     nodes[6].best = 4242;
     const std::vector<Bytes> records = {qotest::profileTablesRecord(nodes),
                                         qotest::profileRecord(9, 1, Bytes(3)),
-                                        qotest::profileRecord(4, 1, Bytes{1, 2, 3})};
+                                        qotest::profileRecord(4, 1, qotest::ProfileVolumes{0.25f}.data())};
     const Bytes good = qotest::perUserProfileImage(records);
     Bytes badCrc = good;
     badCrc[4] ^= 1;
@@ -692,8 +691,7 @@ TEST_F(UserProfileHandlerTest, LoadReadsTheUsersFileOrFallsBackToDefaults) {
         EXPECT_TRUE(handler->HasLoaded());
         EXPECT_FALSE(handler->IsValid());
         EXPECT_EQ(handler->tablesSection().GetNodeAlt(6)->bestScore, c.loaded ? 4242 : 0);
-        const auto* sfx = static_cast<UserProfileOpaqueSection*>(handler->section(2));
-        EXPECT_EQ(sfx->GetLength(), c.loaded ? 3 : 0);
+        EXPECT_EQ(handler->sfxSection().values.sfxVolume, c.loaded ? 0.25f : 0.5f);
         EXPECT_EQ(loadedEvents, c.loaded ? 1 : 0);
     }
 }

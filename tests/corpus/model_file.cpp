@@ -1,5 +1,7 @@
 #include "corpus/Corpus.h"
+#include "writers/EffectMaterialWriter.h"
 #include "writers/ModelWriter.h"
+#include "writers/ShaderProgramRecordWriter.h"
 
 #include <string>
 #include <vector>
@@ -122,6 +124,35 @@ void seeds(const std::string& directory) {
                               {qotest::jointNode("j0", 0, 0, {qotest::jointNode("j1", 0, 1)}),
                                qotest::meshPlacement("rigid", 0), qotest::meshPlacement("skin", 1)});
     inputs.push_back(skinned.build());
+    // effect materials: program and state blocks, an effect source, node and light parameters
+    ModelWriter effects;
+    qotest::EffectMaterialRecord effect;
+    effect.common.name = "fx";
+    qotest::EffectTechniqueRecord technique;
+    technique.name = "T";
+    technique.flags = 1;
+    technique.passes = {{"P", 0, 1, 0}, {"R", 0, 1, 0}};
+    effect.techniques = {technique, {}};
+    effect.parameters = {qotest::floatsParameter("alpha", 1, {1}),
+                         qotest::floatsParameter("c", 2, {1, 2, 3, 4}),
+                         qotest::textureParameter("t", "t.qot"), qotest::nodeParameter("n", 9, 1),
+                         qotest::scaledLightParameter("l", 2, 1)};
+    effect.effectSource = 1;
+    effects.materials = {qotest::effectMaterialRecord(effect), qotest::effectMaterialRecord(effect)};
+    qotest::ShaderRecordEntry program;
+    program.code = {'v', 's'};
+    const std::string source =
+        "// QOBEGIN v\nvoid main() {}\n// QOEND\n"
+        "technique T { pass P { VertexShader = compile vs_2_0 v(); BlendEnable = true; } }\n";
+    effects.components = {
+        {qotest::shaderProgramsTypeId, qotest::writeShaderProgramRecord({program, program})},
+        {qotest::rawCollectionTypeId, qotest::writeRawCollection({qotest::writeStatePairs({{4, 1}}),
+                                                                  Bytes(source.begin(), source.end())})}};
+    effects.root = qotest::transformableNode(
+        qotest::materialLibTypeId, fields, qotest::writeMaterialLib({0, 1}),
+        {qotest::transformableNode(qotest::directionalLightTypeId, fields,
+                                   qotest::writeFloats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}))});
+    inputs.push_back(effects.build());
     int index = 0;
     for (const Bytes& input : inputs)
         qotest::writeSeed(directory, "seed" + std::to_string(index++), input);

@@ -24,8 +24,28 @@ void seeds(const std::string& dir) {
     builder.nodes[5].count = 20;
     builder.flags = 0x10001;
     emit(dir, "valid", 0, builder.image());
+    std::vector<Bytes> records;
 
-    std::vector<Bytes> records = builder.records();
+    // Settings away from their defaults, credentials and pending scores with payloads.
+    ProfileImageBuilder filled = builder;
+    qotest::ProfileGameServer server{12345, {"key", "second", "third"}, 1, 2, 3, 4};
+    qotest::ProfileScoreList scores;
+    scores.entries = {{7, 500, 3, 16 | 32, Bytes{1, 2, 3}}, {8, 900, int32_t(0x80000000u), 16, {}}};
+    qotest::ProfileControl control;
+    control.modes[0] = 16;
+    filled.setSectionData(8, control.data());
+    filled.setSectionData(12, scores.data());
+    filled.setSectionData(17, server.data());
+    emit(dir, "settings_scores", 0, filled.image());
+    records = filled.records();
+    records[6] = qotest::profileRecord(8, 2, control.data(2));
+    records[7] = qotest::profileRecord(16, 3, qotest::ProfileAA().data(3));
+    records[8] = qotest::profileRecord(12, 2, scores.data(2));
+    records[9] = qotest::profileRecord(17, 9, server.data(6));
+    emit(dir, "older_versions", 0,
+         ProfileImageBuilder::profileImage(ProfileImageBuilder::payloadOf(records)));
+
+    records = builder.records();
     records.insert(records.begin() + 1, qotest::profileRecord(9, 1, Bytes(8, 0xEE)));
     records[0] = qotest::profileTablesRecord(builder.nodes, 1);
     records.push_back(qotest::profileFlagsRecord(7, 0));

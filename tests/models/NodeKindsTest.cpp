@@ -1,3 +1,5 @@
+#include "Qo/Bounds.h"
+#include "Qo/Mesh.h"
 #include "Qo/Model.h"
 #include "Qo/Spline.h"
 #include "Qo/TransformableKinds.h"
@@ -100,6 +102,25 @@ TEST_F(NodeKinds, KindsRoundTripThroughTheWriterAndCloneWithTheirValues) {
     EXPECT_EQ(qotest::nameOf(copied[0]->name), "b");
     EXPECT_EQ(qotest::nameOf(copied[1]->name), "a");
     EXPECT_NE(copied[0].get(), library[0].get()) << "a cloned material, not the source's";
+}
+
+TEST(NodeKindsDeathTest, BoundingSphereHooksOfKindsDoNothingAndAPlacementsStop) {
+    Qo::BoundingSphereCalculator_Fast_float fast;
+    Qo::BoundingSphereCalculator_Simple_float simple;
+    Transformable_Sphere sphere;
+    Space& node = sphere;
+    node.addTo(fast);
+    node.addTo_pass1(simple);
+    node.addTo_pass2(simple);
+
+    Transformable_Mesh placement;
+    Space& mesh = placement;
+    EXPECT_DEATH(mesh.addTo(fast),
+                 "Fp::Transformable_Mesh::addTo\\(BoundingSphereCalculator_Fast_float&\\): not supported");
+    EXPECT_DEATH(mesh.addTo_pass1(simple),
+                 "Fp::Transformable_Mesh::addTo_pass1\\(BoundingSphereCalculator_Simple_float&\\)");
+    EXPECT_DEATH(mesh.addTo_pass2(simple),
+                 "Fp::Transformable_Mesh::addTo_pass2\\(BoundingSphereCalculator_Simple_float&\\)");
 }
 
 class Rectangle : public NodeKinds {

@@ -9,6 +9,8 @@
 #include "Qo/TypeRegistry.h"
 #include "writers/CollisionMeshWriter.h"
 
+#include <vector>
+
 namespace qotest {
 
 class TestEmitterNode : public Qo::TypeInfoableDerived<int(particleEmitterTypeId), Qo::Fp::Transformable,
@@ -17,10 +19,24 @@ class TestEmitterNode : public Qo::TypeInfoableDerived<int(particleEmitterTypeId
 public:
     static constexpr const char* m_typeName = "TestEmitterNode";
     bool frozen = false;
+    // Each emission: the seconds, whether the emitter was unfrozen for it, and the placement.
+    struct Emission {
+        float seconds;
+        bool unfrozen;
+        Qo::Matrix_float placement;
+    };
+    std::vector<Emission> emissions;
+    int restarts = 0;
+    bool emitting = false;
 
     TestEmitterNode() {}
     TestEmitterNode(Qo::InputStream& stream, Qo::ModelMeta& meta) : TypeInfoableDerived(stream, meta) {}
     void setFrozen(bool f) override { frozen = f; }
+    void emit(float seconds, const Qo::Matrix_float& placement) override {
+        emissions.push_back({seconds, !frozen, placement});
+    }
+    void restart() override { ++restarts; }
+    bool isEmitting() const override { return emitting; }
     Qo::Fp::Space* clone(unsigned flags, const Qo::ModelMeta&, Qo::ModelMeta&) const override {
         TestEmitterNode* copy = new TestEmitterNode;
         copyTo_(*copy, flags);

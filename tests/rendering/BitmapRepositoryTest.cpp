@@ -255,6 +255,9 @@ TEST_F(BitmapRepositoryTest, SearchPathsFindFilesAndAnUnknownNameAnswersTheMissi
     Qo::fileSystem_default.errorHandler = &handler;
     const int slots = repository.nTextures();
     EXPECT_EQ(repository.addTexture_searchPath("absent.qot", false), 0);
+    // Without a handler the miss is answered the same way.
+    Qo::fileSystem_default.errorHandler = nullptr;
+    EXPECT_EQ(repository.addTexture_searchPath("absent.qot", false), 0);
     Qo::fileSystem_default.errorHandler = previous;
     EXPECT_EQ(handler.calls, 1);
     EXPECT_EQ(repository.nTextures(), slots);

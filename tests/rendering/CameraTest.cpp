@@ -8,6 +8,7 @@
 #include "writers/ModelWriter.h"
 
 #include <cmath>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,29 @@ TEST(Cameras, StereoValuesFromTheParallaxAtTheFarPlane) {
     margin.setStereo_parallaxAtFarPlane(25, 1);
     EXPECT_EQ(margin.stereoFrustum.stereo.horizontalSkew, 2);
     EXPECT_EQ(margin.stereoFrustum.stereo.horizontalShift, 50);
+}
+
+TEST(Cameras, TheShadowCameraIsAFileLessOrthographicKindThatCopiesAsItself) {
+    Qo::TypeInfo::update();
+    const Qo::TypeInfo& type = Qo::ShadowOrthoCamera::m_stypeInfo;
+    EXPECT_STREQ(type.name, "ShadowOrthoCamera");
+    EXPECT_EQ(type.typeId, 0);
+    EXPECT_EQ(type.base, &OrthoCamera::m_stypeInfo);
+    EXPECT_TRUE(type.isKindOf(Camera::m_stypeInfo));
+
+    Qo::ShadowOrthoCamera camera;
+    EXPECT_EQ(&camera.getTypeInfo(), &type);
+    OrthoFrustum f;
+    f.set(-4, 4, -1, 1, 1, 20);
+    camera.set(f);
+    camera.setAspectRatio_keepHorizontal(2);
+    EXPECT_EQ(camera.orthoFrustum.top, 2);
+    Qo::ModelMeta a, b;
+    std::unique_ptr<Space> copy(camera.clone(0, a, b));
+    auto* shadow = dynamic_cast<Qo::ShadowOrthoCamera*>(copy.get());
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->orthoFrustum.bottom, -2);
+    EXPECT_EQ(shadow->orthoFrustum.far, 20);
 }
 
 TEST(CamerasDeathTest, OperationsACameraLacksNameClassAndOperation) {

@@ -11,8 +11,10 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -194,6 +196,35 @@ TEST(GlView, TouchesKeepFirstContactOrderAndIgnoreStationaryOrUnknownFingers) {
     EXPECT_EQ(view.list().back().first, first + 2);
 }
 
+TEST(GlView, ViewPointsAndRectanglesConvertThroughTheBoundsToTheSurfaceSize) {
+    qotest::NullView bare;
+    float x = -1, y = -1;
+    bare.convertPointFromViewToSurface(5, 5, x, y);
+    EXPECT_EQ(x, 0) << "no bounds yet";
+    EXPECT_EQ(y, 0);
+
+    TouchView view;
+    EXPECT_EQ(std::vector<float>(view.m_bounds, view.m_bounds + 4), (std::vector<float>{0, 0, 320, 568}));
+    // Bounds half the surface, moved off the origin.
+    const float bounds[] = {10, 20, 160, 284};
+    std::copy(bounds, bounds + 4, view.m_bounds);
+    view.convertPointFromViewToSurface(90, 162, x, y);
+    EXPECT_FLOAT_EQ(x, 160);
+    EXPECT_FLOAT_EQ(y, 284);
+    const float rect[] = {10, 20, 80, 142};
+    float surface[4];
+    view.convertRectFromViewToSurface(rect, surface);
+    EXPECT_EQ(std::vector<float>(surface, surface + 4), (std::vector<float>{0, 0, 160, 284}));
+}
+
+TEST(GlView, AnAccelerometerSampleIsPublishedInG) {
+    TouchView view;
+    view.accelerated(0.25f, -1, 0.5f);
+    EXPECT_EQ(std::vector<float>(Qo::eaglAcceleration, Qo::eaglAcceleration + 3),
+              (std::vector<float>{0.25f, -1, 0.5f}));
+    view.accelerated(0, 0, 0);
+}
+
 TEST(HeadlessGl, AContextComesUpWithoutADisplayServerAndDrawsIntoItsFrameBuffer) {
     qotest::HeadlessGl headless(32, 16);
     ASSERT_NE(headless.context, nullptr);
@@ -239,6 +270,57 @@ TEST(SdlGlView, AnOffscreenWindowDrawsReadsBackAndSwaps) {
     qotest::drawQuad({0, 255, 0, 255});
     EXPECT_TRUE(qotest::pixelsNear(0, 0, display.width, display.height, {0, 255, 0, 255}));
     context.swap();
+
+    // A desktop window turned portrait by a resize keeps the context's orientation.
+    view->m_autoResize = true;
+    SDL_SetWindowSize(view->m_window, 24, 48);
+    SDL_Event resized{};
+    resized.type = SDL_WINDOWEVENT;
+    resized.window.windowID = SDL_GetWindowID(view->m_window);
+    resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    EXPECT_TRUE(view->handleEvent(resized));
+    EXPECT_EQ(display.height, 48);
+    EXPECT_EQ(context.orientation, 0);
+}
+
+TEST(SdlGlView, TheAccelerometerOfItsSourceArrivesInGAndStaysZeroWithoutOne) {
+    Qo::Display display(displayConfig(48, 24));
+    std::unique_ptr<Qo::SdlGlView> view(Qo::SdlGlView::create(display, "accelerometer"));
+    ASSERT_NE(view, nullptr);
+    auto sample = [] { return std::vector<float>(Qo::eaglAcceleration, Qo::eaglAcceleration + 3); };
+    ASSERT_EQ(view->m_controllerId, -1) << "no controller in the test environment";
+    ASSERT_EQ(view->m_sensorId, -1);
+    EXPECT_EQ(sample(), (std::vector<float>{0, 0, 0}));
+
+    SDL_Event update{};
+    update.type = SDL_CONTROLLERSENSORUPDATE;
+    update.csensor.which = 7;
+    update.csensor.sensor = SDL_SENSOR_ACCEL;
+    update.csensor.data[1] = SDL_STANDARD_GRAVITY;
+    update.csensor.data[2] = -SDL_STANDARD_GRAVITY / 2;
+    EXPECT_FALSE(view->handleEvent(update)) << "no source";
+    view->m_controllerId = 7; // as if controller 7 had been opened
+    EXPECT_TRUE(view->handleEvent(update));
+    EXPECT_EQ(sample(), (std::vector<float>{0, -1, 0.5f}));
+
+    SDL_Event other = update;
+    other.csensor.which = 8;
+    SDL_Event gyro = update;
+    gyro.csensor.sensor = SDL_SENSOR_GYRO;
+    gyro.csensor.data[1] = 0;
+    SDL_Event sensor{};
+    sensor.type = SDL_SENSORUPDATE;
+    sensor.sensor.which = 7;
+    for (const SDL_Event& e : {other, gyro, sensor})
+        EXPECT_FALSE(view->handleEvent(e));
+    EXPECT_EQ(sample(), (std::vector<float>{0, -1, 0.5f}));
+
+    SDL_Event removed{};
+    removed.type = SDL_CONTROLLERDEVICEREMOVED;
+    removed.cdevice.which = 7;
+    EXPECT_TRUE(view->handleEvent(removed));
+    EXPECT_EQ(view->m_controllerId, -1);
+    EXPECT_EQ(sample(), (std::vector<float>{0, 0, 0}));
 }
 
 TEST(SdlGlView, FingersAndTheLeftButtonFeedTheTouchHandler) {
@@ -311,6 +393,11 @@ TEST(SdlGlView, AResizedWindowGetsANewSurfaceWhileAutoResizeIsSet) {
     display.resized = 0;
     EXPECT_TRUE(view->handleEvent(resized));
     EXPECT_EQ(display.width, 48) << "auto-resize is off";
+    // The window's bounds moved on: its points reach the old surface scaled.
+    float x = 0, y = 0;
+    view->convertPointFromViewToSurface(20, 10, x, y);
+    EXPECT_FLOAT_EQ(x, 24);
+    EXPECT_FLOAT_EQ(y, 12);
     view->m_autoResize = true;
     EXPECT_TRUE(view->handleEvent(resized));
     EXPECT_EQ(display.width, 40);

@@ -1,5 +1,6 @@
 #include "Qo/Texture.h"
 #include "Qo/BitmapManager.h"
+#include "Qo/OutputStream.h"
 
 #include "TextureFixtures.h"
 
@@ -180,6 +181,12 @@ TEST(Texture, ExporterOperationsAreNotAvailable) {
     EXPECT_FALSE(t.compressToDxt());
     EXPECT_FALSE(t.removeAlphaChannel());
     EXPECT_FALSE(t.tintMipmaps());
+    Qo::BufferedOutputStream out;
+    EXPECT_FALSE(t.saveQot(out));
+    EXPECT_FALSE(t.saveDds(out));
+    EXPECT_EQ(out.used, 0);
+    // Only the operations given a message list say why.
+    EXPECT_EQ(messages.text, "not available on this platform\nnot available on this platform\n");
     EXPECT_EQ(t.format, Qo::PixelFormat_RGBA8888);
     EXPECT_EQ(qotest::pixelsOf(t), std::vector<uint8_t>(16, 9));
 }

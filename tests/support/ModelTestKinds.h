@@ -53,6 +53,9 @@ public:
         record("addTo");
     }
     void resolveReferences(Qo::ModelMeta&) override { record("resolve"); }
+    void addTo(Qo::BoundingSphereCalculator_Fast_float&) override {}
+    void addTo_pass1(Qo::BoundingSphereCalculator_Simple_float&) override {}
+    void addTo_pass2(Qo::BoundingSphereCalculator_Simple_float&) override {}
 
 protected:
     void record(const char* what) const {

@@ -1,5 +1,7 @@
 #include "writers/ProfileWriter.h"
 
+#include <cstring>
+
 namespace qotest {
 
 const uint16_t ProfileImageBuilder::ids[10] = {0, 2, 3, 4, 5, 7, 8, 16, 12, 17};
@@ -84,9 +86,124 @@ Bytes profileTablesRecord(const std::vector<ProfileNode>& nodes, int version, in
     return profileRecord(0, uint16_t(version), profileTablesData(nodes, version), size);
 }
 
+namespace {
+
+void putF32(Bytes& out, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    putProfileU32(out, bits);
+}
+
+} // namespace
+
+Bytes ProfileArcadeFX::data() const {
+    Bytes out{ballTrail, notices};
+    putProfileU32(out, uint32_t(popups));
+    putProfileU32(out, uint32_t(majorThreshold));
+    return out;
+}
+
+Bytes ProfileVolumes::data() const {
+    Bytes out;
+    putF32(out, sfx);
+    putF32(out, physical);
+    putF32(out, music);
+    return out;
+}
+
+Bytes Profile3D::data() const {
+    Bytes out{flag};
+    putF32(out, depth);
+    return out;
+}
+
+Bytes ProfileHud::data() const {
+    Bytes out{safeX, safeY};
+    putProfileU16(out, uint16_t(layout));
+    return out;
+}
+
+Bytes ProfileControl::data(int version) const {
+    Bytes out(modes, modes + 8);
+    putF32(out, nudgeSensitivity);
+    out.push_back(vibration);
+    out.push_back(touchNudgeFlags);
+    if (version >= 3) {
+        putF32(out, rumbleSensitivity);
+        out.push_back(rumble);
+    }
+    if (version >= 4)
+        putF32(out, armSensitivity);
+    if (version >= 5)
+        out.push_back(reserved);
+    return out;
+}
+
+Bytes ProfileAA::data(int version) const {
+    Bytes out;
+    putProfileU64(out, uint64_t(reserved1));
+    putProfileU64(out, startTip);
+    putProfileU64(out, uint64_t(owner));
+    if (version >= 3) {
+        out.insert(out.end(), {orientation, rating});
+        putProfileU64(out, reserved6);
+    }
+    if (version >= 4)
+        out.insert(out.end(), {reserved7, tutorialDone});
+    if (version >= 5)
+        out.push_back(startupMessage);
+    if (version >= 6)
+        out.push_back(reserved10);
+    if (version >= 7)
+        out.push_back(reserved11);
+    return out;
+}
+
+Bytes ProfileGameServer::data(int version) const {
+    Bytes out;
+    putProfileU64(out, userId);
+    for (int i = 0; i < (version >= 2 ? 3 : 2); ++i) {
+        out.push_back(uint8_t(texts[i].size()));
+        out.insert(out.end(), texts[i].begin(), texts[i].end());
+    }
+    if (version >= 3)
+        out.push_back(byteValue);
+    if (version >= 4)
+        putProfileU32(out, uint32_t(counter));
+    if (version >= 5)
+        putProfileU64(out, value1);
+    if (version >= 6)
+        putProfileU64(out, value2);
+    return out;
+}
+
+Bytes ProfileScoreList::data(int version) const {
+    Bytes out{uint8_t(count == -1 ? int(entries.size()) : count)};
+    for (const ProfileScore& e : entries) {
+        putProfileU32(out, uint32_t(e.leaderboard));
+        putProfileU64(out, uint64_t(e.score));
+        if (version >= 3)
+            putProfileU32(out, uint32_t(e.value));
+        if (version >= 4)
+            putProfileU32(out, e.bits);
+        if (version >= 2) {
+            out.push_back(uint8_t(e.payload.size()));
+            out.insert(out.end(), e.payload.begin(), e.payload.end());
+        }
+    }
+    return out;
+}
+
 ProfileImageBuilder::ProfileImageBuilder() : nodes(128), m_data(10) {
-    // The empty pending-score list: an entry count of 0.
-    setSectionData(12, Bytes{0});
+    // Every settings section at its defaults, the pending-score list empty.
+    setSectionData(3, ProfileArcadeFX().data());
+    setSectionData(4, ProfileVolumes().data());
+    setSectionData(5, Profile3D().data());
+    setSectionData(7, ProfileHud().data());
+    setSectionData(8, ProfileControl().data());
+    setSectionData(16, ProfileAA().data());
+    setSectionData(12, ProfileScoreList().data());
+    setSectionData(17, ProfileGameServer().data());
 }
 
 Bytes ProfileImageBuilder::sectionData(uint16_t id) const {

@@ -48,6 +48,79 @@ Bytes profileNodeRecord(const ProfileNode& node, int version = 3);
 Bytes profileTablesData(const std::vector<ProfileNode>& nodes, int version = 3);
 Bytes profileTablesRecord(const std::vector<ProfileNode>& nodes, int version = 3, int64_t size = -1);
 
+// The settings sections' data after the version, field by field, defaults as the program
+// has them. data(version) writes the fields that version holds.
+struct ProfileArcadeFX {
+    uint8_t ballTrail = 1, notices = 1;
+    int32_t popups = 1, majorThreshold = 1000000;
+    Bytes data() const;
+};
+
+struct ProfileVolumes {
+    float sfx = 0.5f, physical = 0.5f, music = 0.5f;
+    Bytes data() const;
+};
+
+struct Profile3D {
+    uint8_t flag = 1;
+    float depth = 1.0f;
+    Bytes data() const;
+};
+
+struct ProfileHud {
+    uint8_t safeX = 1, safeY = 1;
+    int16_t layout = 0x6010;
+    Bytes data() const;
+};
+
+struct ProfileControl {
+    uint8_t modes[8] = {10, 18, 12, 0, 2, 15, 15, 0}; // the seven modes and a reserved byte
+    float nudgeSensitivity = 0.6f;
+    uint8_t vibration = 1, touchNudgeFlags = 0;
+    float rumbleSensitivity = 0.05f;
+    uint8_t rumble = 1;
+    float armSensitivity = 0.05f;
+    uint8_t reserved = 0;
+    // Versions 5 (15 fields), 4 (14), 3 (13), 2 (11).
+    Bytes data(int version = 5) const;
+};
+
+struct ProfileAA {
+    int64_t reserved1 = 0;
+    uint64_t startTip = 0;
+    int64_t owner = -1;
+    uint8_t orientation = 0, rating = 0;
+    uint64_t reserved6 = 0;
+    uint8_t reserved7 = 0, tutorialDone = 0, startupMessage = 1, reserved10 = 0, reserved11 = 1;
+    // Versions 7 (11 fields), 6 (10), 5 (9), 4 (8), 3 (6), 1 (3).
+    Bytes data(int version = 7) const;
+};
+
+struct ProfileGameServer {
+    uint64_t userId = 0;
+    std::string texts[3];
+    uint8_t byteValue = 0;
+    int32_t counter = 0;
+    uint64_t value1 = 0, value2 = 0;
+    // Version 1: fields 1 to 3, 2: to 4, 3: to 5, 4: to 6, 5: to 7, 6: all.
+    Bytes data(int version = 6) const;
+};
+
+struct ProfileScore {
+    int32_t leaderboard = 0;
+    int64_t score = 0;
+    int32_t value = int32_t(0x80000000u);
+    uint32_t bits = 16;
+    Bytes payload;
+};
+
+struct ProfileScoreList {
+    std::vector<ProfileScore> entries;
+    int count = -1; // the stored count byte; -1: the number of entries
+    // Version 1: id, score; 2: and payload; 3: and value; 4: and bits.
+    Bytes data(int version = 4) const;
+};
+
 // The image of a profile with ten sections as the program writes them: tables, flags, the
 // settings sections, the pending-score list and the game-server section. Each record can be
 // replaced; extra records go between them at any place.

@@ -25,6 +25,11 @@ struct BoundingSphere_float {
     void read_be(InputStream& stream);
 };
 
+// The calculators a node tree feeds when one sphere is built around it: in one pass, or in
+// two (every node's pass 1, then every node's pass 2). No node kind adds anything to them.
+class BoundingSphereCalculator_Fast_float {};
+class BoundingSphereCalculator_Simple_float {};
+
 struct Aabb_float {
     Tuple3_float minimum;
     Tuple3_float maximum;

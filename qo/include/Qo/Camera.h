@@ -167,3 +167,16 @@ public:
 };
 
 } // namespace Qo::Fp
+
+namespace Qo {
+
+// The orthographic camera of a shadow pass. Never in files; a copy stays this kind.
+class ShadowOrthoCamera
+    : public TypeInfoableDerived<0, Fp::OrthoCamera, ShadowOrthoCamera, Fp::Camera_creator> {
+public:
+    static constexpr const char* m_typeName = "ShadowOrthoCamera";
+
+    Fp::Space* clone(unsigned flags, const ModelMeta& from, ModelMeta& to) const override;
+};
+
+} // namespace Qo

@@ -16,6 +16,15 @@ public:
     virtual ~EmitterNode() {}
     // A frozen emitter emits nothing (bit 0x80000 of its system's flags).
     virtual void setFrozen(bool frozen) = 0;
+    // Runs the particle system for the given seconds with the emitter placed at the matrix.
+    virtual void emit(float seconds, const Matrix_float& placement) {
+        (void)seconds;
+        (void)placement;
+    }
+    // Starts the particle system afresh (a one-shot effect fires again).
+    virtual void restart() {}
+    // Whether the particle system is still emitting.
+    virtual bool isEmitting() const { return false; }
 };
 
 // The emitter side of a node of the emitter type (or of a kind derived from it); null for

@@ -42,10 +42,13 @@ extern int32_t globalTouchId;
 
 class GlView {
 public:
-    unsigned m_frameBuffer = 0;   // the screen frame buffer (0: the window's own)
-    unsigned m_renderBuffer = 0;  // its colour renderbuffer
-    unsigned m_depthBuffer = 0;   // its depth renderbuffer
-    int m_size[2] = {0, 0};       // surface size in points, each side rounded
+    unsigned m_frameBuffer = 0;  // the screen frame buffer (0: the window's own)
+    unsigned m_renderBuffer = 0; // its colour renderbuffer
+    unsigned m_depthBuffer = 0;  // its depth renderbuffer
+    int m_size[2] = {0, 0};      // surface size in points, each side rounded
+    // The view's bounds in points (x, y, width, height): the window's, which can differ
+    // from m_size while a resize waits for a new surface.
+    float m_bounds[4] = {0, 0, 0, 0};
     float m_ootx = 0, m_ooty = 0; // scale / pixel width and height: point to 0-1 surface
     Display* m_Display = nullptr;
     DynamicArray<EAGLTouch> m_touches;
@@ -72,6 +75,15 @@ public:
     void surfaceCreated(int pixelWidth, int pixelHeight, float pointWidth, float pointHeight, float scale);
     // The one touch handler of every touch event, in the order given.
     void handleTouches(const PlatformTouch* touches, int count);
+    // An accelerometer sample in units of g, into eaglAcceleration.
+    void accelerated(float x, float y, float z);
+
+    // A point of the view (points) in surface points: ((x - bounds x) / bounds width *
+    // m_size width, the same for y). (0, 0) while the view has no bounds.
+    void convertPointFromViewToSurface(float x, float y, float& surfaceX, float& surfaceY) const;
+    // A rectangle (x, y, width, height): its origin as a point, its size scaled by m_size /
+    // bounds size.
+    void convertRectFromViewToSurface(const float rect[4], float surface[4]) const;
 };
 
 } // namespace Qo

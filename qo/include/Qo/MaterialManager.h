@@ -12,6 +12,7 @@
 
 namespace Qo {
 
+class EffectMaterial;
 class GraphicsContext;
 class Material;
 
@@ -78,6 +79,8 @@ public:
     // prototype-equal material in its bucket, else a new group, and then its slot ends the
     // bucket's chain.
     void setPrototypeIndexOn(Material& material, const MaterialPrototype& prototype);
+    // The same with the effect material's prototype hash and prototypeEquals.
+    void setPrototypeIndexOn(EffectMaterial& material);
     // Frees every material that only the repository still references.
     void cleanup();
     // resolveBitmapReferences() of every material, in slot order.

@@ -135,6 +135,10 @@ public:
     void addTo(ModelMeta& meta) override;
     using Transformable::addTo;
     Space* clone(unsigned flags, const ModelMeta& from, ModelMeta& to) const override;
+    // A placement feeds no bounding-sphere calculator: calling one is a programming error.
+    void addTo(BoundingSphereCalculator_Fast_float&) override;
+    void addTo_pass1(BoundingSphereCalculator_Simple_float&) override;
+    void addTo_pass2(BoundingSphereCalculator_Simple_float&) override;
 
 private:
     typedef TypeInfoableDerived<0x1002, Transformable, Transformable_Mesh, Transformable_Mesh_creator> Base;

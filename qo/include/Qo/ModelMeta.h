@@ -74,6 +74,8 @@ public:
 
     // False, with the stream marked failed, when a count or size runs past the data.
     bool load(InputStream& stream);
+    // Appends a copy unless a blob of the same length and bytes is already there.
+    void add(const StaticArrayBase<uint8_t>& block);
 };
 
 template <class Tc, unsigned ID>

@@ -14,6 +14,12 @@ class SdlGlView : public GlView {
 public:
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr; // SDL_GLContext
+    // The accelerometer: the first SDL sensor of that kind, else the first game controller
+    // that has one (SDL_Sensor*, SDL_GameController*, and their instance ids; -1: none).
+    void* m_sensor = nullptr;
+    int32_t m_sensorId = -1;
+    void* m_controller = nullptr;
+    int32_t m_controllerId = -1;
 
     // A window of the display's size in points; null (with the reason on the console) when
     // SDL cannot make the window or the context.
@@ -29,13 +35,21 @@ public:
     bool createSurface();
     void destroySurface() {}
 
-    // Feeds finger and left-button events of this window to the touch handler and remakes
-    // the surface when the window's size changes (with m_autoResize); false for every other
-    // event.
+    // Feeds finger and left-button events of this window to the touch handler, takes the
+    // window's new bounds when its size changes and remakes the surface then (with
+    // m_autoResize), and takes the accelerometer's samples (a controller that arrives while
+    // there is none becomes the source; the source leaving zeroes the sample); false for
+    // every other event.
     bool handleEvent(const SDL_Event& event);
 
 private:
+    bool m_sensorSubsystem = false;
+    bool m_controllerSubsystem = false;
+
     explicit SdlGlView(Display& display) : GlView(&display) {}
+    void openAccelerometer();
+    bool openController(int deviceIndex);
+    void closeAccelerometer();
 };
 
 } // namespace Qo

@@ -99,5 +99,18 @@ constexpr const char* scoreLimitCode = "SL";
 constexpr const char* timeLimitCode = "TL";
 constexpr const char* penaltyCode = "P";
 
+// The Linux game pad in the gamepad layer: SDL game-controller buttons become these bits of
+// the held-buttons mask (the device controller's mode and code tables read them), shoulders
+// and triggers also analog entries; a trigger counts as held above the threshold. Stick y is
+// positive up.
+namespace Pad {
+constexpr int bitA = 0, bitB = 1, bitX = 2, bitY = 3;
+constexpr int bitDpadDown = 4, bitDpadRight = 5, bitDpadLeft = 6, bitDpadUp = 7;
+constexpr int bitStart = 10;
+constexpr int bitLeftShoulder = 13, bitRightShoulder = 14;
+constexpr int bitLeftTrigger = 15, bitRightTrigger = 16;
+constexpr float triggerHeld = 0.5f;
+} // namespace Pad
+
 } // namespace Constants
 } // namespace Qo

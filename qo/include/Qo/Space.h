@@ -17,6 +17,8 @@
 
 namespace Qo {
 
+class BoundingSphereCalculator_Fast_float;
+class BoundingSphereCalculator_Simple_float;
 class BufferedOutputStream;
 class InputStream;
 class ModelMeta;
@@ -133,6 +135,10 @@ public:
     // this node.
     virtual void addTo(Scene& scene);
     virtual void removeFrom(Scene& scene);
+    // What the node adds to a bounding-sphere calculator: each kind says.
+    virtual void addTo(BoundingSphereCalculator_Fast_float& calculator) = 0;
+    virtual void addTo_pass1(BoundingSphereCalculator_Simple_float& calculator) = 0;
+    virtual void addTo_pass2(BoundingSphereCalculator_Simple_float& calculator) = 0;
     virtual void accept(AcyclicVisitor&) {}
     virtual void accept(AcyclicVisitor&) const {}
     // The hooks serve visitors of the matching interface and answer false for any other.

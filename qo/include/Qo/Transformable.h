@@ -58,6 +58,10 @@ public:
     void animatableSet_3x4(int targetSlot, const float* values) override;
     // Transformables take no part in that runtime: calling it is a programming error.
     void addTo(MorphemeInstance&) override;
+    // A transformable adds nothing to a bounding-sphere calculator.
+    void addTo(BoundingSphereCalculator_Fast_float&) override {}
+    void addTo_pass1(BoundingSphereCalculator_Simple_float&) override {}
+    void addTo_pass2(BoundingSphereCalculator_Simple_float&) override {}
     using Space::addTo;
     using Space::animatableSet;
 

@@ -194,6 +194,16 @@ Space* Transformable_Mesh::clone(unsigned flags, const ModelMeta& from, ModelMet
     return copy;
 }
 
+void Transformable_Mesh::addTo(BoundingSphereCalculator_Fast_float&) {
+    fatal("Fp::Transformable_Mesh::addTo(BoundingSphereCalculator_Fast_float&): not supported");
+}
+void Transformable_Mesh::addTo_pass1(BoundingSphereCalculator_Simple_float&) {
+    fatal("Fp::Transformable_Mesh::addTo_pass1(BoundingSphereCalculator_Simple_float&): not supported");
+}
+void Transformable_Mesh::addTo_pass2(BoundingSphereCalculator_Simple_float&) {
+    fatal("Fp::Transformable_Mesh::addTo_pass2(BoundingSphereCalculator_Simple_float&): not supported");
+}
+
 } // namespace Qo::Fp
 
 QO_REGISTER_TYPE_ROOT(0xC000, Qo::Fp::Mesh, Qo::Fp::Mesh_creator)

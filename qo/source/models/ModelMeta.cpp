@@ -5,6 +5,8 @@
 #include "Qo/InputStream.h"
 #include "Qo/Material.h"
 
+#include <cstring>
+
 namespace Qo {
 
 namespace Fp {
@@ -43,6 +45,19 @@ template <class Tc, unsigned ID> bool tModelComponentRawCollection<Tc, ID>::load
         stream.fread(blob.getItems(), int(size));
     }
     return !stream.hasFailed();
+}
+
+template <class Tc, unsigned ID>
+void tModelComponentRawCollection<Tc, ID>::add(const StaticArrayBase<uint8_t>& block) {
+    const int n = block.getCount();
+    for (const Array<uint8_t>& blob : blobs)
+        if (blob.getCount() == n &&
+            (n == 0 || std::memcmp(blob.getItems(), block.getItems(), size_t(n)) == 0))
+            return;
+    Array<uint8_t>& copy = blobs.add();
+    copy.allocate(n);
+    if (n)
+        std::memcpy(copy.getItems(), block.getItems(), size_t(n));
 }
 
 template <class Tc, unsigned ID>

@@ -148,7 +148,8 @@ int BitmapRepository::addTexture_searchPath(const PureString& name, bool resize)
     const int slot = addTextureUnderSearchPaths(name, resize);
     if (slot >= 0)
         return slot;
-    fileSystem_default.errorHandler->onError();
+    if (fileSystem_default.errorHandler)
+        fileSystem_default.errorHandler->onError();
     // Callers expect a usable slot: the missing texture's.
     return 0;
 }

@@ -194,6 +194,17 @@ TypeInfo_WithCreatorDerived<Camera_creator, Camera>
 
 } // namespace Qo::Fp
 
+namespace Qo {
+
+Fp::Space* ShadowOrthoCamera::clone(unsigned flags, const ModelMeta&, ModelMeta&) const {
+    auto* copy = new ShadowOrthoCamera;
+    copyTo_(*copy, flags);
+    copy->set(orthoFrustum);
+    return copy;
+}
+
+} // namespace Qo
+
 QO_REGISTER_TYPE_DERIVED(0x1200, Qo::Fp::Transformable, Qo::Fp::Camera, Qo::Fp::Camera_creator)
 QO_REGISTER_TYPE_DERIVED(0x1201, Qo::Fp::Camera, Qo::Fp::OrthoCamera, Qo::Fp::OrthoCamera_creator)
 QO_REGISTER_TYPE_DERIVED(0x1202, Qo::Fp::PerspectiveCameraBase, Qo::Fp::PerspectiveCamera,
@@ -204,3 +215,4 @@ QO_REGISTER_TYPE_DERIVED(0, Qo::Fp::StereoCamera<Qo::Fp::StereoPerspectiveFrustu
                          Qo::Fp::StereoPerspectiveCamera, Qo::Fp::Camera_creator)
 QO_REGISTER_TYPE_DERIVED(0, Qo::Fp::StereoCamera<Qo::Fp::StereoMarginPerspectiveFrustum>,
                          Qo::Fp::StereoMarginPerspectiveCamera, Qo::Fp::Camera_creator)
+QO_REGISTER_TYPE_DERIVED(0, Qo::Fp::OrthoCamera, Qo::ShadowOrthoCamera, Qo::Fp::Camera_creator)

@@ -28,6 +28,9 @@ void GlView::surfaceCreated(int pixelWidth, int pixelHeight, float pointWidth, f
                             float scale) {
     m_size[0] = int(std::lround(pointWidth));
     m_size[1] = int(std::lround(pointHeight));
+    m_bounds[0] = m_bounds[1] = 0;
+    m_bounds[2] = pointWidth;
+    m_bounds[3] = pointHeight;
     m_ootx = pixelWidth > 0 ? scale / float(pixelWidth) : 0;
     m_ooty = pixelHeight > 0 ? scale / float(pixelHeight) : 0;
     if (m_Display) {
@@ -63,6 +66,23 @@ void GlView::handleTouches(const PlatformTouch* touches, int count) {
             break;
         }
     }
+}
+
+void GlView::accelerated(float x, float y, float z) {
+    eaglAcceleration[0] = x;
+    eaglAcceleration[1] = y;
+    eaglAcceleration[2] = z;
+}
+
+void GlView::convertPointFromViewToSurface(float x, float y, float& surfaceX, float& surfaceY) const {
+    surfaceX = m_bounds[2] > 0 ? (x - m_bounds[0]) / m_bounds[2] * float(m_size[0]) : 0;
+    surfaceY = m_bounds[3] > 0 ? (y - m_bounds[1]) / m_bounds[3] * float(m_size[1]) : 0;
+}
+
+void GlView::convertRectFromViewToSurface(const float rect[4], float surface[4]) const {
+    convertPointFromViewToSurface(rect[0], rect[1], surface[0], surface[1]);
+    surface[2] = m_bounds[2] > 0 ? rect[2] * float(m_size[0]) / m_bounds[2] : 0;
+    surface[3] = m_bounds[3] > 0 ? rect[3] * float(m_size[1]) / m_bounds[3] : 0;
 }
 
 } // namespace Qo

@@ -132,13 +132,8 @@ bool Texture::isAlphaChannelFullyOpaque() const {
 }
 
 // The exporter's operations (platform conversion, compression, tinting, writing files)
-// are not built on this platform.
+// are not built on this platform: each fails, and those given a message list say why there.
 namespace {
-bool notAvailable(const char* operation, const PureString& name) {
-    log_bitmap.log_(LogLevel_WARNING, "%n: not available on this platform (texture '%n')",
-                    PureString(operation), name);
-    return false;
-}
 bool notAvailable(ExporterMessages& messages) {
     messages.add("not available on this platform\n");
     return false;
@@ -146,25 +141,25 @@ bool notAvailable(ExporterMessages& messages) {
 } // namespace
 
 bool Texture::tintMipmaps() {
-    return notAvailable("tintMipmaps", name);
+    return false;
 }
 bool Texture::compressToDxt() {
-    return notAvailable("compressToDxt", name);
+    return false;
 }
 bool Texture::compressWithPvrtexLib(PixelFormat, ExporterMessages& messages) {
     return notAvailable(messages);
 }
 bool Texture::removeAlphaChannel() {
-    return notAvailable("removeAlphaChannel", name);
+    return false;
 }
 bool Texture::convertTo(const ConvertParameters&, ExporterMessages& messages) {
     return notAvailable(messages);
 }
 bool Texture::saveQot(BufferedOutputStream&) const {
-    return notAvailable("saveQot", name);
+    return false;
 }
 bool Texture::saveDds(BufferedOutputStream&) const {
-    return notAvailable("saveDds", name);
+    return false;
 }
 
 // --- plane texture ---

@@ -13,6 +13,13 @@ namespace {
 // The mouse's left button stands for one more finger.
 constexpr uintptr_t mouseTouch = ~uintptr_t(0);
 
+// SDL gives the reaction to gravity in m/s^2 (a device at rest reads +1 g upwards); the
+// view's samples are in g with gravity's own sign (a device lying face up reads z = -1).
+void accelerate(GlView& view, const float data[3]) {
+    view.accelerated(-data[0] / SDL_STANDARD_GRAVITY, -data[1] / SDL_STANDARD_GRAVITY,
+                     -data[2] / SDL_STANDARD_GRAVITY);
+}
+
 } // namespace
 
 SdlGlView* SdlGlView::create(Display& display, const char* title) {
@@ -44,10 +51,63 @@ SdlGlView* SdlGlView::create(Display& display, const char* title) {
         delete view;
         return nullptr;
     }
+    view->openAccelerometer();
     return view;
 }
 
+void SdlGlView::openAccelerometer() {
+    if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
+        m_sensorSubsystem = true;
+        for (int i = 0; i < SDL_NumSensors(); ++i) {
+            if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_ACCEL)
+                continue;
+            if (SDL_Sensor* sensor = SDL_SensorOpen(i)) {
+                m_sensor = sensor;
+                m_sensorId = SDL_SensorGetInstanceID(sensor);
+                return;
+            }
+        }
+    }
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+        m_controllerSubsystem = true;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (openController(i))
+                return;
+    }
+}
+
+bool SdlGlView::openController(int deviceIndex) {
+    if (m_sensor || m_controller || !SDL_IsGameController(deviceIndex))
+        return false;
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (!controller)
+        return false;
+    if (SDL_GameControllerHasSensor(controller, SDL_SENSOR_ACCEL) &&
+        SDL_GameControllerSetSensorEnabled(controller, SDL_SENSOR_ACCEL, SDL_TRUE) == 0) {
+        m_controller = controller;
+        m_controllerId = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+        return true;
+    }
+    SDL_GameControllerClose(controller);
+    return false;
+}
+
+void SdlGlView::closeAccelerometer() {
+    if (m_sensor)
+        SDL_SensorClose(static_cast<SDL_Sensor*>(m_sensor));
+    if (m_controller)
+        SDL_GameControllerClose(static_cast<SDL_GameController*>(m_controller));
+    m_sensor = m_controller = nullptr;
+    m_sensorId = m_controllerId = -1;
+    accelerated(0, 0, 0);
+}
+
 SdlGlView::~SdlGlView() {
+    closeAccelerometer();
+    if (m_controllerSubsystem)
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (m_sensorSubsystem)
+        SDL_QuitSubSystem(SDL_INIT_SENSOR);
     if (m_context)
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
     if (m_window)
@@ -114,13 +174,36 @@ bool SdlGlView::handleEvent(const SDL_Event& event) {
         touch.x = float(event.button.x);
         touch.y = float(event.button.y);
         break;
-    case SDL_WINDOWEVENT:
+    case SDL_WINDOWEVENT: {
         if (event.window.windowID != window || event.window.event != SDL_WINDOWEVENT_SIZE_CHANGED)
             return false;
+        int pointWidth = 0, pointHeight = 0;
+        SDL_GetWindowSize(m_window, &pointWidth, &pointHeight);
+        m_bounds[2] = float(pointWidth);
+        m_bounds[3] = float(pointHeight);
         if (m_autoResize) {
             destroySurface();
             createSurface();
         }
+        return true;
+    }
+    case SDL_SENSORUPDATE:
+        if (m_sensorId < 0 || event.sensor.which != m_sensorId)
+            return false;
+        accelerate(*this, event.sensor.data);
+        return true;
+    case SDL_CONTROLLERSENSORUPDATE:
+        if (m_controllerId < 0 || event.csensor.which != m_controllerId ||
+            event.csensor.sensor != SDL_SENSOR_ACCEL)
+            return false;
+        accelerate(*this, event.csensor.data);
+        return true;
+    case SDL_CONTROLLERDEVICEADDED:
+        return m_controllerSubsystem && openController(event.cdevice.which);
+    case SDL_CONTROLLERDEVICEREMOVED:
+        if (m_controllerId < 0 || event.cdevice.which != m_controllerId)
+            return false;
+        closeAccelerometer();
         return true;
     case SDL_MOUSEMOTION:
         if (event.motion.windowID != window || event.motion.which == SDL_TOUCH_MOUSEID ||

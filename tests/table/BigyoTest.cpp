@@ -169,18 +169,13 @@ TEST_F(BigyoTest, TexturesAreBoundByWhichSamplersTheMaterialHas) {
         addDial(c.backgrounds ? 2 : 0, 2, 1, 1, false);
         bigyo->initialize_(uploads);
         bigyo->setVisibleGeometry(0);
+        SCOPED_TRACE(testing::Message() << c.backgrounds << c.sampler1 << c.sampler2);
         for (int k = 0; k < 3; ++k) {
-            if (c.first)
-                EXPECT_EQ(bound(k, bigyo->textureParam), tex(c.first))
-                    << c.backgrounds << c.sampler1 << c.sampler2;
-            if (c.second)
-                EXPECT_EQ(bound(k, bigyo->texture2Param), tex(c.second))
-                    << c.backgrounds << c.sampler1 << c.sampler2;
+            EXPECT_EQ(bound(k, bigyo->textureParam), c.first ? tex(c.first) : nullptr);
+            EXPECT_EQ(bound(k, bigyo->texture2Param), c.second ? tex(c.second) : nullptr);
         }
-        if (!c.sampler1)
-            EXPECT_EQ(bigyo->textureParam, -1);
-        if (!c.sampler2)
-            EXPECT_EQ(bigyo->texture2Param, -1);
+        EXPECT_EQ(bigyo->textureParam, c.sampler1 ? 1 : -1);
+        EXPECT_EQ(bigyo->texture2Param, c.sampler2 ? (c.sampler1 ? 2 : 1) : -1);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "Qo/Space.h"
+#include "Table/TableLog.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ int Light1::brightnessParameter(const Qo::EffectMaterial& m) {
         if (index >= 0)
             return index;
     }
+    log_table.log_(Qo::LogLevel_ERROR, "Lamp material %n has no brightness parameter", m.name);
     return -1;
 }
 

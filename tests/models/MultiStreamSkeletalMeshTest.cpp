@@ -93,8 +93,8 @@ protected:
             s.setMaterial(*logging);
             s.upload(rc.context, false);
         }
-        logging->parameters.jointMatrices = 7;
-        logging->parameters.pos = 0;
+        logging->parameters.uniforms[Qo::PassParameters_::Uniform_JointMatrices] = 7;
+        logging->parameters.attributes[Qo::PassParameters_::Attribute_Pos] = 0;
         float matrices[48] = {};
         rc.gl.clear();
         s.render(graphics, &logging->parameters, matrices, 0);

@@ -282,9 +282,9 @@ TEST_F(StaticMeshes, DrawPreparationBindsWhatThePassLocatesThenSetsThePass) {
     r.streams[0].attributes = {shortAttribute(0, 0), shortAttribute(12, 1), shortAttribute(20, 6)};
     auto mesh = read({r});
     ASSERT_TRUE(mesh);
-    material->parameters.pos = 3;
-    material->parameters.normal = -1;
-    material->parameters.color = 5;
+    material->parameters.attributes[Qo::PassParameters_::Attribute_Pos] = 3;
+    material->parameters.attributes[Qo::PassParameters_::Attribute_Normal] = -1;
+    material->parameters.attributes[Qo::PassParameters_::Attribute_Color] = 5;
     auto calls = [&] {
         draws(*mesh, 1);
         std::vector<GlCall> out;

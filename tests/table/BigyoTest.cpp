@@ -7,6 +7,7 @@
 #include "Qo/Texture.h"
 
 #include "TableFixtures.h"
+#include "support/MeshTestKinds.h"
 #include "support/RecordingOutputStream.h"
 
 #include <array>

@@ -17,6 +17,7 @@
 #include "Qo/IString.h"
 #include "Qo/Material.h"
 #include "Qo/MaterialManager.h"
+#include "Qo/PassParameters.h"
 #include "Qo/ShaderParameter.h"
 #include "Qo/SharedPointer.h"
 #include "Qo/String.h"
@@ -32,50 +33,6 @@ namespace Fp {
 class Space;
 class DirectionalLight;
 } // namespace Fp
-
-// What one pass of one effect material needs on one graphics context. The renderable
-// surfaces read the attribute locations and the "jointMatrices" location themselves.
-struct PassParameters_ {
-    enum Attribute {
-        Attribute_Pos,
-        Attribute_Normal,
-        Attribute_Color, // "color", else "vcolor"
-        Attribute_Tex0,
-        Attribute_Tex7 = Attribute_Tex0 + 7,
-        Attribute_JointWeights,
-        Attribute_JointIndices,
-        Attribute_Count
-    };
-    enum Uniform {
-        Uniform_World,
-        Uniform_WorldInverseTranspose,
-        Uniform_WorldView,
-        Uniform_WorldViewInverse,
-        Uniform_WorldViewProjection,
-        Uniform_WorldCameraPosition,
-        Uniform_ViewInverse,
-        Uniform_ViewProjection,
-        Uniform_WorldViewThirdRow,
-        Uniform_JointMatrices,
-        Uniform_Count
-    };
-    static constexpr int maxParameters = 128;
-
-    int16_t attributes[Attribute_Count]; // -1 when the program lacks it
-    int16_t uniforms[Uniform_Count];     // -1 when absent
-    uint32_t vertexShader = 0;           // GL names; 0 for none
-    uint32_t fragmentShader = 0;
-    uint32_t program = 0;
-    uint8_t cull = 1;                          // 0 none, 1 back faces, 2 front faces
-    int8_t blend = -1;                         // 1 on, 0 off, -1 leave
-    int8_t depthTest = -1;                     // 1 on, 0 off, -1 leave
-    int8_t depthWrite = -1;                    // 1 on, 0 off, -1 leave
-    uint32_t blendFunc = 0xFFFFFFFFu;          // source * 65536 + destination; all ones: leave
-    int16_t parameterLocations[maxParameters]; // entry k for the material's parameter k
-
-    PassParameters_();
-};
-typedef PassParameters_ PassParameters;
 
 // Applies the pass's cull, blend, depth test, depth write and blend function against the
 // context's cached states: GL is called only where the cache differs.

@@ -40,10 +40,11 @@ void MultiStreamSkeletalMeshSurface::render(Graphics& graphics, PassParameters_*
     if ((!streamEnabled[0] && !streamEnabled[1]) || !skeleton)
         return;
     skeleton->updateVertexMatrices();
-    if (parameters && parameters->jointMatrices >= 0 && skeleton->nJoints() <= Constants::jointPaletteSize) {
+    if (parameters && parameters->uniforms[PassParameters_::Uniform_JointMatrices] >= 0 &&
+        skeleton->nJoints() <= Constants::jointPaletteSize) {
         float palette[12 * Constants::jointPaletteSize];
         const int rows = buildPalette(*skeleton, palette);
-        gl->Uniform4fv(parameters->jointMatrices, rows, palette);
+        gl->Uniform4fv(parameters->uniforms[PassParameters_::Uniform_JointMatrices], rows, palette);
     }
     if (!prepareDraw(graphics, parameters, matrices, flags))
         return;

@@ -128,17 +128,18 @@ int attributeLocation(const PassParameters_* p, int usage, int usageIndex) {
         return -1;
     switch (usage) {
     case VertexUsage_Position:
-        return p->pos;
+        return p->attributes[PassParameters_::Attribute_Pos];
     case VertexUsage_BlendWeights:
-        return p->jointWeights;
+        return p->attributes[PassParameters_::Attribute_JointWeights];
     case VertexUsage_BlendIndices:
-        return p->jointIndices;
+        return p->attributes[PassParameters_::Attribute_JointIndices];
     case VertexUsage_Normal:
-        return p->normal;
+        return p->attributes[PassParameters_::Attribute_Normal];
     case VertexUsage_TexCoord:
-        return usageIndex >= 0 && usageIndex < 8 ? p->tex[usageIndex] : -1;
+        return usageIndex >= 0 && usageIndex < 8 ? p->attributes[PassParameters_::Attribute_Tex0 + usageIndex]
+                                                 : -1;
     case VertexUsage_Color:
-        return p->color;
+        return p->attributes[PassParameters_::Attribute_Color];
     default:
         return -1;
     }

@@ -7,10 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rules=(
-    "qo/|PlatformLib/ ZIvozo/ ScriptVM/ Process/ App/ Physics/ GUI/ Squirrel/ src/"
-    "src/ScriptVM/|PlatformLib/ ZIvozo/ Process/ App/ Physics/ GUI/ Squirrel/"
-    "src/Process/|ZIvozo/ App/ Physics/ GUI/ Squirrel/"
-    "src/ZIvozo/Common/|Physics/"
+    "qo/|PlatformLib/ ZIvozo/ ScriptVM/ Process/ App/ Physics/ Table/ GUI/ Squirrel/ src/"
+    "src/ScriptVM/|PlatformLib/ ZIvozo/ Process/ App/ Physics/ Table/ GUI/ Squirrel/"
+    "src/Process/|ZIvozo/ App/ Physics/ Table/ GUI/ Squirrel/"
+    "src/ZIvozo/Common/|Physics/ Table/"
     "src/DotMatrix/|ZIvozo/MOK GUI/ Squirrel/"
 )
 failed=0

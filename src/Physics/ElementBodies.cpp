@@ -472,4 +472,335 @@ void HalfSlingShot::loadState(Scene& scene, Qo::InputStream& s) {
     hit = s.fread_u8();
 }
 
+// ---- Spinner, Diverter ----
+
+namespace {
+
+constexpr float pi = 3.14159265358979f;
+constexpr float twoPi = 6.28318530717959f;
+// How far a limit puts the spinner past its angle.
+constexpr float limitMargin = 1e-4f;
+
+float wrapped(float d) {
+    while (d > pi)
+        d -= twoPi;
+    while (d < -pi)
+        d += twoPi;
+    return d;
+}
+
+void setColumn(Matrix3x4c_float& m, int k, const Vector3_float& v) {
+    m.p[3 * k] = v.x;
+    m.p[3 * k + 1] = v.y;
+    m.p[3 * k + 2] = v.z;
+}
+
+// The rotation of `from` turned about its own x axis by a, into `to`'s rotation.
+void setRotationTurned(Matrix3x4c_float& to, const Matrix3x4c_float& from, float a) {
+    Matrix3x4c_float r = from;
+    r.rotateX(a);
+    for (int i = 0; i < 9; ++i)
+        to.p[i] = r.p[i];
+}
+
+// Turns the pose from the sub-step's start orientation by w over h, keeping the axis exact.
+void turn(RigidBodyBase& b, const Quaternion_float& start, float h) {
+    const Vector3_float axis = b.column(0);
+    b.pose.set3x3(rotate(start, b.angularVelocity, h));
+    setColumn(b.pose, 0, axis);
+    b.stateFlags |= RigidBodyBase::poseChanged;
+}
+
+float signedLength(const Vector3_float& w, const Vector3_float& axis) {
+    const float l = w.length();
+    return w.dot(axis) < 0 ? -l : l;
+}
+
+float frictionStep(const float* c, float omega, float h) {
+    // Not clamped at zero: tables are tuned to this.
+    if (omega > 0)
+        return omega - (c[0] + c[1] * omega + c[2] * omega * omega) * h;
+    return omega + (c[0] - c[1] * omega + c[2] * omega * omega) * h;
+}
+
+float gravityTorque(const RigidBodyBase& b, float inverseMoment, float offset, float mass,
+                    const Vector3_float& g) {
+    return inverseMoment * b.column(0).dot((b.column(1) * offset).cross(g * mass));
+}
+
+// The frictionless impulse of a flap turning about its x axis.
+Vector3_float flapImpulse(const RigidBodyBase& body, float inverseMoment, const Contact& c, float f,
+                          Vector3_float& rs) {
+    const Ball& b = *c.ball;
+    const float w = b.inverseMass;
+    const float k = w * b.inverseInertia;
+    const float e = c.material->restitution * f * b.restitutionFactor;
+    const Vector3_float n = c.normal;
+    const Vector3_float rb = c.point - b.position;
+    rs = c.point - (body.translation() + body.additionalPosition);
+    const float j = body.column(0).dot(rs.cross(n));
+    const float a = w + k * rb.cross(n).lengthSquared() + inverseMoment * j * j;
+    return a != 0 ? n * (-(1 + e) * c.approachSpeed / a) : Vector3_float();
+}
+
+void resolveSpinnerContact(RigidBodyBase& body, Scene& scene, Contact& c, float h, float f) {
+    Spinner& sp = static_cast<Spinner&>(body);
+    if (sp.flags & Spinner::lockedBit) {
+        resolveStaticContact(body, scene, c, h, f);
+        return;
+    }
+    const float a0 = sp.flags ? sp.angle() : 0;
+    Vector3_float rs;
+    const Vector3_float j = flapImpulse(body, sp.inverseMomentOfInertia, c, f, rs);
+    const Vector3_float axis = sp.column(0);
+    const float s =
+        sp.updateVelocity(sp.signedSpeed() - sp.inverseMomentOfInertia * axis.dot(rs.cross(j)), h, a0);
+    sp.angularVelocity = axis * s;
+    turn(sp, sp.stepOrientation, h);
+    Ball& b = *c.ball;
+    applyToBall(b, j, c.point - b.position, b.inverseMass, b.inverseMass * b.inverseInertia, scene, h, f);
+    if (sp.flags & Spinner::limitBits)
+        sp.applyLimits(a0);
+}
+
+void resolveDiverterContact(RigidBodyBase& body, Scene& scene, Contact& c, float h, float f) {
+    Diverter& d = static_cast<Diverter&>(body);
+    const float a0 = d.angle();
+    Vector3_float rs;
+    const Vector3_float j = flapImpulse(body, d.inverseMomentOfInertia, c, f, rs);
+    const Vector3_float axis = d.column(0);
+    const float s =
+        frictionStep(d.friction, d.signedSpeed() - d.inverseMomentOfInertia * axis.dot(rs.cross(j)), h);
+    d.angularVelocity = axis * s;
+    turn(d, d.stepOrientation, h);
+    const float a1 = d.angle();
+    if (a1 > pi / 2 || a1 < -pi / 2) {
+        d.angularVelocity = Vector3_float();
+        d.setAngle(a1 > 0 ? Diverter::stopAngle : -Diverter::stopAngle);
+        setColumn(d.pose, 0, axis);
+        return;
+    }
+    if ((a1 <= -Diverter::lockWindow && a0 > -Diverter::lockWindow && d.lockBelow) ||
+        (a1 >= Diverter::lockWindow && a0 < Diverter::lockWindow && d.lockAbove)) {
+        d.angularVelocity = Vector3_float();
+        d.setAngle(0);
+        setColumn(d.pose, 0, axis);
+        resolveStaticContact(body, scene, c, h, f);
+        return;
+    }
+    Ball& b = *c.ball;
+    applyToBall(b, j, c.point - b.position, b.inverseMass, b.inverseMass * b.inverseInertia, scene, h, f);
+}
+
+} // namespace
+
+float rotationAboutX(const Matrix3x4c_float& referenceInverse, const Matrix3x4c_float& b) {
+    const Vector3_float c1 = poseColumn(b, 1);
+    const Point3_float o = referenceInverse.transform(Point3_float());
+    const Point3_float v = referenceInverse.transform(Point3_float(c1.x, c1.y, c1.z));
+    return std::atan2(v.z - o.z, v.y - o.y);
+}
+
+Spinner::Spinner() {
+    resolveContact = resolveSpinnerContact;
+}
+
+void Spinner::initialize() {
+    linearVelocity = angularVelocity = Vector3_float();
+    pose.getOrthogonalInverse(initialPoseInverse);
+    revolutions = 0;
+    initialPose = pose;
+    gravityProjection = column(2).dot(gravity);
+    nodeRestTranslation = nodeLocalTranslation(node);
+}
+
+float Spinner::angle() const {
+    return rotationAboutX(initialPoseInverse, pose);
+}
+
+float Spinner::rotation() const {
+    float a = angle();
+    if (a < 0)
+        a += twoPi;
+    const float r = a / twoPi;
+    return r < 1 ? r : 0;
+}
+
+float Spinner::signedSpeed() const {
+    return signedLength(angularVelocity, column(0));
+}
+
+float Spinner::updateVelocity(float omega, float h, float a) const {
+    for (int k = 0; k < 8; ++k)
+        if (flags & springBit(k))
+            omega -= wrapped(a - springs[k].targetAngle) * springs[k].stiffness * h;
+    return frictionStep(friction, omega, h);
+}
+
+void Spinner::applyLimits(float a0) {
+    const float a1 = angle();
+    for (int k = 0; k < 8; ++k) {
+        const float d0 = wrapped(a0 - limits[k].angle);
+        const float d1 = wrapped(a1 - limits[k].angle);
+        float to;
+        if ((flags & limitFromAboveBit(k)) && d0 >= 0 && d0 < pi / 2 && d1 > -pi / 2 && d1 <= 0)
+            to = limits[k].angle + limitMargin;
+        else if ((flags & limitFromBelowBit(k)) && d0 > -pi / 2 && d0 <= 0 && d1 >= 0 && d1 < pi / 2)
+            to = limits[k].angle - limitMargin;
+        else
+            continue;
+        setRotationTurned(pose, initialPose, to);
+        angularVelocity = angularVelocity * -limits[k].bounce;
+        stateFlags |= poseChanged;
+    }
+}
+
+void Spinner::setGravity(const Vector3_float& g) {
+    gravity = g;
+    gravityProjection = column(2).dot(gravity);
+}
+
+void Spinner::reset() {
+    setNodeLocalTranslation(node, nodeRestTranslation);
+}
+
+void Spinner::restart() {
+    revolutions = 0;
+    pose = initialPose;
+    gravityProjection = column(2).dot(gravity);
+    flags = 0;
+    stateFlags |= poseChanged;
+}
+
+void Spinner::updateVelocitiesAccordingToTransformable(float dt) {
+    updateVelocityAccordingToTransformable_(dt);
+}
+
+void Spinner::setMatrixAccordingToTransformable() {
+    setPositionAccordingToTransformable_();
+}
+
+void Spinner::process(float h) {
+    if (flags & lockedBit)
+        return;
+    const float a0 = flags ? angle() : 0;
+    const float g = column(2).dot(gravity);
+    float s = signedSpeed();
+    if ((s > 0 && g < 0 && gravityProjection > 0) || (s <= 0 && g > 0 && gravityProjection < 0))
+        ++revolutions;
+    gravityProjection = g;
+    s -= gravityTorque(*this, inverseMomentOfInertia, centreOfMassOffset, mass, gravity) * h;
+    s = updateVelocity(s, h, a0);
+    angularVelocity = column(0) * s;
+    pose.get3x3(stepOrientation);
+    turn(*this, stepOrientation, h);
+    if (flags & limitBits)
+        applyLimits(a0);
+    updatePositionAccordingToTransformable_(h);
+}
+
+void Spinner::saveState(const Scene& scene, Qo::OutputStream& s) const {
+    RigidBodyBase::saveState(scene, s);
+    put(s, gravityProjection);
+    put(s, revolutions);
+    put(s, flags);
+}
+
+void Spinner::loadState(Scene& scene, Qo::InputStream& s) {
+    RigidBodyBase::loadState(scene, s);
+    gravityProjection = getFloat(s);
+    revolutions = s.fread_s32();
+    flags = s.fread_u32();
+}
+
+Diverter::Diverter() {
+    resolveContact = resolveDiverterContact;
+}
+
+void Diverter::initialize() {
+    linearVelocity = Vector3_float();
+    lockBelow = lockAbove = 0;
+    angularVelocity = Vector3_float();
+    initialPose = pose;
+    nodeRestTranslation = nodeLocalTranslation(node);
+}
+
+float Diverter::angle() const {
+    return rotationAboutX(restFrameInverse, pose);
+}
+
+float Diverter::signedSpeed() const {
+    return signedLength(angularVelocity, column(0));
+}
+
+void Diverter::setAngle(float a) {
+    setRotationTurned(pose, restFrame, a);
+    stateFlags |= poseChanged;
+}
+
+void Diverter::setGravity(const Vector3_float& g) {
+    gravity = g;
+    const Vector3_float axis = column(0);
+    Vector3_float up = axis.cross(axis.cross(g));
+    if (up.lengthSquared() > 0)
+        up = up.getNormalized();
+    restFrame = pose;
+    setColumn(restFrame, 0, axis);
+    setColumn(restFrame, 1, up);
+    setColumn(restFrame, 2, axis.cross(up));
+    restFrame.getOrthogonalInverse(restFrameInverse);
+}
+
+void Diverter::reset() {
+    setNodeLocalTranslation(node, nodeRestTranslation);
+}
+
+void Diverter::restart() {
+    pose = initialPose;
+    stateFlags |= poseChanged;
+}
+
+void Diverter::updateVelocitiesAccordingToTransformable(float dt) {
+    updateVelocityAccordingToTransformable_(dt);
+}
+
+void Diverter::setMatrixAccordingToTransformable() {
+    setPositionAccordingToTransformable_();
+}
+
+void Diverter::process(float h) {
+    const float a0 = angle();
+    const Vector3_float axis = column(0);
+    float s =
+        signedSpeed() - gravityTorque(*this, inverseMomentOfInertia, centreOfMassOffset, mass, gravity) * h;
+    s = frictionStep(friction, s, h);
+    angularVelocity = axis * s;
+    pose.get3x3(stepOrientation);
+    turn(*this, stepOrientation, h);
+    const float a1 = angle();
+    if (a1 > pi / 2 || a1 < -pi / 2) {
+        angularVelocity = Vector3_float();
+        setAngle(a1 > 0 ? stopAngle : -stopAngle);
+    } else if ((a1 <= -lockWindow && a0 > -lockWindow && lockBelow) ||
+               (a1 >= lockWindow && a0 < lockWindow && lockAbove)) {
+        angularVelocity = Vector3_float();
+        setAngle(0);
+    }
+    setColumn(pose, 0, axis);
+    stateFlags |= poseChanged;
+    updatePositionAccordingToTransformable_(h);
+}
+
+void Diverter::saveState(const Scene& scene, Qo::OutputStream& s) const {
+    RigidBodyBase::saveState(scene, s);
+    put(s, lockBelow);
+    put(s, lockAbove);
+}
+
+void Diverter::loadState(Scene& scene, Qo::InputStream& s) {
+    RigidBodyBase::loadState(scene, s);
+    lockBelow = s.fread_u8();
+    lockAbove = s.fread_u8();
+}
+
 } // namespace Physics

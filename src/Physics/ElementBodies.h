@@ -112,6 +112,104 @@ public:
     void saveState(const Scene& scene, Qo::OutputStream& stream) const override;
 };
 
+struct SpinnerSpring {
+    float targetAngle = 0;
+    float stiffness = 0;
+};
+
+struct SpinnerLimit {
+    float angle = 0;
+    float bounce = 0;
+    float sine = 0; // kept for the element; the body does not read them
+    float cosine = 1;
+};
+
+// The spinner: a flap turning freely about its x axis, with optional springs and limits.
+class Spinner : public ResponsiveRigidBody {
+public:
+    static constexpr uint32_t lockedBit = 1u << 24;
+    static constexpr uint32_t limitBits = 0x00FFFF00u;
+    static uint32_t springBit(int k) { return 1u << k; }
+    static uint32_t limitFromAboveBit(int k) { return 1u << (8 + 2 * k); }
+    static uint32_t limitFromBelowBit(int k) { return 1u << (9 + 2 * k); }
+
+    Qo::Vector3_float gravity;
+    Qo::Quaternion_float stepOrientation;
+    float mass = 0;
+    float inverseMomentOfInertia = 0;
+    float centreOfMassOffset = 0;
+    float friction[3] = {}; // c0, c1, c2
+    Qo::Matrix3x4c_float initialPoseInverse = Qo::Matrix3x4c_float::identity;
+    float gravityProjection = 0;
+    int32_t revolutions = 0;
+    Qo::Matrix3x4c_float initialPose = Qo::Matrix3x4c_float::identity;
+    SpinnerSpring springs[8];
+    SpinnerLimit limits[8];
+    uint32_t flags = 0;
+    Qo::Vector3_float nodeRestTranslation;
+
+    Spinner();
+    void initialize();
+    // The spin angle as a fraction of a turn, in [0, 1).
+    float rotation() const;
+    // The spin angle from the initial pose, in (-pi, pi].
+    float angle() const;
+    // Springs, then friction, on the signed spin speed.
+    float updateVelocity(float omega, float h, float angle) const;
+    void applyLimits(float a0);
+    float signedSpeed() const;
+
+    void loadState(Scene& scene, Qo::InputStream& stream) override;
+    void saveState(const Scene& scene, Qo::OutputStream& stream) const override;
+    void setGravity(const Qo::Vector3_float& g) override;
+    void reset() override;
+    void restart() override;
+    void updateVelocitiesAccordingToTransformable(float dt) override;
+    void setMatrixAccordingToTransformable() override;
+    void process(float h) override;
+};
+
+// The gravity flap diverter: a flap hanging about its x axis, with locks at rest.
+class Diverter : public ResponsiveRigidBody {
+public:
+    // Just short of a right angle: where a flap pushed over stops.
+    static constexpr float stopAngle = 1.5697963f;
+    static constexpr float lockWindow = 0.01f;
+
+    Qo::Vector3_float gravity;
+    Qo::Quaternion_float stepOrientation;
+    float mass = 0;
+    float inverseMomentOfInertia = 0;
+    float centreOfMassOffset = 0;
+    float friction[3] = {};
+    Qo::Matrix3x4c_float restFrame = Qo::Matrix3x4c_float::identity;
+    Qo::Matrix3x4c_float restFrameInverse = Qo::Matrix3x4c_float::identity;
+    uint8_t lockBelow = 0;
+    uint8_t lockAbove = 0;
+    Qo::Matrix3x4c_float initialPose = Qo::Matrix3x4c_float::identity;
+    Qo::Vector3_float nodeRestTranslation;
+
+    Diverter();
+    void initialize();
+    // The flap's angle from its rest frame, in (-pi, pi].
+    float angle() const;
+    float signedSpeed() const;
+    // Puts the rotation at the rest frame turned by a about x.
+    void setAngle(float a);
+
+    void loadState(Scene& scene, Qo::InputStream& stream) override;
+    void saveState(const Scene& scene, Qo::OutputStream& stream) const override;
+    void setGravity(const Qo::Vector3_float& g) override;
+    void reset() override;
+    void restart() override;
+    void updateVelocitiesAccordingToTransformable(float dt) override;
+    void setMatrixAccordingToTransformable() override;
+    void process(float h) override;
+};
+
+// The rotation angle about x from frame A to frame B, A given as the inverse of the reference.
+float rotationAboutX(const Qo::Matrix3x4c_float& referenceInverse, const Qo::Matrix3x4c_float& b);
+
 // A draw in [0, 1) from the top 23 bits of a 32-bit generator value.
 inline float unitFraction(uint32_t v) {
     return float(v >> 9) * (1.0f / 8388608.0f);

@@ -307,6 +307,177 @@ TEST(HalfSlingShot, KicksOnlyOnItsPositiveXSide) {
     }
 }
 
+// ---- spinner ----
+
+constexpr float pi = 3.14159265f;
+
+// A spinner turning about world x at the origin, gravity along -z (the table's tilt).
+struct SpinnerFixture {
+    PhysicsWorld w;
+    Physics::Spinner s;
+    SpinnerFixture(float angle = 0) {
+        s.setCollidable(w.mesh(qotest::collisionBox({-0.02f, -0.03f, -0.001f}, {0.02f, 0, 0.001f}), 0.05f));
+        s.setGravity(Vector3_float(0, 0, -9.8f));
+        s.initialize();
+        s.pose.rotateX(angle);
+        s.gravityProjection = s.column(2).dot(s.gravity);
+    }
+};
+
+TEST(Spinner, CountsOneRevolutionPerTurnOnTheGravityProjectionSignChange) {
+    for (float speed : {30.0f, -30.0f}) {
+        SpinnerFixture f;
+        f.s.angularVelocity = Vector3_float(speed, 0, 0);
+        for (int i = 0; i < int(1 / h); ++i) {
+            f.s.process(h);
+            const float r = f.s.rotation();
+            ASSERT_GE(r, 0);
+            ASSERT_LT(r, 1);
+        }
+        // 30 rad in a second crosses the -z side 5 times either way round.
+        EXPECT_EQ(f.s.revolutions, 5) << speed;
+        EXPECT_NEAR(f.s.column(0).x, 1, 1e-6f); // the axis stays exact
+    }
+}
+
+TEST(Spinner, ASpringPullsTowardItsTargetAngle) {
+    SpinnerFixture f(0.3f);
+    f.s.flags = Physics::Spinner::springBit(2);
+    f.s.springs[2] = {0.1f, 50};
+    f.s.process(h);
+    EXPECT_NEAR(f.s.signedSpeed(), -(0.3f - 0.1f) * 50 * h, 1e-6f);
+}
+
+TEST(Spinner, FrictionIsNotClampedAtZero) {
+    SpinnerFixture f;
+    f.s.friction[0] = 1;
+    f.s.process(h); // at rest: pushed by c0 the positive way
+    EXPECT_FLOAT_EQ(f.s.signedSpeed(), 1 * h);
+}
+
+TEST(Spinner, LimitsStopItJustShortOfTheirAngleWithBounceFromEitherSide) {
+    struct Case {
+        float start, speed;
+        uint32_t bit;
+        float stop;
+    };
+    const Case cases[] = {
+        {0.3f, 20, Physics::Spinner::limitFromBelowBit(1), 0.5f - 1e-4f},
+        {0.7f, -20, Physics::Spinner::limitFromAboveBit(1), 0.5f + 1e-4f},
+    };
+    for (const Case& k : cases) {
+        SpinnerFixture f(k.start);
+        f.s.limits[1].angle = 0.5f;
+        f.s.limits[1].bounce = 0.25f;
+        f.s.flags = k.bit;
+        f.s.angularVelocity = Vector3_float(k.speed, 0, 0);
+        bool stopped = false;
+        for (int i = 0; i < 100 && !stopped; ++i) {
+            f.s.process(h);
+            stopped = f.s.signedSpeed() * k.speed < 0;
+        }
+        ASSERT_TRUE(stopped) << k.start;
+        EXPECT_NEAR(f.s.angle(), k.stop, 2e-6f) << k.start;
+        EXPECT_NEAR(f.s.signedSpeed(), -0.25f * k.speed, 1e-3f) << k.start;
+    }
+}
+
+TEST(Spinner, LockedItDoesNotMoveAndResolvesStaticallyAndRestartClearsEverything) {
+    SpinnerFixture f(0.4f);
+    f.s.flags =
+        Physics::Spinner::lockedBit | Physics::Spinner::springBit(0) | Physics::Spinner::limitFromAboveBit(0);
+    f.s.angularVelocity = Vector3_float(10, 0, 0);
+    const Qo::Matrix3x4c_float before = f.s.pose;
+    f.s.process(h);
+    EXPECT_EQ(std::memcmp(before.p, f.s.pose.p, sizeof before.p), 0);
+    Physics::Ball& b1 = f.w.ball(Point3_float(0, -0.02f, -0.02f), Vector3_float(0, 0, 2));
+    Physics::Ball& b2 = f.w.ball(Point3_float(0, -0.02f, -0.02f), Vector3_float(0, 0, 2));
+    Physics::Contact c1 = contactAt(f.w.scene, b1, f.s, Vector3_float(0, 0, 1));
+    Physics::Contact c2 = c1;
+    c2.ball = &b2;
+    f.s.resolveContact(f.s, f.w.scene, c1, h, 1);
+    Physics::resolveStaticContact(f.s, f.w.scene, c2, h, 1);
+    EXPECT_EQ(b1.velocity, b2.velocity);
+    EXPECT_EQ(std::memcmp(before.p, f.s.pose.p, sizeof before.p), 0);
+    f.s.revolutions = 7;
+    f.s.restart();
+    EXPECT_EQ(f.s.flags, 0u);
+    EXPECT_EQ(f.s.revolutions, 0);
+    EXPECT_EQ(f.s.angle(), 0);
+}
+
+TEST(Spinner, AHitFromTheBallSetsItTurning) {
+    SpinnerFixture f;
+    // The ball below the axis on the -z side, moving +z: it turns the flap about +x negatively.
+    Physics::Ball& b = f.w.ball(Point3_float(0, -0.02f, -0.0145f), Vector3_float(0, 0, 2));
+    f.s.inverseMomentOfInertia = 2000;
+    f.s.pose.get3x3(f.s.stepOrientation);
+    Physics::Contact c = contactAt(f.w.scene, b, f.s, Vector3_float(0, 0, 1));
+    f.s.resolveContact(f.s, f.w.scene, c, h, 1);
+    EXPECT_LT(b.velocity.z, 2);
+    EXPECT_NE(f.s.signedSpeed(), 0);
+}
+
+// ---- diverter ----
+
+struct DiverterFixture {
+    PhysicsWorld w;
+    Physics::Diverter d;
+    DiverterFixture() {
+        d.setCollidable(w.mesh(qotest::collisionBox({-0.02f, -0.03f, -0.001f}, {0.02f, 0, 0.001f}), 0.05f));
+        d.initialize();
+        d.setGravity(Vector3_float(0, -9.8f, 0));
+        d.pose.get3x3(d.stepOrientation);
+    }
+};
+
+TEST(Diverter, PushedPastARightAngleItStopsJustShortOfItFromItsRestFrame) {
+    for (float speed : {2000.0f, -2000.0f}) {
+        DiverterFixture f;
+        f.d.angularVelocity = Vector3_float(speed, 0, 0);
+        f.d.process(h);
+        EXPECT_NEAR(f.d.angle(), speed > 0 ? 1.5697963f : -1.5697963f, 1e-6f);
+        EXPECT_EQ(f.d.angularVelocity, Vector3_float());
+    }
+    // Through a contact: stopped there, and the ball gets no impulse in that call.
+    DiverterFixture f;
+    f.d.inverseMomentOfInertia = 1e6f;
+    Physics::Ball& b = f.w.ball(Point3_float(0, -0.02f, -0.0145f), Vector3_float(0, 0, 2));
+    Physics::Contact c = contactAt(f.w.scene, b, f.d, Vector3_float(0, 0, 1));
+    f.d.resolveContact(f.d, f.w.scene, c, 0.014f, 1); // about 2 rad in the sub-step
+    EXPECT_NEAR(std::fabs(f.d.angle()), 1.5697963f, 1e-6f);
+    EXPECT_EQ(b.velocity, Vector3_float(0, 0, 2));
+}
+
+TEST(Diverter, ALockStopsItAtRestOnCrossingItsWindowAndTheContactGoesStatic) {
+    struct Case {
+        bool below;
+        float speed;
+    };
+    for (const Case& k : {Case{true, -10}, Case{false, 10}}) {
+        DiverterFixture f;
+        (k.below ? f.d.lockBelow : f.d.lockAbove) = 1;
+        f.d.angularVelocity = Vector3_float(k.speed, 0, 0);
+        for (int i = 0; i < 2; ++i)
+            f.d.process(h);
+        EXPECT_EQ(f.d.angle(), 0) << k.below;
+        EXPECT_EQ(f.d.angularVelocity, Vector3_float()) << k.below;
+    }
+    // A contact that drives the locked flap over the window: static resolution.
+    DiverterFixture f;
+    f.d.lockBelow = 1; // the ball below the hinge turns the flap negatively
+    f.d.inverseMomentOfInertia = 3000;
+    Physics::Ball& b1 = f.w.ball(Point3_float(0, -0.02f, -0.0145f), Vector3_float(0, 0, 2));
+    Physics::Ball& b2 = f.w.ball(Point3_float(0, -0.02f, -0.0145f), Vector3_float(0, 0, 2));
+    Physics::Contact c1 = contactAt(f.w.scene, b1, f.d, Vector3_float(0, 0, 1));
+    Physics::Contact c2 = c1;
+    c2.ball = &b2;
+    f.d.resolveContact(f.d, f.w.scene, c1, 0.01f, 1);
+    Physics::resolveStaticContact(f.d, f.w.scene, c2, 0.01f, 1);
+    EXPECT_EQ(f.d.angle(), 0);
+    EXPECT_EQ(b1.velocity, b2.velocity);
+}
+
 // ---- records ----
 
 TEST(ElementBodies, RecordsRoundTripBitForBitAndSteppingOnMatches) {
@@ -339,6 +510,19 @@ TEST(ElementBodies, RecordsRoundTripBitForBitAndSteppingOnMatches) {
     const std::vector<uint8_t> tb = saved(w.scene, t);
     load(w.scene, t2, tb);
     EXPECT_EQ(saved(w.scene, t2), tb);
+
+    SpinnerFixture sf;
+    sf.s.flags = 0x123;
+    sf.s.revolutions = 9;
+    Physics::Spinner s2;
+    s2.setCollidable(*sf.s.collidable);
+    const std::vector<uint8_t> sb = saved(sf.w.scene, sf.s);
+    load(sf.w.scene, s2, sb);
+    EXPECT_EQ(saved(sf.w.scene, s2), sb);
+    Physics::Diverter d, d2;
+    d.lockAbove = 1;
+    load(w.scene, d2, saved(w.scene, d));
+    EXPECT_EQ(d2.lockAbove, 1);
 
     Physics::Bumper bu, bu2;
     bu.hit = 1;

@@ -206,4 +206,43 @@ TEST(PhysicsDescriptors, AWrongClassInASlotOrSoundFieldIsNoneAtEveryDebugVersion
     }
 }
 
+TEST(PhysicsDescriptors, NoDescriptorPropertyIsSavedAndTheSlotsComeInTheirOrder) {
+    for (GLTargetDesc* desc :
+         {MaterialPhysicsDescriptor::GetDescStatic(), TablePyhicsDescriptor::GetDescStatic()})
+        for (const GLPropertyDesc& p : desc->properties)
+            EXPECT_EQ(p.flags & GLConstants::propertyFlagSerializable, 0)
+                << std::string(p.name.getText(), size_t(p.name.getLength()));
+    // The table's own properties in registration order, after the inherited ones.
+    std::vector<std::string> names;
+    for (const GLPropertyDesc& p : TablePyhicsDescriptor::GetDescStatic()->properties)
+        names.push_back(std::string(p.name.getText(), size_t(p.name.getLength())));
+    const std::vector<std::string> own = {"gravity",
+                                          "Plastic",
+                                          "Rubber",
+                                          "Arms",
+                                          "Glass",
+                                          "Metal",
+                                          "BluntPlastic",
+                                          "BluntRubber",
+                                          "BluntMetal",
+                                          "Blunt",
+                                          "Wood",
+                                          "BluntWood",
+                                          "RampPlastic",
+                                          "RampMetal",
+                                          "SuperRubber",
+                                          "SpecMat1",
+                                          "SpecMat2",
+                                          "SpecMat3",
+                                          "SpecMat4",
+                                          "SpecMat5",
+                                          "PhysicsSlice",
+                                          "NSnappingIterations",
+                                          "NBluntIterations",
+                                          "NSeparationIterations",
+                                          "BallCollisionNudgeLimit"};
+    ASSERT_GE(names.size(), own.size());
+    EXPECT_EQ(std::vector<std::string>(names.end() - long(own.size()), names.end()), own);
+}
+
 } // namespace

@@ -1,6 +1,11 @@
 #include "Physics/Scene.h"
 #include "PhysicsDescriptors/PhysicsDescriptors.h"
+#include "Qo/Model.h"
+#include "Qo/Transformable.h"
+#include "Qo/TypeRegistry.h"
 #include "glcore/support/SnippetLoader.h"
+#include "support/ModelTestKinds.h"
+#include "writers/ModelWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +248,25 @@ TEST(PhysicsDescriptors, NoDescriptorPropertyIsSavedAndTheSlotsComeInTheirOrder)
                                           "BallCollisionNudgeLimit"};
     ASSERT_GE(names.size(), own.size());
     EXPECT_EQ(std::vector<std::string>(names.end() - long(own.size()), names.end()), own);
+}
+
+TEST(TableFactoryInterface, NodeLookUpsOfTheTableModel) {
+    Qo::TypeInfo::update();
+    Qo::Fp::Model model;
+    qotest::ModelWriter w;
+    w.root = qotest::transformable("root", nullptr, {qotest::transformable("FlipperLeft")});
+    ASSERT_TRUE(qotest::loadModel(model, w.build()));
+    TableFactoryInterface f;
+    EXPECT_EQ(f.FindSpaceByName(Qo::PureString("FlipperLeft", 11)), nullptr); // no model yet
+    f.tableModel = &model;
+    Qo::Fp::Space* s = f.GetSpaceByName(Qo::PureString("FlipperLeft", 11));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(static_cast<Qo::Fp::Space*>(f.GetTransformableByName(Qo::PureString("FlipperLeft", 11))), s);
+    EXPECT_EQ(f.FindSpaceByName(Qo::PureString("FlipperLeft", 11)), s);
+    EXPECT_EQ(f.FindSpaceByName(Qo::PureString("Missing", 7)), nullptr);
+    // The strict look-ups log the missing name and give null: the caller skips the element.
+    EXPECT_EQ(f.GetSpaceByName(Qo::PureString("Missing", 7)), nullptr);
+    EXPECT_EQ(f.GetTransformableByName(Qo::PureString("Missing", 7)), nullptr);
 }
 
 } // namespace

@@ -12,6 +12,7 @@ rules=(
     "src/Process/|ZIvozo/ App/ Physics/ GUI/ Squirrel/"
     "src/ZIvozo/Common/|Physics/"
     "src/DotMatrix/|ZIvozo/MOK GUI/ Squirrel/"
+    "src/PhysicsDescriptors/|ZIvozo/MOK GUI/ Squirrel/"
 )
 failed=0
 for rule in "${rules[@]}"; do

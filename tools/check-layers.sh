@@ -12,6 +12,7 @@ rules=(
     "src/Process/|ZIvozo/ App/ Physics/ Table/ GUI/ Squirrel/"
     "src/ZIvozo/Common/|Physics/ Table/"
     "src/DotMatrix/|ZIvozo/MOK GUI/ Squirrel/"
+    "src/PhysicsDescriptors/|ZIvozo/MOK GUI/ Squirrel/"
 )
 failed=0
 for rule in "${rules[@]}"; do

@@ -91,6 +91,9 @@ constexpr int maxAttachedEmitters = 32;
 constexpr int maxBallConstraints = 4;
 // Material numbers 0 (no physics), 1 (sensor) and the solid ones index a table of this size.
 constexpr int materialCount = 32;
+// The most contact or separation iterations of one kind per sub-step that a table may ask
+// for: a resting ball keeps every blunt iteration busy, so a huge count hangs the frame.
+constexpr int maxIterations = 1000;
 } // namespace Physics
 
 // The colour the first screen's stand-in clears to (RGBA, 0-255), until the GUI draws the

@@ -145,10 +145,6 @@ public:
     void addTo(ModelMeta& meta) override;
     void addTo(Scene&) override {}
     void removeFrom(Scene&) override {}
-    // A joint has no bounds of its own: its skeleton's mesh carries them.
-    void addTo(BoundingSphereCalculator_Fast_float&) override {}
-    void addTo_pass1(BoundingSphereCalculator_Simple_float&) override {}
-    void addTo_pass2(BoundingSphereCalculator_Simple_float&) override {}
     void setDirty_(unsigned bits) const override;
     void calculateMatrix() const override {}
     // The skeleton's joint matrix (the joint matrices brought up to date first).

@@ -325,6 +325,7 @@ TEST_F(Skins, WeldabilityMapAndCopies) {
     EXPECT_EQ(copy->start(3), 7) << "the copy keeps its own starts";
 
     // a copy for another model resolves against that model's collection
+    Qo::TypeInfo::update(); // components are created by id here, with no model loaded first
     Qo::ModelMeta from, to;
     auto* fromSkeletons = static_cast<ModelComponentCollection_Skeleton*>(from.addModelComponent(0xB100));
     fromSkeletons->skeletons.add(Qo::SharedPointer<Skeleton>(new Skeleton));

@@ -2,6 +2,7 @@
 
 #include "Physics/Ball.h"
 #include "Physics/Scene.h"
+#include "Physics/StateStream.h"
 #include "Qo/InputStream.h"
 #include "Qo/OutputStream.h"
 
@@ -15,20 +16,6 @@ using Qo::Vector3_float;
 constexpr uint8_t noSpline = 255;
 // Bytes of one saved ball contact: the other ball's index, the normal and two scalars.
 constexpr int ballContactBytes = 4 + 12 + 4 + 4;
-
-void writeFloat(Qo::OutputStream& s, float v) {
-    s.writeSafe(&v, 4);
-}
-void writeVector(Qo::OutputStream& s, const Qo::Tuple3_float& v) {
-    writeFloat(s, v.x);
-    writeFloat(s, v.y);
-    writeFloat(s, v.z);
-}
-void readVector(Qo::InputStream& s, Qo::Tuple3_float& v) {
-    v.x = s.fread_float();
-    v.y = s.fread_float();
-    v.z = s.fread_float();
-}
 
 } // namespace
 

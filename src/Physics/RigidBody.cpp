@@ -3,6 +3,7 @@
 #include "Physics/Ball.h"
 #include "Physics/Collidable.h"
 #include "Physics/Scene.h"
+#include "Physics/StateStream.h"
 #include "Qo/InputStream.h"
 #include "Qo/OutputStream.h"
 #include "Qo/Space.h"
@@ -39,23 +40,6 @@ void poseFromWorld(const Matrix_float& w, const Vector3_float& additional, Matri
     out.p[9] = w(3, 0) - additional.x;
     out.p[10] = w(3, 1) - additional.y;
     out.p[11] = w(3, 2) - additional.z;
-}
-
-void writeFloat(Qo::OutputStream& s, float v) {
-    s.writeSafe(&v, 4);
-}
-void writeInt(Qo::OutputStream& s, int32_t v) {
-    s.writeSafe(&v, 4);
-}
-void writeVector(Qo::OutputStream& s, const Qo::Tuple3_float& v) {
-    writeFloat(s, v.x);
-    writeFloat(s, v.y);
-    writeFloat(s, v.z);
-}
-void readVector(Qo::InputStream& s, Qo::Tuple3_float& v) {
-    v.x = s.fread_float();
-    v.y = s.fread_float();
-    v.z = s.fread_float();
 }
 
 } // namespace

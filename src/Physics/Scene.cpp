@@ -4,6 +4,7 @@
 #include "Physics/Collidable.h"
 #include "Physics/RigidBody.h"
 #include "Physics/Sensor.h"
+#include "Physics/StateStream.h"
 #include "Qo/EmitterNode.h"
 #include "Qo/InputStream.h"
 #include "Qo/OutputStream.h"
@@ -32,22 +33,6 @@ template <class T> bool holds(const Qo::DynamicArray<T*>& list, const T* item) {
         if (x == item)
             return true;
     return false;
-}
-
-void writeFloat(Qo::OutputStream& s, float v) {
-    s.writeSafe(&v, 4);
-}
-void writeVector(Qo::OutputStream& s, const Qo::Tuple3_float& v) {
-    writeFloat(s, v.x);
-    writeFloat(s, v.y);
-    writeFloat(s, v.z);
-}
-Vector3_float readVector(Qo::InputStream& s) {
-    Vector3_float v;
-    v.x = s.fread_float();
-    v.y = s.fread_float();
-    v.z = s.fread_float();
-    return v;
 }
 
 } // namespace

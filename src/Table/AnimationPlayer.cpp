@@ -2,26 +2,10 @@
 
 #include <cstring>
 
+#include "Table/BigEndian.h"
 #include "Table/TableLog.h"
 
 int32_t AnimationPlayer::gtimeStamp = 0;
-
-namespace {
-
-void putBe32(uint8_t* out, uint32_t v) {
-    out[0] = uint8_t(v >> 24);
-    out[1] = uint8_t(v >> 16);
-    out[2] = uint8_t(v >> 8);
-    out[3] = uint8_t(v);
-}
-
-void putBeFloat(uint8_t* out, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    putBe32(out, bits);
-}
-
-} // namespace
 
 void AnimationPlayer::initialize(Qo::Fp::Model& model) {
     model.createAnimationInstance(*animation, instance);

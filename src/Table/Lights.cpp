@@ -6,22 +6,10 @@
 #include <initializer_list>
 
 #include "Qo/Space.h"
+#include "Table/BigEndian.h"
 #include "Table/TableLog.h"
 
 namespace {
-
-void putBe32(uint8_t* out, uint32_t v) {
-    out[0] = uint8_t(v >> 24);
-    out[1] = uint8_t(v >> 16);
-    out[2] = uint8_t(v >> 8);
-    out[3] = uint8_t(v);
-}
-
-void putBeFloat(uint8_t* out, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    putBe32(out, bits);
-}
 
 float maxf(float a, float b) {
     return a > b ? a : b;

@@ -319,6 +319,9 @@ TEST_F(EffectMaterialGl, EachKindSendsItsUniformAndTexturesTakeUnitsInOrder) {
     m.removeFrom(rc.context);
     a->removeFrom(rc.context);
     c->removeFrom(rc.context);
+    // The textures are the test's: the material lets them go before they go.
+    m.setParameterValue(10, static_cast<Qo::Texture*>(nullptr));
+    m.setParameterValue(12, static_cast<Qo::Texture*>(nullptr));
 }
 
 TEST_F(EffectMaterialGl, TheSceneDrawsInstanceEqualMaterialsInOneRun) {

@@ -26,7 +26,7 @@ public:
     Node** buckets; // created on the first add
     int32_t bucketCount;
     int32_t stringCount;
-    Mutex mutex;
+    Mutex mutex{true}; // interned texts are dropped by destructors of other static objects
 
     // Constant-initialised: interned strings in other static objects may be made before
     // this translation unit's dynamic initialisation runs.

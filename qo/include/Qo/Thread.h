@@ -11,7 +11,10 @@ namespace Qo {
 class Mutex {
 public:
     // Statically initialised, so that a global mutex is ready before any constructor runs.
-    constexpr Mutex() : m_mutex(PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP) {}
+    // A lasting mutex is never destroyed: other static objects may still lock it while the
+    // program's destructors run.
+    explicit constexpr Mutex(bool lasting = false)
+        : m_mutex(PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP), m_lasting(lasting) {}
     ~Mutex();
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
@@ -23,6 +26,7 @@ public:
 
 private:
     pthread_mutex_t m_mutex;
+    bool m_lasting;
 };
 
 // Holds a mutex for the lifetime of a scope.

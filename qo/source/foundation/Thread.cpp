@@ -9,7 +9,8 @@
 namespace Qo {
 
 Mutex::~Mutex() {
-    pthread_mutex_destroy(&m_mutex);
+    if (!m_lasting)
+        pthread_mutex_destroy(&m_mutex);
 }
 
 namespace {

@@ -305,7 +305,15 @@ void SimpleLightController::process(float dt) {
         }
         if (d.toggles != 0) {
             d.phaseTime += dt;
-            for (;;) {
+            // A phase of 0, a tiny one or one that is not a number would toggle without end
+            // (an endless pattern counts its toggles below 0): a step toggles a bounded number
+            // of times and starts the phase afresh when it reaches the bound.
+            constexpr int maxTogglesPerStep = 4096;
+            for (int toggled = 0;; ++toggled) {
+                if (toggled == maxTogglesPerStep) {
+                    d.phaseTime = 0;
+                    break;
+                }
                 const float phase = d.on ? d.onTime : d.offTime;
                 if (d.phaseTime < phase)
                     break;

@@ -2,6 +2,7 @@
 
 #include "Qo/InputStream.h"
 #include "Qo/ModelComponentCollection_ShaderProgram.h"
+#include "Qo/ModelMeta.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -9,8 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))
         return 0;
-    static char metaPlaceholder[16]; // the collection never looks at the model meta
-    Qo::ModelMeta& meta = *reinterpret_cast<Qo::ModelMeta*>(metaPlaceholder);
+    static Qo::ModelMeta meta; // the collection never looks at the model meta
     Qo::MemoryInputStream stream(data, (int)size);
     Qo::ModelComponentCollection_ShaderProgram collection;
     if (collection.load_(stream, meta)) {

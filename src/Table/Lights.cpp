@@ -1,5 +1,7 @@
 #include "Table/Lights.h"
 
+#include <cstdint>
+
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -319,7 +321,8 @@ void SimpleLightController::process(float dt) {
                     break;
                 d.phaseTime -= phase;
                 d.on = !d.on;
-                --d.toggles;
+                if (d.toggles != INT32_MIN) // endless patterns stay below 0
+                    --d.toggles;
                 if (d.toggles == 0)
                     break;
             }

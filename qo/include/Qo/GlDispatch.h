@@ -105,10 +105,12 @@
       (index, size, type, normalized, stride, pointer))                                                      \
     X(void, Viewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
 
-// EXT_discard_framebuffer: null when the driver lacks it.
+// EXT_discard_framebuffer and OES_mapbuffer: null when the driver lacks them.
 #define QO_GL_FUNCTIONS_EXT(X)                                                                               \
     X(void, DiscardFramebufferEXT, (GLenum target, GLsizei numAttachments, const GLenum* attachments),       \
-      (target, numAttachments, attachments))
+      (target, numAttachments, attachments))                                                                 \
+    X(void*, MapBufferOES, (GLenum target, GLenum access), (target, access))                                 \
+    X(GLboolean, UnmapBufferOES, (GLenum target), (target))
 
 #define QO_GL_FUNCTIONS(X) QO_GL_FUNCTIONS_CORE(X) QO_GL_FUNCTIONS_EXT(X)
 
@@ -123,8 +125,8 @@ struct GlDispatch {
 // The table the engine calls through; starts as nativeGl().
 extern GlDispatch* gl;
 
-// The system's functions. The extension entry stays null until a graphics context finds
-// the extension in the driver's list and looks it up.
+// The system's functions. The extension entries stay null until a graphics context finds
+// the extension in the driver's list and looks them up.
 GlDispatch& nativeGl();
 
 } // namespace Qo

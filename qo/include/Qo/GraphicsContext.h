@@ -76,6 +76,7 @@ public:
     bool hasTextureCompressionPvrtc = false; // else PVRTC levels are not sent
     bool hasTextureFilterAnisotropic = false;
     bool hasElementIndexUint = false; // else 32-bit index lists are not drawn
+    bool hasMapBuffer = false;        // else streamed vertices go up with glBufferSubData
 
     // Takes ownership of the view, whose GL context must be usable; makes it current,
     // writes the initial states and builds the quad index buffer.

@@ -116,7 +116,9 @@ public:
     FastRandom random;
     Matrix_float previousMatrix = Matrix_float::identity;
     int32_t repositorySlot = -1;
-    int32_t currentBuffer = 0;
+    // The vertex buffer the next draw fills; drawing flips it.
+    mutable int32_t currentBuffer = 0;
+    // The fill routine: 0 the general one, 1-6 those for common channel set-ups.
     int32_t optimizeType = -1;
 
     ParticleEmitter();
@@ -141,8 +143,23 @@ public:
     uint32_t kind() const { return (flags & kindMask) >> kindShift; }
     uint32_t animationMode() const { return (flags & animationModeMask) >> animationModeShift; }
     bool isLocal() const { return (flags & flagLocal) != 0; }
-    // The general fill routine until the drawing chooses among the specialised ones.
-    void setOptimizeType() { optimizeType = 0; }
+    // Picks the fastest fill routine that writes what the general one writes for the
+    // current kind, flags and channels.
+    void setOptimizeType();
+
+    // ---- drawing ----
+    // The four vertices (position, u, v, r, g, b, a) of every live particle, in array order,
+    // facing the camera whose world matrix is cameraMatrix, turned by orientation (0-3
+    // quarter turns); modelMatrix places a local emitter. Returns 6 x the live count.
+    int fillSpriteVertexBuffer(void* out, const Matrix_float& modelMatrix, const Matrix_float& cameraMatrix,
+                               int orientation) const;
+    // One quad per live particle through this context's current vertex buffer and one
+    // indexed draw; the buffers then swap.
+    void renderSprite(Graphics& graphics, PassParameters_* parameters, const float* matrices,
+                      unsigned flags) const;
+    // The first mesh once per live particle, turned, scaled and placed by the particle.
+    void renderMesh(Graphics& graphics, PassParameters_* parameters, const float* matrices,
+                    unsigned flags) const;
 
     // ---- surface ----
     // The base upload, the meshes' surfaces, then this context's two stream-draw vertex
@@ -152,8 +169,8 @@ public:
     void removeFrom(GraphicsContext& context) override;
     Material* material() const override { return emitterMaterial.get(); }
     void setMaterial(Material& material) override { emitterMaterial = &material; }
-    // Drawing the particles belongs to the sprite and mesh drawing paths; until they exist an
-    // emitter draws nothing.
+    // Nothing without live particles; mesh particles through renderMesh, sprites through
+    // renderSprite.
     void render(Graphics& graphics, PassParameters_* parameters, const float* matrices,
                 unsigned pass) const override;
 
@@ -198,6 +215,9 @@ private:
                          float scale);
     void birthFrame(int k, int count, const Matrix_float& emitterMatrix, Matrix_float& out) const;
     float channelIntegral(float a, float b) const { return channels[emissionRate].integrate(a, b); }
+
+    // Where the mapping extension is missing, vertices are written here and sent up.
+    mutable DynamicArray<float> m_vertexBlock;
 };
 
 } // namespace Fp

@@ -273,6 +273,7 @@ void ParticleEmitter::cloneInto(bool deep, ParticleEmitter& target) const {
     target.meshes = meshes;
     // The clone goes on from where the source stands, so that both continue alike.
     target.previousMatrix = previousMatrix;
+    target.setOptimizeType();
 }
 
 void ParticleEmitter::reset() {
@@ -325,8 +326,6 @@ void ParticleEmitter::removeFrom(GraphicsContext& context) {
         words[sizeWord + b] = 0;
     }
 }
-
-void ParticleEmitter::render(Graphics&, PassParameters_*, const float*, unsigned) const {}
 
 // ---- renderable ----
 

@@ -54,6 +54,15 @@ GraphicsContext::GraphicsContext(Display& display_, GlView* view_) : display(dis
                 view->getProcAddress("glDiscardFramebufferEXT"));
         hasDiscardFramebuffer = gl->DiscardFramebufferEXT != nullptr;
     }
+    if (hasExtension(extensions, "GL_OES_mapbuffer")) {
+        if (!gl->MapBufferOES)
+            gl->MapBufferOES =
+                reinterpret_cast<PFNGLMAPBUFFEROESPROC>(view->getProcAddress("glMapBufferOES"));
+        if (!gl->UnmapBufferOES)
+            gl->UnmapBufferOES =
+                reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(view->getProcAddress("glUnmapBufferOES"));
+        hasMapBuffer = gl->MapBufferOES != nullptr && gl->UnmapBufferOES != nullptr;
+    }
 
     cullEnabled = false;
     cullFace = GL_BACK;

@@ -92,8 +92,13 @@ GLuint GL_APIENTRY CreateProgram() {
     return g_recorder->nextName++;
 }
 
+void GL_APIENTRY BindBuffer(GLenum target, GLuint buffer) {
+    record("glBindBuffer", target, buffer);
+    g_recorder->boundBuffers[target] = buffer;
+}
 void GL_APIENTRY BufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
     GlCall& call = record("glBufferData", target, size, data != nullptr, usage);
+    g_recorder->bufferBlocks[g_recorder->boundBuffers[target]].assign(size_t(size), 0);
     if (data)
         call.bytes.assign(static_cast<const unsigned char*>(data),
                           static_cast<const unsigned char*>(data) + size);
@@ -110,6 +115,24 @@ void GL_APIENTRY BufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, 
     GlCall& call = record("glBufferSubData", target, offset, size);
     call.bytes.assign(static_cast<const unsigned char*>(data),
                       static_cast<const unsigned char*>(data) + size);
+}
+// The block of the bound buffer (sized by its glBufferData), or null without a buffer.
+void* GL_APIENTRY MapBufferOES(GLenum target, GLenum access) {
+    GlCall& call = record("glMapBufferOES", target, access);
+    const GLuint name = g_recorder->boundBuffers[target];
+    if (name == 0)
+        return nullptr;
+    std::vector<unsigned char>& block = g_recorder->bufferBlocks[name];
+    call.result = double(block.size());
+    return block.empty() ? nullptr : block.data();
+}
+// Keeps what the mapped block holds now in the call's bytes.
+GLboolean GL_APIENTRY UnmapBufferOES(GLenum target) {
+    GlCall& call = record("glUnmapBufferOES", target);
+    const GLuint name = g_recorder->boundBuffers[target];
+    if (name != 0)
+        call.bytes = g_recorder->bufferBlocks[name];
+    return GL_TRUE;
 }
 void GL_APIENTRY ShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings,
                               const GLint* lengths) {
@@ -236,7 +259,10 @@ GlRecorder::GlRecorder() {
     table.DiscardFramebufferEXT = &DiscardFramebufferEXT;
     table.CreateShader = &CreateShader;
     table.CreateProgram = &CreateProgram;
+    table.BindBuffer = &BindBuffer;
     table.BufferData = &BufferData;
+    table.MapBufferOES = &MapBufferOES;
+    table.UnmapBufferOES = &UnmapBufferOES;
     table.BufferSubData = &BufferSubData;
     table.CompressedTexImage2D = &CompressedTexImage2D;
     table.ShaderSource = &ShaderSource;

@@ -4,7 +4,8 @@
 // keeps the calls with their arguments (and the bytes, strings and floats behind their
 // pointers) and answers queries from a script: limits and other integers, booleans,
 // uniform and attribute locations, compile and link status, the info log, extensions.
-// Object names come from one counter starting at 1.
+// Mapped buffers are blocks of the recorder. Object names come from one counter starting
+// at 1.
 
 #include "Qo/GlDispatch.h"
 
@@ -47,6 +48,10 @@ public:
 
     std::vector<GlCall> calls;
     GLuint nextName = 1;
+    // Buffer names bound per target, and per buffer the block glBufferData sized: what
+    // glMapBufferOES hands out (glUnmapBufferOES copies it into its call's bytes).
+    std::map<GLenum, GLuint> boundBuffers;
+    std::map<GLuint, std::vector<unsigned char>> bufferBlocks;
 
     // Puts the recorder's table in Qo::gl; the destructor puts the previous one back (so
     // recorders nest).

@@ -98,7 +98,7 @@ void GL_APIENTRY BindBuffer(GLenum target, GLuint buffer) {
 }
 void GL_APIENTRY BufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
     GlCall& call = record("glBufferData", target, size, data != nullptr, usage);
-    g_recorder->bufferBlocks[g_recorder->boundBuffers[target]].assign(size_t(size), 0);
+    g_recorder->bufferSizes[g_recorder->boundBuffers[target]] = size_t(size);
     if (data)
         call.bytes.assign(static_cast<const unsigned char*>(data),
                           static_cast<const unsigned char*>(data) + size);
@@ -123,6 +123,7 @@ void* GL_APIENTRY MapBufferOES(GLenum target, GLenum access) {
     if (name == 0)
         return nullptr;
     std::vector<unsigned char>& block = g_recorder->bufferBlocks[name];
+    block.resize(g_recorder->bufferSizes[name]);
     call.result = double(block.size());
     return block.empty() ? nullptr : block.data();
 }

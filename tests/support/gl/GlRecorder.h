@@ -48,9 +48,11 @@ public:
 
     std::vector<GlCall> calls;
     GLuint nextName = 1;
-    // Buffer names bound per target, and per buffer the block glBufferData sized: what
-    // glMapBufferOES hands out (glUnmapBufferOES copies it into its call's bytes).
+    // Buffer names bound per target, per buffer the size glBufferData gave it and, once
+    // mapped, a block of that size: what glMapBufferOES hands out (glUnmapBufferOES copies
+    // it into its call's bytes).
     std::map<GLenum, GLuint> boundBuffers;
+    std::map<GLuint, size_t> bufferSizes;
     std::map<GLuint, std::vector<unsigned char>> bufferBlocks;
 
     // Puts the recorder's table in Qo::gl; the destructor puts the previous one back (so

@@ -37,12 +37,13 @@ void cVNGame::Init() {
 void cKELGame::OnGameDataLoaded() {
     Seams::Online& online = *Seams::current.online;
     if (online.gameServerState() <= 1)
-        online.connectGameServer(Seams::current.catalogue->gameServerAddress(),
-                                 Qo::PureString(Qo::Constants::gameServerTitleCode),
-                                 Qo::Constants::gameServerClientNumber, Qo::Constants::gameServerConnectionType);
+        online.connectGameServer(
+            Seams::current.catalogue->gameServerAddress(), Qo::PureString(Qo::Constants::gameServerTitleCode),
+            Qo::Constants::gameServerClientNumber, Qo::Constants::gameServerConnectionType);
     online.initAchievements();
     online.initGameServer();
-    online.onLoginChanged(Qo::Delegate<void(int)>::create<cKELGame, &cKELGame::OnGameServerLoginChanged>(*this));
+    online.onLoginChanged(
+        Qo::Delegate<void(int)>::create<cKELGame, &cKELGame::OnGameServerLoginChanged>(*this));
     online.ensureLeaderboardHolders();
 }
 
@@ -137,7 +138,8 @@ void ActivateGUISkin(int contextId) {
 }
 
 void RefreshGUISkin(int contextId) {
-    Seams::current.guiFrame->refreshGuiSkin(skinOf(gTableInfoHolder.FindTableInfoPtrByContextID(contextId)), false);
+    Seams::current.guiFrame->refreshGuiSkin(skinOf(gTableInfoHolder.FindTableInfoPtrByContextID(contextId)),
+                                            false);
 }
 
 namespace Seams {

@@ -23,8 +23,8 @@ public:
     virtual void InitGameConfig() {}
     virtual void OnGameDataLoaded();
     virtual void OnStartupFinished();
-    virtual void OnSingleGameEnd(TableInfo* info, long long score, long long bestOneMinute, long long scoreSpeed,
-                                 int mode);
+    virtual void OnSingleGameEnd(TableInfo* info, long long score, long long bestOneMinute,
+                                 long long scoreSpeed, int mode);
     virtual void OnGameFlowDestroyed() {}
     virtual void OnPlatformlibStopped();
 

@@ -2,8 +2,9 @@
 
 // The application shell's calls into subsystems that are not built yet, one narrow seam per
 // subsystem. Each seam holds exactly the calls the start-up, the main loop and the start-up
-// steps make; its defaults do nothing, except where a seam says its default is the real thing. A subsystem, when it arrives, replaces its seam's
-// implementation (or the calls themselves); tests install recording ones.
+// steps make; its defaults do nothing, except where a seam says its default is the real thing. A subsystem,
+// when it arrives, replaces its seam's implementation (or the calls themselves); tests install recording
+// ones.
 
 #include "PlatformLib/Process.h"
 
@@ -225,8 +226,8 @@ public:
     // The friends leaderboard holder and the king info holder, made on first use.
     virtual void ensureLeaderboardHolders() {}
     // The end-of-game process of a table (null when there is none).
-    virtual PlatformLib::PPtr<PlatformLib::Process> createFinishSingleGameProcess(int contextId, long long score,
-                                                                                   int mode, bool flag) {
+    virtual PlatformLib::PPtr<PlatformLib::Process>
+    createFinishSingleGameProcess(int contextId, long long score, int mode, bool flag) {
         (void)contextId, (void)score, (void)mode, (void)flag;
         return PlatformLib::PPtr<PlatformLib::Process>();
     }

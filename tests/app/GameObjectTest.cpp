@@ -37,7 +37,8 @@ struct RecTelemetry : Seams::Telemetry {
     Log& log;
     explicit RecTelemetry(Log& l) : log(l) {}
     void gameServerConnect(const Qo::PureString& model, const Qo::PureString& os) override {
-        log.push_back("connectEvent " + std::to_string(model.getLength() > 0) + std::to_string(os.getLength() > 0));
+        log.push_back("connectEvent " + std::to_string(model.getLength() > 0) +
+                      std::to_string(os.getLength() > 0));
     }
     void startupFinished() override { log.push_back("startupFinishedEvent"); }
     void tutorialSkipped() override { log.push_back("tutorialSkippedEvent"); }
@@ -70,8 +71,8 @@ struct RecOnline : Seams::Online {
     void ensureLeaderboardHolders() override { log.push_back("leaderboardHolders"); }
     PlatformLib::PPtr<PlatformLib::Process> createFinishSingleGameProcess(int id, long long score, int mode,
                                                                           bool flag) override {
-        log.push_back("finish " + std::to_string(id) + " " + std::to_string(score) + " " + std::to_string(mode) +
-                      " " + std::to_string(flag));
+        log.push_back("finish " + std::to_string(id) + " " + std::to_string(score) + " " +
+                      std::to_string(mode) + " " + std::to_string(flag));
         finish = new PlatformLib::Process("cVudavivFinishSingleGameProcess", false);
         return finish;
     }
@@ -82,7 +83,9 @@ struct RecCatalogue : Seams::Catalogue {
     explicit RecCatalogue(Log& l) : log(l) {}
     Qo::String gameServerAddress() override { return Qo::String("gs.example.org:4000"); }
     void ensurePushManager() override { log.push_back("pushManager"); }
-    void setPushPopupsAllowed(bool allowed) override { log.push_back("pushPopups " + std::to_string(allowed)); }
+    void setPushPopupsAllowed(bool allowed) override {
+        log.push_back("pushPopups " + std::to_string(allowed));
+    }
     void clearProductInfo() override { log.push_back("clearProducts"); }
     void requestPrices(const Qo::DynamicArray<Qo::String>& ids) override {
         std::string line = "prices";
@@ -117,20 +120,25 @@ struct RecGuiFrame : Seams::GuiFrame {
         log.push_back("rootScreenHandler");
         rootScreen = handler;
     }
-    void skinHandlerInitialize(const Qo::PureString& path) override { log.push_back("skinInit " + str(path)); }
+    void skinHandlerInitialize(const Qo::PureString& path) override {
+        log.push_back("skinInit " + str(path));
+    }
     void skinUpdateMaterials(Qo::Fp::Model* model) override {
         log.push_back(std::string("skinMaterials ") + (model ? "one" : "all"));
     }
-    void skinHandlerProcess(float dt) override { log.push_back("skinProcess " + std::to_string(int(dt * 1000))); }
+    void skinHandlerProcess(float dt) override {
+        log.push_back("skinProcess " + std::to_string(int(dt * 1000)));
+    }
     bool skinChangePrepared() override { return false; }
     void setGuiSkin(int id) override { log.push_back("skin " + std::to_string(id)); }
     void refreshGuiSkin(int id, bool force) override {
         log.push_back("refresh " + std::to_string(id) + " " + std::to_string(force));
     }
-    void showGameResult(const Qo::PureString& layer, const Qo::PureString& screen, PlatformLib::Process* finish,
-                        TableInfo* info) override {
-        log.push_back("result " + str(layer) + " " + str(screen) + " " + (finish ? str(finish->GetName()) : "-") +
-                      " " + std::to_string(info ? info->contextId : -99));
+    void showGameResult(const Qo::PureString& layer, const Qo::PureString& screen,
+                        PlatformLib::Process* finish, TableInfo* info) override {
+        log.push_back("result " + str(layer) + " " + str(screen) + " " +
+                      (finish ? str(finish->GetName()) : "-") + " " +
+                      std::to_string(info ? info->contextId : -99));
     }
     void activateScreen(const Qo::PureString& layer, const Qo::PureString& screen, int flags) override {
         log.push_back("activate " + str(layer) + " " + str(screen) + " " + std::to_string(flags));
@@ -231,8 +239,9 @@ TEST_F(GameObjectTest, SingleGameEndFeedsTheResultScreenAndActivatesItWith128) {
     TableInfo info;
     info.contextId = 12;
     game->OnSingleGameEnd(&info, 1234567, 99, 5, 1);
-    EXPECT_EQ(log, (Log{"finish 12 1234567 1 1", "result Screens ResultScreen cVudavivFinishSingleGameProcess 12",
-                        "activate Screens ResultScreen 128"}));
+    EXPECT_EQ(log,
+              (Log{"finish 12 1234567 1 1", "result Screens ResultScreen cVudavivFinishSingleGameProcess 12",
+                   "activate Screens ResultScreen 128"}));
     log.clear();
     game->OnSingleGameEnd(nullptr, 1, 0, 0, 0);
     EXPECT_TRUE(log.empty());
@@ -249,7 +258,8 @@ TEST_F(GameObjectTest, InitWiresTheServicesAndTheRootScreenDrivesPushPopups) {
     guiFrame.rootScreen(false);
     game->OnStartupFinished();
     game->OnPlatformlibStopped();
-    EXPECT_EQ(log, (Log{"pushPopups 1", "pushPopups 0", "paidApp", "startupFinishedEvent", "gameServerDestroy"}));
+    EXPECT_EQ(log,
+              (Log{"pushPopups 1", "pushPopups 0", "paidApp", "startupFinishedEvent", "gameServerDestroy"}));
 
     // The start-up steps reach the applet's game object and the skin glue through it.
     log.clear();
@@ -276,10 +286,10 @@ TEST_F(GameObjectTest, SkinGlueSelectsTheTablesSkinOrNone) {
     base->activeSkin = 40; // not one of its variants
     log.clear();
     ActivateGUISkin(3);
-    ActivateGUISkin(99);       // unknown table
-    ActivateGUISkin(21);       // base table, unknown active skin
+    ActivateGUISkin(99);        // unknown table
+    ActivateGUISkin(21);        // base table, unknown active skin
     ActivateGUISkinByIndex(-1); // none
-    ActivateGUISkinByIndex(5); // past the list
+    ActivateGUISkinByIndex(5);  // past the list
     base->activeSkin = 22;
     ActivateGUISkinByIndex(1);
     RefreshGUISkin(21);

@@ -126,7 +126,8 @@ bool WaitForIdleQueues() {
 
 TEST(PingURLTest, ReturnsAtOnceAndAWorkerSendsOneUncachedGet) {
     qotest::Environment env;
-    for (const char* proxy : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    for (const char* proxy :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
         env.set(proxy, nullptr);
     LoopbackServer server;
 

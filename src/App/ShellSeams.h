@@ -115,7 +115,8 @@ public:
     virtual void unmuteMusic() {}
 };
 
-// The game GUI frame: GUI sounds and the first GUI flow object.
+// The game GUI frame (GUI sounds, the first GUI flow object, message boxes, the main menu's
+// events) and the game screens (the menus' skin handler, the result screen, the tutorial layer).
 class GuiFrame {
 public:
     virtual ~GuiFrame() {}

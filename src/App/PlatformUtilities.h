@@ -1,9 +1,10 @@
 #pragma once
 
 // What the shell needs of the device on Linux: the library, caches and user-defaults
-// folders, a stable device identifier, the physical memory, backup exclusion, and one
-// launcher that hands web addresses to the desktop. Addresses from the catalogue and the
-// configuration reach the launcher only after a check, and never through a shell.
+// folders, a stable device identifier, the physical memory, backup exclusion, one launcher
+// that hands web addresses to the desktop, and pings sent from a worker. Addresses from the
+// catalogue and the configuration reach the launcher only after a check, and never through
+// a shell.
 
 #include "Qo/Log.h"
 #include "Qo/String.h"

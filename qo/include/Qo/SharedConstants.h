@@ -121,5 +121,13 @@ constexpr int bitLeftTrigger = 15, bitRightTrigger = 16;
 constexpr float triggerHeld = 0.5f;
 } // namespace Pad
 
+// What the game server expects of this edition when the game object connects: its title
+// code, client number and connection type.
+constexpr const char* gameServerTitleCode = "VN_IOS";
+constexpr int gameServerClientNumber = 2020;
+constexpr int gameServerConnectionType = 3;
+// The menus' skin configuration, beside the GUI's other configuration files.
+constexpr const char* skinHandlersConfig = "skin_handlers.cfg";
+
 } // namespace Constants
 } // namespace Qo

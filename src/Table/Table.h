@@ -32,7 +32,9 @@ namespace Qo {
 class EffectMaterial;
 class InputStream;
 class LoadEvents;
+class LoadRepository;
 class OutputStream;
+class UploadRepository;
 namespace Fp {
 class Renderable;
 }
@@ -271,6 +273,9 @@ public:
     float hudValues[4] = {-1, -1, -1, -1};
     float hudTargets[4] = {-1, -1, -1, -1};
     uint32_t hudLayoutWord = 0;
+    // Where the table's files are registered and its GPU resources queued: the flow's.
+    Qo::LoadRepository* loadRepository = nullptr;
+    Qo::UploadRepository* uploadRepository = nullptr;
 
     explicit Table(TableInfo* info);
     ~Table() override;
@@ -326,6 +331,9 @@ public:
     void HideTableGUI() { guiVisible = false; }
     void getState(Qo::OutputStream& stream) { saveState(stream); }
 
+    // The resume countdown (frame processing).
+    void setDelayedPauseValue(int value, float fraction);
+
     // ---- BigyoOwner ----
     Qo::Fp::Model& getTableModel() override { return tableModel; }
     Qo::PureString getDirectory() const override { return tableDirectory; }
@@ -342,5 +350,5 @@ private:
     // The table model's node of the name, its world matrix current; null, logged, when absent.
     Qo::Fp::Space* requireNode(const Qo::PureString& name, const char* what);
     bool bindBody(const Qo::PureString& name, Physics::RigidBodyBase& body);
-    void readPictures(const Qo::PureString& guiPath);
+    void readPictures();
 };

@@ -18,3 +18,7 @@ void Table::preReset(bool players) {
 void Table::reset(bool players) {
     (void)players;
 }
+
+void Table::setDelayedPauseValue(int value, float fraction) {
+    (void)value, (void)fraction;
+}

@@ -8,6 +8,7 @@
 #include "DotMatrix/dotmatrix_font.h"
 #include "DotMatrix/dotmatrix_movie.h"
 #include "Physics/Collidable.h"
+#include "Qo/Animation.h"
 #include "Qo/FileSystem.h"
 #include "Qo/Mesh.h"
 #include "Qo/Model.h"
@@ -54,6 +55,18 @@ protected:
         ModelFixture::SetUp();
         fs.setNMaxOpenedFiles(16);
         fs.setRootPath(Qo::PureString((dir.path() + "/").c_str()));
+    }
+
+    // The entry loaded as a model (null, and a failure, when it does not load).
+    std::unique_ptr<Qo::Fp::Model> model(const std::string& package, const std::string& entry) {
+        const Bytes bytes = read(package, entry);
+        auto m = std::make_unique<Qo::Fp::Model>();
+        Qo::MemoryInputStream stream(bytes.data(), int(bytes.size()));
+        if (!m->loadWithHeader(Qo::PureString(entry.c_str()), stream, nullptr, nullptr)) {
+            ADD_FAILURE() << entry << " does not load";
+            return nullptr;
+        }
+        return m;
     }
 
     // The entry's bytes as the engine reads them; empty and a failure when it does not open.
@@ -273,6 +286,18 @@ TEST_F(DemoFiles, TheOtherModelsHoldTheirNodes) {
             << c.entry;
         for (const std::string& n : c.nodes)
             EXPECT_NE(model.findSpaceByName(Qo::PureString(n.c_str())), nullptr) << c.entry << ": " << n;
+    }
+    EXPECT_NE(model(names::guiPackage, "achievement/trophy.qom")->findSpaceByName(Qo::PureString("trophy_3")),
+              nullptr)
+        << "the common trophy differs from the table's";
+    const std::pair<const char*, int> animations[] = {
+        {"trophy.qoa", 1}, {"toy.qoa", 3}, {"kick.qoa", 1}, {"spring.qoa", 2}};
+    for (const auto& [entry, clips] : animations) {
+        const Bytes bytes = read(names::demoPackage, entry);
+        Qo::Fp::Animation animation;
+        Qo::MemoryInputStream stream(bytes.data(), int(bytes.size()));
+        ASSERT_TRUE(animation.loadableLoad(Qo::PureString(entry), stream, nullptr)) << entry;
+        EXPECT_EQ(animation.clips.count, clips) << entry;
     }
 }
 

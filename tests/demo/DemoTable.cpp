@@ -630,8 +630,17 @@ Bytes DemoTable::ballModel() {
     MaterialTable materials;
     std::vector<TypedRecord> meshes = {quadMesh(materials, {"ball"}, {0.0135f, 0, 0.0135f}),
                                        quadMesh(materials, {"ball_shadow"}, {0.015f, 0, 0.015f})};
-    std::vector<ModelNode> children = {meshPlacement(ball, 0), meshPlacement(shadow, 1),
-                                       transformable("center"), emitterNode(spark), emitterNode(trail)};
+    // The emitters draw in a material of their own, so that only the ball shows its colour;
+    // they emit nothing until a test gives them a rate.
+    auto emitter = [&](const char* name) {
+        EmitterRecord record;
+        record.material = int32_t(materials.index("ball_fx"));
+        TransformableFields fields;
+        fields.space.name = name;
+        return transformableNode(particleEmitterTypeId, fields, writeEmitter(record));
+    };
+    std::vector<ModelNode> children = {meshPlacement(ball, 0), meshPlacement(shadow, 1), transformable("center"),
+                                       emitter(spark), emitter(trail)};
     setTables(w, materials, meshes);
     w.root = transformable("ballRoot", nullptr, std::move(children));
     return w.build();

@@ -6,6 +6,7 @@
 #include "writers/LstWriter.h"
 #include "writers/OggWriter.h"
 #include "writers/PackageWriter.h"
+#include "writers/ShaderProgramRecordWriter.h"
 #include "writers/TextureFileWriter.h"
 #include "writers/WavWriter.h"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <tuple>
 
@@ -26,22 +28,56 @@ namespace {
 
 // ---- materials ----
 
-// The parameters a demo material carries, by its name: lamps and inserts an "amount", the
-// playfield and the ball the two playfield corners, displays a texture sampler, the ball its
-// colour.
+// Every demo material draws through one small effect: its surfaces in its "diffuseColor".
+const char* const solidEffect = "precision mediump float;\n"
+                                "uniform vec4 diffuseColor;\n"
+                                "// QOBEGIN mainVS\n"
+                                "attribute vec3 pos;\n"
+                                "uniform mat4 worldViewProjection;\n"
+                                "void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
+                                "// QOEND\n"
+                                "// QOBEGIN mainFS\n"
+                                "void main() { gl_FragColor = diffuseColor; }\n"
+                                "// QOEND\n"
+                                "technique Solid {\n"
+                                "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile "
+                                "ps_2_0 mainFS(); }\n"
+                                "}\n";
+
+// Blobs of the raw-data component every demo model carries.
+enum : uint32_t { solidStatesBlob = 0, solidSourceBlob = 1 };
+
+// A colour of the name's own, every channel within 0.25 .. 0.75: never the ball's.
+std::array<float, 4> colourOf(const std::string& name) {
+    uint32_t h = 2166136261u;
+    for (char c : name)
+        h = (h ^ uint8_t(c)) * 16777619u;
+    return {0.25f + float(h & 0xFF) / 510.0f, 0.25f + float((h >> 8) & 0xFF) / 510.0f,
+            0.25f + float((h >> 16) & 0xFF) / 510.0f, 1.0f};
+}
+
+// The parameters a demo material carries, by its name: its colour (the ball its own), lamps
+// and inserts an "amount", the playfield and the ball the two playfield corners, displays
+// and pictures a texture sampler.
 EffectMaterialRecord demoMaterial(const std::string& name) {
     EffectMaterialRecord r;
     r.common.name = name;
+    EffectTechniqueRecord t;
+    t.name = "Solid";
+    t.passes = {{"P0", 0, 1, solidStatesBlob}};
+    r.techniques = {t};
+    r.effectSource = solidSourceBlob;
     auto begins = [&](const char* prefix) { return name.rfind(prefix, 0) == 0; };
+    const std::array<float, 4> colour =
+        name == "ball" ? std::array<float, 4>{ballColour[0], ballColour[1], ballColour[2], ballColour[3]}
+                       : colourOf(name);
+    r.parameters.push_back(floatsParameter("diffuseColor", 2, {colour[0], colour[1], colour[2], colour[3]}));
     if (begins("lamp") || begins("insert"))
         r.parameters.push_back(floatsParameter("amount", 1, {0}));
     if (name == "playfield" || name == "ball") {
         r.parameters.push_back(floatsParameter("topLeft", 2, {0, 0, 0, 1}));
         r.parameters.push_back(floatsParameter("bottomRight", 2, {0, 0, 0, 1}));
     }
-    if (name == "ball")
-        r.parameters.push_back(
-            floatsParameter("diffuseColor", 2, {ballColour[0], ballColour[1], ballColour[2], ballColour[3]}));
     if (begins("pf_dotmatrix") || name == "dotmatrix_hud" || begins("screen") || begins("sign") ||
         begins("trophy") || begins("gui_") || name == "counter")
         r.parameters.push_back({"textureSampler", 8, {}});
@@ -68,6 +104,20 @@ public:
 private:
     std::vector<std::string> m_names;
 };
+
+// The material table, the meshes and the effect's components of a model.
+void setTables(ModelWriter& w, const MaterialTable& materials, const std::vector<TypedRecord>& meshes) {
+    w.materials = materials.records();
+    ShaderRecordEntry vertex, fragment;
+    const std::string vs = "mainVS", fs = "mainFS";
+    vertex.code.assign(vs.begin(), vs.end());
+    fragment.code.assign(fs.begin(), fs.end());
+    const std::string source = solidEffect;
+    w.components = {meshCollectionRecord(meshes),
+                    {shaderProgramsTypeId, writeShaderProgramRecord({vertex, fragment})},
+                    {rawCollectionTypeId,
+                     writeRawCollection({writeStatePairs({}), Bytes(source.begin(), source.end())})}};
+}
 
 // ---- render meshes ----
 
@@ -303,8 +353,7 @@ Bytes quadModel(const std::vector<QuadRow>& rows, const std::vector<std::string>
     }
     for (const std::string& p : plain)
         children.push_back(transformable(p));
-    w.materials = materials.records();
-    w.components = {meshCollectionRecord(meshes)};
+    setTables(w, materials, meshes);
     w.root = transformable(rootName, nullptr, std::move(children));
     return w.build();
 }
@@ -385,6 +434,40 @@ void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path.string());
+}
+
+// A grid of a few cells per side: the fixture stays quick to write and to read.
+float cellSizeFor(const std::vector<CollisionTriangle>& triangles) {
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (const CollisionTriangle& t : triangles)
+        for (const Vec3* v : {&t.p0, &t.p1, &t.p2})
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], (*v)[size_t(a)]);
+                hi[a] = std::max(hi[a], (*v)[size_t(a)]);
+            }
+    const float extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    return std::max(0.05f, extent / 4);
+}
+
+// The collision block of the triangles. Building the grid (and checking it) is the dearest
+// part of the demo, and most suites write the same rows again and again: blocks are kept
+// per process by their triangles.
+Bytes collisionBlock(const std::vector<CollisionTriangle>& triangles) {
+    static std::mutex mutex;
+    static std::map<Bytes, Bytes> cache;
+    Bytes key;
+    for (const CollisionTriangle& t : triangles) {
+        for (const Vec3* v : {&t.p0, &t.p1, &t.p2})
+            for (float f : *v)
+                putF32(key, f);
+        key.push_back(t.material);
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = cache.find(key);
+    if (found == cache.end())
+        found = cache.emplace(key, writeCollisionMesh(buildCollisionMesh(triangles, cellSizeFor(triangles))))
+                    .first;
+    return found->second;
 }
 
 // The material number that leads a sphere's or a strip's block.
@@ -520,7 +603,7 @@ Bytes DemoTable::tableModel() const {
             putU32(own, index);
             node = transformableNode(meshPlacementTypeId, f, own);
             if (!d.collision.empty() && !d.emptyBlock)
-                node.applicationData = writeCollisionMesh(buildCollisionMesh(d.collision));
+                node.applicationData = collisionBlock(d.collision);
             break;
         }
         case DemoNodeKind::Sphere:
@@ -554,20 +637,26 @@ Bytes DemoTable::tableModel() const {
     ModelWriter w;
     std::vector<ModelNode> top = childrenOf("");
     w.root = transformable("table_root", nullptr, std::move(top));
-    w.materials = materials.records();
-    w.components = {meshCollectionRecord(meshes)};
+    setTables(w, materials, meshes);
     w.sphere[0] = 0, w.sphere[1] = 0, w.sphere[2] = 0, w.sphere[3] = 0.6f;
     const float box[6] = {-0.25f, -0.05f, -0.5f, 0.25f, 0.2f, 0.5f};
     std::copy(box, box + 6, w.box);
     return w.build();
 }
 
-Bytes DemoTable::scoreModel() {
+std::vector<float> DemoTable::defaultGlyphWidths() {
+    std::vector<float> widths;
+    for (int i = 0; i < scoreGlyphCount; ++i)
+        widths.push_back(0.01f + 0.002f * float(i));
+    return widths;
+}
+
+Bytes DemoTable::scoreModel() const {
     std::vector<QuadRow> rows;
-    for (int i = 0; i < scoreGlyphCount; ++i) {
-        const float width = 0.01f + 0.002f * float(i); // Text n is that wide
-        rows.push_back({"Text" + std::to_string(i), "score_glyph", width / 2, 0.01f, 0.03f * float(i), 0});
-    }
+    for (size_t i = 0; i < scoreGlyphWidths.size(); ++i)
+        if (scoreGlyphWidths[i] >= 0)
+            rows.push_back({"Text" + std::to_string(i), "score_glyph", scoreGlyphWidths[i] / 2, 0.01f,
+                            0.03f * float(i), 0});
     return quadModel(rows, {}, "", "score_root");
 }
 
@@ -576,18 +665,28 @@ Bytes DemoTable::ballModel() {
     MaterialTable materials;
     std::vector<TypedRecord> meshes = {quadMesh(materials, {"ball"}, {0.0135f, 0, 0.0135f}),
                                        quadMesh(materials, {"ball_shadow"}, {0.015f, 0, 0.015f})};
+    // The emitters draw in a material of their own, so that only the ball shows its colour;
+    // they emit nothing until a test gives them a rate.
+    auto emitter = [&](const char* name) {
+        EmitterRecord record;
+        record.material = int32_t(materials.index("ball_fx"));
+        TransformableFields fields;
+        fields.space.name = name;
+        return transformableNode(particleEmitterTypeId, fields, writeEmitter(record));
+    };
     std::vector<ModelNode> children = {meshPlacement(ball, 0), meshPlacement(shadow, 1),
-                                       transformable("center"), emitterNode(spark), emitterNode(trail)};
-    w.materials = materials.records();
-    w.components = {meshCollectionRecord(meshes)};
+                                       transformable("center"), emitter(spark), emitter(trail)};
+    setTables(w, materials, meshes);
     w.root = transformable("ballRoot", nullptr, std::move(children));
     return w.build();
 }
 
-Bytes DemoTable::trophyModel() {
-    return quadModel(
-        {{trophy_1, "trophy_1", 0.05f, 0.05f, -0.06f, 0}, {trophy_2, "trophy_2", 0.05f, 0.05f, 0.06f, 0}}, {},
-        "trophy_camera", "trophy_root");
+Bytes DemoTable::trophyModel(const std::vector<std::string>& nodes) {
+    std::vector<QuadRow> rows;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        rows.push_back(
+            {nodes[i], "trophy_" + std::to_string(i + 1), 0.05f, 0.05f, -0.06f + 0.12f * float(i), 0});
+    return quadModel(rows, {}, "trophy_camera", "trophy_root");
 }
 
 Bytes DemoTable::tableGuiModel() {
@@ -637,18 +736,21 @@ Bytes DemoTable::menuFontFile() {
 }
 
 Bytes DemoTable::blinkMovie() {
-    std::vector<DotRows> frames;
-    for (int f = 0; f < 3; ++f) {
-        DotRows rows;
-        for (int y = 0; y < 32; ++y) {
-            std::string row;
-            for (int x = 0; x < 128; ++x)
-                row += char('0' + ((x / 8 + y / 8 + f) % 3 == 0 ? f + 1 : 0));
-            rows.push_back(row);
+    static const Bytes bytes = [] {
+        std::vector<DotRows> frames;
+        for (int f = 0; f < 3; ++f) {
+            DotRows rows;
+            for (int y = 0; y < 32; ++y) {
+                std::string row;
+                for (int x = 0; x < 128; ++x)
+                    row += char('0' + ((x / 8 + y / 8 + f) % 3 == 0 ? f + 1 : 0));
+                rows.push_back(row);
+            }
+            frames.push_back(rows);
         }
-        frames.push_back(rows);
-    }
-    return DotMatrixWriter::movie(frames);
+        return DotMatrixWriter::movie(frames);
+    }();
+    return bytes;
 }
 
 Bytes DemoTable::bumperWav() {
@@ -658,7 +760,9 @@ Bytes DemoTable::bumperWav() {
 }
 
 Bytes DemoTable::musicOgg() {
-    return encodeOgg(2, 44100, oggTestSignal(8820, 2, 3), 0.2f, 0x0DE30068);
+    // Encoded once per process: the encoder is the slowest writer here.
+    static const Bytes bytes = encodeOgg(2, 44100, oggTestSignal(8820, 2, 3), 0.2f, 0x0DE30068);
+    return bytes;
 }
 
 DemoTable::Entries DemoTable::defaults(const std::string& package) const {
@@ -669,8 +773,8 @@ DemoTable::Entries DemoTable::defaults(const std::string& package) const {
         e.push_back({demo::tableModel, tableModel()});
         e.push_back({demo::scoreModel, scoreModel()});
         e.push_back({demo::ballModel, ballModel()});
-        e.push_back({"trophy.qom", trophyModel()});
-        e.push_back({"trophy.qoa", spinAnimation({trophy_1, trophy_2}, {"show"})});
+        e.push_back({"trophy.qom", trophyModel(trophyNodes)});
+        e.push_back({"trophy.qoa", spinAnimation(trophyNodes, {"show"})});
         e.push_back({"toy.qoa", spinAnimation({toy_arm}, {"toy_up", "toy_down", "toy_shake"})});
         e.push_back({"kick.qoa", spinAnimation({sling_left, sling_left_2}, {"kick"})});
         e.push_back({"spring.qoa", spinAnimation({spring_arm}, {"pull", "release"})});
@@ -711,8 +815,8 @@ DemoTable::Entries DemoTable::defaults(const std::string& package) const {
         e.push_back({"gfx/tablegui.qom", tableGuiModel()});
         for (int i = 1; i <= 3; ++i)
             e.push_back({"gfx/gui_counter_" + std::to_string(i) + ".qot", texture(20 + i)});
-        e.push_back({"achievement/trophy.qom", trophyModel()});
-        e.push_back({"achievement/trophy.qoa", spinAnimation({trophy_1, trophy_2}, {"show", "hide"})});
+        e.push_back({"achievement/trophy.qom", trophyModel(commonTrophyNodes)});
+        e.push_back({"achievement/trophy.qoa", spinAnimation(commonTrophyNodes, {"show", "hide"})});
     } else if (package == txtPackage) {
         e.push_back({"Common/common_txt_eng.lst",
                      bytesOf(LstBuilder().entry("OK", "OK").entry("CANCEL", "Cancel").text())});

@@ -99,6 +99,19 @@ protected:
     }
 };
 
+TEST_F(TableDemoTest, AMissingFileFailsTheLoadBatchAfterTheTableModelLoaded) {
+    // The GUI package is read after the table's: the table model has loaded when it fails.
+    demo.erase(names::guiPackage, "gfx/tablegui.qom");
+    demo.write(dir.path());
+    auto table = makeTable();
+    table->addToLoadRepository(text(names::tableModel), text(names::scoreModel));
+    EXPECT_FALSE(loads.load_(nullptr, true));
+    EXPECT_FALSE(table->tableModel.isEmpty());
+    EXPECT_TRUE(table->tableGuiModel.isEmpty());
+    EXPECT_FALSE(table->initialize()); // the GUI model's required nodes are not there
+    table.reset();
+}
+
 // ---- lamps ----
 
 TEST_F(TableDemoTest, LampsTakeClonedMaterialsByThePlayfieldAndLampSurfaceRules) {

@@ -11,6 +11,10 @@ class GameFlowObject;
 class cKELGame;
 class cVudavivPresenceHandler;
 
+namespace Qo::Fp {
+class Space;
+}
+
 namespace Seams {
 
 // Telemetry and metrics.
@@ -65,10 +69,34 @@ public:
     virtual void createInterface() {}
 };
 
+// A texture object of the GUI library, as the table uses it: its numbered pictures, the
+// resume counter, the trophies and the player planes. The default never loads anything.
+class GuiTexture {
+public:
+    virtual ~GuiTexture() {}
+    // Loads the named texture (with shared, one already loaded is referenced); false when
+    // nothing loads.
+    virtual bool create(const Qo::PureString& name, bool shared) {
+        (void)name, (void)shared;
+        return false;
+    }
+    // References the texture bound as "textureSampler" on that surface of the node.
+    virtual void createRef(Qo::Fp::Space& node, int surface) { (void)node, (void)surface; }
+    // Binds this object's texture as "textureSampler" of that surface's material.
+    virtual void setPlane(Qo::Fp::Space& node, int surface) { (void)node, (void)surface; }
+    virtual void upload() {}
+    virtual void destroy() {}
+    virtual bool isLoaded() const { return false; }
+};
+
 // The GUI library: script VM, class registry, the GUI itself.
 class Gui {
 public:
     virtual ~Gui() {}
+    // The GUI graphics path (prefix of the GUI's model and pictures); empty by default.
+    virtual Qo::String gfxPath() { return Qo::String(); }
+    // A new texture object; the caller owns it.
+    virtual GuiTexture* createTexture() { return new GuiTexture; }
     virtual void initScriptVM() {}
     virtual void initializeClassRegistry() {}
     virtual void initialize() {}
@@ -90,6 +118,8 @@ public:
         return -1;
     }
     virtual float musicVolume() { return 0; }
+    // The pitch of the pinball sounds (1 normal).
+    virtual void setPinballPitch(float pitch) { (void)pitch; }
     virtual void setMusicVolume(float volume) { (void)volume; }
     // Clears the music-muted flag and resumes every music voice.
     virtual void unmuteMusic() {}
@@ -121,10 +151,23 @@ public:
     virtual void initGame(cKELGame& game) { (void)game; }
 };
 
+// A table's competition handler and competition score counter (leaderboards).
+class CompetitionHandler {
+public:
+    virtual ~CompetitionHandler() {}
+};
+class CompetitionScoreCounter {
+public:
+    virtual ~CompetitionScoreCounter() {}
+};
+
 // Networking and leaderboards: the network state, the ranking system.
 class Online {
 public:
     virtual ~Online() {}
+    // A table's competition handler and score counter; the caller owns them.
+    virtual CompetitionHandler* createCompetitionHandler() { return new CompetitionHandler; }
+    virtual CompetitionScoreCounter* createCompetitionScoreCounter() { return new CompetitionScoreCounter; }
     virtual void netInit() {}
     virtual void netUpdate() {}
     virtual void rankingInit() {}

@@ -32,7 +32,9 @@ namespace Qo {
 class EffectMaterial;
 class InputStream;
 class LoadEvents;
+class LoadRepository;
 class OutputStream;
+class UploadRepository;
 namespace Fp {
 class Renderable;
 }
@@ -284,6 +286,9 @@ public:
     float hudValues[4] = {-1, -1, -1, -1};
     float hudTargets[4] = {-1, -1, -1, -1};
     uint32_t hudLayoutWord = 0;
+    // Where the table's files are registered and its GPU resources queued: the flow's.
+    Qo::LoadRepository* loadRepository = nullptr;
+    Qo::UploadRepository* uploadRepository = nullptr;
 
     explicit Table(TableInfo* info);
     ~Table() override;
@@ -411,5 +416,5 @@ private:
     // The table model's node of the name, its world matrix current; null, logged, when absent.
     Qo::Fp::Space* requireNode(const Qo::PureString& name, const char* what);
     bool bindBody(const Qo::PureString& name, Physics::RigidBodyBase& body);
-    void readPictures(const Qo::PureString& guiPath);
+    void readPictures();
 };

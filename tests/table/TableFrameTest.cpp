@@ -296,6 +296,7 @@ TEST_F(TableAttachments, BallBindsToTheSplineOfThatName) {
     Physics::Ball& ball = addBall(0, 0, 0);
     auto* spline = new Physics::BallSpline; // the table frees its splines
     spline->node = &node("ramp_wire");
+    spline->name = Qo::PureString("ramp_wire");
     table->ballSplines.add(spline);
     table->attachBallToSpline(0, Qo::PureString("ramp_wire"));
     EXPECT_EQ(ball.spline, spline);

@@ -11,11 +11,12 @@
 #include "Qo/Mesh.h"
 #include "Table/TableLog.h"
 
+#include "TableDoubles.h"
 #include "TableFixtures.h"
 #include "support/FileSystemSupport.h"
 #include "support/LogLines.h"
-#include "support/ModelMatrices.h"
 #include "support/MeshTestKinds.h"
+#include "support/ModelMatrices.h"
 #include "support/MultiStreamFixtures.h"
 #include "support/TestSupport.h"
 #include "writers/CollisionMeshWriter.h"
@@ -31,64 +32,7 @@
 namespace {
 
 using namespace qotest;
-
-// ---- the GUI library's textures, recorded ----
-
-std::string nameOf(const Qo::PureString& s) {
-    return s.getText() ? std::string(s.getText(), size_t(s.getLength())) : std::string();
-}
-std::string nameOf(const Qo::IString& s) {
-    return nameOf(s.getPureString());
-}
-
-class RecordingTexture : public Seams::GuiTexture {
-public:
-    std::vector<std::string>& log;
-    std::string id;
-    bool loaded = false;
-
-    RecordingTexture(std::vector<std::string>& l, std::string i) : log(l), id(std::move(i)) {}
-    bool create(const Qo::PureString& name, bool shared) override {
-        log.push_back(id + " create " + nameOf(name) + (shared ? " shared" : ""));
-        loaded = true;
-        return true;
-    }
-    void createRef(Qo::Fp::Space& node, int surface) override {
-        log.push_back(id + " ref " + nameOf(node.name) + " " + std::to_string(surface));
-        loaded = true;
-    }
-    void setPlane(Qo::Fp::Space& node, int surface) override {
-        log.push_back(id + " plane " + nameOf(node.name) + " " + std::to_string(surface));
-    }
-    void upload() override { log.push_back(id + " upload"); }
-    void destroy() override {
-        log.push_back(id + " destroy");
-        loaded = false;
-    }
-    bool isLoaded() const override { return loaded; }
-};
-
-class RecordingGui : public Seams::Gui {
-public:
-    std::string path;
-    std::vector<std::string> log;
-    int made = 0;
-    Qo::String gfxPath() override { return Qo::String(path.c_str()); }
-    Seams::GuiTexture* createTexture() override { return new RecordingTexture(log, "#" + std::to_string(made++)); }
-    bool has(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
-};
-
-class RecordingSound : public Seams::Sound {
-public:
-    float pitch = 0;
-    void setPinballPitch(float p) override { pitch = p; }
-};
-
-class TestTable : public Table {
-public:
-    using Table::Table;
-    void restart() override {}
-};
+using namespace tabletest;
 
 // ---- model pieces ----
 
@@ -125,9 +69,11 @@ ModelNode camera(const std::string& name, float near = 0.1f, float far = 50) {
     return transformableNode(perspectiveCameraTypeId, f, writeFloats({1.0f, 1.5f, near, far}));
 }
 
-ModelNode collisionMeshNode(const std::string& name, uint32_t mesh, uint8_t material, const float* local = nullptr) {
+ModelNode collisionMeshNode(const std::string& name, uint32_t mesh, uint8_t material,
+                            const float* local = nullptr) {
     ModelNode n = meshPlacement(name, mesh, local);
-    n.applicationData = writeCollisionMesh(buildCollisionMesh(collisionBox({-0.1f, 0, -0.1f}, {0.1f, 0.1f, 0.1f}, material)));
+    n.applicationData =
+        writeCollisionMesh(buildCollisionMesh(collisionBox({-0.1f, 0, -0.1f}, {0.1f, 0.1f, 0.1f}, material)));
     return n;
 }
 
@@ -145,11 +91,12 @@ ModelWriter tableModelWriter(bool withCamera = true) {
         named("playfieldTopLeft", {}, topLeft.data()),
         named("playfieldBottomRight", {}, bottomRight.data()),
         // A surplus after the material is skipped: the nodes after it read their own blocks.
-        sphere("post_1", 0.02f, [] {
-            Bytes b = be32(3);
-            b.insert(b.end(), {9, 9, 9, 9, 9});
-            return b;
-        }()),
+        sphere("post_1", 0.02f,
+               [] {
+                   Bytes b = be32(3);
+                   b.insert(b.end(), {9, 9, 9, 9, 9});
+                   return b;
+               }()),
         collisionMeshNode("wall", 0, 2, wallPlace.data()),
         collisionMeshNode("sensor_box", 0, 1),
         sphere("bumper_1", 0.02f, be32(5)),
@@ -214,7 +161,8 @@ protected:
         ModelFixture::TearDown();
     }
 
-    void writeFiles(const ModelWriter& table = tableModelWriter(), const ModelWriter& guiModel = guiModelWriter()) {
+    void writeFiles(const ModelWriter& table = tableModelWriter(),
+                    const ModelWriter& guiModel = guiModelWriter()) {
         ModelWriter copy = table;
         writeTreeFile(dir, "t/table.qom", copy.build());
         ModelWriter score;
@@ -249,12 +197,14 @@ protected:
         EXPECT_NE(n, nullptr) << name;
         return *n;
     }
-    static Physics::Collidable* shape(Table& table, const char* name) { return Table::collidableOf(node(table, name)); }
+    static Physics::Collidable* shape(Table& table, const char* name) {
+        return Table::collidableOf(node(table, name));
+    }
 
     std::vector<std::string> pendingNames() const {
         std::vector<std::string> out;
         for (Qo::Loadable* l : loads.pending)
-            out.push_back(nameOf(l->name).substr(dir.path().size()));
+            out.push_back(textOf(l->name).substr(dir.path().size()));
         return out;
     }
 };
@@ -283,7 +233,7 @@ TEST_F(TableTest, ApplicationDataBuildsShapesAndSplinesOfTheirNodes) {
     EXPECT_EQ(shape(*table, "ramp_wire"), nullptr);
     ASSERT_EQ(table->ballSplines.getCount(), 1); // the guide's material 0 makes none
     const Physics::BallSpline& ramp = *table->ballSplines[0];
-    EXPECT_EQ(nameOf(ramp.name), "ramp_wire");
+    EXPECT_EQ(textOf(ramp.name), "ramp_wire");
     EXPECT_EQ(ramp.node, &node(*table, "ramp_wire"));
     EXPECT_EQ(ramp.material, 2);
     ASSERT_EQ(ramp.segmentCount, 2);
@@ -300,7 +250,8 @@ TEST_F(TableTest, ABlockItsShapeOverrunsFailsTheModelLoad) {
         ModelWriter w = tableModelWriter();
         // bumper_1's four bytes claimed as 2, the wall's mesh cut short
         for (ModelNode& child : w.root.children)
-            if ((cut == 2 && child.applicationData == be32(5)) || (cut == 40 && child.typeId == meshPlacementTypeId))
+            if ((cut == 2 && child.applicationData == be32(5)) ||
+                (cut == 40 && child.typeId == meshPlacementTypeId))
                 child.applicationLengthOverride = uint32_t(cut);
         writeFiles(w);
         auto table = makeTable();
@@ -328,7 +279,7 @@ TEST_F(TableTest, FilesOfTheTableTheGuiAndTheTrophyAreRegistered) {
         table->addToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
         const std::string t = c.trophy;
         EXPECT_EQ(pendingNames(), (std::vector<std::string>{"/t/table.qom", "/t/score.qom", t + "m", t + "a",
-                                                             "/g/tablegui.qom"}))
+                                                            "/g/tablegui.qom"}))
             << c.appVersion;
         EXPECT_EQ(table->tableModel.loader, table.get());
         EXPECT_FALSE(table->gui.hasGuiAnimation);
@@ -343,8 +294,8 @@ TEST_F(TableTest, FilesOfTheTableTheGuiAndTheTrophyAreRegistered) {
     EXPECT_TRUE(table->gui.hasGuiAnimation);
     EXPECT_EQ(pendingNames().back(), "/g/tablegui_hi_version.qoa");
     for (int n = 1; n <= 3; ++n)
-        EXPECT_TRUE(gui.has("#" + std::to_string(8 + n) + " create " + gui.path + "gui_counter_" + std::to_string(n) +
-                            ".qot shared"))
+        EXPECT_TRUE(gui.has("#" + std::to_string(8 + n) + " create " + gui.path + "gui_counter_" +
+                            std::to_string(n) + ".qot shared"))
             << n;
 }
 
@@ -478,7 +429,7 @@ TEST_F(TableTest, InitializeAppliesTheNodeRules) {
 
     // Trophy nodes up to the first gap, hidden
     ASSERT_EQ(table->trophyNodes.getCount(), 2);
-    EXPECT_EQ(nameOf(table->trophyNodes[1]->name), "trophy_2");
+    EXPECT_EQ(textOf(table->trophyNodes[1]->name), "trophy_2");
     EXPECT_FALSE(table->trophyNodes[0]->visible);
     EXPECT_EQ(table->trophyNodes2.getCount(), 2);
     EXPECT_EQ(table->playingTrophy, -1);

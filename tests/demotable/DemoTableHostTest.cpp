@@ -4,12 +4,17 @@
 #include "demo/DemoTableHost.h"
 
 #include "App/TableInfo.h"
+#include "Qo/EffectMaterial.h"
+#include "Qo/GlDispatch.h"
+#include "Qo/Graphics.h"
 #include "Qo/Loadable.h"
 #include "Qo/Model.h"
+#include "Qo/PassParameters.h"
 #include "Qo/TypeRegistry.h"
 #include "Qo/UploadRepository.h"
 
 #include "support/ModelFixture.h"
+#include "support/gl/HeadlessGl.h"
 #include "support/gl/RecordedContext.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +94,53 @@ TEST_F(DemoHost, AMissingRegisteredFileFailsTheLoad) {
     ASSERT_TRUE(host.scan());
     EXPECT_FALSE(host.load());
     EXPECT_EQ(host.error(), "a file registered by the table did not load");
+}
+
+// The demo's materials draw in their own colours: the ball's, read back from a headless
+// context, is the one the names header promises.
+TEST_F(DemoHost, TheBallMaterialDrawsInTheBallColour) {
+    Qo::Fp::Model ball;
+    DemoTableHost host(DemoTable(), DemoTableHost::Gpu::Headless, 32, 32);
+    if (host.context() == nullptr)
+        GTEST_SKIP() << "no EGL context";
+    host.steps.create = [&](TableInfo& info) {
+        host.loads().add(Qo::PureString((str(info.rootPath) + names::ballModel).c_str()), ball);
+        return true;
+    };
+    host.steps.initialize = [&] {
+        ball.addTo(host.uploads());
+        return true;
+    };
+    host.steps.teardown = [&] { host.uploads().removeFrom(-1); };
+    ASSERT_TRUE(host.start()) << host.error();
+    auto* material = dynamic_cast<Qo::EffectMaterial*>(ball.findMaterialByName(Qo::PureString("ball")));
+    ASSERT_NE(material, nullptr);
+    Qo::GraphicsContext& ctx = *host.context();
+    Qo::Graphics graphics(ctx);
+    Qo::gl->ClearColor(0, 0, 0, 1);
+    Qo::gl->Clear(GL_COLOR_BUFFER_BIT);
+    const float positions[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 1, 1, 0, -1, 1, 0};
+    float matrices[48] = {};
+    for (int m = 0; m < 3; ++m)
+        for (int i = 0; i < 4; ++i)
+            matrices[16 * m + 5 * i] = 1;
+    const int passes = material->begin(ctx, 0);
+    ASSERT_EQ(passes, 1);
+    auto* p = static_cast<Qo::PassParameters*>(material->beginPass(ctx, 0));
+    ASSERT_NE(p, nullptr);
+    const int pos = p->attributes[Qo::PassParameters::Attribute_Pos];
+    ASSERT_GE(pos, 0);
+    ctx.setVertexAttribArrayEnable(1u << pos);
+    Qo::gl->BindBuffer(GL_ARRAY_BUFFER, 0);
+    Qo::gl->VertexAttribPointer(GLuint(pos), 3, GL_FLOAT, GL_FALSE, 0, positions);
+    material->setPass(graphics, p, matrices, 0);
+    Qo::gl->DrawArrays(GL_TRIANGLES, 0, 6);
+    material->endPass(ctx, 0);
+    material->end(ctx, passes);
+    ctx.setVertexAttribArrayEnable(0);
+    const Rgba want{uint8_t(names::ballColour[0] * 255 + 0.5f), uint8_t(names::ballColour[1] * 255 + 0.5f),
+                    uint8_t(names::ballColour[2] * 255 + 0.5f), 255};
+    EXPECT_TRUE(pixelsNear(8, 8, 16, 16, want, 2));
 }
 
 } // namespace

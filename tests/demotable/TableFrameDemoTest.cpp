@@ -163,6 +163,23 @@ TEST_F(DemoTableFrames, CamerasOfTheDemoNodes) {
     EXPECT_FLOAT_EQ(pip.far, 9);
 }
 
+TEST_F(DemoTableFrames, NudgeMovesTheDrawnTableButNotTheApron) {
+    DemoPlay demo;
+    ASSERT_TRUE(demo.host.start()) << demo.host.error();
+    Table& t = *demo.table;
+    const Qo::Point3_float apron = world(t, names::nonnudge_apron).getTranslation();
+    t.nudge(0.01f, 0.02f);
+    demo.host.frame();
+    const Qo::Vector3_float offset = t.physicsScene.additionalPosition;
+    EXPECT_GT(offset.z, 0);
+    EXPECT_EQ(Qo::Vector3_float(t.tableModel.root->currentWorldMatrix().getTranslation()), offset);
+    EXPECT_EQ(world(t, names::nonnudge_apron).getTranslation(), apron);
+    demo.host.frames(8);
+    EXPECT_EQ(t.nudgePhase, -1);
+    EXPECT_EQ(t.physicsScene.additionalPosition, Qo::Vector3_float(0, 0, 0));
+    EXPECT_EQ(t.tableModel.root->currentWorldMatrix().getTranslation(), Qo::Point3_float(0, 0, 0));
+}
+
 TEST_F(DemoTableFrames, SavedInPlayLoadsIntoAFreshTableAndPlaysOnInStep) {
     Bytes saved, later;
     {

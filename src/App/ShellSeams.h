@@ -10,7 +10,11 @@
 
 #include "Qo/Array.h"
 #include "Qo/Delegate.h"
+#include "Qo/InputStream.h"
+#include "Qo/OutputStream.h"
 #include "Qo/String.h"
+
+#include <cstdint>
 
 class GameFlowObject;
 class cKELGame;
@@ -143,6 +147,18 @@ public:
     virtual void setMusicVolume(float volume) { (void)volume; }
     // Clears the music-muted flag and resumes every music voice.
     virtual void unmuteMusic() {}
+    // Stops and frees every voice of a type (0 and 1: the effect sounds).
+    virtual void killAllByType(int type) { (void)type; }
+    // The handle of a registered sound by name, -1 when none.
+    virtual int findWave(const Qo::PureString& name) {
+        (void)name;
+        return -1;
+    }
+    // The name a handle was registered under; empty for an unknown handle.
+    virtual Qo::String waveName(int sfx) {
+        (void)sfx;
+        return Qo::String();
+    }
 };
 
 // The game GUI frame (GUI sounds, the first GUI flow object, message boxes, the main menu's
@@ -156,6 +172,21 @@ public:
     // Shows a message box with one text key and one button key.
     virtual void showMessageBox(const Qo::PureString& textKey, const Qo::PureString& buttonKey) {
         (void)textKey, (void)buttonKey;
+    }
+    // The running table's pause-menu object: whether the table is drawn into a custom
+    // viewport (custom false by default, aspect left as it is), the table's reset notice,
+    // and whether the object has finished its post-initialisation.
+    virtual void tableViewportInfo(float& aspect, bool& custom) {
+        (void)aspect;
+        custom = false;
+    }
+    virtual void onResetTable() {}
+    virtual bool pauseMenuReady() { return false; }
+    // Activates or deactivates the operator-menu mode layer ("OpMenuLayer"); false when
+    // the GUI has no such layer.
+    virtual bool setOperatorMenuLayer(bool active) {
+        (void)active;
+        return false;
     }
     // A message box with a text key and two buttons; a handle for questionCloseEvent, 0 when
     // no box could be shown.
@@ -220,7 +251,27 @@ public:
 // A table's competition handler and competition score counter (leaderboards).
 class CompetitionHandler {
 public:
+    // The last beaten competition value, the handler's saved record.
+    int64_t lastBeaten = 0;
+
     virtual ~CompetitionHandler() {}
+    // The record: the last beaten value, 8 bytes big-endian.
+    virtual void save(Qo::OutputStream& out) {
+        uint8_t bytes[8];
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = uint8_t(uint64_t(lastBeaten) >> (56 - 8 * i));
+        out.writeSafe(bytes, 8);
+    }
+    virtual void load(Qo::InputStream& in) {
+        uint8_t bytes[8];
+        in.fread(bytes, 8);
+        if (in.hasFailed())
+            return;
+        uint64_t v = 0;
+        for (uint8_t b : bytes)
+            v = (v << 8) | b;
+        lastBeaten = int64_t(v);
+    }
 };
 class CompetitionScoreCounter {
 public:

@@ -53,6 +53,13 @@ class Sensor;
 class WireSensor;
 } // namespace Physics
 
+namespace Physics {
+class Ball;
+}
+
+// The frame counter at music requests; nothing advances it.
+extern int32_t frameCounter;
+
 // The table flow object's game type: -1 local split screen, 0 single, 1 online multi-player,
 // 2 to 4 hot seat. Read when a table is built.
 extern int gameType;
@@ -165,6 +172,12 @@ public:
     class HotSeatInterface {
     public:
         virtual ~HotSeatInterface() {}
+        virtual bool isValid() const { return false; }
+        // The colour index of a player, of the current player for a negative one.
+        virtual int colourIndex(int player) const {
+            (void)player;
+            return -1;
+        }
     };
 
     // ---- fields, in declared order ----
@@ -283,7 +296,9 @@ public:
     Table& operator=(const Table&) = delete;
 
     // ---- the primary interface's further operations (state, reset: their own files) ----
-    virtual void loadState(Qo::InputStream& stream, int version);
+    // False when the stream fails or a player count or index lies outside the table's
+    // players (checked before use); the record is then refused.
+    virtual bool loadState(Qo::InputStream& stream, int version);
     virtual void saveState(Qo::OutputStream& stream);
     virtual void preReset(bool players);
     virtual void reset(bool players);
@@ -331,9 +346,6 @@ public:
     void HideTableGUI() { guiVisible = false; }
     void getState(Qo::OutputStream& stream) { saveState(stream); }
 
-    // The resume countdown (frame processing).
-    void setDelayedPauseValue(int value, float fraction);
-
     // ---- BigyoOwner ----
     Qo::Fp::Model& getTableModel() override { return tableModel; }
     Qo::PureString getDirectory() const override { return tableDirectory; }
@@ -346,7 +358,61 @@ public:
     static Physics::Collidable* collidableOf(const Qo::Fp::Space& node);
     static void setCollidable(Qo::Fp::Space& node, Physics::Collidable* shape);
 
+    // ---- frame processing (TableFrame.cpp) ----
+    // Sound bookkeeping start, camera and tilt smoothing.
+    void preProcess(float dt);
+    // ran: the physics stepped; stopped: the table is held (skip, trophy or freeze).
+    void process(float dt, bool skip, bool& ran, bool& stopped);
+    void postProcess(bool ran, float dt);
+    // Starts a nudge shake unless one runs.
+    void nudge(float x, float z);
+    // Node and spline names and ball indices the table lacks make these do nothing (logged
+    // once per name).
+    void attachToBall(int ball, const Qo::PureString& node, AttachMode mode, float smoothing);
+    void detachFromBall(int ball, const Qo::PureString& node);
+    void detachFromAllBall(const Qo::PureString& node);
+    void attachBallToSpline(int ball, const Qo::PureString& spline);
+    void detachBallFromSpline(int ball);
+    void setDelayedPauseValue(int value, float fraction);
+    void setOperatorMenuMode(int mode, bool force);
+    void changeMusic(int music);
+    int multiPlayerIndex(int player) const;
+
+    // ---- cameras (TableCameras.cpp) ----
+    void setFixedCameraMode(const Qo::PureString& name, bool force);
+    void setSingleBallCameraMode(int ball, const Qo::PureString& centre, const Qo::PureString& start,
+                                 const Qo::PureString& end, const Qo::PureString& startCamera,
+                                 const Qo::PureString& endCamera, bool force);
+    void setSixaxisCameraMode(const Qo::PureString& centre, const Qo::PureString& start,
+                              const Qo::PureString& end, const Qo::PureString& startCamera,
+                              const Qo::PureString& endCamera);
+    // False, nothing changed, when the table model lacks one of the nodes.
+    bool fillSingleBallCamera(const Qo::PureString& centre, const Qo::PureString& start,
+                              const Qo::PureString& end, const Qo::PureString& startCamera,
+                              const Qo::PureString& endCamera, bool force);
+    // The camera of the current mode; mode 0 (none set up) or an unknown mode leaves the
+    // outputs as they are.
+    void calculateCamera(Qo::Matrix_float& matrix, float& fov, float& nearPlane, float& farPlane);
+    // False (picture-in-picture left as it was) for a name the table model lacks.
+    bool setPipCamera(const Qo::PureString& name);
+    void setPipOff() { pipOn = 0; }
+    int pipMode() const { return int((hudLayoutWord >> 12) & 3); }
+    // A camera node's vertical field of view and planes; false for a node without a
+    // perspective frustum.
+    static bool cameraLens(const Qo::Fp::Space& node, float& fov, float& nearPlane, float& farPlane);
+
 private:
+    // ---- frame, camera and state helpers ----
+    void handleAttachment(BallAttachNode& attachment, float dt);
+    void resetEffects();
+    void placeRoot(const Qo::Vector3_float& offset);
+    // The named node of the table model, or null logged once per name.
+    Qo::Fp::Space* frameNode(const Qo::PureString& name);
+    Physics::Ball* frameBall(int index);
+    void logMissingOnce(const char* what, const Qo::PureString& name);
+    void cameraIntoSmoothed();
+    Qo::DynamicArray<Qo::String> loggedMissing;
+
     // The table model's node of the name, its world matrix current; null, logged, when absent.
     Qo::Fp::Space* requireNode(const Qo::PureString& name, const char* what);
     bool bindBody(const Qo::PureString& name, Physics::RigidBodyBase& body);

@@ -121,5 +121,9 @@ constexpr int bitLeftTrigger = 15, bitRightTrigger = 16;
 constexpr float triggerHeld = 0.5f;
 } // namespace Pad
 
+// The platform number of the Linux program, wherever a platform number is used: it runs as
+// the tablet class.
+constexpr int linuxPlatform = 7;
+
 } // namespace Constants
 } // namespace Qo

@@ -22,3 +22,16 @@ constexpr unsigned short binSectionEnd = 0xFFFF;
 constexpr unsigned short binNewString = 0xFFFF;
 
 } // namespace GLConstants
+
+// ---- version gates of the table host ---------------------------------------------------------
+namespace GLConstants {
+
+// From this compatibility (dirid) version on, only operator-menu modes 1 and 2 count as the
+// operator menu being shown; older logic counts every mode but 0.
+constexpr int diridStrictOperatorMenuMode = 16;
+// Above this debug version an animation player records its owner object under its name.
+constexpr int debugVersionAnimationOwner = 3;
+// From this save version on, a table's stored state holds its game statistics.
+constexpr int saveVersionGameStatistics = 23;
+
+} // namespace GLConstants

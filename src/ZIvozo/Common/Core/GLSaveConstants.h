@@ -21,6 +21,23 @@ constexpr const char* binEndMarker = "END";
 constexpr unsigned short binSectionEnd = 0xFFFF;
 constexpr unsigned short binNewString = 0xFFFF;
 
+// Version gates of the saved records: a record of a save version at or below a gate ends
+// before the fields the gate names. Later fields add their gates here, in version order.
+struct SaveVersionGate {
+    const char* fields;
+    int lastVersionWithout;
+};
+// The table state: picture-in-picture flag and camera name.
+constexpr SaveVersionGate tableStatePictureInPicture{"table state: picture-in-picture", 2};
+// The table state: the competition record.
+constexpr SaveVersionGate tableStateCompetition{"table state: competition", 4};
+constexpr SaveVersionGate saveVersionGates[] = {tableStatePictureInPicture, tableStateCompetition};
+
+// Whether a record of this save version carries the fields of the gate.
+constexpr bool savedWith(int version, const SaveVersionGate& gate) {
+    return version > gate.lastVersionWithout;
+}
+
 } // namespace GLConstants
 
 // ---- version gates of the table host ---------------------------------------------------------

@@ -101,7 +101,7 @@ TEST(GameStatistics, SaveAndLoadRoundTripWithTheTimeAsSinglePrecision) {
     GameStatistics back;
     back.AddScore(9, 9);
     DataBufferIOHandler in(r.bytes.data(), int(r.bytes.size()));
-    back.Load(in, GLConstants::saveVersionGameStatistics);
+    back.Load(in, 23);
     EXPECT_EQ(back.GetTotal(), 150u);
     EXPECT_EQ(back.GetWidth(), 1);
     EXPECT_EQ(Buckets(back), Buckets(s));
@@ -112,12 +112,12 @@ TEST(GameStatistics, VersionGateOnBothSides) {
     GameStatistics s;
     s.AddScore(1, 5);
     Record r = Saved(s);
-    for (int version : {GLConstants::saveVersionGameStatistics - 1, GLConstants::saveVersionGameStatistics}) {
+    for (int version : {23 - 1, 23}) {
         GameStatistics back;
         back.AddScore(2, 2);
         DataBufferIOHandler in(r.bytes.data(), int(r.bytes.size()));
         back.Load(in, version);
-        const bool read = version >= GLConstants::saveVersionGameStatistics;
+        const bool read = version >= 23;
         EXPECT_EQ(back.GetCount(), read ? 2 : 0) << version;
         EXPECT_EQ(back.GetTotal(), read ? 5u : 0u) << version;
         EXPECT_EQ(in.GetPosition(), read ? r.bytes.size() : 0u) << version;

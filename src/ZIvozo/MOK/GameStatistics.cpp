@@ -75,7 +75,7 @@ void GameStatistics::Save(DataBufferIOHandler& out) const {
 
 void GameStatistics::Load(DataBufferIOHandler& in, int version) {
     Reset();
-    if (version < GLConstants::saveVersionGameStatistics)
+    if (!GLConstants::savedWith(version, GLConstants::tableSaveStateStatistics))
         return;
     const uint64_t total = in.se_read<uint64_t>();
     float time = 0;

@@ -5,6 +5,7 @@
 
 #include "ZIvozo/MOK/GLTable.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,12 @@ struct HowToPlayDouble : HowToPlayService, Recorder {
 struct ControllerDouble : ControllerService, Recorder {
     bool input = false;
     std::vector<std::pair<float, float>> left, right;
-    void Initialize() override { Log("controller.Initialize"); }
+    std::function<void()> onInitialize;
+    void Initialize() override {
+        Log("controller.Initialize");
+        if (onInitialize)
+            onInitialize();
+    }
     void Reset() override { Log("controller.Reset"); }
     bool Process() override {
         Log("controller.Process");
@@ -212,9 +218,9 @@ struct Doubles : MOKServiceResolver {
     bool withHowToPlay = true;
 
     Doubles() {
-        for (Recorder* r : std::initializer_list<Recorder*>{&ballManager, &camera, &nudge, &stickBarrier, &opMenu,
-                                                            &settings, &scoreBoard, &dmd, &howToPlay, &controller,
-                                                            &lights, &soundGroups, &callout, &arcadeFX})
+        for (Recorder* r : std::initializer_list<Recorder*>{
+                 &ballManager, &camera, &nudge, &stickBarrier, &opMenu, &settings, &scoreBoard, &dmd,
+                 &howToPlay, &controller, &lights, &soundGroups, &callout, &arcadeFX})
             r->calls = &calls;
     }
     void Resolve(GLTable& table, MOKServices& s) override {

@@ -5,6 +5,7 @@
 // texts, the multiplayer setting texts, the dot-matrix assets' block allocator, the local
 // score holder and the default state hooks of table objects.
 
+#include "App/Processable.h"
 #include "App/ShellSeams.h"
 
 #include "Qo/Array.h"
@@ -118,15 +119,6 @@ public:
 };
 
 extern cVudavivLocalScoreHolder gLocalScores;
-
-// A table object stepped every frame with saved state.
-class Processable {
-public:
-    virtual ~Processable() {}
-    virtual void process(float dt) = 0;
-    virtual void loadState(Qo::InputStream& in) { (void)in; }
-    virtual void saveState(Qo::OutputStream& out) const { (void)out; }
-};
 
 // The real text seam: the string buffers, the applet, the local scores, the language and
 // the string tables.

@@ -5,11 +5,19 @@
 // steps make; its defaults do nothing. A subsystem, when it arrives, replaces its seam's
 // implementation (or the calls themselves); tests install recording ones.
 
+#include "Qo/InputStream.h"
+#include "Qo/OutputStream.h"
 #include "Qo/String.h"
+
+#include <cstdint>
 
 class GameFlowObject;
 class cKELGame;
 class cVudavivPresenceHandler;
+
+namespace Qo::Fp {
+class Space;
+}
 
 namespace Seams {
 
@@ -65,10 +73,34 @@ public:
     virtual void createInterface() {}
 };
 
+// A texture object of the GUI library, as the table uses it: its numbered pictures, the
+// resume counter, the trophies and the player planes. The default never loads anything.
+class GuiTexture {
+public:
+    virtual ~GuiTexture() {}
+    // Loads the named texture (with shared, one already loaded is referenced); false when
+    // nothing loads.
+    virtual bool create(const Qo::PureString& name, bool shared) {
+        (void)name, (void)shared;
+        return false;
+    }
+    // References the texture bound as "textureSampler" on that surface of the node.
+    virtual void createRef(Qo::Fp::Space& node, int surface) { (void)node, (void)surface; }
+    // Binds this object's texture as "textureSampler" of that surface's material.
+    virtual void setPlane(Qo::Fp::Space& node, int surface) { (void)node, (void)surface; }
+    virtual void upload() {}
+    virtual void destroy() {}
+    virtual bool isLoaded() const { return false; }
+};
+
 // The GUI library: script VM, class registry, the GUI itself.
 class Gui {
 public:
     virtual ~Gui() {}
+    // The GUI graphics path (prefix of the GUI's model and pictures); empty by default.
+    virtual Qo::String gfxPath() { return Qo::String(); }
+    // A new texture object; the caller owns it.
+    virtual GuiTexture* createTexture() { return new GuiTexture; }
     virtual void initScriptVM() {}
     virtual void initializeClassRegistry() {}
     virtual void initialize() {}
@@ -90,9 +122,23 @@ public:
         return -1;
     }
     virtual float musicVolume() { return 0; }
+    // The pitch of the pinball sounds (1 normal).
+    virtual void setPinballPitch(float pitch) { (void)pitch; }
     virtual void setMusicVolume(float volume) { (void)volume; }
     // Clears the music-muted flag and resumes every music voice.
     virtual void unmuteMusic() {}
+    // Stops and frees every voice of a type (0 and 1: the effect sounds).
+    virtual void killAllByType(int type) { (void)type; }
+    // The handle of a registered sound by name, -1 when none.
+    virtual int findWave(const Qo::PureString& name) {
+        (void)name;
+        return -1;
+    }
+    // The name a handle was registered under; empty for an unknown handle.
+    virtual Qo::String waveName(int sfx) {
+        (void)sfx;
+        return Qo::String();
+    }
 };
 
 // The game GUI frame: GUI sounds and the first GUI flow object.
@@ -105,6 +151,21 @@ public:
     // Shows a message box with one text key and one button key.
     virtual void showMessageBox(const Qo::PureString& textKey, const Qo::PureString& buttonKey) {
         (void)textKey, (void)buttonKey;
+    }
+    // The running table's pause-menu object: whether the table is drawn into a custom
+    // viewport (custom false by default, aspect left as it is), the table's reset notice,
+    // and whether the object has finished its post-initialisation.
+    virtual void tableViewportInfo(float& aspect, bool& custom) {
+        (void)aspect;
+        custom = false;
+    }
+    virtual void onResetTable() {}
+    virtual bool pauseMenuReady() { return false; }
+    // Activates or deactivates the operator-menu mode layer ("OpMenuLayer"); false when
+    // the GUI has no such layer.
+    virtual bool setOperatorMenuLayer(bool active) {
+        (void)active;
+        return false;
     }
 };
 
@@ -121,10 +182,43 @@ public:
     virtual void initGame(cKELGame& game) { (void)game; }
 };
 
+// A table's competition handler and competition score counter (leaderboards).
+class CompetitionHandler {
+public:
+    // The last beaten competition value, the handler's saved record.
+    int64_t lastBeaten = 0;
+
+    virtual ~CompetitionHandler() {}
+    // The record: the last beaten value, 8 bytes big-endian.
+    virtual void save(Qo::OutputStream& out) {
+        uint8_t bytes[8];
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = uint8_t(uint64_t(lastBeaten) >> (56 - 8 * i));
+        out.writeSafe(bytes, 8);
+    }
+    virtual void load(Qo::InputStream& in) {
+        uint8_t bytes[8];
+        in.fread(bytes, 8);
+        if (in.hasFailed())
+            return;
+        uint64_t v = 0;
+        for (uint8_t b : bytes)
+            v = (v << 8) | b;
+        lastBeaten = int64_t(v);
+    }
+};
+class CompetitionScoreCounter {
+public:
+    virtual ~CompetitionScoreCounter() {}
+};
+
 // Networking and leaderboards: the network state, the ranking system.
 class Online {
 public:
     virtual ~Online() {}
+    // A table's competition handler and score counter; the caller owns them.
+    virtual CompetitionHandler* createCompetitionHandler() { return new CompetitionHandler; }
+    virtual CompetitionScoreCounter* createCompetitionScoreCounter() { return new CompetitionScoreCounter; }
     virtual void netInit() {}
     virtual void netUpdate() {}
     virtual void rankingInit() {}

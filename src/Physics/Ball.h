@@ -48,6 +48,7 @@ public:
     };
 
     Qo::Fp::Space* node = nullptr;
+    Qo::IString name; // its node's; the table logic attaches balls by it
     Qo::Array<Segment> segments;
     int32_t segmentCount = 0;
     int32_t material = 0; // its restitution bounces the ball off the ends

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "App/Processable.h"
 #include "Qo/Array.h"
 #include "Qo/EffectMaterial.h"
 #include "Qo/InputStream.h"
@@ -18,15 +19,6 @@ class Space;
 }
 
 class LightController;
-
-// A per-frame table object with saved state.
-class Processable {
-public:
-    virtual ~Processable() {}
-    virtual void process(float dt) = 0;
-    virtual void loadState(Qo::InputStream& stream) { (void)stream; }
-    virtual void saveState(Qo::OutputStream& stream) const { (void)stream; }
-};
 
 class Light : public Processable {
 public:

@@ -32,7 +32,7 @@ namespace dmtest {
 class HostEngine : public gltest::TestEngine, public DotMatrixHost {
 public:
     DotMatrix* GetDotMatrix() override { return dotMatrix; }
-    int GetPlatform() override { return platform; }
+    int GetPlatform() const override { return platform; }
 
     DotMatrix* dotMatrix = nullptr;
     int platform = Qo::Constants::linuxPlatform;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <new>
+
 // Elements in pages of 2^B; an element never moves once created, so others may keep
 // pointers to it. Pages are opened one at a time and freed all together.
 
@@ -36,6 +38,12 @@ public:
     T& add(const T& value) {
         T* slot = nextSlot();
         LifetimeManager::construct(slot, value);
+        return finishAdd(slot);
+    }
+    // Constructs a new element from the arguments and returns it.
+    template <class... Args> T& emplace(Args&&... args) {
+        T* slot = nextSlot();
+        ::new (static_cast<void*>(slot)) T(static_cast<Args&&>(args)...);
         return finishAdd(slot);
     }
     int addI() {

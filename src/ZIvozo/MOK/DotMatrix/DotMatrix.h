@@ -6,19 +6,26 @@
 
 #include "ZIvozo/Common/Core/GLBase.h"
 #include "ZIvozo/MOK/DotMatrix/DMText.h"
+#include "ZIvozo/MOK/MOKServices.h"
 
 class DotMatrixDevice;
 class DotMatrixPalette;
 
-class DotMatrix : public GLTarget {
+class DotMatrix : public GLTarget, public DotMatrixService {
     GL_DECLARE_TARGET(DotMatrix)
 public:
     static constexpr int presetCount = 8;
 
     // Attaches the device: a palette of its own with preset 0, the display's size.
-    void SetDMD(DotMatrixDevice* device);
+    void SetDMD(DotMatrixDevice* device) override;
     // Preset max(0, min(preset, 7)) into the palette, which the device then draws with.
-    void SetDMDPalette(int preset);
+    void SetDMDPalette(int preset) override;
+    // The display channels' side (linking, the per-frame pass, drawing, the dump) arrives
+    // with the channels; until then the display draws no channel.
+    void LinkInterface(GLTarget*) override {}
+    void Process() override {}
+    void DisplayInterfaces() override {}
+    void Dump() override {}
     void SetSubtitles(bool on) { m_Subtitles = on; }
     bool GetSubtitles() const { return m_Subtitles; }
 

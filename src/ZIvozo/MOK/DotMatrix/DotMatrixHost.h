@@ -16,7 +16,7 @@ public:
 
     virtual DotMatrix* GetDotMatrix() = 0;
     // 5, 6, 7 or 8; Qo::Constants::linuxPlatform in the program.
-    virtual int GetPlatform() = 0;
+    virtual int GetPlatform() const = 0;
     // The text of the key "LANG_LANG", asked in English unless both the table's
     // localisation flag and the host interface's localisation are on.
     virtual GLUcs2 GetDMLanguage();

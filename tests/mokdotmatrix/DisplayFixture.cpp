@@ -66,6 +66,11 @@ std::vector<uint8_t> countingMovie(int frames) {
     return qotest::DotMatrixWriter::movie(all);
 }
 
+bool LoadDotFile(Qo::Loadable& loadable, const std::vector<uint8_t>& bytes, const std::string& name) {
+    Qo::MemoryInputStream stream(bytes.data(), int(bytes.size()));
+    return loadable.loadableLoad(Qo::PureString(name.c_str()), stream, nullptr);
+}
+
 std::u16string U16(const std::string& ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
@@ -87,6 +92,12 @@ DisplayTest::DisplayTest() {
     host.english["LANG_LANG"] = u"ENG";
     files["font.dmf"] = smallFont();
     files["wide.dmf"] = wideFont();
+}
+
+void DisplayTest::AttachDotMatrix() {
+    if (dm)
+        return;
+    // After the logic: the binary file's object indices count from the engine's first object.
     dm = engine.Make<DotMatrix>("DotMatrix");
     engine.dotMatrix = dm;
     dm->SetDMD(&device);
@@ -106,6 +117,7 @@ gltest::Snippet DisplayTest::MakeSnippet(std::vector<std::string> extra) {
 
 void DisplayTest::Load(gltest::Snippet& snippet) {
     ASSERT_EQ(gltest::LoadScript(engine, snippet.Script(), gltest::SnippetStop::AfterRead), 0);
+    AttachDotMatrix();
     engine.AddToLoadRepository(Qo::PureString(), Qo::PureString());
     for (int i = 0; i < engine.GetObjectCount(); ++i) {
         GLTarget* object = engine.GetObject(unsigned(i));

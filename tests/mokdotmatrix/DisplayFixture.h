@@ -46,6 +46,9 @@ std::vector<uint8_t> wideFont();
 // A movie of n frames; frame k shows k + 1 dots in row 0.
 std::vector<uint8_t> countingMovie(int frames);
 
+// Reads a display file from bytes, as the load repository would.
+bool LoadDotFile(Qo::Loadable& loadable, const std::vector<uint8_t>& bytes, const std::string& name);
+
 std::u16string U16(const std::string& ascii);
 GLUcs2 Ucs2(const std::string& ascii);
 std::string Ascii(const Qo::PureUcs2& text);
@@ -58,6 +61,8 @@ protected:
     DisplayTest();
     ~DisplayTest() override;
 
+    // Creates the table's DotMatrix (once) and gives it the device.
+    void AttachDotMatrix();
     // Reads the snippet, creates the device files of its fonts and animations and loads them
     // from `files` (name -> bytes), then initialises and resets the engine.
     void Load(gltest::Snippet& snippet);

@@ -66,7 +66,7 @@ TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
     table->Initialize();
     table->Initialize();
     for (const char* name :
-         {"GLController", "AllLightController", "DotMatrix", "StickBarrier", "BallManager", "CameraManager",
+         {"GLController", "AllLightController", "StickBarrier", "BallManager", "CameraManager",
           "NudgeManager", "OperatorMenu", "SettingsHandler", "ScoreBoard"}) {
         int count = 0;
         for (const std::string& line : lines.lines)

@@ -50,7 +50,8 @@ TEST_F(LogicLocationTest, TheTableReadsItsVersionedLogicAndNegativeVersionsTakeT
 TEST_F(LogicLocationTest, WithoutALogicFileTheTableLogsAndRunsWithoutObjects) {
     qotest::LogLines lines(log_table);
     Build();
-    EXPECT_EQ(table->GetObjectCount(), 0);
+    // Only the table's own display object, made in its constructor.
+    EXPECT_EQ(table->GetObjectCount(), 1);
     bool logged = false;
     for (const std::string& line : lines.lines)
         logged = logged || line.find("no logic file") != std::string::npos;

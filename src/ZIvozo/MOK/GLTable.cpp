@@ -242,7 +242,8 @@ int GLTable::GetPlatform() const {
 }
 
 DotMatrix* GLTable::GetDotMatrix() {
-    return dynamic_cast<DotMatrix*>(m_Services.dotMatrix);
+    // The object made in the constructor, also while a test double takes its service calls.
+    return dynamic_cast<DotMatrix*>(GetSingleton(GLStr::Ref("DotMatrix"), false));
 }
 
 GLStr GLTable::GetPlatformName() const {

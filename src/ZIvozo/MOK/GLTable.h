@@ -129,8 +129,8 @@ public:
 
     // ---- platform ----
     int GetPlatform() const override;
-    // The table's display object (none when a test double stands in for it); the
-    // dot-matrix language comes with DotMatrixHost::GetDMLanguage.
+    // The table's display object; the dot-matrix language comes with
+    // DotMatrixHost::GetDMLanguage.
     DotMatrix* GetDotMatrix() override;
     GLStr GetPlatformName() const;
     int GetVersion() const { return hostInterfaceVersion; }

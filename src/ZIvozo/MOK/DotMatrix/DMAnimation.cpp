@@ -20,6 +20,17 @@ int Low32(long long v) {
     return int(unsigned(static_cast<unsigned long long>(v) & 0xFFFFFFFFu));
 }
 
+// Truncated toward zero; not a number gives 0, a value beyond the 32-bit range its bound.
+int Truncate(float v) {
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0f)
+        return 0x7FFFFFFF;
+    if (v <= -2147483648.0f)
+        return -0x7FFFFFFF - 1;
+    return int(v);
+}
+
 } // namespace
 
 GL_IMPLEMENT_TARGET(DotmatrixAnimation)
@@ -133,7 +144,7 @@ void DotmatrixAnimation::ReInit() {
         return;
     const int n = movie->frameCount;
     if (m_more_length != 0.0f) {
-        movie->loopCount = int(m_more_length * m_fps);
+        movie->loopCount = Truncate(m_more_length * m_fps);
         movie->loopStart = n - 1;
         movie->loopEnd = n - 1;
     }

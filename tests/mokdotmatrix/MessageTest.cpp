@@ -4,6 +4,7 @@
 
 #include "glcore/support/SaveHarness.h"
 #include "mokdotmatrix/DisplayFixture.h"
+#include "support/LogLines.h"
 
 namespace dmtest {
 namespace {
@@ -235,7 +236,12 @@ TEST_F(Messages, BrokenPositionCodesMeanZero) {
 
 TEST_F(Messages, AFontlessTemplateDrawsNothingAndEndsOnTime) {
     snippet.Object("bare", "Message").Text("bare", "msg", "PLAIN").Property("bare", "time", "2");
+    qotest::LogLines lines(log_dmd);
     Load(snippet);
+    ASSERT_EQ(lines.lines.size(), 1u);
+    EXPECT_NE(lines.lines[0].find("message bare has no font"), std::string::npos) << lines.lines[0];
+    Find<Message>("bare")->Reset();
+    EXPECT_EQ(lines.lines.size(), 1u) << "named once";
     GLPtr<MsgBase> made = Make("bare");
     Draw(made.Get());
     EXPECT_EQ(FirstLitColumn(), -1);

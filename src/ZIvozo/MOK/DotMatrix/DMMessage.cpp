@@ -4,6 +4,7 @@
 
 #include "DotMatrix/dotmatrix_device.h"
 #include "Qo/Format.h"
+#include "Qo/Log.h"
 #include "ZIvozo/Common/Core/GLEngine.h"
 #include "ZIvozo/Common/Core/GLEnumPVP.h"
 #include "ZIvozo/Common/Core/GLInterface.h"
@@ -11,6 +12,8 @@
 #include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
 #include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
 #include "ZIvozo/MOK/DotMatrix/DotMatrixHost.h"
+
+Qo::Log log_dmd(Qo::log, Qo::PureString("dmd", 3), Qo::LogLevel_NOTICE);
 
 namespace {
 
@@ -124,6 +127,9 @@ const GLStr& MessageBase::TimerId() {
 void MessageBase::Initialize() {
     GLInterface::Get()->RegisterString(m_msg);
     Reset();
+    // Named once, at initialisation: its instances lay out nothing and only keep their time.
+    if (!currentFont && log_dmd.isEnabled(Qo::LogLevel_WARNING))
+        log_dmd.log_(Qo::LogLevel_WARNING, "message %n has no font: its messages show nothing", id);
 }
 
 void MessageBase::Reset() {

@@ -5,6 +5,7 @@
 // makes message instances (MsgBase, pooled as Msg) that carry the finished text, their timer
 // and their position, and draw themselves into the display's buffer.
 
+#include "Qo/Log.h"
 #include "ZIvozo/Common/Core/GLBase.h"
 #include "ZIvozo/Common/Core/GLObjectPVP.h"
 #include "ZIvozo/MOK/DotMatrix/DMPooled.h"
@@ -14,6 +15,9 @@
 class DotMatrix;
 class DotmatrixAnimation;
 class MsgBase;
+
+// The display objects' log.
+extern Qo::Log log_dmd;
 
 // A band of display columns that confines a message.
 class DotmatrixMessageClip : public GLTarget {

@@ -1,0 +1,90 @@
+#pragma once
+
+// The demo table's logic, written from fragments. A fragment (tests/demo/fragments/<name>.cpp)
+// adds objects, their values (numbers, texts, references by key, None) and connections to a
+// DemoLogic; composeDemoLogic runs the requested fragments in the registration order below,
+// whatever order they are asked in, so one set of fragments always gives one file. The result
+// is written through both logic writers: the script "skeleton_00.py" (one type table, the
+// classes in first-use order) and the binary "skeleton.bgl" (references as object indices).
+//
+// Fragment names in registration order (each later suite writes its own and adds it to the
+// registry in DemoLogic.cpp at its place):
+//   physics        descriptors for the node materials, the bumper's SampleBase (written)
+//   host, controller, sounds, lamps, toys, dmd_messages, dmd_channels, dmd_direct, sensors,
+//   scoring, dmd_events, balls, launch, flippers, tilt, game, facades, ball_fx, kickers,
+//   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng, opmenu, settings,
+//   services, highscore, testers, acceptance, bench   (reserved)
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qotest {
+
+class DemoLogic {
+public:
+    struct Value {
+        enum Kind { Number, Text, Reference, None } kind = Number;
+        std::string text; // the number's text, the text, or the referenced key
+    };
+    struct Object {
+        std::string key, className, id;
+        int size = 0;
+        std::vector<std::pair<std::string, Value>> properties;
+    };
+    struct Connection {
+        std::string source, signal, destination, slot;
+    };
+
+    std::string name = "Table";
+
+    // A new object; the id defaults to the key. Throws std::invalid_argument for a key that
+    // is taken or not a plain identifier.
+    DemoLogic& object(const std::string& key, const std::string& className, const std::string& id = "",
+                      int size = 0);
+    DemoLogic& number(const std::string& key, const std::string& property, const std::string& value);
+    DemoLogic& text(const std::string& key, const std::string& property, const std::string& value);
+    DemoLogic& reference(const std::string& key, const std::string& property, const std::string& target);
+    DemoLogic& none(const std::string& key, const std::string& property);
+    DemoLogic& connect(const std::string& source, const std::string& signal, const std::string& destination,
+                       const std::string& slot);
+
+    bool has(const std::string& key) const;
+    const std::vector<Object>& objects() const { return m_objects; }
+    const std::vector<Connection>& connections() const { return m_connections; }
+    // The classes in first-use order (the type table).
+    std::vector<std::string> types() const;
+
+    // "skeleton_00.py". Throws std::invalid_argument for a reference to a missing key.
+    std::string script() const;
+    // "skeleton.bgl". Throws as script().
+    std::vector<uint8_t> binary() const;
+
+private:
+    Object& find(const std::string& key);
+    int indexOf(const std::string& key) const;
+    std::vector<Object> m_objects;
+    std::vector<Connection> m_connections;
+};
+
+// The registered fragment names, in registration order.
+const std::vector<std::string>& demoFragmentNames();
+// The fragments composed in registration order; throws std::invalid_argument for a name
+// that is not registered.
+DemoLogic composeDemoLogic(const std::vector<std::string>& fragments);
+
+// Which logic files the demo package holds under "game/GL/1/".
+struct DemoLogicFile {
+    std::vector<std::string> fragments = {"physics"};
+    bool script = true;  // "skeleton_00.py"
+    bool binary = false; // "skeleton.bgl" (read first when both are there)
+};
+inline DemoLogicFile demoLogic(const std::vector<std::string>& fragments, bool script = true,
+                               bool binary = false) {
+    return DemoLogicFile{fragments, script, binary};
+}
+
+// ---- the fragments (tests/demo/fragments/) ----
+void demoFragment_physics(DemoLogic& logic);
+
+} // namespace qotest

@@ -1,0 +1,814 @@
+#include "demo/DemoTable.h"
+
+#include "writers/AnimationWriter.h"
+#include "writers/DotMatrixWriter.h"
+#include "writers/EffectMaterialWriter.h"
+#include "writers/LstWriter.h"
+#include "writers/OggWriter.h"
+#include "writers/PackageWriter.h"
+#include "writers/ShaderProgramRecordWriter.h"
+#include "writers/TextureFileWriter.h"
+#include "writers/WavWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <tuple>
+
+namespace qotest {
+
+using namespace demo;
+
+namespace {
+
+// ---- materials ----
+
+// Every demo material draws through one small effect: its surfaces in its "diffuseColor".
+const char* const solidEffect = "precision mediump float;\n"
+                                "uniform vec4 diffuseColor;\n"
+                                "// QOBEGIN mainVS\n"
+                                "attribute vec3 pos;\n"
+                                "uniform mat4 worldViewProjection;\n"
+                                "void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
+                                "// QOEND\n"
+                                "// QOBEGIN mainFS\n"
+                                "void main() { gl_FragColor = diffuseColor; }\n"
+                                "// QOEND\n"
+                                "technique Solid {\n"
+                                "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile "
+                                "ps_2_0 mainFS(); }\n"
+                                "}\n";
+
+// Blobs of the raw-data component every demo model carries.
+enum : uint32_t { solidStatesBlob = 0, solidSourceBlob = 1 };
+
+// A colour of the name's own, every channel within 0.25 .. 0.75: never the ball's.
+std::array<float, 4> colourOf(const std::string& name) {
+    uint32_t h = 2166136261u;
+    for (char c : name)
+        h = (h ^ uint8_t(c)) * 16777619u;
+    return {0.25f + float(h & 0xFF) / 510.0f, 0.25f + float((h >> 8) & 0xFF) / 510.0f,
+            0.25f + float((h >> 16) & 0xFF) / 510.0f, 1.0f};
+}
+
+// The parameters a demo material carries, by its name: its colour (the ball its own), lamps
+// and inserts an "amount", the playfield and the ball the two playfield corners, displays
+// and pictures a texture sampler.
+EffectMaterialRecord demoMaterial(const std::string& name) {
+    EffectMaterialRecord r;
+    r.common.name = name;
+    EffectTechniqueRecord t;
+    t.name = "Solid";
+    t.passes = {{"P0", 0, 1, solidStatesBlob}};
+    r.techniques = {t};
+    r.effectSource = solidSourceBlob;
+    auto begins = [&](const char* prefix) { return name.rfind(prefix, 0) == 0; };
+    const std::array<float, 4> colour =
+        name == "ball" ? std::array<float, 4>{ballColour[0], ballColour[1], ballColour[2], ballColour[3]}
+                       : colourOf(name);
+    r.parameters.push_back(floatsParameter("diffuseColor", 2, {colour[0], colour[1], colour[2], colour[3]}));
+    if (begins("lamp") || begins("insert"))
+        r.parameters.push_back(floatsParameter("amount", 1, {0}));
+    if (name == "playfield" || name == "ball") {
+        r.parameters.push_back(floatsParameter("topLeft", 2, {0, 0, 0, 1}));
+        r.parameters.push_back(floatsParameter("bottomRight", 2, {0, 0, 0, 1}));
+    }
+    if (begins("pf_dotmatrix") || name == "dotmatrix_hud" || begins("screen") || begins("sign") ||
+        begins("trophy") || begins("gui_") || name == "counter")
+        r.parameters.push_back({"textureSampler", 8, {}});
+    return r;
+}
+
+// Collects material names in first-use order and answers their indices.
+class MaterialTable {
+public:
+    uint32_t index(const std::string& name) {
+        const auto found = std::find(m_names.begin(), m_names.end(), name);
+        if (found != m_names.end())
+            return uint32_t(found - m_names.begin());
+        m_names.push_back(name);
+        return uint32_t(m_names.size() - 1);
+    }
+    std::vector<TypedRecord> records() const {
+        std::vector<TypedRecord> out;
+        for (const std::string& n : m_names)
+            out.push_back(effectMaterialRecord(demoMaterial(n)));
+        return out;
+    }
+
+private:
+    std::vector<std::string> m_names;
+};
+
+// The material table, the meshes and the effect's components of a model.
+void setTables(ModelWriter& w, const MaterialTable& materials, const std::vector<TypedRecord>& meshes) {
+    w.materials = materials.records();
+    ShaderRecordEntry vertex, fragment;
+    const std::string vs = "mainVS", fs = "mainFS";
+    vertex.code.assign(vs.begin(), vs.end());
+    fragment.code.assign(fs.begin(), fs.end());
+    const std::string source = solidEffect;
+    w.components = {meshCollectionRecord(meshes),
+                    {shaderProgramsTypeId, writeShaderProgramRecord({vertex, fragment})},
+                    {rawCollectionTypeId,
+                     writeRawCollection({writeStatePairs({}), Bytes(source.begin(), source.end())})}};
+}
+
+// ---- render meshes ----
+
+// A quad of the half sizes in the node's xz plane at height y.
+SurfaceRecord quad(uint32_t material, float hx, float hz, float y) {
+    SurfaceRecord r;
+    r.material = material;
+    SurfaceStream s;
+    s.stride = 12;
+    s.attributes = {shortAttribute(0, 0)};
+    const float corners[4][3] = {{-hx, y, -hz}, {hx, y, -hz}, {hx, y, hz}, {-hx, y, hz}};
+    for (const auto& c : corners)
+        for (float v : c)
+            putF32(s.data, v);
+    r.streams = {s};
+    r.indices = {0, 1, 2, 0, 2, 3};
+    return r;
+}
+
+// A static mesh of one quad per material, stacked 1 mm apart.
+TypedRecord quadMesh(MaterialTable& materials, const std::vector<std::string>& surfaces,
+                     const std::array<float, 3>& half) {
+    std::vector<SurfaceRecord> records;
+    for (size_t i = 0; i < surfaces.size(); ++i)
+        records.push_back(quad(materials.index(surfaces[i]), half[0], half[2], 0.001f * float(i)));
+    const float radius = std::sqrt(half[0] * half[0] + half[2] * half[2] + 1e-6f);
+    return staticMeshRecord({0, 0, 0, radius}, records);
+}
+
+std::array<float, 16> translation(float x, float y, float z) {
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+}
+
+// The rows of the table model, as later issues use them.
+std::vector<DemoNode> defaultNodes() {
+    std::vector<DemoNode> n;
+    auto add = [&](const std::string& name, DemoNodeKind kind, float x, float y, float z,
+                   const std::string& parent = "") -> DemoNode& {
+        DemoNode node;
+        node.name = name;
+        node.kind = kind;
+        node.parent = parent;
+        node.at(x, y, z);
+        n.push_back(node);
+        return n.back();
+    };
+    auto mesh = [&](const std::string& name, float x, float y, float z, std::vector<std::string> surfaces,
+                    std::array<float, 3> half, const std::string& parent = "") -> DemoNode& {
+        DemoNode& node = add(name, DemoNodeKind::Mesh, x, y, z, parent);
+        node.surfaces = std::move(surfaces);
+        node.halfSize = half;
+        return node;
+    };
+    auto box = [](const std::array<float, 3>& half, uint8_t material) {
+        return collisionBox({-half[0], 0, -half[2]}, {half[0], 2 * half[1], half[2]}, material);
+    };
+    auto solid = [&](const std::string& name, float x, float z, std::array<float, 3> half, uint8_t material,
+                     const std::string& surface) -> DemoNode& {
+        DemoNode& node = mesh(name, x, 0, z, {surface}, half);
+        node.collision = box(half, material);
+        node.material = material;
+        return node;
+    };
+
+    // playfield and its insert
+    DemoNode& playfield = mesh(demo::playfield, 0, 0, 0, {"playfield"}, {0.25f, 0, 0.5f});
+    playfield.collision = collisionPlane(0, -0.25f, -0.5f, 0.25f, 0.5f, 2);
+    playfield.material = 2;
+    mesh(insert_1, 0, 0.001f, 0.1f, {"insert_a", "insert_b"}, {0.01f, 0, 0.01f}, demo::playfield);
+
+    DemoNode& wallNode = mesh(walls, 0, 0, 0, {"walls"}, {0.25f, 0.025f, 0.5f});
+    for (const auto& w : {std::array<float, 4>{-0.25f, -0.5f, 0.25f, -0.5f},
+                          {0.25f, -0.5f, 0.25f, 0.5f},
+                          {0.25f, 0.5f, -0.25f, 0.5f},
+                          {-0.25f, 0.5f, -0.25f, -0.5f}}) {
+        const auto t = collisionThinWall(w[0], w[1], w[2], w[3], 0, 0.05f, 0.01f, 3);
+        wallNode.collision.insert(wallNode.collision.end(), t.begin(), t.end());
+    }
+    wallNode.material = 3;
+
+    // flippers: the node at the pivot, the arm pointing inwards and down the table
+    DemoNode& left = mesh(flipper_left, -0.07f, 0, 0.4f, {"flipper"}, {0.035f, 0.015f, 0.01f});
+    left.collision = collisionFlipper(0, 0, 0.5f, 0.07f, 0.012f, 0.006f, 0, 0.03f, 4);
+    left.material = 4;
+    DemoNode& right = mesh(flipper_right, 0.07f, 0, 0.4f, {"flipper"}, {0.035f, 0.015f, 0.01f});
+    right.collision = collisionFlipper(0, 0, 3.14159265f - 0.5f, 0.07f, 0.012f, 0.006f, 0, 0.03f, 4);
+    right.material = 4;
+
+    solid(sling_left, -0.15f, 0.25f, {0.01f, 0.015f, 0.05f}, 5, "sling");
+    solid(sling_left_2, -0.13f, 0.25f, {0.01f, 0.015f, 0.05f}, 5, "sling");
+    solid(vari_target, 0, -0.2f, {0.02f, 0.015f, 0.005f}, 5, "target");
+    solid(button_pad, 0.2f, 0.3f, {0.01f, 0.005f, 0.01f}, 2, "metal");
+    solid(belt, -0.2f, -0.3f, {0.02f, 0.005f, 0.05f}, 2, "metal");
+    solid(diverter_1, 0.1f, -0.1f, {0.03f, 0.015f, 0.004f}, 2, "metal");
+    solid(spinner_1, -0.1f, -0.25f, {0.02f, 0.02f, 0.002f}, 2, "metal");
+    solid(spring_arm, 0.23f, 0.45f, {0.01f, 0.01f, 0.02f}, 2, "metal");
+
+    // sensors
+    solid(sensor_drain, 0, 0.48f, {0.1f, 0.01f, 0.01f}, 1, "sensor");
+    solid(sensor_outlane, -0.22f, 0.35f, {0.015f, 0.01f, 0.01f}, 1, "sensor");
+    solid(sensor_lane, 0.1f, -0.35f, {0.015f, 0.01f, 0.01f}, 1, "sensor");
+    solid(ball_house, 0.23f, -0.45f, {0.015f, 0.015f, 0.015f}, 1, "sensor");
+    solid(sensor_aura, 0, 0, {0.05f, 0.02f, 0.05f}, 1, "sensor");
+    solid(poly_box, -0.1f, 0.1f, {0.02f, 0.01f, 0.02f}, 1, "sensor");
+    add(wire_frame, DemoNodeKind::Plain, 0.05f, 0, -0.15f).turnedY(0.5235988f);
+    for (const auto& [name, x] : {std::pair<const char*, float>{wire_1, -0.02f}, {wire_2, 0.02f}}) {
+        DemoNode& wire = mesh(name, x, 0, 0, {"sensor"}, {0.001f, 0.005f, 0.02f}, wire_frame);
+        wire.collision = box({0.001f, 0.005f, 0.02f}, 1);
+        wire.material = 1;
+    }
+
+    // spheres
+    for (const auto& [name, x, z, material] :
+         {std::tuple<const char*, float, float, int>{bumper_1, 0.08f, -0.1f, 5},
+          {post_1, -0.18f, 0.15f, 3},
+          {poly_sphere, 0.15f, 0.1f, 1}}) {
+        DemoNode& s = add(name, DemoNodeKind::Sphere, x, 0, z);
+        s.radius = 0.02f;
+        s.material = material;
+    }
+
+    // strips
+    DemoNode& ramp = add(ramp_wire, DemoNodeKind::Strip, -0.12f, 0, 0);
+    ramp.points = {{0, 0.02f, -0.1f}, {0, 0.05f, -0.25f}, {0, 0.08f, -0.4f}};
+    ramp.material = 2;
+    DemoNode& guideNode = add(guide, DemoNodeKind::Strip, 0, 0, 0);
+    guideNode.points = {{0.2f, 0.01f, 0.2f}, {0.2f, 0.01f, -0.2f}};
+    guideNode.material = 0;
+
+    DemoNode& decoNode = mesh(deco, 0, 0, -0.45f, {"walls"}, {0.05f, 0.01f, 0.02f});
+    decoNode.collision = box({0.05f, 0.01f, 0.02f}, 2);
+    decoNode.emptyBlock = true;
+
+    // lamps and displays
+    mesh(lamp_shoot, 0.23f, 0.001f, 0.35f, {lamp_red}, {0.008f, 0, 0.008f});
+    mesh(lamp_pair, 0, 0.001f, 0.2f, {"lamp_white", "lamp_white"}, {0.01f, 0, 0.01f});
+    for (int i = 0; i < lampRowCount; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "lamp_%02d", i);
+        mesh(name, -0.14f + 0.04f * float(i), 0.001f, 0, {"lamp_yellow"}, {0.006f, 0, 0.006f}).sharedMesh =
+            "lamp_row";
+    }
+    mesh(pf_display, 0, 0.01f, -0.35f, {pf_dotmatrix_01}, {0.06f, 0, 0.015f});
+    for (int i = 0; i < screenCount; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "screen_%02d", i);
+        mesh(name, -0.15f + 0.1f * float(i), 0.05f, -0.49f, {"screen"}, {0.03f, 0, 0.02f});
+    }
+    mesh(sign_00, -0.2f, 0.03f, -0.4f, {"sign"}, {0.02f, 0, 0.01f});
+    mesh(sign_01, 0.2f, 0.03f, -0.4f, {"sign"}, {0.02f, 0, 0.01f});
+
+    // cameras: above the player's end, looking down the table
+    const float look = 0.6f;
+    for (const auto& [name, y, z] : {std::tuple<const char*, float, float>{camera, 0.6f, 0.9f},
+                                     {camera_su, 0.7f, 1.0f},
+                                     {cam_start, 0.4f, 0.7f},
+                                     {cam_start_su, 0.5f, 0.8f},
+                                     {cam_end, 0.8f, 1.1f},
+                                     {cam_pip, 0.3f, -0.2f},
+                                     {Camera_01, 0.9f, 0.6f},
+                                     {cam_fixed, 1.0f, 0.5f},
+                                     {cam_split, 0.6f, 0.9f},
+                                     {cam_dummy, 0.5f, 0.5f}})
+        add(name, DemoNodeKind::Camera, 0, y, z).turnedX(-look);
+    for (DemoNode& node : n)
+        if (node.name == cam_end)
+            node.userText = "useOwnClipPlanes";
+
+    // markers and plain nodes
+    add(playfieldTopLeft, DemoNodeKind::Plain, -0.25f, 0, -0.5f);
+    add(playfieldBottomRight, DemoNodeKind::Plain, 0.25f, 0, 0.5f);
+    add(demo::gravity, DemoNodeKind::Plain, 0, 0, 0);
+    add(nonnudge_apron, DemoNodeKind::Plain, 0, 0, 0.47f);
+    add(deco_LOW, DemoNodeKind::Plain, -0.2f, 0.02f, -0.45f);
+    add(deco_HIGH, DemoNodeKind::Plain, 0.2f, 0.02f, -0.45f);
+    add(toHide, DemoNodeKind::Plain, 0, 0.1f, 0);
+    add(dummy_cameraStrech, DemoNodeKind::Plain, 0, 0, 0);
+    add(cam_centre, DemoNodeKind::Plain, 0, 0, 0);
+    add(cam_p0, DemoNodeKind::Plain, 0, 0.3f, 0.4f);
+    add(cam_p1, DemoNodeKind::Plain, 0, 0.3f, -0.4f);
+    add(ball_start, DemoNodeKind::Plain, 0.23f, 0.0135f, 0.4f);
+    add(toy_arm, DemoNodeKind::Plain, -0.2f, 0.02f, -0.2f);
+    add(joint_1, DemoNodeKind::Plain, -0.2f, 0.04f, -0.2f);
+    add(default_shadow, DemoNodeKind::Plain, 0, 0.001f, 0);
+    add(explosion_centre, DemoNodeKind::Plain, 0, 0.02f, -0.1f);
+    add(pendulum_anchor, DemoNodeKind::Plain, 0.1f, 0.1f, -0.3f);
+    add(shadow_level, DemoNodeKind::Plain, 0, 0.05f, -0.25f);
+    add(lane_start, DemoNodeKind::Plain, 0.1f, 0.0135f, -0.3f);
+    add(spinner_start, DemoNodeKind::Plain, -0.1f, 0.0135f, -0.22f);
+    add(magnet_point, DemoNodeKind::Plain, 0, 0, -0.05f);
+    add(mover_obj, DemoNodeKind::Plain, -0.2f, 0.02f, 0);
+    for (int i = 0; i < moverPositionCount; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "mover_pos_%d", i);
+        add(name, DemoNodeKind::Plain, -0.2f, 0.02f, -0.05f * float(i));
+    }
+    add(shower_obj, DemoNodeKind::Plain, 0.15f, 0.03f, -0.3f);
+    add(porszivo_head, DemoNodeKind::Plain, 0.2f, 0.0135f, -0.1f);
+    add(porszivo_tail, DemoNodeKind::Plain, 0.2f, 0.0135f, 0.1f);
+    return n;
+}
+
+// ---- other models ----
+
+ModelNode camera(const std::string& name, float y, float z) {
+    TransformableFields f;
+    f.space.name = name;
+    std::array<float, 16> m = translation(0, y, z);
+    std::copy(m.begin(), m.end(), f.local);
+    return transformableNode(perspectiveCameraTypeId, f, writeFloats({0.8f, 0.75f, 0.05f, 5.0f}));
+}
+
+// A model of one quad mesh per entry (name, material, half width, half depth, x, y), and a
+// camera first when cameraName is given.
+struct QuadRow {
+    std::string name, material;
+    float hx, hz, x, y;
+};
+Bytes quadModel(const std::vector<QuadRow>& rows, const std::vector<std::string>& plain,
+                const std::string& cameraName, const std::string& rootName) {
+    ModelWriter w;
+    MaterialTable materials;
+    std::vector<TypedRecord> meshes;
+    std::vector<ModelNode> children;
+    if (!cameraName.empty())
+        children.push_back(camera(cameraName, 0, 1));
+    for (const QuadRow& r : rows) {
+        meshes.push_back(quadMesh(materials, {r.material}, {r.hx, 0, r.hz}));
+        std::array<float, 16> m = translation(r.x, r.y, 0);
+        // quads face the camera: the xz plane turned to xy
+        m[4] = 0, m[5] = 0, m[6] = 1, m[8] = 0, m[9] = -1, m[10] = 0;
+        children.push_back(meshPlacement(r.name, uint32_t(meshes.size() - 1), m.data()));
+    }
+    for (const std::string& p : plain)
+        children.push_back(transformable(p));
+    setTables(w, materials, meshes);
+    w.root = transformable(rootName, nullptr, std::move(children));
+    return w.build();
+}
+
+Bytes texture(int seed, int size = 4) {
+    TextureBytes pixels = patternPixels(32, size, size, 1);
+    for (uint8_t& b : pixels)
+        b = uint8_t(b ^ uint8_t(seed * 37));
+    return qotPlaneFile(22, size, size, 1, pixels);
+}
+
+// A clip per name over one node: a turn about y in each.
+Bytes spinAnimation(const std::vector<std::string>& nodes, const std::vector<std::string>& clips) {
+    AnimationWriter w;
+    w.length = float(clips.size());
+    w.speed = 1;
+    for (size_t i = 0; i < clips.size(); ++i)
+        w.clips.push_back({clips[i], float(i), float(i + 1)});
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        std::vector<std::vector<float>> keys;
+        for (size_t i = 0; i <= clips.size(); ++i) {
+            const float half = 0.5f * float(i) * (0.7f + 0.1f * float(k));
+            keys.push_back({float(i), 0, 0.01f * float(i % 2), 0, 0, std::sin(half), 0, std::cos(half)});
+        }
+        w.nodes.push_back({0x200000, nodes[k], 0, floatKeysRecord(channel::translationRotation, keys)});
+    }
+    return w.build();
+}
+
+// ---- the dot-matrix glyphs: 3 x 5, '#' lit ----
+
+struct Glyph3x5 {
+    char code;
+    const char* rows[5];
+};
+const Glyph3x5 glyphs3x5[] = {
+    {'0', {"###", "#.#", "#.#", "#.#", "###"}}, {'1', {".#.", "##.", ".#.", ".#.", "###"}},
+    {'2', {"###", "..#", "###", "#..", "###"}}, {'3', {"###", "..#", ".##", "..#", "###"}},
+    {'4', {"#.#", "#.#", "###", "..#", "..#"}}, {'5', {"###", "#..", "###", "..#", "###"}},
+    {'6', {"###", "#..", "###", "#.#", "###"}}, {'7', {"###", "..#", ".#.", ".#.", ".#."}},
+    {'8', {"###", "#.#", "###", "#.#", "###"}}, {'9', {"###", "#.#", "###", "..#", "###"}},
+    {'A', {".#.", "#.#", "###", "#.#", "#.#"}}, {'B', {"##.", "#.#", "##.", "#.#", "##."}},
+    {'C', {".##", "#..", "#..", "#..", ".##"}}, {'D', {"##.", "#.#", "#.#", "#.#", "##."}},
+    {'E', {"###", "#..", "##.", "#..", "###"}}, {'F', {"###", "#..", "##.", "#..", "#.."}},
+    {'G', {".##", "#..", "#.#", "#.#", ".##"}}, {'H', {"#.#", "#.#", "###", "#.#", "#.#"}},
+    {'I', {"###", ".#.", ".#.", ".#.", "###"}}, {'J', {"..#", "..#", "..#", "#.#", ".#."}},
+    {'K', {"#.#", "#.#", "##.", "#.#", "#.#"}}, {'L', {"#..", "#..", "#..", "#..", "###"}},
+    {'M', {"#.#", "###", "###", "#.#", "#.#"}}, {'N', {"##.", "#.#", "#.#", "#.#", "#.#"}},
+    {'O', {".#.", "#.#", "#.#", "#.#", ".#."}}, {'P', {"##.", "#.#", "##.", "#..", "#.."}},
+    {'Q', {".#.", "#.#", "#.#", "##.", ".##"}}, {'R', {"##.", "#.#", "##.", "#.#", "#.#"}},
+    {'S', {".##", "#..", ".#.", "..#", "##."}}, {'T', {"###", ".#.", ".#.", ".#.", ".#."}},
+    {'U', {"#.#", "#.#", "#.#", "#.#", "###"}}, {'V', {"#.#", "#.#", "#.#", "#.#", ".#."}},
+    {'W', {"#.#", "#.#", "###", "###", "#.#"}}, {'X', {"#.#", "#.#", ".#.", "#.#", "#.#"}},
+    {'Y', {"#.#", "#.#", ".#.", ".#.", ".#."}}, {'Z', {"###", "..#", ".#.", "#..", "###"}},
+    {'-', {"...", "...", "###", "...", "..."}}, {',', {"...", "...", "...", ".#.", "#.."}},
+};
+
+// The glyphs scaled by the factor; lit dots 2, the rest 0.
+std::vector<DotGlyph> dotGlyphs(int scale) {
+    std::vector<DotGlyph> out;
+    for (const Glyph3x5& g : glyphs3x5) {
+        DotRows rows;
+        for (const char* row : g.rows) {
+            std::string line;
+            for (int c = 0; c < 3; ++c)
+                line.append(size_t(scale), row[c] == '#' ? '2' : '0');
+            for (int k = 0; k < scale; ++k)
+                rows.push_back(line);
+        }
+        out.push_back({uint16_t(g.code), uint16_t(3 * scale + 1), rows});
+    }
+    return out;
+}
+
+void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+// The material number that leads a sphere's or a strip's block.
+void putBigS32(Bytes& out, int32_t v) {
+    const uint32_t u = uint32_t(v);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(u >> shift));
+}
+
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+} // namespace
+
+// ---- DemoMeta ----
+
+std::string DemoMeta::text() const {
+    std::string t;
+    t += "name=" + name + "\n";
+    t += "shortName=" + shortName + "\n";
+    t += "contextId=" + std::to_string(contextId) + "\n";
+    t += "version=" + std::to_string(version) + "\n";
+    t += "diridVersion=" + std::to_string(diridVersion) + "\n";
+    t += "debugVersion=" + std::to_string(debugVersion) + "\n";
+    t += "gfxVersion=" + std::to_string(gfxVersion) + "\n";
+    t += "appVersion=" + std::to_string(appVersion) + "\n";
+    t += "systemachievement00=" + std::to_string(achievementId) + "\n";
+    for (const auto& [who, score] : highScores)
+        t += "highScore=" + who + ":" + std::to_string(score) + "\n";
+    t += extraLines;
+    return t;
+}
+
+// ---- DemoNode ----
+
+DemoNode& DemoNode::turnedY(float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    // rows: x axis, y axis, z axis, position
+    local[0] = c, local[1] = 0, local[2] = -s;
+    local[4] = 0, local[5] = 1, local[6] = 0;
+    local[8] = s, local[9] = 0, local[10] = c;
+    return *this;
+}
+
+DemoNode& DemoNode::turnedX(float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    local[0] = 1, local[1] = 0, local[2] = 0;
+    local[4] = 0, local[5] = c, local[6] = s;
+    local[8] = 0, local[9] = -s, local[10] = c;
+    return *this;
+}
+
+// ---- DemoTable ----
+
+DemoTable::DemoTable() : nodes(defaultNodes()) {}
+
+DemoNode& DemoTable::node(const std::string& name) {
+    for (DemoNode& n : nodes)
+        if (n.name == name)
+            return n;
+    throw std::out_of_range("no demo node " + name);
+}
+
+const DemoNode& DemoTable::node(const std::string& name) const {
+    return const_cast<DemoTable*>(this)->node(name);
+}
+
+bool DemoTable::hasNode(const std::string& name) const {
+    for (const DemoNode& n : nodes)
+        if (n.name == name)
+            return true;
+    return false;
+}
+
+void DemoTable::removeNode(const std::string& name) {
+    std::vector<std::string> gone = {name};
+    for (const DemoNode& n : nodes)
+        if (std::find(gone.begin(), gone.end(), n.parent) != gone.end())
+            gone.push_back(n.name);
+    nodes.erase(std::remove_if(nodes.begin(), nodes.end(),
+                               [&](const DemoNode& n) {
+                                   return std::find(gone.begin(), gone.end(), n.name) != gone.end();
+                               }),
+                nodes.end());
+}
+
+void DemoTable::set(const std::string& package, const std::string& entry, const std::vector<uint8_t>& bytes) {
+    m_set[package][entry] = bytes;
+    m_erased.erase(package + "|" + entry);
+}
+
+void DemoTable::set(const std::string& package, const std::string& entry, const std::string& text) {
+    set(package, entry, bytesOf(text));
+}
+
+void DemoTable::erase(const std::string& package, const std::string& entry) {
+    m_erased.insert(package + "|" + entry);
+    auto found = m_set.find(package);
+    if (found != m_set.end())
+        found->second.erase(entry);
+}
+
+Bytes DemoTable::tableModel() const {
+    MaterialTable materials;
+    std::vector<TypedRecord> meshes;
+    std::map<std::string, uint32_t> shared;
+
+    auto build = [&](const DemoNode& d) {
+        TransformableFields f;
+        f.space.name = d.name;
+        f.space.nodeFlags = d.hidden ? 1 : 0;
+        if (!d.userText.empty())
+            f.space.userString = d.userText;
+        std::copy(d.local.begin(), d.local.end(), f.local);
+        ModelNode node;
+        switch (d.kind) {
+        case DemoNodeKind::Plain:
+            node = transformableNode(transformableTypeId, f);
+            break;
+        case DemoNodeKind::Mesh: {
+            uint32_t index;
+            const auto found = d.sharedMesh.empty() ? shared.end() : shared.find(d.sharedMesh);
+            if (found != shared.end()) {
+                index = found->second;
+            } else {
+                meshes.push_back(quadMesh(materials, d.surfaces, d.halfSize));
+                index = uint32_t(meshes.size() - 1);
+                if (!d.sharedMesh.empty())
+                    shared[d.sharedMesh] = index;
+            }
+            Bytes own;
+            putU32(own, index);
+            node = transformableNode(meshPlacementTypeId, f, own);
+            if (!d.collision.empty() && !d.emptyBlock)
+                node.applicationData = writeCollisionMesh(buildCollisionMesh(d.collision));
+            break;
+        }
+        case DemoNodeKind::Sphere:
+            node = transformableNode(sphereTypeId, f, writeFloats({d.radius}));
+            putBigS32(node.applicationData, d.material);
+            break;
+        case DemoNodeKind::Strip:
+            node =
+                transformableNode(lineStripsTypeId, f, writeLineStrips({LineStripData{d.points, false, {}}}));
+            putBigS32(node.applicationData, d.material);
+            break;
+        case DemoNodeKind::Camera:
+            node = transformableNode(perspectiveCameraTypeId, f,
+                                     writeFloats({d.lens[0], d.lens[1], d.lens[2], d.lens[3]}));
+            break;
+        }
+        return node;
+    };
+
+    // The tree: each row under its parent, in row order.
+    std::function<std::vector<ModelNode>(const std::string&)> childrenOf = [&](const std::string& parent) {
+        std::vector<ModelNode> out;
+        for (const DemoNode& d : nodes)
+            if (d.parent == parent) {
+                ModelNode node = build(d);
+                node.children = childrenOf(d.name);
+                out.push_back(std::move(node));
+            }
+        return out;
+    };
+    ModelWriter w;
+    std::vector<ModelNode> top = childrenOf("");
+    w.root = transformable("table_root", nullptr, std::move(top));
+    setTables(w, materials, meshes);
+    w.sphere[0] = 0, w.sphere[1] = 0, w.sphere[2] = 0, w.sphere[3] = 0.6f;
+    const float box[6] = {-0.25f, -0.05f, -0.5f, 0.25f, 0.2f, 0.5f};
+    std::copy(box, box + 6, w.box);
+    return w.build();
+}
+
+std::vector<float> DemoTable::defaultGlyphWidths() {
+    std::vector<float> widths;
+    for (int i = 0; i < scoreGlyphCount; ++i)
+        widths.push_back(0.01f + 0.002f * float(i));
+    return widths;
+}
+
+Bytes DemoTable::scoreModel() const {
+    std::vector<QuadRow> rows;
+    for (size_t i = 0; i < scoreGlyphWidths.size(); ++i)
+        if (scoreGlyphWidths[i] >= 0)
+            rows.push_back({"Text" + std::to_string(i), "score_glyph", scoreGlyphWidths[i] / 2, 0.01f,
+                            0.03f * float(i), 0});
+    return quadModel(rows, {}, "", "score_root");
+}
+
+Bytes DemoTable::ballModel() {
+    ModelWriter w;
+    MaterialTable materials;
+    std::vector<TypedRecord> meshes = {quadMesh(materials, {"ball"}, {0.0135f, 0, 0.0135f}),
+                                       quadMesh(materials, {"ball_shadow"}, {0.015f, 0, 0.015f})};
+    std::vector<ModelNode> children = {meshPlacement(ball, 0), meshPlacement(shadow, 1),
+                                       transformable("center"), emitterNode(spark), emitterNode(trail)};
+    setTables(w, materials, meshes);
+    w.root = transformable("ballRoot", nullptr, std::move(children));
+    return w.build();
+}
+
+Bytes DemoTable::trophyModel(const std::vector<std::string>& nodes) {
+    std::vector<QuadRow> rows;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        rows.push_back(
+            {nodes[i], "trophy_" + std::to_string(i + 1), 0.05f, 0.05f, -0.06f + 0.12f * float(i), 0});
+    return quadModel(rows, {}, "trophy_camera", "trophy_root");
+}
+
+Bytes DemoTable::tableGuiModel() {
+    std::vector<QuadRow> rows = {
+        {dotMatrix, "dotmatrix_hud", 0.32f, 0.08f, 0, 0.8f},
+        {PiP, "gui_pip", 0.2f, 0.15f, 0.7f, 0.6f},
+        {"PiP_DRC", "gui_pip", 0.2f, 0.15f, 0.7f, 0.6f},
+        {"multi_bg_line", "gui_line", 0.5f, 0.01f, 0, 0.5f},
+        {"plane_multi_text", "gui_text", 0.3f, 0.05f, 0, 0.4f},
+        {icon_cam, "gui_icon", 0.04f, 0.04f, -0.9f, 0.9f},
+        {icon_pause, "gui_icon", 0.04f, 0.04f, 0.9f, 0.9f},
+        {"icon_cam_select", "gui_icon", 0.04f, 0.04f, -0.9f, 0.9f},
+        {"icon_pause_select", "gui_icon", 0.04f, 0.04f, 0.9f, 0.9f},
+        {"icon_left", "gui_icon", 0.04f, 0.04f, -0.9f, 0},
+        {"icon_right", "gui_icon", 0.04f, 0.04f, 0.9f, 0},
+        {"icon_ok", "gui_icon", 0.04f, 0.04f, 0.8f, -0.9f},
+        {"icon_cancel", "gui_icon", 0.04f, 0.04f, -0.8f, -0.9f},
+        {rectangle_counter, "counter", 0.1f, 0.1f, 0, 0},
+        {"multi_arrow_red", "arrow_red", 0.02f, 0.02f, -0.3f, 0.7f},
+        {"multi_arrow_green", "arrow_green", 0.02f, 0.02f, -0.1f, 0.7f},
+        {"multi_arrow_blue", "arrow_blue", 0.02f, 0.02f, 0.1f, 0.7f},
+        {"multi_arrow_yellow", "arrow_yellow", 0.02f, 0.02f, 0.3f, 0.7f},
+        {"split_line", "gui_line", 0.005f, 1, 0, 0},
+        {"dmx_back", "gui_back", 0.33f, 0.09f, 0, 0.8f},
+    };
+    for (int i = 0; i < 4; ++i)
+        rows.push_back(
+            {"videochat" + std::to_string(i), "gui_video", 0.1f, 0.08f, -0.6f + 0.4f * float(i), -0.6f});
+    for (int i = 1; i <= 4; ++i)
+        rows.push_back({"p" + std::to_string(i) + "_plane", "gui_player", 0.1f, 0.03f,
+                        -0.6f + 0.4f * float(i - 1), -0.8f});
+    std::vector<std::string> plain = {"dummy_icon_launch", "dummy_nudge_left", "dummy_nudge_right",
+                                      "dummy_times_up_position"};
+    for (int i = 1; i <= 4; ++i) {
+        plain.push_back("p" + std::to_string(i) + "_tl");
+        plain.push_back("p" + std::to_string(i) + "_br");
+    }
+    return quadModel(rows, plain, "gui_camera", "tablegui_root");
+}
+
+Bytes DemoTable::fontFile() {
+    return DotMatrixWriter::font(dotGlyphs(2));
+}
+
+Bytes DemoTable::menuFontFile() {
+    return DotMatrixWriter::font(dotGlyphs(1));
+}
+
+Bytes DemoTable::blinkMovie() {
+    std::vector<DotRows> frames;
+    for (int f = 0; f < 3; ++f) {
+        DotRows rows;
+        for (int y = 0; y < 32; ++y) {
+            std::string row;
+            for (int x = 0; x < 128; ++x)
+                row += char('0' + ((x / 8 + y / 8 + f) % 3 == 0 ? f + 1 : 0));
+            rows.push_back(row);
+        }
+        frames.push_back(rows);
+    }
+    return DotMatrixWriter::movie(frames);
+}
+
+Bytes DemoTable::bumperWav() {
+    WavWriter w;
+    w.format(WavFormat::pcm16(1, 22050)).pcm16(testSignal(2205, 1));
+    return w.finish();
+}
+
+Bytes DemoTable::musicOgg() {
+    return encodeOgg(2, 44100, oggTestSignal(8820, 2, 3), 0.2f, 0x0DE30068);
+}
+
+DemoTable::Entries DemoTable::defaults(const std::string& package) const {
+    Entries e;
+    if (package == demoPackage) {
+        std::string cfg = meta.text();
+        e.push_back({"meta/table.cfg", bytesOf(cfg)});
+        e.push_back({demo::tableModel, tableModel()});
+        e.push_back({demo::scoreModel, scoreModel()});
+        e.push_back({demo::ballModel, ballModel()});
+        e.push_back({"trophy.qom", trophyModel(trophyNodes)});
+        e.push_back({"trophy.qoa", spinAnimation(trophyNodes, {"show"})});
+        e.push_back({"toy.qoa", spinAnimation({toy_arm}, {"toy_up", "toy_down", "toy_shake"})});
+        e.push_back({"kick.qoa", spinAnimation({sling_left, sling_left_2}, {"kick"})});
+        e.push_back({"spring.qoa", spinAnimation({spring_arm}, {"pull", "release"})});
+        for (int i = 0; i < pictureCount; ++i)
+            e.push_back({"t" + std::to_string(i) + ".qot", texture(i)});
+        e.push_back({"gadgets/bg_0000.qot", texture(40, 8)});
+        e.push_back({"gadgets/bg_0001.qot", texture(41, 8)});
+        e.push_back({"dotmatrix/font.dmf", fontFile()});
+        e.push_back({"dotmatrix/menu.dmf", menuFontFile()});
+        e.push_back({"dotmatrix/blink.dmm", blinkMovie()});
+        e.push_back({"table_txt_eng.lst", bytesOf(LstBuilder()
+                                                      .entry("DEMO_TITLE", "Demo Table")
+                                                      .entry("DEMO_JACKPOT", "Jackpot")
+                                                      .entry("DEMO_ENGLISH_ONLY", "Only in English")
+                                                      .text())});
+        e.push_back(
+            {"table_txt_ger.lst",
+             bytesOf(
+                 LstBuilder().entry("DEMO_TITLE", "Demo-Tisch").entry("DEMO_JACKPOT", "Jackpot").text())});
+        e.push_back({"HTP_eng.lst", bytesOf(LstBuilder()
+                                                .entry("HTP_DEMO_01_HEAD", "The bumper")
+                                                .entry("HTP_DEMO_01", "Hit the bumper.")
+                                                .text())});
+        e.push_back({"table.cfg", bytesOf("table = {\n    name = \"" + meta.shortName +
+                                          "\"\n    balls = 3\n}\npe = {\n    glowThreshold = 0.8\n"
+                                          "    glowBlurRadius = 2\n    originalAmount = 1\n"
+                                          "    glowAmount = 0.5\n}\n")});
+        e.push_back({bumperSound, bumperWav()});
+        e.push_back({music, musicOgg()});
+        if (logic.script || logic.binary) {
+            const DemoLogic composed = composeDemoLogic(logic.fragments);
+            if (logic.script)
+                e.push_back({std::string(logicFolder) + "skeleton_00.py", bytesOf(composed.script())});
+            if (logic.binary)
+                e.push_back({std::string(logicFolder) + "skeleton.bgl", composed.binary()});
+        }
+    } else if (package == guiPackage) {
+        e.push_back({"gfx/tablegui.qom", tableGuiModel()});
+        for (int i = 1; i <= 3; ++i)
+            e.push_back({"gfx/gui_counter_" + std::to_string(i) + ".qot", texture(20 + i)});
+        e.push_back({"achievement/trophy.qom", trophyModel(commonTrophyNodes)});
+        e.push_back({"achievement/trophy.qoa", spinAnimation(commonTrophyNodes, {"show", "hide"})});
+    } else if (package == txtPackage) {
+        e.push_back({"Common/common_txt_eng.lst",
+                     bytesOf(LstBuilder().entry("OK", "OK").entry("CANCEL", "Cancel").text())});
+    } else {
+        throw std::invalid_argument("no demo package " + package);
+    }
+    return e;
+}
+
+DemoTable::Entries DemoTable::entries(const std::string& package) const {
+    Entries e = defaults(package);
+    Entries out;
+    const auto set = m_set.find(package);
+    for (auto& [name, bytes] : e) {
+        if (m_erased.count(package + "|" + name))
+            continue;
+        if (set != m_set.end() && set->second.count(name))
+            out.push_back({name, set->second.at(name)});
+        else
+            out.push_back({name, std::move(bytes)});
+    }
+    if (set != m_set.end())
+        for (const auto& [name, bytes] : set->second) {
+            const bool listed =
+                std::any_of(out.begin(), out.end(), [&](const auto& entry) { return entry.first == name; });
+            if (!listed)
+                out.push_back({name, bytes});
+        }
+    return out;
+}
+
+Bytes DemoTable::packageBytes(const std::string& package) const {
+    PackageWriter w;
+    for (const auto& [name, bytes] : entries(package))
+        w.add(name, bytes);
+    return w.build();
+}
+
+void DemoTable::write(const std::string& folder) const {
+    for (const char* package : {demoPackage, guiPackage, txtPackage})
+        writeFile(std::filesystem::path(folder) / package, packageBytes(package));
+}
+
+} // namespace qotest

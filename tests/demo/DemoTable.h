@@ -1,0 +1,154 @@
+#pragma once
+
+// The demo table: one small, complete table that every game test loads. DemoTable holds
+// every value of it (the description, the node rows of "table.qom", the logic fragments,
+// each package entry) and writes it into a folder, the game data path of the test:
+//
+//     qotest::DemoTable demo;
+//     demo.node(qotest::demo::bumper_1).radius = 0.03f;   // any value can be changed first
+//     demo.meta.appVersion = 62;
+//     demo.logic = qotest::DemoTable::logicOf({"physics"});
+//     demo.write(dir.path());                              // demo.qop, gui.qop, txt.qop
+//
+// Entries are built from the values when written; `set` replaces an entry's bytes outright
+// and `erase` leaves it out. Two writes of equal values give equal bytes.
+
+#include "demo/DemoLogic.h"
+#include "demo/DemoTableNames.h"
+#include "writers/CollisionMeshWriter.h"
+#include "writers/ModelWriter.h"
+
+#include <array>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qotest {
+
+// "meta/table.cfg".
+struct DemoMeta {
+    std::string name = "Demo Table";
+    std::string shortName = "DEMO";
+    int contextId = demo::contextId;
+    int version = 1;
+    int diridVersion = 20;
+    int debugVersion = 2;
+    int gfxVersion = 3;
+    int appVersion = 68;
+    int achievementId = 6801; // systemachievement00
+    std::vector<std::pair<std::string, long long>> highScores = {{"ACE", 2000000}, {"BOB", 1000000}};
+    std::string extraLines; // appended as they stand
+
+    std::string text() const;
+};
+
+enum class DemoNodeKind {
+    Plain,  // a transformable
+    Mesh,   // a mesh placement: render surfaces, and a collision block when it has triangles
+    Sphere, // radius; block: the material number
+    Strip,  // one open line strip; block: the material number
+    Camera, // a perspective camera
+};
+
+// One row of "table.qom". Positions are in metres: x across the playfield, y up, z towards
+// the player; the playfield spans x -0.25 .. 0.25, z -0.5 .. 0.5 at y = 0.
+struct DemoNode {
+    std::string name;
+    std::string parent; // empty: a child of the model's root
+    DemoNodeKind kind = DemoNodeKind::Plain;
+    std::array<float, 16> local = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // row by row
+    std::string userText;                                                           // none when empty
+    bool hidden = false;
+
+    // Mesh: the material names of its surfaces (a quad each, of halfSize in x and z, one above
+    // the other), and the collision triangles in the node's space (none: no block).
+    std::vector<std::string> surfaces;
+    std::array<float, 3> halfSize = {0.01f, 0.005f, 0.01f};
+    std::string sharedMesh; // nodes with the same key use one render mesh
+    std::vector<CollisionTriangle> collision;
+    bool emptyBlock = false; // a block of length 0 even when collision triangles are given
+
+    // Sphere and Strip: the block's material number; the sphere's radius; the strip's points.
+    int material = 0;
+    float radius = 0.02f;
+    std::vector<Vec3> points;
+
+    // Camera: horizontal field of view (radians), aspect, near, far.
+    std::array<float, 4> lens = {0.8f, 0.75f, 0.05f, 5.0f};
+
+    DemoNode& at(float x, float y, float z) {
+        local[12] = x;
+        local[13] = y;
+        local[14] = z;
+        return *this;
+    }
+    // The node turned by the angle (radians) about the y axis, its position kept.
+    DemoNode& turnedY(float angle);
+    // The node turned by the angle (radians) about the x axis, its position kept.
+    DemoNode& turnedX(float angle);
+};
+
+class DemoTable {
+public:
+    DemoTable();
+
+    DemoMeta meta;
+    std::vector<DemoNode> nodes; // parents before their children
+    // Numbered table pictures "t0.qot" ... ("t%d.qot").
+    int pictureCount = 2;
+    // Widths of the score glyphs Text0 ... Text12 in "score.qom"; a negative width leaves
+    // that node out.
+    std::vector<float> scoreGlyphWidths = defaultGlyphWidths();
+    // The nodes of the table's own "trophy.qom" and of the common "gui.qop|achievement/
+    // trophy.qom" (three, so that a test sees which one was taken).
+    std::vector<std::string> trophyNodes = {demo::trophy_1, demo::trophy_2};
+    std::vector<std::string> commonTrophyNodes = {demo::trophy_1, demo::trophy_2, "trophy_3"};
+    DemoLogicFile logic;
+
+    // The row of that name; throws std::out_of_range when there is none.
+    DemoNode& node(const std::string& name);
+    const DemoNode& node(const std::string& name) const;
+    bool hasNode(const std::string& name) const;
+    // Removes the row (and its children).
+    void removeNode(const std::string& name);
+
+    // Replaces the bytes of an entry ("demo.qop", "t1.qot") or adds an entry.
+    void set(const std::string& package, const std::string& entry, const std::vector<uint8_t>& bytes);
+    void set(const std::string& package, const std::string& entry, const std::string& text);
+    // Leaves an entry out.
+    void erase(const std::string& package, const std::string& entry);
+
+    // The entries of each package in writing order.
+    using Entries = std::vector<std::pair<std::string, Bytes>>;
+    Entries entries(const std::string& package) const;
+    Bytes packageBytes(const std::string& package) const;
+    // The three packages into the folder; throws std::runtime_error when one cannot be written.
+    void write(const std::string& folder) const;
+
+    // The built models and files, for tests that read one directly.
+    Bytes tableModel() const;
+    Bytes scoreModel() const;
+    static Bytes ballModel();
+    static Bytes trophyModel(const std::vector<std::string>& nodes);
+    static Bytes tableGuiModel();
+    static Bytes fontFile();     // 0-9, A-Z, "-", ","
+    static Bytes menuFontFile(); // the same codes, 3 x 5
+    static Bytes blinkMovie();   // 3 frames
+    static Bytes bumperWav();    // PCM 16-bit mono
+    static Bytes musicOgg();     // Vorbis stereo 44,100 Hz, fixed serial
+
+    // The logic of the named fragments (see DemoLogic.h).
+    static DemoLogicFile logicOf(const std::vector<std::string>& fragments) { return demoLogic(fragments); }
+
+    // Text n is 0.01 + 0.002 n wide.
+    static std::vector<float> defaultGlyphWidths();
+
+private:
+    Entries defaults(const std::string& package) const;
+    std::map<std::string, std::map<std::string, Bytes>> m_set;
+    std::set<std::string> m_erased; // "package|entry"
+};
+
+} // namespace qotest

@@ -6,6 +6,7 @@
 #include "writers/LstWriter.h"
 #include "writers/OggWriter.h"
 #include "writers/PackageWriter.h"
+#include "writers/ShaderProgramRecordWriter.h"
 #include "writers/TextureFileWriter.h"
 #include "writers/WavWriter.h"
 
@@ -26,22 +27,56 @@ namespace {
 
 // ---- materials ----
 
-// The parameters a demo material carries, by its name: lamps and inserts an "amount", the
-// playfield and the ball the two playfield corners, displays a texture sampler, the ball its
-// colour.
+// Every demo material draws through one small effect: its surfaces in its "diffuseColor".
+const char* const solidEffect = "precision mediump float;\n"
+                                "uniform vec4 diffuseColor;\n"
+                                "// QOBEGIN mainVS\n"
+                                "attribute vec3 pos;\n"
+                                "uniform mat4 worldViewProjection;\n"
+                                "void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
+                                "// QOEND\n"
+                                "// QOBEGIN mainFS\n"
+                                "void main() { gl_FragColor = diffuseColor; }\n"
+                                "// QOEND\n"
+                                "technique Solid {\n"
+                                "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile "
+                                "ps_2_0 mainFS(); }\n"
+                                "}\n";
+
+// Blobs of the raw-data component every demo model carries.
+enum : uint32_t { solidStatesBlob = 0, solidSourceBlob = 1 };
+
+// A colour of the name's own, every channel within 0.25 .. 0.75: never the ball's.
+std::array<float, 4> colourOf(const std::string& name) {
+    uint32_t h = 2166136261u;
+    for (char c : name)
+        h = (h ^ uint8_t(c)) * 16777619u;
+    return {0.25f + float(h & 0xFF) / 510.0f, 0.25f + float((h >> 8) & 0xFF) / 510.0f,
+            0.25f + float((h >> 16) & 0xFF) / 510.0f, 1.0f};
+}
+
+// The parameters a demo material carries, by its name: its colour (the ball its own), lamps
+// and inserts an "amount", the playfield and the ball the two playfield corners, displays
+// and pictures a texture sampler.
 EffectMaterialRecord demoMaterial(const std::string& name) {
     EffectMaterialRecord r;
     r.common.name = name;
+    EffectTechniqueRecord t;
+    t.name = "Solid";
+    t.passes = {{"P0", 0, 1, solidStatesBlob}};
+    r.techniques = {t};
+    r.effectSource = solidSourceBlob;
     auto begins = [&](const char* prefix) { return name.rfind(prefix, 0) == 0; };
+    const std::array<float, 4> colour =
+        name == "ball" ? std::array<float, 4>{ballColour[0], ballColour[1], ballColour[2], ballColour[3]}
+                       : colourOf(name);
+    r.parameters.push_back(floatsParameter("diffuseColor", 2, {colour[0], colour[1], colour[2], colour[3]}));
     if (begins("lamp") || begins("insert"))
         r.parameters.push_back(floatsParameter("amount", 1, {0}));
     if (name == "playfield" || name == "ball") {
         r.parameters.push_back(floatsParameter("topLeft", 2, {0, 0, 0, 1}));
         r.parameters.push_back(floatsParameter("bottomRight", 2, {0, 0, 0, 1}));
     }
-    if (name == "ball")
-        r.parameters.push_back(
-            floatsParameter("diffuseColor", 2, {ballColour[0], ballColour[1], ballColour[2], ballColour[3]}));
     if (begins("pf_dotmatrix") || name == "dotmatrix_hud" || begins("screen") || begins("sign") ||
         begins("trophy") || begins("gui_") || name == "counter")
         r.parameters.push_back({"textureSampler", 8, {}});
@@ -68,6 +103,20 @@ public:
 private:
     std::vector<std::string> m_names;
 };
+
+// The material table, the meshes and the effect's components of a model.
+void setTables(ModelWriter& w, const MaterialTable& materials, const std::vector<TypedRecord>& meshes) {
+    w.materials = materials.records();
+    ShaderRecordEntry vertex, fragment;
+    const std::string vs = "mainVS", fs = "mainFS";
+    vertex.code.assign(vs.begin(), vs.end());
+    fragment.code.assign(fs.begin(), fs.end());
+    const std::string source = solidEffect;
+    w.components = {meshCollectionRecord(meshes),
+                    {shaderProgramsTypeId, writeShaderProgramRecord({vertex, fragment})},
+                    {rawCollectionTypeId,
+                     writeRawCollection({writeStatePairs({}), Bytes(source.begin(), source.end())})}};
+}
 
 // ---- render meshes ----
 
@@ -303,8 +352,7 @@ Bytes quadModel(const std::vector<QuadRow>& rows, const std::vector<std::string>
     }
     for (const std::string& p : plain)
         children.push_back(transformable(p));
-    w.materials = materials.records();
-    w.components = {meshCollectionRecord(meshes)};
+    setTables(w, materials, meshes);
     w.root = transformable(rootName, nullptr, std::move(children));
     return w.build();
 }
@@ -554,20 +602,26 @@ Bytes DemoTable::tableModel() const {
     ModelWriter w;
     std::vector<ModelNode> top = childrenOf("");
     w.root = transformable("table_root", nullptr, std::move(top));
-    w.materials = materials.records();
-    w.components = {meshCollectionRecord(meshes)};
+    setTables(w, materials, meshes);
     w.sphere[0] = 0, w.sphere[1] = 0, w.sphere[2] = 0, w.sphere[3] = 0.6f;
     const float box[6] = {-0.25f, -0.05f, -0.5f, 0.25f, 0.2f, 0.5f};
     std::copy(box, box + 6, w.box);
     return w.build();
 }
 
-Bytes DemoTable::scoreModel() {
+std::vector<float> DemoTable::defaultGlyphWidths() {
+    std::vector<float> widths;
+    for (int i = 0; i < scoreGlyphCount; ++i)
+        widths.push_back(0.01f + 0.002f * float(i));
+    return widths;
+}
+
+Bytes DemoTable::scoreModel() const {
     std::vector<QuadRow> rows;
-    for (int i = 0; i < scoreGlyphCount; ++i) {
-        const float width = 0.01f + 0.002f * float(i); // Text n is that wide
-        rows.push_back({"Text" + std::to_string(i), "score_glyph", width / 2, 0.01f, 0.03f * float(i), 0});
-    }
+    for (size_t i = 0; i < scoreGlyphWidths.size(); ++i)
+        if (scoreGlyphWidths[i] >= 0)
+            rows.push_back({"Text" + std::to_string(i), "score_glyph", scoreGlyphWidths[i] / 2, 0.01f,
+                            0.03f * float(i), 0});
     return quadModel(rows, {}, "", "score_root");
 }
 
@@ -578,16 +632,17 @@ Bytes DemoTable::ballModel() {
                                        quadMesh(materials, {"ball_shadow"}, {0.015f, 0, 0.015f})};
     std::vector<ModelNode> children = {meshPlacement(ball, 0), meshPlacement(shadow, 1),
                                        transformable("center"), emitterNode(spark), emitterNode(trail)};
-    w.materials = materials.records();
-    w.components = {meshCollectionRecord(meshes)};
+    setTables(w, materials, meshes);
     w.root = transformable("ballRoot", nullptr, std::move(children));
     return w.build();
 }
 
-Bytes DemoTable::trophyModel() {
-    return quadModel(
-        {{trophy_1, "trophy_1", 0.05f, 0.05f, -0.06f, 0}, {trophy_2, "trophy_2", 0.05f, 0.05f, 0.06f, 0}}, {},
-        "trophy_camera", "trophy_root");
+Bytes DemoTable::trophyModel(const std::vector<std::string>& nodes) {
+    std::vector<QuadRow> rows;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        rows.push_back(
+            {nodes[i], "trophy_" + std::to_string(i + 1), 0.05f, 0.05f, -0.06f + 0.12f * float(i), 0});
+    return quadModel(rows, {}, "trophy_camera", "trophy_root");
 }
 
 Bytes DemoTable::tableGuiModel() {
@@ -669,8 +724,8 @@ DemoTable::Entries DemoTable::defaults(const std::string& package) const {
         e.push_back({demo::tableModel, tableModel()});
         e.push_back({demo::scoreModel, scoreModel()});
         e.push_back({demo::ballModel, ballModel()});
-        e.push_back({"trophy.qom", trophyModel()});
-        e.push_back({"trophy.qoa", spinAnimation({trophy_1, trophy_2}, {"show"})});
+        e.push_back({"trophy.qom", trophyModel(trophyNodes)});
+        e.push_back({"trophy.qoa", spinAnimation(trophyNodes, {"show"})});
         e.push_back({"toy.qoa", spinAnimation({toy_arm}, {"toy_up", "toy_down", "toy_shake"})});
         e.push_back({"kick.qoa", spinAnimation({sling_left, sling_left_2}, {"kick"})});
         e.push_back({"spring.qoa", spinAnimation({spring_arm}, {"pull", "release"})});
@@ -711,8 +766,8 @@ DemoTable::Entries DemoTable::defaults(const std::string& package) const {
         e.push_back({"gfx/tablegui.qom", tableGuiModel()});
         for (int i = 1; i <= 3; ++i)
             e.push_back({"gfx/gui_counter_" + std::to_string(i) + ".qot", texture(20 + i)});
-        e.push_back({"achievement/trophy.qom", trophyModel()});
-        e.push_back({"achievement/trophy.qoa", spinAnimation({trophy_1, trophy_2}, {"show", "hide"})});
+        e.push_back({"achievement/trophy.qom", trophyModel(commonTrophyNodes)});
+        e.push_back({"achievement/trophy.qoa", spinAnimation(commonTrophyNodes, {"show", "hide"})});
     } else if (package == txtPackage) {
         e.push_back({"Common/common_txt_eng.lst",
                      bytesOf(LstBuilder().entry("OK", "OK").entry("CANCEL", "Cancel").text())});

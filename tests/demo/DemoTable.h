@@ -98,6 +98,13 @@ public:
     std::vector<DemoNode> nodes; // parents before their children
     // Numbered table pictures "t0.qot" ... ("t%d.qot").
     int pictureCount = 2;
+    // Widths of the score glyphs Text0 ... Text12 in "score.qom"; a negative width leaves
+    // that node out.
+    std::vector<float> scoreGlyphWidths = defaultGlyphWidths();
+    // The nodes of the table's own "trophy.qom" and of the common "gui.qop|achievement/
+    // trophy.qom" (three, so that a test sees which one was taken).
+    std::vector<std::string> trophyNodes = {demo::trophy_1, demo::trophy_2};
+    std::vector<std::string> commonTrophyNodes = {demo::trophy_1, demo::trophy_2, "trophy_3"};
     DemoLogicFile logic;
 
     // The row of that name; throws std::out_of_range when there is none.
@@ -122,9 +129,9 @@ public:
 
     // The built models and files, for tests that read one directly.
     Bytes tableModel() const;
-    static Bytes scoreModel();
+    Bytes scoreModel() const;
     static Bytes ballModel();
-    static Bytes trophyModel();
+    static Bytes trophyModel(const std::vector<std::string>& nodes);
     static Bytes tableGuiModel();
     static Bytes fontFile();     // 0-9, A-Z, "-", ","
     static Bytes menuFontFile(); // the same codes, 3 x 5
@@ -134,6 +141,9 @@ public:
 
     // The logic of the named fragments (see DemoLogic.h).
     static DemoLogicFile logicOf(const std::vector<std::string>& fragments) { return demoLogic(fragments); }
+
+    // Text n is 0.01 + 0.002 n wide.
+    static std::vector<float> defaultGlyphWidths();
 
 private:
     Entries defaults(const std::string& package) const;

@@ -8,6 +8,10 @@
 #include "DotMatrix/dotmatrix_font.h"
 #include "DotMatrix/dotmatrix_movie.h"
 #include "Physics/Collidable.h"
+#include "Physics/Scene.h"
+#include "PhysicsDescriptors/PhysicsDescriptors.h"
+#include "PhysicsDescriptors/SampleBase.h"
+#include "Qo/Animation.h"
 #include "Qo/FileSystem.h"
 #include "Qo/Mesh.h"
 #include "Qo/Model.h"
@@ -54,6 +58,18 @@ protected:
         ModelFixture::SetUp();
         fs.setNMaxOpenedFiles(16);
         fs.setRootPath(Qo::PureString((dir.path() + "/").c_str()));
+    }
+
+    // The entry loaded as a model (null, and a failure, when it does not load).
+    std::unique_ptr<Qo::Fp::Model> model(const std::string& package, const std::string& entry) {
+        const Bytes bytes = read(package, entry);
+        auto m = std::make_unique<Qo::Fp::Model>();
+        Qo::MemoryInputStream stream(bytes.data(), int(bytes.size()));
+        if (!m->loadWithHeader(Qo::PureString(entry.c_str()), stream, nullptr, nullptr)) {
+            ADD_FAILURE() << entry << " does not load";
+            return nullptr;
+        }
+        return m;
     }
 
     // The entry's bytes as the engine reads them; empty and a failure when it does not open.
@@ -274,6 +290,18 @@ TEST_F(DemoFiles, TheOtherModelsHoldTheirNodes) {
         for (const std::string& n : c.nodes)
             EXPECT_NE(model.findSpaceByName(Qo::PureString(n.c_str())), nullptr) << c.entry << ": " << n;
     }
+    EXPECT_NE(model(names::guiPackage, "achievement/trophy.qom")->findSpaceByName(Qo::PureString("trophy_3")),
+              nullptr)
+        << "the common trophy differs from the table's";
+    const std::pair<const char*, int> animations[] = {
+        {"trophy.qoa", 1}, {"toy.qoa", 3}, {"kick.qoa", 1}, {"spring.qoa", 2}};
+    for (const auto& [entry, clips] : animations) {
+        const Bytes bytes = read(names::demoPackage, entry);
+        Qo::Fp::Animation animation;
+        Qo::MemoryInputStream stream(bytes.data(), int(bytes.size()));
+        ASSERT_TRUE(animation.loadableLoad(Qo::PureString(entry), stream, nullptr)) << entry;
+        EXPECT_EQ(animation.clips.count, clips) << entry;
+    }
 }
 
 TEST_F(DemoFiles, FontsMovieSoundsAndTextsDecode) {
@@ -337,6 +365,55 @@ TEST(DemoLogic, TextAndBinaryFormsReadIntoEqualEngines) {
     EXPECT_EQ(text.ParseTxt(stream, true), 0) << script;
     ASSERT_TRUE(gltest::ParseBinary(binary, logic.binary()));
     EXPECT_GT(text.GetObjectCount(), 5);
+    EXPECT_EQ(gltest::DumpEngine(text), gltest::DumpEngine(binary));
+
+    // The descriptors give the node materials their responses and the bumper its sound.
+    auto* sample = static_cast<SampleBase*>(binary.FindObjectByShortID(GLStr::Ref("bumper_sound")));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(std::string(sample->Getsample().GetText(), size_t(sample->Getsample().GetLength())), "bumper");
+    sample->SetSfx(3);
+    Physics::Scene scene;
+    TableFactoryInterface factory;
+    factory.physicsDescriptor =
+        static_cast<TablePyhicsDescriptor*>(binary.FindObjectByShortID(GLStr::Ref("table_physics")));
+    ASSERT_NE(factory.physicsDescriptor, nullptr);
+    factory.scene = &scene;
+    factory.SetPhysicsParameters();
+    EXPECT_EQ(scene.materials[2].restitution, 0.3f);
+    EXPECT_EQ(scene.materials[3].restitution, 0.7f);
+    EXPECT_EQ(scene.materials[4].restitution, 0.45f);
+    EXPECT_EQ(scene.materials[5].restitution, 0.9f);
+    ASSERT_EQ(scene.materials[5].contactSfxCount, 1);
+    EXPECT_EQ(scene.materials[5].contactSfx[0], 3);
+    const TablePhysicsValues values = factory.GetTablePhysicsValues();
+    ASSERT_NE(values.gravityNode, nullptr);
+    EXPECT_EQ(std::string(values.gravityNode->getText(), size_t(values.gravityNode->getLength())),
+              names::gravity);
+}
+
+// Every kind of value and a connection, over the harness's fixture classes.
+TEST(DemoLogic, EveryValueKindAndConnectionsReadAlikeInBothForms) {
+    DemoLogic logic;
+    logic.object("b1", "FixtureScalars", "Bumpers/Left")
+        .object("b2", "FixtureScalars")
+        .object("h", "HarnessHolder")
+        .number("b1", "count", "5")
+        .number("b1", "ratio", "-0.25")
+        .text("b1", "name", "hello world")
+        .none("b2", "total")
+        .reference("h", "scalars", "b1")
+        .text("h", "queue", "QUEUE")
+        .connect("b1", "changed", "b2", "setCount")
+        .connect("b2", "Else", "b1", "reset");
+    EXPECT_EQ(logic.types(), (std::vector<std::string>{"FixtureScalars", "HarnessHolder"}));
+    gltest::TestEngine text, binary;
+    const std::string script = logic.script();
+    Qo::MemoryInputStream stream(script.data(), int(script.size()));
+    EXPECT_EQ(text.ParseTxt(stream, true), 0) << script;
+    ASSERT_TRUE(gltest::ParseBinary(binary, logic.binary()));
+    EXPECT_EQ(text.GetObjectCount(), 3);
+    EXPECT_EQ(text.GetConnectorCount(), binary.GetConnectorCount());
+    EXPECT_GT(text.GetConnectorCount(), 0);
     EXPECT_EQ(gltest::DumpEngine(text), gltest::DumpEngine(binary));
 }
 

@@ -45,7 +45,7 @@ inline gltest::Snippet HostSnippet(const std::string& name = "T1") {
     gltest::Snippet s({"HarnessTicker", "HarnessPhases"}, name);
     for (int q = 0; q < 9; ++q) {
         const std::string key = "t" + std::to_string(q);
-        s.Object(key, "HarnessTicker").Property(key, "processEnabled", "True");
+        s.Object(key, "HarnessTicker");
     }
     s.Object("phases", "HarnessPhases");
     return s;
@@ -104,6 +104,9 @@ protected:
         WriteLogic("game/GL/1", HostSnippet());
         Build(mode, dirid);
         table->Initialize();
+        // The tickers queue themselves only when asked (they keep no reset of their own).
+        for (int q = 0; q < 9; ++q)
+            gltest::Find<gltest::HarnessTicker>(*table, "t" + std::to_string(q))->EnableProcess();
         doubles.calls.clear();
         gltest::HarnessTicker::Log().clear();
         gltest::HarnessPhases::Log().clear();

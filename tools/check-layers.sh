@@ -10,9 +10,14 @@ rules=(
     "qo/|PlatformLib/ ZIvozo/ ScriptVM/ Process/ App/ Physics/ Table/ GUI/ Squirrel/ src/"
     "src/ScriptVM/|PlatformLib/ ZIvozo/ Process/ App/ Physics/ Table/ GUI/ Squirrel/"
     "src/Process/|ZIvozo/ App/ Physics/ Table/ GUI/ Squirrel/"
-    "src/ZIvozo/Common/|Physics/ Table/"
+    "src/ZIvozo/Common/|Physics/ Table/ ZIvozo/MOK"
     "src/DotMatrix/|ZIvozo/MOK GUI/ Squirrel/"
     "src/PhysicsDescriptors/|ZIvozo/MOK GUI/ Squirrel/"
+    "src/App/|ZIvozo/MOK"
+    "src/Table/|ZIvozo/MOK"
+    "src/Physics/|ZIvozo/MOK"
+    "src/ZIvozo/MOK/|Main/"
+    "src/ZIvozo/MOK/DotMatrix/|Main/ GUI/ Squirrel/"
 )
 failed=0
 for rule in "${rules[@]}"; do

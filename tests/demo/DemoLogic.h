@@ -10,10 +10,12 @@
 // Fragment names in registration order (each later suite writes its own and adds it to the
 // registry in DemoLogic.cpp at its place):
 //   physics        descriptors for the node materials, the bumper's SampleBase (written)
-//   host, controller, sounds, lamps, toys, dmd_messages, dmd_channels, dmd_direct, sensors,
-//   scoring, dmd_events, balls, launch, flippers, tilt, game, facades, ball_fx, kickers,
-//   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng, opmenu, settings,
-//   services, highscore, testers, acceptance, bench   (reserved)
+//   host, controller, sounds, lamps, toys   (reserved)
+//   dmd_messages   fonts, message templates, a scrolled message, a band and the blink
+//                  animation on the display files (written)
+//   dmd_channels, dmd_direct, sensors, scoring, dmd_events, balls, launch, flippers, tilt,
+//   game, facades, ball_fx, kickers, targets, mechanisms, spinner, gates, gadgets, cameras,
+//   cameras_ng, opmenu, settings, services, highscore, testers, acceptance, bench   (reserved)
 
 #include <cstdint>
 #include <string>
@@ -86,5 +88,6 @@ inline DemoLogicFile demoLogic(const std::vector<std::string>& fragments, bool s
 
 // ---- the fragments (tests/demo/fragments/) ----
 void demoFragment_physics(DemoLogic& logic);
+void demoFragment_dmd_messages(DemoLogic& logic);
 
 } // namespace qotest

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "writers/DotFrameImage.h"
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -76,6 +80,51 @@ struct DotBuffer {
         return ::testing::AssertionFailure()
                << "frame differs from " << goldenPath << " (actual written to " << name << ".actual.txt)\n"
                << diff(expected, actual);
+    }
+    // A golden check that names the damage: how many dots differ and their box, then the
+    // box's rows expected over actual with a marker line under the differing columns. The
+    // actual frame is written into the working directory (the build's) as "<name>.actual.txt"
+    // and "<name>.actual.png". QO_UPDATE_GOLDENS=1 rewrites the golden, never under CI.
+    static ::testing::AssertionResult expectFrame(const unsigned char* dots, const std::string& goldenDir,
+                                                  const std::string& name) {
+        const std::string goldenPath = goldenDir + "/" + name + ".txt";
+        const std::vector<std::string> actual = rows(dots);
+        const char* update = std::getenv("QO_UPDATE_GOLDENS");
+        const char* ci = std::getenv("CI");
+        const bool inCi = ci && std::string(ci) == "true";
+        if (update && std::string(update) == "1" && !inCi) {
+            std::ofstream(goldenPath) << text(actual);
+            return ::testing::AssertionSuccess();
+        }
+        const std::vector<std::string> expected = readFile(goldenPath);
+        if (expected == actual)
+            return ::testing::AssertionSuccess();
+        std::ofstream(name + ".actual.txt") << text(actual);
+        writeDotFramePng(dots, name + ".actual.png");
+        if (expected.size() != actual.size())
+            return ::testing::AssertionFailure() << "golden " << goldenPath << " missing or not " << height
+                                                 << " rows (actual written to " << name << ".actual.txt)";
+        int count = 0, left = width, right = -1, top = height, bottom = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (size_t(x) >= expected[y].size() || expected[y][x] != actual[y][x]) {
+                    ++count;
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        std::ostringstream out;
+        out << name << ": " << count << " dots differ in columns " << left << ".." << right << ", rows "
+            << top << ".." << bottom << " (actual written to " << name << ".actual.txt/.png)\n";
+        for (int y = top; y <= bottom; ++y) {
+            std::string marker;
+            for (int x = left; x <= right; ++x)
+                marker += size_t(x) < expected[y].size() && expected[y][x] == actual[y][x] ? ' ' : '^';
+            out << "row " << y << "\n  expected "
+                << expected[y].substr(size_t(left), size_t(right - left + 1)) << "\n  actual   "
+                << actual[y].substr(size_t(left), size_t(right - left + 1)) << "\n           " << marker
+                << "\n";
+        }
+        return ::testing::AssertionFailure() << out.str();
     }
 };
 

@@ -67,6 +67,13 @@ const char* const functionCalls[] = {
     GL_ORDER_TYPES(GL_ORDER_CALLER_BASE)
     GL_ORDER_PAIRS(GL_ORDER_CALLER)
 };
+
+// The display's classes (GLFont is registered as "Font"), in their start-up order; the
+// display's later classes take their places among these.
+const char* const dotMatrix[] = {
+    "DotmatrixMessageClip", "GLFont", "MessageBase", "DotmatrixAnimation", "ScrolledMessage", "Message",
+    "TimerBase", "VideoTimer", "SimpleTimer", "EndlessTimer", "MsgBase", "Msg", "ScrolledMsg", "DotMatrix",
+};
 // clang-format on
 
 #undef GL_ORDER_TYPES
@@ -81,10 +88,9 @@ const char* const functionCalls[] = {
     { name, list, int(sizeof(list) / sizeof((list)[0])) }
 
 const GLRegistrationOrder::List lists[] = {
-    GL_ORDER_LIST("CommonObjects1", commonObjects1),
-    GL_ORDER_LIST("CommonObjects2", commonObjects2),
-    GL_ORDER_LIST("CommonObjects3", commonObjects3),
-    GL_ORDER_LIST("FunctionCalls", functionCalls),
+    GL_ORDER_LIST("CommonObjects1", commonObjects1), GL_ORDER_LIST("CommonObjects2", commonObjects2),
+    GL_ORDER_LIST("CommonObjects3", commonObjects3), GL_ORDER_LIST("FunctionCalls", functionCalls),
+    GL_ORDER_LIST("DotMatrix", dotMatrix),
 };
 
 #undef GL_ORDER_LIST

@@ -1,0 +1,58 @@
+// The start-up registration of the display's table-logic classes. The clean-up routines of
+// the pools go to the global memory holder in their fixed order, each just before its
+// class; the classes' place in the type initializer's order is the "DotMatrix" list of
+// GLRegistrationOrder.
+
+#include "ZIvozo/MOK/DotMatrix/DMRegistration.h"
+#include "ZIvozo/Common/Core/GLobalMemoryHolder.h"
+#include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
+#include "ZIvozo/MOK/DotMatrix/DMMessage.h"
+#include "ZIvozo/MOK/DotMatrix/DMScrolled.h"
+#include "ZIvozo/MOK/DotMatrix/DMText.h"
+#include "ZIvozo/MOK/DotMatrix/DMTimers.h"
+#include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
+
+namespace {
+
+const GLTypeRegistrar dotMatrixClasses[] = {
+    GL_TYPE_REGISTRAR(DotmatrixMessageClip),
+    GL_TYPE_REGISTRAR(GLFont),
+    GL_TYPE_REGISTRAR(MessageBase),
+    GL_TYPE_REGISTRAR(DotmatrixAnimation),
+    GL_TYPE_REGISTRAR(ScrolledMessage),
+    GL_TYPE_REGISTRAR(Message),
+    GL_TYPE_REGISTRAR(TimerBase),
+    GL_TYPE_REGISTRAR(VideoTimer),
+    GL_TYPE_REGISTRAR(SimpleTimer),
+    GL_TYPE_REGISTRAR(EndlessTimer),
+    GL_TYPE_REGISTRAR(MsgBase),
+    GL_TYPE_REGISTRAR(Msg),
+    GL_TYPE_REGISTRAR(ScrolledMsg),
+    GL_TYPE_REGISTRAR(DotMatrix),
+};
+
+const DMRegistration::CleanupFunction cleanups[] = {
+    &GLDotMatrixTextPool::CleanupGlobalMemory,
+    &VideoTimer::CleanupGlobalMemory,
+    &SimpleTimer::CleanupGlobalMemory,
+    &EndlessTimer::CleanupGlobalMemory,
+    &Msg::CleanupGlobalMemory,
+    &ScrolledMsg::CleanupGlobalMemory,
+};
+
+bool RegisterCleanups() {
+    for (DMRegistration::CleanupFunction cleanup : cleanups)
+        GLGlobalMemoryHolderManager::Get()->Register(cleanup);
+    return true;
+}
+
+const bool cleanupsRegistered = RegisterCleanups();
+
+} // namespace
+
+GL_REGISTER_TYPES(dotMatrixClasses);
+
+const DMRegistration::CleanupFunction* DMRegistration::GetCleanups(int& count) {
+    count = int(sizeof(cleanups) / sizeof(cleanups[0]));
+    return cleanupsRegistered ? cleanups : nullptr;
+}

@@ -50,39 +50,32 @@ bool sameText(const Qo::PureString& a, const Qo::PureString& b) {
 
 // ---- Arcade effects ------------------------------------------------------------------------
 
-UserProfileArcadeFXSection::UserProfileArcadeFXSection(uint16_t id, uint16_t version)
-    : UserProfileSection(id), m_version(version) {}
-
 bool UserProfileArcadeFXSection::Load(DataBufferIOHandler& reader) {
     const RecordHead head = readHead(reader);
-    if (head.version != 1 || head.size != GetDataSize()) {
-        Refuse(reader, head.size);
+    if (!AcceptVersion1(reader, head.size, head.version))
         return false;
-    }
     values.ballTrail = readFlag(reader);
     values.competitionNotify = readFlag(reader);
     values.popupScore = reader.se_read<int32_t>();
     values.majorPopupScore = reader.se_read<int32_t>();
     // A stored 0 means no major pop-ups at all.
     if (values.majorPopupScore == 0)
-        values.majorPopupScore = kNoMajorPopups;
-    m_snapshot = values;
+        values.majorPopupScore = Values::kNoMajorPopups;
+    TakeSnapshot();
     return true;
 }
 
-void UserProfileArcadeFXSection::Save(DataBufferIOHandler& writer) {
-    SaveHeader(writer, m_version);
+void UserProfileArcadeFXSection::WriteValues(DataBufferIOHandler& writer) const {
     writeFlag(writer, values.ballTrail);
     writeFlag(writer, values.competitionNotify);
     writer.se_write<int32_t>(values.popupScore);
     writer.se_write<int32_t>(values.majorPopupScore);
-    m_snapshot = values;
 }
 
 void UserProfileArcadeFXSection::ResetToDefault(bool withNotices) {
     values.ballTrail = true;
     values.popupScore = 1;
-    values.majorPopupScore = kDefaultMajorPopupScore;
+    values.majorPopupScore = Values::kDefaultMajorPopupScore;
     if (withNotices)
         values.competitionNotify = true;
 }
@@ -96,84 +89,60 @@ void UserProfileArcadeFXSection::DisableArcadeFX() {
 
 // ---- Volumes -------------------------------------------------------------------------------
 
-UserProfileSFXSection::UserProfileSFXSection(uint16_t id, uint16_t version)
-    : UserProfileSection(id), m_version(version) {}
-
 bool UserProfileSFXSection::Load(DataBufferIOHandler& reader) {
     const RecordHead head = readHead(reader);
-    if (head.version != 1 || head.size != GetDataSize()) {
-        Refuse(reader, head.size);
+    if (!AcceptVersion1(reader, head.size, head.version))
         return false;
-    }
     values.sfxVolume = reader.se_read<float>();
     values.physicalSfxVolume = reader.se_read<float>();
     values.musicVolume = reader.se_read<float>();
-    m_snapshot = values;
+    TakeSnapshot();
     return true;
 }
 
-void UserProfileSFXSection::Save(DataBufferIOHandler& writer) {
-    SaveHeader(writer, m_version);
+void UserProfileSFXSection::WriteValues(DataBufferIOHandler& writer) const {
     writer.se_write<float>(values.sfxVolume);
     writer.se_write<float>(values.physicalSfxVolume);
     writer.se_write<float>(values.musicVolume);
-    m_snapshot = values;
 }
 
 // ---- Stereo 3-D ----------------------------------------------------------------------------
 
-UserProfile3DSettingsSection::UserProfile3DSettingsSection(uint16_t id, uint16_t version)
-    : UserProfileSection(id), m_version(version) {}
-
 bool UserProfile3DSettingsSection::Load(DataBufferIOHandler& reader) {
     const RecordHead head = readHead(reader);
-    if (head.version != 1 || head.size != GetDataSize()) {
-        Refuse(reader, head.size);
+    if (!AcceptVersion1(reader, head.size, head.version))
         return false;
-    }
     values.stereoFlag = readFlag(reader);
     values.stereoDepth = reader.se_read<float>();
-    m_snapshot = values;
+    TakeSnapshot();
     return true;
 }
 
-void UserProfile3DSettingsSection::Save(DataBufferIOHandler& writer) {
-    SaveHeader(writer, m_version);
+void UserProfile3DSettingsSection::WriteValues(DataBufferIOHandler& writer) const {
     writeFlag(writer, values.stereoFlag);
     writer.se_write<float>(values.stereoDepth);
-    m_snapshot = values;
 }
 
 // ---- In-game HUD ---------------------------------------------------------------------------
 
-UserProfileTableHUDSection::UserProfileTableHUDSection(uint16_t id, uint16_t version)
-    : UserProfileSection(id), m_version(version) {}
-
 bool UserProfileTableHUDSection::Load(DataBufferIOHandler& reader) {
     const RecordHead head = readHead(reader);
-    if (head.version != 1 || head.size != GetDataSize()) {
-        Refuse(reader, head.size);
+    if (!AcceptVersion1(reader, head.size, head.version))
         return false;
-    }
     values.safeframeX = reader.se_read<uint8_t>();
     values.safeframeY = reader.se_read<uint8_t>();
     values.tableHudLayout = reader.se_read<int16_t>();
-    m_snapshot = values;
+    TakeSnapshot();
     return true;
 }
 
-void UserProfileTableHUDSection::Save(DataBufferIOHandler& writer) {
-    SaveHeader(writer, m_version);
+void UserProfileTableHUDSection::WriteValues(DataBufferIOHandler& writer) const {
     writer.se_write<uint8_t>(uint8_t(values.safeframeX));
     writer.se_write<uint8_t>(uint8_t(values.safeframeY));
     writer.se_write<int16_t>(int16_t(values.tableHudLayout));
-    m_snapshot = values;
 }
 
 // ---- Controls ------------------------------------------------------------------------------
-
-UserProfileControlSection::UserProfileControlSection(uint16_t id, uint16_t version)
-    : UserProfileSection(id), m_version(version) {}
 
 bool UserProfileControlSection::Load(DataBufferIOHandler& reader) {
     const RecordHead head = readHead(reader);
@@ -221,12 +190,11 @@ bool UserProfileControlSection::Load(DataBufferIOHandler& reader) {
         return false;
     }
     values = read;
-    m_snapshot = values;
+    TakeSnapshot();
     return true;
 }
 
-void UserProfileControlSection::Save(DataBufferIOHandler& writer) {
-    SaveHeader(writer, m_version);
+void UserProfileControlSection::WriteValues(DataBufferIOHandler& writer) const {
     writer.se_write<uint8_t>(values.arms);
     writer.se_write<uint8_t>(values.nudge);
     writer.se_write<uint8_t>(values.analogLaunch);
@@ -242,13 +210,9 @@ void UserProfileControlSection::Save(DataBufferIOHandler& writer) {
     writeFlag(writer, values.useRumble);
     writer.se_write<float>(values.armSensitivity);
     writer.se_write<uint8_t>(values.reserved2);
-    m_snapshot = values;
 }
 
 // ---- AA section ----------------------------------------------------------------------------
-
-UserProfileAASection::UserProfileAASection(uint16_t id, uint16_t version)
-    : UserProfileSection(id), m_version(version) {}
 
 bool UserProfileAASection::Load(DataBufferIOHandler& reader) {
     const RecordHead head = readHead(reader);
@@ -290,8 +254,7 @@ bool UserProfileAASection::Load(DataBufferIOHandler& reader) {
     return true;
 }
 
-void UserProfileAASection::Save(DataBufferIOHandler& writer) {
-    SaveHeader(writer, m_version);
+void UserProfileAASection::WriteValues(DataBufferIOHandler& writer) const {
     writer.se_write<int64_t>(values.reserved1);
     writer.se_write<uint64_t>(values.startTip);
     writer.se_write<int64_t>(values.ownerId);
@@ -303,7 +266,6 @@ void UserProfileAASection::Save(DataBufferIOHandler& writer) {
     writer.se_write<uint8_t>(values.startupMessagePending);
     writer.se_write<uint8_t>(values.reserved10);
     writer.se_write<uint8_t>(values.reserved11);
-    m_snapshot = values;
 }
 
 bool UserProfileAASection::CheckStartTip(int tip, int maxShows) {

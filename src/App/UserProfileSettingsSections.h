@@ -10,112 +10,124 @@
 
 #include <stdint.h>
 
-class UserProfileArcadeFXSection : public UserProfileSection {
+// A section whose fields are one record of values V, Size bytes after the size field. Saving
+// writes the header, then WriteValues, and takes the snapshot.
+template <class V, int Size> class UserProfileValuesSection : public UserProfileSection {
 public:
-    enum : int32_t { kDefaultMajorPopupScore = 1000000, kNoMajorPopups = 2147483647 };
-    struct Values {
-        bool ballTrail = true;
-        bool competitionNotify = true;
-        int32_t popupScore = 1;
-        int32_t majorPopupScore = kDefaultMajorPopupScore;
-        bool operator==(const Values&) const = default;
-    };
+    using Values = V;
 
-    explicit UserProfileArcadeFXSection(uint16_t id, uint16_t version = 1);
-
-    int GetDataSize() const override { return 12; }
+    int GetDataSize() const override { return Size; }
     bool IsChanged() const override { return !(values == m_snapshot); }
-    bool Load(DataBufferIOHandler& reader) override;
-    void Save(DataBufferIOHandler& writer) override;
+    void Save(DataBufferIOHandler& writer) override {
+        SaveHeader(writer, m_version);
+        WriteValues(writer);
+        TakeSnapshot();
+    }
     void ResetToDefault() override { values = Values(); }
+
+    Values values;
+
+protected:
+    UserProfileValuesSection(uint16_t id, uint16_t version) : UserProfileSection(id), m_version(version) {}
+
+    virtual void WriteValues(DataBufferIOHandler& writer) const = 0;
+    void TakeSnapshot() { m_snapshot = values; }
+    // Whether a record with this head is of version 1 and this section's size; any other
+    // is refused.
+    bool AcceptVersion1(DataBufferIOHandler& reader, int32_t size, uint16_t version) {
+        if (version == 1 && size == Size)
+            return true;
+        Refuse(reader, size);
+        return false;
+    }
+
+private:
+    uint16_t m_version;
+    Values m_snapshot;
+};
+
+struct UserProfileArcadeFXValues {
+    enum : int32_t { kDefaultMajorPopupScore = 1000000, kNoMajorPopups = 2147483647 };
+    bool ballTrail = true;
+    bool competitionNotify = true;
+    int32_t popupScore = 1;
+    int32_t majorPopupScore = kDefaultMajorPopupScore;
+    bool operator==(const UserProfileArcadeFXValues&) const = default;
+};
+
+class UserProfileArcadeFXSection : public UserProfileValuesSection<UserProfileArcadeFXValues, 12> {
+public:
+    explicit UserProfileArcadeFXSection(uint16_t id, uint16_t version = 1)
+        : UserProfileValuesSection(id, version) {}
+
+    bool Load(DataBufferIOHandler& reader) override;
+    using UserProfileValuesSection::ResetToDefault;
     // Ball trail, pop-ups and threshold to their defaults; notices on only when asked.
     void ResetToDefault(bool withNotices);
     void DisableArcadeFX();
 
-    Values values;
-
-private:
-    uint16_t m_version;
-    Values m_snapshot;
+protected:
+    void WriteValues(DataBufferIOHandler& writer) const override;
 };
 
-class UserProfileSFXSection : public UserProfileSection {
+struct UserProfileSFXValues {
+    float sfxVolume = 0.5f;
+    float physicalSfxVolume = 0.5f;
+    float musicVolume = 0.5f;
+    bool operator==(const UserProfileSFXValues&) const = default;
+};
+
+class UserProfileSFXSection : public UserProfileValuesSection<UserProfileSFXValues, 14> {
 public:
-    struct Values {
-        float sfxVolume = 0.5f;
-        float physicalSfxVolume = 0.5f;
-        float musicVolume = 0.5f;
-        bool operator==(const Values&) const = default;
-    };
+    explicit UserProfileSFXSection(uint16_t id, uint16_t version = 1)
+        : UserProfileValuesSection(id, version) {}
 
-    explicit UserProfileSFXSection(uint16_t id, uint16_t version = 1);
-
-    int GetDataSize() const override { return 14; }
-    bool IsChanged() const override { return !(values == m_snapshot); }
     bool Load(DataBufferIOHandler& reader) override;
-    void Save(DataBufferIOHandler& writer) override;
-    void ResetToDefault() override { values = Values(); }
 
-    Values values;
-
-private:
-    uint16_t m_version;
-    Values m_snapshot;
+protected:
+    void WriteValues(DataBufferIOHandler& writer) const override;
 };
 
-class UserProfile3DSettingsSection : public UserProfileSection {
+struct UserProfile3DSettingsValues {
+    bool stereoFlag = true;
+    float stereoDepth = 1.0f;
+    bool operator==(const UserProfile3DSettingsValues&) const = default;
+};
+
+class UserProfile3DSettingsSection : public UserProfileValuesSection<UserProfile3DSettingsValues, 7> {
 public:
-    struct Values {
-        bool stereoFlag = true;
-        float stereoDepth = 1.0f;
-        bool operator==(const Values&) const = default;
-    };
+    explicit UserProfile3DSettingsSection(uint16_t id, uint16_t version = 1)
+        : UserProfileValuesSection(id, version) {}
 
-    explicit UserProfile3DSettingsSection(uint16_t id, uint16_t version = 1);
-
-    int GetDataSize() const override { return 7; }
-    bool IsChanged() const override { return !(values == m_snapshot); }
     bool Load(DataBufferIOHandler& reader) override;
-    void Save(DataBufferIOHandler& writer) override;
-    void ResetToDefault() override { values = Values(); }
 
-    Values values;
-
-private:
-    uint16_t m_version;
-    Values m_snapshot;
+protected:
+    void WriteValues(DataBufferIOHandler& writer) const override;
 };
 
-class UserProfileTableHUDSection : public UserProfileSection {
-public:
+struct UserProfileTableHUDValues {
     // The packed table HUD layout of the fields (0, 2, 0, 2, 0, 1).
     enum { kDefaultLayout = 0x6010 };
-    struct Values {
-        int safeframeX = 1;
-        int safeframeY = 1;
-        int tableHudLayout = kDefaultLayout;
-        bool operator==(const Values&) const = default;
-    };
-
-    explicit UserProfileTableHUDSection(uint16_t id, uint16_t version = 1);
-
-    int GetDataSize() const override { return 6; }
-    bool IsChanged() const override { return !(values == m_snapshot); }
-    bool Load(DataBufferIOHandler& reader) override;
-    void Save(DataBufferIOHandler& writer) override;
-    void ResetToDefault() override { values = Values(); }
-
-    Values values;
-
-private:
-    uint16_t m_version;
-    Values m_snapshot;
+    int safeframeX = 1;
+    int safeframeY = 1;
+    int tableHudLayout = kDefaultLayout;
+    bool operator==(const UserProfileTableHUDValues&) const = default;
 };
 
-class UserProfileControlSection : public UserProfileSection {
+class UserProfileTableHUDSection : public UserProfileValuesSection<UserProfileTableHUDValues, 6> {
 public:
+    explicit UserProfileTableHUDSection(uint16_t id, uint16_t version = 1)
+        : UserProfileValuesSection(id, version) {}
+
+    bool Load(DataBufferIOHandler& reader) override;
+
+protected:
+    void WriteValues(DataBufferIOHandler& writer) const override;
+};
+
+struct UserProfileControlValues {
     // The defaults of the seven input bytes the device controller interprets.
-    enum : uint8_t {
+    enum Default : uint8_t {
         kDefaultArms = 10,
         kDefaultNudge = 18,
         kDefaultAnalogLaunch = 12,
@@ -124,73 +136,65 @@ public:
         kDefaultSlowMotion = 15,
         kDefaultScreenLayout = 15,
     };
-    struct Values {
-        uint8_t arms = kDefaultArms;
-        uint8_t nudge = kDefaultNudge;
-        uint8_t analogLaunch = kDefaultAnalogLaunch;
-        uint8_t digitalLaunch = kDefaultDigitalLaunch;
-        uint8_t viewMode = kDefaultViewMode;
-        uint8_t slowMotion = kDefaultSlowMotion;
-        uint8_t screenLayout = kDefaultScreenLayout;
-        uint8_t reserved1 = 0;
-        float nudgeSensitivity = 0.6f;
-        bool useVibration = true;
-        uint8_t touchNudgeFlags = 0;
-        float rumbleSensitivity = 0.05f;
-        bool useRumble = true;
-        float armSensitivity = 0.05f;
-        uint8_t reserved2 = 0;
-        bool operator==(const Values&) const = default;
-    };
-
-    explicit UserProfileControlSection(uint16_t id, uint16_t version = 5);
-
-    int GetDataSize() const override { return 26; }
-    bool IsChanged() const override { return !(values == m_snapshot); }
-    bool Load(DataBufferIOHandler& reader) override;
-    void Save(DataBufferIOHandler& writer) override;
-    void ResetToDefault() override { values = Values(); }
-
-    Values values;
-
-private:
-    uint16_t m_version;
-    Values m_snapshot;
+    uint8_t arms = kDefaultArms;
+    uint8_t nudge = kDefaultNudge;
+    uint8_t analogLaunch = kDefaultAnalogLaunch;
+    uint8_t digitalLaunch = kDefaultDigitalLaunch;
+    uint8_t viewMode = kDefaultViewMode;
+    uint8_t slowMotion = kDefaultSlowMotion;
+    uint8_t screenLayout = kDefaultScreenLayout;
+    uint8_t reserved1 = 0;
+    float nudgeSensitivity = 0.6f;
+    bool useVibration = true;
+    uint8_t touchNudgeFlags = 0;
+    float rumbleSensitivity = 0.05f;
+    bool useRumble = true;
+    float armSensitivity = 0.05f;
+    uint8_t reserved2 = 0;
+    bool operator==(const UserProfileControlValues&) const = default;
 };
 
-class UserProfileAASection : public UserProfileSection {
+class UserProfileControlSection : public UserProfileValuesSection<UserProfileControlValues, 26> {
 public:
-    struct Values {
-        int64_t reserved1 = 0;
-        uint64_t startTip = 0; // low 32 bits the tip id, high 32 bits how often it was shown
-        int64_t ownerId = -1;
-        uint8_t screenOrientation = 0;
-        uint8_t ratingPrompt = 0;
-        uint64_t reserved6 = 0;
-        uint8_t reserved7 = 0;
-        uint8_t tutorialDone = 0;
-        uint8_t startupMessagePending = 1;
-        uint8_t reserved10 = 0;
-        uint8_t reserved11 = 1;
-        bool operator==(const Values&) const = default;
-    };
+    using enum UserProfileControlValues::Default;
 
-    explicit UserProfileAASection(uint16_t id, uint16_t version = 7);
+    explicit UserProfileControlSection(uint16_t id, uint16_t version = 5)
+        : UserProfileValuesSection(id, version) {}
 
-    int GetDataSize() const override { return 41; }
-    bool IsChanged() const override { return !(values == m_snapshot); }
     bool Load(DataBufferIOHandler& reader) override;
-    void Save(DataBufferIOHandler& writer) override;
-    void ResetToDefault() override { values = Values(); }
+
+protected:
+    void WriteValues(DataBufferIOHandler& writer) const override;
+};
+
+struct UserProfileAAValues {
+    int64_t reserved1 = 0;
+    uint64_t startTip = 0; // low 32 bits the tip id, high 32 bits how often it was shown
+    int64_t ownerId = -1;
+    uint8_t screenOrientation = 0;
+    uint8_t ratingPrompt = 0;
+    uint64_t reserved6 = 0;
+    uint8_t reserved7 = 0;
+    uint8_t tutorialDone = 0;
+    uint8_t startupMessagePending = 1;
+    uint8_t reserved10 = 0;
+    uint8_t reserved11 = 1;
+    bool operator==(const UserProfileAAValues&) const = default;
+};
+
+class UserProfileAASection : public UserProfileValuesSection<UserProfileAAValues, 41> {
+public:
+    explicit UserProfileAASection(uint16_t id, uint16_t version = 7)
+        : UserProfileValuesSection(id, version) {}
+
+    // Unlike the others, reading leaves the snapshot.
+    bool Load(DataBufferIOHandler& reader) override;
     void ClearSensitiveData() { values.reserved1 = 0; }
     // Whether a start tip may show now; counts the showing.
     bool CheckStartTip(int tip, int maxShows);
 
-    Values values;
-
-private:
-    uint16_t m_version;
-    Values m_snapshot;
+protected:
+    void WriteValues(DataBufferIOHandler& writer) const override;
 };
 
 class UserProfileGameServerSection : public UserProfileSection {

@@ -71,6 +71,31 @@ Bytes writeRawCollection(const std::vector<Bytes>& blobs) {
     return out;
 }
 
+namespace {
+
+// A count (the records' number unless given), then each record's type id and, unless the id
+// is 0 (no object), its body.
+void putTypedRecords(Bytes& out, const std::vector<TypedRecord>& records,
+                     std::optional<uint32_t> count = {}) {
+    putU32(out, count.value_or(uint32_t(records.size())));
+    for (const TypedRecord& record : records) {
+        putU32(out, record.typeId);
+        if (record.typeId != 0)
+            putBytes(out, record.body);
+    }
+}
+
+// The Transformable fields of a node with this name and local matrix (identity for null).
+TransformableFields namedFields(const std::string& name, const float* local) {
+    TransformableFields fields;
+    fields.space.name = name;
+    if (local)
+        std::memcpy(fields.local, local, sizeof(fields.local));
+    return fields;
+}
+
+} // namespace
+
 TypedRecord testMaterialRecord(const std::optional<std::string>& name, uint32_t key, uint32_t value) {
     MaterialCommon common;
     common.name = name;
@@ -125,33 +150,20 @@ ModelNode transformableNode(uint32_t typeId, const TransformableFields& fields, 
 }
 
 ModelNode transformable(const std::string& name, const float* local, std::vector<ModelNode> children) {
-    TransformableFields fields;
-    fields.space.name = name;
-    if (local)
-        std::memcpy(fields.local, local, sizeof(fields.local));
-    return transformableNode(transformableTypeId, fields, {}, std::move(children));
+    return transformableNode(transformableTypeId, namedFields(name, local), {}, std::move(children));
 }
 
 TypedRecord meshCollectionRecord(const std::vector<TypedRecord>& meshes, std::optional<uint32_t> count) {
     Bytes body;
-    putU32(body, count.value_or(uint32_t(meshes.size())));
-    for (const TypedRecord& mesh : meshes) {
-        putU32(body, mesh.typeId);
-        if (mesh.typeId != 0)
-            putBytes(body, mesh.body);
-    }
+    putTypedRecords(body, meshes, count);
     return {meshCollectionTypeId, body};
 }
 
 ModelNode meshPlacement(const std::string& name, uint32_t meshIndex, const float* local,
                         std::vector<ModelNode> children) {
-    TransformableFields fields;
-    fields.space.name = name;
-    if (local)
-        std::memcpy(fields.local, local, sizeof(fields.local));
     Bytes own;
     putU32(own, meshIndex);
-    return transformableNode(meshPlacementTypeId, fields, own, std::move(children));
+    return transformableNode(meshPlacementTypeId, namedFields(name, local), own, std::move(children));
 }
 
 TypedRecord testMeshRecord(const std::array<float, 4>& sphere,
@@ -299,13 +311,23 @@ Bytes writeSurface(const SurfaceRecord& r, bool skinned) {
     return out;
 }
 
+namespace {
+
+// The bounding sphere and the surfaces of a mesh record.
+void putSurfaces(Bytes& out, const std::array<float, 4>& sphere, const std::vector<SurfaceRecord>& surfaces,
+                 bool skinned) {
+    for (float v : sphere)
+        putF32(out, v);
+    putU32(out, uint32_t(surfaces.size()));
+    for (const SurfaceRecord& s : surfaces)
+        putBytes(out, writeSurface(s, skinned));
+}
+
+} // namespace
+
 TypedRecord staticMeshRecord(const std::array<float, 4>& sphere, const std::vector<SurfaceRecord>& surfaces) {
     Bytes body;
-    for (float v : sphere)
-        putF32(body, v);
-    putU32(body, uint32_t(surfaces.size()));
-    for (const SurfaceRecord& s : surfaces)
-        putBytes(body, writeSurface(s, false));
+    putSurfaces(body, sphere, surfaces, false);
     return {staticMeshTypeId, body};
 }
 
@@ -315,11 +337,7 @@ TypedRecord skinnedMeshRecord(uint32_t anchor, const std::array<float, 4>& spher
     for (int i = 0; i < 3; ++i)
         putU32(body, 0x44444444);
     putU32(body, anchor);
-    for (float v : sphere)
-        putF32(body, v);
-    putU32(body, uint32_t(surfaces.size()));
-    for (const SurfaceRecord& s : surfaces)
-        putBytes(body, writeSurface(s, true));
+    putSurfaces(body, sphere, surfaces, true);
     return {skinnedMeshTypeId, body};
 }
 
@@ -375,12 +393,7 @@ Bytes writeLineStrips(const std::vector<LineStripData>& strips, std::optional<ui
 
 Bytes writeSplineList(const std::vector<TypedRecord>& splines, std::optional<uint32_t> count) {
     Bytes out;
-    putU32(out, count.value_or(uint32_t(splines.size())));
-    for (const TypedRecord& spline : splines) {
-        putU32(out, spline.typeId);
-        if (spline.typeId != 0)
-            putBytes(out, spline.body);
-    }
+    putTypedRecords(out, splines, count);
     return out;
 }
 
@@ -449,12 +462,7 @@ Bytes ModelWriter::build() {
 
     layout = ModelLayout();
     layout.materialTable = out.size();
-    putU32(out, uint32_t(materials.size()));
-    for (const TypedRecord& m : materials) {
-        putU32(out, m.typeId);
-        if (m.typeId != 0)
-            putBytes(out, m.body);
-    }
+    putTypedRecords(out, materials);
     layout.componentTable = out.size();
     putU32(out, uint32_t(components.size()));
     for (const TypedRecord& c : components) {

@@ -49,6 +49,24 @@ template <int N> struct TcbKey {
 
 // ---- scalar kinds ---------------------------------------------------------------------------
 
+// A scalar kind that is not blended: blending falls back to the defaults of every channel.
+template <int ID, class T, class Creator>
+class AnimationChannel_UnblendedFloat
+    : public TypeInfoableDerived<ID, AnimationChannel_float_float, T, Creator> {
+public:
+    int regTo(Fp::AnimationBlender& blender, Animatable& target, int targetSlot) const override {
+        return AnimationChannel_float::regTo(blender, target, targetSlot);
+    }
+    void setToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight,
+                       Pointer& cache) const override {
+        AnimationChannel_float::setToAndBlend(t, blender, index, weight, cache);
+    }
+    void forwardToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight,
+                           Pointer& cache) const override {
+        AnimationChannel_float::forwardToAndBlend(t, blender, index, weight, cache);
+    }
+};
+
 // 0x3003: linear between keys of time and value.
 class AnimationChannel_float_Linear_float;
 class AnimationChannel_float_Linear_float_creator
@@ -99,13 +117,13 @@ private:
     float search(float t, int& index) const;
 };
 
-// 0x3005: Hermite curve with tension, continuity, bias and easing.
+// 0x3005: Hermite curve with tension, continuity, bias and easing; not blended.
 class AnimationChannel_float_MaxTcb_float;
 class AnimationChannel_float_MaxTcb_float_creator
     : public AnimationChannelCreator<AnimationChannel_float_MaxTcb_float> {};
 class AnimationChannel_float_MaxTcb_float
-    : public TypeInfoableDerived<0x3005, AnimationChannel_float_float, AnimationChannel_float_MaxTcb_float,
-                                 AnimationChannel_float_MaxTcb_float_creator> {
+    : public AnimationChannel_UnblendedFloat<0x3005, AnimationChannel_float_MaxTcb_float,
+                                             AnimationChannel_float_MaxTcb_float_creator> {
 public:
     static constexpr const char* m_typeName = "AnimationChannel_float_MaxTcb_float";
     typedef TcbKey<1> Key;
@@ -116,12 +134,6 @@ public:
     float value(float t) const override;
     void addToValues(float x) override;
     void multiplyValues(float x) override;
-    // not blended
-    int regTo(Fp::AnimationBlender& blender, Animatable& target, int targetSlot) const override;
-    void setToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight,
-                       Pointer& cache) const override;
-    void forwardToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight,
-                           Pointer& cache) const override;
 };
 
 // 0x3006: one value at every time.
@@ -161,13 +173,13 @@ public:
     void multiplyValues(float x) override;
 };
 
-// 0x3008: gradient noise over time, optionally six octaves (fractal).
+// 0x3008: gradient noise over time, optionally six octaves (fractal); not blended.
 class AnimationChannel_float_MaxNoise_float;
 class AnimationChannel_float_MaxNoise_float_creator
     : public AnimationChannelCreator<AnimationChannel_float_MaxNoise_float> {};
 class AnimationChannel_float_MaxNoise_float
-    : public TypeInfoableDerived<0x3008, AnimationChannel_float_float, AnimationChannel_float_MaxNoise_float,
-                                 AnimationChannel_float_MaxNoise_float_creator> {
+    : public AnimationChannel_UnblendedFloat<0x3008, AnimationChannel_float_MaxNoise_float,
+                                             AnimationChannel_float_MaxNoise_float_creator> {
 public:
     static constexpr const char* m_typeName = "AnimationChannel_float_MaxNoise_float";
     uint32_t seed = 0; // only the low byte is used
@@ -187,12 +199,6 @@ public:
         strength *= x;
         center *= x;
     }
-    // not blended
-    int regTo(Fp::AnimationBlender& blender, Animatable& target, int targetSlot) const override;
-    void setToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight,
-                       Pointer& cache) const override;
-    void forwardToAndBlend(float t, Fp::AnimationBlender& blender, int index, float weight,
-                           Pointer& cache) const override;
     // One octave of the noise at y.
     static float noise(float y);
 };

@@ -66,16 +66,12 @@ public:
 
 // ---- nested channels ------------------------------------------------------------------------
 
-// 0x3200: up to three parts; part k drives slot s + k. Missing parts are skipped.
-class AnimationChannel_float_Channel3;
-class AnimationChannel_float_Channel3_creator
-    : public AnimationChannelCreator<AnimationChannel_float_Channel3> {};
-class AnimationChannel_float_Channel3
-    : public TypeInfoableDerived<0x3200, AnimationChannel_float, AnimationChannel_float_Channel3,
-                                 AnimationChannel_float_Channel3_creator> {
+// Up to N parts of any kind (missing ones skipped), playing in order through one state and
+// one cache; part k drives slot s + k × SlotStep.
+template <int ID, int N, int SlotStep, class T, class Creator>
+class AnimationChannel_Parts : public TypeInfoableDerived<ID, AnimationChannel_float, T, Creator> {
 public:
-    static constexpr const char* m_typeName = "AnimationChannel_float_Channel3";
-    SharedPointer<AnimationChannel_float> parts[3];
+    SharedPointer<AnimationChannel_float> parts[N];
 
     bool load(InputStream& stream);
     int stateSize() const override;
@@ -86,6 +82,17 @@ public:
     void apply(float t, Animatable& target, int targetSlot) const override;
     void setToAndApply(float t, Animatable& target, int targetSlot, Pointer& cache) const override;
     void forwardToAndApply(float t, Animatable& target, int targetSlot, Pointer& cache) const override;
+};
+
+// 0x3200: up to three parts; part k drives slot s + k.
+class AnimationChannel_float_Channel3;
+class AnimationChannel_float_Channel3_creator
+    : public AnimationChannelCreator<AnimationChannel_float_Channel3> {};
+class AnimationChannel_float_Channel3
+    : public AnimationChannel_Parts<0x3200, 3, 1, AnimationChannel_float_Channel3,
+                                    AnimationChannel_float_Channel3_creator> {
+public:
+    static constexpr const char* m_typeName = "AnimationChannel_float_Channel3";
 };
 
 // 0x3201: a rotation from three scalar curves (all required) and one of the twelve Euler
@@ -122,21 +129,12 @@ class AnimationChannel_float_Transform;
 class AnimationChannel_float_Transform_creator
     : public AnimationChannelCreator<AnimationChannel_float_Transform> {};
 class AnimationChannel_float_Transform
-    : public TypeInfoableDerived<0x3220, AnimationChannel_float, AnimationChannel_float_Transform,
-                                 AnimationChannel_float_Transform_creator> {
+    : public AnimationChannel_Parts<0x3220, 2, 0, AnimationChannel_float_Transform,
+                                    AnimationChannel_float_Transform_creator> {
 public:
     static constexpr const char* m_typeName = "AnimationChannel_float_Transform";
-    SharedPointer<AnimationChannel_float> parts[2];
 
-    bool load(InputStream& stream);
-    int stateSize() const override;
-    int cacheSize() const override;
-    void getState(float t, Pointer& state) const override;
-    void interpolateState(Pointer& out, float w, ConstPointer& a, ConstPointer& b) const override;
-    void applyState(Pointer& state, Animatable& target, int targetSlot) const override;
     void apply(float t, Animatable& target, int targetSlot) const override;
-    void setToAndApply(float t, Animatable& target, int targetSlot, Pointer& cache) const override;
-    void forwardToAndApply(float t, Animatable& target, int targetSlot, Pointer& cache) const override;
 };
 
 // ---- matrix tracks --------------------------------------------------------------------------

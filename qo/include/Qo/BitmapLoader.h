@@ -40,7 +40,11 @@ public:
     // the texture object, the pixel allocator its pixels; null means the heap.
     virtual Texture* loadTexture(InputStream& stream, VMemoryAllocator_Raw* objectAllocator,
                                  VMemoryAllocator_Raw* pixelAllocator) = 0;
-    virtual bool reloadTexture(InputStream& stream, Texture& texture) = 0;
+    // Reads the file's pixels into an existing texture. A format that cannot says false.
+    virtual bool reloadTexture(InputStream& stream, Texture& texture) {
+        (void)stream, (void)texture;
+        return false;
+    }
 
     // Inserts the loader before the first one whose priority is lower or equal, else at the
     // tail. Linking a linked loader is a programming error.

@@ -32,7 +32,6 @@ public:
     bool canLoad(InputStream& stream) override;
     Texture* loadTexture(InputStream& stream, VMemoryAllocator_Raw* objectAllocator,
                          VMemoryAllocator_Raw* pixelAllocator) override;
-    bool reloadTexture(InputStream& stream, Texture& texture) override;
 };
 
 // 24- and 32-bit true colour, plain or run-length encoded. Objects and pixels come from the
@@ -44,7 +43,6 @@ public:
     bool canLoad(InputStream& stream) override;
     Texture* loadTexture(InputStream& stream, VMemoryAllocator_Raw* objectAllocator,
                          VMemoryAllocator_Raw* pixelAllocator) override;
-    bool reloadTexture(InputStream& stream, Texture& texture) override;
 };
 
 extern BitmapLoader_Qo bitmapLoader_qo;

@@ -112,25 +112,32 @@ struct StereoValues {
     }
 };
 
-class StereoPerspectiveFrustum : public PerspectiveFrustum {
+// A perspective kind whose loaders add the stereo values to its matrix.
+template <class Base> class StereoFrustum : public Base {
 public:
     StereoValues stereo;
 
-    void load_openGl(Matrix_float& m) const override;
-    void load_d3d(Matrix_float& m) const override;
-    void load_ctr(Matrix_float& m) const override;
-    void load_iPhone(Matrix_float& m) const override;
+    void load_openGl(Matrix_float& m) const override {
+        Base::load_openGl(m);
+        stereo.apply(m);
+    }
+    void load_d3d(Matrix_float& m) const override {
+        Base::load_d3d(m);
+        stereo.apply(m);
+    }
+    void load_ctr(Matrix_float& m) const override {
+        Base::load_ctr(m);
+        stereo.apply(m);
+    }
+    void load_iPhone(Matrix_float& m) const override {
+        Base::load_iPhone(m);
+        stereo.apply(m);
+    }
 };
 
-class StereoMarginPerspectiveFrustum : public MarginPerspectiveFrustum {
-public:
-    StereoValues stereo;
+class StereoPerspectiveFrustum : public StereoFrustum<PerspectiveFrustum> {};
 
-    void load_openGl(Matrix_float& m) const override;
-    void load_d3d(Matrix_float& m) const override;
-    void load_ctr(Matrix_float& m) const override;
-    void load_iPhone(Matrix_float& m) const override;
-};
+class StereoMarginPerspectiveFrustum : public StereoFrustum<MarginPerspectiveFrustum> {};
 
 // A perspective volume whose near plane is replaced by a clip plane (a, b, c, d) in view
 // space in the projection matrix; culling ignores the clip plane.

@@ -60,22 +60,27 @@ public:
     }
 };
 
-// The shapes below keep their record's floats in record order.
-template <int ID, class T, int N>
+// The shapes below keep their record's floats in record order; the first Sizes of them are
+// lengths, which scaleSize scales.
+template <int ID, class T, int N, int Sizes>
 class ParticleEmitterShape_Values : public TypeInfoableDerived<ID, ParticleEmitterShape, T, ShapeCreator<T>> {
 public:
     float values[N] = {};
     void load(InputStream& stream);
     ParticleEmitterShape* clone() const override { return new T(static_cast<const T&>(*this)); }
+    void scaleSize(float f) override {
+        for (int i = 0; i < Sizes; ++i)
+            values[i] *= f;
+    }
 };
 
 // Directions in the band between two angles from +z, from the frame's origin.
-class ParticleEmitterShape_OmniZ : public ParticleEmitterShape_Values<0x2001, ParticleEmitterShape_OmniZ, 2> {
+class ParticleEmitterShape_OmniZ
+    : public ParticleEmitterShape_Values<0x2001, ParticleEmitterShape_OmniZ, 2, 0> {
 public:
     static constexpr const char* m_typeName = "Fp::ParticleEmitterShape_OmniZ";
     float angleMin() const { return values[0]; }
     float angleMax() const { return values[1]; }
-    void scaleSize(float) override {}
     void emit(FastRandom& random, Point3_float& position, Vector3_float& direction) const override;
     void emit(FastRandom& random, const Matrix_float& frame, Point3_float& position,
               Vector3_float& direction) const override;
@@ -83,26 +88,24 @@ public:
 
 // A width x height rectangle centred in the xy plane.
 class ParticleEmitterShape_PlaneZ
-    : public ParticleEmitterShape_Values<0x2002, ParticleEmitterShape_PlaneZ, 4> {
+    : public ParticleEmitterShape_Values<0x2002, ParticleEmitterShape_PlaneZ, 4, 2> {
 public:
     static constexpr const char* m_typeName = "Fp::ParticleEmitterShape_PlaneZ";
-    void scaleSize(float f) override;
     void emit(FastRandom& random, Point3_float& position, Vector3_float& direction) const override;
 };
 
 // An elliptic disc in the xy plane whose jets tilt outward toward the rim.
 class ParticleEmitterShape_DiskJetZ
-    : public ParticleEmitterShape_Values<0x2003, ParticleEmitterShape_DiskJetZ, 4> {
+    : public ParticleEmitterShape_Values<0x2003, ParticleEmitterShape_DiskJetZ, 4, 2> {
 public:
     static constexpr const char* m_typeName = "Fp::ParticleEmitterShape_DiskJetZ";
-    void scaleSize(float f) override;
     void emit(FastRandom& random, Point3_float& position, Vector3_float& direction) const override;
 };
 
 // The surface of an elliptic cylinder along z, uniform over its area; each cap is emitted
 // from only while its flag is set (the record's radius signs clear them).
 class ParticleEmitterShape_CylinderSurface
-    : public ParticleEmitterShape_Values<0x2004, ParticleEmitterShape_CylinderSurface, 5> {
+    : public ParticleEmitterShape_Values<0x2004, ParticleEmitterShape_CylinderSurface, 5, 3> {
 public:
     static constexpr const char* m_typeName = "Fp::ParticleEmitterShape_CylinderSurface";
     bool bottomCap = true;
@@ -113,16 +116,14 @@ public:
     float height() const { return values[2]; }
     // The five floats; a negative radius X clears the bottom cap, a negative radius Y the top.
     void load(InputStream& stream);
-    void scaleSize(float f) override;
     void emit(FastRandom& random, Point3_float& position, Vector3_float& direction) const override;
 };
 
 // A spherical shell between two radii, leaving about the outward direction.
 class ParticleEmitterShape_Sphere
-    : public ParticleEmitterShape_Values<0x2005, ParticleEmitterShape_Sphere, 4> {
+    : public ParticleEmitterShape_Values<0x2005, ParticleEmitterShape_Sphere, 4, 2> {
 public:
     static constexpr const char* m_typeName = "Fp::ParticleEmitterShape_Sphere";
-    void scaleSize(float f) override;
     void emit(FastRandom& random, Point3_float& position, Vector3_float& direction) const override;
 };
 

@@ -276,19 +276,6 @@ void AnimationChannel_float_MaxTcb_float::multiplyValues(float x) {
     multiplyKeys(keys, x);
 }
 
-int AnimationChannel_float_MaxTcb_float::regTo(Fp::AnimationBlender& blender, Animatable& target,
-                                               int targetSlot) const {
-    return AnimationChannel_float::regTo(blender, target, targetSlot);
-}
-void AnimationChannel_float_MaxTcb_float::setToAndBlend(float t, Fp::AnimationBlender& blender, int index,
-                                                        float weight, Pointer& cache) const {
-    AnimationChannel_float::setToAndBlend(t, blender, index, weight, cache);
-}
-void AnimationChannel_float_MaxTcb_float::forwardToAndBlend(float t, Fp::AnimationBlender& blender, int index,
-                                                            float weight, Pointer& cache) const {
-    AnimationChannel_float::forwardToAndBlend(t, blender, index, weight, cache);
-}
-
 // ---- 0x3006 constant -------------------------------------------------------------------------
 
 bool AnimationChannel_float_Constant_float::load(InputStream& stream) {
@@ -359,19 +346,6 @@ float AnimationChannel_float_MaxNoise_float::value(float t) const {
                       octaveWeights[2] * noise(4 * x) + octaveWeights[3] * noise(8 * x) +
                       octaveWeights[4] * noise(16 * x) + octaveWeights[5] * noise(32 * x);
     return strength * sum + center;
-}
-
-int AnimationChannel_float_MaxNoise_float::regTo(Fp::AnimationBlender& blender, Animatable& target,
-                                                 int targetSlot) const {
-    return AnimationChannel_float::regTo(blender, target, targetSlot);
-}
-void AnimationChannel_float_MaxNoise_float::setToAndBlend(float t, Fp::AnimationBlender& blender, int index,
-                                                          float weight, Pointer& cache) const {
-    AnimationChannel_float::setToAndBlend(t, blender, index, weight, cache);
-}
-void AnimationChannel_float_MaxNoise_float::forwardToAndBlend(float t, Fp::AnimationBlender& blender,
-                                                              int index, float weight, Pointer& cache) const {
-    AnimationChannel_float::forwardToAndBlend(t, blender, index, weight, cache);
 }
 
 // ---- 0x3041 linear point ---------------------------------------------------------------------

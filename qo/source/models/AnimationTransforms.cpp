@@ -262,52 +262,76 @@ void AnimationChannel_float_Lerp_Quaternion_float::applyState(Pointer& state, An
     target.animatableSet(targetSlot, readQuaternion(state));
 }
 
-// ---- Channel3 --------------------------------------------------------------------------------
+// ---- nested parts ----------------------------------------------------------------------------
 
-bool AnimationChannel_float_Channel3::load(InputStream& stream) {
+template <int ID, int N, int SlotStep, class T, class Creator>
+bool AnimationChannel_Parts<ID, N, SlotStep, T, Creator>::load(InputStream& stream) {
     for (auto& part : parts)
         if (!readPart(stream, part))
             return false;
     return true;
 }
-int AnimationChannel_float_Channel3::stateSize() const {
+template <int ID, int N, int SlotStep, class T, class Creator>
+int AnimationChannel_Parts<ID, N, SlotStep, T, Creator>::stateSize() const {
     return sumOf(parts, &AnimationChannel_float::stateSize);
 }
-int AnimationChannel_float_Channel3::cacheSize() const {
+template <int ID, int N, int SlotStep, class T, class Creator>
+int AnimationChannel_Parts<ID, N, SlotStep, T, Creator>::cacheSize() const {
     return sumOf(parts, &AnimationChannel_float::cacheSize);
 }
-void AnimationChannel_float_Channel3::getState(float t, Pointer& state) const {
+template <int ID, int N, int SlotStep, class T, class Creator>
+void AnimationChannel_Parts<ID, N, SlotStep, T, Creator>::getState(float t, Pointer& state) const {
     for (const auto& part : parts)
         if (part)
             part->getState(t, state);
 }
-void AnimationChannel_float_Channel3::interpolateState(Pointer& out, float w, ConstPointer& a,
-                                                       ConstPointer& b) const {
+template <int ID, int N, int SlotStep, class T, class Creator>
+void AnimationChannel_Parts<ID, N, SlotStep, T, Creator>::interpolateState(Pointer& out, float w,
+                                                                           ConstPointer& a,
+                                                                           ConstPointer& b) const {
     for (const auto& part : parts)
         if (part)
             part->interpolateState(out, w, a, b);
 }
-void AnimationChannel_float_Channel3::applyState(Pointer& state, Animatable& target, int targetSlot) const {
-    for (int k = 0; k < 3; ++k)
+template <int ID, int N, int SlotStep, class T, class Creator>
+void AnimationChannel_Parts<ID, N, SlotStep, T, Creator>::applyState(Pointer& state, Animatable& target,
+                                                                     int targetSlot) const {
+    for (int k = 0; k < N; ++k)
         if (parts[k])
-            parts[k]->applyState(state, target, targetSlot + k);
+            parts[k]->applyState(state, target, targetSlot + k * SlotStep);
 }
-void AnimationChannel_float_Channel3::apply(float t, Animatable& target, int targetSlot) const {
-    for (int k = 0; k < 3; ++k)
+template <int ID, int N, int SlotStep, class T, class Creator>
+void AnimationChannel_Parts<ID, N, SlotStep, T, Creator>::apply(float t, Animatable& target,
+                                                                int targetSlot) const {
+    for (int k = 0; k < N; ++k)
         if (parts[k])
-            parts[k]->apply(t, target, targetSlot + k);
+            parts[k]->apply(t, target, targetSlot + k * SlotStep);
 }
-void AnimationChannel_float_Channel3::setToAndApply(float t, Animatable& target, int targetSlot,
-                                                    Pointer& cache) const {
-    for (int k = 0; k < 3; ++k)
+template <int ID, int N, int SlotStep, class T, class Creator>
+void AnimationChannel_Parts<ID, N, SlotStep, T, Creator>::setToAndApply(float t, Animatable& target,
+                                                                        int targetSlot,
+                                                                        Pointer& cache) const {
+    for (int k = 0; k < N; ++k)
         if (parts[k])
-            parts[k]->setToAndApply(t, target, targetSlot + k, cache);
+            parts[k]->setToAndApply(t, target, targetSlot + k * SlotStep, cache);
 }
-void AnimationChannel_float_Channel3::forwardToAndApply(float t, Animatable& target, int targetSlot,
-                                                        Pointer& cache) const {
-    for (int k = 0; k < 3; ++k)
+template <int ID, int N, int SlotStep, class T, class Creator>
+void AnimationChannel_Parts<ID, N, SlotStep, T, Creator>::forwardToAndApply(float t, Animatable& target,
+                                                                            int targetSlot,
+                                                                            Pointer& cache) const {
+    for (int k = 0; k < N; ++k)
         if (parts[k])
-            parts[k]->forwardToAndApply(t, target, targetSlot + k, cache);
+            parts[k]->forwardToAndApply(t, target, targetSlot + k * SlotStep, cache);
+}
+
+template class AnimationChannel_Parts<0x3200, 3, 1, AnimationChannel_float_Channel3,
+                                      AnimationChannel_float_Channel3_creator>;
+template class AnimationChannel_Parts<0x3220, 2, 0, AnimationChannel_float_Transform,
+                                      AnimationChannel_float_Transform_creator>;
+
+void AnimationChannel_float_Transform::apply(float t, Animatable& target, int targetSlot) const {
+    AnimationChannel_Parts::apply(t, target, targetSlot);
+    target.animatableSet(targetSlot, Scale3_float(1, 1, 1));
 }
 
 // ---- Euler angles ----------------------------------------------------------------------------
@@ -382,55 +406,6 @@ void AnimationChannel_float_IndependentEulerAngles3_float::forwardToAndApply(flo
     Quaternion_float q;
     rotation(a, b, c).setRotationTo(q);
     target.animatableSet(targetSlot, q);
-}
-
-// ---- Transform -------------------------------------------------------------------------------
-
-bool AnimationChannel_float_Transform::load(InputStream& stream) {
-    for (auto& part : parts)
-        if (!readPart(stream, part))
-            return false;
-    return true;
-}
-int AnimationChannel_float_Transform::stateSize() const {
-    return sumOf(parts, &AnimationChannel_float::stateSize);
-}
-int AnimationChannel_float_Transform::cacheSize() const {
-    return sumOf(parts, &AnimationChannel_float::cacheSize);
-}
-void AnimationChannel_float_Transform::getState(float t, Pointer& state) const {
-    for (const auto& part : parts)
-        if (part)
-            part->getState(t, state);
-}
-void AnimationChannel_float_Transform::interpolateState(Pointer& out, float w, ConstPointer& a,
-                                                        ConstPointer& b) const {
-    for (const auto& part : parts)
-        if (part)
-            part->interpolateState(out, w, a, b);
-}
-void AnimationChannel_float_Transform::applyState(Pointer& state, Animatable& target, int targetSlot) const {
-    for (const auto& part : parts)
-        if (part)
-            part->applyState(state, target, targetSlot);
-}
-void AnimationChannel_float_Transform::apply(float t, Animatable& target, int targetSlot) const {
-    for (const auto& part : parts)
-        if (part)
-            part->apply(t, target, targetSlot);
-    target.animatableSet(targetSlot, Scale3_float(1, 1, 1));
-}
-void AnimationChannel_float_Transform::setToAndApply(float t, Animatable& target, int targetSlot,
-                                                     Pointer& cache) const {
-    for (const auto& part : parts)
-        if (part)
-            part->setToAndApply(t, target, targetSlot, cache);
-}
-void AnimationChannel_float_Transform::forwardToAndApply(float t, Animatable& target, int targetSlot,
-                                                         Pointer& cache) const {
-    for (const auto& part : parts)
-        if (part)
-            part->forwardToAndApply(t, target, targetSlot, cache);
 }
 
 // ---- Matrix3x4 -------------------------------------------------------------------------------

@@ -67,7 +67,8 @@ ParticleEmitterShape* ParticleEmitterShape::create(InputStream& stream) {
     return shape;
 }
 
-template <int ID, class T, int N> void ParticleEmitterShape_Values<ID, T, N>::load(InputStream& stream) {
+template <int ID, class T, int N, int Sizes>
+void ParticleEmitterShape_Values<ID, T, N, Sizes>::load(InputStream& stream) {
     for (float& v : values)
         v = stream.fread_float();
 }
@@ -89,11 +90,6 @@ void ParticleEmitterShape_OmniZ::emit(FastRandom& random, const Matrix_float& fr
 
 // ---- PlaneZ: width, height, angleMin, angleMax ----
 
-void ParticleEmitterShape_PlaneZ::scaleSize(float f) {
-    values[0] *= f;
-    values[1] *= f;
-}
-
 void ParticleEmitterShape_PlaneZ::emit(FastRandom& random, Point3_float& position,
                                        Vector3_float& direction) const {
     const float r1 = draw(random);
@@ -103,11 +99,6 @@ void ParticleEmitterShape_PlaneZ::emit(FastRandom& random, Point3_float& positio
 }
 
 // ---- DiskJetZ: width, height, angleMin, angleMax ----
-
-void ParticleEmitterShape_DiskJetZ::scaleSize(float f) {
-    values[0] *= f;
-    values[1] *= f;
-}
 
 void ParticleEmitterShape_DiskJetZ::emit(FastRandom& random, Point3_float& position,
                                          Vector3_float& direction) const {
@@ -133,12 +124,6 @@ void ParticleEmitterShape_CylinderSurface::load(InputStream& stream) {
         values[1] = -values[1];
         topCap = false;
     }
-}
-
-void ParticleEmitterShape_CylinderSurface::scaleSize(float f) {
-    values[0] *= f;
-    values[1] *= f;
-    values[2] *= f;
 }
 
 void ParticleEmitterShape_CylinderSurface::emit(FastRandom& random, Point3_float& position,
@@ -172,11 +157,6 @@ void ParticleEmitterShape_CylinderSurface::emit(FastRandom& random, Point3_float
 
 // ---- Sphere: radiusA, radiusB, angleMin, angleMax ----
 
-void ParticleEmitterShape_Sphere::scaleSize(float f) {
-    values[0] *= f;
-    values[1] *= f;
-}
-
 void ParticleEmitterShape_Sphere::emit(FastRandom& random, Point3_float& position,
                                        Vector3_float& direction) const {
     Vector3_float u;
@@ -200,8 +180,9 @@ QO_REGISTER_TYPE_DERIVED(0x2004, Qo::Fp::ParticleEmitterShape, Qo::Fp::ParticleE
 QO_REGISTER_TYPE_DERIVED(0x2005, Qo::Fp::ParticleEmitterShape, Qo::Fp::ParticleEmitterShape_Sphere,
                          Qo::Fp::ShapeCreator<Qo::Fp::ParticleEmitterShape_Sphere>)
 
-template class Qo::Fp::ParticleEmitterShape_Values<0x2001, Qo::Fp::ParticleEmitterShape_OmniZ, 2>;
-template class Qo::Fp::ParticleEmitterShape_Values<0x2002, Qo::Fp::ParticleEmitterShape_PlaneZ, 4>;
-template class Qo::Fp::ParticleEmitterShape_Values<0x2003, Qo::Fp::ParticleEmitterShape_DiskJetZ, 4>;
-template class Qo::Fp::ParticleEmitterShape_Values<0x2004, Qo::Fp::ParticleEmitterShape_CylinderSurface, 5>;
-template class Qo::Fp::ParticleEmitterShape_Values<0x2005, Qo::Fp::ParticleEmitterShape_Sphere, 4>;
+template class Qo::Fp::ParticleEmitterShape_Values<0x2001, Qo::Fp::ParticleEmitterShape_OmniZ, 2, 0>;
+template class Qo::Fp::ParticleEmitterShape_Values<0x2002, Qo::Fp::ParticleEmitterShape_PlaneZ, 4, 2>;
+template class Qo::Fp::ParticleEmitterShape_Values<0x2003, Qo::Fp::ParticleEmitterShape_DiskJetZ, 4, 2>;
+template class Qo::Fp::ParticleEmitterShape_Values<0x2004, Qo::Fp::ParticleEmitterShape_CylinderSurface, 5,
+                                                   3>;
+template class Qo::Fp::ParticleEmitterShape_Values<0x2005, Qo::Fp::ParticleEmitterShape_Sphere, 4, 2>;

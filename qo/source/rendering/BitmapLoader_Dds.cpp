@@ -158,8 +158,4 @@ Texture* BitmapLoader_Dds::loadTexture(InputStream& stream, VMemoryAllocator_Raw
     return texture;
 }
 
-bool BitmapLoader_Dds::reloadTexture(InputStream&, Texture&) {
-    return false;
-}
-
 } // namespace Qo

@@ -147,8 +147,4 @@ Texture* BitmapLoader_Tga::loadTexture(InputStream& stream, VMemoryAllocator_Raw
     return texture;
 }
 
-bool BitmapLoader_Tga::reloadTexture(InputStream&, Texture&) {
-    return false;
-}
-
 } // namespace Qo

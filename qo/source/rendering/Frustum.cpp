@@ -189,23 +189,6 @@ int MarginPerspectiveFrustum::boundSphere(const Point3_float& centre, float radi
     return values.boundSphere(centre, radius + margin);
 }
 
-// ---- stereo ----
-
-#define QO_STEREO_LOADER(Class, Base, name)                                                                  \
-    void Class::name(Matrix_float& m) const {                                                                \
-        Base::name(m);                                                                                       \
-        stereo.apply(m);                                                                                     \
-    }
-QO_STEREO_LOADER(StereoPerspectiveFrustum, PerspectiveFrustum, load_openGl)
-QO_STEREO_LOADER(StereoPerspectiveFrustum, PerspectiveFrustum, load_d3d)
-QO_STEREO_LOADER(StereoPerspectiveFrustum, PerspectiveFrustum, load_ctr)
-QO_STEREO_LOADER(StereoPerspectiveFrustum, PerspectiveFrustum, load_iPhone)
-QO_STEREO_LOADER(StereoMarginPerspectiveFrustum, MarginPerspectiveFrustum, load_openGl)
-QO_STEREO_LOADER(StereoMarginPerspectiveFrustum, MarginPerspectiveFrustum, load_d3d)
-QO_STEREO_LOADER(StereoMarginPerspectiveFrustum, MarginPerspectiveFrustum, load_ctr)
-QO_STEREO_LOADER(StereoMarginPerspectiveFrustum, MarginPerspectiveFrustum, load_iPhone)
-#undef QO_STEREO_LOADER
-
 // ---- oblique ----
 
 namespace {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <tuple>
 
@@ -435,6 +436,40 @@ void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
         throw std::runtime_error("cannot write " + path.string());
 }
 
+// A grid of a few cells per side: the fixture stays quick to write and to read.
+float cellSizeFor(const std::vector<CollisionTriangle>& triangles) {
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (const CollisionTriangle& t : triangles)
+        for (const Vec3* v : {&t.p0, &t.p1, &t.p2})
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], (*v)[size_t(a)]);
+                hi[a] = std::max(hi[a], (*v)[size_t(a)]);
+            }
+    const float extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    return std::max(0.05f, extent / 4);
+}
+
+// The collision block of the triangles. Building the grid (and checking it) is the dearest
+// part of the demo, and most suites write the same rows again and again: blocks are kept
+// per process by their triangles.
+Bytes collisionBlock(const std::vector<CollisionTriangle>& triangles) {
+    static std::mutex mutex;
+    static std::map<Bytes, Bytes> cache;
+    Bytes key;
+    for (const CollisionTriangle& t : triangles) {
+        for (const Vec3* v : {&t.p0, &t.p1, &t.p2})
+            for (float f : *v)
+                putF32(key, f);
+        key.push_back(t.material);
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = cache.find(key);
+    if (found == cache.end())
+        found = cache.emplace(key, writeCollisionMesh(buildCollisionMesh(triangles, cellSizeFor(triangles))))
+                    .first;
+    return found->second;
+}
+
 // The material number that leads a sphere's or a strip's block.
 void putBigS32(Bytes& out, int32_t v) {
     const uint32_t u = uint32_t(v);
@@ -568,7 +603,7 @@ Bytes DemoTable::tableModel() const {
             putU32(own, index);
             node = transformableNode(meshPlacementTypeId, f, own);
             if (!d.collision.empty() && !d.emptyBlock)
-                node.applicationData = writeCollisionMesh(buildCollisionMesh(d.collision));
+                node.applicationData = collisionBlock(d.collision);
             break;
         }
         case DemoNodeKind::Sphere:
@@ -630,8 +665,17 @@ Bytes DemoTable::ballModel() {
     MaterialTable materials;
     std::vector<TypedRecord> meshes = {quadMesh(materials, {"ball"}, {0.0135f, 0, 0.0135f}),
                                        quadMesh(materials, {"ball_shadow"}, {0.015f, 0, 0.015f})};
+    // The emitters draw in a material of their own, so that only the ball shows its colour;
+    // they emit nothing until a test gives them a rate.
+    auto emitter = [&](const char* name) {
+        EmitterRecord record;
+        record.material = int32_t(materials.index("ball_fx"));
+        TransformableFields fields;
+        fields.space.name = name;
+        return transformableNode(particleEmitterTypeId, fields, writeEmitter(record));
+    };
     std::vector<ModelNode> children = {meshPlacement(ball, 0), meshPlacement(shadow, 1),
-                                       transformable("center"), emitterNode(spark), emitterNode(trail)};
+                                       transformable("center"), emitter(spark), emitter(trail)};
     setTables(w, materials, meshes);
     w.root = transformable("ballRoot", nullptr, std::move(children));
     return w.build();
@@ -692,18 +736,21 @@ Bytes DemoTable::menuFontFile() {
 }
 
 Bytes DemoTable::blinkMovie() {
-    std::vector<DotRows> frames;
-    for (int f = 0; f < 3; ++f) {
-        DotRows rows;
-        for (int y = 0; y < 32; ++y) {
-            std::string row;
-            for (int x = 0; x < 128; ++x)
-                row += char('0' + ((x / 8 + y / 8 + f) % 3 == 0 ? f + 1 : 0));
-            rows.push_back(row);
+    static const Bytes bytes = [] {
+        std::vector<DotRows> frames;
+        for (int f = 0; f < 3; ++f) {
+            DotRows rows;
+            for (int y = 0; y < 32; ++y) {
+                std::string row;
+                for (int x = 0; x < 128; ++x)
+                    row += char('0' + ((x / 8 + y / 8 + f) % 3 == 0 ? f + 1 : 0));
+                rows.push_back(row);
+            }
+            frames.push_back(rows);
         }
-        frames.push_back(rows);
-    }
-    return DotMatrixWriter::movie(frames);
+        return DotMatrixWriter::movie(frames);
+    }();
+    return bytes;
 }
 
 Bytes DemoTable::bumperWav() {
@@ -713,7 +760,9 @@ Bytes DemoTable::bumperWav() {
 }
 
 Bytes DemoTable::musicOgg() {
-    return encodeOgg(2, 44100, oggTestSignal(8820, 2, 3), 0.2f, 0x0DE30068);
+    // Encoded once per process: the encoder is the slowest writer here.
+    static const Bytes bytes = encodeOgg(2, 44100, oggTestSignal(8820, 2, 3), 0.2f, 0x0DE30068);
+    return bytes;
 }
 
 DemoTable::Entries DemoTable::defaults(const std::string& package) const {

@@ -77,8 +77,9 @@ TEST_F(DemoHost, RegisteredFilesLoadOnTheTestThreadAndUpload) {
         ASSERT_TRUE(host.start()) << host.error();
         EXPECT_TRUE(initialized);
         EXPECT_GT(host.uploads().resources.count, 0);
-        if (host.recorded())
+        if (host.recorded()) {
             EXPECT_FALSE(host.recorded()->gl.named("glBufferData").empty());
+        }
     }
 }
 

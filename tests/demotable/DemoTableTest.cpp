@@ -12,6 +12,7 @@
 #include "PhysicsDescriptors/PhysicsDescriptors.h"
 #include "PhysicsDescriptors/SampleBase.h"
 #include "Qo/Animation.h"
+#include "Qo/Config.h"
 #include "Qo/FileSystem.h"
 #include "Qo/Mesh.h"
 #include "Qo/Model.h"
@@ -344,6 +345,15 @@ TEST_F(DemoFiles, FontsMovieSoundsAndTextsDecode) {
         EXPECT_EQ(rate, 44100);
         EXPECT_EQ(frames, 8820);
     }
+    Qo::Config cfg;
+    Qo::TextFileMessages messages;
+    ASSERT_TRUE(cfg.loadFromFile(Qo::ConstString("demo.qop|table.cfg"), messages, &fs)) << str(messages.text);
+    Qo::ConfigValue* pe = cfg.findConfigValue(Qo::ConstString("pe"));
+    ASSERT_TRUE(pe && pe->getStruct());
+    float threshold = 0;
+    pe->getStruct()->getl(Qo::ConstString("glowThreshold"), threshold);
+    EXPECT_EQ(threshold, 0.8f);
+
     StringTable english, german, common;
     english.addFile_enghack(Qo::ConstString("demo.qop|table_txt"), true);
     EXPECT_GE(english.getIndex(Qo::ConstString("DEMO_ENGLISH_ONLY")), 0);

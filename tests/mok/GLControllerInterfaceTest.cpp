@@ -308,14 +308,15 @@ TEST_F(ControllerTest, VibrationStrengthsTimersAndTheirEnd) {
 
 TEST(ControllerAxisTest, OneDetectionPerGestureAtItsPeakAndTheNextOnlyAfterRest) {
     GLControllerAxis axis;
-    axis.Update(0.00f, 0.5f, 0.0f);
+    axis.Update(0.00f, 0.5f, 0.1f);
     EXPECT_FALSE(axis.justDetected);
     // Holding still counts as not growing.
     axis.Update(0.01f, 0.5f, 0.1f);
     ASSERT_TRUE(axis.justDetected);
     EXPECT_EQ(axis.releaseX, 0.5f);
-    EXPECT_EQ(axis.releaseY, 0.0f);
-    EXPECT_EQ(axis.releaseMagnitude, 0.25f);
+    EXPECT_EQ(axis.releaseY, 0.1f);
+    const float x = 0.5f, y = 0.1f;
+    EXPECT_EQ(axis.releaseMagnitude, x * x + y * y);
     axis.Update(0.02f, 0.0f, 0.0f);
     axis.Update(0.03f, 0.6f, 0.0f);
     axis.Update(0.04f, 0.6f, 0.0f);

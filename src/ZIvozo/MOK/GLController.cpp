@@ -109,6 +109,8 @@ void GLController::Initialize() {
     pulling = false;
     lastPulling = false;
     for (int i = 0; i < 2; ++i) {
+        if (vibrationTimer[i])
+            continue;
         const GLStr name = GLStr::Ref(timerNames[i]);
         GLTarget* object = engine.AddObject(GLStr::Ref("Timer"), name, name, true);
         vibrationTimer[i] = static_cast<Timer*>(object);

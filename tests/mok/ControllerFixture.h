@@ -6,10 +6,10 @@
 // table's pre- and post-processing.
 
 #include "App/Controller.h"
-#include "demo/DemoLogic.h"
-#include "mok/HostFixture.h"
 #include "ZIvozo/MOK/GLController.h"
 #include "ZIvozo/MOK/GLControllerInterface.h"
+#include "demo/DemoLogic.h"
+#include "mok/HostFixture.h"
 
 #include <string>
 #include <vector>

@@ -66,8 +66,8 @@ TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
     table->Initialize();
     table->Initialize();
     for (const char* name :
-         {"AllLightController", "DotMatrix", "StickBarrier", "BallManager", "CameraManager",
-          "NudgeManager", "OperatorMenu", "SettingsHandler", "ScoreBoard"}) {
+         {"AllLightController", "DotMatrix", "StickBarrier", "BallManager", "CameraManager", "NudgeManager",
+          "OperatorMenu", "SettingsHandler", "ScoreBoard"}) {
         int count = 0;
         for (const std::string& line : lines.lines)
             count += line.find(std::string("no ") + name + ";") != std::string::npos;

@@ -66,7 +66,11 @@ Controller::Controller()
     : firstNode(&nodes[0]), nodes(), firstIndex(0), secondIndex(-1), activeIndex(-1), swipeStartX(0),
       swipeStartY(0), swipeCurrentX(0), swipeCurrentY(0), touchDisabled(0), tapToLaunch(0), inputBlock(0),
       pauseTouchId(kNoPauseTouch),
-      nudgeParameters{0.3f, 0.5f, 6.0f, 0.45f, 0.5f, 5.0f}, viewArea{-1.0f, 0, 0, 0}, pauseArea{0, 0, 0, 0} {}
+      nudgeParameters{0.3f, 0.5f, 6.0f, 0.45f, 0.5f, 5.0f}, viewArea{-1.0f, 0, 0, 0}, pauseArea{0, 0, 0, 0} {
+    // No game controller until a pad says otherwise.
+    for (Node& node : nodes)
+        node.controlMethod = 2;
+}
 
 bool Controller::tablet() {
     // The driver's window counts as a tablet.
@@ -167,6 +171,7 @@ void Controller::getNode(Node& node, int index, const Settings& s) {
         setNodeOutput(node, pad, s);
     }
     node.orientation = pad.stableOrientation;
+    node.controlMethod = pad.padSource && pad.padSource->isGameController() ? 0 : 2;
 }
 
 void Controller::setInput(Node& node, const Qo::Gamepad& pad) {

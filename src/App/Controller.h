@@ -48,6 +48,9 @@ public:
         float leftStrength, rightStrength, nudgeX, nudgeY, launchStrength;
         int layoutX, layoutY;
         uint8_t launchKind; // 0 none, 1 digital, 2 analog
+        // The free-view control method the table logic asks for (GLInterface::ControlMethod):
+        // 0 with a game controller, else 2; never 1 (no gyroscope here).
+        uint8_t controlMethod;
 
         void clearOutput();
     };
@@ -87,9 +90,6 @@ public:
     float nudgeParameters[6];
     Area viewArea;
     Area pauseArea;
-    // The control method the table logic asks for (GLInterface::ControlMethod); nothing on
-    // this platform changes it.
-    uint8_t controlMethod = 0;
     Qo::DynamicArray<sTouchBlankArea> blankAreas;
     Qo::DynamicArray<int> ignoredTouches;
 

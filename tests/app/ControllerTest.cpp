@@ -92,6 +92,11 @@ protected:
 
 // ---- Touches ----------------------------------------------------------------------------------
 
+TEST_F(ControllerTest, ThePadsWithoutAGameControllerSteerTheFreeViewOtherwise) {
+    EXPECT_EQ(Controller().firstNode->controlMethod, 2);
+    EXPECT_EQ(frame({}).controlMethod, 2);
+}
+
 TEST_F(ControllerTest, TouchZonesFollowTheNudgeMode) {
     struct Case {
         int nudgeMode;
@@ -644,7 +649,7 @@ TEST_F(ControllerTest, SdlGameControllerFillsButtonsAndAnalogEntries) {
     SDL_Joystick* joystick = SDL_JoystickOpen(index);
     ASSERT_NE(joystick, nullptr);
     Qo::gamepads[0].padSource = source.get();
-    frame({}); // plugged in at rest
+    EXPECT_EQ(frame({}).controlMethod, 0); // plugged in at rest
     EXPECT_TRUE(source->hasController());
 
     struct Press {

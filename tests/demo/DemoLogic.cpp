@@ -32,6 +32,7 @@ struct Registered {
 const Registered registry[] = {
     {"physics", &demoFragment_physics},
     {"host", &demoFragment_host},
+    {"controller", &demoFragment_controller},
     {"dmd_messages", &demoFragment_dmd_messages},
 };
 

@@ -66,15 +66,19 @@ TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
     table->Initialize();
     table->Initialize();
     for (const char* name :
-         {"GLController", "AllLightController", "StickBarrier", "BallManager", "CameraManager",
-          "NudgeManager", "OperatorMenu", "SettingsHandler", "ScoreBoard"}) {
+         {"AllLightController", "StickBarrier", "BallManager", "CameraManager", "NudgeManager",
+          "OperatorMenu", "SettingsHandler", "ScoreBoard"}) {
         int count = 0;
         for (const std::string& line : lines.lines)
             count += line.find(std::string("no ") + name + ";") != std::string::npos;
         EXPECT_EQ(count, 1) << name;
     }
-    for (const std::string& line : lines.lines)
+    for (const std::string& line : lines.lines) {
         EXPECT_EQ(line.find("HowToPlayInterface"), std::string::npos) << line;
+        // The table makes its own controller.
+        EXPECT_EQ(line.find("GLController"), std::string::npos) << line;
+    }
+    EXPECT_NE(table->GetController(), nullptr);
     // Every step still runs without them.
     table->PreProcess(0.01f);
     table->PostProcess(0.01f, true);

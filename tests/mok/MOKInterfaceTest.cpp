@@ -85,9 +85,12 @@ TEST_F(MOKInterfaceTest, LocalizationFollowsTheEfigsLanguagesAndTheControlMethod
         EXPECT_FALSE(host.IsLocalizationEnabled()) << code;
     }
     EXPECT_TRUE(host.IsFreeViewEnabled());
-    controller.controlMethod = 2;
+    const uint8_t saved = controller.firstNode->controlMethod;
+    controller.firstNode->controlMethod = 2;
     EXPECT_EQ(host.GetControlMethod(), 2);
-    controller.controlMethod = 0;
+    controller.firstNode->controlMethod = 0;
+    EXPECT_EQ(host.GetControlMethod(), 0);
+    controller.firstNode->controlMethod = saved;
 }
 
 } // namespace

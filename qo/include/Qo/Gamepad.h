@@ -19,6 +19,8 @@ public:
     virtual ~PadSource() {}
     // Fills held buttons (bit mask) and the analog values (32 entries, cleared).
     virtual void read(uint32_t& buttons, float* analog) = 0;
+    // Whether the pad part comes from a game controller (its sticks steer the free view).
+    virtual bool isGameController() const { return false; }
 };
 
 class Gamepad {

@@ -18,6 +18,7 @@ public:
 
     void read(uint32_t& buttons, float* analog) override;
     bool hasController() const { return m_controller != nullptr; }
+    bool isGameController() const override { return hasController(); }
 
 private:
     SdlPadSource() = default;

@@ -13,6 +13,7 @@
 #include "ZIvozo/Common/Core/GLSaveConstants.h"
 #include "ZIvozo/Common/LogicControl/DelayedCall.h"
 #include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
+#include "ZIvozo/MOK/GLController.h"
 
 #include <cfloat>
 #include <cmath>
@@ -117,12 +118,12 @@ GLTable::GLTable(TableInfo* info, MOKMultiplayerMode mode, const MOKTweaks& twea
 
     if (resolver)
         resolver->Resolve(*this, m_Doubles);
-    m_Services.controller = m_Doubles.controller;
+    if (!m_Doubles.controller)
+        m_Controller = new GLController(*this);
+    m_Services.controller = m_Doubles.controller ? m_Doubles.controller : m_Controller;
     m_Services.lights = m_Doubles.lights;
     m_Services.soundGroups = m_Doubles.soundGroups;
     m_Services.callout = m_Doubles.callout;
-    if (!m_Services.controller)
-        LogMissing("GLController");
     if (!m_Services.lights)
         LogMissing("AllLightController");
 
@@ -136,6 +137,9 @@ GLTable::GLTable(TableInfo* info, MOKMultiplayerMode mode, const MOKTweaks& twea
 }
 
 GLTable::~GLTable() {
+    // Before the engine's objects go: it cancels its timers.
+    delete m_Controller;
+    m_Controller = nullptr;
     delete m_Table;
     m_Table = nullptr;
     m_Events.Destroy();

@@ -22,6 +22,7 @@
 #include <stdint.h>
 
 class AnimationPlayer;
+class GLController;
 class TableInfo;
 
 namespace Physics {
@@ -215,6 +216,11 @@ public:
     void SetArcadeFXs(unsigned flags);
     void SetMultiDotmatrixColor(int colour);
     void Nudge(float x, float y);
+    // Writes the value into the pressure limit of every controller interface with a used
+    // flipper side.
+    void SetArmSensitivity(float value);
+    // The table's own controller; null when a test double stands in for it.
+    GLController* GetController() const { return m_Controller; }
 
     // ---- debug powers: one gate ----
     // Open in test builds; otherwise only while the game is already not legal.
@@ -331,6 +337,7 @@ private:
     MOKTweaks m_Tweaks;
     GameStatistics m_Statistics;
     PlayTable* m_Table;
+    GLController* m_Controller = nullptr;
     bool m_FollowPlayerColour;
     bool m_DebugPause;
     bool m_OperatorMenuHidden;

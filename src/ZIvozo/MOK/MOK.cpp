@@ -29,7 +29,7 @@ int EncodeKey(const Qo::PureUcs2& key, char (&out)[MOKInterface::maxKeyBytes]) {
 } // namespace
 
 int MOKInterface::GetControlMethod() {
-    return controller.controlMethod;
+    return controller.firstNode ? controller.firstNode->controlMethod : int(Control_Other);
 }
 
 bool MOKInterface::IsLocalizationEnabled() {

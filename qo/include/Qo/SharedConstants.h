@@ -126,5 +126,9 @@ constexpr float triggerHeld = 0.5f;
 constexpr int linuxPlatform = 7;
 constexpr int phonePlatform = 6;
 
+// The most toggles one lamp pattern record makes in one step; the rest of that phase time is
+// dropped (patterns with half periods above a step's 1/1024 never reach it).
+constexpr int maxLampTogglesPerStep = 1024;
+
 } // namespace Constants
 } // namespace Qo

@@ -67,6 +67,15 @@ const char* const functionCalls[] = {
     GL_ORDER_TYPES(GL_ORDER_CALLER_BASE)
     GL_ORDER_PAIRS(GL_ORDER_CALLER)
 };
+
+// The lamp unit: light programs, lamp sets, lamp handlers, the button lamp handler, the lamp,
+// the light controller objects and the lamp list.
+const char* const lamps[] = {
+    "LampFx", "Flash", "RunningLight_idx", "RunningLight_radial", "RunningLight_linear", "LampListBase",
+    "LampHandler", "LampHandlerX1", "LampHandlerX2", "LampHandlerX4", "LampHandlerX8", "GlobalLampOnOffHandler",
+    "GLLight", "GLLightControllerBase", "SingleLightController", "LampList", "GLLightController",
+    "ProcessableLightControllerForBetterFXs",
+};
 // clang-format on
 
 #undef GL_ORDER_TYPES
@@ -85,6 +94,7 @@ const GLRegistrationOrder::List lists[] = {
     GL_ORDER_LIST("CommonObjects2", commonObjects2),
     GL_ORDER_LIST("CommonObjects3", commonObjects3),
     GL_ORDER_LIST("FunctionCalls", functionCalls),
+    GL_ORDER_LIST("Lamps", lamps),
 };
 
 #undef GL_ORDER_LIST

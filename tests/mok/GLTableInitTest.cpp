@@ -66,15 +66,18 @@ TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
     table->Initialize();
     table->Initialize();
     for (const char* name :
-         {"GLController", "AllLightController", "DotMatrix", "StickBarrier", "BallManager", "CameraManager",
+         {"GLController", "DotMatrix", "StickBarrier", "BallManager", "CameraManager",
           "NudgeManager", "OperatorMenu", "SettingsHandler", "ScoreBoard"}) {
         int count = 0;
         for (const std::string& line : lines.lines)
             count += line.find(std::string("no ") + name + ";") != std::string::npos;
         EXPECT_EQ(count, 1) << name;
     }
-    for (const std::string& line : lines.lines)
+    for (const std::string& line : lines.lines) {
         EXPECT_EQ(line.find("HowToPlayInterface"), std::string::npos) << line;
+        EXPECT_EQ(line.find("AllLightController"), std::string::npos) << "the table's own: " << line;
+    }
+    EXPECT_EQ(table->GetServices().lights, table->GetAllLightController());
     // Every step still runs without them.
     table->PreProcess(0.01f);
     table->PostProcess(0.01f, true);

@@ -65,9 +65,8 @@ TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
     table = std::make_unique<GLTable>(&info, 0, tweaks, 20, 2, 1);
     table->Initialize();
     table->Initialize();
-    for (const char* name :
-         {"GLController", "DotMatrix", "StickBarrier", "BallManager", "CameraManager",
-          "NudgeManager", "OperatorMenu", "SettingsHandler", "ScoreBoard"}) {
+    for (const char* name : {"GLController", "DotMatrix", "StickBarrier", "BallManager", "CameraManager",
+                             "NudgeManager", "OperatorMenu", "SettingsHandler", "ScoreBoard"}) {
         int count = 0;
         for (const std::string& line : lines.lines)
             count += line.find(std::string("no ") + name + ";") != std::string::npos;

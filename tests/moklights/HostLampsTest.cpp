@@ -65,7 +65,8 @@ protected:
 
 TEST_F(HostLampsTest, TheTablesRegistryDarkensEveryLampOnTheFirstFrameAndTheButtonsLightTheirs) {
     qotest::DemoTable demo;
-    demo.logic = qotest::DemoTable::logicOf({"physics", "lamps"});
+    // Both forms: the binary one is read.
+    demo.logic = qotest::demoLogic({"physics", "lamps"}, true, true);
     qotest::DemoTableHost runner(demo, qotest::DemoTableHost::Gpu::None);
     runner.steps.create = [&](TableInfo& info) {
         table = std::make_unique<GLTable>(&info, 0, MOKTweaks(), int(info.diridVersion),

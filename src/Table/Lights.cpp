@@ -1,5 +1,7 @@
 #include "Table/Lights.h"
 
+#include "Qo/SharedConstants.h"
+
 #include <cstdint>
 
 #include <climits>
@@ -310,7 +312,7 @@ void SimpleLightController::process(float dt) {
             // A phase of 0, a tiny one or one that is not a number would toggle without end
             // (an endless pattern counts its toggles below 0): a step toggles a bounded number
             // of times and starts the phase afresh when it reaches the bound.
-            constexpr int maxTogglesPerStep = 4096;
+            constexpr int maxTogglesPerStep = Qo::Constants::maxLampTogglesPerStep;
             for (int toggled = 0;; ++toggled) {
                 if (toggled == maxTogglesPerStep) {
                     d.phaseTime = 0;

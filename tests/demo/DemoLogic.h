@@ -13,7 +13,9 @@
 //   host           nine processing recorders (t0 to t8, one per queue) and a phase recorder
 //                  (written)
 //   controller     flipper and plunger interfaces, a pressure limit, an owned interface (written)
-//   sounds, lamps, toys   (reserved)
+//   sounds   (reserved)
+//   lamps          lights on the lamp nodes, lamp lists, light programs, button lamps (written)
+//   toys   (reserved)
 //   dmd_messages   fonts, message templates, a scrolled message, a band and the blink
 //                  animation on the display files (written)
 //   dmd_channels, dmd_direct, sensors, scoring, dmd_events, balls, launch, flippers, tilt,
@@ -93,6 +95,7 @@ inline DemoLogicFile demoLogic(const std::vector<std::string>& fragments, bool s
 void demoFragment_physics(DemoLogic& logic);
 void demoFragment_host(DemoLogic& logic);
 void demoFragment_controller(DemoLogic& logic);
+void demoFragment_lamps(DemoLogic& logic);
 void demoFragment_dmd_messages(DemoLogic& logic);
 
 } // namespace qotest

@@ -115,7 +115,7 @@ int IndexOf(GLTypeRegistrarFunction registrar) {
 TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCallsCompleteAndInOrder) {
     int count = 0;
     const GLRegistrationOrder::List* lists = GLRegistrationOrder::GetLists(count);
-    ASSERT_EQ(count, 5);
+    ASSERT_EQ(count, 6);
     EXPECT_STREQ(lists[0].name, "CommonObjects1");
     EXPECT_EQ(Classes(lists[0]), firstList);
     EXPECT_STREQ(lists[1].name, "CommonObjects2");
@@ -124,9 +124,11 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
     EXPECT_EQ(Classes(lists[2]), thirdList);
     EXPECT_STREQ(lists[3].name, "FunctionCalls");
     EXPECT_EQ(Classes(lists[3]), FunctionCallList());
+    EXPECT_STREQ(lists[4].name, "Lamps");
+    EXPECT_EQ(lists[4].count, 18);
     // The display's classes so far (their later classes take places among these).
-    EXPECT_STREQ(lists[4].name, "DotMatrix");
-    EXPECT_EQ(Classes(lists[4]), std::vector<std::string>(
+    EXPECT_STREQ(lists[5].name, "DotMatrix");
+    EXPECT_EQ(Classes(lists[5]), std::vector<std::string>(
                                      {"DotmatrixMessageClip", "GLFont", "MessageBase", "DotmatrixAnimation",
                                       "ScrolledMessage", "Message", "TimerBase", "VideoTimer", "SimpleTimer",
                                       "EndlessTimer", "MsgBase", "Msg", "ScrolledMsg", "DotMatrix"}));
@@ -142,7 +144,7 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
             EXPECT_EQ(GLRegistrationOrder::Rank(lists[l].classes[i]), rank) << lists[l].classes[i];
         }
     }
-    EXPECT_EQ(rank, 224 + 14);
+    EXPECT_EQ(rank, 224 + 18 + 14);
     EXPECT_EQ(GLRegistrationOrder::Rank("Timer"), 0);
     EXPECT_EQ(GLRegistrationOrder::Rank("VariableInterfaceInt"), 53);
     EXPECT_EQ(GLRegistrationOrder::Rank("CircularRandomSwitchBase"), 111);

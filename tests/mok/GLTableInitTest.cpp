@@ -65,9 +65,8 @@ TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
     table = std::make_unique<GLTable>(&info, 0, tweaks, 20, 2, 1);
     table->Initialize();
     table->Initialize();
-    for (const char* name :
-         {"AllLightController", "StickBarrier", "BallManager", "CameraManager", "NudgeManager",
-          "OperatorMenu", "SettingsHandler", "ScoreBoard"}) {
+    for (const char* name : {"StickBarrier", "BallManager", "CameraManager", "NudgeManager", "OperatorMenu",
+                             "SettingsHandler", "ScoreBoard"}) {
         int count = 0;
         for (const std::string& line : lines.lines)
             count += line.find(std::string("no ") + name + ";") != std::string::npos;
@@ -75,10 +74,12 @@ TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
     }
     for (const std::string& line : lines.lines) {
         EXPECT_EQ(line.find("HowToPlayInterface"), std::string::npos) << line;
-        // The table makes its own controller.
+        // The table makes its own controller and lamp registry.
         EXPECT_EQ(line.find("GLController"), std::string::npos) << line;
+        EXPECT_EQ(line.find("AllLightController"), std::string::npos) << "the table's own: " << line;
     }
     EXPECT_NE(table->GetController(), nullptr);
+    EXPECT_EQ(table->GetServices().lights, table->GetAllLightController());
     // Every step still runs without them.
     table->PreProcess(0.01f);
     table->PostProcess(0.01f, true);

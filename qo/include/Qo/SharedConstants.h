@@ -133,5 +133,9 @@ constexpr int gameServerConnectionType = 3;
 // The menus' skin configuration, beside the GUI's other configuration files.
 constexpr const char* skinHandlersConfig = "skin_handlers.cfg";
 
+// The most toggles one lamp pattern record makes in one step; the rest of that phase time is
+// dropped (patterns with half periods above a step's 1/1024 never reach it).
+constexpr int maxLampTogglesPerStep = 1024;
+
 } // namespace Constants
 } // namespace Qo

@@ -121,11 +121,11 @@ GLTable::GLTable(TableInfo* info, MOKMultiplayerMode mode, const MOKTweaks& twea
     if (!m_Doubles.controller)
         m_Controller = new GLController(*this);
     m_Services.controller = m_Doubles.controller ? m_Doubles.controller : m_Controller;
-    m_Services.lights = m_Doubles.lights;
+    m_AllLights.SetEngine(this);
+    m_AllLights.SetTable(m_Table);
+    m_Services.lights = m_Doubles.lights ? m_Doubles.lights : &m_AllLights;
     m_Services.soundGroups = m_Doubles.soundGroups;
     m_Services.callout = m_Doubles.callout;
-    if (!m_Services.lights)
-        LogMissing("AllLightController");
 
     m_Tweaks = tweaks;
     m_Tweaks.Bind(this);
@@ -134,6 +134,10 @@ GLTable::GLTable(TableInfo* info, MOKMultiplayerMode mode, const MOKTweaks& twea
 
     m_SoftResetKey.table = this;
     CreateDebugKey(&m_SoftResetKey, GLStr::Ref(softResetKeyName));
+}
+
+Table* GLTable::GetLampTable() {
+    return m_Table;
 }
 
 GLTable::~GLTable() {

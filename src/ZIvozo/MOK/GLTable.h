@@ -16,6 +16,7 @@
 #include "ZIvozo/Common/Core/Settings.h"
 #include "ZIvozo/MOK/DotMatrix/DotMatrixHost.h"
 #include "ZIvozo/MOK/GameStatistics.h"
+#include "ZIvozo/MOK/Lights/Lamps.h"
 #include "ZIvozo/MOK/MOKServices.h"
 #include "ZIvozo/MOK/Tweaks.h"
 
@@ -90,7 +91,11 @@ public:
     virtual Physics::Ball* GetPhysicsBall() = 0;
 };
 
-class GLTable : public GLEngine, public TableFactoryInterface, public PlayTableOwner, public DotMatrixHost {
+class GLTable : public GLEngine,
+                public TableFactoryInterface,
+                public PlayTableOwner,
+                public DotMatrixHost,
+                public LampHost {
 public:
     static constexpr int osbCount = 7;
     static constexpr int maxBalls = 32;
@@ -237,6 +242,9 @@ public:
     PlayTable* GetPlayTable() const { return m_Table; }
     TableInfo* GetTableInfo() const { return m_TableInfo; }
     const MOKServices& GetServices() const { return m_Services; }
+    // ---- LampHost ----
+    Table* GetLampTable() override;
+    AllLightController* GetAllLightController() override { return &m_AllLights; }
     int GetTableID() const { return m_TableID; }
     int GetGLFolderNumber() const { return m_GLDir; }
     int GetMultiplayerFlag() const { return m_MultiplayerFlag; }
@@ -309,6 +317,8 @@ private:
     bool m_Started;
     MOKServices m_Services;
     MOKServices m_Doubles;
+    // The all-lamps registry; the lights service unless a test double replaces it.
+    AllLightController m_AllLights;
     Qo::DynamicArray<PorszivoService*> m_Porszivos;
     Qo::DynamicArray<ArcadeFXService*> m_ArcadeFXs;
     Qo::DynamicArray<HighScoreEntry> m_HighScores;

@@ -68,6 +68,14 @@ const char* const functionCalls[] = {
     GL_ORDER_PAIRS(GL_ORDER_CALLER)
 };
 
+// The lamp unit: light programs, lamp sets, lamp handlers, the button lamp handler, the lamp,
+// the light controller objects and the lamp list.
+const char* const lamps[] = {
+    "LampFx", "Flash", "RunningLight_idx", "RunningLight_radial", "RunningLight_linear", "LampListBase",
+    "LampHandler", "LampHandlerX1", "LampHandlerX2", "LampHandlerX4", "LampHandlerX8", "GlobalLampOnOffHandler",
+    "GLLight", "GLLightControllerBase", "SingleLightController", "LampList", "GLLightController",
+    "ProcessableLightControllerForBetterFXs",
+};
 // The display's classes (GLFont is registered as "Font"), in their start-up order; the
 // display's later classes take their places among these.
 const char* const dotMatrix[] = {
@@ -88,8 +96,11 @@ const char* const dotMatrix[] = {
     { name, list, int(sizeof(list) / sizeof((list)[0])) }
 
 const GLRegistrationOrder::List lists[] = {
-    GL_ORDER_LIST("CommonObjects1", commonObjects1), GL_ORDER_LIST("CommonObjects2", commonObjects2),
-    GL_ORDER_LIST("CommonObjects3", commonObjects3), GL_ORDER_LIST("FunctionCalls", functionCalls),
+    GL_ORDER_LIST("CommonObjects1", commonObjects1),
+    GL_ORDER_LIST("CommonObjects2", commonObjects2),
+    GL_ORDER_LIST("CommonObjects3", commonObjects3),
+    GL_ORDER_LIST("FunctionCalls", functionCalls),
+    GL_ORDER_LIST("Lamps", lamps),
     GL_ORDER_LIST("DotMatrix", dotMatrix),
 };
 

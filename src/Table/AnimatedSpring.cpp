@@ -76,10 +76,9 @@ void AnimatedSpring::follow() {
     } else {
         linearVelocity = Qo::Vector3_float();
     }
-    if (channel) {
+    if (channel)
         channel->apply(animationTime() * animationPlayer->animation->speed, *node, 0);
-        setMatrixAccordingToTransformable_();
-    }
+    setMatrixAccordingToTransformable_();
 }
 
 void AnimatedSpring::actualize() {

@@ -2,6 +2,7 @@
 
 #include "App/GameConfig.h"
 #include "App/PlatformUtilities.h"
+#include "App/ShellSeams.h"
 
 #include "PlatformLib/ShellServices.h"
 #include "PlatformLib/System.h"
@@ -111,6 +112,15 @@ Qo::String utf8Of(const Qo::PureUcs2& text) {
 }
 
 } // namespace
+
+void FeedbackMailPresenter::ShowQuestion(const Qo::PureString& textKey, const Qo::PureString& continueKey,
+                                         const Qo::PureString& cancelKey) {
+    m_box = Seams::current.guiFrame->showQuestion(textKey, continueKey, cancelKey);
+}
+
+int FeedbackMailPresenter::QuestionResult() {
+    return Seams::current.guiFrame->questionCloseEvent(m_box);
+}
 
 void FeedbackMailPresenter::Present(const FeedbackMailDraft& draft) {
     const Qo::String address = buildMailtoAddress(draft.recipient, draft.subject, draft.body);

@@ -46,17 +46,19 @@ struct FeedbackMailDraft {
 class FeedbackMailPresenter {
 public:
     virtual ~FeedbackMailPresenter() {}
+    // The default asks through the GUI frame's two-button box.
     virtual void ShowQuestion(const Qo::PureString& textKey, const Qo::PureString& continueKey,
-                              const Qo::PureString& cancelKey) {
-        (void)textKey, (void)continueKey, (void)cancelKey;
-    }
+                              const Qo::PureString& cancelKey);
     // -1 while the question is open; then its close event: 0 continue, 1 cancel, 6 closed
-    // otherwise. The default cancels at once: there is no in-game box with two buttons yet.
-    virtual int QuestionResult() { return 1; }
+    // otherwise.
+    virtual int QuestionResult();
     virtual bool CanSendMail() { return true; }
     // The default hands the mailto: address to the launcher (attachments cannot travel).
     virtual void Present(const FeedbackMailDraft& draft);
     virtual bool IsClosed() { return true; }
+
+private:
+    int m_box = 0;
 };
 // Replaces the presenter (null puts the default back); the caller keeps it.
 void setFeedbackMailPresenter(FeedbackMailPresenter* presenter);

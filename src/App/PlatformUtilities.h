@@ -1,9 +1,10 @@
 #pragma once
 
 // What the shell needs of the device on Linux: the library, caches and user-defaults
-// folders, a stable device identifier, the physical memory, backup exclusion, and one
-// launcher that hands web addresses to the desktop. Addresses from the catalogue and the
-// configuration reach the launcher only after a check, and never through a shell.
+// folders, a stable device identifier, the physical memory, backup exclusion, one launcher
+// that hands web addresses to the desktop, and pings sent from a worker. Addresses from the
+// catalogue and the configuration reach the launcher only after a check, and never through
+// a shell.
 
 #include "Qo/Log.h"
 #include "Qo/String.h"
@@ -57,6 +58,14 @@ bool isLaunchableUrl(const char* url);
 // logged. False when refused or nothing started.
 bool openURL(const char* url);
 bool PlayYoutube(const char* url);
+// Asks the address (http or https, checked like every launched address) once and ignores
+// the answer: a GET that bypasses caches, on a worker queue, with a 10 s time-out and the
+// peer's certificate and host name checked. Returns at once; false when refused.
+bool PingURL(const char* url);
+
+// The time-out of one ping, in seconds.
+constexpr int kPingTimeoutSeconds = 10;
+
 // The store's review page: the address is a setting, empty by default (nothing opens).
 bool rate();
 void setReviewURL(const Qo::PureString& url);

@@ -2,9 +2,14 @@
 
 // The application shell's calls into subsystems that are not built yet, one narrow seam per
 // subsystem. Each seam holds exactly the calls the start-up, the main loop and the start-up
-// steps make; its defaults do nothing. A subsystem, when it arrives, replaces its seam's
-// implementation (or the calls themselves); tests install recording ones.
+// steps make; its defaults do nothing, except where a seam says its default is the real thing. A subsystem,
+// when it arrives, replaces its seam's implementation (or the calls themselves); tests install recording
+// ones.
 
+#include "PlatformLib/Process.h"
+
+#include "Qo/Array.h"
+#include "Qo/Delegate.h"
 #include "Qo/InputStream.h"
 #include "Qo/OutputStream.h"
 #include "Qo/String.h"
@@ -14,6 +19,10 @@
 class GameFlowObject;
 class cKELGame;
 class cVudavivPresenceHandler;
+class TableInfo;
+namespace Qo::Fp {
+class Model;
+}
 
 namespace Qo::Fp {
 class Space;
@@ -42,6 +51,13 @@ public:
     virtual void rateUsCompleted() {}
     virtual void rateUsLater() {}
     virtual void rateUsNever() {}
+    // The game-server connect event (device model, system version) and the start-up-finished
+    // event of the game object; the tutorial-skipped event.
+    virtual void gameServerConnect(const Qo::PureString& model, const Qo::PureString& osVersion) {
+        (void)model, (void)osVersion;
+    }
+    virtual void startupFinished() {}
+    virtual void tutorialSkipped() {}
 };
 
 // String tables, text buffers and the applet; the default is the real one (TextServices).
@@ -71,6 +87,8 @@ class TableRuntime {
 public:
     virtual ~TableRuntime() {}
     virtual void createInterface() {}
+    // The flag of the running table flow object that the end-of-game process takes.
+    virtual bool runningTableFlag() { return false; }
 };
 
 // A texture object of the GUI library, as the table uses it: its numbered pictures, the
@@ -106,6 +124,8 @@ public:
     virtual void initialize() {}
     virtual void setFrameTime(float dt) { (void)dt; }
     virtual void setJapaneseLineBreaking() {}
+    // The GUI's configuration path, to which configuration file names are appended.
+    virtual Qo::String configPath() { return Qo::String(""); }
 };
 
 // The game's sound manager.
@@ -141,7 +161,8 @@ public:
     }
 };
 
-// The game GUI frame: GUI sounds and the first GUI flow object.
+// The game GUI frame (GUI sounds, the first GUI flow object, message boxes, the main menu's
+// events) and the game screens (the menus' skin handler, the result screen, the tutorial layer).
 class GuiFrame {
 public:
     virtual ~GuiFrame() {}
@@ -167,19 +188,64 @@ public:
         (void)active;
         return false;
     }
+    // A message box with a text key and two buttons; a handle for questionCloseEvent, 0 when
+    // no box could be shown.
+    virtual int showQuestion(const Qo::PureString& textKey, const Qo::PureString& firstKey,
+                             const Qo::PureString& secondKey) {
+        (void)textKey, (void)firstKey, (void)secondKey;
+        return 0;
+    }
+    // -1 while the box is open; then its close event: 0 the first button, 1 the second,
+    // 6 closed otherwise (also for a box that was never shown).
+    virtual int questionCloseEvent(int box) {
+        (void)box;
+        return kQuestionClosedOtherwise;
+    }
+    static constexpr int kQuestionClosedOtherwise = 6;
+    // The main menu's root screen opened (true) or closed (false).
+    virtual void onMainMenuRootScreen(Qo::Delegate<void(bool)> handler) { (void)handler; }
+
+    // The game screens. The menus' skin handler:
+    virtual void skinHandlerInitialize(const Qo::PureString& path) { (void)path; }
+    // Null: every model.
+    virtual void skinUpdateMaterials(Qo::Fp::Model* model) { (void)model; }
+    virtual void skinHandlerProcess(float dt) { (void)dt; }
+    virtual bool skinChangePrepared() { return true; }
+    virtual void setGuiSkin(int contextId) { (void)contextId; }
+    virtual void refreshGuiSkin(int contextId, bool force) { (void)contextId, (void)force; }
+    // Hands the end-of-game process and the table's record to a screen's result interface;
+    // activates a screen of a layer with flags.
+    virtual void showGameResult(const Qo::PureString& layer, const Qo::PureString& screen,
+                                PlatformLib::Process* finish, TableInfo* info) {
+        (void)layer, (void)screen, (void)finish, (void)info;
+    }
+    virtual void activateScreen(const Qo::PureString& layer, const Qo::PureString& screen, int flags) {
+        (void)layer, (void)screen, (void)flags;
+    }
+    // Starts a tutorial layer on a page set; false when the layer is not a tutorial layer.
+    virtual bool activateTutorialLayer(const Qo::PureString& layer, const Qo::PureString& pageSet) {
+        (void)layer, (void)pageSet;
+        return false;
+    }
+    // False also when the layer is not a tutorial layer.
+    virtual bool tutorialLayerActive(const Qo::PureString& layer) {
+        (void)layer;
+        return false;
+    }
 };
 
-// The game object and GUI skin glue.
+// The game object and GUI skin glue. The defaults are the real ones (GameObject.h).
 class GameGlue {
 public:
     virtual ~GameGlue() {}
-    virtual void initGameConfig() {}
-    virtual void skinInitialize() {}
-    virtual void skinProcess(float h) { (void)h; }
-    virtual void onGameDataLoaded() {}
+    // The applet's game object's InitGameConfig and OnGameDataLoaded.
+    virtual void initGameConfig();
+    virtual void skinInitialize();
+    virtual void skinProcess(float h);
+    virtual void onGameDataLoaded();
     // The game object (the caller keeps it) and its Init.
-    virtual cKELGame* createGame() { return nullptr; }
-    virtual void initGame(cKELGame& game) { (void)game; }
+    virtual cKELGame* createGame();
+    virtual void initGame(cKELGame& game);
 };
 
 // A table's competition handler and competition score counter (leaderboards).
@@ -230,6 +296,36 @@ public:
     }
     // The friends leaderboard's UpdateNode.
     virtual void updateFriendsNode(int table, long long score) { (void)table, (void)score; }
+
+    // The game-server connection: its state, and connecting it (address, title code, client
+    // number, connection type).
+    virtual int gameServerState() { return 0; }
+    virtual void connectGameServer(const Qo::PureString& address, const Qo::PureString& title, int client,
+                                   int type) {
+        (void)address, (void)title, (void)client, (void)type;
+    }
+    // The game-server user login process and the edition's online configuration, made on
+    // first use.
+    virtual void ensureUserProcess() {}
+    virtual void ensureOnlineConfig() {}
+    // The online configuration's tutorial switches.
+    virtual bool tutorialEnabled() { return false; }
+    virtual bool tutorialForced() { return false; }
+    // The game-server facade: Init, Destroy, signed in, and its login-changed event.
+    virtual void initGameServer() {}
+    virtual void destroyGameServer() {}
+    virtual bool isSignedIn() { return false; }
+    virtual void onLoginChanged(Qo::Delegate<void(int)> handler) { (void)handler; }
+    // The achievement handler's Init and InitFullGame.
+    virtual void initAchievements() {}
+    // The friends leaderboard holder and the king info holder, made on first use.
+    virtual void ensureLeaderboardHolders() {}
+    // The end-of-game process of a table (null when there is none).
+    virtual PlatformLib::PPtr<PlatformLib::Process>
+    createFinishSingleGameProcess(int contextId, long long score, int mode, bool flag) {
+        (void)contextId, (void)score, (void)mode, (void)flag;
+        return PlatformLib::PPtr<PlatformLib::Process>();
+    }
 };
 
 // Catalogue and store.
@@ -240,6 +336,16 @@ public:
     virtual void init() {}
     virtual void update(float dt) { (void)dt; }
     virtual void importableInit() {}
+    // The game-server address the catalogue names.
+    virtual Qo::String gameServerAddress() { return Qo::String(""); }
+    // The push-notification manager (made on first use) and whether it may show pop-ups.
+    virtual void ensurePushManager() {}
+    virtual void setPushPopupsAllowed(bool allowed) { (void)allowed; }
+    // Store prices: forgets the cached product information; asks the prices of offers.
+    virtual void clearProductInfo() {}
+    virtual void requestPrices(const Qo::DynamicArray<Qo::String>& offerIds) { (void)offerIds; }
+    // The start-up paid-app process, unless one runs.
+    virtual void startPaidAppProcess() {}
 };
 
 // The user profile, the game configuration, the installed tables and the table list.

@@ -20,7 +20,39 @@ bool cQPSkillzGameProcess::OnWork(double) {
     return false;
 }
 
+bool TutorialHost::TutorialEnabled() {
+    return Seams::current.online->tutorialEnabled();
+}
+
+bool TutorialHost::TutorialForced() {
+    return Seams::current.online->tutorialForced();
+}
+
+void TutorialHost::ShowQuestion(const Qo::PureString& textKey, const Qo::PureString& yesKey,
+                                const Qo::PureString& noKey) {
+    m_box = Seams::current.guiFrame->showQuestion(textKey, yesKey, noKey);
+}
+
+int TutorialHost::QuestionResult() {
+    return Seams::current.guiFrame->questionCloseEvent(m_box);
+}
+
+void TutorialHost::ActivateTutorialLayer() {
+    Seams::current.guiFrame->activateTutorialLayer(Qo::PureString("Tutorial"), Qo::PureString("Button"));
+}
+
+bool TutorialHost::TutorialLayerActive() {
+    return Seams::current.guiFrame->tutorialLayerActive(Qo::PureString("Tutorial"));
+}
+
+void TutorialHost::TutorialSkipped() {
+    Seams::current.telemetry->tutorialSkipped();
+}
+
 cTutorialProcess::cTutorialProcess(TutorialHost& host) : Process("cTutorialProcess", true), m_host(host) {}
+
+cTutorialProcess::cTutorialProcess(Qo::Delegate<void()> startGame)
+    : Process("cTutorialProcess", true), m_ownHost(startGame), m_host(m_ownHost) {}
 
 void cTutorialProcess::OnTutorialOk() {
     m_state = 2;

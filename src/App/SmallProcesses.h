@@ -7,6 +7,7 @@
 #include "PlatformLib/Process.h"
 
 #include "Qo/Array.h"
+#include "Qo/Delegate.h"
 #include "Qo/String.h"
 
 class cIntroduceVibrationFeatureAtStartUp : public PlatformLib::Process {
@@ -45,36 +46,43 @@ public:
 };
 
 // What the first-start tutorial offer needs of the menu screen that asked for it, the online
-// configuration, the message box and the "Tutorial" layer; polled by cTutorialProcess.
+// configuration, the message box and the "Tutorial" layer; polled by cTutorialProcess. The
+// defaults are the real ones through the shell's seams; StartGame calls the menu screen's.
 class TutorialHost {
 public:
+    explicit TutorialHost(Qo::Delegate<void()> startGame = Qo::Delegate<void()>()) : m_startGame(startGame) {}
     virtual ~TutorialHost() {}
-    virtual bool TutorialEnabled() { return false; }
-    virtual bool TutorialForced() { return false; }
+    virtual bool TutorialEnabled();
+    virtual bool TutorialForced();
     virtual void ShowQuestion(const Qo::PureString& textKey, const Qo::PureString& yesKey,
-                              const Qo::PureString& noKey) {
-        (void)textKey, (void)yesKey, (void)noKey;
-    }
+                              const Qo::PureString& noKey);
     // -1 while the question is open, 0 yes, anything else no.
-    virtual int QuestionResult() { return 1; }
+    virtual int QuestionResult();
     // Activates the "Tutorial" layer with "Button".
-    virtual void ActivateTutorialLayer() {}
-    virtual bool TutorialLayerActive() { return false; }
-    virtual void TutorialSkipped() {}
-    // The menu screen's StartGame.
-    virtual void StartGame() {}
+    virtual void ActivateTutorialLayer();
+    // False once the layer is done, and when there is no tutorial layer to wait for.
+    virtual bool TutorialLayerActive();
+    virtual void TutorialSkipped();
+    virtual void StartGame() { m_startGame(); }
+
+private:
+    Qo::Delegate<void()> m_startGame;
+    int m_box = 0;
 };
 
 class cTutorialProcess : public PlatformLib::Process {
 public:
     // The host is the caller's and outlives the process.
     explicit cTutorialProcess(TutorialHost& host);
+    // The menu screen's StartGame; the process keeps a host of its own.
+    explicit cTutorialProcess(Qo::Delegate<void()> startGame);
     bool OnWork(double dt) override;
     int GetState() const { return m_state; }
 
 private:
     void OnTutorialOk();
     void OnTutorialCancel();
+    TutorialHost m_ownHost;
     TutorialHost& m_host;
     int m_state = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "App/Applet.h"
 #include "App/CatalogueSeams.h"
+#include "App/GameObject.h"
 #include "App/ShellSeams.h"
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
@@ -132,10 +133,16 @@ TEST_F(PlatformTest, TotalMemoryReadsMeminfoWithoutOverflowAndFailsToOne) {
 
     std::ofstream(fake, std::ios::trunc) << "MemTotal:         200000 kB\n";
     Seams::reset();
-    gApplet.Init();
+    // The applet's Init makes the game object each time; the test lets it go.
+    auto initApplet = [] {
+        gApplet.Init();
+        delete gApplet.game;
+        gApplet.game = nullptr;
+    };
+    initApplet();
     EXPECT_TRUE(gApplet.IsLimitedDevice());
     std::ofstream(fake, std::ios::trunc) << "MemTotal:        4194304 kB\n";
-    gApplet.Init();
+    initApplet();
     EXPECT_FALSE(gApplet.IsLimitedDevice());
     EXPECT_EQ(gApplet.deviceId.getLength(), 36);
 

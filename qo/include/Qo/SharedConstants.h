@@ -125,6 +125,13 @@ constexpr float triggerHeld = 0.5f;
 // the phone class, 7 the tablet class). Every use of a platform number reads this one.
 constexpr int linuxPlatform = 7;
 constexpr int phonePlatform = 6;
+// What the game server expects of this edition when the game object connects: its title
+// code, client number and connection type.
+constexpr const char* gameServerTitleCode = "VN_IOS";
+constexpr int gameServerClientNumber = 2020;
+constexpr int gameServerConnectionType = 3;
+// The menus' skin configuration, beside the GUI's other configuration files.
+constexpr const char* skinHandlersConfig = "skin_handlers.cfg";
 
 } // namespace Constants
 } // namespace Qo

@@ -3,6 +3,7 @@
 
 #include "demo/DemoTableHost.h"
 #include "mok/HostDoubles.h"
+#include "mok/PlayTableDoubles.h"
 
 #include "App/ShellSeams.h"
 #include "App/TableInfo.h"
@@ -96,7 +97,8 @@ TEST_F(DemoHostTest, TheDemoLogicRunsItsQueuesOnTheRealTableFrames) {
     EXPECT_FLOAT_EQ(table->GetTime(), dt);
 
     // Paused by the pause menu: no logic step, one commit.
-    table->GetPlayTable()->paused = true;
+    PlayTableSeams seams;
+    seams.gui.paused = true;
     sTableNodeBase* node = userProfile.tableNodeAlt(table->GetTableInfo()->contextId);
     node->savedState = PlatformLib::RCOReference<DataBuffer>();
     gltest::HarnessTicker::Log().clear();

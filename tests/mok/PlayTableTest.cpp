@@ -4,6 +4,7 @@
 #include "App/Controller.h"
 
 #include <climits>
+#include <map>
 #include <thread>
 
 namespace moktest {
@@ -159,6 +160,7 @@ TEST_F(PlayTableTest, GameEndReportsInOrderAndHotSeatListsDescending) {
     Make();
     table->GameBegin();
     table->SetTime(table->GetGameBeginTime() + 9.6f);
+    seams.telemetry.calls.clear();
     play->gameEnd(250000, 10, 7, 0);
     EXPECT_EQ(seams.telemetry.calls[0].rfind("metric  SinglePlay GameEnd|Score=200000 - 400000|Time=0 - 10|", 0), 0u)
         << seams.telemetry.calls[0];
@@ -205,13 +207,15 @@ TEST_F(PlayTableTest, PauseOpensOnceAndResumesBehindTheCountdown) {
     play->process(1 / 60.0f, 1.0f);
     EXPECT_EQ(play->countdown, 192);
     seams.gui.paused = false;
-    std::vector<int> digits;
+    std::map<int, int> digits;
     for (int frame = 0; frame < 192; ++frame) {
-        play->process(1 / 60.0f, 1.0f);
-        digits.push_back(play->countdown);
+        EXPECT_FALSE(play->process(1 / 60.0f, 1.0f));
+        ++digits[play->resumeCountdown];
     }
-    EXPECT_EQ(digits.front(), 191);
-    EXPECT_EQ(digits.back(), -1);
+    EXPECT_EQ(digits, (std::map<int, int>{{1, 64}, {2, 64}, {3, 64}}));
+    play->process(1 / 60.0f, 1.0f);
+    EXPECT_EQ(play->countdown, -1);
+    EXPECT_EQ(play->resumeCountdown, -1);
 
     // A skip press on the table's own node ends it at once and clears both flags.
     seams.gui.paused = true;

@@ -66,8 +66,8 @@ public:
         (void)name, (void)p1, (void)p2, (void)p3, (void)p4;
     }
     // An analytics event with up to three named text parameters (empty names skipped).
-    virtual void addMetricEvent(const Qo::PureString& name, const Qo::PureString* names, const Qo::PureString* values,
-                                int count) {
+    virtual void addMetricEvent(const Qo::PureString& name, const Qo::PureString* names,
+                                const Qo::PureString* values, int count) {
         (void)name, (void)names, (void)values, (void)count;
     }
     // A server-tuned parameter: false when there is none; type 0 integer, 1 float, 2 and 4
@@ -78,8 +78,8 @@ public:
         return false;
     }
     virtual void gameStarted() {}
-    virtual void singleGameEnd(long long score, long long playTime, long long scoreSpeed, long long bestOneMinute,
-                               bool flag, int legalState) {
+    virtual void singleGameEnd(long long score, long long playTime, long long scoreSpeed,
+                               long long bestOneMinute, bool flag, int legalState) {
         (void)score, (void)playTime, (void)scoreSpeed, (void)bestOneMinute, (void)flag, (void)legalState;
     }
     virtual void contentProgress() {}
@@ -295,8 +295,8 @@ public:
     virtual cKELGame* createGame();
     virtual void initGame(cKELGame& game);
     // The game object's single-game end of a table.
-    virtual void onSingleGameEnd(TableInfo* info, long long score, long long bestOneMinute, long long scoreSpeed,
-                                 int legalState) {
+    virtual void onSingleGameEnd(TableInfo* info, long long score, long long bestOneMinute,
+                                 long long scoreSpeed, int legalState) {
         (void)info, (void)score, (void)bestOneMinute, (void)scoreSpeed, (void)legalState;
     }
 };

@@ -25,9 +25,13 @@ PlayTable::PlayTable(TableInfo* info) : Table(info) {
 
 PlayTable::~PlayTable() {}
 
-bool PlayTable::pauseMenuHolds() { return Seams::current.guiFrame->tablePaused(); }
+bool PlayTable::pauseMenuHolds() {
+    return Seams::current.guiFrame->tablePaused();
+}
 
-bool PlayTable::isCameraViewChangeOk() { return !pauseMenuHolds() && countdown < 0; }
+bool PlayTable::isCameraViewChangeOk() {
+    return !pauseMenuHolds() && countdown < 0;
+}
 
 void PlayTable::stepHudLayout() {
     Controller::Node& node = controller.nodes[inputNodeIndex()];

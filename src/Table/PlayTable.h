@@ -58,7 +58,8 @@ public:
     void FactorySettingsReset();
     void SetCompetitionInfo();
     void generateMetricEventForGameEnd(long long score, long long playTime, long long scoreSpeed);
-    static void calculateMetricValue(long long value, long long low, long long step, Qo::EmbeddedString<128>& out);
+    static void calculateMetricValue(long long value, long long low, long long step,
+                                     Qo::EmbeddedString<128>& out);
     OnlineConfigValue GetOnlineConfigValue(const Qo::PureString& name);
     void SendMetricEvent(const Qo::PureString& name, const Qo::PureString& value);
     // Only a "MetricEventNG" object sends.

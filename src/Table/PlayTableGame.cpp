@@ -56,7 +56,8 @@ void PlayTable::gameEnd(long long endScore, long long bestOneMinute, long long s
         const float begin = owner->GetGameBeginTimeOfTable();
         const long long playTime = begin < 0.0f ? 0 : (long long)(owner->GetTableTime() - begin + 0.5f);
         generateMetricEventForGameEnd(endScore, playTime, scoreSpeed);
-        Seams::current.telemetry->singleGameEnd(endScore, playTime, scoreSpeed, bestOneMinute, false, legalState);
+        Seams::current.telemetry->singleGameEnd(endScore, playTime, scoreSpeed, bestOneMinute, false,
+                                                legalState);
     }
     Seams::current.glue->onSingleGameEnd(tableInfo, endScore, bestOneMinute, scoreSpeed, legalState);
     gameOver = true;
@@ -64,7 +65,8 @@ void PlayTable::gameEnd(long long endScore, long long bestOneMinute, long long s
     Seams::current.telemetry->contentProgress();
 }
 
-void PlayTable::endHotseatGame(int players, uint64_t score1, uint64_t score2, uint64_t score3, uint64_t score4) {
+void PlayTable::endHotseatGame(int players, uint64_t score1, uint64_t score2, uint64_t score3,
+                               uint64_t score4) {
     gameRunning = false;
     if (players >= 2 && players <= 4) {
         const unsigned long long all[4] = {score1, score2, score3, score4};
@@ -75,7 +77,8 @@ void PlayTable::endHotseatGame(int players, uint64_t score1, uint64_t score2, ui
             scores[i] = all[players - 1 - i];
         }
         Seams::current.guiFrame->setHotseatResults(numbers, scores, players);
-        Seams::current.guiFrame->activateScreen(Qo::PureString("Screens"), Qo::PureString("HSResultScreen"), 0);
+        Seams::current.guiFrame->activateScreen(Qo::PureString("Screens"), Qo::PureString("HSResultScreen"),
+                                                0);
     } else if (log_table.isEnabled(Qo::LogLevel_ERROR)) {
         log_table.log_(Qo::LogLevel_ERROR, "Hot-seat game end with %n players: no result shown", players);
     }
@@ -94,12 +97,14 @@ void PlayTable::generateMetricEventForGameEnd(long long endScore, long long play
     calculateMetricValue(endScore, 0, 100000, values[0]);
     calculateMetricValue(playTime, 0, 10, values[1]);
     calculateMetricValue(scoreSpeed, 0, 10, values[2]);
-    const Qo::PureString names[3] = {Qo::PureString("Score"), Qo::PureString("Time"), Qo::PureString("ScoreSpeed")};
+    const Qo::PureString names[3] = {Qo::PureString("Score"), Qo::PureString("Time"),
+                                     Qo::PureString("ScoreSpeed")};
     const Qo::PureString texts[3] = {values[0], values[1], values[2]};
     Seams::current.telemetry->addMetricEvent(name, names, texts, 3);
 }
 
-void PlayTable::calculateMetricValue(long long value, long long low, long long step, Qo::EmbeddedString<128>& out) {
+void PlayTable::calculateMetricValue(long long value, long long low, long long step,
+                                     Qo::EmbeddedString<128>& out) {
     // Doubling stops before it would overflow; the last range then ends at the largest value.
     while (step > 0 && step < value) {
         low = step;
@@ -134,8 +139,9 @@ void PlayTable::ActivateFactorySettingsWarningWindow() {
         factoryWarningPending = true;
         return;
     }
-    factoryQuestion = Seams::current.guiFrame->showQuestion(
-        Qo::PureString("NOT_FACTORY_SETTINGS_POPUP"), Qo::PureString("MBOK"), Qo::PureString("OPERATOR_MENU"));
+    factoryQuestion =
+        Seams::current.guiFrame->showQuestion(Qo::PureString("NOT_FACTORY_SETTINGS_POPUP"),
+                                              Qo::PureString("MBOK"), Qo::PureString("OPERATOR_MENU"));
     factoryWarningAllowed = false;
     factoryWarningPending = false;
     ++factoryWarnings;
@@ -192,7 +198,8 @@ OnlineConfigValue PlayTable::GetOnlineConfigValue(const Qo::PureString& name) {
         return OnlineConfigValue(int64_t(integer != 0 ? 1 : 0));
     default:
         if (log_table.isEnabled(Qo::LogLevel_ERROR))
-            log_table.log_(Qo::LogLevel_ERROR, "Online parameter %n has type %n, outside the schema", name, type);
+            log_table.log_(Qo::LogLevel_ERROR, "Online parameter %n has type %n, outside the schema", name,
+                           type);
         return OnlineConfigValue::Unknown;
     }
 }

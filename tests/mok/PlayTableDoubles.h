@@ -26,7 +26,8 @@ struct GuiDouble : Seams::GuiFrame {
     void resetNotify() override { calls.push_back("ResetNotify"); }
     bool notifyWindowReady() override { return notifyReady; }
     bool flowChangeRunning() override { return flowChange; }
-    int showQuestion(const Qo::PureString& text, const Qo::PureString& first, const Qo::PureString& second) override {
+    int showQuestion(const Qo::PureString& text, const Qo::PureString& first,
+                     const Qo::PureString& second) override {
         calls.push_back("question " + std::string(text.getText(), size_t(text.getLength())) + " " +
                         std::string(first.getText(), size_t(first.getLength())) + " " +
                         std::string(second.getText(), size_t(second.getLength())));
@@ -40,7 +41,8 @@ struct GuiDouble : Seams::GuiFrame {
     }
     void activateScreen(const Qo::PureString& layer, const Qo::PureString& screen, int flags) override {
         calls.push_back("activate " + std::string(layer.getText(), size_t(layer.getLength())) + "/" +
-                        std::string(screen.getText(), size_t(screen.getLength())) + " " + std::to_string(flags));
+                        std::string(screen.getText(), size_t(screen.getLength())) + " " +
+                        std::to_string(flags));
     }
 };
 
@@ -80,8 +82,8 @@ struct TelemetryDouble : Seams::Telemetry {
     void singleGameEnd(long long score, long long playTime, long long scoreSpeed, long long best, bool flag,
                        int legal) override {
         calls.push_back("SingleGameEnd " + std::to_string(score) + " " + std::to_string(playTime) + " " +
-                        std::to_string(scoreSpeed) + " " + std::to_string(best) + " " + std::to_string(flag) + " " +
-                        std::to_string(legal));
+                        std::to_string(scoreSpeed) + " " + std::to_string(best) + " " + std::to_string(flag) +
+                        " " + std::to_string(legal));
     }
     void contentProgress() override { calls.push_back("ContentProgress"); }
     void localHotseatGameEnd() override { calls.push_back("LocalHSGameEnd"); }

@@ -54,8 +54,8 @@ TEST(PlayTableMetric, RangesDoubleUntilTheValueFits) {
 
 TEST_F(PlayTableTest, OnlineConfigValuesByParameterType) {
     Make();
-    seams.telemetry.parameters = {{"i", {0, 42, 0, ""}},   {"f", {1, 0, 1.5f, ""}}, {"s", {2, 0, 0, "abc"}},
-                                  {"b", {3, 7, 0, ""}},    {"t", {4, 0, 0, "xy"}},  {"x", {5, 1, 0, ""}}};
+    seams.telemetry.parameters = {{"i", {0, 42, 0, ""}}, {"f", {1, 0, 1.5f, ""}}, {"s", {2, 0, 0, "abc"}},
+                                  {"b", {3, 7, 0, ""}},  {"t", {4, 0, 0, "xy"}},  {"x", {5, 1, 0, ""}}};
     const OnlineConfigValue i = play->GetOnlineConfigValue(Qo::PureString("i"));
     EXPECT_EQ(i.kind, OnlineConfigValue::Integer);
     EXPECT_EQ(i.intValue, 42);
@@ -162,7 +162,9 @@ TEST_F(PlayTableTest, GameEndReportsInOrderAndHotSeatListsDescending) {
     table->SetTime(table->GetGameBeginTime() + 9.6f);
     seams.telemetry.calls.clear();
     play->gameEnd(250000, 10, 7, 0);
-    EXPECT_EQ(seams.telemetry.calls[0].rfind("metric  SinglePlay GameEnd|Score=200000 - 400000|Time=0 - 10|", 0), 0u)
+    EXPECT_EQ(
+        seams.telemetry.calls[0].rfind("metric  SinglePlay GameEnd|Score=200000 - 400000|Time=0 - 10|", 0),
+        0u)
         << seams.telemetry.calls[0];
     EXPECT_EQ(seams.telemetry.calls[1], "SingleGameEnd 250000 10 7 10 0 0");
     EXPECT_EQ(seams.telemetry.calls[2], "ContentProgress");

@@ -150,8 +150,10 @@ TEST_F(StoredStateTest, RefusedRecordsLeaveTheGameUntouched) {
         bool accepted;
     } cases[] = {
         {"good", [](auto&) {}, false, true},
-        {"hash mismatch from 36", [](auto& w) { w.withHash = true, w.version = 36, w.hash[0] = 1; }, true, false},
-        {"hash unchecked below 36", [](auto& w) { w.withHash = true, w.version = 35, w.hash[0] = 1; }, true, true},
+        {"hash mismatch from 36", [](auto& w) { w.withHash = true, w.version = 36, w.hash[0] = 1; }, true,
+         false},
+        {"hash unchecked below 36", [](auto& w) { w.withHash = true, w.version = 35, w.hash[0] = 1; }, true,
+         true},
         {"hash unchecked without the flag", [](auto& w) { w.version = 38, w.hash[0] = 1; }, false, true},
         {"another graphics version", [](auto& w) { w.gfx = 2; }, false, false},
         {"version 39", [](auto& w) { w.version = 39; }, false, false},

@@ -1,6 +1,6 @@
+#include "ZIvozo/MOK/Tweaks.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/Core/GLSaveConstants.h"
-#include "ZIvozo/MOK/Tweaks.h"
 #include "writers/StoredStateWriter.h"
 
 #include <gtest/gtest.h>
@@ -72,8 +72,8 @@ TEST(Tweaks, CurrentRecordIsTheTwentyThreeByteGolden) {
     t.specialEndReached = true;
     t.specialEndTilted = false;
     t.specialGameEnd = {2, 0x0102030405060708LL};
-    const Bytes golden = {1,    2,    0x00, 0x00, 0xC0, 0x3F, 1,    44,   1,    0,    4,    0,
-                          1,    0,    2,    0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01};
+    const Bytes golden = {1, 2, 0x00, 0x00, 0xC0, 0x3F, 1,    44,   1,    0,    4,   0,
+                          1, 0, 2,    0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01};
     EXPECT_EQ(Save(t), golden);
     EXPECT_EQ(golden.size(), size_t(MOKTweaks::recordSize));
 
@@ -155,9 +155,9 @@ TEST(Tweaks, VersionGatesSplitWhereTheRecordsChange) {
     struct Case {
         const SaveVersionGate& gate;
         int first;
-    } cases[] = {{tweaksLegacyRecord, 16},        {tableSaveStateButtonCount, 17}, {tableSaveStateGameBegin, 18},
-                 {tweaksRecord, 20},              {tweaksSpecialGameEnd, 22},      {tableSaveStateStatistics, 23},
-                 {tweaksBalloutSwitches, 34},     {tableSaveStateHashChecked, 36}};
+    } cases[] = {{tweaksLegacyRecord, 16},    {tableSaveStateButtonCount, 17}, {tableSaveStateGameBegin, 18},
+                 {tweaksRecord, 20},          {tweaksSpecialGameEnd, 22},      {tableSaveStateStatistics, 23},
+                 {tweaksBalloutSwitches, 34}, {tableSaveStateHashChecked, 36}};
     for (const Case& c : cases) {
         EXPECT_FALSE(savedWith(c.first - 1, c.gate)) << c.gate.fields;
         EXPECT_TRUE(savedWith(c.first, c.gate)) << c.gate.fields;

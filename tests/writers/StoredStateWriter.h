@@ -29,7 +29,8 @@ public:
     struct Tweaks {
         uint8_t forceFactory = 0, ballSaveMode = 0;
         float ballSaveFactor = 0.0f;
-        uint8_t ballNumberMode = 0, ballNumberValue = 0, noExtraBalls = 0, instantBallout = 0, extraPerBall = 0;
+        uint8_t ballNumberMode = 0, ballNumberValue = 0, noExtraBalls = 0, instantBallout = 0,
+                extraPerBall = 0;
         uint8_t highScores = 1, reached = 0, tilted = 0, endMode = 0;
         int64_t threshold = 0;
         // Legacy record (16 to 19): the balls addend.
@@ -62,7 +63,8 @@ public:
     template <class T> static void le(Bytes& b, T v) { put(b, &v, sizeof v); }
 
     // The played table's own fields after the table state.
-    static Bytes playTableFields(bool running, uint64_t score, int32_t balls, int32_t invalidated, bool pending) {
+    static Bytes playTableFields(bool running, uint64_t score, int32_t balls, int32_t invalidated,
+                                 bool pending) {
         Bytes b;
         le<uint8_t>(b, running ? 1 : 0);
         le(b, score);

@@ -77,7 +77,9 @@ public:
     DataBufferIOHandler handler;
 };
 
-void WriteRawFloat(DataBufferIOHandler& out, float value) { out.WriteBytes(&value, 4); }
+void WriteRawFloat(DataBufferIOHandler& out, float value) {
+    out.WriteBytes(&value, 4);
+}
 float ReadRawFloat(DataBufferIOHandler& in) {
     float value = 0.0f;
     if (in.ReadBytes(&value, 4) != 4)
@@ -221,7 +223,8 @@ bool GLTable::SetStoredState(DataBufferIOHandler& in, bool withHash) {
     if (ok) {
         m_MultiplayerFlag = h.se_read<int8_t>();
         m_PlayerCount = h.se_read<uint8_t>();
-        const int count = savedWith(int(version), tableSaveStateButtonCount) ? h.se_read<uint8_t>() : storedButtons;
+        const int count =
+            savedWith(int(version), tableSaveStateButtonCount) ? h.se_read<uint8_t>() : storedButtons;
         for (int i = 0; i < count && ok; ++i) {
             const uint8_t bits = h.se_read<uint8_t>();
             if (i >= osbCount) {

@@ -10,13 +10,23 @@
 namespace {
 
 // One byte holding the low byte of a value; read back as 0 to 255.
-void WriteLowByte(DataBufferIOHandler& out, int32_t value) { out.se_write<uint8_t>(uint8_t(uint32_t(value) & 0xFF)); }
-int32_t ReadByteValue(DataBufferIOHandler& in) { return int32_t(in.se_read<uint8_t>()); }
-void WriteBool(DataBufferIOHandler& out, bool value) { out.se_write<uint8_t>(value ? 1 : 0); }
-bool ReadBool(DataBufferIOHandler& in) { return in.se_read<uint8_t>() != 0; }
+void WriteLowByte(DataBufferIOHandler& out, int32_t value) {
+    out.se_write<uint8_t>(uint8_t(uint32_t(value) & 0xFF));
+}
+int32_t ReadByteValue(DataBufferIOHandler& in) {
+    return int32_t(in.se_read<uint8_t>());
+}
+void WriteBool(DataBufferIOHandler& out, bool value) {
+    out.se_write<uint8_t>(value ? 1 : 0);
+}
+bool ReadBool(DataBufferIOHandler& in) {
+    return in.se_read<uint8_t>() != 0;
+}
 
 // The float's four bytes as held in memory.
-void WriteRawFloat(DataBufferIOHandler& out, float value) { out.WriteBytes(&value, 4); }
+void WriteRawFloat(DataBufferIOHandler& out, float value) {
+    out.WriteBytes(&value, 4);
+}
 float ReadRawFloat(DataBufferIOHandler& in) {
     if (in.GetBytesLeft() < 4) {
         in.SetFailed();

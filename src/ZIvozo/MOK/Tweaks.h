@@ -126,7 +126,9 @@ public:
     MOKSpecialGameEnd specialGameEnd;
 
     // The extra balls per ball for the configured number n.
-    int32_t GetExtraPerBall(int32_t n) const { return noExtraBalls ? 0 : int32_t(uint32_t(n) + uint32_t(extraPerBall)); }
+    int32_t GetExtraPerBall(int32_t n) const {
+        return noExtraBalls ? 0 : int32_t(uint32_t(n) + uint32_t(extraPerBall));
+    }
 
 private:
     bool SpecialEndHolds();

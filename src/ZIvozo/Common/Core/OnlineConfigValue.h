@@ -14,7 +14,9 @@ public:
     OnlineConfigValue() {}
     explicit OnlineConfigValue(int64_t value) : kind(Integer), intValue(value) {}
     explicit OnlineConfigValue(float value) : kind(Float), floatValue(value) {}
-    explicit OnlineConfigValue(const GLStr& value) : kind(Text) { stringValue.Set(value.GetText(), unsigned(value.GetLength())); }
+    explicit OnlineConfigValue(const GLStr& value) : kind(Text) {
+        stringValue.Set(value.GetText(), unsigned(value.GetLength()));
+    }
 
     // The value of a parameter that is not there.
     static const OnlineConfigValue Unknown;

@@ -306,6 +306,9 @@ class CompetitionHandler {
 public:
     // The last beaten competition value, the handler's saved record.
     int64_t lastBeaten = 0;
+    // The competition to beat (-1 none) and the legal state the handler recorded.
+    int currentIndex = -1;
+    int legalState = 0;
 
     virtual ~CompetitionHandler() {}
     // The record: the last beaten value, 8 bytes big-endian.
@@ -315,6 +318,9 @@ public:
             bytes[i] = uint8_t(uint64_t(lastBeaten) >> (56 - 8 * i));
         out.writeSafe(bytes, 8);
     }
+    // The played table's calls: the competitions start over; the table info reaches it.
+    virtual void Reset(bool full) { (void)full; }
+    virtual void setTableInfo(TableInfo* info) { (void)info; }
     virtual void load(Qo::InputStream& in) {
         uint8_t bytes[8];
         in.fread(bytes, 8);
@@ -329,6 +335,9 @@ public:
 class CompetitionScoreCounter {
 public:
     virtual ~CompetitionScoreCounter() {}
+    // The played table's calls: the counter and its competition statistics start over.
+    virtual void Reset() {}
+    virtual void resetStatistics() {}
 };
 
 // Networking and leaderboards: the network state, the ranking system.

@@ -147,12 +147,22 @@ bool PlayTable::process(float dt, float timeScale) {
 void PlayTable::initialize(bool multiplayer) {
     (void)multiplayer;
     Table::initialize();
+    if (competitionHandler)
+        competitionHandler->setTableInfo(tableInfo);
     gameOver = false;
     invalidationNoticePending = false;
     gameRunning = false;
 }
 
+void PlayTable::resetCompetition() {
+    if (competitionHandler)
+        competitionHandler->Reset(true);
+    if (competitionScoreCounter)
+        competitionScoreCounter->Reset();
+}
+
 void PlayTable::reset(bool hard) {
+    resetCompetition();
     Seams::current.guiFrame->resetNotify();
     gameRunning = false;
     controller.zeroVibration();
@@ -161,6 +171,7 @@ void PlayTable::reset(bool hard) {
 
 void PlayTable::restart() {
     factoryWarningPending = false;
+    resetCompetition();
     Seams::current.guiFrame->resetNotify();
     gameOver = false;
     controller.zeroVibration();
@@ -176,4 +187,10 @@ void PlayTable::invalidateGame(int legalState) {
     if (invalidatedLegalState < 0)
         invalidationNoticePending = true;
     invalidatedLegalState = legalState;
+    if (competitionHandler) {
+        competitionHandler->currentIndex = -1;
+        competitionHandler->legalState = legalState;
+    }
+    if (competitionScoreCounter)
+        competitionScoreCounter->Reset();
 }

@@ -103,6 +103,8 @@ private:
     void stepHudLayout();
     bool pauseMenuHolds();
     void pollFactoryQuestion();
+    // The competition handler and score counter start over.
+    void resetCompetition();
     // Hands a notice to the table's notice area.
     void showNotice(const Qo::PureString& top, const Qo::PureString& bottom) {
         noticeTop = Qo::String(top);

@@ -43,8 +43,11 @@ void PlayTable::gameBegin_(bool newGame) {
             invalidatedLegalState = -1;
             invalidationNoticePending = false;
         }
+        resetCompetition();
         Seams::current.guiFrame->resetNotify();
     }
+    if (newGame && competitionScoreCounter)
+        competitionScoreCounter->resetStatistics();
     earnedAchievements = newGame ? 0 : earnedAchievements;
     gameRunning = true;
     Seams::current.telemetry->gameStarted();
@@ -61,6 +64,7 @@ void PlayTable::gameEnd(long long endScore, long long bestOneMinute, long long s
     }
     Seams::current.glue->onSingleGameEnd(tableInfo, endScore, bestOneMinute, scoreSpeed, legalState);
     gameOver = true;
+    resetCompetition();
     Seams::current.guiFrame->resetNotify();
     Seams::current.telemetry->contentProgress();
 }

@@ -125,7 +125,10 @@ TEST_F(PlayTableTest, TheInvalidationNoticeShowsForStatesOneAndThree) {
     for (int state : {1, 2, 3}) {
         play->gameBegin_(true);
         play->noticeTop = Qo::String("");
+        play->competitionHandler->currentIndex = 2;
         play->invalidateGame(state);
+        EXPECT_EQ(play->competitionHandler->currentIndex, -1);
+        EXPECT_EQ(play->competitionHandler->legalState, state);
         play->SetCompetitionInfo();
         const std::string top(play->noticeTop.getText(), size_t(play->noticeTop.getLength()));
         if (state == 2)

@@ -58,6 +58,33 @@ public:
     }
     virtual void startupFinished() {}
     virtual void tutorialSkipped() {}
+
+    // ---- the played table's events ----
+    // A gameplay event: its name and four parameter texts (empty: absent).
+    virtual void gameplayEvent(const Qo::PureString& name, const Qo::PureString& p1, const Qo::PureString& p2,
+                               const Qo::PureString& p3, const Qo::PureString& p4) {
+        (void)name, (void)p1, (void)p2, (void)p3, (void)p4;
+    }
+    // An analytics event with up to three named text parameters (empty names skipped).
+    virtual void addMetricEvent(const Qo::PureString& name, const Qo::PureString* names,
+                                const Qo::PureString* values, int count) {
+        (void)name, (void)names, (void)values, (void)count;
+    }
+    // A server-tuned parameter: false when there is none; type 0 integer, 1 float, 2 and 4
+    // text, 3 boolean (in the integer), anything else outside the schema.
+    virtual bool telemetryParameter(const Qo::PureString& name, int& type, long long& integer, float& real,
+                                    Qo::String& text) {
+        (void)name, (void)type, (void)integer, (void)real, (void)text;
+        return false;
+    }
+    virtual void gameStarted() {}
+    virtual void singleGameEnd(long long score, long long playTime, long long scoreSpeed,
+                               long long bestOneMinute, bool flag, int legalState) {
+        (void)score, (void)playTime, (void)scoreSpeed, (void)bestOneMinute, (void)flag, (void)legalState;
+    }
+    virtual void contentProgress() {}
+    virtual void localHotseatGameEnd() {}
+    virtual void beatOwnHighscore() {}
 };
 
 // String tables, text buffers and the applet; the default is the real one (TextServices).
@@ -159,6 +186,10 @@ public:
         (void)sfx;
         return Qo::String();
     }
+    // Pauses / resumes every voice of a type (0 and 1: the effect sounds), under the
+    // sound manager's lock.
+    virtual void pauseAllByType(int type) { (void)type; }
+    virtual void resumeAllByType(int type) { (void)type; }
 };
 
 // The game GUI frame (GUI sounds, the first GUI flow object, message boxes, the main menu's
@@ -232,6 +263,23 @@ public:
         (void)layer;
         return false;
     }
+
+    // ---- the played table's pause menu, message boxes and result screen ----
+    // A message box shows.
+    virtual bool messageBoxActive() { return false; }
+    // The pause menu holds the table paused; the pause menu is open; opens the pause screen.
+    virtual bool tablePaused() { return false; }
+    virtual bool pauseMenuActive() { return false; }
+    virtual void openPauseScreen() {}
+    // The pause menu's notice window: clears it; ready for a notice.
+    virtual void resetNotify() {}
+    virtual bool notifyWindowReady() { return false; }
+    // A flow change runs.
+    virtual bool flowChangeRunning() { return false; }
+    // The hot-seat result screen's list of (player number, score), cleared and refilled.
+    virtual void setHotseatResults(const int* players, const unsigned long long* scores, int count) {
+        (void)players, (void)scores, (void)count;
+    }
 };
 
 // The game object and GUI skin glue. The defaults are the real ones (GameObject.h).
@@ -246,6 +294,11 @@ public:
     // The game object (the caller keeps it) and its Init.
     virtual cKELGame* createGame();
     virtual void initGame(cKELGame& game);
+    // The game object's single-game end of a table.
+    virtual void onSingleGameEnd(TableInfo* info, long long score, long long bestOneMinute,
+                                 long long scoreSpeed, int legalState) {
+        (void)info, (void)score, (void)bestOneMinute, (void)scoreSpeed, (void)legalState;
+    }
 };
 
 // A table's competition handler and competition score counter (leaderboards).
@@ -253,6 +306,9 @@ class CompetitionHandler {
 public:
     // The last beaten competition value, the handler's saved record.
     int64_t lastBeaten = 0;
+    // The competition to beat (-1 none) and the legal state the handler recorded.
+    int currentIndex = -1;
+    int legalState = 0;
 
     virtual ~CompetitionHandler() {}
     // The record: the last beaten value, 8 bytes big-endian.
@@ -262,6 +318,9 @@ public:
             bytes[i] = uint8_t(uint64_t(lastBeaten) >> (56 - 8 * i));
         out.writeSafe(bytes, 8);
     }
+    // The played table's calls: the competitions start over; the table info reaches it.
+    virtual void Reset(bool full) { (void)full; }
+    virtual void setTableInfo(TableInfo* info) { (void)info; }
     virtual void load(Qo::InputStream& in) {
         uint8_t bytes[8];
         in.fread(bytes, 8);
@@ -276,6 +335,9 @@ public:
 class CompetitionScoreCounter {
 public:
     virtual ~CompetitionScoreCounter() {}
+    // The played table's calls: the counter and its competition statistics start over.
+    virtual void Reset() {}
+    virtual void resetStatistics() {}
 };
 
 // Networking and leaderboards: the network state, the ranking system.
@@ -285,6 +347,14 @@ public:
     // A table's competition handler and score counter; the caller owns them.
     virtual CompetitionHandler* createCompetitionHandler() { return new CompetitionHandler; }
     virtual CompetitionScoreCounter* createCompetitionScoreCounter() { return new CompetitionScoreCounter; }
+    // Achievements: enabled with a user signed in; unlocked (an unknown id counts as locked);
+    // unlocking one.
+    virtual bool achievementsEnabled() { return false; }
+    virtual bool isAchievementUnlocked(int id) {
+        (void)id;
+        return false;
+    }
+    virtual void setAchievementUnlocked(int id) { (void)id; }
     virtual void netInit() {}
     virtual void netUpdate() {}
     virtual void rankingInit() {}

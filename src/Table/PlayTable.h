@@ -1,13 +1,17 @@
 #pragma once
 
 // The Table with the game around it: one table frame with pause and resume, the game's score
-// and legal state, game begin and end. The logic host creates and owns one; the host reaches
-// back through PlayTableOwner. This holds the operations the host calls; the pause screens,
-// notices, telemetry and competition features come with the played table's own work.
+// and legal state, game begin and end with their telemetry, achievements, the
+// not-factory-settings and invalidation notices, and its own fields of the table state. The
+// logic host creates and owns one; the host reaches back through PlayTableOwner.
 
+#include "Qo/String.h"
 #include "Table/Table.h"
+#include "ZIvozo/Common/Core/OnlineConfigValue.h"
 
 #include <cstdint>
+
+class GLTarget;
 
 // What the played table asks of its owner (the logic host).
 class PlayTableOwner {
@@ -17,6 +21,10 @@ public:
     virtual int64_t GetScore() = 0;
     // The game runs and a ball moves.
     virtual bool IsActive() = 0;
+    // The engine time and the game-begin time (negative: no game begun), in seconds.
+    virtual float GetTableTime() { return 0.0f; }
+    virtual float GetGameBeginTimeOfTable() { return -1.0f; }
+    virtual void OpenOperatorMenu() {}
 };
 
 class PlayTable : public Table {
@@ -28,7 +36,7 @@ public:
 
     // One table frame; true when the physics ran.
     bool process(float dt, float timeScale);
-    bool isCameraViewChangeOk() const { return !paused && countdown < 0; }
+    bool isCameraViewChangeOk();
     void initialize(bool multiplayer);
     void reset(bool hard) override;
     void restart() override;
@@ -44,6 +52,22 @@ public:
     void setNBalls(int n) { ballsPerGame = n; }
     void updateBookings(PlayTableOwner* owner) { (void)owner; }
     void ActivateFactorySettingsWarningWindow();
+
+    // ---- the game around the table (PlayTableGame.cpp) ----
+    void achievementEarned(int index);
+    void FactorySettingsReset();
+    void SetCompetitionInfo();
+    void generateMetricEventForGameEnd(long long score, long long playTime, long long scoreSpeed);
+    static void calculateMetricValue(long long value, long long low, long long step,
+                                     Qo::EmbeddedString<128>& out);
+    OnlineConfigValue GetOnlineConfigValue(const Qo::PureString& name);
+    void SendMetricEvent(const Qo::PureString& name, const Qo::PureString& value);
+    // Only a "MetricEventNG" object sends.
+    void SendMetricEvent(GLTarget* object);
+    bool loadState(Qo::InputStream& stream, int version) override;
+    void saveState(Qo::OutputStream& stream) override;
+    // The fields this appends to the table state.
+    static constexpr int stateFieldBytes = 1 + 8 + 4 + 4 + 1;
 
     // ---- fields, in order ----
     bool primary = true;
@@ -63,8 +87,27 @@ public:
     // The game's score and whether a game runs.
     uint64_t score = 0;
     bool gameRunning = false;
-    // The pause menu holds the table (no pause menu yet: set by its caller).
-    bool paused = false;
     // How often the not-factory-settings notice was raised.
     int factoryWarnings = 0;
+    // The table's achievements and the ones earned in this game (bit i: achievement i).
+    int achievementCount = 0;
+    uint32_t earnedAchievements = 0;
+    // The not-factory-settings question while it shows; 0 none.
+    int factoryQuestion = 0;
+    // The last notice shown (localisation keys of its top and bottom lines).
+    Qo::String noticeTop, noticeBottom;
+
+private:
+    // The controller's input node of this table (the first for the primary table).
+    int inputNodeIndex() const { return primary ? 0 : 1; }
+    void stepHudLayout();
+    bool pauseMenuHolds();
+    void pollFactoryQuestion();
+    // The competition handler and score counter start over.
+    void resetCompetition();
+    // Hands a notice to the table's notice area.
+    void showNotice(const Qo::PureString& top, const Qo::PureString& bottom) {
+        noticeTop = Qo::String(top);
+        noticeBottom = Qo::String(bottom);
+    }
 };

@@ -3,6 +3,7 @@
 
 #include "demo/DemoTableHost.h"
 #include "mok/HostDoubles.h"
+#include "mok/PlayTableDoubles.h"
 
 #include "App/ShellSeams.h"
 #include "App/TableInfo.h"
@@ -10,6 +11,7 @@
 #include "App/UserProfileProcesses.h"
 #include "PlatformLib/Process.h"
 #include "Table/TableLog.h"
+#include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "glcore/support/FakeGLInterface.h"
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SnippetLoader.h"
@@ -96,7 +98,8 @@ TEST_F(DemoHostTest, TheDemoLogicRunsItsQueuesOnTheRealTableFrames) {
     EXPECT_FLOAT_EQ(table->GetTime(), dt);
 
     // Paused by the pause menu: no logic step, one commit.
-    table->GetPlayTable()->paused = true;
+    PlayTableSeams seams;
+    seams.gui.paused = true;
     sTableNodeBase* node = userProfile.tableNodeAlt(table->GetTableInfo()->contextId);
     node->savedState = PlatformLib::RCOReference<DataBuffer>();
     gltest::HarnessTicker::Log().clear();
@@ -117,6 +120,52 @@ TEST_F(DemoHostTest, TheBinaryLogicIsReadWhenBothFormsAreThere) {
     Qo::String file = table->GetGLFileName();
     EXPECT_TRUE(Qo::PureString(file.getText(), file.getLength()).endsWith(Qo::PureString("skeleton.bgl")));
     EXPECT_NE(gltest::FindKey(*table, "t4"), nullptr);
+}
+
+TEST_F(DemoHostTest, AStoredGameMidPlayRestoresAndContinuesBitIdentically) {
+    qotest::DemoTable demo;
+    demo.logic = qotest::DemoTable::logicOf({"physics", "host"});
+    qotest::DemoTableHost runner(demo, qotest::DemoTableHost::Gpu::None);
+    Start(runner);
+    ASSERT_TRUE(table);
+    PlayTableSeams seams;
+    PlayTable* play = table->GetPlayTable();
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            table->PreProcess(dt);
+            const bool ran = play->process(dt, 1.0f);
+            table->PostProcess(dt, ran);
+        }
+    };
+    using Bytes = std::vector<uint8_t>;
+    auto store = [&](bool hash) {
+        Bytes b(1 << 20);
+        DataBufferIOHandler h(b.data(), int(b.size()));
+        EXPECT_TRUE(table->GetStoredState(h, hash));
+        b.resize(h.GetPosition());
+        return b;
+    };
+    auto restore = [&](Bytes b, bool hash) {
+        DataBufferIOHandler h(b.data(), int(b.size()));
+        return table->SetStoredState(h, hash);
+    };
+    table->GameBegin();
+    frames(30);
+    for (bool hash : {false, true}) {
+        const Bytes mid = store(hash);
+        ASSERT_TRUE(restore(mid, hash));
+        EXPECT_EQ(play->countdown, PlayTable::resumeFrames);
+        EXPECT_TRUE(table->IsStarted());
+        EXPECT_EQ(store(hash), mid);
+        // Past the countdown, two continuations from the same record agree to the byte.
+        play->countdown = -1;
+        frames(20);
+        const Bytes first = store(hash);
+        ASSERT_TRUE(restore(mid, hash));
+        play->countdown = -1;
+        frames(20);
+        EXPECT_EQ(store(hash), first);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "mok/HostFixture.h"
+#include "mok/PlayTableDoubles.h"
 
 #include "App/Controller.h"
 #include "Physics/Ball.h"
@@ -89,7 +90,8 @@ TEST_F(FrameTest, ATableNotReadyStopsVibrationAndFreezes) {
     table->PreProcess(dt);
     EXPECT_TRUE(table->GetPlayTable()->freeze);
     table->SetDebugPause(false);
-    table->GetPlayTable()->paused = true;
+    PlayTableSeams seams;
+    seams.gui.paused = true;
     Calls& log = Merge();
     table->PreProcess(dt);
     EXPECT_EQ(log, (Lines{"controller.StopVibration"}));

@@ -29,7 +29,7 @@ TEST_F(InitializeTest, RunsItsStepsInOrderInOneCall) {
     b.name = "b", b.priority = 1;
     c.name = "c", c.priority = 1;
     doubles.porszivos = {&a, &b, &c};
-    tweaks.forceFactory = true;
+    tweaks.forceFactorySettings = true;
     Build();
     // One log: the doubles write where the phase recorder writes.
     Calls& log = gltest::HarnessPhases::Log();

@@ -106,8 +106,8 @@ TEST_F(ServicesTest, FactoryWarningOnlyInSinglePlayAndItRaisesTheLegalState) {
         EXPECT_EQ(table->GetLegalState(), single ? 2 : 0) << mode;
     }
     BuildInitialised();
-    tweaks.forceFactory = true;
-    table->GetTweaks().forceFactory = true;
+    tweaks.forceFactorySettings = true;
+    table->GetTweaks().forceFactorySettings = true;
     doubles.opMenu.factory = false;
     EXPECT_TRUE(table->IsFactorySettings());
     table->PreProcess(dt);

@@ -455,7 +455,7 @@ void GLTable::Initialize() {
     InitPhysics();
     if (m_MultiplayerFlag != 0)
         m_MultiplayPenalty = m_Table->multiplayPenalty();
-    if ((m_Tweaks.forceFactory || m_MultiplayerFlag == 1) && m_Services.operatorMenu)
+    if ((m_Tweaks.forceFactorySettings || m_MultiplayerFlag == 1) && m_Services.operatorMenu)
         m_Services.operatorMenu->SetForceFactory();
     SetArcadeFXs(unsigned(m_Table->arcadeFxFlags()));
     m_Table->updateBookings(this);
@@ -747,7 +747,7 @@ void GLTable::GameBegin() {
 }
 
 void GLTable::GameEnd(uint64_t score, uint64_t bestOneMinute, uint64_t scoreSpeed, int) {
-    if (!IsFactorySettings() && !m_Tweaks.forceFactory)
+    if (!IsFactorySettings() && !m_Tweaks.forceFactorySettings)
         ModifyLegalState(2);
     m_Statistics.SetTime(m_GameBeginTime == noGame ? 0.0 : double(GetTime() - m_GameBeginTime));
     if (m_Table)
@@ -780,7 +780,7 @@ void GLTable::SetScorePS3(uint64_t score) {
 }
 
 bool GLTable::IsFactorySettings() {
-    if (m_Services.operatorMenu && !m_OperatorMenuHidden && !m_Tweaks.forceFactory)
+    if (m_Services.operatorMenu && !m_OperatorMenuHidden && !m_Tweaks.forceFactorySettings)
         return m_Services.operatorMenu->IsFactorySettings();
     return true;
 }
@@ -788,7 +788,7 @@ bool GLTable::IsFactorySettings() {
 void GLTable::OperatorMenuFactorySettingsWarning() {
     if (m_MultiplayerFlag != 0 || m_PlayerCount != 1)
         return;
-    if (!IsFactorySettings() && !m_Tweaks.forceFactory) {
+    if (!IsFactorySettings() && !m_Tweaks.forceFactorySettings) {
         if (m_Table)
             m_Table->ActivateFactorySettingsWarningWindow();
         ModifyLegalState(2);

@@ -172,7 +172,7 @@ public:
     void OperatorMenuFactorySettingsWarning();
 
     // ---- operator menu ----
-    void OpenOperatorMenu();
+    void OpenOperatorMenu() override;
     void StartOpMenu();
     void SetOperatorMenuMode(int mode);
     void SetOperatorMenuSize(int size);
@@ -237,6 +237,15 @@ public:
 
     // ---- permanent storage ----
     void CommitPermanent();
+
+    // ---- table save state (GLTableStoredState.cpp) ----
+    // Appends the stored table at the handler's position; false when a field did not fit.
+    bool GetStoredState(DataBufferIOHandler& out, bool withHash);
+    // Restores the table from the record at the handler's position. A refused record
+    // leaves the running game untouched; a record that fails later leaves a reset table.
+    bool SetStoredState(DataBufferIOHandler& in, bool withHash);
+    float GetTableTime() override { return GetTime(); }
+    float GetGameBeginTimeOfTable() override { return m_GameBeginTime; }
 
     // ---- fields the frame and the tests read ----
     PlayTable* GetPlayTable() const { return m_Table; }

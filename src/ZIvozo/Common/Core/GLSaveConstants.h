@@ -31,10 +31,27 @@ struct SaveVersionGate {
 constexpr SaveVersionGate tableStatePictureInPicture{"table state: picture-in-picture", 2};
 // The table state: the competition record.
 constexpr SaveVersionGate tableStateCompetition{"table state: competition", 4};
+// The tweaks: the legacy three-field record (balls addend, ball-save factor, extra balls).
+constexpr SaveVersionGate tweaksLegacyRecord{"tweaks: legacy record", 15};
+// The table save state: the on-screen button count (older records hold 5 buttons).
+constexpr SaveVersionGate tableSaveStateButtonCount{"table save state: button count", 16};
+// The table save state: the game-begin time.
+constexpr SaveVersionGate tableSaveStateGameBegin{"table save state: game-begin time", 17};
+// The tweaks: the current record (force factory, ball save, ball number, extra balls).
+constexpr SaveVersionGate tweaksRecord{"tweaks: current record", 19};
+// The tweaks: high scores, the special-end flags and the special game end.
+constexpr SaveVersionGate tweaksSpecialGameEnd{"tweaks: special game end", 21};
 // The table save state: the game statistics.
 constexpr SaveVersionGate tableSaveStateStatistics{"table save state: game statistics", 22};
+// The tweaks: no extra balls and instant ball out.
+constexpr SaveVersionGate tweaksBalloutSwitches{"tweaks: ball-out switches", 33};
+// The table save state: a layout hash given with the record is checked.
+constexpr SaveVersionGate tableSaveStateHashChecked{"table save state: layout hash checked", 35};
 constexpr SaveVersionGate saveVersionGates[] = {tableStatePictureInPicture, tableStateCompetition,
-                                                tableSaveStateStatistics};
+                                                tweaksLegacyRecord,         tableSaveStateButtonCount,
+                                                tableSaveStateGameBegin,    tweaksRecord,
+                                                tweaksSpecialGameEnd,       tableSaveStateStatistics,
+                                                tweaksBalloutSwitches,      tableSaveStateHashChecked};
 
 // Whether a record of this save version carries the fields of the gate.
 constexpr bool savedWith(int version, const SaveVersionGate& gate) {

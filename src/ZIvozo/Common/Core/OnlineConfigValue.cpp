@@ -1,0 +1,3 @@
+#include "ZIvozo/Common/Core/OnlineConfigValue.h"
+
+const OnlineConfigValue OnlineConfigValue::Unknown;

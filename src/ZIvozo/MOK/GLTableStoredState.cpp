@@ -1,0 +1,261 @@
+// The stored table: the whole running table written into one record and restored from it
+// (the table state, engine time, the ball manager's players, modes, on-screen buttons,
+// tweaks, statistics and the game-begin time).
+
+#include "App/TableInfo.h"
+#include "Qo/InputStream.h"
+#include "Qo/OutputStream.h"
+#include "Table/Table.h"
+#include "Table/TableLog.h"
+#include "ZIvozo/Common/Core/DataBufferIOHandler.h"
+#include "ZIvozo/Common/Core/GLSaveConstants.h"
+#include "ZIvozo/Common/Core/GLUtils.h"
+#include "ZIvozo/Common/LogicControl/DelayedCall.h"
+#include "ZIvozo/MOK/GLTable.h"
+#include "ZIvozo/MOK/StoredStateServices.h"
+
+#include <float.h>
+#include <string.h>
+
+namespace {
+
+constexpr int scratchSize = 0x100000;
+constexpr int storedButtons = 5;
+
+// The table state's scratch area: keeps what fits and remembers that something did not.
+class ScratchOutputStream : public Qo::OutputStream {
+public:
+    explicit ScratchOutputStream(int capacity) : m_Data(new unsigned char[capacity]), m_Capacity(capacity) {}
+    ~ScratchOutputStream() override { delete[] m_Data; }
+    ScratchOutputStream(const ScratchOutputStream&) = delete;
+    ScratchOutputStream& operator=(const ScratchOutputStream&) = delete;
+
+    void close() override {}
+    int writeRaw(const void* data, int n) override {
+        writeSafe(data, n);
+        return n;
+    }
+    void writeSafe(const void* data, int n) override {
+        if (n <= 0)
+            return;
+        if (n > m_Capacity - m_Count) {
+            m_Overflow = true;
+            return;
+        }
+        memcpy(m_Data + m_Count, data, size_t(n));
+        m_Count += n;
+    }
+    using Qo::OutputStream::writeSafe;
+    int position() override { return m_Count; }
+
+    const unsigned char* data() const { return m_Data; }
+    int count() const { return m_Count; }
+    bool overflow() const { return m_Overflow; }
+
+private:
+    unsigned char* m_Data;
+    int m_Capacity;
+    int m_Count = 0;
+    bool m_Overflow = false;
+};
+
+// A handler over the rest of the caller's area, so that its failure flag tells about this
+// record alone; Commit moves the caller's position past what was used.
+class RestOfArea {
+public:
+    explicit RestOfArea(DataBufferIOHandler& outer)
+        : m_Outer(outer), handler(outer.GetData() + (outer.GetBytesLeft() ? outer.GetPosition() : 0),
+                                  int(outer.GetBytesLeft())) {
+        handler.SetByteOrder(outer.GetByteOrder());
+    }
+    void Commit() { m_Outer.SetPosition(m_Outer.GetPosition() + handler.GetPosition()); }
+
+private:
+    DataBufferIOHandler& m_Outer;
+
+public:
+    DataBufferIOHandler handler;
+};
+
+void WriteRawFloat(DataBufferIOHandler& out, float value) {
+    out.WriteBytes(&value, 4);
+}
+float ReadRawFloat(DataBufferIOHandler& in) {
+    float value = 0.0f;
+    if (in.ReadBytes(&value, 4) != 4)
+        in.SetFailed();
+    return value;
+}
+
+// Skips a length-byte string; false when it does not fit.
+bool SkipString(DataBufferIOHandler& in) {
+    const unsigned n = in.se_read<uint8_t>();
+    if (in.HasFailed() || n > in.GetBytesLeft())
+        return false;
+    in.SetPosition(in.GetPosition() + n);
+    return true;
+}
+
+GLStr ReadString(DataBufferIOHandler& in) {
+    unsigned length = 0;
+    char* text = in.Read_str(length);
+    GLStr result;
+    if (text)
+        result.Set(text, length);
+    delete[] text;
+    return result;
+}
+
+void LogRefused(const char* why) {
+    if (log_table.isEnabled(Qo::LogLevel_WARNING))
+        log_table.log_(Qo::LogLevel_WARNING, "Stored table refused: %n", Qo::PureString(why));
+}
+
+} // namespace
+
+bool GLTable::GetStoredState(DataBufferIOHandler& out, bool withHash) {
+    ScratchOutputStream scratch(scratchSize);
+    DumpState();
+    SetSaveVersion(GLConstants::saveVersion);
+
+    RestOfArea area(out);
+    DataBufferIOHandler& h = area.handler;
+    if (withHash)
+        GetSaveGameHash(GLConstants::saveVersion).Write(h);
+    h.se_write<uint32_t>(GLConstants::saveVersion);
+    h.se_write<uint8_t>(uint8_t(m_TableInfo ? m_TableInfo->gfxVersion : 0));
+    if (m_Table)
+        m_Table->getState(scratch);
+    h.se_write<uint32_t>(uint32_t(scratch.count()));
+    h.WriteBytes(scratch.data(), unsigned(scratch.count()));
+    WriteRawFloat(h, GetTime());
+    if (auto* balls = dynamic_cast<BallManagerStoredStateService*>(m_Services.ballManager))
+        balls->GetStoredState(h);
+    h.se_write<int8_t>(int8_t(m_MultiplayerFlag));
+    h.se_write<uint8_t>(uint8_t(m_PlayerCount));
+    h.se_write<uint8_t>(uint8_t(osbCount));
+    for (const OSBState& b : m_OSB) {
+        const uint8_t bits = uint8_t((b.state ? 0x80 : 0) | (b.enabled ? 0x40 : 0) | (b.position & 0x3F));
+        h.se_write<uint8_t>(bits);
+        h.Write_str(b.texture);
+        h.Write_str(b.disabledTexture);
+    }
+    m_Tweaks.Save(h);
+    m_Statistics.Save(h);
+    WriteRawFloat(h, m_GameBeginTime);
+    area.Commit();
+    if (scratch.overflow() || h.HasFailed()) {
+        LogRefused(scratch.overflow() ? "the table state does not fit its scratch area"
+                                      : "the record does not fit the buffer");
+        return false;
+    }
+    return true;
+}
+
+bool GLTable::SetStoredState(DataBufferIOHandler& in, bool withHash) {
+    using namespace GLConstants;
+    // Everything that can refuse the record is checked before the running game is touched.
+    RestOfArea area(in);
+    DataBufferIOHandler& h = area.handler;
+    GLHash stored;
+    if (withHash)
+        stored.Read(h);
+    const uint32_t version = h.se_read<uint32_t>();
+    const uint8_t gfx = h.se_read<uint8_t>();
+    const uint32_t length = h.se_read<uint32_t>();
+    if (h.HasFailed()) {
+        LogRefused("the record is cut");
+        return false;
+    }
+    if (version > saveVersion) {
+        LogRefused("a newer save version");
+        return false;
+    }
+    if (withHash && savedWith(int(version), tableSaveStateHashChecked)) {
+        const GLHash own = GetSaveGameHash(version);
+        if (GLHash::Compare(own, stored) != 0) {
+            LogRefused("another logic layout");
+            return false;
+        }
+    }
+    if (gfx != uint8_t(m_TableInfo ? m_TableInfo->gfxVersion : 0)) {
+        LogRefused("another graphics version");
+        return false;
+    }
+    if (length > h.GetBytesLeft()) {
+        LogRefused("the table state is longer than the record");
+        return false;
+    }
+    const unsigned tableStateAt = h.GetPosition();
+    h.SetPosition(tableStateAt + length);
+    ReadRawFloat(h);
+    auto* balls = dynamic_cast<BallManagerStoredStateService*>(m_Services.ballManager);
+    if (balls && !balls->SkipStoredState(h)) {
+        LogRefused("the ball manager's record is bad");
+        return false;
+    }
+    const int8_t multiplayer = h.se_read<int8_t>();
+    const uint8_t players = h.se_read<uint8_t>();
+    if (h.HasFailed()) {
+        LogRefused("the record is cut");
+        return false;
+    }
+    if (multiplayer < -1 || multiplayer > 1 || players > 4) {
+        LogRefused("bad modes");
+        return false;
+    }
+
+    Reset();
+    DelayedCallBase::ResetDelayedCalls(this);
+    SetSaveVersion(version);
+    h.SetPosition(tableStateAt);
+    bool ok = true;
+    if (m_Table) {
+        Qo::MemoryInputStream state(h.GetData() + tableStateAt, int(length));
+        ok = m_Table->loadState(state, int(version));
+    }
+    h.SetPosition(tableStateAt + length);
+    if (ok) {
+        SetTime(ReadRawFloat(h));
+        if (balls)
+            ok = balls->SetStoredState(h);
+    }
+    if (ok) {
+        m_MultiplayerFlag = h.se_read<int8_t>();
+        m_PlayerCount = h.se_read<uint8_t>();
+        const int count =
+            savedWith(int(version), tableSaveStateButtonCount) ? h.se_read<uint8_t>() : storedButtons;
+        for (int i = 0; i < count && ok; ++i) {
+            const uint8_t bits = h.se_read<uint8_t>();
+            if (i >= osbCount) {
+                // Entries past the table's buttons are read and dropped.
+                ok = SkipString(h) && SkipString(h);
+                continue;
+            }
+            const GLStr texture = ReadString(h);
+            const GLStr disabled = ReadString(h);
+            SetOSBState(i, (bits & 0x80) != 0, (bits & 0x40) != 0, bits & 0x3F, texture, disabled);
+        }
+        for (int i = count; i < osbCount; ++i)
+            SetOSBState(i, false, false, 0, GLStr(), GLStr());
+        m_Tweaks.Load(h, int(version));
+        m_Statistics.Load(h, int(version));
+        if (savedWith(int(version), tableSaveStateGameBegin))
+            m_GameBeginTime = ReadRawFloat(h);
+        ok = ok && !h.HasFailed();
+    }
+    if (!ok) {
+        LogRefused("the record breaks off or its table state does not load");
+        Reset();
+        return false;
+    }
+    area.Commit();
+
+    m_Started = true;
+    OperatorMenuFactorySettingsWarning();
+    if (m_Services.dotMatrix)
+        m_Services.dotMatrix->DisplayInterfaces();
+    SetArcadeFXs(m_ArcadeFXFlags);
+    gameType = m_PlayerCount > 1 ? m_PlayerCount : m_MultiplayerFlag;
+    return true;
+}

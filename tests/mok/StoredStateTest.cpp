@@ -1,0 +1,300 @@
+#include "mok/HostFixture.h"
+#include "mok/PlayTableDoubles.h"
+
+#include "ZIvozo/Common/Core/DataBufferIOHandler.h"
+#include "ZIvozo/MOK/StoredStateServices.h"
+#include "writers/StoredStateWriter.h"
+
+#include <cstring>
+
+namespace moktest {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The ball manager's stored record: a length byte and that many bytes.
+struct StoredBallManager : BallManagerDouble, BallManagerStoredStateService, TweaksLauncherService {
+    Bytes players = {1, 2, 3};
+    int launchState = 0;
+    void GetStoredState(DataBufferIOHandler& out) override {
+        out.se_write<uint8_t>(uint8_t(players.size()));
+        out.WriteBytes(players.data(), unsigned(players.size()));
+    }
+    bool SkipStoredState(DataBufferIOHandler& in) override {
+        const unsigned n = in.se_read<uint8_t>();
+        if (in.HasFailed() || n > in.GetBytesLeft())
+            return false;
+        in.SetPosition(in.GetPosition() + n);
+        return true;
+    }
+    bool SetStoredState(DataBufferIOHandler& in) override {
+        const unsigned n = in.se_read<uint8_t>();
+        players.assign(n, 0);
+        return in.ReadBytes(players.data(), n) == n && !in.HasFailed();
+    }
+    int GetLaunchSequenceInitiated() override { return launchState; }
+    bool GetAutoLaunch() override { return autoLaunch; }
+};
+
+struct TiltingNudge : NudgeManagerDouble, TweaksTiltService {
+    float tilt = 0, limit = 3;
+    int activated = 0;
+    float GetTiltLimit() override { return limit; }
+    float GetTilt() override { return tilt; }
+    void SetTilt(float t) override { tilt = t; }
+    void TiltActivated(bool) override { ++activated; }
+};
+
+struct Resolver : MOKServiceResolver {
+    Doubles* doubles = nullptr;
+    StoredBallManager ballManager;
+    TiltingNudge nudge;
+    void Resolve(GLTable& table, MOKServices& s) override {
+        doubles->Resolve(table, s);
+        s.ballManager = &ballManager;
+        s.nudgeManager = &nudge;
+    }
+};
+
+class StoredStateTest : public HostTest {
+protected:
+    Resolver resolver;
+    PlayTableSeams seams;
+
+    GLTable& Make() {
+        resolver.doubles = &doubles;
+        WriteLogic("game/GL/1", HostSnippet());
+        table = std::make_unique<GLTable>(&info, 0, tweaks, 20, 2, 1, &resolver);
+        table->Initialize();
+        return *table;
+    }
+    Bytes Store(bool hash, size_t room = 1 << 16) {
+        Bytes b(room);
+        DataBufferIOHandler h(b.data(), int(b.size()));
+        EXPECT_TRUE(table->GetStoredState(h, hash));
+        b.resize(h.GetPosition());
+        return b;
+    }
+    bool Restore(Bytes b, bool hash) {
+        DataBufferIOHandler h(b.data(), int(b.size()));
+        return table->SetStoredState(h, hash);
+    }
+    // The table state of a stored record written without hash.
+    Bytes TableStateOf(const Bytes& record) {
+        uint32_t n = 0;
+        std::memcpy(&n, record.data() + 5, 4);
+        return Bytes(record.begin() + 9, record.begin() + 9 + n);
+    }
+    // A hand-built record around this table's own table state.
+    qotest::StoredStateWriter Writer() {
+        qotest::StoredStateWriter w;
+        w.tableState = TableStateOf(Store(false));
+        w.ballManager = {0};
+        return w;
+    }
+    // Something of the running game that a refusal must leave alone.
+    void MarkGame() {
+        table->SetTime(12.5f);
+        table->SetOSBState(3, true, true, 9, GLStr::Ref("tex"), GLStr::Ref("off"));
+    }
+    void ExpectGameUntouched() {
+        EXPECT_FLOAT_EQ(table->GetTime(), 12.5f);
+        EXPECT_TRUE(table->GetOSBState(3).state);
+        EXPECT_EQ(table->GetOSBState(3).position, 9);
+    }
+};
+
+TEST_F(StoredStateTest, ARecordRestoresTheTableAndReSavesToEqualBytes) {
+    Make();
+    for (bool hash : {false, true}) {
+        table->GameBegin();
+        table->SetTime(42.0f);
+        table->SetOSBState(2, true, false, 17, GLStr::Ref("button"), GLStr::Ref("grey"));
+        table->GetTweaks().extraPerBall = 3;
+        table->GetPlayTable()->score = 5000;
+        resolver.ballManager.players = {9, 8, 7, 6};
+        const Bytes first = Store(hash);
+        ASSERT_EQ(first.size() > 32, true);
+
+        table->SetOSBState(2, false, false, 0, GLStr(), GLStr());
+        table->GetTweaks().extraPerBall = 0;
+        resolver.ballManager.players = {};
+        gameType = 3;
+        ASSERT_TRUE(Restore(first, hash)) << hash;
+        EXPECT_EQ(Store(hash), first);
+        EXPECT_EQ(table->GetOSBState(2).position, 17);
+        EXPECT_EQ(std::string(table->GetOSBState(2).texture.GetText()), "button");
+        EXPECT_EQ(table->GetTweaks().extraPerBall, 3);
+        EXPECT_EQ(resolver.ballManager.players, (Bytes{9, 8, 7, 6}));
+        EXPECT_FLOAT_EQ(table->GetTime(), 42.0f);
+        EXPECT_TRUE(table->IsStarted());
+        EXPECT_EQ(table->GetPlayTable()->countdown, PlayTable::resumeFrames);
+        EXPECT_EQ(gameType, 0);
+    }
+}
+
+TEST_F(StoredStateTest, AFieldThatDoesNotFitFailsTheSave) {
+    Make();
+    Bytes b(40);
+    DataBufferIOHandler h(b.data(), int(b.size()));
+    EXPECT_FALSE(table->GetStoredState(h, true));
+}
+
+TEST_F(StoredStateTest, RefusedRecordsLeaveTheGameUntouched) {
+    Make();
+    const qotest::StoredStateWriter base = Writer();
+    struct Case {
+        const char* what;
+        std::function<void(qotest::StoredStateWriter&)> edit;
+        bool hashFlag;
+        bool accepted;
+    } cases[] = {
+        {"good", [](auto&) {}, false, true},
+        {"hash mismatch from 36", [](auto& w) { w.withHash = true, w.version = 36, w.hash[0] = 1; }, true,
+         false},
+        {"hash unchecked below 36", [](auto& w) { w.withHash = true, w.version = 35, w.hash[0] = 1; }, true,
+         true},
+        {"hash unchecked without the flag", [](auto& w) { w.version = 38, w.hash[0] = 1; }, false, true},
+        {"another graphics version", [](auto& w) { w.gfx = 2; }, false, false},
+        {"version 39", [](auto& w) { w.version = 39; }, false, false},
+        {"table state longer than the record",
+         [](auto& w) { w.overrideLength = true, w.lengthOverride = 1u << 30; }, false, false},
+        {"multiplayer flag 2", [](auto& w) { w.multiplayer = 2; }, false, false},
+        {"five players", [](auto& w) { w.players = 5; }, false, false},
+    };
+    for (const Case& c : cases) {
+        qotest::StoredStateWriter w = base;
+        c.edit(w);
+        MarkGame();
+        EXPECT_EQ(Restore(w.build(), c.hashFlag), c.accepted) << c.what;
+        if (!c.accepted)
+            ExpectGameUntouched();
+    }
+}
+
+TEST_F(StoredStateTest, ALaterFailureLeavesAResetTable) {
+    Make();
+    qotest::StoredStateWriter w = Writer();
+    Bytes cut = w.build();
+    cut.resize(cut.size() - 2); // the game-begin time breaks off
+    MarkGame();
+    EXPECT_FALSE(Restore(cut, false));
+    EXPECT_FLOAT_EQ(table->GetTime(), 0.0f);
+    EXPECT_FALSE(table->GetOSBState(3).state);
+    EXPECT_FALSE(table->IsStarted());
+
+    // A table state the table refuses.
+    w = Writer();
+    w.tableState.resize(3);
+    MarkGame();
+    EXPECT_FALSE(Restore(w.build(), false));
+    EXPECT_FLOAT_EQ(table->GetTime(), 0.0f);
+}
+
+TEST_F(StoredStateTest, ButtonsFollowTheRecordsVersion) {
+    Make();
+    qotest::StoredStateWriter w = Writer();
+    for (int i = 0; i < 7; ++i)
+        w.buttons[size_t(i)] = {true, true, uint8_t(i + 1), "t" + std::to_string(i), ""};
+    auto allSet = [&]() {
+        for (int i = 0; i < 7; ++i)
+            table->SetOSBState(i, true, true, 40, GLStr::Ref("x"), GLStr::Ref("y"));
+    };
+
+    // Version 16: five entries, no count; 5 and 6 reset.
+    w.version = 16;
+    allSet();
+    ASSERT_TRUE(Restore(w.build(), false));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(table->GetOSBState(i).position, i + 1) << i;
+    for (int i = 5; i < 7; ++i) {
+        EXPECT_FALSE(table->GetOSBState(i).state) << i;
+        EXPECT_EQ(table->GetOSBState(i).position, 0) << i;
+    }
+
+    // Count 0: all seven reset.
+    w.version = 38;
+    w.buttonCount = 0;
+    allSet();
+    ASSERT_TRUE(Restore(w.build(), false));
+    for (int i = 0; i < 7; ++i)
+        EXPECT_FALSE(table->GetOSBState(i).enabled) << i;
+
+    // Entries past seven are read and dropped; the fields after them stay in step.
+    w.buttonCount = -1;
+    w.buttons.resize(9);
+    w.tweaks.extraPerBall = 6;
+    ASSERT_TRUE(Restore(w.build(), false));
+    EXPECT_EQ(table->GetTweaks().extraPerBall, 6);
+}
+
+TEST_F(StoredStateTest, StatisticsAndGameBeginFollowTheVersion) {
+    Make();
+    qotest::StoredStateWriter w = Writer();
+    w.statistics.clear();
+    qotest::StoredStateWriter::le<uint64_t>(w.statistics, 700);
+    qotest::StoredStateWriter::le<float>(w.statistics, 3.0f);
+    qotest::StoredStateWriter::le<uint32_t>(w.statistics, 1);
+    qotest::StoredStateWriter::le<uint8_t>(w.statistics, 1);
+    qotest::StoredStateWriter::le<uint64_t>(w.statistics, 700);
+    w.gameBegin = 4.0f;
+
+    w.version = 23;
+    ASSERT_TRUE(Restore(w.build(), false));
+    EXPECT_EQ(table->GetStatistics().GetTotal(), 700u);
+    EXPECT_FLOAT_EQ(table->GetGameBeginTime(), 4.0f);
+
+    w.version = 22;
+    ASSERT_TRUE(Restore(w.build(), false));
+    EXPECT_EQ(table->GetStatistics().GetTotal(), 0u);
+    EXPECT_EQ(table->GetStatistics().GetCount(), 0);
+
+    w.version = 17;
+    ASSERT_TRUE(Restore(w.build(), false));
+    EXPECT_LT(table->GetGameBeginTime(), 0.0f);
+    w.version = 18;
+    ASSERT_TRUE(Restore(w.build(), false));
+    EXPECT_FLOAT_EQ(table->GetGameBeginTime(), 4.0f);
+}
+
+TEST_F(StoredStateTest, TheSpecialGameEndTiltsOnceAfterItsTime) {
+    tweaks.specialGameEnd = {2, 60};
+    Make();
+    table->GameBegin();
+    const float begin = table->GetGameBeginTime();
+    table->SetTime(begin + 59.9f);
+    table->GetTweaks().Process();
+    EXPECT_EQ(resolver.nudge.activated, 0);
+    table->SetTime(begin + 60.0f);
+    table->GetTweaks().Process();
+    table->GetTweaks().Process();
+    EXPECT_EQ(resolver.nudge.activated, 1);
+    EXPECT_TRUE(table->GetTweaks().specialEndTilted);
+    EXPECT_FLOAT_EQ(resolver.nudge.tilt, 3.0f);
+
+    // In launcher state 2 without automatic launch the event fires instead, every frame the
+    // condition holds.
+    struct Counter {
+        int fired = 0;
+        void On() { ++fired; }
+    } counter;
+    PlatformLib::EventHandler<void()> handler(table->GetTweaks().gameEndEvent,
+                                              Qo::Delegate<void()>::create<Counter, &Counter::On>(counter));
+    table->GetTweaks().Reset();
+    resolver.ballManager.launchState = 2;
+    resolver.ballManager.autoLaunch = false;
+    table->GetTweaks().Process();
+    table->GetTweaks().Process();
+    EXPECT_EQ(counter.fired, 2);
+    EXPECT_EQ(resolver.nudge.activated, 1);
+}
+
+TEST_F(StoredStateTest, ThresholdZeroActsBeforeAnyGame) {
+    tweaks.specialGameEnd = {2, 0};
+    Make();
+    table->GetTweaks().Process();
+    EXPECT_EQ(resolver.nudge.activated, 1);
+}
+
+} // namespace
+} // namespace moktest

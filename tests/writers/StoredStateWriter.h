@@ -1,0 +1,150 @@
+#pragma once
+
+// Hand-built stored tables (the record a running table is saved into): optional layout
+// hash, version, graphics byte, the table state (given as bytes, usually from
+// TableStateWriter plus playTableFields), engine time, the ball manager's bytes, modes,
+// on-screen buttons, the tweaks in the layout of the record's version, statistics and the
+// game-begin time. Fields follow the version gates; cut and oversized forms come from
+// editing the result or the overrides below.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace qotest {
+
+class StoredStateWriter {
+public:
+    using Bytes = std::vector<uint8_t>;
+
+    struct Button {
+        bool state = false;
+        bool enabled = false;
+        uint8_t position = 0;
+        std::string texture;
+        std::string disabledTexture;
+    };
+    // The tweaks fields; written in the layout the version asks for.
+    struct Tweaks {
+        uint8_t forceFactory = 0, ballSaveMode = 0;
+        float ballSaveFactor = 0.0f;
+        uint8_t ballNumberMode = 0, ballNumberValue = 0, noExtraBalls = 0, instantBallout = 0,
+                extraPerBall = 0;
+        uint8_t highScores = 1, reached = 0, tilted = 0, endMode = 0;
+        int64_t threshold = 0;
+        // Legacy record (16 to 19): the balls addend.
+        uint8_t legacyBalls = 0;
+    };
+
+    uint32_t version = 38;
+    bool withHash = false;
+    uint8_t hash[32] = {};
+    uint8_t gfx = 0;
+    Bytes tableState;
+    bool overrideLength = false;
+    uint32_t lengthOverride = 0;
+    float engineTime = 0.0f;
+    Bytes ballManager;
+    int8_t multiplayer = 0;
+    uint8_t players = 1;
+    // The written count; -1 writes buttons.size().
+    int buttonCount = -1;
+    std::vector<Button> buttons = std::vector<Button>(7);
+    Tweaks tweaks;
+    // The statistics as bytes (empty statistics by default).
+    Bytes statistics = emptyStatistics();
+    float gameBegin = -3.4028235e38f;
+
+    static void put(Bytes& b, const void* p, size_t n) {
+        const uint8_t* q = static_cast<const uint8_t*>(p);
+        b.insert(b.end(), q, q + n);
+    }
+    template <class T> static void le(Bytes& b, T v) { put(b, &v, sizeof v); }
+
+    // The played table's own fields after the table state.
+    static Bytes playTableFields(bool running, uint64_t score, int32_t balls, int32_t invalidated,
+                                 bool pending) {
+        Bytes b;
+        le<uint8_t>(b, running ? 1 : 0);
+        le(b, score);
+        le(b, balls);
+        le(b, invalidated);
+        le<uint8_t>(b, pending ? 1 : 0);
+        return b;
+    }
+    // Total 0, time 0, width 1, no buckets.
+    static Bytes emptyStatistics() {
+        Bytes b;
+        le<uint64_t>(b, 0);
+        le<float>(b, 0.0f);
+        le<uint32_t>(b, 1);
+        le<uint8_t>(b, 0);
+        return b;
+    }
+
+    Bytes tweaksBytes() const {
+        Bytes b;
+        const Tweaks& t = tweaks;
+        if (version < 16)
+            return b;
+        if (version < 20) {
+            le(b, t.legacyBalls);
+            le(b, t.ballSaveFactor);
+            le(b, t.extraPerBall);
+            return b;
+        }
+        le(b, t.forceFactory);
+        le(b, t.ballSaveMode);
+        le(b, t.ballSaveFactor);
+        le(b, t.ballNumberMode);
+        le(b, t.ballNumberValue);
+        if (version >= 34) {
+            le(b, t.noExtraBalls);
+            le(b, t.instantBallout);
+        }
+        le(b, t.extraPerBall);
+        if (version >= 22) {
+            le(b, t.highScores);
+            le(b, t.reached);
+            le(b, t.tilted);
+            le(b, t.endMode);
+            le(b, t.threshold);
+        }
+        return b;
+    }
+
+    Bytes build() const {
+        Bytes b;
+        if (withHash)
+            put(b, hash, 32);
+        le(b, version);
+        le(b, gfx);
+        le<uint32_t>(b, overrideLength ? lengthOverride : uint32_t(tableState.size()));
+        put(b, tableState.data(), tableState.size());
+        le(b, engineTime);
+        put(b, ballManager.data(), ballManager.size());
+        le(b, multiplayer);
+        le(b, players);
+        if (version >= 17)
+            le<uint8_t>(b, uint8_t(buttonCount < 0 ? int(buttons.size()) : buttonCount));
+        const size_t n = version >= 17 ? size_t(buttonCount < 0 ? int(buttons.size()) : buttonCount) : 5;
+        for (size_t i = 0; i < n; ++i) {
+            const Button& bt = i < buttons.size() ? buttons[i] : Button();
+            le<uint8_t>(b, uint8_t((bt.state ? 0x80 : 0) | (bt.enabled ? 0x40 : 0) | (bt.position & 0x3F)));
+            le<uint8_t>(b, uint8_t(bt.texture.size()));
+            put(b, bt.texture.data(), bt.texture.size());
+            le<uint8_t>(b, uint8_t(bt.disabledTexture.size()));
+            put(b, bt.disabledTexture.data(), bt.disabledTexture.size());
+        }
+        const Bytes t = tweaksBytes();
+        put(b, t.data(), t.size());
+        if (version >= 23)
+            put(b, statistics.data(), statistics.size());
+        if (version >= 18)
+            le(b, gameBegin);
+        return b;
+    }
+};
+
+} // namespace qotest

@@ -132,8 +132,9 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
                                       "EndlessTimer", "MsgBase", "Msg", "ScrolledMsg", "DotMatrix"}));
     // The sensor unit's classes in their order (the wire and polygon sensors end it).
     EXPECT_STREQ(lists[5].name, "Sensor");
-    EXPECT_EQ(Classes(lists[5]), std::vector<std::string>({"GLSensor", "GLSensorInterfaceBase", "GLSensorInterface",
-                                                           "Bits2Balls", "BallSelector", "Ramp"}));
+    EXPECT_EQ(Classes(lists[5]),
+              std::vector<std::string>({"GLSensor", "GLSensorInterfaceBase", "GLSensorInterface",
+                                        "Bits2Balls", "BallSelector", "Ramp"}));
     EXPECT_EQ(firstList.size() + secondList.size() + thirdList.size(), 162u);
     EXPECT_EQ(FunctionCallList().size(), 62u);
 

@@ -45,13 +45,20 @@ void HarnessSensorListener::LeftCB(GLSensor*, uint32_t mask) {
 }
 
 const std::vector<std::string>& SensorClasses() {
-    static const std::vector<std::string> classes = {
-        "HarnessScriptedSensor", "HarnessSensorListener", "SensorInterface", "Ramp", "ResourceOwner",
-        "HarnessProbe",          "Bits2Balls",            "BallSelector",    "Sensor"};
+    static const std::vector<std::string> classes = {"HarnessScriptedSensor",
+                                                     "HarnessSensorListener",
+                                                     "SensorInterface",
+                                                     "Ramp",
+                                                     "ResourceOwner",
+                                                     "HarnessProbe",
+                                                     "Bits2Balls",
+                                                     "BallSelector",
+                                                     "Sensor"};
     return classes;
 }
 
-void Tap(gltest::Snippet& snippet, const std::string& source, const std::string& signal, const std::string& type) {
+void Tap(gltest::Snippet& snippet, const std::string& source, const std::string& signal,
+         const std::string& type) {
     const std::string key = source + "_" + signal;
     snippet.Object(key, "HarnessProbe").Connect(source, signal, key, type);
 }

@@ -54,7 +54,8 @@ public:
 const std::vector<std::string>& SensorClasses();
 
 // A probe keyed "<source>_<signal>" connected to the signal, on the slot of its type.
-void Tap(gltest::Snippet& snippet, const std::string& source, const std::string& signal, const std::string& type);
+void Tap(gltest::Snippet& snippet, const std::string& source, const std::string& signal,
+         const std::string& type);
 
 // Every probe line since the log was cleared.
 std::vector<std::string> Lines();

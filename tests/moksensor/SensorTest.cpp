@@ -91,8 +91,9 @@ TEST_F(SensorTest, TheLastBallLeavingGivesEmptyBetweenTheSensorsSignalsAndAfterT
     Frame(0b1000);
     ClearLogs();
     Frame(0);
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"s_leaved.void=0", "s_empty.void=0", "s_leavedList.Qo::s64=3",
-                                                 "i1_leaved.void=0", "i1_leavedList.Qo::s64=3", "i1_empty.void=0"}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"s_leaved.void=0", "s_empty.void=0", "s_leavedList.Qo::s64=3",
+                                        "i1_leaved.void=0", "i1_leavedList.Qo::s64=3", "i1_empty.void=0"}));
 }
 
 TEST_F(SensorTest, ABallInsideForOneFrameIsEnteredThenLeftInTheNext) {
@@ -269,7 +270,8 @@ TEST_P(SensorRefillTest, ASecondEnableAndALoadFollowTheVersionGate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, SensorRefillTest,
-                         ::testing::Values(RefillCase{GLConstants::sensorBagKept.firstVersionWith - 1, 0x8008},
+                         ::testing::Values(RefillCase{GLConstants::sensorBagKept.firstVersionWith - 1,
+                                                      0x8008},
                                            RefillCase{GLConstants::sensorBagKept.firstVersionWith, 0x8000}));
 
 TEST(SensorWithoutBody, ReadsEveryMaskAsZeroAndAnswersNothingInside) {

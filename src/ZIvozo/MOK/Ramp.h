@@ -18,8 +18,10 @@ public:
     void PostInitialize() override;
     void Reset() override;
     void EnteredCB(GLSensor* sensor, uint32_t balls) override;
+    // Never processed. Disabling still clears the flag, so that a load, which applies the
+    // saved flag through an inverted one, cannot leave it set.
     void EnableProcess() override {}
-    void DisableProcess() override {}
+    void DisableProcess() override { GLProcessableBase::DisableProcessInternal(); }
     void Deallocate(GLResource* resource) override;
     void Pause(bool deallocate) override;
     void Continue() override;

@@ -274,8 +274,8 @@ void GLSensorInterface::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     static GLBoolPVP p_OffLeaved(false);
     static GLObjectPVPGLSensor p_sensor;
     desc.AddProperty<&GLSensorInterface::SetState, &GLSensorInterface::GetState>("State", &p_State, 3);
-    desc.AddProperty<&GLSensorInterface::SetSavedState, &GLSensorInterface::GetSavedState>(
-        "SavedState", &p_SavedState, 3);
+    desc.AddProperty<&GLSensorInterface::SetSavedState, &GLSensorInterface::GetSavedState>("SavedState",
+                                                                                           &p_SavedState, 3);
     desc.AddProperty<&GLSensorInterface::SetOnEntered, &GLSensorInterface::GetOnEntered>("OnEntered",
                                                                                          &p_OnEntered, 2);
     desc.AddProperty<&GLSensorInterface::SetOffLeaved, &GLSensorInterface::GetOffLeaved>("OffLeaved",

@@ -7,8 +7,9 @@
 namespace {
 
 const GLTypeRegistrar sensorClasses[] = {
-    GL_TYPE_REGISTRAR(GLSensor),   GL_TYPE_REGISTRAR(GLSensorInterfaceBase), GL_TYPE_REGISTRAR(GLSensorInterface),
-    GL_TYPE_REGISTRAR(Bits2Balls), GL_TYPE_REGISTRAR(BallSelector),          GL_TYPE_REGISTRAR(Ramp),
+    GL_TYPE_REGISTRAR(GLSensor),          GL_TYPE_REGISTRAR(GLSensorInterfaceBase),
+    GL_TYPE_REGISTRAR(GLSensorInterface), GL_TYPE_REGISTRAR(Bits2Balls),
+    GL_TYPE_REGISTRAR(BallSelector),      GL_TYPE_REGISTRAR(Ramp),
 };
 
 } // namespace

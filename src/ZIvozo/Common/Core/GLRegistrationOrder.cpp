@@ -95,7 +95,7 @@ const char* const sensors[] = {
 const GLRegistrationOrder::List lists[] = {
     GL_ORDER_LIST("CommonObjects1", commonObjects1), GL_ORDER_LIST("CommonObjects2", commonObjects2),
     GL_ORDER_LIST("CommonObjects3", commonObjects3), GL_ORDER_LIST("FunctionCalls", functionCalls),
-    GL_ORDER_LIST("DotMatrix", dotMatrix), GL_ORDER_LIST("Sensor", sensors),
+    GL_ORDER_LIST("DotMatrix", dotMatrix),           GL_ORDER_LIST("Sensor", sensors),
 };
 
 #undef GL_ORDER_LIST

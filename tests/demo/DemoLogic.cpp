@@ -33,6 +33,7 @@ const Registered registry[] = {
     {"physics", &demoFragment_physics},
     {"host", &demoFragment_host},
     {"dmd_messages", &demoFragment_dmd_messages},
+    {"sensors", &demoFragment_sensors},
 };
 
 } // namespace

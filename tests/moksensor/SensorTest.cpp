@@ -5,7 +5,10 @@
 
 #include "ZIvozo/Common/Core/GLSaveConstants.h"
 #include "glcore/support/SaveHarness.h"
+#include "physics/PhysicsWorld.h"
 #include "support/CountingNew.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -291,5 +294,69 @@ TEST(SensorWithoutBody, ReadsEveryMaskAsZeroAndAnswersNothingInside) {
     EXPECT_EQ(Lines().size(), 4u);
     EXPECT_EQ(plain->Bag, 0x8000);
 }
+
+} // namespace
+
+// ---- over the real physics scene --------------------------------------------------------
+
+namespace {
+
+// One ball through a sphere sensor the size of the outlane's, at the game's slice: the
+// frame in which it entered and the frame in which it left, and no frame with both.
+struct RealCase {
+    float frameTime;
+    float speed;
+};
+
+class RealSceneTest : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(RealSceneTest, ABallRollingThroughGivesOneEntryAndLaterOneExit) {
+    TestEngine engine;
+    Snippet snippet(SensorClasses());
+    snippet.Object("outlane", "HarnessScriptedSensor").Property("outlane", "processEnabled", "True");
+    for (const char* signal : {"entered", "leaved"})
+        Tap(snippet, "outlane", signal, "void");
+    for (const char* signal : {"enteredList", "leavedList"})
+        Tap(snippet, "outlane", signal, "Qo::s64");
+    gltest::LoadSnippet(engine, snippet);
+    qotest::PhysicsWorld world;
+    world.scene.gravity = Qo::Vector3_float();
+    Physics::Sensor& physics = world.sphereSensor(Qo::Point3_float(0.2f, 0, 0), 0.01f);
+    world.ball(Qo::Point3_float(0, 0, 0), Qo::Vector3_float(GetParam().speed, 0, 0));
+    HarnessScriptedSensor* outlane = Find<HarnessScriptedSensor>(engine, "outlane");
+    outlane->body = &physics;
+    ClearLogs();
+    int enteredFrame = -1, leftFrame = -1;
+    for (int f = 0; f < 120; ++f) {
+        world.scene.frame(GetParam().frameTime, 0.0012f);
+        gltest::StepFrame(engine, GetParam().frameTime);
+        const std::vector<std::string> lines = Lines();
+        const bool in = std::find(lines.begin(), lines.end(), "outlane_entered.void=0") != lines.end();
+        const bool out = std::find(lines.begin(), lines.end(), "outlane_leaved.void=0") != lines.end();
+        EXPECT_FALSE(in && out) << f;
+        if (in) {
+            EXPECT_EQ(enteredFrame, -1);
+            EXPECT_EQ(lines,
+                      (std::vector<std::string>{"outlane_entered.void=0", "outlane_enteredList.Qo::s64=0"}));
+            enteredFrame = f;
+        }
+        if (out) {
+            EXPECT_EQ(leftFrame, -1);
+            EXPECT_EQ(lines,
+                      (std::vector<std::string>{"outlane_leaved.void=0", "outlane_leavedList.Qo::s64=0"}));
+            leftFrame = f;
+        }
+        ClearLogs();
+    }
+    ASSERT_GE(enteredFrame, 0);
+    EXPECT_GT(leftFrame, enteredFrame);
+    // Fast enough to be inside for a single sub-step: entered in that frame, left in the next.
+    if (GetParam().speed > 20.0f)
+        EXPECT_EQ(leftFrame, enteredFrame + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, RealSceneTest,
+                         ::testing::Values(RealCase{1.0f / 60.0f, 0.5f}, RealCase{1.0f / 30.0f, 0.5f},
+                                           RealCase{1.0f / 60.0f, 40.0f}, RealCase{1.0f / 30.0f, 40.0f}));
 
 } // namespace

@@ -306,6 +306,8 @@ namespace {
 struct RealCase {
     float frameTime;
     float speed;
+    // The ball stands aside and is put inside the sensor for a single sub-step.
+    bool blip;
 };
 
 class RealSceneTest : public ::testing::TestWithParam<RealCase> {};
@@ -322,7 +324,18 @@ TEST_P(RealSceneTest, ABallRollingThroughGivesOneEntryAndLaterOneExit) {
     qotest::PhysicsWorld world;
     world.scene.gravity = Qo::Vector3_float();
     Physics::Sensor& physics = world.sphereSensor(Qo::Point3_float(0.2f, 0, 0), 0.01f);
-    world.ball(Qo::Point3_float(0, 0, 0), Qo::Vector3_float(GetParam().speed, 0, 0));
+    // Aside: just beyond the sensor's reach (0.01 + the ball's radius).
+    const Qo::Point3_float aside(GetParam().blip ? 0.23f : 0.0f, 0, 0);
+    Physics::Ball& ball = world.ball(aside, Qo::Vector3_float(GetParam().speed, 0, 0));
+    int subStep = 0;
+    if (GetParam().blip) {
+        world.scene.afterSubStep = [&] {
+            ++subStep;
+            const Qo::Point3_float at = subStep == 3 ? Qo::Point3_float(0.2f, 0, 0) : aside;
+            if (subStep == 3 || subStep == 4)
+                ball.position = ball.previousPosition = at;
+        };
+    }
     HarnessScriptedSensor* outlane = Find<HarnessScriptedSensor>(engine, "outlane");
     outlane->body = &physics;
     ClearLogs();
@@ -350,13 +363,16 @@ TEST_P(RealSceneTest, ABallRollingThroughGivesOneEntryAndLaterOneExit) {
     }
     ASSERT_GE(enteredFrame, 0);
     EXPECT_GT(leftFrame, enteredFrame);
-    // Fast enough to be inside for a single sub-step: entered in that frame, left in the next.
-    if (GetParam().speed > 20.0f)
+    // Inside for a single sub-step: entered in that frame, left in the next.
+    if (GetParam().blip) {
         EXPECT_EQ(leftFrame, enteredFrame + 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, RealSceneTest,
-                         ::testing::Values(RealCase{1.0f / 60.0f, 0.5f}, RealCase{1.0f / 30.0f, 0.5f},
-                                           RealCase{1.0f / 60.0f, 40.0f}, RealCase{1.0f / 30.0f, 40.0f}));
+                         ::testing::Values(RealCase{1.0f / 60.0f, 0.5f, false},
+                                           RealCase{1.0f / 30.0f, 0.5f, false},
+                                           RealCase{1.0f / 60.0f, 0.0f, true},
+                                           RealCase{1.0f / 30.0f, 0.0f, true}));
 
 } // namespace

@@ -132,6 +132,8 @@ TEST_F(InitializeTest, ShutdownCommitsThenLetsTheTableGoThenDestroysGeometry) {
     EXPECT_EQ(table->GetPlayTable(), nullptr);
     EXPECT_EQ(table->tableModel, nullptr);
     EXPECT_EQ(gltest::HarnessPhases::Log(), (Lines{"destroy phases"}));
+    table->Shutdown(); // once only
+    EXPECT_EQ(gltest::HarnessPhases::Log(), (Lines{"destroy phases"}));
 }
 
 // ---- permanent storage ---------------------------------------------------------------------------

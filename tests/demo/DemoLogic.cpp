@@ -32,7 +32,7 @@ struct Registered {
 const Registered registry[] = {
     {"physics", &demoFragment_physics},           {"host", &demoFragment_host},
     {"controller", &demoFragment_controller},     {"lamps", &demoFragment_lamps},
-    {"dmd_messages", &demoFragment_dmd_messages},
+    {"dmd_messages", &demoFragment_dmd_messages}, {"sensors", &demoFragment_sensors},
 };
 
 } // namespace

@@ -18,9 +18,12 @@
 //   toys   (reserved)
 //   dmd_messages   fonts, message templates, a scrolled message, a band and the blink
 //                  animation on the display files (written)
-//   dmd_channels, dmd_direct, sensors, scoring, dmd_events, balls, launch, flippers, tilt,
-//   game, facades, ball_fx, kickers, targets, mechanisms, spinner, gates, gadgets, cameras,
-//   cameras_ng, opmenu, settings, services, highscore, testers, acceptance, bench   (reserved)
+//   dmd_channels, dmd_direct   (reserved)
+//   sensors        sensors on the two sensor nodes and a ramp-cancel sensor, two modes with
+//                  interfaces, a ramp and the ball-mask helpers (written)
+//   scoring, dmd_events, balls, launch, flippers, tilt, game, facades, ball_fx, kickers,
+//   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng, opmenu, settings,
+//   services, highscore, testers, acceptance, bench   (reserved)
 
 #include <cstdint>
 #include <string>
@@ -97,5 +100,6 @@ void demoFragment_host(DemoLogic& logic);
 void demoFragment_controller(DemoLogic& logic);
 void demoFragment_lamps(DemoLogic& logic);
 void demoFragment_dmd_messages(DemoLogic& logic);
+void demoFragment_sensors(DemoLogic& logic);
 
 } // namespace qotest

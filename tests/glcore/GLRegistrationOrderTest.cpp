@@ -115,7 +115,7 @@ int IndexOf(GLTypeRegistrarFunction registrar) {
 TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCallsCompleteAndInOrder) {
     int count = 0;
     const GLRegistrationOrder::List* lists = GLRegistrationOrder::GetLists(count);
-    ASSERT_EQ(count, 6);
+    ASSERT_EQ(count, 7);
     EXPECT_STREQ(lists[0].name, "CommonObjects1");
     EXPECT_EQ(Classes(lists[0]), firstList);
     EXPECT_STREQ(lists[1].name, "CommonObjects2");
@@ -132,6 +132,11 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
                                      {"DotmatrixMessageClip", "GLFont", "MessageBase", "DotmatrixAnimation",
                                       "ScrolledMessage", "Message", "TimerBase", "VideoTimer", "SimpleTimer",
                                       "EndlessTimer", "MsgBase", "Msg", "ScrolledMsg", "DotMatrix"}));
+    // The sensor unit's classes in their order (the wire and polygon sensors end it).
+    EXPECT_STREQ(lists[6].name, "Sensor");
+    EXPECT_EQ(Classes(lists[6]),
+              std::vector<std::string>({"GLSensor", "GLSensorInterfaceBase", "GLSensorInterface",
+                                        "Bits2Balls", "BallSelector", "Ramp"}));
     EXPECT_EQ(firstList.size() + secondList.size() + thirdList.size(), 162u);
     EXPECT_EQ(FunctionCallList().size(), 62u);
 
@@ -144,7 +149,7 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
             EXPECT_EQ(GLRegistrationOrder::Rank(lists[l].classes[i]), rank) << lists[l].classes[i];
         }
     }
-    EXPECT_EQ(rank, 224 + 18 + 14);
+    EXPECT_EQ(rank, 224 + 18 + 14 + 6);
     EXPECT_EQ(GLRegistrationOrder::Rank("Timer"), 0);
     EXPECT_EQ(GLRegistrationOrder::Rank("VariableInterfaceInt"), 53);
     EXPECT_EQ(GLRegistrationOrder::Rank("CircularRandomSwitchBase"), 111);

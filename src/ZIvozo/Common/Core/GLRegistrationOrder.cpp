@@ -82,6 +82,11 @@ const char* const dotMatrix[] = {
     "DotmatrixMessageClip", "GLFont", "MessageBase", "DotmatrixAnimation", "ScrolledMessage", "Message",
     "TimerBase", "VideoTimer", "SimpleTimer", "EndlessTimer", "MsgBase", "Msg", "ScrolledMsg", "DotMatrix",
 };
+
+// The sensor unit's classes; the wire and polygon sensors follow them.
+const char* const sensors[] = {
+    "GLSensor", "GLSensorInterfaceBase", "GLSensorInterface", "Bits2Balls", "BallSelector", "Ramp",
+};
 // clang-format on
 
 #undef GL_ORDER_TYPES
@@ -102,6 +107,7 @@ const GLRegistrationOrder::List lists[] = {
     GL_ORDER_LIST("FunctionCalls", functionCalls),
     GL_ORDER_LIST("Lamps", lamps),
     GL_ORDER_LIST("DotMatrix", dotMatrix),
+    GL_ORDER_LIST("Sensor", sensors),
 };
 
 #undef GL_ORDER_LIST

@@ -74,6 +74,15 @@ constexpr LogicVersionGate strictOperatorMenuMode{"operator-menu mode 1 and 2 on
 // Debug version: an animation player records its owner object under its name.
 constexpr LogicVersionGate animationPlayerOwner{"animation players record their owner", 4};
 
+// Dirid version: a sensor's bag survives a second enable and a load (older logic refills it
+// from the balls inside at every enable).
+constexpr LogicVersionGate sensorBagKept{"sensor bag kept over a second enable", 11};
+// Dirid version: a ramp's setOn and setOff act only while its owner runs (older logic
+// switches it whatever the owner does).
+constexpr LogicVersionGate rampSwitchNeedsRunningOwner{"ramp setOn and setOff only while its owner runs", 6};
+// Dirid version: a ramp stops listening to a sensor its owner takes back.
+constexpr LogicVersionGate rampLeavesDeallocatedSensor{"ramp leaves a deallocated sensor", 2};
+
 constexpr bool logicHas(int version, const LogicVersionGate& gate) {
     return version >= gate.firstVersionWith;
 }

@@ -13,6 +13,10 @@ rules=(
     "src/ZIvozo/Common/|Physics/ Table/"
     "src/DotMatrix/|ZIvozo/MOK GUI/ Squirrel/"
     "src/PhysicsDescriptors/|ZIvozo/MOK GUI/ Squirrel/"
+    "src/App/|ZIvozo/MOK"
+    "src/Table/|ZIvozo/MOK"
+    "src/Physics/|ZIvozo/MOK"
+    "src/ZIvozo/MOK/|Main/"
 )
 failed=0
 for rule in "${rules[@]}"; do

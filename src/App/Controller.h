@@ -87,6 +87,9 @@ public:
     float nudgeParameters[6];
     Area viewArea;
     Area pauseArea;
+    // The control method the table logic asks for (GLInterface::ControlMethod); nothing on
+    // this platform changes it.
+    uint8_t controlMethod = 0;
     Qo::DynamicArray<sTouchBlankArea> blankAreas;
     Qo::DynamicArray<int> ignoredTouches;
 

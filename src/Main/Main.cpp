@@ -3,11 +3,15 @@
 #include <cstdio>
 
 #include "App/Driver.h"
+#include "App/ShellSeams.h"
+#include "ZIvozo/MOK/MOK.h"
 
 #include "Qo/System.h"
 
 int main(int argc, char** argv) {
     Qo::initializeSystem(argc, argv);
+    // The game's table-logic host interface replaces the shell's inert table runtime.
+    Seams::current.tableRuntime = &MOKTableRuntime();
     DriverOptions options;
     Qo::String error;
     int status = 2;

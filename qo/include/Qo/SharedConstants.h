@@ -121,5 +121,10 @@ constexpr int bitLeftTrigger = 15, bitRightTrigger = 16;
 constexpr float triggerHeld = 0.5f;
 } // namespace Pad
 
+// The platform number the game reports on Linux: the shell runs as the tablet class (6 is
+// the phone class, 7 the tablet class). Every use of a platform number reads this one.
+constexpr int linuxPlatform = 7;
+constexpr int phonePlatform = 6;
+
 } // namespace Constants
 } // namespace Qo

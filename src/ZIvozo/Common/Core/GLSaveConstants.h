@@ -31,11 +31,34 @@ struct SaveVersionGate {
 constexpr SaveVersionGate tableStatePictureInPicture{"table state: picture-in-picture", 2};
 // The table state: the competition record.
 constexpr SaveVersionGate tableStateCompetition{"table state: competition", 4};
-constexpr SaveVersionGate saveVersionGates[] = {tableStatePictureInPicture, tableStateCompetition};
+// The table save state: the game statistics.
+constexpr SaveVersionGate tableSaveStateStatistics{"table save state: game statistics", 22};
+constexpr SaveVersionGate saveVersionGates[] = {tableStatePictureInPicture, tableStateCompetition,
+                                                tableSaveStateStatistics};
 
 // Whether a record of this save version carries the fields of the gate.
 constexpr bool savedWith(int version, const SaveVersionGate& gate) {
     return version > gate.lastVersionWithout;
+}
+
+} // namespace GLConstants
+
+// ---- version gates of the table logic ------------------------------------------------------
+namespace GLConstants {
+
+// A behaviour that a table's logic gets from a compatibility (dirid) or debug version on.
+struct LogicVersionGate {
+    const char* behaviour;
+    int firstVersionWith;
+};
+// Dirid version: only operator-menu modes 1 and 2 count as the operator menu being shown
+// (older logic counts every mode but 0).
+constexpr LogicVersionGate strictOperatorMenuMode{"operator-menu mode 1 and 2 only", 16};
+// Debug version: an animation player records its owner object under its name.
+constexpr LogicVersionGate animationPlayerOwner{"animation players record their owner", 4};
+
+constexpr bool logicHas(int version, const LogicVersionGate& gate) {
+    return version >= gate.firstVersionWith;
 }
 
 } // namespace GLConstants

@@ -279,7 +279,7 @@ GLHash PermanentStorage::GetLegacyHash() {
     return result;
 }
 
-void PermanentStorage::Save(int version, PlatformLib::RCOReference<DataBuffer>& buffer) {
+bool PermanentStorage::Save(int version, PlatformLib::RCOReference<DataBuffer>& buffer) {
     if (!buffer)
         buffer = new DataBuffer(GLConstants::storageBufferSize);
     // A buffer that held a shorter save gets its whole area back.
@@ -292,6 +292,7 @@ void PermanentStorage::Save(int version, PlatformLib::RCOReference<DataBuffer>& 
         m_Groups[i].value->Save(io, unsigned(version));
     buffer->SetSize(io.GetPosition());
     buffer->SetFilled(true);
+    return !io.HasFailed();
 }
 
 bool PermanentStorage::LoadValues(DataBufferIOHandler& io) {

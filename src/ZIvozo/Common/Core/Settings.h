@@ -101,8 +101,9 @@ public:
     GLHash GetLegacyHash();
 
     // Writes from position 0 and sets the buffer's size and filled flag; an empty
-    // reference gets a new buffer of the storage size.
-    void Save(int version, PlatformLib::RCOReference<DataBuffer>& buffer);
+    // reference gets a new buffer of the storage size. False when a value did not fit (the
+    // buffer then holds a cut record).
+    bool Save(int version, PlatformLib::RCOReference<DataBuffer>& buffer);
     // True when the stored layout matches and every value was read whole; otherwise
     // nothing is loaded and every value keeps what it had.
     bool Load(const PlatformLib::RCOReference<DataBuffer>& buffer);

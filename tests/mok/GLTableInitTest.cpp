@@ -1,0 +1,189 @@
+#include "mok/HostFixture.h"
+
+#include "Physics/Scene.h"
+#include "ZIvozo/Common/Core/GLSaveConstants.h"
+
+namespace moktest {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string Str(const GLStr& s) {
+    return std::string(s.GetText() ? s.GetText() : "", size_t(s.GetLength()));
+}
+
+class InitializeTest : public HostTest {};
+
+TEST_F(InitializeTest, RunsItsStepsInOrderInOneCall) {
+    gltest::Snippet s({"HarnessPhases", "TablePyhicsDescriptor"}, "T1");
+    s.Object("phases", "HarnessPhases");
+    s.Object("physics", "TablePyhicsDescriptor")
+        .Property("physics", "PhysicsSlice", "0.002")
+        .Property("physics", "NSnappingIterations", "5")
+        .Property("physics", "NBluntIterations", "6")
+        .Property("physics", "NSeparationIterations", "7")
+        .Property("physics", "BallCollisionNudgeLimit", "0.5");
+    WriteLogic("game/GL/1", s);
+    PorszivoDouble a, b, c;
+    a.name = "a", a.priority = 2;
+    b.name = "b", b.priority = 1;
+    c.name = "c", c.priority = 1;
+    doubles.porszivos = {&a, &b, &c};
+    tweaks.forceFactory = true;
+    Build();
+    // One log: the doubles write where the phase recorder writes.
+    Calls& log = gltest::HarnessPhases::Log();
+    for (Recorder* r : std::initializer_list<Recorder*>{
+             &doubles.ballManager, &doubles.stickBarrier, &doubles.opMenu, &doubles.settings,
+             &doubles.controller, &doubles.lights, &doubles.arcadeFX, &a, &b, &c})
+        r->calls = &log;
+    log.clear();
+    table->Initialize();
+    EXPECT_EQ(log,
+              (Lines{"pre phases", "geometry phases", "init phases", "porszivo.Init b", "porszivo.Init c",
+                     "porszivo.Init a", "lights.InitAllCtrl1", "controller.Initialize", "post phases",
+                     "opMenu.SetForceFactory", "arcadeFX.SetArcadeFXs", "lights.ResetAll",
+                     "stickBarrier.RestartTimer", "reset phases", "controller.Reset",
+                     "settings.ApplyAllSettings", "ballManager.InitialReset"}));
+    EXPECT_EQ(
+        host.registeredStrings,
+        (Lines{"day", "Million", "Million_s", "fps", "snd", "wire", "LAST RESET", "pLayer", "ALL-TIME",
+               "Preforming factory", "adjustment value", "Saving new", "adjustment value", "(FAC.SETTING)"}));
+    ASSERT_NE(table->physicsDescriptor, nullptr);
+    PlayTable* t = table->GetPlayTable();
+    EXPECT_FLOAT_EQ(t->physicsSlice, 0.002f);
+    EXPECT_EQ(t->physicsScene.nSnappingIterations, 5);
+    EXPECT_EQ(t->physicsScene.nBluntIterations, 6);
+    EXPECT_EQ(t->physicsScene.nSeparationIterations, 7);
+    EXPECT_FLOAT_EQ(table->GetBallCollisionNudgeLimit(), 0.5f);
+    EXPECT_FALSE(table->IsStarted());
+}
+
+TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
+    WriteLogic("game/GL/1", HostSnippet());
+    qotest::LogLines lines(log_table);
+    table = std::make_unique<GLTable>(&info, 0, tweaks, 20, 2, 1);
+    table->Initialize();
+    table->Initialize();
+    for (const char* name :
+         {"GLController", "AllLightController", "DotMatrix", "StickBarrier", "BallManager", "CameraManager",
+          "NudgeManager", "OperatorMenu", "SettingsHandler", "ScoreBoard"}) {
+        int count = 0;
+        for (const std::string& line : lines.lines)
+            count += line.find(std::string("no ") + name + ";") != std::string::npos;
+        EXPECT_EQ(count, 1) << name;
+    }
+    for (const std::string& line : lines.lines)
+        EXPECT_EQ(line.find("HowToPlayInterface"), std::string::npos) << line;
+    // Every step still runs without them.
+    table->PreProcess(0.01f);
+    table->PostProcess(0.01f, true);
+    table->OpenOperatorMenu();
+    table->HowToPlayStart();
+    table->Nudge(0.1f, 0);
+    EXPECT_EQ(table->GetFrameCount(), 1);
+    EXPECT_EQ(table->GetScore(), 0);
+}
+
+TEST_F(InitializeTest, IdNamesTheLogicThePlatformClassAndGodMode) {
+    WriteLogic("game/GL/1", HostSnippet("T1"));
+    Build();
+    EXPECT_EQ(table->GetPlatform(), Qo::Constants::linuxPlatform);
+    EXPECT_EQ(Str(table->GetID()), "T1_IPAD_QP");
+    table->SetGodMode(true);
+    EXPECT_EQ(Str(table->GetID()), "T1_IPAD_QP_GOD");
+    EXPECT_TRUE(table->CheckUserFlag(GLStr::Ref("GodMode")));
+    EXPECT_FALSE(table->CheckUserFlag(GLStr::Ref("HotseatSaveMode")));
+    table->SetHotseatSaveMode(true);
+    EXPECT_TRUE(table->CheckUserFlag(GLStr::Ref("HotseatSaveMode")));
+    EXPECT_FALSE(table->CheckUserFlag(GLStr::Ref("Other")));
+    table->TestSetPlatform(Qo::Constants::phonePlatform);
+    table->SetGodMode(false);
+    EXPECT_EQ(Str(table->GetID()), "T1_IPHONE_QP");
+    info.appVersion = 40;
+    EXPECT_EQ(Str(table->GetPlatformName()), "iphone_vn");
+    table->TestSetPlatform(0);
+    EXPECT_EQ(Str(table->GetID()), "T1_IPAD_VN");
+    EXPECT_EQ(table->GetVersion(), 5);
+    EXPECT_EQ(table->GetSelectedChallengeId(), -1);
+
+    const int first = table->GetTableID();
+    GLTable second(&info, 0, tweaks, 20, 2, 1, &doubles);
+    EXPECT_EQ(second.GetTableID(), first + 1);
+    EXPECT_EQ(GLTable::GetNextID(), first + 2);
+}
+
+TEST_F(InitializeTest, ModesGiveMultiplayerFlagAndPlayerCount) {
+    WriteLogic("game/GL/1", HostSnippet());
+    const int expected[][3] = {{0, 0, 1}, {1, 1, 1}, {2, 0, 2}, {3, 0, 3}, {4, 0, 4}, {-1, -1, 0}, {7, 0, 0}};
+    for (const auto& e : expected) {
+        Build(e[0]);
+        EXPECT_EQ(table->GetMultiplayerFlag(), e[1]) << e[0];
+        EXPECT_EQ(table->GetPlayerCount(), e[2]) << e[0];
+    }
+}
+
+// ---- permanent storage ---------------------------------------------------------------------------
+
+class PermanentTest : public HostTest {};
+
+TEST_F(PermanentTest, CommitPutsTheStorageInTheProfileNodeAndTheNextTableReadsIt) {
+    BuildInitialised();
+    PermanentStorageGroup* group = table->GetPermanentStorage()->GetSettings(Qo::PureString("grp"));
+    group->Grow(1);
+    group->values[0] = BookingValue(42LL);
+    userProfile.dirty = false;
+    table->CommitPermanent();
+    sTableNodeBase* node = userProfile.tableNodeAlt(contextId);
+    ASSERT_TRUE(node->savedState);
+    EXPECT_EQ(node->savedState->GetCapacity(), GLConstants::storageBufferSize);
+    EXPECT_TRUE(node->savedState->IsFilled());
+    EXPECT_TRUE(userProfile.dirty);
+    table.reset();
+
+    Build();
+    PermanentStorageGroup* again = table->GetPermanentStorage()->GetSettings(Qo::PureString("grp"));
+    again->Grow(1);
+    long long atControllerInit = -1;
+    doubles.controller.onInitialize = [&] { atControllerInit = again->values[0].integer; };
+    table->Initialize();
+    EXPECT_EQ(atControllerInit, 0); // read after the controller, before the reset
+    EXPECT_EQ(again->values[0].integer, 42);
+}
+
+TEST_F(PermanentTest, AStorageThatDoesNotFitKeepsTheProfilesOldBuffer) {
+    BuildInitialised();
+    table->CommitPermanent();
+    sTableNodeBase* node = userProfile.tableNodeAlt(contextId);
+    DataBuffer* old = node->savedState.Get();
+    ASSERT_NE(old, nullptr);
+    PermanentStorageGroup* group = table->GetPermanentStorage()->GetSettings(Qo::PureString("big"));
+    group->Grow(200);
+    const std::u16string text(255, u'x');
+    for (int i = 0; i < 200; ++i)
+        group->values[i] =
+            BookingValue(GLUcs2::Ref(reinterpret_cast<const unsigned short*>(text.data()), 255));
+    qotest::LogLines lines(log_table);
+    table->CommitPermanent();
+    EXPECT_EQ(node->savedState.Get(), old);
+    ASSERT_EQ(lines.lines.size(), 1u);
+    EXPECT_NE(lines.lines[0].find("do not fit"), std::string::npos);
+}
+
+TEST_F(PermanentTest, LocalHighScoresComeFromTheProfileNodeInStoredOrder) {
+    sTableNodeBase* node = userProfile.tableNodeAlt(contextId);
+    node->highScoreCount = 0;
+    const unsigned short abc[] = {'A', 'B', 'C'}, xy[] = {'X', 'Y'};
+    node->AppendLocalHighScore(abc, 3, 500);
+    node->AppendLocalHighScore(xy, 2, 900);
+    BuildInitialised();
+    const auto& scores = table->GetLocalHighScores();
+    ASSERT_EQ(scores.count, 2);
+    EXPECT_EQ(scores[0].score, 500);
+    EXPECT_EQ(scores[0].name.GetLength(), 3);
+    EXPECT_EQ(scores[1].score, 900);
+    EXPECT_FALSE(scores[1].flag);
+}
+
+} // namespace
+} // namespace moktest

@@ -12,6 +12,7 @@
 #include "ZIvozo/Common/Core/GLResource.h"
 #include "ZIvozo/Common/Core/GLSaveConstants.h"
 #include "ZIvozo/Common/LogicControl/DelayedCall.h"
+#include "ZIvozo/MOK/Sound/TableSounds.h"
 
 #include <cfloat>
 #include <cmath>
@@ -113,13 +114,16 @@ GLTable::GLTable(TableInfo* info, MOKMultiplayerMode mode, const MOKTweaks& twea
     m_Table->owner = this;
     tableModel = &m_Table->tableModel;
     scene = &m_Table->physicsScene;
+    // The physics scene's contact and rolling sounds play through the sound manager.
+    m_Table->physicsScene.sounds = &sfxManager;
 
     if (resolver)
         resolver->Resolve(*this, m_Doubles);
     m_Services.controller = m_Doubles.controller;
     m_Services.lights = m_Doubles.lights;
-    m_Services.soundGroups = m_Doubles.soundGroups;
-    m_Services.callout = m_Doubles.callout;
+    // The table's own sound steps unless a test replaces them.
+    m_Services.soundGroups = m_Doubles.soundGroups ? m_Doubles.soundGroups : &TableSoundServices::Get();
+    m_Services.callout = m_Doubles.callout ? m_Doubles.callout : &TableSoundServices::Get();
     if (!m_Services.controller)
         LogMissing("GLController");
     if (!m_Services.lights)
@@ -912,21 +916,18 @@ void GLTable::RegisterBall(BallService* ball) {
     m_Balls[index] = ball;
 }
 
-void GLTable::QueueDPS(int64_t a, int64_t b) {
+void GLTable::QueueDPS(DirectPositionedSoundBase* object, float time) {
     DPSEntry& entry = m_DPS.add();
-    entry.a = a;
-    entry.b = b;
+    entry.object = object;
+    entry.time = time;
 }
 
-void GLTable::GetNextDPS(int64_t& a, int64_t& b) {
-    if (m_DPS.count == 0) {
-        a = 0;
-        b = 0;
-        return;
-    }
-    a = m_DPS[0].a;
-    b = m_DPS[0].b;
+bool GLTable::GetNextDPS(DPSEntry& entry) {
+    if (m_DPS.count == 0)
+        return false;
+    entry = m_DPS[0];
     m_DPS.removeAt(0);
+    return true;
 }
 
 void GLTable::RegisterEvent(const GLStr& name, GLTarget* event) {

@@ -28,9 +28,21 @@ struct EngineGroups {
 
 // Split-screen tables initialise and run their groups side by side.
 Qo::Mutex groupsMutex(true);
+struct GroupTable {
+    Qo::DynamicArray<EngineGroups*> entries;
+    ~GroupTable() { Clear(); }
+    void Clear() {
+        for (EngineGroups* entry : entries)
+            delete entry;
+        entries.destroy();
+    }
+};
+GroupTable& GroupsTable() {
+    static GroupTable table;
+    return table;
+}
 Qo::DynamicArray<EngineGroups*>& Groups() {
-    static Qo::DynamicArray<EngineGroups*> groups;
-    return groups;
+    return GroupsTable().entries;
 }
 
 EngineGroups* FindGroups(GLEngine* engine) {
@@ -298,9 +310,7 @@ void GrouppedSampleInterface::HandleGroups(GLEngine* engine) {
 
 void GrouppedSampleInterface::CleanupGlobalMemory() {
     Qo::MutexLock lock(groupsMutex);
-    for (EngineGroups* entry : Groups())
-        delete entry;
-    Groups().destroy();
+    GroupsTable().Clear();
 }
 
 // ---- callouts ----------------------------------------------------------------------------------

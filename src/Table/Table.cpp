@@ -279,7 +279,9 @@ void Table::load(Qo::Fp::Space& node, int length, Qo::InputStream& stream) {
                 physicsScene.add(*spline);
                 ballSplines.add(spline);
             } else {
-                log_table.log_(Qo::LogLevel_ERROR, "Ball guide %n has no segment", node.name);
+                log_table.log_(Qo::LogLevel_ERROR,
+                               "Ball guide %n is refused: no segment or a material outside the table",
+                               node.name);
                 delete spline;
             }
         }

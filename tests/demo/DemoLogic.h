@@ -10,7 +10,9 @@
 // Fragment names in registration order (each later suite writes its own and adds it to the
 // registry in DemoLogic.cpp at its place):
 //   physics        descriptors for the node materials, the bumper's SampleBase (written)
-//   host, controller, sounds, lamps, toys, dmd_messages, dmd_channels, dmd_direct, sensors,
+//   host           nine processing recorders (t0 to t8, one per queue) and a phase recorder
+//                  (written)
+//   controller, sounds, lamps, toys, dmd_messages, dmd_channels, dmd_direct, sensors,
 //   scoring, dmd_events, balls, launch, flippers, tilt, game, facades, ball_fx, kickers,
 //   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng, opmenu, settings,
 //   services, highscore, testers, acceptance, bench   (reserved)
@@ -86,5 +88,6 @@ inline DemoLogicFile demoLogic(const std::vector<std::string>& fragments, bool s
 
 // ---- the fragments (tests/demo/fragments/) ----
 void demoFragment_physics(DemoLogic& logic);
+void demoFragment_host(DemoLogic& logic);
 
 } // namespace qotest

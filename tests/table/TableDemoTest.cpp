@@ -16,6 +16,7 @@
 
 #include "TableDoubles.h"
 #include "demo/DemoTable.h"
+#include "demo/DemoTableHost.h"
 #include "support/FileSystemSupport.h"
 #include "support/LogLines.h"
 #include "support/ModelFixture.h"
@@ -97,6 +98,19 @@ protected:
                Qo::materialRepository.entries[m->repositoryIndex].material.get() == m;
     }
 };
+
+TEST_F(TableDemoTest, AMissingFileFailsTheLoadBatchAfterTheTableModelLoaded) {
+    // The GUI package is read after the table's: the table model has loaded when it fails.
+    demo.erase(names::guiPackage, "gfx/tablegui.qom");
+    demo.write(dir.path());
+    auto table = makeTable();
+    table->addToLoadRepository(text(names::tableModel), text(names::scoreModel));
+    EXPECT_FALSE(loads.load_(nullptr, true));
+    EXPECT_FALSE(table->tableModel.isEmpty());
+    EXPECT_TRUE(table->tableGuiModel.isEmpty());
+    EXPECT_FALSE(table->initialize()); // the GUI model's required nodes are not there
+    table.reset();
+}
 
 // ---- lamps ----
 
@@ -343,6 +357,62 @@ TEST_F(TableDemoTest, TwoLifeCyclesRunInOneProcess) {
         table->removeFrom();
         table.reset();
         uploads.removeAll();
+    }
+}
+
+// The game's way: the real table scan, the flow's repositories, a headless GL context.
+class HostedTable : public ModelFixture {};
+
+TEST_F(HostedTable, TwoHeadlessLifeCyclesOfTheDemoTable) {
+    for (int round = 0; round < 2; ++round) {
+        // What the host's teardown reaches lives longer than the host.
+        RecordingGui gui;
+        std::unique_ptr<TestTable> table;
+        ::Ball ball;
+        Light1 lamp;
+        Physics::Sensor drain;
+        DemoTableHost host(DemoTable(), DemoTableHost::Gpu::Headless);
+        if (!host.context())
+            GTEST_SKIP() << "no headless GL context";
+        gui.path = "gui.qop|gfx/";
+        Seams::current.gui = &gui;
+        host.steps.create = [&](TableInfo& info) {
+            table = std::make_unique<TestTable>(&info);
+            table->addToLoadRepository(text(names::tableModel), text(names::scoreModel));
+            table->addModelRepository(text(names::ballModel));
+            table->addAnimationPlayer(text("toy"));
+            return true;
+        };
+        host.steps.initialize = [&] {
+            return table->add(text(names::ballModel), ball) && table->add(text(names::lamp_shoot), lamp) &&
+                   table->add(text(names::sensor_drain), drain) && table->initialize();
+        };
+        host.steps.afterUpload = [&] {
+            for (DotMatrixDisplay* display : table->dotMatrixDisplays)
+                display->context = host.context();
+            table->upload();
+            table->postInitialize(false);
+            return true;
+        };
+        host.steps.teardown = [&] {
+            if (!table)
+                return;
+            table->shutdown();
+            table->removeFrom();
+            // What the flow manager takes off the context when the table's flow object goes.
+            host.uploads().removeFrom(-1);
+            table.reset();
+        };
+        LogLines errors(Qo::log_qo);
+        ASSERT_TRUE(host.start()) << host.error() << (errors.lines.empty() ? "" : errors.lines[0]);
+        EXPECT_EQ(table->dotMatrixDisplays[2]->mode, 3);
+        ASSERT_NE(table->dotMatrixMaterials[0], nullptr);
+        EXPECT_EQ(textOf(table->dotMatrixMaterials[0]->name), "dotmatrix_hud");
+        ASSERT_NE(table->dotMatrixMaterials[1], nullptr);
+        EXPECT_EQ(textOf(table->dotMatrixMaterials[1]->name), names::pf_dotmatrix_01);
+        EXPECT_TRUE(gui.has("#8 ref rectangle_counter 0"));
+        EXPECT_EQ(table->ballModels.getCount(), 1);
+        EXPECT_EQ(table->tablePictureCount, host.demo.pictureCount);
     }
 }
 

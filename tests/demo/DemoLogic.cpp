@@ -32,6 +32,7 @@ struct Registered {
 const Registered registry[] = {
     {"physics", &demoFragment_physics},
     {"host", &demoFragment_host},
+    {"sounds", &demoFragment_sounds},
 };
 
 } // namespace

@@ -12,7 +12,10 @@
 //   physics        descriptors for the node materials, the bumper's SampleBase (written)
 //   host           nine processing recorders (t0 to t8, one per queue) and a phase recorder
 //                  (written)
-//   controller, sounds, lamps, toys, dmd_messages, dmd_channels, dmd_direct, sensors,
+//   controller     (reserved)
+//   sounds         the bumper's ding with an interface, a group and a positioned play, a
+//                  callout, the music track with a jukebox, a held voice (written)
+//   lamps, toys, dmd_messages, dmd_channels, dmd_direct, sensors,
 //   scoring, dmd_events, balls, launch, flippers, tilt, game, facades, ball_fx, kickers,
 //   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng, opmenu, settings,
 //   services, highscore, testers, acceptance, bench   (reserved)
@@ -89,5 +92,6 @@ inline DemoLogicFile demoLogic(const std::vector<std::string>& fragments, bool s
 // ---- the fragments (tests/demo/fragments/) ----
 void demoFragment_physics(DemoLogic& logic);
 void demoFragment_host(DemoLogic& logic);
+void demoFragment_sounds(DemoLogic& logic);
 
 } // namespace qotest

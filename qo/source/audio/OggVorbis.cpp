@@ -137,7 +137,15 @@ bool endsWithLastPage(const unsigned char* data, int size) {
 
 bool OggVorbis::load(InputStream& stream) {
     long long size;
-    if (!stream.getSize(size) || size < 0 || size > INT_MAX) {
+    if (!stream.getSize(size)) {
+        destroy();
+        return false;
+    }
+    // A file inside a package is a window on the package file: what is left of the window
+    // is the file, whatever size the package file has.
+    const long long end = stream.areaEnd != InputStream::unlimited && stream.areaEnd < size ? stream.areaEnd : size;
+    size = end - stream.position();
+    if (size < 0 || size > INT_MAX) {
         destroy();
         return false;
     }

@@ -151,7 +151,8 @@ void SfxManager::initialize(int voiceCount, int musicReserve, int guiReserve, Qo
     m_musicLevelTarget = 1.0f;
     m_musicLevelRate = 0.0f;
     m_pinballPitch = 1.0f;
-    const float profile[3] = {userProfile.sfxVolume(), userProfile.physicalSfxVolume(), userProfile.musicVolume()};
+    const float profile[3] = {userProfile.sfxVolume(), userProfile.physicalSfxVolume(),
+                              userProfile.musicVolume()};
     for (int type = 0; type < 3; ++type)
         if (profile[type] != 1.0f)
             setVolume(type, profile[type]);
@@ -416,7 +417,8 @@ SfxInstance SfxManager::play(Sfx sfx, float volume, SourceVoiceType type, bool g
     return SfxInstance(&node);
 }
 
-SfxInstance SfxManager::playAt(Sfx sfx, float volume, SourceVoiceType type, bool gui, const Qo::Point3_float&) {
+SfxInstance SfxManager::playAt(Sfx sfx, float volume, SourceVoiceType type, bool gui,
+                               const Qo::Point3_float&) {
     return play(sfx, volume, type, gui);
 }
 

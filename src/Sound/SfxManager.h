@@ -99,7 +99,8 @@ public:
     // The position and the channel volumes do not change the output. (The positioned play
     // that hands back a counted handle is playAt: play with a position is the physics
     // scene's.)
-    SfxInstance playAt(Sfx sfx, float volume, SourceVoiceType type, bool gui, const Qo::Point3_float& position);
+    SfxInstance playAt(Sfx sfx, float volume, SourceVoiceType type, bool gui,
+                       const Qo::Point3_float& position);
     SfxInstance play(Sfx sfx, float volume, SourceVoiceType type, bool gui, const float (&channels)[8]);
     SfxInstance playMusic(Sfx sfx);
     void pauseAllByType(SourceVoiceType type);

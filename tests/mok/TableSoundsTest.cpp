@@ -1,8 +1,8 @@
 // The table's sound objects over the real sound manager on a pulled null output: samples,
 // the routing objects, sound groups and the callout voice, read from a logic file.
 
-#include "Qo/XAudio.h"
 #include "ZIvozo/MOK/Sound/TableSounds.h"
+#include "Qo/XAudio.h"
 #include "glcore/support/SaveHarness.h"
 #include "mok/HostFixture.h"
 #include "writers/WavWriter.h"
@@ -89,7 +89,9 @@ protected:
 TEST_F(TableSoundsTest, SamplesRegisterTheirNamesAndKeepTheirRepeatInterval) {
     gltest::Snippet s = Sounds();
     s.Object("bare", "Sample").Text("bare", "sample", "short").Property("bare", "maxRepeat", "0.5");
-    s.Object("physical", "Sample").Text("physical", "sample", "other.wav").Property("physical", "efx", "False");
+    s.Object("physical", "Sample")
+        .Text("physical", "sample", "other.wav")
+        .Property("physical", "efx", "False");
     s.Object("missing", "Sample").Text("missing", "sample", "nowhere");
     s.Object("unsafe", "Sample").Text("unsafe", "sample", "../sfx/short");
     s.Object("piped", "Sample").Text("piped", "sample", "sfx.qop|short");
@@ -142,7 +144,9 @@ TEST_F(TableSoundsTest, SampleInterfacesPlayStopAndLoopUntilStopped) {
     gltest::Snippet s = Sounds();
     s.Object("ding", "Sample").Text("ding", "sample", "short");
     s.Object("loop", "SampleInterface").Property("loop", "sample", "ding");
-    s.Object("kept", "SampleInterface").Property("kept", "sample", "ding").Property("kept", "forceInstance", "True");
+    s.Object("kept", "SampleInterface")
+        .Property("kept", "sample", "ding")
+        .Property("kept", "forceInstance", "True");
     s.Object("at", "PositionedPlay").Property("at", "sample", "ding").Text("at", "geometry", "no_such_node");
     Start(s);
     auto* loop = Get<SampleInterface>("loop");
@@ -214,9 +218,9 @@ TEST_F(TableSoundsTest, EachGroupPlaysItsFirstHighestPriorityRequestOncePerFrame
         const char* sample;
         const char* group;
         const char* priority;
-    } requests[] = {{"g5", "a", "2", "5"},         {"g7", "b", "2", "7"},        {"g7late", "c", "2", "7"},
-                    {"zero", "a", "0", "1"},       {"three", "b", "3", "1"},     {"low", "c", "4", "1"},
-                    {"high", "blocked", "4", "9"}, {"unset", "a", "", "1"},      {"huge", "a", "1024", "1"}};
+    } requests[] = {{"g5", "a", "2", "5"},         {"g7", "b", "2", "7"},    {"g7late", "c", "2", "7"},
+                    {"zero", "a", "0", "1"},       {"three", "b", "3", "1"}, {"low", "c", "4", "1"},
+                    {"high", "blocked", "4", "9"}, {"unset", "a", "", "1"},  {"huge", "a", "1024", "1"}};
     for (const Request& r : requests) {
         s.Object(r.key, "GrouppedSampleInterface").Property(r.key, "sample", r.sample);
         if (*r.group)
@@ -290,7 +294,8 @@ TEST_F(CalloutTest, ASecondCalloutWaitsForTheFirstAndGoesStaleAfterItsTimeOut) {
     Frame(0.01f); // it ended: v1 stops, v2 starts in the same step
     EXPECT_FALSE(V(1)->GetPlaying());
     EXPECT_EQ(table->GetCurrentDPS(), V(2));
-    EXPECT_EQ(HarnessProbe::LogLines(), (std::vector<std::string>{"probe.void=0", "stops.void=0", "probe.void=0"}));
+    EXPECT_EQ(HarnessProbe::LogLines(),
+              (std::vector<std::string>{"probe.void=0", "stops.void=0", "probe.void=0"}));
 
     // A request older than its time-out is dropped when its turn comes.
     Frame(0.01f);

@@ -101,7 +101,8 @@ TEST_F(SfxManagerTest, NamesTryOggThenWavThenXmaWavUnderEachPrefixInTurn) {
 
 TEST_F(SfxManagerTest, StylePackagesComeLastAndRemovedSearchPathsAreNotTried) {
     qotest::writeTreeFile(dir, "sfx.qop", qotest::PackageWriter().add("boom.wav", wavFile(10)).build());
-    qotest::writeTreeFile(dir, "gui_sfx.qop", qotest::PackageWriter().add("click.ogg", qotest::oggFile(1, 22050, 50)).build());
+    qotest::writeTreeFile(dir, "gui_sfx.qop",
+                          qotest::PackageWriter().add("click.ogg", qotest::oggFile(1, 22050, 50)).build());
     write("extra/boom.wav", wavFile(10));
     manager.addSearchPath("extra/");
     manager.removeSearchPath("extra/");
@@ -110,7 +111,7 @@ TEST_F(SfxManagerTest, StylePackagesComeLastAndRemovedSearchPathsAreNotTried) {
     EXPECT_EQ(path(boom), "sfx.qop|boom.wav");
     EXPECT_EQ(path(click), "gui_sfx.qop|click.ogg");
     EXPECT_EQ(manager.addWave("click", SfxStyle_Game, -7), -7); // the game package lacks it
-    ASSERT_TRUE(repository.load_(nullptr, false));
+    ASSERT_TRUE(repository.load_(nullptr, true));
     EXPECT_NE(manager.getWave(boom).wav.data, nullptr);
     EXPECT_NE(manager.getWave(click).ogg.data, nullptr);
     EXPECT_TRUE(manager.play(click, 1, 0, true));
@@ -326,7 +327,8 @@ TEST_F(SfxManagerTest, ThePhysicsScenesHolderOwnsTheVoiceItIsGiven) {
     const Sfx s = sound("short.wav", 64);
     Physics::SoundPlayer& player = manager;
     Physics::VoiceHandle handle;
-    handle.hold(player.play(s, 0.5f, Physics::SoundPlayer::effectVoiceType, false, Qo::Point3_float(1, 2, 3)));
+    handle.hold(
+        player.play(s, 0.5f, Physics::SoundPlayer::effectVoiceType, false, Qo::Point3_float(1, 2, 3)));
     ASSERT_TRUE(handle);
     EXPECT_EQ(handle->referenceCount, 1);
     EXPECT_EQ(static_cast<Voice*>(handle.get())->voiceType, 1);

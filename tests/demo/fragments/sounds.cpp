@@ -21,7 +21,9 @@ void demoFragment_sounds(DemoLogic& logic) {
     logic.object("ding_at_bumper", "PositionedPlay")
         .reference("ding_at_bumper", "sample", "ding")
         .text("ding_at_bumper", "geometry", demo::bumper_1);
-    logic.object("callout", "VoiceOver").text("callout", "sample", "sfx/bumper.wav").number("callout", "maxRepeat", "1");
+    logic.object("callout", "VoiceOver")
+        .text("callout", "sample", "sfx/bumper.wav")
+        .number("callout", "maxRepeat", "1");
     logic.object("music_track", "Sample").text("music_track", "sample", "sfx/music");
     logic.object("jukebox", "JukeBox").reference("jukebox", "sample", "music_track");
     logic.object("held_voice", "SfxInstance");

@@ -87,7 +87,8 @@ bool Sample::Accept() {
 SfxInstance Sample::Play() {
     if (!Accept())
         return SfxInstance();
-    return sfxManager.play(GetSfx(), Getvol(), m_efx ? SfxManager::Type_Sfx : SfxManager::Type_PhysicalSfx, false);
+    return sfxManager.play(GetSfx(), Getvol(), m_efx ? SfxManager::Type_Sfx : SfxManager::Type_PhysicalSfx,
+                           false);
 }
 
 SfxInstance Sample::PositionedPlay(Qo::Fp::Space* space) {
@@ -107,7 +108,8 @@ SfxInstance Sample::PositionedPlay(Qo::Fp::Space* space) {
 GL_IMPLEMENT_TARGET(SampleInterface)
 
 void SampleInterface::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "SampleInterface", &SampleInterface::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "SampleInterface", &SampleInterface::Create,
+                   false);
     AddProcessMembers<SampleInterface>(desc);
     static GLObjectPVPSampleBase sample;
     static GLBoolPVP forceInstance(false);
@@ -212,7 +214,7 @@ void JukeBox::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "JukeBox", &JukeBox::Create, false);
     static GLObjectPVPSampleBase sample;
     desc.AddProperty<&JukeBox::Setsample, &JukeBox::Getsample>("sample", &sample,
-                                                                GLConstants::propertyFlagSerializable);
+                                                               GLConstants::propertyFlagSerializable);
     desc.AddSlot<&JukeBox::Onplay>("play");
     desc.AddSlot<&JukeBox::Onrestore>("restore");
     GLTarget::RegisterTarget(&desc);
@@ -243,8 +245,8 @@ void GrouppedSampleInterface::SetupTargetDesc(GLTargetDesc& desc, bool* register
     static GLObjectPVPSampleBase sample;
     static GLInt64PVP soundGroup(GLConstants::invalidS64);
     static GLInt64PVP priority(GLConstants::invalidS64);
-    desc.AddProperty<&GrouppedSampleInterface::Setsample, &GrouppedSampleInterface::Getsample>("sample", &sample,
-                                                                                              0);
+    desc.AddProperty<&GrouppedSampleInterface::Setsample, &GrouppedSampleInterface::Getsample>("sample",
+                                                                                               &sample, 0);
     desc.AddProperty<&GrouppedSampleInterface::SetsoundGroup, &GrouppedSampleInterface::GetsoundGroup>(
         "soundGroup", &soundGroup, 0);
     desc.AddProperty<&GrouppedSampleInterface::Setpriority, &GrouppedSampleInterface::Getpriority>(
@@ -426,7 +428,8 @@ void DirectPositionedSoundBase::PostPostLoad() {
 GL_IMPLEMENT_TARGET(VoiceOver)
 
 void VoiceOver::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*DirectPositionedSoundBase::GetDescStatic(), registered, "VoiceOver", &VoiceOver::Create, false);
+    desc.SetupFrom(*DirectPositionedSoundBase::GetDescStatic(), registered, "VoiceOver", &VoiceOver::Create,
+                   false);
     static GLFloatPVP maxRepeat(120.0f);
     desc.AddProperty<&VoiceOver::SetmaxRepeat, &VoiceOver::GetmaxRepeat>("maxRepeat", &maxRepeat, 0);
     GLTarget::RegisterTarget(&desc);
@@ -449,9 +452,9 @@ void DirectPositionedSound::SetupTargetDesc(GLTargetDesc& desc, bool* registered
     desc.AddProperty<&DirectPositionedSound::SetmaxRepeat, &DirectPositionedSound::GetmaxRepeat>(
         "maxRepeat", &maxRepeat, 0);
     static const char* const names[channelCount] = {
-        "volume_Chanel_FrontLeft", "volume_Chanel_FrontRight", "volume_Chanel_FrontCenter",
-        "volume_Chanel_LowFreqEmiter", "volume_Chanel_RearLeft", "volume_Chanel_RearRight",
-        "volume_Chanel_XtraLeft", "volume_Chanel_XtraRight"};
+        "volume_Chanel_FrontLeft",     "volume_Chanel_FrontRight", "volume_Chanel_FrontCenter",
+        "volume_Chanel_LowFreqEmiter", "volume_Chanel_RearLeft",   "volume_Chanel_RearRight",
+        "volume_Chanel_XtraLeft",      "volume_Chanel_XtraRight"};
     static GLFloatPVP full(1.0f);
     static GLFloatPVP silent(0.0f);
     for (int i = 0; i < channelCount; ++i)

@@ -111,7 +111,7 @@ TEST_F(SfxManagerTest, StylePackagesComeLastAndRemovedSearchPathsAreNotTried) {
     EXPECT_EQ(path(boom), "sfx.qop|boom.wav");
     EXPECT_EQ(path(click), "gui_sfx.qop|click.ogg");
     EXPECT_EQ(manager.addWave("click", SfxStyle_Game, -7), -7); // the game package lacks it
-    ASSERT_TRUE(repository.load_(nullptr, true));
+    ASSERT_TRUE(repository.load_(nullptr, false));
     EXPECT_NE(manager.getWave(boom).wav.data, nullptr);
     EXPECT_NE(manager.getWave(click).ogg.data, nullptr);
     EXPECT_TRUE(manager.play(click, 1, 0, true));

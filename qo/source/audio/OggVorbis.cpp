@@ -143,9 +143,11 @@ bool OggVorbis::load(InputStream& stream) {
     }
     // A file inside a package is a window on the package file, whose size the file stream
     // reports: what is left of the window is the sound.
-    if (dynamic_cast<FileInputStream*>(&stream) && stream.areaEnd != InputStream::unlimited &&
-        stream.areaEnd < size)
-        size = stream.areaEnd - stream.position();
+    if (dynamic_cast<FileInputStream*>(&stream)) {
+        const long long end =
+            stream.areaEnd != InputStream::unlimited && stream.areaEnd < size ? stream.areaEnd : size;
+        size = end - stream.position();
+    }
     if (size < 0 || size > INT_MAX) {
         destroy();
         return false;

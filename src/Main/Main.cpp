@@ -4,6 +4,8 @@
 
 #include "App/Driver.h"
 #include "App/ShellSeams.h"
+#include "App/UserProfileSeams.h"
+#include "Sound/SfxManager.h"
 #include "ZIvozo/MOK/MOK.h"
 
 #include "Qo/System.h"
@@ -12,6 +14,9 @@ int main(int argc, char** argv) {
     Qo::initializeSystem(argc, argv);
     // The game's table-logic host interface replaces the shell's inert table runtime.
     Seams::current.tableRuntime = &MOKTableRuntime();
+    // The sound manager replaces the shell's inert sound and keeps the profile's volumes.
+    Seams::current.sound = &sfxManager;
+    ProfileSeams::setSound(&sfxManager);
     DriverOptions options;
     Qo::String error;
     int status = 2;

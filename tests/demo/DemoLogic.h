@@ -13,7 +13,8 @@
 //   host           nine processing recorders (t0 to t8, one per queue) and a phase recorder
 //                  (written)
 //   controller     flipper and plunger interfaces, a pressure limit, an owned interface (written)
-//   sounds   (reserved)
+//   sounds         the bumper's ding with an interface, a group and a positioned play, a
+//                  callout, the music track with a jukebox, a held voice (written)
 //   lamps          lights on the lamp nodes, lamp lists, light programs, button lamps (written)
 //   toys   (reserved)
 //   dmd_messages   fonts, message templates, a scrolled message, a band and the blink
@@ -98,6 +99,7 @@ inline DemoLogicFile demoLogic(const std::vector<std::string>& fragments, bool s
 void demoFragment_physics(DemoLogic& logic);
 void demoFragment_host(DemoLogic& logic);
 void demoFragment_controller(DemoLogic& logic);
+void demoFragment_sounds(DemoLogic& logic);
 void demoFragment_lamps(DemoLogic& logic);
 void demoFragment_dmd_messages(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);

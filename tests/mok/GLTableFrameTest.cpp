@@ -213,7 +213,7 @@ TEST_F(FrameTest, ResetRunsItsStepsAndReturnsTheTableToBeforeTheGame) {
     table->PostProcess(dt, true);
     table->GameBegin();
     table->SetGodMode(true);
-    table->QueueDPS(1, 2);
+    table->QueueDPS(nullptr, 2.0f);
     table->GetBallMask() = 5;
     table->GetStatistics().AddScore(1, 10);
     table->SetMultiDotmatrixColor(1);

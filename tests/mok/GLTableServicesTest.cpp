@@ -148,16 +148,16 @@ TEST_F(ServicesTest, GameEndMarksAnAlteredGameAndStoresThePlayTime) {
 
 TEST_F(ServicesTest, DirectPositionedSoundsQueueFirstInFirstOut) {
     BuildInitialised();
-    int64_t a = 9, b = 9;
-    table->GetNextDPS(a, b);
-    EXPECT_EQ(a, 0);
-    EXPECT_EQ(b, 0);
-    table->QueueDPS(1, 2);
-    table->QueueDPS(3, 4);
+    GLTable::DPSEntry entry;
+    EXPECT_FALSE(table->GetNextDPS(entry));
+    auto* first = reinterpret_cast<DirectPositionedSoundBase*>(uintptr_t(16));
+    auto* second = reinterpret_cast<DirectPositionedSoundBase*>(uintptr_t(32));
+    table->QueueDPS(first, 2.0f);
+    table->QueueDPS(second, 4.0f);
     EXPECT_EQ(table->GetDPSStackSize(), 2);
-    table->GetNextDPS(a, b);
-    EXPECT_EQ(a, 1);
-    EXPECT_EQ(b, 2);
+    ASSERT_TRUE(table->GetNextDPS(entry));
+    EXPECT_EQ(entry.object, first);
+    EXPECT_EQ(entry.time, 2.0f);
     EXPECT_EQ(table->GetDPSStackSize(), 1);
 }
 

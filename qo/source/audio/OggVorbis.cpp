@@ -137,7 +137,18 @@ bool endsWithLastPage(const unsigned char* data, int size) {
 
 bool OggVorbis::load(InputStream& stream) {
     long long size;
-    if (!stream.getSize(size) || size < 0 || size > INT_MAX) {
+    if (!stream.getSize(size)) {
+        destroy();
+        return false;
+    }
+    // A file inside a package is a window on the package file, whose size the file stream
+    // reports: what is left of the window is the sound.
+    if (dynamic_cast<FileInputStream*>(&stream)) {
+        const long long end =
+            stream.areaEnd != InputStream::unlimited && stream.areaEnd < size ? stream.areaEnd : size;
+        size = end - stream.position();
+    }
+    if (size < 0 || size > INT_MAX) {
         destroy();
         return false;
     }

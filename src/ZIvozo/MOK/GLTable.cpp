@@ -14,6 +14,7 @@
 #include "ZIvozo/Common/LogicControl/DelayedCall.h"
 #include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
 #include "ZIvozo/MOK/GLController.h"
+#include "ZIvozo/MOK/Sound/TableSounds.h"
 
 #include <cfloat>
 #include <cmath>
@@ -115,6 +116,8 @@ GLTable::GLTable(TableInfo* info, MOKMultiplayerMode mode, const MOKTweaks& twea
     m_Table->owner = this;
     tableModel = &m_Table->tableModel;
     scene = &m_Table->physicsScene;
+    // The physics scene's contact and rolling sounds play through the sound manager.
+    m_Table->physicsScene.sounds = &sfxManager;
 
     if (resolver)
         resolver->Resolve(*this, m_Doubles);
@@ -124,8 +127,9 @@ GLTable::GLTable(TableInfo* info, MOKMultiplayerMode mode, const MOKTweaks& twea
     m_AllLights.SetEngine(this);
     m_AllLights.SetTable(m_Table);
     m_Services.lights = m_Doubles.lights ? m_Doubles.lights : &m_AllLights;
-    m_Services.soundGroups = m_Doubles.soundGroups;
-    m_Services.callout = m_Doubles.callout;
+    // The table's own sound steps unless a test replaces them.
+    m_Services.soundGroups = m_Doubles.soundGroups ? m_Doubles.soundGroups : &TableSoundServices::Get();
+    m_Services.callout = m_Doubles.callout ? m_Doubles.callout : &TableSoundServices::Get();
 
     m_Tweaks = tweaks;
     m_Tweaks.Bind(this);
@@ -929,21 +933,18 @@ void GLTable::RegisterBall(BallService* ball) {
     m_Balls[index] = ball;
 }
 
-void GLTable::QueueDPS(int64_t a, int64_t b) {
+void GLTable::QueueDPS(DirectPositionedSoundBase* object, float time) {
     DPSEntry& entry = m_DPS.add();
-    entry.a = a;
-    entry.b = b;
+    entry.object = object;
+    entry.time = time;
 }
 
-void GLTable::GetNextDPS(int64_t& a, int64_t& b) {
-    if (m_DPS.count == 0) {
-        a = 0;
-        b = 0;
-        return;
-    }
-    a = m_DPS[0].a;
-    b = m_DPS[0].b;
+bool GLTable::GetNextDPS(DPSEntry& entry) {
+    if (m_DPS.count == 0)
+        return false;
+    entry = m_DPS[0];
     m_DPS.removeAt(0);
+    return true;
 }
 
 void GLTable::RegisterEvent(const GLStr& name, GLTarget* event) {

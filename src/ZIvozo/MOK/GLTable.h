@@ -10,6 +10,7 @@
 #include "PlatformLib/HashMap.h"
 #include "Qo/Array.h"
 #include "Qo/String.h"
+#include "Sound/SfxManager.h"
 #include "Table/PlayTable.h"
 #include "ZIvozo/Common/Core/GLEngine.h"
 #include "ZIvozo/Common/Core/GLInterface.h"
@@ -24,6 +25,7 @@
 
 class AnimationPlayer;
 class GLController;
+class DirectPositionedSoundBase;
 class TableInfo;
 
 namespace Physics {
@@ -199,9 +201,19 @@ public:
     }
     int GetBallSlotCount() const { return m_Balls.count; }
     uint32_t& GetBallMask() { return m_BallMask; }
-    void QueueDPS(int64_t a, int64_t b);
+    // The callout channel: waiting requests {callout object, engine time of the request},
+    // oldest first; the current callout and its voice (null when it got none).
+    struct DPSEntry {
+        DirectPositionedSoundBase* object = nullptr;
+        float time = 0;
+    };
+    void QueueDPS(DirectPositionedSoundBase* object, float time);
     int GetDPSStackSize() const { return m_DPS.count; }
-    void GetNextDPS(int64_t& a, int64_t& b);
+    // Removes and answers the oldest request; false (entry untouched) when none waits.
+    bool GetNextDPS(DPSEntry& entry);
+    DirectPositionedSoundBase* GetCurrentDPS() const { return m_CurrentDPS; }
+    void SetCurrentDPS(DirectPositionedSoundBase* object) { m_CurrentDPS = object; }
+    SfxInstance& GetCurrentDPSVoice() { return m_CurrentDPSVoice; }
     void RegisterEvent(const GLStr& name, GLTarget* event);
     GLTarget* GetEvent(const Qo::PureString& name);
     AnimationPlayer* AddAnimationPlayer(GLTarget& owner, const Qo::PureString& name);
@@ -333,11 +345,9 @@ private:
     Qo::DynamicArray<HighScoreEntry> m_HighScores;
     Qo::DynamicArray<BallService*> m_Balls;
     uint32_t m_BallMask;
-    struct DPSEntry {
-        int64_t a;
-        int64_t b;
-    };
     Qo::DynamicArray<DPSEntry> m_DPS;
+    DirectPositionedSoundBase* m_CurrentDPS = nullptr;
+    SfxInstance m_CurrentDPSVoice;
     MechaList m_MechaList;
     Qo::DynamicArray<DebugKeyService*> m_DebugKeys;
     // The table's debug-key names; a key's index in it selects its slot.

@@ -279,7 +279,7 @@ void Table::attachBallToSpline(int ball, const Qo::PureString& name) {
     if (!target)
         return;
     for (Physics::BallSpline* spline : ballSplines)
-        if (spline->node && spline->node->name == name) {
+        if (spline->name == name) {
             target->setSpline(spline);
             return;
         }

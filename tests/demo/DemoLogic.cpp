@@ -31,6 +31,7 @@ struct Registered {
 // at its reserved place (see DemoLogic.h).
 const Registered registry[] = {
     {"physics", &demoFragment_physics},
+    {"host", &demoFragment_host},
     {"dmd_messages", &demoFragment_dmd_messages},
 };
 

@@ -10,7 +10,9 @@
 // Fragment names in registration order (each later suite writes its own and adds it to the
 // registry in DemoLogic.cpp at its place):
 //   physics        descriptors for the node materials, the bumper's SampleBase (written)
-//   host, controller, sounds, lamps, toys   (reserved)
+//   host           nine processing recorders (t0 to t8, one per queue) and a phase recorder
+//                  (written)
+//   controller, sounds, lamps, toys   (reserved)
 //   dmd_messages   fonts, message templates, a scrolled message, a band and the blink
 //                  animation on the display files (written)
 //   dmd_channels, dmd_direct, sensors, scoring, dmd_events, balls, launch, flippers, tilt,
@@ -88,6 +90,7 @@ inline DemoLogicFile demoLogic(const std::vector<std::string>& fragments, bool s
 
 // ---- the fragments (tests/demo/fragments/) ----
 void demoFragment_physics(DemoLogic& logic);
+void demoFragment_host(DemoLogic& logic);
 void demoFragment_dmd_messages(DemoLogic& logic);
 
 } // namespace qotest

@@ -40,6 +40,8 @@
 #include <memory>
 #include <string>
 
+class Table;
+
 namespace qotest {
 
 class HeadlessGl;
@@ -89,6 +91,20 @@ public:
     // The recording fake (Gpu::Recorded only).
     RecordedContext* recorded() const { return m_recorded.get(); }
     Qo::FileSystem_General& fileSystem() { return m_fs; }
+
+    // ---- the frame driver: a table's frames as the table flow object runs them ----
+    // The injected clock: every frame is one fixed step.
+    struct FrameClock {
+        float dt = 1.0f / 60;
+        double now = 0;
+        long long frames = 0;
+    };
+    FrameClock clock;
+    Table* table = nullptr; // the table frame() drives; set it in the create step
+    // preProcess, process and postProcess at the clock's step; answers whether the physics
+    // ran, and tells through stopped whether the table was held.
+    bool frame(bool skip = false, bool* stopped = nullptr);
+    void frames(int n);
 
 private:
     struct NoLibraryPlatform : Seams::Platform {

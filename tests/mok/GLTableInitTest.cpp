@@ -123,6 +123,19 @@ TEST_F(InitializeTest, ModesGiveMultiplayerFlagAndPlayerCount) {
     }
 }
 
+TEST_F(InitializeTest, ShutdownCommitsThenLetsTheTableGoThenDestroysGeometry) {
+    BuildInitialised();
+    sTableNodeBase* node = userProfile.tableNodeAlt(contextId);
+    node->savedState = PlatformLib::RCOReference<DataBuffer>();
+    table->Shutdown();
+    EXPECT_TRUE(node->savedState);
+    EXPECT_EQ(table->GetPlayTable(), nullptr);
+    EXPECT_EQ(table->tableModel, nullptr);
+    EXPECT_EQ(gltest::HarnessPhases::Log(), (Lines{"destroy phases"}));
+    table->Shutdown(); // once only
+    EXPECT_EQ(gltest::HarnessPhases::Log(), (Lines{"destroy phases"}));
+}
+
 // ---- permanent storage ---------------------------------------------------------------------------
 
 class PermanentTest : public HostTest {};

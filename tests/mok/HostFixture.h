@@ -6,6 +6,8 @@
 
 #include "App/TableInfo.h"
 #include "App/UserProfile.h"
+#include "App/UserProfileProcesses.h"
+#include "PlatformLib/Process.h"
 #include "Table/TableLog.h"
 #include "ZIvozo/Common/Core/GLInterface.h"
 #include "ZIvozo/MOK/GLTable.h"
@@ -78,6 +80,10 @@ protected:
     }
     void TearDown() override {
         table.reset();
+        // A shut-down table asked the profile to save: the save waits in a process that must
+        // not outlive the buffers' pool.
+        gSaveProcess = nullptr;
+        PlatformLib::gProcessManager.Reset();
         ClearProfileNode();
         GLTable::TestSetDebugPowersSwitch(true);
     }

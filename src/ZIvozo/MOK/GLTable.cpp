@@ -687,6 +687,9 @@ void GLTable::HandleArcadeFXsChanges() {
 }
 
 void GLTable::Shutdown() {
+    if (m_ShutDown)
+        return;
+    m_ShutDown = true;
     FireBallManagerSignal("shutdownSequenceInitiated");
     CommitPermanent();
     DelayedCallBase::ResetDelayedCalls(this);

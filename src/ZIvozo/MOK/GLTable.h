@@ -114,7 +114,8 @@ public:
     virtual void PostProcess(float dt, bool physicsRan);
     bool CheckUserFlag(GLStr flag) override;
     void Dump() override;
-    void Shutdown();
+    // The table's shut-down (also reached from the process's shut-down registry); once only.
+    void Shutdown() override;
     PermanentStorage* GetPermanentStorage() override { return &m_Storage; }
 
     // ---- logic file ----
@@ -336,6 +337,7 @@ private:
     SoftResetKey m_SoftResetKey;
     Qo::DynamicArray<Qo::String> m_LoggedMissing;
     bool m_DebugPowersLogged;
+    bool m_ShutDown = false;
 #ifdef QO_TEST_HOOKS
     static bool s_TestDebugPowers;
     int m_TestPlatform = 0;

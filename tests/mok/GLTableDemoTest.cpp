@@ -1,0 +1,123 @@
+// The logic host over the demo table: its logic found in the demo package, its model loaded
+// through the real Table, frames run through the PlayTable.
+
+#include "demo/DemoTableHost.h"
+#include "mok/HostDoubles.h"
+
+#include "App/ShellSeams.h"
+#include "App/TableInfo.h"
+#include "App/UserProfile.h"
+#include "App/UserProfileProcesses.h"
+#include "PlatformLib/Process.h"
+#include "Table/TableLog.h"
+#include "glcore/support/FakeGLInterface.h"
+#include "glcore/support/LogicHarness.h"
+#include "glcore/support/SnippetLoader.h"
+#include "support/ModelFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace moktest {
+namespace {
+
+constexpr float dt = 1.0f / 60;
+
+// The GUI's graphics path is the demo's GUI package.
+struct DemoGui : Seams::Gui {
+    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
+};
+
+class DemoHostTest : public qotest::ModelFixture {
+protected:
+    void SetUp() override {
+        qotest::ModelFixture::SetUp();
+        Seams::current.gui = &gui;
+    }
+    void TearDown() override {
+        Seams::reset();
+        // A shut-down table asked the profile to save: the save waits in a process that must
+        // not outlive the buffers' pool.
+        gSaveProcess = nullptr;
+        PlatformLib::gProcessManager.Reset();
+        qotest::ModelFixture::TearDown();
+    }
+    DemoGui gui;
+    gltest::FakeGLInterface host;
+    gltest::ScopedGLInterface installed{host};
+    Doubles doubles;
+    std::unique_ptr<GLTable> table;
+
+    // Loads the demo with the host's logic and returns the host (kept by the caller).
+    void Start(qotest::DemoTableHost& demo) {
+        demo.steps.create = [&](TableInfo& info) {
+            table = std::make_unique<GLTable>(&info, 0, MOKTweaks(), int(info.diridVersion),
+                                              int(info.debugVersion), info.version, &doubles);
+            for (int q = 0; q < 9; ++q)
+                if (auto* t = gltest::Find<gltest::HarnessTicker>(*table, "t" + std::to_string(q)))
+                    t->queue = q;
+            table->AddToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
+            return true;
+        };
+        demo.steps.initialize = [&] {
+            table->Initialize();
+            for (int q = 0; q < 9; ++q)
+                gltest::Find<gltest::HarnessTicker>(*table, "t" + std::to_string(q))->EnableProcess();
+            return true;
+        };
+        demo.steps.teardown = [&] {
+            if (table) {
+                table->Shutdown();
+                table.reset();
+            }
+        };
+        ASSERT_TRUE(demo.start()) << demo.error();
+    }
+};
+
+TEST_F(DemoHostTest, TheDemoLogicRunsItsQueuesOnTheRealTableFrames) {
+    qotest::DemoTable demo;
+    demo.logic = qotest::DemoTable::logicOf({"physics", "host"});
+    qotest::DemoTableHost runner(demo, qotest::DemoTableHost::Gpu::None);
+    gltest::HarnessTicker::Log().clear();
+    Start(runner);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(std::string(table->GetName().GetText(), size_t(table->GetName().GetLength())), "Table");
+    ASSERT_NE(table->physicsDescriptor, nullptr);
+    EXPECT_FLOAT_EQ(table->GetPlayTable()->physicsSlice, 0.0012f);
+    EXPECT_EQ(doubles.dmd.device, &table->GetPlayTable()->dotMatrixDevice);
+
+    gltest::HarnessTicker::Log().clear();
+    table->Process(dt);
+    EXPECT_EQ(table->GetFrameCount(), 1);
+    EXPECT_EQ(gltest::HarnessTicker::Log(),
+              (std::vector<std::string>{"t5", "t7", "t6", "t4", "t0", "t2", "t3"}));
+    EXPECT_FLOAT_EQ(table->GetTime(), dt);
+
+    // Paused by the pause menu: no logic step, one commit.
+    table->GetPlayTable()->paused = true;
+    sTableNodeBase* node = userProfile.tableNodeAlt(table->GetTableInfo()->contextId);
+    node->savedState = PlatformLib::RCOReference<DataBuffer>();
+    gltest::HarnessTicker::Log().clear();
+    table->Process(dt);
+    table->Process(dt);
+    EXPECT_TRUE(gltest::HarnessTicker::Log().empty());
+    EXPECT_EQ(table->GetFrameCount(), 1);
+    EXPECT_TRUE(node->savedState);
+    EXPECT_TRUE(table->GetPlayTable()->freeze);
+}
+
+TEST_F(DemoHostTest, TheBinaryLogicIsReadWhenBothFormsAreThere) {
+    qotest::DemoTable demo;
+    demo.logic = qotest::demoLogic({"physics", "host"}, true, true);
+    qotest::DemoTableHost runner(demo, qotest::DemoTableHost::Gpu::None);
+    Start(runner);
+    ASSERT_TRUE(table);
+    Qo::String file = table->GetGLFileName();
+    EXPECT_TRUE(Qo::PureString(file.getText(), file.getLength()).endsWith(Qo::PureString("skeleton.bgl")));
+    EXPECT_NE(gltest::FindKey(*table, "t4"), nullptr);
+}
+
+} // namespace
+} // namespace moktest

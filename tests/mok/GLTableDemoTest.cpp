@@ -8,8 +8,12 @@
 #include "App/TableInfo.h"
 #include "App/UserProfile.h"
 #include "App/UserProfileProcesses.h"
+#include "PhysicsDescriptors/PhysicsDescriptors.h"
 #include "PlatformLib/Process.h"
 #include "Table/TableLog.h"
+#include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
+#include "ZIvozo/MOK/DotMatrix/DMMessage.h"
+#include "ZIvozo/MOK/DotMatrix/DMText.h"
 #include "glcore/support/FakeGLInterface.h"
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SnippetLoader.h"
@@ -37,9 +41,6 @@ protected:
     }
     void TearDown() override {
         Seams::reset();
-        // A shut-down table asked the profile to save: the save waits in a process that must
-        // not outlive the buffers' pool.
-        gSaveProcess = nullptr;
         PlatformLib::gProcessManager.Reset();
         qotest::ModelFixture::TearDown();
     }
@@ -117,6 +118,49 @@ TEST_F(DemoHostTest, TheBinaryLogicIsReadWhenBothFormsAreThere) {
     Qo::String file = table->GetGLFileName();
     EXPECT_TRUE(Qo::PureString(file.getText(), file.getLength()).endsWith(Qo::PureString("skeleton.bgl")));
     EXPECT_NE(gltest::FindKey(*table, "t4"), nullptr);
+}
+
+// The binary file names objects by index: the host's own objects must not shift the file's
+// numbering, so each reference lands where the script form's name puts it.
+TEST_F(DemoHostTest, BinaryReferencesReachTheSameObjectsAsTheScriptsNames) {
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "script");
+        qotest::DemoTable demo;
+        demo.logic = qotest::demoLogic({"physics", "host", "dmd_messages"}, !binary, binary);
+        {
+            qotest::DemoTableHost runner(demo, qotest::DemoTableHost::Gpu::None);
+            Start(runner);
+            ASSERT_TRUE(table);
+            Qo::String file = table->GetGLFileName();
+            EXPECT_EQ(
+                Qo::PureString(file.getText(), file.getLength()).endsWith(Qo::PureString("skeleton.bgl")),
+                binary);
+            auto* physics = gltest::Find<TablePyhicsDescriptor>(*table, "table_physics");
+            auto* glass = gltest::Find<MaterialPhysicsDescriptor>(*table, "mat_glass");
+            auto* jackpot = gltest::Find<Message>(*table, "dmd_jackpot");
+            auto* title = gltest::Find<Message>(*table, "dmd_title");
+            auto* blink = gltest::Find<DotmatrixAnimation>(*table, "dmd_blink");
+            ASSERT_TRUE(physics && glass && jackpot && title && blink);
+            const struct {
+                GLTarget* got;
+                const char* key;
+            } references[] = {
+                {physics->GetMaterial(TablePyhicsDescriptor::firstMaterialIndex), "mat_plastic"},
+                {physics->GetMaterial(TablePyhicsDescriptor::firstMaterialIndex + 3), "mat_glass"},
+                {*glass->GetContactSound_A(), "bumper_sound"},
+                {*jackpot->Getfont(), "dmd_font"},
+                {*title->Getfont(), "dmd_menu_font"},
+                {*blink->Getsubtitle(), "dmd_title"},
+            };
+            for (const auto& r : references) {
+                ASSERT_NE(gltest::FindKey(*table, r.key), nullptr) << r.key;
+                EXPECT_EQ(r.got, gltest::FindKey(*table, r.key)) << r.key;
+            }
+            // The host's display object is still its own, found by name.
+            EXPECT_NE(table->GetDotMatrix(), nullptr);
+        }
+        table.reset();
+    }
 }
 
 } // namespace

@@ -12,16 +12,8 @@ using PlatformLib::PPtr;
 using PlatformLib::RCOReference;
 
 namespace {
-
-// The processes below hold pooled buffers and may still be held when the program ends (a
-// table's shut-down asks for a save). Making the buffers' pool before them means it is
-// destroyed after them at exit, so their last release never reaches a dead pool.
-bool MakeBufferPoolFirst() {
-    PlatformLib::PooledObject<PlatformLib::DataBuffer>::GetObjectPool();
-    return true;
-}
-[[maybe_unused]] const bool bufferPoolMade = MakeBufferPoolFirst();
-
+// Before the processes below (see MakeBufferPoolFirst).
+[[maybe_unused]] const bool bufferPoolFirst = MakeBufferPoolFirst();
 } // namespace
 
 PPtr<cVudavivLoadProfileProcess> gLoadProcess;

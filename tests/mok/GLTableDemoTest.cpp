@@ -122,46 +122,44 @@ TEST_F(DemoHostTest, TheBinaryLogicIsReadWhenBothFormsAreThere) {
 
 // The binary file names objects by index: the host's own objects must not shift the file's
 // numbering, so each reference lands where the script form's name puts it.
-TEST_F(DemoHostTest, BinaryReferencesReachTheSameObjectsAsTheScriptsNames) {
-    for (const bool binary : {false, true}) {
-        SCOPED_TRACE(binary ? "binary" : "script");
-        qotest::DemoTable demo;
-        demo.logic = qotest::demoLogic({"physics", "host", "dmd_messages"}, !binary, binary);
-        {
-            qotest::DemoTableHost runner(demo, qotest::DemoTableHost::Gpu::None);
-            Start(runner);
-            ASSERT_TRUE(table);
-            Qo::String file = table->GetGLFileName();
-            EXPECT_EQ(
-                Qo::PureString(file.getText(), file.getLength()).endsWith(Qo::PureString("skeleton.bgl")),
-                binary);
-            auto* physics = gltest::Find<TablePyhicsDescriptor>(*table, "table_physics");
-            auto* glass = gltest::Find<MaterialPhysicsDescriptor>(*table, "mat_glass");
-            auto* jackpot = gltest::Find<Message>(*table, "dmd_jackpot");
-            auto* title = gltest::Find<Message>(*table, "dmd_title");
-            auto* blink = gltest::Find<DotmatrixAnimation>(*table, "dmd_blink");
-            ASSERT_TRUE(physics && glass && jackpot && title && blink);
-            const struct {
-                GLTarget* got;
-                const char* key;
-            } references[] = {
-                {physics->GetMaterial(TablePyhicsDescriptor::firstMaterialIndex), "mat_plastic"},
-                {physics->GetMaterial(TablePyhicsDescriptor::firstMaterialIndex + 3), "mat_glass"},
-                {*glass->GetContactSound_A(), "bumper_sound"},
-                {*jackpot->Getfont(), "dmd_font"},
-                {*title->Getfont(), "dmd_menu_font"},
-                {*blink->Getsubtitle(), "dmd_title"},
-            };
-            for (const auto& r : references) {
-                ASSERT_NE(gltest::FindKey(*table, r.key), nullptr) << r.key;
-                EXPECT_EQ(r.got, gltest::FindKey(*table, r.key)) << r.key;
-            }
-            // The host's display object is still its own, found by name.
-            EXPECT_NE(table->GetDotMatrix(), nullptr);
-        }
-        table.reset();
+class DemoHostForms : public DemoHostTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DemoHostForms, ReferencesReachTheObjectsTheirNamesGive) {
+    const bool binary = GetParam();
+    qotest::DemoTable demo;
+    demo.logic = qotest::demoLogic({"physics", "host", "dmd_messages"}, !binary, binary);
+    qotest::DemoTableHost runner(demo, qotest::DemoTableHost::Gpu::None);
+    Start(runner);
+    ASSERT_TRUE(table);
+    Qo::String file = table->GetGLFileName();
+    EXPECT_EQ(Qo::PureString(file.getText(), file.getLength()).endsWith(Qo::PureString("skeleton.bgl")),
+              binary);
+    auto* physics = gltest::Find<TablePyhicsDescriptor>(*table, "table_physics");
+    auto* glass = gltest::Find<MaterialPhysicsDescriptor>(*table, "mat_glass");
+    auto* jackpot = gltest::Find<Message>(*table, "dmd_jackpot");
+    auto* title = gltest::Find<Message>(*table, "dmd_title");
+    auto* blink = gltest::Find<DotmatrixAnimation>(*table, "dmd_blink");
+    ASSERT_TRUE(physics && glass && jackpot && title && blink);
+    const struct {
+        GLTarget* got;
+        const char* key;
+    } references[] = {
+        {physics->GetMaterial(0), "mat_plastic"},      {physics->GetMaterial(3), "mat_glass"},
+        {*glass->GetContactSound_A(), "bumper_sound"}, {*jackpot->Getfont(), "dmd_font"},
+        {*title->Getfont(), "dmd_menu_font"},          {*blink->Getsubtitle(), "dmd_title"},
+    };
+    for (const auto& r : references) {
+        ASSERT_NE(gltest::FindKey(*table, r.key), nullptr) << r.key;
+        EXPECT_EQ(r.got, gltest::FindKey(*table, r.key)) << r.key;
     }
+    // The host's display object is still its own, found by name.
+    EXPECT_NE(table->GetDotMatrix(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Logic, DemoHostForms, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Binary" : "Script";
+                         });
 
 } // namespace
 } // namespace moktest

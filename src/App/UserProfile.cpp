@@ -7,6 +7,11 @@
 
 using PlatformLib::RCOReference;
 
+namespace {
+// Before the profile below (see MakeBufferPoolFirst).
+[[maybe_unused]] const bool bufferPoolFirst = MakeBufferPoolFirst();
+} // namespace
+
 UserProfile userProfile;
 UserProfileReader userProfileReaders[4];
 

@@ -11,6 +11,11 @@
 using PlatformLib::PPtr;
 using PlatformLib::RCOReference;
 
+namespace {
+// Before the processes below (see MakeBufferPoolFirst).
+[[maybe_unused]] const bool bufferPoolFirst = MakeBufferPoolFirst();
+} // namespace
+
 PPtr<cVudavivLoadProfileProcess> gLoadProcess;
 PPtr<cVudavivSaveProfileProcess> gSaveProcess;
 

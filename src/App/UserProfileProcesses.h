@@ -71,6 +71,15 @@ private:
     bool m_step = false;
 };
 
+// The profile's globals hold pooled buffers and may still hold them when the program ends (a
+// table's shut-down asks for a save). A file defining such globals calls this before them:
+// the buffers' pool is then made first and destroyed after them, so their last release
+// never reaches a dead pool.
+inline bool MakeBufferPoolFirst() {
+    PlatformLib::PooledObject<PlatformLib::DataBuffer>::GetObjectPool();
+    return true;
+}
+
 extern PlatformLib::PPtr<cVudavivLoadProfileProcess> gLoadProcess;
 extern PlatformLib::PPtr<cVudavivSaveProfileProcess> gSaveProcess;
 

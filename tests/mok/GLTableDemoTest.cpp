@@ -9,9 +9,13 @@
 #include "App/TableInfo.h"
 #include "App/UserProfile.h"
 #include "App/UserProfileProcesses.h"
+#include "PhysicsDescriptors/PhysicsDescriptors.h"
 #include "PlatformLib/Process.h"
 #include "Table/TableLog.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
+#include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
+#include "ZIvozo/MOK/DotMatrix/DMMessage.h"
+#include "ZIvozo/MOK/DotMatrix/DMText.h"
 #include "glcore/support/FakeGLInterface.h"
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SnippetLoader.h"
@@ -39,9 +43,6 @@ protected:
     }
     void TearDown() override {
         Seams::reset();
-        // A shut-down table asked the profile to save: the save waits in a process that must
-        // not outlive the buffers' pool.
-        gSaveProcess = nullptr;
         PlatformLib::gProcessManager.Reset();
         qotest::ModelFixture::TearDown();
     }
@@ -167,6 +168,47 @@ TEST_F(DemoHostTest, AStoredGameMidPlayRestoresAndContinuesBitIdentically) {
         EXPECT_EQ(store(hash), first);
     }
 }
+
+// The binary file names objects by index: the host's own objects must not shift the file's
+// numbering, so each reference lands where the script form's name puts it.
+class DemoHostForms : public DemoHostTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DemoHostForms, ReferencesReachTheObjectsTheirNamesGive) {
+    const bool binary = GetParam();
+    qotest::DemoTable demo;
+    demo.logic = qotest::demoLogic({"physics", "host", "dmd_messages"}, !binary, binary);
+    qotest::DemoTableHost runner(demo, qotest::DemoTableHost::Gpu::None);
+    Start(runner);
+    ASSERT_TRUE(table);
+    Qo::String file = table->GetGLFileName();
+    EXPECT_EQ(Qo::PureString(file.getText(), file.getLength()).endsWith(Qo::PureString("skeleton.bgl")),
+              binary);
+    auto* physics = gltest::Find<TablePyhicsDescriptor>(*table, "table_physics");
+    auto* glass = gltest::Find<MaterialPhysicsDescriptor>(*table, "mat_glass");
+    auto* jackpot = gltest::Find<Message>(*table, "dmd_jackpot");
+    auto* title = gltest::Find<Message>(*table, "dmd_title");
+    auto* blink = gltest::Find<DotmatrixAnimation>(*table, "dmd_blink");
+    ASSERT_TRUE(physics && glass && jackpot && title && blink);
+    const struct {
+        GLTarget* got;
+        const char* key;
+    } references[] = {
+        {physics->GetMaterial(0), "mat_plastic"},      {physics->GetMaterial(3), "mat_glass"},
+        {*glass->GetContactSound_A(), "bumper_sound"}, {*jackpot->Getfont(), "dmd_font"},
+        {*title->Getfont(), "dmd_menu_font"},          {*blink->Getsubtitle(), "dmd_title"},
+    };
+    for (const auto& r : references) {
+        ASSERT_NE(gltest::FindKey(*table, r.key), nullptr) << r.key;
+        EXPECT_EQ(r.got, gltest::FindKey(*table, r.key)) << r.key;
+    }
+    // The host's display object is still its own, found by name.
+    EXPECT_NE(table->GetDotMatrix(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logic, DemoHostForms, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Binary" : "Script";
+                         });
 
 } // namespace
 } // namespace moktest

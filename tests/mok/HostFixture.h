@@ -80,9 +80,6 @@ protected:
     }
     void TearDown() override {
         table.reset();
-        // A shut-down table asked the profile to save: the save waits in a process that must
-        // not outlive the buffers' pool.
-        gSaveProcess = nullptr;
         PlatformLib::gProcessManager.Reset();
         ClearProfileNode();
         GLTable::TestSetDebugPowersSwitch(true);

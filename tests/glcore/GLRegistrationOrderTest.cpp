@@ -115,7 +115,7 @@ int IndexOf(GLTypeRegistrarFunction registrar) {
 TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCallsCompleteAndInOrder) {
     int count = 0;
     const GLRegistrationOrder::List* lists = GLRegistrationOrder::GetLists(count);
-    ASSERT_EQ(count, 4);
+    ASSERT_EQ(count, 5);
     EXPECT_STREQ(lists[0].name, "CommonObjects1");
     EXPECT_EQ(Classes(lists[0]), firstList);
     EXPECT_STREQ(lists[1].name, "CommonObjects2");
@@ -124,6 +124,12 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
     EXPECT_EQ(Classes(lists[2]), thirdList);
     EXPECT_STREQ(lists[3].name, "FunctionCalls");
     EXPECT_EQ(Classes(lists[3]), FunctionCallList());
+    EXPECT_STREQ(lists[4].name, "Mechanics");
+    EXPECT_EQ(Classes(lists[4]),
+              (std::vector<std::string>{"MechanicsBaseBase", "MechanicsBase", "MechanicsBase8", "MechanicsX",
+                                        "Mechanics", "GLAnimation", "MechanicsControllerBase",
+                                        "MechanicsController", "MechanicsController8",
+                                        "MechanicsControllerInterface"}));
     EXPECT_EQ(firstList.size() + secondList.size() + thirdList.size(), 162u);
     EXPECT_EQ(FunctionCallList().size(), 62u);
 

@@ -67,6 +67,11 @@ const char* const functionCalls[] = {
     GL_ORDER_TYPES(GL_ORDER_CALLER_BASE)
     GL_ORDER_PAIRS(GL_ORDER_CALLER)
 };
+// The mechanics unit: the toys and the named animation, then their controllers.
+const char* const mechanics[] = {
+    "MechanicsBaseBase", "MechanicsBase", "MechanicsBase8", "MechanicsX", "Mechanics", "GLAnimation",
+    "MechanicsControllerBase", "MechanicsController", "MechanicsController8", "MechanicsControllerInterface",
+};
 // clang-format on
 
 #undef GL_ORDER_TYPES
@@ -81,10 +86,9 @@ const char* const functionCalls[] = {
     { name, list, int(sizeof(list) / sizeof((list)[0])) }
 
 const GLRegistrationOrder::List lists[] = {
-    GL_ORDER_LIST("CommonObjects1", commonObjects1),
-    GL_ORDER_LIST("CommonObjects2", commonObjects2),
-    GL_ORDER_LIST("CommonObjects3", commonObjects3),
-    GL_ORDER_LIST("FunctionCalls", functionCalls),
+    GL_ORDER_LIST("CommonObjects1", commonObjects1), GL_ORDER_LIST("CommonObjects2", commonObjects2),
+    GL_ORDER_LIST("CommonObjects3", commonObjects3), GL_ORDER_LIST("FunctionCalls", functionCalls),
+    GL_ORDER_LIST("Mechanics", mechanics),
 };
 
 #undef GL_ORDER_LIST

@@ -33,6 +33,7 @@ const Registered registry[] = {
     {"physics", &demoFragment_physics},
     {"host", &demoFragment_host},
     {"controller", &demoFragment_controller},
+    {"toys", &demoFragment_toys},
 };
 
 } // namespace

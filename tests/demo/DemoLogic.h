@@ -13,7 +13,10 @@
 //   host           nine processing recorders (t0 to t8, one per queue) and a phase recorder
 //                  (written)
 //   controller     flipper and plunger interfaces, a pressure limit, an owned interface (written)
-//   sounds, lamps, toys, dmd_messages, dmd_channels, dmd_direct, sensors,
+//   sounds, lamps  (reserved)
+//   toys           toys of every kind on "toy", a game mode with a controller, interfaces
+//                  and signal probes (written)
+//   dmd_messages, dmd_channels, dmd_direct, sensors,
 //   scoring, dmd_events, balls, launch, flippers, tilt, game, facades, ball_fx, kickers,
 //   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng, opmenu, settings,
 //   services, highscore, testers, acceptance, bench   (reserved)
@@ -91,5 +94,6 @@ inline DemoLogicFile demoLogic(const std::vector<std::string>& fragments, bool s
 void demoFragment_physics(DemoLogic& logic);
 void demoFragment_host(DemoLogic& logic);
 void demoFragment_controller(DemoLogic& logic);
+void demoFragment_toys(DemoLogic& logic);
 
 } // namespace qotest

@@ -1,0 +1,224 @@
+// The "toys" fragment on the demo table: real animation players on "toy" (three clips of one
+// second each on toy_arm), stepped by the table's frames; probes record the signals.
+
+#include "demo/DemoTableHost.h"
+#include "mok/ControllerFixture.h"
+
+#include "App/ShellSeams.h"
+#include "App/UserProfileProcesses.h"
+#include "PlatformLib/Process.h"
+#include "Table/AnimationPlayer.h"
+#include "ZIvozo/Common/Logic/Array.h"
+#include "ZIvozo/MOK/MechanicsController.h"
+#include "glcore/support/LogicHarness.h"
+#include "glcore/support/SnippetLoader.h"
+#include "support/ModelFixture.h"
+
+namespace moktest {
+namespace {
+
+constexpr float frameTime = 1.0f / 60;
+// A little more than one clip.
+constexpr int clipFrames = 64;
+
+struct DemoGui : Seams::Gui {
+    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
+};
+
+class MechanicsDemoTest : public qotest::ModelFixture {
+protected:
+    void SetUp() override {
+        qotest::ModelFixture::SetUp();
+        Seams::current.gui = &gui;
+        gltest::HarnessProbe::Log().clear();
+    }
+    void TearDown() override {
+        runner.reset();
+        Seams::reset();
+        gSaveProcess = nullptr;
+        PlatformLib::gProcessManager.Reset();
+        gltest::HarnessProbe::Log().clear();
+        qotest::ModelFixture::TearDown();
+    }
+    void Start(int debugVersion = -1) {
+        qotest::DemoTable demo;
+        demo.logic = qotest::DemoTable::logicOf({"physics", "toys"});
+        runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
+        runner->steps.create = [this, debugVersion](TableInfo& info) {
+            const int version = debugVersion >= 0 ? debugVersion : int(info.debugVersion);
+            table = std::make_unique<GLTable>(&info, 0, MOKTweaks(), int(info.diridVersion), version,
+                                              info.version, &doubles);
+            table->AddToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
+            return true;
+        };
+        runner->steps.initialize = [this] {
+            table->Initialize();
+            return true;
+        };
+        runner->steps.teardown = [this] {
+            if (table) {
+                table->Shutdown();
+                table.reset();
+            }
+        };
+        ASSERT_TRUE(runner->start()) << runner->error();
+        ASSERT_TRUE(table);
+        gltest::HarnessProbe::Log().clear();
+    }
+    template <class T = MechanicsBase> T* Get(const char* key) {
+        T* object = gltest::Find<T>(*table, key);
+        EXPECT_NE(object, nullptr) << key;
+        return object;
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            table->Process(frameTime);
+    }
+    static std::vector<std::string> Log() { return gltest::HarnessProbe::LogLines(); }
+    static void ClearLog() { gltest::HarnessProbe::Log().clear(); }
+    void Activate(const char* mode) {
+        GLResourceOwner* owner = Get<GLResourceOwner>(mode);
+        owner->Onactivate();
+    }
+
+    DemoGui gui;
+    gltest::FakeGLInterface host;
+    gltest::ScopedGLInterface installed{host};
+    OwnControllerDoubles doubles;
+    std::unique_ptr<GLTable> table;
+    std::unique_ptr<qotest::DemoTableHost> runner;
+};
+
+TEST_F(MechanicsDemoTest, StateCountsFollowTheTypeNameAndSlotsBeyondTheCountAreIgnored) {
+    Start();
+    const std::pair<const char*, int> cases[] = {{"toy", 8},      {"toy_base", 8},   {"toy_x", 2},
+                                                 {"toy_x16", 16}, {"toy_x150", 150}, {"toy_x200", 150}};
+    for (const auto& c : cases) {
+        MechanicsBase* toy = Get(c.first);
+        ASSERT_NE(toy, nullptr);
+        EXPECT_EQ(toy->GetStateNum(), c.second) << c.first;
+        EXPECT_EQ(toy->clipLookup.count, c.second) << c.first;
+    }
+    MechanicsBase* x = Get("toy_x");
+    EXPECT_EQ(x->GetClipIndex(1), 1);
+    EXPECT_EQ(x->GetClipIndex(2), -1);
+    // Sized by the animation's clips, whatever the state count.
+    EXPECT_EQ(x->reverseLookup.count, 3);
+    EXPECT_EQ(x->reverseLookup[2], -1);
+    EXPECT_EQ(Get("toy_x150")->reverseLookup.count, 3);
+}
+
+TEST_F(MechanicsDemoTest, EnterStateDuringAClipChangesTheStateAtOnceAndChainsWithoutBlend) {
+    Start();
+    MechanicsBase* toy = Get("toy");
+    // Posed at the end of the initial state's clip.
+    EXPECT_EQ(toy->GetState(), 0);
+    EXPECT_EQ(toy->CurrentClip(), 0);
+    EXPECT_FALSE(toy->Changeing());
+    EXPECT_FALSE(toy->EnterState(0));
+    EXPECT_TRUE(Log().empty());
+
+    EXPECT_TRUE(toy->EnterState(1));
+    EXPECT_TRUE(toy->Changeing());
+    EXPECT_TRUE(toy->PlayerPlaying());
+    EXPECT_EQ(Log(), (std::vector<std::string>{"p_entering.Qo::s64=1"}));
+    Frames(10);
+    EXPECT_TRUE(toy->EnterState(2));
+    EXPECT_EQ(toy->GetState(), 2);
+    // Still the old clip.
+    EXPECT_EQ(toy->GetPlayer()->clip, 1);
+    ClearLog();
+    Frames(clipFrames - 10);
+    // The end of toy_down reports state 1; toy_shake starts without blend.
+    EXPECT_EQ(Log(), (std::vector<std::string>{"p_finished.Qo::s64=1", "p_entering.Qo::s64=2"}));
+    EXPECT_EQ(toy->GetPlayer()->clip, 2);
+    EXPECT_TRUE(toy->GetPlayer()->unblended);
+    ClearLog();
+    Frames(clipFrames);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"p_finished.Qo::s64=2"}));
+    EXPECT_FALSE(toy->Changeing());
+    EXPECT_EQ(toy->CurrentClip(), 2);
+}
+
+TEST_F(MechanicsDemoTest, PlayClipBlendsOverTheGivenTimeTheDefaultBlendOrNone) {
+    Start();
+    MechanicsBase* toy = Get("toy");
+    struct Case {
+        float blend;
+        bool unblended;
+        float rate;
+    };
+    // blendTime is 0.25 s.
+    const Case cases[] = {{0.0f, true, 0.0f}, {0.5f, false, 2.0f}, {-1.0f, false, 4.0f}};
+    for (const Case& c : cases) {
+        toy->PlayClip(1, c.blend);
+        EXPECT_EQ(toy->GetPlayer()->unblended, c.unblended) << c.blend;
+        EXPECT_EQ(toy->GetPlayer()->blendRate, c.rate) << c.blend;
+        Frames(clipFrames);
+    }
+    toy->SetblendTime(0.0f);
+    toy->PlayClip(2, -1.0f);
+    EXPECT_TRUE(toy->GetPlayer()->unblended);
+}
+
+TEST_F(MechanicsDemoTest, AnEmptySlotFiresNoEnteringStateAndSettlesTheToy) {
+    Start();
+    MechanicsBase* toy = Get("toy_missing");
+    // The missing clip leaves slot 0 empty; slot 2 and 3 are empty too.
+    EXPECT_EQ(toy->GetClipIndex(0), -1);
+    EXPECT_EQ(toy->GetClipIndex(1), 1);
+    toy->PlayClip(1, 0.0f);
+    Frames(clipFrames);
+    ClearLog();
+    toy->PlayClip(3, 0.0f);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(toy->GetState(), 1);
+    EXPECT_FALSE(toy->Changeing());
+    // GotoBegin and GotoState on an empty slot leave the pose alone.
+    const float time = toy->GetPlayer()->iterator.time;
+    toy->GotoState(2);
+    toy->GotoBegin(3);
+    toy->GotoBegin(9);
+    EXPECT_EQ(toy->GetState(), 3);
+    EXPECT_EQ(toy->GetPlayer()->iterator.time, time);
+    EXPECT_EQ(toy->ClipTimeByIndex(0), 0.0f);
+    EXPECT_EQ(toy->ClipTimeByIndex(1), 1.0f);
+}
+
+TEST_F(MechanicsDemoTest, TotalManualOnlyReportsAndTwoSlotsOnOneClipReportTheLaterSlot) {
+    Start();
+    MechanicsBase* manual = Get("toy_manual");
+    manual->PlayClip(1, 0.0f);
+    Frames(clipFrames);
+    EXPECT_TRUE(manual->Changeing());
+    EXPECT_FALSE(manual->PlayerPlaying());
+
+    MechanicsBase* dup = Get("toy_dup");
+    dup->PlayClip(1, 0.0f);
+    Frames(clipFrames);
+    std::vector<std::string> lines = Log();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "p_manual_finished.Qo::s64=1"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "p_dup_finished.Qo::s64=2"), lines.end());
+}
+
+TEST_F(MechanicsDemoTest, SetSpeedIsSilentForTheSameValueAndResetRestoresTheInitialSpeed) {
+    Start();
+    MechanicsBase* toy = Get("toy");
+    toy->SetSpeed(1.0f);
+    EXPECT_TRUE(Log().empty());
+    gltest::HarnessProbe* probe = Get<gltest::HarnessProbe>("p_speed");
+    float rateSeen = -1.0f;
+    probe->reactions["float"] = [&](gltest::HarnessProbe&, const void*) { rateSeen = toy->GetPlayer()->rate; };
+    toy->SetSpeed(2.0f);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"p_speed.float=2"}));
+    EXPECT_EQ(rateSeen, 1.0f);
+    EXPECT_EQ(toy->GetPlayer()->rate, 2.0f);
+    toy->EnterState(2);
+    table->Reset();
+    EXPECT_EQ(toy->GetSpeed(), 1.0f);
+    EXPECT_EQ(toy->GetState(), 0);
+    EXPECT_FALSE(toy->Changeing());
+}
+
+} // namespace
+} // namespace moktest

@@ -143,22 +143,17 @@ TEST_F(MechanicsDemoTest, EnterStateDuringAClipChangesTheStateAtOnceAndChainsWit
 TEST_F(MechanicsDemoTest, PlayClipBlendsOverTheGivenTimeTheDefaultBlendOrNone) {
     Start();
     MechanicsBase* toy = Get("toy");
-    struct Case {
-        float blend;
-        bool unblended;
-        float rate;
-    };
-    // blendTime is 0.25 s.
-    const Case cases[] = {{0.0f, true, 0.0f}, {0.5f, false, 2.0f}, {-1.0f, false, 4.0f}};
-    for (const Case& c : cases) {
-        toy->PlayClip(1, c.blend);
-        EXPECT_EQ(toy->GetPlayer()->unblended, c.unblended) << c.blend;
-        EXPECT_EQ(toy->GetPlayer()->blendRate, c.rate) << c.blend;
+    // The player's blend rate is 1 / blend seconds, 0 without blend; blendTime is 0.25 s.
+    const std::pair<float, float> cases[] = {{0.0f, 0.0f}, {0.5f, 2.0f}, {-1.0f, 4.0f}};
+    for (const auto& c : cases) {
+        toy->PlayClip(1, c.first);
+        EXPECT_EQ(toy->GetPlayer()->blendRate, c.second) << c.first;
         Frames(clipFrames);
     }
     toy->SetblendTime(0.0f);
-    toy->PlayClip(2, -1.0f);
-    EXPECT_TRUE(toy->GetPlayer()->unblended);
+    toy->PlayClip(2, 0.5f);
+    toy->PlayClip(1, -1.0f);
+    EXPECT_EQ(toy->GetPlayer()->blendRate, 0.0f);
 }
 
 TEST_F(MechanicsDemoTest, AnEmptySlotFiresNoEnteringStateAndSettlesTheToy) {

@@ -9,9 +9,10 @@ namespace qotest {
 
 namespace {
 
-void toy(DemoLogic& logic, const std::string& key, const std::string& className, int size,
+// The state count travels in the type name ("MechanicsX16").
+void toy(DemoLogic& logic, const std::string& key, const std::string& className,
          const std::vector<std::string>& clips) {
-    logic.object(key, className, "", size).text(key, "Animation", "toy").text(key, "Geometry", "toy_arm");
+    logic.object(key, className).text(key, "Animation", "toy").text(key, "Geometry", "toy_arm");
     for (size_t i = 0; i < clips.size(); ++i)
         logic.text(key, "clip" + std::to_string(i), clips[i]);
 }
@@ -26,24 +27,24 @@ void probe(DemoLogic& logic, const std::string& source, const std::string& signa
 } // namespace
 
 void demoFragment_toys(DemoLogic& logic) {
-    toy(logic, "toy", "Mechanics", 0, {"toy_up", "toy_down", "toy_shake"});
+    toy(logic, "toy", "Mechanics", {"toy_up", "toy_down", "toy_shake"});
     logic.number("toy", "blendTime", "0.25").number("toy", "OrigSpeed", "3");
-    toy(logic, "toy_base", "MechanicsBase", 0, {"toy_up"});
+    toy(logic, "toy_base", "MechanicsBase", {"toy_up"});
     // Slot 2 lies beyond the two states and is ignored.
-    toy(logic, "toy_x", "MechanicsX", 0, {"toy_up", "toy_down", "toy_shake"});
-    toy(logic, "toy_x16", "MechanicsX", 16, {"toy_up"});
-    toy(logic, "toy_x150", "MechanicsX", 150, {"toy_up"});
-    toy(logic, "toy_x200", "MechanicsX", 200, {"toy_up"});
+    toy(logic, "toy_x", "MechanicsX", {"toy_up", "toy_down", "toy_shake"});
+    toy(logic, "toy_x16", "MechanicsX16", {"toy_up"});
+    toy(logic, "toy_x150", "MechanicsX150", {"toy_up"});
+    toy(logic, "toy_x200", "MechanicsX200", {"toy_up"});
     // Two slots on one clip.
-    toy(logic, "toy_dup", "MechanicsX", 4, {"toy_up", "toy_shake", "toy_shake"});
-    toy(logic, "toy_manual", "MechanicsX", 4, {"toy_up", "toy_down"});
+    toy(logic, "toy_dup", "MechanicsX4", {"toy_up", "toy_shake", "toy_shake"});
+    toy(logic, "toy_manual", "MechanicsX4", {"toy_up", "toy_down"});
     logic.number("toy_manual", "totalManual", "1");
     // A clip the animation lacks and an empty slot.
-    toy(logic, "toy_missing", "MechanicsX", 4, {"toy_nope", "toy_down"});
+    toy(logic, "toy_missing", "MechanicsX4", {"toy_nope", "toy_down"});
     logic.object("toy_anim", "Animation").text("toy_anim", "Animation", "toy");
 
     logic.object("toy_mode", "ResourceOwner").number("toy_mode", "priority", "1");
-    logic.object("toy_blend", "ArrayFLOAT", "", 8);
+    logic.object("toy_blend", "ArrayFLOAT");
     logic.object("toy_ctrl", "MechanicsController")
         .reference("toy_ctrl", "Owner", "toy_mode")
         .reference("toy_ctrl", "Resource", "toy");

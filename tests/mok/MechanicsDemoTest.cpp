@@ -203,7 +203,9 @@ TEST_F(MechanicsDemoTest, SetSpeedIsSilentForTheSameValueAndResetRestoresTheInit
     EXPECT_TRUE(Log().empty());
     gltest::HarnessProbe* probe = Get<gltest::HarnessProbe>("p_speed");
     float rateSeen = -1.0f;
-    probe->reactions["float"] = [&](gltest::HarnessProbe&, const void*) { rateSeen = toy->GetPlayer()->rate; };
+    probe->reactions["float"] = [&](gltest::HarnessProbe&, const void*) {
+        rateSeen = toy->GetPlayer()->rate;
+    };
     toy->SetSpeed(2.0f);
     EXPECT_EQ(Log(), (std::vector<std::string>{"p_speed.float=2"}));
     EXPECT_EQ(rateSeen, 1.0f);
@@ -213,6 +215,235 @@ TEST_F(MechanicsDemoTest, SetSpeedIsSilentForTheSameValueAndResetRestoresTheInit
     EXPECT_EQ(toy->GetSpeed(), 1.0f);
     EXPECT_EQ(toy->GetState(), 0);
     EXPECT_FALSE(toy->Changeing());
+}
+
+// ---- the controller and its interface ----
+
+class MechanicsControllerDemoTest : public MechanicsDemoTest {
+protected:
+    void StartActive() {
+        Start();
+        Activate("toy_mode");
+        ctrl = Get<MechanicsController>("toy_ctrl");
+        toy = Get("toy");
+        ClearLog();
+    }
+    MechanicsController* ctrl = nullptr;
+    MechanicsBase* toy = nullptr;
+};
+
+TEST_F(MechanicsControllerDemoTest, ARequestForTheRestingStateOnlyFiresStateReady) {
+    StartActive();
+    ASSERT_TRUE(ctrl->IsWorking());
+    ctrl->OngotoState(2);
+    EXPECT_TRUE(Log().empty());
+    ctrl->OnenterState(2);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"c_ready.Qo::s64=2"}));
+    EXPECT_FALSE(ctrl->processEnabled);
+}
+
+TEST_F(MechanicsControllerDemoTest, ArrivalReportsThenTheLatestPendingRequestStarts) {
+    StartActive();
+    ctrl->OnenterState(2);
+    EXPECT_TRUE(ctrl->processEnabled);
+    ctrl->OnenterState(1);
+    EXPECT_EQ(ctrl->Next, 1);
+    ctrl->OnenterState(0);
+    EXPECT_EQ(ctrl->Next, 0);
+    Frames(clipFrames);
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"p_entering.Qo::s64=2", "p_finished.Qo::s64=2", "c_reached.Qo::s64=2",
+                                        "c_ready.Qo::s64=2", "c_reached_02.void=0", "p_entering.Qo::s64=0"}));
+    EXPECT_EQ(ctrl->Next, MechanicsController::none);
+    // Asking for the state already travelled to clears the pending request.
+    ctrl->OnenterState(1);
+    EXPECT_EQ(ctrl->Next, 1);
+    ctrl->OnenterState(0);
+    EXPECT_EQ(ctrl->Next, MechanicsController::none);
+    ClearLog();
+    Frames(clipFrames);
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"p_finished.Qo::s64=0", "c_reached.Qo::s64=0", "c_ready.Qo::s64=0"}));
+}
+
+TEST_F(MechanicsControllerDemoTest, ARequestFromAStateReachedSlotReplacesThePendingOne) {
+    StartActive();
+    gltest::HarnessProbe* reached = Get<gltest::HarnessProbe>("c_reached");
+    reached->reactions["Qo::s64"] = [&](gltest::HarnessProbe&, const void* v) {
+        if (*static_cast<const long long*>(v) == 2)
+            ctrl->OnenterState(1);
+    };
+    ctrl->OnenterState(2);
+    ctrl->OnenterState(0);
+    Frames(clipFrames);
+    EXPECT_EQ(toy->GetState(), 1);
+    EXPECT_EQ(ctrl->Next, MechanicsController::none);
+    EXPECT_TRUE(toy->Changeing());
+}
+
+TEST_F(MechanicsControllerDemoTest, TheStackKeepsTheLastTenAndPopsEvenWhileTheOwnerDoesNotRun) {
+    Start();
+    ctrl = Get<MechanicsController>("toy_ctrl");
+    toy = Get("toy");
+    ctrl->OnpopState();
+    EXPECT_EQ(ctrl->Stack.count, 0);
+    for (int i = 0; i < 11; ++i) {
+        toy->state = i;
+        ctrl->OnpushState();
+    }
+    ASSERT_EQ(ctrl->Stack.count, 10);
+    EXPECT_EQ(ctrl->Stack[0], 1);
+    EXPECT_EQ(ctrl->Stack[9], 10);
+    toy->GotoState(0);
+    // The owner is not activated: requests are dropped, setSpeed only stores.
+    ctrl->OnenterState(2);
+    ctrl->Onrewind(1);
+    ctrl->OngotoState(2);
+    ctrl->OnsetSpeed(2.0f);
+    EXPECT_EQ(toy->GetState(), 0);
+    EXPECT_FALSE(toy->Changeing());
+    EXPECT_EQ(ctrl->speed, 2.0f);
+    EXPECT_EQ(toy->GetSpeed(), 1.0f);
+    ctrl->OnpopState();
+    EXPECT_EQ(ctrl->Stack.count, 9);
+    EXPECT_EQ(toy->GetState(), 0);
+    // Reset empties the stack and restores the speed of initialisation.
+    table->Reset();
+    EXPECT_EQ(ctrl->Stack.count, 0);
+    EXPECT_EQ(ctrl->speed, 1.0f);
+}
+
+TEST_F(MechanicsControllerDemoTest, RewindWithBlendTakesTheArrayElementOrTheToysBlendTime) {
+    StartActive();
+    // Without the array: the toy's blendTime (0.25 s).
+    ctrl->Onrewind_withBlend(1);
+    EXPECT_EQ(toy->GetPlayer()->blendRate, 4.0f);
+    ArrayBase* blends = Get<ArrayBase>("toy_blend");
+    blends->SetItemAsFloat(1, 0.5f);
+    ctrl->customBlend = blends;
+    ctrl->Onrewind_withBlend(1);
+    EXPECT_EQ(toy->GetPlayer()->blendRate, 2.0f);
+    // Beyond the array's elements: blendTime again.
+    blends->size = 1;
+    ctrl->Onrewind_withBlend(1);
+    EXPECT_EQ(toy->GetPlayer()->blendRate, 4.0f);
+    ctrl->Onrewind(1);
+    EXPECT_EQ(toy->GetPlayer()->blendRate, 0.0f);
+}
+
+TEST_F(MechanicsControllerDemoTest, PauseMovesThePendingRequestAndContinueAsksForIt) {
+    StartActive();
+    ctrl->pausedState = 0;
+    ctrl->OnenterState(2);
+    ctrl->Next = 6;
+    ctrl->Pause(false);
+    EXPECT_EQ(ctrl->Paused_State, 6);
+    EXPECT_EQ(ctrl->Next, MechanicsController::none);
+    EXPECT_EQ(toy->GetState(), 0);
+    ctrl->pauseAutoCountinue = false;
+    ctrl->Continue();
+    EXPECT_EQ(ctrl->Paused_State, 6);
+    ctrl->pauseAutoCountinue = true;
+    ctrl->Continue();
+    EXPECT_EQ(ctrl->Paused_State, MechanicsController::none);
+    // 6 is clamped by the toy; it is moving, so the request waits.
+    EXPECT_EQ(ctrl->Next, 6);
+    // isPlaying with only Next set.
+    ctrl->DisableProcess();
+    ClearLog();
+    Frames(clipFrames * 2);
+    ctrl->Next = 2;
+    ctrl->OngetAnimationStatus();
+    EXPECT_EQ(Log().back(), "c_playing.void=0");
+}
+
+TEST_F(MechanicsControllerDemoTest, AllocateWhileMovingReportsTheArrival) {
+    Start();
+    ctrl = Get<MechanicsController>("toy_ctrl");
+    toy = Get("toy");
+    toy->EnterState(1);
+    Activate("toy_mode");
+    EXPECT_TRUE(ctrl->processEnabled);
+    ClearLog();
+    Frames(clipFrames);
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"p_finished.Qo::s64=1", "c_reached.Qo::s64=1", "c_ready.Qo::s64=1"}));
+}
+
+TEST_F(MechanicsControllerDemoTest, TheInterfaceGoesThroughTheGateAndAnswersOnItsOwnSignals) {
+    Start();
+    ctrl = Get<MechanicsController>("toy_ctrl");
+    toy = Get("toy");
+    MechanicsControllerInterface* iface = Get<MechanicsControllerInterface>("toy_iface");
+    iface->OnenterState(2);
+    EXPECT_EQ(toy->GetState(), 0);
+    Activate("toy_mode");
+    iface->OnenterState(2);
+    EXPECT_EQ(toy->GetState(), 2);
+    ClearLog();
+    iface->OnreportState();
+    iface->OngetAnimationStatus();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"i_reported.Qo::s64=2", "i_playing.void=0"}));
+    Frames(clipFrames);
+    ClearLog();
+    iface->OngetAnimationStatus();
+    iface->OngetClipTime();
+    ctrl->OngetClipTime();
+    ASSERT_EQ(Log().size(), 3u);
+    EXPECT_EQ(Log()[0], "i_stopped.void=0");
+    EXPECT_EQ(Log()[1].rfind("i_clip_time.float=", 0), 0u);
+    EXPECT_EQ(Log()[2].rfind("c_clip_time.float=", 0), 0u);
+}
+
+TEST_F(MechanicsControllerDemoTest, AControllerWithoutOwnerAndAnInterfaceWithoutControllerStayInert) {
+    Start();
+    MechanicsController* lost = Get<MechanicsController>("toy_lost_ctrl");
+    EXPECT_FALSE(lost->IsWorking());
+    lost->OnenterState(1);
+    lost->OngetAnimationStatus();
+    lost->OnpushState();
+    Get<MechanicsControllerInterface>("toy_lost_iface")->OngetAnimationStatus();
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(Get("toy_x")->GetState(), 0);
+}
+
+TEST_F(MechanicsControllerDemoTest, NumberedSlotsAndSignalsCarryTwoDigitNames) {
+    Start();
+    ctrl = Get<MechanicsController>("toy_ctrl");
+    EXPECT_GE(ctrl->FindSlot(Qo::PureString("enterState_07")), 0);
+    EXPECT_GE(ctrl->FindSlot(Qo::PureString("rewind_149")), 0);
+    EXPECT_GE(ctrl->FindSignal(Qo::PureString("stateReached_149")), 0);
+    EXPECT_LT(ctrl->FindSlot(Qo::PureString("enterState_7")), 0);
+    EXPECT_LT(ctrl->FindSignal(Qo::PureString("stateReached_150")), 0);
+}
+
+struct Recorder : AnimFinishedNotificationTarget {
+    std::vector<std::string>* log = nullptr;
+    std::string name;
+    bool NeedAnimNotification() override { return true; }
+    void AnimFinished(bool) override { log->push_back(name); }
+};
+
+TEST_F(MechanicsDemoTest, TheEndOfClipListTellsLowerPrioritiesFirstThenByRegistration) {
+    Start();
+    AnimationPlayer* player = Get<GLAnimation>("toy_anim")->player;
+    ASSERT_NE(player, nullptr);
+    std::vector<std::string> told;
+    Recorder a, b, c;
+    a.log = b.log = c.log = &told;
+    a.name = "controller";
+    b.name = "toy";
+    c.name = "toy2";
+    MechaListKey key;
+    key.player = player;
+    key.value = 50;
+    table->GetMechaList().Add(key, &a);
+    key.value = 10;
+    table->GetMechaList().Add(key, &b);
+    table->GetMechaList().Add(key, &c);
+    player->playClip(0);
+    Frames(clipFrames);
+    EXPECT_EQ(told, (std::vector<std::string>{"toy", "toy2", "controller"}));
 }
 
 } // namespace

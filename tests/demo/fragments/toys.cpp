@@ -48,7 +48,8 @@ void demoFragment_toys(DemoLogic& logic) {
     logic.object("toy_ctrl", "MechanicsController")
         .reference("toy_ctrl", "Owner", "toy_mode")
         .reference("toy_ctrl", "Resource", "toy");
-    logic.object("toy_iface", "MechanicsControllerInterface").reference("toy_iface", "controller", "toy_ctrl");
+    logic.object("toy_iface", "MechanicsControllerInterface")
+        .reference("toy_iface", "controller", "toy_ctrl");
     // Without an owner: inert. The interface names no controller.
     logic.object("toy_lost_ctrl", "MechanicsController").reference("toy_lost_ctrl", "Resource", "toy_x");
     logic.object("toy_lost_iface", "MechanicsControllerInterface");

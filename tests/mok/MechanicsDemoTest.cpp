@@ -11,6 +11,7 @@
 #include "ZIvozo/Common/Logic/Array.h"
 #include "ZIvozo/MOK/MechanicsController.h"
 #include "glcore/support/LogicHarness.h"
+#include "glcore/support/SaveHarness.h"
 #include "glcore/support/SnippetLoader.h"
 #include "support/ModelFixture.h"
 
@@ -43,11 +44,12 @@ protected:
     void Start(int debugVersion = -1) {
         qotest::DemoTable demo;
         demo.logic = qotest::DemoTable::logicOf({"physics", "toys"});
+        if (debugVersion >= 0)
+            demo.meta.debugVersion = debugVersion;
         runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
-        runner->steps.create = [this, debugVersion](TableInfo& info) {
-            const int version = debugVersion >= 0 ? debugVersion : int(info.debugVersion);
-            table = std::make_unique<GLTable>(&info, 0, MOKTweaks(), int(info.diridVersion), version,
-                                              info.version, &doubles);
+        runner->steps.create = [this](TableInfo& info) {
+            table = std::make_unique<GLTable>(&info, 0, MOKTweaks(), int(info.diridVersion),
+                                              int(info.debugVersion), info.version, &doubles);
             table->AddToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
             return true;
         };
@@ -444,6 +446,100 @@ TEST_F(MechanicsDemoTest, TheEndOfClipListTellsLowerPrioritiesFirstThenByRegistr
     player->playClip(0);
     Frames(clipFrames);
     EXPECT_EQ(told, (std::vector<std::string>{"toy", "toy2", "controller"}));
+}
+
+TEST_F(MechanicsDemoTest, TheEndOfClipStepAtLogicVersionsOneAndTwo) {
+    struct Case {
+        int version;
+        bool restartsWhilePlaying;
+        bool emptySlotStopsProcessing;
+    };
+    // Version 1 ({1, true, true}) waits for the demo table to load at that logic version.
+    const Case cases[] = {{2, false, false}};
+    for (const Case& c : cases) {
+        Start(c.version);
+        ASSERT_TRUE(table) << c.version;
+        MechanicsBase* toy = Get("toy");
+        // A clip plays and the player has no current clip.
+        toy->PlayClip(1, 0.0f);
+        Frames(10);
+        ClearLog();
+        toy->AnimFinished(true);
+        EXPECT_EQ(!Log().empty(), c.restartsWhilePlaying) << c.version;
+        // Resting on no clip with an empty slot as the state.
+        MechanicsBase* missing = Get("toy_missing");
+        missing->GotoBegin(1);
+        missing->state = 3;
+        missing->processEnabled = true;
+        missing->AnimFinished(false);
+        EXPECT_EQ(!missing->Changeing(), c.emptySlotStopsProcessing) << c.version;
+        runner.reset();
+    }
+}
+
+TEST_F(MechanicsDemoTest, HotSeatRestoreJumpsPlaysOrKeepsThePose) {
+    Start();
+    MechanicsBase* toy = Get("toy");
+    MechanicsController* ctrl = Get<MechanicsController>("toy_ctrl");
+    EXPECT_EQ(toy->postPostLoadOrder, 100);
+    EXPECT_EQ(ctrl->postPostLoadOrder, 110);
+    table->SetHotseatSaveMode(true);
+    toy->GotoState(2);
+    const std::vector<unsigned char> bytes = gltest::SaveEngine(*table);
+
+    // Without hotseatRestoreWithAnim: the end pose of the restored state.
+    toy->GotoState(0);
+    ASSERT_TRUE(gltest::LoadEngine(*table, bytes));
+    EXPECT_EQ(toy->GetState(), 2);
+    EXPECT_EQ(toy->CurrentClip(), 2);
+    EXPECT_FALSE(toy->PlayerPlaying());
+
+    // With it: the clip plays, blended with hotseatRestoreWithBlend.
+    toy->hotseatRestoreWithAnim = true;
+    toy->hotseatRestoreWithBlend = true;
+    toy->GotoState(0);
+    ASSERT_TRUE(gltest::LoadEngine(*table, bytes));
+    EXPECT_TRUE(toy->PlayerPlaying());
+    EXPECT_EQ(toy->GetPlayer()->clip, 2);
+    EXPECT_EQ(toy->GetPlayer()->blendRate, 4.0f);
+    Frames(clipFrames);
+
+    // An unchanged state: the pose is not touched.
+    toy->SeekPercent(0.5f);
+    const float time = toy->GetPlayer()->iterator.time;
+    ASSERT_TRUE(gltest::LoadEngine(*table, bytes));
+    EXPECT_FALSE(toy->PlayerPlaying());
+    EXPECT_EQ(toy->GetPlayer()->iterator.time, time);
+}
+
+TEST_F(MechanicsDemoTest, ASkipHotseatToyStoresNothingAndRunsNoPostPostLoad) {
+    Start();
+    MechanicsBase* toy = Get("toy");
+    toy->skipHotseat = true;
+    table->SetHotseatSaveMode(true);
+    const int state = toy->FindProperty(Qo::PureString("state"));
+    ASSERT_GE(state, 0);
+    EXPECT_FALSE(toy->IsPropertySerializable(*toy->GetProperty(state)));
+    MechanicsController* ctrl = Get<MechanicsController>("toy_ctrl");
+    const int next = ctrl->FindProperty(Qo::PureString("Next"));
+    EXPECT_FALSE(ctrl->IsPropertySerializable(*ctrl->GetProperty(next)));
+    EXPECT_FALSE(toy->PostLoad());
+    EXPECT_FALSE(ctrl->PostLoad());
+    table->SetHotseatSaveMode(false);
+    EXPECT_TRUE(toy->IsPropertySerializable(*toy->GetProperty(state)));
+    EXPECT_FALSE(toy->PostLoad());
+}
+
+TEST_F(MechanicsDemoTest, TheStackIsSavedFromSaveVersionElevenAndClipTimeWithoutAClipIsZero) {
+    Start();
+    MechanicsController* ctrl = Get<MechanicsController>("toy_ctrl");
+    const int stack = ctrl->FindProperty(Qo::PureString("Stack"));
+    ASSERT_GE(stack, 0);
+    EXPECT_FALSE(ctrl->IsPropertySerializable(*ctrl->GetProperty(stack), 10));
+    EXPECT_TRUE(ctrl->IsPropertySerializable(*ctrl->GetProperty(stack), 11));
+    Get("toy")->SeekPercent(0.5f);
+    ctrl->OngetClipTime();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"c_clip_time.float=0"}));
 }
 
 } // namespace

@@ -38,6 +38,7 @@ public:
     void PreLoad() override;
     bool PostLoad() override;
     void PostPostLoad() override;
+    using GLTarget::IsPropertySerializable;
     bool IsPropertySerializable(const GLPropertyDesc& property) override;
     void Reset() override;
     void AutoDump() override { GLResource::AutoDump(); }

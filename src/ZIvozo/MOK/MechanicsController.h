@@ -33,6 +33,7 @@ public:
     void Initialize() override;
     bool PostLoad() override;
     void PostPostLoad() override;
+    using GLTarget::IsPropertySerializable;
     bool IsPropertySerializable(const GLPropertyDesc& property) override;
     void Reset() override;
 

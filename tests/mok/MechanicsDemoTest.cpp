@@ -454,8 +454,7 @@ TEST_F(MechanicsDemoTest, TheEndOfClipStepAtLogicVersionsOneAndTwo) {
         bool restartsWhilePlaying;
         bool emptySlotStopsProcessing;
     };
-    // Version 1 ({1, true, true}) waits for the demo table to load at that logic version.
-    const Case cases[] = {{2, false, false}};
+    const Case cases[] = {{1, true, true}, {2, false, false}};
     for (const Case& c : cases) {
         Start(c.version);
         ASSERT_TRUE(table) << c.version;

@@ -30,9 +30,13 @@ struct Registered {
 // The registration order: fragments compose in this order. Later suites add their fragment
 // at its reserved place (see DemoLogic.h).
 const Registered registry[] = {
-    {"physics", &demoFragment_physics},       {"host", &demoFragment_host},
-    {"controller", &demoFragment_controller}, {"sounds", &demoFragment_sounds},
-    {"lamps", &demoFragment_lamps},           {"dmd_messages", &demoFragment_dmd_messages},
+    {"physics", &demoFragment_physics},
+    {"host", &demoFragment_host},
+    {"controller", &demoFragment_controller},
+    {"sounds", &demoFragment_sounds},
+    {"lamps", &demoFragment_lamps},
+    {"toys", &demoFragment_toys},
+    {"dmd_messages", &demoFragment_dmd_messages},
     {"sensors", &demoFragment_sensors},
 };
 

@@ -16,7 +16,8 @@
 //   sounds         the bumper's ding with an interface, a group and a positioned play, a
 //                  callout, the music track with a jukebox, a held voice (written)
 //   lamps          lights on the lamp nodes, lamp lists, light programs, button lamps (written)
-//   toys   (reserved)
+//   toys           toys of every kind on "toy", a game mode with a controller, interfaces
+//                  and signal probes (written)
 //   dmd_messages   fonts, message templates, a scrolled message, a band and the blink
 //                  animation on the display files (written)
 //   dmd_channels, dmd_direct   (reserved)
@@ -101,6 +102,7 @@ void demoFragment_host(DemoLogic& logic);
 void demoFragment_controller(DemoLogic& logic);
 void demoFragment_sounds(DemoLogic& logic);
 void demoFragment_lamps(DemoLogic& logic);
+void demoFragment_toys(DemoLogic& logic);
 void demoFragment_dmd_messages(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
 

@@ -20,6 +20,8 @@ namespace qotest {
 DemoTableHost::DemoTableHost(DemoTable table, Gpu gpu, int width, int height) : demo(std::move(table)) {
     m_fs.setNMaxOpenedFiles(16);
     m_fs.setRootPath(Qo::PureString((m_dir.path() + "/").c_str()));
+    // Put back on destruction, so the seams a fixture installed outlive one host.
+    m_previousSeams = Seams::current;
     Seams::current.platform = &m_platform;
     // The folder is the file system's root: the game data path is empty, as on a device.
     m_previousDataPath = gApplet.gameDataPath;
@@ -52,7 +54,7 @@ DemoTableHost::~DemoTableHost() {
     Qo::bitmapRepository.cleanup();
     m_fs.closeCached();
     gApplet.gameDataPath = m_previousDataPath;
-    Seams::reset();
+    Seams::current = m_previousSeams;
 }
 
 Qo::LoadRepository& DemoTableHost::loads() const {

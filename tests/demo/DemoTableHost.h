@@ -55,7 +55,8 @@ public:
         std::function<bool(TableInfo&)> create;
         std::function<bool()> initialize;
         std::function<bool()> afterUpload;
-        // Run first by the destructor (before the folder, the scan and the repositories go).
+        // Run first by the destructor (before the folder, the scan and the repositories go;
+        // the seams are then put back as the host found them).
         std::function<void()> teardown;
     };
 
@@ -117,6 +118,7 @@ private:
     PackageManagerScope m_packages;
     GlobalFileSystemScope m_global{m_fs};
     NoLibraryPlatform m_platform;
+    Seams::All m_previousSeams{};
     Qo::String m_previousDataPath;
     std::unique_ptr<RecordedContext> m_recorded;
     std::unique_ptr<HeadlessGl> m_headless;

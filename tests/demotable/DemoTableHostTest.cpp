@@ -3,6 +3,7 @@
 
 #include "demo/DemoTableHost.h"
 
+#include "App/ShellSeams.h"
 #include "App/TableInfo.h"
 #include "Qo/EffectMaterial.h"
 #include "Qo/GlDispatch.h"
@@ -95,6 +96,33 @@ TEST_F(DemoHost, AMissingRegisteredFileFailsTheLoad) {
     ASSERT_TRUE(host.scan());
     EXPECT_FALSE(host.load());
     EXPECT_EQ(host.error(), "a file registered by the table did not load");
+}
+
+// A fixture's seams outlive each host it makes: the second host finds the fixture's gui, and
+// the host's own platform seam goes with it.
+TEST_F(DemoHost, HostsInARowPutBackTheSeamsTheyFound) {
+    struct FixtureGui : Seams::Gui {
+        Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
+    } gui;
+    Seams::current.gui = &gui;
+    Seams::Platform* const platform = Seams::current.platform;
+    for (int round = 0; round < 2; ++round) {
+        Qo::Fp::Model tableGui;
+        {
+            DemoTableHost host(DemoTable(), DemoTableHost::Gpu::None);
+            EXPECT_NE(Seams::current.platform, platform) << round;
+            host.steps.create = [&](TableInfo&) {
+                Qo::String name = Seams::current.gui->gfxPath();
+                name += Qo::PureString("tablegui.qom");
+                host.loads().add(name, tableGui);
+                return true;
+            };
+            EXPECT_TRUE(host.start()) << round << ": " << host.error();
+        }
+        EXPECT_EQ(Seams::current.gui, &gui) << round;
+        EXPECT_EQ(Seams::current.platform, platform) << round;
+    }
+    Seams::reset();
 }
 
 // The demo's materials draw in their own colours: the ball's, read back from a headless

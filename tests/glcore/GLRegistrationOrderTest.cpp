@@ -115,7 +115,7 @@ int IndexOf(GLTypeRegistrarFunction registrar) {
 TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCallsCompleteAndInOrder) {
     int count = 0;
     const GLRegistrationOrder::List* lists = GLRegistrationOrder::GetLists(count);
-    ASSERT_EQ(count, 7);
+    ASSERT_EQ(count, 8);
     EXPECT_STREQ(lists[0].name, "CommonObjects1");
     EXPECT_EQ(Classes(lists[0]), firstList);
     EXPECT_STREQ(lists[1].name, "CommonObjects2");
@@ -137,6 +137,12 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
     EXPECT_EQ(Classes(lists[6]),
               std::vector<std::string>({"GLSensor", "GLSensorInterfaceBase", "GLSensorInterface",
                                         "Bits2Balls", "BallSelector", "Ramp"}));
+    EXPECT_STREQ(lists[7].name, "Mechanics");
+    EXPECT_EQ(Classes(lists[7]),
+              (std::vector<std::string>{"MechanicsBaseBase", "MechanicsBase", "MechanicsBase8", "MechanicsX",
+                                        "Mechanics", "GLAnimation", "MechanicsControllerBase",
+                                        "MechanicsController", "MechanicsController8",
+                                        "MechanicsControllerInterface"}));
     EXPECT_EQ(firstList.size() + secondList.size() + thirdList.size(), 162u);
     EXPECT_EQ(FunctionCallList().size(), 62u);
 
@@ -149,12 +155,13 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
             EXPECT_EQ(GLRegistrationOrder::Rank(lists[l].classes[i]), rank) << lists[l].classes[i];
         }
     }
-    EXPECT_EQ(rank, 224 + 18 + 14 + 6);
+    EXPECT_EQ(rank, 224 + 18 + 14 + 6 + 10);
     EXPECT_EQ(GLRegistrationOrder::Rank("Timer"), 0);
     EXPECT_EQ(GLRegistrationOrder::Rank("VariableInterfaceInt"), 53);
     EXPECT_EQ(GLRegistrationOrder::Rank("CircularRandomSwitchBase"), 111);
     EXPECT_EQ(GLRegistrationOrder::Rank("FunctionCallerBase"), 162);
     EXPECT_EQ(GLRegistrationOrder::Rank("FunctionCaller_STRING_STRING"), 223);
+    EXPECT_EQ(GLRegistrationOrder::Rank("MechanicsBaseBase"), 224);
     // Type names are not class names here.
     for (const char* other : {"Point2Str", "StringBase", "String", "Case", "OrderEarly", ""})
         EXPECT_EQ(GLRegistrationOrder::Rank(other), -1) << other;

@@ -67,6 +67,23 @@ Qo::String MechaList::KeyToString(const MechaListKey& key) {
     return text;
 }
 
+void MechaList::GetTargets(AnimationPlayer* player, Qo::DynamicArray<AnimFinishedNotificationTarget*>& out) {
+    out.removeAll();
+    Sort();
+    // The first entry of the player: entries are sorted by player first.
+    int lo = 0;
+    int hi = GetCount();
+    while (lo < hi) {
+        const int mid = lo + ((hi - lo) >> 1);
+        if (uintptr_t((*this)[mid].key.player) < uintptr_t(player))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    for (int i = lo; i < GetCount() && (*this)[i].key.player == player; ++i)
+        out.add((*this)[i].value);
+}
+
 Qo::String MechaList::ValueToString(AnimFinishedNotificationTarget* const& target) {
     Qo::String text;
     text.format(Qo::PureString("0x%n"), Qo::fu64(uint64_t(uintptr_t(target)), -1, 0, 16));
@@ -579,12 +596,9 @@ void GLTable::ProcessCoreGL(float scaledDt) {
     }
     if (m_Table) {
         for (AnimationPlayer* player : m_Table->finishedPlayers) {
-            MechaListKey key;
-            key.player = player;
-            GLMultiMapIterator<MechaListKey, AnimFinishedNotificationTarget*> it =
-                m_MechaList.GetIterator(key);
-            AnimFinishedNotificationTarget* target = nullptr;
-            while (it.GetNext(target))
+            Qo::DynamicArray<AnimFinishedNotificationTarget*> targets;
+            m_MechaList.GetTargets(player, targets);
+            for (AnimFinishedNotificationTarget* target : targets)
                 if (target && target->NeedAnimNotification())
                     target->AnimFinished(true);
         }

@@ -70,17 +70,24 @@ public:
     virtual void AnimFinished(bool finished) = 0;
 };
 
-// Entries are grouped by player; within a player they keep the order they were added in.
+// Entries are sorted by player, then priority (value, ascending), then the order they were
+// added in; a look-up takes every entry of one player.
 struct MechaListKey {
     AnimationPlayer* player = nullptr;
     int value = 0;
-    bool operator<(const MechaListKey& other) const { return uintptr_t(player) < uintptr_t(other.player); }
+    bool operator<(const MechaListKey& other) const {
+        if (player != other.player)
+            return uintptr_t(player) < uintptr_t(other.player);
+        return value < other.value;
+    }
 };
 
 class MechaList : public GLMultiMap<MechaListKey, AnimFinishedNotificationTarget*> {
 public:
     Qo::String KeyToString(const MechaListKey& key) override;
     Qo::String ValueToString(AnimFinishedNotificationTarget* const& target) override;
+    // The targets of one player in ascending priority, registration order within one.
+    void GetTargets(AnimationPlayer* player, Qo::DynamicArray<AnimFinishedNotificationTarget*>& out);
 };
 
 // A logic ball as the ball registry sees it.

@@ -87,6 +87,12 @@ const char* const dotMatrix[] = {
 const char* const sensors[] = {
     "GLSensor", "GLSensorInterfaceBase", "GLSensorInterface", "Bits2Balls", "BallSelector", "Ramp",
 };
+
+// The mechanics unit: the toys and the named animation, then their controllers.
+const char* const mechanics[] = {
+    "MechanicsBaseBase", "MechanicsBase", "MechanicsBase8", "MechanicsX", "Mechanics", "GLAnimation",
+    "MechanicsControllerBase", "MechanicsController", "MechanicsController8", "MechanicsControllerInterface",
+};
 // clang-format on
 
 #undef GL_ORDER_TYPES
@@ -108,6 +114,7 @@ const GLRegistrationOrder::List lists[] = {
     GL_ORDER_LIST("Lamps", lamps),
     GL_ORDER_LIST("DotMatrix", dotMatrix),
     GL_ORDER_LIST("Sensor", sensors),
+    GL_ORDER_LIST("Mechanics", mechanics),
 };
 
 #undef GL_ORDER_LIST

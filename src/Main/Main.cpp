@@ -9,6 +9,7 @@
 #include "ZIvozo/MOK/MOK.h"
 
 #include "Qo/System.h"
+#include "Qo/XAudio.h"
 
 int main(int argc, char** argv) {
     Qo::initializeSystem(argc, argv);
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
         error += '\0';
         std::fprintf(stderr, "%s\n", error.getText());
     }
+    // The audio device's thread mixes through the mixer's globals: it stops before they go.
+    sfxManager.shutdown();
+    Qo::Xbox360_::XAudio::shutdown();
     Qo::shutdownSystem();
     return status;
 }

@@ -13,7 +13,7 @@
 TEST(FunctionCallRegistrationTest, TheWholeListIsRegisteredAndBuiltInTheSharedOrder) {
     int listCount = 0;
     const GLRegistrationOrder::List* lists = GLRegistrationOrder::GetLists(listCount);
-    ASSERT_EQ(listCount, 4);
+    ASSERT_GE(listCount, 4); // the function calls are the fourth list; unit lists follow
     int count = 0;
     const GLTypeRegistrar* registrars = GLFunctionCallRegistrars(count);
     std::vector<std::string> registered;

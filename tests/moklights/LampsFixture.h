@@ -16,6 +16,8 @@
 #include "Table/Table.h"
 #include "Table/TableLog.h"
 #include "ZIvozo/MOK/Lights/ButtonLamps.h"
+#include "ZIvozo/MOK/Lights/LampHandler.h"
+#include "ZIvozo/MOK/Lights/LightControllers.h"
 #include "ZIvozo/MOK/Lights/Lamps.h"
 #include "ZIvozo/MOK/Lights/LightPrograms.h"
 #include "demo/DemoLogic.h"

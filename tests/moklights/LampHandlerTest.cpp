@@ -50,7 +50,7 @@ protected:
     std::vector<int> Rows() {
         Frame();
         std::vector<int> s;
-        for (int i = 0; i < demo::lampRowCount; ++i)
+        for (int i = 0; i < qotest::demo::lampRowCount; ++i)
             s.push_back(Shown(Light("light_row" + std::to_string(i))) > 0 ? 1 : 0);
         return s;
     }

@@ -157,7 +157,8 @@ void demoFragment_lamps(DemoLogic& logic) {
     logic.object("sc_row7", "SingleLightController")
         .reference("sc_row7", "lamp", "light_row7")
         .reference("sc_row7", "prg", "fx_steady")
-        .number("sc_row7", "priority", "30");
+        .number("sc_row7", "priority", "30")
+        .number("sc_row7", "autoOff", "0");
     logic.object("lcb_plain", "LightControllerBase").reference("lcb_plain", "prg", "fx_steady");
     logic.object("lc_unset", "LightController").reference("lc_unset", "prg", "fx_steady");
 

@@ -218,8 +218,8 @@ TEST_F(LampsTest, TheUnitsClassesRegisterInTheirFixedOrder) {
                 if (std::string(name) == wanted)
                     seen.push_back(name);
     EXPECT_EQ(seen, std::vector<std::string>(std::begin(order), std::end(order)));
-    for (const char* type : {"LampHandlerX8", "LightControllerBase", "SingleLightController", "LightController",
-                             "ProcessableLightControllerForBetterFXs"})
+    for (const char* type : {"LampHandlerX8", "LightControllerBase", "SingleLightController",
+                             "LightController", "ProcessableLightControllerForBetterFXs"})
         EXPECT_NE(GLTarget::GetRegistry().Find(GLStr::Ref(type)), nullptr) << type;
 }
 

@@ -107,7 +107,8 @@ void LampHandler::Initialize() {
     const int priority = Priority();
     for (int i = 0; m_lamps && i < m_lamps->GetLampNum(); ++i) {
         // A name of its own: the handler's controllers are never shared with others.
-        m_Controllers.add(SingleLightController::GetController(this, m_lamps->GetLamp(unsigned(i)), priority, id));
+        m_Controllers.add(
+            SingleLightController::GetController(this, m_lamps->GetLamp(unsigned(i)), priority, id));
         m_States.add(released);
         m_Stack.add(released);
     }

@@ -65,7 +65,9 @@ public:
 
     // ---- read-outs -------------------------------------------------------------------------
     int GetLampCount() const { return m_States.count; }
-    int GetLampState(int lamp) const { return lamp >= 0 && lamp < m_States.count ? m_States[lamp] : released; }
+    int GetLampState(int lamp) const {
+        return lamp >= 0 && lamp < m_States.count ? m_States[lamp] : released;
+    }
     SimpleLightController* GetLampController(int lamp) const {
         return lamp >= 0 && lamp < m_Controllers.count ? m_Controllers[lamp] : nullptr;
     }

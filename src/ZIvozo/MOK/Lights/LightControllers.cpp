@@ -112,7 +112,8 @@ void SingleLightController::SetupTargetDesc(GLTargetDesc& desc, bool* registered
     desc.SetupFrom(*GLLightControllerBase::GetDescStatic(), registered, "SingleLightController",
                    &SingleLightController::Create, false);
     static GLObjectPVPGLLight lampProvider;
-    desc.AddProperty<&SingleLightController::Setlamp, &SingleLightController::Getlamp>("lamp", &lampProvider, 0);
+    desc.AddProperty<&SingleLightController::Setlamp, &SingleLightController::Getlamp>("lamp", &lampProvider,
+                                                                                       0);
     GLTarget::RegisterTarget(&desc);
 }
 
@@ -131,7 +132,7 @@ void GLLightController::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
                    &GLLightController::Create, false);
     static GLObjectPVPLampListBase listProvider;
     desc.AddProperty<&GLLightController::Setlamplist, &GLLightController::Getlamplist>("lamplist",
-                                                                                        &listProvider, 0);
+                                                                                       &listProvider, 0);
     GLTarget::RegisterTarget(&desc);
 }
 

@@ -133,14 +133,19 @@ TEST_F(ResolverDemoTest, ANewGoalDuringAHopIsTakenUpWhenTheHopEnds) {
     semi->OnenterState(0);
     EXPECT_EQ(semi->Goal, 0);
     EXPECT_EQ(Log(), (std::vector<std::string>{"rt_entering.Qo::s64=1"}));
-    // The present state while the toy plays only sets the goal.
-    semi->OnenterState(1);
-    semi->OnenterState(0);
-    EXPECT_EQ(Log().size(), 1u);
     Frames(clipFrames * 3);
     EXPECT_EQ(Log(), (std::vector<std::string>{"rt_entering.Qo::s64=1", "rt_entering.Qo::s64=2",
                                                "rt_entering.Qo::s64=0", "rs_reached.Qo::s64=0",
                                                "rs_ready.Qo::s64=0"}));
+    // The present state while the toy plays only sets the goal.
+    semi->OnenterState(1);
+    Frames(10);
+    ClearLog();
+    semi->OnenterState(1);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(semi->Goal, 1);
+    Frames(clipFrames);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"rs_reached.Qo::s64=1", "rs_ready.Qo::s64=1"}));
 }
 
 TEST_F(ResolverDemoTest, PlayClipTravelsToTheStartThenReportsTheClipAndItsEnd) {
@@ -243,7 +248,10 @@ TEST_F(ResolverDemoTest, EnableProcessNeedsARunningOwnerAndAResolverWithoutOneIs
 TEST_F(ResolverDemoTest, WhatIsSavedSolutionsFromVersionSevenAndNothingOfASkipHotseatToy) {
     StartActive();
     SpecialSolution* special = Get<SpecialSolution>("r_special");
-    for (const char* name : {"solutionSelector", "weights_0", "weights_3"}) {
+    // Of the weight arrays only those of the object's sets are saved.
+    const int last = special->FindProperty(Qo::PureString("weights_3"));
+    EXPECT_FALSE(special->IsPropertySerializable(*special->GetProperty(last), 7));
+    for (const char* name : {"solutionSelector", "weights_0", "weights_1"}) {
         const int p = special->FindProperty(Qo::PureString(name));
         ASSERT_GE(p, 0) << name;
         EXPECT_FALSE(special->IsPropertySerializable(*special->GetProperty(p), 6)) << name;

@@ -139,12 +139,11 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
                                         "Bits2Balls", "BallSelector", "Ramp"}));
     EXPECT_STREQ(lists[7].name, "Mechanics");
     EXPECT_EQ(Classes(lists[7]),
-              (std::vector<std::string>{"MechanicsBaseBase", "MechanicsBase", "MechanicsBase8", "MechanicsX",
-                                        "Mechanics", "GLAnimation", "MechanicsControllerBase",
-                                        "MechanicsController", "MechanicsController8",
-                                        "MechanicsControllerInterface", "ManualAnimationController",
-                                        "Solution", "SpecialSolution", "SemiAbstractResolver_",
-                                        "AbstractResolver_"}));
+              (std::vector<std::string>{
+                  "MechanicsBaseBase", "MechanicsBase", "MechanicsBase8", "MechanicsX", "Mechanics",
+                  "GLAnimation", "MechanicsControllerBase", "MechanicsController", "MechanicsController8",
+                  "MechanicsControllerInterface", "ManualAnimationController", "Solution", "SpecialSolution",
+                  "SemiAbstractResolver_", "AbstractResolver_"}));
     EXPECT_EQ(firstList.size() + secondList.size() + thirdList.size(), 162u);
     EXPECT_EQ(FunctionCallList().size(), 62u);
 

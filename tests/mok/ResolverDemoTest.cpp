@@ -39,7 +39,9 @@ TEST(RouteFinderTest, FirstClipOfTheCheapestRouteForATableOfGraphs) {
          {{0, 2, 0}, {0, 1, 1}, {1, 2, 2}}},
         {"a chain of 1 s clips", 3, {{0, 1, 1.0f}, {1, 2, 1.0f}}, {{0, 2, 0}, {1, 2, 1}, {2, 0, -1}}},
         {"a cheaper detour wins", 3, {{0, 2, 5.0f}, {0, 1, 1.0f}, {1, 2, 1.0f}}, {{0, 2, 1}}},
-        {"states outside the matrix", 2, {{0, 1, 1.0f}, {0, 5, 1.0f}, {-1, 0, 1.0f}},
+        {"states outside the matrix",
+         2,
+         {{0, 1, 1.0f}, {0, 5, 1.0f}, {-1, 0, 1.0f}},
          {{-1, 0, -1}, {0, 2, -1}, {2, 2, -1}, {0, 1, 0}}},
     };
     for (const Graph& g : graphs) {
@@ -93,7 +95,8 @@ TEST_F(ResolverDemoTest, TheSetUpPacksOneEdgePerClipAndMakesItsOwnSolution) {
     EXPECT_EQ(semi->GetStateCount(), 4);
     // Start in the low half, end in the high half.
     const std::vector<int> words = {0x00000002, 0x00010000, 0x00020001, 0x00000003};
-    EXPECT_EQ(std::vector<int>(semi->GetEdges().items, semi->GetEdges().items + semi->GetEdges().count), words);
+    EXPECT_EQ(std::vector<int>(semi->GetEdges().items, semi->GetEdges().items + semi->GetEdges().count),
+              words);
     EXPECT_EQ(semi->Goal, 0);
     EXPECT_EQ(semi->Clip, -1);
     EXPECT_EQ(semi->State(), 0);
@@ -352,8 +355,22 @@ TEST_F(ResolverDemoTest, MalformedClipTablesGiveADefinedGraph) {
     MechanicsBase* toy = Get("toy_route");
     GLResourceOwnerBase* mode = Get<GLResourceOwnerBase>("toy_mode");
     const TableCase cases[] = {
-        {"a gap: the clips after it are not read", {0, U, 1}, {1, U, 0}, 0, {0x00010000}, 2, 1, {{0, 1, 0}, {1, 0, -1}}},
-        {"a negative start ends the table like unset", {0, -5, 1}, {1, 0, 0}, 0, {0x00010000}, 2, 1, {{1, 0, -1}}},
+        {"a gap: the clips after it are not read",
+         {0, U, 1},
+         {1, U, 0},
+         0,
+         {0x00010000},
+         2,
+         1,
+         {{0, 1, 0}, {1, 0, -1}}},
+        {"a negative start ends the table like unset",
+         {0, -5, 1},
+         {1, 0, 0},
+         0,
+         {0x00010000},
+         2,
+         1,
+         {{1, 0, -1}}},
         {"an unset end skips its clip, which keeps its entry",
          {0, 1, 2},
          {1, U, 3},

@@ -62,7 +62,8 @@ void ManualAnimationController::Initialize() {
     initialSpeed = speed;
     m_Working = Owner && Resource && GLTarget::IsInstanceOf(Resource->desc, Qo::PureString("MechanicsBaseX"));
     if (!m_Working)
-        log_table.log_(Qo::LogLevel_WARNING, "Manual animation controller %n: no owner or toy; it stays inert",
+        log_table.log_(Qo::LogLevel_WARNING,
+                       "Manual animation controller %n: no owner or toy; it stays inert",
                        Qo::PureString(id.GetText(), int(id.GetLength())));
 }
 

@@ -69,7 +69,8 @@ void SemiAbstractResolver_::SetupTargetDesc(GLTargetDesc& desc, bool* registered
     desc.AddProperty<&C::SetAutoOff, &C::GetAutoOff>("AutoOff", &p_AutoOff, saved);
     desc.AddProperty<&C::SetPauserOwner, &C::GetPauserOwner>("PauserOwner", GLResourceOwnerProvider(), saved);
     desc.AddProperty<&C::Setmechanics, &C::Getmechanics>("mechanics", &p_mechanics, saved);
-    desc.AddProperty<&C::SetspecialSolution, &C::GetspecialSolution>("specialSolution", &p_specialSolution, 0);
+    desc.AddProperty<&C::SetspecialSolution, &C::GetspecialSolution>("specialSolution", &p_specialSolution,
+                                                                     0);
     // Two families with a number inside the name: "possibility_<k>_START_state".
     const GLStr startBase = GLStr::Ref("possibility_START_state");
     const GLStr endBase = GLStr::Ref("possibility_END_state");
@@ -184,8 +185,8 @@ void SemiAbstractResolver_::SetUp() {
         }
     }
     if (outOfBound)
-        log_table.log_(Qo::LogLevel_WARNING, "Resolver %n: clips with a state above %n are left out", IdOf(*this),
-                       GLConstants::maxResolverState);
+        log_table.log_(Qo::LogLevel_WARNING, "Resolver %n: clips with a state above %n are left out",
+                       IdOf(*this), GLConstants::maxResolverState);
     for (int k = e; k < limit; ++k) {
         if (startStates[k] >= 0) {
             log_table.log_(Qo::LogLevel_WARNING,

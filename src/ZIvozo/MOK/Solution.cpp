@@ -89,7 +89,8 @@ void Solution::SetupSolution(SemiAbstractResolver_* resolver, int n, int e) {
 GL_IMPLEMENT_TARGET(SpecialSolution)
 
 void SpecialSolution::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*Solution::GetDescStatic(), registered, "SpecialSolution", &SpecialSolution::Create, false);
+    desc.SetupFrom(*Solution::GetDescStatic(), registered, "SpecialSolution", &SpecialSolution::Create,
+                   false);
     desc.versionFrom = 7;
     desc.SetMultiSizes(1, 2, 4);
     desc.SetMaxSize(maxWeightSets);

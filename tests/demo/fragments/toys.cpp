@@ -71,7 +71,8 @@ void demoFragment_toys(DemoLogic& logic) {
     logic.object("toy_manual_ctrl", "ManualAnimationController")
         .reference("toy_manual_ctrl", "Owner", "toy_mode")
         .reference("toy_manual_ctrl", "Resource", "toy");
-    logic.object("toy_manual_lost", "ManualAnimationController").reference("toy_manual_lost", "Resource", "toy");
+    logic.object("toy_manual_lost", "ManualAnimationController")
+        .reference("toy_manual_lost", "Resource", "toy");
 
     // Route toys: positions 0, 1, 2 in a ring (clip 0: 2 -> 0, 1: 0 -> 1, 2: 1 -> 2), and
     // position 3, which only leaves (clip 3, an empty slot) and so cannot be reached.

@@ -5,7 +5,6 @@
 
 #include "ZIvozo/MOK/ManualAnimationController.h"
 
-#include <cmath>
 #include <limits>
 
 namespace moktest {

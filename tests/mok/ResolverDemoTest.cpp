@@ -7,7 +7,6 @@
 #include "ZIvozo/Common/Logic/Numbers.h"
 #include "ZIvozo/MOK/Resolver.h"
 
-#include <cmath>
 #include <tuple>
 
 namespace moktest {

@@ -145,10 +145,11 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
                                         "Bits2Balls", "BallSelector", "Ramp"}));
     EXPECT_STREQ(lists[7].name, "Mechanics");
     EXPECT_EQ(Classes(lists[7]),
-              (std::vector<std::string>{"MechanicsBaseBase", "MechanicsBase", "MechanicsBase8", "MechanicsX",
-                                        "Mechanics", "GLAnimation", "MechanicsControllerBase",
-                                        "MechanicsController", "MechanicsController8",
-                                        "MechanicsControllerInterface"}));
+              (std::vector<std::string>{
+                  "MechanicsBaseBase", "MechanicsBase", "MechanicsBase8", "MechanicsX", "Mechanics",
+                  "GLAnimation", "MechanicsControllerBase", "MechanicsController", "MechanicsController8",
+                  "MechanicsControllerInterface", "ManualAnimationController", "Solution", "SpecialSolution",
+                  "SemiAbstractResolver_", "AbstractResolver_"}));
     EXPECT_EQ(firstList.size() + secondList.size() + thirdList.size(), 162u);
     EXPECT_EQ(FunctionCallList().size(), 62u);
 
@@ -161,7 +162,7 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
             EXPECT_EQ(GLRegistrationOrder::Rank(lists[l].classes[i]), rank) << lists[l].classes[i];
         }
     }
-    EXPECT_EQ(rank, 224 + 18 + 14 + 6 + 10);
+    EXPECT_EQ(rank, 224 + 18 + 14 + 6 + 15);
     EXPECT_EQ(GLRegistrationOrder::Rank("Timer"), 0);
     EXPECT_EQ(GLRegistrationOrder::Rank("VariableInterfaceInt"), 53);
     EXPECT_EQ(GLRegistrationOrder::Rank("CircularRandomSwitchBase"), 111);

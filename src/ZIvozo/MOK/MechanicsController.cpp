@@ -1,5 +1,8 @@
 #include "ZIvozo/MOK/MechanicsController.h"
 
+#include "ZIvozo/MOK/ManualAnimationController.h"
+#include "ZIvozo/MOK/Resolver.h"
+
 #include "Table/AnimationPlayer.h"
 #include "Table/TableLog.h"
 #include "ZIvozo/Common/Core/GLEngine.h"
@@ -448,6 +451,11 @@ const GLTypeRegistrar mechanicsRegistrars[] = {
     GL_TYPE_REGISTRAR(MechanicsController),
     GL_TYPE_REGISTRAR(MechanicsController8),
     GL_TYPE_REGISTRAR(MechanicsControllerInterface),
+    GL_TYPE_REGISTRAR(ManualAnimationController),
+    GL_TYPE_REGISTRAR(Solution),
+    GL_TYPE_REGISTRAR(SpecialSolution),
+    GL_TYPE_REGISTRAR(SemiAbstractResolver_),
+    GL_TYPE_REGISTRAR(AbstractResolver_),
 };
 GL_REGISTER_TYPES(mechanicsRegistrars);
 

@@ -97,4 +97,9 @@ constexpr int frameQueueOrder[frameQueueCount] = {
 constexpr const char* osbCustomLabel1 = "Custom1";
 constexpr const char* osbCustomLabel2 = "Custom2";
 
+// ---- toys ----------------------------------------------------------------------------------
+
+// The largest state a goal resolver accepts: 150 clips join at most 300 states.
+constexpr int maxResolverState = 299;
+
 } // namespace GLConstants

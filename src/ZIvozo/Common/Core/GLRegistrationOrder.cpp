@@ -88,10 +88,12 @@ const char* const sensors[] = {
     "GLSensor", "GLSensorInterfaceBase", "GLSensorInterface", "Bits2Balls", "BallSelector", "Ramp",
 };
 
-// The mechanics unit: the toys and the named animation, then their controllers.
+// The mechanics unit: the toys and the named animation, their controllers, the route
+// solutions and the goal resolvers.
 const char* const mechanics[] = {
     "MechanicsBaseBase", "MechanicsBase", "MechanicsBase8", "MechanicsX", "Mechanics", "GLAnimation",
     "MechanicsControllerBase", "MechanicsController", "MechanicsController8", "MechanicsControllerInterface",
+    "ManualAnimationController", "Solution", "SpecialSolution", "SemiAbstractResolver_", "AbstractResolver_",
 };
 // clang-format on
 

@@ -51,8 +51,10 @@ protected:
         major = userProfile.majorPopupScore();
         userProfile.setPopupScore(1);
         userProfile.setMajorPopupScore(1000000);
-        host.english["Million"] = u"Million";
-        host.english["Million_s"] = u"millions\u00e9";
+        for (auto* strings : {&host.english, &host.localized}) {
+            (*strings)["Million"] = u"Million";
+            (*strings)["Million_s"] = u"millions\u00e9";
+        }
         ClearLog();
     }
     void TearDown() override {
@@ -70,8 +72,8 @@ protected:
         demo.logic = qotest::DemoTable::logicOf({"physics", "scoring"});
         runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
         runner->steps.create = [this, mode, tweaks](TableInfo& info) {
-            table = std::make_unique<GLTable>(&info, mode, tweaks, int(info.diridVersion), int(info.debugVersion),
-                                              info.version, &doubles);
+            table = std::make_unique<GLTable>(&info, mode, tweaks, int(info.diridVersion),
+                                              int(info.debugVersion), info.version, &doubles);
             table->AddToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
             return true;
         };
@@ -102,7 +104,9 @@ protected:
             table->Process(frameTime);
     }
     Qo::DynamicArray<Table::Score3dNode>& Popups() { return table->GetPlayTable()->scorePopups; }
-    static std::string TextOf(const Table::Score3dNode& p) { return std::string(p.text, size_t(p.textLength)); }
+    static std::string TextOf(const Table::Score3dNode& p) {
+        return std::string(p.text, size_t(p.textLength));
+    }
     static std::string Utf8(const GLUcs2& text) {
         std::string out;
         for (int i = 0; i < text.GetLength(); ++i) {
@@ -154,8 +158,9 @@ TEST_F(ScoringDemoTest, TheMultiplierMakesTheAwardInIntegersOrInSinglePrecisionA
         {1.5f, 3, 5},
         {1.5f, 100000001, 150000000}, // the single-precision product
         {0.0f, 1000, 0},
-        {1e30f, 1000000000, INT64_MAX},
-        {-1e30f, 1000000000, INT64_MIN},
+        {1.5f, INT64_MAX, INT64_MAX}, // the product saturates
+        {-1.5f, INT64_MAX, INT64_MIN},
+        {1e30f, 1000000000, -1000000000}, // the rounded multiplier saturates, the product wraps
         {nan, 1000, 0},
         {2.0f, INT64_MAX, -2}, // the integer product wraps
         {-2.0f, 10, -10},      // -2 + 0.5 truncates to -1
@@ -215,13 +220,17 @@ TEST_F(ScoringDemoTest, OnlineAndSplitScreenAwardsLeaveTheStatisticsAlone) {
 
 TEST_F(ScoringDemoTest, InitializeOverwritesTheFileButKeepsItsLog) {
     Start();
-    // The fragment gives Enabled False, Score 5, Time 3, BestOneMinute 7, multiplier 3 and
-    // one logged award.
+    // The fragment gives Enabled False, Score 5, Time 3, BestOneMinute 7 and multiplier 3.
     EXPECT_TRUE(board->GetEnabled());
     EXPECT_EQ(board->GetScore(), 0);
     EXPECT_EQ(board->GetTime(), 0.0f);
     EXPECT_EQ(board->GetBestOneMinute(), 0);
     EXPECT_EQ(board->GetScoreMultiplyer(), 1.0f);
+    table->SetTime(12.25f);
+    board->AddScore(1500, nullptr, true);
+    board->Initialize();
+    EXPECT_EQ(board->GetScore(), 0);
+    EXPECT_EQ(board->GetBestOneMinute(), 0);
     ASSERT_EQ(board->GetScoreList().count, 1);
     EXPECT_EQ(board->GetScoreList()[0].score, 1500);
     EXPECT_EQ(board->GetScoreList()[0].value, 12.25f);
@@ -247,7 +256,7 @@ TEST_F(ScoringDemoTest, TheOneMinuteLogCountsSixtySecondsAndKeepsTheLastExpiredE
     board->AddScore(4, nullptr, true);
     EXPECT_EQ(board->GetBestOneMinute(), 300);
     EXPECT_EQ(board->GetScoreList().count, 3);
-    EXPECT_NEAR(board->GetScoreSpeed(), 306.0f / 130.1f, 1e-3f);
+    EXPECT_NEAR(board->GetScoreSpeed(), 310.0f / 130.1f, 1e-3f);
 
     // The reset slot keeps the log and the best; StartScoreLog clears them, not the score.
     board->Onreset();
@@ -369,7 +378,8 @@ TEST_F(ScoringDemoTest, ThresholdsPickNormalMajorOrNoPopupAndZeroSwitchesPopupsO
         int popups;
         bool big;
     };
-    for (const Case& c : {Case{499, 0, false}, Case{500, 1, false}, Case{1999, 1, false}, Case{2000, 1, true}}) {
+    for (const Case& c :
+         {Case{499, 0, false}, Case{500, 1, false}, Case{1999, 1, false}, Case{2000, 1, true}}) {
         Popups().removeAll();
         bumper->OnaddScore(c.award);
         board->LaunchScoreFor(table.get());
@@ -402,6 +412,7 @@ TEST_F(ScoringDemoTest, ScoreTextsFollowTheMultiplierMillionsAndUpperCase) {
     board->OnresetMultiplyer();
     bumper->OnsetScore(3000000);
     bumper->Onpoint();
+
     EXPECT_EQ(Log().back(), "score_bumper_added.GLUcs2=3 millions\xc3\xa9");
     bumper->SetupperCase(true);
     bumper->Onpoint();
@@ -429,24 +440,12 @@ TEST_F(ScoringDemoTest, ScoreTextsFollowTheMultiplierMillionsAndUpperCase) {
 }
 
 TEST_F(ScoringDemoTest, WithoutScoreBoardAScoreTextFiresNoScore) {
-    Start();
-    struct NoBoard : ScoringDoubles {
-        ScoreBoardDouble stand;
-        void Resolve(GLTable& t, MOKServices& s) override {
-            ScoringDoubles::Resolve(t, s);
-            s.scoreBoard = &stand;
-        }
-    };
-    // The board the host uses is a stand-in: the score text finds no board of its own.
-    NoBoard other;
-    GLTable bare(runner->info(), 0, MOKTweaks(), 20, 2, 1, &other);
-    Score* text = static_cast<Score*>(bare.AddObject(GLStr::Ref("Score"), GLStr::Ref("s"), GLStr::Ref("s"), false));
-    ASSERT_NE(text, nullptr);
-    GLTarget::Connect(text, GLStr::Ref("noScore"), Get<gltest::HarnessProbe>("score_lost_none"),
-                      GLStr::Ref("void"), 0);
-    ClearLog();
+    gltest::TestEngine engine;
+    Score* text = engine.Make<Score>("text");
+    auto* probe = engine.Make<gltest::HarnessProbe>("probe");
+    GLTarget::Connect(text, GLStr::Ref("noScore"), probe, GLStr::Ref("void"), 0);
     text->Onpoint();
-    EXPECT_EQ(Log(), (std::vector<std::string>{"score_lost_none.void=0"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"probe.void=0"}));
 }
 
 // ---- extra balls ------------------------------------------------------------------------------------

@@ -19,14 +19,13 @@ void probe(DemoLogic& logic, const std::string& source, const std::string& signa
 } // namespace
 
 void demoFragment_scoring(DemoLogic& logic) {
-    // Initialize overwrites all but the log.
+    // Initialize overwrites these.
     logic.object("board", "ScoreBoard")
         .number("board", "Enabled", "False")
         .number("board", "Score", "5")
         .number("board", "Time", "3")
         .number("board", "BestOneMinute", "7")
-        .number("board", "ScoreMultiplyer", "3")
-        .number("board", "ScoreList", "{{1500:12.250}}");
+        .number("board", "ScoreMultiplyer", "3");
     logic.object("score_bumper", "Score").text("score_bumper", "geometry", demo::bumper_1);
     logic.object("score_lost", "Score").text("score_lost", "geometry", "no_such_node");
     logic.object("saver", "BallSaver").number("saver", "defaultTime", "10");

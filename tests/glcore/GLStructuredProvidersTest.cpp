@@ -190,7 +190,7 @@ TEST_F(StructuredProviderTest, ScoreboardEntryRoundTripsItsText) {
 
 TEST_F(StructuredProviderTest, ScoreboardEntryKeepsItsTimeLittleEndianAndComparesAwardsUnsigned) {
     GLSEPVP provider;
-    const ScoreboardEntry entry{1500, 12.25f};
+    ScoreboardEntry entry{1500, 12.25f};
     EXPECT_EQ(Print(provider, entry), "{1500:12.250}");
     // A swapped handler turns the award around, never the time.
     std::vector<unsigned char> bytes(16, 0);

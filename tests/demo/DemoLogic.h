@@ -25,7 +25,9 @@
 //   dmd_channels, dmd_direct   (reserved)
 //   sensors        sensors on the two sensor nodes and a ramp-cancel sensor, two modes with
 //                  interfaces, a ramp and the ball-mask helpers (written)
-//   scoring, dmd_events, balls, launch, flippers, tilt, game, facades, ball_fx, kickers,
+//   scoring        the score board, score texts on "bumper_1" and on a missing node, both
+//                  ball savers, an extra-ball handler and signal probes (written)
+//   dmd_events, balls, launch, flippers, tilt, game, facades, ball_fx, kickers,
 //   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng, opmenu, settings,
 //   services, highscore, testers, acceptance, bench   (reserved)
 
@@ -107,5 +109,6 @@ void demoFragment_lamps(DemoLogic& logic);
 void demoFragment_toys(DemoLogic& logic);
 void demoFragment_dmd_messages(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
+void demoFragment_scoring(DemoLogic& logic);
 
 } // namespace qotest

@@ -24,8 +24,11 @@
 //   sensors        sensors on the two sensor nodes and a ramp-cancel sensor, two modes with
 //                  interfaces, a ramp and the ball-mask helpers (written)
 //   scoring, dmd_events, balls, launch, flippers, tilt, game, facades, ball_fx, kickers,
-//   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng, opmenu, settings,
-//   services, highscore, testers, acceptance, bench   (reserved)
+//   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng   (reserved)
+//   opmenu         the operator menu: font, six counting sounds, the element tree with a
+//                  folder of twelve items, a message, a question, a gated entry, probes
+//                  (written; its sound class comes with the operator-menu suite)
+//   settings, services, highscore, testers, acceptance, bench   (reserved)
 
 #include <cstdint>
 #include <string>
@@ -105,5 +108,6 @@ void demoFragment_lamps(DemoLogic& logic);
 void demoFragment_toys(DemoLogic& logic);
 void demoFragment_dmd_messages(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
+void demoFragment_opmenu(DemoLogic& logic);
 
 } // namespace qotest

@@ -38,8 +38,8 @@ TEST_F(FocusRoutingTest, TheReplicatorHandsOneFocusToEachConnectedOutputInOrder)
 }
 
 TEST_F(FocusRoutingTest, TheCaseHandsTheFocusToTheSelectedOutputOnly) {
-    gltest::Snippet s({"CaseFOCUS", "Cast_Focus_VOID", "HarnessProbe"});
-    s.Object("c4", "CaseFOCUS", "", 4).Object("c16", "CaseFOCUS", "", 16).Object("cast", "Cast_Focus_VOID");
+    gltest::Snippet s({"CaseFOCUS4", "CaseFOCUS16", "Cast_Focus_VOID", "HarnessProbe"});
+    s.Object("c4", "CaseFOCUS4").Object("c16", "CaseFOCUS16").Object("cast", "Cast_Focus_VOID");
     for (int i = 1; i <= 8; ++i) {
         const std::string probe = "p" + std::to_string(i);
         s.Object(probe, "HarnessProbe");

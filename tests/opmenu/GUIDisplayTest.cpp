@@ -18,7 +18,7 @@ Qo::PureUcs2 P(const std::u16string& text) {
 Qo::PureString S(const char* text) {
     return Qo::PureString(text);
 }
-// 30 letters and 2 blanks: 126 dots; 31 letters and a blank: 127.
+// Glyph rows start 2 below a line's top (7 high). 30 letters and 2 blanks: 126 dots; 31 letters and a blank: 127.
 const std::u16string wide126 = U(std::string(10, 'A') + " " + std::string(10, 'A') + " " + std::string(10, 'A'));
 const std::u16string wide127 = U(std::string(15, 'A') + " " + std::string(16, 'A'));
 
@@ -53,8 +53,8 @@ TEST_F(GUIDisplayTest, ATextThatFitsIsPlacedByCodeOrNumber) {
         int firstColumn;
         int firstRow;
     } cases[] = {
-        {"L", "T", 11, 0, 0},      {"l", "u", 11, 0, 0},       {"R", "B", 129, 118, 27},
-        {"r", "d", 129, 118, 27},  {"C", "C", 70, 59, 13},     {"c", "c", 70, 59, 13},
+        {"L", "T", 11, 0, 0},      {"l", "u", 11, 0, 0},       {"R", "B", 129, 118, 25},
+        {"r", "d", 129, 118, 25},  {"C", "C", 70, 59, 13},     {"c", "c", 70, 59, 13},
         {"7", "3", 18, 7, 3},      {"X", "10", 11, 0, 10},     {"-5", "10", 11, 0, 10},
     };
     for (const auto& c : cases) {
@@ -88,7 +88,7 @@ TEST_F(GUIDisplayTest, TextWiderThanTheDisplayScrollsWithTheIdleTicksWhateverIts
         EXPECT_EQ(Draw(h, "0", wide127, true, false), 130) << h;
         EXPECT_EQ(FirstLitColumn(), 0) << h << ": scrolling ignores blinking";
     }
-    const std::u16string long40 = U(std::string(40, 'A'));
+    const std::u16string long40 = U("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
     Menu().idleTicks = 0;
     Draw("L", "0", long40);
     EXPECT_TRUE(Page("scroll_tick_0"));

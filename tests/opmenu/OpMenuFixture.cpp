@@ -101,6 +101,7 @@ void OpMenuTest::Open() {
     if (HasFatalFailure())
         return;
     table->StartOpMenu();
+    Signals();
 }
 
 void OpMenuTest::Frame(unsigned pressed, float x) {

@@ -414,9 +414,10 @@ TEST_F(OpMenuTest, PagesOfTheMenuTheFolderTheMessagesAndTheQuestion) {
     Press(backBit);
 
     auto* msg = Find<GUIMessage>("om_msg");
+    msg->SetMinTime(0.0f);
     Find<GUIMenu>("om_main")->act = 3;
     Press(enterBit);
-    EXPECT_TRUE(Page("message_rows_12_20"));
+    EXPECT_TRUE(Page("message_two_lines_rows_8_16"));
     Press(backBit);
     msg->SetLine(0, GLStr());
     msg->SetLine(1, GLStr());

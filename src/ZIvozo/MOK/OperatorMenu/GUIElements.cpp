@@ -331,8 +331,9 @@ void GUIFolderElement::Render(GUIDisplay& display) {
     int n = OMText::PutNumber(units, capacity, (long long)parent->GetAct() + 1, 1);
     units[n++] = '-';
     n += OMText::PutNumber(units + n, capacity - n, parent->children.count, 1);
-    for (char c : {' ', ':', ' '})
-        units[n++] = (unsigned short)c;
+    static const char separator[] = " : ";
+    for (int i = 0; separator[i]; ++i)
+        units[n++] = (unsigned short)separator[i];
     const GLUcs2 name = GetName();
     for (int i = 0; i < name.GetLength() && n < capacity; ++i)
         units[n++] = name.GetText()[i];

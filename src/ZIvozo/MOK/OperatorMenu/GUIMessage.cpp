@@ -1,5 +1,7 @@
 #include "ZIvozo/MOK/OperatorMenu/GUIMessage.h"
 
+#include <initializer_list>
+
 #include "ZIvozo/Common/Core/GLEngine.h"
 #include "ZIvozo/Common/Core/GLInterface.h"
 #include "ZIvozo/MOK/OperatorMenu/OperatorMenu.h"

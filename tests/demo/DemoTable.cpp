@@ -417,10 +417,10 @@ struct MenuGlyph3x5 {
     const char* rows[5];
 };
 const MenuGlyph3x5 menuGlyphs3x5[] = {
-    {' ', {"...", "...", "...", "...", "..."}},    {':', {"...", ".#.", "...", ".#.", "..."}},
-    {'%', {"#.#", "..#", ".#.", "#..", "#.#"}},    {'.', {"...", "...", "...", "...", ".#."}},
-    {'(', {"..#", ".#.", ".#.", ".#.", "..#"}},    {')', {"#..", ".#.", ".#.", ".#.", "#.."}},
-    {'_', {"...", "...", "...", "...", "###"}},    {0x00AB, {"...", ".##", "##.", ".##", "..."}},
+    {' ', {"...", "...", "...", "...", "..."}}, {':', {"...", ".#.", "...", ".#.", "..."}},
+    {'%', {"#.#", "..#", ".#.", "#..", "#.#"}}, {'.', {"...", "...", "...", "...", ".#."}},
+    {'(', {"..#", ".#.", ".#.", ".#.", "..#"}}, {')', {"#..", ".#.", ".#.", ".#.", "#.."}},
+    {'_', {"...", "...", "...", "...", "###"}}, {0x00AB, {"...", ".##", "##.", ".##", "..."}},
 };
 
 // The glyphs scaled by the factor; lit dots 2, the rest 0.
@@ -761,12 +761,18 @@ Bytes DemoTable::menuFontFile() {
 
 const std::vector<DemoTable::MenuText>& DemoTable::menuTexts() {
     static const std::vector<MenuText> texts = {
-        {"OM_MAIN", "Main Menu", "Hauptmenue"}, {"OM_ENTRY", "Start Test", "Test starten"},
-        {"OM_SUB", "Empty", "Leer"},            {"OM_FOLDER", "Items", "Posten"},
-        {"OM_ITEM", "Name", "Name"},            {"OM_MSG_1", "Saved", "Gespeichert"},
-        {"OM_MSG_2", "Please wait", "Bitte warten"}, {"OM_MSG_3", "Line3", "Zeile3"},
-        {"OM_Q_1", "Reset audits", "Zaehler loeschen"}, {"OM_Q_2", "Are you sure", "Sicher"},
-        {"OM_YES", "Yes", "Ja"},                {"OM_NO", "No", "Nein"},
+        {"OM_MAIN", "Main Menu", "Hauptmenue"},
+        {"OM_ENTRY", "Start Test", "Test starten"},
+        {"OM_SUB", "Empty", "Leer"},
+        {"OM_FOLDER", "Items", "Posten"},
+        {"OM_ITEM", "Name", "Name"},
+        {"OM_MSG_1", "Saved", "Gespeichert"},
+        {"OM_MSG_2", "Please wait", "Bitte warten"},
+        {"OM_MSG_3", "Line3", "Zeile3"},
+        {"OM_Q_1", "Reset audits", "Zaehler loeschen"},
+        {"OM_Q_2", "Are you sure", "Sicher"},
+        {"OM_YES", "Yes", "Ja"},
+        {"OM_NO", "No", "Nein"},
         {"day", "day", "Tag"},
     };
     return texts;

@@ -142,9 +142,9 @@ public:
         const char* german;
     };
     static const std::vector<MenuText>& menuTexts();
-    static Bytes blinkMovie();   // 3 frames
-    static Bytes bumperWav();    // PCM 16-bit mono
-    static Bytes musicOgg();     // Vorbis stereo 44,100 Hz, fixed serial
+    static Bytes blinkMovie(); // 3 frames
+    static Bytes bumperWav();  // PCM 16-bit mono
+    static Bytes musicOgg();   // Vorbis stereo 44,100 Hz, fixed serial
 
     // The logic of the named fragments (see DemoLogic.h).
     static DemoLogicFile logicOf(const std::vector<std::string>& fragments) { return demoLogic(fragments); }

@@ -147,9 +147,9 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
     // selectors take their places among these).
     EXPECT_STREQ(lists[8].name, "OperatorMenu");
     EXPECT_EQ(Classes(lists[8]),
-              (std::vector<std::string>{"CaseFOCUS", "Cast_Focus_VOID", "GUIDebugGate", "GUIParent", "GUIElement",
-                                        "OperatorMenu", "GUIEntry", "GUIMessage", "GUIQuestion", "GUIMenu",
-                                        "GUIItemFolder", "GUIFolderElement", "ReplicatorFocus"}));
+              (std::vector<std::string>{"CaseFOCUS", "Cast_Focus_VOID", "GUIDebugGate", "GUIParent",
+                                        "GUIElement", "OperatorMenu", "GUIEntry", "GUIMessage", "GUIQuestion",
+                                        "GUIMenu", "GUIItemFolder", "GUIFolderElement", "ReplicatorFocus"}));
     EXPECT_EQ(firstList.size() + secondList.size() + thirdList.size(), 162u);
     EXPECT_EQ(FunctionCallList().size(), 62u);
 

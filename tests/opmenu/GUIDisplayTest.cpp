@@ -18,8 +18,10 @@ Qo::PureUcs2 P(const std::u16string& text) {
 Qo::PureString S(const char* text) {
     return Qo::PureString(text);
 }
-// Glyph rows start 2 below a line's top (7 high). 30 letters and 2 blanks: 126 dots; 31 letters and a blank: 127.
-const std::u16string wide126 = U(std::string(10, 'A') + " " + std::string(10, 'A') + " " + std::string(10, 'A'));
+// Glyph rows start 2 below a line's top (7 high). 30 letters and 2 blanks: 126 dots; 31 letters and a blank:
+// 127.
+const std::u16string wide126 =
+    U(std::string(10, 'A') + " " + std::string(10, 'A') + " " + std::string(10, 'A'));
 const std::u16string wide127 = U(std::string(15, 'A') + " " + std::string(16, 'A'));
 
 class GUIDisplayTest : public OpMenuTest {
@@ -28,8 +30,8 @@ protected:
         OpMenuTest::SetUp();
         Start();
     }
-    int Draw(const char* h, const char* v, const std::u16string& text, bool blink = false, bool blinkOn = true,
-             float minX = 0.0f) {
+    int Draw(const char* h, const char* v, const std::u16string& text, bool blink = false,
+             bool blinkOn = true, float minX = 0.0f) {
         Device().clearPresentBuffer(0);
         GUIDisplay display = Display(blinkOn);
         return display.TextAt(S(h), S(v), P(text), blink, minX);
@@ -53,9 +55,9 @@ TEST_F(GUIDisplayTest, ATextThatFitsIsPlacedByCodeOrNumber) {
         int firstColumn;
         int firstRow;
     } cases[] = {
-        {"L", "T", 11, 0, 0},      {"l", "u", 11, 0, 0},       {"R", "B", 129, 118, 25},
-        {"r", "d", 129, 118, 25},  {"C", "C", 70, 59, 13},     {"c", "c", 70, 59, 13},
-        {"7", "3", 18, 7, 3},      {"X", "10", 11, 0, 10},     {"-5", "10", 11, 0, 10},
+        {"L", "T", 11, 0, 0},     {"l", "u", 11, 0, 0},   {"R", "B", 129, 118, 25},
+        {"r", "d", 129, 118, 25}, {"C", "C", 70, 59, 13}, {"c", "c", 70, 59, 13},
+        {"7", "3", 18, 7, 3},     {"X", "10", 11, 0, 10}, {"-5", "10", 11, 0, 10},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Draw(c.h, c.v, U("AB")), c.column) << c.h << " " << c.v;
@@ -116,15 +118,9 @@ TEST_F(GUIDisplayTest, DurationsRoundTheWholeTimeFirst) {
         float seconds;
         const char* text;
     } cases[] = {
-        {0.0f, "00:00:00"},
-        {3725.2f, "01:02:05"},
-        {59.5f, "00:01:00"},
-        {86400.0f, "1 Tag 00:00:00"},
-        {86399.5f, "1 Tag 00:00:00"},
-        {90061.0f, "1 Tag 01:01:01"},
-        {std::nanf(""), "00:00:00"},
-        {1e30f, "00:00:00"},
-        {-5.0f, "00:00:00"},
+        {0.0f, "00:00:00"},           {3725.2f, "01:02:05"},        {59.5f, "00:01:00"},
+        {86400.0f, "1 Tag 00:00:00"}, {86399.5f, "1 Tag 00:00:00"}, {90061.0f, "1 Tag 01:01:01"},
+        {std::nanf(""), "00:00:00"},  {1e30f, "00:00:00"},          {-5.0f, "00:00:00"},
     };
     for (const auto& c : cases) {
         const GLUcs2 text = Sec2Time(table.get(), c.seconds);

@@ -10,7 +10,8 @@ namespace omtest {
 GL_IMPLEMENT_TARGET(CountingSample)
 
 void CountingSample::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*SampleBase::GetDescStatic(), registered, "CountingSample", &CountingSample::Create, false);
+    desc.SetupFrom(*SampleBase::GetDescStatic(), registered, "CountingSample", &CountingSample::Create,
+                   false);
     GLTarget::RegisterTarget(&desc);
 }
 
@@ -75,8 +76,8 @@ void OpMenuTest::Start(const std::function<void(qotest::DemoLogic&)>& extend) {
     }
     demo = std::make_unique<qotest::DemoTableHost>(written, qotest::DemoTableHost::Gpu::None);
     demo->steps.create = [this](TableInfo& info) {
-        table = std::make_unique<GLTable>(&info, 0, MOKTweaks(), int(info.diridVersion), int(info.debugVersion),
-                                          info.version);
+        table = std::make_unique<GLTable>(&info, 0, MOKTweaks(), int(info.diridVersion),
+                                          int(info.debugVersion), info.version);
         table->AddToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
         return true;
     };

@@ -180,7 +180,8 @@ TEST_F(OpMenuTest, RefusedActionsPlayTheFailureSoundUnsetSoundsAreSkippedAndIdle
 
 TEST_F(OpMenuTest, IdleTicksCountWholeSixtiethsAndDriveBlinkingAndTheIdleHook) {
     Open();
-    GLTarget* object = table->AddObject(GLStr::Ref("IdleRecorder"), GLStr::Ref("rec"), GLStr::Ref("rec"), true);
+    GLTarget* object =
+        table->AddObject(GLStr::Ref("IdleRecorder"), GLStr::Ref("rec"), GLStr::Ref("rec"), true);
     auto* recorder = dynamic_cast<IdleRecorder*>(object);
     ASSERT_NE(recorder, nullptr);
     Menu().focus = recorder;

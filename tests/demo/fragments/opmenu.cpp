@@ -15,8 +15,8 @@ void demoFragment_opmenu(DemoLogic& logic) {
         .text("om_font", "font_file", "menu.dmf")
         .number("om_font", "AllCaps", "True")
         .number("om_font", "space2", "3");
-    for (const char* sound : {"om_snd_enter", "om_snd_back", "om_snd_left", "om_snd_right", "om_snd_failed",
-                              "om_snd_save"})
+    for (const char* sound :
+         {"om_snd_enter", "om_snd_back", "om_snd_left", "om_snd_right", "om_snd_failed", "om_snd_save"})
         logic.object(sound, "CountingSample");
     logic.object("om", "OperatorMenu")
         .reference("om", "font", "om_font")
@@ -67,9 +67,8 @@ void demoFragment_opmenu(DemoLogic& logic) {
     }
 
     const std::pair<const char*, const char*> probed[] = {
-        {"om", "needAnExit"},      {"om_entry", "activated"}, {"om_msg", "done"},
-        {"om_msg", "cancel"},      {"om_question", "True"},   {"om_question", "False"},
-        {"om_main", "focused"},    {"om_folder", "focused"},
+        {"om", "needAnExit"},    {"om_entry", "activated"}, {"om_msg", "done"},     {"om_msg", "cancel"},
+        {"om_question", "True"}, {"om_question", "False"},  {"om_main", "focused"}, {"om_folder", "focused"},
     };
     for (const auto& [key, signal] : probed) {
         const std::string probe = std::string(key) + "_" + signal;

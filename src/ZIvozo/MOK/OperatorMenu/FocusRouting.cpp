@@ -3,7 +3,8 @@
 GL_IMPLEMENT_TARGET(ReplicatorFocus)
 
 void ReplicatorFocus::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "ReplicatorFocus", &ReplicatorFocus::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "ReplicatorFocus", &ReplicatorFocus::Create,
+                   false);
     desc.AddSlot<&ReplicatorFocus::Oninput>("input");
     desc.AddSignalArray("Signal", signalCount, 1, GLArgumentType<Focus>::Name(), SignalSignalsIndex());
     GLTarget::RegisterTarget(&desc);
@@ -32,7 +33,8 @@ void CaseFOCUS::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 GL_IMPLEMENT_TARGET(Cast_Focus_VOID)
 
 void Cast_Focus_VOID::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "Cast_Focus_VOID", &Cast_Focus_VOID::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "Cast_Focus_VOID", &Cast_Focus_VOID::Create,
+                   false);
     desc.AddSlot<&Cast_Focus_VOID::Oncast>("cast");
     desc.AddSignal("signal", "void", SignalsignalIndex());
     GLTarget::RegisterTarget(&desc);

@@ -123,7 +123,8 @@ GL_IMPLEMENT_TARGET(GUIElement)
 void GUIElement::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.SetupFrom(*GUIParent::GetDescStatic(), registered, "GUIElement", &GUIElement::Create, false);
     static GLStringPVP entryNameProvider("");
-    desc.AddProperty<&GUIElement::SetEntryName, &GUIElement::GetEntryName>("EntryName", &entryNameProvider, 0);
+    desc.AddProperty<&GUIElement::SetEntryName, &GUIElement::GetEntryName>("EntryName", &entryNameProvider,
+                                                                           0);
     desc.AddSlot<&GUIElement::SlotHandlerparent>("parent");
     GLTarget::RegisterTarget(&desc);
 }
@@ -178,10 +179,10 @@ void GUIMenu::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.SetupFrom(*GUIElement::GetDescStatic(), registered, "GUIMenu", &GUIMenu::Create, false);
     static GLStringPVP tagProvider("");
     desc.AddProperty<&GUIMenu::Settag, &GUIMenu::Gettag>("tag", &tagProvider,
-                                                          GLConstants::propertyFlagSerializable);
+                                                         GLConstants::propertyFlagSerializable);
     static GLInt64PVP defaultProvider(GLConstants::invalidS64);
     desc.AddProperty<&GUIMenu::Setdefault, &GUIMenu::Getdefault>("default", &defaultProvider,
-                                                                  GLConstants::propertyFlagSerializable);
+                                                                 GLConstants::propertyFlagSerializable);
     GLTarget::RegisterTarget(&desc);
 }
 

@@ -76,8 +76,8 @@ void GUIMessage::Render(GUIDisplay& display) {
         char row[16];
         for (int k = 0; k < n; ++k)
             row[k] = char(units[k]);
-        display.TextAt(Qo::PureString("C"), Qo::PureString(row, n), OMText::LookUp(engine, m_Line[i]), m_Blink[i],
-                       0.0f);
+        display.TextAt(Qo::PureString("C"), Qo::PureString(row, n), OMText::LookUp(engine, m_Line[i]),
+                       m_Blink[i], 0.0f);
     }
     if (Elapsed() > m_MaxTime) {
         SetMenuFocus(savedFocus);

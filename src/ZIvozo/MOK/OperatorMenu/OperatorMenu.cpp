@@ -222,20 +222,23 @@ void OperatorMenu::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.SetupFrom(*GUIParent::GetDescStatic(), registered, "OperatorMenu", &OperatorMenu::Create, false);
     const int saved = GLConstants::propertyFlagSerializable;
     static GLInt64PVP idleCountProvider(240);
-    desc.AddProperty<&OperatorMenu::SetIdleCount, &OperatorMenu::GetIdleCount>("IdleCount", &idleCountProvider,
-                                                                               saved);
+    desc.AddProperty<&OperatorMenu::SetIdleCount, &OperatorMenu::GetIdleCount>("IdleCount",
+                                                                               &idleCountProvider, saved);
     static GLObjectPVPGLFont fontProvider;
     desc.AddProperty<&OperatorMenu::Setfont, &OperatorMenu::GetfontRef>("font", &fontProvider, saved);
     static GLObjectPVPSampleBase sampleProvider;
-    desc.AddProperty<&OperatorMenu::Setsnd_enter, &OperatorMenu::Getsnd_enter>("snd_enter", &sampleProvider, saved);
-    desc.AddProperty<&OperatorMenu::Setsnd_back, &OperatorMenu::Getsnd_back>("snd_back", &sampleProvider, saved);
+    desc.AddProperty<&OperatorMenu::Setsnd_enter, &OperatorMenu::Getsnd_enter>("snd_enter", &sampleProvider,
+                                                                               saved);
+    desc.AddProperty<&OperatorMenu::Setsnd_back, &OperatorMenu::Getsnd_back>("snd_back", &sampleProvider,
+                                                                             saved);
     desc.AddProperty<&OperatorMenu::Setsnd_nav_left, &OperatorMenu::Getsnd_nav_left>("snd_nav_left",
                                                                                      &sampleProvider, saved);
-    desc.AddProperty<&OperatorMenu::Setsnd_nav_right, &OperatorMenu::Getsnd_nav_right>("snd_nav_right",
-                                                                                       &sampleProvider, saved);
-    desc.AddProperty<&OperatorMenu::Setsnd_failed, &OperatorMenu::Getsnd_failed>("snd_failed", &sampleProvider,
-                                                                                 saved);
-    desc.AddProperty<&OperatorMenu::Setsnd_save, &OperatorMenu::Getsnd_save>("snd_save", &sampleProvider, saved);
+    desc.AddProperty<&OperatorMenu::Setsnd_nav_right, &OperatorMenu::Getsnd_nav_right>(
+        "snd_nav_right", &sampleProvider, saved);
+    desc.AddProperty<&OperatorMenu::Setsnd_failed, &OperatorMenu::Getsnd_failed>("snd_failed",
+                                                                                 &sampleProvider, saved);
+    desc.AddProperty<&OperatorMenu::Setsnd_save, &OperatorMenu::Getsnd_save>("snd_save", &sampleProvider,
+                                                                             saved);
     desc.AddSlot<&OperatorMenu::Onend>("end");
     desc.AddSlot<&OperatorMenu::OnDMD_OperatorMenuMode>("DMD_OperatorMenuMode");
     desc.AddSlot<&OperatorMenu::OnDMD_size_OFF>("DMD_size_OFF");

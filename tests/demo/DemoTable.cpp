@@ -832,11 +832,15 @@ DemoTable::Entries DemoTable::defaults(const std::string& package) const {
         english.entry("DEMO_TITLE", "Demo Table")
             .entry("DEMO_JACKPOT", "Jackpot")
             .entry("DEMO_ENGLISH_ONLY", "Only in English");
-        german.entry("DEMO_TITLE", "Demo-Tisch").entry("DEMO_JACKPOT", "Jackpot");
+        // The German file is read unsorted by some tests: its keys go in byte order.
+        std::map<std::string, std::string> germanTexts = {{"DEMO_TITLE", "Demo-Tisch"},
+                                                          {"DEMO_JACKPOT", "Jackpot"}};
         for (const MenuText& t : menuTexts()) {
             english.entry(t.key, t.english);
-            german.entry(t.key, t.german);
+            germanTexts[t.key] = t.german;
         }
+        for (const auto& [key, text] : germanTexts)
+            german.entry(key, text);
         e.push_back({"table_txt_eng.lst", bytesOf(english.text())});
         e.push_back({"table_txt_ger.lst", bytesOf(german.text())});
         e.push_back({"HTP_eng.lst", bytesOf(LstBuilder()

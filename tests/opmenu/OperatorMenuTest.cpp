@@ -5,6 +5,8 @@
 #include "opmenu/OpMenuFixture.h"
 
 #include "App/UserProfile.h"
+#include "DotMatrix/dotmatrix_movie.h"
+#include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
 
 namespace omtest {
 namespace {
@@ -393,6 +395,27 @@ TEST_F(OpMenuTest, ATableWithoutSettingsRunsOnFactorySettings) {
     EXPECT_TRUE(Menu().IsFactorySettings());
     EXPECT_TRUE(table->IsFactorySettings());
     Menu().ResetBookings();
+}
+
+TEST_F(OpMenuTest, AnAnimationFrameCoversTheDisplayAndTellsWhetherItsMoviePlays) {
+    Start([](qotest::DemoLogic& logic) { qotest::demoFragment_dmd_messages(logic); });
+    auto* blink = Find<DotmatrixAnimation>("dmd_blink");
+    ASSERT_NE(blink, nullptr);
+    ASSERT_NE(blink->movie, nullptr);
+    ASSERT_EQ(blink->movie->frameCount, 3);
+    GUIDisplay display = Display();
+    Device().clearPresentBuffer(0);
+    blink->movie->position = 0.7f;
+    blink->movie->playing = false;
+    EXPECT_FALSE(display.DisaplyAnim(blink));
+    EXPECT_EQ(Device().presentBuffer[0], 1) << "below 1: frame 0";
+    blink->movie->position = 1.5f;
+    blink->movie->playing = true;
+    Device().clearPresentBuffer(0);
+    EXPECT_TRUE(display.DisaplyAnim(blink));
+    EXPECT_EQ(Device().presentBuffer[16], 2) << "frame 1";
+    EXPECT_EQ(Device().presentBuffer[0], 0);
+    EXPECT_FALSE(display.DisaplyAnim(nullptr));
 }
 
 // ---- pages --------------------------------------------------------------------------------------

@@ -258,7 +258,6 @@ void OperatorMenu::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 void OperatorMenu::Initialize() {
     settingsHandler = engine ? engine->GetSingleton(GLStr::Ref("SettingsHandler"), false) : nullptr;
     activeTable = nullptr;
-    GLInterface::Get()->RegisterString(Qo::PureString("day"));
     // The elements clear their parent when they initialise: every one of them is
     // initialised before the tree is built, whatever the order of creation.
     if (engine) {

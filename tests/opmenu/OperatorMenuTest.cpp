@@ -388,6 +388,17 @@ TEST_F(OpMenuTest, EndResetsTheTableAndClosesAFocuslessFrameClosesWithoutReset) 
     EXPECT_FALSE(Menu().IsOpen());
     EXPECT_EQ(table->GetPlayTable()->operatorMenuMode, 1) << "no reset";
     EXPECT_GT(table->GetTime(), time);
+
+    // Open, the mode slot reaches the table; a restart closes the menu as "end" does.
+    table->StartOpMenu();
+    Menu().OnDMD_OperatorMenuMode(false);
+    EXPECT_EQ(table->GetPlayTable()->operatorMenuMode, 0);
+    Menu().OnDMD_OperatorMenuMode(true);
+    EXPECT_EQ(table->GetPlayTable()->operatorMenuMode, 1);
+    table->Restart();
+    EXPECT_FALSE(Menu().IsOpen());
+    EXPECT_EQ(Menu().focus, nullptr);
+    EXPECT_EQ(table->GetPlayTable()->operatorMenuMode, 0);
 }
 
 TEST_F(OpMenuTest, ATableWithoutSettingsRunsOnFactorySettings) {

@@ -28,8 +28,11 @@
 //   scoring        the score board, score texts on "bumper_1" and on a missing node, both
 //                  ball savers, an extra-ball handler and signal probes (written)
 //   dmd_events, balls, launch, flippers, tilt, game, facades, ball_fx, kickers,
-//   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng, opmenu, settings,
-//   services, highscore, testers, acceptance, bench   (reserved)
+//   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng   (reserved)
+//   opmenu         the operator menu: font, six counting sounds, the element tree with a
+//                  folder of twelve items, a message, a question, a gated entry, probes
+//                  (written; its sound class comes with the operator-menu suite)
+//   settings, services, highscore, testers, acceptance, bench   (reserved)
 
 #include <cstdint>
 #include <string>
@@ -110,5 +113,6 @@ void demoFragment_toys(DemoLogic& logic);
 void demoFragment_dmd_messages(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
 void demoFragment_scoring(DemoLogic& logic);
+void demoFragment_opmenu(DemoLogic& logic);
 
 } // namespace qotest

@@ -411,9 +411,33 @@ const Glyph3x5 glyphs3x5[] = {
     {'-', {"...", "...", "###", "...", "..."}}, {',', {"...", "...", "...", ".#.", "#.."}},
 };
 
+// The menu font's further codes: blank and the marks of the menu pages ("%", "«" among them).
+struct MenuGlyph3x5 {
+    uint16_t code;
+    const char* rows[5];
+};
+const MenuGlyph3x5 menuGlyphs3x5[] = {
+    {' ', {"...", "...", "...", "...", "..."}}, {':', {"...", ".#.", "...", ".#.", "..."}},
+    {'%', {"#.#", "..#", ".#.", "#..", "#.#"}}, {'.', {"...", "...", "...", "...", ".#."}},
+    {'(', {"..#", ".#.", ".#.", ".#.", "..#"}}, {')', {"#..", ".#.", ".#.", ".#.", "#.."}},
+    {'_', {"...", "...", "...", "...", "###"}}, {0x00AB, {"...", ".##", "##.", ".##", "..."}},
+};
+
 // The glyphs scaled by the factor; lit dots 2, the rest 0.
-std::vector<DotGlyph> dotGlyphs(int scale) {
+std::vector<DotGlyph> dotGlyphs(int scale, bool menuMarks = false) {
     std::vector<DotGlyph> out;
+    if (menuMarks)
+        for (const MenuGlyph3x5& g : menuGlyphs3x5) {
+            DotRows rows;
+            for (const char* row : g.rows) {
+                std::string line;
+                for (int c = 0; c < 3; ++c)
+                    line.append(size_t(scale), row[c] == '#' ? '2' : '0');
+                for (int k = 0; k < scale; ++k)
+                    rows.push_back(line);
+            }
+            out.push_back({g.code, uint16_t(3 * scale + 1), rows});
+        }
     for (const Glyph3x5& g : glyphs3x5) {
         DotRows rows;
         for (const char* row : g.rows) {
@@ -732,7 +756,26 @@ Bytes DemoTable::fontFile() {
 }
 
 Bytes DemoTable::menuFontFile() {
-    return DotMatrixWriter::font(dotGlyphs(1));
+    return DotMatrixWriter::font(dotGlyphs(1, true));
+}
+
+const std::vector<DemoTable::MenuText>& DemoTable::menuTexts() {
+    static const std::vector<MenuText> texts = {
+        {"OM_MAIN", "Main Menu", "Hauptmenue"},
+        {"OM_ENTRY", "Start Test", "Test starten"},
+        {"OM_SUB", "Empty", "Leer"},
+        {"OM_FOLDER", "Items", "Posten"},
+        {"OM_ITEM", "Name", "Name"},
+        {"OM_MSG_1", "Saved", "Gespeichert"},
+        {"OM_MSG_2", "Please wait", "Bitte warten"},
+        {"OM_MSG_3", "Line3", "Zeile3"},
+        {"OM_Q_1", "Reset audits", "Zaehler loeschen"},
+        {"OM_Q_2", "Are you sure", "Sicher"},
+        {"OM_YES", "Yes", "Ja"},
+        {"OM_NO", "No", "Nein"},
+        {"day", "day", "Tag"},
+    };
+    return texts;
 }
 
 Bytes DemoTable::blinkMovie() {
@@ -785,15 +828,21 @@ DemoTable::Entries DemoTable::defaults(const std::string& package) const {
         e.push_back({"dotmatrix/font.dmf", fontFile()});
         e.push_back({"dotmatrix/menu.dmf", menuFontFile()});
         e.push_back({"dotmatrix/blink.dmm", blinkMovie()});
-        e.push_back({"table_txt_eng.lst", bytesOf(LstBuilder()
-                                                      .entry("DEMO_TITLE", "Demo Table")
-                                                      .entry("DEMO_JACKPOT", "Jackpot")
-                                                      .entry("DEMO_ENGLISH_ONLY", "Only in English")
-                                                      .text())});
-        e.push_back(
-            {"table_txt_ger.lst",
-             bytesOf(
-                 LstBuilder().entry("DEMO_TITLE", "Demo-Tisch").entry("DEMO_JACKPOT", "Jackpot").text())});
+        LstBuilder english, german;
+        english.entry("DEMO_TITLE", "Demo Table")
+            .entry("DEMO_JACKPOT", "Jackpot")
+            .entry("DEMO_ENGLISH_ONLY", "Only in English");
+        // The German file is read unsorted by some tests: its keys go in byte order.
+        std::map<std::string, std::string> germanTexts = {{"DEMO_TITLE", "Demo-Tisch"},
+                                                          {"DEMO_JACKPOT", "Jackpot"}};
+        for (const MenuText& t : menuTexts()) {
+            english.entry(t.key, t.english);
+            germanTexts[t.key] = t.german;
+        }
+        for (const auto& [key, text] : germanTexts)
+            german.entry(key, text);
+        e.push_back({"table_txt_eng.lst", bytesOf(english.text())});
+        e.push_back({"table_txt_ger.lst", bytesOf(german.text())});
         e.push_back({"HTP_eng.lst", bytesOf(LstBuilder()
                                                 .entry("HTP_DEMO_01_HEAD", "The bumper")
                                                 .entry("HTP_DEMO_01", "Hit the bumper.")

@@ -134,10 +134,17 @@ public:
     static Bytes trophyModel(const std::vector<std::string>& nodes);
     static Bytes tableGuiModel();
     static Bytes fontFile();     // 0-9, A-Z, "-", ","
-    static Bytes menuFontFile(); // the same codes, 3 x 5
-    static Bytes blinkMovie();   // 3 frames
-    static Bytes bumperWav();    // PCM 16-bit mono
-    static Bytes musicOgg();     // Vorbis stereo 44,100 Hz, fixed serial
+    static Bytes menuFontFile(); // the same codes, blank and ":-%.(),_«", 3 x 5
+    // The operator menu's texts, in both string tables of the demo.
+    struct MenuText {
+        const char* key;
+        const char* english;
+        const char* german;
+    };
+    static const std::vector<MenuText>& menuTexts();
+    static Bytes blinkMovie(); // 3 frames
+    static Bytes bumperWav();  // PCM 16-bit mono
+    static Bytes musicOgg();   // Vorbis stereo 44,100 Hz, fixed serial
 
     // The logic of the named fragments (see DemoLogic.h).
     static DemoLogicFile logicOf(const std::vector<std::string>& fragments) { return demoLogic(fragments); }

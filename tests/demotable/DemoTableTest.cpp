@@ -314,7 +314,7 @@ TEST_F(DemoFiles, FontsMovieSoundsAndTextsDecode) {
         const Bytes bytes = read(names::demoPackage, entry);
         Qo::MemoryInputStream stream(bytes.data(), int(bytes.size()));
         ASSERT_TRUE(f->loadableLoad(Qo::PureString(entry), stream, nullptr)) << entry;
-        EXPECT_EQ(f->glyphCount, 38) << entry;
+        EXPECT_EQ(f->glyphCount, f == &menu ? 46 : 38) << entry << ": the menu font adds blank and its marks";
     }
     EXPECT_EQ(menu.lineHeight + 4, font.lineHeight - 1) << "menu glyphs 5 high, the big font 10";
     {

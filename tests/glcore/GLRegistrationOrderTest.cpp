@@ -115,7 +115,7 @@ int IndexOf(GLTypeRegistrarFunction registrar) {
 TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCallsCompleteAndInOrder) {
     int count = 0;
     const GLRegistrationOrder::List* lists = GLRegistrationOrder::GetLists(count);
-    ASSERT_EQ(count, 8);
+    ASSERT_EQ(count, 9);
     EXPECT_STREQ(lists[0].name, "CommonObjects1");
     EXPECT_EQ(Classes(lists[0]), firstList);
     EXPECT_STREQ(lists[1].name, "CommonObjects2");
@@ -150,6 +150,13 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
                   "GLAnimation", "MechanicsControllerBase", "MechanicsController", "MechanicsController8",
                   "MechanicsControllerInterface", "ManualAnimationController", "Solution", "SpecialSolution",
                   "SemiAbstractResolver_", "AbstractResolver_"}));
+    // The operator menu's classes so far (the settings, bookings, testers and edition
+    // selectors take their places among these).
+    EXPECT_STREQ(lists[8].name, "OperatorMenu");
+    EXPECT_EQ(Classes(lists[8]),
+              (std::vector<std::string>{"CaseFOCUS", "Cast_Focus_VOID", "GUIDebugGate", "GUIParent",
+                                        "GUIElement", "OperatorMenu", "GUIEntry", "GUIMessage", "GUIQuestion",
+                                        "GUIMenu", "GUIItemFolder", "GUIFolderElement", "ReplicatorFocus"}));
     EXPECT_EQ(firstList.size() + secondList.size() + thirdList.size(), 162u);
     EXPECT_EQ(FunctionCallList().size(), 62u);
 
@@ -162,13 +169,14 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
             EXPECT_EQ(GLRegistrationOrder::Rank(lists[l].classes[i]), rank) << lists[l].classes[i];
         }
     }
-    EXPECT_EQ(rank, 224 + 18 + 14 + 6 + 15);
+    EXPECT_EQ(rank, 224 + 18 + 14 + 6 + 15 + 13);
     EXPECT_EQ(GLRegistrationOrder::Rank("Timer"), 0);
     EXPECT_EQ(GLRegistrationOrder::Rank("VariableInterfaceInt"), 53);
     EXPECT_EQ(GLRegistrationOrder::Rank("CircularRandomSwitchBase"), 111);
     EXPECT_EQ(GLRegistrationOrder::Rank("FunctionCallerBase"), 162);
     EXPECT_EQ(GLRegistrationOrder::Rank("FunctionCaller_STRING_STRING"), 223);
     EXPECT_EQ(GLRegistrationOrder::Rank("MechanicsBaseBase"), 224 + 18 + 14 + 6);
+    EXPECT_EQ(GLRegistrationOrder::Rank("CaseFOCUS"), 224 + 18 + 14 + 6 + 10);
     // Type names are not class names here.
     for (const char* other : {"Point2Str", "StringBase", "String", "Case", "OrderEarly", ""})
         EXPECT_EQ(GLRegistrationOrder::Rank(other), -1) << other;

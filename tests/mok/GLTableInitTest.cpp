@@ -65,8 +65,9 @@ TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
     table = std::make_unique<GLTable>(&info, 0, tweaks, 20, 2, 1);
     table->Initialize();
     table->Initialize();
-    for (const char* name : {"StickBarrier", "BallManager", "CameraManager", "NudgeManager", "OperatorMenu",
-                             "SettingsHandler"}) {
+    // The operator menu's class is linked: the table makes one (without children) instead.
+    for (const char* name :
+         {"StickBarrier", "BallManager", "CameraManager", "NudgeManager", "SettingsHandler"}) {
         int count = 0;
         for (const std::string& line : lines.lines)
             count += line.find(std::string("no ") + name + ";") != std::string::npos;
@@ -79,6 +80,9 @@ TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
         EXPECT_EQ(line.find("AllLightController"), std::string::npos) << "the table's own: " << line;
     }
     EXPECT_NE(table->GetController(), nullptr);
+    EXPECT_NE(table->GetServices().operatorMenu, nullptr);
+    for (const std::string& line : lines.lines)
+        EXPECT_EQ(line.find("no OperatorMenu;"), std::string::npos) << line;
     EXPECT_EQ(table->GetServices().lights, table->GetAllLightController());
     // A registered service class the logic lacks is made by the table, once.
     EXPECT_NE(table->GetServices().scoreBoard, nullptr);

@@ -75,7 +75,10 @@ struct OperatorMenuDouble : OperatorMenuService, Recorder {
     // What IsFactorySettings of the table answered while the last Reset ran.
     bool IsPageShown() override { return pageShown; }
     bool IsOpen() override { return open; }
-    void Process(float) override { Log("opMenu.Process"); }
+    bool Process(float) override {
+        Log("opMenu.Process");
+        return open;
+    }
     void Activate() override {
         open = true;
         Log("opMenu.Activate");

@@ -73,6 +73,8 @@ public:
     // Texts the caller copies before the next call.
     virtual const char* GetStatName(unsigned index) = 0;
     virtual const char* GetStatValue(unsigned index, bool flag) = 0;
+    // The audits since the last reset back to zero (the handler's reset without settings).
+    virtual void ResetBookings() {}
 };
 
 // "OperatorMenu".
@@ -82,7 +84,8 @@ public:
     // The menu is open for this table and shows a page.
     virtual bool IsPageShown() = 0;
     virtual bool IsOpen() = 0;
-    virtual void Process(float dt) = 0;
+    // One frame of the open menu; answers whether it is still open (the host ignores it).
+    virtual bool Process(float dt) = 0;
     virtual void Activate() = 0;
     virtual void Close() = 0;
     virtual void ClearCurrentEntry() = 0;

@@ -95,6 +95,14 @@ const char* const mechanics[] = {
     "MechanicsControllerBase", "MechanicsController", "MechanicsController8", "MechanicsControllerInterface",
     "ManualAnimationController", "Solution", "SpecialSolution", "SemiAbstractResolver_", "AbstractResolver_",
 };
+
+// The operator menu's classes so far: the focus routing, the element tree, the menu, its
+// messages and questions. The settings, bookings, testers and edition selectors take their
+// places among these.
+const char* const operatorMenu[] = {
+    "CaseFOCUS", "Cast_Focus_VOID", "GUIDebugGate", "GUIParent", "GUIElement", "OperatorMenu", "GUIEntry",
+    "GUIMessage", "GUIQuestion", "GUIMenu", "GUIItemFolder", "GUIFolderElement", "ReplicatorFocus",
+};
 // clang-format on
 
 #undef GL_ORDER_TYPES
@@ -117,6 +125,7 @@ const GLRegistrationOrder::List lists[] = {
     GL_ORDER_LIST("DotMatrix", dotMatrix),
     GL_ORDER_LIST("Sensor", sensors),
     GL_ORDER_LIST("Mechanics", mechanics),
+    GL_ORDER_LIST("OperatorMenu", operatorMenu),
 };
 
 #undef GL_ORDER_LIST

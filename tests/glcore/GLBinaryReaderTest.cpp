@@ -276,12 +276,53 @@ TEST(BinaryReader, ARunTimeObjectReadIntoAPropertyDiesWithItsHolder) {
     }
 }
 
+TEST(BinaryReader, ARefusedSecondFileLeavesTheFirstAsItWas) {
+    TestEngine engine;
+    ASSERT_TRUE(ParseBinary(engine, BinaryForm().bytes));
+    const std::string before = DumpEngine(engine);
+    // Objects, a connection from an object of the first file, then a connection to an
+    // object that does not exist.
+    qotest::LogicBinWriter w;
+    w.Name("Second");
+    w.Object("FixtureScalars", "c");
+    w.Object("FixtureScalars", "b1");
+    w.EndObjects();
+    w.EndProperties();
+    w.Connection(3, "changed", 0, "setCount");
+    w.Connection(0, "changed", 3, "setCount");
+    w.Connection(3, "changed", 9, "setCount");
+    w.EndConnections();
+    EXPECT_FALSE(ParseBinary(engine, w.bytes));
+    EXPECT_EQ(engine.GetObjectCount(), 3);
+    EXPECT_EQ(engine.GetConnectorCount(), 2);
+    EXPECT_EQ(Text(engine.GetName()), "Table");
+    EXPECT_EQ(DumpEngine(engine), before);
+    EXPECT_EQ(engine.FindObjectByShortID(GLStr::Ref("c")), nullptr);
+    // The key the refused file had taken over names the first file's object again.
+    EXPECT_EQ(engine.FindObjectByShortID(GLStr::Ref("b1")), engine.GetObject(0));
+    int scalars = 0;
+    GLMultiMapIterator<int, GLTarget*> it = engine.GetIterator(GLStr::Ref("FixtureScalars"));
+    for (GLTarget* object = nullptr; it.GetNext(object);)
+        ++scalars;
+    EXPECT_EQ(scalars, 2);
+    // The first file's connections work as before.
+    auto* first = static_cast<FixtureScalars*>(engine.GetObject(0));
+    first->EmitValue(FixtureScalars::SignalchangedIndex(), 7LL);
+    EXPECT_EQ(static_cast<FixtureScalars*>(engine.GetObject(1))->Getcount(), 7);
+}
+
 TEST(BinaryReader, BrokenFilesAnswerFalse) {
     const std::vector<uint8_t> good = BinaryForm().bytes;
     // Every cut of a good file.
     for (size_t n = 0; n < good.size(); ++n) {
         TestEngine engine;
         EXPECT_FALSE(ParseBinary(engine, std::vector<uint8_t>(good.begin(), good.begin() + long(n)))) << n;
+        // Nothing of a refused file stays: no object, key, class entry, connection or name.
+        EXPECT_EQ(engine.GetObjectCount(), 0) << n;
+        EXPECT_EQ(engine.GetConnectorCount(), 0) << n;
+        EXPECT_EQ(engine.FindObjectByShortID(GLStr::Ref("b1")), nullptr) << n;
+        EXPECT_EQ(engine.GetSingleton(GLStr::Ref("FixtureScalars"), false), nullptr) << n;
+        EXPECT_EQ(engine.GetName().GetLength(), 0) << n;
     }
 
     struct Case {
@@ -340,6 +381,7 @@ TEST(BinaryReader, BrokenFilesAnswerFalse) {
     for (const Case& c : cases) {
         TestEngine engine;
         EXPECT_FALSE(ParseBinary(engine, c.bytes)) << c.what;
+        EXPECT_EQ(engine.GetObjectCount(), 0) << c.what;
     }
     TestEngine engine;
     EXPECT_FALSE(engine.ParseBin(static_cast<Qo::InputStream*>(nullptr), true));

@@ -4,12 +4,59 @@
 #include "ZIvozo/Common/Core/GLSaveConstants.h"
 
 namespace moktest {
+
+// Service classes under names the product never uses; Initialize is pointed at them.
+class HostTestBarrier : public GLTarget, public StickBarrierService {
+    GL_DECLARE_TARGET(HostTestBarrier)
+public:
+    void Process() override {}
+    void RestartTimer() override { ++restarts; }
+    void Reset() override { ++resets; }
+    int restarts = 0;
+    int resets = 0;
+};
+
+class HostTestGuide : public GLTarget, public HowToPlayService {
+    GL_DECLARE_TARGET(HostTestGuide)
+public:
+    void Start() override { ++starts; }
+    void Page(int) override {}
+    void Finish() override {}
+    int starts = 0;
+};
+
+GL_IMPLEMENT_TARGET(HostTestBarrier)
+GL_IMPLEMENT_TARGET(HostTestGuide)
+
+void HostTestBarrier::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "HostTestBarrier", &HostTestBarrier::Create,
+                   false);
+    GLTarget::RegisterTarget(&desc);
+}
+
+void HostTestGuide::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "HostTestGuide", &HostTestGuide::Create, false);
+    GLTarget::RegisterTarget(&desc);
+}
+
+static const GLTypeRegistrar hostInitTestTypes[] = {GL_TYPE_REGISTRAR(HostTestBarrier),
+                                                    GL_TYPE_REGISTRAR(HostTestGuide)};
+GL_REGISTER_TYPES(hostInitTestTypes);
+
 namespace {
 
 using Lines = std::vector<std::string>;
 
 std::string Str(const GLStr& s) {
     return std::string(s.GetText() ? s.GetText() : "", size_t(s.GetLength()));
+}
+
+int Count(GLEngine& engine, const char* className) {
+    GLMultiMapIterator<int, GLTarget*> it = engine.GetIterator(GLStr::Ref(className));
+    int n = 0;
+    for (GLTarget* object = nullptr; it.GetNext(object);)
+        ++n;
+    return n;
 }
 
 class InitializeTest : public HostTest {};
@@ -98,6 +145,42 @@ TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
     table->Nudge(0.1f, 0);
     EXPECT_EQ(table->GetFrameCount(), 1);
     EXPECT_EQ(table->GetScore(), 0);
+}
+
+TEST_F(InitializeTest, AServiceTheLogicLacksIsMadeOnceItsClassExistsButTheGuideNever) {
+    GLTable::TestSetServiceClass("StickBarrier", "HostTestBarrier");
+    GLTable::TestSetServiceClass("HowToPlayInterface", "HostTestGuide");
+    WriteLogic("game/GL/1", HostSnippet());
+    qotest::LogLines lines(log_table);
+    table = std::make_unique<GLTable>(&info, 0, tweaks, 20, 2, 1);
+    table->Initialize();
+    EXPECT_EQ(Count(*table, "HostTestBarrier"), 1);
+    auto* made = dynamic_cast<HostTestBarrier*>(table->GetSingleton(GLStr::Ref("HostTestBarrier"), false));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(Str(made->id), "HostTestBarrier");
+    EXPECT_EQ(table->FindObjectByShortID(GLStr::Ref("HostTestBarrier")), made);
+    EXPECT_EQ(table->GetServices().stickBarrier, static_cast<StickBarrierService*>(made));
+    // Made before the phases: it is initialised and in the reset list like the logic's own.
+    EXPECT_EQ(made->resets, 1);
+    EXPECT_EQ(made->restarts, 1);
+    EXPECT_EQ(table->GetSingleton(GLStr::Ref("HostTestGuide"), false), nullptr);
+    EXPECT_EQ(table->GetServices().howToPlay, nullptr);
+    for (const std::string& line : lines.lines)
+        EXPECT_EQ(line.find("no StickBarrier"), std::string::npos) << line;
+
+    // A logic that has both keeps its own objects.
+    gltest::Snippet s({"HostTestBarrier", "HostTestGuide"}, "T1");
+    s.Object("barrier", "HostTestBarrier").Object("guide", "HostTestGuide");
+    WriteLogic("game/GL/1", s);
+    table = std::make_unique<GLTable>(&info, 0, tweaks, 20, 2, 1);
+    table->Initialize();
+    EXPECT_EQ(Count(*table, "HostTestBarrier"), 1);
+    EXPECT_EQ(table->GetServices().stickBarrier,
+              static_cast<StickBarrierService*>(gltest::Find<HostTestBarrier>(*table, "barrier")));
+    auto* guide = gltest::Find<HostTestGuide>(*table, "guide");
+    EXPECT_EQ(table->GetServices().howToPlay, static_cast<HowToPlayService*>(guide));
+    table->HowToPlayStart();
+    EXPECT_EQ(guide->starts, 1);
 }
 
 TEST_F(InitializeTest, IdNamesTheLogicThePlatformClassAndGodMode) {

@@ -1,6 +1,32 @@
 #include "mok/HostFixture.h"
 
+#include "ZIvozo/Common/Core/GLStructuredPVP.h"
+#include "writers/LogicBinWriter.h"
+
 namespace moktest {
+
+// A holder of a permanent-settings group (a name the product never uses).
+class HostStorageHolder : public GLTarget {
+    GL_DECLARE_TARGET(HostStorageHolder)
+public:
+    void Setgroup(PermanentStorageGroup* const& v) { group = v; }
+    PermanentStorageGroup* const* Getgroup() const { return &group; }
+    PermanentStorageGroup* group = nullptr;
+};
+
+GL_IMPLEMENT_TARGET(HostStorageHolder)
+
+void HostStorageHolder::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "HostStorageHolder", &HostStorageHolder::Create,
+                   false);
+    static GLPermanentStorageGroupPVP provider;
+    desc.AddProperty<&HostStorageHolder::Setgroup, &HostStorageHolder::Getgroup>("group", &provider, 0);
+    GLTarget::RegisterTarget(&desc);
+}
+
+static const GLTypeRegistrar hostLocationTestTypes[] = {GL_TYPE_REGISTRAR(HostStorageHolder)};
+GL_REGISTER_TYPES(hostLocationTestTypes);
+
 namespace {
 
 class LogicLocationTest : public HostTest {
@@ -60,6 +86,53 @@ TEST_F(LogicLocationTest, WithoutALogicFileTheTableLogsAndRunsWithoutObjects) {
     table->PreProcess(1.0f / 60);
     table->PostProcess(1.0f / 60, true);
     EXPECT_EQ(table->GetFrameCount(), 1);
+}
+
+TEST_F(LogicLocationTest, AMalformedBinaryFileLeavesNoLogicAndTheProfileKeepsItsSettings) {
+    // The settings a good logic of this table stored earlier.
+    sTableNodeBase* node = userProfile.tableNodeAlt(contextId);
+    node->savedState = PlatformLib::RCOReference<DataBuffer>(new DataBuffer(16));
+    DataBuffer* old = node->savedState.Get();
+    // Objects, a settings group, then a connection to an object that does not exist.
+    qotest::LogicBinWriter w;
+    w.Name("Broken");
+    w.Object("HarnessPhases", "phases");
+    w.Object("HostStorageHolder", "holder");
+    w.EndObjects();
+    w.BeginProperties(1);
+    w.Property("group", "[grp]{ 1 }");
+    w.EndObjectProperties();
+    w.EndProperties();
+    w.Connection(0, "noSignal", 7, "noSlot");
+    w.EndConnections();
+    qotest::writeTreeFile(dir, "game/GL/1/skeleton.bgl", w.bytes);
+    qotest::LogLines lines(log_table);
+    Build();
+    EXPECT_FALSE(table->IsLogicRead());
+    // Only the table's own display object.
+    EXPECT_EQ(table->GetObjectCount(), 1);
+    EXPECT_EQ(table->FindObjectByShortID(GLStr::Ref("phases")), nullptr);
+    EXPECT_EQ(table->GetSingleton(GLStr::Ref("HarnessPhases"), false), nullptr);
+    EXPECT_EQ(table->GetName().GetLength(), 0);
+    EXPECT_EQ(table->GetPermanentStorage()->GetGroupCount(), 0);
+    int malformed = 0;
+    for (const std::string& line : lines.lines)
+        malformed += line.find("skeleton.bgl is malformed") != std::string::npos;
+    EXPECT_EQ(malformed, 1);
+
+    // The table runs; none of its commits (reset, first paused frame, shut-down) replaces the
+    // profile's settings with empty ones.
+    table->Initialize();
+    table->PreProcess(1.0f / 60);
+    table->PostProcess(1.0f / 60, true);
+    table->PostProcess(1.0f / 60, false);
+    table->Shutdown();
+    EXPECT_TRUE(gltest::HarnessPhases::Log().empty());
+    EXPECT_EQ(node->savedState.Get(), old);
+    int kept = 0;
+    for (const std::string& line : lines.lines)
+        kept += line.find("the profile keeps the table's settings") != std::string::npos;
+    EXPECT_EQ(kept, 1);
 }
 
 } // namespace

@@ -121,8 +121,12 @@ struct DotMatrixDouble : DotMatrixService, Recorder {
     }
     void Process() override { Log("dmd.Process"); }
     void DisplayInterfaces() override { Log("dmd.DisplayInterfaces"); }
+    std::function<void()> onDump;
     void SetDMDPalette(int preset) override { palette = preset; }
-    void Dump() override {}
+    void Dump() override {
+        if (onDump)
+            onDump();
+    }
 };
 
 struct HowToPlayDouble : HowToPlayService, Recorder {

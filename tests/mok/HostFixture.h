@@ -83,6 +83,7 @@ protected:
         PlatformLib::gProcessManager.Reset();
         ClearProfileNode();
         GLTable::TestSetDebugPowersSwitch(true);
+        GLTable::TestClearServiceClasses();
     }
     static void ClearProfileNode() {
         sTableNodeBase* node = userProfile.tableNodeAlt(contextId);

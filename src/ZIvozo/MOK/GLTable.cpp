@@ -12,6 +12,7 @@
 #include "ZIvozo/Common/Core/GLResource.h"
 #include "ZIvozo/Common/Core/GLSaveConstants.h"
 #include "ZIvozo/Common/LogicControl/DelayedCall.h"
+#include "ZIvozo/Common/LogicControl/TaskManager.h"
 #include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
 #include "ZIvozo/MOK/GLController.h"
 #include "ZIvozo/MOK/Sound/TableSounds.h"
@@ -241,10 +242,15 @@ void GLTable::Parse(const Qo::PureString& path) {
     }
     if (path.endsWith(Qo::PureString(".py"))) {
         ParseTxt(*stream, true);
-    } else if (!ParseBin(*stream, false)) {
+        m_LogicRead = true;
+    } else if (ParseBin(*stream, false)) {
+        m_LogicRead = true;
+    } else {
+        // The reader took its objects back; the settings groups their values made go too.
+        m_Storage.Clear();
         if (log_table.isEnabled(Qo::LogLevel_ERROR))
-            log_table.log_(Qo::LogLevel_ERROR,
-                           "Table logic: %n is malformed; the objects read before the fault stay", path);
+            log_table.log_(Qo::LogLevel_ERROR, "Table logic: %n is malformed; the table runs without logic",
+                           path);
     }
     Qo::fileSystem->close(*stream);
 }
@@ -324,18 +330,51 @@ void GLTable::AddToLoadRepository(Qo::PureString tableModelName, Qo::PureString 
         m_Table->addToLoadRepository(tableModelName, scoreModelName);
 }
 
+namespace {
+
+// The service classes in look-up order; the last (the table guide) is never created.
+struct ServiceLookup {
+    const char* className;
+    bool create;
+};
+const ServiceLookup serviceLookups[] = {{"StickBarrier", true},  {"BallManager", true},
+                                        {"CameraManager", true}, {"NudgeManager", true},
+                                        {"OperatorMenu", true},  {"SettingsHandler", true},
+                                        {"ScoreBoard", true},    {"HowToPlayInterface", false}};
+constexpr int serviceLookupCount = int(sizeof serviceLookups / sizeof serviceLookups[0]);
+
+#ifdef QO_TEST_HOOKS
+const char* s_TestServiceClass[serviceLookupCount] = {};
+#endif
+
+// The class a service is looked up (and made) under.
+const char* ServiceClassName(int lookup) {
+#ifdef QO_TEST_HOOKS
+    if (s_TestServiceClass[lookup])
+        return s_TestServiceClass[lookup];
+#endif
+    return serviceLookups[lookup].className;
+}
+
+} // namespace
+
+#ifdef QO_TEST_HOOKS
+void GLTable::TestSetServiceClass(const char* service, const char* className) {
+    for (int i = 0; i < serviceLookupCount; ++i)
+        if (Qo::PureString(serviceLookups[i].className) == Qo::PureString(service))
+            s_TestServiceClass[i] = className;
+}
+
+void GLTable::TestClearServiceClasses() {
+    for (const char*& name : s_TestServiceClass)
+        name = nullptr;
+}
+#endif
+
 void GLTable::FindServices() {
-    // The service classes in look-up order; the last (the table guide) is never created.
-    struct Lookup {
-        const char* className;
-        bool create;
-    };
-    static const Lookup lookups[] = {{"StickBarrier", true},  {"BallManager", true},
-                                     {"CameraManager", true}, {"NudgeManager", true},
-                                     {"OperatorMenu", true},  {"SettingsHandler", true},
-                                     {"ScoreBoard", true},    {"HowToPlayInterface", false}};
-    for (const Lookup& lookup : lookups) {
-        const GLStr name = GLStr::Ref(lookup.className);
+    for (int i = 0; i < serviceLookupCount; ++i) {
+        const ServiceLookup& lookup = serviceLookups[i];
+        const GLStr name = GLStr::Ref(ServiceClassName(i));
         GLTarget* object = GetSingleton(name, false);
         if (!object && lookup.create && GLTarget::FindTypeIndex(name) >= 0)
             object = AddObject(name, name, name, true);
@@ -1044,6 +1083,20 @@ void GLTable::SetFixedCameraMode(const Qo::PureString& camera, bool on) {
         m_Table->setFixedCameraMode(camera, on);
 }
 
+void GLTable::SetSixaxisCameraMode(const Qo::PureString& centre, const Qo::PureString& start,
+                                   const Qo::PureString& end, const Qo::PureString& startCamera,
+                                   const Qo::PureString& endCamera) {
+    if (m_Table)
+        m_Table->setSixaxisCameraMode(centre, start, end, startCamera, endCamera);
+}
+
+void GLTable::SetSingleBallCameraMode(int ball, const Qo::PureString& centre, const Qo::PureString& start,
+                                      const Qo::PureString& end, const Qo::PureString& startCamera,
+                                      const Qo::PureString& endCamera, bool on) {
+    if (m_Table)
+        m_Table->setSingleBallCameraMode(ball, centre, start, end, startCamera, endCamera, on);
+}
+
 void GLTable::SetArcadeFXs(unsigned flags) {
     m_ArcadeFXFlags = flags;
     for (ArcadeFXService* fx : m_ArcadeFXs)
@@ -1110,6 +1163,15 @@ void GLTable::SetTimeScale(float scale) {
 void GLTable::CommitPermanent() {
     if (!m_TableInfo)
         return;
+    if (!m_LogicRead) {
+        // Empty settings would replace the ones the profile keeps for this table's logic.
+        if (!m_UncommittedLogged && log_table.isEnabled(Qo::LogLevel_WARNING))
+            log_table.logArray_(Qo::LogLevel_WARNING,
+                                "Table logic: no logic read; the profile keeps the table's settings", 0,
+                                nullptr);
+        m_UncommittedLogged = true;
+        return;
+    }
     sTableNodeBase* node = userProfile.tableNodeAlt(m_TableInfo->contextId);
     if (!node)
         return;
@@ -1127,11 +1189,24 @@ void GLTable::CommitPermanent() {
     userProfile.write();
 }
 
-// ---- dumps
-// ---------------------------------------------------------------------------------------------------
+// ---- dumps -----------------------------------------------------------------------------------------
 
 void GLTable::Dump() {
     m_Tweaks.Dump();
+    for (int i = 0; i < GetProcessableQueueCount(); ++i)
+        GetProcessableQueue(i)->Dump();
+    Qo::DynamicArray<GLResourceOwner*>& owners = GetResourceOwners();
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool running = pass == 0;
+        for (int i = owners.count - 1; i >= 0; --i)
+            if (owners[i] && owners[i]->IsRunning() == running)
+                owners[i]->Dump(true);
+    }
     if (m_Services.dotMatrix)
         m_Services.dotMatrix->Dump();
+    GLMultiMapIterator<int, GLTarget*> it = GetIterator(GLStr::Ref("TaskManager"));
+    GLTarget* object = nullptr;
+    while (it.GetNext(object))
+        if (TaskManager* manager = dynamic_cast<TaskManager*>(object))
+            manager->Dump();
 }

@@ -128,6 +128,9 @@ public:
     using GLEngine::PostProcess;
     virtual void PostProcess(float dt, bool physicsRan);
     bool CheckUserFlag(GLStr flag) override;
+    // The diagnostic dumps: the tweaks, each processing queue, the resource owners (running
+    // ones first, each pass from the last in the engine's list to the first), the display
+    // and every task manager.
     void Dump() override;
     // The table's shut-down (also reached from the process's shut-down registry); once only.
     void Shutdown() override;
@@ -137,7 +140,10 @@ public:
     void LoadDIrid();
     Qo::String GetGLDir();
     Qo::String GetGLFileName();
+    // A refused binary file leaves no object, connection or storage group behind.
     void Parse(const Qo::PureString& path);
+    // Whether a logic file was found and read.
+    bool IsLogicRead() const { return m_LogicRead; }
     // The folder rules on their own: the first candidate folder with at least one entry.
     static Qo::String FindGLDir(const Qo::PureString& platformPath, const Qo::PureString& commonPath,
                                 int folderNumber);
@@ -237,6 +243,12 @@ public:
 
     // ---- cameras, effects, display, input ----
     void SetFixedCameraMode(const Qo::PureString& camera, bool on);
+    void SetSixaxisCameraMode(const Qo::PureString& centre, const Qo::PureString& start,
+                              const Qo::PureString& end, const Qo::PureString& startCamera,
+                              const Qo::PureString& endCamera);
+    void SetSingleBallCameraMode(int ball, const Qo::PureString& centre, const Qo::PureString& start,
+                                 const Qo::PureString& end, const Qo::PureString& startCamera,
+                                 const Qo::PureString& endCamera, bool on);
     void SetArcadeFXs(unsigned flags);
     void SetMultiDotmatrixColor(int colour);
     void Nudge(float x, float y);
@@ -255,6 +267,7 @@ public:
     float GetTimeScale() const { return m_TimeScale; }
 
     // ---- permanent storage ----
+    // Without a logic read (none found or refused) the profile keeps the settings it holds.
     void CommitPermanent();
 
     // ---- table save state (GLTableStoredState.cpp) ----
@@ -321,6 +334,10 @@ public:
     void TestPressDebugKey(int index) {
         m_TestDebugKey = index;
     }
+    // Initialize looks the service up under another (test) class name, so that its
+    // create-when-absent step can run; null puts the service's own name back.
+    static void TestSetServiceClass(const char* service, const char* className);
+    static void TestClearServiceClasses();
 #endif
     // The selected challenge's id; -1 when none.
     int GetSelectedChallengeId() const;
@@ -392,6 +409,8 @@ private:
     Qo::DynamicArray<Qo::String> m_LoggedMissing;
     bool m_DebugPowersLogged;
     bool m_ShutDown = false;
+    bool m_LogicRead = false;
+    bool m_UncommittedLogged = false;
 #ifdef QO_TEST_HOOKS
     static bool s_TestDebugPowers;
     int m_TestPlatform = 0;

@@ -70,45 +70,61 @@ private:
     Qo::DynamicArray<BinString> m_Strings;
 };
 
-} // namespace
+// What a read changed of the objects that were there before it, to be put back when the
+// file is refused: connection-table entries and keys the file's objects took over. (The
+// reader runs on a fresh engine; property values a file gives earlier objects stay.)
+struct ReadUndo {
+    struct Connection {
+        GLTarget* source;
+        int signal;
+        unsigned short previous;
+    };
+    struct Key {
+        GLStr key;
+        GLTarget* previous;
+    };
+    Qo::DynamicArray<Connection> connections;
+    Qo::DynamicArray<Key> keys;
+};
 
-bool GLEngine::ParseBin(Qo::InputStream* stream, bool unused) {
-    return stream ? ParseBin(*stream, unused) : false;
-}
-
-bool GLEngine::ParseBin(Qo::InputStream& stream, bool) {
+bool ReadBin(GLEngine& engine, Qo::InputStream& stream, int firstObject, ReadUndo& undo) {
     GLProfiler whole;
     whole.Start("Parsing skeleton", false);
     GLStreamReader reader(stream);
     Dictionary dictionary;
-    ReserveObjects(GLConstants::readerObjectReserve);
+    engine.ReserveObjects(GLConstants::readerObjectReserve);
 
     BinString name;
-    if (!ReadString(reader, this, name))
+    if (!ReadString(reader, &engine, name))
         return false;
-    SetName(name.text);
+    engine.SetName(name.text);
 
     GLProfiler phase;
     phase.Start("  Parsing objects", false);
     for (;;) {
         BinString className;
-        if (!dictionary.Read(reader, this, className))
+        if (!dictionary.Read(reader, &engine, className))
             return false;
         if (className.Is(GLConstants::binEndMarker))
             break;
         BinString id;
-        if (!ReadString(reader, this, id))
+        if (!ReadString(reader, &engine, id))
             return false;
         GLStr objectId = id.text;
         if (objectId.IsEmpty()) {
-            const char* generated = GenName(GetObjectCount());
-            objectId = Allocate(generated, unsigned(std::strlen(generated)));
+            const char* generated = GenName(engine.GetObjectCount());
+            objectId = engine.Allocate(generated, unsigned(std::strlen(generated)));
         }
-        GLTarget* target = GLTarget::Create(this, className.text, objectId, false);
-        if (!target || !AddObject(target, objectId))
+        if (GLTarget* previous = engine.FindObjectByShortID(objectId)) {
+            ReadUndo::Key& key = undo.keys.add();
+            key.key = objectId;
+            key.previous = previous;
+        }
+        GLTarget* target = GLTarget::Create(&engine, className.text, objectId, false);
+        if (!target || !engine.AddObject(target, objectId))
             return false;
     }
-    phase.Stop("  Parsing objects", GetObjectCount());
+    phase.Stop("  Parsing objects", engine.GetObjectCount());
 
     phase.Start("  Parsing properties", false);
     for (;;) {
@@ -117,12 +133,12 @@ bool GLEngine::ParseBin(Qo::InputStream& stream, bool) {
             return false;
         if (index == GLConstants::binSectionEnd)
             break;
-        GLTarget* object = GetObject(index);
+        GLTarget* object = engine.GetObject(index);
         if (!object)
             return false;
         for (;;) {
             BinString propertyName;
-            if (!dictionary.Read(reader, this, propertyName))
+            if (!dictionary.Read(reader, &engine, propertyName))
                 return false;
             if (propertyName.Is(GLConstants::binEndMarker))
                 break;
@@ -136,13 +152,13 @@ bool GLEngine::ParseBin(Qo::InputStream& stream, bool) {
                 void* storage = object->GetPropertyPointer(propertyIndex);
                 if (!storage)
                     return false;
-                provider->Parse(this, reader, storage);
+                provider->Parse(&engine, reader, storage);
                 provider->ClearError();
             } else {
                 BinString text;
-                if (!dictionary.Read(reader, this, text))
+                if (!dictionary.Read(reader, &engine, text))
                     return false;
-                ApplyPropertyText(*object, propertyIndex, text.View());
+                engine.ApplyPropertyText(*object, propertyIndex, text.View());
             }
             if (reader.HasFailed())
                 return false;
@@ -161,22 +177,49 @@ bool GLEngine::ParseBin(Qo::InputStream& stream, bool) {
         BinString signalName;
         unsigned short destinationIndex = 0;
         BinString slotName;
-        if (!dictionary.Read(reader, this, signalName) || !reader.Read(destinationIndex) ||
-            !dictionary.Read(reader, this, slotName))
+        if (!dictionary.Read(reader, &engine, signalName) || !reader.Read(destinationIndex) ||
+            !dictionary.Read(reader, &engine, slotName))
             return false;
-        GLTarget* source = GetObject(sourceIndex);
-        GLTarget* destination = GetObject(destinationIndex);
+        GLTarget* source = engine.GetObject(sourceIndex);
+        GLTarget* destination = engine.GetObject(destinationIndex);
         if (!source || !destination)
             return false;
         const int signal = source->FindSignal(signalName.View(), true);
         const int slot = destination->FindSlot(slotName.View(), true);
         if (signal < 0 || slot < 0)
             continue;
+        if (source->objectIndex < firstObject && signal < source->connectionCount)
+            undo.connections.add(ReadUndo::Connection{source, signal, source->connections[signal]});
         // The new connector's position in the engine, which may hold connections already.
-        if (GLTarget::Connect(source, signal, destination, slot, unsigned(GetConnectorCount())))
+        if (GLTarget::Connect(source, signal, destination, slot, unsigned(engine.GetConnectorCount())))
             ++made;
     }
     phase.Stop("  Parsing connections", int(made));
-    whole.Stop("Parsing skeleton", GetObjectCount());
+    whole.Stop("Parsing skeleton", engine.GetObjectCount());
     return true;
+}
+
+} // namespace
+
+bool GLEngine::ParseBin(Qo::InputStream& stream, bool) {
+    const int firstObject = GetObjectCount();
+    const int firstConnector = GetConnectorCount();
+    const GLStr previousName = GetName();
+    ReadUndo undo;
+    if (ReadBin(*this, stream, firstObject, undo))
+        return true;
+    // Nothing half-built stays: the objects and connections of this file go, and the
+    // objects that were there before get their connection tables, their keys and the
+    // engine its name back.
+    for (int i = undo.connections.count - 1; i >= 0; --i)
+        undo.connections[i].source->connections[undo.connections[i].signal] = undo.connections[i].previous;
+    DiscardObjectsFrom(firstObject, firstConnector);
+    for (int i = undo.keys.count - 1; i >= 0; --i)
+        m_KeyMap[undo.keys[i].key] = undo.keys[i].previous;
+    SetName(previousName);
+    return false;
+}
+
+bool GLEngine::ParseBin(Qo::InputStream* stream, bool unused) {
+    return stream ? ParseBin(*stream, unused) : false;
 }

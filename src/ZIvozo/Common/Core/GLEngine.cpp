@@ -231,6 +231,37 @@ void GLEngine::ReserveObjects(int n) {
         m_KeyMap.Init(n);
 }
 
+void GLEngine::DiscardObjectsFrom(int firstObject, int firstConnector) {
+    if (firstObject < 0)
+        firstObject = 0;
+    if (firstConnector < 0)
+        firstConnector = 0;
+    if (firstObject < m_Objects.count) {
+        // A target is among the discarded ones when its index is at or past the first;
+        // the lists are pruned before the objects go.
+        const auto discarded = [firstObject](GLTarget* const& target) {
+            return target && target->objectIndex >= firstObject;
+        };
+        m_TypeManager.RemoveValues(discarded);
+        m_InterfaceMap.RemoveValues(discarded);
+        Qo::DynamicArray<GLStr> keys;
+        for (auto it = m_KeyMap.GetIterator(); it.IsValid(); it.Next()) {
+            if (discarded(it.GetValue()))
+                keys.add(it.GetKey());
+        }
+        for (int i = 0; i < keys.count; ++i)
+            m_KeyMap.Remove(keys[i]);
+        for (int i = firstObject; i < m_Objects.count; ++i) {
+            GLTarget* object = m_Objects[i];
+            m_Objects[i] = nullptr;
+            delete object;
+        }
+        m_Objects.removeArray(m_Objects.count - firstObject);
+    }
+    if (firstConnector < m_Connectors.count)
+        m_Connectors.removeArray(m_Connectors.count - firstConnector);
+}
+
 GLMultiMapIterator<int, GLTarget*> GLEngine::GetIterator(const GLStr& className) {
     return m_TypeManager.GetIterator(className);
 }

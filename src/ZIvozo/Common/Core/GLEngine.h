@@ -88,6 +88,19 @@ public:
         m_Entries.removeAll();
         m_Unsorted = false;
     }
+    // Drops every entry whose value the predicate accepts; the others keep their order and
+    // sequence numbers.
+    template <class F> void RemoveValues(F accept) {
+        int kept = 0;
+        for (int i = 0; i < m_Entries.count; ++i) {
+            if (accept(m_Entries[i].value))
+                continue;
+            if (kept != i)
+                m_Entries[kept] = m_Entries[i];
+            ++kept;
+        }
+        m_Entries.removeArray(m_Entries.count - kept);
+    }
 
 private:
     static int Compare(const Entry& a, const Entry& b);
@@ -162,6 +175,11 @@ public:
     int GetObjectCount() const { return m_Objects.count; }
     // Readers: room for n objects and a key map re-initialized for n entries.
     void ReserveObjects(int n);
+    // Takes back what a failed read added: destroys the objects from index firstObject on
+    // (in index order, as the engine's destructor does), drops their keys and their class and
+    // interface entries, and drops the connectors from firstConnector on. Their memory stays
+    // in the engine's blocks until the engine goes.
+    void DiscardObjectsFrom(int firstObject, int firstConnector);
 
     // ---- text logic file (GLTextParser.cpp) ----------------------------------------------
     // Reads the script into the engine; objects already there stay. Lines that cannot be
@@ -177,8 +195,9 @@ public:
 
     // ---- binary logic file (GLBinaryParser.cpp) --------------------------------------------
     // Reads the binary form into the engine. False for a cut or unreadable file, a
-    // dictionary or object index out of range, an unknown class or property; what was read
-    // until then stays for the host to discard. The flag has no effect.
+    // dictionary or object index out of range, an unknown class or property; the objects,
+    // connections and name read until then are taken back, so a refused file leaves no
+    // half-built logic. The flag has no effect.
     bool ParseBin(Qo::InputStream& stream, bool unused);
     bool ParseBin(Qo::InputStream* stream, bool unused);
     bool SetItemOwner(const GLTarget&, const GLStr&, bool) { return true; }

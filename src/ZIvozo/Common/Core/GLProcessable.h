@@ -105,6 +105,8 @@ public:
     void Process(float dt);
     // Empties the queue; every entry's position becomes -1, its queued flag stays.
     void Clear();
+    // The host's debug dump; a diagnostic hook without output.
+    void Dump() const {}
 
     int GetCount() const { return m_Active.count; }
     GLProcessableBase* Get(int index) const {

@@ -242,6 +242,10 @@ void PermanentStorageGroup::Load(DataBufferIOHandler& io, unsigned version) {
 PermanentStorage::PermanentStorage() {}
 
 PermanentStorage::~PermanentStorage() {
+    Clear();
+}
+
+void PermanentStorage::Clear() {
     for (int i = 0; i < m_Groups.GetCount(); ++i)
         delete m_Groups[i].value;
     m_Groups.Clear();

@@ -95,6 +95,8 @@ public:
     // The group of that name, made empty when there is none.
     PermanentStorageGroup* GetSettings(const Qo::PureString& name);
     int GetGroupCount() const { return m_Groups.GetCount(); }
+    // Drops every group (nothing may still refer to one).
+    void Clear();
 
     // A fresh hash over every group's (legacy) hash, groups in name order.
     GLHash GetHash();

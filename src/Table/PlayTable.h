@@ -46,6 +46,7 @@ public:
     void endHotseatGame(int players, uint64_t score1, uint64_t score2, uint64_t score3, uint64_t score4);
     void invalidateGame(int legalState);
     void onPyTableRestart() { gameRunning = false; }
+    void onPlayerChange(int player) { (void)player; }
     bool isMultiplayGameStarted() const { return true; }
     // The hot-seat interface's penalty; 0 without one.
     int multiplayPenalty() const { return hotSeatInterface ? hotSeatInterface->multiplayPenalty() : 0; }

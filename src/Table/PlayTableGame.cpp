@@ -177,7 +177,8 @@ void PlayTable::FactorySettingsReset() {
 
 void PlayTable::showLocalizedNotice(const char* topKey, const char* bottomKey) {
     if (StringTable* texts = StringTable::sInstance) {
-        setCompetitionNotify(texts->getData(Qo::ConstString(topKey)), texts->getData(Qo::ConstString(bottomKey)));
+        setCompetitionNotify(texts->getData(Qo::ConstString(topKey)),
+                             texts->getData(Qo::ConstString(bottomKey)));
         return;
     }
     // No string table yet: the keys themselves.
@@ -284,7 +285,8 @@ void PlayTable::SendMetricEvent(GLTarget* object) {
     const GLStr& event = object->GetProperty<GLStr>(Qo::PureString("EventName"));
     static const char* const names[4] = {"Parameter1", "Parameter2", "Parameter3", "Parameter4"};
     // The parameter list ends at the first empty parameter.
-    Qo::PureString parameters[4] = {Qo::PureString(""), Qo::PureString(""), Qo::PureString(""), Qo::PureString("")};
+    Qo::PureString parameters[4] = {Qo::PureString(""), Qo::PureString(""), Qo::PureString(""),
+                                    Qo::PureString("")};
     for (int i = 0; i < 4; ++i) {
         const GLStr& value = object->GetProperty<GLStr>(Qo::PureString(names[i]));
         if (value.GetLength() <= 0)

@@ -181,7 +181,8 @@ public:
         // What the played table tells it: the score, a game's start and a single game's end.
         virtual void setScore(long long score) { (void)score; }
         virtual void onGameStarted() {}
-        virtual void onSingleGameEnd(bool legal, long long score, long long bestOneMinute, long long scoreSpeed) {
+        virtual void onSingleGameEnd(bool legal, long long score, long long bestOneMinute,
+                                     long long scoreSpeed) {
             (void)legal, (void)score, (void)bestOneMinute, (void)scoreSpeed;
         }
         // The penalty the meta game deals in multi-player play.

@@ -56,12 +56,14 @@ void seeds(const std::string& directory) {
         {"v16", [](qotest::StoredStateWriter& w) { w.version = 16, w.tweaks.legacyBalls = 2; }},
         {"v18", [](qotest::StoredStateWriter& w) { w.version = 18, w.gameBegin = 3.0f; }},
         {"v21", [](qotest::StoredStateWriter& w) { w.version = 21, w.tweaks.ballSaveMode = 2; }},
-        {"v22", [](qotest::StoredStateWriter& w) { w.version = 22, w.tweaks.endMode = 1, w.tweaks.threshold = 7; }},
+        {"v22",
+         [](qotest::StoredStateWriter& w) { w.version = 22, w.tweaks.endMode = 1, w.tweaks.threshold = 7; }},
         {"v34", [](qotest::StoredStateWriter& w) { w.version = 34, w.tweaks.instantBallout = 1; }},
         {"v36_hash", [](qotest::StoredStateWriter& w) { w.version = 36, w.withHash = true; }},
         {"no_buttons", [](qotest::StoredStateWriter& w) { w.buttonCount = 0; }},
         {"nine_buttons", [](qotest::StoredStateWriter& w) { w.buttons.resize(9); }},
-        {"long_state", [](qotest::StoredStateWriter& w) { w.overrideLength = true, w.lengthOverride = 1u << 20; }},
+        {"long_state",
+         [](qotest::StoredStateWriter& w) { w.overrideLength = true, w.lengthOverride = 1u << 20; }},
     };
     for (const Form& form : forms) {
         qotest::StoredStateWriter w = base;

@@ -229,8 +229,8 @@ TEST_F(PlayTableTest, TheHotSeatInterfaceHearsTheScoreTheStartAndTheEnd) {
     play->setScore(1234);
     play->gameEnd(1234, 50, 6, 1);
     play->gameEnd(99, 0, 0, 0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"OnGameStarted", "SetScore 1234", "OnSingleGameEnd 0 1234 50 6",
-                                               "OnSingleGameEnd 1 99 0 0"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"OnGameStarted", "SetScore 1234",
+                                               "OnSingleGameEnd 0 1234 50 6", "OnSingleGameEnd 1 99 0 0"}));
     delete play->hotSeatInterface;
     play->hotSeatInterface = nullptr;
     EXPECT_EQ(play->multiplayPenalty(), 0);

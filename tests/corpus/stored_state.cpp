@@ -47,7 +47,9 @@ void seeds(const std::string& directory) {
     const Bytes own = stored(table, false);
     uint32_t length = 0;
     std::memcpy(&length, own.data() + 1 + 5, 4);
+    const Bytes hashed = stored(table, true);
     qotest::StoredStateWriter base;
+    std::memcpy(base.hash, hashed.data() + 1, 32);
     base.tableState.assign(own.begin() + 1 + 9, own.begin() + 1 + 9 + length);
     struct Form {
         const char* name;

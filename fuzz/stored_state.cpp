@@ -1,6 +1,7 @@
-// Untrusted stored-table records restored into a logic host without logic or model; the
-// first byte says whether the record starts with the layout hash. A record the table takes
-// must store again, and what it stores must restore and store to the same bytes.
+// Untrusted stored-table records restored into a logic host without logic or model (reset
+// before each input); the first byte says whether the record starts with the layout hash. A
+// record the table takes must store again, and what it stores must restore and store to the
+// same bytes.
 
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "corpus/StoredStateTable.h"
@@ -27,10 +28,13 @@ std::vector<unsigned char> store(GLTable& table, bool withHash) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 16))
         return 0;
+    // One table for the whole run (building one costs more than a run), destroyed at exit
+    // before the repositories it registered with; every input starts from a reset table.
     static bool installed = (qotest::StoredStateTable::installProductHost(), true);
     (void)installed;
-    qotest::StoredStateTable host;
+    static qotest::StoredStateTable host;
     GLTable& table = host.table;
+    table.Reset();
     const bool withHash = (data[0] & 1) != 0;
     std::vector<unsigned char> record(data + 1, data + size);
     DataBufferIOHandler in(record.empty() ? nullptr : record.data(), int(record.size()));

@@ -13,6 +13,7 @@
 #include "Qo/InputStream.h"
 #include "Qo/OutputStream.h"
 #include "Qo/String.h"
+#include "Qo/Ucs2.h"
 
 #include <cstdint>
 
@@ -274,6 +275,10 @@ public:
     // The pause menu's notice window: clears it; ready for a notice.
     virtual void resetNotify() {}
     virtual bool notifyWindowReady() { return false; }
+    // Hands a notice text to the pause menu's in-game notice window.
+    virtual void setNotify(const Qo::PureUcs2& text) { (void)text; }
+    // Plays a GUI sound by name.
+    virtual void playSfx(const Qo::PureString& name) { (void)name; }
     // A flow change runs.
     virtual bool flowChangeRunning() { return false; }
     // The hot-seat result screen's list of (player number, score), cleared and refilled.
@@ -301,6 +306,25 @@ public:
     }
 };
 
+// One competition of a table: the score to beat and whose it is, with its two notice lines.
+class Competition {
+public:
+    int64_t targetScore = 0;
+    // 0: the player's own score.
+    int kind = 0;
+
+    virtual ~Competition() {}
+    // The notice lines while it is to be beaten (beaten false) or once it was.
+    virtual Qo::Ucs2 GetDescTop(bool beaten, long long score) {
+        (void)beaten, (void)score;
+        return Qo::Ucs2();
+    }
+    virtual Qo::Ucs2 GetDescBottom(bool beaten, long long score) {
+        (void)beaten, (void)score;
+        return Qo::Ucs2();
+    }
+};
+
 // A table's competition handler and competition score counter (leaderboards).
 class CompetitionHandler {
 public:
@@ -321,6 +345,26 @@ public:
     // The played table's calls: the competitions start over; the table info reaches it.
     virtual void Reset(bool full) { (void)full; }
     virtual void setTableInfo(TableInfo* info) { (void)info; }
+    // Rebuilds the score targets from the running score.
+    virtual void Update(long long score) { (void)score; }
+    // The competition of an index; null outside the list (the default list is empty).
+    virtual Competition* competitionAt(int index) {
+        (void)index;
+        return nullptr;
+    }
+    // The competition to beat; null when none.
+    Competition* current() { return currentIndex >= 0 ? competitionAt(currentIndex) : nullptr; }
+    bool HasCompetition() { return current() != nullptr; }
+    // Selects the next competition to beat at this score (the current index); null when none.
+    virtual Competition* FindCompetition(long long score) {
+        (void)score;
+        return nullptr;
+    }
+    // The competition this score has just beaten; null when none.
+    virtual Competition* FindBeatenCompetition(long long score) {
+        (void)score;
+        return nullptr;
+    }
     virtual void load(Qo::InputStream& in) {
         uint8_t bytes[8];
         in.fread(bytes, 8);
@@ -338,6 +382,8 @@ public:
     // The played table's calls: the counter and its competition statistics start over.
     virtual void Reset() {}
     virtual void resetStatistics() {}
+    // The score's progress towards the competition.
+    virtual void Update(const Competition& competition, long long score) { (void)competition, (void)score; }
 };
 
 // Networking and leaderboards: the network state, the ranking system.

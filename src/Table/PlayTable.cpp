@@ -67,8 +67,11 @@ bool PlayTable::process(float dt, float timeScale) {
     pollFactoryQuestion();
     if (gameRunning && owner)
         score = uint64_t(owner->GetScore());
-    if (gameType == 0 && !gameOver && (frameCounter & 63) == 0 && userProfile.competitionNotifyEnabled())
+    if (gameType == 0 && !gameOver && (frameCounter & 63) == 0 && userProfile.competitionNotifyEnabled()) {
+        if (competitionHandler)
+            competitionHandler->Update((long long)score);
         SetCompetitionInfo();
+    }
 
     {
         PlatformLib::ScopedLock<PlatformLib::PLock> hold(hudLayoutLock());

@@ -46,12 +46,21 @@ public:
     void endHotseatGame(int players, uint64_t score1, uint64_t score2, uint64_t score3, uint64_t score4);
     void invalidateGame(int legalState);
     void onPyTableRestart() { gameRunning = false; }
+    void onPlayerChange(int player) { (void)player; }
     bool isMultiplayGameStarted() const { return true; }
-    int multiplayPenalty() const { return 0; }
-    void setScore(uint64_t value) { (void)value; }
+    // The hot-seat interface's penalty; 0 without one.
+    int multiplayPenalty() const { return hotSeatInterface ? hotSeatInterface->multiplayPenalty() : 0; }
+    // Hands the score to the hot-seat interface when there is one.
+    void setScore(uint64_t value) {
+        if (hotSeatInterface)
+            hotSeatInterface->setScore((long long)value);
+    }
     void setNBalls(int n) { ballsPerGame = n; }
     void updateBookings(PlayTableOwner* owner) { (void)owner; }
     void ActivateFactorySettingsWarningWindow();
+    // Empties the local high-score list of the table's profile node and puts its default
+    // high scores back.
+    void ResetLocalHighScore();
 
     // ---- the game around the table (PlayTableGame.cpp) ----
     void achievementEarned(int index);
@@ -94,8 +103,6 @@ public:
     uint32_t earnedAchievements = 0;
     // The not-factory-settings question while it shows; 0 none.
     int factoryQuestion = 0;
-    // The last notice shown (localisation keys of its top and bottom lines).
-    Qo::String noticeTop, noticeBottom;
 
 private:
     // The controller's input node of this table (the first for the primary table).
@@ -105,9 +112,8 @@ private:
     void pollFactoryQuestion();
     // The competition handler and score counter start over.
     void resetCompetition();
-    // Hands a notice to the table's notice area.
-    void showNotice(const Qo::PureString& top, const Qo::PureString& bottom) {
-        noticeTop = Qo::String(top);
-        noticeBottom = Qo::String(bottom);
-    }
+    // Shows the localised texts of two keys as a notice.
+    void showLocalizedNotice(const char* topKey, const char* bottomKey);
+    // The competition's progress: the counter follows the score, a reached target is cleared.
+    void updateCompetitionProgress();
 };

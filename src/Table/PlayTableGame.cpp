@@ -4,7 +4,9 @@
 
 #include "App/Controller.h"
 #include "App/ShellSeams.h"
+#include "App/StringTable.h"
 #include "App/TableInfo.h"
+#include "App/UserProfile.h"
 #include "Qo/InputStream.h"
 #include "Qo/OutputStream.h"
 #include "Qo/Ucs2.h"
@@ -43,6 +45,7 @@ void PlayTable::gameBegin_(bool newGame) {
             invalidatedLegalState = -1;
             invalidationNoticePending = false;
         }
+        controller.hudTouch = 0;
         resetCompetition();
         Seams::current.guiFrame->resetNotify();
     }
@@ -50,6 +53,8 @@ void PlayTable::gameBegin_(bool newGame) {
         competitionScoreCounter->resetStatistics();
     earnedAchievements = newGame ? 0 : earnedAchievements;
     gameRunning = true;
+    if (hotSeatInterface)
+        hotSeatInterface->onGameStarted();
     Seams::current.telemetry->gameStarted();
 }
 
@@ -62,6 +67,8 @@ void PlayTable::gameEnd(long long endScore, long long bestOneMinute, long long s
         Seams::current.telemetry->singleGameEnd(endScore, playTime, scoreSpeed, bestOneMinute, false,
                                                 legalState);
     }
+    if (hotSeatInterface)
+        hotSeatInterface->onSingleGameEnd(legalState < 1, endScore, bestOneMinute, scoreSpeed);
     Seams::current.glue->onSingleGameEnd(tableInfo, endScore, bestOneMinute, scoreSpeed, legalState);
     gameOver = true;
     resetCompetition();
@@ -133,6 +140,7 @@ void PlayTable::achievementEarned(int index) {
     if (!Seams::current.online->isAchievementUnlocked(id)) {
         Seams::current.online->setAchievementUnlocked(id);
         controller.zeroVibration();
+        playAchievementAnimation(index);
     }
 }
 
@@ -167,17 +175,75 @@ void PlayTable::FactorySettingsReset() {
         owner->OpenOperatorMenu();
 }
 
-void PlayTable::SetCompetitionInfo() {
-    Seams::GuiFrame& gui = *Seams::current.guiFrame;
-    if (!gui.notifyWindowReady() || !invalidationNoticePending)
+void PlayTable::showLocalizedNotice(const char* topKey, const char* bottomKey) {
+    if (StringTable* texts = StringTable::sInstance) {
+        setCompetitionNotify(texts->getData(Qo::ConstString(topKey)),
+                             texts->getData(Qo::ConstString(bottomKey)));
         return;
-    if (invalidatedLegalState == 1) {
-        showNotice(Qo::PureString("CH_INVALIDATED_CAUSE_1_0"), Qo::PureString("CH_INVALIDATED_CAUSE_1_1"));
-        invalidationNoticePending = false;
-    } else if (invalidatedLegalState == 3) {
-        showNotice(Qo::PureString("CH_INVALIDATED_CAUSE_3_0"), Qo::PureString("CH_INVALIDATED_CAUSE_3_1"));
-        invalidationNoticePending = false;
     }
+    // No string table yet: the keys themselves.
+    Qo::Ucs2 top, bottom;
+    top.set(topKey, int(strlen(topKey)));
+    bottom.set(bottomKey, int(strlen(bottomKey)));
+    setCompetitionNotify(top, bottom);
+}
+
+void PlayTable::updateCompetitionProgress() {
+    Seams::Competition* competition = competitionHandler ? competitionHandler->current() : nullptr;
+    if (!competition || !gameRunning) {
+        if (competitionScoreCounter)
+            competitionScoreCounter->Reset();
+        return;
+    }
+    const long long now = (long long)score;
+    if (now >= competition->targetScore) {
+        competitionHandler->currentIndex = -1;
+        if (competitionScoreCounter)
+            competitionScoreCounter->Reset();
+    } else if (operatorMenuMode != 2) {
+        if (competitionScoreCounter)
+            competitionScoreCounter->Update(*competition, now);
+    } else if (competitionScoreCounter) {
+        competitionScoreCounter->Reset();
+    }
+}
+
+void PlayTable::SetCompetitionInfo() {
+    updateCompetitionProgress();
+    Seams::GuiFrame& gui = *Seams::current.guiFrame;
+    if (!gui.notifyWindowReady())
+        return;
+    if (invalidationNoticePending && (invalidatedLegalState == 1 || invalidatedLegalState == 3)) {
+        if (invalidatedLegalState == 1)
+            showLocalizedNotice("CH_INVALIDATED_CAUSE_1_0", "CH_INVALIDATED_CAUSE_1_1");
+        else
+            showLocalizedNotice("CH_INVALIDATED_CAUSE_3_0", "CH_INVALIDATED_CAUSE_3_1");
+        invalidationNoticePending = false;
+        return;
+    }
+    if (!competitionHandler || !gameRunning || operatorMenuMode == 2 || competitionHandler->HasCompetition())
+        return;
+    const long long now = (long long)score;
+    if (Seams::Competition* beaten = competitionHandler->FindBeatenCompetition(now)) {
+        setCompetitionNotify(beaten->GetDescTop(true, now), beaten->GetDescBottom(true, now));
+        if (beaten->kind == 0)
+            Seams::current.telemetry->beatOwnHighscore();
+        competitionHandler->currentIndex = -1;
+    } else if (Seams::Competition* next = competitionHandler->FindCompetition(now)) {
+        setCompetitionNotify(next->GetDescTop(false, now), next->GetDescBottom(false, now));
+    }
+}
+
+void PlayTable::ResetLocalHighScore() {
+    if (!tableInfo)
+        return;
+    sTableNodeBase* node = userProfile.tableNodeAlt(tableInfo->contextId);
+    if (!node)
+        return;
+    node->highScoreCount = 0;
+    node->SetDefaultLocalHighscores(tableInfo->contextId);
+    // The reset list is kept like any other change of the profile.
+    userProfile.write();
 }
 
 OnlineConfigValue PlayTable::GetOnlineConfigValue(const Qo::PureString& name) {
@@ -217,11 +283,18 @@ void PlayTable::SendMetricEvent(GLTarget* object) {
     if (!object || !GLTarget::IsInstanceOf(object->desc, Qo::PureString("MetricEventNG")))
         return;
     const GLStr& event = object->GetProperty<GLStr>(Qo::PureString("EventName"));
-    const GLStr& p1 = object->GetProperty<GLStr>(Qo::PureString("Parameter1"));
-    const GLStr& p2 = object->GetProperty<GLStr>(Qo::PureString("Parameter2"));
-    const GLStr& p3 = object->GetProperty<GLStr>(Qo::PureString("Parameter3"));
-    const GLStr& p4 = object->GetProperty<GLStr>(Qo::PureString("Parameter4"));
-    Seams::current.telemetry->gameplayEvent(event, p1, p2, p3, p4);
+    static const char* const names[4] = {"Parameter1", "Parameter2", "Parameter3", "Parameter4"};
+    // The parameter list ends at the first empty parameter.
+    Qo::PureString parameters[4] = {Qo::PureString(""), Qo::PureString(""), Qo::PureString(""),
+                                    Qo::PureString("")};
+    for (int i = 0; i < 4; ++i) {
+        const GLStr& value = object->GetProperty<GLStr>(Qo::PureString(names[i]));
+        if (value.GetLength() <= 0)
+            break;
+        parameters[i] = Qo::PureString(value.GetText(), value.GetLength());
+    }
+    Seams::current.telemetry->gameplayEvent(Qo::PureString(event.GetText(), event.GetLength()), parameters[0],
+                                            parameters[1], parameters[2], parameters[3]);
 }
 
 void PlayTable::saveState(Qo::OutputStream& out) {

@@ -178,6 +178,15 @@ public:
             (void)player;
             return -1;
         }
+        // What the played table tells it: the score, a game's start and a single game's end.
+        virtual void setScore(long long score) { (void)score; }
+        virtual void onGameStarted() {}
+        virtual void onSingleGameEnd(bool legal, long long score, long long bestOneMinute,
+                                     long long scoreSpeed) {
+            (void)legal, (void)score, (void)bestOneMinute, (void)scoreSpeed;
+        }
+        // The penalty the meta game deals in multi-player play.
+        virtual int multiplayPenalty() const { return 0; }
     };
 
     // ---- fields, in declared order ----
@@ -380,6 +389,11 @@ public:
     void attachBallToSpline(int ball, const Qo::PureString& spline);
     void detachBallFromSpline(int ball);
     void setDelayedPauseValue(int value, float fraction);
+    // Shows trophy node `trophy` and plays the trophy animation (the table holds until it
+    // ends) with the GUI sound "trophy"; nothing while one plays or past the trophy nodes.
+    void playAchievementAnimation(int trophy);
+    // The two lines of a notice, one below the other, in the pause menu's notice window.
+    void setCompetitionNotify(const Qo::PureUcs2& first, const Qo::PureUcs2& second);
     void setOperatorMenuMode(int mode, bool force);
     void changeMusic(int music);
     int multiPlayerIndex(int player) const;

@@ -313,6 +313,35 @@ void Table::setDelayedPauseValue(int value, float fraction) {
     counter->setDirty_(Qo::Fp::Space::dirtyVisibility);
 }
 
+void Table::playAchievementAnimation(int trophy) {
+    if (playingTrophy >= 0 || trophy < 0 || trophy >= trophyNodes.getCount())
+        return;
+    for (Qo::Fp::Space* node : trophyNodes) {
+        if (node && node->visible) {
+            node->visible = false;
+            node->setDirty_(Qo::Fp::Space::dirtyVisibility);
+        }
+    }
+    if (Qo::Fp::Space* node = trophyNodes[trophy]) {
+        node->visible = true;
+        node->setDirty_(Qo::Fp::Space::dirtyVisibility);
+    }
+    playingTrophy = trophy;
+    trophyAnimationIterator.setToAndApply(0);
+    Seams::current.guiFrame->playSfx(Qo::PureString("trophy"));
+}
+
+void Table::setCompetitionNotify(const Qo::PureUcs2& first, const Qo::PureUcs2& second) {
+    Qo::Ucs2 text;
+    unsigned short* units = text.allocate(first.getLength() + 1 + second.getLength());
+    for (int i = 0; i < first.getLength(); ++i)
+        *units++ = first[i];
+    *units++ = '\n';
+    for (int i = 0; i < second.getLength(); ++i)
+        *units++ = second[i];
+    Seams::current.guiFrame->setNotify(text);
+}
+
 void Table::setOperatorMenuMode(int mode, bool force) {
     if (mode == operatorMenuMode && !force)
         return;

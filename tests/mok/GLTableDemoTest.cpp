@@ -112,6 +112,41 @@ TEST_F(DemoHostTest, TheDemoLogicRunsItsQueuesOnTheRealTableFrames) {
     EXPECT_TRUE(table->GetPlayTable()->freeze);
 }
 
+TEST_F(DemoHostTest, AnEarnedAchievementPlaysItsTrophyAndHoldsTheTableUntilItEnds) {
+    qotest::DemoTable demo;
+    demo.logic = qotest::DemoTable::logicOf({"physics", "host"});
+    qotest::DemoTableHost runner(demo, qotest::DemoTableHost::Gpu::None);
+    Start(runner);
+    ASSERT_TRUE(table);
+    PlayTableSeams seams;
+    PlayTable* play = table->GetPlayTable();
+    ASSERT_EQ(play->trophyNodes.getCount(), 2);
+    play->tableInfo->systemAchievements[1] = 41;
+    gameType = 0;
+    play->gameBegin_(true);
+    play->achievementEarned(1);
+    EXPECT_EQ(seams.online.unlocked, (std::vector<int>{41}));
+    EXPECT_EQ(seams.gui.sounds, (std::vector<std::string>{"trophy"}));
+    EXPECT_EQ(play->playingTrophy, 1);
+    EXPECT_FALSE(play->trophyNodes[0]->visible);
+    EXPECT_TRUE(play->trophyNodes[1]->visible);
+    // A second one waits for nobody: ignored while the first plays.
+    play->tableInfo->systemAchievements[0] = 40;
+    play->playAchievementAnimation(0);
+    EXPECT_EQ(play->playingTrophy, 1);
+
+    int held = 0;
+    while (play->playingTrophy >= 0 && held < 600) {
+        EXPECT_FALSE(play->process(dt, 1.0f));
+        ++held;
+    }
+    EXPECT_GT(held, 1);
+    EXPECT_EQ(play->playingTrophy, -1);
+    EXPECT_FALSE(play->trophyNodes[1]->visible);
+    EXPECT_TRUE(play->process(dt, 1.0f));
+    EXPECT_EQ(seams.gui.sounds.size(), 1u);
+}
+
 TEST_F(DemoHostTest, TheBinaryLogicIsReadWhenBothFormsAreThere) {
     qotest::DemoTable demo;
     demo.logic = qotest::demoLogic({"physics", "host"}, true, true);

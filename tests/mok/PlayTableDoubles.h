@@ -4,6 +4,7 @@
 // played table calls, installed for one test's life.
 
 #include "App/ShellSeams.h"
+#include "Table/Table.h"
 
 #include <map>
 #include <string>
@@ -16,6 +17,18 @@ struct GuiDouble : Seams::GuiFrame {
     bool messageBox = false, paused = false, menuActive = false, notifyReady = true, flowChange = false;
     int questionEvent = -1;
     std::vector<std::pair<int, unsigned long long>> hotseat;
+    // The notices handed to the notice window (line break kept), as UTF-8 of plain ASCII.
+    std::vector<std::string> notices;
+    std::vector<std::string> sounds;
+    void setNotify(const Qo::PureUcs2& text) override {
+        std::string line;
+        for (int i = 0; i < text.getLength(); ++i)
+            line += char(text[i]);
+        notices.push_back(line);
+    }
+    void playSfx(const Qo::PureString& name) override {
+        sounds.push_back(std::string(name.getText(), size_t(name.getLength())));
+    }
     bool messageBoxActive() override { return messageBox; }
     bool tablePaused() override { return paused; }
     bool pauseMenuActive() override { return menuActive; }
@@ -87,11 +100,88 @@ struct TelemetryDouble : Seams::Telemetry {
     }
     void contentProgress() override { calls.push_back("ContentProgress"); }
     void localHotseatGameEnd() override { calls.push_back("LocalHSGameEnd"); }
+    void beatOwnHighscore() override { calls.push_back("BeatOwnHighscore"); }
+};
+
+// A competition whose notice lines name it, whether it was beaten and the score.
+struct CompetitionDouble : Seams::Competition {
+    std::string name;
+    CompetitionDouble(std::string n, int64_t target, int k) : name(std::move(n)) {
+        targetScore = target;
+        kind = k;
+    }
+    static Qo::Ucs2 U(const std::string& s) {
+        Qo::Ucs2 u;
+        u.set(s.data(), int(s.size()));
+        return u;
+    }
+    Qo::Ucs2 GetDescTop(bool beaten, long long score) override {
+        return U(name + (beaten ? " beaten" : " next") + " " + std::to_string(score));
+    }
+    Qo::Ucs2 GetDescBottom(bool beaten, long long) override { return U(beaten ? "well done" : "go"); }
+};
+
+// Competitions in ascending target order: the next one is the first above the score, the
+// beaten one the highest at or below it that was not beaten yet.
+struct CompetitionHandlerDouble : Seams::CompetitionHandler {
+    std::vector<CompetitionDouble> list;
+    size_t beatenUpTo = 0;
+    std::vector<long long> updates;
+    Seams::Competition* competitionAt(int index) override {
+        return index >= 0 && size_t(index) < list.size() ? &list[size_t(index)] : nullptr;
+    }
+    void Update(long long score) override { updates.push_back(score); }
+    Seams::Competition* FindCompetition(long long score) override {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].targetScore > score) {
+                currentIndex = int(i);
+                return &list[i];
+            }
+        return nullptr;
+    }
+    Seams::Competition* FindBeatenCompetition(long long score) override {
+        Seams::Competition* beaten = nullptr;
+        while (beatenUpTo < list.size() && list[beatenUpTo].targetScore <= score)
+            beaten = &list[beatenUpTo++];
+        return beaten;
+    }
+};
+
+struct ScoreCounterDouble : Seams::CompetitionScoreCounter {
+    std::vector<std::string> calls;
+    void Reset() override { calls.push_back("Reset"); }
+    void Update(const Seams::Competition& c, long long score) override {
+        calls.push_back("Update " + std::to_string(c.targetScore) + " " + std::to_string(score));
+    }
+};
+
+// The hot-seat interface the played table tells about the game.
+struct HotSeatDouble : Table::HotSeatInterface {
+    std::vector<std::string>* calls;
+    int penalty = 0;
+    explicit HotSeatDouble(std::vector<std::string>* log) : calls(log) {}
+    bool isValid() const override { return true; }
+    void setScore(long long score) override { calls->push_back("SetScore " + std::to_string(score)); }
+    void onGameStarted() override { calls->push_back("OnGameStarted"); }
+    void onSingleGameEnd(bool legal, long long score, long long best, long long speed) override {
+        calls->push_back("OnSingleGameEnd " + std::to_string(legal) + " " + std::to_string(score) + " " +
+                         std::to_string(best) + " " + std::to_string(speed));
+    }
+    int multiplayPenalty() const override { return penalty; }
 };
 
 struct OnlineDouble : Seams::Online {
     bool enabled = true;
     std::vector<int> unlocked;
+    // The last handler and counter made (the table owns them).
+    CompetitionHandlerDouble* competitions = nullptr;
+    ScoreCounterDouble* counter = nullptr;
+    Seams::CompetitionHandler* createCompetitionHandler() override {
+        return competitions = new CompetitionHandlerDouble;
+    }
+    Seams::CompetitionScoreCounter* createCompetitionScoreCounter() override {
+        return counter = new ScoreCounterDouble;
+    }
     bool achievementsEnabled() override { return enabled; }
     bool isAchievementUnlocked(int id) override {
         for (int u : unlocked)

@@ -2,6 +2,7 @@
 #include "mok/PlayTableDoubles.h"
 
 #include "App/Controller.h"
+#include "App/UserProfileSeams.h"
 
 #include <climits>
 #include <map>
@@ -124,18 +125,146 @@ TEST_F(PlayTableTest, TheInvalidationNoticeShowsForStatesOneAndThree) {
     Make();
     for (int state : {1, 2, 3}) {
         play->gameBegin_(true);
-        play->noticeTop = Qo::String("");
+        seams.gui.notices.clear();
         play->competitionHandler->currentIndex = 2;
         play->invalidateGame(state);
         EXPECT_EQ(play->competitionHandler->currentIndex, -1);
         EXPECT_EQ(play->competitionHandler->legalState, state);
         play->SetCompetitionInfo();
-        const std::string top(play->noticeTop.getText(), size_t(play->noticeTop.getLength()));
-        if (state == 2)
-            EXPECT_EQ(top, "") << state;
-        else
-            EXPECT_EQ(top, "CH_INVALIDATED_CAUSE_" + std::to_string(state) + "_0") << state;
+        if (state == 2) {
+            EXPECT_TRUE(seams.gui.notices.empty()) << state;
+            continue;
+        }
+        const std::string key = "CH_INVALIDATED_CAUSE_" + std::to_string(state);
+        EXPECT_EQ(seams.gui.notices, (std::vector<std::string>{key + "_0\n" + key + "_1"})) << state;
+        EXPECT_FALSE(play->invalidationNoticePending);
     }
+}
+
+TEST_F(PlayTableTest, CompetitionsShowTheNextAndTheBeatenOneAndTheCounterFollowsTheScore) {
+    Make();
+    CompetitionHandlerDouble& competitions = *seams.online.competitions;
+    ScoreCounterDouble& counter = *seams.online.counter;
+    ASSERT_EQ(play->competitionHandler, &competitions);
+    competitions.list = {{"own", 1000, 0}, {"friend", 5000, 1}};
+    play->gameBegin_(true);
+    auto frame = [&](uint64_t score) {
+        play->score = score;
+        counter.calls.clear();
+        seams.gui.notices.clear();
+        seams.telemetry.calls.clear();
+        play->SetCompetitionInfo();
+    };
+
+    // No competition yet: the next one is chosen and announced.
+    frame(500);
+    EXPECT_EQ(seams.gui.notices, (std::vector<std::string>{"own next 500\ngo"}));
+    EXPECT_EQ(competitions.currentIndex, 0);
+    EXPECT_EQ(counter.calls, (std::vector<std::string>{"Reset"}));
+    // On its way: the counter follows; no further notice while it runs.
+    frame(600);
+    EXPECT_EQ(counter.calls, (std::vector<std::string>{"Update 1000 600"}));
+    EXPECT_TRUE(seams.gui.notices.empty());
+    // The operator menu's mode 2 stops the counter.
+    play->operatorMenuMode = 2;
+    frame(700);
+    EXPECT_EQ(counter.calls, (std::vector<std::string>{"Reset"}));
+    play->operatorMenuMode = 0;
+    // The target reached: the competition ends, the player's own score was beaten.
+    frame(1000);
+    EXPECT_EQ(counter.calls, (std::vector<std::string>{"Reset"}));
+    EXPECT_EQ(seams.gui.notices, (std::vector<std::string>{"own beaten 1000\nwell done"}));
+    EXPECT_EQ(seams.telemetry.calls, (std::vector<std::string>{"BeatOwnHighscore"}));
+    EXPECT_EQ(competitions.currentIndex, -1);
+    // The next frame announces the friend's score; beating it raises no own-score event.
+    frame(1100);
+    EXPECT_EQ(seams.gui.notices, (std::vector<std::string>{"friend next 1100\ngo"}));
+    frame(6000);
+    EXPECT_EQ(seams.gui.notices, (std::vector<std::string>{"friend beaten 6000\nwell done"}));
+    EXPECT_TRUE(seams.telemetry.calls.empty());
+
+    // Without a ready notice window the progress still runs, nothing is shown; without a
+    // running game the counter only starts over.
+    competitions.currentIndex = 1;
+    seams.gui.notifyReady = false;
+    frame(5500);
+    EXPECT_EQ(competitions.currentIndex, -1);
+    EXPECT_TRUE(seams.gui.notices.empty());
+    seams.gui.notifyReady = true;
+    play->onPyTableRestart();
+    competitions.currentIndex = 1;
+    frame(10);
+    EXPECT_EQ(counter.calls, (std::vector<std::string>{"Reset"}));
+    EXPECT_TRUE(seams.gui.notices.empty());
+}
+
+TEST_F(PlayTableTest, TheFrameRebuildsTheTargetsOnlyInSinglePlayWithNoticesOn) {
+    Make();
+    CompetitionHandlerDouble& competitions = *seams.online.competitions;
+    play->gameBegin_(true);
+    const bool notify = userProfile.competitionNotifyEnabled();
+    struct Case {
+        int type;
+        bool notices;
+        size_t updates;
+    } cases[] = {{0, true, 1}, {2, true, 0}, {0, false, 0}};
+    for (const Case& c : cases) {
+        gameType = c.type;
+        userProfile.setCompetitionNotifyEnabled(c.notices);
+        competitions.updates.clear();
+        play->process(1 / 60.0f, 1.0f);
+        EXPECT_EQ(competitions.updates.size(), c.updates) << c.type << c.notices;
+    }
+    userProfile.setCompetitionNotifyEnabled(notify);
+}
+
+TEST_F(PlayTableTest, TheHotSeatInterfaceHearsTheScoreTheStartAndTheEnd) {
+    Make();
+    std::vector<std::string> calls;
+    auto* hotSeat = new HotSeatDouble(&calls);
+    hotSeat->penalty = 3;
+    play->hotSeatInterface = hotSeat; // the table deletes it
+    EXPECT_EQ(play->multiplayPenalty(), 3);
+    play->gameBegin_(true);
+    play->setScore(1234);
+    play->gameEnd(1234, 50, 6, 1);
+    play->gameEnd(99, 0, 0, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"OnGameStarted", "SetScore 1234",
+                                               "OnSingleGameEnd 0 1234 50 6", "OnSingleGameEnd 1 99 0 0"}));
+    delete play->hotSeatInterface;
+    play->hotSeatInterface = nullptr;
+    EXPECT_EQ(play->multiplayPenalty(), 0);
+    play->setScore(5);
+    play->gameBegin_(true);
+}
+
+TEST_F(PlayTableTest, ResetLocalHighScorePutsTheDefaultsBack) {
+    Make();
+    struct Defaults : ProfileSeams::TableList {
+        bool findDefaultHighScores(int id, ProfileSeams::DefaultHighScores& out) override {
+            if (id != contextId)
+                return false;
+            out.count = 2;
+            out.names[0] = Qo::String("TOP");
+            out.scores[0] = 9000;
+            out.names[1] = Qo::String("LOW");
+            out.scores[1] = 100;
+            return true;
+        }
+    } defaults;
+    ProfileSeams::setTableList(&defaults);
+    sTableNodeBase* node = userProfile.tableNodeAlt(contextId);
+    const unsigned short name[] = {'A', 'B', 'C'};
+    node->highScoreCount = 0;
+    for (int64_t score : {777, 555, 333})
+        node->AppendLocalHighScore(name, 3, score);
+    play->ResetLocalHighScore();
+    ProfileSeams::setTableList(nullptr);
+    ASSERT_EQ(node->highScoreCount, 2);
+    EXPECT_EQ(node->highScores[0].score, 9000);
+    const unsigned short top[] = {'T', 'O', 'P'};
+    EXPECT_EQ(node->highScores[0].GetName(), Qo::PureUcs2(top, 3));
+    EXPECT_EQ(node->highScores[1].score, 100);
 }
 
 TEST_F(PlayTableTest, TheFactoryWarningWaitsForTheFlowChangeAndShowsOnce) {

@@ -1,3 +1,4 @@
+#include "corpus/StoredStateTable.h"
 #include "mok/HostFixture.h"
 #include "mok/PlayTableDoubles.h"
 
@@ -294,6 +295,31 @@ TEST_F(StoredStateTest, ThresholdZeroActsBeforeAnyGame) {
     Make();
     table->GetTweaks().Process();
     EXPECT_EQ(resolver.nudge.activated, 1);
+}
+
+// The fuzz target's table (product code only, no logic, no model) takes its own records.
+TEST_F(StoredStateTest, ATableWithoutLogicOrModelRestoresItsOwnRecord) {
+    qotest::StoredStateTable host;
+    GLTable& bare = host.table;
+    bare.GameBegin();
+    bare.SetTime(bare.GetGameBeginTime() + 3.0f);
+    bare.SetOSBState(0, true, true, 5, GLStr::Ref("a"), GLStr::Ref("b"));
+    for (bool hash : {false, true}) {
+        Bytes b(1 << 16);
+        DataBufferIOHandler out(b.data(), int(b.size()));
+        ASSERT_TRUE(bare.GetStoredState(out, hash));
+        b.resize(out.GetPosition());
+        DataBufferIOHandler in(b.data(), int(b.size()));
+        ASSERT_TRUE(bare.SetStoredState(in, hash)) << hash;
+        EXPECT_EQ(bare.GetOSBState(0).position, 5);
+        Bytes again(1 << 16);
+        DataBufferIOHandler out2(again.data(), int(again.size()));
+        ASSERT_TRUE(bare.GetStoredState(out2, hash));
+        again.resize(out2.GetPosition());
+        EXPECT_EQ(again, b);
+    }
+    userProfile.tableNodeAlt(qotest::StoredStateTable::contextId)->savedState =
+        PlatformLib::RCOReference<DataBuffer>();
 }
 
 } // namespace

@@ -145,15 +145,37 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
                                         "MechanicsControllerInterface"}));
     // The operator menu's unit, all 31 in place (classes built later keep their places).
     EXPECT_STREQ(lists[8].name, "OperatorMenu");
-    EXPECT_EQ(Classes(lists[8]),
-              (std::vector<std::string>{
-                  "CaseFOCUS", "VersionCheckerNG_Focus", "Cast_Focus_VOID", "GUIDebugGate", "GUIParent",
-                  "GUIElement", "OperatorMenu", "GUIEntry", "GUIMessage", "GUIQuestion", "GUIMenu",
-                  "GUIItemFolder", "GUISoundTester", "GUIDotmatrixAnimTester", "GUIFlasherTester",
-                  "GUILightTester", "GUIFolderElement", "Booking", "BookingINT", "BookingString", "BookingTIME",
-                  "BookingAverage", "BookingPercent", "BookingInterface_INT", "BookingInterface_String",
-                  "BookingInterface_Time", "Setting", "FreeSetting", "SettingsHandler", "PreSetter",
-                  "ReplicatorFocus"}));
+    EXPECT_EQ(Classes(lists[8]), (std::vector<std::string>{"CaseFOCUS",
+                                                           "VersionCheckerNG_Focus",
+                                                           "Cast_Focus_VOID",
+                                                           "GUIDebugGate",
+                                                           "GUIParent",
+                                                           "GUIElement",
+                                                           "OperatorMenu",
+                                                           "GUIEntry",
+                                                           "GUIMessage",
+                                                           "GUIQuestion",
+                                                           "GUIMenu",
+                                                           "GUIItemFolder",
+                                                           "GUISoundTester",
+                                                           "GUIDotmatrixAnimTester",
+                                                           "GUIFlasherTester",
+                                                           "GUILightTester",
+                                                           "GUIFolderElement",
+                                                           "Booking",
+                                                           "BookingINT",
+                                                           "BookingString",
+                                                           "BookingTIME",
+                                                           "BookingAverage",
+                                                           "BookingPercent",
+                                                           "BookingInterface_INT",
+                                                           "BookingInterface_String",
+                                                           "BookingInterface_Time",
+                                                           "Setting",
+                                                           "FreeSetting",
+                                                           "SettingsHandler",
+                                                           "PreSetter",
+                                                           "ReplicatorFocus"}));
     EXPECT_EQ(firstList.size() + secondList.size() + thirdList.size(), 162u);
     EXPECT_EQ(FunctionCallList().size(), 62u);
 

@@ -16,7 +16,9 @@ void AddTypedSignals(GLTargetDesc& desc, const char* argumentType) {
         desc.AddSignal(VersionCheckerIds::ids[i], argumentType, UnusedIndex());
 }
 
-GLTable* Host(GLEngine* engine) { return dynamic_cast<GLTable*>(engine); }
+GLTable* Host(GLEngine* engine) {
+    return dynamic_cast<GLTable*>(engine);
+}
 
 } // namespace
 
@@ -51,11 +53,13 @@ void VersionCheckerNG::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     GLTarget::RegisterTarget(&desc);
 }
 
-void VersionCheckerNG::TriggerSignal(int index, const void*) { EmitSignal(index); }
+void VersionCheckerNG::TriggerSignal(int index, const void*) {
+    EmitSignal(index);
+}
 
 // ---- typed selectors -----------------------------------------------------------------------------
 
-#define QO_VERSION_CHECKER_TYPED_IMPL(Class, Type)                                                                 \
+#define QO_VERSION_CHECKER_TYPED_IMPL(Class, Type)                                                           \
     GL_IMPLEMENT_TARGET(Class)                                                                               \
     void Class::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {                                      \
         desc.SetupFrom(*VersionCheckerBase::GetDescStatic(), registered, #Class, &Class::Create, false);     \
@@ -82,10 +86,10 @@ void VersionChceker_OnlyForWendmark::SetupTargetDesc(GLTargetDesc& desc, bool* r
     desc.AddSlot<&VersionChceker_OnlyForWendmark::OngetPlatform>("getPlatform");
     desc.AddSlot<&VersionChceker_OnlyForWendmark::OngetVersion>("getVersion");
     static const char* const names[] = {
-        "platform_OSX",   "platform_XBOX360", "platform_XOne",  "platform_PS3",   "platform_PS4",
-        "platform_PSP2",  "platform_3DS",     "platform_Tegra", "platform_IPad",  "Platform_Iphone",
-        "platform_Win",   "platform_Win8",    "platform_WP8",   "platform_Win10", "platform_Steam",
-        "platform_WiiU",  "version_qp",       "version_mok2",   "version_tessal",
+        "platform_OSX",  "platform_XBOX360", "platform_XOne",  "platform_PS3",   "platform_PS4",
+        "platform_PSP2", "platform_3DS",     "platform_Tegra", "platform_IPad",  "Platform_Iphone",
+        "platform_Win",  "platform_Win8",    "platform_WP8",   "platform_Win10", "platform_Steam",
+        "platform_WiiU", "version_qp",       "version_mok2",   "version_tessal",
     };
     for (const char* name : names)
         desc.AddSignal(name, "void", UnusedIndex());
@@ -97,8 +101,8 @@ void VersionChceker_OnlyForWendmark::Initialize() {
     GLTable* host = Host(engine);
     platformSignalIndex = -1;
     if (host)
-        platformSignalIndex = FindSignal(host->GetPlatform() == Qo::Constants::phonePlatform
-                                             ? Qo::PureString("Platform_Iphone")
-                                             : Qo::PureString("platform_IPad"));
+        platformSignalIndex =
+            FindSignal(host->GetPlatform() == Qo::Constants::phonePlatform ? Qo::PureString("Platform_Iphone")
+                                                                           : Qo::PureString("platform_IPad"));
     versionSignalIndex = FindSignal(Qo::PureString("version_tessal"));
 }

@@ -32,7 +32,7 @@ public:
     class Class : public VersionCheckerBase {                                                                \
         GL_DECLARE_TARGET(Class)                                                                             \
     public:                                                                                                  \
-        void TriggerSignal(int index, const void* value) override { EmitSignal(index, value); }           \
+        void TriggerSignal(int index, const void* value) override { EmitSignal(index, value); }              \
         void OngetPlatform(const Type& value) { HandleInput(&value); }                                       \
     };
 

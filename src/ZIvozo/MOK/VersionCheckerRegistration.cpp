@@ -6,10 +6,10 @@
 namespace {
 
 const GLTypeRegistrar editionSelectors[] = {
-    GL_TYPE_REGISTRAR(VersionCheckerBase),      GL_TYPE_REGISTRAR(VersionCheckerNG),
-    GL_TYPE_REGISTRAR(VersionCheckerNG_BOOL),   GL_TYPE_REGISTRAR(VersionCheckerNG_INT),
-    GL_TYPE_REGISTRAR(VersionCheckerNG_FLOAT),  GL_TYPE_REGISTRAR(VersionCheckerNG_STRING),
-    GL_TYPE_REGISTRAR(VersionCheckerNG_Focus),  GL_TYPE_REGISTRAR(VersionChceker_OnlyForWendmark),
+    GL_TYPE_REGISTRAR(VersionCheckerBase),     GL_TYPE_REGISTRAR(VersionCheckerNG),
+    GL_TYPE_REGISTRAR(VersionCheckerNG_BOOL),  GL_TYPE_REGISTRAR(VersionCheckerNG_INT),
+    GL_TYPE_REGISTRAR(VersionCheckerNG_FLOAT), GL_TYPE_REGISTRAR(VersionCheckerNG_STRING),
+    GL_TYPE_REGISTRAR(VersionCheckerNG_Focus), GL_TYPE_REGISTRAR(VersionChceker_OnlyForWendmark),
 };
 
 } // namespace

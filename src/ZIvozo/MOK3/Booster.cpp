@@ -24,7 +24,8 @@ void Upgrade::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "Upgrade", &Upgrade::Create, false);
     desc.versionFrom = 20;
     static GLInt64PVP upgradeIdProvider(0);
-    desc.AddProperty<&Upgrade::SetUpgradeID, &Upgrade::GetUpgradeID>("UpgradeID", &upgradeIdProvider, 3, 0, 25);
+    desc.AddProperty<&Upgrade::SetUpgradeID, &Upgrade::GetUpgradeID>("UpgradeID", &upgradeIdProvider, 3, 0,
+                                                                     25);
     static GLStringPVP upgradeStringIdProvider("");
     desc.AddProperty<&Upgrade::SetUpgradeStringID, &Upgrade::GetUpgradeStringID>(
         "UpgradeStringID", &upgradeStringIdProvider, 2, 26, 27);

@@ -7,18 +7,21 @@ UserPropertyInterface* UserPropertyInt::m_Interface = nullptr;
 namespace {
 
 // The low 32 bits, as the interface stores them.
-int Low32(long long value) { return int(uint32_t(uint64_t(value))); }
+int Low32(long long value) {
+    return int(uint32_t(uint64_t(value)));
+}
 
 } // namespace
 
 GL_IMPLEMENT_TARGET(UserPropertyInt)
 
 void UserPropertyInt::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "UserPropertyInt", &UserPropertyInt::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "UserPropertyInt", &UserPropertyInt::Create,
+                   false);
     desc.versionFrom = 31;
     static GLStringPVP nameProvider("");
-    desc.AddProperty<&UserPropertyInt::SetPropertyName, &UserPropertyInt::GetPropertyName>(
-        "PropertyName", &nameProvider, 2);
+    desc.AddProperty<&UserPropertyInt::SetPropertyName, &UserPropertyInt::GetPropertyName>("PropertyName",
+                                                                                           &nameProvider, 2);
     static GLInt64PVP defaultProvider(0);
     desc.AddProperty<&UserPropertyInt::SetDefaultValue, &UserPropertyInt::GetDefaultValue>(
         "DefaultValue", &defaultProvider, 2);

@@ -12,6 +12,7 @@
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SaveHarness.h"
 #include "glcore/support/SnippetLoader.h"
+#include "mok/HostFixture.h"
 
 #include "Qo/InputStream.h"
 
@@ -441,6 +442,47 @@ TEST(TableExtrasVocabularyTest, TheClassesListTheirPropertiesSlotsSignalsAndVers
     EXPECT_EQ(engine.Make<Booster>("b")->BoosterID, 0);
     EXPECT_EQ(engine.Make<UserPropertyInt>("p")->DefaultValue, 0);
 }
+
+// ---- on the logic host ----------------------------------------------------------------------------
+
+class TableExtrasHostTest : public HostTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TableExtrasHostTest, OnTheLogicHostTheExtrasAnswerThroughEitherReader) {
+    gltest::HarnessProbe::Log().clear();
+    qotest::DemoLogic logic;
+    logic.object("b", "Booster").number("b", "BoosterID", "7");
+    logic.object("u", "Upgrade").text("u", "UpgradeType", "BumperScoreMultiplier");
+    logic.object("up", "UserPropertyInt")
+        .text("up", "PropertyName", "coins")
+        .number("up", "DefaultValue", "5");
+    logic.object("in", "ExternalSlot").object("out", "ExternalSignal").object("p", "HarnessProbe");
+    logic.connect("b", "Value", "p", "Qo::s64").connect("u", "IntValue", "p", "Qo::s64");
+    logic.connect("up", "Value", "p", "Qo::s64").connect("out", "Float", "p", "float");
+    if (GetParam())
+        qotest::writeTreeFile(dir, "game/GL/1/skeleton.bgl", logic.binary());
+    else
+        qotest::writeTreeFile(dir, "game/GL/1/skeleton_00.py", logic.script());
+    Build();
+    table->Initialize();
+    gltest::HarnessProbe::Log().clear();
+
+    gltest::Find<Booster>(*table, "b")->OnGet();
+    EXPECT_EQ(gltest::Find<Upgrade>(*table, "u")->UpgradeType, 5);
+    gltest::Find<Upgrade>(*table, "u")->OnGet();
+    auto* up = gltest::Find<UserPropertyInt>(*table, "up");
+    up->OnInc();
+    up->OnGet();
+    auto* in = gltest::Find<ExternalSlot>(*table, "in");
+    in->OnFloat(1.5f);
+    ExternalSlot::Link(in, gltest::Find<ExternalSignal>(*table, "out"));
+    in->OnFloat(1.5f);
+    EXPECT_EQ(gltest::HarnessProbe::LogLines(),
+              (std::vector<std::string>{"p.Qo::s64=7", "p.Qo::s64=0", "p.Qo::s64=5", "p.float=1.5"}));
+    table.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothReaders, TableExtrasHostTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Binary" : "Text"; });
 
 } // namespace
 } // namespace moktest

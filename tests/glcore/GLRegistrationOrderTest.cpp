@@ -150,13 +150,39 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
                   "GLAnimation", "MechanicsControllerBase", "MechanicsController", "MechanicsController8",
                   "MechanicsControllerInterface", "ManualAnimationController", "Solution", "SpecialSolution",
                   "SemiAbstractResolver_", "AbstractResolver_"}));
-    // The operator menu's classes so far (the settings, bookings, testers and edition
-    // selectors take their places among these).
+    // The operator menu's unit, all 31 in place (classes built later keep their places).
     EXPECT_STREQ(lists[8].name, "OperatorMenu");
-    EXPECT_EQ(Classes(lists[8]),
-              (std::vector<std::string>{"CaseFOCUS", "Cast_Focus_VOID", "GUIDebugGate", "GUIParent",
-                                        "GUIElement", "OperatorMenu", "GUIEntry", "GUIMessage", "GUIQuestion",
-                                        "GUIMenu", "GUIItemFolder", "GUIFolderElement", "ReplicatorFocus"}));
+    EXPECT_EQ(Classes(lists[8]), (std::vector<std::string>{"CaseFOCUS",
+                                                           "VersionCheckerNG_Focus",
+                                                           "Cast_Focus_VOID",
+                                                           "GUIDebugGate",
+                                                           "GUIParent",
+                                                           "GUIElement",
+                                                           "OperatorMenu",
+                                                           "GUIEntry",
+                                                           "GUIMessage",
+                                                           "GUIQuestion",
+                                                           "GUIMenu",
+                                                           "GUIItemFolder",
+                                                           "GUISoundTester",
+                                                           "GUIDotmatrixAnimTester",
+                                                           "GUIFlasherTester",
+                                                           "GUILightTester",
+                                                           "GUIFolderElement",
+                                                           "Booking",
+                                                           "BookingINT",
+                                                           "BookingString",
+                                                           "BookingTIME",
+                                                           "BookingAverage",
+                                                           "BookingPercent",
+                                                           "BookingInterface_INT",
+                                                           "BookingInterface_String",
+                                                           "BookingInterface_Time",
+                                                           "Setting",
+                                                           "FreeSetting",
+                                                           "SettingsHandler",
+                                                           "PreSetter",
+                                                           "ReplicatorFocus"}));
     EXPECT_EQ(firstList.size() + secondList.size() + thirdList.size(), 162u);
     EXPECT_EQ(FunctionCallList().size(), 62u);
 
@@ -169,7 +195,7 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
             EXPECT_EQ(GLRegistrationOrder::Rank(lists[l].classes[i]), rank) << lists[l].classes[i];
         }
     }
-    EXPECT_EQ(rank, 224 + 18 + 14 + 6 + 15 + 13);
+    EXPECT_EQ(rank, 224 + 18 + 14 + 6 + 15 + 31);
     EXPECT_EQ(GLRegistrationOrder::Rank("Timer"), 0);
     EXPECT_EQ(GLRegistrationOrder::Rank("VariableInterfaceInt"), 53);
     EXPECT_EQ(GLRegistrationOrder::Rank("CircularRandomSwitchBase"), 111);
@@ -177,6 +203,8 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
     EXPECT_EQ(GLRegistrationOrder::Rank("FunctionCaller_STRING_STRING"), 223);
     EXPECT_EQ(GLRegistrationOrder::Rank("MechanicsBaseBase"), 224 + 18 + 14 + 6);
     EXPECT_EQ(GLRegistrationOrder::Rank("CaseFOCUS"), 224 + 18 + 14 + 6 + 10);
+    EXPECT_EQ(GLRegistrationOrder::Rank("VersionCheckerNG_Focus"), 224 + 18 + 14 + 6 + 10 + 1);
+    EXPECT_EQ(GLRegistrationOrder::Rank("ReplicatorFocus"), 224 + 18 + 14 + 6 + 10 + 30);
     // Type names are not class names here.
     for (const char* other : {"Point2Str", "StringBase", "String", "Case", "OrderEarly", ""})
         EXPECT_EQ(GLRegistrationOrder::Rank(other), -1) << other;

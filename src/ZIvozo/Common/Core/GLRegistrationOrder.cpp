@@ -96,12 +96,16 @@ const char* const mechanics[] = {
     "ManualAnimationController", "Solution", "SpecialSolution", "SemiAbstractResolver_", "AbstractResolver_",
 };
 
-// The operator menu's classes so far: the focus routing, the element tree, the menu, its
-// messages and questions. The settings, bookings, testers and edition selectors take their
-// places among these.
+// The operator menu's unit: the focus routing, an edition selector, the element tree, the
+// menu, its messages and questions, the testers, the bookings and the settings. Classes not
+// built yet hold their places.
 const char* const operatorMenu[] = {
-    "CaseFOCUS", "Cast_Focus_VOID", "GUIDebugGate", "GUIParent", "GUIElement", "OperatorMenu", "GUIEntry",
-    "GUIMessage", "GUIQuestion", "GUIMenu", "GUIItemFolder", "GUIFolderElement", "ReplicatorFocus",
+    "CaseFOCUS", "VersionCheckerNG_Focus", "Cast_Focus_VOID", "GUIDebugGate", "GUIParent", "GUIElement",
+    "OperatorMenu", "GUIEntry", "GUIMessage", "GUIQuestion", "GUIMenu", "GUIItemFolder", "GUISoundTester",
+    "GUIDotmatrixAnimTester", "GUIFlasherTester", "GUILightTester", "GUIFolderElement", "Booking",
+    "BookingINT", "BookingString", "BookingTIME", "BookingAverage", "BookingPercent", "BookingInterface_INT",
+    "BookingInterface_String", "BookingInterface_Time", "Setting", "FreeSetting", "SettingsHandler",
+    "PreSetter", "ReplicatorFocus",
 };
 // clang-format on
 

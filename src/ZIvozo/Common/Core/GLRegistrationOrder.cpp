@@ -99,7 +99,9 @@ const char* const mechanics[] = {
 // places among these.
 const char* const operatorMenu[] = {
     "CaseFOCUS", "Cast_Focus_VOID", "GUIDebugGate", "GUIParent", "GUIElement", "OperatorMenu", "GUIEntry",
-    "GUIMessage", "GUIQuestion", "GUIMenu", "GUIItemFolder", "GUIFolderElement", "ReplicatorFocus",
+    "GUIMessage", "GUIQuestion", "GUIMenu", "GUIItemFolder", "GUIFolderElement", "Booking", "BookingINT",
+    "BookingString", "BookingTIME", "BookingAverage", "BookingPercent", "Setting", "FreeSetting",
+    "SettingsHandler", "PreSetter", "ReplicatorFocus",
 };
 // clang-format on
 

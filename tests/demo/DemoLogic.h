@@ -109,5 +109,6 @@ void demoFragment_toys(DemoLogic& logic);
 void demoFragment_dmd_messages(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);
+void demoFragment_settings(DemoLogic& logic);
 
 } // namespace qotest

@@ -386,3 +386,40 @@ TEST_F(SettingsTest, ALoadedStateReplacesTheSettingsAndFiresNothing) {
 
 } // namespace
 } // namespace omtest
+
+namespace omtest {
+namespace {
+
+TEST_F(SettingsTest, ACutOrRetypedStoredBufferGivesFactoryValuesAndOneLogLine) {
+    // The first stored value's type byte follows the version (2 bytes) and the hash (32).
+    const std::vector<std::function<void(DataBuffer&)>> damages = {
+        [](DataBuffer& b) { b.SetSize(b.GetSize() - 1); },
+        [](DataBuffer& b) { b.GetData()[34] = 7; },
+    };
+    for (size_t d = 0; d < damages.size(); ++d) {
+        Start();
+        ASSERT_FALSE(HasFatalFailure());
+        Handler().IncBooking(&B("st_b1"));
+        S("st_s2").Set(2);
+        table->CommitPermanent();
+        sTableNodeBase* node = userProfile.tableNodeAlt(table->GetTableInfo()->contextId);
+        PlatformLib::RCOReference<DataBuffer> stored = node->savedState;
+        demo.reset();
+        damages[d](*stored);
+        node->savedState = stored;
+        qotest::LogLines log(log_table);
+        Start();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(Slot("perm_booking", 0), BookingValue(0LL)) << d;
+        EXPECT_EQ(S("st_s2").GetAct(), 1) << d;
+        int refused = 0;
+        for (const std::string& line : log.lines)
+            refused += line.find("stored settings") != std::string::npos;
+        EXPECT_EQ(refused, 1) << d;
+        demo.reset();
+        node->savedState = PlatformLib::RCOReference<DataBuffer>();
+    }
+}
+
+} // namespace
+} // namespace omtest

@@ -6,6 +6,7 @@
 #include "Table/TableLog.h"
 #include "ZIvozo/MOK/OperatorMenu/Setting.h"
 #include "ZIvozo/MOK/OperatorMenu/SettingsHandler.h"
+#include "mok/PlayTableDoubles.h"
 #include "opmenu/OpMenuFixture.h"
 #include "support/LogLines.h"
 
@@ -419,6 +420,48 @@ TEST_F(SettingsTest, ACutOrRetypedStoredBufferGivesFactoryValuesAndOneLogLine) {
         demo.reset();
         node->savedState = PlatformLib::RCOReference<DataBuffer>();
     }
+}
+
+} // namespace
+} // namespace omtest
+
+namespace omtest {
+namespace {
+
+TEST_F(SettingsTest, ServerDisabledBookingsCountOnAndARestartResetsBoth) {
+    moktest::TelemetryDouble telemetry;
+    telemetry.parameters["DisableBooking_DEMO"] = {0, 1, 0.0f, ""};
+    Seams::current.telemetry = &telemetry;
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(Handler().BookingSaveEnabled());
+    Handler().IncBooking(&B("st_b1"));
+    EXPECT_EQ(Slot("perm_booking", 0), BookingValue(1LL));
+    Slot("booking", 4) = BookingValue(3.0f);
+    table->Restart();
+    EXPECT_EQ(Slot("booking", 0), BookingValue(0LL));
+    EXPECT_EQ(Slot("perm_booking", 0), BookingValue(0LL));
+    EXPECT_EQ(Slot("booking", 4), BookingValue(3.0f));
+    // A float parameter leaves saving on.
+    telemetry.parameters["DisableBooking_DEMO"] = {1, 0, 1.0f, ""};
+    EXPECT_TRUE(Handler().BookingSaveEnabled());
+}
+
+TEST_F(SettingsTest, BackWhileBrowsingLeavesAndAValueOutsideTheLabelsStaysApplied) {
+    FocusOn("st_s2");
+    ASSERT_FALSE(HasFatalFailure());
+    Press(backBit);
+    EXPECT_NE(Focused(), Node("st_s2"));
+    S("st_s2").Set(12);
+    EXPECT_EQ(Setted(), (Lines{"st_s2.setted=12"}));
+    EXPECT_EQ(Slot("settings", 1), BookingValue(12LL));
+    // Stepping from outside 0-9 starts at 0 (next) or 9 (previous, then on to the last label).
+    S("st_s2").editState = 1;
+    S("st_s2").NextValue();
+    EXPECT_EQ(S("st_s2").GetAct(), 0);
+    S("st_s2").current = 12;
+    S("st_s2").PreviousValue();
+    EXPECT_EQ(S("st_s2").GetAct(), 2);
 }
 
 } // namespace

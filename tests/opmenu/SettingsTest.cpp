@@ -452,6 +452,7 @@ TEST_F(SettingsTest, BackWhileBrowsingLeavesAndAValueOutsideTheLabelsStaysApplie
     ASSERT_FALSE(HasFatalFailure());
     Press(backBit);
     EXPECT_NE(Focused(), Node("st_s2"));
+    EXPECT_EQ(Signals(), (Lines{"st_s2.exit"}));
     S("st_s2").Set(12);
     EXPECT_EQ(Setted(), (Lines{"st_s2.setted=12"}));
     EXPECT_EQ(Slot("settings", 1), BookingValue(12LL));

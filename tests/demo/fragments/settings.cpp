@@ -1,7 +1,8 @@
 // The demo table's settings and bookings, under the "opmenu" fragment's main menu: a folder
 // "S" with two settings (the first offers labels 0 and 2 only), a free setting and a folder
 // "B" of bookings of every kind; the settings handler and a preset setter. Probes record
-// every "setted".
+// every "setted" and
+// the second setting's "exit".
 
 #include "demo/DemoLogic.h"
 
@@ -45,6 +46,9 @@ void demoFragment_settings(DemoLogic& logic) {
         logic.object(probe, "HarnessProbe", std::string(settings[i]) + ".setted");
         logic.connect(settings[i], "setted", probe, "Qo::s64");
     }
+
+    logic.object("st_s2_exit", "HarnessProbe", "st_s2.exit");
+    logic.connect("st_s2", "exit", "st_s2_exit", "void");
 
     logic.object("st_bfolder", "GUIItemFolder")
         .text("st_bfolder", "tag", "B")

@@ -40,6 +40,7 @@ const Registered registry[] = {
     {"sensors", &demoFragment_sensors},
     {"scoring", &demoFragment_scoring},
     {"opmenu", &demoFragment_opmenu},
+    {"settings", &demoFragment_settings},
 };
 
 } // namespace

@@ -114,5 +114,6 @@ void demoFragment_dmd_messages(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
 void demoFragment_scoring(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);
+void demoFragment_settings(DemoLogic& logic);
 
 } // namespace qotest

@@ -112,9 +112,8 @@ TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
     table = std::make_unique<GLTable>(&info, 0, tweaks, 20, 2, 1);
     table->Initialize();
     table->Initialize();
-    // The operator menu's class is linked: the table makes one (without children) instead.
-    for (const char* name :
-         {"StickBarrier", "BallManager", "CameraManager", "NudgeManager", "SettingsHandler"}) {
+    // The operator menu's and the settings handler's classes are linked: the table makes its own.
+    for (const char* name : {"StickBarrier", "BallManager", "CameraManager", "NudgeManager"}) {
         int count = 0;
         for (const std::string& line : lines.lines)
             count += line.find(std::string("no ") + name + ";") != std::string::npos;
@@ -128,8 +127,11 @@ TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
     }
     EXPECT_NE(table->GetController(), nullptr);
     EXPECT_NE(table->GetServices().operatorMenu, nullptr);
-    for (const std::string& line : lines.lines)
+    EXPECT_NE(table->GetServices().settingsHandler, nullptr);
+    for (const std::string& line : lines.lines) {
         EXPECT_EQ(line.find("no OperatorMenu;"), std::string::npos) << line;
+        EXPECT_EQ(line.find("no SettingsHandler;"), std::string::npos) << line;
+    }
     EXPECT_EQ(table->GetServices().lights, table->GetAllLightController());
     // A registered service class the logic lacks is made by the table, once.
     EXPECT_NE(table->GetServices().scoreBoard, nullptr);

@@ -67,16 +67,16 @@ void OpMenuTest::TearDown() {
 
 void OpMenuTest::Start(const std::function<void(qotest::DemoLogic&)>& extend) {
     qotest::DemoTable written;
-    written.logic = qotest::DemoTable::logicOf({"physics", "opmenu"});
+    written.logic = qotest::DemoTable::logicOf(fragments);
     if (extend) {
-        qotest::DemoLogic logic = qotest::composeDemoLogic({"physics", "opmenu"});
+        qotest::DemoLogic logic = qotest::composeDemoLogic(fragments);
         extend(logic);
         written.set(qotest::demo::demoPackage, std::string(qotest::demo::logicFolder) + "skeleton_00.py",
                     logic.script());
     }
     demo = std::make_unique<qotest::DemoTableHost>(written, qotest::DemoTableHost::Gpu::None);
     demo->steps.create = [this](TableInfo& info) {
-        table = std::make_unique<GLTable>(&info, 0, MOKTweaks(), int(info.diridVersion),
+        table = std::make_unique<GLTable>(&info, multiplayerMode, MOKTweaks(), int(info.diridVersion),
                                           int(info.debugVersion), info.version);
         table->AddToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
         return true;

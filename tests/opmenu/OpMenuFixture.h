@@ -91,6 +91,10 @@ protected:
     std::unique_ptr<qotest::DemoTableHost> demo;
     std::unique_ptr<GLTable> table;
     Controller::Node savedNode;
+    // The demo fragments Start composes.
+    std::vector<std::string> fragments = {"physics", "opmenu"};
+    // The multiplayer mode the table is made with.
+    int multiplayerMode = 0;
 };
 
 } // namespace omtest

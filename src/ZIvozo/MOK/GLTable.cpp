@@ -508,8 +508,13 @@ void GLTable::Initialize() {
         m_Services.controller->Initialize();
     if (m_TableInfo) {
         sTableNodeBase* node = userProfile.tableNodeAlt(m_TableInfo->contextId);
-        if (node && node->savedState && node->savedState->IsFilled() && node->savedState->GetSize() > 0)
-            m_Storage.Load(node->savedState);
+        if (node && node->savedState && node->savedState->IsFilled() && node->savedState->GetSize() > 0 &&
+            !m_Storage.Load(node->savedState) && log_table.isEnabled(Qo::LogLevel_WARNING))
+            log_table.log_(
+                Qo::LogLevel_WARNING,
+                "Table logic: the stored settings of %n do not fit this table (layout changed or a "
+                "value not read whole); it starts with factory values",
+                Qo::PureString(m_TableInfo->shortName.getText(), m_TableInfo->shortName.getLength()));
     }
     GLEngine::PostInitialize();
     InitPhysics();

@@ -289,6 +289,9 @@ public:
     int GetTableID() const { return m_TableID; }
     int GetGLFolderNumber() const { return m_GLDir; }
     int GetMultiplayerFlag() const { return m_MultiplayerFlag; }
+    // Bookings show their all-time values while set; not saved.
+    bool GetAllTimeFlag() const { return m_AllTimeFlag; }
+    void SetAllTimeFlag(bool on) { m_AllTimeFlag = on; }
     int GetPlayerCount() const { return m_PlayerCount; }
     float GetGameBeginTime() const { return m_GameBeginTime; }
     bool IsStarted() const { return m_Started; }
@@ -369,6 +372,7 @@ private:
     float m_HostTime;
     float m_GameBeginTime;
     bool m_Started;
+    bool m_AllTimeFlag = false;
     MOKServices m_Services;
     MOKServices m_Doubles;
     // The all-lamps registry; the lights service unless a test double replaces it.

@@ -25,7 +25,9 @@
 //                  interfaces, a ramp and the ball-mask helpers (written)
 //   scoring        the score board, score texts on "bumper_1" and on a missing node, both
 //                  ball savers, an extra-ball handler and signal probes (written)
-//   dmd_events, balls, launch, flippers, tilt, game, facades, ball_fx, kickers,
+//   balls          three balls, a slow box, the collision particle "spark", a launcher base
+//                  with its house on "ball_house", the ball manager and probes (written)
+//   dmd_events, launch, flippers, tilt, game, facades, ball_fx, kickers,
 //   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng, opmenu, settings,
 //   services, highscore, testers, acceptance, bench   (reserved)
 
@@ -108,5 +110,6 @@ void demoFragment_toys(DemoLogic& logic);
 void demoFragment_dmd_messages(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
 void demoFragment_scoring(DemoLogic& logic);
+void demoFragment_balls(DemoLogic& logic);
 
 } // namespace qotest

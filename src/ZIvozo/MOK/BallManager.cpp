@@ -355,6 +355,108 @@ uint32_t LauncherBase::BallHouseSet() const {
     return ballHouse ? ballHouse->Inside() : 0;
 }
 
+// ---- outlets ------------------------------------------------------------------------------------------
+
+GL_IMPLEMENT_TARGET(BalloutBase)
+
+void BalloutBase::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "BalloutBase", &BalloutBase::Create, false);
+    GLTarget::RegisterTarget(&desc);
+}
+
+GL_IMPLEMENT_TARGET(Ballout)
+
+void Ballout::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
+    desc.SetupFrom(*BalloutBase::GetDescStatic(), registered, "Ballout", &Ballout::Create, false);
+    static GLInt64PVP p_Priority(0);
+    desc.AddProperty<&Ballout::SetPriority, &Ballout::GetPriority>("Priority", &p_Priority, 2);
+    desc.AddSignal("ballout", "void", SignalballoutIndex());
+    GLTarget::RegisterTarget(&desc);
+}
+
+bool Ballout::IsConnected() {
+    return GetConnection(unsigned(SignalballoutIndex())) != GLConnector::GetEmpty();
+}
+
+GL_IMPLEMENT_TARGET(OwnedBallout)
+
+void OwnedBallout::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
+    desc.SetupFrom(*BalloutBase::GetDescStatic(), registered, "OwnedBallout", &OwnedBallout::Create, false);
+    static GLObjectPVPGLResourceOwnerBase p_owner;
+    desc.AddProperty<&OwnedBallout::Setowner, &OwnedBallout::Getowner>("owner", &p_owner, 2);
+    desc.AddSignal("Ballout", "void", SignalBalloutIndex());
+    GLTarget::RegisterTarget(&desc);
+}
+
+void OwnedBallout::Initialize() {
+    if (!owner && log_table.isEnabled(Qo::LogLevel_WARNING))
+        log_table.log_(Qo::LogLevel_WARNING, "%n: no owner; the outlet never fires",
+                       Qo::fstring(id.GetText(), id.GetLength()));
+}
+
+void OwnedBallout::TriggerBallout() {
+    if (owner && owner->IsActivated())
+        EmitSignal(SignalBalloutIndex());
+}
+
+bool OwnedBallout::IsConnected() {
+    return GetConnection(unsigned(SignalBalloutIndex())) != GLConnector::GetEmpty();
+}
+
+int OwnedBallout::GetBPriority() {
+    return owner ? int(int32_t(uint64_t(owner->priority))) : -1;
+}
+
+// ---- Explosion ----------------------------------------------------------------------------------------
+
+GL_IMPLEMENT_TARGET(Explosion)
+
+void Explosion::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "Explosion", &Explosion::Create, false);
+    static GLGeometryPVPTable p_Geometry;
+    static GLFloatPVP p_MaxZ(999.0f), p_Power(1.0f), p_Radius(1.0f);
+    desc.AddProperty<&Explosion::SetGeometry, &Explosion::GetGeometry>("Geometry", &p_Geometry, 2);
+    desc.AddProperty<&Explosion::SetMaxZ_distance, &Explosion::GetMaxZ_distance>("MaxZ_distance", &p_MaxZ, 2);
+    desc.AddProperty<&Explosion::SetPower, &Explosion::GetPower>("Power", &p_Power, 2);
+    desc.AddProperty<&Explosion::SetRadius, &Explosion::GetRadius>("Radius", &p_Radius, 2);
+    desc.AddSlot<&Explosion::Onexplode>("explode");
+    GLTarget::RegisterTarget(&desc);
+}
+
+void Explosion::PreInitialize() {
+    m_Host = dynamic_cast<GLTable*>(engine);
+    m_BallManager = engine ? dynamic_cast<BallManager*>(engine->GetSingleton(GLStr::Ref("BallManager"), false))
+                           : nullptr;
+}
+
+void Explosion::InitializeGeometry() {
+    // The strict look-up logs a missing node; "explode" then does nothing.
+    if (m_Host)
+        m_Node = m_Host->GetSpaceByName(Qo::PureString(Geometry.GetText(), Geometry.GetLength()));
+}
+
+void Explosion::Onexplode() {
+    if (!m_Node || !m_Host)
+        return;
+    const Qo::Matrix_float& world = m_Node->currentWorldMatrix();
+    const Qo::Vector3_float centre(world(3, 0), world(3, 1), world(3, 2));
+    for (int i = 0; i < m_Host->GetBallSlotCount(); ++i) {
+        Physics::Ball* ball = SimulatedBall(m_Host, i);
+        if (!ball)
+            continue;
+        const Qo::Vector3_float d(ball->position.x - centre.x, ball->position.y - centre.y,
+                                  ball->position.z - centre.z);
+        const float r = std::sqrt(d.dot(d));
+        if (r <= 0 || r >= Radius || std::fabs(d.z) >= MaxZ_distance)
+            continue;
+        const float gain = (Radius - r) * Power / r;
+        ball->velocity = Qo::Vector3_float(ball->velocity.x + d.x * gain, ball->velocity.y + d.y * gain,
+                                           ball->velocity.z + d.z * gain);
+        if (m_Host->GetServices().controller)
+            m_Host->GetServices().controller->SetLeftVibration(0.1f, 1.0f);
+    }
+}
+
 // ---- TelemetryHandler ---------------------------------------------------------------------------------
 
 TelemetryHandler& TelemetryHandler::Get() {
@@ -464,6 +566,19 @@ void BallManager::PreInitialize() {
         return;
     m_Launcher = dynamic_cast<LauncherBase*>(engine->GetSingleton(GLStr::Ref("LauncherBase"), false));
     m_ScoreBoard = dynamic_cast<ScoreBoard*>(engine->GetSingleton(GLStr::Ref("ScoreBoard"), false));
+    m_Outlets.removeAll();
+    GLMultiMapIterator<int, GLTarget*> it = engine->GetIterator(GLStr::Ref("BalloutBase"));
+    GLTarget* object = nullptr;
+    while (it.GetNext(object))
+        if (BalloutBase* outlet = dynamic_cast<BalloutBase*>(object))
+            m_Outlets.add(outlet);
+    struct ByPriority : Qo::DefaultFunctor {
+        static int compare(BalloutBase* a, BalloutBase* b) {
+            const int pa = a->GetBPriority(), pb = b->GetBPriority();
+            return pa > pb ? -1 : (pa < pb ? 1 : 0);
+        }
+    };
+    m_Outlets.quickSort(ByPriority());
     if (!m_Launcher && log_table.isEnabled(Qo::LogLevel_NOTICE))
         log_table.log_(Qo::LogLevel_NOTICE, "%n: no LauncherBase; launch requests and ball house count 0",
                        Qo::fstring(id.GetText(), id.GetLength()));
@@ -559,6 +674,11 @@ void BallManager::RelayBallContacts() {
             ball->EmitValue(GLBall::SignalBallContactIndex(), contact);
         }
     }
+}
+
+void BallManager::TriggerOutlets() {
+    for (int i = 0; i < m_Outlets.count; ++i)
+        m_Outlets[i]->TriggerBallout();
 }
 
 GLBall* BallManager::GetGLBall(long long number) {
@@ -685,6 +805,10 @@ const GLTypeRegistrar ballManagerClasses[] = {
     GL_TYPE_REGISTRAR(SlowBox),
     GL_TYPE_REGISTRAR(GLBall),
     GL_TYPE_REGISTRAR(LauncherBase),
+    GL_TYPE_REGISTRAR(BalloutBase),
+    GL_TYPE_REGISTRAR(Ballout),
+    GL_TYPE_REGISTRAR(OwnedBallout),
+    GL_TYPE_REGISTRAR(Explosion),
     GL_TYPE_REGISTRAR(BallManager),
 };
 

@@ -10,6 +10,7 @@
 #include "ZIvozo/Common/Core/GLBase.h"
 #include "ZIvozo/Common/Core/GLEnumPVP.h"
 #include "ZIvozo/Common/Core/GLObjectPVP.h"
+#include "ZIvozo/Common/Core/GLResource.h"
 #include "ZIvozo/MOK/ExtraBallHandler.h"
 #include "ZIvozo/MOK/GLTable.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
@@ -169,6 +170,73 @@ public:
     GLSensor* ballHouse = nullptr;
 };
 
+// A ball-out outlet: triggered at every ball out that ends the ball, highest priority first.
+class BalloutBase : public GLTarget {
+    GL_DECLARE_TARGET(BalloutBase)
+public:
+    virtual void TriggerBallout() {}
+    virtual bool IsConnected() { return false; }
+    virtual int GetBPriority() { return -1; }
+};
+
+// Always fires "ballout".
+class Ballout : public BalloutBase {
+    GL_DECLARE_TARGET(Ballout)
+public:
+    GL_SIGNAL_INDEX(ballout)
+    void TriggerBallout() override { EmitSignal(SignalballoutIndex()); }
+    bool IsConnected() override;
+    int GetBPriority() override { return int(int32_t(uint64_t(Priority))); }
+
+    void SetPriority(const long long& v) { Priority = v; }
+    const long long& GetPriority() const { return Priority; }
+    long long Priority = 0;
+};
+
+// Fires "Ballout" only while its game mode is active; takes the mode's priority.
+class OwnedBallout : public BalloutBase {
+    GL_DECLARE_TARGET(OwnedBallout)
+public:
+    GL_SIGNAL_INDEX(Ballout)
+    void Initialize() override;
+    void TriggerBallout() override;
+    bool IsConnected() override;
+    int GetBPriority() override;
+
+    void Setowner(GLResourceOwnerBase* const& v) { owner = v; }
+    GLResourceOwnerBase* const* Getowner() const { return &owner; }
+    GLResourceOwnerBase* owner = nullptr;
+};
+
+// Pushes every ball near its node away from it on "explode", with a rumble per ball pushed.
+class Explosion : public GLTarget {
+    GL_DECLARE_TARGET(Explosion)
+public:
+    void PreInitialize() override;
+    void InitializeGeometry() override;
+    void Onexplode();
+
+    void SetGeometry(const GLStr& v) { Geometry.Set(v); }
+    const GLStr& GetGeometry() const { return Geometry; }
+    void SetMaxZ_distance(const float& v) { MaxZ_distance = v; }
+    const float& GetMaxZ_distance() const { return MaxZ_distance; }
+    void SetPower(const float& v) { Power = v; }
+    const float& GetPower() const { return Power; }
+    void SetRadius(const float& v) { Radius = v; }
+    const float& GetRadius() const { return Radius; }
+    ~Explosion() override { Geometry.Clear(); }
+
+    GLStr Geometry;
+    float MaxZ_distance = 999.0f;
+    float Power = 1.0f;
+    float Radius = 1.0f;
+
+private:
+    Qo::Fp::Space* m_Node = nullptr;
+    BallManager* m_BallManager = nullptr;
+    GLTable* m_Host = nullptr;
+};
+
 // The process-wide telemetry hub: a ball-search event (a position) and a ball-out event.
 class TelemetryHandler {
 public:
@@ -251,6 +319,9 @@ public:
     void AddPendingBall(GLBall* ball) { m_Pending.add(ball); }
     void RelayBallContacts();
     GLTable* GetHost() const { return m_Host; }
+    // Every outlet, highest priority first (sorted once at initialisation).
+    const Qo::DynamicArray<BalloutBase*>& GetOutlets() const { return m_Outlets; }
+    void TriggerOutlets();
     LauncherBase* GetLauncher() const { return m_Launcher; }
     GLBall* GetGLBall(long long number);
     void SetStoredScore(int player, uint64_t score) { m_StoredScores[player] = score; }
@@ -303,5 +374,6 @@ private:
     uint64_t m_StoredScores[playerSlots] = {};
     bool m_ResetContactCalculation = false;
     Qo::DynamicArray<GLBall*> m_Pending;
+    Qo::DynamicArray<BalloutBase*> m_Outlets;
     int m_NextBallIndex = 0;
 };

@@ -86,8 +86,8 @@ protected:
         demo.logic = qotest::DemoTable::logicOf({"physics", "balls"});
         runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
         runner->steps.create = [this, tweaks](TableInfo& info) {
-            table = std::make_unique<GLTable>(&info, 0, tweaks, int(info.diridVersion), int(info.debugVersion),
-                                              info.version, &doubles);
+            table = std::make_unique<GLTable>(&info, 0, tweaks, int(info.diridVersion),
+                                              int(info.debugVersion), info.version, &doubles);
             table->AddToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
             return true;
         };
@@ -143,7 +143,8 @@ protected:
 
 // ---- descriptors --------------------------------------------------------------------------------
 
-TEST(BallsDescriptorTest, BallSlowBoxAndLauncherBaseListTheirMembersInOrder) {
+TEST_F(BallsDemoTest, BallSlowBoxAndLauncherBaseListTheirMembersInOrder) {
+    Start();
     EXPECT_EQ(Describe("Ball"), "Captured bool False 3\n"
                                 "ActiveSave bool True 3\n"
                                 "index Qo::s64 None 2\n"
@@ -164,16 +165,18 @@ TEST(BallsDescriptorTest, BallSlowBoxAndLauncherBaseListTheirMembersInOrder) {
                                 "signal Index Qo::s64\n"
                                 "signal mass float\n"
                                 "signal BallContact Physics::Contact\n");
-    EXPECT_EQ(Describe("SlowBox"), "v0 float 0.0 2\nv1 float 0.0 2\nv2 float 0.0 2\n"
-                                   "angular_v0 float 0.0 2\nangular_v1 float 0.0 2\nangular_v2 float 0.025 2\n"
-                                   "slot setup Qo::s64\n");
+    EXPECT_EQ(Describe("SlowBox"),
+              "v0 float 0.0 2\nv1 float 0.0 2\nv2 float 0.0 2\n"
+              "angular_v0 float 0.0 2\nangular_v1 float 0.0 2\nangular_v2 float 0.025 2\n"
+              "slot setup Qo::s64\n");
     EXPECT_EQ(Describe("LauncherBase"), "AutoLaunch bool False 3\n"
                                         "launchReq int 0 3\n"
                                         "LaunchSequenceInitiated int 0 3\n"
                                         "ballHouse Sensor None 2\n");
 }
 
-TEST(BallsDescriptorTest, BallManagerAppendsToTheExtraBallHandler) {
+TEST_F(BallsDemoTest, BallManagerAppendsToTheExtraBallHandler) {
+    Start();
     EXPECT_EQ(Describe("BallManager"), "Limit int 0 2\n"
                                        "Reached int 0 2\n"
                                        "ExtraPerBall Qo::s64 2 2\n"
@@ -295,9 +298,8 @@ TEST_F(BallsDemoTest, WithoutTheArcadeBitEveryCollisionThresholdIsAThousand) {
     ASSERT_TRUE(rubber);
     ASSERT_GE(rubber->materialIndex, 0);
     const int slot = rubber->materialIndex;
-    EXPECT_EQ(sim[0]->collisionEmitters[slot].emitter, sim[0]->attachedEmitters[sim[0]->particleIndex(
-                                                           Qo::PureString(qotest::demo::spark))]
-                                                           .emitter);
+    EXPECT_EQ(sim[0]->collisionEmitters[slot].emitter,
+              sim[0]->attachedEmitters[sim[0]->particleIndex(Qo::PureString(qotest::demo::spark))].emitter);
     ball[0]->SetArcadeFXs(0);
     EXPECT_EQ(sim[0]->collisionEmitters[slot].threshold, 1000.0f);
     ball[0]->SetArcadeFXs(1);
@@ -322,12 +324,12 @@ TEST_F(BallsDemoTest, SlowBoxDragSlowsAMovingBallToRestWithoutReversing) {
     EXPECT_FLOAT_EQ(sim[0]->angularDrag.z, 0.025f);
     sim[0]->gravityFactor = 0;
     sim[0]->velocity = Qo::Vector3_float(1, 0, 0);
+    sim[1]->active = 0;
+    sim[2]->active = 0;
+    // The scene's integration pass applies the drag after each sub-step.
     auto advance = [&](int steps) {
-        for (int i = 0; i < steps; ++i) {
-            sim[0]->previousPosition = sim[0]->position;
-            sim[0]->previousOrientation = sim[0]->orientation;
-            sim[0]->update(0.001f, Qo::Vector3_float(0, -9.81f, 0));
-        }
+        for (int i = 0; i < steps; ++i)
+            table->GetPlayTable()->physicsScene.process4(0.001f);
     };
     advance(1000);
     EXPECT_NEAR(sim[0]->velocity.x, 0.5f, 0.01f);
@@ -433,7 +435,7 @@ TEST_F(BallsDemoTest, TheRelaySwitchCountsFromLogicVersionFour) {
         manager->SetRun(true);
         int relayed = 0;
         Get<gltest::HarnessProbe>("ball_0_contact")->reactions["void"] = [&](gltest::HarnessProbe&,
-                                                                               const void*) { ++relayed; };
+                                                                             const void*) { ++relayed; };
         Physics::BallContact entry;
         entry.other = sim[1];
         table->GetPlayTable()->physicsScene.balls[0]->ballContacts.removeAll();
@@ -532,8 +534,10 @@ TEST(TelemetryHandlerTest, OneHubCallsItsHandlersInOrder) {
     TelemetryHandler& hub = TelemetryHandler::Get();
     EXPECT_EQ(&hub, &TelemetryHandler::Get());
     std::vector<std::string> calls;
-    hub.AddBallOutHandler([](void* u) { static_cast<std::vector<std::string>*>(u)->push_back("out1"); }, &calls);
-    hub.AddBallOutHandler([](void* u) { static_cast<std::vector<std::string>*>(u)->push_back("out2"); }, &calls);
+    hub.AddBallOutHandler([](void* u) { static_cast<std::vector<std::string>*>(u)->push_back("out1"); },
+                          &calls);
+    hub.AddBallOutHandler([](void* u) { static_cast<std::vector<std::string>*>(u)->push_back("out2"); },
+                          &calls);
     hub.AddBallSearchHandler(
         [](void* u, const Qo::Vector3_float& p) {
             static_cast<std::vector<std::string>*>(u)->push_back("search " + std::to_string(int(p.x)));

@@ -85,8 +85,8 @@ void GLBall::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.AddProperty<&GLBall::SetCaptured, &GLBall::GetCaptured>("Captured", &p_Captured, 3);
     desc.AddProperty<&GLBall::SetActiveSave, &GLBall::GetActiveSave>("ActiveSave", &p_ActiveSave, 3);
     desc.AddProperty<&GLBall::Setindex, &GLBall::Getindex>("index", &p_index, 2);
-    desc.AddProperty<&GLBall::SetballMaterialID, &GLBall::GetballMaterialID>("ballMaterialID", &p_ballMaterialID,
-                                                                             2);
+    desc.AddProperty<&GLBall::SetballMaterialID, &GLBall::GetballMaterialID>("ballMaterialID",
+                                                                             &p_ballMaterialID, 2);
     desc.AddProperty<&GLBall::SetdefaultRestitutionCoefficient, &GLBall::GetdefaultRestitutionCoefficient>(
         "defaultRestitutionCoefficient", &p_restitution, 2);
     desc.AddProperty<&GLBall::SetgravityMultiplier, &GLBall::GetgravityMultiplier>("gravityMultiplier",
@@ -192,8 +192,8 @@ void GLBall::RegisterBall() {
 
     if (!defaultShadowLevel.IsEmpty()) {
         // The strict look-up logs a missing node; the shadow height then stays untouched.
-        if (Qo::Fp::Space* node =
-                host->GetSpaceByName(Qo::PureString(defaultShadowLevel.GetText(), defaultShadowLevel.GetLength())))
+        if (Qo::Fp::Space* node = host->GetSpaceByName(
+                Qo::PureString(defaultShadowLevel.GetText(), defaultShadowLevel.GetLength())))
             m_DefaultShadowHeight = node->currentWorldMatrix()(3, 1);
     }
 
@@ -279,8 +279,9 @@ bool GLBall::IsPropertySerializable(const GLPropertyDesc& property) {
 
 void GLBall::Reset() {
     if (m_Ball) {
-        m_Ball->linearDrag =
-            defaultSlow ? Qo::Vector3_float(defaultSlow->v0, defaultSlow->v1, defaultSlow->v2) : Qo::Vector3_float();
+        m_Ball->linearDrag = defaultSlow
+                                 ? Qo::Vector3_float(defaultSlow->v0, defaultSlow->v1, defaultSlow->v2)
+                                 : Qo::Vector3_float();
         if (!defaultShadowLevel.IsEmpty())
             m_Ball->shadowHeight = m_DefaultShadowHeight;
     }
@@ -425,8 +426,8 @@ void Explosion::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 
 void Explosion::PreInitialize() {
     m_Host = dynamic_cast<GLTable*>(engine);
-    m_BallManager = engine ? dynamic_cast<BallManager*>(engine->GetSingleton(GLStr::Ref("BallManager"), false))
-                           : nullptr;
+    m_BallManager =
+        engine ? dynamic_cast<BallManager*>(engine->GetSingleton(GLStr::Ref("BallManager"), false)) : nullptr;
 }
 
 void Explosion::InitializeGeometry() {
@@ -496,7 +497,8 @@ void TelemetryHandler::TriggerBallOut() {
 GL_IMPLEMENT_TARGET(BallManager)
 
 void BallManager::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*ExtraBallHandler::GetDescStatic(), registered, "BallManager", &BallManager::Create, false);
+    desc.SetupFrom(*ExtraBallHandler::GetDescStatic(), registered, "BallManager", &BallManager::Create,
+                   false);
     desc.autoDumpOrder = 100;
     typedef BallManager B;
     static GLIntPVP p_LegalState(0);
@@ -510,10 +512,10 @@ void BallManager::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     static GLInt64PVP p_noBalls(3), p_replay(0);
     static GLObjectPVPDMInterface p_DMI;
     desc.AddProperty<&B::SetLegalState, &B::GetLegalState>("LegalState", &p_LegalState, 3);
-    desc.AddProperty<&B::SetDotmatrixVisible, &B::GetDotmatrixVisible>("DotmatrixVisible", &p_DotmatrixVisible,
-                                                                       3);
-    desc.AddProperty<&B::SetBallCollisionNudgeLimit, &B::GetBallCollisionNudgeLimit>("BallCollisionNudgeLimit",
-                                                                                     &p_Nudge, 3);
+    desc.AddProperty<&B::SetDotmatrixVisible, &B::GetDotmatrixVisible>("DotmatrixVisible",
+                                                                       &p_DotmatrixVisible, 3);
+    desc.AddProperty<&B::SetBallCollisionNudgeLimit, &B::GetBallCollisionNudgeLimit>(
+        "BallCollisionNudgeLimit", &p_Nudge, 3);
     desc.AddProperty<&B::SetBallsLeft, &B::GetBallsLeft>("BallsLeft", &p_BallsLeft, 3);
     desc.AddProperty<&B::SetPlayers, &B::GetPlayers>("Players", &p_Players, 3);
     desc.AddProperty<&B::SetPlayer, &B::GetPlayer>("Player", &p_Player, 3);
@@ -521,14 +523,14 @@ void BallManager::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.AddProperty<&B::SetSpec, &B::GetSpec>("Spec", &p_Spec, 3);
     desc.AddProperty<&B::SetPlayerChange, &B::GetPlayerChange>("PlayerChange", &p_PlayerChange, 3);
     desc.AddProperty<&B::SetActualyCalculatedBallsLeftOnThePlayfiled,
-                     &B::GetActualyCalculatedBallsLeftOnThePlayfiled>("ActualyCalculatedBallsLeftOnThePlayfiled",
-                                                                      &p_Fixed, 3);
+                     &B::GetActualyCalculatedBallsLeftOnThePlayfiled>(
+        "ActualyCalculatedBallsLeftOnThePlayfiled", &p_Fixed, 3);
     desc.AddProperty<&B::SetBalloutAt, &B::GetBalloutAt>("BalloutAt", &p_BalloutAt, 3);
     desc.AddProperty<&B::SetScoreDisplaySetup, &B::GetScoreDisplaySetup>("ScoreDisplaySetup", &p_Setup, 3);
     desc.AddProperty<&B::SetballsContactCalculation, &B::GetballsContactCalculation>(
         "ballsContactCalculation", &p_contacts, 2, GLConstants::ballsContactCalculationFrom);
-    desc.AddProperty<&B::SetdotmatrixDefaultPosition, &B::GetdotmatrixDefaultPosition>("dotmatrixDefaultPosition",
-                                                                                       &p_Position, 2);
+    desc.AddProperty<&B::SetdotmatrixDefaultPosition, &B::GetdotmatrixDefaultPosition>(
+        "dotmatrixDefaultPosition", &p_Position, 2);
     desc.AddProperty<&B::SetnoBalls, &B::GetnoBalls>("noBalls", &p_noBalls, 2);
     desc.AddProperty<&B::SetDMI, &B::GetDMI>("DMI", &p_DMI, 2);
     desc.AddProperty<&B::SetreplayValue, &B::GetreplayValue>("replayValue", &p_replay, 2);
@@ -590,10 +592,10 @@ void BallManager::Initialize() {
         if (!log_table.isEnabled(Qo::LogLevel_WARNING))
             continue;
         const Qo::FormatParameter parameters[] = {
-            Qo::fstring(m_Pending[i]->id.GetText(), m_Pending[i]->id.GetLength()), Qo::fs64(m_Pending[i]->index),
-            Qo::fs32(m_NextBallIndex)};
-        log_table.logArray_(Qo::LogLevel_WARNING, "%n: ball %n waits for ball %n and gets no simulated ball", 3,
-                            parameters);
+            Qo::fstring(m_Pending[i]->id.GetText(), m_Pending[i]->id.GetLength()),
+            Qo::fs64(m_Pending[i]->index), Qo::fs32(m_NextBallIndex)};
+        log_table.logArray_(Qo::LogLevel_WARNING, "%n: ball %n waits for ball %n and gets no simulated ball",
+                            3, parameters);
     }
 }
 
@@ -649,7 +651,8 @@ void BallManager::Process(float dt) {
     ActualyCalculatedBallsLeftOnThePlayfiled = notFixed;
     if (!Run)
         return;
-    if (ballsContactCalculation || (engine && !GLConstants::logicHas(engine->GetDiridVersion(), GLConstants::ballContactRelaySwitch)))
+    if (ballsContactCalculation ||
+        (engine && !GLConstants::logicHas(engine->GetDiridVersion(), GLConstants::ballContactRelaySwitch)))
         RelayBallContacts();
     if (m_Launcher)
         m_Launcher->Process(dt);
@@ -658,11 +661,13 @@ void BallManager::Process(float dt) {
 void BallManager::RelayBallContacts() {
     if (!m_Host)
         return;
-    const bool withSpeed = engine && GLConstants::logicHas(engine->GetDiridVersion(), GLConstants::ballContactApproachSpeed);
+    const bool withSpeed =
+        engine && GLConstants::logicHas(engine->GetDiridVersion(), GLConstants::ballContactApproachSpeed);
     for (int i = 0; i < m_Host->GetBallSlotCount(); ++i) {
         GLBall* ball = dynamic_cast<GLBall*>(m_Host->GetBall(i));
         Physics::Ball* simulated = ball ? ball->GetPhysicsBall() : nullptr;
-        if (!simulated || ball->GetConnection(unsigned(GLBall::SignalBallContactIndex())) == GLConnector::GetEmpty())
+        if (!simulated ||
+            ball->GetConnection(unsigned(GLBall::SignalBallContactIndex())) == GLConnector::GetEmpty())
             continue;
         for (int c = 0; c < simulated->ballContacts.count; ++c) {
             const Physics::BallContact& entry = simulated->ballContacts[c];
@@ -802,14 +807,9 @@ void BallManager::OnsetBallPerGame(const long long& n) {
 namespace {
 
 const GLTypeRegistrar ballManagerClasses[] = {
-    GL_TYPE_REGISTRAR(SlowBox),
-    GL_TYPE_REGISTRAR(GLBall),
-    GL_TYPE_REGISTRAR(LauncherBase),
-    GL_TYPE_REGISTRAR(BalloutBase),
-    GL_TYPE_REGISTRAR(Ballout),
-    GL_TYPE_REGISTRAR(OwnedBallout),
-    GL_TYPE_REGISTRAR(Explosion),
-    GL_TYPE_REGISTRAR(BallManager),
+    GL_TYPE_REGISTRAR(SlowBox),     GL_TYPE_REGISTRAR(GLBall),      GL_TYPE_REGISTRAR(LauncherBase),
+    GL_TYPE_REGISTRAR(BalloutBase), GL_TYPE_REGISTRAR(Ballout),     GL_TYPE_REGISTRAR(OwnedBallout),
+    GL_TYPE_REGISTRAR(Explosion),   GL_TYPE_REGISTRAR(BallManager),
 };
 
 } // namespace

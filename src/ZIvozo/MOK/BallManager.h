@@ -33,8 +33,12 @@ public:
     void Onsetup(const long long& ball);
 
 #define QO_SLOWBOX_FLOAT(Name, Default)                                                                      \
-    void Set##Name(const float& v) { Name = v; }                                                             \
-    const float& Get##Name() const { return Name; }                                                          \
+    void Set##Name(const float& v) {                                                                         \
+        Name = v;                                                                                            \
+    }                                                                                                        \
+    const float& Get##Name() const {                                                                         \
+        return Name;                                                                                         \
+    }                                                                                                        \
     float Name = Default;
     QO_SLOWBOX_FLOAT(v0, 0.0f)
     QO_SLOWBOX_FLOAT(v1, 0.0f)
@@ -337,12 +341,20 @@ public:
     void OnsetBallsContactCalculation(const bool& on) { ballsContactCalculation = on; }
 
 #define QO_BM_OBJECT(Name)                                                                                   \
-    void Set##Name(GLTarget* const& v) { Name = v; }                                                         \
-    GLTarget* const* Get##Name() const { return &Name; }                                                     \
+    void Set##Name(GLTarget* const& v) {                                                                     \
+        Name = v;                                                                                            \
+    }                                                                                                        \
+    GLTarget* const* Get##Name() const {                                                                     \
+        return &Name;                                                                                        \
+    }                                                                                                        \
     GLTarget* Name = nullptr;
 #define QO_BM_PROPERTY(Type, Name, Default)                                                                  \
-    void Set##Name(const Type& v) { Name = v; }                                                              \
-    const Type& Get##Name() const { return Name; }                                                           \
+    void Set##Name(const Type& v) {                                                                          \
+        Name = v;                                                                                            \
+    }                                                                                                        \
+    const Type& Get##Name() const {                                                                          \
+        return Name;                                                                                         \
+    }                                                                                                        \
     Type Name = Default;
     QO_BM_PROPERTY(int, LegalState, 0)
     QO_BM_PROPERTY(bool, DotmatrixVisible, false)
@@ -350,8 +362,12 @@ public:
     QO_BM_PROPERTY(int, BallsLeft, 0)
     QO_BM_PROPERTY(int, Players, 0)
     QO_BM_PROPERTY(int, Player, 0)
-    void SetRunProperty(const bool& v) { Run = v; }
-    const bool& GetRun() const { return Run; }
+    void SetRunProperty(const bool& v) {
+        Run = v;
+    }
+    const bool& GetRun() const {
+        return Run;
+    }
     bool Run = false;
     QO_BM_PROPERTY(bool, Spec, false)
     QO_BM_PROPERTY(int, PlayerChange, 0)

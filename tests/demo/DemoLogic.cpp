@@ -39,6 +39,7 @@ const Registered registry[] = {
     {"dmd_messages", &demoFragment_dmd_messages},
     {"sensors", &demoFragment_sensors},
     {"scoring", &demoFragment_scoring},
+    {"balls", &demoFragment_balls},
     {"opmenu", &demoFragment_opmenu},
     {"settings", &demoFragment_settings},
 };

@@ -27,12 +27,17 @@
 //                  interfaces, a ramp and the ball-mask helpers (written)
 //   scoring        the score board, score texts on "bumper_1" and on a missing node, both
 //                  ball savers, an extra-ball handler and signal probes (written)
-//   dmd_events, balls, launch, flippers, tilt, game, facades, ball_fx, kickers,
+//   dmd_events     (reserved)
+//   balls          three balls, a slow box, the collision particle "spark", a launcher base
+//                  with its house on "ball_house", the ball manager and probes (written)
+//   launch, flippers, tilt, game, facades, ball_fx, kickers,
 //   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng   (reserved)
 //   opmenu         the operator menu: font, six counting sounds, the element tree with a
 //                  folder of twelve items, a message, a question, a gated entry, probes
 //                  (written; its sound class comes with the operator-menu suite)
-//   settings, services, highscore, testers, acceptance, bench   (reserved)
+//   settings       settings with label gaps, a free setting, a preset setter, bookings of
+//                  every kind in a folder and the settings handler (written)
+//   services, highscore, testers, acceptance, bench   (reserved)
 
 #include <cstdint>
 #include <string>
@@ -113,6 +118,7 @@ void demoFragment_toys(DemoLogic& logic);
 void demoFragment_dmd_messages(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
 void demoFragment_scoring(DemoLogic& logic);
+void demoFragment_balls(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);
 void demoFragment_settings(DemoLogic& logic);
 

@@ -301,6 +301,7 @@ public:
     int GetFrameCount() const { return m_FrameCount; }
     float GetHostTime() const { return m_HostTime; }
     float GetBallCollisionNudgeLimit() const { return m_BallCollisionNudgeLimit; }
+    void SetBallCollisionNudgeLimit(float limit) { m_BallCollisionNudgeLimit = limit; }
     int GetMultiplayPenalty() const { return m_MultiplayPenalty; }
     unsigned GetArcadeFXFlags() const { return m_ArcadeFXFlags; }
     bool IsFollowingPlayerColour() const { return m_FollowPlayerColour; }

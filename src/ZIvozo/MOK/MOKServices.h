@@ -61,6 +61,8 @@ public:
     virtual void Process() = 0;
     // The timer restarts from its configured time.
     virtual void RestartTimer() = 0;
+    // The stuck-ball timer of one ball is cancelled.
+    virtual void ResetBallStickTimer(int) {}
 };
 
 // "SettingsHandler": settings, bookings and statistics texts.

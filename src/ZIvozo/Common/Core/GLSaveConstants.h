@@ -13,6 +13,8 @@ constexpr unsigned saveVersion = 38;
 constexpr unsigned legacyStorageVersion = 26;
 // A permanent-storage buffer, enough for every group of a table.
 constexpr unsigned storageBufferSize = 65536;
+// The first save version that holds the ball manager's contact-relay switch.
+constexpr unsigned ballsContactCalculationFrom = 14;
 
 // Binary logic files: the class or property name that ends a section, the u16 that ends an
 // index-led section or introduces a new dictionary string, and the length byte of a null
@@ -82,6 +84,12 @@ constexpr LogicVersionGate sensorBagKept{"sensor bag kept over a second enable",
 constexpr LogicVersionGate rampSwitchNeedsRunningOwner{"ramp setOn and setOff only while its owner runs", 6};
 // Dirid version: a ramp stops listening to a sensor its owner takes back.
 constexpr LogicVersionGate rampLeavesDeallocatedSensor{"ramp leaves a deallocated sensor", 2};
+
+// Dirid version: ball-to-ball contacts are relayed only while the ball manager's switch is on
+// (older logic always relays them).
+constexpr LogicVersionGate ballContactRelaySwitch{"ball contacts relayed only when switched on", 4};
+// Dirid version: a relayed ball contact carries the approach speed (older logic gets 0).
+constexpr LogicVersionGate ballContactApproachSpeed{"relayed ball contacts carry the approach speed", 13};
 
 constexpr bool logicHas(int version, const LogicVersionGate& gate) {
     return version >= gate.firstVersionWith;

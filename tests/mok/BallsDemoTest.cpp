@@ -1,0 +1,554 @@
+// The "balls" fragment on the demo table: the ball objects and their simulated balls, the
+// slow box, the launcher base and the ball manager's queries, registration order, contact
+// relay, slots and save mirrors. Probes record the signals.
+
+#include "demo/DemoTableHost.h"
+#include "mok/ControllerFixture.h"
+
+#include "App/ShellSeams.h"
+#include "Physics/Ball.h"
+#include "Physics/Scene.h"
+#include "PhysicsDescriptors/PhysicsDescriptors.h"
+#include "PlatformLib/Process.h"
+#include "Qo/Space.h"
+#include "Table/Table.h"
+#include "ZIvozo/Common/Core/GLSaveConstants.h"
+#include "ZIvozo/MOK/BallManager.h"
+#include "ZIvozo/MOK/MOKScoreboard.h"
+#include "glcore/support/LogicHarness.h"
+#include "support/ModelFixture.h"
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+namespace moktest {
+namespace {
+
+// The real ball manager, score board and arcade-effect objects.
+struct BallsDoubles : OwnControllerDoubles {
+    void Resolve(GLTable& table, MOKServices& s) override {
+        OwnControllerDoubles::Resolve(table, s);
+        s.ballManager = nullptr;
+        s.scoreBoard = nullptr;
+        s.arcadeFX = nullptr;
+    }
+};
+
+struct DemoGui : Seams::Gui {
+    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
+};
+
+std::string Text(const GLStr& s) {
+    return std::string(s.GetText(), size_t(s.GetLength()));
+}
+
+// "name signature default flags from-to" per property, then the slots and signals.
+std::string Describe(const char* className) {
+    GLTargetDesc* desc = nullptr;
+    int count = 0;
+    if (!GLTarget::FindType(GLStr::Ref(className), desc, count) || !desc)
+        return "missing";
+    std::ostringstream out;
+    for (int i = 0; i < desc->properties.count; ++i) {
+        GLPropertyDesc& p = desc->properties[i];
+        out << Text(p.name) << " " << Text(p.provider->GetSignature()) << " "
+            << Text(p.provider->ToString(nullptr, const_cast<void*>(p.provider->GetDefaultValue()))) << " "
+            << p.flags;
+        if (p.versionFrom != 0 || p.versionTo != 0xFFFFFFFFu)
+            out << " v" << p.versionFrom;
+        out << "\n";
+    }
+    for (int i = 0; i < desc->slots.count; ++i)
+        out << "slot " << Text(desc->slots[i].name) << " " << Text(desc->slots[i].argumentType) << "\n";
+    for (int i = 0; i < desc->signals.count; ++i)
+        out << "signal " << Text(desc->signals[i].name) << " " << Text(desc->signals[i].argumentType) << "\n";
+    return out.str();
+}
+
+class BallsDemoTest : public qotest::ModelFixture {
+protected:
+    void SetUp() override {
+        qotest::ModelFixture::SetUp();
+        Seams::current.gui = &gui;
+        ClearLog();
+    }
+    void TearDown() override {
+        runner.reset();
+        Seams::reset();
+        PlatformLib::gProcessManager.Reset();
+        ClearLog();
+        qotest::ModelFixture::TearDown();
+    }
+    void Start(int diridVersion = 20, const MOKTweaks& tweaks = MOKTweaks()) {
+        qotest::DemoTable demo;
+        demo.meta.diridVersion = diridVersion;
+        demo.logic = qotest::DemoTable::logicOf({"physics", "balls"});
+        runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
+        runner->steps.create = [this, tweaks](TableInfo& info) {
+            table = std::make_unique<GLTable>(&info, 0, tweaks, int(info.diridVersion),
+                                              int(info.debugVersion), info.version, &doubles);
+            table->AddToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
+            return true;
+        };
+        runner->steps.initialize = [this] {
+            table->Initialize();
+            return true;
+        };
+        runner->steps.teardown = [this] {
+            if (table) {
+                table->Shutdown();
+                table.reset();
+            }
+        };
+        ASSERT_TRUE(runner->start()) << runner->error();
+        ASSERT_TRUE(table);
+        manager = Get<BallManager>("balls");
+        for (int i = 0; i < 3; ++i) {
+            ball[i] = Get<GLBall>(("ball_" + std::to_string(i)).c_str());
+            ASSERT_TRUE(ball[i]);
+            sim[i] = ball[i]->GetPhysicsBall();
+            ASSERT_TRUE(sim[i]) << i;
+        }
+        ASSERT_TRUE(manager);
+        ClearLog();
+    }
+    template <class T> T* Get(const char* key) {
+        T* object = gltest::Find<T>(*table, key);
+        EXPECT_NE(object, nullptr) << key;
+        return object;
+    }
+    template <class T> void Call(GLTarget* target, const char* slot, const T& value) {
+        GLTargetDesc* desc = target->desc;
+        for (int i = 0; i < desc->slots.count; ++i)
+            if (Text(desc->slots[i].name) == slot) {
+                desc->slots[i].handler._Call(target, &value);
+                return;
+            }
+        ADD_FAILURE() << "no slot " << slot;
+    }
+    static std::vector<std::string> Log() { return gltest::HarnessProbe::LogLines(); }
+    static void ClearLog() { gltest::HarnessProbe::Log().clear(); }
+
+    DemoGui gui;
+    gltest::FakeGLInterface host;
+    gltest::ScopedGLInterface installed{host};
+    BallsDoubles doubles;
+    std::unique_ptr<GLTable> table;
+    std::unique_ptr<qotest::DemoTableHost> runner;
+    BallManager* manager = nullptr;
+    GLBall* ball[3] = {};
+    Physics::Ball* sim[3] = {};
+};
+
+// ---- descriptors --------------------------------------------------------------------------------
+
+TEST_F(BallsDemoTest, BallSlowBoxAndLauncherBaseListTheirMembersInOrder) {
+    Start();
+    EXPECT_EQ(Describe("Ball"), "Captured bool False 3\n"
+                                "ActiveSave bool True 3\n"
+                                "index s64 None 2\n"
+                                "ballMaterialID s64 0 2\n"
+                                "defaultRestitutionCoefficient float 1.000000 2\n"
+                                "gravityMultiplier float 1.000000 2\n"
+                                "defaultSlow SlowBox None 2\n"
+                                "Geometry GLStr None 2\n"
+                                "defaultShadowLevel GLStr \"default_shadow\" 2\n"
+                                "defaultPhysics bool True 2\n"
+                                "Mass float 120.000000 2\n"
+                                "Radius float 0.013500 2\n"
+                                "slot getIndex void\n"
+                                "slot physics bool\n"
+                                "slot getMass void\n"
+                                "slot setMass float\n"
+                                "slot setGravityMultiplier float\n"
+                                "signal Index Qo::s64\n"
+                                "signal mass float\n"
+                                "signal BallContact Physics::Contact\n");
+    EXPECT_EQ(Describe("SlowBox"),
+              "v0 float 0.000000 2\nv1 float 0.000000 2\nv2 float 0.000000 2\n"
+              "angular_v0 float 0.000000 2\nangular_v1 float 0.000000 2\nangular_v2 float 0.025000 2\n"
+              "slot setup Qo::s64\n");
+    EXPECT_EQ(Describe("LauncherBase"), "AutoLaunch bool False 3\n"
+                                        "launchReq int 0 3\n"
+                                        "LaunchSequenceInitiated int 0 3\n"
+                                        "ballHouse Sensor None 2\n");
+}
+
+TEST_F(BallsDemoTest, BallManagerAppendsToTheExtraBallHandler) {
+    Start();
+    EXPECT_EQ(Describe("BallManager"), "Limit int 0 2\n"
+                                       "Reached int 0 2\n"
+                                       "ExtraPerBall s64 2 2\n"
+                                       "LegalState int 0 3\n"
+                                       "DotmatrixVisible bool False 3\n"
+                                       "BallCollisionNudgeLimit float 0.000000 3\n"
+                                       "BallsLeft int 0 3\n"
+                                       "Players int 0 3\n"
+                                       "Player int 0 3\n"
+                                       "Run bool False 3\n"
+                                       "Spec bool False 3\n"
+                                       "PlayerChange int 0 3\n"
+                                       "ActualyCalculatedBallsLeftOnThePlayfiled int None 3\n"
+                                       "BalloutAt int 0 3\n"
+                                       "ScoreDisplaySetup ScoreDisplaySetup None 3\n"
+                                       "ballsContactCalculation bool False 2 v14\n"
+                                       "dotmatrixDefaultPosition int \"TopLeft\" 2\n"
+                                       "noBalls s64 3 2\n"
+                                       "DMI DMInterface None 2\n"
+                                       "replayValue s64 0 2\n"
+                                       "DefaultScoreDisplaySetup ScoreDisplaySetup None 2\n"
+                                       "slot setExtraPerBall Qo::s64\n"
+                                       "slot ballout Qo::s64\n"
+                                       "slot startGame Qo::s64\n"
+                                       "slot debugBallReset void\n"
+                                       "slot balloutFinished void\n"
+                                       "slot penaltyFinished void\n"
+                                       "slot setBallPerGame Qo::s64\n"
+                                       "slot gameOverPrepared void\n"
+                                       "slot setBallsContactCalculation bool\n"
+                                       "signal extraBall void\n"
+                                       "signal shootAgain void\n"
+                                       "signal penalty Qo::s64\n"
+                                       "signal startBallOutGame void\n"
+                                       "signal manualLaunchNeed void\n"
+                                       "signal gameOver void\n"
+                                       "signal StartStartGameGame void\n"
+                                       "signal networkWaitingMessage void\n"
+                                       "signal autoLaunchNeed void\n"
+                                       "signal hideBall Qo::s64\n"
+                                       "signal ballsLeftOnThePlayfield Qo::s64\n"
+                                       "signal playerSelected Qo::s64\n"
+                                       "signal shutdownSequenceInitiated void\n"
+                                       "signal prepareGameOver void\n"
+                                       "signal RESET void\n"
+                                       "signal PIP_Config_Changed Qo::s64\n");
+}
+
+// ---- balls --------------------------------------------------------------------------------------
+
+TEST_F(BallsDemoTest, BallsRegisterInIndexOrderWhateverTheirDeclarationOrder) {
+    Start();
+    // Ball 1 is declared first but waits for ball 0: the scene holds them by number.
+    EXPECT_EQ(ball[2]->index, 2);
+    const Physics::Scene& scene = table->GetPlayTable()->physicsScene;
+    ASSERT_EQ(scene.balls.count, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(scene.balls[i], sim[i]) << i;
+        EXPECT_EQ(sim[i]->mask, 1u << i);
+        EXPECT_EQ(table->GetBall(i), ball[i]);
+    }
+    // Parameters and the shadow height of "default_shadow".
+    EXPECT_FLOAT_EQ(sim[0]->radius, 0.0135f);
+    EXPECT_FLOAT_EQ(sim[0]->inverseMass, 1000.0f / 120.0f);
+    EXPECT_FLOAT_EQ(sim[0]->inverseInertia, 1.0f / (0.4f * 0.0135f * 0.0135f));
+    Qo::Fp::Space* shadow = table->GetSpaceByName(Qo::PureString(qotest::demo::default_shadow));
+    ASSERT_TRUE(shadow);
+    EXPECT_FLOAT_EQ(ball[0]->GetDefaultShadowHeight(), shadow->currentWorldMatrix()(3, 1));
+    EXPECT_FLOAT_EQ(sim[0]->shadowHeight, shadow->currentWorldMatrix()(3, 1));
+}
+
+TEST_F(BallsDemoTest, MassSlotsUseThePhysicsUnitAndRefuseNonPositiveValues) {
+    Start();
+    Call(ball[0], "getMass", 0LL);
+    Call(ball[0], "setMass", 0.2f);
+    Call(ball[0], "getMass", 0LL);
+    for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), INFINITY})
+        Call(ball[0], "setMass", bad);
+    Call(ball[0], "getMass", 0LL);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"ball_0_mass.float=0.12", "ball_0_mass.float=0.2",
+                                               "ball_0_mass.float=0.2"}));
+    EXPECT_FLOAT_EQ(ball[0]->Mass, 120.0f);
+    ball[1]->SetMass(-5.0f);
+    ball[1]->SetRadius(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ(ball[1]->Mass, 120.0f);
+    EXPECT_FLOAT_EQ(ball[1]->Radius, 0.0135f);
+
+    Call(ball[0], "setGravityMultiplier", 0.25f);
+    EXPECT_FLOAT_EQ(sim[0]->gravityFactor, 0.25f);
+    EXPECT_FLOAT_EQ(ball[0]->gravityMultiplier, 1.0f);
+    Call(ball[2], "getIndex", 0LL);
+    EXPECT_EQ(Log().back(), "ball_2_index.Qo::s64=2");
+}
+
+TEST_F(BallsDemoTest, CapturedBallsLeaveTheFreeSetAndResetRestoresDragAndActivity) {
+    Start();
+    EXPECT_EQ(table->GetBallMask(), 0x7u);
+    ball[1]->BallCaptured(true);
+    EXPECT_EQ(table->GetBallMask(), 0x5u);
+    EXPECT_EQ(manager->BallsInTable(), 0x5u);
+
+    sim[0]->angularDrag = Qo::Vector3_float(1, 2, 3);
+    sim[0]->linearDrag = Qo::Vector3_float(4, 5, 6);
+    Call(ball[0], "physics", false);
+    EXPECT_EQ(sim[0]->active, 0);
+    ball[0]->Reset();
+    ball[1]->Reset();
+    EXPECT_EQ(sim[0]->linearDrag.x, 0.0f);
+    EXPECT_EQ(sim[0]->linearDrag.z, 0.0f);
+    EXPECT_EQ(sim[0]->angularDrag.y, 2.0f);
+    EXPECT_EQ(sim[0]->active, 1);
+    EXPECT_FLOAT_EQ(sim[1]->linearDrag.x, 0.5f);
+    EXPECT_EQ(table->GetBallMask(), 0x7u);
+}
+
+TEST_F(BallsDemoTest, WithoutTheArcadeBitEveryCollisionThresholdIsAThousand) {
+    Start();
+    MaterialPhysicsDescriptor* rubber = Get<MaterialPhysicsDescriptor>("mat_rubber");
+    ASSERT_TRUE(rubber);
+    ASSERT_GE(rubber->materialIndex, 0);
+    const int slot = rubber->materialIndex;
+    EXPECT_EQ(sim[0]->collisionEmitters[slot].emitter,
+              sim[0]->attachedEmitters[sim[0]->particleIndex(Qo::PureString(qotest::demo::spark))].emitter);
+    ball[0]->SetArcadeFXs(0);
+    EXPECT_EQ(sim[0]->collisionEmitters[slot].threshold, 1000.0f);
+    ball[0]->SetArcadeFXs(1);
+    EXPECT_FLOAT_EQ(sim[0]->collisionEmitters[slot].threshold, 0.5f);
+}
+
+TEST_F(BallsDemoTest, HotSeatSaveModeKeepsEveryBallPropertyOutOfTheSave) {
+    Start();
+    GLPropertyDesc& captured = ball[0]->desc->properties[0];
+    EXPECT_TRUE(ball[0]->IsPropertySerializable(captured));
+    table->SetHotseatSaveMode(true);
+    EXPECT_FALSE(ball[0]->IsPropertySerializable(captured));
+    table->SetHotseatSaveMode(false);
+}
+
+// ---- the slow box -------------------------------------------------------------------------------
+
+TEST_F(BallsDemoTest, SlowBoxDragSlowsAMovingBallToRestWithoutReversing) {
+    Start();
+    Call(Get<SlowBox>("slow"), "setup", 0LL);
+    EXPECT_FLOAT_EQ(sim[0]->linearDrag.x, 0.5f);
+    EXPECT_FLOAT_EQ(sim[0]->angularDrag.z, 0.025f);
+    sim[0]->gravityFactor = 0;
+    sim[0]->velocity = Qo::Vector3_float(1, 0, 0);
+    sim[1]->active = 0;
+    sim[2]->active = 0;
+    // The scene's integration pass applies the drag after each sub-step.
+    auto advance = [&](int steps) {
+        for (int i = 0; i < steps; ++i)
+            table->GetPlayTable()->physicsScene.process4(0.001f);
+    };
+    advance(1000);
+    EXPECT_NEAR(sim[0]->velocity.x, 0.5f, 0.01f);
+    advance(1000);
+    EXPECT_NEAR(sim[0]->velocity.x, 0.0f, 0.01f);
+    advance(500);
+    EXPECT_GE(sim[0]->velocity.x, 0.0f);
+    EXPECT_EQ(sim[0]->velocity.x, 0.0f);
+    // A number outside the list does nothing.
+    Call(Get<SlowBox>("slow"), "setup", 7LL);
+}
+
+// ---- the ball manager ---------------------------------------------------------------------------
+
+TEST_F(BallsDemoTest, IsActiveNeedsARunningGameOneSecondAndAMovingBall) {
+    Start();
+    manager->SetRun(true);
+    for (Physics::Ball* b : sim)
+        b->velocity = Qo::Vector3_float();
+    table->SetTime(0.99f);
+    sim[1]->velocity = Qo::Vector3_float(1, 0, 0);
+    EXPECT_FALSE(manager->IsActive());
+    table->SetTime(1.0f);
+    EXPECT_TRUE(manager->IsActive());
+    sim[1]->velocity = Qo::Vector3_float();
+    EXPECT_FALSE(manager->IsActive());
+    sim[1]->velocity = Qo::Vector3_float(0.02f, 0, 0); // |v|^2 = 0.0004
+    EXPECT_TRUE(manager->IsActive());
+    manager->SetRun(false);
+    EXPECT_FALSE(manager->IsActive());
+}
+
+TEST_F(BallsDemoTest, BallsLeftCountsAServedRequestOnceAndStaysFixedUntilTheNextFrame) {
+    Start();
+    LauncherBase* launcher = Get<LauncherBase>("launcher");
+    ASSERT_EQ(manager->GetLauncher(), launcher);
+    launcher->launchReq = 2;
+    launcher->LaunchSequenceInitiated = 1;
+    EXPECT_EQ(manager->GetBallsLeftOnThePlayfield(), 5);
+    launcher->LaunchSequenceInitiated = 2;
+    EXPECT_EQ(manager->GetBallsLeftOnThePlayfield(), 4);
+    manager->ActualyCalculatedBallsLeftOnThePlayfiled = 1;
+    EXPECT_EQ(manager->GetBallsLeftOnThePlayfield(), 1);
+    manager->Process(1.0f / 60);
+    EXPECT_EQ(manager->ActualyCalculatedBallsLeftOnThePlayfiled, BallManager::notFixed);
+    EXPECT_EQ(manager->GetBallsLeftOnThePlayfield(), 4);
+    manager->IncLaunchReq();
+    manager->IncLaunchReq();
+    manager->IncLaunchReq();
+    manager->IncLaunchReq();
+    EXPECT_EQ(launcher->launchReq, 5);
+}
+
+TEST_F(BallsDemoTest, PlayerScoresComeFromTheBoardForTheCurrentPlayerAndStoredOtherwise) {
+    Start();
+    ScoreBoard* board = dynamic_cast<ScoreBoard*>(table->GetSingleton(GLStr::Ref("ScoreBoard"), false));
+    ASSERT_TRUE(board);
+    EXPECT_EQ(manager->GetMaxScore(), 0); // no players
+    manager->Players = 2;
+    manager->Player = 1;
+    manager->SetStoredScore(0, 700);
+    manager->SetStoredScore(1, 50);
+    board->Score = 300;
+    EXPECT_EQ(manager->GetPlayerScore(0), 700);
+    EXPECT_EQ(manager->GetPlayerScore(1), 300);
+    EXPECT_EQ(manager->GetPlayerScore(4), 0);
+    EXPECT_EQ(manager->GetMaxScore(), 700);
+    manager->SetStoredScore(0, uint64_t(-1)); // compared unsigned
+    EXPECT_EQ(manager->GetMaxScore(), -1);
+}
+
+TEST_F(BallsDemoTest, ContactsAreRelayedWithTheOtherBallAndTheSpeedFromVersionThirteen) {
+    for (int version : {13, 12}) {
+        Start(version);
+        manager->SetRun(true);
+        manager->ballsContactCalculation = true;
+        std::vector<Physics::Contact> got;
+        gltest::HarnessProbe* probe = Get<gltest::HarnessProbe>("ball_0_contact");
+        probe->reactions["void"] = [&](gltest::HarnessProbe&, const void* p) {
+            got.push_back(*static_cast<const Physics::Contact*>(p));
+        };
+        Physics::BallContact entry;
+        entry.other = sim[1];
+        entry.normal = Qo::Vector3_float(1, 0, 0);
+        entry.squaredDistance = 0.0001f;
+        entry.approachSpeed = 0.7f;
+        sim[0]->ballContacts.add(entry);
+        manager->RelayBallContacts();
+        ASSERT_EQ(got.size(), 1u) << version;
+        EXPECT_EQ(got[0].ball, sim[1]);
+        EXPECT_EQ(got[0].normal.x, 1.0f);
+        EXPECT_EQ(got[0].squaredDistance, 0.0001f);
+        EXPECT_EQ(got[0].approachSpeed, version == 13 ? 0.7f : 0.0f);
+        EXPECT_EQ(got[0].body, nullptr);
+        runner.reset();
+        table.reset();
+    }
+}
+
+TEST_F(BallsDemoTest, TheRelaySwitchCountsFromLogicVersionFour) {
+    for (int version : {4, 3}) {
+        Start(version);
+        manager->SetRun(true);
+        int relayed = 0;
+        Get<gltest::HarnessProbe>("ball_0_contact")->reactions["void"] = [&](gltest::HarnessProbe&,
+                                                                             const void*) { ++relayed; };
+        Physics::BallContact entry;
+        entry.other = sim[1];
+        table->GetPlayTable()->physicsScene.balls[0]->ballContacts.removeAll();
+        sim[0]->ballContacts.add(entry);
+        manager->Process(0); // switch off
+        EXPECT_EQ(relayed, version == 4 ? 0 : 1) << version;
+        runner.reset();
+        table.reset();
+    }
+}
+
+TEST_F(BallsDemoTest, SlotsSetTheBallNumberHideEveryBallAndResetRestoresTheRelaySwitch) {
+    MOKTweaks tweaks;
+    tweaks.ballNumber.mode = 1;
+    tweaks.ballNumber.value = 2;
+    Start(20, tweaks);
+    Call(manager, "setBallPerGame", 3LL);
+    EXPECT_EQ(manager->noBalls, 5);
+    Call(manager, "debugBallReset", 0LL);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"hide.Qo::s64=0", "hide.Qo::s64=1", "hide.Qo::s64=2"}));
+    Call(manager, "setBallsContactCalculation", true);
+    EXPECT_TRUE(manager->ballsContactCalculation);
+    manager->Reset();
+    EXPECT_FALSE(manager->ballsContactCalculation);
+}
+
+TEST_F(BallsDemoTest, SaveMirrorsCarryTheHostValuesBack) {
+    Start();
+    table->SetLegalState(2);
+    table->SetBallCollisionNudgeLimit(0.75f);
+    table->GetPlayTable()->dotMatrixVisible = false;
+    manager->PreSave();
+    EXPECT_EQ(manager->LegalState, 2);
+    EXPECT_FALSE(manager->DotmatrixVisible);
+    EXPECT_EQ(manager->BallCollisionNudgeLimit, 0.75f);
+    table->SetLegalState(0);
+    table->SetBallCollisionNudgeLimit(0);
+    table->GetPlayTable()->dotMatrixVisible = true;
+    EXPECT_FALSE(manager->PostLoad());
+    EXPECT_EQ(table->GetLegalState(), 2);
+    EXPECT_EQ(table->GetBallCollisionNudgeLimit(), 0.75f);
+    EXPECT_FALSE(table->GetPlayTable()->dotMatrixVisible);
+}
+
+// ---- outlets and the explosion ------------------------------------------------------------------
+
+TEST_F(BallsDemoTest, OutletsAreSortedOnceByPriorityAndOwnedOnesFireOnlyWhileTheirModeIsActive) {
+    Start();
+    std::vector<std::string> order;
+    for (BalloutBase* outlet : manager->GetOutlets())
+        order.push_back(gltest::IdOf(outlet));
+    EXPECT_EQ(order, (std::vector<std::string>{"out_10", "out_mode_a", "out_5", "out_mode_b", "out_wrap",
+                                               "out_base", "out_orphan", "out_neg"}));
+    EXPECT_EQ(Get<OwnedBallout>("out_orphan")->GetBPriority(), -1);
+
+    manager->TriggerOutlets();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"out_10_fired.void=0", "out_5_fired.void=0",
+                                               "out_wrap_fired.void=0", "out_neg_fired.void=0"}));
+    ClearLog();
+    GLResourceOwnerBase* modeB = Get<GLResourceOwnerBase>("mode_b");
+    modeB->priority = 100; // sorted once: the place stays
+    dynamic_cast<GLResourceOwner*>(modeB)->Activated = true;
+    manager->TriggerOutlets();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"out_10_fired.void=0", "out_5_fired.void=0",
+                                               "out_mode_b_fired.void=0", "out_wrap_fired.void=0",
+                                               "out_neg_fired.void=0"}));
+    EXPECT_TRUE(Get<Ballout>("out_5")->IsConnected());
+}
+
+TEST_F(BallsDemoTest, ExplosionPushesNearBallsAwayFromItsCentre) {
+    Start();
+    Explosion* boom = Get<Explosion>("boom");
+    Qo::Fp::Space* node = table->GetSpaceByName(Qo::PureString(qotest::demo::explosion_centre));
+    ASSERT_TRUE(node);
+    const Qo::Matrix_float& w = node->currentWorldMatrix();
+    const Qo::Point3_float c(w(3, 0), w(3, 1), w(3, 2));
+    for (Physics::Ball* b : sim) {
+        b->position = Qo::Point3_float(c.x + 5, c.y, c.z);
+        b->velocity = Qo::Vector3_float();
+    }
+    sim[0]->position = Qo::Point3_float(c.x + 0.25f, c.y, c.z);
+    sim[1]->position = c; // at the centre: not pushed
+    Call(boom, "explode", 0LL);
+    EXPECT_NEAR(sim[0]->velocity.x, 0.75f, 1e-5f);
+    EXPECT_EQ(sim[1]->velocity.x, 0.0f);
+    EXPECT_EQ(sim[2]->velocity.x, 0.0f);
+
+    boom->MaxZ_distance = 0.1f;
+    sim[0]->velocity = Qo::Vector3_float();
+    sim[0]->position = Qo::Point3_float(c.x + 0.05f, c.y, c.z + 0.2f);
+    Call(boom, "explode", 0LL);
+    EXPECT_EQ(sim[0]->velocity.x, 0.0f);
+}
+
+TEST(TelemetryHandlerTest, OneHubCallsItsHandlersInOrder) {
+    TelemetryHandler& hub = TelemetryHandler::Get();
+    EXPECT_EQ(&hub, &TelemetryHandler::Get());
+    std::vector<std::string> calls;
+    hub.AddBallOutHandler([](void* u) { static_cast<std::vector<std::string>*>(u)->push_back("out1"); },
+                          &calls);
+    hub.AddBallOutHandler([](void* u) { static_cast<std::vector<std::string>*>(u)->push_back("out2"); },
+                          &calls);
+    hub.AddBallSearchHandler(
+        [](void* u, const Qo::Vector3_float& p) {
+            static_cast<std::vector<std::string>*>(u)->push_back("search " + std::to_string(int(p.x)));
+        },
+        &calls);
+    hub.TriggerBallOut();
+    hub.TriggerBallSearch(Qo::Vector3_float(3, 0, 0));
+    hub.RemoveHandlers(&calls);
+    hub.TriggerBallOut();
+    EXPECT_EQ(calls, (std::vector<std::string>{"out1", "out2", "search 3"}));
+}
+
+} // namespace
+} // namespace moktest

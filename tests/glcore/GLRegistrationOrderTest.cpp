@@ -128,10 +128,11 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
     EXPECT_EQ(lists[4].count, 18);
     // The display's classes so far (their later classes take places among these).
     EXPECT_STREQ(lists[5].name, "DotMatrix");
-    EXPECT_EQ(Classes(lists[5]), std::vector<std::string>(
-                                     {"DotmatrixMessageClip", "GLFont", "MessageBase", "DotmatrixAnimation",
-                                      "ScrolledMessage", "Message", "TimerBase", "VideoTimer", "SimpleTimer",
-                                      "EndlessTimer", "MsgBase", "Msg", "ScrolledMsg", "DotMatrix"}));
+    EXPECT_EQ(Classes(lists[5]),
+              std::vector<std::string>({"DMInterfaceBase", "DotmatrixMessageClip", "GLFont", "MessageBase",
+                                        "DotmatrixAnimation", "ScrolledMessage", "Message", "Event",
+                                        "TimerBase", "VideoTimer", "SimpleTimer", "EndlessTimer", "MsgBase",
+                                        "Msg", "ScrolledMsg", "DMInterface", "DotMatrix"}));
     // The sensor unit's classes in their order (the wire and polygon sensors end it).
     EXPECT_STREQ(lists[6].name, "Sensor");
     EXPECT_EQ(Classes(lists[6]),

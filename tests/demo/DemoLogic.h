@@ -20,7 +20,8 @@
 //                  and signal probes (written)
 //   dmd_messages   fonts, message templates, a scrolled message, a band and the blink
 //                  animation on the display files (written)
-//   dmd_channels, dmd_direct   (reserved)
+//   dmd_channels   a score channel and a message channel with an event on it (written)
+//   dmd_direct     (reserved)
 //   sensors        sensors on the two sensor nodes and a ramp-cancel sensor, two modes with
 //                  interfaces, a ramp and the ball-mask helpers (written)
 //   scoring, dmd_events, balls, launch, flippers, tilt, game, facades, ball_fx, kickers,
@@ -104,6 +105,7 @@ void demoFragment_sounds(DemoLogic& logic);
 void demoFragment_lamps(DemoLogic& logic);
 void demoFragment_toys(DemoLogic& logic);
 void demoFragment_dmd_messages(DemoLogic& logic);
+void demoFragment_dmd_channels(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
 
 } // namespace qotest

@@ -94,8 +94,9 @@ DotmatrixAnimation* ChannelRig::Animation(const std::string& name, const std::ve
     animation->Setfps(fps);
     animation->AddToLoadRepository();
     EXPECT_NE(animation->movie, nullptr);
-    if (animation->movie)
+    if (animation->movie) {
         EXPECT_TRUE(LoadDotFile(*animation->movie, movie, name));
+    }
     animation->PostInitialize();
     return animation;
 }

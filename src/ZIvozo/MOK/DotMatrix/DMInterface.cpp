@@ -1,6 +1,7 @@
 #include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "DotMatrix/dotmatrix_device.h"
@@ -27,7 +28,7 @@ const GLStr& HotseatFlag() {
 }
 
 bool SameTarget(const GLStr& a, const char* b) {
-    const int n = int(std::char_traits<char>::length(b));
+    const int n = int(std::strlen(b));
     if (a.GetLength() != n)
         return false;
     for (int i = 0; i < n; ++i) {

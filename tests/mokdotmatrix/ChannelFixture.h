@@ -62,6 +62,11 @@ public:
     DMIEventEntry Entry(Event* event, const std::string& data) { return DMIEventEntry{event, Ucs2(data)}; }
     // The priorities of the running channels, top first, as "name:priority".
     std::vector<std::string> Running() const;
+    // The engine's reset (its reset list made first, as the end of initialisation does).
+    void ResetEngine() {
+        engine.PostInitialize();
+        engine.Reset();
+    }
     unsigned char Dot(int x, int y) const { return device.presentBuffer[y * 128 + x]; }
 
     gltest::FakeGLInterface host;

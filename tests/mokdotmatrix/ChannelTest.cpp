@@ -241,7 +241,7 @@ TEST(DisplayPass, TheDumpPrintsNothingAndAResetForgetsTheTop) {
     rig.dm->Process();
     rig.dm->Dump();
     EXPECT_EQ(rig.dm->topChannel, channel);
-    rig.engine.Reset();
+    rig.ResetEngine();
     EXPECT_EQ(rig.dm->topChannel, nullptr);
     EXPECT_TRUE(channel->IsEmpty());
     EXPECT_FALSE(channel->GetRun());
@@ -353,12 +353,13 @@ TEST(ChannelProcess, TheStateTellsContentAndClearing) {
     EXPECT_EQ(channel->GetState(), 2);
     Event* event = rig.MakeEvent("E");
     channel->MsgEnd.Add(channel->Messages[0], rig.Entry(event, ""));
-    int seen = -1;
+    std::vector<int> seen;
     gltest::Find<ChannelProbe>(rig.engine, "EProbe")->reaction = [&](const std::string&) {
-        seen = channel->GetState();
+        seen.push_back(channel->GetState());
     };
     channel->Clear();
-    EXPECT_EQ(seen, 4);
+    // msg_end inside the clear, last_message_end once it is over.
+    EXPECT_EQ(seen, (std::vector<int>{4, 0}));
     EXPECT_EQ(channel->GetState(), 0);
 }
 
@@ -522,7 +523,7 @@ protected:
 TEST_F(ChannelSave, TheContentComesBackSharedAndEndsOnTime) {
     Fill();
     const std::vector<unsigned char> bytes = gltest::SaveEngine(rig.engine);
-    rig.engine.Reset();
+    rig.ResetEngine();
     ASSERT_TRUE(channel->IsEmpty());
     ASSERT_TRUE(rig.Running().empty());
     rig.engine.SetTime(100.0f);
@@ -567,13 +568,13 @@ TEST_F(ChannelSave, ThreeHundredReferencesToOneMessageLoadAndRelease) {
     message = GLPtr<MsgBase>();
     EXPECT_EQ(channel->Messages[0]->refCount, 300u);
     const std::vector<unsigned char> bytes = gltest::SaveEngine(rig.engine);
-    rig.engine.Reset();
+    rig.ResetEngine();
     ASSERT_TRUE(gltest::LoadEngine(rig.engine, bytes));
     ASSERT_EQ(channel->Messages.count, 300);
     EXPECT_EQ(channel->Messages[0].Get(), channel->Messages[299].Get());
     EXPECT_EQ(channel->Messages[0]->refCount, 300u);
     const int live = Msg::GetObjectPool().GetLiveCount();
-    rig.engine.Reset();
+    rig.ResetEngine();
     EXPECT_EQ(Msg::GetObjectPool().GetLiveCount(), live - 1);
 }
 

@@ -41,7 +41,8 @@ void BM_DisplayPass(benchmark::State& state) {
     std::vector<DMInterface*> list;
     for (const std::string& id : ids) {
         const GLStr key = GLStr::Ref(id.c_str());
-        list.push_back(static_cast<DMInterface*>(engine.AddObject(GLStr::Ref("DMInterface"), key, key, false)));
+        list.push_back(
+            static_cast<DMInterface*>(engine.AddObject(GLStr::Ref("DMInterface"), key, key, false)));
     }
     engine.AddToLoadRepository(Qo::PureString(), Qo::PureString());
     const std::vector<uint8_t> bytes = Font();
@@ -61,7 +62,8 @@ void BM_DisplayPass(benchmark::State& state) {
             GLTarget::Create(&engine, GLStr::Ref("EndlessTimer"), GLStr::Ref("timer"), true));
         GLPtr<MsgBase> message(
             static_cast<MsgBase*>(GLTarget::Create(&engine, GLStr::Ref("Msg"), GLStr::Ref("msg"), true)));
-        message->Create(font, text, GLPtr<TimerBase>(timer), GLStr::Ref("Center"), GLStr::Ref("Center"), nullptr);
+        message->Create(font, text, GLPtr<TimerBase>(timer), GLStr::Ref("Center"), GLStr::Ref("Center"),
+                        nullptr);
         channel->AddMsg(message);
         channel->On();
     }

@@ -1,6 +1,6 @@
+#include "ZIvozo/MOK/DotMatrix/DMTimers.h"
 #include "corpus/Corpus.h"
 #include "corpus/DisplayChannelsScene.h"
-#include "ZIvozo/MOK/DotMatrix/DMTimers.h"
 
 #include <string>
 #include <vector>
@@ -16,7 +16,8 @@ GLPtr<MsgBase> Message(dmchannels::Engine& engine, const char* key, float length
         return GLPtr<MsgBase>();
     timer->SetStart(engine.GetTime());
     timer->SetLength(length);
-    message->Create(nullptr, GLUcs2(), GLPtr<TimerBase>(timer), GLStr::Ref("Left"), GLStr::Ref("Up"), nullptr);
+    message->Create(nullptr, GLUcs2(), GLPtr<TimerBase>(timer), GLStr::Ref("Left"), GLStr::Ref("Up"),
+                    nullptr);
     message->SetKey(GLStr::Ref(key));
     return message;
 }

@@ -341,15 +341,15 @@ void DMInterface::AnimsAdd(DotmatrixAnimation* animation) {
 }
 
 void DMInterface::AnimsRemove(DotmatrixAnimation* animation) {
-    if (!animation)
-        return;
+    // A null entry (a reference a save could not resolve) leaves the list as well.
     for (int i = 0; i < Anims.count; ++i) {
         if (Anims[i] == animation) {
             Anims.removeAt(i);
             break;
         }
     }
-    animation->RemoveDMI(this);
+    if (animation)
+        animation->RemoveDMI(this);
 }
 
 void DMInterface::AnimsReset() {

@@ -266,6 +266,12 @@ TEST(ChannelProcess, AStoppedMovieReportsItsEnd) {
     EXPECT_EQ(channel->Anims.count, 0);
     EXPECT_EQ(animation->channels.count, 0);
     EXPECT_FALSE(channel->GetRun());
+    // An entry a load could not resolve ends the same way.
+    channel->Anims.add(nullptr);
+    channel->On();
+    rig.dm->Process();
+    EXPECT_EQ(channel->Anims.count, 0);
+    EXPECT_FALSE(channel->GetRun());
 }
 
 TEST(ChannelProcess, ALockedFrameHolds) {

@@ -67,6 +67,10 @@ public:
         engine.PostInitialize();
         engine.Reset();
     }
+    // The display buffer against the suite's golden frame of that name.
+    ::testing::AssertionResult Frame(const std::string& name) const {
+        return qotest::DotBuffer::expectFrame(device.presentBuffer, QO_MOK_DOTMATRIX_GOLDENS, name);
+    }
     unsigned char Dot(int x, int y) const { return device.presentBuffer[y * 128 + x]; }
 
     gltest::FakeGLInterface host;

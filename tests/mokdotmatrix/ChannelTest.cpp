@@ -122,6 +122,7 @@ TEST(DisplayPass, WithoutRunningChannelsTheBufferIsBlankAndTheTopStays) {
     std::fill(rig.device.presentBuffer, rig.device.presentBuffer + 128 * 32, (unsigned char)2);
     rig.dm->Process();
     EXPECT_EQ(std::count(rig.device.presentBuffer, rig.device.presentBuffer + 128 * 32, 0), 128 * 32);
+    EXPECT_TRUE(rig.Frame("channels_blank"));
     EXPECT_EQ(rig.dm->topChannel, channel);
 }
 
@@ -138,6 +139,7 @@ TEST(DisplayPass, AChannelThatDoesNotStopLetsLowerOnesDraw) {
     rig.dm->Process();
     EXPECT_EQ(rig.Dot(5, 3), 2);
     EXPECT_EQ(rig.Dot(25, 3), 1);
+    EXPECT_TRUE(rig.Frame("channels_no_stop"));
     EXPECT_EQ(rig.dm->topChannel, nullptr); // nobody covered the display
     low->SetstopProcess(true);
     rig.dm->Process();
@@ -160,6 +162,7 @@ TEST(DisplayPass, ADelayedChannelDrawsOverAnOpaqueOneBelowItOnly) {
     EXPECT_EQ(rig.Dot(5, 0), 2);  // the delayed channel over the opaque one
     EXPECT_EQ(rig.Dot(15, 0), 1); // the opaque one
     EXPECT_EQ(rig.Dot(45, 0), 0); // below the opaque one: not drawn
+    EXPECT_TRUE(rig.Frame("channels_delayed"));
     EXPECT_EQ(rig.dm->topChannel, delayed);
 }
 
@@ -187,6 +190,7 @@ TEST(DisplayPass, SetAsideChannelsDrawInTheOrderTheDiridVersionSays) {
         rig.dm->Process();
         EXPECT_EQ(rig.Dot(5, 0), c.column5);
         EXPECT_EQ(rig.Dot(15, 0), c.column15);
+        EXPECT_TRUE(rig.Frame("channels_set_aside_dirid" + std::to_string(c.diridVersion)));
     }
 }
 
@@ -225,11 +229,13 @@ TEST(DisplayPass, TopAnimationsDrawOverMessagesOthersUnder) {
     channel->Play(under);
     rig.dm->Process();
     EXPECT_EQ(rig.device.presentBuffer[lit], 2);
+    EXPECT_TRUE(rig.Frame("channels_message_over_animation"));
     DotmatrixAnimation* over = rig.Animation("over", bandMovie(0, 127, '1', 50));
     over->Settop(true);
     channel->Play(over);
     rig.dm->Process();
     EXPECT_EQ(rig.device.presentBuffer[lit], 1);
+    EXPECT_TRUE(rig.Frame("channels_top_animation_over_message"));
 }
 
 TEST(DisplayPass, TheDumpPrintsNothingAndAResetForgetsTheTop) {

@@ -1,4 +1,5 @@
 #include "ZIvozo/MOK/BallManager.h"
+#include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 
 #include "Physics/Ball.h"
 #include "Physics/GameBall.h"

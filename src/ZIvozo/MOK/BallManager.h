@@ -270,10 +270,11 @@ private:
     Qo::DynamicArray<OutEntry> m_BallOut;
 };
 
-// Score-display setups and display channels are referenced by the ball manager before their
-// classes exist; a reference to an object of another class reads as none.
+// Score-display setups are referenced by the ball manager before their class exists; a
+// reference to an object of another class reads as none.
 GL_DECLARE_OBJECT_PVP(ScoreDisplaySetup, GLTarget)
-GL_DECLARE_OBJECT_PVP(DMInterface, GLTarget)
+
+class DMInterface;
 
 // The table's game controller: players, balls, queries about them and the contact relay.
 class BallManager : public ExtraBallHandler, public BallManagerService {
@@ -377,7 +378,13 @@ public:
     QO_BM_PROPERTY(bool, ballsContactCalculation, false)
     QO_BM_PROPERTY(int, dotmatrixDefaultPosition, 0)
     QO_BM_PROPERTY(long long, noBalls, 3)
-    QO_BM_OBJECT(DMI)
+    void SetDMI(DMInterface* const& v) {
+        DMI = v;
+    }
+    DMInterface* const* GetDMI() const {
+        return &DMI;
+    }
+    DMInterface* DMI = nullptr;
     QO_BM_PROPERTY(long long, replayValue, 0)
     QO_BM_OBJECT(DefaultScoreDisplaySetup)
 #undef QO_BM_PROPERTY

@@ -15,7 +15,9 @@
 //   controller     flipper and plunger interfaces, a pressure limit, an owned interface (written)
 //   sounds         the bumper's ding with an interface, a group and a positioned play, a
 //                  callout, the music track with a jukebox, a held voice (written)
-//   lamps          lights on the lamp nodes, lamp lists, light programs, button lamps (written)
+//   lamps          lights on the lamp nodes, lamp lists, light programs, button lamps, lamp
+//                  handlers with two game modes, light controllers and end-signal probes
+//                  (written)
 //   toys           toys of every kind on "toy", a game mode with a controller, interfaces
 //                  and signal probes (written)
 //   dmd_messages   fonts, message templates, a scrolled message, a band and the blink

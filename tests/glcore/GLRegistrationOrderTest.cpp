@@ -125,7 +125,13 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
     EXPECT_STREQ(lists[3].name, "FunctionCalls");
     EXPECT_EQ(Classes(lists[3]), FunctionCallList());
     EXPECT_STREQ(lists[4].name, "Lamps");
-    EXPECT_EQ(lists[4].count, 18);
+    EXPECT_EQ(
+        Classes(lists[4]),
+        (std::vector<std::string>{"LampFx", "Flash", "RunningLight_idx", "RunningLight_radial",
+                                  "RunningLight_linear", "LampListBase", "LampHandler", "LampHandlerX1",
+                                  "LampHandlerX2", "LampHandlerX4", "LampHandlerX8", "GlobalLampOnOffHandler",
+                                  "GLLight", "GLLightControllerBase", "SingleLightController", "LampList",
+                                  "GLLightController", "ProcessableLightControllerForBetterFXs"}));
     // The display's classes so far (their later classes take places among these).
     EXPECT_STREQ(lists[5].name, "DotMatrix");
     EXPECT_EQ(Classes(lists[5]), std::vector<std::string>(

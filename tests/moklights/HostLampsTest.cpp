@@ -11,6 +11,7 @@
 #include "Qo/EffectMaterial.h"
 #include "ZIvozo/MOK/GLTable.h"
 #include "ZIvozo/MOK/Lights/ButtonLamps.h"
+#include "ZIvozo/MOK/Lights/LampHandler.h"
 #include "glcore/support/FakeGLInterface.h"
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SnippetLoader.h"
@@ -104,6 +105,19 @@ TEST_F(HostLampsTest, TheTablesRegistryDarkensEveryLampOnTheFirstFrameAndTheButt
         table->Process(dt);
     EXPECT_NEAR(Shown(pair), 1.4f, 1e-5f);
     EXPECT_EQ(Shown(row0), 0.0f);
+
+    // A lamp handler and an end signal in the table's own frame (its light queue).
+    auto* handler = gltest::Find<LampHandler>(*table, "lamps_main");
+    auto* plain = gltest::Find<ProcessableLightControllerForBetterFXs>(*table, "plc_plain");
+    ASSERT_TRUE(handler && plain);
+    handler->Onon(0);
+    gltest::HarnessProbe::Log().clear();
+    plain->Onactivate();
+    for (int i = 0; i < 30; ++i)
+        table->Process(dt);
+    EXPECT_NEAR(Shown(row0), 1.4f, 1e-5f);
+    ASSERT_EQ(gltest::HarnessProbe::Log().size(), 1u);
+    EXPECT_EQ(gltest::HarnessProbe::Log()[0].object, "p_fxplain");
 }
 
 } // namespace

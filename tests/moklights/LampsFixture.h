@@ -16,16 +16,20 @@
 #include "Table/Table.h"
 #include "Table/TableLog.h"
 #include "ZIvozo/MOK/Lights/ButtonLamps.h"
+#include "ZIvozo/MOK/Lights/LampHandler.h"
 #include "ZIvozo/MOK/Lights/Lamps.h"
+#include "ZIvozo/MOK/Lights/LightControllers.h"
 #include "ZIvozo/MOK/Lights/LightPrograms.h"
 #include "demo/DemoLogic.h"
 #include "demo/DemoTable.h"
 #include "glcore/support/FakeGLInterface.h"
 #include "glcore/support/LogicHarness.h"
+#include "glcore/support/SaveHarness.h"
 #include "glcore/support/SnippetLoader.h"
 #include "support/FileSystemSupport.h"
 #include "support/LogLines.h"
 #include "support/ModelFixture.h"
+#include "support/RecordingOutputStream.h"
 #include "support/TestSupport.h"
 #include "table/TableDoubles.h"
 
@@ -38,6 +42,7 @@ namespace lamptest {
 
 class LampEngine : public gltest::TestEngine, public LampHost {
 public:
+    explicit LampEngine(int logicVersion = 20) : gltest::TestEngine(logicVersion) {}
     Table* table = nullptr;
     AllLightController all;
     Table* GetLampTable() override { return table; }
@@ -59,6 +64,8 @@ protected:
     std::unique_ptr<tabletest::TestTable> table;
     std::unique_ptr<LampEngine> engine;
     std::vector<std::string> initLog;
+    // The logic version of the table ("diridVersion=").
+    int logicVersion = 20;
 
     void SetUp() override {
         ModelFixture::SetUp();
@@ -77,7 +84,7 @@ protected:
                                    Qo::PureString(qotest::demo::scoreModel));
         ASSERT_TRUE(loads.load_(nullptr, true));
 
-        engine = std::make_unique<LampEngine>();
+        engine = std::make_unique<LampEngine>(logicVersion);
         engine->table = table.get();
         engine->all.SetEngine(engine.get());
         engine->all.SetTable(table.get());
@@ -107,10 +114,12 @@ protected:
     }
     GLLight* Light(const std::string& key) { return Find<GLLight>(key); }
 
-    // One frame of the table's lamps and controllers, in list order.
+    // One frame: the table's lamps and controllers in list order, then the logic's light
+    // queue.
     void Frame(float dt = 1.0f / 32) {
         for (Processable* p : table->lamps)
             p->process(dt);
+        engine->ProcessQueue(GLConstants::queueLightControllers, dt);
     }
     void Frames(int n, float dt = 1.0f / 32) {
         for (int i = 0; i < n; ++i)
@@ -126,6 +135,29 @@ protected:
         return value;
     }
     static bool Visible(GLLight* light) { return light->GetLamp()->space->visible; }
+
+    // The table state as the table saves it: the lamps and engine controllers, then the
+    // logic.
+    struct SavedTable {
+        std::string lamps;
+        std::vector<unsigned char> logic;
+    };
+    SavedTable SaveTable() {
+        qotest::RecordingOutputStream out;
+        for (Processable* p : table->lamps)
+            p->saveState(out);
+        return SavedTable{out.text(), gltest::SaveEngine(*engine)};
+    }
+    // As the table loads a saved state: reset, the lamps and controllers, then the logic.
+    void LoadTable(const SavedTable& saved) {
+        engine->Reset();
+        engine->all.ResetAll();
+        Qo::MemoryInputStream in(saved.lamps.data(), int(saved.lamps.size()));
+        for (Processable* p : table->lamps)
+            p->loadState(in);
+        ASSERT_FALSE(in.hasFailed());
+        ASSERT_TRUE(gltest::LoadEngine(*engine, saved.logic));
+    }
 
     // A controller of the lamp's own, at the priority, switched on; the base layer comes
     // back as on the table's first frame (a new controller clears it).

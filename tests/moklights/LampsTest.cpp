@@ -183,27 +183,32 @@ TEST_F(LampsTest, ResetAllBringsTheBaseLayerBackAndLeavesTheButtonLamps) {
     EXPECT_EQ(Shown(Light("light_row6")), 0.0f);
 }
 
-TEST_F(LampsTest, TheUnitsClassesStandInTheirPlacesOfTheRegistrationOrder) {
+TEST_F(LampsTest, TheUnitsClassesRegisterInTheirFixedOrder) {
     const char* const order[] = {"LampFx",
                                  "Flash",
                                  "RunningLight_idx",
                                  "RunningLight_radial",
                                  "RunningLight_linear",
                                  "LampListBase",
+                                 "LampHandler",
+                                 "LampHandlerX1",
+                                 "LampHandlerX2",
+                                 "LampHandlerX4",
+                                 "LampHandlerX8",
                                  "GlobalLampOnOffHandler",
                                  "GLLight",
-                                 "LampList"};
-    int previous = -1;
-    for (const char* name : order) {
-        const int rank = GLRegistrationOrder::Rank(name);
-        EXPECT_GT(rank, previous) << name;
-        previous = rank;
-    }
-    EXPECT_EQ(GLRegistrationOrder::Rank("LampHandler") + 6,
-              GLRegistrationOrder::Rank("GlobalLampOnOffHandler") + 1);
-    EXPECT_LT(GLRegistrationOrder::Rank("SingleLightController"), GLRegistrationOrder::Rank("LampList"));
+                                 "GLLightControllerBase",
+                                 "SingleLightController",
+                                 "LampList",
+                                 "GLLightController",
+                                 "ProcessableLightControllerForBetterFXs"};
+    // One run of places in the shared order.
+    const int first = GLRegistrationOrder::Rank(order[0]);
+    ASSERT_GE(first, 0);
+    for (int i = 0; i < int(std::size(order)); ++i)
+        EXPECT_EQ(GLRegistrationOrder::Rank(order[i]), first + i) << order[i];
 
-    // The initializer puts the registered ones in that order.
+    // The initializer puts every one of them there, and the type names are the registered ones.
     GLTypeInitializer& types = GLTypeInitializer::Get();
     types.InitializeTypes();
     std::vector<std::string> seen;
@@ -213,6 +218,9 @@ TEST_F(LampsTest, TheUnitsClassesStandInTheirPlacesOfTheRegistrationOrder) {
                 if (std::string(name) == wanted)
                     seen.push_back(name);
     EXPECT_EQ(seen, std::vector<std::string>(std::begin(order), std::end(order)));
+    for (const char* type : {"LampHandlerX8", "LightControllerBase", "SingleLightController",
+                             "LightController", "ProcessableLightControllerForBetterFXs"})
+        EXPECT_NE(GLTarget::GetRegistry().Find(GLStr::Ref(type)), nullptr) << type;
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 // The demo table's lamps: a light on each lamp node (the pair by its alternative name, the
 // insert a flasher that changes at once, one light on a node the model lacks), lamp lists
 // (nested, sized by type name, and three that contain themselves), one program of each kind
-// and the button lamp handler with its three programs.
+// and the button lamp handler with its three programs. Then the light controller objects and
+// lamp handlers: an eight-lamp list on lamp_00 ... lamp_07, lamp handlers on it (one with a
+// change program, one per game mode, one that ignores commands while its mode is idle) and
+// on single lamps, light controllers sharing a list, lamps shared with a handler, a
+// single-lamp controller, a plain base and one without a list, and controllers with an end
+// signal, each with a probe.
 
 #include "demo/DemoLogic.h"
 #include "demo/DemoTableNames.h"
@@ -82,6 +87,93 @@ void demoFragment_lamps(DemoLogic& logic) {
         .reference("buttons", "OffFx", "fx_dark")
         .reference("buttons", "BlinkFx", "fx_blink")
         .number("buttons", "priority", "20");
+
+    logic.object("list_eight", "LampListX8");
+    for (int i = 0; i < demo::lampRowCount; ++i)
+        logic.reference("list_eight", "Lamp_0" + std::to_string(i), "light_row" + std::to_string(i));
+    // Every lamp of a list lit (or dark) and held; an endless all-lamp blink; three toggles on
+    // the first lamp; the change program's two toggles.
+    logic.object("fx_all_on", "RunningLight_idx").number("fx_all_on", "count", "0");
+    logic.object("fx_all_dark", "RunningLight_idx")
+        .number("fx_all_dark", "count", "0")
+        .number("fx_all_dark", "isOnAtBegin", "0");
+    logic.object("fx_all_blink", "RunningLight_idx").number("fx_all_blink", "count", "-1");
+    logic.object("fx_three", "Flash").number("fx_three", "count", "3");
+    logic.object("fx_change", "RunningLight_idx").number("fx_change", "count", "2");
+
+    // Made before the handler: a controller of its own on light_row1.
+    logic.object("lc_before", "LightController")
+        .reference("lc_before", "lamplist", "light_row1")
+        .reference("lc_before", "prg", "fx_steady");
+    logic.object("lamps_main", "LampHandler")
+        .reference("lamps_main", "lamps", "list_eight")
+        .reference("lamps_main", "OnFx", "fx_steady")
+        .reference("lamps_main", "OffFx", "fx_dark")
+        .reference("lamps_main", "BlinkFx", "fx_blink")
+        .reference("lamps_main", "ChangeFx", "fx_change");
+    // After the handler: shares its controller of light_row0.
+    logic.object("lc_after", "LightController")
+        .reference("lc_after", "lamplist", "light_row0")
+        .reference("lc_after", "prg", "fx_dark");
+    logic.object("lamps_plain", "LampHandlerX8")
+        .reference("lamps_plain", "lamps", "list_eight")
+        .reference("lamps_plain", "OnFx", "fx_steady")
+        .number("lamps_plain", "priority", "6");
+    logic.object("lamps_auto", "LampHandler")
+        .reference("lamps_auto", "lamps", "light_shoot")
+        .reference("lamps_auto", "OnFx", "fx_flash")
+        .number("lamps_auto", "priority", "10");
+    logic.object("lamps_hold", "LampHandler")
+        .reference("lamps_hold", "lamps", "light_pair")
+        .reference("lamps_hold", "OnFx", "fx_flash")
+        .number("lamps_hold", "priority", "8");
+
+    logic.object("mode_lamps", "ResourceOwner").number("mode_lamps", "priority", "1");
+    logic.object("mode_idle", "ResourceOwner").number("mode_idle", "priority", "1");
+    for (const char* key : {"lamps_mode", "lamps_ignore"}) {
+        logic.object(key, "LampHandler")
+            .reference(key, "lamps", "list_eight")
+            .reference(key, "OnFx", "fx_steady")
+            .reference(key, "OffFx", "fx_dark")
+            .reference(key, "BlinkFx", "fx_blink")
+            .number(key, "autoOff", "0");
+    }
+    logic.reference("lamps_mode", "PauserOwner", "mode_lamps").number("lamps_mode", "priority", "12");
+    logic.reference("lamps_ignore", "PauserOwner", "mode_idle")
+        .number("lamps_ignore", "priority", "14")
+        .number("lamps_ignore", "ignoreWhenOwnerPaused", "1");
+
+    // Two on one list and priority, holding what they show.
+    for (const char* key : {"lc_a", "lc_b"})
+        logic.object(key, "LightController")
+            .reference(key, "lamplist", "list_three")
+            .number(key, "priority", "20")
+            .number(key, "autoOff", "0");
+    logic.reference("lc_a", "prg", "fx_all_on").reference("lc_b", "prg", "fx_all_dark");
+    logic.object("lc_run", "LightController")
+        .reference("lc_run", "lamplist", "list_mixed")
+        .reference("lc_run", "prg", "fx_all_blink")
+        .number("lc_run", "priority", "25");
+    logic.object("sc_row7", "SingleLightController")
+        .reference("sc_row7", "lamp", "light_row7")
+        .reference("sc_row7", "prg", "fx_steady")
+        .number("sc_row7", "priority", "30")
+        .number("sc_row7", "autoOff", "0");
+    logic.object("lcb_plain", "LightControllerBase").reference("lcb_plain", "prg", "fx_steady");
+    logic.object("lc_unset", "LightController").reference("lc_unset", "prg", "fx_steady");
+
+    // The end signal: at priority 10 and 7, and with a program that takes no lamp.
+    const char* const ends[][5] = {{"plc_10", "10", "fx_three", "p_fx10", "list_eight"},
+                                   {"plc_7", "7", "fx_three", "p_fx7", "list_eight"},
+                                   {"plc_plain", "10", "fx_plain", "p_fxplain", "list_three"}};
+    for (const auto& end : ends) {
+        logic.object(end[0], "ProcessableLightControllerForBetterFXs")
+            .reference(end[0], "lamplist", end[4])
+            .number(end[0], "priority", end[1])
+            .reference(end[0], "prg", end[2]);
+        logic.object(end[3], "HarnessProbe");
+        logic.connect(end[0], "fxFinished", end[3], "void");
+    }
 }
 
 } // namespace qotest

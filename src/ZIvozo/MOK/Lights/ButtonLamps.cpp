@@ -2,7 +2,7 @@
 
 #include "Table/TableLog.h"
 #include "ZIvozo/Common/Core/GLEngine.h"
-#include "ZIvozo/MOK/Lights/Lamps.h"
+#include "ZIvozo/MOK/Lights/LightControllers.h"
 
 namespace {
 

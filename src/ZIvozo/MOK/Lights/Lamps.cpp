@@ -5,6 +5,7 @@
 #include "Table/TableLog.h"
 #include "ZIvozo/Common/Core/GLEngine.h"
 #include "ZIvozo/Common/Core/GLInterface.h"
+#include "ZIvozo/MOK/Lights/LightControllers.h"
 
 #include <cstdio>
 

@@ -132,15 +132,9 @@ private:
 GL_DECLARE_OBJECT_PVP(LampListBase, LampListBase)
 GL_DECLARE_OBJECT_PVP(GLLight, GLLight)
 
-// The per-lamp controller factory; the object class of this name is built with the light
-// controller objects.
-class SingleLightController {
-public:
-    // An empty name shares one controller per lamp and priority; a named request always gets
-    // a controller of its own. Null when the lamp or the table host is missing.
-    static SimpleLightController* GetController(GLTarget* owner, GLLight* lamp, int priority,
-                                                const GLStr& name);
-};
+// The per-lamp controller factory is SingleLightController::GetController
+// (LightControllers.h).
+class SingleLightController;
 
 class AllLightController : public LightsService {
 public:

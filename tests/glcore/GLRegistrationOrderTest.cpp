@@ -115,7 +115,7 @@ int IndexOf(GLTypeRegistrarFunction registrar) {
 TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCallsCompleteAndInOrder) {
     int count = 0;
     const GLRegistrationOrder::List* lists = GLRegistrationOrder::GetLists(count);
-    ASSERT_EQ(count, 9);
+    ASSERT_EQ(count, 10);
     EXPECT_STREQ(lists[0].name, "CommonObjects1");
     EXPECT_EQ(Classes(lists[0]), firstList);
     EXPECT_STREQ(lists[1].name, "CommonObjects2");
@@ -155,7 +155,12 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
     EXPECT_EQ(Classes(lists[8]),
               (std::vector<std::string>{"CaseFOCUS", "Cast_Focus_VOID", "GUIDebugGate", "GUIParent",
                                         "GUIElement", "OperatorMenu", "GUIEntry", "GUIMessage", "GUIQuestion",
-                                        "GUIMenu", "GUIItemFolder", "GUIFolderElement", "ReplicatorFocus"}));
+                                        "GUIMenu", "GUIItemFolder", "GUISoundTester", "GUIDotmatrixAnimTester",
+                                        "GUIFlasherTester", "GUILightTester", "GUIFolderElement",
+                                        "ReplicatorFocus"}));
+    EXPECT_STREQ(lists[9].name, "TableServices");
+    EXPECT_EQ(Classes(lists[9]), (std::vector<std::string>{"DotMatrixHandler", "TableNudgeInterface", "DebugKeys",
+                                                           "TableDebugInterface"}));
     EXPECT_EQ(firstList.size() + secondList.size() + thirdList.size(), 162u);
     EXPECT_EQ(FunctionCallList().size(), 62u);
 
@@ -168,7 +173,9 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
             EXPECT_EQ(GLRegistrationOrder::Rank(lists[l].classes[i]), rank) << lists[l].classes[i];
         }
     }
-    EXPECT_EQ(rank, 224 + 18 + 14 + 6 + 10 + 13);
+    EXPECT_EQ(rank, 224 + 18 + 14 + 6 + 10 + 17 + 4);
+    EXPECT_EQ(GLRegistrationOrder::Rank("GUISoundTester"), 224 + 18 + 14 + 6 + 10 + 11);
+    EXPECT_EQ(GLRegistrationOrder::Rank("DotMatrixHandler"), 224 + 18 + 14 + 6 + 10 + 17);
     EXPECT_EQ(GLRegistrationOrder::Rank("Timer"), 0);
     EXPECT_EQ(GLRegistrationOrder::Rank("VariableInterfaceInt"), 53);
     EXPECT_EQ(GLRegistrationOrder::Rank("CircularRandomSwitchBase"), 111);

@@ -99,7 +99,12 @@ const char* const mechanics[] = {
 // places among these.
 const char* const operatorMenu[] = {
     "CaseFOCUS", "Cast_Focus_VOID", "GUIDebugGate", "GUIParent", "GUIElement", "OperatorMenu", "GUIEntry",
-    "GUIMessage", "GUIQuestion", "GUIMenu", "GUIItemFolder", "GUIFolderElement", "ReplicatorFocus",
+    "GUIMessage", "GUIQuestion", "GUIMenu", "GUIItemFolder", "GUISoundTester", "GUIDotmatrixAnimTester",
+    "GUIFlasherTester", "GUILightTester", "GUIFolderElement", "ReplicatorFocus",
+};
+// The table-service classes through which a table's logic reaches its host.
+const char* const tableServices[] = {
+    "DotMatrixHandler", "TableNudgeInterface", "DebugKeys", "TableDebugInterface",
 };
 // clang-format on
 
@@ -124,6 +129,7 @@ const GLRegistrationOrder::List lists[] = {
     GL_ORDER_LIST("Sensor", sensors),
     GL_ORDER_LIST("Mechanics", mechanics),
     GL_ORDER_LIST("OperatorMenu", operatorMenu),
+    GL_ORDER_LIST("TableServices", tableServices),
 };
 
 #undef GL_ORDER_LIST

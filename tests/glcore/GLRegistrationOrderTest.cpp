@@ -155,12 +155,12 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
     EXPECT_EQ(Classes(lists[8]),
               (std::vector<std::string>{"CaseFOCUS", "Cast_Focus_VOID", "GUIDebugGate", "GUIParent",
                                         "GUIElement", "OperatorMenu", "GUIEntry", "GUIMessage", "GUIQuestion",
-                                        "GUIMenu", "GUIItemFolder", "GUISoundTester", "GUIDotmatrixAnimTester",
-                                        "GUIFlasherTester", "GUILightTester", "GUIFolderElement",
-                                        "ReplicatorFocus"}));
+                                        "GUIMenu", "GUIItemFolder", "GUISoundTester",
+                                        "GUIDotmatrixAnimTester", "GUIFlasherTester", "GUILightTester",
+                                        "GUIFolderElement", "ReplicatorFocus"}));
     EXPECT_STREQ(lists[9].name, "TableServices");
-    EXPECT_EQ(Classes(lists[9]), (std::vector<std::string>{"DotMatrixHandler", "TableNudgeInterface", "DebugKeys",
-                                                           "TableDebugInterface"}));
+    EXPECT_EQ(Classes(lists[9]), (std::vector<std::string>{"DotMatrixHandler", "TableNudgeInterface",
+                                                           "DebugKeys", "TableDebugInterface"}));
     EXPECT_EQ(firstList.size() + secondList.size() + thirdList.size(), 162u);
     EXPECT_EQ(FunctionCallList().size(), 62u);
 

@@ -17,13 +17,15 @@ constexpr int overrideMode = 3;
 } // namespace
 
 void DotMatrixHandler::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "DotMatrixHandler", &DotMatrixHandler::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "DotMatrixHandler", &DotMatrixHandler::Create,
+                   false);
     static GLBoolPVP on(false);
     static GLInt64PVP size(defaultSize);
     static GLInt64PVP position(defaultPosition);
     desc.AddProperty<&DotMatrixHandler::SetOn, &DotMatrixHandler::GetOn>("On", &on, 2);
     desc.AddProperty<&DotMatrixHandler::Setlast_size, &DotMatrixHandler::Getlast_size>("last_size", &size, 2);
-    desc.AddProperty<&DotMatrixHandler::Setlast_pos, &DotMatrixHandler::Getlast_pos>("last_pos", &position, 2);
+    desc.AddProperty<&DotMatrixHandler::Setlast_pos, &DotMatrixHandler::Getlast_pos>("last_pos", &position,
+                                                                                     2);
     desc.AddSlot<&DotMatrixHandler::OnOn>("On");
     desc.AddSlot<&DotMatrixHandler::OnOff>("Off");
     desc.AddSlot<&DotMatrixHandler::OnDMD_size_OFF>("DMD_size_OFF");

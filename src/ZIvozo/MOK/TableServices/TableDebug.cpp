@@ -12,8 +12,8 @@
 GL_IMPLEMENT_TARGET(TableNudgeInterface)
 
 void TableNudgeInterface::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "TableNudgeInterface", &TableNudgeInterface::Create,
-                   false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "TableNudgeInterface",
+                   &TableNudgeInterface::Create, false);
     static GLFloatPVP x(0.5f);
     static GLFloatPVP y(0.5f);
     desc.AddProperty<&TableNudgeInterface::SetX, &TableNudgeInterface::GetX>("X", &x, 2);
@@ -41,8 +41,9 @@ void DebugKeys::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     static GLStringPVP key;
     static GLStringPVP sequence;
     desc.AddProperty<&DebugKeys::SetKey, &DebugKeys::GetKey>("Key", &key, 0);
-    desc.AddProperty<&DebugKeys::Setxbox36_key_sequence_ABXYUDLR, &DebugKeys::Getxbox36_key_sequence_ABXYUDLR>(
-        "xbox36_key_sequence_ABXYUDLR", &sequence, 0);
+    desc.AddProperty<&DebugKeys::Setxbox36_key_sequence_ABXYUDLR,
+                     &DebugKeys::Getxbox36_key_sequence_ABXYUDLR>("xbox36_key_sequence_ABXYUDLR", &sequence,
+                                                                  0);
     desc.AddSignal("pressed", "void", SignalpressedIndex());
     desc.AddSignal("released", "void", SignalreleasedIndex());
     GLTarget::RegisterTarget(&desc);
@@ -83,8 +84,8 @@ void DebugKeys::Press() {
 GL_IMPLEMENT_TARGET(TableDebugInterface)
 
 void TableDebugInterface::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "TableDebugInterface", &TableDebugInterface::Create,
-                   false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "TableDebugInterface",
+                   &TableDebugInterface::Create, false);
     desc.AddSlot<&TableDebugInterface::Ondump>("dump");
     desc.AddSlot<&TableDebugInterface::Onom>("om");
     desc.AddSlot<&TableDebugInterface::OnsetPause>("setPause");
@@ -172,8 +173,11 @@ void TableDebugInterface::OndebugLoad() {
         m_Table->LogDebugPowersRefused("debug load");
         return;
     }
-    m_Table->ModifyLegalState(1);
     DataBufferIOHandler reader(m_Snapshot);
-    if (!m_Table->SetStoredState(reader, true) && log_table.isEnabled(Qo::LogLevel_WARNING))
-        log_table.log_(Qo::LogLevel_WARNING, "Table logic: %n: the table refused the debug snapshot", id.GetPureString());
+    const bool restored = m_Table->SetStoredState(reader, true);
+    // After the restore, which may reset the table (and its legal state).
+    m_Table->ModifyLegalState(1);
+    if (!restored && log_table.isEnabled(Qo::LogLevel_WARNING))
+        log_table.log_(Qo::LogLevel_WARNING, "Table logic: %n: the table refused the debug snapshot",
+                       id.GetPureString());
 }

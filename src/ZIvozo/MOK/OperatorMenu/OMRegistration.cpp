@@ -3,18 +3,19 @@
 
 #include "ZIvozo/MOK/OperatorMenu/FocusRouting.h"
 #include "ZIvozo/MOK/OperatorMenu/GUIMessage.h"
+#include "ZIvozo/MOK/OperatorMenu/GUITesters.h"
 #include "ZIvozo/MOK/OperatorMenu/OperatorMenu.h"
 
 namespace {
 
 const GLTypeRegistrar operatorMenuClasses[] = {
-    GL_TYPE_REGISTRAR(CaseFOCUS),       GL_TYPE_REGISTRAR(Cast_Focus_VOID),
-    GL_TYPE_REGISTRAR(GUIDebugGate),    GL_TYPE_REGISTRAR(GUIParent),
-    GL_TYPE_REGISTRAR(GUIElement),      GL_TYPE_REGISTRAR(OperatorMenu),
-    GL_TYPE_REGISTRAR(GUIEntry),        GL_TYPE_REGISTRAR(GUIMessage),
-    GL_TYPE_REGISTRAR(GUIQuestion),     GL_TYPE_REGISTRAR(GUIMenu),
-    GL_TYPE_REGISTRAR(GUIItemFolder),   GL_TYPE_REGISTRAR(GUIFolderElement),
-    GL_TYPE_REGISTRAR(ReplicatorFocus),
+    GL_TYPE_REGISTRAR(CaseFOCUS),        GL_TYPE_REGISTRAR(Cast_Focus_VOID),
+    GL_TYPE_REGISTRAR(GUIDebugGate),     GL_TYPE_REGISTRAR(GUIParent),
+    GL_TYPE_REGISTRAR(GUIElement),       GL_TYPE_REGISTRAR(OperatorMenu),
+    GL_TYPE_REGISTRAR(GUIEntry),         GL_TYPE_REGISTRAR(GUIMessage),
+    GL_TYPE_REGISTRAR(GUIQuestion),      GL_TYPE_REGISTRAR(GUIMenu),
+    GL_TYPE_REGISTRAR(GUIItemFolder),    GL_TYPE_REGISTRAR(GUIFlasherTester),
+    GL_TYPE_REGISTRAR(GUIFolderElement), GL_TYPE_REGISTRAR(ReplicatorFocus),
 };
 
 } // namespace

@@ -67,5 +67,24 @@ TEST_F(TestersTest, FlasherTesterReportsTheCursorAndWraps) {
     f.flashers.removeAll();
 }
 
+TEST_F(TestersTest, FlasherTesterPageShowsTheHeadAndTheFlasherUnderTheCursor) {
+    StartTesters();
+    ASSERT_FALSE(HasFatalFailure());
+    table->StartOpMenu();
+    GUIFlasherTester& f = Flasher();
+    f.TakeFocus();
+    GUIDisplay d = Display();
+    f.Render(d);
+    EXPECT_TRUE(Page("flasher_empty_head_only"));
+    GLLight* lamp = static_cast<GLLight*>(
+        GLLight::Create(table.get(), GLLight::GetDescStatic(), 0, GLStr::Ref("tt_lamp"), false));
+    ASSERT_NE(lamp, nullptr);
+    lamp->Setgeometry(GLStr::Ref("L1"));
+    f.flashers.add(lamp);
+    f.Render(d);
+    EXPECT_TRUE(Page("flasher_item_and_wire"));
+    f.flashers.removeAll();
+}
+
 } // namespace
 } // namespace omtest

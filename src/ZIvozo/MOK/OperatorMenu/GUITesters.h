@@ -19,6 +19,10 @@ public:
     bool Left() override;
     bool Right() override;
     bool Back() override;
+    // The parent's current item in at least two digits.
+    GLUcs2 GetTag() override;
+    // The page head, then the flasher under the cursor and its wire.
+    void Render(GUIDisplay& display) override;
     void OnsortFlashers() {}
 
     Qo::DynamicArray<GLLight*> flashers;

@@ -318,6 +318,8 @@ TEST_F(StoredStateTest, DebugSnapshotBeyondItsBufferKeepsThePreviousOne) {
     resolver.ballManager.players = {9};
     debug->OndebugLoad();
     EXPECT_EQ(resolver.ballManager.players, (Bytes{1, 2, 3}));
+    // Made after the logic file, so the table's teardown does not run its destructor.
+    debug->~TableDebugInterface();
 }
 
 } // namespace

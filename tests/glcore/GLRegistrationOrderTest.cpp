@@ -115,7 +115,7 @@ int IndexOf(GLTypeRegistrarFunction registrar) {
 TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCallsCompleteAndInOrder) {
     int count = 0;
     const GLRegistrationOrder::List* lists = GLRegistrationOrder::GetLists(count);
-    ASSERT_EQ(count, 9);
+    ASSERT_EQ(count, 10);
     EXPECT_STREQ(lists[0].name, "CommonObjects1");
     EXPECT_EQ(Classes(lists[0]), firstList);
     EXPECT_STREQ(lists[1].name, "CommonObjects2");
@@ -184,6 +184,9 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
                                                            "SettingsHandler",
                                                            "PreSetter",
                                                            "ReplicatorFocus"}));
+    EXPECT_STREQ(lists[9].name, "TableServices");
+    EXPECT_EQ(Classes(lists[9]), (std::vector<std::string>{"DotMatrixHandler", "TableNudgeInterface",
+                                                           "DebugKeys", "TableDebugInterface"}));
     EXPECT_EQ(firstList.size() + secondList.size() + thirdList.size(), 162u);
     EXPECT_EQ(FunctionCallList().size(), 62u);
 
@@ -196,7 +199,9 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
             EXPECT_EQ(GLRegistrationOrder::Rank(lists[l].classes[i]), rank) << lists[l].classes[i];
         }
     }
-    EXPECT_EQ(rank, 224 + 18 + 17 + 6 + 15 + 31);
+    EXPECT_EQ(rank, 224 + 18 + 17 + 6 + 15 + 31 + 4);
+    EXPECT_EQ(GLRegistrationOrder::Rank("GUISoundTester"), 224 + 18 + 17 + 6 + 15 + 12);
+    EXPECT_EQ(GLRegistrationOrder::Rank("DotMatrixHandler"), 224 + 18 + 17 + 6 + 15 + 31);
     EXPECT_EQ(GLRegistrationOrder::Rank("Timer"), 0);
     EXPECT_EQ(GLRegistrationOrder::Rank("VariableInterfaceInt"), 53);
     EXPECT_EQ(GLRegistrationOrder::Rank("CircularRandomSwitchBase"), 111);

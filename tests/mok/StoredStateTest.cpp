@@ -4,6 +4,7 @@
 
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/MOK/StoredStateServices.h"
+#include "ZIvozo/MOK/TableServices/TableDebug.h"
 #include "writers/StoredStateWriter.h"
 
 #include <cstring>
@@ -16,10 +17,14 @@ using Bytes = std::vector<uint8_t>;
 // The ball manager's stored record: a length byte and that many bytes.
 struct StoredBallManager : BallManagerDouble, BallManagerStoredStateService, TweaksLauncherService {
     Bytes players = {1, 2, 3};
+    // Raw bytes after the record, to make a state as large as a test needs.
+    Bytes padding;
     int launchState = 0;
     void GetStoredState(DataBufferIOHandler& out) override {
         out.se_write<uint8_t>(uint8_t(players.size()));
         out.WriteBytes(players.data(), unsigned(players.size()));
+        if (!padding.empty())
+            out.WriteBytes(padding.data(), unsigned(padding.size()));
     }
     bool SkipStoredState(DataBufferIOHandler& in) override {
         const unsigned n = in.se_read<uint8_t>();
@@ -320,6 +325,27 @@ TEST_F(StoredStateTest, ATableWithoutLogicOrModelRestoresItsOwnRecord) {
     }
     userProfile.tableNodeAlt(qotest::StoredStateTable::contextId)->savedState =
         PlatformLib::RCOReference<DataBuffer>();
+}
+
+// The debug interface's snapshot keeps the previous one when the state does not fit its
+// megabyte, and restores only what the table accepts.
+TEST_F(StoredStateTest, DebugSnapshotBeyondItsBufferKeepsThePreviousOne) {
+    Make();
+    auto* debug = dynamic_cast<TableDebugInterface*>(
+        GLTarget::Create(table.get(), GLStr::Ref("TableDebugInterface"), GLStr::Ref("dbg"), true));
+    ASSERT_NE(debug, nullptr);
+    debug->OndebugSave();
+    DataBuffer* first = debug->GetSnapshot();
+    ASSERT_NE(first, nullptr);
+    resolver.ballManager.padding.assign(TableDebugInterface::snapshotSize, 7);
+    debug->OndebugSave();
+    EXPECT_EQ(debug->GetSnapshot(), first);
+    resolver.ballManager.padding.clear();
+    resolver.ballManager.players = {9};
+    debug->OndebugLoad();
+    EXPECT_EQ(resolver.ballManager.players, (Bytes{1, 2, 3}));
+    // Made after the logic file, so the table's teardown does not run its destructor.
+    debug->~TableDebugInterface();
 }
 
 } // namespace

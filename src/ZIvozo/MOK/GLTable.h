@@ -261,6 +261,8 @@ public:
     // ---- debug powers: one gate ----
     // Open in test builds; otherwise only while the game is already not legal.
     bool DebugPowersAllowed() const;
+    // One log line per table for every refused debug power.
+    void LogDebugPowersRefused(const char* what);
     void SetGodMode(bool on);
     bool GetGodMode() const { return m_GodMode; }
     void SetTimeScale(float scale);
@@ -356,7 +358,6 @@ private:
     void FindServices();
     // Logs once per service that neither the resolver nor the logic provides.
     void LogMissing(const char* className);
-    void LogDebugPowersRefused(const char* what);
     bool OperatorMenuPageShown();
     int PressedDebugKey();
     // Fires a signal of the ball manager's logic object by name.

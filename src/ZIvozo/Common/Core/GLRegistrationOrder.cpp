@@ -108,6 +108,10 @@ const char* const operatorMenu[] = {
     "BookingInterface_String", "BookingInterface_Time", "Setting", "FreeSetting", "SettingsHandler",
     "PreSetter", "ReplicatorFocus",
 };
+// The table-service classes through which a table's logic reaches its host.
+const char* const tableServices[] = {
+    "DotMatrixHandler", "TableNudgeInterface", "DebugKeys", "TableDebugInterface",
+};
 // clang-format on
 
 #undef GL_ORDER_TYPES
@@ -131,6 +135,7 @@ const GLRegistrationOrder::List lists[] = {
     GL_ORDER_LIST("Sensor", sensors),
     GL_ORDER_LIST("Mechanics", mechanics),
     GL_ORDER_LIST("OperatorMenu", operatorMenu),
+    GL_ORDER_LIST("TableServices", tableServices),
 };
 
 #undef GL_ORDER_LIST

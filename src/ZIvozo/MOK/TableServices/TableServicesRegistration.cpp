@@ -1,0 +1,19 @@
+// The start-up registration of the table-service classes through which a table's logic
+// reaches its host; their place in the type initializer's order is the "TableServices" list
+// of GLRegistrationOrder.
+
+#include "ZIvozo/MOK/TableServices/DotMatrixHandler.h"
+#include "ZIvozo/MOK/TableServices/TableDebug.h"
+
+namespace {
+
+const GLTypeRegistrar tableServiceClasses[] = {
+    GL_TYPE_REGISTRAR(DotMatrixHandler),
+    GL_TYPE_REGISTRAR(TableNudgeInterface),
+    GL_TYPE_REGISTRAR(DebugKeys),
+    GL_TYPE_REGISTRAR(TableDebugInterface),
+};
+
+} // namespace
+
+GL_REGISTER_TYPES(tableServiceClasses);

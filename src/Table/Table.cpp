@@ -515,12 +515,14 @@ void Table::setGravity(const Qo::PureString& name) {
     gravityNode = requireNode(name, "gravity");
 }
 
+// Values 1 and 2 ball collision particles and vapour trail, 4 score pop-ups; 8 (enhanced-device
+// effects) stays clear: no device here offers them.
 int Table::arcadeFxFlags() const {
     int flags = 0;
     if (userProfile.ballTrailEnabled())
-        flags |= 2 | 4;
+        flags |= 1 | 2;
     if (userProfile.popupScore() > 0)
-        flags |= 16;
+        flags |= 4;
     return flags;
 }
 

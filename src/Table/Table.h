@@ -333,6 +333,12 @@ public:
     void setGravity(const Qo::PureString& node);
     int arcadeFxFlags() const;
 
+    // ---- score pop-ups: queued here, aged by the frame and drawn with the table ----
+    // The text's first 24 bytes at the matrix's translation.
+    void addScore3d(const Qo::PureString& text, bool big, const Qo::Matrix_float& at);
+    // The same at the ball's present position (its "ball" node's, else its simulated one).
+    void addScore3d(const Qo::PureString& text, bool big, Physics::Ball& ball);
+
     // ---- life cycle ----
     // False (logged with the node and file) when a required node is missing.
     bool initialize();

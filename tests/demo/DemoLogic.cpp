@@ -38,6 +38,7 @@ const Registered registry[] = {
     {"toys", &demoFragment_toys},
     {"dmd_messages", &demoFragment_dmd_messages},
     {"sensors", &demoFragment_sensors},
+    {"scoring", &demoFragment_scoring},
     {"opmenu", &demoFragment_opmenu},
 };
 

@@ -15,7 +15,9 @@
 //   controller     flipper and plunger interfaces, a pressure limit, an owned interface (written)
 //   sounds         the bumper's ding with an interface, a group and a positioned play, a
 //                  callout, the music track with a jukebox, a held voice (written)
-//   lamps          lights on the lamp nodes, lamp lists, light programs, button lamps (written)
+//   lamps          lights on the lamp nodes, lamp lists, light programs, button lamps, lamp
+//                  handlers with two game modes, light controllers and end-signal probes
+//                  (written)
 //   toys           toys of every kind on "toy", a game mode with a controller, interfaces
 //                  and signal probes (written)
 //   dmd_messages   fonts, message templates, a scrolled message, a band and the blink
@@ -23,7 +25,9 @@
 //   dmd_channels, dmd_direct   (reserved)
 //   sensors        sensors on the two sensor nodes and a ramp-cancel sensor, two modes with
 //                  interfaces, a ramp and the ball-mask helpers (written)
-//   scoring, dmd_events, balls, launch, flippers, tilt, game, facades, ball_fx, kickers,
+//   scoring        the score board, score texts on "bumper_1" and on a missing node, both
+//                  ball savers, an extra-ball handler and signal probes (written)
+//   dmd_events, balls, launch, flippers, tilt, game, facades, ball_fx, kickers,
 //   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng   (reserved)
 //   opmenu         the operator menu: font, six counting sounds, the element tree with a
 //                  folder of twelve items, a message, a question, a gated entry, probes
@@ -108,6 +112,7 @@ void demoFragment_lamps(DemoLogic& logic);
 void demoFragment_toys(DemoLogic& logic);
 void demoFragment_dmd_messages(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
+void demoFragment_scoring(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);
 
 } // namespace qotest

@@ -188,6 +188,34 @@ TEST_F(StructuredProviderTest, ScoreboardEntryRoundTripsItsText) {
     EXPECT_EQ(provider.Compare(ScoreboardEntry{1, 0.0f}, ScoreboardEntry{2, 0.0f}), 1);
 }
 
+TEST_F(StructuredProviderTest, ScoreboardEntryKeepsItsTimeLittleEndianAndComparesAwardsUnsigned) {
+    GLSEPVP provider;
+    ScoreboardEntry entry{1500, 12.25f};
+    EXPECT_EQ(Print(provider, entry), "{1500:12.250}");
+    // A swapped handler turns the award around, never the time.
+    std::vector<unsigned char> bytes(16, 0);
+    DataBufferIOHandler io(bytes.data(), int(bytes.size()));
+    io.SetByteOrder(GLConstants::byteOrderReversed);
+    provider.SaveValue(io, &entry, 38);
+    EXPECT_EQ(ToHex(bytes.data(), io.GetPosition()), "00 00 00 00 00 00 05 dc 00 00 44 41");
+    DataBufferIOHandler in(bytes.data(), io.GetPosition());
+    in.SetByteOrder(GLConstants::byteOrderReversed);
+    ScoreboardEntry back{0, 0.0f};
+    provider.LoadValue(&engine, in, &back, 38);
+    EXPECT_EQ(back.score, 1500);
+    EXPECT_EQ(back.value, 12.25f);
+    // A negative award prints unsigned and reads back.
+    const ScoreboardEntry negative{-5, 1.0f};
+    EXPECT_EQ(Print(provider, negative), "{18446744073709551611:1.000}");
+    provider.ClearError();
+    EXPECT_EQ(ParseText(provider, "{18446744073709551611:1.000}").score, -5);
+    EXPECT_EQ(provider.GetErrorFlag(), 0);
+    // Awards compare as unsigned numbers; the time takes no part.
+    EXPECT_EQ(provider.Compare(ScoreboardEntry{5, 1.0f}, negative), 1);
+    EXPECT_EQ(provider.Compare(negative, ScoreboardEntry{5, 1.0f}), -1);
+    EXPECT_EQ(provider.Compare(ScoreboardEntry{5, 1.0f}, ScoreboardEntry{5, 9.0f}), 0);
+}
+
 TEST_F(StructuredProviderTest, MatrixTextSaveFormAndInvalidValue) {
     GLMatrixPVP provider;
     EXPECT_EQ(Print(provider, Qo::Matrix_float::identity),

@@ -67,7 +67,7 @@ TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
     table->Initialize();
     // The operator menu's class is linked: the table makes one (without children) instead.
     for (const char* name :
-         {"StickBarrier", "BallManager", "CameraManager", "NudgeManager", "SettingsHandler", "ScoreBoard"}) {
+         {"StickBarrier", "BallManager", "CameraManager", "NudgeManager", "SettingsHandler"}) {
         int count = 0;
         for (const std::string& line : lines.lines)
             count += line.find(std::string("no ") + name + ";") != std::string::npos;
@@ -84,6 +84,12 @@ TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
     for (const std::string& line : lines.lines)
         EXPECT_EQ(line.find("no OperatorMenu;"), std::string::npos) << line;
     EXPECT_EQ(table->GetServices().lights, table->GetAllLightController());
+    // A registered service class the logic lacks is made by the table, once.
+    EXPECT_NE(table->GetServices().scoreBoard, nullptr);
+    EXPECT_EQ(table->FindObjectByShortID(GLStr::Ref("ScoreBoard")),
+              table->GetSingleton(GLStr::Ref("ScoreBoard"), false));
+    for (const std::string& line : lines.lines)
+        EXPECT_EQ(line.find("no ScoreBoard;"), std::string::npos) << line;
     // Every step still runs without them.
     table->PreProcess(0.01f);
     table->PostProcess(0.01f, true);

@@ -43,6 +43,8 @@ struct BallManagerDouble : BallManagerService, Recorder {
     }
     void IncLaunchReq() override { ++launchRequests; }
     void SetAutoLaunch(bool on) override { autoLaunch = on; }
+    uint32_t ballsInTable = 0;
+    uint32_t BallsInTable() override { return ballsInTable; }
 };
 
 struct CameraManagerDouble : CameraManagerService, Recorder {

@@ -634,6 +634,7 @@ void GLTable::Reset() {
     SetTime(0);
     SetTotalTime(0);
     m_GameBeginTime = noGame;
+    m_TopScore = 0;
     if (m_Table)
         m_Table->preReset(true);
     m_GodMode = false;

@@ -290,6 +290,15 @@ public:
     bool IsFollowingPlayerColour() const { return m_FollowPlayerColour; }
     void SetHotseatSaveMode(bool on) { m_HotseatSaveMode = on; }
     GameStatistics& GetStatistics() { return m_Statistics; }
+    // The largest award of the current frame and where it was scored (null: no place); the
+    // award goes back to 0 after each pop-up pass and at a reset, its place stays.
+    int64_t GetTopScore() const { return m_TopScore; }
+    Qo::Fp::Space* GetTopScoreSpace() const { return m_TopScoreSpace; }
+    void SetTopScore(int64_t award, Qo::Fp::Space* space) {
+        m_TopScore = award;
+        m_TopScoreSpace = space;
+    }
+    void ClearTopScore() { m_TopScore = 0; }
     MOKTweaks& GetTweaks() { return m_Tweaks; }
     bool GetDebugPause() const { return m_DebugPause; }
     void SetDebugPause(bool on) { m_DebugPause = on; }
@@ -372,6 +381,8 @@ private:
     OSBState m_OSB[osbCount];
     MOKTweaks m_Tweaks;
     GameStatistics m_Statistics;
+    int64_t m_TopScore = 0;
+    Qo::Fp::Space* m_TopScoreSpace = nullptr;
     PlayTable* m_Table;
     GLController* m_Controller = nullptr;
     bool m_FollowPlayerColour;

@@ -31,6 +31,8 @@ public:
     // The launcher: one more pending launch request (at most 5) / its automatic launch.
     virtual void IncLaunchReq() = 0;
     virtual void SetAutoLaunch(bool on) = 0;
+    // The balls in play, one bit per ball number.
+    virtual uint32_t BallsInTable() { return 0; }
 };
 
 // "CameraManager".

@@ -90,16 +90,24 @@ ScoreboardEntry GLSEPVP::ParseValue(GLEngine* engine, const Qo::PureString& text
     }
     const Qo::PureString scoreText(text.getText() + 1, colon - 1);
     const Qo::PureString valueText(text.getText() + colon + 1, length - colon - 2);
-    if (!scoreText.isS64() || !valueText.isFloat()) {
+    // The score is printed unsigned, so a negative award reads back from its unsigned form.
+    const bool isUnsigned = scoreText.isU64();
+    if ((!isUnsigned && !scoreText.isS64()) || !valueText.isFloat()) {
         SetError(engine, "Invalid score-board entry : ", text);
         return empty;
     }
-    return ScoreboardEntry{scoreText.asS64(), valueText.asFloat()};
+    const long long score = isUnsigned ? (long long)scoreText.asU64() : scoreText.asS64();
+    return ScoreboardEntry{score, valueText.asFloat()};
 }
 
 void GLSEPVP::SaveValue(DataBufferIOHandler& io, const ScoreboardEntry& value, unsigned int) {
     io.se_write<long long>(value.score);
-    io.WriteBytes(&value.value, 4);
+    // The time is little-endian whatever the handler's order.
+    uint32_t bits;
+    std::memcpy(&bits, &value.value, 4);
+    const unsigned char bytes[4] = {(unsigned char)bits, (unsigned char)(bits >> 8),
+                                    (unsigned char)(bits >> 16), (unsigned char)(bits >> 24)};
+    io.WriteBytes(bytes, 4);
 }
 
 void GLSEPVP::LoadValue(GLEngine*, DataBufferIOHandler& io, ScoreboardEntry& out, unsigned int) {
@@ -109,7 +117,11 @@ void GLSEPVP::LoadValue(GLEngine*, DataBufferIOHandler& io, ScoreboardEntry& out
         io.SetFailed();
         return;
     }
-    io.ReadBytes(&out.value, 4);
+    unsigned char bytes[4];
+    io.ReadBytes(bytes, 4);
+    const uint32_t bits =
+        uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    std::memcpy(&out.value, &bits, 4);
 }
 
 // ---- GLMatrixPVP -------------------------------------------------------------------------

@@ -396,9 +396,10 @@ public:
     ScoreboardEntry ParseValue(GLEngine* engine, const Qo::PureString& text) override;
     void SaveValue(DataBufferIOHandler& io, const ScoreboardEntry& value, unsigned int) override;
     void LoadValue(GLEngine*, DataBufferIOHandler& io, ScoreboardEntry& out, unsigned int) override;
-    // By score: 1 when a < b.
+    // By score alone, taken unsigned: 1 when a < b.
     int Compare(const ScoreboardEntry& a, const ScoreboardEntry& b) override {
-        return a.score < b.score ? 1 : (a.score > b.score ? -1 : 0);
+        const unsigned long long x = (unsigned long long)a.score, y = (unsigned long long)b.score;
+        return x < y ? 1 : (x > y ? -1 : 0);
     }
 };
 

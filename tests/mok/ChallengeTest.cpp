@@ -220,9 +220,9 @@ TEST_F(ChallengeTest, StepsCountOnlyOnActiveTasks) {
     EXPECT_EQ(c->progress, 2);
     EXPECT_FALSE(a->active);
     EXPECT_EQ(Probes(), (std::vector<std::string>{"p.void=0"}));
-    EXPECT_TRUE(a->processEnabled());
+    EXPECT_TRUE(a->GetprocessEnabled());
     gltest::StepFrame(*engine, 0.1f);
-    EXPECT_TRUE(a->IsQueued() || !a->processEnabled());
+    EXPECT_TRUE(a->IsQueued() || !a->GetprocessEnabled());
     gltest::StepFrame(*engine, 0.1f);
     EXPECT_FALSE(a->IsQueued());
 

@@ -1,5 +1,7 @@
 #include "ZIvozo/MOK3/GuideCharacter.h"
 
+#include "Sound/SfxManager.h"
+
 // ---- GuideCharacterTaskBase ------------------------------------------------------------------------
 
 GL_IMPLEMENT_TARGET(GuideCharacterTaskBase)
@@ -82,4 +84,70 @@ void GuideCharacterTask::SlotHandlerCloseMsgBubble() {
 void GuideCharacterTask::SlotHandlerHideArrow() {
     if (m_Interface)
         m_Interface->HideArrow();
+}
+
+// ---- GuideCharacterVoiceOver -----------------------------------------------------------------------
+
+GL_IMPLEMENT_TARGET(GuideCharacterVoiceOver)
+
+GuideCharacterVoiceOverInterface* GuideCharacterVoiceOver::m_Interface = nullptr;
+int GuideCharacterVoiceOver::s_Live = 0;
+
+void GuideCharacterVoiceOver::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
+    desc.SetupFrom(*VoiceOver::GetDescStatic(), registered, "GuideCharacterVoiceOver",
+                   &GuideCharacterVoiceOver::Create, false);
+    desc.versionFrom = 29;
+    GLTarget::RegisterTarget(&desc);
+}
+
+SfxInstance& GuideCharacterVoiceOver::LastPlayedInstance() {
+    static SfxInstance instance;
+    return instance;
+}
+
+GuideCharacterVoiceOver::GuideCharacterVoiceOver() {
+    ++s_Live;
+}
+
+GuideCharacterVoiceOver::~GuideCharacterVoiceOver() {
+    if (--s_Live == 0)
+        LastPlayedInstance() = SfxInstance();
+}
+
+void GuideCharacterVoiceOver::Initialize() {
+    const GLStr& sample = Getsample();
+    int cut = sample.GetLength();
+    for (int i = sample.GetLength() - 1; i >= 0; --i)
+        if (sample.GetText()[i] == '.') {
+            cut = i;
+            break;
+        }
+    m_SoundHandle = m_Interface ? m_Interface->GetSoundID(Qo::PureString(sample.GetText(), cut)) : -1;
+    VoiceOver::Initialize();
+    m_MinInterval = GetRepeatInterval();
+}
+
+bool GuideCharacterVoiceOver::Blocked() const {
+    const SfxInstance& last = LastPlayedInstance();
+    return last && last.isPlaying();
+}
+
+bool GuideCharacterVoiceOver::CheckPlayability() {
+    return Now() - GetLastPlayed() >= m_MinInterval && !Blocked();
+}
+
+bool GuideCharacterVoiceOver::TryPlay() {
+    const float now = Now();
+    if (now - GetLastPlayed() < m_MinInterval || Blocked())
+        return false;
+    SetLastPlayed(now);
+    return true;
+}
+
+SfxInstance GuideCharacterVoiceOver::Play() {
+    if (!TryPlay() || m_SoundHandle == -1)
+        return SfxInstance();
+    SfxInstance voice = sfxManager.play(m_SoundHandle, Getvol(), SfxManager::Type_Sfx, false);
+    LastPlayedInstance() = voice;
+    return voice;
 }

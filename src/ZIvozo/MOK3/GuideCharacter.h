@@ -7,6 +7,7 @@
 #include "ZIvozo/Common/Core/GLBase.h"
 #include "ZIvozo/Common/Core/GLEnumPVP.h"
 #include "ZIvozo/Common/Core/GLObjectPVP.h"
+#include "ZIvozo/MOK/Sound/TableSounds.h"
 
 class GuideCharacterTask;
 
@@ -69,4 +70,40 @@ public:
     GLStr ArrowID;
     GuideCharacterTaskBase* ContinueTask = nullptr;
     GLStr ButtonTextKey[buttonCount];
+};
+
+// The source of guide voice sounds: the handle to play for a sample name without extension.
+class GuideCharacterVoiceOverInterface {
+public:
+    virtual ~GuideCharacterVoiceOverInterface() {}
+    virtual int32_t GetSoundID(const Qo::PureString& name) = 0;
+};
+
+// A spoken line of the guide. Its sound comes from the voice source, not from the table's
+// samples, and it does not take the callout channel: guide voices only exclude each other.
+class GuideCharacterVoiceOver : public VoiceOver {
+    GL_DECLARE_TARGET(GuideCharacterVoiceOver)
+public:
+    // The voice source; null in the game, set only by tests.
+    static GuideCharacterVoiceOverInterface* m_Interface;
+    // The guide voice started last by any guide voice-over.
+    static SfxInstance& LastPlayedInstance();
+
+    GuideCharacterVoiceOver();
+    ~GuideCharacterVoiceOver() override;
+
+    void Initialize() override;
+    bool CheckPlayability() override;
+    SfxInstance Play() override;
+    virtual bool TryPlay();
+
+    int32_t GetSoundHandle() const { return m_SoundHandle; }
+
+private:
+    bool Blocked() const;
+    int32_t m_SoundHandle = -1;
+    float m_MinInterval = 0.0f;
+    // Live guide voice-overs: the last one to go releases the shared voice, so that no
+    // handle outlives the tables (and with them the sound manager's use).
+    static int s_Live;
 };

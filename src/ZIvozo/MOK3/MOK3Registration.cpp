@@ -20,6 +20,7 @@ const GLTypeRegistrar tableExtras[] = {
     GL_TYPE_REGISTRAR(ChallengeTask),
     GL_TYPE_REGISTRAR(GuideCharacterTaskBase),
     GL_TYPE_REGISTRAR(GuideCharacterTask),
+    GL_TYPE_REGISTRAR(GuideCharacterVoiceOver),
 };
 
 } // namespace

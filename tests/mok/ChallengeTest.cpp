@@ -376,3 +376,34 @@ TEST(ChallengeVocabularyTest, ClassVersionsAndSavedFlags) {
 
 } // namespace
 } // namespace moktest
+
+namespace moktest {
+namespace {
+
+class ChallengeAssetsTest : public HostTest {};
+
+TEST_F(ChallengeAssetsTest, ArrowAssetsAreAskedForOnlyForASelectedChallengeAndOnlyWithSafeNames) {
+    gltest::Snippet s({"ChallengeTask"}, "T1");
+    s.Object("plain", "ChallengeTask")
+        .Text("plain", "ModelName", "arrow")
+        .Text("plain", "LoopAnimationName", "loop.qoa");
+    s.Object("bad", "ChallengeTask").Text("bad", "LoopAnimationName", "../up.qoa");
+    s.Text("bad", "ProgressAnimationName", std::string(129, 'x'));
+    WriteLogic("game/GL/1", s);
+    Build();
+    table->GLEngine::AddToLoadRepository(Qo::PureString(), Qo::PureString());
+    auto* plain = gltest::Find<ChallengeTask>(*table, "plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->loopPlayer, nullptr); // no challenge selected
+
+    table->TestSetSelectedChallenge(3);
+    table->GLEngine::AddToLoadRepository(Qo::PureString(), Qo::PureString());
+    EXPECT_NE(plain->loopPlayer, nullptr);
+    EXPECT_NE(plain->progressPlayer, nullptr);
+    auto* bad = gltest::Find<ChallengeTask>(*table, "bad");
+    EXPECT_EQ(bad->loopPlayer, nullptr);
+    EXPECT_EQ(bad->progressPlayer, nullptr);
+}
+
+} // namespace
+} // namespace moktest

@@ -3,10 +3,12 @@
 
 #include "ZIvozo/MOK/Sound/TableSounds.h"
 #include "Qo/XAudio.h"
+#include "ZIvozo/MOK3/GuideCharacter.h"
 #include "glcore/support/SaveHarness.h"
 #include "mok/HostFixture.h"
 #include "writers/WavWriter.h"
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -374,6 +376,75 @@ TEST_F(CalloutTest, ASaveMadeDuringACalloutEndsItAfterLoading) {
     ASSERT_NE(playing, nullptr);
     EXPECT_FALSE(GLTarget::IsPropertySerializableStatic(desc, *playing, 24));
     EXPECT_TRUE(GLTarget::IsPropertySerializableStatic(desc, *playing, 25));
+}
+
+} // namespace
+
+// ---- guide voice-overs ------------------------------------------------------------------------
+
+namespace {
+
+class VoiceSource : public GuideCharacterVoiceOverInterface {
+public:
+    std::vector<std::string> asked;
+    std::function<int32_t()> handle;
+    int32_t GetSoundID(const Qo::PureString& name) override {
+        asked.emplace_back(name.getText(), size_t(name.getLength()));
+        return handle();
+    }
+};
+
+class GuideVoiceTest : public TableSoundsTest {
+protected:
+    VoiceSource source;
+    void TearDown() override {
+        GuideCharacterVoiceOver::m_Interface = nullptr;
+        TableSoundsTest::TearDown();
+    }
+    gltest::Snippet Voices() {
+        gltest::Snippet s({"Sample", "GuideCharacterVoiceOver", "HarnessProbe"});
+        s.Object("probe", "HarnessProbe").Object("src", "Sample").Text("src", "sample", "long");
+        for (const char* key : {"g1", "g2"}) {
+            s.Object(key, "GuideCharacterVoiceOver").Property(key, "maxRepeat", "0");
+            s.Connect(key, "playCheckResult", "probe", "bool").Connect(key, "startPlaying", "probe", "void");
+        }
+        s.Text("g1", "sample", "voice_01.wav").Text("g2", "sample", "a.b.wav");
+        s.Object("g3", "GuideCharacterVoiceOver").Text("g3", "sample", "v").Property("g3", "maxRepeat", "0");
+        return s;
+    }
+};
+
+TEST_F(GuideVoiceTest, GuideVoicesComeFromTheSourceAndExcludeEachOther) {
+    GuideCharacterVoiceOver::m_Interface = &source;
+    source.handle = [this] { return Get<Sample>("src")->GetSfx(); };
+    Start(Voices());
+    EXPECT_EQ(source.asked, (std::vector<std::string>{"voice_01", "a.b", "v"}));
+    auto* g1 = Get<GuideCharacterVoiceOver>("g1");
+    auto* g2 = Get<GuideCharacterVoiceOver>("g2");
+    ASSERT_GE(g1->GetSoundHandle(), 0);
+    SfxInstance first = g1->Play();
+    EXPECT_TRUE(first && first.isPlaying());
+    EXPECT_FALSE(g1->GetPlaying());
+    EXPECT_FALSE(g2->Play());
+    Fire(g2, "playCheck");
+    EXPECT_EQ(HarnessProbe::LogLines(), (std::vector<std::string>{"probe.bool=false"}));
+    HarnessProbe::Log().clear();
+    first.stop();
+    Pull(64);
+    first = SfxInstance();
+    Fire(g2, "playCheck");
+    EXPECT_EQ(HarnessProbe::LogLines(), (std::vector<std::string>{"probe.bool=true"}));
+    EXPECT_TRUE(g2->Play());
+}
+
+TEST_F(GuideVoiceTest, WithoutASourceNothingStartsButLastPlayedMoves) {
+    Start(Voices());
+    auto* g1 = Get<GuideCharacterVoiceOver>("g1");
+    EXPECT_EQ(g1->GetSoundHandle(), -1);
+    table->AdvanceTime(5.0f);
+    EXPECT_FALSE(g1->Play());
+    EXPECT_NEAR(g1->GetLastPlayed(), table->GetTime(), 1e-4f);
+    EXPECT_TRUE(Sounding().empty());
 }
 
 } // namespace

@@ -1,0 +1,409 @@
+// Challenges and their tasks on a logic engine: timers, progress, outcomes, the four events,
+// the selector; and the guide character's tasks with and without a presenter.
+
+#include "ZIvozo/MOK3/Challenge.h"
+#include "ZIvozo/Common/Logic/Numbers.h"
+#include "ZIvozo/MOK/MOKScoreboard.h"
+#include "ZIvozo/MOK3/GuideCharacter.h"
+#include "demo/DemoLogic.h"
+#include "glcore/support/DescriptorVocabulary.h"
+#include "glcore/support/LogicHarness.h"
+#include "glcore/support/SaveHarness.h"
+#include "glcore/support/SnippetLoader.h"
+#include "mok/HostFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace moktest {
+namespace {
+
+std::string Str(const GLStr& s) {
+    return std::string(s.GetText(), size_t(s.GetLength()));
+}
+
+// Records the four challenge events as text lines; unregisters itself.
+class EventListener {
+public:
+    EventListener() {
+        Challenge::ResetEvent().RegisterEventHandler(
+            Qo::Delegate<void(Challenge*)>::create<EventListener, &EventListener::OnReset>(*this));
+        Challenge::ProgressEvent().RegisterEventHandler(
+            Qo::Delegate<void(Challenge*)>::create<EventListener, &EventListener::OnProgress>(*this));
+        Challenge::FinishedEvent().RegisterEventHandler(
+            Qo::Delegate<void(Challenge*)>::create<EventListener, &EventListener::OnFinished>(*this));
+        Challenge::BonusTimeEvent().RegisterEventHandler(
+            Qo::Delegate<void(Challenge*, float)>::create<EventListener, &EventListener::OnBonus>(*this));
+    }
+    ~EventListener() {
+        Challenge::ResetEvent().UnregisterEventHandler(this);
+        Challenge::ProgressEvent().UnregisterEventHandler(this);
+        Challenge::FinishedEvent().UnregisterEventHandler(this);
+        Challenge::BonusTimeEvent().UnregisterEventHandler(this);
+    }
+    std::vector<std::string> Take() {
+        std::vector<std::string> out;
+        out.swap(lines);
+        return out;
+    }
+    std::vector<std::string> lines;
+
+private:
+    static std::string Name(Challenge* c) { return Str(c->id); }
+    void OnReset(Challenge* c) { lines.push_back("reset " + Name(c)); }
+    void OnProgress(Challenge* c) {
+        lines.push_back("progress " + Name(c) + " " + std::to_string(c->progress));
+    }
+    void OnFinished(Challenge* c) {
+        lines.push_back("finished " + Name(c) + (c->failed ? " failed" : " ok"));
+    }
+    void OnBonus(Challenge* c, float s) {
+        lines.push_back("bonus " + Name(c) + " " + std::to_string(int(std::lround(s * 10))));
+    }
+};
+
+class ChallengeTest : public ::testing::Test {
+protected:
+    void SetUp() override { gltest::HarnessProbe::Log().clear(); }
+    void Load(const qotest::DemoLogic& logic) {
+        ASSERT_EQ(gltest::LoadScript(*engine, logic.script()), 0);
+        events.Take();
+    }
+    std::vector<std::string> Probes() {
+        std::vector<std::string> lines = gltest::HarnessProbe::LogLines();
+        gltest::HarnessProbe::Log().clear();
+        return lines;
+    }
+    template <class T> T* Get(const std::string& key) { return gltest::Find<T>(*engine, key); }
+    void Frames(float seconds) {
+        const int n = int(std::lround(seconds * 10));
+        for (int i = 0; i < n; ++i)
+            gltest::StepFrame(*engine, 0.1f);
+    }
+    static qotest::DemoLogic Basic(const std::string& timeout) {
+        qotest::DemoLogic logic;
+        logic.object("C1", "Challenge").number("C1", "Timeout", timeout);
+        logic.object("a", "ChallengeTask").reference("a", "Parent", "C1").number("a", "Count", "3");
+        logic.object("b", "ChallengeTask").reference("b", "Parent", "C1").number("b", "Count", "2");
+        logic.object("p", "HarnessProbe");
+        for (const char* t : {"a", "b"})
+            for (const char* s : {"Activated", "Deactivated", "Completed"})
+                logic.connect(t, s, "p", "void");
+        return logic;
+    }
+
+    EventListener events;
+    std::unique_ptr<gltest::TestEngine> engine = std::make_unique<gltest::TestEngine>();
+};
+
+TEST_F(ChallengeTest, WithoutATimeoutThereIsNoTimerAndActivationOnlyStarts) {
+    Load(Basic("0"));
+    auto* c = Get<Challenge>("C1");
+    EXPECT_EQ(c->timer, nullptr);
+    EXPECT_EQ(gltest::FindKey(*engine, "C1._Timer"), nullptr);
+    Get<ChallengeTask>("a")->OnActivate();
+    EXPECT_TRUE(c->started);
+    Frames(30);
+    EXPECT_FALSE(c->failed);
+    EXPECT_TRUE(events.Take().empty());
+}
+
+TEST_F(ChallengeTest, TheTimerIsArmedOnceAndResetChallengeRestartsItAndClearsTheScore) {
+    qotest::DemoLogic logic = Basic("10");
+    logic.object("ScoreBoard", "ScoreBoard");
+    Load(logic);
+    auto* c = Get<Challenge>("C1");
+    ASSERT_NE(c->timer, nullptr);
+    EXPECT_EQ(gltest::FindKey(*engine, "C1._Timer"), c->timer);
+    EXPECT_EQ(Str(c->timer->id), "C1._Timer");
+    auto* board = Get<ScoreBoard>("ScoreBoard");
+    ASSERT_NE(board, nullptr);
+    board->Score = 1234;
+    Get<ChallengeTask>("a")->OnActivate();
+    EXPECT_NEAR(c->timer->Remaining(), 10.0f, 0.01f);
+    Frames(4);
+    Get<ChallengeTask>("b")->OnActivate();
+    EXPECT_NEAR(c->timer->Remaining(), 6.0f, 0.05f);
+    c->OnResetChallenge();
+    EXPECT_NEAR(c->timer->Remaining(), 10.0f, 0.05f);
+    EXPECT_EQ(board->Score, 0);
+    Frames(10.5f);
+    EXPECT_TRUE(c->failed);
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"finished C1 failed"}));
+}
+
+TEST_F(ChallengeTest, RequiredCountsSharedCountersOnce) {
+    qotest::DemoLogic logic = Basic("10");
+    logic.object("n", "IntNumber");
+    logic.object("s1", "ChallengeTask").reference("s1", "Parent", "C1").number("s1", "Count", "5");
+    logic.reference("s1", "Counter", "n");
+    logic.object("s2", "ChallengeTask").reference("s2", "Parent", "C1").number("s2", "Count", "5");
+    logic.reference("s2", "Counter", "n");
+    logic.object("C2", "Challenge");
+    logic.object("o", "ChallengeTask").reference("o", "Parent", "C2").number("o", "Count", "4");
+    logic.object("q", "HarnessProbe")
+        .connect("s2", "Completed", "q", "void")
+        .connect("n", "Number", "q", "Qo::s64");
+    Load(logic);
+    EXPECT_EQ(Get<Challenge>("C1")->required, 3 + 2 + 5);
+    EXPECT_EQ(Get<Challenge>("C2")->required, 4);
+}
+
+TEST_F(ChallengeTest, TasksSharingACounterCompleteTogetherAndPauseTheTimer) {
+    qotest::DemoLogic logic;
+    logic.object("C1", "Challenge").number("C1", "Timeout", "10").object("n", "IntNumber");
+    for (const char* t : {"s1", "s2"})
+        logic.object(t, "ChallengeTask")
+            .reference(t, "Parent", "C1")
+            .number(t, "Count", "5")
+            .reference(t, "Counter", "n");
+    logic.object("q", "HarnessProbe")
+        .connect("s2", "Completed", "q", "void")
+        .connect("s1", "Completed", "q", "void");
+    Load(logic);
+    auto* c = Get<Challenge>("C1");
+    auto* s1 = Get<ChallengeTask>("s1");
+    auto* s2 = Get<ChallengeTask>("s2");
+    EXPECT_EQ(c->required, 5);
+    s1->OnActivate();
+    s2->OnActivate();
+    Frames(2);
+    for (int i = 0; i < 5; ++i)
+        s1->OnProgress();
+    EXPECT_EQ(c->progress, 5);
+    EXPECT_EQ(Get<IntNumber>("n")->GetNumber(), 5);
+    EXPECT_EQ(s2->CounterValue(), 5);
+    EXPECT_FALSE(s1->active);
+    EXPECT_TRUE(s2->active);
+    EXPECT_TRUE(c->timer->IsPaused());
+    EXPECT_NEAR(c->timer->Remaining(), 8.0f, 0.05f);
+    std::vector<std::string> e = events.Take();
+    ASSERT_EQ(e.size(), 6u);
+    EXPECT_EQ(e.back(), "finished C1 ok");
+    EXPECT_EQ(Probes().size(), 1u); // s1's "Completed"; the number's signals stay quiet
+    Frames(20);
+    EXPECT_FALSE(c->failed);
+    s2->OnProgress();
+    EXPECT_FALSE(s2->active);
+    EXPECT_EQ(Probes().size(), 1u);
+    // Reset zeroes the shared counter too.
+    s1->Reset();
+    EXPECT_EQ(Get<IntNumber>("n")->GetNumber(), 0);
+}
+
+TEST_F(ChallengeTest, StepsCountOnlyOnActiveTasks) {
+    qotest::DemoLogic logic = Basic("10");
+    logic.number("b", "BonusTime", "2");
+    Load(logic);
+    auto* c = Get<Challenge>("C1");
+    auto* a = Get<ChallengeTask>("a");
+    auto* b = Get<ChallengeTask>("b");
+    a->OnProgress();
+    a->OnAddProgress(2);
+    EXPECT_EQ(a->CounterInternal, 0);
+    EXPECT_TRUE(events.Take().empty());
+
+    a->OnActivate();
+    b->OnActivate();
+    Probes();
+    Frames(3);
+    b->OnProgress(); // 7 s left, +2
+    EXPECT_NEAR(c->timer->Remaining(), 9.0f, 0.05f);
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"progress C1 1", "bonus C1 20"}));
+
+    a->OnAddProgress(3); // Count 3 at once, progress only +1
+    EXPECT_EQ(a->CounterInternal, 3);
+    EXPECT_EQ(c->progress, 2);
+    EXPECT_FALSE(a->active);
+    EXPECT_EQ(Probes(), (std::vector<std::string>{"p.void=0"}));
+    EXPECT_TRUE(a->GetprocessEnabled());
+    gltest::StepFrame(*engine, 0.1f);
+    EXPECT_TRUE(a->IsQueued() || !a->GetprocessEnabled());
+    gltest::StepFrame(*engine, 0.1f);
+    EXPECT_FALSE(a->IsQueued());
+
+    const float left = c->timer->Remaining();
+    c->OnTimePenalty();
+    b->OnResetTask();
+    EXPECT_NEAR(c->timer->Remaining(), left, 1e-4f);
+    EXPECT_EQ(b->CounterInternal, 1);
+
+    b->OnDeactivate();
+    EXPECT_EQ(Probes(), (std::vector<std::string>{"p.void=0"}));
+    EXPECT_FALSE(c->timer->IsPaused());
+    b->OnDeactivate();
+    EXPECT_TRUE(Probes().empty());
+}
+
+TEST_F(ChallengeTest, FailedKeepsTheTimerRunningAndResetReturnsToIdle) {
+    Load(Basic("10"));
+    auto* c = Get<Challenge>("C1");
+    auto* a = Get<ChallengeTask>("a");
+    a->OnActivate();
+    a->OnProgress();
+    events.Take();
+    c->OnFailed();
+    EXPECT_TRUE(c->failed);
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"finished C1 failed"}));
+    Frames(10.5f);
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"finished C1 failed"}));
+
+    a->OnActivate(); // still active: nothing
+    c->Reset();
+    EXPECT_FALSE(c->failed);
+    EXPECT_FALSE(c->started);
+    EXPECT_EQ(c->progress, 0);
+    EXPECT_EQ(c->required, 5);
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"reset C1"}));
+    a->Reset();
+    EXPECT_EQ(a->CounterInternal, 0);
+    EXPECT_FALSE(a->active);
+}
+
+TEST_F(ChallengeTest, AResetStopsARunningTimer) {
+    Load(Basic("10"));
+    auto* c = Get<Challenge>("C1");
+    Get<ChallengeTask>("a")->OnActivate();
+    c->Reset();
+    Frames(12);
+    EXPECT_FALSE(c->failed);
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"reset C1"}));
+}
+
+TEST_F(ChallengeTest, ATaskWithoutAParentDoesNothing) {
+    qotest::DemoLogic logic;
+    logic.object("t", "ChallengeTask").number("t", "Count", "1").object("p", "HarnessProbe");
+    logic.connect("t", "Activated", "p", "void");
+    Load(logic);
+    auto* t = Get<ChallengeTask>("t");
+    t->OnActivate();
+    t->OnProgress();
+    EXPECT_FALSE(t->active);
+    EXPECT_EQ(t->CounterInternal, 0);
+    EXPECT_TRUE(Probes().empty());
+}
+
+TEST_F(ChallengeTest, BonusTimeWithoutATimerIsSkipped) {
+    qotest::DemoLogic logic = Basic("0");
+    logic.number("a", "BonusTime", "2");
+    Load(logic);
+    auto* a = Get<ChallengeTask>("a");
+    a->OnActivate();
+    a->OnProgress();
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"progress C1 1"}));
+}
+
+TEST_F(ChallengeTest, TheSelectorAnswersNone) {
+    qotest::DemoLogic logic;
+    logic.object("sel", "ChallengeSelectorInterface").object("p", "HarnessProbe");
+    logic.connect("sel", "ChallengeID", "p", "Qo::s64");
+    Load(logic);
+    Get<ChallengeSelectorInterface>("sel")->OnGet();
+    EXPECT_EQ(Probes(), (std::vector<std::string>{"p.Qo::s64=-1"}));
+}
+
+// ---- guide character --------------------------------------------------------------------------
+
+class RecordingPresenter : public GuideCharacterInterface {
+public:
+    std::vector<std::string> calls;
+    void Show(GuideCharacterTask* task) override { calls.push_back("Show " + Str(task->id)); }
+    void Hide() override { calls.push_back("Hide"); }
+    void CloseMsgBubble() override { calls.push_back("CloseMsgBubble"); }
+    void HideArrow() override { calls.push_back("HideArrow"); }
+};
+
+class GuideTaskTest : public ChallengeTest {
+protected:
+    void TearDown() override { GuideCharacterTask::m_Interface = nullptr; }
+};
+
+TEST_F(GuideTaskTest, PropertiesParseAndTheInvalidCloseEventBecomesDefaultOnShow) {
+    qotest::DemoLogic logic;
+    logic.object("g", "GuideCharacterTask").text("g", "MsgBubbleCloseEvent", "NudgeLeft");
+    logic.text("g", "ButtonTextKey2", "second").reference("g", "ContinueTask", "h");
+    logic.object("h", "GuideCharacterTask").text("h", "MsgBubbleCloseEvent", "nudgeLeft");
+    Load(logic);
+    auto* g = Get<GuideCharacterTask>("g");
+    auto* h = Get<GuideCharacterTask>("h");
+    EXPECT_EQ(g->MsgBubbleCloseEvent, 4);
+    EXPECT_EQ(Str(g->ButtonTextKey[1]), "second");
+    EXPECT_EQ(g->ContinueTask, h);
+    EXPECT_EQ(g->AnimationID, -1);
+    EXPECT_EQ(h->MsgBubbleCloseEvent, GuideCharacterTask::invalidCloseEvent);
+    EXPECT_LT(g->FindProperty(Qo::PureString("ButtonTextKey0")), 0);
+    EXPECT_LT(g->FindProperty(Qo::PureString("ButtonTextKey4")), 0);
+    h->SlotHandlerShow(); // no presenter: only the normalisation
+    EXPECT_EQ(h->MsgBubbleCloseEvent, 0);
+    h->SlotHandlerHide();
+    h->SlotHandlerCloseMsgBubble();
+    h->SlotHandlerHideArrow();
+}
+
+TEST_F(GuideTaskTest, APresenterReceivesEachSlot) {
+    RecordingPresenter presenter;
+    GuideCharacterTask::m_Interface = &presenter;
+    qotest::DemoLogic logic;
+    logic.object("g", "GuideCharacterTask");
+    Load(logic);
+    auto* g = Get<GuideCharacterTask>("g");
+    g->SlotHandlerShow();
+    g->SlotHandlerHide();
+    g->SlotHandlerCloseMsgBubble();
+    g->SlotHandlerHideArrow();
+    EXPECT_EQ(presenter.calls, (std::vector<std::string>{"Show g", "Hide", "CloseMsgBubble", "HideArrow"}));
+}
+
+TEST_F(GuideTaskTest, ContinueTaskTakesOnlyGuideTasks) {
+    qotest::DemoLogic logic;
+    logic.object("C1", "Challenge");
+    logic.object("g", "GuideCharacterTask").reference("g", "ContinueTask", "C1");
+    ASSERT_EQ(gltest::LoadScript(*engine, logic.script()), 0);
+    EXPECT_EQ(Get<GuideCharacterTask>("g")->ContinueTask, nullptr);
+}
+
+TEST(ChallengeVocabularyTest, ClassVersionsAndSavedFlags) {
+    EXPECT_EQ(ChallengeSelectorInterface::GetDescStatic()->versionFrom, 20u);
+    EXPECT_EQ(Challenge::GetDescStatic()->versionFrom, 20u);
+    EXPECT_EQ(ChallengeTask::GetDescStatic()->versionFrom, 20u);
+    EXPECT_EQ(GuideCharacterTaskBase::GetDescStatic()->versionFrom, 32u);
+    EXPECT_EQ(GuideCharacterTask::GetDescStatic()->versionFrom, 20u);
+}
+
+} // namespace
+} // namespace moktest
+
+namespace moktest {
+namespace {
+
+class ChallengeAssetsTest : public HostTest {};
+
+TEST_F(ChallengeAssetsTest, ArrowAssetsAreAskedForOnlyForASelectedChallengeAndOnlyWithSafeNames) {
+    gltest::Snippet s({"ChallengeTask"}, "T1");
+    s.Object("plain", "ChallengeTask")
+        .Text("plain", "ModelName", "arrow")
+        .Text("plain", "LoopAnimationName", "loop.qoa");
+    s.Object("bad", "ChallengeTask").Text("bad", "LoopAnimationName", "../up.qoa");
+    s.Text("bad", "ProgressAnimationName", std::string(129, 'x'));
+    WriteLogic("game/GL/1", s);
+    Build();
+    table->GLEngine::AddToLoadRepository(Qo::PureString(), Qo::PureString());
+    auto* plain = gltest::Find<ChallengeTask>(*table, "plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->loopPlayer, nullptr); // no challenge selected
+
+    table->TestSetSelectedChallenge(3);
+    table->GLEngine::AddToLoadRepository(Qo::PureString(), Qo::PureString());
+    EXPECT_NE(plain->loopPlayer, nullptr);
+    EXPECT_NE(plain->progressPlayer, nullptr);
+    auto* bad = gltest::Find<ChallengeTask>(*table, "bad");
+    EXPECT_EQ(bad->loopPlayer, nullptr);
+    EXPECT_EQ(bad->progressPlayer, nullptr);
+}
+
+} // namespace
+} // namespace moktest

@@ -40,6 +40,7 @@ const Registered registry[] = {
     {"sensors", &demoFragment_sensors},
     {"opmenu", &demoFragment_opmenu},
     {"settings", &demoFragment_settings},
+    {"services", &demoFragment_services},
 };
 
 } // namespace

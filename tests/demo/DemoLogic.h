@@ -28,7 +28,9 @@
 //   opmenu         the operator menu: font, six counting sounds, the element tree with a
 //                  folder of twelve items, a message, a question, a gated entry, probes
 //                  (written; its sound class comes with the operator-menu suite)
-//   settings, services, highscore, testers, acceptance, bench   (reserved)
+//   settings       settings, bookings of every kind, the settings handler (written)
+//   services       booking interfaces on the settings' bookings, one unbound (written so far)
+//   highscore, testers, acceptance, bench   (reserved)
 
 #include <cstdint>
 #include <string>
@@ -110,5 +112,6 @@ void demoFragment_dmd_messages(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);
 void demoFragment_settings(DemoLogic& logic);
+void demoFragment_services(DemoLogic& logic);
 
 } // namespace qotest

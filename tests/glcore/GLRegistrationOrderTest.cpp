@@ -146,13 +146,32 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
     // The operator menu's classes so far (the settings, bookings, testers and edition
     // selectors take their places among these).
     EXPECT_STREQ(lists[8].name, "OperatorMenu");
-    EXPECT_EQ(Classes(lists[8]),
-              (std::vector<std::string>{
-                  "CaseFOCUS",       "Cast_Focus_VOID",  "GUIDebugGate",   "GUIParent",   "GUIElement",
-                  "OperatorMenu",    "GUIEntry",         "GUIMessage",     "GUIQuestion", "GUIMenu",
-                  "GUIItemFolder",   "GUIFolderElement", "Booking",        "BookingINT",  "BookingString",
-                  "BookingTIME",     "BookingAverage",   "BookingPercent", "Setting",     "FreeSetting",
-                  "SettingsHandler", "PreSetter",        "ReplicatorFocus"}));
+    EXPECT_EQ(Classes(lists[8]), (std::vector<std::string>{"CaseFOCUS",
+                                                           "Cast_Focus_VOID",
+                                                           "GUIDebugGate",
+                                                           "GUIParent",
+                                                           "GUIElement",
+                                                           "OperatorMenu",
+                                                           "GUIEntry",
+                                                           "GUIMessage",
+                                                           "GUIQuestion",
+                                                           "GUIMenu",
+                                                           "GUIItemFolder",
+                                                           "GUIFolderElement",
+                                                           "Booking",
+                                                           "BookingINT",
+                                                           "BookingString",
+                                                           "BookingTIME",
+                                                           "BookingAverage",
+                                                           "BookingPercent",
+                                                           "BookingInterface_INT",
+                                                           "BookingInterface_String",
+                                                           "BookingInterface_Time",
+                                                           "Setting",
+                                                           "FreeSetting",
+                                                           "SettingsHandler",
+                                                           "PreSetter",
+                                                           "ReplicatorFocus"}));
     EXPECT_EQ(firstList.size() + secondList.size() + thirdList.size(), 162u);
     EXPECT_EQ(FunctionCallList().size(), 62u);
 
@@ -165,7 +184,7 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
             EXPECT_EQ(GLRegistrationOrder::Rank(lists[l].classes[i]), rank) << lists[l].classes[i];
         }
     }
-    EXPECT_EQ(rank, 224 + 18 + 14 + 6 + 10 + 23);
+    EXPECT_EQ(rank, 224 + 18 + 14 + 6 + 10 + 26);
     EXPECT_EQ(GLRegistrationOrder::Rank("Timer"), 0);
     EXPECT_EQ(GLRegistrationOrder::Rank("VariableInterfaceInt"), 53);
     EXPECT_EQ(GLRegistrationOrder::Rank("CircularRandomSwitchBase"), 111);

@@ -100,7 +100,8 @@ const char* const mechanics[] = {
 const char* const operatorMenu[] = {
     "CaseFOCUS", "Cast_Focus_VOID", "GUIDebugGate", "GUIParent", "GUIElement", "OperatorMenu", "GUIEntry",
     "GUIMessage", "GUIQuestion", "GUIMenu", "GUIItemFolder", "GUIFolderElement", "Booking", "BookingINT",
-    "BookingString", "BookingTIME", "BookingAverage", "BookingPercent", "Setting", "FreeSetting",
+    "BookingString", "BookingTIME", "BookingAverage", "BookingPercent", "BookingInterface_INT",
+    "BookingInterface_String", "BookingInterface_Time", "Setting", "FreeSetting",
     "SettingsHandler", "PreSetter", "ReplicatorFocus",
 };
 // clang-format on

@@ -43,6 +43,7 @@ const Registered registry[] = {
     {"balls", &demoFragment_balls},
     {"opmenu", &demoFragment_opmenu},
     {"settings", &demoFragment_settings},
+    {"services", &demoFragment_services},
 };
 
 } // namespace

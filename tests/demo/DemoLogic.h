@@ -38,7 +38,8 @@
 //                  (written; its sound class comes with the operator-menu suite)
 //   settings       settings with label gaps, a free setting, a preset setter, bookings of
 //                  every kind in a folder and the settings handler (written)
-//   services, highscore, testers, acceptance, bench   (reserved)
+//   services       booking interfaces on the settings' bookings, one unbound (written so far)
+//   highscore, testers, acceptance, bench   (reserved)
 
 #include <cstdint>
 #include <string>
@@ -123,5 +124,6 @@ void demoFragment_scoring(DemoLogic& logic);
 void demoFragment_balls(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);
 void demoFragment_settings(DemoLogic& logic);
+void demoFragment_services(DemoLogic& logic);
 
 } // namespace qotest

@@ -364,6 +364,23 @@ TEST_F(StructuredProviderTest, ArraysAndMapsOfObjectReferences) {
     const Qo::DynamicArray<BookingValue> values = ParseText(bookings, "{ 1, x }");
     EXPECT_EQ(Print(bookings, values), "{1, x}");
     EXPECT_EQ(Saved(bookings, values), "02 00 02 01 31 00 02 01 78 00");
+    // Elements parse as texts; a brace written against an element stays part of it.
+    const Qo::DynamicArray<BookingValue> spaced = ParseText(bookings, "{ 5, 7 }");
+    ASSERT_EQ(spaced.count, 2);
+    EXPECT_EQ(spaced[0].type, BookingValue::Type_Str);
+    EXPECT_EQ(Print(bookings, spaced), "{5, 7}");
+    const Qo::DynamicArray<BookingValue> tight = ParseText(bookings, "{5, 7}");
+    EXPECT_EQ(Print(bookings, tight), "{{5, 7}}");
+    Qo::DynamicArray<BookingValue> ints;
+    ints.add(BookingValue(5LL));
+    ints.add(BookingValue(7LL));
+    EXPECT_EQ(Print(bookings, ints), "{5, 7}");
+    Qo::DynamicArray<BookingValue> three = ints;
+    three.add(BookingValue(1LL));
+    EXPECT_EQ(bookings.Compare(ints, three), 1);
+    EXPECT_EQ(bookings.Compare(three, ints), -1);
+    bool failed = false;
+    EXPECT_EQ(Loaded(bookings, "fe ff", &failed).count, 0);
 }
 
 } // namespace

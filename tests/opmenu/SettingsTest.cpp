@@ -4,6 +4,7 @@
 #include "App/TableInfo.h"
 #include "App/UserProfile.h"
 #include "Table/TableLog.h"
+#include "ZIvozo/MOK/OperatorMenu/BookingInterfaces.h"
 #include "ZIvozo/MOK/OperatorMenu/Setting.h"
 #include "ZIvozo/MOK/OperatorMenu/SettingsHandler.h"
 #include "mok/PlayTableDoubles.h"
@@ -382,6 +383,118 @@ TEST_F(SettingsTest, ALoadedStateReplacesTheSettingsAndFiresNothing) {
     Setted();
     EXPECT_FALSE(Handler().PostLoad());
     EXPECT_EQ(S("st_s2").GetAct(), 2);
+    EXPECT_TRUE(Setted().empty());
+}
+
+// The booking interfaces of the "services" fragment, on the settings' bookings.
+class BookingInterfaceTest : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        fragments.push_back("services");
+    }
+    template <class T> T& I(const std::string& key) { return *Find<T>(key); }
+};
+
+TEST_F(BookingInterfaceTest, IntegerInterfaceUpdatesThroughTheHandlerAndReadsBack) {
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    ChangeRecorder recorder(Handler());
+    auto& bi = I<BookingInterface_INT>("sv_int");
+    bi.Onset(10);
+    bi.Oninc();
+    bi.Onadd(4);
+    // A smaller maximum: unchanged, the event still raised with old = new.
+    bi.OnsetMax(12);
+    EXPECT_EQ(Slot("booking", 0), BookingValue(15LL));
+    EXPECT_EQ(Slot("perm_booking", 0), BookingValue(15LL));
+    bi.OnsetMax(20);
+    ASSERT_EQ(recorder.changes.size(), 5u);
+    EXPECT_EQ(recorder.changes[0].name, "GAMES");
+    EXPECT_EQ(recorder.changes[0].after, 10);
+    EXPECT_EQ(recorder.changes[1].after, 11);
+    EXPECT_EQ(recorder.changes[2].after, 15);
+    EXPECT_EQ(recorder.changes[3].before, 15);
+    EXPECT_EQ(recorder.changes[3].after, 15);
+    EXPECT_EQ(recorder.changes[4].after, 20);
+    Setted();
+
+    // The float 2.5 since the reset reads back as 3, before the all-time value.
+    Slot("booking", 0) = BookingValue(2.5f);
+    bi.Onget();
+    EXPECT_EQ(Setted(), (Lines{"sv_int.valueActual=3", "sv_int.valueAllTime=20"}));
+}
+
+TEST_F(BookingInterfaceTest, StringInterfaceSetsAndReadsTexts) {
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    auto& bi = I<BookingInterface_String>("sv_str");
+    bi.Onset(BookingText::Ascii("ANN"));
+    EXPECT_EQ(Utf8(Slot("perm_booking", 3).AsStr()), "ANN");
+    Slot("booking", 3) = BookingValue(7LL);
+    Setted();
+    bi.Onget();
+    EXPECT_EQ(Setted(), (Lines{"sv_str.valueActual=7", "sv_str.valueAllTime=ANN"}));
+}
+
+TEST_F(BookingInterfaceTest, TimeInterfaceAddsTheTimeSinceTheTimerStart) {
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    auto& bi = I<BookingInterface_Time>("sv_time");
+    // Without a start: the whole clock since 0.
+    table->SetTime(5.0f);
+    bi.OnaddTimeAndRestartTimer();
+    EXPECT_EQ(Slot("perm_booking", 2), BookingValue(5.0f));
+    // A second call at the same clock adds nothing and restarts.
+    bi.OnaddTimeAndRestartTimer();
+    EXPECT_EQ(Slot("perm_booking", 2), BookingValue(5.0f));
+
+    Slot("perm_booking", 2) = BookingValue(0.0f);
+    table->SetTime(10.0f);
+    bi.OnstartTimer();
+    table->SetTime(14.0f);
+    bi.OnaddTimeAndRestartTimer();
+    table->SetTime(18.0f);
+    bi.OnaddTimeAndRestartTimer();
+    EXPECT_EQ(Slot("perm_booking", 2), BookingValue(8.0f));
+    bi.Onadd(1.5f);
+    EXPECT_EQ(Slot("perm_booking", 2), BookingValue(9.5f));
+    // The timer start is no property: a reset leaves it.
+    bi.Reset();
+    EXPECT_EQ(bi.timerStart, 18.0f);
+}
+
+TEST_F(BookingInterfaceTest, SplitScreenChangesNothing) {
+    multiplayerMode = -1;
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    ChangeRecorder recorder(Handler());
+    auto& bi = I<BookingInterface_INT>("sv_int");
+    bi.Oninc();
+    bi.Onadd(3);
+    bi.Onset(9);
+    bi.OnsetMax(11);
+    EXPECT_EQ(Slot("perm_booking", 0), BookingValue(0LL));
+    EXPECT_TRUE(recorder.changes.empty());
+}
+
+TEST_F(BookingInterfaceTest, AnUnboundInterfaceDoesNothingAndIsLoggedOnce) {
+    qotest::LogLines log(log_table);
+    // A reference to a booking of another class is refused while loading: unbound as well.
+    Start([](qotest::DemoLogic& logic) { logic.reference("sv_time", "Booking", "st_b1"); });
+    ASSERT_FALSE(HasFatalFailure());
+    int logged = 0;
+    for (const std::string& line : log.lines)
+        logged += line.find("has no booking") != std::string::npos;
+    EXPECT_EQ(logged, 2);
+    ChangeRecorder recorder(Handler());
+    Setted();
+    auto& bi = I<BookingInterface_INT>("sv_unbound");
+    bi.Oninc();
+    bi.Onset(3);
+    bi.Onget();
+    I<BookingInterface_Time>("sv_time").Onadd(2.0f);
+    EXPECT_TRUE(recorder.changes.empty());
     EXPECT_TRUE(Setted().empty());
 }
 

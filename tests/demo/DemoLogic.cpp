@@ -37,6 +37,7 @@ const Registered registry[] = {
     {"lamps", &demoFragment_lamps},
     {"toys", &demoFragment_toys},
     {"dmd_messages", &demoFragment_dmd_messages},
+    {"dmd_channels", &demoFragment_dmd_channels},
     {"sensors", &demoFragment_sensors},
     {"scoring", &demoFragment_scoring},
     {"opmenu", &demoFragment_opmenu},

@@ -5,6 +5,7 @@
 #include "App/ShellSeams.h"
 #include "App/TableInfo.h"
 #include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
+#include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/DotMatrix/DMMessage.h"
 #include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
 #include "ZIvozo/MOK/GLTable.h"
@@ -26,40 +27,46 @@ struct DemoGui : Seams::Gui {
 class DemoTableDisplay : public qotest::ModelFixture {
 protected:
     void TearDown() override {
+        host.reset();
         Seams::reset();
         qotest::ModelFixture::TearDown();
     }
+    // The demo table with the fragments, loaded and initialised by the table host.
+    void Start(const std::vector<std::string>& fragments) {
+        fake.english["DEMO_JACKPOT"] = u"JACKPOT";
+        qotest::DemoTable demo;
+        demo.logic = qotest::DemoTable::logicOf(fragments);
+        host = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
+        Seams::current.gui = &gui;
+        host->steps.create = [&](TableInfo& info) {
+            table = std::make_unique<GLTable>(&info, 0, MOKTweaks(), int(info.diridVersion),
+                                              int(info.debugVersion), info.version);
+            table->AddToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
+            return true;
+        };
+        host->steps.initialize = [&] {
+            table->Initialize();
+            return true;
+        };
+        host->steps.teardown = [&] { table.reset(); };
+        ASSERT_TRUE(host->scan()) << host->error();
+        qotest::LogLines lines(Qo::log_qo);
+        const bool loaded = host->load();
+        std::string logged;
+        for (const std::string& line : lines.lines)
+            logged += line + "\n";
+        ASSERT_TRUE(loaded) << host->error() << "\n" << logged;
+    }
+
     DemoGui gui;
+    gltest::FakeGLInterface fake;
+    gltest::ScopedGLInterface installed{fake};
+    std::unique_ptr<qotest::DemoTableHost> host;
+    std::unique_ptr<GLTable> table;
 };
 
 TEST_F(DemoTableDisplay, TheTableLoadsItsDisplayFilesAndItsMessagesDrawWithThem) {
-    gltest::FakeGLInterface fake;
-    gltest::ScopedGLInterface installed(fake);
-    fake.english["DEMO_JACKPOT"] = u"JACKPOT";
-    qotest::DemoTable demo;
-    demo.logic = qotest::DemoTable::logicOf({"physics", "dmd_messages"});
-    qotest::DemoTableHost host(demo, qotest::DemoTableHost::Gpu::None);
-    Seams::current.gui = &gui;
-    std::unique_ptr<GLTable> table;
-    host.steps.create = [&](TableInfo& info) {
-        table = std::make_unique<GLTable>(&info, 0, MOKTweaks(), int(info.diridVersion),
-                                          int(info.debugVersion), info.version);
-        table->AddToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
-        return true;
-    };
-    host.steps.initialize = [&] {
-        table->Initialize();
-        return true;
-    };
-    host.steps.teardown = [&] { table.reset(); };
-    ASSERT_TRUE(host.scan()) << host.error();
-    qotest::LogLines lines(Qo::log_qo);
-    const bool loaded = host.load();
-    std::string logged;
-    for (const std::string& line : lines.lines)
-        logged += line + "\n";
-    ASSERT_TRUE(loaded) << host.error() << "\n" << logged;
-
+    ASSERT_NO_FATAL_FAILURE(Start({"physics", "dmd_messages"}));
     DotMatrix* dm = table->GetDotMatrix();
     ASSERT_NE(dm, nullptr);
     ASSERT_NE(dm->GetDevice(), nullptr);
@@ -82,6 +89,46 @@ TEST_F(DemoTableDisplay, TheTableLoadsItsDisplayFilesAndItsMessagesDrawWithThem)
                                                "demo_jackpot"))
         << "the same frame as the fragment's own test";
     jackpot = GLPtr<MsgBase>();
+}
+
+TEST_F(DemoTableDisplay, TheTableLinksItsChannelsRunsThemEachFrameAndEmptiesThemOnReset) {
+    ASSERT_NO_FATAL_FAILURE(Start({"physics", "dmd_messages", "dmd_channels"}));
+    table->SetLocalizedTexts(false);
+    DotMatrix* dm = table->GetDotMatrix();
+    auto* score = gltest::Find<DMInterface>(*table, "dmd_score_channel");
+    auto* messages = gltest::Find<DMInterface>(*table, "dmd_message_channel");
+    ASSERT_NE(score, nullptr);
+    ASSERT_NE(messages, nullptr);
+    EXPECT_EQ(score->dotMatrix, dm) << "linked at initialisation";
+    EXPECT_EQ(messages->dotMatrix, dm);
+    EXPECT_EQ(score->GetPriority(), 10);
+    EXPECT_EQ(messages->GetPriority(), 50);
+    EXPECT_FALSE(score->GetClearIfNotVisible());
+    auto* event = gltest::Find<Event>(*table, "dmd_channel_event");
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(table->GetEvent(Qo::PureString("dmd_channel_event")), event) << "in the table's registry";
+    EXPECT_EQ(*event->Gettarget(), messages);
+    EXPECT_TRUE(event->GetscoreGeometry().IsEmpty()) << "a score credited to the ball names no node";
+
+    auto* jackpot = gltest::Find<MessageBase>(*table, "dmd_jackpot");
+    score->AddMsg(jackpot->GetMsg(nullptr, nullptr, GLUcs2()));
+    score->On();
+    messages->AddMsg(jackpot->GetMsg(nullptr, nullptr, GLUcs2()));
+    messages->On();
+    const float dt = 1.0f / 60;
+    table->PreProcess(dt);
+    table->PostProcess(dt, true);
+    EXPECT_EQ(dm->topChannel, messages);
+    EXPECT_EQ(score->Messages.count, 1) << "the score channel keeps its content under another";
+    EXPECT_TRUE(qotest::DotBuffer::expectFrame(dm->GetDevice()->presentBuffer, QO_MOK_DOTMATRIX_GOLDENS,
+                                               "demo_jackpot"));
+
+    table->Reset();
+    EXPECT_TRUE(score->IsEmpty());
+    EXPECT_TRUE(messages->IsEmpty());
+    EXPECT_FALSE(messages->GetRun());
+    EXPECT_EQ(dm->runningChannels.GetCount(), 0);
+    EXPECT_EQ(dm->topChannel, nullptr);
 }
 
 } // namespace

@@ -31,10 +31,21 @@ namespace dmtest {
 
 class HostEngine : public gltest::TestEngine, public DotMatrixHost {
 public:
+    explicit HostEngine(int diridVersion = 20, int debugVersion = 1)
+        : gltest::TestEngine(diridVersion, debugVersion) {}
+
     DotMatrix* GetDotMatrix() override { return dotMatrix; }
     int GetPlatform() const override { return platform; }
+    void RegisterEvent(const GLStr& name, GLTarget* event) override {
+        events[std::string(name.GetText(), size_t(name.GetLength()))] = event;
+    }
+    GLTarget* GetEvent(const Qo::PureString& name) override {
+        const auto found = events.find(std::string(name.getText(), size_t(name.getLength())));
+        return found == events.end() ? nullptr : found->second;
+    }
 
     DotMatrix* dotMatrix = nullptr;
+    std::map<std::string, GLTarget*> events;
     int platform = Qo::Constants::linuxPlatform;
 };
 

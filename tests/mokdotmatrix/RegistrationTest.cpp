@@ -12,11 +12,23 @@ namespace dmtest {
 namespace {
 
 TEST(DisplayRegistration, TheClassesFollowTheirFixedOrder) {
-    const std::vector<std::string> expected = {
-        "DotmatrixMessageClip", "GLFont",       "MessageBase", "DotmatrixAnimation",
-        "ScrolledMessage",      "Message",      "TimerBase",   "VideoTimer",
-        "SimpleTimer",          "EndlessTimer", "MsgBase",     "Msg",
-        "ScrolledMsg",          "DotMatrix"};
+    const std::vector<std::string> expected = {"DMInterfaceBase",
+                                               "DotmatrixMessageClip",
+                                               "GLFont",
+                                               "MessageBase",
+                                               "DotmatrixAnimation",
+                                               "ScrolledMessage",
+                                               "Message",
+                                               "Event",
+                                               "TimerBase",
+                                               "VideoTimer",
+                                               "SimpleTimer",
+                                               "EndlessTimer",
+                                               "MsgBase",
+                                               "Msg",
+                                               "ScrolledMsg",
+                                               "DMInterface",
+                                               "DotMatrix"};
     int previous = -1;
     for (const std::string& name : expected) {
         const int rank = GLRegistrationOrder::Rank(name.c_str());

@@ -227,8 +227,8 @@ public:
     DirectPositionedSoundBase* GetCurrentDPS() const { return m_CurrentDPS; }
     void SetCurrentDPS(DirectPositionedSoundBase* object) { m_CurrentDPS = object; }
     SfxInstance& GetCurrentDPSVoice() { return m_CurrentDPSVoice; }
-    void RegisterEvent(const GLStr& name, GLTarget* event);
-    GLTarget* GetEvent(const Qo::PureString& name);
+    void RegisterEvent(const GLStr& name, GLTarget* event) override;
+    GLTarget* GetEvent(const Qo::PureString& name) override;
     AnimationPlayer* AddAnimationPlayer(GLTarget& owner, const Qo::PureString& name);
     AnimationPlayer* AddAnimationBallPlayer(GLTarget& owner, const Qo::PureString& name, int ball);
     MechaList& GetMechaList() { return m_MechaList; }

@@ -649,10 +649,9 @@ GLStr GLTarget::ToString() {
     return engine->Allocate(text.items, unsigned(n));
 }
 
-signed char GLTarget::RemoveRef() {
-    --refCount;
-    const signed char count = (signed char)refCount;
-    if (refCount == 0)
+int GLTarget::RemoveRef() {
+    const int count = int(--refCount);
+    if (count == 0)
         delete this;
     return count;
 }

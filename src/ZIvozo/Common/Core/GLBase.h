@@ -656,14 +656,15 @@ public:
     GLStr ToString();
 
     // Lowers the reference count; at 0 the object is destroyed. Answers the new count.
-    signed char RemoveRef();
+    int RemoveRef();
     void AddRef() { ++refCount; }
 
     // ---- fields, in this order -----------------------------------------------------------
     GLEngine* engine;
     GLTargetDesc* desc;
     unsigned char flags;
-    unsigned char refCount;
+    // Counted holders (GLPtr); wide enough that many holders of one object never wrap it.
+    unsigned refCount;
     unsigned char postPostLoadOrder;
     unsigned char resetOrder;
     unsigned short size;
@@ -743,8 +744,9 @@ public:                                                                         
                             bool initialize);                                                                \
     static bool m_##Class##Registered;
 
-// In the class's source file: the descriptor built on first use and the creator.
-#define GL_IMPLEMENT_TARGET(Class)                                                                           \
+// In the class's source file: the registered flag and the descriptor built on first use.
+// Every way of implementing a class (engine blocks, abstract, pooled) shares this half.
+#define GL_IMPLEMENT_TARGET_DESC(Class)                                                                      \
     bool Class::m_##Class##Registered = false;                                                               \
     GLTargetDesc* Class::GetDescStatic() {                                                                   \
         static GLTargetDesc desc;                                                                            \
@@ -752,7 +754,11 @@ public:                                                                         
         if (!initialized)                                                                                    \
             Class::SetupTargetDesc(desc, &initialized);                                                      \
         return &desc;                                                                                        \
-    }                                                                                                        \
+    }
+
+// In the class's source file: the descriptor and the creator of an object in engine blocks.
+#define GL_IMPLEMENT_TARGET(Class)                                                                           \
+    GL_IMPLEMENT_TARGET_DESC(Class)                                                                          \
     GLTarget* Class::Create(GLEngine* engine, GLTargetDesc* desc, int size, const GLStr& id,                 \
                             bool initialize) {                                                               \
         Class* object = ::new (GLTarget::AllocateFor(engine, unsigned(sizeof(Class)))) Class;                \
@@ -761,14 +767,7 @@ public:                                                                         
 
 // For classes that are only bases and cannot be made: Create answers null.
 #define GL_IMPLEMENT_ABSTRACT_TARGET(Class)                                                                  \
-    bool Class::m_##Class##Registered = false;                                                               \
-    GLTargetDesc* Class::GetDescStatic() {                                                                   \
-        static GLTargetDesc desc;                                                                            \
-        static bool initialized = false;                                                                     \
-        if (!initialized)                                                                                    \
-            Class::SetupTargetDesc(desc, &initialized);                                                      \
-        return &desc;                                                                                        \
-    }                                                                                                        \
+    GL_IMPLEMENT_TARGET_DESC(Class)                                                                          \
     GLTarget* Class::Create(GLEngine*, GLTargetDesc*, int, const GLStr&, bool) {                             \
         return nullptr;                                                                                      \
     }

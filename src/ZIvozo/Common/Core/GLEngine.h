@@ -279,6 +279,9 @@ public:
     }
     Qo::GoodRandom& GetRandom() { return m_Random; }
     void SetRandomSeed(int seed);
+    // 1, 2, 3 ... for the objects the table makes while it runs: an order that repeats from
+    // run to run, where addresses would not.
+    unsigned long long NextCreationNumber() { return ++m_CreationCount; }
     int GetRandomSeed() const { return m_RandomSeed; }
 
 private:
@@ -306,6 +309,7 @@ private:
     int m_RandomSeed;
     int m_DeliveryDepth;
     int m_DroppedDeliveries;
+    unsigned long long m_CreationCount = 0;
 };
 
 // ---- GLMultiMap ----------------------------------------------------------------------------

@@ -88,6 +88,8 @@ public:
         m_Entries.removeAll();
         m_Unsorted = false;
     }
+    // The entries behind it move up one place; the order stays as it was.
+    void RemoveAt(int index) { m_Entries.removeAt(index); }
 
 private:
     struct EntryFunctor {

@@ -79,8 +79,9 @@ const char* const lamps[] = {
 // The display's classes (GLFont is registered as "Font"), in their start-up order; the
 // display's later classes take their places among these.
 const char* const dotMatrix[] = {
-    "DotmatrixMessageClip", "GLFont", "MessageBase", "DotmatrixAnimation", "ScrolledMessage", "Message",
-    "TimerBase", "VideoTimer", "SimpleTimer", "EndlessTimer", "MsgBase", "Msg", "ScrolledMsg", "DotMatrix",
+    "DMInterfaceBase", "DotmatrixMessageClip", "GLFont", "MessageBase", "DotmatrixAnimation", "ScrolledMessage",
+    "Message", "Event", "TimerBase", "VideoTimer", "SimpleTimer", "EndlessTimer", "MsgBase", "Msg", "ScrolledMsg",
+    "DMInterface", "DotMatrix",
 };
 
 // The sensor unit's classes; the wire and polygon sensors follow them.

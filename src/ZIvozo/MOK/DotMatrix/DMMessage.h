@@ -112,6 +112,9 @@ public:
 
     ~MsgBase() override;
 
+    // Takes the creation number.
+    void Initialize() override { GetCreationNumber(); }
+
     virtual void Display(DotMatrix* dm);
     virtual bool End();
     virtual void Align(DotMatrix* dm);
@@ -165,6 +168,14 @@ public:
     GLDotMatrixTextRef TextRef;
     float TextWidth = 0.0f;
 
+    // The instance's number among the engine's run-time objects, given on first request: a
+    // display channel orders the instances it keeps by it.
+    unsigned long long GetCreationNumber() {
+        if (m_CreationNumber == 0 && engine)
+            m_CreationNumber = engine->NextCreationNumber();
+        return m_CreationNumber;
+    }
+
     static void AddMsgBaseMembers(GLTargetDesc& desc);
 
 protected:
@@ -180,6 +191,7 @@ private:
     GLPtr<TimerBase> m_Timer;
     GLStr m_Horizontal;
     GLStr m_Vertical;
+    unsigned long long m_CreationNumber = 0;
 };
 
 class Msg : public MsgBase, public PlatformLib::PooledObject<Msg> {

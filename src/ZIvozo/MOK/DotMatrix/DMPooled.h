@@ -17,15 +17,9 @@ public:                                                                         
     using PlatformLib::PooledObject<Class>::operator new;                                                    \
     using PlatformLib::PooledObject<Class>::operator delete;
 
+// The descriptor half is the one every table-logic class shares; only the creator differs.
 #define GL_IMPLEMENT_POOLED_TARGET(Class)                                                                    \
-    bool Class::m_##Class##Registered = false;                                                               \
-    GLTargetDesc* Class::GetDescStatic() {                                                                   \
-        static GLTargetDesc desc;                                                                            \
-        static bool initialized = false;                                                                     \
-        if (!initialized)                                                                                    \
-            Class::SetupTargetDesc(desc, &initialized);                                                      \
-        return &desc;                                                                                        \
-    }                                                                                                        \
+    GL_IMPLEMENT_TARGET_DESC(Class)                                                                          \
     GLTarget* Class::Create(GLEngine* engine, GLTargetDesc* desc, int size, const GLStr& id,                 \
                             bool initialize) {                                                               \
         GLTarget::m_Allocator = engine;                                                                      \

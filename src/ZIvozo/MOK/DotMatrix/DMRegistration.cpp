@@ -6,6 +6,7 @@
 #include "ZIvozo/MOK/DotMatrix/DMRegistration.h"
 #include "ZIvozo/Common/Core/GLobalMemoryHolder.h"
 #include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
+#include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/DotMatrix/DMMessage.h"
 #include "ZIvozo/MOK/DotMatrix/DMScrolled.h"
 #include "ZIvozo/MOK/DotMatrix/DMText.h"
@@ -15,12 +16,14 @@
 namespace {
 
 const GLTypeRegistrar dotMatrixClasses[] = {
+    GL_TYPE_REGISTRAR(DMInterfaceBase),
     GL_TYPE_REGISTRAR(DotmatrixMessageClip),
     GL_TYPE_REGISTRAR(GLFont),
     GL_TYPE_REGISTRAR(MessageBase),
     GL_TYPE_REGISTRAR(DotmatrixAnimation),
     GL_TYPE_REGISTRAR(ScrolledMessage),
     GL_TYPE_REGISTRAR(Message),
+    GL_TYPE_REGISTRAR(Event),
     GL_TYPE_REGISTRAR(TimerBase),
     GL_TYPE_REGISTRAR(VideoTimer),
     GL_TYPE_REGISTRAR(SimpleTimer),
@@ -28,6 +31,7 @@ const GLTypeRegistrar dotMatrixClasses[] = {
     GL_TYPE_REGISTRAR(MsgBase),
     GL_TYPE_REGISTRAR(Msg),
     GL_TYPE_REGISTRAR(ScrolledMsg),
+    GL_TYPE_REGISTRAR(DMInterface),
     GL_TYPE_REGISTRAR(DotMatrix),
 };
 

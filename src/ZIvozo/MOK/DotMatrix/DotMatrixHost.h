@@ -9,6 +9,7 @@
 
 class DotMatrix;
 class GLEngine;
+class GLTarget;
 
 class DotMatrixHost {
 public:
@@ -20,6 +21,9 @@ public:
     // The text of the key "LANG_LANG", asked in English unless both the table's
     // localisation flag and the host interface's localisation are on.
     virtual GLUcs2 GetDMLanguage();
+    // The table's registry of display events by id (a later entry takes an id over).
+    virtual void RegisterEvent(const GLStr& name, GLTarget* event) = 0;
+    virtual GLTarget* GetEvent(const Qo::PureString& name) = 0;
 
     // The engine's host side, or null for an engine that is no table host.
     static DotMatrixHost* Of(GLEngine* engine);

@@ -14,6 +14,7 @@
 #include "Table/Table.h"
 #include "ZIvozo/Common/LogicControl/Timer.h"
 #include "ZIvozo/MOK/BallSavers.h"
+#include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/ExtraBallHandler.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
 #include "glcore/support/LogicHarness.h"
@@ -204,6 +205,38 @@ TEST_F(ScoringDemoTest, AddScoreSignalsAddedBeforeScoreAndFeedsTheStatisticsInSi
     board->SetEnabled(true);
     EXPECT_EQ(Utf8(board->AddScore(-1500, nullptr, false)), "-1,500");
     EXPECT_EQ(board->GetScore(), 968);
+}
+
+// A shown event awards a positive score only; a forwarded one any score but 0.
+TEST_F(ScoringDemoTest, DisplayEventsAwardShownPositiveAndForwardedSignedScores) {
+    Start();
+    GLPtr<GLTarget> channelHeld(
+        GLTarget::Create(table.get(), GLStr::Ref("DMInterface"), GLStr::Ref("ev_c"), true));
+    GLPtr<GLTarget> eventHeld(GLTarget::Create(table.get(), GLStr::Ref("Event"), GLStr::Ref("ev_e"), true));
+    auto* channel = static_cast<DMInterface*>(channelHeld.Get());
+    auto* event = static_cast<Event*>(eventHeld.Get());
+    event->Setscore(1500);
+    channel->CallEvent(GLStr::Ref("ev_e"), GLUcs2());
+    EXPECT_EQ(board->GetScore(), 1500);
+    channel->CallEvent(GLStr::Ref("unknown"), GLUcs2());
+    EXPECT_EQ(board->GetScore(), 1500);
+    event->Setscore(-100);
+    channel->ProcessEvent(event, GLUcs2());
+    EXPECT_EQ(board->GetScore(), 1500);
+    // A busy channel without a queue forwards.
+    const auto forward = [&](long long score) {
+        event->Setscore(score);
+        channel->clearDepth = 1;
+        channel->ProcessEvent(event, GLUcs2());
+        // The cascade of the pretended clear ends here.
+        channel->clearDepth = 0;
+        channel->Cleared.removeAll();
+    };
+    forward(-100);
+    EXPECT_EQ(board->GetScore(), 1400);
+    forward(2000);
+    EXPECT_EQ(board->GetScore(), 3400);
+    channel->Clear();
 }
 
 TEST_F(ScoringDemoTest, OnlineAndSplitScreenAwardsLeaveTheStatisticsAlone) {

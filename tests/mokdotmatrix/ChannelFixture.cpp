@@ -14,6 +14,8 @@ void ChannelProbe::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.AddSlot<&ChannelProbe::Onmsg_cleared>("msg_cleared");
     desc.AddSlot<&ChannelProbe::Onlast_message_end>("last_message_end");
     desc.AddSlot("finished", "void", GLSetter::Make<&ChannelProbe::Onfinished>());
+    desc.AddSlot<&ChannelProbe::Onemitted>("emitted");
+    desc.AddSlot("eventSkipped", "void", GLSetter::Make<&ChannelProbe::OneventSkipped>());
     GLTarget::RegisterTarget(&desc);
 }
 
@@ -34,6 +36,13 @@ void ChannelProbe::Record(const char* slot, const DMI_AND_Data_Ref& v) {
 
 void ChannelProbe::Onfinished(const long long&) {
     const std::string line = Str(Qo::PureString(id.GetText(), int(id.GetLength()))) + ".finished";
+    Log().push_back(line);
+    if (reaction)
+        reaction(line);
+}
+
+void ChannelProbe::OneventSkipped(const long long&) {
+    const std::string line = Str(Qo::PureString(id.GetText(), int(id.GetLength()))) + ".eventSkipped";
     Log().push_back(line);
     if (reaction)
         reaction(line);
@@ -106,7 +115,8 @@ Event* ChannelRig::MakeEvent(const std::string& name, bool naturalOnly) {
     event->SetendReport_Only_NaturalDeath(naturalOnly);
     event->CheckInitialized();
     ChannelProbe* probe = engine.Make<ChannelProbe>(name + "Probe", "");
-    for (const char* signal : {"anim_end", "msg_end", "anim_cleared", "msg_cleared", "last_message_end"})
+    for (const char* signal : {"eventSkipped", "emitted", "anim_end", "msg_end", "anim_cleared",
+                               "msg_cleared", "last_message_end"})
         Connect(event, signal, probe, signal);
     return event;
 }

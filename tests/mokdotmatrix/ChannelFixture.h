@@ -23,6 +23,8 @@ public:
     void Onmsg_cleared(const DMI_AND_Data_Ref& v) { Record("msg_cleared", v); }
     void Onlast_message_end(const DMI_AND_Data_Ref& v) { Record("last_message_end", v); }
     void Onfinished(const long long&);
+    void Onemitted(const DMI_AND_Data_Ref& v) { Record("emitted", v); }
+    void OneventSkipped(const long long&);
 
     // Runs after an entry is logged, with the entry.
     std::function<void(const std::string&)> reaction;

@@ -10,17 +10,11 @@
 #include "ZIvozo/Common/Core/GLEngine.h"
 #include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
 #include "ZIvozo/MOK/DotMatrix/DotMatrixHost.h"
+#include "ZIvozo/MOK/GLTable.h"
+#include "ZIvozo/MOK/Lights/LightControllers.h"
+#include "ZIvozo/MOK/MOKScoreboard.h"
 
 namespace {
-
-// The untyped references of an event's light controller, checked against their class name.
-class GLObjectPVPEventLamp : public GLObjectPVP<GLTarget*> {
-public:
-    GLStr GetSignature() override {
-        static const GLStr signature = GLObjectPVPDetail::FindSignature("GLObjectPVPGLLightControllerBase");
-        return signature;
-    }
-};
 
 const GLStr& HotseatFlag() {
     static const GLStr flag = GLStr::Ref("HotseatSaveMode");
@@ -177,7 +171,7 @@ void Event::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
         "endReport_Only_NaturalDeath", &naturalProvider, 0);
     static GLObjectPVPMessageBase msgProvider;
     desc.AddProperty<&Event::Setmsg, &Event::Getmsg>("msg", &msgProvider, 0);
-    static GLObjectPVPEventLamp lampProvider;
+    static GLObjectPVPGLLightControllerBase lampProvider;
     desc.AddProperty<&Event::Setlamp, &Event::Getlamp>("lamp", &lampProvider, 0);
     static GLObjectPVPDotmatrixAnimation animationProvider;
     desc.AddProperty<&Event::Setanimation, &Event::Getanimation>("animation", &animationProvider, 0);
@@ -188,6 +182,7 @@ void Event::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     static GLGeometryPVPTable geometryProvider("");
     desc.AddProperty<&Event::SetscoreGeometry, &Event::GetscoreGeometry>("scoreGeometry", &geometryProvider,
                                                                          0);
+    desc.AddSlot<&Event::Onemit_on_this>("emit_on_this");
     const char* const argument = GLArgumentType<DMI_AND_Data_Ref>::Name();
     desc.AddSignal("eventSkipped", "void", SignaleventSkippedIndex());
     desc.AddSignal("emitted", argument, SignalemittedIndex());
@@ -216,6 +211,11 @@ void Event::InitializeGeometry() {
 bool Event::IsConnected(int signalIndex) {
     return signalIndex >= 0 && signalIndex < connectionCount && connections &&
            connections[signalIndex] != 0xFFFF;
+}
+
+void Event::Onemit_on_this(const DMI_AND_Data_Ref& value) {
+    if (value.channel)
+        value.channel->CallEvent(id, value.data);
 }
 
 void Event::Fire(int signalIndex, DMInterface* channel, const GLUcs2& data) {
@@ -508,6 +508,176 @@ void DMInterface::ProcessEventQueue() {
     eventQueue.removeAll();
     for (int i = 0; i < queue.count; ++i)
         ProcessEvent(queue[i].event, queue[i].data);
+}
+
+// ---- raising, showing and forwarding events ------------------------------------------------
+
+namespace {
+
+// The score's text; the number formatter takes magnitudes only, so a negative score gets
+// its sign here.
+GLUcs2 ScoreText(GLEngine* engine, long long score) {
+    if (score >= 0)
+        return Point2Str(engine, (unsigned long long)score, true);
+    const GLUcs2 magnitude = Point2Str(engine, 0ull - (unsigned long long)score, true);
+    Qo::DynamicArray<unsigned short> units;
+    units.add('-');
+    units.addArray(magnitude.GetText(), magnitude.GetLength());
+    GLUcs2 text;
+    text.Set(units.items, unsigned(units.count));
+    units.destroy();
+    return text;
+}
+
+// Awards the points on the table's score board at the named node (none when the model lacks it).
+void AwardScore(GLEngine* engine, long long score, const GLStr& node) {
+    GLTable* table = dynamic_cast<GLTable*>(engine);
+    ScoreBoard* board = table ? dynamic_cast<ScoreBoard*>(table->GetServices().scoreBoard) : nullptr;
+    if (!board)
+        return;
+    Qo::Fp::Space* space = nullptr;
+    TableFactoryInterface* factory = dynamic_cast<TableFactoryInterface*>(engine);
+    if (factory && !node.isEmpty())
+        space = factory->GetSpaceByName(node);
+    board->AddScore(score, space, true);
+}
+
+// A message channel shows while it holds an animation or a message; another kind while it runs.
+bool IsShowing(DMInterfaceBase* channel) {
+    if (DMInterface* messages = dynamic_cast<DMInterface*>(channel))
+        return messages->Anims.count > 0 || messages->Messages.count > 0;
+    return channel->GetRun();
+}
+
+bool Contains(const Qo::DynamicArray<Event*>& list, Event* event) {
+    for (int i = 0; i < list.count; ++i)
+        if (list[i] == event)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void DMInterface::CallEvent(const GLStr& identifier, const GLUcs2& data) {
+    DotMatrixHost* host = DotMatrixHost::Of(engine);
+    if (!host)
+        return;
+    Event* event = dynamic_cast<Event*>(
+        host->GetEvent(Qo::PureString(identifier.GetText(), int(identifier.GetLength()))));
+    if (!event)
+        return;
+    DMInterfaceBase* channel = *event->Gettarget();
+    if (!channel)
+        channel = this;
+    channel->ProcessEvent(event, data);
+}
+
+void DMInterface::TopEvent(const GLStr& identifier, const GLUcs2& data) {
+    if (clearDepth == 0 && eventQueue.count == 0)
+        Clear();
+    CallEvent(identifier, data);
+}
+
+void DMInterface::ProcessEvent(Event* event, const GLUcs2& given) {
+    if (!event)
+        return;
+    GLUcs2 data = given;
+    if (clearDepth > 0 || eventQueue.count > 0) {
+        if (m_usingEventQueue)
+            eventQueue.add(DMIEventEntry{event, data});
+        else
+            ForwardEvent(event, data);
+        return;
+    }
+    if (event->GetOnlyShowIfAvailable() && dotMatrix) {
+        DMInterfaceBase* top = dotMatrix->topChannel;
+        if (top && top != this && top->GetPriority() >= GetPriority() && IsShowing(top)) {
+            ForwardEvent(event, data);
+            return;
+        }
+    }
+    Cleared.removeAll();
+    StartRunning();
+    const long long score = event->Getscore();
+    if (score > 0) {
+        if (data.IsEmpty())
+            data = ScoreText(engine, score);
+        AwardScore(engine, score, event->GetscoreGeometry());
+    }
+    if (GLLightControllerBase* lamp = *event->Getlamp())
+        lamp->Onactivate();
+    if (SampleBase* sound = *event->Getsound())
+        sound->Play();
+    DotmatrixAnimation* animation = *event->Getanimation();
+    if (animation) {
+        if (event->IsConnected(Event::Signalanim_endIndex())) {
+            TakeAnimEnd(animation);
+            AnimEnd.Add(animation, DMIEventEntry{event, data});
+        }
+        Play(animation);
+    }
+    if (MessageBase* templ = *event->Getmsg()) {
+        const GLPtr<MsgBase> instance = templ->GetMsg(animation, *event->GetmessageClip(), data);
+        if (instance.Get() && (event->IsConnected(Event::Signalmsg_endIndex()) ||
+                               event->IsConnected(Event::Signallast_message_endIndex()))) {
+            const int at = MsgEnd.Find(instance);
+            if (at >= 0) {
+                const DMIEventEntry old = MsgEnd[at].value;
+                MsgEnd.RemoveAt(at);
+                ProcessMsgEnd(old, false, false);
+            }
+            MsgEnd.Add(instance, DMIEventEntry{event, data});
+        }
+        AddMsg(instance);
+    }
+    event->Fire(Event::SignalemittedIndex(), this, data);
+}
+
+bool DMInterface::ForwardEvent(Event* event, const GLUcs2& given) {
+    if (!event)
+        return false;
+    GLUcs2 data = given;
+    if (event->GetdisableForward()) {
+        event->EmitSignal(Event::SignaleventSkippedIndex());
+        return false;
+    }
+    if (Cleared.count == 0) {
+        eventQueue.removeAll();
+        lastMessageEnd.event = nullptr;
+    }
+    lastForwarded = DMIEventEntry{event, data};
+    if (Contains(Cleared, event)) {
+        event->EmitSignal(Event::SignaleventSkippedIndex());
+        return false;
+    }
+    Cleared.add(event);
+    ++clearDepth;
+    event->Fire(Event::SignalemittedIndex(), this, data);
+    if (event->GetalwaysPlaySound()) {
+        if (SampleBase* sound = *event->Getsound())
+            sound->Play();
+        DotmatrixAnimation* animation = *event->Getanimation();
+        if (animation && *animation->Getsound())
+            (*animation->Getsound())->Play();
+    }
+    const long long score = event->Getscore();
+    if (score != 0) {
+        if (data.IsEmpty())
+            data = ScoreText(engine, score);
+        AwardScore(engine, score, event->GetscoreGeometry());
+    }
+    if (*event->Getanimation())
+        ProcessAnimEnd(DMIEventEntry{event, data}, true);
+    if (*event->Getmsg())
+        ProcessMsgEnd(DMIEventEntry{event, data}, false, true);
+    if (--clearDepth == 0) {
+        Cleared.removeAll();
+        Event* last = lastForwarded.event;
+        if (last && !last->GetendReport_Only_NaturalDeath())
+            last->Fire(Event::Signallast_message_endIndex(), this, lastForwarded.data);
+    }
+    ProcessEventQueue();
+    return true;
 }
 
 // ---- the per-frame pass --------------------------------------------------------------------

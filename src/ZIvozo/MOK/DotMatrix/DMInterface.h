@@ -18,6 +18,7 @@
 class DMInterface;
 class DotMatrix;
 class Event;
+class GLLightControllerBase;
 class SampleBase;
 
 // A message channel with a data text: the argument of the display signals and slots.
@@ -120,6 +121,8 @@ public:
     // Whether the signal has a connection (end reports are kept only for those).
     bool IsConnected(int signalIndex);
     void Fire(int signalIndex, DMInterface* channel, const GLUcs2& data);
+    // Raises this event on the given channel with the given data.
+    void Onemit_on_this(const DMI_AND_Data_Ref& value);
 
     void Settarget(DMInterfaceBase* const& v) { m_target = v; }
     DMInterfaceBase* const* Gettarget() const { return &m_target; }
@@ -135,9 +138,8 @@ public:
     const bool& GetendReport_Only_NaturalDeath() const { return m_endReport_Only_NaturalDeath; }
     void Setmsg(MessageBase* const& v) { m_msg = v; }
     MessageBase* const* Getmsg() const { return &m_msg; }
-    // The light controller classes are not built yet: references are held untyped.
-    void Setlamp(GLTarget* const& v) { m_lamp = v; }
-    GLTarget* const* Getlamp() const { return &m_lamp; }
+    void Setlamp(GLLightControllerBase* const& v) { m_lamp = v; }
+    GLLightControllerBase* const* Getlamp() const { return &m_lamp; }
     void Setanimation(DotmatrixAnimation* const& v) { m_animation = v; }
     DotmatrixAnimation* const* Getanimation() const { return &m_animation; }
     void Setsound(SampleBase* const& v) { m_sound = v; }
@@ -155,7 +157,7 @@ private:
     bool m_disableForward = false;
     bool m_endReport_Only_NaturalDeath = false;
     MessageBase* m_msg = nullptr;
-    GLTarget* m_lamp = nullptr;
+    GLLightControllerBase* m_lamp = nullptr;
     DotmatrixAnimation* m_animation = nullptr;
     SampleBase* m_sound = nullptr;
     long long m_score = 0;
@@ -224,6 +226,15 @@ public:
     void ProcessMsgEnd(const DMIEventEntry& entry, bool reportLast, bool natural);
     // Runs every queued event, leaving the queue empty.
     void ProcessEventQueue();
+
+    // Raises the event of that id on its target, or on this channel; an unknown id does nothing.
+    void CallEvent(const GLStr& identifier, const GLUcs2& data);
+    // Clears this channel first when it is idle for events, then raises the event.
+    void TopEvent(const GLStr& identifier, const GLUcs2& data);
+    // Shows the event, queues it while the channel is busy, or forwards it.
+    void ProcessEvent(Event* event, const GLUcs2& data) override;
+    // Handles the event as shown and ended at once; false when it was skipped.
+    bool ForwardEvent(Event* event, const GLUcs2& data);
 
     void Onclear() { Clear(); }
     void OnclearWithoutMessageQueue();

@@ -6,6 +6,7 @@
 #include "ZIvozo/MOK/DotMatrix/DMRegistration.h"
 #include "ZIvozo/Common/Core/GLobalMemoryHolder.h"
 #include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
+#include "ZIvozo/MOK/DotMatrix/DMING.h"
 #include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/DotMatrix/DMMessage.h"
 #include "ZIvozo/MOK/DotMatrix/DMScrolled.h"
@@ -33,6 +34,8 @@ const GLTypeRegistrar dotMatrixClasses[] = {
     GL_TYPE_REGISTRAR(ScrolledMsg),
     GL_TYPE_REGISTRAR(DMInterface),
     GL_TYPE_REGISTRAR(DotMatrix),
+    GL_TYPE_REGISTRAR(DMING_Interface),
+    GL_TYPE_REGISTRAR(DMING),
 };
 
 const DMRegistration::CleanupFunction cleanups[] = {

@@ -30,7 +30,8 @@ TEST(DisplayRegistration, TheClassesFollowTheirFixedOrder) {
                                                "DMInterface",
                                                "DotMatrix",
                                                "DMING_Interface",
-                                               "DMING"};
+                                               "DMING",
+                                               "DMING_Text"};
     int previous = -1;
     for (const std::string& name : expected) {
         const int rank = GLRegistrationOrder::Rank(name.c_str());

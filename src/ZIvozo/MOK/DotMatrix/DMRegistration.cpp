@@ -7,6 +7,7 @@
 #include "ZIvozo/Common/Core/GLobalMemoryHolder.h"
 #include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
 #include "ZIvozo/MOK/DotMatrix/DMING.h"
+#include "ZIvozo/MOK/DotMatrix/DMINGText.h"
 #include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/DotMatrix/DMMessage.h"
 #include "ZIvozo/MOK/DotMatrix/DMScrolled.h"
@@ -36,6 +37,7 @@ const GLTypeRegistrar dotMatrixClasses[] = {
     GL_TYPE_REGISTRAR(DotMatrix),
     GL_TYPE_REGISTRAR(DMING_Interface),
     GL_TYPE_REGISTRAR(DMING),
+    GL_TYPE_REGISTRAR(DMING_Text),
 };
 
 const DMRegistration::CleanupFunction cleanups[] = {

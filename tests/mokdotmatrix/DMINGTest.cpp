@@ -110,6 +110,13 @@ TEST(DirectChannel, PriorityIsTheDeltaWithoutADefault) {
         EXPECT_EQ(rig.Direct("zero", 0)->GetPriority(), 0);
         EXPECT_EQ(rig.Direct("wide", 0x100000005LL)->GetPriority(), 5);
         EXPECT_EQ(rig.Direct("neg", -3)->GetPriority(), -3);
+        auto* owner = rig.engine.Make<GLResourceOwnerBase>("owner");
+        owner->priority = 100;
+        DMING* owned = rig.engine.Make<DMING>("owned");
+        owned->SetOwner(owner);
+        owned->SetpriorityDelta(-5);
+        owned->CheckInitialized();
+        EXPECT_EQ(owned->GetPriority(), 95);
     }
 }
 

@@ -28,7 +28,10 @@ TEST(DisplayRegistration, TheClassesFollowTheirFixedOrder) {
                                                "Msg",
                                                "ScrolledMsg",
                                                "DMInterface",
-                                               "DotMatrix"};
+                                               "DotMatrix",
+                                               "DMING_Interface",
+                                               "DMING",
+                                               "DMING_Text"};
     int previous = -1;
     for (const std::string& name : expected) {
         const int rank = GLRegistrationOrder::Rank(name.c_str());

@@ -82,6 +82,7 @@ const char* const dotMatrix[] = {
     "DMInterfaceBase", "DotmatrixMessageClip", "GLFont", "MessageBase", "DotmatrixAnimation", "ScrolledMessage",
     "Message", "Event", "TimerBase", "VideoTimer", "SimpleTimer", "EndlessTimer", "MsgBase", "Msg", "ScrolledMsg",
     "DMInterface", "DotMatrix",
+    "DMING_Interface", "DMING", "DMING_Text",
 };
 
 // The sensor unit's classes; the wire and polygon sensors follow them.

@@ -6,6 +6,8 @@
 #include "ZIvozo/MOK/DotMatrix/DMRegistration.h"
 #include "ZIvozo/Common/Core/GLobalMemoryHolder.h"
 #include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
+#include "ZIvozo/MOK/DotMatrix/DMING.h"
+#include "ZIvozo/MOK/DotMatrix/DMINGText.h"
 #include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/DotMatrix/DMMessage.h"
 #include "ZIvozo/MOK/DotMatrix/DMScrolled.h"
@@ -33,6 +35,9 @@ const GLTypeRegistrar dotMatrixClasses[] = {
     GL_TYPE_REGISTRAR(ScrolledMsg),
     GL_TYPE_REGISTRAR(DMInterface),
     GL_TYPE_REGISTRAR(DotMatrix),
+    GL_TYPE_REGISTRAR(DMING_Interface),
+    GL_TYPE_REGISTRAR(DMING),
+    GL_TYPE_REGISTRAR(DMING_Text),
 };
 
 const DMRegistration::CleanupFunction cleanups[] = {

@@ -4,6 +4,7 @@
 
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
+#include "mok/GLTableSteps.h"
 
 #include "App/ShellSeams.h"
 #include "Physics/Ball.h"
@@ -85,22 +86,7 @@ protected:
         demo.meta.diridVersion = diridVersion;
         demo.logic = qotest::DemoTable::logicOf({"physics", "balls"});
         runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
-        runner->steps.create = [this, tweaks](TableInfo& info) {
-            table = std::make_unique<GLTable>(&info, 0, tweaks, int(info.diridVersion),
-                                              int(info.debugVersion), info.version, &doubles);
-            table->AddToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
-            return true;
-        };
-        runner->steps.initialize = [this] {
-            table->Initialize();
-            return true;
-        };
-        runner->steps.teardown = [this] {
-            if (table) {
-                table->Shutdown();
-                table.reset();
-            }
-        };
+        moktest::InstallGLTableSteps(*runner, table, &doubles, 0, tweaks);
         ASSERT_TRUE(runner->start()) << runner->error();
         ASSERT_TRUE(table);
         manager = Get<BallManager>("balls");

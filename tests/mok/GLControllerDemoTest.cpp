@@ -3,6 +3,7 @@
 
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
+#include "mok/GLTableSteps.h"
 
 #include "App/ShellSeams.h"
 #include "App/UserProfileProcesses.h"
@@ -35,22 +36,7 @@ protected:
         qotest::ModelFixture::TearDown();
     }
     void Start(qotest::DemoTableHost& demo) {
-        demo.steps.create = [&](TableInfo& info) {
-            table = std::make_unique<GLTable>(&info, 0, MOKTweaks(), int(info.diridVersion),
-                                              int(info.debugVersion), info.version, &doubles);
-            table->AddToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
-            return true;
-        };
-        demo.steps.initialize = [&] {
-            table->Initialize();
-            return true;
-        };
-        demo.steps.teardown = [&] {
-            if (table) {
-                table->Shutdown();
-                table.reset();
-            }
-        };
+        moktest::InstallGLTableSteps(demo, table, &doubles);
         ASSERT_TRUE(demo.start()) << demo.error();
     }
     long long Count(const char* key) { return gltest::Find<IntNumber>(*table, key)->GetNumber(); }

@@ -4,6 +4,7 @@
 
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
+#include "mok/GLTableSteps.h"
 
 #include "App/ShellSeams.h"
 #include "App/UserProfile.h"
@@ -72,22 +73,7 @@ protected:
         qotest::DemoTable demo;
         demo.logic = qotest::DemoTable::logicOf({"physics", "scoring"});
         runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
-        runner->steps.create = [this, mode, tweaks](TableInfo& info) {
-            table = std::make_unique<GLTable>(&info, mode, tweaks, int(info.diridVersion),
-                                              int(info.debugVersion), info.version, &doubles);
-            table->AddToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
-            return true;
-        };
-        runner->steps.initialize = [this] {
-            table->Initialize();
-            return true;
-        };
-        runner->steps.teardown = [this] {
-            if (table) {
-                table->Shutdown();
-                table.reset();
-            }
-        };
+        moktest::InstallGLTableSteps(*runner, table, &doubles, mode, tweaks);
         ASSERT_TRUE(runner->start()) << runner->error();
         ASSERT_TRUE(table);
         board = Get<ScoreBoard>("board");

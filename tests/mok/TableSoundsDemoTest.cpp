@@ -2,6 +2,7 @@
 // loads, played through the host's frame.
 
 #include "demo/DemoTableHost.h"
+#include "mok/GLTableSteps.h"
 #include "mok/HostDoubles.h"
 
 #include "App/ShellSeams.h"
@@ -63,22 +64,11 @@ protected:
     std::unique_ptr<GLTable> table;
 
     void Start(qotest::DemoTableHost& demo) {
-        demo.steps.create = [&](TableInfo& info) {
-            table = std::make_unique<GLTable>(&info, 0, MOKTweaks(), int(info.diridVersion),
-                                              int(info.debugVersion), info.version, &doubles);
-            table->AddToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
-            return true;
-        };
+        moktest::InstallGLTableSteps(demo, table, &doubles);
         demo.steps.initialize = [&] {
             table->Initialize();
             table->GLEngine::Reset();
             return true;
-        };
-        demo.steps.teardown = [&] {
-            if (table) {
-                table->Shutdown();
-                table.reset();
-            }
         };
         ASSERT_TRUE(demo.start()) << demo.error();
     }

@@ -6,6 +6,7 @@
 
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
+#include "mok/GLTableSteps.h"
 
 #include "App/ShellSeams.h"
 #include "App/UserProfileProcesses.h"
@@ -49,22 +50,7 @@ protected:
         if (debugVersion >= 0)
             demo.meta.debugVersion = debugVersion;
         runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
-        runner->steps.create = [this](TableInfo& info) {
-            table = std::make_unique<GLTable>(&info, 0, MOKTweaks(), int(info.diridVersion),
-                                              int(info.debugVersion), info.version, &doubles);
-            table->AddToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
-            return true;
-        };
-        runner->steps.initialize = [this] {
-            table->Initialize();
-            return true;
-        };
-        runner->steps.teardown = [this] {
-            if (table) {
-                table->Shutdown();
-                table.reset();
-            }
-        };
+        moktest::InstallGLTableSteps(*runner, table, &doubles);
         ASSERT_TRUE(runner->start()) << runner->error();
         ASSERT_TRUE(table);
         gltest::HarnessProbe::Log().clear();

@@ -2,6 +2,7 @@
 // through the GLTable and its PlayTable, the table's own all-lamps registry.
 
 #include "demo/DemoTableHost.h"
+#include "mok/GLTableSteps.h"
 
 #include "App/ShellSeams.h"
 #include "App/TableInfo.h"
@@ -69,22 +70,7 @@ TEST_F(HostLampsTest, TheTablesRegistryDarkensEveryLampOnTheFirstFrameAndTheButt
     // Both forms: the binary one is read.
     demo.logic = qotest::demoLogic({"physics", "lamps"}, true, true);
     qotest::DemoTableHost runner(demo, qotest::DemoTableHost::Gpu::None);
-    runner.steps.create = [&](TableInfo& info) {
-        table = std::make_unique<GLTable>(&info, 0, MOKTweaks(), int(info.diridVersion),
-                                          int(info.debugVersion), info.version, &doubles);
-        table->AddToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
-        return true;
-    };
-    runner.steps.initialize = [&] {
-        table->Initialize();
-        return true;
-    };
-    runner.steps.teardown = [&] {
-        if (table) {
-            table->Shutdown();
-            table.reset();
-        }
-    };
+    moktest::InstallGLTableSteps(runner, table, &doubles);
     ASSERT_TRUE(runner.start()) << runner.error();
     ASSERT_TRUE(table);
     AllLightController* all = table->GetAllLightController();

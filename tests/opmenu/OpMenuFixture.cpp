@@ -1,4 +1,5 @@
 #include "opmenu/OpMenuFixture.h"
+#include "mok/GLTableSteps.h"
 
 #include "App/ShellSeams.h"
 #include "App/TableInfo.h"
@@ -75,22 +76,7 @@ void OpMenuTest::Start(const std::function<void(qotest::DemoLogic&)>& extend) {
                     logic.script());
     }
     demo = std::make_unique<qotest::DemoTableHost>(written, qotest::DemoTableHost::Gpu::None);
-    demo->steps.create = [this](TableInfo& info) {
-        table = std::make_unique<GLTable>(&info, multiplayerMode, MOKTweaks(), int(info.diridVersion),
-                                          int(info.debugVersion), info.version);
-        table->AddToLoadRepository(Qo::PureString("table.qom"), Qo::PureString("score.qom"));
-        return true;
-    };
-    demo->steps.initialize = [this] {
-        table->Initialize();
-        return true;
-    };
-    demo->steps.teardown = [this] {
-        if (table) {
-            table->Shutdown();
-            table.reset();
-        }
-    };
+    moktest::InstallGLTableSteps(*demo, table, nullptr, multiplayerMode);
     ASSERT_TRUE(demo->start()) << demo->error();
     table->SetLocalizedTexts(false);
     CountingSample::Log().clear();

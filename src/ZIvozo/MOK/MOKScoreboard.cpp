@@ -113,10 +113,10 @@ long long ScoreBoard::Multiply(long long points) const {
     return Saturate(double(product + 0.5f));
 }
 
-GLUcs2 ScoreBoard::AwardText(long long award, bool convertMillion) {
-    if (award >= 0)
-        return Point2Str(engine, (unsigned long long)award, convertMillion);
-    const GLUcs2 magnitude = Point2Str(engine, 0ull - (unsigned long long)award, convertMillion);
+GLUcs2 SignedPoint2Str(GLEngine* engine, long long points, bool millions) {
+    if (points >= 0)
+        return Point2Str(engine, (unsigned long long)points, millions);
+    const GLUcs2 magnitude = Point2Str(engine, 0ull - (unsigned long long)points, millions);
     Qo::DynamicArray<unsigned short> units;
     units.add('-');
     units.addArray(magnitude.GetText(), magnitude.GetLength());

@@ -23,6 +23,10 @@ class Space;
 }
 } // namespace Qo
 
+// The text of a score or award: the number formatter takes magnitudes only, so a negative
+// one is "-" and its magnitude.
+GLUcs2 SignedPoint2Str(GLEngine* engine, long long points, bool millions);
+
 // The base of the objects that follow the user's arcade-effect flags (bit 0 ball collision
 // particles, bit 1 vapour trail, bit 2 score pop-ups, bit 3 enhanced-device effects). A
 // plain "ArcadeFX" object ignores them.
@@ -64,8 +68,9 @@ public:
     void StartScoreLog();
     float GetScoreSpeed() const;
     void UpdateScoreList(long long award);
-    // The text of an award: a negative one is "-" and its magnitude.
-    GLUcs2 AwardText(long long award, bool convertMillion);
+    GLUcs2 AwardText(long long award, bool convertMillion) {
+        return SignedPoint2Str(engine, award, convertMillion);
+    }
 
     // The special game end marks the board.
     void SetEnabled(bool on) override { Enabled = on; }

@@ -514,21 +514,6 @@ void DMInterface::ProcessEventQueue() {
 
 namespace {
 
-// The score's text; the number formatter takes magnitudes only, so a negative score gets
-// its sign here.
-GLUcs2 ScoreText(GLEngine* engine, long long score) {
-    if (score >= 0)
-        return Point2Str(engine, (unsigned long long)score, true);
-    const GLUcs2 magnitude = Point2Str(engine, 0ull - (unsigned long long)score, true);
-    Qo::DynamicArray<unsigned short> units;
-    units.add('-');
-    units.addArray(magnitude.GetText(), magnitude.GetLength());
-    GLUcs2 text;
-    text.Set(units.items, unsigned(units.count));
-    units.destroy();
-    return text;
-}
-
 // Awards the points on the table's score board at the named node (none when the model lacks it).
 void AwardScore(GLEngine* engine, long long score, const GLStr& node) {
     GLTable* table = dynamic_cast<GLTable*>(engine);
@@ -601,7 +586,7 @@ void DMInterface::ProcessEvent(Event* event, const GLUcs2& given) {
     const long long score = event->Getscore();
     if (score > 0) {
         if (data.IsEmpty())
-            data = ScoreText(engine, score);
+            data = SignedPoint2Str(engine, score, true);
         AwardScore(engine, score, event->GetscoreGeometry());
     }
     if (GLLightControllerBase* lamp = *event->Getlamp())
@@ -663,7 +648,7 @@ bool DMInterface::ForwardEvent(Event* event, const GLUcs2& given) {
     const long long score = event->Getscore();
     if (score != 0) {
         if (data.IsEmpty())
-            data = ScoreText(engine, score);
+            data = SignedPoint2Str(engine, score, true);
         AwardScore(engine, score, event->GetscoreGeometry());
     }
     if (*event->Getanimation())

@@ -267,6 +267,21 @@ TEST_F(ConfigFilesTest, AFileIncludingItselfStopsAtTheNestingBound) {
     EXPECT_EQ(loader.released.load(), loader.loaded.load());
 }
 
+// Files that include each other twice at every level stop after 256 includes in all, not
+// after 2^16 of them.
+TEST_F(ConfigFilesTest, RepeatedNestedIncludesStopAtTheIncludeBudget) {
+    ConfigFiles files(
+        {{"main.cfg", "Includes = { a = inc.cfg\n b = main.cfg }\nM = { Class = cTestRoot }\n"},
+         {"inc.cfg", "Includes = { a = main.cfg\n b = inc.cfg }\nI = { Class = cTestMiddle }\n"}},
+        {});
+    serializer.m_Loader = &loader;
+    serializer.SetFileSystem(&files.fs);
+    serializer.Create("main.cfg");
+    EXPECT_EQ(serializer.GetObject("M").rti, &cTestRoot::s_ClassRTI);
+    EXPECT_EQ(serializer.GetObject("I").rti, &cTestMiddle::s_ClassRTI);
+    EXPECT_EQ(loader.loaded, 1 + 256);
+}
+
 TEST_F(ConfigFilesTest, AFolderPastSixtyFourCharactersIsRefusedWithItsIncludes) {
     const std::string folder = std::string(70, 'f') + "/";
     ConfigFiles files({{folder + "main.cfg", "Includes = { a = inc.cfg }\nM = { Class = cTestRoot }\n"},

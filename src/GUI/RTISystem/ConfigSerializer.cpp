@@ -185,6 +185,7 @@ void cConfigSerializer::Reset() {
     m_CreatedObjects.removeAll();
     m_CurrentPath.setLength(0);
     m_IncludeDepth = 0;
+    m_IncludeCount = 0;
 }
 
 void cConfigSerializer::ReleaseFiles() {
@@ -249,6 +250,11 @@ void cConfigSerializer::IncludeFilesFrom(const Qo::ConfigNode& node) {
             RTILogWarning("config: includes nested deeper than 16; \"%n\" skipped", name.getPureString());
             continue;
         }
+        if (m_IncludeCount >= MaxIncludes) {
+            RTILogWarning("config: more than 256 includes; \"%n\" skipped", name.getPureString());
+            continue;
+        }
+        ++m_IncludeCount;
         if (Qo::Config* config = Load(name, "include")) {
             m_LoadedFiles.add(config);
             ++m_IncludeDepth;

@@ -59,7 +59,7 @@ struct cRTIRequirement {
 class cConfigSerializer {
 public:
     // IncludeDepth bounds nested includes, so that a file including itself stops.
-    enum { NameLength = 64, IncludeLength = 128, PathLength = 256, IncludeDepth = 16 };
+    enum { NameLength = 64, IncludeLength = 128, PathLength = 256, IncludeDepth = 16, MaxIncludes = 256 };
 
     struct sObjectStackInfo {
         cObjectPtr object;
@@ -129,6 +129,9 @@ public:
     cGUIConfigLoader* m_Loader;
     cConfigPolicy m_Policy;
     int m_IncludeDepth = 0;
+    // Includes read by one Create: repeated includes nested to the depth bound would otherwise
+    // multiply the work beyond any bound.
+    int m_IncludeCount = 0;
     bool m_DefaultPathRefused = false;
 
 private:

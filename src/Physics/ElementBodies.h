@@ -12,6 +12,10 @@
 
 namespace Physics {
 
+// The body of the collider element and of the raw-velocity controller: a plain rigid body that
+// follows its node and reports contacts through the members every rigid body has.
+class Collider : public RigidBody {};
+
 // The flipper.
 class Arm : public ResponsiveRigidBody {
 public:

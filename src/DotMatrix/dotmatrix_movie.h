@@ -36,6 +36,8 @@ public:
     void update(float seconds) override;
     void playForward(int frame);
     void reset();
+    // Off the playing list onto the idle one; the position stays where it is.
+    void stop() { setPlaying(false); }
     // The frame to draw: floor(position), 0 below 1, at most frameCount - 1; -1 when the
     // movie has no frames.
     int frameToShow() const;

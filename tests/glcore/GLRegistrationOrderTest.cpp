@@ -153,7 +153,14 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
                                                            "DotMatrix",
                                                            "DMING_Interface",
                                                            "DMING",
-                                                           "DMING_Text"}));
+                                                           "ReplicatorDMING_Interface",
+                                                           "CaseDMING",
+                                                           "StateCaseDMING",
+                                                           "StateDiverterDMING",
+                                                           "GameModeSwitchDMING",
+                                                           "DMING_Text",
+                                                           "DMING_Animation",
+                                                           "DotmatrixAnimationManualController"}));
     // The sensor unit's classes in their order (the wire and polygon sensors end it).
     EXPECT_STREQ(lists[6].name, "Sensor");
     EXPECT_EQ(Classes(lists[6]),
@@ -214,18 +221,18 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
             EXPECT_EQ(GLRegistrationOrder::Rank(lists[l].classes[i]), rank) << lists[l].classes[i];
         }
     }
-    EXPECT_EQ(rank, 224 + 18 + 20 + 6 + 15 + 31 + 4);
-    EXPECT_EQ(GLRegistrationOrder::Rank("GUISoundTester"), 224 + 18 + 20 + 6 + 15 + 12);
-    EXPECT_EQ(GLRegistrationOrder::Rank("DotMatrixHandler"), 224 + 18 + 20 + 6 + 15 + 31);
+    EXPECT_EQ(rank, 224 + 18 + 27 + 6 + 15 + 31 + 4);
+    EXPECT_EQ(GLRegistrationOrder::Rank("GUISoundTester"), 224 + 18 + 27 + 6 + 15 + 12);
+    EXPECT_EQ(GLRegistrationOrder::Rank("DotMatrixHandler"), 224 + 18 + 27 + 6 + 15 + 31);
     EXPECT_EQ(GLRegistrationOrder::Rank("Timer"), 0);
     EXPECT_EQ(GLRegistrationOrder::Rank("VariableInterfaceInt"), 53);
     EXPECT_EQ(GLRegistrationOrder::Rank("CircularRandomSwitchBase"), 111);
     EXPECT_EQ(GLRegistrationOrder::Rank("FunctionCallerBase"), 162);
     EXPECT_EQ(GLRegistrationOrder::Rank("FunctionCaller_STRING_STRING"), 223);
-    EXPECT_EQ(GLRegistrationOrder::Rank("MechanicsBaseBase"), 224 + 18 + 20 + 6);
-    EXPECT_EQ(GLRegistrationOrder::Rank("CaseFOCUS"), 224 + 18 + 20 + 6 + 15);
-    EXPECT_EQ(GLRegistrationOrder::Rank("VersionCheckerNG_Focus"), 224 + 18 + 20 + 6 + 15 + 1);
-    EXPECT_EQ(GLRegistrationOrder::Rank("ReplicatorFocus"), 224 + 18 + 20 + 6 + 15 + 30);
+    EXPECT_EQ(GLRegistrationOrder::Rank("MechanicsBaseBase"), 224 + 18 + 27 + 6);
+    EXPECT_EQ(GLRegistrationOrder::Rank("CaseFOCUS"), 224 + 18 + 27 + 6 + 15);
+    EXPECT_EQ(GLRegistrationOrder::Rank("VersionCheckerNG_Focus"), 224 + 18 + 27 + 6 + 15 + 1);
+    EXPECT_EQ(GLRegistrationOrder::Rank("ReplicatorFocus"), 224 + 18 + 27 + 6 + 15 + 30);
     // Type names are not class names here.
     for (const char* other : {"Point2Str", "StringBase", "String", "Case", "OrderEarly", ""})
         EXPECT_EQ(GLRegistrationOrder::Rank(other), -1) << other;

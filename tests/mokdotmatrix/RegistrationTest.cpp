@@ -31,7 +31,14 @@ TEST(DisplayRegistration, TheClassesFollowTheirFixedOrder) {
                                                "DotMatrix",
                                                "DMING_Interface",
                                                "DMING",
-                                               "DMING_Text"};
+                                               "ReplicatorDMING_Interface",
+                                               "CaseDMING",
+                                               "StateCaseDMING",
+                                               "StateDiverterDMING",
+                                               "GameModeSwitchDMING",
+                                               "DMING_Text",
+                                               "DMING_Animation",
+                                               "DotmatrixAnimationManualController"};
     int previous = -1;
     for (const std::string& name : expected) {
         const int rank = GLRegistrationOrder::Rank(name.c_str());

@@ -82,7 +82,8 @@ const char* const dotMatrix[] = {
     "DMInterfaceBase", "DotmatrixMessageClip", "GLFont", "MessageBase", "DotmatrixAnimation", "ScrolledMessage",
     "Message", "Event", "TimerBase", "VideoTimer", "SimpleTimer", "EndlessTimer", "MsgBase", "Msg", "ScrolledMsg",
     "DMInterface", "DotMatrix",
-    "DMING_Interface", "DMING", "DMING_Text",
+    "DMING_Interface", "DMING", "ReplicatorDMING_Interface", "CaseDMING", "StateCaseDMING", "StateDiverterDMING",
+    "GameModeSwitchDMING", "DMING_Text", "DMING_Animation", "DotmatrixAnimationManualController",
 };
 
 // The sensor unit's classes; the wire and polygon sensors follow them.

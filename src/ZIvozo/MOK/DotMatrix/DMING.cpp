@@ -68,6 +68,28 @@ void DMING_Interface::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 
 // ---- DMING ---------------------------------------------------------------------------------
 
+int DMING::PositionNumber(const GLStr& s) {
+    return NumberOf(s);
+}
+
+void DMING::SetDecimal(GLStr& out, long long value) {
+    char digits[24];
+    int n = 0;
+    unsigned long long magnitude =
+        value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+        digits[n++] = char('0' + int(magnitude % 10u));
+        magnitude /= 10u;
+    } while (magnitude != 0);
+    char text[24];
+    int length = 0;
+    if (value < 0)
+        text[length++] = '-';
+    while (n > 0)
+        text[length++] = digits[--n];
+    out.Set(text, unsigned(length));
+}
+
 GL_IMPLEMENT_TARGET(DMING)
 
 void DMING::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {

@@ -53,6 +53,11 @@ public:
     // Draws the animation's current frame at (x, y); answers whether its movie plays.
     bool DrawAnimXY(DotmatrixAnimation* animation, int x, int y) const;
 
+    // The whole number a position text holds; anything else is 0.
+    static int PositionNumber(const GLStr& s);
+    // The decimal text of a number, as the position slots store it.
+    static void SetDecimal(GLStr& out, long long value);
+
     void SetStartTime(const float& v) { m_StartTime = v; }
     const float& GetStartTime() const { return m_StartTime; }
 

@@ -12,25 +12,6 @@ int Low32(long long v) {
     return int(unsigned(static_cast<unsigned long long>(v) & 0xFFFFFFFFu));
 }
 
-// The decimal text of a number.
-void SetDecimal(GLStr& out, long long value) {
-    char digits[24];
-    int n = 0;
-    unsigned long long magnitude =
-        value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-    do {
-        digits[n++] = char('0' + int(magnitude % 10u));
-        magnitude /= 10u;
-    } while (magnitude != 0);
-    char text[24];
-    int length = 0;
-    if (value < 0)
-        text[length++] = '-';
-    while (n > 0)
-        text[length++] = digits[--n];
-    out.Set(text, unsigned(length));
-}
-
 // A whole number, else 0.
 int NumberOf(const GLStr& s) {
     if (s.GetLength() == 0 || !s.GetText())
@@ -136,13 +117,13 @@ void DMING_Text::OnsetText(const GLUcs2& text) {
 }
 
 void DMING_Text::OnsetX(const long long& x) {
-    SetDecimal(m_x, x);
+    DMING::SetDecimal(m_x, x);
     if (declaredClipWidth < 0)
         m_clipWidth = 128 - x;
 }
 
 void DMING_Text::OnsetY(const long long& y) {
-    SetDecimal(m_y, y);
+    DMING::SetDecimal(m_y, y);
 }
 
 void DMING_Text::OnsetRightXLimit(const long long& v) {

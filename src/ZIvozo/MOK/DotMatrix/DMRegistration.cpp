@@ -7,6 +7,8 @@
 #include "ZIvozo/Common/Core/GLobalMemoryHolder.h"
 #include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
 #include "ZIvozo/MOK/DotMatrix/DMING.h"
+#include "ZIvozo/MOK/DotMatrix/DMINGAnimation.h"
+#include "ZIvozo/MOK/DotMatrix/DMINGRouting.h"
 #include "ZIvozo/MOK/DotMatrix/DMINGText.h"
 #include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/DotMatrix/DMMessage.h"
@@ -37,7 +39,14 @@ const GLTypeRegistrar dotMatrixClasses[] = {
     GL_TYPE_REGISTRAR(DotMatrix),
     GL_TYPE_REGISTRAR(DMING_Interface),
     GL_TYPE_REGISTRAR(DMING),
+    GL_TYPE_REGISTRAR(ReplicatorDMING_Interface),
+    GL_TYPE_REGISTRAR(CaseDMING),
+    GL_TYPE_REGISTRAR(StateCaseDMING),
+    GL_TYPE_REGISTRAR(StateDiverterDMING),
+    GL_TYPE_REGISTRAR(GameModeSwitchDMING),
     GL_TYPE_REGISTRAR(DMING_Text),
+    GL_TYPE_REGISTRAR(DMING_Animation),
+    GL_TYPE_REGISTRAR(DotmatrixAnimationManualController),
 };
 
 const DMRegistration::CleanupFunction cleanups[] = {

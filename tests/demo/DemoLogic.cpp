@@ -38,6 +38,7 @@ const Registered registry[] = {
     {"toys", &demoFragment_toys},
     {"dmd_messages", &demoFragment_dmd_messages},
     {"dmd_channels", &demoFragment_dmd_channels},
+    {"dmd_direct", &demoFragment_dmd_direct},
     {"sensors", &demoFragment_sensors},
     {"scoring", &demoFragment_scoring},
     {"balls", &demoFragment_balls},

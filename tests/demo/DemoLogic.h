@@ -23,7 +23,8 @@
 //   dmd_messages   fonts, message templates, a scrolled message, a band and the blink
 //                  animation on the display files (written)
 //   dmd_channels   a score channel and a message channel with an event on it (written)
-//   dmd_direct     (reserved)
+//   dmd_direct     a direct-draw channel whose replicator paints the blink animation and a
+//                  text (needs dmd_messages) (written)
 //   sensors        sensors on the two sensor nodes and a ramp-cancel sensor, two modes with
 //                  interfaces, a ramp and the ball-mask helpers (written)
 //   scoring        the score board, score texts on "bumper_1" and on a missing node, both
@@ -119,6 +120,7 @@ void demoFragment_lamps(DemoLogic& logic);
 void demoFragment_toys(DemoLogic& logic);
 void demoFragment_dmd_messages(DemoLogic& logic);
 void demoFragment_dmd_channels(DemoLogic& logic);
+void demoFragment_dmd_direct(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
 void demoFragment_scoring(DemoLogic& logic);
 void demoFragment_balls(DemoLogic& logic);

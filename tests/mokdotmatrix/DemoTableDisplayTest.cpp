@@ -5,6 +5,7 @@
 #include "App/ShellSeams.h"
 #include "App/TableInfo.h"
 #include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
+#include "ZIvozo/MOK/DotMatrix/DMING.h"
 #include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/DotMatrix/DMMessage.h"
 #include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
@@ -129,6 +130,27 @@ TEST_F(DemoTableDisplay, TheTableLinksItsChannelsRunsThemEachFrameAndEmptiesThem
     EXPECT_FALSE(messages->GetRun());
     EXPECT_EQ(dm->runningChannels.GetCount(), 0);
     EXPECT_EQ(dm->topChannel, nullptr);
+}
+
+TEST_F(DemoTableDisplay, TheDirectChannelPaintsItsAnimationAndTextThroughItsReplicator) {
+    ASSERT_NO_FATAL_FAILURE(Start({"physics", "dmd_messages", "dmd_direct"}));
+    table->SetLocalizedTexts(false);
+    DotMatrix* dm = table->GetDotMatrix();
+    auto* direct = gltest::Find<DMING>(*table, "dmd_direct_channel");
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(direct->dotMatrix, dm) << "linked at initialisation";
+    EXPECT_EQ(direct->GetPriority(), 60);
+    const float dt = 1.0f / 60;
+    table->PreProcess(dt);
+    table->PostProcess(dt, true);
+    EXPECT_EQ(direct->GetPaintCount(), 0) << "off until the logic switches it on";
+    direct->OnsetOn(0);
+    table->PreProcess(dt);
+    table->PostProcess(dt, true);
+    EXPECT_EQ(dm->topChannel, direct);
+    EXPECT_EQ(direct->GetPaintCount(), 1);
+    EXPECT_TRUE(qotest::DotBuffer::expectFrame(dm->GetDevice()->presentBuffer, QO_MOK_DOTMATRIX_GOLDENS,
+                                               "demo_direct"));
 }
 
 } // namespace

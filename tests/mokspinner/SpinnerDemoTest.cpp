@@ -146,6 +146,12 @@ protected:
         for (const std::string& line : gltest::HarnessProbe::LogLines())
             trace << line << "\n";
         moved = t.Body()->rotation() != 0 || t.Body()->revolutions != 0;
+        // The drawn vane: the node's matrix carries the body's turned pose.
+        const Qo::Fp::Space* node = t.Body()->node;
+        follows = node && node->localMatrix;
+        for (int k = 0; k < 3 && follows; ++k)
+            for (int i = 0; i < 3; ++i)
+                follows = follows && (*node->localMatrix)(k, i) == t.Body()->pose.p[3 * k + i];
         started = false;
         for (const std::string& line : gltest::HarnessProbe::LogLines())
             started = started || line.rfind("probe_spin_ng_RotationStart", 0) == 0;
@@ -158,6 +164,7 @@ protected:
     gltest::ScopedGLInterface installed{host};
     bool moved = false;
     bool started = false;
+    bool follows = false;
 };
 
 TEST_F(SpinnerDemoTest, TheSpinnerNodeCarriesTheBodyAndTheLogicFileParameters) {
@@ -194,6 +201,7 @@ TEST_F(SpinnerDemoTest, TheSpinnerNodeCarriesTheBodyAndTheLogicFileParameters) {
 TEST_F(SpinnerDemoTest, ABallRolledThroughTheLaneTurnsTheVaneAndASecondRunGivesTheSameTrace) {
     const std::string first = Run();
     EXPECT_TRUE(moved);
+    EXPECT_TRUE(follows);
     EXPECT_TRUE(started) << first;
     EXPECT_EQ(Run(), first);
 }

@@ -33,7 +33,10 @@
 //   balls          three balls, a slow box, the collision particle "spark", a launcher base
 //                  with its house on "ball_house", the ball manager and probes (written)
 //   launch, flippers, tilt, game, facades, ball_fx, kickers,
-//   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng   (reserved)
+//   targets, mechanisms   (reserved)
+//   spinner        "spinner_1" on its node, an inert "SpinnerX3", a turn counter and two
+//                  angle followers in two modes, probes (written)
+//   gates, gadgets, cameras, cameras_ng   (reserved)
 //   opmenu         the operator menu: font, six counting sounds, the element tree with a
 //                  folder of twelve items, a message, a question, a gated entry, probes
 //                  (written; its sound class comes with the operator-menu suite)
@@ -124,6 +127,7 @@ void demoFragment_dmd_direct(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
 void demoFragment_scoring(DemoLogic& logic);
 void demoFragment_balls(DemoLogic& logic);
+void demoFragment_spinner(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);
 void demoFragment_settings(DemoLogic& logic);
 void demoFragment_services(DemoLogic& logic);

@@ -12,7 +12,8 @@ namespace dmtest {
 namespace {
 
 TEST(DisplayRegistration, TheClassesFollowTheirFixedOrder) {
-    const std::vector<std::string> expected = {"DMInterfaceBase",
+    const std::vector<std::string> expected = {"Cast_DMI_AND_Data_Ref_VOID",
+                                               "DMInterfaceBase",
                                                "DotmatrixMessageClip",
                                                "GLFont",
                                                "MessageBase",
@@ -28,7 +29,21 @@ TEST(DisplayRegistration, TheClassesFollowTheirFixedOrder) {
                                                "Msg",
                                                "ScrolledMsg",
                                                "DMInterface",
+                                               "ReplicatorDMI_AND_Data_Ref",
+                                               "CaseDMI_AND_Data_Ref",
+                                               "StateDiverterDMI_AND_Data_Ref",
+                                               "GameModeSwitchDMI_AND_Data_Ref",
+                                               "CircularRandomSwitchDMI_AND_DataRef",
+                                               "ReportBoxDMI_AND_Data_Ref",
+                                               "ReporterDMI_AND_Data_Ref",
+                                               "StateSwitchDMI_AND_Data_Ref",
+                                               "StateCaseDMI_AND_Data_Ref",
+                                               "DotMatrixClearer",
                                                "DotMatrix",
+                                               "ScoreingForwarder",
+                                               "EventEmiter",
+                                               "EventEmiterInterface",
+                                               "EventEmiterNG",
                                                "DMING_Interface",
                                                "DMING",
                                                "DMING_Text"};

@@ -2,6 +2,7 @@
 // channel, raising by id and through the event's own slot.
 
 #include "ZIvozo/MOK/DotMatrix/DMEmitters.h"
+#include "ZIvozo/MOK/Lights/LightControllers.h"
 #include "mokdotmatrix/ChannelFixture.h"
 
 #include <algorithm>
@@ -35,6 +36,22 @@ void TestTemplate::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     GLTarget::RegisterTarget(&desc);
 }
 
+// A light controller that counts its activations.
+class CountingLamp : public GLLightControllerBase {
+    GL_DECLARE_TARGET(CountingLamp)
+public:
+    void Onactivate() override { ++activations; }
+    int activations = 0;
+};
+
+GL_IMPLEMENT_TARGET(CountingLamp)
+
+void CountingLamp::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
+    desc.SetupFrom(*GLLightControllerBase::GetDescStatic(), registered, "CountingLamp", &CountingLamp::Create,
+                   false);
+    GLTarget::RegisterTarget(&desc);
+}
+
 struct EventRig : ChannelRig {
     EventRig() { templateRig = this; }
     ~EventRig() { templateRig = nullptr; }
@@ -47,11 +64,14 @@ struct EventRig : ChannelRig {
         TestTemplate* templ = engine.Make<TestTemplate>(name + "_msg");
         event->Setmsg(templ);
         event->Setanimation(Animation(name + "_anim", bandMovie(0, 3, '2', 50)));
+        lamp = engine.Make<CountingLamp>(name + "_lamp");
+        event->Setlamp(lamp);
         return event;
     }
     GLUcs2 U(const std::string& s) { return Ucs2(s); }
     GLStr S(const char* s) { return GLStr::Ref(s); }
     CountingSample* sample = nullptr;
+    CountingLamp* lamp = nullptr;
 };
 
 TEST(DisplayEvent, AShownEventPlaysShowsAndReportsItsEndsLater) {
@@ -63,6 +83,7 @@ TEST(DisplayEvent, AShownEventPlaysShowsAndReportsItsEndsLater) {
     EXPECT_EQ(Log(), (std::vector<std::string>{"EProbe.emitted(c,d)"}));
     EXPECT_TRUE(channel->GetRun());
     EXPECT_EQ(rig.sample->plays, 1);
+    EXPECT_EQ(rig.lamp->activations, 1);
     EXPECT_EQ(channel->Anims.count, 1);
     EXPECT_EQ(channel->Messages.count, 1);
     EXPECT_EQ(channel->AnimEnd.GetCount(), 1);
@@ -111,6 +132,7 @@ TEST(DisplayEvent, ABusyTopChannelForwardsSkipsOrPlaysSoundsAsFlagged) {
                                                 "EProbe.msg_end(c,d)", "EProbe.last_message_end(c,d)"}));
         }
         EXPECT_EQ(rig.sample->plays, mode == 1 ? 1 : 0);
+        EXPECT_EQ(rig.lamp->activations, 0);
         EXPECT_EQ(channel->Messages.count, 0);
         EXPECT_FALSE(channel->GetRun());
         EXPECT_EQ(channel->clearDepth, 0);
@@ -203,6 +225,47 @@ TEST(DisplayEvent, WithoutEndConnectionsNoReportIsKeptButTheMessageShows) {
     channel->ProcessEvent(event, rig.U("d"));
     EXPECT_EQ(channel->Messages.count, 1);
     EXPECT_EQ(channel->MsgEnd.GetCount(), 0);
+}
+
+// Without a data text a score gives the text: shown only when positive, forwarded when signed.
+TEST(DisplayEvent, AScoreGivesTheTextWhenNoneIsGiven) {
+    const struct {
+        long long score;
+        bool busy;
+        const char* data;
+        std::vector<std::string> log;
+        const char* messageText;
+    } cases[] = {
+        {1500, false, "", {"EProbe.emitted(c,1,500)"}, "1,500"},
+        {1500, false, "kept", {"EProbe.emitted(c,kept)"}, "kept"},
+        {-100, false, "", {"EProbe.emitted(c,)"}, ""},
+        {-100,
+         true,
+         "",
+         // The text is made after "emitted"; the last end report carries the data as given.
+         {"EProbe.emitted(c,)", "EProbe.anim_end(c,-100)", "EProbe.msg_end(c,-100)",
+          "EProbe.last_message_end(c,)"},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.score);
+        EventRig rig;
+        DMInterface* channel = rig.Channel("c", 10);
+        if (c.busy) {
+            DMInterface* top = rig.Channel("top", 20);
+            top->AddMsg(rig.Message("busy", 10.0f));
+            top->On();
+            rig.dm->topChannel = top;
+        }
+        Event* event = rig.Full("E");
+        event->Setscore(c.score);
+        channel->ProcessEvent(event, rig.U(c.data));
+        EXPECT_EQ(Log(), c.log);
+        auto* templ = gltest::Find<TestTemplate>(rig.engine, "E_msg");
+        EXPECT_EQ(templ->made, c.messageText ? 1 : 0);
+        if (c.messageText)
+            EXPECT_EQ(templ->lastArgument, c.messageText);
+    }
 }
 
 // ---- emitters ------------------------------------------------------------------------------

@@ -40,6 +40,7 @@ const Registered registry[] = {
     {"dmd_channels", &demoFragment_dmd_channels},
     {"sensors", &demoFragment_sensors},
     {"scoring", &demoFragment_scoring},
+    {"dmd_events", &demoFragment_dmd_events},
     {"balls", &demoFragment_balls},
     {"opmenu", &demoFragment_opmenu},
     {"settings", &demoFragment_settings},

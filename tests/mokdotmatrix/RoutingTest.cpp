@@ -169,6 +169,31 @@ TEST(DisplayRouting, TheRandomSwitchFiresEachConnectedOutputOncePerCycle) {
     EXPECT_EQ(outputs, (std::vector<std::string>{"Signal1", "Signal4"}));
 }
 
+// Sizes come from the type name: a case without one gets its first size, a state switch
+// takes "StateSwitchX<n>DMI_AND_Data_Ref".
+TEST(DisplayRouting, TypeNamesGiveTheSizes) {
+    ChannelRig rig;
+    GLTypeInitializer::Get().InitializeTypes();
+    const struct {
+        const char* typeName;
+        const char* className;
+        int size;
+    } cases[] = {
+        {"CaseDMI_AND_Data_Ref", "CaseDMI_AND_Data_Ref", 2},
+        {"CaseDMI_AND_Data_RefX16", "CaseDMI_AND_Data_Ref", 16},
+        {"StateSwitchX5DMI_AND_Data_Ref", "StateSwitchDMI_AND_Data_Ref", 5},
+        {"CircularRandomSwitchDMI_AND_DataRef", "CircularRandomSwitchDMI_AND_DataRef", 2},
+        {"StateCaseDMI_AND_Data_Ref", "StateCaseDMI_AND_Data_Ref", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typeName);
+        GLTarget* made = GLTarget::Create(&rig.engine, GLStr::Ref(c.typeName), GLStr::Ref("sized"), false);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(std::string(made->desc->name.GetText(), size_t(made->desc->name.GetLength())), c.className);
+        EXPECT_EQ(int(made->size), c.size);
+    }
+}
+
 // ---- the display clearer -------------------------------------------------------------------
 
 struct ClearerRig : ChannelRig {

@@ -2,6 +2,7 @@
 #include "corpus/Corpus.h"
 #include "corpus/DisplayChannelsScene.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,33 @@ GLPtr<MsgBase> Message(dmchannels::Engine& engine, const char* key, float length
                     nullptr);
     message->SetKey(GLStr::Ref(key));
     return message;
+}
+
+// The first message record of a saved state damaged: naming an event or an unknown class,
+// referring to a key never written, cut after its class name.
+void damagedSeeds(const std::string& directory, const std::vector<unsigned char>& state) {
+    const unsigned char msg[] = {3, 'M', 's', 'g'};
+    const auto found = std::search(state.begin(), state.end(), msg, msg + 4);
+    if (found == state.end() || found - state.begin() < 5)
+        return;
+    const long at = long(found - state.begin());
+    const auto write = [&](const char* name, std::vector<unsigned char> bytes) {
+        bytes.insert(bytes.begin(), uint8_t(2));
+        qotest::writeSeed(directory, name, bytes);
+    };
+    const auto replaced = [&](const std::vector<unsigned char>& with) {
+        std::vector<unsigned char> out(state.begin(), state.begin() + at);
+        out.insert(out.end(), with.begin(), with.end());
+        out.insert(out.end(), state.begin() + at + 4, state.end());
+        return out;
+    };
+    write("damaged_event_class", replaced({5, 'E', 'v', 'e', 'n', 't'}));
+    write("damaged_unknown_class", replaced({6, 'N', 'o', 'S', 'u', 'c', 'h'}));
+    std::vector<unsigned char> unknownKey = state;
+    unknownKey[size_t(at - 5)] = 0;
+    unknownKey[size_t(at - 4)] = 0x77;
+    write("damaged_unknown_key", unknownKey);
+    write("damaged_cut", std::vector<unsigned char>(state.begin(), state.begin() + at + 4));
 }
 
 // States of the display snippet: empty, two messages (one keyed in MsgEnd) with an animation
@@ -58,6 +86,8 @@ void seeds(const std::string& directory) {
             out.SetByteOrder(unsigned(order));
             engine.Save(out);
             area.resize(size_t(out.GetPosition()));
+            if (variant == 1 && order == 0)
+                damagedSeeds(directory, area);
             for (const uint8_t steering : {uint8_t(2), uint8_t(6)}) {
                 std::vector<uint8_t> seed{uint8_t(steering | (order ? 1 : 0))};
                 seed.insert(seed.end(), area.begin(), area.end());

@@ -41,6 +41,7 @@ const Registered registry[] = {
     {"dmd_direct", &demoFragment_dmd_direct},
     {"sensors", &demoFragment_sensors},
     {"scoring", &demoFragment_scoring},
+    {"dmd_events", &demoFragment_dmd_events},
     {"balls", &demoFragment_balls},
     {"spinner", &demoFragment_spinner},
     {"opmenu", &demoFragment_opmenu},

@@ -29,7 +29,9 @@
 //                  interfaces, a ramp and the ball-mask helpers (written)
 //   scoring        the score board, score texts on "bumper_1" and on a missing node, both
 //                  ball savers, an extra-ball handler and signal probes (written)
-//   dmd_events     (reserved)
+//   dmd_events     the bumper's award event raised by an emitter on the bumper's hit, a score
+//                  forwarder on its message end, a new-generation emitter and the display
+//                  clearer (written; needs dmd_messages and dmd_channels)
 //   balls          three balls, a slow box, the collision particle "spark", a launcher base
 //                  with its house on "ball_house", the ball manager and probes (written)
 //   launch, flippers, tilt, game, facades, ball_fx, kickers,
@@ -126,6 +128,7 @@ void demoFragment_dmd_channels(DemoLogic& logic);
 void demoFragment_dmd_direct(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
 void demoFragment_scoring(DemoLogic& logic);
+void demoFragment_dmd_events(DemoLogic& logic);
 void demoFragment_balls(DemoLogic& logic);
 void demoFragment_spinner(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);

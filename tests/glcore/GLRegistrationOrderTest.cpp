@@ -134,7 +134,8 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
                                   "GLLightController", "ProcessableLightControllerForBetterFXs"}));
     // The display's classes so far (their later classes take places among these).
     EXPECT_STREQ(lists[5].name, "DotMatrix");
-    EXPECT_EQ(Classes(lists[5]), std::vector<std::string>({"DMInterfaceBase",
+    EXPECT_EQ(Classes(lists[5]), std::vector<std::string>({"Cast_DMI_AND_Data_Ref_VOID",
+                                                           "DMInterfaceBase",
                                                            "DotmatrixMessageClip",
                                                            "GLFont",
                                                            "MessageBase",
@@ -150,7 +151,21 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
                                                            "Msg",
                                                            "ScrolledMsg",
                                                            "DMInterface",
+                                                           "ReplicatorDMI_AND_Data_Ref",
+                                                           "CaseDMI_AND_Data_Ref",
+                                                           "StateDiverterDMI_AND_Data_Ref",
+                                                           "GameModeSwitchDMI_AND_Data_Ref",
+                                                           "CircularRandomSwitchDMI_AND_DataRef",
+                                                           "ReportBoxDMI_AND_Data_Ref",
+                                                           "ReporterDMI_AND_Data_Ref",
+                                                           "StateSwitchDMI_AND_Data_Ref",
+                                                           "StateCaseDMI_AND_Data_Ref",
+                                                           "DotMatrixClearer",
                                                            "DotMatrix",
+                                                           "ScoreingForwarder",
+                                                           "EventEmiter",
+                                                           "EventEmiterInterface",
+                                                           "EventEmiterNG",
                                                            "DMING_Interface",
                                                            "DMING",
                                                            "ReplicatorDMING_Interface",
@@ -221,18 +236,18 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
             EXPECT_EQ(GLRegistrationOrder::Rank(lists[l].classes[i]), rank) << lists[l].classes[i];
         }
     }
-    EXPECT_EQ(rank, 224 + 18 + 27 + 6 + 15 + 31 + 4);
-    EXPECT_EQ(GLRegistrationOrder::Rank("GUISoundTester"), 224 + 18 + 27 + 6 + 15 + 12);
-    EXPECT_EQ(GLRegistrationOrder::Rank("DotMatrixHandler"), 224 + 18 + 27 + 6 + 15 + 31);
+    EXPECT_EQ(rank, 224 + 18 + 42 + 6 + 15 + 31 + 4);
+    EXPECT_EQ(GLRegistrationOrder::Rank("GUISoundTester"), 224 + 18 + 42 + 6 + 15 + 12);
+    EXPECT_EQ(GLRegistrationOrder::Rank("DotMatrixHandler"), 224 + 18 + 42 + 6 + 15 + 31);
     EXPECT_EQ(GLRegistrationOrder::Rank("Timer"), 0);
     EXPECT_EQ(GLRegistrationOrder::Rank("VariableInterfaceInt"), 53);
     EXPECT_EQ(GLRegistrationOrder::Rank("CircularRandomSwitchBase"), 111);
     EXPECT_EQ(GLRegistrationOrder::Rank("FunctionCallerBase"), 162);
     EXPECT_EQ(GLRegistrationOrder::Rank("FunctionCaller_STRING_STRING"), 223);
-    EXPECT_EQ(GLRegistrationOrder::Rank("MechanicsBaseBase"), 224 + 18 + 27 + 6);
-    EXPECT_EQ(GLRegistrationOrder::Rank("CaseFOCUS"), 224 + 18 + 27 + 6 + 15);
-    EXPECT_EQ(GLRegistrationOrder::Rank("VersionCheckerNG_Focus"), 224 + 18 + 27 + 6 + 15 + 1);
-    EXPECT_EQ(GLRegistrationOrder::Rank("ReplicatorFocus"), 224 + 18 + 27 + 6 + 15 + 30);
+    EXPECT_EQ(GLRegistrationOrder::Rank("MechanicsBaseBase"), 224 + 18 + 42 + 6);
+    EXPECT_EQ(GLRegistrationOrder::Rank("CaseFOCUS"), 224 + 18 + 42 + 6 + 15);
+    EXPECT_EQ(GLRegistrationOrder::Rank("VersionCheckerNG_Focus"), 224 + 18 + 42 + 6 + 15 + 1);
+    EXPECT_EQ(GLRegistrationOrder::Rank("ReplicatorFocus"), 224 + 18 + 42 + 6 + 15 + 30);
     // Type names are not class names here.
     for (const char* other : {"Point2Str", "StringBase", "String", "Case", "OrderEarly", ""})
         EXPECT_EQ(GLRegistrationOrder::Rank(other), -1) << other;

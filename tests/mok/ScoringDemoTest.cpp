@@ -15,7 +15,7 @@
 #include "Table/Table.h"
 #include "ZIvozo/Common/LogicControl/Timer.h"
 #include "ZIvozo/MOK/BallSavers.h"
-#include "ZIvozo/MOK/DotMatrix/DMInterface.h"
+#include "ZIvozo/MOK/DotMatrix/DMEmitters.h"
 #include "ZIvozo/MOK/ExtraBallHandler.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
 #include "glcore/support/LogicHarness.h"
@@ -222,6 +222,31 @@ TEST_F(ScoringDemoTest, DisplayEventsAwardShownPositiveAndForwardedSignedScores)
     EXPECT_EQ(board->GetScore(), 1400);
     forward(2000);
     EXPECT_EQ(board->GetScore(), 3400);
+    channel->Clear();
+}
+
+// The forwarder awards its own points per call, shown or forwarded; "BALL" names no node.
+TEST_F(ScoringDemoTest, TheScoreForwarderAwardsItsPointsPerCall) {
+    Start();
+    GLPtr<GLTarget> channelHeld(
+        GLTarget::Create(table.get(), GLStr::Ref("DMInterface"), GLStr::Ref("fw_c"), true));
+    GLPtr<GLTarget> eventHeld(GLTarget::Create(table.get(), GLStr::Ref("Event"), GLStr::Ref("fw_e"), true));
+    GLPtr<GLTarget> forwarderHeld(
+        GLTarget::Create(table.get(), GLStr::Ref("ScoreingForwarder"), GLStr::Ref("fw"), true));
+    auto* channel = static_cast<DMInterface*>(channelHeld.Get());
+    auto* forwarder = static_cast<ScoreingForwarder*>(forwarderHeld.Get());
+    forwarder->Setevent(static_cast<Event*>(eventHeld.Get()));
+    forwarder->SetscoreGeometry(GLStr::Ref("ball"));
+    forwarder->InitializeGeometry();
+    EXPECT_EQ(forwarder->scoreNode, nullptr);
+    forwarder->Onemit_on_this(DMI_AND_Data_Ref{channel, GLUcs2()});
+    EXPECT_EQ(board->GetScore(), 100);
+    forwarder->Setscore(-40);
+    forwarder->Onemit_on_this(DMI_AND_Data_Ref{channel, GLUcs2()});
+    EXPECT_EQ(board->GetScore(), 60);
+    // Without a channel the points are still awarded; nothing is raised.
+    forwarder->Onemit_on_this(DMI_AND_Data_Ref{nullptr, GLUcs2()});
+    EXPECT_EQ(board->GetScore(), 20);
     channel->Clear();
 }
 

@@ -592,6 +592,50 @@ TEST_F(ChannelSave, ThreeHundredReferencesToOneMessageLoadAndRelease) {
 
 // ---- lifetime ------------------------------------------------------------------------------
 
+// Damaged message records in a saved channel: a class that is no message or none at all, a
+// cut record. The load is refused and no message is left behind; a reference to a key never
+// written loads as none.
+TEST_F(ChannelSave, DamagedMessageRecordsAreRefusedWithoutLeftovers) {
+    Fill();
+    const std::vector<unsigned char> bytes = gltest::SaveEngine(rig.engine);
+    const unsigned char msg[] = {3, 'M', 's', 'g'};
+    const auto found = std::search(bytes.begin(), bytes.end(), msg, msg + 4);
+    ASSERT_NE(found, bytes.end());
+    const size_t at = size_t(found - bytes.begin());
+    ASSERT_GE(at, 5u);
+    ASSERT_EQ(bytes[at - 5], 1);
+    const auto replaced = [&](std::vector<unsigned char> with) {
+        std::vector<unsigned char> out(bytes.begin(), bytes.begin() + long(at));
+        out.insert(out.end(), with.begin(), with.end());
+        out.insert(out.end(), bytes.begin() + long(at) + 4, bytes.end());
+        return out;
+    };
+    std::vector<unsigned char> unknownKey = bytes;
+    unknownKey[at - 5] = 0;
+    unknownKey[at - 4] = 0x77;
+    const struct {
+        const char* name;
+        std::vector<unsigned char> state;
+        bool refused;
+    } cases[] = {
+        {"an event's class", replaced({5, 'E', 'v', 'e', 'n', 't'}), true},
+        {"an unknown class", replaced({6, 'N', 'o', 'S', 'u', 'c', 'h'}), true},
+        {"a cut record", std::vector<unsigned char>(bytes.begin(), bytes.begin() + long(at) + 4), true},
+        {"a key never written", unknownKey, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.ResetEngine();
+        const int liveBefore = Msg::GetObjectPool().GetLiveCount();
+        const bool loaded = gltest::LoadEngine(rig.engine, c.state);
+        if (c.refused)
+            EXPECT_FALSE(loaded);
+        rig.ResetEngine();
+        EXPECT_TRUE(channel->IsEmpty());
+        EXPECT_EQ(Msg::GetObjectPool().GetLiveCount(), liveBefore);
+    }
+}
+
 TEST(ChannelLifetime, AMessageHeldTwiceDiesAtTheSecondRemoval) {
     ChannelRig rig;
     DMInterface* channel = rig.Channel("c", 10);

@@ -4,12 +4,14 @@
 
 #include "App/ShellSeams.h"
 #include "App/TableInfo.h"
+#include "ZIvozo/Common/Logic/Replicator.h"
 #include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
 #include "ZIvozo/MOK/DotMatrix/DMING.h"
 #include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/DotMatrix/DMMessage.h"
 #include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
 #include "ZIvozo/MOK/GLTable.h"
+#include "ZIvozo/MOK/MOKScoreboard.h"
 #include "demo/DemoTableHost.h"
 #include "glcore/support/FakeGLInterface.h"
 #include "glcore/support/SnippetLoader.h"
@@ -151,6 +153,33 @@ TEST_F(DemoTableDisplay, TheDirectChannelPaintsItsAnimationAndTextThroughItsRepl
     EXPECT_EQ(direct->GetPaintCount(), 1);
     EXPECT_TRUE(qotest::DotBuffer::expectFrame(dm->GetDevice()->presentBuffer, QO_MOK_DOTMATRIX_GOLDENS,
                                                "demo_direct"));
+}
+
+// The bumper's hit raises the award through its emitter: 1,500 points at the bumper, the
+// points shown as the message; when the message ends the forwarder adds its bonus.
+TEST_F(DemoTableDisplay, TheBumpersAwardShowsItsPointsAndTheForwarderAddsABonusAtItsEnd) {
+    fake.english["DEMO_AWARD"] = u"$";
+    ASSERT_NO_FATAL_FAILURE(Start({"physics", "dmd_messages", "dmd_channels", "scoring", "dmd_events"}));
+    table->SetLocalizedTexts(false);
+    auto* board = dynamic_cast<ScoreBoard*>(table->GetServices().scoreBoard);
+    ASSERT_NE(board, nullptr);
+    auto* messages = gltest::Find<DMInterface>(*table, "dmd_message_channel");
+    auto* hit = gltest::Find<ReplicatorVOID>(*table, "dmd_bumper_hit");
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(gltest::Find<GLTarget>(*table, "dmd_both_emitter")->size, 2);
+    const long long before = board->GetScore();
+    hit->Oninput();
+    EXPECT_EQ(board->GetScore(), before + 1500);
+    ASSERT_EQ(messages->Messages.count, 1);
+    const float dt = 1.0f / 60;
+    table->PreProcess(dt);
+    table->PostProcess(dt, true);
+    EXPECT_TRUE(qotest::DotBuffer::expectFrame(table->GetDotMatrix()->GetDevice()->presentBuffer,
+                                               QO_MOK_DOTMATRIX_GOLDENS, "demo_award_1500"));
+    table->SetTime(table->GetTime() + 3.0f);
+    table->PreProcess(dt);
+    table->PostProcess(dt, true);
+    EXPECT_EQ(board->GetScore(), before + 1500 + 250);
 }
 
 } // namespace

@@ -79,9 +79,15 @@ const char* const lamps[] = {
 // The display's classes (GLFont is registered as "Font"), in their start-up order; the
 // display's later classes take their places among these.
 const char* const dotMatrix[] = {
+    "Cast_DMI_AND_Data_Ref_VOID",
     "DMInterfaceBase", "DotmatrixMessageClip", "GLFont", "MessageBase", "DotmatrixAnimation", "ScrolledMessage",
     "Message", "Event", "TimerBase", "VideoTimer", "SimpleTimer", "EndlessTimer", "MsgBase", "Msg", "ScrolledMsg",
-    "DMInterface", "DotMatrix",
+    "DMInterface",
+    "ReplicatorDMI_AND_Data_Ref", "CaseDMI_AND_Data_Ref", "StateDiverterDMI_AND_Data_Ref",
+    "GameModeSwitchDMI_AND_Data_Ref", "CircularRandomSwitchDMI_AND_DataRef", "ReportBoxDMI_AND_Data_Ref",
+    "ReporterDMI_AND_Data_Ref", "StateSwitchDMI_AND_Data_Ref", "StateCaseDMI_AND_Data_Ref", "DotMatrixClearer",
+    "DotMatrix",
+    "ScoreingForwarder", "EventEmiter", "EventEmiterInterface", "EventEmiterNG",
     "DMING_Interface", "DMING", "ReplicatorDMING_Interface", "CaseDMING", "StateCaseDMING", "StateDiverterDMING",
     "GameModeSwitchDMING", "DMING_Text", "DMING_Animation", "DotmatrixAnimationManualController",
 };

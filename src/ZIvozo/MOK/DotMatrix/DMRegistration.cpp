@@ -6,12 +6,14 @@
 #include "ZIvozo/MOK/DotMatrix/DMRegistration.h"
 #include "ZIvozo/Common/Core/GLobalMemoryHolder.h"
 #include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
+#include "ZIvozo/MOK/DotMatrix/DMEmitters.h"
 #include "ZIvozo/MOK/DotMatrix/DMING.h"
 #include "ZIvozo/MOK/DotMatrix/DMINGAnimation.h"
 #include "ZIvozo/MOK/DotMatrix/DMINGRouting.h"
 #include "ZIvozo/MOK/DotMatrix/DMINGText.h"
 #include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/DotMatrix/DMMessage.h"
+#include "ZIvozo/MOK/DotMatrix/DMRouting.h"
 #include "ZIvozo/MOK/DotMatrix/DMScrolled.h"
 #include "ZIvozo/MOK/DotMatrix/DMText.h"
 #include "ZIvozo/MOK/DotMatrix/DMTimers.h"
@@ -20,6 +22,7 @@
 namespace {
 
 const GLTypeRegistrar dotMatrixClasses[] = {
+    GL_TYPE_REGISTRAR(Cast_DMI_AND_Data_Ref_VOID),
     GL_TYPE_REGISTRAR(DMInterfaceBase),
     GL_TYPE_REGISTRAR(DotmatrixMessageClip),
     GL_TYPE_REGISTRAR(GLFont),
@@ -36,7 +39,21 @@ const GLTypeRegistrar dotMatrixClasses[] = {
     GL_TYPE_REGISTRAR(Msg),
     GL_TYPE_REGISTRAR(ScrolledMsg),
     GL_TYPE_REGISTRAR(DMInterface),
+    GL_TYPE_REGISTRAR(ReplicatorDMI_AND_Data_Ref),
+    GL_TYPE_REGISTRAR(CaseDMI_AND_Data_Ref),
+    GL_TYPE_REGISTRAR(StateDiverterDMI_AND_Data_Ref),
+    GL_TYPE_REGISTRAR(GameModeSwitchDMI_AND_Data_Ref),
+    GL_TYPE_REGISTRAR(CircularRandomSwitchDMI_AND_DataRef),
+    GL_TYPE_REGISTRAR(ReportBoxDMI_AND_Data_Ref),
+    GL_TYPE_REGISTRAR(ReporterDMI_AND_Data_Ref),
+    GL_TYPE_REGISTRAR(StateSwitchDMI_AND_Data_Ref),
+    GL_TYPE_REGISTRAR(StateCaseDMI_AND_Data_Ref),
+    GL_TYPE_REGISTRAR(DotMatrixClearer),
     GL_TYPE_REGISTRAR(DotMatrix),
+    GL_TYPE_REGISTRAR(ScoreingForwarder),
+    GL_TYPE_REGISTRAR(EventEmiter),
+    GL_TYPE_REGISTRAR(EventEmiterInterface),
+    GL_TYPE_REGISTRAR(EventEmiterNG),
     GL_TYPE_REGISTRAR(DMING_Interface),
     GL_TYPE_REGISTRAR(DMING),
     GL_TYPE_REGISTRAR(ReplicatorDMING_Interface),

@@ -283,7 +283,7 @@ TEST_F(GLDynObjectPVPTest, NullSavesOneByteAndLoadsNull) {
     EXPECT_EQ(io.GetPosition(), 1u);
 }
 
-TEST_F(GLDynObjectPVPTest, AnUnknownKeyLoadsNullAndABadClassFailsTheLoad) {
+TEST_F(GLDynObjectPVPTest, AnUnknownKeyOrABadClassFailsTheLoad) {
     GLDynObjectPVPHarnessMessage& provider = HarnessHolder::MessageProvider();
     TestEngine engine;
     engine.SetSerialisationPassId(401);
@@ -292,7 +292,7 @@ TEST_F(GLDynObjectPVPTest, AnUnknownKeyLoadsNullAndABadClassFailsTheLoad) {
         bool failed;
     };
     const Case cases[] = {
-        {"00 07 00 00 00", false},                                          // a key this pass never wrote
+        {"00 07 00 00 00", true},                                           // a key this pass never wrote
         {"01 01 00 00 00 05 4e 6f 53 75 63 01 78", true},                   // class "NoSuc"
         {"01 01 00 00 00 0b 46 69 78 74 75 72 65 42 61 72 65 01 78", true}, // "FixtureBare" is no message
         {"01 01 00 00", true},                                              // short

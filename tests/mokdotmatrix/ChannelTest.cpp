@@ -593,8 +593,8 @@ TEST_F(ChannelSave, ThreeHundredReferencesToOneMessageLoadAndRelease) {
 // ---- lifetime ------------------------------------------------------------------------------
 
 // Damaged message records in a saved channel: a class that is no message or none at all, a
-// cut record. The load is refused and no message is left behind; a reference to a key never
-// written loads as none.
+// cut record, a reference to a key never written. The load is refused and no message is left
+// behind.
 TEST_F(ChannelSave, DamagedMessageRecordsAreRefusedWithoutLeftovers) {
     Fill();
     const std::vector<unsigned char> bytes = gltest::SaveEngine(rig.engine);
@@ -616,20 +616,17 @@ TEST_F(ChannelSave, DamagedMessageRecordsAreRefusedWithoutLeftovers) {
     const struct {
         const char* name;
         std::vector<unsigned char> state;
-        bool refused;
     } cases[] = {
-        {"an event's class", replaced({5, 'E', 'v', 'e', 'n', 't'}), true},
-        {"an unknown class", replaced({6, 'N', 'o', 'S', 'u', 'c', 'h'}), true},
-        {"a cut record", std::vector<unsigned char>(bytes.begin(), bytes.begin() + long(at) + 4), true},
-        {"a key never written", unknownKey, false},
+        {"an event's class", replaced({5, 'E', 'v', 'e', 'n', 't'})},
+        {"an unknown class", replaced({6, 'N', 'o', 'S', 'u', 'c', 'h'})},
+        {"a cut record", std::vector<unsigned char>(bytes.begin(), bytes.begin() + long(at) + 4)},
+        {"a key never written", unknownKey},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         rig.ResetEngine();
         const int liveBefore = Msg::GetObjectPool().GetLiveCount();
-        const bool loaded = gltest::LoadEngine(rig.engine, c.state);
-        if (c.refused)
-            EXPECT_FALSE(loaded);
+        EXPECT_FALSE(gltest::LoadEngine(rig.engine, c.state));
         rig.ResetEngine();
         EXPECT_TRUE(channel->IsEmpty());
         EXPECT_EQ(Msg::GetObjectPool().GetLiveCount(), liveBefore);

@@ -250,7 +250,11 @@ public:
         map.StartPass(engine->GetSerialisationPassId());
         const unsigned key = io.se_read<unsigned>();
         if (flag == 0) {
+            // A reference always follows its object's record in the same pass: a key never
+            // read means the save is damaged.
             const int found = map.byKey.Find(key);
+            if (found < 0)
+                io.SetFailed();
             out.Set(found >= 0 ? map.byKey[found].value : nullptr);
             return;
         }

@@ -34,14 +34,20 @@ void demoFragment_launch(DemoLogic& logic) {
         .text("belt_ctl", "geometry", demo::belt)
         .number("belt_ctl", "maxVelocity", "0.5");
 
-    // prepareBall -> the first ball of the house -> onto the mover's node -> ballPrepared
+    // prepareBall -> the first ball of the house -> onto the mover's node -> ballPrepared. A
+    // signal has one connection: replicators fan out.
+    logic.object("prepare", "ReplicatorVOID").object("served", "ReplicatorINT");
     logic.object("prepared", "Cast_INT_VOID");
-    logic.connect("plunger", "prepareBall", demo::ball_house, "getInsideListFirst");
-    logic.connect(demo::ball_house, "insideList", "mover", "move");
-    logic.connect(demo::ball_house, "insideList", "prepared", "cast");
+    logic.connect("plunger", "prepareBall", "prepare", "input");
+    logic.connect("prepare", "Signal1", demo::ball_house, "getInsideListFirst");
+    logic.connect(demo::ball_house, "insideList", "served", "input");
+    logic.connect("served", "Signal1", "mover", "move");
+    logic.connect("served", "Signal2", "prepared", "cast");
     logic.connect("prepared", "signal", "plunger", "ballPrepared");
 
-    for (const char* signal : {"prepareBall", "autoLaunchNeed", "maunualLaunchNeed"})
+    logic.object("plunger_prepareBall", "HarnessProbe");
+    logic.connect("prepare", "Signal2", "plunger_prepareBall", "void");
+    for (const char* signal : {"autoLaunchNeed", "maunualLaunchNeed"})
         probe(logic, "plunger", signal, "void");
     probe(logic, "plunger", "AutoLaunch", "bool");
     for (const char* signal : {"launch", "ballLaunchedManualy", "startBallCam"})

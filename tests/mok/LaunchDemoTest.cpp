@@ -23,6 +23,7 @@
 #include "glcore/support/SnippetLoader.h"
 #include "support/ModelFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace moktest {
@@ -131,7 +132,7 @@ protected:
     gltest::FakeGLInterface host;
     gltest::ScopedGLInterface installed{host};
     LaunchDoubles doubles;
-    Physics::Sensor houseBody; // outlives the table that holds it
+    Physics::Sensor houseBody, laneBody; // outlive the table that holds them
     std::unique_ptr<GLTable> table;
     std::unique_ptr<qotest::DemoTableHost> runner;
     Physics::Ball* sim[3] = {};
@@ -368,6 +369,42 @@ TEST_F(LaunchDemoTest,
     EXPECT_LT(sim[0]->position.z, start - 0.05f); // climbing
     EXPECT_LT(sim[0]->velocity.z, 0.0f);
     EXPECT_TRUE(plunger->GetSaver()->BallSaverIsOn());
+}
+
+TEST_F(LaunchDemoTest, OnTheTimedLaneALaunchTooWeakToLeaveItComesBackAndIsRelaunchedAutomatically) {
+    Start();
+    Launcher* timed = Get<Launcher>("timed");
+    BindBody(*Get<GLSensor>(qotest::demo::sensor_lane), laneBody);
+    Get<BallMoverNG>("mover")->OnsetLaunchPower(0.3f); // too weak to leave the lane
+    // Ball 0 lies in the lane; the others are far away.
+    sim[0]->position = Qo::Point3_float(0.1f, 0.0135f, -0.35f);
+    sim[0]->velocity = Qo::Vector3_float();
+    sim[1]->position = Qo::Point3_float(-0.15f, 0.0135f, 0.0f);
+    sim[2]->position = Qo::Point3_float(-0.05f, 0.0135f, 0.0f);
+    auto count = [] {
+        const std::vector<std::string> lines = gltest::HarnessProbe::LogLines();
+        return int(std::count(lines.begin(), lines.end(), std::string("timed_launch.void=0")));
+    };
+    Frame();
+    timed->Process(runner->clock.dt);
+    EXPECT_EQ(count(), 2); // lane found, and the fall-back step of the frame it came in
+    EXPECT_EQ(timed->LaunchSequenceInitiated, 2);
+    EXPECT_EQ(sim[0]->position.z, NodePosition().z);
+    EXPECT_LT(sim[0]->velocity.z, 0.0f);
+
+    bool watched = false;
+    int frames = 0;
+    while (count() < 3 && frames++ < 120) {
+        Frame();
+        timed->Process(runner->clock.dt);
+        watched = watched || timed->LaunchSequenceInitiated == 3;
+    }
+    EXPECT_TRUE(watched);
+    EXPECT_EQ(count(), 3);
+    EXPECT_TRUE(timed->AutoLaunch);
+    EXPECT_EQ(timed->launchReq, 1);
+    EXPECT_EQ(sim[0]->position.z, NodePosition().z); // kicked again from the node
+    EXPECT_LT(sim[0]->velocity.z, 0.0f);
 }
 
 } // namespace

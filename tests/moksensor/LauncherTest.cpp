@@ -382,4 +382,35 @@ TEST_F(LauncherTest, RequestsStateAutoLaunchAndHouseSurviveASaveInBothByteOrders
     }
 }
 
+// ---- descriptors ---------------------------------------------------------------------------------
+
+// What is saved with the object: the launchers' data and the belt's settings; none of the
+// movers' properties.
+TEST(LauncherDescriptors, PropertiesInOrderWithTheirSaveFlags) {
+    TestEngine engine; // builds the descriptors
+    const std::pair<const char*, std::string> cases[] = {
+        {"PlungerLauncher", "AutoLaunch:3 launchReq:3 LaunchSequenceInitiated:3 ballHouse:2"},
+        {"PlungerLauncer_preNG", "AutoLaunch:3 launchReq:3 LaunchSequenceInitiated:3 ballHouse:2"},
+        {"Launcher", "AutoLaunch:3 launchReq:3 LaunchSequenceInitiated:3 ballHouse:2 handleVisszaSzorulas:2 "
+                     "launchTimeOut:2 ballin_sensor:2"},
+        {"BallMoverNG",
+         "sound:0 Geometry:0 autoMoveBeforeLaunch:0 autoStopVelocity:0 autoStopAngularVelocity:0 "
+         "launchVibration:0 launchPower:0"},
+        {"BallMover", "sound:0 Geometry:0 justLaunch:0 Power:0"},
+        {"RawVelocityController", "geometry:2 maxVelocity:2"},
+    };
+    for (const auto& [cls, expected] : cases) {
+        GLTargetDesc* desc = nullptr;
+        int count = 0;
+        ASSERT_TRUE(GLTarget::FindType(GLStr::Ref(cls), desc, count) && desc) << cls;
+        std::string got;
+        for (int i = 0; i < desc->properties.count; ++i) {
+            const GLPropertyDesc& p = desc->properties[i];
+            got += (i ? " " : "") + std::string(p.name.GetText(), size_t(p.name.GetLength())) + ":" +
+                   std::to_string(p.flags);
+        }
+        EXPECT_EQ(got, expected) << cls;
+    }
+}
+
 } // namespace

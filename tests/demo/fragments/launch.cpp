@@ -2,7 +2,8 @@
 // "ball_house" sensor, the timed one watching a lane sensor on "sensor_lane"; a ball mover on
 // "lane_start" (x up the lane) wired as a table does (the request takes the first ball of the
 // house onto the mover's node and reports it prepared), an older mover, a belt controller on
-// "belt", and probes on every launcher signal.
+// "belt", and probes on every launcher signal. The timed launcher's "launch" kicks the lane's
+// ball from the mover's node.
 
 #include "demo/DemoLogic.h"
 #include "demo/DemoTableNames.h"
@@ -50,7 +51,15 @@ void demoFragment_launch(DemoLogic& logic) {
     for (const char* signal : {"autoLaunchNeed", "maunualLaunchNeed"})
         probe(logic, "plunger", signal, "void");
     probe(logic, "plunger", "AutoLaunch", "bool");
-    for (const char* signal : {"launch", "ballLaunchedManualy", "startBallCam"})
+
+    // The timed launcher's "launch" kicks the first ball of the lane from the mover's node.
+    logic.object("kick", "ReplicatorVOID");
+    logic.connect("timed", "launch", "kick", "input");
+    logic.connect("kick", "Signal1", demo::sensor_lane, "getInsideListFirst");
+    logic.connect(demo::sensor_lane, "insideList", "mover", "launch");
+    logic.object("timed_launch", "HarnessProbe");
+    logic.connect("kick", "Signal2", "timed_launch", "void");
+    for (const char* signal : {"ballLaunchedManualy", "startBallCam"})
         probe(logic, "timed", signal, "void");
 }
 

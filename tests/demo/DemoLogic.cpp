@@ -43,6 +43,7 @@ const Registered registry[] = {
     {"scoring", &demoFragment_scoring},
     {"dmd_events", &demoFragment_dmd_events},
     {"balls", &demoFragment_balls},
+    {"launch", &demoFragment_launch},
     {"spinner", &demoFragment_spinner},
     {"opmenu", &demoFragment_opmenu},
     {"settings", &demoFragment_settings},

@@ -34,7 +34,9 @@
 //                  clearer (written; needs dmd_messages and dmd_channels)
 //   balls          three balls, a slow box, the collision particle "spark", a launcher base
 //                  with its house on "ball_house", the ball manager and probes (written)
-//   launch, flippers, tilt, game, facades, ball_fx, kickers,
+//   launch         a plunger and a timed launcher on the ball house and lane sensors, ball
+//                  movers on "lane_start", a belt controller and launcher probes (written)
+//   flippers, tilt, game, facades, ball_fx, kickers,
 //   targets, mechanisms   (reserved)
 //   spinner        "spinner_1" on its node, an inert "SpinnerX3", a turn counter and two
 //                  angle followers in two modes, probes (written)
@@ -130,6 +132,7 @@ void demoFragment_sensors(DemoLogic& logic);
 void demoFragment_scoring(DemoLogic& logic);
 void demoFragment_dmd_events(DemoLogic& logic);
 void demoFragment_balls(DemoLogic& logic);
+void demoFragment_launch(DemoLogic& logic);
 void demoFragment_spinner(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);
 void demoFragment_settings(DemoLogic& logic);

@@ -305,7 +305,7 @@ std::vector<DemoNode> defaultNodes() {
     add(explosion_centre, DemoNodeKind::Plain, 0, 0.02f, -0.1f);
     add(pendulum_anchor, DemoNodeKind::Plain, 0.1f, 0.1f, -0.3f);
     add(shadow_level, DemoNodeKind::Plain, 0, 0.05f, -0.25f);
-    add(lane_start, DemoNodeKind::Plain, 0.1f, 0.0135f, -0.3f);
+    add(lane_start, DemoNodeKind::Plain, 0.1f, 0.0135f, -0.3f).turnedY(1.5707964f); // x up the lane
     add(spinner_start, DemoNodeKind::Plain, -0.1f, 0.0135f, -0.22f);
     add(magnet_point, DemoNodeKind::Plain, 0, 0, -0.05f);
     add(mover_obj, DemoNodeKind::Plain, -0.2f, 0.02f, 0);

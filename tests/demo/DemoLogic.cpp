@@ -41,6 +41,8 @@ const Registered registry[] = {
     {"sensors", &demoFragment_sensors},
     {"scoring", &demoFragment_scoring},
     {"balls", &demoFragment_balls},
+    {"gates", &demoFragment_gates},
+    {"gadgets", &demoFragment_gadgets},
     {"opmenu", &demoFragment_opmenu},
     {"settings", &demoFragment_settings},
     {"services", &demoFragment_services},

@@ -32,7 +32,13 @@
 //   balls          three balls, a slow box, the collision particle "spark", a launcher base
 //                  with its house on "ball_house", the ball manager and probes (written)
 //   launch, flippers, tilt, game, facades, ball_fx, kickers,
-//   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng   (reserved)
+//   targets, mechanisms, spinner   (reserved)
+//   gates          polygon sensors on "poly_sphere" and "poly_box", wire gates on "wire_1"
+//                  and "wire_2", the diverter on "diverter_1" with an interface of a mode and a
+//                  contact probe (written)
+//   gadgets        a billboard manager on the screens with two gadgets, a gadget with its own
+//                  nodes on the signs (written)
+//   cameras, cameras_ng   (reserved)
 //   opmenu         the operator menu: font, six counting sounds, the element tree with a
 //                  folder of twelve items, a message, a question, a gated entry, probes
 //                  (written; its sound class comes with the operator-menu suite)
@@ -122,6 +128,8 @@ void demoFragment_dmd_channels(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
 void demoFragment_scoring(DemoLogic& logic);
 void demoFragment_balls(DemoLogic& logic);
+void demoFragment_gates(DemoLogic& logic);
+void demoFragment_gadgets(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);
 void demoFragment_settings(DemoLogic& logic);
 void demoFragment_services(DemoLogic& logic);

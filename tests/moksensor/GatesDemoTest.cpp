@@ -1,0 +1,622 @@
+// Polygon and wire sensors, the diverter and the billboard gadgets on the demo table, with
+// real balls stepped at the fixed slice ("physics", "balls", "gates", "gadgets" fragments).
+
+#include "demo/DemoTableHost.h"
+#include "mok/ControllerFixture.h"
+#include "mok/GLTableSteps.h"
+
+#include "App/ShellSeams.h"
+#include "Physics/Ball.h"
+#include "Physics/ElementBodies.h"
+#include "Physics/Scene.h"
+#include "Physics/Sensor.h"
+#include "PlatformLib/Process.h"
+#include "Qo/Space.h"
+#include "Table/Bigyo.h"
+#include "Table/Table.h"
+#include "ZIvozo/Common/Core/GLSaveConstants.h"
+#include "ZIvozo/MOK/BallManager.h"
+#include "ZIvozo/MOK/Diverter.h"
+#include "ZIvozo/MOK/WireSensor.h"
+#include "glcore/support/LogicHarness.h"
+#include "glcore/support/SaveHarness.h"
+#include "support/CountingNew.h"
+#include "support/ModelFixture.h"
+
+#include <cmath>
+
+namespace {
+
+using Qo::Point3_float;
+using Qo::Vector3_float;
+
+// The real ball manager, so that the balls join the scene.
+struct GateDoubles : moktest::OwnControllerDoubles {
+    void Resolve(GLTable& table, MOKServices& s) override {
+        moktest::OwnControllerDoubles::Resolve(table, s);
+        s.ballManager = nullptr;
+        s.scoreBoard = nullptr;
+        s.arcadeFX = nullptr;
+    }
+};
+
+struct DemoGui : Seams::Gui {
+    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
+};
+
+constexpr float dt = 1.0f / 60;
+constexpr float ballRadius = 0.0135f;
+
+// A point given in a frame's coordinates (rows 0..2 the axes, the translation last), in world
+// space.
+Point3_float At(const Qo::Matrix_float& m, const Point3_float& local) {
+    const Point3_float t(m.getTranslation());
+    return t + m.getRow3(0) * local.x + m.getRow3(1) * local.y + m.getRow3(2) * local.z;
+}
+
+class GatesDemoTest : public qotest::ModelFixture {
+protected:
+    void SetUp() override {
+        qotest::ModelFixture::SetUp();
+        Seams::current.gui = &gui;
+        gltest::HarnessProbe::Log().clear();
+    }
+    void TearDown() override {
+        runner.reset();
+        Seams::reset();
+        PlatformLib::gProcessManager.Reset();
+        gltest::HarnessProbe::Log().clear();
+        qotest::ModelFixture::TearDown();
+    }
+    void Start(int diridVersion = 20) {
+        qotest::DemoTable demo;
+        demo.meta.diridVersion = diridVersion;
+        demo.logic = qotest::DemoTable::logicOf({"physics", "balls", "gates", "gadgets"});
+        runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
+        moktest::InstallGLTableSteps(*runner, table, &doubles);
+        ASSERT_TRUE(runner->start()) << runner->error();
+        ASSERT_TRUE(table);
+        table->Reset();
+        play = table->GetPlayTable();
+        for (int i = 0; i < 3; ++i) {
+            GLBall* ball = gltest::Find<GLBall>(*table, ("ball_" + std::to_string(i)).c_str());
+            ASSERT_TRUE(ball && ball->GetPhysicsBall()) << i;
+            sim[i] = ball->GetPhysicsBall();
+        }
+        Park();
+    }
+    template <class T> T* Get(const char* key) {
+        T* object = gltest::Find<T>(*table, key);
+        EXPECT_NE(object, nullptr) << key;
+        return object;
+    }
+    // Every ball far off the table, still, without gravity.
+    void Park() {
+        for (int i = 0; i < 3; ++i) {
+            sim[i]->position = Point3_float(5.0f + float(i), 0.5f, 5.0f);
+            sim[i]->velocity = Vector3_float();
+            sim[i]->gravityFactor = 0;
+        }
+    }
+    void Place(int i, const Point3_float& at, const Vector3_float& velocity = Vector3_float()) {
+        sim[i]->position = at;
+        sim[i]->velocity = velocity;
+    }
+    void Frames(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            table->PreProcess(dt);
+            const bool ran = play->process(dt, 1.0f);
+            table->PostProcess(dt, ran);
+        }
+    }
+    Physics::WireSensor& Wire(const char* key) {
+        return *static_cast<Physics::WireSensor*>(Get<GLWireSensor>(key)->body);
+    }
+    static std::vector<std::string> Log() { return gltest::HarnessProbe::LogLines(); }
+
+    DemoGui gui;
+    gltest::FakeGLInterface host;
+    gltest::ScopedGLInterface installed{host};
+    GateDoubles doubles;
+    std::unique_ptr<GLTable> table;
+    std::unique_ptr<qotest::DemoTableHost> runner;
+    PlayTable* play = nullptr;
+    Physics::Ball* sim[3] = {};
+};
+
+// ---- polygon sensors ----------------------------------------------------------------------------
+
+TEST_F(GatesDemoTest, PolygonSensorsReportBallsByTheirNodesShape) {
+    Start();
+    PolySensor* sphere = Get<PolySensor>("poly_sphere");
+    PolySensor* box = Get<PolySensor>("poly_box");
+    ASSERT_TRUE(sphere->body && box->body);
+    const Point3_float sphereAt = play->tableModel.findSpaceByName(Qo::PureString("poly_sphere"))
+                                      ->currentWorldMatrix()
+                                      .getTranslation();
+    const Point3_float boxAt =
+        play->tableModel.findSpaceByName(Qo::PureString("poly_box"))->currentWorldMatrix().getTranslation();
+    struct Case {
+        const char* what;
+        GLSensor* sensor;
+        Point3_float at;
+        bool inside;
+    };
+    const float reach = 0.02f + ballRadius; // the two radii
+    const Case cases[] = {
+        {"grazing the sphere", sphere, sphereAt + Vector3_float(reach - 0.0005f, 0, 0), true},
+        {"just beyond the sphere", sphere, sphereAt + Vector3_float(reach + 0.0005f, 0, 0), false},
+        // The box spans 8 x 6 x 8 cm from its base: its middle is 3 cm from every face.
+        {"in the middle of the box", box, boxAt + Vector3_float(0, 0.03f, 0), false},
+        {"touching the box's side", box, boxAt + Vector3_float(0.04f + ballRadius - 0.0005f, 0.03f, 0), true},
+    };
+    for (const Case& c : cases) {
+        Park();
+        Frames(2);
+        Place(0, c.at);
+        Frames();
+        EXPECT_EQ(c.sensor->Inside(), c.inside ? 1u : 0u) << c.what;
+        EXPECT_EQ(c.sensor->Entered(), c.inside ? 1u : 0u) << c.what;
+    }
+}
+
+// ---- wire gates ---------------------------------------------------------------------------------
+
+TEST_F(GatesDemoTest, AWireGateReportsAPassingBallAndTurnsItsNodeByTheDeflection) {
+    Start();
+    GLWireSensor* gate = Get<GLWireSensor>("wire_1");
+    Physics::WireSensor& wire = Wire("wire_1");
+    EXPECT_EQ(wire.maxStep, 38);
+    EXPECT_EQ(wire.insideWhenPushed, 0); // strict
+    EXPECT_EQ(Wire("wire_2").insideWhenPushed, 1);
+    Qo::Fp::Space* node = play->tableModel.findSpaceByName(Qo::PureString("wire_1"));
+    ASSERT_TRUE(node && node->localMatrix);
+    const Qo::Matrix_float rest = wire.matrix;
+
+    // A ball under the bar, pushing it.
+    Place(0, At(wire.worldMatrix, Point3_float(0, ballRadius, 0.005f)));
+    Frames();
+    EXPECT_EQ(gate->Entered(), 1u);
+    const int step = wire.step;
+    EXPECT_GT(step, 0);
+    EXPECT_LT(step, 38);
+    Qo::Matrix_float turned = rest;
+    turned.rotateX_float(float(step) * Physics::wireSensorStepAngle);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(node->localMatrix->m[i], turned.m[i]) << i;
+    // Bag and signals follow the sensor base.
+    EXPECT_EQ(gate->Bag & 1, 1);
+
+    Park();
+    Frames();
+    EXPECT_EQ(gate->Leaved(), 1u);
+    EXPECT_EQ(gate->Bag & 1, 0);
+    EXPECT_EQ(wire.step, 0);
+}
+
+TEST_F(GatesDemoTest, OneBallIsSeenAlikeStrictOrLenientASecondBallOnlyLenientlyOrWhereItTouches) {
+    Start();
+    Physics::WireSensor& strict = Wire("wire_1");
+    Physics::WireSensor& lenient = Wire("wire_2");
+    const Point3_float under(0, ballRadius, 0.005f);
+
+    // One ball each, at the same place relative to its wire.
+    Place(0, At(strict.worldMatrix, under));
+    Place(1, At(lenient.worldMatrix, under));
+    Frames();
+    EXPECT_EQ(strict.inside(), 1u);
+    EXPECT_EQ(lenient.inside(), 2u);
+    EXPECT_EQ(strict.step, lenient.step);
+    EXPECT_GT(strict.step, 0);
+
+    // Two balls at each wire: the first lifts it, the second is far from the bar.
+    struct Case {
+        const char* what;
+        Point3_float second; // in the wire's frame
+        uint32_t strictInside, lenientInside;
+    };
+    const Case cases[] = {
+        {"second ball clear of the wire", Point3_float(0, ballRadius, 0.3f), 1u, 3u},
+    };
+    for (const Case& c : cases) {
+        for (Physics::WireSensor* w : {&strict, &lenient}) {
+            Park();
+            Frames(2);
+            Place(0, At(w->worldMatrix, under));
+            Place(1, At(w->worldMatrix, c.second));
+            Frames();
+            EXPECT_EQ(w->inside(), w == &strict ? c.strictInside : c.lenientInside) << c.what;
+        }
+    }
+    // Strict: a second ball touching the lifted bar counts.
+    Park();
+    Frames(2);
+    Place(0, At(strict.worldMatrix, under));
+    Frames();
+    const int step = strict.step;
+    ASSERT_GT(step, 0);
+    Park();
+    Frames(2);
+    Place(0, At(strict.worldMatrix, under));
+    // The bar turned by the first ball's push, and the second ball right on it.
+    const float a = float(step) * Physics::wireSensorStepAngle;
+    const Point3_float onBar(0.015f, 0.02f * std::cos(a), 0.02f * std::sin(a));
+    Place(1, At(strict.worldMatrix, onBar));
+    Frames();
+    EXPECT_EQ(strict.inside(), 3u);
+}
+
+TEST_F(GatesDemoTest, AWireUnderAMovedTurnedParentDetectsTheBallWhereItIsDrawn) {
+    Start();
+    Physics::WireSensor& wire = Wire("wire_2");
+    const Point3_float under(0, ballRadius, 0.005f);
+    Qo::Fp::Space* node = play->tableModel.findSpaceByName(Qo::PureString("wire_2"));
+    ASSERT_TRUE(node);
+    // The registration kept the drawn (world) frame, which differs from the local one.
+    EXPECT_GT((Point3_float(wire.worldMatrix.getTranslation()) - Point3_float(wire.matrix.getTranslation()))
+                  .lengthSquared(),
+              0.01f * 0.01f);
+    Place(0, At(wire.matrix, under)); // where the local frame alone puts the wire
+    Frames();
+    EXPECT_EQ(wire.inside(), 0u);
+    Park();
+    Frames(2);
+    Place(0, At(wire.worldMatrix, under));
+    Frames();
+    EXPECT_EQ(wire.inside(), 1u);
+}
+
+// ---- saves and teardown -------------------------------------------------------------------------
+
+std::vector<unsigned char> SaveRecord(GLTarget* object) {
+    std::vector<unsigned char> bytes(256, 0xEE);
+    DataBufferIOHandler io(bytes.data(), int(bytes.size()));
+    object->Save(io, gltest::harnessSaveVersion);
+    bytes.resize(io.GetPosition());
+    return bytes;
+}
+
+TEST_F(GatesDemoTest, AWireSensorSavesItsGeometryAPolygonSensorNever) {
+    Start();
+    GLWireSensor* wire = Get<GLWireSensor>("wire_1");
+    PolySensor* poly = Get<PolySensor>("poly_box");
+    const std::vector<unsigned char> wireBytes = SaveRecord(wire);
+    const std::vector<unsigned char> polyBytes = SaveRecord(poly);
+    const std::string wireText(wireBytes.begin(), wireBytes.end());
+    EXPECT_NE(wireText.find("wire_1"), std::string::npos);
+    const std::string polyText(polyBytes.begin(), polyBytes.end());
+    EXPECT_EQ(polyText.find("poly_box"), std::string::npos);
+    EXPECT_EQ(polyBytes, std::vector<unsigned char>({}));
+    EXPECT_EQ(wireBytes, std::vector<unsigned char>({}));
+}
+
+// ---- diverter ----------------------------------------------------------------------------------
+
+struct Hit {
+    const Physics::Ball* ball;
+    float speed;
+    float x; // tells equal speeds apart
+    bool operator==(const Hit& o) const { return ball == o.ball && speed == o.speed && x == o.x; }
+};
+
+Physics::Ball* FakeBall(int n) {
+    return reinterpret_cast<Physics::Ball*>(uintptr_t(0x1000 + 16 * n));
+}
+
+class DiverterDemoTest : public GatesDemoTest {
+protected:
+    void StartDiverter(int diridVersion = 20) {
+        Start(diridVersion);
+        mode = Get<GLResourceOwner>("gate_mode");
+        diverter = Get<GLDiverter>("diverter");
+        face = Get<DiverterInterface>("diverter_if");
+        probe = Get<gltest::HarnessProbe>("diverter_contact");
+        ASSERT_TRUE(diverter->body);
+        probe->reactions["void"] = [this](gltest::HarnessProbe&, const void* value) {
+            const Physics::Contact& c = *static_cast<const Physics::Contact*>(value);
+            hits.push_back({c.ball, c.approachSpeed, c.point.x});
+        };
+    }
+    void Write(const std::vector<Hit>& contacts) {
+        diverter->body->contacts.removeAll();
+        for (const Hit& h : contacts) {
+            Physics::Contact c;
+            c.ball = const_cast<Physics::Ball*>(h.ball);
+            c.body = diverter->body;
+            c.approachSpeed = h.speed;
+            c.point = Point3_float(h.x, 0, 0);
+            diverter->body->contacts.add(c);
+        }
+    }
+    // The logic's queues without a physics step, which would empty the list.
+    void Queues() { table->PostProcess(dt, true); }
+    std::vector<bool> Flags() const {
+        return {diverter->State0, diverter->State1, face->Blocked0, face->Blocked1,
+                diverter->body->lockBelow != 0, diverter->body->lockAbove != 0};
+    }
+
+    GLResourceOwner* mode = nullptr;
+    GLDiverter* diverter = nullptr;
+    DiverterInterface* face = nullptr;
+    gltest::HarnessProbe* probe = nullptr;
+    std::vector<Hit> hits;
+};
+
+TEST_F(DiverterDemoTest, TheBodyTakesTheDiverterTuning) {
+    StartDiverter();
+    const Physics::Diverter& body = *diverter->body;
+    EXPECT_FLOAT_EQ(body.mass, 0.01f);
+    EXPECT_FLOAT_EQ(body.inverseMomentOfInertia, 200000.0f);
+    EXPECT_FLOAT_EQ(body.centreOfMassOffset, 0.005f);
+    EXPECT_FLOAT_EQ(body.friction[0], 0.0f);
+    EXPECT_FLOAT_EQ(body.friction[1], 3.0f);
+    EXPECT_FLOAT_EQ(body.friction[2], 0.1f);
+    EXPECT_FLOAT_EQ(body.contactReportThreshold, 0.0f);
+    EXPECT_EQ(body.node, play->tableModel.findSpaceByName(Qo::PureString("diverter_1")));
+}
+
+TEST_F(DiverterDemoTest, EachBallIsReportedOnceWithItsHardestContactInFirstMetOrder) {
+    StartDiverter();
+    mode->Onactivate();
+    face->OnsetOn();
+    ASSERT_TRUE(face->processEnabled);
+    Physics::Ball* a = FakeBall(0);
+    Physics::Ball* b = FakeBall(1);
+    struct Case {
+        const char* what;
+        std::vector<Hit> contacts, reported;
+    };
+    std::vector<Hit> many, firstMany;
+    for (int n = 0; n < DiverterInterface::maxReportedBalls + 3; ++n) {
+        many.push_back({FakeBall(n), 1.0f, float(n)});
+        if (n < DiverterInterface::maxReportedBalls)
+            firstMany.push_back(many.back());
+    }
+    many.push_back({FakeBall(2), 5.0f, 99.0f}); // a known ball's harder hit still counts
+    firstMany[2] = many.back();
+    const Case cases[] = {
+        {"hardest per ball, first-met order",
+         {{a, 1, 0}, {b, 2, 1}, {a, 3, 2}, {b, 1, 3}},
+         {{a, 3, 2}, {b, 2, 1}}},
+        {"equal speeds keep the earlier", {{b, 2, 0}, {a, 1, 1}, {b, 2, 2}}, {{b, 2, 0}, {a, 1, 1}}},
+        {"nothing", {}, {}},
+        {"past 128 balls the rest are dropped", many, firstMany},
+    };
+    for (const Case& c : cases) {
+        hits.clear();
+        Write(c.contacts);
+        Queues();
+        EXPECT_EQ(hits, c.reported) << c.what;
+    }
+    // Off: the body keeps its list, nothing is reported.
+    face->OnsetOff();
+    hits.clear();
+    Write({{a, 1, 0}});
+    Queues();
+    EXPECT_TRUE(hits.empty());
+}
+
+TEST_F(DiverterDemoTest, ReportingAllocatesNothing) {
+    StartDiverter();
+    mode->Onactivate();
+    face->OnsetOn();
+    std::vector<Hit> contacts;
+    for (int n = 0; n < 200; ++n)
+        contacts.push_back({FakeBall(n % 150), float(n % 7), float(n)});
+    Write(contacts);
+    // The probe records into a log; without a receiver only the selection runs.
+    GLConnector* connection = face->GetConnection(unsigned(DiverterInterface::SignalcontactIndex()));
+    GLTarget* receiver = connection->target;
+    connection->target = nullptr;
+    long long allocations = 0;
+    {
+        qotest::AllocationCounter counter;
+        face->Process(dt);
+        allocations = counter.allocations();
+    }
+    connection->target = receiver;
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST_F(DiverterDemoTest, SideSlotsNeedARunningOwnerResetOpensAndContinueRestores) {
+    StartDiverter();
+    using F = std::vector<bool>;
+    // Owner idle: nothing changes.
+    face->Onside0_Block();
+    EXPECT_EQ(Flags(), F({false, false, false, false, false, false}));
+    mode->Onactivate();
+    face->Onside0_Block();
+    EXPECT_EQ(Flags(), F({true, false, true, false, true, false}));
+    face->Onside1_Block();
+    face->Onside0_Open();
+    EXPECT_EQ(Flags(), F({false, true, false, true, false, true}));
+
+    // Another mode opens side 1 while this one is paused; continuing blocks it again.
+    mode->Pause(false);
+    face->Onside1_Open(); // paused: ignored
+    EXPECT_EQ(Flags(), F({false, true, false, true, false, true}));
+    diverter->SetSide(1, false);
+    mode->Continue();
+    EXPECT_EQ(Flags(), F({false, true, false, true, false, true}));
+
+    face->Onside0_Block();
+    face->Reset();
+    EXPECT_EQ(Flags(), F({false, false, false, false, false, false}));
+}
+
+TEST_F(DiverterDemoTest, AfterALoadTheBodyFollowsTheSavedStates) {
+    StartDiverter();
+    mode->Onactivate();
+    face->Onside1_Block();
+    const std::vector<unsigned char> bytes = gltest::SaveEngine(*table);
+    face->Onside1_Open();
+    face->Onside0_Block();
+    ASSERT_TRUE(gltest::LoadEngine(*table, bytes));
+    EXPECT_FALSE(diverter->State0);
+    EXPECT_TRUE(diverter->State1);
+    EXPECT_EQ(diverter->body->lockBelow, 0);
+    EXPECT_EQ(diverter->body->lockAbove, 1);
+}
+
+// ---- billboard gadgets ----------------------------------------------------------------------------
+
+class GadgetsDemoTest : public GatesDemoTest {
+protected:
+    void StartGadgets(int diridVersion = 20) {
+        Start(diridVersion);
+        manager = Get<BigyoManager>("screens");
+        a = Get<GLBigyo>("gadget_a");
+        b = Get<GLBigyo>("gadget_b");
+        sign = Get<GLBigyo>("sign");
+        ASSERT_TRUE(manager->bigyo);
+        set = manager->bigyo;
+    }
+    Bigyo::Node& Part(int geometry, int part) { return set->geometries[geometry]->nodes[part]; }
+    std::vector<int> States() const { return {manager->BigyoStates.begin(), manager->BigyoStates.end()}; }
+
+    BigyoManager* manager = nullptr;
+    GLBigyo *a = nullptr, *b = nullptr, *sign = nullptr;
+    Bigyo* set = nullptr;
+};
+
+TEST_F(GadgetsDemoTest, GadgetsRegisterTheirGeometriesAndFrameNames) {
+    StartGadgets();
+    EXPECT_EQ(a->geometryIndex, 0);
+    EXPECT_EQ(b->geometryIndex, 1);
+    EXPECT_EQ(sign->geometryIndex, 2);
+    ASSERT_EQ(set->geometries.getCount(), 3);
+    EXPECT_EQ(set->geometries[0]->name, Qo::String("screen"));
+    EXPECT_EQ(set->geometries[2]->name, Qo::String("sign"));
+    EXPECT_EQ(set->geometries[0]->nodes.getCount(), 4);
+    EXPECT_EQ(set->geometries[2]->nodes.getCount(), 2);
+    EXPECT_EQ(set->geometries[0]->backgrounds.getCount(), 3);
+    EXPECT_EQ(set->geometries[0]->foregrounds.getCount(), 5);
+    EXPECT_EQ(set->geometries[1]->backgrounds.getCount(), 0);
+    EXPECT_FLOAT_EQ(set->geometries[0]->backgroundFrameTime, 0.1f);
+    EXPECT_EQ(States(), std::vector<int>({0, 0, 0}));
+    EXPECT_EQ(manager->VisibleObj, INT32_MIN);
+    EXPECT_EQ(set->visibleGeometry, -1);
+}
+
+TEST_F(GadgetsDemoTest, PlayClampsThePartShowsTheGadgetAndKeepsTheOthersFrames) {
+    StartGadgets();
+    a->Onplay(7);
+    a->Onplay(-2);
+    EXPECT_EQ(States(), std::vector<int>({0b1001, 0, 0}));
+    EXPECT_TRUE(Part(0, 3).running);
+    EXPECT_TRUE(Part(0, 0).running);
+    EXPECT_EQ(set->visibleGeometry, 0);
+    set->process(0.1f);
+    set->process(0.1f);
+    EXPECT_EQ(Part(0, 0).frame, 2);
+    b->Onplay(1);
+    EXPECT_EQ(manager->VisibleObj, 1);
+    EXPECT_EQ(set->visibleGeometry, 1);
+    set->process(0.1f);
+    EXPECT_EQ(Part(0, 0).frame, 2); // hidden: not animated, kept
+    a->OnsetVisible();
+    EXPECT_EQ(set->visibleGeometry, 0);
+    EXPECT_EQ(States(), std::vector<int>({0b1001, 0b10, 0}));
+}
+
+TEST_F(GadgetsDemoTest, FramesLoopFromOneAnUnloopedPartHoldsItsEndUntilReSet) {
+    StartGadgets();
+    // Looped, 5 foregrounds at 10 per second; 3 backgrounds at 10 per second.
+    a->Onplay(0);
+    std::vector<int> frames, backgrounds;
+    for (int i = 0; i < 7; ++i) {
+        frames.push_back(Part(0, 0).frame);
+        backgrounds.push_back(set->geometries[0]->backgroundFrame);
+        set->process(0.1f);
+    }
+    EXPECT_EQ(frames, std::vector<int>({0, 1, 2, 3, 4, 1, 2}));
+    EXPECT_EQ(backgrounds, std::vector<int>({0, 1, 2, 0, 1, 2, 0}));
+
+    // Unlooped, 2 frames: holds the last, a second play does not restart it, ReSet does.
+    b->Onplay(0);
+    set->process(0.1f);
+    set->process(0.1f);
+    EXPECT_EQ(Part(1, 0).frame, 1);
+    EXPECT_FALSE(Part(1, 0).running);
+    b->Onplay(0);
+    set->process(0.1f);
+    EXPECT_EQ(Part(1, 0).frame, 1);
+    b->OnReSet();
+    EXPECT_EQ(Part(1, 0).frame, 0);
+    EXPECT_FALSE(Part(1, 0).running);
+    EXPECT_EQ(States()[1], 0);
+
+    // One frame stays on frame 0, looped or not.
+    sign->Onplay(1);
+    set->process(0.1f);
+    set->process(0.1f);
+    EXPECT_EQ(Part(2, 1).frame, 0);
+}
+
+TEST_F(GadgetsDemoTest, ResetHidesEverythingAndClearsTheStartedParts) {
+    StartGadgets();
+    a->Onplay(1);
+    sign->Onplay(0);
+    manager->Reset();
+    EXPECT_EQ(set->visibleGeometry, -1);
+    EXPECT_EQ(manager->VisibleObj, INT32_MIN);
+    EXPECT_EQ(States(), std::vector<int>({0, 0, 0}));
+    EXPECT_FALSE(Part(0, 1).running);
+}
+
+TEST_F(GadgetsDemoTest, ALoadReplaysTheStartedPartsAndShowsTheSavedGeometryFromVersion12) {
+    struct Case {
+        int dirid;
+        int visible; // after the load
+    };
+    for (const Case& c : {Case{12, 2}, Case{11, 1}}) {
+        StartGadgets(c.dirid);
+        a->Onplay(1);
+        b->Onplay(0);
+        b->Onplay(2);
+        sign->OnsetVisible();
+        set->process(0.1f); // the sign animates; the others stay where they are
+        const std::vector<unsigned char> bytes = gltest::SaveEngine(*table);
+        manager->Reset();
+        a->Onplay(3);
+        set->process(0.1f);
+        ASSERT_TRUE(gltest::LoadEngine(*table, bytes)) << c.dirid;
+        EXPECT_EQ(States(), std::vector<int>({0b10, 0b101, 0})) << c.dirid;
+        for (const auto& [g, p] : {std::pair<int, int>{0, 1}, {1, 0}, {1, 2}}) {
+            EXPECT_TRUE(Part(g, p).running) << c.dirid << " " << g << p;
+            EXPECT_EQ(Part(g, p).frame, 0) << c.dirid << " " << g << p;
+        }
+        EXPECT_FALSE(Part(0, 3).running) << c.dirid;
+        EXPECT_EQ(manager->VisibleObj, c.visible) << c.dirid;
+        EXPECT_EQ(set->visibleGeometry, c.visible) << c.dirid;
+        runner.reset();
+        table.reset();
+    }
+}
+
+TEST_F(GadgetsDemoTest, LoadedStatesOfAnotherShapeGiveDefinedResults) {
+    StartGadgets();
+    struct Case {
+        const char* what;
+        std::vector<int> loaded;
+        int visible;
+        std::vector<int> states;
+        int shown;
+    };
+    const Case cases[] = {
+        {"shorter states", {0b1}, 0, {0b1, 0, 0}, 0},
+        {"longer states", {0, 0b10, 0, 0b1111}, 1, {0, 0b10, 0}, 1},
+        {"visible past the gadgets", {0b1, 0, 0}, 7, {0b1, 0, 0}, -1},
+    };
+    for (const Case& c : cases) {
+        manager->BigyoStates.removeAll();
+        for (int v : c.loaded)
+            manager->BigyoStates.add(v);
+        manager->VisibleObj = c.visible;
+        EXPECT_FALSE(manager->PostLoad());
+        EXPECT_EQ(States(), c.states) << c.what;
+        EXPECT_EQ(set->visibleGeometry, c.shown) << c.what;
+    }
+}
+
+} // namespace

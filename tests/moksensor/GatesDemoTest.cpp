@@ -90,17 +90,19 @@ protected:
         EXPECT_NE(object, nullptr) << key;
         return object;
     }
-    // Every ball far off the table, still, without gravity.
+    // Every ball out of play, still, without gravity.
     void Park() {
         for (int i = 0; i < 3; ++i) {
             sim[i]->position = Point3_float(5.0f + float(i), 0.5f, 5.0f);
             sim[i]->velocity = Vector3_float();
             sim[i]->gravityFactor = 0;
+            sim[i]->active = 0;
         }
     }
     void Place(int i, const Point3_float& at, const Vector3_float& velocity = Vector3_float()) {
         sim[i]->position = at;
         sim[i]->velocity = velocity;
+        sim[i]->active = 1;
     }
     void Frames(int n = 1) {
         for (int i = 0; i < n; ++i) {
@@ -142,10 +144,15 @@ TEST_F(GatesDemoTest, PolygonSensorsReportBallsByTheirNodesShape) {
         Point3_float at;
         bool inside;
     };
+    // The ball rests on the playfield beside the sphere, its centre one radius up.
+    auto beside = [&](float distance) {
+        const float h = std::sqrt(distance * distance - ballRadius * ballRadius);
+        return sphereAt + Vector3_float(h, ballRadius, 0);
+    };
     const float reach = 0.02f + ballRadius; // the two radii
     const Case cases[] = {
-        {"grazing the sphere", sphere, sphereAt + Vector3_float(reach - 0.0005f, 0, 0), true},
-        {"just beyond the sphere", sphere, sphereAt + Vector3_float(reach + 0.0005f, 0, 0), false},
+        {"grazing the sphere", sphere, beside(reach - 0.0005f), true},
+        {"just beyond the sphere", sphere, beside(reach + 0.0005f), false},
         // The box spans 8 x 6 x 8 cm from its base: its middle is 3 cm from every face.
         {"in the middle of the box", box, boxAt + Vector3_float(0, 0.03f, 0), false},
         {"touching the box's side", box, boxAt + Vector3_float(0.04f + ballRadius - 0.0005f, 0.03f, 0), true},
@@ -198,52 +205,51 @@ TEST_F(GatesDemoTest, OneBallIsSeenAlikeStrictOrLenientASecondBallOnlyLenientlyO
     Start();
     Physics::WireSensor& strict = Wire("wire_1");
     Physics::WireSensor& lenient = Wire("wire_2");
-    const Point3_float under(0, ballRadius, 0.005f);
+    const Point3_float under(-0.015f, ballRadius, 0.005f);
 
-    // One ball each, at the same place relative to its wire.
+    // One ball at one place relative to each wire.
+    std::vector<int> steps;
+    for (Physics::WireSensor* w : {&strict, &lenient}) {
+        Park();
+        Frames(2);
+        Place(0, At(w->worldMatrix, under));
+        Frames();
+        EXPECT_EQ(w->inside(), 1u);
+        EXPECT_EQ(w->entered(), 1u);
+        steps.push_back(w->step);
+    }
+    EXPECT_EQ(steps[0], steps[1]);
+    ASSERT_GT(steps[0], 0);
+    const int step = steps[0];
+
+    // Two balls, the first lifting the wire: a second ball far from it counts only leniently;
+    // strictly it counts where it touches the lifted wire.
+    Park();
+    Frames(2);
     Place(0, At(strict.worldMatrix, under));
-    Place(1, At(lenient.worldMatrix, under));
     Frames();
-    EXPECT_EQ(strict.inside(), 1u);
-    EXPECT_EQ(lenient.inside(), 2u);
-    EXPECT_EQ(strict.step, lenient.step);
-    EXPECT_GT(strict.step, 0);
-
-    // Two balls at each wire: the first lifts it, the second is far from the bar.
+    Qo::Fp::Space* node = play->tableModel.findSpaceByName(Qo::PureString("wire_1"));
+    const Point3_float onLiftedBar = At(node->currentWorldMatrix(), Point3_float(0.015f, 0.02f, 0));
     struct Case {
         const char* what;
-        Point3_float second; // in the wire's frame
-        uint32_t strictInside, lenientInside;
+        Physics::WireSensor* wire;
+        bool farAway;
+        uint32_t inside;
     };
     const Case cases[] = {
-        {"second ball clear of the wire", Point3_float(0, ballRadius, 0.3f), 1u, 3u},
+        {"lenient, second ball far away", &lenient, true, 3u},
+        {"strict, second ball far away", &strict, true, 1u},
+        {"strict, second ball on the lifted wire", &strict, false, 3u},
     };
     for (const Case& c : cases) {
-        for (Physics::WireSensor* w : {&strict, &lenient}) {
-            Park();
-            Frames(2);
-            Place(0, At(w->worldMatrix, under));
-            Place(1, At(w->worldMatrix, c.second));
-            Frames();
-            EXPECT_EQ(w->inside(), w == &strict ? c.strictInside : c.lenientInside) << c.what;
-        }
+        Park();
+        Frames(2);
+        Place(0, At(c.wire->worldMatrix, under));
+        Place(1, c.farAway ? At(c.wire->worldMatrix, Point3_float(0, ballRadius, 0.3f)) : onLiftedBar);
+        Frames();
+        EXPECT_EQ(c.wire->inside(), c.inside) << c.what;
+        EXPECT_EQ(c.wire->step, step) << c.what;
     }
-    // Strict: a second ball touching the lifted bar counts.
-    Park();
-    Frames(2);
-    Place(0, At(strict.worldMatrix, under));
-    Frames();
-    const int step = strict.step;
-    ASSERT_GT(step, 0);
-    Park();
-    Frames(2);
-    Place(0, At(strict.worldMatrix, under));
-    // The bar turned by the first ball's push, and the second ball right on it.
-    const float a = float(step) * Physics::wireSensorStepAngle;
-    const Point3_float onBar(0.015f, 0.02f * std::cos(a), 0.02f * std::sin(a));
-    Place(1, At(strict.worldMatrix, onBar));
-    Frames();
-    EXPECT_EQ(strict.inside(), 3u);
 }
 
 TEST_F(GatesDemoTest, AWireUnderAMovedTurnedParentDetectsTheBallWhereItIsDrawn) {
@@ -286,8 +292,14 @@ TEST_F(GatesDemoTest, AWireSensorSavesItsGeometryAPolygonSensorNever) {
     EXPECT_NE(wireText.find("wire_1"), std::string::npos);
     const std::string polyText(polyBytes.begin(), polyBytes.end());
     EXPECT_EQ(polyText.find("poly_box"), std::string::npos);
-    EXPECT_EQ(polyBytes, std::vector<unsigned char>({}));
-    EXPECT_EQ(wireBytes, std::vector<unsigned char>({}));
+    // Bitmap (processing flags and Bag differ from their defaults), the flags, Bag.
+    EXPECT_EQ(polyBytes, std::vector<unsigned char>({0x07, 1, 1, 0x00, 0x80, 0, 0}));
+    // Two bitmap bytes: the same three, Geometry and the points off their defaults (not p1_X,
+    // not mok2_mode); then the values, Geometry as a length and its text.
+    const std::vector<unsigned char> head = {0xE7, 0x7D, 1,   1,   0x00, 0x80, 0,  0,
+                                             6,    'w',  'i', 'r', 'e',  '_',  '1'};
+    ASSERT_EQ(wireBytes.size(), head.size() + 8 * 4);
+    EXPECT_EQ(std::vector<unsigned char>(wireBytes.begin(), wireBytes.begin() + long(head.size())), head);
 }
 
 // ---- diverter ----------------------------------------------------------------------------------
@@ -331,8 +343,12 @@ protected:
     // The logic's queues without a physics step, which would empty the list.
     void Queues() { table->PostProcess(dt, true); }
     std::vector<bool> Flags() const {
-        return {diverter->State0, diverter->State1, face->Blocked0, face->Blocked1,
-                diverter->body->lockBelow != 0, diverter->body->lockAbove != 0};
+        return {diverter->State0,
+                diverter->State1,
+                face->Blocked0,
+                face->Blocked1,
+                diverter->body->lockBelow != 0,
+                diverter->body->lockAbove != 0};
     }
 
     GLResourceOwner* mode = nullptr;

@@ -21,9 +21,13 @@
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SaveHarness.h"
 #include "support/CountingNew.h"
+#include "support/LogLines.h"
 #include "support/ModelFixture.h"
 
 #include <cmath>
+
+extern Qo::Log log_sensor;
+extern Qo::Log log_diverter;
 
 namespace {
 
@@ -272,7 +276,71 @@ TEST_F(GatesDemoTest, AWireUnderAMovedTurnedParentDetectsTheBallWhereItIsDrawn) 
     EXPECT_EQ(wire.inside(), 1u);
 }
 
-// ---- saves and teardown -------------------------------------------------------------------------
+// ---- bodies that cannot bind, teardown ----------------------------------------------------------
+
+TEST_F(GatesDemoTest, ASensorWhoseNodeIsMissingOrShapelessStaysBodilessAndInert) {
+    Start();
+    struct Case {
+        const char* className;
+        const char* node;
+    };
+    // "guide" is a line strip: no collision shape.
+    int n = 0;
+    for (const Case& c : {Case{"PolySensor", "no_such_node"}, Case{"PolySensor", "guide"},
+                          Case{"WireSensor", "no_such_node"}}) {
+        const std::string id = "late_" + std::to_string(n++);
+        GLSensor* sensor = nullptr;
+        if (std::string(c.className) == "PolySensor") {
+            auto* poly = static_cast<PolySensor*>(PolySensor::Create(table.get(), PolySensor::GetDescStatic(),
+                                                                     0, GLStr::Ref(id.c_str()), false));
+            poly->Geometry = GLStr::Ref(c.node);
+            sensor = poly;
+        } else {
+            auto* wire = static_cast<GLWireSensor*>(GLWireSensor::Create(
+                table.get(), GLWireSensor::GetDescStatic(), 0, GLStr::Ref(id.c_str()), false));
+            wire->Geometry = GLStr::Ref(c.node);
+            sensor = wire;
+        }
+        const int sensors = play->sensors.getCount(), wires = play->wireSensors.getCount();
+        qotest::LogLines lines(log_sensor);
+        sensor->InitializeGeometry();
+        EXPECT_EQ(sensor->body, nullptr) << c.node;
+        EXPECT_EQ(play->sensors.getCount(), sensors);
+        EXPECT_EQ(play->wireSensors.getCount(), wires);
+        ASSERT_EQ(lines.lines.size(), 1u) << c.node;
+        EXPECT_NE(lines.lines[0].find(c.node), std::string::npos) << lines.lines[0];
+        sensor->EnableProcess();
+        sensor->Process(dt);
+        sensor->OngetInside();
+        EXPECT_EQ(sensor->Inside() | sensor->Entered() | sensor->Leaved(), 0u);
+        sensor->DestroyGeometry();
+    }
+}
+
+TEST_F(GatesDemoTest, TwoTableLivesAndAnInitialisationFailingAfterTheGeometryPassFreeEveryBody) {
+    // The bodies are freed by the geometry teardown; the leak checker at exit sees the rest.
+    for (int life = 0; life < 2; ++life) {
+        Start();
+        EXPECT_NE(Get<GLWireSensor>("wire_2")->body, nullptr);
+        runner.reset();
+    }
+    qotest::DemoTable demo;
+    demo.logic = qotest::DemoTable::logicOf({"physics", "balls", "gates", "gadgets"});
+    runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
+    moktest::InstallGLTableSteps(*runner, table, &doubles);
+    bool geometryBuilt = false;
+    runner->steps.initialize = [&] {
+        table->Initialize();
+        geometryBuilt = gltest::Find<GLDiverter>(*table, "diverter")->body != nullptr;
+        return false;
+    };
+    EXPECT_FALSE(runner->start());
+    EXPECT_TRUE(geometryBuilt);
+    runner.reset();
+    EXPECT_EQ(table, nullptr);
+}
+
+// ---- saves -------------------------------------------------------------------------
 
 std::vector<unsigned char> SaveRecord(GLTarget* object) {
     std::vector<unsigned char> bytes(256, 0xEE);
@@ -633,6 +701,59 @@ TEST_F(GadgetsDemoTest, LoadedStatesOfAnotherShapeGiveDefinedResults) {
         EXPECT_EQ(States(), c.states) << c.what;
         EXPECT_EQ(set->visibleGeometry, c.shown) << c.what;
     }
+}
+
+TEST(Gadgets, BadCountsStemsAndAMissingManagerGiveDefinedResults) {
+    gltest::TestEngine engine;
+    gltest::Snippet snippet({"BigyoManager", "Bigyo"});
+    snippet.Object("screens", "BigyoManager").Text("screens", "geometry_base", "screen");
+    const std::pair<const char*, const char*> parts[] = {
+        {"parts_0", "0"}, {"parts_33", "33"}, {"parts_unset", ""}};
+    for (const auto& [key, count] : parts) {
+        snippet.Object(key, "Bigyo").Property(key, "bigyoManager", "screens");
+        if (*count)
+            snippet.Property(key, "Foreground_NumOfParts", count);
+    }
+    snippet.Object("huge", "Bigyo")
+        .Property("huge", "bigyoManager", "screens")
+        .Property("huge", "Foreground_NumOfParts", "1")
+        .Text("huge", "Foreground_base", "gadgets/fg_")
+        .Property("huge", "Foreground_frames", "1000000000000")
+        .Text("huge", "Background_base", "../secret_")
+        .Property("huge", "Background_frames", "2");
+    snippet.Object("orphan", "Bigyo").Property("orphan", "Foreground_NumOfParts", "2");
+    qotest::LogLines lines(log_diverter);
+    EXPECT_EQ(gltest::LoadSnippet(engine, snippet), 0);
+    auto* manager = gltest::Find<BigyoManager>(engine, "screens");
+    auto gadget = [&](const char* key) { return gltest::Find<GLBigyo>(engine, key); };
+    ASSERT_TRUE(manager && manager->bigyo);
+    EXPECT_EQ(gadget("parts_0")->partCount, 0);
+    EXPECT_EQ(gadget("parts_33")->partCount, 32);
+    EXPECT_EQ(gadget("parts_unset")->partCount, 0);
+    EXPECT_EQ(manager->bigyo->geometries[1]->nodes.getCount(), 32);
+    EXPECT_EQ(gadget("orphan")->geometryIndex, -1);
+    auto logged = [&](const std::string& what) {
+        int n = 0;
+        for (const std::string& line : lines.lines)
+            n += line.find(what) != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(logged("part count outside 1..32"), 3);
+    EXPECT_EQ(logged("9999 used"), 1);
+    EXPECT_EQ(logged("frame name refused"), 1);
+    EXPECT_EQ(logged("orphan: no bigyoManager"), 1);
+
+    // No parts: play only shows the gadget. 33 parts: the highest bit is part 31.
+    gadget("parts_0")->Onplay(5);
+    EXPECT_EQ(manager->VisibleObj, 0);
+    EXPECT_EQ(manager->BigyoStates[0], 0);
+    gadget("parts_33")->Onplay(40);
+    EXPECT_EQ(uint32_t(manager->BigyoStates[1]), 0x80000000u);
+    gadget("orphan")->Onplay(1);
+    gadget("orphan")->OnReSet();
+    gadget("orphan")->OnsetVisible();
+    EXPECT_EQ(manager->VisibleObj, 1);
+    EXPECT_EQ(manager->BigyoStates.count, 4);
 }
 
 } // namespace

@@ -204,11 +204,12 @@ void DiverterInterface::Process(float) {
             picks[count++] = {c.ball, i};
         }
     }
+    const int total = contacts.count;
     for (int j = 0; j < count; ++j) {
-        // A copy: a slot may step the physics or clear the list.
+        // A copy: a slot may change the list; the picks then no longer hold.
         const Physics::Contact c = contacts[picks[j].contact];
         EmitValue(SignalcontactIndex(), c);
-        if (Body() != flap || flap->contacts.count != contacts.count)
+        if (Body() != flap || flap->contacts.count != total)
             break;
     }
 }

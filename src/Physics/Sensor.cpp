@@ -85,11 +85,13 @@ void WireSensor::setTransformable(Qo::Fp::Space& n) {
         n.calculateMatrix();
         matrix = *n.localMatrix;
     }
+    worldMatrix = n.currentWorldMatrix();
 }
 
 bool WireSensor::update(const Ball& ball) {
-    const Vector3_float q = ball.position - Point3_float(matrix.getTranslation()) - additionalPosition;
-    const Point3_float l(q.dot(matrix.getRow3(0)), q.dot(matrix.getRow3(1)), q.dot(matrix.getRow3(2)));
+    const Matrix_float& m = worldMatrix;
+    const Vector3_float q = ball.position - Point3_float(m.getTranslation()) - additionalPosition;
+    const Point3_float l(q.dot(m.getRow3(0)), q.dot(m.getRow3(1)), q.dot(m.getRow3(2)));
     const float r = ball.radius;
     int s;
     bool hit;

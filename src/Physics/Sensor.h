@@ -53,6 +53,9 @@ public:
 class WireSensor : public SensorBase {
 public:
     Qo::Matrix_float matrix = Qo::Matrix_float::identity; // the node's local matrix at registration
+    // The node's world matrix at registration: balls are tested where the wire is drawn, also
+    // under a moved parent.
+    Qo::Matrix_float worldMatrix = Qo::Matrix_float::identity;
     Qo::Fp::Space* node = nullptr;
     Qo::Point3_float p0, p1, p2; // the wire: segments p0-p1 and p1-p2, node space
     int32_t maxStep = 0;

@@ -45,6 +45,8 @@ const Registered registry[] = {
     {"balls", &demoFragment_balls},
     {"launch", &demoFragment_launch},
     {"spinner", &demoFragment_spinner},
+    {"gates", &demoFragment_gates},
+    {"gadgets", &demoFragment_gadgets},
     {"opmenu", &demoFragment_opmenu},
     {"settings", &demoFragment_settings},
     {"services", &demoFragment_services},

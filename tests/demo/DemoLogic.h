@@ -40,7 +40,12 @@
 //   targets, mechanisms   (reserved)
 //   spinner        "spinner_1" on its node, an inert "SpinnerX3", a turn counter and two
 //                  angle followers in two modes, probes (written)
-//   gates, gadgets, cameras, cameras_ng   (reserved)
+//   gates          polygon sensors on "poly_sphere" and "poly_box", wire gates on "wire_1"
+//                  and "wire_2", the diverter on "diverter_1" with an interface of a mode and a
+//                  contact probe (written)
+//   gadgets        a billboard manager on the screens with two gadgets, a gadget with its own
+//                  nodes on the signs (written)
+//   cameras, cameras_ng   (reserved)
 //   opmenu         the operator menu: font, six counting sounds, the element tree with a
 //                  folder of twelve items, a message, a question, a gated entry, probes
 //                  (written; its sound class comes with the operator-menu suite)
@@ -134,6 +139,8 @@ void demoFragment_dmd_events(DemoLogic& logic);
 void demoFragment_balls(DemoLogic& logic);
 void demoFragment_launch(DemoLogic& logic);
 void demoFragment_spinner(DemoLogic& logic);
+void demoFragment_gates(DemoLogic& logic);
+void demoFragment_gadgets(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);
 void demoFragment_settings(DemoLogic& logic);
 void demoFragment_services(DemoLogic& logic);

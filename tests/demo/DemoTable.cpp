@@ -221,7 +221,7 @@ std::vector<DemoNode> defaultNodes() {
     solid(sensor_lane, 0.1f, -0.35f, {0.015f, 0.01f, 0.01f}, 1, "sensor");
     solid(ball_house, 0.23f, -0.45f, {0.015f, 0.015f, 0.015f}, 1, "sensor");
     solid(sensor_aura, 0, 0, {0.05f, 0.02f, 0.05f}, 1, "sensor");
-    solid(poly_box, -0.1f, 0.1f, {0.02f, 0.01f, 0.02f}, 1, "sensor");
+    solid(poly_box, -0.1f, 0.1f, {0.04f, 0.03f, 0.04f}, 1, "sensor"); // room for a ball clear of every face
     add(wire_frame, DemoNodeKind::Plain, 0.05f, 0, -0.15f).turnedY(0.5235988f);
     for (const auto& [name, x] : {std::pair<const char*, float>{wire_1, -0.02f}, {wire_2, 0.02f}}) {
         DemoNode& wire = mesh(name, x, 0, 0, {"sensor"}, {0.001f, 0.005f, 0.02f}, wire_frame);
@@ -825,6 +825,9 @@ DemoTable::Entries DemoTable::defaults(const std::string& package) const {
             e.push_back({"t" + std::to_string(i) + ".qot", texture(i)});
         e.push_back({"gadgets/bg_0000.qot", texture(40, 8)});
         e.push_back({"gadgets/bg_0001.qot", texture(41, 8)});
+        e.push_back({"gadgets/bg_0002.qot", texture(42)});
+        for (int i = 0; i < 5; ++i)
+            e.push_back({"gadgets/fg_000" + std::to_string(i) + ".qot", texture(43 + i)});
         e.push_back({"dotmatrix/font.dmf", fontFile()});
         e.push_back({"dotmatrix/menu.dmf", menuFontFile()});
         e.push_back({"dotmatrix/blink.dmm", blinkMovie()});

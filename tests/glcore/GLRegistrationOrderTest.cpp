@@ -115,7 +115,7 @@ int IndexOf(GLTypeRegistrarFunction registrar) {
 TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCallsCompleteAndInOrder) {
     int count = 0;
     const GLRegistrationOrder::List* lists = GLRegistrationOrder::GetLists(count);
-    ASSERT_EQ(count, 10);
+    ASSERT_EQ(count, 11);
     EXPECT_STREQ(lists[0].name, "CommonObjects1");
     EXPECT_EQ(Classes(lists[0]), firstList);
     EXPECT_STREQ(lists[1].name, "CommonObjects2");
@@ -180,7 +180,7 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
     EXPECT_STREQ(lists[6].name, "Sensor");
     EXPECT_EQ(Classes(lists[6]),
               std::vector<std::string>({"GLSensor", "GLSensorInterfaceBase", "GLSensorInterface",
-                                        "Bits2Balls", "BallSelector", "Ramp"}));
+                                        "Bits2Balls", "BallSelector", "Ramp", "PolySensor", "GLWireSensor"}));
     EXPECT_STREQ(lists[7].name, "Mechanics");
     EXPECT_EQ(Classes(lists[7]),
               (std::vector<std::string>{
@@ -224,6 +224,10 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
     EXPECT_STREQ(lists[9].name, "TableServices");
     EXPECT_EQ(Classes(lists[9]), (std::vector<std::string>{"DotMatrixHandler", "TableNudgeInterface",
                                                            "DebugKeys", "TableDebugInterface"}));
+    // The diverter unit: the diverter and its interface, then the gadgets.
+    EXPECT_STREQ(lists[10].name, "Diverter");
+    EXPECT_EQ(Classes(lists[10]), (std::vector<std::string>{"GLDiverter", "DiverterInterface", "BigyoManager",
+                                                            "GLBigyo", "GLBigyoClassic"}));
     EXPECT_EQ(firstList.size() + secondList.size() + thirdList.size(), 162u);
     EXPECT_EQ(FunctionCallList().size(), 62u);
 
@@ -236,18 +240,18 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
             EXPECT_EQ(GLRegistrationOrder::Rank(lists[l].classes[i]), rank) << lists[l].classes[i];
         }
     }
-    EXPECT_EQ(rank, 224 + 18 + 42 + 6 + 15 + 31 + 4);
-    EXPECT_EQ(GLRegistrationOrder::Rank("GUISoundTester"), 224 + 18 + 42 + 6 + 15 + 12);
-    EXPECT_EQ(GLRegistrationOrder::Rank("DotMatrixHandler"), 224 + 18 + 42 + 6 + 15 + 31);
+    EXPECT_EQ(rank, 224 + 18 + 42 + 8 + 15 + 31 + 4 + 5);
+    EXPECT_EQ(GLRegistrationOrder::Rank("GUISoundTester"), 224 + 18 + 42 + 8 + 15 + 12);
+    EXPECT_EQ(GLRegistrationOrder::Rank("DotMatrixHandler"), 224 + 18 + 42 + 8 + 15 + 31);
     EXPECT_EQ(GLRegistrationOrder::Rank("Timer"), 0);
     EXPECT_EQ(GLRegistrationOrder::Rank("VariableInterfaceInt"), 53);
     EXPECT_EQ(GLRegistrationOrder::Rank("CircularRandomSwitchBase"), 111);
     EXPECT_EQ(GLRegistrationOrder::Rank("FunctionCallerBase"), 162);
     EXPECT_EQ(GLRegistrationOrder::Rank("FunctionCaller_STRING_STRING"), 223);
-    EXPECT_EQ(GLRegistrationOrder::Rank("MechanicsBaseBase"), 224 + 18 + 42 + 6);
-    EXPECT_EQ(GLRegistrationOrder::Rank("CaseFOCUS"), 224 + 18 + 42 + 6 + 15);
-    EXPECT_EQ(GLRegistrationOrder::Rank("VersionCheckerNG_Focus"), 224 + 18 + 42 + 6 + 15 + 1);
-    EXPECT_EQ(GLRegistrationOrder::Rank("ReplicatorFocus"), 224 + 18 + 42 + 6 + 15 + 30);
+    EXPECT_EQ(GLRegistrationOrder::Rank("MechanicsBaseBase"), 224 + 18 + 42 + 8);
+    EXPECT_EQ(GLRegistrationOrder::Rank("CaseFOCUS"), 224 + 18 + 42 + 8 + 15);
+    EXPECT_EQ(GLRegistrationOrder::Rank("VersionCheckerNG_Focus"), 224 + 18 + 42 + 8 + 15 + 1);
+    EXPECT_EQ(GLRegistrationOrder::Rank("ReplicatorFocus"), 224 + 18 + 42 + 8 + 15 + 30);
     // Type names are not class names here.
     for (const char* other : {"Point2Str", "StringBase", "String", "Case", "OrderEarly", ""})
         EXPECT_EQ(GLRegistrationOrder::Rank(other), -1) << other;

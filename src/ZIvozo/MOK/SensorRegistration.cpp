@@ -3,6 +3,7 @@
 
 #include "ZIvozo/MOK/Ramp.h"
 #include "ZIvozo/MOK/Sensor.h"
+#include "ZIvozo/MOK/WireSensor.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ const GLTypeRegistrar sensorClasses[] = {
     GL_TYPE_REGISTRAR(GLSensor),          GL_TYPE_REGISTRAR(GLSensorInterfaceBase),
     GL_TYPE_REGISTRAR(GLSensorInterface), GL_TYPE_REGISTRAR(Bits2Balls),
     GL_TYPE_REGISTRAR(BallSelector),      GL_TYPE_REGISTRAR(Ramp),
+    GL_TYPE_REGISTRAR(PolySensor),        GL_TYPE_REGISTRAR(GLWireSensor),
 };
 
 } // namespace

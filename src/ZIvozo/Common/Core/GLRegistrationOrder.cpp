@@ -92,9 +92,14 @@ const char* const dotMatrix[] = {
     "GameModeSwitchDMING", "DMING_Text", "DMING_Animation", "DotmatrixAnimationManualController",
 };
 
-// The sensor unit's classes; the wire and polygon sensors follow them.
+// The sensor unit's classes, the polygon and wire sensors last.
 const char* const sensors[] = {
     "GLSensor", "GLSensorInterfaceBase", "GLSensorInterface", "Bits2Balls", "BallSelector", "Ramp",
+    "PolySensor", "GLWireSensor",
+};
+// The diverter unit: the diverter and its interface, then the animated billboard gadgets.
+const char* const diverter[] = {
+    "GLDiverter", "DiverterInterface", "BigyoManager", "GLBigyo", "GLBigyoClassic",
 };
 
 // The mechanics unit: the toys and the named animation, their controllers, the route
@@ -144,6 +149,7 @@ const GLRegistrationOrder::List lists[] = {
     GL_ORDER_LIST("Mechanics", mechanics),
     GL_ORDER_LIST("OperatorMenu", operatorMenu),
     GL_ORDER_LIST("TableServices", tableServices),
+    GL_ORDER_LIST("Diverter", diverter),
 };
 
 #undef GL_ORDER_LIST

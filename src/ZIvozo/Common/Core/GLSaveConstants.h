@@ -91,6 +91,11 @@ constexpr LogicVersionGate ballContactRelaySwitch{"ball contacts relayed only wh
 // Dirid version: a relayed ball contact carries the approach speed (older logic gets 0).
 constexpr LogicVersionGate ballContactApproachSpeed{"relayed ball contacts carry the approach speed", 13};
 
+// Dirid version: a gadget manager shows its saved visible geometry again after a load (older
+// logic leaves the last replayed gadget shown).
+constexpr LogicVersionGate bigyoVisibleRestored{"gadget manager restores its visible geometry after a load",
+                                                12};
+
 constexpr bool logicHas(int version, const LogicVersionGate& gate) {
     return version >= gate.firstVersionWith;
 }

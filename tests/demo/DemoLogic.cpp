@@ -41,6 +41,8 @@ const Registered registry[] = {
     {"sensors", &demoFragment_sensors},
     {"scoring", &demoFragment_scoring},
     {"balls", &demoFragment_balls},
+    {"flippers", &demoFragment_flippers},
+    {"tilt", &demoFragment_tilt},
     {"opmenu", &demoFragment_opmenu},
     {"settings", &demoFragment_settings},
     {"services", &demoFragment_services},

@@ -31,7 +31,12 @@
 //   dmd_events     (reserved)
 //   balls          three balls, a slow box, the collision particle "spark", a launcher base
 //                  with its house on "ball_house", the ball manager and probes (written)
-//   launch, flippers, tilt, game, facades, ball_fx, kickers,
+//   launch         (reserved)
+//   flippers       an arm on each flipper node (the right one rises at a tilt), a collider on
+//                  "post_1" with an interface in its own game mode, probes (written)
+//   tilt           two tilt boxes, the nudge manager, the stuck-ball barrier on the aura and
+//                  lane sensors, probes (written)
+//   game, facades, ball_fx, kickers,
 //   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng   (reserved)
 //   opmenu         the operator menu: font, six counting sounds, the element tree with a
 //                  folder of twelve items, a message, a question, a gated entry, probes
@@ -122,6 +127,8 @@ void demoFragment_dmd_channels(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
 void demoFragment_scoring(DemoLogic& logic);
 void demoFragment_balls(DemoLogic& logic);
+void demoFragment_flippers(DemoLogic& logic);
+void demoFragment_tilt(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);
 void demoFragment_settings(DemoLogic& logic);
 void demoFragment_services(DemoLogic& logic);

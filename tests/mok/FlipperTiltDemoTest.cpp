@@ -1,0 +1,466 @@
+// The "flippers" and "tilt" fragments on the demo table: the flipper's logic and body, the
+// nudge manager's counting, gates and tilt, and the tilt boxes, with the real ball manager,
+// score board, controller and lamps. Probes record the signals.
+
+#include "demo/DemoTableHost.h"
+#include "mok/ControllerFixture.h"
+#include "mok/GLTableSteps.h"
+
+#include "App/Controller.h"
+#include "App/ShellSeams.h"
+#include "Physics/Ball.h"
+#include "Physics/ElementBodies.h"
+#include "PlatformLib/Process.h"
+#include "Table/PlayTable.h"
+#include "ZIvozo/Common/Core/DataBufferIOHandler.h"
+#include "ZIvozo/Common/LogicControl/Timer.h"
+#include "ZIvozo/MOK/BallManager.h"
+#include "ZIvozo/MOK/Flipper.h"
+#include "ZIvozo/MOK/GLController.h"
+#include "ZIvozo/MOK/Lights/Lamps.h"
+#include "ZIvozo/MOK/MOKScoreboard.h"
+#include "ZIvozo/MOK/Nudge.h"
+#include "glcore/support/LogicHarness.h"
+#include "support/ModelFixture.h"
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace moktest {
+namespace {
+
+constexpr float frameTime = 1.0f / 60;
+
+// The real ball manager, score board, controller, lamps, nudge manager and barrier.
+struct TiltDoubles : OwnControllerDoubles {
+    void Resolve(GLTable& table, MOKServices& s) override {
+        OwnControllerDoubles::Resolve(table, s);
+        s.ballManager = nullptr;
+        s.scoreBoard = nullptr;
+        s.arcadeFX = nullptr;
+        s.nudgeManager = nullptr;
+        s.stickBarrier = nullptr;
+        s.lights = nullptr;
+    }
+};
+
+struct DemoGui : Seams::Gui {
+    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
+};
+
+// A push whose x² + y² is exactly the wanted float (searched near x = y); false when none.
+bool PushOf(float wanted, float& x, float& y) {
+    const float start = std::sqrt(wanted / 2);
+    float a = start;
+    for (int i = 0; i < 256; ++i, a = std::nextafter(a, 0.0f)) {
+        float b = start;
+        for (int j = 0; j < 256; ++j, b = std::nextafter(b, 2.0f))
+            if (a * a + b * b == wanted) {
+                x = a;
+                y = b;
+                return true;
+            }
+    }
+    return false;
+}
+
+class FlipperTiltDemoTest : public qotest::ModelFixture {
+protected:
+    void SetUp() override {
+        qotest::ModelFixture::SetUp();
+        Seams::current.gui = &gui;
+        savedNode = *controller.firstNode;
+        controller.firstNode->clearOutput();
+        controller.firstNode->nudgeX = controller.firstNode->nudgeY = 0.0f;
+        ClearLog();
+    }
+    void TearDown() override {
+        runner.reset();
+        *controller.firstNode = savedNode;
+        Seams::reset();
+        PlatformLib::gProcessManager.Reset();
+        ClearLog();
+        qotest::ModelFixture::TearDown();
+    }
+    void Start() {
+        qotest::DemoTable demo;
+        demo.logic = qotest::DemoTable::logicOf({"physics", "scoring", "balls", "flippers", "tilt"});
+        runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
+        moktest::InstallGLTableSteps(*runner, table, &doubles);
+        ASSERT_TRUE(runner->start()) << runner->error();
+        ASSERT_TRUE(table);
+        manager = Get<BallManager>("balls");
+        nudge = Get<NudgeManager>("nudge");
+        left = Get<GLArm>("flip_left");
+        right = Get<GLArm>("flip_right");
+        board = Get<ScoreBoard>("board");
+        ASSERT_TRUE(manager && nudge && left && right && board);
+        ClearLog();
+    }
+    template <class T> T* Get(const char* key) {
+        T* object = gltest::Find<T>(*table, key);
+        EXPECT_NE(object, nullptr) << key;
+        return object;
+    }
+    template <class T> void Call(GLTarget* target, const char* slot, const T& value) {
+        GLTargetDesc* desc = target->desc;
+        for (int i = 0; i < desc->slots.count; ++i)
+            if (desc->slots[i].name == slot) {
+                desc->slots[i].handler._Call(target, &value);
+                return;
+            }
+        ADD_FAILURE() << "no slot " << slot;
+    }
+    void Call(GLTarget* target, const char* slot) { Call(target, slot, 0LL); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            table->Process(frameTime);
+    }
+    // A push on the device's nudge axis: one frame up, detected at its peak in the next
+    // frame, then rest until the gesture's latch has cleared.
+    void Push(float x, float y = 0.0f) {
+        controller.firstNode->nudgeX = x;
+        controller.firstNode->nudgeY = y;
+        Frames(1);
+        controller.firstNode->nudgeX = controller.firstNode->nudgeY = 0.0f;
+        Frames(5);
+    }
+    // The game runs with every tiltable live, nothing served, the saver idle.
+    void Play() {
+        Frames(1); // the first frame disables the tiltables until a game starts
+        manager->SetRun(true);
+        nudge->TiltEnableAll();
+        ClearLog();
+    }
+    static std::vector<std::string> Log() { return gltest::HarnessProbe::LogLines(); }
+    static void ClearLog() { gltest::HarnessProbe::Log().clear(); }
+    int BasePriority() {
+        SimpleLightController* base = table->GetAllLightController()->GetBaseController();
+        return base ? base->priority : -1;
+    }
+
+    DemoGui gui;
+    gltest::FakeGLInterface host;
+    gltest::ScopedGLInterface installed{host};
+    TiltDoubles doubles;
+    Controller::Node savedNode;
+    std::unique_ptr<GLTable> table;
+    std::unique_ptr<qotest::DemoTableHost> runner;
+    BallManager* manager = nullptr;
+    NudgeManager* nudge = nullptr;
+    GLArm* left = nullptr;
+    GLArm* right = nullptr;
+    ScoreBoard* board = nullptr;
+};
+
+// ---- flipper logic ---------------------------------------------------------------------------------
+
+TEST_F(FlipperTiltDemoTest, PowerSignalsFireOnChangesOnlyAndATiltFreezesTheFlipper) {
+    Start();
+    ASSERT_NE(left->GetBody(), nullptr);
+    Call(left, "PowerOn");
+    Call(left, "PowerOn");
+    Call(left, "setPower", true);
+    Call(left, "PowerOff");
+    Call(left, "setPower", false);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"flip_left_PowerOn__.void=0", "flip_left_PowerOff__.void=0"}));
+
+    ClearLog();
+    left->TiltDisable();
+    Call(left, "PowerOn");
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(left->GetPowerValue(), 0.0f);
+    EXPECT_EQ(left->GetBody()->hold, 0);
+
+    // Raised silently while dead; "PowerOff" still cannot drop it.
+    Call(left, "forceSetPower", true);
+    Call(left, "PowerOff");
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(left->GetPowerValue(), 1.0f);
+    EXPECT_EQ(left->GetBody()->hold, 1);
+
+    // "moveUpOnTilt": up and held through the tilt, down at the next enable.
+    right->TiltDisable();
+    EXPECT_EQ(right->GetPowerValue(), 1.0f);
+    EXPECT_EQ(right->GetBody()->hold, 1);
+    Call(right, "PowerOff");
+    EXPECT_EQ(right->GetPowerValue(), 1.0f);
+    right->TiltEnable();
+    EXPECT_TRUE(right->enabled);
+    EXPECT_EQ(right->GetPowerValue(), 0.0f);
+    EXPECT_EQ(right->GetBody()->hold, 0);
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(FlipperTiltDemoTest, TheBodyTakesThePropertiesOnceAndTiltablesAreFoundInObjectOrder) {
+    Start();
+    Physics::Arm* body = left->GetBody();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->maxAngle, 0.9599311f);
+    EXPECT_EQ(body->acceleration, 9000.0f);
+    EXPECT_EQ(body->maxAngularSpeed, 120.0f);
+    EXPECT_EQ(body->contactReportThreshold, 0.0f);
+    Call(left, "disableRandom", true);
+    left->SetaccelerationUp(1.0f);
+    EXPECT_EQ(body->acceleration, 9000.0f);
+
+    ASSERT_EQ(nudge->GetTiltables().count, 2);
+    EXPECT_EQ(nudge->GetTiltables()[0], static_cast<Tiltable*>(left));
+    EXPECT_EQ(nudge->GetTiltables()[1], static_cast<Tiltable*>(right));
+    ASSERT_EQ(nudge->GetTiltBoxes().count, 2);
+    // Not a tiltable: the descriptor's default cast.
+    EXPECT_EQ(GLInterfaceCast<Tiltable>(nudge), nullptr);
+}
+
+TEST_F(FlipperTiltDemoTest, AOneFramePressCompletesTheStrokeAndAHeldFlipperStaysUp) {
+    Start();
+    Play();
+    Physics::Arm* body = left->GetBody();
+    ASSERT_NE(body, nullptr);
+    Call(left, "PowerOn");
+    Frames(1);
+    Call(left, "PowerOff");
+    float highest = body->angle;
+    for (int i = 0; i < 10; ++i) {
+        Frames(1);
+        highest = std::max(highest, body->angle);
+    }
+    EXPECT_EQ(highest, body->maxAngle);
+    Frames(120);
+    EXPECT_EQ(body->angle, 0.0f);
+
+    Call(left, "PowerOn");
+    Frames(60);
+    EXPECT_EQ(body->angle, body->maxAngle);
+    EXPECT_EQ(body->angularSpeed, 0.0f);
+}
+
+// ---- nudges and tilt --------------------------------------------------------------------------------
+
+TEST_F(FlipperTiltDemoTest, ThreeStrongNudgesTiltAtTheLimitAndAFourthStillWarns) {
+    Start();
+    Play();
+    Push(1.0f);
+    Push(1.0f);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"nudge_tiltWarn.Qo::s64=1", "nudge_Nudge.float=1",
+                                               "nudge_tiltWarn.Qo::s64=2", "nudge_Nudge.float=1"}));
+    ClearLog();
+    Push(1.0f);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"saver_off.void=0", "nudge_tiltReached.void=0",
+                                               "tilt_box_1_tiltActivated.void=0",
+                                               "tilt_box_2_tiltActivated.void=0", "nudge_Nudge.float=1"}));
+    ClearLog();
+    Push(1.0f);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"nudge_tiltWarn.Qo::s64=4", "nudge_Nudge.float=1"}));
+    EXPECT_EQ(nudge->Tilt, 4);
+}
+
+TEST_F(FlipperTiltDemoTest, AWeakNudgeOnlyShakesTheTable) {
+    Start();
+    Play();
+    float x = 0, y = 0;
+    ASSERT_TRUE(PushOf(NudgeManager::strongNudge, x, y));
+    Push(x, y);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(nudge->Tilt, 0);
+    EXPECT_EQ(table->GetController()->axis.releaseMagnitude, 0.0f); // the latch has cleared
+    // The shake itself: x / 100 sideways reached the table.
+    controller.firstNode->nudgeX = x;
+    controller.firstNode->nudgeY = y;
+    Frames(1);
+    controller.firstNode->nudgeX = controller.firstNode->nudgeY = 0.0f;
+    table->PreProcess(frameTime);
+    table->PostProcess(frameTime, true);
+    EXPECT_NE(table->GetPlayTable()->nudgeAmplitudeX, 0.0f);
+}
+
+TEST_F(FlipperTiltDemoTest, TheCountFallsOneStepPerTimeoutButNeverWhileTilted) {
+    Start();
+    Play();
+    Push(1.0f);
+    Push(1.0f);
+    ASSERT_EQ(nudge->Tilt, 2);
+    // The last counted nudge was 4 frames ago.
+    Frames(7 * 60 - 10);
+    EXPECT_EQ(nudge->Tilt, 2);
+    Frames(10);
+    EXPECT_EQ(nudge->Tilt, 1);
+    Frames(7 * 60);
+    EXPECT_EQ(nudge->Tilt, 0);
+
+    // Tilted: the count stays.
+    nudge->Tilt = nudge->tiltLimit;
+    nudge->TiltActivated(true);
+    nudge->GetTiltTimer()->OnsetAlarmDelta(1.0f);
+    Frames(3 * 60);
+    EXPECT_EQ(nudge->Tilt, 3);
+}
+
+TEST_F(FlipperTiltDemoTest, LimitZeroNeverTiltsAndALimitBelowTheCountTiltsAtTheNextNudge) {
+    Start();
+    Play();
+    Call(nudge, "setTiltLimit", 0LL);
+    for (int i = 0; i < 4; ++i)
+        Push(1.0f);
+    EXPECT_FALSE(nudge->ControllerTiltActivated);
+    EXPECT_EQ(nudge->Tilt, 4);
+
+    Call(nudge, "resetTiltCounter");
+    Call(nudge, "setTiltLimit", 3LL);
+    Push(1.0f);
+    Push(1.0f);
+    Call(nudge, "setTiltLimit", 1LL);
+    ClearLog();
+    Push(1.0f);
+    EXPECT_TRUE(nudge->ControllerTiltActivated);
+    EXPECT_EQ(Log()[1], "nudge_tiltReached.void=0");
+}
+
+TEST_F(FlipperTiltDemoTest, GatesDecideBetweenShakeOnlyAndNothingAtAll) {
+    struct Case {
+        const char* name;
+        std::function<void()> gate;
+        bool nudgeFires;
+    };
+    const std::vector<Case> cases = {
+        {"serving", [this] { manager->GetLauncher()->LaunchSequenceInitiated = 2; }, true},
+        {"balls at BalloutAt", [this] { manager->BalloutAt = 3; }, true},
+        {"counting off", [this] { Call(nudge, "disableTiltCounting"); }, true},
+        {"god mode",
+         [this] {
+             GLTable::TestSetDebugPowersSwitch(true);
+             table->SetGodMode(true);
+             GLTable::TestSetDebugPowersSwitch(false);
+         },
+         true},
+        {"temporary disable", [this] { Call(nudge, "TemporaryDisable"); }, false},
+        {"nudge off", [this] { Call(nudge, "disableNudge"); }, false},
+        {"no game", [this] { manager->SetRun(false); }, false},
+    };
+    for (const Case& c : cases) {
+        Start();
+        Play();
+        c.gate();
+        Push(1.0f);
+        EXPECT_EQ(nudge->Tilt, 0) << c.name;
+        EXPECT_EQ(Log(),
+                  c.nudgeFires ? std::vector<std::string>{"nudge_Nudge.float=1"} : std::vector<std::string>{})
+            << c.name;
+        runner.reset();
+        table.reset();
+    }
+}
+
+TEST_F(FlipperTiltDemoTest, TheTemporaryDisableCoversTheFrameItRunsOutIn) {
+    Start();
+    Play();
+    Call(nudge, "TemporaryDisable");
+    Timer* timer = nudge->GetTemporaryDisableTimer();
+    ASSERT_NE(timer, nullptr);
+    // The push peaks in the frame the timer runs out; the next frame's nudge comes before
+    // the timer clears its alarm.
+    while (!(table->GetTime() + frameTime > timer->GetAlarmTime()))
+        Frames(1);
+    controller.firstNode->nudgeX = 1.0f;
+    Frames(1);
+    ASSERT_TRUE(timer->Alarmed);
+    controller.firstNode->nudgeX = 0.0f;
+    Frames(1);
+    EXPECT_TRUE(table->GetController()->axis.detected);
+    EXPECT_TRUE(Log().empty());
+    Frames(5);
+    Push(1.0f);
+    EXPECT_EQ(nudge->Tilt, 1);
+}
+
+TEST_F(FlipperTiltDemoTest, ATiltStopsEverythingAndAFullResetRevivesIt) {
+    Start();
+    Play();
+    manager->BalloutAt = 1;
+    nudge->Tilt = 3;
+    nudge->TiltActivated(false);
+    EXPECT_EQ(manager->BalloutAt, 0);
+    EXPECT_TRUE(table->GetController()->tilted);
+    EXPECT_FALSE(board->Enabled);
+    EXPECT_EQ(BasePriority(), NudgeManager::tiltLampPriority);
+    EXPECT_FALSE(left->enabled);
+    EXPECT_FALSE(right->enabled);
+    EXPECT_EQ(right->GetPowerValue(), 1.0f);
+    // The buttons reach nothing: the controller's tilt flag reaches the snapshot.
+    Frames(1);
+    EXPECT_TRUE(table->GetController()->snapshot.tiltFlag);
+
+    ClearLog();
+    nudge->FullReset();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"tilt_box_1_tiltReseted.void=0",
+                                               "tilt_box_2_tiltReseted.void=0", "nudge_reseted.void=0"}));
+    EXPECT_TRUE(left->enabled);
+    EXPECT_TRUE(right->enabled);
+    EXPECT_EQ(right->GetPowerValue(), 0.0f);
+    EXPECT_TRUE(board->Enabled);
+    EXPECT_FALSE(table->GetController()->tilted);
+    EXPECT_EQ(BasePriority(), NudgeManager::normalLampPriority);
+    EXPECT_EQ(nudge->Tilt, 0);
+
+    // Without the flag: no "tiltReseted".
+    ClearLog();
+    nudge->FullReset();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"nudge_reseted.void=0"}));
+}
+
+TEST_F(FlipperTiltDemoTest, ATableResetEndsATiltSilentlyAndKeepsTheLimit) {
+    Start();
+    Play();
+    Call(nudge, "setTiltLimit", 2LL);
+    Push(1.0f);
+    Push(1.0f);
+    ASSERT_TRUE(nudge->ControllerTiltActivated);
+    ClearLog();
+    table->Reset();
+    for (const std::string& line : Log())
+        EXPECT_TRUE(line.rfind("tilt_box", 0) != 0 && line.rfind("nudge_", 0) != 0) << line;
+    EXPECT_FALSE(nudge->ControllerTiltActivated);
+    EXPECT_EQ(nudge->Tilt, 0);
+    EXPECT_EQ(nudge->tiltLimit, 2);
+    EXPECT_TRUE(left->enabled);
+    EXPECT_FALSE(table->GetController()->tilted);
+}
+
+TEST_F(FlipperTiltDemoTest, LoadingATiltedTableReappliesTheTiltAndFreezesTheCount) {
+    Start();
+    Play();
+    Push(1.0f);
+    Push(1.0f);
+    Push(1.0f);
+    ASSERT_TRUE(nudge->ControllerTiltActivated);
+    std::vector<uint8_t> bytes(1 << 20);
+    DataBufferIOHandler out(bytes.data(), int(bytes.size()));
+    table->Save(out);
+
+    table->Reset();
+    ASSERT_TRUE(left->enabled);
+    DataBufferIOHandler in(bytes.data(), int(bytes.size()));
+    ASSERT_TRUE(table->Load(in, true));
+    EXPECT_TRUE(nudge->ControllerTiltActivated);
+    EXPECT_EQ(nudge->Tilt, 3);
+    EXPECT_TRUE(table->GetController()->tilted);
+    EXPECT_FALSE(left->enabled);
+    EXPECT_EQ(BasePriority(), NudgeManager::tiltLampPriority);
+    EXPECT_FALSE(nudge->GetTiltTimer()->IsActive());
+
+    // Not tilted, a count of 2: it does not fall until the next counted nudge.
+    table->Reset();
+    Play();
+    Push(1.0f);
+    Push(1.0f);
+    DataBufferIOHandler out2(bytes.data(), int(bytes.size()));
+    table->Save(out2);
+    DataBufferIOHandler in2(bytes.data(), int(bytes.size()));
+    ASSERT_TRUE(table->Load(in2, true));
+    Frames(8 * 60);
+    EXPECT_EQ(nudge->Tilt, 2);
+}
+
+} // namespace
+} // namespace moktest

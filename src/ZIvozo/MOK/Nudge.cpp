@@ -35,7 +35,7 @@ Timer* AddTimer(GLEngine* engine, const GLStr& owner, const char* suffix) {
 
 void LogMissing(const GLStr& id, const char* what) {
     if (log_table.isEnabled(Qo::LogLevel_WARNING))
-        log_table.log_(Qo::LogLevel_WARNING, "%n: no %n; what needs it is skipped",
+        log_table.log_(Qo::LogLevel_WARNING, "%n finds no %n: what needs it is skipped",
                        Qo::fstring(id.GetText(), id.GetLength()), Qo::PureString(what));
 }
 
@@ -105,7 +105,14 @@ void NudgeManager::Initialize() {
     if (!m_TemporaryDisableTimer)
         m_TemporaryDisableTimer = AddTimer(engine, id, "._TemporaryDisableTimer");
     EnableNudge = true;
+}
 
+void NudgeManager::Resolve() {
+    if (m_Resolved || !engine)
+        return;
+    // Once the host has made the service objects a logic file lacks: the host's own reset at
+    // the end of its initialisation is the first call.
+    m_Resolved = true;
     m_BallManager = dynamic_cast<BallManager*>(engine->GetSingleton(GLStr::Ref("BallManager"), false));
     m_ScoreBoard = dynamic_cast<ScoreBoard*>(engine->GetSingleton(GLStr::Ref("ScoreBoard"), false));
     m_Saver = dynamic_cast<BallSaverBase*>(engine->GetSingleton(GLStr::Ref("BallSaverBase"), false));
@@ -119,7 +126,8 @@ void NudgeManager::Initialize() {
         LogMissing(id, "ScoreBoard");
 }
 
-bool NudgeManager::GameRuns() const {
+bool NudgeManager::GameRuns() {
+    Resolve();
     return m_BallManager && m_BallManager->Run;
 }
 
@@ -199,6 +207,7 @@ void NudgeManager::Process() {
 }
 
 void NudgeManager::TiltActivated(bool silent) {
+    Resolve();
     ControllerTiltActivated = true;
     if (m_Saver)
         m_Saver->OnsaveBallOff();
@@ -214,6 +223,7 @@ void NudgeManager::TiltActivated(bool silent) {
 }
 
 void NudgeManager::Reset() {
+    Resolve();
     ControllerTiltActivated = false;
     SetControllerTilt(false);
     SetBoardEnabled(true);
@@ -235,6 +245,7 @@ void NudgeManager::FullReset() {
 }
 
 bool NudgeManager::PostLoad() {
+    Resolve();
     SetControllerTilt(ControllerTiltActivated);
     if (ControllerTiltActivated)
         TiltDisableAll();

@@ -103,7 +103,9 @@ private:
     void SetLampPriority(int priority);
     void SetBoardEnabled(bool on);
     void FireTiltBoxes(int signalIndex);
-    bool GameRuns() const;
+    bool GameRuns();
+    // The ball manager, score board and saver, found once.
+    void Resolve();
 
     GLTable* m_Host = nullptr;
     Timer* m_TiltTimer = nullptr;
@@ -113,4 +115,5 @@ private:
     BallManager* m_BallManager = nullptr;
     ScoreBoard* m_ScoreBoard = nullptr;
     BallSaverBase* m_Saver = nullptr;
+    bool m_Resolved = false;
 };

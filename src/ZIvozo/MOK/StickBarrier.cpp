@@ -43,11 +43,6 @@ void StickBarrier::Initialize() {
     m_InitialStickTimeout = stickTimeOut;
     if (!engine)
         return;
-    m_BallManager = dynamic_cast<BallManager*>(engine->GetSingleton(GLStr::Ref("BallManager"), false));
-    if (!m_BallManager && log_table.isEnabled(Qo::LogLevel_WARNING))
-        log_table.log_(Qo::LogLevel_WARNING, "%n: no BallManager; an escape only reports",
-                       Qo::fstring(id.GetText(), id.GetLength()));
-
     m_Watched.removeAll();
     GLTarget* object = nullptr;
     GLMultiMapIterator<int, GLTarget*> arms = engine->GetIterator(GLStr::Ref("Arm"));
@@ -107,7 +102,20 @@ void StickBarrier::OnsetStickTimeout(const float& seconds) {
     }
 }
 
+void StickBarrier::Resolve() {
+    if (m_Resolved || !engine)
+        return;
+    // At the first frame: the host makes the service objects a logic file lacks after the
+    // logic's own have initialised.
+    m_Resolved = true;
+    m_BallManager = dynamic_cast<BallManager*>(engine->GetSingleton(GLStr::Ref("BallManager"), false));
+    if (!m_BallManager && log_table.isEnabled(Qo::LogLevel_WARNING))
+        log_table.log_(Qo::LogLevel_WARNING, "%n finds no BallManager: an escape only reports",
+                       Qo::fstring(id.GetText(), id.GetLength()));
+}
+
 void StickBarrier::Process() {
+    Resolve();
     const int balls = m_Timers.count;
     if (Aura) {
         const uint32_t left = Aura->Leaved();
@@ -179,6 +187,7 @@ void StickBarrier::Escape(int i) {
     Physics::Ball* simulated = ball ? ball->GetPhysicsBall() : nullptr;
     if (!ball || !simulated)
         return;
+    Resolve();
     const Qo::Vector3_float position(simulated->position.x, simulated->position.y, simulated->position.z);
     TelemetryHandler::Get().TriggerBallSearch(position);
     const long long index = ball->index;

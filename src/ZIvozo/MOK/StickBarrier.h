@@ -73,6 +73,8 @@ public:
 
 private:
     GLBall* BallAt(int i) const;
+    // The ball manager, found once.
+    void Resolve();
 
     float m_InitialStickTimeout = 7.0f;
     Qo::DynamicArray<Timer*> m_Timers;
@@ -83,4 +85,5 @@ private:
     uint32_t m_LegalSet = 0;
     GLTable* m_Host = nullptr;
     BallManager* m_BallManager = nullptr;
+    bool m_Resolved = false;
 };

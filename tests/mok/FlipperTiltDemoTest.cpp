@@ -3,10 +3,13 @@
 
 #include "mok/FlipperTiltFixture.h"
 
+#include "Physics/Ball.h"
 #include "Physics/ElementBodies.h"
 #include "Table/PlayTable.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/LogicControl/Timer.h"
+#include "demo/DemoTableNames.h"
+#include "writers/CollisionMeshWriter.h"
 
 #include <cmath>
 
@@ -95,6 +98,52 @@ TEST_F(FlipperTiltDemoTest, AOneFramePressCompletesTheStrokeAndAHeldFlipperStays
     Frames(60);
     EXPECT_EQ(body->angle, body->maxAngle);
     EXPECT_EQ(body->angularSpeed, 0.0f);
+}
+
+// The left flipper's node turned so that its z axis, the arm's turning axis, is the
+// playfield's up; its outline is drawn around the pivot as before and carried into the node's
+// frame (world x, y, z is node x, z, -y).
+void UprightLeftFlipper(qotest::DemoTable& demo) {
+    qotest::DemoNode& node = demo.node(qotest::demo::flipper_left);
+    node.turnedX(-1.5707964f);
+    node.collision = qotest::collisionFlipper(0, 0, 0.5f, 0.07f, 0.012f, 0.006f, 0, 0.03f, 4);
+    for (qotest::CollisionTriangle& t : node.collision)
+        for (qotest::Vec3* p : {&t.p0, &t.p1, &t.p2})
+            *p = qotest::Vec3{(*p)[0], -(*p)[2], (*p)[1]};
+}
+
+TEST_F(FlipperTiltDemoTest, ABallRollingOntoTheFlipperIsSentBackUpThePlayfield) {
+    shapeDemo = UprightLeftFlipper;
+    Start();
+    Play();
+    PlayTable* t = table->GetPlayTable();
+    t->gravityNode = nullptr;
+    t->physicsScene.setGravity(Qo::Vector3_float(0.0f, -9.7f, 1.2f)); // down the slope is +z
+    Physics::Ball* balls[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        balls[i] = Get<GLBall>(("ball_" + std::to_string(i)).c_str())->GetPhysicsBall();
+        ASSERT_NE(balls[i], nullptr);
+        balls[i]->active = 0;
+    }
+    Physics::Ball& ball = *balls[0];
+    ball.active = 1;
+    ball.position = Qo::Point3_float(-0.03f, ball.radius, 0.3f);
+    ball.velocity = ball.angularVelocity = Qo::Vector3_float(0, 0, 0);
+    int frames = 0;
+    while (ball.position.z < 0.37f && frames < 120) {
+        Frames(1);
+        ++frames;
+    }
+    ASSERT_LT(frames, 120);
+    ASSERT_GT(ball.velocity.z, 0.0f);
+    Call(left, "PowerOn");
+    float fastestUp = 0.0f;
+    for (int i = 0; i < 20; ++i) {
+        Frames(1);
+        fastestUp = std::min(fastestUp, ball.velocity.z);
+    }
+    EXPECT_LT(fastestUp, -1.0f) << "ball at " << ball.position.x << ", " << ball.position.z;
+    EXPECT_EQ(left->GetBody()->angle, left->GetBody()->maxAngle);
 }
 
 // ---- nudges and tilt --------------------------------------------------------------------------------

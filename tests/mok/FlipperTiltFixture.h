@@ -84,6 +84,8 @@ protected:
     void Start() {
         qotest::DemoTable demo;
         demo.logic = qotest::DemoTable::logicOf({"physics", "scoring", "balls", "flippers", "tilt"});
+        if (shapeDemo)
+            shapeDemo(demo);
         runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
         moktest::InstallGLTableSteps(*runner, table, &doubles);
         ASSERT_TRUE(runner->start()) << runner->error();
@@ -142,6 +144,8 @@ protected:
     gltest::FakeGLInterface host;
     gltest::ScopedGLInterface installed{host};
     TiltDoubles doubles;
+    // Changes the demo table before it is written.
+    std::function<void(qotest::DemoTable&)> shapeDemo;
     Controller::Node savedNode;
     std::unique_ptr<GLTable> table;
     std::unique_ptr<qotest::DemoTableHost> runner;

@@ -146,6 +146,98 @@ TEST_F(FlipperTiltDemoTest, ABallRollingOntoTheFlipperIsSentBackUpThePlayfield) 
     EXPECT_EQ(left->GetBody()->angle, left->GetBody()->maxAngle);
 }
 
+TEST_F(FlipperTiltDemoTest, ABallAtTheSpeedCapNeverEndsInsideOrBeyondTheFlipper) {
+    // Ball centre against the arm in the arm's own frame: along its centre line from the pivot,
+    // and across it (negative on the side the ball comes from).
+    const float armAngle = 0.5f, armLength = 0.07f;
+    const float ux = std::cos(armAngle), uz = std::sin(armAngle);
+    // Farther than this from the arm a frame's path is not taken as a straight line.
+    const float reach = 0.1f;
+    struct Case {
+        const char* phase; // "rest", "stroke" (power on as the ball starts), "held"
+        float along;       // aimed point, as a share of the arm's length
+        float turn;        // approach direction, turned from straight down the table
+        float gap;         // start distance from the aimed point
+    };
+    std::vector<Case> cases;
+    for (const char* phase : {"rest", "stroke", "held"})
+        for (float along : {0.15f, 0.5f, 0.9f})
+            for (float turn : {-0.6f, 0.0f, 0.6f})
+                for (float gap : {0.03f, 0.06f})
+                    cases.push_back({phase, along, turn, gap});
+    shapeDemo = UprightLeftFlipper;
+    for (float dt : {1.0f / 60, 1.0f / 30}) {
+        Start();
+        Play();
+        PlayTable* t = table->GetPlayTable();
+        t->gravityNode = nullptr;
+        t->physicsScene.setGravity(Qo::Vector3_float(0, 0, 0));
+        Physics::Arm* arm = left->GetBody();
+        ASSERT_NE(arm, nullptr);
+        Physics::Ball* balls[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            balls[i] = Get<GLBall>(("ball_" + std::to_string(i)).c_str())->GetPhysicsBall();
+            balls[i]->active = 0;
+        }
+        Physics::Ball& ball = *balls[0];
+        for (const Case& c : cases) {
+            // The flipper in its phase, the ball parked.
+            ball.active = 0;
+            Call(left, "PowerOff");
+            for (int i = 0; i < 30; ++i)
+                table->Process(dt);
+            if (std::string(c.phase) == "held") {
+                Call(left, "PowerOn");
+                for (int i = 0; i < 10; ++i)
+                    table->Process(dt);
+                ASSERT_EQ(arm->angle, arm->maxAngle);
+            }
+            const Qo::Point3_float pivot = arm->translation();
+            // The aimed point on the arm's upper edge as it stands now.
+            const float a = armAngle - arm->angle;
+            const Qo::Point3_float aim(pivot.x + c.along * armLength * std::cos(a), ball.radius,
+                                       pivot.z + c.along * armLength * std::sin(a));
+            const Qo::Vector3_float dir(std::sin(c.turn), 0, std::cos(c.turn));
+            ball.active = 1;
+            ball.gravityFactor = 0;
+            ball.position = Qo::Point3_float(aim.x - dir.x * c.gap, aim.y, aim.z - dir.z * c.gap - 0.015f);
+            ball.velocity = dir * 4.0f;
+            ball.angularVelocity = Qo::Vector3_float(0, 0, 0);
+            if (std::string(c.phase) == "stroke")
+                Call(left, "PowerOn");
+            // Where the ball stands against the arm after each frame; a frame whose straight
+            // path crosses the arm's centre line from the near side went through the arm.
+            // Into the arm's frame: node x, y, z are world-terms x, -z, up.
+            const auto against = [&](float& alongArm, float& across) {
+                const Qo::Vector3_float d(ball.position.x - arm->pose.p[9], ball.position.y - arm->pose.p[10],
+                                          ball.position.z - arm->pose.p[11]);
+                const float x = d.dot(arm->column(0)), z = -d.dot(arm->column(1));
+                alongArm = x * ux + z * uz;
+                across = -x * uz + z * ux;
+            };
+            float lastAlong = 0.0f, lastAcross = 0.0f;
+            against(lastAlong, lastAcross);
+            ASSERT_LT(lastAcross, 0.0f);
+            for (int frame = 0; frame < 12; ++frame) {
+                table->Process(dt);
+                float alongArm = 0.0f, across = 0.0f;
+                against(alongArm, across);
+                if (lastAcross < 0.0f && lastAcross > -reach && across > 0.0f) {
+                    const float crossing =
+                        lastAlong + (alongArm - lastAlong) * (-lastAcross / (across - lastAcross));
+                    EXPECT_FALSE(crossing > 0.0f && crossing < armLength)
+                        << c.phase << " along " << c.along << " turn " << c.turn << " gap " << c.gap << " dt "
+                        << dt << " frame " << frame << " crossing " << crossing;
+                }
+                lastAlong = alongArm;
+                lastAcross = across;
+            }
+        }
+        runner.reset();
+        table.reset();
+    }
+}
+
 // ---- nudges and tilt --------------------------------------------------------------------------------
 
 TEST_F(FlipperTiltDemoTest, ThreeStrongNudgesTiltAtTheLimitAndAFourthStillWarns) {

@@ -146,6 +146,44 @@ TEST_F(FlipperTiltDemoTest, ABallRollingOntoTheFlipperIsSentBackUpThePlayfield) 
     EXPECT_EQ(left->GetBody()->angle, left->GetBody()->maxAngle);
 }
 
+TEST_F(FlipperTiltDemoTest, AHeldFlipperBouncesTheBallLikeAFixedBodyAndKeepsItsAngle) {
+    shapeDemo = UprightLeftFlipper;
+    Start();
+    Play();
+    PlayTable* t = table->GetPlayTable();
+    t->gravityNode = nullptr;
+    t->physicsScene.setGravity(Qo::Vector3_float(0, 0, 0));
+    Physics::Arm* arm = left->GetBody();
+    ASSERT_NE(arm, nullptr);
+    Call(left, "PowerOn");
+    Frames(10);
+    ASSERT_EQ(arm->angle, arm->maxAngle);
+    Physics::Ball* balls[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        balls[i] = Get<GLBall>(("ball_" + std::to_string(i)).c_str())->GetPhysicsBall();
+        balls[i]->active = 0;
+    }
+    Physics::Ball& ball = *balls[0];
+    // Straight down the table onto the middle of the raised arm.
+    const Qo::Point3_float pivot = arm->translation();
+    const float a = 0.5f - arm->angle;
+    ball.active = 1;
+    ball.gravityFactor = 0;
+    ball.position =
+        Qo::Point3_float(pivot.x + 0.035f * std::cos(a), ball.radius, pivot.z + 0.035f * std::sin(a) - 0.06f);
+    ball.velocity = Qo::Vector3_float(0, 0, 2.0f);
+    ball.angularVelocity = Qo::Vector3_float(0, 0, 0);
+    bool touched = false;
+    for (int i = 0; i < 6; ++i) {
+        Frames(1);
+        touched = touched || arm->contacts.count > 0;
+        EXPECT_EQ(arm->angle, arm->maxAngle) << i;
+        EXPECT_EQ(arm->angularSpeed, 0.0f) << i;
+    }
+    EXPECT_TRUE(touched);
+    EXPECT_LT(ball.velocity.z, 0.0f); // back up the table
+}
+
 TEST_F(FlipperTiltDemoTest, ABallAtTheSpeedCapNeverEndsInsideOrBeyondTheFlipper) {
     // Ball centre against the arm in the arm's own frame: along its centre line from the pivot,
     // and across it (negative on the side the ball comes from).

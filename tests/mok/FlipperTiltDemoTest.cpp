@@ -367,13 +367,7 @@ TEST_F(FlipperTiltDemoTest, GatesDecideBetweenShakeOnlyAndNothingAtAll) {
         {"serving", [this] { manager->GetLauncher()->LaunchSequenceInitiated = 2; }, true},
         {"balls at BalloutAt", [this] { manager->BalloutAt = 3; }, true},
         {"counting off", [this] { Call(nudge, "disableTiltCounting"); }, true},
-        {"god mode",
-         [this] {
-             GLTable::TestSetDebugPowersSwitch(true);
-             table->SetGodMode(true);
-             GLTable::TestSetDebugPowersSwitch(false);
-         },
-         true},
+        {"god mode", [this] { table->SetGodMode(true); }, true},
         {"temporary disable", [this] { Call(nudge, "TemporaryDisable"); }, false},
         {"nudge off", [this] { Call(nudge, "disableNudge"); }, false},
         {"no game", [this] { manager->SetRun(false); }, false},
@@ -390,6 +384,17 @@ TEST_F(FlipperTiltDemoTest, GatesDecideBetweenShakeOnlyAndNothingAtAll) {
         runner.reset();
         table.reset();
     }
+}
+
+TEST_F(FlipperTiltDemoTest, GodModeRefusedInALegalGameLeavesNudgesCounted) {
+    Start();
+    Play();
+    GLTable::TestSetDebugPowersSwitch(false);
+    ASSERT_FALSE(table->DebugPowersAllowed());
+    table->SetGodMode(true);
+    EXPECT_FALSE(table->GetGodMode());
+    Push(1.0f);
+    EXPECT_EQ(nudge->Tilt, 1);
 }
 
 TEST_F(FlipperTiltDemoTest, TheTemporaryDisableCoversTheFrameItRunsOutIn) {

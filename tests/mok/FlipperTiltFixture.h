@@ -75,6 +75,7 @@ protected:
     }
     void TearDown() override {
         runner.reset();
+        GLTable::TestSetDebugPowersSwitch(true); // the test builds' default
         *controller.firstNode = savedNode;
         Seams::reset();
         PlatformLib::gProcessManager.Reset();

@@ -44,6 +44,8 @@ const Registered registry[] = {
     {"dmd_events", &demoFragment_dmd_events},
     {"balls", &demoFragment_balls},
     {"launch", &demoFragment_launch},
+    {"flippers", &demoFragment_flippers},
+    {"tilt", &demoFragment_tilt},
     {"spinner", &demoFragment_spinner},
     {"gates", &demoFragment_gates},
     {"gadgets", &demoFragment_gadgets},

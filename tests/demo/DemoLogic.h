@@ -36,7 +36,11 @@
 //                  with its house on "ball_house", the ball manager and probes (written)
 //   launch         a plunger and a timed launcher on the ball house and lane sensors, ball
 //                  movers on "lane_start", a belt controller and launcher probes (written)
-//   flippers, tilt, game, facades, ball_fx, kickers,
+//   flippers       an arm on each flipper node (the right one rises at a tilt), a collider on
+//                  "post_1" with an interface in its own game mode, probes (written)
+//   tilt           two tilt boxes, the nudge manager, the stuck-ball barrier on the aura and
+//                  lane sensors, probes (written)
+//   game, facades, ball_fx, kickers,
 //   targets, mechanisms   (reserved)
 //   spinner        "spinner_1" on its node, an inert "SpinnerX3", a turn counter and two
 //                  angle followers in two modes, probes (written)
@@ -138,6 +142,8 @@ void demoFragment_scoring(DemoLogic& logic);
 void demoFragment_dmd_events(DemoLogic& logic);
 void demoFragment_balls(DemoLogic& logic);
 void demoFragment_launch(DemoLogic& logic);
+void demoFragment_flippers(DemoLogic& logic);
+void demoFragment_tilt(DemoLogic& logic);
 void demoFragment_spinner(DemoLogic& logic);
 void demoFragment_gates(DemoLogic& logic);
 void demoFragment_gadgets(DemoLogic& logic);

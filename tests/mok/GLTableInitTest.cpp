@@ -112,9 +112,9 @@ TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
     table = std::make_unique<GLTable>(&info, 0, tweaks, 20, 2, 1);
     table->Initialize();
     table->Initialize();
-    // The operator menu's, the settings handler's and the ball manager's classes are linked:
-    // the table makes its own.
-    for (const char* name : {"StickBarrier", "CameraManager", "NudgeManager"}) {
+    // The operator menu's, the settings handler's, the ball manager's, the barrier's and the
+    // nudge manager's classes are linked: the table makes its own.
+    for (const char* name : {"CameraManager"}) {
         int count = 0;
         for (const std::string& line : lines.lines)
             count += line.find(std::string("no ") + name + ";") != std::string::npos;
@@ -137,10 +137,12 @@ TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
     // A registered service class the logic lacks is made by the table, once.
     EXPECT_NE(table->GetServices().scoreBoard, nullptr);
     EXPECT_NE(table->GetServices().ballManager, nullptr);
+    EXPECT_NE(table->GetServices().stickBarrier, nullptr);
+    EXPECT_NE(table->GetServices().nudgeManager, nullptr);
     EXPECT_EQ(table->FindObjectByShortID(GLStr::Ref("ScoreBoard")),
               table->GetSingleton(GLStr::Ref("ScoreBoard"), false));
     for (const std::string& line : lines.lines)
-        for (const char* made : {"no ScoreBoard;", "no BallManager;"})
+        for (const char* made : {"no ScoreBoard;", "no BallManager;", "no StickBarrier;", "no NudgeManager;"})
             EXPECT_EQ(line.find(made), std::string::npos) << line;
     // Every step still runs without them.
     table->PreProcess(0.01f);

@@ -1,0 +1,346 @@
+// The collider on "post_1" with its interface, and the stuck-ball barrier, on the demo table
+// with the "flippers" and "tilt" fragments. The barrier's sensors get scripted bodies.
+
+#include "mok/FlipperTiltFixture.h"
+
+#include "Physics/Ball.h"
+#include "Physics/ElementBodies.h"
+#include "Physics/Sensor.h"
+#include "Table/PlayTable.h"
+#include "ZIvozo/Common/Core/DataBufferIOHandler.h"
+#include "ZIvozo/Common/Core/GLEnumPVP.h"
+#include "ZIvozo/Common/Core/GLResource.h"
+#include "ZIvozo/Common/LogicControl/Timer.h"
+#include "ZIvozo/MOK/Collider.h"
+#include "ZIvozo/MOK/Sensor.h"
+#include "ZIvozo/MOK/StickBarrier.h"
+#include "support/CountingNew.h"
+
+#include <cstdint>
+
+namespace moktest {
+namespace {
+
+// A sensor body whose ball sets the test writes.
+struct ScriptedSensor : Physics::SensorBase {
+    uint32_t in = 0;
+    uint32_t left = 0;
+    uint32_t entered() const override { return 0; }
+    uint32_t leaved() const override { return left; }
+    uint32_t inside() const override { return in; }
+};
+
+struct Search {
+    Qo::Vector3_float position;
+    long long frame;
+};
+
+class ColliderBarrierDemoTest : public FlipperTiltDemoTest {
+protected:
+    void StartScene() {
+        Start();
+        post = Get<GLCollider>("post");
+        iface = Get<ColliderInterface>("post_iface");
+        mode = Get<GLResourceOwner>("mode_post");
+        barrier = Get<StickBarrier>("barrier");
+        ASSERT_TRUE(post && iface && mode && barrier);
+        ASSERT_NE(post->GetBody(), nullptr);
+        Get<GLSensor>("sensor_aura")->body = &aura;
+        Get<GLSensor>("sensor_lane")->body = &legal;
+        for (int i = 0; i < 3; ++i) {
+            ball[i] = Get<GLBall>(("ball_" + std::to_string(i)).c_str());
+            ASSERT_TRUE(ball[i]);
+            sim[i] = ball[i]->GetPhysicsBall();
+            ASSERT_TRUE(sim[i]);
+            Park(i);
+        }
+        TelemetryHandler::Get().AddBallSearchHandler(
+            [](void* user, const Qo::Vector3_float& p) {
+                auto* self = static_cast<ColliderBarrierDemoTest*>(user);
+                self->searches.push_back({p, self->frame});
+            },
+            this);
+        gltest::HarnessProbe::Log().reserve(4096);
+        reported.reserve(256);
+        Get<gltest::HarnessProbe>("post_contact")->reactions["void"] = [this](gltest::HarnessProbe&,
+                                                                              const void* p) {
+            reported.push_back(*static_cast<const Physics::Contact*>(p));
+        };
+        ClearLog();
+    }
+    void TearDown() override {
+        TelemetryHandler::Get().RemoveHandlers(this);
+        FlipperTiltDemoTest::TearDown();
+    }
+    // Out of play: never watched.
+    void Park(int i) {
+        sim[i]->active = 0;
+        sim[i]->gravityFactor = 0;
+    }
+    // At rest on the playfield, without gravity.
+    void Rest(int i, float x, float z) {
+        sim[i]->active = 1;
+        sim[i]->gravityFactor = 0;
+        sim[i]->position = Qo::Point3_float(x, sim[i]->radius, z);
+        sim[i]->velocity = Qo::Vector3_float(0, 0, 0);
+        sim[i]->angularVelocity = Qo::Vector3_float(0, 0, 0);
+    }
+    void Step(int n) {
+        for (int i = 0; i < n; ++i) {
+            table->Process(tiltFrameTime);
+            ++frame;
+        }
+    }
+    // Frames until ball i escapes (at most limit); -1 when it does not.
+    long long FramesUntilEscape(int i, int limit) {
+        const std::string line = "barrier_Escaped.Qo::s64=" + std::to_string(i);
+        for (int k = 1; k <= limit; ++k) {
+            Step(1);
+            for (const std::string& l : Log())
+                if (l == line)
+                    return k;
+        }
+        return -1;
+    }
+    // The contacts reported since the last call (copied as they are fired: the interface
+    // reports from its own frame).
+    std::vector<Physics::Contact> Reported() {
+        std::vector<Physics::Contact> out;
+        out.swap(reported);
+        reported.reserve(256);
+        return out;
+    }
+    static GLUcs2 Label(const char* text) {
+        GLUcs2 label;
+        label.Set(text);
+        return label;
+    }
+    static Physics::Contact ContactOf(Physics::Ball* b, float speed, float tag) {
+        Physics::Contact c;
+        c.ball = b;
+        c.approachSpeed = speed;
+        c.squaredDistance = tag;
+        return c;
+    }
+
+    GLCollider* post = nullptr;
+    ColliderInterface* iface = nullptr;
+    GLResourceOwner* mode = nullptr;
+    StickBarrier* barrier = nullptr;
+    GLBall* ball[3] = {};
+    Physics::Ball* sim[3] = {};
+    ScriptedSensor aura, legal;
+    std::vector<Search> searches;
+    std::vector<Physics::Contact> reported;
+    long long frame = 0;
+};
+
+// ---- collider ------------------------------------------------------------------------------------
+
+TEST_F(ColliderBarrierDemoTest, OneContactPerBallWithItsFastestRegistrationInFirstRegistrationOrder) {
+    StartScene();
+    Call(mode, "activate"); // "AutoOn" switches the interface on
+    ASSERT_TRUE(iface->processEnabled);
+    Qo::DynamicArray<Physics::Contact>& list = post->GetBody()->contacts;
+    list.add(ContactOf(sim[1], 1.0f, 1));
+    list.add(ContactOf(sim[0], 2.0f, 2));
+    list.add(ContactOf(sim[1], 3.0f, 3));
+    list.add(ContactOf(sim[1], 3.0f, 4)); // equal: the earlier one stays
+    list.add(ContactOf(sim[0], 0.5f, 5));
+    Reported();
+    {
+        qotest::AllocationCounter counter;
+        iface->Process(0.0f);
+        EXPECT_EQ(counter.allocations(), 0);
+    }
+    const std::vector<Physics::Contact> got = Reported();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].ball, sim[1]);
+    EXPECT_EQ(got[0].squaredDistance, 3.0f);
+    EXPECT_EQ(got[1].ball, sim[0]);
+    EXPECT_EQ(got[1].squaredDistance, 2.0f);
+
+    // 130 distinct balls: the first 128 are reported.
+    list.removeAll();
+    static Physics::Ball many[130];
+    for (Physics::Ball& b : many)
+        list.add(ContactOf(&b, 1.0f, 0));
+    Reported();
+    iface->Process(0.0f);
+    const std::vector<Physics::Contact> capped = Reported();
+    ASSERT_EQ(capped.size(), 128u);
+    EXPECT_EQ(capped.back().ball, &many[127]);
+    list.removeAll();
+}
+
+TEST_F(ColliderBarrierDemoTest, AnInterfaceThatIsOffReportsNothingAndCarriesNothingOver) {
+    StartScene();
+    Call(mode, "activate");
+    Call(iface, "setOff");
+    EXPECT_FALSE(iface->processEnabled);
+    post->GetBody()->contacts.add(ContactOf(sim[0], 1.0f, 0));
+    Step(1);
+    Call(iface, "setOn");
+    Step(1);
+    EXPECT_TRUE(Reported().empty());
+    // The body stays in the scene, blocking the ball.
+    bool inScene = false;
+    for (Physics::RigidBody* body : table->GetPlayTable()->physicsScene.rigidBodies)
+        inScene = inScene || body == post->GetBody();
+    EXPECT_TRUE(inScene);
+}
+
+TEST_F(ColliderBarrierDemoTest, TheThresholdReachesTheBodyAtOnce) {
+    StartScene();
+    EXPECT_EQ(post->GetBody()->contactReportThreshold, 0.0f);
+    post->SetContactRegistrationVelocity(0.25f);
+    EXPECT_EQ(post->GetBody()->contactReportThreshold, 0.25f);
+}
+
+TEST_F(ColliderBarrierDemoTest, ARequestWhileTheOwnerIsStoppedIsOnlyStoredUntilItContinues) {
+    StartScene();
+    Call(iface, "set", true);
+    EXPECT_TRUE(iface->LastProcessEnabled);
+    EXPECT_FALSE(iface->processEnabled);
+
+    Call(mode, "activate");
+    ASSERT_TRUE(iface->processEnabled);
+    mode->Pause(false);
+    EXPECT_FALSE(iface->processEnabled);
+    EXPECT_TRUE(iface->LastProcessEnabled);
+    mode->Continue();
+    EXPECT_TRUE(iface->processEnabled);
+}
+
+TEST_F(ColliderBarrierDemoTest, DebugColoursMatchLabelsExactlyAndBlackSavesAsNone) {
+    StartScene();
+    const Qo::ColorRgb3f start = post->debugColor;
+    post->OnsetDebugRenderColor(Label("red"));
+    EXPECT_TRUE(post->debugColor == start);
+    post->OnsetDebugRenderColor(Label("RED"));
+    EXPECT_TRUE((post->debugColor == Qo::ColorRgb3f{255.0f, 0.0f, 0.0f}));
+
+    post->OnsetDebugRenderColor(Label("BLACK"));
+    DebugColorPVP provider;
+    uint8_t byte = 0xAA;
+    DataBufferIOHandler out(&byte, 1);
+    provider.SaveValue(out, post->debugColor, 0);
+    EXPECT_EQ(byte, 0);
+    EXPECT_EQ(provider.ToString(nullptr, post->debugColor), GLStr::Ref("\"NONE\""));
+}
+
+// ---- barrier ------------------------------------------------------------------------------------
+
+TEST_F(ColliderBarrierDemoTest, AFreeBallAtRestIsFreedAfterTheTimeoutAndAgainIfLeft) {
+    for (bool autoEscape : {true, false}) {
+        StartScene();
+        barrier->autoEscapeHandle = autoEscape;
+        Rest(0, 0.1f, -0.1f);
+        const long long first = FramesUntilEscape(0, 9 * 60);
+        ASSERT_GT(first, 7 * 60) << autoEscape;
+        EXPECT_LT(first, 7 * 60 + 30) << autoEscape;
+        std::vector<std::string> expected = {"barrier_Escaped.Qo::s64=0"};
+        if (autoEscape)
+            expected.push_back("hide.Qo::s64=0");
+        EXPECT_EQ(Log(), expected) << autoEscape;
+        ASSERT_EQ(searches.size(), 1u);
+        EXPECT_EQ(searches[0].position.x, sim[0]->position.x);
+        EXPECT_EQ(searches[0].position.z, sim[0]->position.z);
+
+        ClearLog();
+        const long long second = FramesUntilEscape(0, 9 * 60);
+        EXPECT_GE(second, 7 * 60) << autoEscape;
+        EXPECT_LT(second, 7 * 60 + 5) << autoEscape;
+        TelemetryHandler::Get().RemoveHandlers(this);
+        searches.clear();
+        runner.reset();
+        table.reset();
+    }
+}
+
+TEST_F(ColliderBarrierDemoTest, ALegalPlaceACaptureOrAWatchedBodyKeepsTheBall) {
+    struct Case {
+        const char* name;
+        std::function<void()> hold;
+    };
+    const std::vector<Case> cases = {
+        {"legal sensor", [this] { legal.in = 1; }},
+        {"captured", [this] { ball[0]->Captured = true; }},
+        {"physics off", [this] { sim[0]->active = 0; }},
+        {"contact with the marked collider",
+         [this] {
+             // Pressed against the post by a sideways gravity.
+             Rest(0, -0.18f - 0.02f - sim[0]->radius, 0.15f);
+             sim[0]->gravityFactor = 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        StartScene();
+        Rest(0, 0.1f, -0.1f);
+        c.hold();
+        EXPECT_EQ(FramesUntilEscape(0, 10 * 60), -1) << c.name;
+        TelemetryHandler::Get().RemoveHandlers(this);
+        runner.reset();
+        table.reset();
+    }
+}
+
+TEST_F(ColliderBarrierDemoTest, LeavingTheAuraFreesTheBallAtOnce) {
+    StartScene();
+    Rest(0, 0.0f, 0.0f);
+    Step(2);
+    aura.left = 1;
+    Step(1);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"barrier_Escaped.Qo::s64=0", "hide.Qo::s64=0"}));
+    aura.left = 0;
+}
+
+TEST_F(ColliderBarrierDemoTest, ANewTimeoutCountsFromTheCall) {
+    StartScene();
+    Rest(0, 0.1f, -0.1f);
+    Step(60);
+    Timer* timer = barrier->GetStickTimer(0);
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->IsActive());
+    Call(barrier, "setStickTimeout", 2.0f);
+    const long long k = FramesUntilEscape(0, 5 * 60);
+    EXPECT_GE(k, 2 * 60);
+    EXPECT_LE(k, 2 * 60 + 2);
+}
+
+TEST_F(ColliderBarrierDemoTest, TinyMovesKeepTheTimerAndBallsAreTimedApart) {
+    StartScene();
+    Rest(0, 0.1f, -0.1f);
+    Step(60);
+    Timer* timer = barrier->GetStickTimer(0);
+    ASSERT_TRUE(timer->IsActive());
+    const float deadline = timer->GetAlarmTime();
+    sim[0]->position.x += 0.0001f; // the squared smoothed move stays far below 1e-5
+    Step(30);
+    EXPECT_EQ(timer->GetAlarmTime(), deadline);
+    sim[0]->position.x += 0.01f; // a real move: the rest starts over
+    Step(30);
+    EXPECT_GT(timer->GetAlarmTime(), deadline);
+    Step(30);
+
+    // A second ball comes to rest a second later and is freed a second later.
+    Rest(1, -0.1f, -0.1f);
+    const long long first = FramesUntilEscape(0, 8 * 60);
+    ASSERT_GT(first, 0);
+    ClearLog();
+    const long long second = FramesUntilEscape(1, 3 * 60);
+    EXPECT_GE(second, 60 - 6);
+    EXPECT_LE(second, 60 + 6);
+    EXPECT_NE(barrier->GetStickTimer(1), timer);
+}
+
+TEST_F(ColliderBarrierDemoTest, BallNumbersOutsideTheWatchedOnesAreIgnored) {
+    StartScene();
+    Call(barrier, "resetBallStickTimer", 3LL);
+    Call(barrier, "resetBallStickTimer", -1LL);
+    EXPECT_EQ(barrier->GetStickTimer(3), nullptr);
+    EXPECT_NE(barrier->GetStickTimer(2), nullptr);
+}
+
+} // namespace
+} // namespace moktest

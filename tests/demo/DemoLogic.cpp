@@ -41,6 +41,7 @@ const Registered registry[] = {
     {"sensors", &demoFragment_sensors},
     {"scoring", &demoFragment_scoring},
     {"balls", &demoFragment_balls},
+    {"game", &demoFragment_game},
     {"opmenu", &demoFragment_opmenu},
     {"settings", &demoFragment_settings},
     {"services", &demoFragment_services},

@@ -31,7 +31,10 @@
 //   dmd_events     (reserved)
 //   balls          three balls, a slow box, the collision particle "spark", a launcher base
 //                  with its house on "ball_house", the ball manager and probes (written)
-//   launch, flippers, tilt, game, facades, ball_fx, kickers,
+//   game           two score-display setups on the score channel (their templates on the
+//                  demo font), a hot-seat handler and probes on the game-flow signals; needs
+//                  dmd_messages, dmd_channels, scoring and balls (written)
+//   launch, flippers, tilt, facades, ball_fx, kickers,
 //   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng   (reserved)
 //   opmenu         the operator menu: font, six counting sounds, the element tree with a
 //                  folder of twelve items, a message, a question, a gated entry, probes
@@ -122,6 +125,7 @@ void demoFragment_dmd_channels(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
 void demoFragment_scoring(DemoLogic& logic);
 void demoFragment_balls(DemoLogic& logic);
+void demoFragment_game(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);
 void demoFragment_settings(DemoLogic& logic);
 void demoFragment_services(DemoLogic& logic);

@@ -32,7 +32,7 @@ struct GameDoubles : OwnControllerDoubles {
         s.arcadeFX = nullptr;
         s.nudgeManager = &nudge;
     }
-    struct Nudge : NudgeManagerService {
+    struct NudgeDouble : NudgeManagerService {
         void Nudge() override {}
         void Process() override {}
         void TiltEnableAll() override { log.push_back("enable"); }
@@ -101,6 +101,9 @@ protected:
         board = gltest::Find<ScoreBoard>(*table, "board");
         ASSERT_TRUE(manager);
         ASSERT_TRUE(board);
+        // The first frame's start, and one ball on the playfield.
+        table->Start();
+        table->GetBallMask() = 1u;
         Clear();
     }
     template <class T> void Call(GLTarget* target, const char* slot, const T& value) {
@@ -156,7 +159,7 @@ TEST_F(GameFlowDemoTest, SinglePlayerPlaysThreeBallsWithAnExtraBallAndEndsTheGam
 
     // A drain ends the ball: outlets, then the ball-out sequence; the turn passes next frame.
     Call(manager, "ballout", 0LL);
-    EXPECT_EQ(Events(), (std::vector<std::string>{"ballsLeftOnThePlayfield=-1", "startBallOutGame"}));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"ballsLeftOnThePlayfield=0", "startBallOutGame"}));
     Slot("balloutFinished");
     EXPECT_EQ(manager->PlayerChange, 1);
     board->Score = 1000;
@@ -187,7 +190,7 @@ TEST_F(GameFlowDemoTest, SinglePlayerPlaysThreeBallsWithAnExtraBallAndEndsTheGam
     // A drain during the game-over sequence goes no further than the ball count.
     Clear();
     Call(manager, "ballout", 1LL);
-    EXPECT_EQ(Events(), std::vector<std::string>{"ballsLeftOnThePlayfield=-1"});
+    EXPECT_EQ(Events(), std::vector<std::string>{"ballsLeftOnThePlayfield=0"});
     Clear();
     Slot("gameOverPrepared");
     EXPECT_FALSE(manager->Run);
@@ -208,15 +211,16 @@ TEST_F(GameFlowDemoTest, BallOutStepsStopWhereTheTableSays) {
     };
     const Case cases[] = {
         {"no game running: only the ball is hidden", 0, false, false, 0, {}},
-        {"a ball index is reported", 0, true, false, 0, {"ballsLeftOnThePlayfield=-1", "startBallOutGame"}},
+        {"a ball index is reported", 0, true, false, 0, {"ballsLeftOnThePlayfield=0", "startBallOutGame"}},
         {"no ball index: nothing reported", -1, true, false, 0, {"startBallOutGame"}},
-        {"other balls still in play", 0, true, false, -2, {"ballsLeftOnThePlayfield=-1"}},
-        {"tilted: reset and finished at once", 0, true, true, 0, {"ballsLeftOnThePlayfield=-1"}},
+        {"other balls still in play", 0, true, false, -2, {"ballsLeftOnThePlayfield=0"}},
+        {"tilted: reset and finished at once", 0, true, true, 0, {"ballsLeftOnThePlayfield=0"}},
     };
     for (const Case& c : cases) {
         manager->Run = c.run;
         manager->BalloutAt = c.balloutAt;
         manager->PlayerChange = -1;
+        manager->ActualyCalculatedBallsLeftOnThePlayfiled = BallManager::notFixed;
         doubles.nudge.tilted = c.tilted;
         doubles.nudge.log.clear();
         Clear();
@@ -232,7 +236,7 @@ TEST_F(GameFlowDemoTest, BallOutStepsStopWhereTheTableSays) {
     Clear();
     Call(manager, "ballout", 0LL);
     Call(manager, "ballout", 1LL);
-    EXPECT_EQ(Events(), (std::vector<std::string>{"ballsLeftOnThePlayfield=-1", "ballsLeftOnThePlayfield=-2"}));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"ballsLeftOnThePlayfield=0", "ballsLeftOnThePlayfield=-1"}));
 }
 
 TEST_F(GameFlowDemoTest, StartDisablesTheTiltablesBeforeTheLogicIsAsked) {
@@ -242,7 +246,16 @@ TEST_F(GameFlowDemoTest, StartDisablesTheTiltablesBeforeTheLogicIsAsked) {
     table->Start();
     EXPECT_EQ(doubles.nudge.log.front(), "disable");
     EXPECT_EQ(Events(), std::vector<std::string>{"StartStartGameGame"});
-    // Out-of-range player counts are clamped.
+    // Single play takes the host's player count whatever the logic asks.
+    Call(manager, "startGame", 3LL);
+    EXPECT_EQ(manager->Players, 1);
+}
+
+TEST_F(GameFlowDemoTest, SplitScreenClampsThePlayerCountAndWaitsForTheOtherSide) {
+    Start(-1);
+    Clear();
+    table->Start();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"networkWaitingMessage", "StartStartGameGame"}));
     Call(manager, "startGame", 9LL);
     EXPECT_EQ(manager->Players, 4);
     Call(manager, "startGame", 0LL);
@@ -293,7 +306,7 @@ TEST_F(GameFlowDemoTest, APurchaseFinishedAfterPollingGivesOneMoreBallAndIsOffer
 // ---- hot seat --------------------------------------------------------------------------------------------
 
 TEST_F(GameFlowDemoTest, HotSeatTurnsAlternateAndEachPlayerKeepsHisOwnExtraBalls) {
-    Start();
+    Start(2);
     Call(manager, "startGame", 2LL);
     ASSERT_EQ(manager->Players, 2);
     EXPECT_GT(manager->GetStoredSize(0), 0u);
@@ -338,7 +351,7 @@ TEST_F(GameFlowDemoTest, HotSeatTurnsAlternateAndEachPlayerKeepsHisOwnExtraBalls
 // ---- the players' record ------------------------------------------------------------------------------
 
 TEST_F(GameFlowDemoTest, PlayersRecordRoundTripsAndRefusesBadRecordsWhole) {
-    Start();
+    Start(2);
     Call(manager, "startGame", 2LL);
     board->Score = 1234;
     std::vector<unsigned char> bytes(1 << 20);
@@ -348,7 +361,11 @@ TEST_F(GameFlowDemoTest, PlayersRecordRoundTripsAndRefusesBadRecordsWhole) {
     const unsigned length = out.GetPosition();
     EXPECT_EQ(bytes[0], 2);
     EXPECT_EQ(bytes[1], 0);
-    EXPECT_EQ(length, 2 + 4 * 12 + 2 * manager->GetStoredSize(0));
+    // Slot 0 a full state written now, slot 1 the hot-seat state of the game start, 2 and 3 empty.
+    EXPECT_GT(manager->GetStoredSize(0), manager->GetStoredSize(1));
+    EXPECT_GT(manager->GetStoredSize(1), 0u);
+    EXPECT_EQ(manager->GetStoredSize(2), 0u);
+    EXPECT_EQ(length, 2 + 4 * 12 + manager->GetStoredSize(0) + manager->GetStoredSize(1));
 
     // Skip reads exactly the record.
     {
@@ -389,43 +406,55 @@ TEST_F(GameFlowDemoTest, PlayersRecordRoundTripsAndRefusesBadRecordsWhole) {
 
 TEST_F(GameFlowDemoTest, OlderPlayersRecordsFollowTheirVersionLayout) {
     Start();
-    manager->Players = 3;
-    manager->SetStoredScore(1, 77);
     struct Case {
         unsigned version;
-        std::vector<unsigned char> record;
-        int players;
-        uint64_t score1;
+        bool players, scores, pad;
     };
-    // Every slot empty: restoring resets the table, so only the header is compared.
-    const std::vector<unsigned char> emptyBlock = {0, 0, 0, 0};
-    std::vector<unsigned char> v1 = {0, 0};
-    std::vector<unsigned char> v14 = {2, 1, 0};
-    std::vector<unsigned char> v15 = {2, 1};
-    for (int s = 0; s < 4; ++s) {
-        v1.insert(v1.end(), emptyBlock.begin(), emptyBlock.end());
-        for (auto* r : {&v14, &v15}) {
-            const unsigned char score[8] = {uint8_t(s == 1 ? 9 : 0), 0, 0, 0, 0, 0, 0, 0};
-            r->insert(r->end(), score, score + 8);
-            r->insert(r->end(), emptyBlock.begin(), emptyBlock.end());
+    const Case cases[] = {{1, false, false, true}, {14, true, true, true}, {15, true, true, false},
+                          {38, true, true, false}};
+    auto put32 = [](std::vector<unsigned char>& r, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            r.push_back(uint8_t(v >> (8 * i)));
+    };
+    for (const Case& c : cases) {
+        // Player 0's full state, saved at the record's version.
+        table->SetSaveVersion(c.version);
+        manager->Players = 2;
+        manager->Player = 0;
+        manager->SetStoredScore(1, 77);
+        ASSERT_TRUE(manager->StoreState(0, false));
+        const unsigned size = manager->GetStoredSize(0);
+        const std::vector<unsigned char> state(manager->GetStoredBytes(0), manager->GetStoredBytes(0) + size);
+        std::vector<unsigned char> r;
+        if (c.players)
+            r.push_back(2);
+        r.push_back(0);
+        if (c.pad)
+            r.push_back(0);
+        for (int slot = 0; slot < 4; ++slot) {
+            if (c.scores) {
+                put32(r, slot == 1 ? 9 : 0);
+                put32(r, 0);
+            }
+            put32(r, slot == 0 ? size : 0);
+            if (slot == 0)
+                r.insert(r.end(), state.begin(), state.end());
+        }
+        DataBufferIOHandler in(r.data(), int(r.size()));
+        EXPECT_TRUE(manager->SkipStoredState(in)) << c.version;
+        EXPECT_EQ(in.GetPosition(), r.size()) << c.version;
+        DataBufferIOHandler load(r.data(), int(r.size()));
+        EXPECT_TRUE(manager->SetStoredState(load)) << c.version;
+        // Before version 2 the scores are not in the record and keep their values.
+        EXPECT_EQ(manager->GetStoredScore(1), c.scores ? 9u : 77u) << c.version;
+        EXPECT_EQ(manager->GetStoredSize(0), size) << c.version;
+        if (c.version == 14) {
+            // The same bytes read as version 15 are one byte off and refused.
+            table->SetSaveVersion(15);
+            DataBufferIOHandler shifted(r.data(), int(r.size()));
+            EXPECT_FALSE(manager->SkipStoredState(shifted));
         }
     }
-    const Case cases[] = {{1, v1, 3, 77}, {14, v14, 2, 9}, {15, v15, 2, 9}, {38, v15, 2, 9}};
-    for (const Case& c : cases) {
-        table->SetSaveVersion(c.version);
-        std::vector<unsigned char> bytes = c.record;
-        DataBufferIOHandler in(bytes.data(), int(bytes.size()));
-        EXPECT_TRUE(manager->SkipStoredState(in)) << c.version;
-        EXPECT_EQ(in.GetPosition(), bytes.size()) << c.version;
-        manager->Players = 3;
-        DataBufferIOHandler load(bytes.data(), int(bytes.size()));
-        EXPECT_TRUE(manager->SetStoredState(load)) << c.version;
-        EXPECT_EQ(manager->GetStoredScore(1), c.score1) << c.version;
-    }
-    // A version-14 record read as version 15 is one byte off and refused.
-    table->SetSaveVersion(15);
-    DataBufferIOHandler shifted(v14.data(), int(v14.size()));
-    EXPECT_FALSE(manager->SkipStoredState(shifted));
     table->SetSaveVersion(GLConstants::saveVersion);
 }
 
@@ -455,11 +484,16 @@ TEST_F(GameFlowDemoTest, DetailedFeedbackShowsInSinglePlayOnlyAndASecondSetupKee
     manager->Process(0.0f);
     EXPECT_EQ(Narrow(manager->GetScoreSpeedText()).rfind("ScoreSpd: ", 0), 0u);
 
-    // Never in hot seat.
+}
+
+TEST_F(GameFlowDemoTest, HotSeatNeverShowsDetailedFeedback) {
+    Start(2);
+    manager->Spec = true;
     Call(manager, "startGame", 2LL);
     manager->Process(0.0f);
     EXPECT_EQ(manager->GetScoreSpeedText().GetLength(), 0);
     EXPECT_EQ(manager->GetBestMinuteText().GetLength(), 0);
+    EXPECT_EQ(Narrow(manager->GetPlayerText()), "pLayer 1");
 }
 
 } // namespace

@@ -122,7 +122,7 @@ void BallManager::LogMissingOnce(const char* what) {
         return;
     m_LoggedMissing |= bit;
     if (log_table.isEnabled(Qo::LogLevel_WARNING))
-        log_table.log_(Qo::LogLevel_WARNING, "%n: no %n; its steps of the game are skipped",
+        log_table.log_(Qo::LogLevel_WARNING, "%n: the logic lacks a %n; its game steps are skipped",
                        Qo::fstring(id.GetText(), id.GetLength()), Qo::fstring(Qo::PureString(what)));
 }
 

@@ -262,6 +262,52 @@ TEST_F(GameFlowDemoTest, SplitScreenClampsThePlayerCountAndWaitsForTheOtherSide)
     EXPECT_EQ(manager->Players, 1);
 }
 
+// ---- online play ---------------------------------------------------------------------------------------
+
+TEST_F(GameFlowDemoTest, OnlineBallOutTakesThePenaltyUnlessAnExtraBallWasEarned) {
+    Start(1);
+    Call(manager, "startGame", 1LL);
+    struct Case {
+        const char* what;
+        int percent;
+        bool earned;
+        bool tilted;
+        long long after;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"10 percent", 10, false, false, 900000, {"ballsLeftOnThePlayfield=0", "penalty=100000"}},
+        {"above 100 is clamped", 250, false, false, 0, {"ballsLeftOnThePlayfield=0", "penalty=1000000"}},
+        {"below 0 is clamped", -5, false, false, 1000000, {"ballsLeftOnThePlayfield=0", "penalty=0"}},
+        {"earned ball: no penalty", 10, true, false, 1000000, {"ballsLeftOnThePlayfield=0", "startBallOutGame"}},
+        {"tilted: the penalty still first", 10, false, true, 900000, {"ballsLeftOnThePlayfield=0", "penalty=100000"}},
+    };
+    for (const Case& c : cases) {
+        table->TestSetMultiplayPenalty(c.percent);
+        board->Score = 1000000;
+        manager->Reached = c.earned ? 1 : 0;
+        manager->ActualyCalculatedBallsLeftOnThePlayfiled = BallManager::notFixed;
+        doubles.nudge.tilted = c.tilted;
+        doubles.nudge.log.clear();
+        Clear();
+        Call(manager, "ballout", 0LL);
+        EXPECT_EQ(Events(), c.events) << c.what;
+        EXPECT_EQ(board->Score, c.after) << c.what;
+    }
+    // The tilt is reset when the logic has shown the penalty; the ball count falls then.
+    manager->Reached = 0;
+    const int balls = manager->BallsLeft;
+    Clear();
+    Slot("penaltyFinished");
+    EXPECT_EQ(doubles.nudge.log, std::vector<std::string>{"fullReset"});
+    EXPECT_EQ(Events(), std::vector<std::string>{});
+    EXPECT_EQ(manager->BallsLeft, balls - 1);
+    EXPECT_EQ(manager->PlayerChange, 1);
+    manager->Process(0.0f);
+    EXPECT_EQ(manager->BallsLeft, balls - 1);
+    EXPECT_EQ(Events(), std::vector<std::string>{"playerSelected=0"});
+}
+
 // ---- the purchase --------------------------------------------------------------------------------------
 
 TEST_F(GameFlowDemoTest, APurchaseFinishedAfterPollingGivesOneMoreBallAndIsOfferedAgain) {

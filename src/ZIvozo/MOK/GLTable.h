@@ -346,6 +346,9 @@ public:
     void TestPressDebugKey(int index) {
         m_TestDebugKey = index;
     }
+    void TestSetMultiplayPenalty(int percent) {
+        m_MultiplayPenalty = percent;
+    }
     // Initialize looks the service up under another (test) class name, so that its
     // create-when-absent step can run; null puts the service's own name back.
     static void TestSetServiceClass(const char* service, const char* className);

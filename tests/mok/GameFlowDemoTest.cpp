@@ -92,7 +92,8 @@ protected:
     }
     void Start(int mode = 0) {
         qotest::DemoTable demo;
-        demo.logic = qotest::DemoTable::logicOf({"physics", "dmd_messages", "dmd_channels", "scoring", "balls", "game"});
+        demo.logic = qotest::DemoTable::logicOf(
+            {"physics", "dmd_messages", "dmd_channels", "scoring", "balls", "game"});
         runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
         moktest::InstallGLTableSteps(*runner, table, &doubles, mode);
         ASSERT_TRUE(runner->start()) << runner->error();
@@ -227,7 +228,8 @@ TEST_F(GameFlowDemoTest, BallOutStepsStopWhereTheTableSays) {
         Call(manager, "ballout", c.ball);
         EXPECT_EQ(Events(), c.events) << c.what;
         EXPECT_EQ(manager->PlayerChange, c.tilted ? 1 : -1) << c.what;
-        EXPECT_EQ(doubles.nudge.log, c.tilted ? std::vector<std::string>{"fullReset"} : std::vector<std::string>{})
+        EXPECT_EQ(doubles.nudge.log,
+                  c.tilted ? std::vector<std::string>{"fullReset"} : std::vector<std::string>{})
             << c.what;
     }
     // Two drains in one frame count the playfield down consistently.
@@ -236,7 +238,8 @@ TEST_F(GameFlowDemoTest, BallOutStepsStopWhereTheTableSays) {
     Clear();
     Call(manager, "ballout", 0LL);
     Call(manager, "ballout", 1LL);
-    EXPECT_EQ(Events(), (std::vector<std::string>{"ballsLeftOnThePlayfield=0", "ballsLeftOnThePlayfield=-1"}));
+    EXPECT_EQ(Events(),
+              (std::vector<std::string>{"ballsLeftOnThePlayfield=0", "ballsLeftOnThePlayfield=-1"}));
 }
 
 TEST_F(GameFlowDemoTest, StartDisablesTheTiltablesBeforeTheLogicIsAsked) {
@@ -279,8 +282,18 @@ TEST_F(GameFlowDemoTest, OnlineBallOutTakesThePenaltyUnlessAnExtraBallWasEarned)
         {"10 percent", 10, false, false, 900000, {"ballsLeftOnThePlayfield=0", "penalty=100000"}},
         {"above 100 is clamped", 250, false, false, 0, {"ballsLeftOnThePlayfield=0", "penalty=1000000"}},
         {"below 0 is clamped", -5, false, false, 1000000, {"ballsLeftOnThePlayfield=0", "penalty=0"}},
-        {"earned ball: no penalty", 10, true, false, 1000000, {"ballsLeftOnThePlayfield=0", "startBallOutGame"}},
-        {"tilted: the penalty still first", 10, false, true, 900000, {"ballsLeftOnThePlayfield=0", "penalty=100000"}},
+        {"earned ball: no penalty",
+         10,
+         true,
+         false,
+         1000000,
+         {"ballsLeftOnThePlayfield=0", "startBallOutGame"}},
+        {"tilted: the penalty still first",
+         10,
+         false,
+         true,
+         900000,
+         {"ballsLeftOnThePlayfield=0", "penalty=100000"}},
     };
     for (const Case& c : cases) {
         table->TestSetMultiplayPenalty(c.percent);
@@ -456,8 +469,8 @@ TEST_F(GameFlowDemoTest, OlderPlayersRecordsFollowTheirVersionLayout) {
         unsigned version;
         bool players, scores, pad;
     };
-    const Case cases[] = {{1, false, false, true}, {14, true, true, true}, {15, true, true, false},
-                          {38, true, true, false}};
+    const Case cases[] = {
+        {1, false, false, true}, {14, true, true, true}, {15, true, true, false}, {38, true, true, false}};
     auto put32 = [](std::vector<unsigned char>& r, uint32_t v) {
         for (int i = 0; i < 4; ++i)
             r.push_back(uint8_t(v >> (8 * i)));
@@ -529,7 +542,6 @@ TEST_F(GameFlowDemoTest, DetailedFeedbackShowsInSinglePlayOnlyAndASecondSetupKee
     EXPECT_EQ(manager->GetBestMinuteText().GetLength(), 0);
     manager->Process(0.0f);
     EXPECT_EQ(Narrow(manager->GetScoreSpeedText()).rfind("ScoreSpd: ", 0), 0u);
-
 }
 
 TEST_F(GameFlowDemoTest, HotSeatNeverShowsDetailedFeedback) {

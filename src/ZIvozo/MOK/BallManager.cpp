@@ -795,10 +795,11 @@ void BallManager::OnsetBallPerGame(const long long& n) {
 namespace {
 
 const GLTypeRegistrar ballManagerClasses[] = {
-    GL_TYPE_REGISTRAR(SlowBox),     GL_TYPE_REGISTRAR(GLBall),      GL_TYPE_REGISTRAR(LauncherBase),
-    GL_TYPE_REGISTRAR(BalloutBase), GL_TYPE_REGISTRAR(Ballout),     GL_TYPE_REGISTRAR(OwnedBallout),
-    GL_TYPE_REGISTRAR(Explosion),   GL_TYPE_REGISTRAR(ScoreDisplaySetup), GL_TYPE_REGISTRAR(HotSeatHandler),
-    GL_TYPE_REGISTRAR(BallManager),
+    GL_TYPE_REGISTRAR(SlowBox),        GL_TYPE_REGISTRAR(GLBall),
+    GL_TYPE_REGISTRAR(LauncherBase),   GL_TYPE_REGISTRAR(BalloutBase),
+    GL_TYPE_REGISTRAR(Ballout),        GL_TYPE_REGISTRAR(OwnedBallout),
+    GL_TYPE_REGISTRAR(Explosion),      GL_TYPE_REGISTRAR(ScoreDisplaySetup),
+    GL_TYPE_REGISTRAR(HotSeatHandler), GL_TYPE_REGISTRAR(BallManager),
 };
 
 } // namespace

@@ -278,9 +278,7 @@ private:
 class DMInterface;
 
 // The table's game controller: players, balls, queries about them and the contact relay.
-class BallManager : public ExtraBallHandler,
-                    public BallManagerService,
-                    public BallManagerStoredStateService {
+class BallManager : public ExtraBallHandler, public BallManagerService, public BallManagerStoredStateService {
     GL_DECLARE_TARGET(BallManager)
 public:
     static constexpr int notFixed = INT32_MIN;

@@ -264,7 +264,8 @@ void BallManager::Process(float dt) {
         }
     } else {
         if (ballsContactCalculation ||
-            (engine && !GLConstants::logicHas(engine->GetDiridVersion(), GLConstants::ballContactRelaySwitch)))
+            (engine &&
+             !GLConstants::logicHas(engine->GetDiridVersion(), GLConstants::ballContactRelaySwitch)))
             RelayBallContacts();
         if (m_Launcher)
             m_Launcher->Process(dt);
@@ -478,8 +479,9 @@ bool BallManager::StoreState(int p, bool hotseat) {
         if (log_table.isEnabled(Qo::LogLevel_WARNING)) {
             const Qo::FormatParameter parameters[] = {Qo::fstring(id.GetText(), id.GetLength()), Qo::fs32(p),
                                                       Qo::fs32(int(slotCapacity))};
-            log_table.logArray_(Qo::LogLevel_WARNING, "%n: the state of player %n exceeds %n bytes; the slot is kept",
-                                3, parameters);
+            log_table.logArray_(Qo::LogLevel_WARNING,
+                                "%n: the state of player %n exceeds %n bytes; the slot is kept", 3,
+                                parameters);
         }
         return false;
     }
@@ -684,7 +686,8 @@ void BallManager::SetupTXT() {
         m_Msg[msgBall]->SetText(GLUcs2());
     if (m_Msg[msgPoints].Get()) {
         const long long score = m_ScoreBoard ? m_ScoreBoard->Score : 0;
-        m_Msg[msgPoints]->SetText(score != 0 ? Point2Str(engine, (unsigned long long)score, false) : GLUcs2());
+        m_Msg[msgPoints]->SetText(score != 0 ? Point2Str(engine, (unsigned long long)score, false)
+                                             : GLUcs2());
     }
     SetDetailedScoreFeedback(Spec);
     setup->EmitSignal(::ScoreDisplaySetup::SignalsetupActivatedIndex());

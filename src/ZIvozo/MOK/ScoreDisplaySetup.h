@@ -37,7 +37,9 @@ public:
 #undef QO_SDS_MESSAGE
 
     // The three templates every setup needs.
-    bool IsComplete() const { return pointsMsg && playersMsg && ballsLeftMsg; }
+    bool IsComplete() const {
+        return pointsMsg && playersMsg && ballsLeftMsg;
+    }
 };
 
 GL_DECLARE_OBJECT_PVP(ScoreDisplaySetup, ScoreDisplaySetup)

@@ -20,7 +20,8 @@ void demoFragment_game(DemoLogic& logic) {
         .reference("setup_b", "playersMsg", "msg_player")
         .reference("setup_b", "ScoreSpeedMessage", "msg_speed")
         .reference("setup_b", "ballsLeftMsg", "msg_ball");
-    logic.reference("balls", "DMI", "dmd_score_channel").reference("balls", "DefaultScoreDisplaySetup", "setup_a");
+    logic.reference("balls", "DMI", "dmd_score_channel")
+        .reference("balls", "DefaultScoreDisplaySetup", "setup_a");
     logic.object("hotseat", "HotSeatHandler");
 
     auto probe = [&logic](const std::string& source, const std::string& signal, const std::string& slot) {
@@ -30,8 +31,8 @@ void demoFragment_game(DemoLogic& logic) {
     };
     probe("hotseat", "loaded", "void");
     probe("setup_b", "setupActivated", "void");
-    for (const char* signal : {"startBallOutGame", "autoLaunchNeed", "shootAgain", "prepareGameOver", "gameOver",
-                               "StartStartGameGame", "networkWaitingMessage"})
+    for (const char* signal : {"startBallOutGame", "autoLaunchNeed", "shootAgain", "prepareGameOver",
+                               "gameOver", "StartStartGameGame", "networkWaitingMessage"})
         probe("balls", signal, "void");
     for (const char* signal : {"penalty", "ballsLeftOnThePlayfield", "playerSelected", "PIP_Config_Changed"})
         probe("balls", signal, "Qo::s64");

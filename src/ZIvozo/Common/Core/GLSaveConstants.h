@@ -53,12 +53,10 @@ constexpr SaveVersionGate tableSaveStateStatistics{"table save state: game stati
 constexpr SaveVersionGate tweaksBalloutSwitches{"tweaks: ball-out switches", 33};
 // The table save state: a layout hash given with the record is checked.
 constexpr SaveVersionGate tableSaveStateHashChecked{"table save state: layout hash checked", 35};
-constexpr SaveVersionGate saveVersionGates[] = {playerRecordScores,         tableStatePictureInPicture,
-                                                tableStateCompetition,      playerRecordWithoutPad,
-                                                tweaksLegacyRecord,         tableSaveStateButtonCount,
-                                                tableSaveStateGameBegin,    tweaksRecord,
-                                                tweaksSpecialGameEnd,       tableSaveStateStatistics,
-                                                tweaksBalloutSwitches,      tableSaveStateHashChecked};
+constexpr SaveVersionGate saveVersionGates[] = {
+    playerRecordScores,   tableStatePictureInPicture, tableStateCompetition,   playerRecordWithoutPad,
+    tweaksLegacyRecord,   tableSaveStateButtonCount,  tableSaveStateGameBegin, tweaksRecord,
+    tweaksSpecialGameEnd, tableSaveStateStatistics,   tweaksBalloutSwitches,   tableSaveStateHashChecked};
 
 // Whether a record of this save version carries the fields of the gate.
 constexpr bool savedWith(int version, const SaveVersionGate& gate) {

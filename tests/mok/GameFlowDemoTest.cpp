@@ -265,6 +265,19 @@ TEST_F(GameFlowDemoTest, SplitScreenClampsThePlayerCountAndWaitsForTheOtherSide)
     EXPECT_EQ(manager->Players, 1);
 }
 
+TEST_F(GameFlowDemoTest, APictureInPictureChangeIsToldOncePerChange) {
+    Start();
+    Table* played = table->GetPlayTable();
+    const uint32_t word = played->hudLayoutWord & ~(3u << 12);
+    const int modes[] = {1, 1, 3, 0, 0};
+    for (int mode : modes) {
+        played->hudLayoutWord = word | (uint32_t(mode) << 12);
+        manager->Process(0.0f);
+    }
+    EXPECT_EQ(Events(), (std::vector<std::string>{"PIP_Config_Changed=1", "PIP_Config_Changed=3",
+                                                  "PIP_Config_Changed=0"}));
+}
+
 // ---- online play ---------------------------------------------------------------------------------------
 
 TEST_F(GameFlowDemoTest, OnlineBallOutTakesThePenaltyUnlessAnExtraBallWasEarned) {
@@ -380,6 +393,10 @@ TEST_F(GameFlowDemoTest, HotSeatTurnsAlternateAndEachPlayerKeepsHisOwnExtraBalls
         manager->Process(0.0f);
         turns.push_back(std::to_string(manager->Player) + ":" + std::to_string(manager->BallsLeft));
     };
+    // Player 0 switches to the second setup; player 1 keeps the default one.
+    ScoreDisplaySetup* setupA = gltest::Find<ScoreDisplaySetup>(*table, "setup_a");
+    ScoreDisplaySetup* setupB = gltest::Find<ScoreDisplaySetup>(*table, "setup_b");
+    Call(setupB, "setActive", 0LL);
     // Player 0 earns an extra ball (not played); player 1 must not see it.
     manager->Reached = 0;
     manager->Limit = 5;
@@ -391,8 +408,10 @@ TEST_F(GameFlowDemoTest, HotSeatTurnsAlternateAndEachPlayerKeepsHisOwnExtraBalls
     EXPECT_EQ(manager->GetPlayerScore(0), 700);
     EXPECT_EQ(board->Score, 0);
     EXPECT_EQ(manager->Limit, 2);
+    EXPECT_EQ(manager->ActiveSetup, setupA);
     endBall();
     EXPECT_EQ(manager->Limit, 5);
+    EXPECT_EQ(manager->ActiveSetup, setupB);
     EXPECT_EQ(board->Score, 700);
     endBall();
     endBall();

@@ -18,6 +18,7 @@
 #include "glcore/support/LogicHarness.h"
 #include "support/ModelFixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -197,6 +198,23 @@ TEST_F(GameFlowDemoTest, SinglePlayerPlaysThreeBallsWithAnExtraBallAndEndsTheGam
     EXPECT_FALSE(manager->Run);
     EXPECT_EQ(Events(), std::vector<std::string>{"gameOver"});
     EXPECT_TRUE(table->IsGameOver() || !manager->Run);
+}
+
+TEST_F(GameFlowDemoTest, OperatorSettingsInvalidateTheGameAndItsEndResetsTheLamps) {
+    Start();
+    doubles.opMenu.factory = false;
+    Call(manager, "startGame", 1LL);
+    EXPECT_EQ(table->GetLegalState(), 2);
+    manager->BallsLeft = 1;
+    Call(manager, "ballout", 0LL);
+    Slot("balloutFinished");
+    manager->Process(0.0f);
+    doubles.calls.clear();
+    Clear();
+    Slot("gameOverPrepared");
+    EXPECT_EQ(std::count(doubles.calls.begin(), doubles.calls.end(), "lights.ResetAll"), 1);
+    EXPECT_EQ(Events(), std::vector<std::string>{"gameOver"});
+    EXPECT_FALSE(manager->Run);
 }
 
 TEST_F(GameFlowDemoTest, BallOutStepsStopWhereTheTableSays) {

@@ -554,6 +554,52 @@ TEST_F(GameFlowDemoTest, OlderPlayersRecordsFollowTheirVersionLayout) {
     table->SetSaveVersion(GLConstants::saveVersion);
 }
 
+TEST_F(GameFlowDemoTest, AStoredTableResumesTheHotSeatGameInTheSecondPlayersTurn) {
+    Start(2);
+    Call(manager, "startGame", 2LL);
+    board->Score = 300;
+    Call(manager, "ballout", 0LL);
+    Slot("balloutFinished");
+    manager->Process(0.0f);
+    ASSERT_EQ(manager->Player, 1);
+    board->Score = 40;
+    std::vector<unsigned char> bytes(4 << 20);
+    DataBufferIOHandler out(bytes.data(), int(bytes.size()));
+    ASSERT_TRUE(table->GetStoredState(out, true));
+    const unsigned length = out.GetPosition();
+
+    // Play on, then go back to the stored moment.
+    board->Score = 999;
+    manager->Player = 0;
+    manager->BallsLeft = 1;
+    DataBufferIOHandler in(bytes.data(), int(length));
+    ASSERT_TRUE(table->SetStoredState(in, true));
+    EXPECT_EQ(in.GetPosition(), length);
+    EXPECT_EQ(manager->Players, 2);
+    EXPECT_EQ(manager->Player, 1);
+    EXPECT_EQ(manager->BallsLeft, 3);
+    EXPECT_EQ(board->Score, 40);
+    EXPECT_EQ(manager->GetPlayerScore(0), 300);
+    EXPECT_EQ(Narrow(manager->GetPlayerText()), "pLayer 2");
+
+    // A record whose players' block is bad is refused and the running game stays.
+    std::vector<unsigned char> bad(bytes.begin(), bytes.begin() + length);
+    board->Score = 41;
+    const unsigned char badPlayer = 7;
+    // The players' block follows the table state and the clock; find it by its header.
+    bool patched = false;
+    for (unsigned i = 0; i + 2 < length && !patched; ++i)
+        if (bad[i] == 2 && bad[i + 1] == 1 && std::memcmp(&bad[i + 2], "\x2c\x01\0\0\0\0\0\0", 8) == 0) {
+            bad[i + 1] = badPlayer;
+            patched = true;
+        }
+    ASSERT_TRUE(patched);
+    DataBufferIOHandler refused(bad.data(), int(length));
+    EXPECT_FALSE(table->SetStoredState(refused, true));
+    EXPECT_EQ(board->Score, 41);
+    EXPECT_EQ(manager->Player, 1);
+}
+
 // ---- score texts ------------------------------------------------------------------------------------------
 
 TEST_F(GameFlowDemoTest, DetailedFeedbackShowsInSinglePlayOnlyAndASecondSetupKeepsTheValues) {

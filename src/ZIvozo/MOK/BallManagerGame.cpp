@@ -196,7 +196,10 @@ void BallManager::OnstartGame(const long long& players) {
     if (m_Host && m_Host->GetPlayerCount() >= 1)
         n = m_Host->GetPlayerCount();
     if (n < 1 || n > playerSlots) {
-        if (log_table.isEnabled(Qo::LogLevel_WARNING))
+        // Logged once per table (bit 4 of the missing-object bits).
+        const bool logged = (m_LoggedMissing & 16) != 0;
+        m_LoggedMissing |= 16;
+        if (!logged && log_table.isEnabled(Qo::LogLevel_WARNING))
             log_table.log_(Qo::LogLevel_WARNING, "%n: startGame with %n players; limited to 1..4",
                            Qo::fstring(id.GetText(), id.GetLength()), Qo::fs32(n));
         n = n < 1 ? 1 : playerSlots;

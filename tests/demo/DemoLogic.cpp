@@ -46,6 +46,7 @@ const Registered registry[] = {
     {"launch", &demoFragment_launch},
     {"flippers", &demoFragment_flippers},
     {"tilt", &demoFragment_tilt},
+    {"game", &demoFragment_game},
     {"spinner", &demoFragment_spinner},
     {"gates", &demoFragment_gates},
     {"gadgets", &demoFragment_gadgets},

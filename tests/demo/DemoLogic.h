@@ -40,7 +40,10 @@
 //                  "post_1" with an interface in its own game mode, probes (written)
 //   tilt           two tilt boxes, the nudge manager, the stuck-ball barrier on the aura and
 //                  lane sensors, probes (written)
-//   game, facades, ball_fx, kickers,
+//   game           two score-display setups on the score channel (their templates on the
+//                  demo font), a hot-seat handler and probes on the game-flow signals; needs
+//                  dmd_messages, dmd_channels, scoring and balls (written)
+//   facades, ball_fx, kickers,
 //   targets, mechanisms   (reserved)
 //   spinner        "spinner_1" on its node, an inert "SpinnerX3", a turn counter and two
 //                  angle followers in two modes, probes (written)
@@ -144,6 +147,7 @@ void demoFragment_balls(DemoLogic& logic);
 void demoFragment_launch(DemoLogic& logic);
 void demoFragment_flippers(DemoLogic& logic);
 void demoFragment_tilt(DemoLogic& logic);
+void demoFragment_game(DemoLogic& logic);
 void demoFragment_spinner(DemoLogic& logic);
 void demoFragment_gates(DemoLogic& logic);
 void demoFragment_gadgets(DemoLogic& logic);

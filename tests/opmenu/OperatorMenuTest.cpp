@@ -380,6 +380,9 @@ TEST_F(OpMenuTest, EndResetsTheTableAndClosesAFocuslessFrameClosesWithoutReset) 
     EXPECT_EQ(table->GetPlayTable()->operatorMenuDmdSize, 1);
     EXPECT_EQ(table->GetPlayTable()->operatorMenuMode, 0);
 
+    // The reset ended the game; as opening the menu does, mark it running so that the next
+    // frame does not start a new game (which resets the table).
+    table->GetServices().ballManager->SetRun(true);
     table->StartOpMenu();
     Frames(2);
     const float time = table->GetTime();

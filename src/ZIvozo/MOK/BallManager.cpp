@@ -585,6 +585,23 @@ void BallManager::PreInitialize() {
     if (!m_Launcher && log_table.isEnabled(Qo::LogLevel_NOTICE))
         log_table.log_(Qo::LogLevel_NOTICE, "%n: no LauncherBase; launch requests and ball house count 0",
                        Qo::fstring(id.GetText(), id.GetLength()));
+    m_Interfaces.removeAll();
+    GLMultiMapIterator<int, GLTarget*> clients = engine->GetIterator(GLStr::Ref("BallManagerInterface"));
+    while (clients.GetNext(object))
+        if (BallManagerClient* client = dynamic_cast<BallManagerClient*>(object)) {
+            m_Interfaces.add(object);
+            client->SetBallManager(this);
+        }
+    for (Slot& slot : m_Slots) {
+        if (!slot.data)
+            slot.data = new unsigned char[slotCapacity];
+        slot.size = 0;
+    }
+}
+
+BallManager::~BallManager() {
+    for (Slot& slot : m_Slots)
+        delete[] slot.data;
 }
 
 void BallManager::Initialize() {
@@ -606,8 +623,8 @@ void BallManager::Reset() {
     BalloutAt = 0;
     BallsLeft = 0;
     ballsContactCalculation = m_ResetContactCalculation;
-    for (uint64_t& score : m_StoredScores)
-        score = 0;
+    for (Slot& slot : m_Slots)
+        slot.score = 0;
 }
 
 void BallManager::PreSave() {
@@ -627,36 +644,6 @@ bool BallManager::PostLoad() {
         m_Host->SetBallCollisionNudgeLimit(BallCollisionNudgeLimit);
     }
     return false;
-}
-
-void BallManager::Start() {
-    Run = true;
-    EmitSignal(SignalStartStartGameGameIndex());
-}
-
-void BallManager::InitialReset() {
-    const int count = m_Host ? m_Host->GetBallSlotCount() : 0;
-    for (long long i = 0; i < count; ++i)
-        EmitValue(SignalhideBallIndex(), i);
-    PlayerChange = -1;
-    Limit = int32_t(ExtraPerBall);
-    Reached = 0;
-    if (m_Launcher)
-        m_Launcher->Initialize();
-    // Online (1) and split screen (-1) wait for the other side.
-    if (m_Host && (m_Host->GetMultiplayerFlag() == 1 || m_Host->GetMultiplayerFlag() == -1))
-        EmitSignal(SignalnetworkWaitingMessageIndex());
-}
-
-void BallManager::Process(float dt) {
-    ActualyCalculatedBallsLeftOnThePlayfiled = notFixed;
-    if (!Run)
-        return;
-    if (ballsContactCalculation ||
-        (engine && !GLConstants::logicHas(engine->GetDiridVersion(), GLConstants::ballContactRelaySwitch)))
-        RelayBallContacts();
-    if (m_Launcher)
-        m_Launcher->Process(dt);
 }
 
 void BallManager::RelayBallContacts() {
@@ -772,7 +759,7 @@ int64_t BallManager::GetPlayerScore(unsigned player) {
         return 0;
     if (player == unsigned(Player))
         return m_ScoreBoard ? m_ScoreBoard->GetScore() : 0;
-    return player < unsigned(playerSlots) ? int64_t(m_StoredScores[player]) : 0;
+    return player < unsigned(playerSlots) ? int64_t(m_Slots[player].score) : 0;
 }
 
 int64_t BallManager::GetMaxScore() {
@@ -808,9 +795,11 @@ void BallManager::OnsetBallPerGame(const long long& n) {
 namespace {
 
 const GLTypeRegistrar ballManagerClasses[] = {
-    GL_TYPE_REGISTRAR(SlowBox),     GL_TYPE_REGISTRAR(GLBall),      GL_TYPE_REGISTRAR(LauncherBase),
-    GL_TYPE_REGISTRAR(BalloutBase), GL_TYPE_REGISTRAR(Ballout),     GL_TYPE_REGISTRAR(OwnedBallout),
-    GL_TYPE_REGISTRAR(Explosion),   GL_TYPE_REGISTRAR(BallManager),
+    GL_TYPE_REGISTRAR(SlowBox),        GL_TYPE_REGISTRAR(GLBall),
+    GL_TYPE_REGISTRAR(LauncherBase),   GL_TYPE_REGISTRAR(BalloutBase),
+    GL_TYPE_REGISTRAR(Ballout),        GL_TYPE_REGISTRAR(OwnedBallout),
+    GL_TYPE_REGISTRAR(Explosion),      GL_TYPE_REGISTRAR(ScoreDisplaySetup),
+    GL_TYPE_REGISTRAR(HotSeatHandler), GL_TYPE_REGISTRAR(BallManager),
 };
 
 } // namespace

@@ -15,11 +15,14 @@
 #include "ZIvozo/MOK/GLTable.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
 #include "ZIvozo/MOK/MOKServices.h"
+#include "ZIvozo/MOK/ScoreDisplaySetup.h"
+#include "ZIvozo/MOK/StoredStateServices.h"
 
 #include <stdint.h>
 
 class Ball;
 class BallManager;
+class BallSaverBase;
 class GLSensor;
 class MaterialPhysicsDescriptor;
 
@@ -172,6 +175,8 @@ public:
     int launchReq = 0;
     PLLaunchSequenceState LaunchSequenceInitiated = 0;
     GLSensor* ballHouse = nullptr;
+    // Not a property: the launchers that have a ball saver find it at their Initialize.
+    BallSaverBase* ballSaver = nullptr;
 };
 
 // A ball-out outlet: triggered at every ball out that ends the ball, highest priority first.
@@ -270,18 +275,16 @@ private:
     Qo::DynamicArray<OutEntry> m_BallOut;
 };
 
-// Score-display setups are referenced by the ball manager before their class exists; a
-// reference to an object of another class reads as none.
-GL_DECLARE_OBJECT_PVP(ScoreDisplaySetup, GLTarget)
-
 class DMInterface;
 
 // The table's game controller: players, balls, queries about them and the contact relay.
-class BallManager : public ExtraBallHandler, public BallManagerService {
+class BallManager : public ExtraBallHandler, public BallManagerService, public BallManagerStoredStateService {
     GL_DECLARE_TARGET(BallManager)
 public:
     static constexpr int notFixed = INT32_MIN;
     static constexpr int playerSlots = 4;
+    // One player's stored table-logic state at most.
+    static constexpr unsigned slotCapacity = 262144;
 
     GL_SIGNAL_INDEX(penalty)
     GL_SIGNAL_INDEX(startBallOutGame)
@@ -298,10 +301,13 @@ public:
     GL_SIGNAL_INDEX(RESET)
     GL_SIGNAL_INDEX(PIP_Config_Changed)
 
+    ~BallManager() override;
     void PreInitialize() override;
     void Initialize() override;
+    void PostInitialize() override;
     void PreSave() override;
     bool PostLoad() override;
+    bool IsPropertySerializable(const GLPropertyDesc& property) override;
     void Reset() override;
 
     // ---- BallManagerService ----
@@ -317,6 +323,39 @@ public:
     void IncLaunchReq() override;
     void SetAutoLaunch(bool on) override;
     uint32_t BallsInTable() override;
+    void PrepareGameOver(bool offerPurchase) override;
+    void ExtraBallPurchased() override;
+
+    // ---- BallManagerStoredStateService ----
+    void GetStoredState(DataBufferIOHandler& out) override;
+    bool SkipStoredState(DataBufferIOHandler& in) override;
+    bool SetStoredState(DataBufferIOHandler& in) override;
+
+    // ---- players ----
+    // Begins player p's turn.
+    void SelectPlayer(unsigned p);
+    // Player p's slot takes the whole table-logic state; false (slot kept, logged) when it
+    // does not fit.
+    bool StoreState(int p, bool hotseat);
+    // The table logic takes player p's slot, or the table is reset when the slot is empty;
+    // false when the slot does not load.
+    bool RestoreState(int p, bool hotseat);
+    unsigned GetStoredSize(int p) const { return m_Slots[p].size; }
+    uint64_t GetStoredScore(int p) const { return m_Slots[p].score; }
+    const unsigned char* GetStoredBytes(int p) const { return m_Slots[p].data; }
+
+    // ---- score texts ----
+    // Rebuilds the score texts from the active setup on "DMI"; nothing without either.
+    void SetupTXT();
+    void SetDetailedScoreFeedback(bool on);
+    // The current texts (empty without an instance).
+    GLUcs2 GetPointsText() const;
+    GLUcs2 GetPlayerText() const;
+    GLUcs2 GetBallText() const;
+    GLUcs2 GetScoreSpeedText() const;
+    GLUcs2 GetBestMinuteText() const;
+    // The table is tilted (the nudge manager's tilt has reached its limit).
+    bool IsTilted();
 
     int BallsInGame();
     // Registers the waiting balls strictly in index order from the next index.
@@ -329,26 +368,18 @@ public:
     void TriggerOutlets();
     LauncherBase* GetLauncher() const { return m_Launcher; }
     GLBall* GetGLBall(long long number);
-    void SetStoredScore(int player, uint64_t score) { m_StoredScores[player] = score; }
+    void SetStoredScore(int player, uint64_t score) { m_Slots[player].score = score; }
 
     // ---- slots ----
-    void Onballout(const long long&) {}
-    void OnstartGame(const long long&) {}
+    void Onballout(const long long& ball);
+    void OnstartGame(const long long& players);
     void OndebugBallReset();
-    void OnballoutFinished() {}
-    void OnpenaltyFinished() {}
+    void OnballoutFinished();
+    void OnpenaltyFinished();
     void OnsetBallPerGame(const long long& n);
-    void OngameOverPrepared() {}
+    void OngameOverPrepared();
     void OnsetBallsContactCalculation(const bool& on) { ballsContactCalculation = on; }
 
-#define QO_BM_OBJECT(Name)                                                                                   \
-    void Set##Name(GLTarget* const& v) {                                                                     \
-        Name = v;                                                                                            \
-    }                                                                                                        \
-    GLTarget* const* Get##Name() const {                                                                     \
-        return &Name;                                                                                        \
-    }                                                                                                        \
-    GLTarget* Name = nullptr;
 #define QO_BM_PROPERTY(Type, Name, Default)                                                                  \
     void Set##Name(const Type& v) {                                                                          \
         Name = v;                                                                                            \
@@ -374,27 +405,60 @@ public:
     QO_BM_PROPERTY(int, PlayerChange, 0)
     QO_BM_PROPERTY(int, ActualyCalculatedBallsLeftOnThePlayfiled, notFixed)
     QO_BM_PROPERTY(int, BalloutAt, 0)
-    QO_BM_OBJECT(ScoreDisplaySetup)
+    // The active setup (property "ScoreDisplaySetup").
+    void SetScoreDisplaySetup(::ScoreDisplaySetup* const& v);
+    ::ScoreDisplaySetup* const* GetScoreDisplaySetup() const {
+        return &ActiveSetup;
+    }
+    ::ScoreDisplaySetup* ActiveSetup = nullptr;
     QO_BM_PROPERTY(bool, ballsContactCalculation, false)
     QO_BM_PROPERTY(int, dotmatrixDefaultPosition, 0)
     QO_BM_PROPERTY(long long, noBalls, 3)
-    void SetDMI(DMInterface* const& v) {
-        DMI = v;
-    }
+    void SetDMI(DMInterface* const& v);
     DMInterface* const* GetDMI() const {
         return &DMI;
     }
     DMInterface* DMI = nullptr;
     QO_BM_PROPERTY(long long, replayValue, 0)
-    QO_BM_OBJECT(DefaultScoreDisplaySetup)
+    void SetDefaultScoreDisplaySetup(::ScoreDisplaySetup* const& v) {
+        DefaultScoreDisplaySetup = v;
+    }
+    ::ScoreDisplaySetup* const* GetDefaultScoreDisplaySetup() const {
+        return &DefaultScoreDisplaySetup;
+    }
+    ::ScoreDisplaySetup* DefaultScoreDisplaySetup = nullptr;
 #undef QO_BM_PROPERTY
-#undef QO_BM_OBJECT
 
 private:
+    struct Slot {
+        unsigned char* data = nullptr;
+        unsigned size = 0;
+        uint64_t score = 0;
+    };
+    // The per-player record read into a staging copy; false when it is refused.
+    struct Record;
+    bool ReadRecord(DataBufferIOHandler& in, Record& record);
+    int ModeKind() const;
+    GLUcs2 DisplayText(const char* key) const;
+    void SetPlayerText();
+    void SetBallText(long long ball);
+    void UpdateTexts();
+    void PassTurn();
+    void FinishBallout();
+    void EndGame();
+    void DeactivateModes();
+    void TiltAll(bool enable);
+    void LogMissingOnce(const char* what);
+
     GLTable* m_Host = nullptr;
     LauncherBase* m_Launcher = nullptr;
     ScoreBoard* m_ScoreBoard = nullptr;
-    uint64_t m_StoredScores[playerSlots] = {};
+    Slot m_Slots[playerSlots];
+    Qo::DynamicArray<GLTarget*> m_Interfaces;
+    // Score speed, best one minute, points, player, ball.
+    GLPtr<MsgBase> m_Msg[5];
+    int m_PipMode = -1;
+    unsigned m_LoggedMissing = 0;
     bool m_ResetContactCalculation = false;
     Qo::DynamicArray<GLBall*> m_Pending;
     Qo::DynamicArray<BalloutBase*> m_Outlets;

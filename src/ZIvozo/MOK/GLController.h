@@ -74,6 +74,7 @@ public:
     void StopVibration() override;
     void SetLeftVibration(float seconds, float strength) override;
     void SetRightVibration(float seconds, float strength) override;
+    void SetVibrationEnabled(bool on) override { vibrationEnabled = on; }
 
     GLTable& engine;
     GLControllerAxis axis;

@@ -1,4 +1,5 @@
 #include "ZIvozo/MOK/GLTable.h"
+#include "ZIvozo/MOK/BuyExtraBallInterface.h"
 
 #include "App/Controller.h"
 #include "App/TableInfo.h"
@@ -573,6 +574,23 @@ int GLTable::PressedDebugKey() {
 }
 
 void GLTable::PostProcess(float dt, bool physicsRan) {
+    if (m_PurchasePending) {
+        BuyExtraBallInterface* store = GLInterface::Get()->GetComponentInterface<BuyExtraBallInterface>();
+        if (!store) {
+            // The store went away: the offer ends as declined.
+            m_PurchasePending = false;
+            if (m_Services.ballManager)
+                m_Services.ballManager->PrepareGameOver(false);
+        } else if (store->IsPurchaseFinished()) {
+            m_PurchasePending = false;
+            if (m_Services.ballManager) {
+                if (store->IsExtraBallPurchased())
+                    m_Services.ballManager->ExtraBallPurchased();
+                else
+                    m_Services.ballManager->PrepareGameOver(false);
+            }
+        }
+    }
     const int key = PressedDebugKey();
     if (key >= 0 && key < m_DebugKeys.count && m_DebugKeys[key]) {
         if (DebugPowersAllowed()) {
@@ -840,6 +858,15 @@ void GLTable::SetNBalls(int n) {
 void GLTable::SetScorePS3(uint64_t score) {
     if (m_Table)
         m_Table->setScore(score);
+}
+
+bool GLTable::BuyExtraBall() {
+    BuyExtraBallInterface* store = GLInterface::Get()->GetComponentInterface<BuyExtraBallInterface>();
+    if (!store || !store->Enabled())
+        return false;
+    m_PurchasePending = true;
+    store->StartPurchase();
+    return true;
 }
 
 bool GLTable::IsFactorySettings() {

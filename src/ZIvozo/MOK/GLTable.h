@@ -179,6 +179,11 @@ public:
     int64_t GetScore() override;
     void SetNBalls(int n);
     void SetScorePS3(uint64_t score);
+    // Offers an extra-ball purchase through the store's component; false when there is none
+    // or it is not enabled. While it runs, each frame's post-processing polls it and hands
+    // the answer to the ball manager.
+    bool BuyExtraBall();
+    bool IsPurchasePending() const { return m_PurchasePending; }
 
     // ---- legal state, factory settings ----
     bool SetLegalState(MOKLegalState state);
@@ -308,6 +313,7 @@ public:
     unsigned GetArcadeFXFlags() const { return m_ArcadeFXFlags; }
     bool IsFollowingPlayerColour() const { return m_FollowPlayerColour; }
     void SetHotseatSaveMode(bool on) { m_HotseatSaveMode = on; }
+    bool GetHotseatSaveMode() const { return m_HotseatSaveMode; }
     GameStatistics& GetStatistics() { return m_Statistics; }
     // The largest award of the current frame and where it was scored (null: no place); the
     // award goes back to 0 after each pop-up pass and at a reset, its place stays.
@@ -339,6 +345,9 @@ public:
     // The Table's pressed debug key for the next PostProcess (-1 none).
     void TestPressDebugKey(int index) {
         m_TestDebugKey = index;
+    }
+    void TestSetMultiplayPenalty(int percent) {
+        m_MultiplayPenalty = percent;
     }
     // Initialize looks the service up under another (test) class name, so that its
     // create-when-absent step can run; null puts the service's own name back.
@@ -417,6 +426,7 @@ private:
     bool m_ShutDown = false;
     bool m_LogicRead = false;
     bool m_UncommittedLogged = false;
+    bool m_PurchasePending = false;
 #ifdef QO_TEST_HOOKS
     static bool s_TestDebugPowers;
     int m_TestPlatform = 0;

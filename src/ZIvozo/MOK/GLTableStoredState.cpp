@@ -190,7 +190,12 @@ bool GLTable::SetStoredState(DataBufferIOHandler& in, bool withHash) {
     h.SetPosition(tableStateAt + length);
     ReadRawFloat(h);
     auto* balls = dynamic_cast<BallManagerStoredStateService*>(m_Services.ballManager);
-    if (balls && !balls->SkipStoredState(h)) {
+    // The players' record is laid out by the record's version.
+    const unsigned runningVersion = GetSaveVersion();
+    SetSaveVersion(version);
+    const bool playersRead = !balls || balls->SkipStoredState(h);
+    SetSaveVersion(runningVersion);
+    if (!playersRead) {
         LogRefused("the ball manager's record is bad");
         return false;
     }

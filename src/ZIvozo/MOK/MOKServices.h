@@ -33,6 +33,10 @@ public:
     virtual void SetAutoLaunch(bool on) = 0;
     // The balls in play, one bit per ball number.
     virtual uint32_t BallsInTable() { return 0; }
+    // The end of the game; with offerPurchase an extra-ball purchase is offered first.
+    virtual void PrepareGameOver(bool) {}
+    // A purchase offered at game over finished with a ball bought.
+    virtual void ExtraBallPurchased() {}
 };
 
 // "CameraManager".
@@ -42,6 +46,8 @@ public:
     // False: the table should not advance this frame.
     virtual bool Process() = 0;
     virtual void ProcessBallMoving() = 0;
+    // The table is ready for a game.
+    virtual void Start() {}
 };
 
 // "NudgeManager": tilt counting.
@@ -52,6 +58,20 @@ public:
     virtual void Process() = 0;
     // Every tiltable element enabled again.
     virtual void TiltEnableAll() = 0;
+    // Every tiltable element disabled, in list order.
+    virtual void TiltDisableAll() {}
+    // The tilt has reached its limit (a limit of 1 or more).
+    virtual bool IsTilted() { return false; }
+    // The tilt cleared and every tiltable element enabled again.
+    virtual void FullReset() { TiltEnableAll(); }
+};
+
+// An element the tilt switches off (the flippers and the like).
+class TiltableService {
+public:
+    virtual ~TiltableService() {}
+    virtual void TiltEnable() = 0;
+    virtual void TiltDisable() = 0;
 };
 
 // "StickBarrier": stuck-ball detection.
@@ -134,6 +154,8 @@ public:
     virtual void StopVibration() = 0;
     virtual void SetLeftVibration(float seconds, float strength) = 0;
     virtual void SetRightVibration(float seconds, float strength) = 0;
+    // Off: no vibration until the controller's next reset.
+    virtual void SetVibrationEnabled(bool) {}
 };
 
 // The table's all-lamps controller.

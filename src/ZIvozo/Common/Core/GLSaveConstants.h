@@ -31,8 +31,12 @@ struct SaveVersionGate {
 };
 // The table state: picture-in-picture flag and camera name.
 constexpr SaveVersionGate tableStatePictureInPicture{"table state: picture-in-picture", 2};
+// The ball manager's players: the player count and each player's stored score.
+constexpr SaveVersionGate playerRecordScores{"players: count and scores", 1};
 // The table state: the competition record.
 constexpr SaveVersionGate tableStateCompetition{"table state: competition", 4};
+// The ball manager's players: the unused byte after the current player is gone.
+constexpr SaveVersionGate playerRecordWithoutPad{"players: no byte after the current player", 14};
 // The tweaks: the legacy three-field record (balls addend, ball-save factor, extra balls).
 constexpr SaveVersionGate tweaksLegacyRecord{"tweaks: legacy record", 15};
 // The table save state: the on-screen button count (older records hold 5 buttons).
@@ -49,11 +53,10 @@ constexpr SaveVersionGate tableSaveStateStatistics{"table save state: game stati
 constexpr SaveVersionGate tweaksBalloutSwitches{"tweaks: ball-out switches", 33};
 // The table save state: a layout hash given with the record is checked.
 constexpr SaveVersionGate tableSaveStateHashChecked{"table save state: layout hash checked", 35};
-constexpr SaveVersionGate saveVersionGates[] = {tableStatePictureInPicture, tableStateCompetition,
-                                                tweaksLegacyRecord,         tableSaveStateButtonCount,
-                                                tableSaveStateGameBegin,    tweaksRecord,
-                                                tweaksSpecialGameEnd,       tableSaveStateStatistics,
-                                                tweaksBalloutSwitches,      tableSaveStateHashChecked};
+constexpr SaveVersionGate saveVersionGates[] = {
+    playerRecordScores,   tableStatePictureInPicture, tableStateCompetition,   playerRecordWithoutPad,
+    tweaksLegacyRecord,   tableSaveStateButtonCount,  tableSaveStateGameBegin, tweaksRecord,
+    tweaksSpecialGameEnd, tableSaveStateStatistics,   tweaksBalloutSwitches,   tableSaveStateHashChecked};
 
 // Whether a record of this save version carries the fields of the gate.
 constexpr bool savedWith(int version, const SaveVersionGate& gate) {

@@ -1,0 +1,641 @@
+// The ball manager's game flow on the demo table: game start, ball outs, turn passing, the
+// extra-ball purchase and game over, the hot seat's per-player states, the players' record of
+// the stored table and the score texts. Probes on the flow signals record what the logic sees.
+
+#include "demo/DemoTableHost.h"
+#include "mok/ControllerFixture.h"
+#include "mok/GLTableSteps.h"
+
+#include "App/ShellSeams.h"
+#include "PlatformLib/Process.h"
+#include "Table/Table.h"
+#include "ZIvozo/Common/Core/DataBufferIOHandler.h"
+#include "ZIvozo/Common/Core/GLSaveConstants.h"
+#include "ZIvozo/MOK/BallManager.h"
+#include "ZIvozo/MOK/BallSavers.h"
+#include "ZIvozo/MOK/BuyExtraBallInterface.h"
+#include "ZIvozo/MOK/MOKScoreboard.h"
+#include "glcore/support/LogicHarness.h"
+#include "support/ModelFixture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace moktest {
+namespace {
+
+struct GameDoubles : OwnControllerDoubles {
+    void Resolve(GLTable& table, MOKServices& s) override {
+        OwnControllerDoubles::Resolve(table, s);
+        s.ballManager = nullptr;
+        s.scoreBoard = nullptr;
+        s.arcadeFX = nullptr;
+        s.nudgeManager = &nudge;
+    }
+    struct NudgeDouble : NudgeManagerService {
+        void Nudge() override {}
+        void Process() override {}
+        void TiltEnableAll() override { log.push_back("enable"); }
+        void TiltDisableAll() override { log.push_back("disable"); }
+        bool IsTilted() override { return tilted; }
+        void FullReset() override {
+            log.push_back("fullReset");
+            tilted = false;
+        }
+        bool tilted = false;
+        std::vector<std::string> log;
+    } nudge;
+};
+
+struct DemoGui : Seams::Gui {
+    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
+};
+
+// The store's component as a test sets it up.
+struct FakeStore : BuyExtraBallInterface {
+    bool Enabled() override { return enabled; }
+    void StartPurchase() override { ++started; }
+    bool IsPurchaseFinished() override { return ++polls >= finishAfter; }
+    bool IsExtraBallPurchased() override { return bought; }
+    bool enabled = true;
+    bool bought = true;
+    int started = 0;
+    int polls = 0;
+    int finishAfter = 3;
+};
+
+// A ball saver whose answer the test sets.
+struct SaverAnswer {
+    bool save = false;
+};
+
+std::string Narrow(const GLUcs2& text) {
+    std::string out;
+    for (int i = 0; i < text.GetLength(); ++i)
+        out += char(text.GetText()[i]);
+    return out;
+}
+
+class GameFlowDemoTest : public qotest::ModelFixture {
+protected:
+    void SetUp() override {
+        qotest::ModelFixture::SetUp();
+        Seams::current.gui = &gui;
+        Clear();
+    }
+    void TearDown() override {
+        runner.reset();
+        Seams::reset();
+        PlatformLib::gProcessManager.Reset();
+        Clear();
+        qotest::ModelFixture::TearDown();
+    }
+    void Start(int mode = 0) {
+        qotest::DemoTable demo;
+        demo.logic = qotest::DemoTable::logicOf(
+            {"physics", "dmd_messages", "dmd_channels", "scoring", "balls", "game"});
+        runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
+        moktest::InstallGLTableSteps(*runner, table, &doubles, mode);
+        ASSERT_TRUE(runner->start()) << runner->error();
+        ASSERT_TRUE(table);
+        manager = gltest::Find<BallManager>(*table, "balls");
+        board = gltest::Find<ScoreBoard>(*table, "board");
+        ASSERT_TRUE(manager);
+        ASSERT_TRUE(board);
+        // The first frame's start, and one ball on the playfield.
+        table->Start();
+        table->GetBallMask() = 1u;
+        Clear();
+    }
+    template <class T> void Call(GLTarget* target, const char* slot, const T& value) {
+        GLTargetDesc* desc = target->desc;
+        for (int i = 0; i < desc->slots.count; ++i)
+            if (std::string(desc->slots[i].name.GetText(), size_t(desc->slots[i].name.GetLength())) == slot) {
+                desc->slots[i].handler._Call(target, &value);
+                return;
+            }
+        ADD_FAILURE() << "no slot " << slot;
+    }
+    void Slot(const char* slot) { Call(manager, slot, 0LL); }
+    // The game probes' lines: "signal" for a void signal, "signal=value" otherwise.
+    static std::vector<std::string> Events() {
+        std::vector<std::string> out;
+        for (const std::string& line : gltest::HarnessProbe::LogLines()) {
+            if (line.rfind("game_", 0) != 0)
+                continue;
+            const size_t dot = line.find('.');
+            const std::string name = line.substr(5, dot - 5);
+            const bool isVoid = line.compare(dot + 1, 4, "void") == 0;
+            out.push_back(isVoid ? name : name + line.substr(line.find('=')));
+        }
+        return out;
+    }
+    static void Clear() { gltest::HarnessProbe::Log().clear(); }
+
+    DemoGui gui;
+    gltest::FakeGLInterface host;
+    gltest::ScopedGLInterface installed{host};
+    GameDoubles doubles;
+    std::unique_ptr<GLTable> table;
+    std::unique_ptr<qotest::DemoTableHost> runner;
+    BallManager* manager = nullptr;
+    ScoreBoard* board = nullptr;
+};
+
+// ---- one player ---------------------------------------------------------------------------------------
+
+TEST_F(GameFlowDemoTest, SinglePlayerPlaysThreeBallsWithAnExtraBallAndEndsTheGame) {
+    Start();
+    EXPECT_TRUE(manager->Run);
+    doubles.nudge.log.clear();
+    Call(manager, "startGame", 1LL);
+    EXPECT_EQ(doubles.nudge.log, std::vector<std::string>{"enable"});
+    EXPECT_EQ(manager->Players, 1);
+    EXPECT_EQ(manager->BallsLeft, 3);
+    EXPECT_EQ(Narrow(manager->GetBallText()), "BALL 1");
+    EXPECT_EQ(Narrow(manager->GetPlayerText()), "");
+    EXPECT_EQ(Narrow(manager->GetPointsText()), "");
+    EXPECT_EQ(Events(), std::vector<std::string>{"playerSelected=0"});
+    Clear();
+
+    // A drain ends the ball: outlets, then the ball-out sequence; the turn passes next frame.
+    Call(manager, "ballout", 0LL);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"ballsLeftOnThePlayfield=0", "startBallOutGame"}));
+    Slot("balloutFinished");
+    EXPECT_EQ(manager->PlayerChange, 1);
+    board->Score = 1000;
+    manager->Process(0.0f);
+    EXPECT_EQ(manager->BallsLeft, 2);
+    EXPECT_EQ(manager->PlayerChange, -1);
+    EXPECT_EQ(Narrow(manager->GetBallText()), "BALL 2");
+    EXPECT_EQ(Narrow(manager->GetPointsText()), "1,000");
+
+    // An earned extra ball: the same ball again.
+    ASSERT_TRUE(manager->ExtraReached());
+    Clear();
+    Call(manager, "ballout", -1LL);
+    Slot("balloutFinished");
+    EXPECT_EQ(Events(), (std::vector<std::string>{"startBallOutGame", "shootAgain"}));
+    EXPECT_EQ(manager->PlayerChange, -1);
+    EXPECT_EQ(manager->BallsLeft, 2);
+
+    for (int ball = 2; ball <= 3; ++ball) {
+        Call(manager, "ballout", 0LL);
+        Slot("balloutFinished");
+        Clear();
+        manager->Process(0.0f);
+    }
+    // No store component: the game-over sequence starts in the frame the last ball is gone.
+    EXPECT_EQ(manager->BallsLeft, 0);
+    EXPECT_EQ(Events(), std::vector<std::string>{"prepareGameOver"});
+    // A drain during the game-over sequence goes no further than the ball count.
+    Clear();
+    Call(manager, "ballout", 1LL);
+    EXPECT_EQ(Events(), std::vector<std::string>{"ballsLeftOnThePlayfield=0"});
+    Clear();
+    Slot("gameOverPrepared");
+    EXPECT_FALSE(manager->Run);
+    EXPECT_EQ(Events(), std::vector<std::string>{"gameOver"});
+    EXPECT_TRUE(table->IsGameOver() || !manager->Run);
+}
+
+TEST_F(GameFlowDemoTest, OperatorSettingsInvalidateTheGameAndItsEndResetsTheLamps) {
+    Start();
+    doubles.opMenu.factory = false;
+    Call(manager, "startGame", 1LL);
+    EXPECT_EQ(table->GetLegalState(), 2);
+    manager->BallsLeft = 1;
+    Call(manager, "ballout", 0LL);
+    Slot("balloutFinished");
+    manager->Process(0.0f);
+    doubles.calls.clear();
+    Clear();
+    Slot("gameOverPrepared");
+    EXPECT_EQ(std::count(doubles.calls.begin(), doubles.calls.end(), "lights.ResetAll"), 1);
+    EXPECT_EQ(Events(), std::vector<std::string>{"gameOver"});
+    EXPECT_FALSE(manager->Run);
+}
+
+TEST_F(GameFlowDemoTest, BallOutStepsStopWhereTheTableSays) {
+    Start();
+    Call(manager, "startGame", 1LL);
+    struct Case {
+        const char* what;
+        long long ball;
+        bool run;
+        bool tilted;
+        int balloutAt;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"no game running: only the ball is hidden", 0, false, false, 0, {}},
+        {"a ball index is reported", 0, true, false, 0, {"ballsLeftOnThePlayfield=0", "startBallOutGame"}},
+        {"no ball index: nothing reported", -1, true, false, 0, {"startBallOutGame"}},
+        {"other balls still in play", 0, true, false, -2, {"ballsLeftOnThePlayfield=0"}},
+        {"tilted: reset and finished at once", 0, true, true, 0, {"ballsLeftOnThePlayfield=0"}},
+    };
+    for (const Case& c : cases) {
+        manager->Run = c.run;
+        manager->BalloutAt = c.balloutAt;
+        manager->PlayerChange = -1;
+        manager->ActualyCalculatedBallsLeftOnThePlayfiled = BallManager::notFixed;
+        doubles.nudge.tilted = c.tilted;
+        doubles.nudge.log.clear();
+        Clear();
+        Call(manager, "ballout", c.ball);
+        EXPECT_EQ(Events(), c.events) << c.what;
+        EXPECT_EQ(manager->PlayerChange, c.tilted ? 1 : -1) << c.what;
+        EXPECT_EQ(doubles.nudge.log,
+                  c.tilted ? std::vector<std::string>{"fullReset"} : std::vector<std::string>{})
+            << c.what;
+    }
+    // Two drains in one frame count the playfield down consistently.
+    manager->Process(0.0f);
+    manager->BalloutAt = -5;
+    Clear();
+    Call(manager, "ballout", 0LL);
+    Call(manager, "ballout", 1LL);
+    EXPECT_EQ(Events(),
+              (std::vector<std::string>{"ballsLeftOnThePlayfield=0", "ballsLeftOnThePlayfield=-1"}));
+}
+
+TEST_F(GameFlowDemoTest, StartDisablesTheTiltablesBeforeTheLogicIsAsked) {
+    Start();
+    doubles.nudge.log.clear();
+    Clear();
+    table->Start();
+    EXPECT_EQ(doubles.nudge.log.front(), "disable");
+    EXPECT_EQ(Events(), std::vector<std::string>{"StartStartGameGame"});
+    // Single play takes the host's player count whatever the logic asks.
+    Call(manager, "startGame", 3LL);
+    EXPECT_EQ(manager->Players, 1);
+}
+
+TEST_F(GameFlowDemoTest, SplitScreenClampsThePlayerCountAndWaitsForTheOtherSide) {
+    Start(-1);
+    Clear();
+    table->Start();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"networkWaitingMessage", "StartStartGameGame"}));
+    Call(manager, "startGame", 9LL);
+    EXPECT_EQ(manager->Players, 4);
+    Call(manager, "startGame", 0LL);
+    EXPECT_EQ(manager->Players, 1);
+}
+
+TEST_F(GameFlowDemoTest, APictureInPictureChangeIsToldOncePerChange) {
+    Start();
+    Table* played = table->GetPlayTable();
+    const uint32_t word = played->hudLayoutWord & ~(3u << 12);
+    const int modes[] = {1, 1, 3, 0, 0};
+    for (int mode : modes) {
+        played->hudLayoutWord = word | (uint32_t(mode) << 12);
+        manager->Process(0.0f);
+    }
+    EXPECT_EQ(Events(), (std::vector<std::string>{"PIP_Config_Changed=1", "PIP_Config_Changed=3",
+                                                  "PIP_Config_Changed=0"}));
+}
+
+// ---- online play ---------------------------------------------------------------------------------------
+
+TEST_F(GameFlowDemoTest, OnlineBallOutTakesThePenaltyUnlessAnExtraBallWasEarned) {
+    Start(1);
+    Call(manager, "startGame", 1LL);
+    struct Case {
+        const char* what;
+        int percent;
+        bool earned;
+        bool tilted;
+        long long after;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"10 percent", 10, false, false, 900000, {"ballsLeftOnThePlayfield=0", "penalty=100000"}},
+        {"above 100 is clamped", 250, false, false, 0, {"ballsLeftOnThePlayfield=0", "penalty=1000000"}},
+        {"below 0 is clamped", -5, false, false, 1000000, {"ballsLeftOnThePlayfield=0", "penalty=0"}},
+        {"earned ball: no penalty",
+         10,
+         true,
+         false,
+         1000000,
+         {"ballsLeftOnThePlayfield=0", "startBallOutGame"}},
+        {"tilted: the penalty still first",
+         10,
+         false,
+         true,
+         900000,
+         {"ballsLeftOnThePlayfield=0", "penalty=100000"}},
+    };
+    for (const Case& c : cases) {
+        table->TestSetMultiplayPenalty(c.percent);
+        board->Score = 1000000;
+        manager->Reached = c.earned ? 1 : 0;
+        manager->ActualyCalculatedBallsLeftOnThePlayfiled = BallManager::notFixed;
+        doubles.nudge.tilted = c.tilted;
+        doubles.nudge.log.clear();
+        Clear();
+        Call(manager, "ballout", 0LL);
+        EXPECT_EQ(Events(), c.events) << c.what;
+        EXPECT_EQ(board->Score, c.after) << c.what;
+    }
+    // The tilt is reset when the logic has shown the penalty; the ball count falls then.
+    manager->Reached = 0;
+    const int balls = manager->BallsLeft;
+    Clear();
+    Slot("penaltyFinished");
+    EXPECT_EQ(doubles.nudge.log, std::vector<std::string>{"fullReset"});
+    EXPECT_EQ(Events(), std::vector<std::string>{});
+    EXPECT_EQ(manager->BallsLeft, balls - 1);
+    EXPECT_EQ(manager->PlayerChange, 1);
+    manager->Process(0.0f);
+    EXPECT_EQ(manager->BallsLeft, balls - 1);
+    EXPECT_EQ(Events(), std::vector<std::string>{"playerSelected=0"});
+}
+
+// ---- the purchase --------------------------------------------------------------------------------------
+
+TEST_F(GameFlowDemoTest, APurchaseFinishedAfterPollingGivesOneMoreBallAndIsOfferedAgain) {
+    Start();
+    FakeStore store;
+    GLInterface::Get()->RegisterComponentInterface(&store);
+    Call(manager, "startGame", 1LL);
+    manager->BallsLeft = 1;
+    Call(manager, "ballout", 0LL);
+    Slot("balloutFinished");
+    Clear();
+    manager->Process(0.0f);
+    EXPECT_EQ(store.started, 1);
+    EXPECT_TRUE(table->IsPurchasePending());
+    EXPECT_EQ(Events(), std::vector<std::string>{});
+    for (int i = 0; i < 3; ++i)
+        table->PostProcess(0.0f, false);
+    EXPECT_FALSE(table->IsPurchasePending());
+    EXPECT_EQ(manager->BallsLeft, 1);
+    EXPECT_EQ(Events(), std::vector<std::string>{"shootAgain"});
+    EXPECT_TRUE(manager->Run);
+
+    // Declined the second time: the game-over sequence.
+    store.bought = false;
+    store.polls = 0;
+    Call(manager, "ballout", 0LL);
+    Slot("balloutFinished");
+    manager->Process(0.0f);
+    EXPECT_EQ(store.started, 2);
+    Clear();
+    for (int i = 0; i < 3; ++i)
+        table->PostProcess(0.0f, false);
+    EXPECT_EQ(Events(), std::vector<std::string>{"prepareGameOver"});
+
+    // A disabled component is not asked.
+    store.enabled = false;
+    EXPECT_FALSE(table->BuyExtraBall());
+    EXPECT_EQ(store.started, 2);
+    GLInterface::Get()->RegisterComponentInterface(nullptr);
+}
+
+// ---- hot seat --------------------------------------------------------------------------------------------
+
+TEST_F(GameFlowDemoTest, HotSeatTurnsAlternateAndEachPlayerKeepsHisOwnExtraBalls) {
+    Start(2);
+    Call(manager, "startGame", 2LL);
+    ASSERT_EQ(manager->Players, 2);
+    EXPECT_GT(manager->GetStoredSize(0), 0u);
+    EXPECT_EQ(manager->GetStoredSize(1), manager->GetStoredSize(0));
+    EXPECT_EQ(Narrow(manager->GetPlayerText()), "pLayer 1");
+
+    std::vector<std::string> turns;
+    auto endBall = [&] {
+        Call(manager, "ballout", 0LL);
+        Slot("balloutFinished");
+        Clear();
+        manager->Process(0.0f);
+        turns.push_back(std::to_string(manager->Player) + ":" + std::to_string(manager->BallsLeft));
+    };
+    // Player 0 switches to the second setup; player 1 keeps the default one.
+    ScoreDisplaySetup* setupA = gltest::Find<ScoreDisplaySetup>(*table, "setup_a");
+    ScoreDisplaySetup* setupB = gltest::Find<ScoreDisplaySetup>(*table, "setup_b");
+    Call(setupB, "setActive", 0LL);
+    // Player 0 earns an extra ball (not played); player 1 must not see it.
+    manager->Reached = 0;
+    manager->Limit = 5;
+    board->Score = 700;
+    endBall();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"loaded", "playerSelected=1"}));
+    EXPECT_EQ(Narrow(manager->GetPlayerText()), "pLayer 2");
+    EXPECT_EQ(manager->GetStoredScore(0), 700u);
+    EXPECT_EQ(manager->GetPlayerScore(0), 700);
+    EXPECT_EQ(board->Score, 0);
+    EXPECT_EQ(manager->Limit, 2);
+    EXPECT_EQ(manager->ActiveSetup, setupA);
+    endBall();
+    EXPECT_EQ(manager->Limit, 5);
+    EXPECT_EQ(manager->ActiveSetup, setupB);
+    EXPECT_EQ(board->Score, 700);
+    endBall();
+    endBall();
+    endBall();
+    EXPECT_EQ(turns, (std::vector<std::string>{"1:3", "0:2", "1:2", "0:1", "1:1"}));
+    Clear();
+    Call(manager, "ballout", 0LL);
+    Slot("balloutFinished");
+    manager->Process(0.0f);
+    EXPECT_EQ(manager->Player, 1);
+    EXPECT_EQ(manager->BallsLeft, 0);
+    EXPECT_EQ(Events().back(), "prepareGameOver");
+}
+
+// ---- the players' record ------------------------------------------------------------------------------
+
+TEST_F(GameFlowDemoTest, PlayersRecordRoundTripsAndRefusesBadRecordsWhole) {
+    Start(2);
+    Call(manager, "startGame", 2LL);
+    board->Score = 1234;
+    std::vector<unsigned char> bytes(1 << 20);
+    DataBufferIOHandler out(bytes.data(), int(bytes.size()));
+    manager->GetStoredState(out);
+    ASSERT_FALSE(out.HasFailed());
+    const unsigned length = out.GetPosition();
+    EXPECT_EQ(bytes[0], 2);
+    EXPECT_EQ(bytes[1], 0);
+    // Slot 0 a full state written now, slot 1 the hot-seat state of the game start, 2 and 3 empty.
+    EXPECT_GT(manager->GetStoredSize(0), manager->GetStoredSize(1));
+    EXPECT_GT(manager->GetStoredSize(1), 0u);
+    EXPECT_EQ(manager->GetStoredSize(2), 0u);
+    EXPECT_EQ(length, 2 + 4 * 12 + manager->GetStoredSize(0) + manager->GetStoredSize(1));
+
+    // Skip reads exactly the record.
+    {
+        DataBufferIOHandler in(bytes.data(), int(length));
+        EXPECT_TRUE(manager->SkipStoredState(in));
+        EXPECT_EQ(in.GetPosition(), length);
+    }
+    // Refusals, each on a copy of the good record.
+    struct Case {
+        const char* what;
+        unsigned at;
+        unsigned char value;
+        unsigned cut;
+    };
+    const Case cases[] = {
+        {"five players", 0, 5, 0},
+        {"player 255 reads -1", 1, 255, 0},
+        {"player not below the count", 1, 2, 0},
+        {"size above a slot", 2 + 8 + 2, 0x10, 0},
+        {"cut inside a state", 0, 2, 10},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> bad(bytes.begin(), bytes.begin() + length);
+        bad[c.at] = c.value;
+        DataBufferIOHandler in(bad.data(), int(length - c.cut));
+        EXPECT_FALSE(manager->SkipStoredState(in)) << c.what;
+        DataBufferIOHandler again(bad.data(), int(length - c.cut));
+        EXPECT_FALSE(manager->SetStoredState(again)) << c.what;
+        EXPECT_EQ(manager->Players, 2) << c.what;
+    }
+    // The good record restores player 0's full state.
+    board->Score = 5;
+    DataBufferIOHandler in(bytes.data(), int(length));
+    EXPECT_TRUE(manager->SetStoredState(in));
+    EXPECT_EQ(board->Score, 1234);
+    EXPECT_EQ(manager->Players, 2);
+}
+
+TEST_F(GameFlowDemoTest, OlderPlayersRecordsFollowTheirVersionLayout) {
+    Start();
+    struct Case {
+        unsigned version;
+        bool players, scores, pad;
+    };
+    const Case cases[] = {
+        {1, false, false, true}, {14, true, true, true}, {15, true, true, false}, {38, true, true, false}};
+    auto put32 = [](std::vector<unsigned char>& r, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            r.push_back(uint8_t(v >> (8 * i)));
+    };
+    for (const Case& c : cases) {
+        // Player 0's full state, saved at the record's version.
+        table->SetSaveVersion(c.version);
+        manager->Players = 2;
+        manager->Player = 0;
+        manager->SetStoredScore(1, 77);
+        ASSERT_TRUE(manager->StoreState(0, false));
+        const unsigned size = manager->GetStoredSize(0);
+        const std::vector<unsigned char> state(manager->GetStoredBytes(0), manager->GetStoredBytes(0) + size);
+        std::vector<unsigned char> r;
+        if (c.players)
+            r.push_back(2);
+        r.push_back(0);
+        if (c.pad)
+            r.push_back(0);
+        for (int slot = 0; slot < 4; ++slot) {
+            if (c.scores) {
+                put32(r, slot == 1 ? 9 : 0);
+                put32(r, 0);
+            }
+            put32(r, slot == 0 ? size : 0);
+            if (slot == 0)
+                r.insert(r.end(), state.begin(), state.end());
+        }
+        DataBufferIOHandler in(r.data(), int(r.size()));
+        EXPECT_TRUE(manager->SkipStoredState(in)) << c.version;
+        EXPECT_EQ(in.GetPosition(), r.size()) << c.version;
+        DataBufferIOHandler load(r.data(), int(r.size()));
+        EXPECT_TRUE(manager->SetStoredState(load)) << c.version;
+        // Before version 2 the scores are not in the record and keep their values.
+        EXPECT_EQ(manager->GetStoredScore(1), c.scores ? 9u : 77u) << c.version;
+        EXPECT_EQ(manager->GetStoredSize(0), size) << c.version;
+        if (c.version == 14) {
+            // The same bytes read as version 15 are one byte off and refused.
+            table->SetSaveVersion(15);
+            DataBufferIOHandler shifted(r.data(), int(r.size()));
+            EXPECT_FALSE(manager->SkipStoredState(shifted));
+        }
+    }
+    table->SetSaveVersion(GLConstants::saveVersion);
+}
+
+TEST_F(GameFlowDemoTest, AStoredTableResumesTheHotSeatGameInTheSecondPlayersTurn) {
+    Start(2);
+    Call(manager, "startGame", 2LL);
+    board->Score = 300;
+    Call(manager, "ballout", 0LL);
+    Slot("balloutFinished");
+    manager->Process(0.0f);
+    ASSERT_EQ(manager->Player, 1);
+    board->Score = 40;
+    std::vector<unsigned char> bytes(4 << 20);
+    DataBufferIOHandler out(bytes.data(), int(bytes.size()));
+    ASSERT_TRUE(table->GetStoredState(out, true));
+    const unsigned length = out.GetPosition();
+
+    // Play on, then go back to the stored moment.
+    board->Score = 999;
+    manager->Player = 0;
+    manager->BallsLeft = 1;
+    DataBufferIOHandler in(bytes.data(), int(length));
+    ASSERT_TRUE(table->SetStoredState(in, true));
+    EXPECT_EQ(in.GetPosition(), length);
+    EXPECT_EQ(manager->Players, 2);
+    EXPECT_EQ(manager->Player, 1);
+    EXPECT_EQ(manager->BallsLeft, 3);
+    EXPECT_EQ(board->Score, 40);
+    EXPECT_EQ(manager->GetPlayerScore(0), 300);
+    EXPECT_EQ(Narrow(manager->GetPlayerText()), "pLayer 2");
+
+    // A record whose players' block is bad is refused and the running game stays.
+    std::vector<unsigned char> bad(bytes.begin(), bytes.begin() + length);
+    board->Score = 41;
+    const unsigned char badPlayer = 7;
+    // The players' block follows the table state and the clock; find it by its header.
+    bool patched = false;
+    for (unsigned i = 0; i + 2 < length && !patched; ++i)
+        if (bad[i] == 2 && bad[i + 1] == 1 && std::memcmp(&bad[i + 2], "\x2c\x01\0\0\0\0\0\0", 8) == 0) {
+            bad[i + 1] = badPlayer;
+            patched = true;
+        }
+    ASSERT_TRUE(patched);
+    DataBufferIOHandler refused(bad.data(), int(length));
+    EXPECT_FALSE(table->SetStoredState(refused, true));
+    EXPECT_EQ(board->Score, 41);
+    EXPECT_EQ(manager->Player, 1);
+}
+
+// ---- score texts ------------------------------------------------------------------------------------------
+
+TEST_F(GameFlowDemoTest, DetailedFeedbackShowsInSinglePlayOnlyAndASecondSetupKeepsTheValues) {
+    Start();
+    manager->Spec = true;
+    Call(manager, "startGame", 1LL);
+    board->BestOneMinute = 5000;
+    board->Score = 2500;
+    manager->Process(0.0f);
+    EXPECT_EQ(Narrow(manager->GetBestMinuteText()), "Best1Min: 5000");
+    EXPECT_EQ(Narrow(manager->GetScoreSpeedText()).rfind("ScoreSpd: ", 0), 0u);
+    manager->SetDetailedScoreFeedback(false);
+    EXPECT_EQ(Narrow(manager->GetBestMinuteText()), "");
+    EXPECT_EQ(Narrow(manager->GetScoreSpeedText()), "");
+
+    // The second setup: cleared and rebuilt, values kept; it has no best-minute template.
+    manager->Spec = true;
+    Clear();
+    Call(gltest::Find<ScoreDisplaySetup>(*table, "setup_b"), "setActive", 0LL);
+    EXPECT_EQ(Events(), std::vector<std::string>{"setupActivated"});
+    EXPECT_EQ(Narrow(manager->GetPointsText()), "2,500");
+    EXPECT_EQ(Narrow(manager->GetBallText()), "BALL 1");
+    EXPECT_EQ(manager->GetBestMinuteText().GetLength(), 0);
+    manager->Process(0.0f);
+    EXPECT_EQ(Narrow(manager->GetScoreSpeedText()).rfind("ScoreSpd: ", 0), 0u);
+}
+
+TEST_F(GameFlowDemoTest, HotSeatNeverShowsDetailedFeedback) {
+    Start(2);
+    manager->Spec = true;
+    Call(manager, "startGame", 2LL);
+    manager->Process(0.0f);
+    EXPECT_EQ(manager->GetScoreSpeedText().GetLength(), 0);
+    EXPECT_EQ(manager->GetBestMinuteText().GetLength(), 0);
+    EXPECT_EQ(Narrow(manager->GetPlayerText()), "pLayer 1");
+}
+
+} // namespace
+} // namespace moktest

@@ -19,6 +19,7 @@
 #include "ZIvozo/MOK/BallSavers.h"
 #include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/DotMatrix/DotMatrixHost.h"
+#include "ZIvozo/MOK/Tiltable.h"
 
 #include <string.h>
 
@@ -422,7 +423,7 @@ void BallManager::PrepareGameOver(bool offerPurchase) {
         GLMultiMapIterator<int, GLTarget*> it = engine->GetIterator(GLStr::Ref("Arm"));
         GLTarget* object = nullptr;
         while (it.GetNext(object))
-            if (TiltableService* arm = dynamic_cast<TiltableService*>(object))
+            if (Tiltable* arm = GLInterfaceCast<Tiltable>(object))
                 arm->TiltDisable();
     }
     DeactivateModes();

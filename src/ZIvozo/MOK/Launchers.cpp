@@ -99,25 +99,26 @@ int LauncherCommon::BallsInHouse() {
 }
 
 void LauncherCommon::FindSaver(bool& logged) {
-    m_Saver = engine ? dynamic_cast<BallSaverBase*>(engine->GetSingleton(GLStr::Ref("BallSaverBase"), false))
-                     : nullptr;
+    ballSaver = engine
+                    ? dynamic_cast<BallSaverBase*>(engine->GetSingleton(GLStr::Ref("BallSaverBase"), false))
+                    : nullptr;
     if (logged)
         return;
     logged = true;
-    if (!m_Saver)
+    if (!ballSaver)
         LogMissing(id, "ball saver; the saver calls do nothing");
     if (!ballHouse)
         LogMissing(id, "ballHouse; no ball is served");
 }
 
 void LauncherCommon::ProcessSaver(float dt) {
-    if (m_Saver)
-        m_Saver->Process(dt);
+    if (ballSaver)
+        ballSaver->Process(dt);
 }
 
 void LauncherCommon::SaveOnce() {
-    if (m_Saver)
-        m_Saver->SaveBallOnce(m_Saver->defaultTime);
+    if (ballSaver)
+        ballSaver->SaveBallOnce(ballSaver->defaultTime);
 }
 
 // ---- PlungerLauncher ----------------------------------------------------------------------------------

@@ -42,8 +42,6 @@ protected:
     void FindSaver(bool& logged);
     void ProcessSaver(float dt);
     void SaveOnce();
-
-    BallSaverBase* m_Saver = nullptr;
 };
 
 class PlungerLauncher : public LauncherCommon {
@@ -68,7 +66,7 @@ public:
     void OnlaunchAuto() { AddRequest(true); }
     void OngetAutoLaunch() { FirePositionBool(1, AutoLaunch); }
 
-    BallSaverBase* GetSaver() const { return m_Saver; }
+    BallSaverBase* GetSaver() const { return ballSaver; }
 
 private:
     bool m_Logged = false;

@@ -66,14 +66,6 @@ public:
     virtual void FullReset() { TiltEnableAll(); }
 };
 
-// An element the tilt switches off (the flippers and the like).
-class TiltableService {
-public:
-    virtual ~TiltableService() {}
-    virtual void TiltEnable() = 0;
-    virtual void TiltDisable() = 0;
-};
-
 // "StickBarrier": stuck-ball detection.
 class StickBarrierService {
 public:

@@ -49,11 +49,12 @@ public:
     void Process() override;
     void TiltEnableAll() override;
 
-    void TiltDisableAll();
+    void TiltDisableAll() override;
+    bool IsTilted() override { return IsTiltedByCount(); }
     // Enters the tilt; silent: without "tiltReached".
     void TiltActivated(bool silent);
     // Ends a tilt: the tilt boxes hear it when the controller's flag was set.
-    void FullReset();
+    void FullReset() override;
     // The table's tilt test: a limit of 1 or more reached by the count.
     bool IsTiltedByCount() const { return tiltLimit >= 1 && Tilt >= tiltLimit; }
 

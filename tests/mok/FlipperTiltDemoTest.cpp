@@ -370,7 +370,13 @@ TEST_F(FlipperTiltDemoTest, GatesDecideBetweenShakeOnlyAndNothingAtAll) {
         {"god mode", [this] { table->SetGodMode(true); }, true},
         {"temporary disable", [this] { Call(nudge, "TemporaryDisable"); }, false},
         {"nudge off", [this] { Call(nudge, "disableNudge"); }, false},
-        {"no game", [this] { manager->SetRun(false); }, false},
+        {"game over",
+         [this] {
+             // Stopped and over: the next frame starts no new game.
+             manager->SetRun(false);
+             table->GetPlayTable()->gameOver = true;
+         },
+         false},
     };
     for (const Case& c : cases) {
         Start();

@@ -81,6 +81,8 @@ protected:
         ASSERT_TRUE(runner->start()) << runner->error();
         ASSERT_TRUE(table);
         table->Reset();
+        // A game runs: a stopped one would start on the next frame and reset the table.
+        table->GetServices().ballManager->SetRun(true);
         play = table->GetPlayTable();
         for (int i = 0; i < 3; ++i) {
             GLBall* ball = gltest::Find<GLBall>(*table, ("ball_" + std::to_string(i)).c_str());

@@ -38,7 +38,8 @@
 //                  (written; its sound class comes with the operator-menu suite)
 //   settings       settings with label gaps, a free setting, a preset setter, bookings of
 //                  every kind in a folder and the settings handler (written)
-//   services       booking interfaces on the settings' bookings, one unbound (written so far)
+//   services       booking interfaces on the settings' bookings, one unbound, server-tuned
+//                  parameters, metric events, on-screen buttons, system events (written)
 //   highscore, testers, acceptance, bench   (reserved)
 
 #include <cstdint>

@@ -200,11 +200,12 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
                                                            "PreSetter",
                                                            "ReplicatorFocus"}));
     EXPECT_STREQ(lists[9].name, "TableServices");
-    EXPECT_EQ(Classes(lists[9]), (std::vector<std::string>{"DotMatrixHandler", "TableNudgeInterface",
-                                                           "DebugKeys", "TableDebugInterface", "SysEvent",
-                                                           "OnScreenButtons"}));
+    EXPECT_EQ(Classes(lists[9]),
+              (std::vector<std::string>{"DotMatrixHandler", "TableNudgeInterface", "DebugKeys",
+                                        "TableDebugInterface", "SysEvent", "OnScreenButtons"}));
     EXPECT_STREQ(lists[10].name, "OnlineConfig");
-    EXPECT_EQ(Classes(lists[10]), (std::vector<std::string>{"OnlineConfig", "GLMetricEvent", "GLMetricEventV2"}));
+    EXPECT_EQ(Classes(lists[10]),
+              (std::vector<std::string>{"OnlineConfig", "GLMetricEvent", "GLMetricEventV2"}));
     EXPECT_EQ(firstList.size() + secondList.size() + thirdList.size(), 162u);
     EXPECT_EQ(FunctionCallList().size(), 62u);
 

@@ -116,8 +116,8 @@ void GLMetricEventV2::OnSend() {
     // A stored name index beyond the list leaves the name empty: there is no event to send.
     if (EventName.GetLength() <= 0) {
         if (!m_LoggedNoName && log_table.isEnabled(Qo::LogLevel_WARNING))
-            log_table.log_(Qo::LogLevel_WARNING, "Table logic: metric event %n has no event name; nothing sent",
-                           id);
+            log_table.log_(Qo::LogLevel_WARNING,
+                           "Table logic: metric event %n has no event name; nothing sent", id);
         m_LoggedNoName = true;
         return;
     }

@@ -25,7 +25,8 @@ void SysEvent::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 }
 
 void SysEvent::Ontrigger() {
-    OSBInterface* gui = GLInterface::Get() ? GLInterface::Get()->GetComponentInterface<OSBInterface>() : nullptr;
+    OSBInterface* gui =
+        GLInterface::Get() ? GLInterface::Get()->GetComponentInterface<OSBInterface>() : nullptr;
     if (!gui)
         return;
     const Qo::PureString name = type.GetPureString();
@@ -79,8 +80,9 @@ GLTable* OnScreenButtons::Reporting() {
         return nullptr;
     if (Type < 0 || Type >= GLTable::osbCount) {
         if (!m_LoggedType && log_table.isEnabled(Qo::LogLevel_WARNING))
-            log_table.log_(Qo::LogLevel_WARNING, "Table logic: on-screen button %n has type %n; it does nothing",
-                           id, Qo::fs64(Type));
+            log_table.log_(Qo::LogLevel_WARNING,
+                           "Table logic: on-screen button %n has type %n; it does nothing", id,
+                           Qo::fs64(Type));
         m_LoggedType = true;
         return nullptr;
     }
@@ -90,17 +92,20 @@ GLTable* OnScreenButtons::Reporting() {
 void OnScreenButtons::SetState(const bool& v) {
     State = v;
     if (GLTable* table = Reporting())
-        table->SetOSBState(OSBComponent(Type), State, Enabled, OSBPosition(Position), Texture, DisabledTexture);
+        table->SetOSBState(OSBComponent(Type), State, Enabled, OSBPosition(Position), Texture,
+                           DisabledTexture);
 }
 
-void OnScreenButtons::ReportOverHost(const bool* enabled, const GLStr* texture, const GLStr* disabledTexture) {
+void OnScreenButtons::ReportOverHost(const bool* enabled, const GLStr* texture,
+                                     const GLStr* disabledTexture) {
     GLTable* table = Reporting();
     if (!table)
         return;
     // Copies: the host overwrites the record these would point into.
     const OSBState held = table->GetOSBState(int(Type));
     table->SetOSBState(OSBComponent(Type), held.state, enabled ? *enabled : held.enabled, held.position,
-                       texture ? *texture : held.texture, disabledTexture ? *disabledTexture : held.disabledTexture);
+                       texture ? *texture : held.texture,
+                       disabledTexture ? *disabledTexture : held.disabledTexture);
 }
 
 void OnScreenButtons::SetEnabled(const bool& v) {

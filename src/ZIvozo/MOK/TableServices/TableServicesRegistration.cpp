@@ -9,12 +9,9 @@
 namespace {
 
 const GLTypeRegistrar tableServiceClasses[] = {
-    GL_TYPE_REGISTRAR(DotMatrixHandler),
-    GL_TYPE_REGISTRAR(TableNudgeInterface),
-    GL_TYPE_REGISTRAR(DebugKeys),
-    GL_TYPE_REGISTRAR(TableDebugInterface),
-    GL_TYPE_REGISTRAR(SysEvent),
-    GL_TYPE_REGISTRAR(OnScreenButtons),
+    GL_TYPE_REGISTRAR(DotMatrixHandler), GL_TYPE_REGISTRAR(TableNudgeInterface),
+    GL_TYPE_REGISTRAR(DebugKeys),        GL_TYPE_REGISTRAR(TableDebugInterface),
+    GL_TYPE_REGISTRAR(SysEvent),         GL_TYPE_REGISTRAR(OnScreenButtons),
 };
 
 } // namespace

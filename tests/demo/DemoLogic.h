@@ -40,7 +40,9 @@
 //                  every kind in a folder and the settings handler (written)
 //   services       booking interfaces on the settings' bookings, one unbound, server-tuned
 //                  parameters, metric events, on-screen buttons, system events (written)
-//   highscore, testers, acceptance, bench   (reserved)
+//   testers        the four operator-menu testers on the main menu, with samples,
+//                  animations, lamps and programs to list (written)
+//   highscore, acceptance, bench   (reserved)
 
 #include <cstdint>
 #include <string>
@@ -126,5 +128,6 @@ void demoFragment_balls(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);
 void demoFragment_settings(DemoLogic& logic);
 void demoFragment_services(DemoLogic& logic);
+void demoFragment_testers(DemoLogic& logic);
 
 } // namespace qotest

@@ -374,6 +374,80 @@ TEST(ChallengeVocabularyTest, ClassVersionsAndSavedFlags) {
     EXPECT_EQ(GuideCharacterTask::GetDescStatic()->versionFrom, 20u);
 }
 
+// The six classes' vocabularies as their documented tables give them.
+TEST(ChallengeVocabularyTest, DescriptorsMatchTheDocumentedVocabularies) {
+    gltest::ClassVocabulary selector;
+    selector.name = "ChallengeSelectorInterface";
+    selector.versionFrom = 20;
+    selector.slots = {{"Get", "void"}};
+    selector.signals = {{"ChallengeID", "Qo::s64"}};
+    EXPECT_TRUE(gltest::MatchesVocabulary(*ChallengeSelectorInterface::GetDescStatic(), selector));
+
+    gltest::ClassVocabulary challenge;
+    challenge.name = "Challenge";
+    challenge.versionFrom = 20;
+    challenge.properties = {{"ChallengeID", "s64", 0}, {"Timeout", "float", 3}};
+    challenge.slots = {{"ResetChallenge", "void"}, {"TimePenalty", "void"}, {"Failed", "void"}};
+    challenge.interfaces = {"GLAlarmable"};
+    EXPECT_TRUE(gltest::MatchesVocabulary(*Challenge::GetDescStatic(), challenge));
+
+    gltest::ClassVocabulary task;
+    task.name = "ChallengeTask";
+    task.versionFrom = 20;
+    task.properties = {{"originalProcessEnabled", "bool", 3},
+                       {"processEnabled", "bool", 2},
+                       {"CounterInternal", "s64", 3},
+                       {"GroupID", "s64", 2, 21},
+                       {"Geometry", "GLStr", 2},
+                       {"ModelName", "GLStr", 2},
+                       {"LoopAnimationName", "GLStr", 2},
+                       {"ProgressAnimationName", "GLStr", 2},
+                       {"Parent", "Challenge", 2},
+                       {"Count", "s64", 3},
+                       {"Counter", "IntNumber", 2},
+                       {"BonusTime", "float", 3}};
+    task.slots = {{"enableProcess", "void"}, {"disableProcess", "void"}, {"Activate", "void"},
+                  {"Deactivate", "void"},    {"Progress", "void"},       {"AddProgress", "Qo::s64"},
+                  {"ResetTask", "void"}};
+    task.signals = {{"Activated", "void"}, {"Deactivated", "void"}, {"Completed", "void"}};
+    EXPECT_TRUE(gltest::MatchesVocabulary(*ChallengeTask::GetDescStatic(), task));
+
+    gltest::ClassVocabulary base;
+    base.name = "GuideCharacterTaskBase";
+    base.versionFrom = 32;
+    EXPECT_TRUE(gltest::MatchesVocabulary(*GuideCharacterTaskBase::GetDescStatic(), base));
+
+    gltest::ClassVocabulary guide;
+    guide.name = "GuideCharacterTask";
+    guide.versionFrom = 20;
+    guide.properties = {{"LocationID", "GLStr", 2},
+                        {"MsgTextKey", "GLStr", 2},
+                        {"AnimationID", "s64", 2},
+                        {"MsgBubbleCloseEvent", "int", 0},
+                        {"ArrowID", "GLStr", 2, 29}};
+    gltest::Append(guide.properties, gltest::PropertyArray("ButtonTextKey", 3, 1, "GLStr", 0));
+    guide.properties.emplace_back("ContinueTask", "GuideCharacterTaskBase", 0);
+    guide.slots = {{"Show", "void"}, {"Hide", "void"}, {"CloseMsgBubble", "void"}, {"HideArrow", "void"}};
+    guide.signals = {{"Shown", "void"},
+                     {"Hidden", "void"},
+                     {"MsgBubbleClosed", "void"},
+                     {"MsgBubble_Button1", "void"},
+                     {"MsgBubble_Button2", "void"},
+                     {"MsgBubble_Button3", "void"},
+                     {"ArrowClicked", "void"}};
+    EXPECT_TRUE(gltest::MatchesVocabulary(*GuideCharacterTask::GetDescStatic(), guide));
+
+    // The guide's voice adds nothing to the callout voice's vocabulary but its name and versions.
+    std::vector<std::string> voice = gltest::VocabularyLines(*GuideCharacterVoiceOver::GetDescStatic());
+    std::vector<std::string> callout = gltest::VocabularyLines(*VoiceOver::GetDescStatic());
+    ASSERT_FALSE(voice.empty());
+    ASSERT_EQ(voice.size(), callout.size());
+    EXPECT_NE(voice[0].find("\"GuideCharacterVoiceOver\""), std::string::npos) << voice[0];
+    EXPECT_NE(voice[0].find("29"), std::string::npos) << voice[0];
+    EXPECT_EQ(std::vector<std::string>(voice.begin() + 1, voice.end()),
+              std::vector<std::string>(callout.begin() + 1, callout.end()));
+}
+
 } // namespace
 } // namespace moktest
 

@@ -454,6 +454,124 @@ TEST(ChallengeVocabularyTest, DescriptorsMatchTheDocumentedVocabularies) {
 namespace moktest {
 namespace {
 
+// What each class writes into a save at version 38, byte for byte, and what loading it does.
+class ChallengeSaveTest : public ChallengeTest {
+protected:
+    static qotest::DemoLogic Saved() {
+        qotest::DemoLogic logic;
+        logic.object("C1", "Challenge").number("C1", "Timeout", "10").number("C1", "ChallengeID", "5");
+        logic.object("n", "IntNumber");
+        logic.object("t", "ChallengeTask")
+            .reference("t", "Parent", "C1")
+            .reference("t", "Counter", "n")
+            .number("t", "processEnabled", "True") // the original value follows it at start
+            .number("t", "CounterInternal", "2")
+            .number("t", "GroupID", "4")
+            .text("t", "Geometry", "g")
+            .text("t", "ModelName", "m")
+            .text("t", "LoopAnimationName", "l")
+            .text("t", "ProgressAnimationName", "p")
+            .number("t", "Count", "3")
+            .number("t", "BonusTime", "1.5");
+        logic.object("g1", "GuideCharacterTask")
+            .text("g1", "LocationID", "loc")
+            .text("g1", "MsgTextKey", "k")
+            .number("g1", "AnimationID", "7")
+            .text("g1", "MsgBubbleCloseEvent", "Launch")
+            .text("g1", "ArrowID", "a")
+            .text("g1", "ButtonTextKey1", "b")
+            .reference("g1", "ContinueTask", "g1");
+        return logic;
+    }
+    std::string Record(const std::string& key, unsigned version) {
+        GLTarget* object = gltest::Find<GLTarget>(*engine, key);
+        std::vector<unsigned char> bytes(256, 0);
+        DataBufferIOHandler io(bytes.data(), int(bytes.size()));
+        object->Save(io, version);
+        std::string hex;
+        for (unsigned i = 0; i < io.GetPosition(); ++i) {
+            static const char digits[] = "0123456789abcdef";
+            hex += digits[bytes[i] >> 4];
+            hex += digits[bytes[i] & 15];
+        }
+        return hex;
+    }
+};
+
+TEST_F(ChallengeSaveTest, RecordsAtVersion38HoldTheSavedPropertiesOnly) {
+    Load(Saved());
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        const char* key;
+        unsigned version;
+        int saved;
+    };
+    // The task's twelve properties all carry flag 2 (GroupID from 21); the challenge saves
+    // Timeout only; the guide task four (ArrowID from 29).
+    const Case counts[] = {{"C1", 38, 1}, {"t", 38, 12}, {"t", 20, 11}, {"g1", 38, 4},
+                           {"g1", 29, 4}, {"g1", 28, 3}, {"C1", 19, 0}, {"g1", 19, 0}};
+    for (const Case& c : counts)
+        EXPECT_EQ(gltest::Find<GLTarget>(*engine, c.key)->GetSerializableProprtyNum(c.version), c.saved)
+            << c.key << " " << c.version;
+    // Bitmap, then each non-default value: floats 4 bytes, numbers 8, texts a length byte and
+    // the bytes, references the object's index in 2, little-endian.
+    EXPECT_EQ(Record("C1", 38), "01"
+                                "00002041"); // Timeout 10
+    EXPECT_EQ(Record("t", 38), "ff0f"
+                               "01"               // originalProcessEnabled
+                               "01"               // processEnabled
+                               "0200000000000000" // CounterInternal
+                               "0400000000000000" // GroupID
+                               "0167"             // Geometry "g"
+                               "016d"             // ModelName "m"
+                               "016c"             // LoopAnimationName "l"
+                               "0170"             // ProgressAnimationName "p"
+                               "0000"             // Parent C1 (object 0)
+                               "0300000000000000" // Count
+                               "0100"             // Counter n (object 1)
+                               "0000c03f");       // BonusTime 1.5
+    EXPECT_EQ(Record("g1", 38), "0f"
+                                "036c6f63"         // LocationID "loc"
+                                "016b"             // MsgTextKey "k"
+                                "0700000000000000" // AnimationID
+                                "0161");           // ArrowID "a"
+    EXPECT_EQ(Record("g1", 28), "07036c6f63016b0700000000000000");
+}
+
+TEST_F(ChallengeSaveTest, ALoadKeepsRuntimeStateOnTheSameTableAndStartsFreshElsewhere) {
+    Load(Saved());
+    ASSERT_FALSE(HasFatalFailure());
+    auto* challenge = Get<Challenge>("C1");
+    auto* task = Get<ChallengeTask>("t");
+    task->OnActivate();
+    task->OnProgress();
+    ASSERT_TRUE(challenge->started);
+    ASSERT_TRUE(task->active);
+    const int progress = challenge->progress;
+    const std::vector<unsigned char> bytes = gltest::SaveEngine(*engine);
+
+    // Same table, changed since: the runtime fields keep what they had before the load.
+    task->OnDeactivate();
+    challenge->OnFailed();
+    ASSERT_TRUE(gltest::LoadEngine(*engine, bytes));
+    EXPECT_FALSE(task->active);
+    EXPECT_TRUE(challenge->failed);
+    EXPECT_EQ(challenge->progress, progress);
+
+    // A fresh table: the values its own Initialize gave, with the saved properties loaded.
+    auto fresh = std::make_unique<gltest::TestEngine>();
+    ASSERT_EQ(gltest::LoadScript(*fresh, Saved().script()), 0);
+    auto* freshChallenge = gltest::Find<Challenge>(*fresh, "C1");
+    auto* freshTask = gltest::Find<ChallengeTask>(*fresh, "t");
+    freshTask->Count = 9;
+    ASSERT_TRUE(gltest::LoadEngine(*fresh, bytes));
+    EXPECT_FALSE(freshChallenge->started);
+    EXPECT_FALSE(freshChallenge->failed);
+    EXPECT_EQ(freshChallenge->progress, 0);
+    EXPECT_FALSE(freshTask->active);
+    EXPECT_EQ(freshTask->Count, 3);
+}
+
 class ChallengeAssetsTest : public HostTest {};
 
 TEST_F(ChallengeAssetsTest, ArrowAssetsAreAskedForOnlyForASelectedChallengeAndOnlyWithSafeNames) {

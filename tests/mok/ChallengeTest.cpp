@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -595,6 +596,35 @@ TEST_F(ChallengeAssetsTest, ArrowAssetsAreAskedForOnlyForASelectedChallengeAndOn
     auto* bad = gltest::Find<ChallengeTask>(*table, "bad");
     EXPECT_EQ(bad->loopPlayer, nullptr);
     EXPECT_EQ(bad->progressPlayer, nullptr);
+}
+
+TEST_F(ChallengeAssetsTest, ArrowAssetNamesGainTheirExtensionOnlyWhenMissing) {
+    gltest::Snippet s({"ChallengeTask"}, "T1");
+    s.Object("bare", "ChallengeTask")
+        .Text("bare", "ModelName", "arrowbare")
+        .Text("bare", "LoopAnimationName", "loopdone.qoa")
+        .Text("bare", "ProgressAnimationName", "stepbare");
+    s.Object("full", "ChallengeTask").Text("full", "ModelName", "xfull.qom");
+    WriteLogic("game/GL/1", s);
+    Build();
+    table->TestSetSelectedChallenge(1);
+    Qo::LoadRepository* repository = table->GetPlayTable()->loadRepository;
+    ASSERT_NE(repository, nullptr);
+    repository->removeAll();
+    table->GLEngine::AddToLoadRepository(Qo::PureString(), Qo::PureString());
+    std::vector<std::string> names;
+    for (Qo::Loadable* loadable : repository->pending) {
+        const std::string name(loadable->name.getText(), size_t(loadable->name.getLength()));
+        names.push_back(name.substr(name.find_last_of('/') + 1));
+    }
+    auto has = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+    const std::pair<const char*, bool> cases[] = {
+        {"arrowbare.qom", true}, {"xfull.qom", true},         {"xfull.qom.qom", false},
+        {"loopdone.qoa", true},  {"loopdone.qoa.qoa", false}, {"stepbare.qoa", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(has(c.first), c.second) << c.first;
+    repository->removeAll();
 }
 
 } // namespace

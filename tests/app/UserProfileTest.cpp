@@ -10,6 +10,7 @@
 #include "PlatformLib/ShellServices.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "support/FileSystemSupport.h"
+#include "support/KilledSave.h"
 #include "support/TestSupport.h"
 #include "writers/ProfileWriter.h"
 
@@ -572,6 +573,28 @@ TEST_F(UserProfileTest, FailedSaveKeepsTheOldFileAndMarksTheProfileDirty) {
     EXPECT_EQ(readFile(profilePath()), (Bytes{'o', 'l', 'd'}));
     EXPECT_TRUE(profile->dirty);
     EXPECT_FALSE(gSaveProcess);
+}
+
+TEST_F(UserProfileTest, ASaveKilledWhileWritingLeavesTheOldProfileWhole) {
+    ProfileImageBuilder old;
+    old.nodes = scoredNodes();
+    writeFile(profilePath(), old.image());
+    load(old.image());
+    profile->flagsSection().SetFlags(1);
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            qotest::KillInsideSaveWrites();
+            profile->write();
+            profile->writeNow();
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(readFile(profilePath()), old.image());
+    // The survivor still loads.
+    auto reread = std::make_unique<UserProfile>();
+    const Bytes kept = readFile(profilePath());
+    reread->setValuesFrom(kept.data(), int(kept.size()));
+    EXPECT_EQ(reread->flagsSection().GetFlags(), 0u);
 }
 
 TEST_F(UserProfileTest, SecondWriteWithinTwoFramesStillGetsItsImageWritten) {

@@ -53,6 +53,7 @@ const Registered registry[] = {
     {"opmenu", &demoFragment_opmenu},
     {"settings", &demoFragment_settings},
     {"services", &demoFragment_services},
+    {"testers", &demoFragment_testers},
 };
 
 } // namespace

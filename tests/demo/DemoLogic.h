@@ -58,8 +58,11 @@
 //                  (written; its sound class comes with the operator-menu suite)
 //   settings       settings with label gaps, a free setting, a preset setter, bookings of
 //                  every kind in a folder and the settings handler (written)
-//   services       booking interfaces on the settings' bookings, one unbound (written so far)
-//   highscore, testers, acceptance, bench   (reserved)
+//   services       booking interfaces on the settings' bookings, one unbound, server-tuned
+//                  parameters, metric events, on-screen buttons, system events (written)
+//   testers        the four operator-menu testers on the main menu, with samples,
+//                  animations, lamps and programs to list (written)
+//   highscore, acceptance, bench   (reserved)
 
 #include <cstdint>
 #include <string>
@@ -154,5 +157,6 @@ void demoFragment_gadgets(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);
 void demoFragment_settings(DemoLogic& logic);
 void demoFragment_services(DemoLogic& logic);
+void demoFragment_testers(DemoLogic& logic);
 
 } // namespace qotest

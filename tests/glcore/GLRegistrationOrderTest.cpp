@@ -115,7 +115,7 @@ int IndexOf(GLTypeRegistrarFunction registrar) {
 TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCallsCompleteAndInOrder) {
     int count = 0;
     const GLRegistrationOrder::List* lists = GLRegistrationOrder::GetLists(count);
-    ASSERT_EQ(count, 11);
+    ASSERT_EQ(count, 12);
     EXPECT_STREQ(lists[0].name, "CommonObjects1");
     EXPECT_EQ(Classes(lists[0]), firstList);
     EXPECT_STREQ(lists[1].name, "CommonObjects2");
@@ -222,12 +222,16 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
                                                            "PreSetter",
                                                            "ReplicatorFocus"}));
     EXPECT_STREQ(lists[9].name, "TableServices");
-    EXPECT_EQ(Classes(lists[9]), (std::vector<std::string>{"DotMatrixHandler", "TableNudgeInterface",
-                                                           "DebugKeys", "TableDebugInterface"}));
+    EXPECT_EQ(Classes(lists[9]),
+              (std::vector<std::string>{"DotMatrixHandler", "TableNudgeInterface", "DebugKeys",
+                                        "TableDebugInterface", "SysEvent", "OnScreenButtons"}));
     // The diverter unit: the diverter and its interface, then the gadgets.
     EXPECT_STREQ(lists[10].name, "Diverter");
     EXPECT_EQ(Classes(lists[10]), (std::vector<std::string>{"GLDiverter", "DiverterInterface", "BigyoManager",
                                                             "GLBigyo", "GLBigyoClassic"}));
+    EXPECT_STREQ(lists[11].name, "OnlineConfig");
+    EXPECT_EQ(Classes(lists[11]),
+              (std::vector<std::string>{"OnlineConfig", "GLMetricEvent", "GLMetricEventV2"}));
     EXPECT_EQ(firstList.size() + secondList.size() + thirdList.size(), 162u);
     EXPECT_EQ(FunctionCallList().size(), 62u);
 
@@ -240,7 +244,7 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
             EXPECT_EQ(GLRegistrationOrder::Rank(lists[l].classes[i]), rank) << lists[l].classes[i];
         }
     }
-    EXPECT_EQ(rank, 224 + 18 + 42 + 8 + 15 + 31 + 4 + 5);
+    EXPECT_EQ(rank, 224 + 18 + 42 + 8 + 15 + 31 + 6 + 5 + 3);
     EXPECT_EQ(GLRegistrationOrder::Rank("GUISoundTester"), 224 + 18 + 42 + 8 + 15 + 12);
     EXPECT_EQ(GLRegistrationOrder::Rank("DotMatrixHandler"), 224 + 18 + 42 + 8 + 15 + 31);
     EXPECT_EQ(GLRegistrationOrder::Rank("Timer"), 0);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -374,11 +375,203 @@ TEST(ChallengeVocabularyTest, ClassVersionsAndSavedFlags) {
     EXPECT_EQ(GuideCharacterTask::GetDescStatic()->versionFrom, 20u);
 }
 
+// The six classes' vocabularies as their documented tables give them.
+TEST(ChallengeVocabularyTest, DescriptorsMatchTheDocumentedVocabularies) {
+    gltest::ClassVocabulary selector;
+    selector.name = "ChallengeSelectorInterface";
+    selector.versionFrom = 20;
+    selector.slots = {{"Get", "void"}};
+    selector.signals = {{"ChallengeID", "Qo::s64"}};
+    EXPECT_TRUE(gltest::MatchesVocabulary(*ChallengeSelectorInterface::GetDescStatic(), selector));
+
+    gltest::ClassVocabulary challenge;
+    challenge.name = "Challenge";
+    challenge.versionFrom = 20;
+    challenge.properties = {{"ChallengeID", "s64", 0}, {"Timeout", "float", 3}};
+    challenge.slots = {{"ResetChallenge", "void"}, {"TimePenalty", "void"}, {"Failed", "void"}};
+    challenge.interfaces = {"GLAlarmable"};
+    EXPECT_TRUE(gltest::MatchesVocabulary(*Challenge::GetDescStatic(), challenge));
+
+    gltest::ClassVocabulary task;
+    task.name = "ChallengeTask";
+    task.versionFrom = 20;
+    task.properties = {{"originalProcessEnabled", "bool", 3},
+                       {"processEnabled", "bool", 2},
+                       {"CounterInternal", "s64", 3},
+                       {"GroupID", "s64", 2, 21},
+                       {"Geometry", "GLStr", 2},
+                       {"ModelName", "GLStr", 2},
+                       {"LoopAnimationName", "GLStr", 2},
+                       {"ProgressAnimationName", "GLStr", 2},
+                       {"Parent", "Challenge", 2},
+                       {"Count", "s64", 3},
+                       {"Counter", "IntNumber", 2},
+                       {"BonusTime", "float", 3}};
+    task.slots = {{"enableProcess", "void"}, {"disableProcess", "void"}, {"Activate", "void"},
+                  {"Deactivate", "void"},    {"Progress", "void"},       {"AddProgress", "Qo::s64"},
+                  {"ResetTask", "void"}};
+    task.signals = {{"Activated", "void"}, {"Deactivated", "void"}, {"Completed", "void"}};
+    EXPECT_TRUE(gltest::MatchesVocabulary(*ChallengeTask::GetDescStatic(), task));
+
+    gltest::ClassVocabulary base;
+    base.name = "GuideCharacterTaskBase";
+    base.versionFrom = 32;
+    EXPECT_TRUE(gltest::MatchesVocabulary(*GuideCharacterTaskBase::GetDescStatic(), base));
+
+    gltest::ClassVocabulary guide;
+    guide.name = "GuideCharacterTask";
+    guide.versionFrom = 20;
+    guide.properties = {{"LocationID", "GLStr", 2},
+                        {"MsgTextKey", "GLStr", 2},
+                        {"AnimationID", "s64", 2},
+                        {"MsgBubbleCloseEvent", "int", 0},
+                        {"ArrowID", "GLStr", 2, 29}};
+    gltest::Append(guide.properties, gltest::PropertyArray("ButtonTextKey", 3, 1, "GLStr", 0));
+    guide.properties.emplace_back("ContinueTask", "GuideCharacterTaskBase", 0);
+    guide.slots = {{"Show", "void"}, {"Hide", "void"}, {"CloseMsgBubble", "void"}, {"HideArrow", "void"}};
+    guide.signals = {{"Shown", "void"},
+                     {"Hidden", "void"},
+                     {"MsgBubbleClosed", "void"},
+                     {"MsgBubble_Button1", "void"},
+                     {"MsgBubble_Button2", "void"},
+                     {"MsgBubble_Button3", "void"},
+                     {"ArrowClicked", "void"}};
+    EXPECT_TRUE(gltest::MatchesVocabulary(*GuideCharacterTask::GetDescStatic(), guide));
+
+    // The guide's voice adds nothing to the callout voice's vocabulary but its name and versions.
+    std::vector<std::string> voice = gltest::VocabularyLines(*GuideCharacterVoiceOver::GetDescStatic());
+    std::vector<std::string> callout = gltest::VocabularyLines(*VoiceOver::GetDescStatic());
+    ASSERT_FALSE(voice.empty());
+    ASSERT_EQ(voice.size(), callout.size());
+    EXPECT_NE(voice[0].find("\"GuideCharacterVoiceOver\""), std::string::npos) << voice[0];
+    EXPECT_NE(voice[0].find("29"), std::string::npos) << voice[0];
+    EXPECT_EQ(std::vector<std::string>(voice.begin() + 1, voice.end()),
+              std::vector<std::string>(callout.begin() + 1, callout.end()));
+}
+
 } // namespace
 } // namespace moktest
 
 namespace moktest {
 namespace {
+
+// What each class writes into a save at version 38, byte for byte, and what loading it does.
+class ChallengeSaveTest : public ChallengeTest {
+protected:
+    static qotest::DemoLogic Saved() {
+        qotest::DemoLogic logic;
+        logic.object("C1", "Challenge").number("C1", "Timeout", "10").number("C1", "ChallengeID", "5");
+        logic.object("n", "IntNumber");
+        logic.object("t", "ChallengeTask")
+            .reference("t", "Parent", "C1")
+            .reference("t", "Counter", "n")
+            .number("t", "processEnabled", "True") // the original value follows it at start
+            .number("t", "CounterInternal", "2")
+            .number("t", "GroupID", "4")
+            .text("t", "Geometry", "g")
+            .text("t", "ModelName", "m")
+            .text("t", "LoopAnimationName", "l")
+            .text("t", "ProgressAnimationName", "p")
+            .number("t", "Count", "3")
+            .number("t", "BonusTime", "1.5");
+        logic.object("g1", "GuideCharacterTask")
+            .text("g1", "LocationID", "loc")
+            .text("g1", "MsgTextKey", "k")
+            .number("g1", "AnimationID", "7")
+            .text("g1", "MsgBubbleCloseEvent", "Launch")
+            .text("g1", "ArrowID", "a")
+            .text("g1", "ButtonTextKey1", "b")
+            .reference("g1", "ContinueTask", "g1");
+        return logic;
+    }
+    std::string Record(const std::string& key, unsigned version) {
+        GLTarget* object = gltest::Find<GLTarget>(*engine, key);
+        std::vector<unsigned char> bytes(256, 0);
+        DataBufferIOHandler io(bytes.data(), int(bytes.size()));
+        object->Save(io, version);
+        std::string hex;
+        for (unsigned i = 0; i < io.GetPosition(); ++i) {
+            static const char digits[] = "0123456789abcdef";
+            hex += digits[bytes[i] >> 4];
+            hex += digits[bytes[i] & 15];
+        }
+        return hex;
+    }
+};
+
+TEST_F(ChallengeSaveTest, RecordsAtVersion38HoldTheSavedPropertiesOnly) {
+    Load(Saved());
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        const char* key;
+        unsigned version;
+        int saved;
+    };
+    // The task's twelve properties all carry flag 2 (GroupID from 21); the challenge saves
+    // Timeout only; the guide task four (ArrowID from 29).
+    const Case counts[] = {{"C1", 38, 1}, {"t", 38, 12}, {"t", 20, 11}, {"g1", 38, 4},
+                           {"g1", 29, 4}, {"g1", 28, 3}, {"C1", 19, 0}, {"g1", 19, 0}};
+    for (const Case& c : counts)
+        EXPECT_EQ(gltest::Find<GLTarget>(*engine, c.key)->GetSerializableProprtyNum(c.version), c.saved)
+            << c.key << " " << c.version;
+    // Bitmap, then each non-default value: floats 4 bytes, numbers 8, texts a length byte and
+    // the bytes, references the object's index in 2, little-endian.
+    EXPECT_EQ(Record("C1", 38), "01"
+                                "00002041"); // Timeout 10
+    EXPECT_EQ(Record("t", 38), "ff0f"
+                               "01"               // originalProcessEnabled
+                               "01"               // processEnabled
+                               "0200000000000000" // CounterInternal
+                               "0400000000000000" // GroupID
+                               "0167"             // Geometry "g"
+                               "016d"             // ModelName "m"
+                               "016c"             // LoopAnimationName "l"
+                               "0170"             // ProgressAnimationName "p"
+                               "0000"             // Parent C1 (object 0)
+                               "0300000000000000" // Count
+                               "0100"             // Counter n (object 1)
+                               "0000c03f");       // BonusTime 1.5
+    EXPECT_EQ(Record("g1", 38), "0f"
+                                "036c6f63"         // LocationID "loc"
+                                "016b"             // MsgTextKey "k"
+                                "0700000000000000" // AnimationID
+                                "0161");           // ArrowID "a"
+    EXPECT_EQ(Record("g1", 28), "07036c6f63016b0700000000000000");
+}
+
+TEST_F(ChallengeSaveTest, ALoadKeepsRuntimeStateOnTheSameTableAndStartsFreshElsewhere) {
+    Load(Saved());
+    ASSERT_FALSE(HasFatalFailure());
+    auto* challenge = Get<Challenge>("C1");
+    auto* task = Get<ChallengeTask>("t");
+    task->OnActivate();
+    task->OnProgress();
+    ASSERT_TRUE(challenge->started);
+    ASSERT_TRUE(task->active);
+    const int progress = challenge->progress;
+    const std::vector<unsigned char> bytes = gltest::SaveEngine(*engine);
+
+    // Same table, changed since: the runtime fields keep what they had before the load.
+    task->OnDeactivate();
+    challenge->OnFailed();
+    ASSERT_TRUE(gltest::LoadEngine(*engine, bytes));
+    EXPECT_FALSE(task->active);
+    EXPECT_TRUE(challenge->failed);
+    EXPECT_EQ(challenge->progress, progress);
+
+    // A fresh table: the values its own Initialize gave, with the saved properties loaded.
+    auto fresh = std::make_unique<gltest::TestEngine>();
+    ASSERT_EQ(gltest::LoadScript(*fresh, Saved().script()), 0);
+    auto* freshChallenge = gltest::Find<Challenge>(*fresh, "C1");
+    auto* freshTask = gltest::Find<ChallengeTask>(*fresh, "t");
+    freshTask->Count = 9;
+    ASSERT_TRUE(gltest::LoadEngine(*fresh, bytes));
+    EXPECT_FALSE(freshChallenge->started);
+    EXPECT_FALSE(freshChallenge->failed);
+    EXPECT_EQ(freshChallenge->progress, 0);
+    EXPECT_FALSE(freshTask->active);
+    EXPECT_EQ(freshTask->Count, 3);
+}
 
 class ChallengeAssetsTest : public HostTest {};
 
@@ -403,6 +596,35 @@ TEST_F(ChallengeAssetsTest, ArrowAssetsAreAskedForOnlyForASelectedChallengeAndOn
     auto* bad = gltest::Find<ChallengeTask>(*table, "bad");
     EXPECT_EQ(bad->loopPlayer, nullptr);
     EXPECT_EQ(bad->progressPlayer, nullptr);
+}
+
+TEST_F(ChallengeAssetsTest, ArrowAssetNamesGainTheirExtensionOnlyWhenMissing) {
+    gltest::Snippet s({"ChallengeTask"}, "T1");
+    s.Object("bare", "ChallengeTask")
+        .Text("bare", "ModelName", "arrowbare")
+        .Text("bare", "LoopAnimationName", "loopdone.qoa")
+        .Text("bare", "ProgressAnimationName", "stepbare");
+    s.Object("full", "ChallengeTask").Text("full", "ModelName", "xfull.qom");
+    WriteLogic("game/GL/1", s);
+    Build();
+    table->TestSetSelectedChallenge(1);
+    Qo::LoadRepository* repository = table->GetPlayTable()->loadRepository;
+    ASSERT_NE(repository, nullptr);
+    repository->removeAll();
+    table->GLEngine::AddToLoadRepository(Qo::PureString(), Qo::PureString());
+    std::vector<std::string> names;
+    for (Qo::Loadable* loadable : repository->pending) {
+        const std::string name(loadable->name.getText(), size_t(loadable->name.getLength()));
+        names.push_back(name.substr(name.find_last_of('/') + 1));
+    }
+    auto has = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+    const std::pair<const char*, bool> cases[] = {
+        {"arrowbare.qom", true}, {"xfull.qom", true},         {"xfull.qom.qom", false},
+        {"loopdone.qoa", true},  {"loopdone.qoa.qoa", false}, {"stepbare.qoa", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(has(c.first), c.second) << c.first;
+    repository->removeAll();
 }
 
 } // namespace

@@ -169,7 +169,10 @@ TEST_F(SettingsTest, EditingStoresOnEnterConfirmsAndDiscardsOnBack) {
     Press(rightBit);
     node->savedState = PlatformLib::RCOReference<DataBuffer>();
     Sounds();
+    // Every commit asks the profile for one more write.
+    const float writesBefore = userProfile.autosaveCountdown;
     Press(enterBit);
+    EXPECT_EQ(userProfile.autosaveCountdown - writesBefore, 1.0f);
     EXPECT_EQ(Setted(), (Lines{"st_s1.setted=0"}));
     EXPECT_EQ(Slot("settings", 0), BookingValue(0LL));
     EXPECT_TRUE(node->savedState);
@@ -569,6 +572,10 @@ TEST_F(SettingsTest, BackWhileBrowsingLeavesAndAValueOutsideTheLabelsStaysApplie
     S("st_s2").Set(12);
     EXPECT_EQ(Setted(), (Lines{"st_s2.setted=12"}));
     EXPECT_EQ(Slot("settings", 1), BookingValue(12LL));
+    // No label for 12: the page shows the value's place empty.
+    Menu().focus = Node("st_s2");
+    Frame();
+    EXPECT_TRUE(Page("setting_value_outside_labels"));
     // Stepping from outside 0-9 starts at 0 (next) or 9 (previous, then on to the last label).
     S("st_s2").editState = 1;
     S("st_s2").NextValue();

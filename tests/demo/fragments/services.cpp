@@ -1,6 +1,8 @@
-// The demo table's services on the "settings" fragment's bookings: an interface of each kind
+// The demo table's services. On the "settings" fragment's bookings: an interface of each kind
 // (integer on "GAMES", text on "LASTNAME", time on "PLAYTIME") with probes on the values read
-// back, and an integer interface bound to no booking.
+// back, and an integer interface bound to no booking. Server-tuned parameters of every kind
+// ("oc_*", probes on their answers), both metric event classes, on-screen buttons of several
+// types and the launch-button system events.
 
 #include "demo/DemoLogic.h"
 
@@ -19,6 +21,48 @@ void demoFragment_services(DemoLogic& logic) {
             logic.object(probe, "HarnessProbe", std::string(interfaces[i]) + "." + signal);
             logic.connect(interfaces[i], signal, probe, slots[i]);
         }
+
+    // One parameter name per kind the server can send; "oc_empty" names none.
+    const char* const parameters[][2] = {{"oc_int", "balls"},
+                                         {"oc_float", "speed"},
+                                         {"oc_text", "motto"},
+                                         {"oc_bool", "extra"},
+                                         {"oc_missing", "nothing"}};
+    for (const auto& p : parameters)
+        logic.object(p[0], "OnlineConfig").text(p[0], "TitleParameter", p[1]);
+    logic.object("oc_empty", "OnlineConfig");
+    logic.object("oc_probe_void", "HarnessProbe", "oc.Undefined");
+    logic.object("oc_probe_int", "HarnessProbe", "oc.IntValue");
+    logic.object("oc_probe_float", "HarnessProbe", "oc.FloatValue");
+    for (const auto& p : parameters) {
+        logic.connect(p[0], "Undefined", "oc_probe_void", "void");
+        logic.connect(p[0], "IntValue", "oc_probe_int", "Qo::s64");
+        logic.connect(p[0], "FloatValue", "oc_probe_float", "float");
+    }
+    logic.connect("oc_empty", "Undefined", "oc_probe_void", "void");
+
+    logic.object("me_named", "MetricEvent").text("me_named", "Name", "ramp");
+    logic.object("me_unnamed", "MetricEvent");
+    logic.object("mng_gap", "MetricEventNG")
+        .text("mng_gap", "EventName", "Tilt")
+        .text("mng_gap", "Parameter1", "p1")
+        .text("mng_gap", "Parameter3", "p3");
+    logic.object("mng_default", "MetricEventNG").text("mng_default", "Parameter1", "left");
+
+    logic.object("osb_launch", "OnScreenButtons");
+    logic.object("osb_left", "OnScreenButtons")
+        .text("osb_left", "Type", "Left")
+        .text("osb_left", "Texture", "left_on")
+        .text("osb_left", "DisabledTexture", "left_off");
+    logic.object("osb_custom1", "OnScreenButtons")
+        .text("osb_custom1", "Type", "Custom1")
+        .text("osb_custom1", "Position", "Top");
+    logic.object("osb_custom2", "OnScreenButtons").text("osb_custom2", "Type", "Custom2");
+    logic.object("osb_probe", "HarnessProbe", "osb.State");
+    logic.connect("osb_launch", "State", "osb_probe", "bool");
+    logic.object("sys_start", "SysEvent").text("sys_start", "type", "launchbutton_start");
+    logic.object("sys_stop", "SysEvent").text("sys_stop", "type", "launchbutton_stop");
+    logic.object("sys_other", "SysEvent").text("sys_other", "type", "launchbutton");
 }
 
 } // namespace qotest

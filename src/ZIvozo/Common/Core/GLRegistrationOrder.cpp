@@ -123,7 +123,11 @@ const char* const operatorMenu[] = {
 };
 // The table-service classes through which a table's logic reaches its host.
 const char* const tableServices[] = {
-    "DotMatrixHandler", "TableNudgeInterface", "DebugKeys", "TableDebugInterface",
+    "DotMatrixHandler", "TableNudgeInterface", "DebugKeys", "TableDebugInterface", "SysEvent", "OnScreenButtons",
+};
+// The online services: the server-tuned parameter and the two metric events.
+const char* const onlineConfig[] = {
+    "OnlineConfig", "GLMetricEvent", "GLMetricEventV2",
 };
 // clang-format on
 
@@ -150,6 +154,7 @@ const GLRegistrationOrder::List lists[] = {
     GL_ORDER_LIST("OperatorMenu", operatorMenu),
     GL_ORDER_LIST("TableServices", tableServices),
     GL_ORDER_LIST("Diverter", diverter),
+    GL_ORDER_LIST("OnlineConfig", onlineConfig),
 };
 
 #undef GL_ORDER_LIST

@@ -297,4 +297,20 @@ int Decode(const char* utf8, int n, unsigned short* units) {
     return count;
 }
 
+void Encode(const unsigned short* units, int n, Qo::DynamicArray<char>& out) {
+    for (int i = 0; i < n; ++i) {
+        const unsigned c = units[i];
+        if (c < 0x80) {
+            out.add(char(c));
+        } else if (c < 0x800) {
+            out.add(char(0xC0 | (c >> 6)));
+            out.add(char(0x80 | (c & 0x3F)));
+        } else {
+            out.add(char(0xE0 | (c >> 12)));
+            out.add(char(0x80 | ((c >> 6) & 0x3F)));
+            out.add(char(0x80 | (c & 0x3F)));
+        }
+    }
+}
+
 } // namespace GLUtf8

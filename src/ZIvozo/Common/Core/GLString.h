@@ -108,6 +108,8 @@ namespace GLUtf8 {
 int CountUnits(const char* utf8, int n);
 // Decodes the n bytes into units (room for CountUnits); returns the units written.
 int Decode(const char* utf8, int n, unsigned short* units);
+// Appends the n units as UTF-8 (one to three bytes each), without a terminator.
+void Encode(const unsigned short* units, int n, Qo::DynamicArray<char>& out);
 } // namespace GLUtf8
 
 QO_DECLARE_RELOCATABLE(GLStr)

@@ -241,16 +241,7 @@ void OperatorMenu::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
                                                                              saved);
     desc.AddSlot<&OperatorMenu::Onend>("end");
     desc.AddSlot<&OperatorMenu::OnDMD_OperatorMenuMode>("DMD_OperatorMenuMode");
-    desc.AddSlot<&OperatorMenu::OnDMD_size_OFF>("DMD_size_OFF");
-    desc.AddSlot<&OperatorMenu::OnDMD_size_Small>("DMD_size_Small");
-    desc.AddSlot<&OperatorMenu::OnDMD_size_Medium>("DMD_size_Medium");
-    desc.AddSlot<&OperatorMenu::OnDMD_size_Large>("DMD_size_Large");
-    desc.AddSlot<&OperatorMenu::OnDMD_Position_Center>("DMD_Position_Center");
-    desc.AddSlot<&OperatorMenu::OnDMD_Position_topLeft>("DMD_Position_topLeft");
-    desc.AddSlot<&OperatorMenu::OnDMD_Position_topCenter>("DMD_Position_topCenter");
-    desc.AddSlot<&OperatorMenu::OnDMD_Position_topRight>("DMD_Position_topRight");
-    desc.AddSlot<&OperatorMenu::OnDMD_Position_bottomLeft>("DMD_Position_bottomLeft");
-    desc.AddSlot<&OperatorMenu::OnDMD_Position_bottomRight>("DMD_Position_bottomRight");
+    AddDMDPlacementSlots<OperatorMenu>(desc);
     desc.AddSignal("needAnExit", "void", SignalneedAnExitIndex());
     GLTarget::RegisterTarget(&desc);
 }

@@ -8,6 +8,7 @@
 // interfaces and closes it through "end".
 
 #include "ZIvozo/Common/Core/GLObjectPVP.h"
+#include "ZIvozo/MOK/DMDPlacementSlots.h"
 #include "ZIvozo/MOK/MOKServices.h"
 #include "ZIvozo/MOK/OperatorMenu/GUIElements.h"
 
@@ -77,16 +78,7 @@ public:
     // ---- slots ----
     void Onend();
     void OnDMD_OperatorMenuMode(const bool& on);
-    void OnDMD_size_OFF() { SetSize(0); }
-    void OnDMD_size_Small() { SetSize(1); }
-    void OnDMD_size_Medium() { SetSize(2); }
-    void OnDMD_size_Large() { SetSize(3); }
-    void OnDMD_Position_Center() { SetPosition(-1); }
-    void OnDMD_Position_topLeft() { SetPosition(0); }
-    void OnDMD_Position_topCenter() { SetPosition(1); }
-    void OnDMD_Position_topRight() { SetPosition(2); }
-    void OnDMD_Position_bottomLeft() { SetPosition(3); }
-    void OnDMD_Position_bottomRight() { SetPosition(4); }
+    GL_DMD_PLACEMENT_SLOTS
 
     // ---- properties ----
     void SetIdleCount(const long long& v) { m_IdleCount = v; }

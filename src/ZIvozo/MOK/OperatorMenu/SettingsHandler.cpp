@@ -282,19 +282,7 @@ GLUcs2 SettingsHandler::StatValue(unsigned index, bool allTime) {
 
 const char* SettingsHandler::KeepText(const GLUcs2& text) {
     m_Text.removeAll();
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const unsigned c = text.GetText()[i];
-        if (c < 0x80) {
-            m_Text.add(char(c));
-        } else if (c < 0x800) {
-            m_Text.add(char(0xC0 | (c >> 6)));
-            m_Text.add(char(0x80 | (c & 0x3F)));
-        } else {
-            m_Text.add(char(0xE0 | (c >> 12)));
-            m_Text.add(char(0x80 | ((c >> 6) & 0x3F)));
-            m_Text.add(char(0x80 | (c & 0x3F)));
-        }
-    }
+    GLUtf8::Encode(text.GetText(), text.GetLength(), m_Text);
     m_Text.add('\0');
     return m_Text.items;
 }

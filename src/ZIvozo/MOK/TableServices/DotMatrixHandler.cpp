@@ -28,16 +28,7 @@ void DotMatrixHandler::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
                                                                                      2);
     desc.AddSlot<&DotMatrixHandler::OnOn>("On");
     desc.AddSlot<&DotMatrixHandler::OnOff>("Off");
-    desc.AddSlot<&DotMatrixHandler::OnDMD_size_OFF>("DMD_size_OFF");
-    desc.AddSlot<&DotMatrixHandler::OnDMD_size_Small>("DMD_size_Small");
-    desc.AddSlot<&DotMatrixHandler::OnDMD_size_Medium>("DMD_size_Medium");
-    desc.AddSlot<&DotMatrixHandler::OnDMD_size_Large>("DMD_size_Large");
-    desc.AddSlot<&DotMatrixHandler::OnDMD_Position_Center>("DMD_Position_Center");
-    desc.AddSlot<&DotMatrixHandler::OnDMD_Position_topLeft>("DMD_Position_topLeft");
-    desc.AddSlot<&DotMatrixHandler::OnDMD_Position_topCenter>("DMD_Position_topCenter");
-    desc.AddSlot<&DotMatrixHandler::OnDMD_Position_topRight>("DMD_Position_topRight");
-    desc.AddSlot<&DotMatrixHandler::OnDMD_Position_bottomLeft>("DMD_Position_bottomLeft");
-    desc.AddSlot<&DotMatrixHandler::OnDMD_Position_bottomRight>("DMD_Position_bottomRight");
+    AddDMDPlacementSlots<DotMatrixHandler>(desc);
     desc.AddSlot<&DotMatrixHandler::OnsetDotmatrixColorPreset>("setDotmatrixColorPreset");
     GLTarget::RegisterTarget(&desc);
 }

@@ -5,6 +5,7 @@
 // the size and place it chose last and writes them into the table whenever the override is on.
 
 #include "ZIvozo/Common/Core/GLBase.h"
+#include "ZIvozo/MOK/DMDPlacementSlots.h"
 
 class GLTable;
 class Table;
@@ -20,16 +21,7 @@ public:
 
     void OnOn();
     void OnOff();
-    void OnDMD_size_OFF() { SetSize(0); }
-    void OnDMD_size_Small() { SetSize(1); }
-    void OnDMD_size_Medium() { SetSize(2); }
-    void OnDMD_size_Large() { SetSize(3); }
-    void OnDMD_Position_Center() { SetPosition(-1); }
-    void OnDMD_Position_topLeft() { SetPosition(0); }
-    void OnDMD_Position_topCenter() { SetPosition(1); }
-    void OnDMD_Position_topRight() { SetPosition(2); }
-    void OnDMD_Position_bottomLeft() { SetPosition(3); }
-    void OnDMD_Position_bottomRight() { SetPosition(4); }
+    GL_DMD_PLACEMENT_SLOTS
     void OnsetDotmatrixColorPreset(const long long& preset);
 
     void SetOn(const bool& v) { On = v; }

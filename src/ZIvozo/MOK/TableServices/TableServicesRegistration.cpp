@@ -3,15 +3,15 @@
 // of GLRegistrationOrder.
 
 #include "ZIvozo/MOK/TableServices/DotMatrixHandler.h"
+#include "ZIvozo/MOK/TableServices/OnScreenButtons.h"
 #include "ZIvozo/MOK/TableServices/TableDebug.h"
 
 namespace {
 
 const GLTypeRegistrar tableServiceClasses[] = {
-    GL_TYPE_REGISTRAR(DotMatrixHandler),
-    GL_TYPE_REGISTRAR(TableNudgeInterface),
-    GL_TYPE_REGISTRAR(DebugKeys),
-    GL_TYPE_REGISTRAR(TableDebugInterface),
+    GL_TYPE_REGISTRAR(DotMatrixHandler), GL_TYPE_REGISTRAR(TableNudgeInterface),
+    GL_TYPE_REGISTRAR(DebugKeys),        GL_TYPE_REGISTRAR(TableDebugInterface),
+    GL_TYPE_REGISTRAR(SysEvent),         GL_TYPE_REGISTRAR(OnScreenButtons),
 };
 
 } // namespace

@@ -33,6 +33,9 @@ struct SaveVersionGate {
 constexpr SaveVersionGate tableStatePictureInPicture{"table state: picture-in-picture", 2};
 // The table state: the competition record.
 constexpr SaveVersionGate tableStateCompetition{"table state: competition", 4};
+// The point magnet's saved ball set (up to pointMagnetBallSetLastVersion) and its interface's state.
+constexpr SaveVersionGate pointMagnetBallSet{"point magnet: saved ball set, interface state", 11};
+constexpr unsigned pointMagnetBallSetLastVersion = 16;
 // The tweaks: the legacy three-field record (balls addend, ball-save factor, extra balls).
 constexpr SaveVersionGate tweaksLegacyRecord{"tweaks: legacy record", 15};
 // The table save state: the on-screen button count (older records hold 5 buttons).
@@ -49,11 +52,17 @@ constexpr SaveVersionGate tableSaveStateStatistics{"table save state: game stati
 constexpr SaveVersionGate tweaksBalloutSwitches{"tweaks: ball-out switches", 33};
 // The table save state: a layout hash given with the record is checked.
 constexpr SaveVersionGate tableSaveStateHashChecked{"table save state: layout hash checked", 35};
-constexpr SaveVersionGate saveVersionGates[] = {tableStatePictureInPicture, tableStateCompetition,
-                                                tweaksLegacyRecord,         tableSaveStateButtonCount,
-                                                tableSaveStateGameBegin,    tweaksRecord,
-                                                tweaksSpecialGameEnd,       tableSaveStateStatistics,
-                                                tweaksBalloutSwitches,      tableSaveStateHashChecked};
+constexpr SaveVersionGate saveVersionGates[] = {tableStatePictureInPicture,
+                                                tableStateCompetition,
+                                                pointMagnetBallSet,
+                                                tweaksLegacyRecord,
+                                                tableSaveStateButtonCount,
+                                                tableSaveStateGameBegin,
+                                                tweaksRecord,
+                                                tweaksSpecialGameEnd,
+                                                tableSaveStateStatistics,
+                                                tweaksBalloutSwitches,
+                                                tableSaveStateHashChecked};
 
 // Whether a record of this save version carries the fields of the gate.
 constexpr bool savedWith(int version, const SaveVersionGate& gate) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/Core/GLResource.h"
 #include "glcore/support/DescriptorVocabulary.h"
 #include "mokelements/ElementFixtures.h"
@@ -227,6 +228,37 @@ TEST(PointMagnetMissingPiecesTest, WithoutNodeOwnerOrResourceNothingMovesAndNoth
         EXPECT_TRUE(face->State) << key;
     }
     EXPECT_EQ(pm->GetState(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PointMagnetTest, TheOldBallSetIsSavedAtVersionsTwelveToSixteenAndTheStateFromTwelve) {
+    const int magnetBase = pm->GetSerializableProprtyNum(11);
+    const int faceBase = pmi->GetSerializableProprtyNum(11);
+    struct Case {
+        unsigned version;
+        int magnetExtra;
+        int faceExtra;
+    };
+    for (const Case& c : {Case{11, 0, 0}, Case{12, 1, 1}, Case{16, 1, 1}, Case{17, 0, 1}, Case{38, 0, 1}}) {
+        EXPECT_EQ(pm->GetSerializableProprtyNum(c.version), magnetBase + c.magnetExtra) << c.version;
+        EXPECT_EQ(pmi->GetSerializableProprtyNum(c.version), faceBase + c.faceExtra) << c.version;
+    }
+
+    // The wish survives a save and load; the body follows the logic when it switches again.
+    mode->Onactivate();
+    pmi->Onon();
+    unsigned char room[256] = {};
+    {
+        DataBufferIOHandler io(room, int(sizeof room));
+        pmi->Save(io, 38);
+    }
+    pmi->State = false;
+    DataBufferIOHandler in(room, int(sizeof room));
+    pmi->Load(in, 38);
+    EXPECT_TRUE(pmi->State);
 }
 
 } // namespace

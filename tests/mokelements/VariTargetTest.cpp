@@ -6,6 +6,7 @@
 
 #include "ZIvozo/Common/Core/GLResource.h"
 #include "glcore/support/DescriptorVocabulary.h"
+#include "glcore/support/SaveHarness.h"
 #include "mokelements/ElementFixtures.h"
 
 using namespace elementtest;
@@ -51,26 +52,30 @@ TEST(VariTargetVocabularyTest, TheTargetAndItsInterfaceHaveTheirMembersInOrder) 
     EXPECT_TRUE(gltest::MatchesVocabulary(*VariTargetInterface::GetDescStatic(), face));
 }
 
+Snippet TargetSnippet() {
+    Snippet snippet({"HarnessPlacedVariTarget", "VariTargetInterface", "ResourceOwner", "HarnessProbe"});
+    snippet.Object("vt", "HarnessPlacedVariTarget")
+        .Text("vt", "geometry", "vari_target")
+        .Property("vt", "strength", "50.0")
+        .Property("vt", "maxDistance", "0.5")
+        .Property("vt", "friction1", "4.0")
+        .Property("vt", "velocity", "0.25")
+        .Property("vt", "lockTime", "0.2");
+    snippet.Object("mode", "ResourceOwner");
+    snippet.Object("vti", "VariTargetInterface")
+        .Property("vti", "Owner", "mode")
+        .Property("vti", "Resource", "vt");
+    for (const char* signal : {"posUpTo0", "peek"})
+        Tap(snippet, "vti", signal, "float");
+    for (const char* signal : {"targetLocked", "targetUnlocked", "hit"})
+        Tap(snippet, "vti", signal, "void");
+    return snippet;
+}
+
 class VariTargetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Snippet snippet({"HarnessPlacedVariTarget", "VariTargetInterface", "ResourceOwner", "HarnessProbe"});
-        snippet.Object("vt", "HarnessPlacedVariTarget")
-            .Text("vt", "geometry", "vari_target")
-            .Property("vt", "strength", "50.0")
-            .Property("vt", "maxDistance", "0.5")
-            .Property("vt", "friction1", "4.0")
-            .Property("vt", "velocity", "0.25")
-            .Property("vt", "lockTime", "0.2");
-        snippet.Object("mode", "ResourceOwner");
-        snippet.Object("vti", "VariTargetInterface")
-            .Property("vti", "Owner", "mode")
-            .Property("vti", "Resource", "vt");
-        for (const char* signal : {"posUpTo0", "peek"})
-            Tap(snippet, "vti", signal, "float");
-        for (const char* signal : {"targetLocked", "targetUnlocked", "hit"})
-            Tap(snippet, "vti", signal, "void");
-        gltest::LoadSnippet(engine, snippet);
+        gltest::LoadSnippet(engine, TargetSnippet());
         vt = Find<HarnessPlacedVariTarget>(engine, "vt");
         vti = Find<VariTargetInterface>(engine, "vti");
         mode = Find<GLResourceOwner>(engine, "mode");
@@ -227,6 +232,39 @@ TEST_F(VariTargetTest, SlotsChangeTheBodyOnlyAndOnlyWhileTheOwnerRuns) {
     EXPECT_TRUE(vti->LastProcessEnabled);
     mode->Continue();
     EXPECT_TRUE(vti->processEnabled);
+}
+
+TEST_F(VariTargetTest, AStateSavedMidLockLoadsIntoAFreshTableAndReportsTheSame) {
+    mode->Onactivate();
+    vti->OnsetOn();
+    body->holdTime = 5.0f;
+    Push(2.0f, 1.0f);
+    for (int f = 0; f < 60 && !vti->Locked; ++f)
+        Frame();
+    ASSERT_TRUE(vti->Locked);
+    const std::vector<unsigned char> bytes = gltest::SaveEngine(engine);
+
+    TestEngine fresh;
+    gltest::LoadSnippet(fresh, TargetSnippet());
+    ASSERT_TRUE(gltest::LoadEngine(fresh, bytes, false));
+    EXPECT_EQ(gltest::DumpEngine(fresh), gltest::DumpEngine(engine));
+    auto* loaded = Find<VariTargetInterface>(fresh, "vti");
+    EXPECT_TRUE(loaded->Locked);
+    EXPECT_TRUE(loaded->processEnabled);
+    // The physics scene carries the body's motion; here both bodies are put in the same place.
+    Physics::VariTarget* other = Find<HarnessPlacedVariTarget>(fresh, "vt")->GetBody();
+    other->position = body->position;
+    other->velocity = body->velocity;
+    other->holdTimer = body->holdTimer;
+    ClearLogs();
+    Frame();
+    const std::vector<std::string> original = Lines();
+    ClearLogs();
+    for (int i = 0; i < 10; ++i)
+        other->process(h);
+    gltest::StepFrame(fresh, frame);
+    EXPECT_EQ(Lines(), original);
+    EXPECT_EQ(Events(), std::vector<std::string>{"vti_targetUnlocked"});
 }
 
 TEST_F(VariTargetTest, ResetEndsTheLockAndLeavesProcessingOff) {

@@ -6,6 +6,7 @@
 
 #include "Physics/Ball.h"
 #include "glcore/support/DescriptorVocabulary.h"
+#include "glcore/support/SaveHarness.h"
 #include "mokelements/ElementFixtures.h"
 
 using namespace elementtest;
@@ -45,25 +46,29 @@ TEST(ButtonVocabularyTest, TheButtonHasItsMembersInOrder) {
     EXPECT_TRUE(gltest::MatchesVocabulary(*Button::GetDescStatic(), button));
 }
 
+Snippet ButtonSnippet() {
+    Snippet snippet({"HarnessButton", "HarnessToy", "ResourceOwner", "HarnessProbe", "HarnessContactTap",
+                     "GlobalLampOnOffHandler", "LampListBase"});
+    snippet.Object("toy", "HarnessToy", "", 2);
+    snippet.Object("mode", "ResourceOwner");
+    snippet.Object("lamps", "LampListBase");
+    snippet.Object("handler", "GlobalLampOnOffHandler");
+    snippet.Object("bt", "HarnessButton")
+        .Property("bt", "Owner", "mode")
+        .Property("bt", "Mechanics", "toy")
+        .Property("bt", "Lamps", "lamps");
+    Tap(snippet, "bt", "pressed", "void");
+    Tap(snippet, "bt", "mechanicsSate", "Qo::s64");
+    Tap(snippet, "bt", "stateChangeStart", "Qo::s64");
+    snippet.Object("bt_contact", "HarnessContactTap")
+        .Connect("bt", "contact", "bt_contact", "Physics::Contact");
+    return snippet;
+}
+
 class ButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Snippet snippet({"HarnessButton", "HarnessToy", "ResourceOwner", "HarnessProbe", "HarnessContactTap",
-                         "GlobalLampOnOffHandler", "LampListBase"});
-        snippet.Object("toy", "HarnessToy", "", 2);
-        snippet.Object("mode", "ResourceOwner");
-        snippet.Object("lamps", "LampListBase");
-        snippet.Object("handler", "GlobalLampOnOffHandler");
-        snippet.Object("bt", "HarnessButton")
-            .Property("bt", "Owner", "mode")
-            .Property("bt", "Mechanics", "toy")
-            .Property("bt", "Lamps", "lamps");
-        Tap(snippet, "bt", "pressed", "void");
-        Tap(snippet, "bt", "mechanicsSate", "Qo::s64");
-        Tap(snippet, "bt", "stateChangeStart", "Qo::s64");
-        snippet.Object("bt_contact", "HarnessContactTap")
-            .Connect("bt", "contact", "bt_contact", "Physics::Contact");
-        gltest::LoadSnippet(engine, snippet);
+        gltest::LoadSnippet(engine, ButtonSnippet());
         bt = Find<HarnessButton>(engine, "bt");
         toy = Find<HarnessToy>(engine, "toy");
         mode = Find<GLResourceOwner>(engine, "mode");
@@ -120,6 +125,25 @@ TEST_F(ButtonTest, AHitPressesTheButtonWhichStaysDownLitUntilSwitchedOnAgain) {
     bt->OnsetOn();
     EXPECT_EQ(toy->entered.back(), 0);
     EXPECT_TRUE(bt->processEnabled);
+}
+
+TEST_F(ButtonTest, AStateSavedMidPressLoadsIntoAFreshTableAndFinishesThePressAlike) {
+    Arm();
+    Hit();
+    Frame();
+    const std::vector<unsigned char> bytes = gltest::SaveEngine(engine);
+    TestEngine fresh;
+    gltest::LoadSnippet(fresh, ButtonSnippet());
+    ASSERT_TRUE(gltest::LoadEngine(fresh, bytes, false));
+    EXPECT_EQ(gltest::DumpEngine(fresh), gltest::DumpEngine(engine));
+
+    ClearLogs();
+    Frame();
+    const std::vector<std::string> original = Lines();
+    ClearLogs();
+    gltest::StepFrame(fresh, frame);
+    EXPECT_EQ(Lines(), original);
+    EXPECT_EQ(Find<Button>(fresh, "bt")->LampState, bt->LampState);
 }
 
 TEST_F(ButtonTest, AutoOutComesBackToReadyAndBlinksAgain) {

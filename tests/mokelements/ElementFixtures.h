@@ -38,6 +38,9 @@ public:
     void AddToLoadRepository() override {}
     void Initialize() override { RegisterProcessable(); }
     bool EnterState(int s) override;
+    // A loaded move stays under way, so a save taken mid-move continues it.
+    void EnableProcess() override { EnableProcessInternal(); }
+    void PostPostLoad() override {}
     void Arrive() { processEnabled = false; }
     std::vector<int> entered;
 };

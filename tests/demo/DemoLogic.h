@@ -31,8 +31,10 @@
 //   dmd_events     (reserved)
 //   balls          three balls, a slow box, the collision particle "spark", a launcher base
 //                  with its house on "ball_house", the ball manager and probes (written)
-//   launch, flippers, tilt, game, facades, ball_fx, kickers,
-//   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng   (reserved)
+//   launch, flippers, tilt, game, facades, ball_fx, kickers   (reserved)
+//   targets        the point magnet with two interfaces in two modes, the vari-target with
+//                  its interface and probes (written; the button waits for the collider)
+//   mechanisms, spinner, gates, gadgets, cameras, cameras_ng   (reserved)
 //   opmenu         the operator menu: font, six counting sounds, the element tree with a
 //                  folder of twelve items, a message, a question, a gated entry, probes
 //                  (written; its sound class comes with the operator-menu suite)
@@ -125,5 +127,6 @@ void demoFragment_balls(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);
 void demoFragment_settings(DemoLogic& logic);
 void demoFragment_services(DemoLogic& logic);
+void demoFragment_targets(DemoLogic& logic);
 
 } // namespace qotest

@@ -270,3 +270,13 @@ void Button::LampRelease() {
         return;
     LampState = lampHandler->Release(Lamps);
 }
+
+namespace {
+
+const GLTypeRegistrar buttonClasses[] = {
+    GL_TYPE_REGISTRAR(Button),
+};
+
+} // namespace
+
+GL_REGISTER_TYPES(buttonClasses);

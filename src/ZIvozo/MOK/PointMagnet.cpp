@@ -252,3 +252,15 @@ void PointMagnetInterface::Deallocate(GLResource* resource) {
             body->strength = 0.0f;
     }
 }
+
+namespace {
+
+// The magnet unit's classes in their fixed order: the element, then its interface.
+const GLTypeRegistrar pointMagnetClasses[] = {
+    GL_TYPE_REGISTRAR(GLPointMagnet),
+    GL_TYPE_REGISTRAR(PointMagnetInterface),
+};
+
+} // namespace
+
+GL_REGISTER_TYPES(pointMagnetClasses);

@@ -229,3 +229,15 @@ void VariTargetInterface::Reset() {
     DisableProcess();
     Locked = false;
 }
+
+namespace {
+
+// The vari-target unit's classes in their fixed order: the element, then its interface.
+const GLTypeRegistrar variTargetClasses[] = {
+    GL_TYPE_REGISTRAR(GLVariTarget),
+    GL_TYPE_REGISTRAR(VariTargetInterface),
+};
+
+} // namespace
+
+GL_REGISTER_TYPES(variTargetClasses);

@@ -43,8 +43,10 @@
 //   game           two score-display setups on the score channel (their templates on the
 //                  demo font), a hot-seat handler and probes on the game-flow signals; needs
 //                  dmd_messages, dmd_channels, scoring and balls (written)
-//   facades, ball_fx, kickers,
-//   targets, mechanisms   (reserved)
+//   facades, ball_fx, kickers   (reserved)
+//   targets        the point magnet with two interfaces in two modes, the vari-target with
+//                  its interface and probes (written; the button waits for the collider)
+//   mechanisms     (reserved)
 //   spinner        "spinner_1" on its node, an inert "SpinnerX3", a turn counter and two
 //                  angle followers in two modes, probes (written)
 //   gates          polygon sensors on "poly_sphere" and "poly_box", wire gates on "wire_1"
@@ -151,6 +153,7 @@ void demoFragment_launch(DemoLogic& logic);
 void demoFragment_flippers(DemoLogic& logic);
 void demoFragment_tilt(DemoLogic& logic);
 void demoFragment_game(DemoLogic& logic);
+void demoFragment_targets(DemoLogic& logic);
 void demoFragment_spinner(DemoLogic& logic);
 void demoFragment_gates(DemoLogic& logic);
 void demoFragment_gadgets(DemoLogic& logic);

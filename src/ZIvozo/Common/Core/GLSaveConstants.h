@@ -35,6 +35,9 @@ constexpr SaveVersionGate tableStatePictureInPicture{"table state: picture-in-pi
 constexpr SaveVersionGate playerRecordScores{"players: count and scores", 1};
 // The table state: the competition record.
 constexpr SaveVersionGate tableStateCompetition{"table state: competition", 4};
+// The point magnet's saved ball set (up to pointMagnetBallSetLastVersion) and its interface's state.
+constexpr SaveVersionGate pointMagnetBallSet{"point magnet: saved ball set, interface state", 11};
+constexpr unsigned pointMagnetBallSetLastVersion = 16;
 // The ball manager's players: the unused byte after the current player is gone.
 constexpr SaveVersionGate playerRecordWithoutPad{"players: no byte after the current player", 14};
 // The tweaks: the legacy three-field record (balls addend, ball-save factor, extra balls).
@@ -54,9 +57,11 @@ constexpr SaveVersionGate tweaksBalloutSwitches{"tweaks: ball-out switches", 33}
 // The table save state: a layout hash given with the record is checked.
 constexpr SaveVersionGate tableSaveStateHashChecked{"table save state: layout hash checked", 35};
 constexpr SaveVersionGate saveVersionGates[] = {
-    playerRecordScores,   tableStatePictureInPicture, tableStateCompetition,   playerRecordWithoutPad,
-    tweaksLegacyRecord,   tableSaveStateButtonCount,  tableSaveStateGameBegin, tweaksRecord,
-    tweaksSpecialGameEnd, tableSaveStateStatistics,   tweaksBalloutSwitches,   tableSaveStateHashChecked};
+    playerRecordScores,        tableStatePictureInPicture, tableStateCompetition,
+    pointMagnetBallSet,        playerRecordWithoutPad,     tweaksLegacyRecord,
+    tableSaveStateButtonCount, tableSaveStateGameBegin,    tweaksRecord,
+    tweaksSpecialGameEnd,      tableSaveStateStatistics,   tweaksBalloutSwitches,
+    tableSaveStateHashChecked};
 
 // Whether a record of this save version carries the fields of the gate.
 constexpr bool savedWith(int version, const SaveVersionGate& gate) {

@@ -1,0 +1,75 @@
+#pragma once
+
+// Test-only placements of the point magnet and the vari-target: their bodies are made without
+// a table (the vari-target travels along world x from the origin), a geometry "missing" names
+// a node the table does not have.
+
+#include <string>
+#include <vector>
+
+#include "Physics/ElementBodies.h"
+#include "Physics/Sensor.h"
+#include "ZIvozo/MOK/Button.h"
+#include "ZIvozo/MOK/Mechanics.h"
+#include "ZIvozo/MOK/PointMagnet.h"
+#include "ZIvozo/MOK/VariTarget.h"
+#include "glcore/support/LogicHarness.h"
+#include "glcore/support/SnippetLoader.h"
+
+namespace elementtest {
+
+class HarnessPlacedMagnet : public GLPointMagnet {
+    GL_DECLARE_TARGET(HarnessPlacedMagnet)
+public:
+    bool AddBody(Physics::PointMagnet& magnet) override;
+};
+
+class HarnessPlacedVariTarget : public GLVariTarget {
+    GL_DECLARE_TARGET(HarnessPlacedVariTarget)
+public:
+    bool AddBody(Physics::VariTarget& target) override;
+};
+
+// A toy without an animation: entering a state starts a move that the test ends with Arrive.
+class HarnessToy : public MechanicsBase {
+    GL_DECLARE_TARGET(HarnessToy)
+public:
+    // Not on a table: nothing to look up or register with.
+    void AddToLoadRepository() override {}
+    void Initialize() override { RegisterProcessable(); }
+    bool EnterState(int s) override;
+    // A loaded move stays under way, so a save taken mid-move continues it.
+    void EnableProcess() override { EnableProcessInternal(); }
+    void PostPostLoad() override {}
+    void Arrive() { processEnabled = false; }
+    std::vector<int> entered;
+};
+
+// A button on a stand-in pad: its contact list is the test's body.
+class HarnessButton : public Button {
+    GL_DECLARE_TARGET(HarnessButton)
+public:
+    void PreInitialize() override;
+    Physics::RigidBodyBase* ColliderBody() override { return &pad; }
+    Physics::Collider pad;
+    // Off: the button keeps no collider, as one whose logic file names none.
+    bool withPad = true;
+};
+
+// Slot "Physics::Contact": logs "<id>.contact=<approach speed>" into the probe log.
+class HarnessContactTap : public GLTarget {
+    GL_DECLARE_TARGET(HarnessContactTap)
+public:
+    void OnContact(const Physics::Contact& contact);
+};
+
+// Appends a contact of the ball with the approach speed to the body's list.
+void AddContact(Physics::RigidBodyBase& body, Physics::Ball* ball, float approachSpeed);
+
+// A probe keyed "<source>_<signal>" connected to the signal, on the slot of its type.
+void Tap(gltest::Snippet& snippet, const std::string& source, const std::string& signal,
+         const std::string& type);
+std::vector<std::string> Lines();
+void ClearLogs();
+
+} // namespace elementtest

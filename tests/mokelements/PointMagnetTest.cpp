@@ -19,7 +19,7 @@ namespace {
 TEST(PointMagnetVocabularyTest, TheMagnetAndItsInterfaceHaveTheirMembersAndSaveGates) {
     ClassVocabulary magnet;
     magnet.name = "PointMagnet";
-    magnet.interfaces = {"GLResource"};
+    magnet.interfaces = {"GLResource", "Tiltable"};
     magnet.properties = {{"BallAttractBitsSave", "s64", 3, 12, 16},
                          {"tiltAutoDisable", "bool", 2},
                          {"tiltAutoEnable", "bool", 2},

@@ -1,9 +1,11 @@
 #include "ZIvozo/MOK/Button.h"
 
 #include "Physics/Contact.h"
+#include "Physics/ElementBodies.h"
 #include "Physics/RigidBody.h"
 #include "Qo/Log.h"
 #include "ZIvozo/Common/Core/GLEngine.h"
+#include "ZIvozo/MOK/Collider.h"
 #include "ZIvozo/MOK/Lights/ButtonLamps.h"
 #include "ZIvozo/MOK/Lights/Lamps.h"
 #include "ZIvozo/MOK/Mechanics.h"
@@ -66,7 +68,8 @@ MechanicsBase* Button::Toy() const {
 }
 
 Physics::RigidBodyBase* Button::ColliderBody() {
-    return nullptr;
+    GLCollider* collider = dynamic_cast<GLCollider*>(Collider);
+    return collider ? collider->GetBody() : nullptr;
 }
 
 bool Button::OwnerRuns() {

@@ -19,8 +19,8 @@ class MechanicsBaseBase;
 class LampListBase;
 class GlobalLampOnOffHandler;
 
-// References to the collider element, reached as a plain object until its class is joined
-// here; the object's body comes through Button::ColliderBody.
+// References to the collider element, held as a plain object; its body comes through
+// Button::ColliderBody.
 class GLObjectPVPButtonCollider : public GLObjectPVP<GLTarget*> {
 public:
     GLStr GetSignature() override {

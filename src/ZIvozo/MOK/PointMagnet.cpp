@@ -41,6 +41,7 @@ GL_IMPLEMENT_TARGET(GLPointMagnet)
 void GLPointMagnet::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.SetupFrom(*StateHolder::GetDescStatic(), registered, "PointMagnet", &GLPointMagnet::Create, false);
     desc.AddInterface<GLResource>("GLResource", &GLPointMagnet::GLResourceInterfaceCastFunction);
+    desc.AddInterface<Tiltable>("Tiltable", &GLPointMagnet::TiltableInterfaceCastFunction);
     static GLInt64PVP p_BallAttractBitsSave(0);
     static GLBoolPVP p_tiltAutoDisable(true);
     static GLBoolPVP p_tiltAutoEnable(false);

@@ -9,17 +9,18 @@
 #include "ZIvozo/Common/Core/GLObjectPVP.h"
 #include "ZIvozo/Common/Core/GLResource.h"
 #include "ZIvozo/Common/Logic/StateHolder.h"
+#include "ZIvozo/MOK/Tiltable.h"
 
 namespace Physics {
 class PointMagnet;
 } // namespace Physics
 
-// The tilt operations are plain members here; the tilt machinery reaches them once the
-// tiltable interface is joined to this class.
-class GLPointMagnet : public StateHolder, public GLResource {
+// A tilt switches the magnet off; the end of the tilt gives it back its strength.
+class GLPointMagnet : public StateHolder, public GLResource, public Tiltable {
     GL_DECLARE_TARGET(GLPointMagnet)
 public:
     GL_INTERFACE_CAST(GLPointMagnet, GLResource)
+    GL_INTERFACE_CAST(GLPointMagnet, Tiltable)
 
     ~GLPointMagnet() override;
 
@@ -30,8 +31,8 @@ public:
     int GetState() override { return keptStrength > 0.0f ? 1 : 0; }
     float GetStateF() override { return float(GetState()); }
     GLTarget* GetGLTarget() override { return this; }
-    virtual void TiltEnable();
-    virtual void TiltDisable();
+    void TiltEnable() override;
+    void TiltDisable() override;
 
     // Registers the body with the play table under the geometry name; false leaves the magnet
     // without a body. Tests put their own placement here.

@@ -41,6 +41,7 @@ const Registered registry[] = {
     {"sensors", &demoFragment_sensors},
     {"scoring", &demoFragment_scoring},
     {"balls", &demoFragment_balls},
+    {"ball_fx", &demoFragment_ball_fx},
     {"opmenu", &demoFragment_opmenu},
     {"settings", &demoFragment_settings},
     {"services", &demoFragment_services},

@@ -31,7 +31,9 @@
 //   dmd_events     (reserved)
 //   balls          three balls, a slow box, the collision particle "spark", a launcher base
 //                  with its house on "ball_house", the ball manager and probes (written)
-//   launch, flippers, tilt, game, facades, ball_fx, kickers,
+//   ball_fx        collision values and sounds of two ball pairs, a shadow box, a trail, a
+//                  speed keeper, the ball meters and the contact converters (written)
+//   launch, flippers, tilt, game, facades, kickers,
 //   targets, mechanisms, spinner, gates, gadgets, cameras, cameras_ng   (reserved)
 //   opmenu         the operator menu: font, six counting sounds, the element tree with a
 //                  folder of twelve items, a message, a question, a gated entry, probes
@@ -122,6 +124,7 @@ void demoFragment_dmd_channels(DemoLogic& logic);
 void demoFragment_sensors(DemoLogic& logic);
 void demoFragment_scoring(DemoLogic& logic);
 void demoFragment_balls(DemoLogic& logic);
+void demoFragment_ball_fx(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);
 void demoFragment_settings(DemoLogic& logic);
 void demoFragment_services(DemoLogic& logic);

@@ -16,12 +16,20 @@
 
 namespace {
 
-// Ball numbers are the low 32 bits of the slot argument.
-Physics::Ball* SimulatedBall(GLEngine* engine, long long n) {
+// A slot's ball number, -1 for one no ball can have (a table has at most 32 balls): a huge
+// number must not wrap onto a real ball.
+int BallNumber(long long n) {
+    return n >= 0 && n < Physics::Scene::maxBalls ? int(n) : -1;
+}
+
+GLBall* LogicBall(GLEngine* engine, long long n) {
     GLTable* host = dynamic_cast<GLTable*>(engine);
-    if (!host)
-        return nullptr;
-    BallService* ball = host->GetBall(int(int32_t(n)));
+    const int number = BallNumber(n);
+    return host && number >= 0 ? dynamic_cast<GLBall*>(host->GetBall(number)) : nullptr;
+}
+
+Physics::Ball* SimulatedBall(GLEngine* engine, long long n) {
+    GLBall* ball = LogicBall(engine, n);
     return ball ? ball->GetPhysicsBall() : nullptr;
 }
 
@@ -181,8 +189,7 @@ void ShadowBox::OnsetShadowLevel(const long long& n) {
 }
 
 void ShadowBox::OnresetShadowLevel(const long long& n) {
-    GLTable* host = dynamic_cast<GLTable*>(engine);
-    GLBall* ball = host ? dynamic_cast<GLBall*>(host->GetBall(int(int32_t(n)))) : nullptr;
+    GLBall* ball = LogicBall(engine, n);
     Physics::Ball* simulated = ball ? ball->GetPhysicsBall() : nullptr;
     if (!simulated || ball->defaultShadowLevel.IsEmpty())
         return;
@@ -238,8 +245,8 @@ void VapourTrail::Reset() {
 }
 
 void VapourTrail::OnapplyToBall(const long long& ball) {
-    const int n = int(int32_t(ball));
-    if (n < 0 || n >= Physics::Scene::maxBalls)
+    const int n = BallNumber(ball);
+    if (n < 0)
         return;
     States = int(uint32_t(States) | (1u << n));
     GLTable* host = dynamic_cast<GLTable*>(engine);
@@ -247,8 +254,8 @@ void VapourTrail::OnapplyToBall(const long long& ball) {
 }
 
 void VapourTrail::OnremoveFromBall(const long long& ball) {
-    const int n = int(int32_t(ball));
-    if (n < 0 || n >= Physics::Scene::maxBalls)
+    const int n = BallNumber(ball);
+    if (n < 0)
         return;
     States = int(uint32_t(States) & ~(1u << n));
     GLTable* host = dynamic_cast<GLTable*>(engine);
@@ -372,7 +379,8 @@ void DirectionalSpeed::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "DirectionalSpeed", &DirectionalSpeed::Create,
                    false);
     static GLGeometryPVPTable p_geometry;
-    desc.AddProperty<&DirectionalSpeed::Setgeometry, &DirectionalSpeed::Getgeometry>("geometry", &p_geometry, 2);
+    desc.AddProperty<&DirectionalSpeed::Setgeometry, &DirectionalSpeed::Getgeometry>("geometry", &p_geometry,
+                                                                                     2);
     desc.AddSlot<&DirectionalSpeed::OngetSpeed>("getSpeed");
     desc.AddSignal("speed", "float", SignalspeedIndex());
     GLTarget::RegisterTarget(&desc);
@@ -498,7 +506,8 @@ void Cast_Contact_STRING::Oncast(const Physics::Contact& contact) {
 
 GL_IMPLEMENT_TARGET(Contact2BallIdx)
 void Contact2BallIdx::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
-    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "Contact2BallIdx", &Contact2BallIdx::Create, false);
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "Contact2BallIdx", &Contact2BallIdx::Create,
+                   false);
     desc.AddSlot("contact", "Physics::Contact", GLSetter::Make<&Contact2BallIdx::Oncontact>());
     desc.AddSignal("ballIdx", "Qo::s64", SignalballIdxIndex());
     GLTarget::RegisterTarget(&desc);
@@ -554,13 +563,20 @@ void ReplicatorContact::Oninput(const Physics::Contact& contact) {
 namespace {
 
 const GLTypeRegistrar ballEffectClasses[] = {
-    GL_TYPE_REGISTRAR(BallCollisionParameters), GL_TYPE_REGISTRAR(ShadowBox),
-    GL_TYPE_REGISTRAR(VapourTrail),             GL_TYPE_REGISTRAR(WackySpeedKeeper),
-    GL_TYPE_REGISTRAR(BallInformator),          GL_TYPE_REGISTRAR(DirectionalSpeed),
-    GL_TYPE_REGISTRAR(DistanceMeter),           GL_TYPE_REGISTRAR(Cast_Contact_VOID),
-    GL_TYPE_REGISTRAR(Cast_Contact_INT),        GL_TYPE_REGISTRAR(Cast_Contact_FLOAT),
-    GL_TYPE_REGISTRAR(Cast_Contact_STRING),     GL_TYPE_REGISTRAR(Contact2BallIdx),
-    GL_TYPE_REGISTRAR(Contact2Velocity),        GL_TYPE_REGISTRAR(Contact2Depth),
+    GL_TYPE_REGISTRAR(BallCollisionParameters),
+    GL_TYPE_REGISTRAR(ShadowBox),
+    GL_TYPE_REGISTRAR(VapourTrail),
+    GL_TYPE_REGISTRAR(WackySpeedKeeper),
+    GL_TYPE_REGISTRAR(BallInformator),
+    GL_TYPE_REGISTRAR(DirectionalSpeed),
+    GL_TYPE_REGISTRAR(DistanceMeter),
+    GL_TYPE_REGISTRAR(Cast_Contact_VOID),
+    GL_TYPE_REGISTRAR(Cast_Contact_INT),
+    GL_TYPE_REGISTRAR(Cast_Contact_FLOAT),
+    GL_TYPE_REGISTRAR(Cast_Contact_STRING),
+    GL_TYPE_REGISTRAR(Contact2BallIdx),
+    GL_TYPE_REGISTRAR(Contact2Velocity),
+    GL_TYPE_REGISTRAR(Contact2Depth),
     GL_TYPE_REGISTRAR(ReplicatorContact),
 };
 

@@ -16,10 +16,12 @@
 #include "Qo/XAudio.h"
 #include "Sound/SfxManager.h"
 #include "Table/PlayTable.h"
+#include "Table/TableLog.h"
 #include "ZIvozo/MOK/BallEffects.h"
 #include "ZIvozo/MOK/BallManager.h"
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SaveHarness.h"
+#include "support/LogLines.h"
 #include "support/ModelFixture.h"
 
 #include <cmath>
@@ -276,6 +278,13 @@ TEST_F(BallEffectsDemoTest, RefusedPairsWriteNothing) {
     for (int i = 0; i < 16; ++i)
         saved[i] = scene->ballPairs[i];
     auto* pair = Get<BallCollisionParameters>("pair_00");
+    qotest::LogLines lines(log_table);
+    auto count = [&](const char* text) {
+        int n = 0;
+        for (const std::string& line : lines.lines)
+            n += line.find(text) != std::string::npos && line.find("pair_00") != std::string::npos;
+        return n;
+    };
     for (long long material : {4LL, -1LL, 1LL << 40}) {
         Call(pair, "setMaterial_1", material);
         Call(pair, "setRestitutionCoefficient", 0.1f);
@@ -284,6 +293,8 @@ TEST_F(BallEffectsDemoTest, RefusedPairsWriteNothing) {
         EXPECT_FLOAT_EQ(scene->ballPairs[i].restitution, saved[i].restitution) << i;
         EXPECT_EQ(scene->ballPairs[i].collisionSfxCount, saved[i].collisionSfxCount) << i;
     }
+
+    EXPECT_EQ(count("ball material outside 0 to 3"), 1); // once per object
 
     // A full entry: the 17th sound goes to neither order of the pair; the values still go.
     Call(pair, "setMaterial_1", 2LL); // (0, 2): entries 8 and 2, with the object's sound
@@ -302,6 +313,7 @@ TEST_F(BallEffectsDemoTest, RefusedPairsWriteNothing) {
         for (int i = 0; i < 16; ++i)
             EXPECT_NE(scene->ballPairs[entry].collisionSfx[i], bump) << entry;
     }
+    EXPECT_GE(count("sounds are full"), 1);
     scene->ballPairs[2].collisionSfxCount = 15; // room in one order only: still refused
     EXPECT_FALSE(scene->addBallSfx(2, 0, 999));
     EXPECT_EQ(scene->ballPairs[2].collisionSfxCount, 15);

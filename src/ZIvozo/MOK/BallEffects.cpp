@@ -42,8 +42,10 @@ Qo::Fp::Space* FindNode(GLEngine* engine, const GLStr& name) {
 void LogObject(const GLStr& id, const char* what) {
     if (!log_table.isEnabled(Qo::LogLevel_WARNING))
         return;
-    const Qo::FormatParameter parameters[] = {Qo::fstring(id.GetText(), id.GetLength()),
-                                              Qo::fstring(Qo::PureString(what))};
+    // The parameters point at their records: the records must outlive the call.
+    const Qo::fstring name(id.GetText(), id.GetLength());
+    const Qo::fstring text{Qo::PureString(what)};
+    const Qo::FormatParameter parameters[] = {name, text};
     log_table.logArray_(Qo::LogLevel_WARNING, "%n: %n", 2, parameters);
 }
 

@@ -17,6 +17,7 @@
 #include "Sound/SfxManager.h"
 #include "Table/PlayTable.h"
 #include "Table/TableLog.h"
+#include "ZIvozo/Common/Core/GLUtils.h"
 #include "ZIvozo/MOK/BallEffects.h"
 #include "ZIvozo/MOK/BallManager.h"
 #include "glcore/support/LogicHarness.h"
@@ -592,6 +593,23 @@ TEST_F(BallEffectsDemoTest, BallNumbersOutsideTheListDoNothing) {
         EXPECT_FLOAT_EQ(sim[i]->shadowHeight, shadows[i]) << i;
         EXPECT_FLOAT_EQ(sim[i]->attachedEmitters[1].threshold, trails[i]) << i;
         EXPECT_FLOAT_EQ(sim[i]->velocity.x, speeds[i].x) << i;
+    }
+}
+
+} // namespace
+} // namespace moktest
+
+namespace moktest {
+namespace {
+
+// The replicator's class starts at save version 7: an older save layout has nothing of it.
+TEST(ReplicatorContactSaves, AVersion6LayoutHoldsNothingOfTheReplicator) {
+    gltest::TestEngine empty, withReplicator;
+    withReplicator.Make<ReplicatorContact>("copies", "", 3);
+    for (unsigned version : {6u, 7u}) {
+        const int compared =
+            GLHash::Compare(empty.GetSaveGameHash(version), withReplicator.GetSaveGameHash(version));
+        EXPECT_EQ(compared == 0, version < ReplicatorContact::firstVersion) << version;
     }
 }
 

@@ -653,13 +653,18 @@ void Scene::postSfx() {
     }
 }
 
-void Scene::addBallSfx(int32_t a, int32_t b, int32_t sfx) {
+bool Scene::addBallSfx(int32_t a, int32_t b, int32_t sfx) {
     if (a < 0 || a > 3 || b < 0 || b > 3)
-        return;
+        return false;
     BallPairProperties* records[2] = {&ballPairs[a * 4 + b], a != b ? &ballPairs[b * 4 + a] : nullptr};
+    // Both entries or neither: the two orders of a pair keep the same sounds.
     for (BallPairProperties* r : records)
-        if (r && r->collisionSfxCount < 16)
+        if (r && r->collisionSfxCount >= 16)
+            return false;
+    for (BallPairProperties* r : records)
+        if (r)
             r->collisionSfx[r->collisionSfxCount++] = sfx;
+    return true;
 }
 
 void Scene::removeBallSfx(int32_t a, int32_t b, int32_t sfx) {

@@ -134,7 +134,9 @@ public:
 
     void preSfx();
     void postSfx();
-    void addBallSfx(int32_t materialA, int32_t materialB, int32_t sfx);
+    // False, with nothing added, for a material outside 0 to 3 or when either entry already
+    // holds 16 sounds.
+    bool addBallSfx(int32_t materialA, int32_t materialB, int32_t sfx);
     void removeBallSfx(int32_t materialA, int32_t materialB, int32_t sfx);
 
     // The contact solver.

@@ -43,7 +43,10 @@
 //   game           two score-display setups on the score channel (their templates on the
 //                  demo font), a hot-seat handler and probes on the game-flow signals; needs
 //                  dmd_messages, dmd_channels, scoring and balls (written)
-//   facades, ball_fx, kickers   (reserved)
+//   facades        (reserved)
+//   ball_fx        collision values and sounds of two ball pairs, a shadow box, a trail, a
+//                  speed keeper, the ball meters and the contact converters (written)
+//   kickers        (reserved)
 //   targets        the point magnet with two interfaces in two modes, the vari-target with
 //                  its interface and probes (written; the button waits for the collider)
 //   mechanisms     (reserved)
@@ -153,6 +156,7 @@ void demoFragment_launch(DemoLogic& logic);
 void demoFragment_flippers(DemoLogic& logic);
 void demoFragment_tilt(DemoLogic& logic);
 void demoFragment_game(DemoLogic& logic);
+void demoFragment_ball_fx(DemoLogic& logic);
 void demoFragment_targets(DemoLogic& logic);
 void demoFragment_spinner(DemoLogic& logic);
 void demoFragment_gates(DemoLogic& logic);

@@ -13,10 +13,12 @@
 #include "PlatformLib/Process.h"
 #include "Qo/Space.h"
 #include "Table/Table.h"
+#include "Table/TableLog.h"
 #include "ZIvozo/Common/Core/GLSaveConstants.h"
 #include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
 #include "glcore/support/LogicHarness.h"
+#include "support/LogLines.h"
 #include "support/ModelFixture.h"
 
 #include <cmath>
@@ -239,8 +241,15 @@ TEST_F(BallsDemoTest, MassSlotsUseThePhysicsUnitAndRefuseNonPositiveValues) {
     Call(ball[0], "getMass", 0LL);
     Call(ball[0], "setMass", 0.2f);
     Call(ball[0], "getMass", 0LL);
-    for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), INFINITY})
-        Call(ball[0], "setMass", bad);
+    {
+        qotest::LogLines lines(log_table); // the refusal is logged (and its text must stay valid)
+        for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), INFINITY})
+            Call(ball[0], "setMass", bad);
+        int refused = 0;
+        for (const std::string& line : lines.lines)
+            refused += line.find("refused") != std::string::npos;
+        EXPECT_EQ(refused, 4);
+    }
     Call(ball[0], "getMass", 0LL);
     EXPECT_EQ(Log(), (std::vector<std::string>{"ball_0_mass.float=0.12", "ball_0_mass.float=0.2",
                                                "ball_0_mass.float=0.2"}));

@@ -354,3 +354,50 @@ TEST(Solver, MulSInvSolvesASymmetricSystemAndGivesZeroForASingularOne) {
 }
 
 } // namespace
+
+// Two balls of materials 1 and 2 meeting head-on: the pair's restitution, and its sound at
+// min(minimum volume + (v - minimum velocity) / (maximum - minimum velocity), 1) at ball B.
+TEST(BallPairSounds, TheVolumeRisesFromTheMinimumAndTheSoundPlaysAtTheSecondBall) {
+    struct Case {
+        float approach;
+        bool sounds;
+        float volume;
+    };
+    const Case cases[] = {
+        {0.05f, false, 0},                            // at the minimum velocity: silent
+        {1.0f, true, 0.05f + (1.0f - 0.05f) / 1.95f}, // on the slope
+        {2.0f, true, 1.0f},                           // clipped
+        {3.0f, true, 1.0f},
+    };
+    for (const Case& c : cases) {
+        qotest::RecordingSoundPlayer player; // outlives the balls that hold its voices
+        Pair p(0.08f, 0.08f, Vector3_float(c.approach / 2, 0, 0), Vector3_float(-c.approach / 2, 0, 0), 1, 2);
+        p.w.scene.sounds = &player;
+        for (int entry : {9, 6}) {
+            Physics::BallPairProperties& pair = p.w.scene.ballPairs[entry];
+            pair.restitution = 0.5f;
+            pair.sfxMinVelocity = 0.05f;
+            pair.sfxMaxVelocity = 2.0f;
+            pair.sfxMinVolume = 0.05f;
+        }
+        ASSERT_TRUE(p.w.scene.addBallSfx(1, 2, 5));
+        p.w.scene.preSfx();
+        p.w.scene.frame(frameTime, slice);
+        EXPECT_NEAR(p.a->velocity.x - p.b->velocity.x, -0.5f * c.approach, 1e-4f) << c.approach;
+        if (!c.sounds) {
+            EXPECT_EQ(p.a->contactSound, -1);
+            EXPECT_EQ(p.b->contactSound, -1);
+            continue;
+        }
+        EXPECT_EQ(p.a->contactSound, -1) << c.approach;
+        ASSERT_EQ(p.b->contactSound, 5) << c.approach;
+        EXPECT_NEAR(p.b->contactSoundVolume, c.volume, 1e-4f) << c.approach;
+        const Point3_float at = p.b->contactSoundPosition;
+        p.w.scene.postSfx();
+        ASSERT_EQ(player.calls.size(), 1u);
+        EXPECT_EQ(player.calls[0].sound, 5);
+        EXPECT_NEAR(player.calls[0].volume, c.volume, 1e-4f);
+        EXPECT_EQ(player.voices[0].position, at);
+        EXPECT_GT(at.x, ballRadius); // B's side
+    }
+}

@@ -33,8 +33,11 @@ bool Positive(float v) {
 void LogRefused(const GLStr& id, const char* what, float value) {
     if (!log_table.isEnabled(Qo::LogLevel_WARNING))
         return;
-    const Qo::FormatParameter parameters[] = {Qo::fstring(id.GetText(), id.GetLength()),
-                                              Qo::fstring(Qo::PureString(what)), Qo::ffloat(value)};
+    // The parameters point at their records: the records must outlive the call.
+    const Qo::fstring name(id.GetText(), id.GetLength());
+    const Qo::fstring text{Qo::PureString(what)};
+    const Qo::ffloat number(value);
+    const Qo::FormatParameter parameters[] = {name, text, number};
     log_table.logArray_(Qo::LogLevel_WARNING, "%n: %n %n refused, the old value is kept", 3, parameters);
 }
 

@@ -46,6 +46,8 @@ void HarnessProbe::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     desc.AddSlot<&HarnessProbe::Ons64>("Qo::s64");
     desc.AddSlot<&HarnessProbe::Onfloat>("float");
     desc.AddSlot<&HarnessProbe::Onucs2>("GLUcs2");
+    desc.AddSlot<&HarnessProbe::Onstr>("GLStr");
+    desc.AddSlot("Physics::Contact", "Physics::Contact", GLSetter::Make<&HarnessProbe::Oncontact>());
     desc.autoDumpOrder = 2;
     GLTarget::RegisterTarget(&desc);
 }
@@ -89,6 +91,16 @@ void HarnessProbe::Onfloat(const float& v) {
 
 void HarnessProbe::Onucs2(const GLUcs2& v) {
     Record("GLUcs2", Utf8Of(v), &v);
+}
+
+void HarnessProbe::Onstr(const GLStr& v) {
+    Record("GLStr", std::string(v.GetText(), size_t(v.GetLength())), &v);
+}
+
+void HarnessProbe::Oncontact(const Physics::Contact& v) {
+    std::ostringstream text;
+    text << (v.ball ? "ball" : "none") << " v=" << v.approachSpeed << " d2=" << v.squaredDistance;
+    Record("Physics::Contact", text.str(), &v);
 }
 
 void HarnessProbe::AutoDump() {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Physics/Contact.h"
 #include "ZIvozo/Common/Core/GLEngine.h"
 #include "ZIvozo/Common/Core/GLProcessable.h"
 
@@ -73,6 +74,10 @@ public:
     void Ons64(const long long& v);
     void Onfloat(const float& v);
     void Onucs2(const GLUcs2& v);
+    void Onstr(const GLStr& v);
+    // "Physics::Contact": speed and squared distance as text; the entry's pointer is the
+    // contact, whose ball the test compares.
+    void Oncontact(const Physics::Contact& v);
 
     // Runs inside the handler after the entry is logged, with the value's pointer.
     std::map<std::string, std::function<void(HarnessProbe&, const void*)>> reactions;

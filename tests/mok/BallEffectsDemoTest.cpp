@@ -106,6 +106,9 @@ protected:
         moktest::InstallGLTableSteps(*runner, table, &doubles, 0, MOKTweaks());
         ASSERT_TRUE(runner->start()) << runner->error();
         ASSERT_TRUE(table);
+        // A game runs: a stopped one would start on the next frame and reset the table.
+        if (table->GetServices().ballManager)
+            table->GetServices().ballManager->SetRun(true);
         scene = &table->GetPlayTable()->physicsScene;
         for (int i = 0; i < 3; ++i) {
             ball[i] = Get<GLBall>(("ball_" + std::to_string(i)).c_str());

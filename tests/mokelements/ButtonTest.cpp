@@ -48,13 +48,15 @@ TEST(ButtonVocabularyTest, TheButtonHasItsMembersInOrder) {
 
 Snippet ButtonSnippet() {
     Snippet snippet({"HarnessButton", "HarnessToy", "ResourceOwner", "HarnessProbe", "HarnessContactTap",
-                     "GlobalLampOnOffHandler", "LampListBase"});
+                     "GlobalLampOnOffHandler", "LampListBase", "Collider"});
     snippet.Object("toy", "HarnessToy", "", 2);
+    snippet.Object("pad", "Collider");
     snippet.Object("mode", "ResourceOwner");
     snippet.Object("lamps", "LampListBase");
     snippet.Object("handler", "GlobalLampOnOffHandler");
     snippet.Object("bt", "HarnessButton")
         .Property("bt", "Owner", "mode")
+        .Property("bt", "Collider", "pad")
         .Property("bt", "Mechanics", "toy")
         .Property("bt", "Lamps", "lamps");
     Tap(snippet, "bt", "pressed", "void");
@@ -238,10 +240,12 @@ TEST_F(ButtonTest, LampStatesKeepWhatTheLogicAskedAndReleaseOnce) {
 
 TEST(ButtonMissingPiecesTest, WithoutCollidersHandlerOrOwnerNothingHappens) {
     TestEngine engine;
-    Snippet snippet({"HarnessButton", "HarnessToy", "ResourceOwner", "LampListBase"});
+    Snippet snippet({"HarnessButton", "HarnessToy", "ResourceOwner", "LampListBase", "Collider"});
     snippet.Object("toy", "HarnessToy", "", 2);
     snippet.Object("lamps", "LampListBase");
+    snippet.Object("pad", "Collider");
     snippet.Object("alone", "HarnessButton")
+        .Property("alone", "Collider", "pad")
         .Property("alone", "Mechanics", "toy")
         .Property("alone", "Lamps", "lamps");
     gltest::LoadSnippet(engine, snippet);

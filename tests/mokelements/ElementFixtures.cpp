@@ -55,13 +55,6 @@ void HarnessButton::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     GLTarget::RegisterTarget(&desc);
 }
 
-void HarnessButton::PreInitialize() {
-    // Any object stands for the collider element here; the pad above is its body.
-    if (withPad)
-        Collider = this;
-    Button::PreInitialize();
-}
-
 GL_IMPLEMENT_TARGET(HarnessContactTap)
 
 void HarnessContactTap::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {

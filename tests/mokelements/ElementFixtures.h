@@ -45,15 +45,13 @@ public:
     std::vector<int> entered;
 };
 
-// A button on a stand-in pad: its contact list is the test's body.
+// A button whose collider element has no table to place a body in: the pad stands in for that
+// body, its contact list is the test's.
 class HarnessButton : public Button {
     GL_DECLARE_TARGET(HarnessButton)
 public:
-    void PreInitialize() override;
-    Physics::RigidBodyBase* ColliderBody() override { return &pad; }
+    Physics::RigidBodyBase* ColliderBody() override { return Collider ? &pad : nullptr; }
     Physics::Collider pad;
-    // Off: the button keeps no collider, as one whose logic file names none.
-    bool withPad = true;
 };
 
 // Slot "Physics::Contact": logs "<id>.contact=<approach speed>" into the probe log.

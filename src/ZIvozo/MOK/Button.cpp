@@ -30,7 +30,7 @@ void Button::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     static GLBoolPVP p_true(true);
     static GLIntPVP p_LampState(0);
     static GLObjectPVPGLResourceOwnerBase p_Owner;
-    static GLObjectPVPButtonCollider p_Collider;
+    static GLObjectPVPGLCollider p_Collider;
     static GLObjectPVPMechanicsBase p_Mechanics;
     static GLObjectPVPLampListBase p_Lamps;
     desc.AddProperty<&Button::SetLastProcessEnabled, &Button::GetLastProcessEnabled>("LastProcessEnabled",
@@ -68,8 +68,7 @@ MechanicsBase* Button::Toy() const {
 }
 
 Physics::RigidBodyBase* Button::ColliderBody() {
-    GLCollider* collider = dynamic_cast<GLCollider*>(Collider);
-    return collider ? collider->GetBody() : nullptr;
+    return Collider ? Collider->GetBody() : nullptr;
 }
 
 bool Button::OwnerRuns() {
@@ -175,22 +174,8 @@ void Button::HandleContact() {
     Physics::RigidBodyBase* body = ColliderBody();
     if (!body)
         return;
-    // One entry per ball, first-registration order; a strictly faster contact of the same
-    // ball takes its entry.
     const Physics::Contact* report[maxReported];
-    int count = 0;
-    for (int i = 0; i < body->contacts.getCount(); ++i) {
-        const Physics::Contact& c = body->contacts[i];
-        int k = 0;
-        while (k < count && report[k]->ball != c.ball)
-            ++k;
-        if (k < count) {
-            if (c.approachSpeed > report[k]->approachSpeed)
-                report[k] = &c;
-        } else if (count < maxReported) {
-            report[count++] = &c;
-        }
-    }
+    const int count = BuildContactReport(body->contacts, report, maxReported);
     for (int k = 0; k < count; ++k)
         EmitValue(SignalcontactIndex(), *report[k]);
 }

@@ -14,20 +14,11 @@ class RigidBodyBase;
 struct Contact;
 } // namespace Physics
 
+class GLCollider;
 class MechanicsBase;
 class MechanicsBaseBase;
 class LampListBase;
 class GlobalLampOnOffHandler;
-
-// References to the collider element, held as a plain object; its body comes through
-// Button::ColliderBody.
-class GLObjectPVPButtonCollider : public GLObjectPVP<GLTarget*> {
-public:
-    GLStr GetSignature() override {
-        static const GLStr signature = GLObjectPVPDetail::FindSignature("GLObjectPVPGLCollider");
-        return signature;
-    }
-};
 
 class Button : public StateHolder, public AnimFinishedNotificationTarget, public GLResourceInterfaceBase {
     GL_DECLARE_TARGET(Button)
@@ -37,7 +28,7 @@ public:
     GL_SIGNAL_INDEX(stateChangeStart)
     GL_SIGNAL_INDEX(contact)
 
-    // Entries of one contact report: one per ball.
+    // Entries of one contact report: one per ball, as the collider's own interface reports.
     static constexpr int maxReported = 128;
     static constexpr int animationOrder = 20;
 
@@ -60,8 +51,8 @@ public:
     void AnimFinished(bool finished) override;
     void Process(float dt) override;
 
-    // The collider element's body whose contact list holds the hits; null while the collider
-    // element is not reachable from here.
+    // The collider element's body whose contact list holds the hits; null without a collider
+    // or while it has no body.
     virtual Physics::RigidBodyBase* ColliderBody();
     // Without an owner the button counts as never running.
     bool OwnerRuns();
@@ -90,8 +81,8 @@ public:
     const bool& GetprocessEnabled() const { return processEnabled; }
     void SetOwner(GLResourceOwnerBase* const& v) { Owner = v; }
     GLResourceOwnerBase* const* GetOwner() const { return &Owner; }
-    void SetCollider(GLTarget* const& v) { Collider = v; }
-    GLTarget* const* GetCollider() const { return &Collider; }
+    void SetCollider(GLCollider* const& v) { Collider = v; }
+    GLCollider* const* GetCollider() const { return &Collider; }
     void SetMechanics(MechanicsBaseBase* const& v) { Mechanics = v; }
     MechanicsBaseBase* const* GetMechanics() const { return &Mechanics; }
     void SetLastProcessEnabled(const bool& v) { LastProcessEnabled = v; }
@@ -119,7 +110,7 @@ public:
     bool originalProcessEnabled = false;
     bool processEnabled = false;
     GLResourceOwnerBase* Owner = nullptr;
-    GLTarget* Collider = nullptr;
+    GLCollider* Collider = nullptr;
     MechanicsBaseBase* Mechanics = nullptr;
     bool LastProcessEnabled = false;
     bool On = false;

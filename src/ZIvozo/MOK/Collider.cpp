@@ -13,6 +13,24 @@
 
 #include <cstring>
 
+int BuildContactReport(const Qo::DynamicArray<Physics::Contact>& contacts, const Physics::Contact** report,
+                       int max) {
+    int count = 0;
+    for (int i = 0; i < contacts.count; ++i) {
+        const Physics::Contact& c = contacts[i];
+        int at = 0;
+        while (at < count && report[at]->ball != c.ball)
+            ++at;
+        if (at < count) {
+            if (c.approachSpeed > report[at]->approachSpeed)
+                report[at] = &c;
+        } else if (count < max) {
+            report[count++] = &c;
+        }
+    }
+    return count;
+}
+
 // ---- GLCollider -------------------------------------------------------------------------------------
 
 GL_IMPLEMENT_TARGET(GLCollider)
@@ -155,24 +173,11 @@ void ColliderInterface::Process(float) {
 void ColliderInterface::Contacted() {
     if (!Resource || !Resource->body)
         return;
-    const Qo::DynamicArray<Physics::Contact>& contacts = Resource->body->contacts;
     // A fixed list: a frame allocates nothing.
-    Physics::Contact reports[maxReports];
-    int count = 0;
-    for (int i = 0; i < contacts.count; ++i) {
-        const Physics::Contact& c = contacts[i];
-        int at = 0;
-        while (at < count && reports[at].ball != c.ball)
-            ++at;
-        if (at < count) {
-            if (c.approachSpeed > reports[at].approachSpeed)
-                reports[at] = c;
-        } else if (count < maxReports) {
-            reports[count++] = c;
-        }
-    }
+    const Physics::Contact* reports[maxReports];
+    const int count = BuildContactReport(Resource->body->contacts, reports, maxReports);
     for (int i = 0; i < count; ++i)
-        EmitValue(SignalcontactIndex(), reports[i]);
+        EmitValue(SignalcontactIndex(), *reports[i]);
 }
 
 namespace {

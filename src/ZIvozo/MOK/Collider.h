@@ -5,6 +5,7 @@
 // and frame the fastest contact the body registered. The body blocks the ball whether or not
 // an interface is on.
 
+#include "Qo/Array.h"
 #include "Qo/Color.h"
 #include "ZIvozo/Common/Core/GLObjectPVP.h"
 #include "ZIvozo/Common/Core/GLResource.h"
@@ -12,7 +13,14 @@
 
 namespace Physics {
 class Collider;
-}
+struct Contact;
+} // namespace Physics
+
+// A frame's contact report: one entry per ball, in the order the balls first touched; a
+// strictly faster contact of the same ball takes its entry. Fills at most max entries and
+// returns how many.
+int BuildContactReport(const Qo::DynamicArray<Physics::Contact>& contacts, const Physics::Contact** report,
+                       int max);
 
 class GLCollider : public GLResourceTarget {
     GL_DECLARE_TARGET(GLCollider)

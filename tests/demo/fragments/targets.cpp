@@ -1,6 +1,8 @@
-// The demo table's point magnet and vari-target: "magnet_1" on "magnet_point" with two
-// interfaces in two modes, "vari_1" on "vari_target" with its interface, and probes on every
-// signal of the vari-target's interface. The button waits for the collider element.
+// The demo table's point magnet, vari-target and button: "magnet_1" on "magnet_point" with two
+// interfaces in two modes, "vari_1" on "vari_target" with its interface, "button_1" on a
+// collider over "button_pad" with its own toy (clip 0 into ready, clip 1 into pressed) and an
+// empty lamp list, a watch of that collider in the second mode whose contacts go through a
+// ball-number converter, and probes on every signal the tests read.
 
 #include "demo/DemoLogic.h"
 #include "demo/DemoTableNames.h"
@@ -31,6 +33,35 @@ void demoFragment_targets(DemoLogic& logic) {
         const std::string key = std::string("probe_vari_") + signal;
         logic.object(key, "HarnessProbe").connect("vari_face", signal, key, "void");
     }
+
+    logic.object("button_pad", "Collider").text("button_pad", "geometry", demo::button_pad);
+    logic.object("button_toy", "Mechanics")
+        .text("button_toy", "Animation", "toy")
+        .text("button_toy", "Geometry", "toy_arm")
+        .text("button_toy", "clip0", "toy_down")
+        .text("button_toy", "clip1", "toy_up");
+    logic.object("button_lamps", "LampListBase");
+    logic.object("button_1", "Button")
+        .reference("button_1", "Owner", "mode_targets")
+        .reference("button_1", "Collider", "button_pad")
+        .reference("button_1", "Mechanics", "button_toy")
+        .reference("button_1", "Lamps", "button_lamps");
+    logic.object("probe_button_toy", "HarnessProbe")
+        .connect("button_toy", "AnimFinished", "probe_button_toy", "Qo::s64");
+    for (const char* signal : {"mechanicsSate", "stateChangeStart"}) {
+        const std::string key = std::string("probe_button_") + signal;
+        logic.object(key, "HarnessProbe").connect("button_1", signal, key, "Qo::s64");
+    }
+    logic.object("probe_button_pressed", "HarnessProbe")
+        .connect("button_1", "pressed", "probe_button_pressed", "void");
+    logic.object("probe_button_contact", "HarnessProbe")
+        .connect("button_1", "contact", "probe_button_contact", "Physics::Contact");
+
+    logic.object("pad_watch", "ColliderInterface")
+        .reference("pad_watch", "Owner", "mode_targets_b")
+        .reference("pad_watch", "Resource", "button_pad");
+    logic.object("pad_ball", "Cast_Contact_INT").connect("pad_watch", "contact", "pad_ball", "cast");
+    logic.object("probe_pad_ball", "HarnessProbe").connect("pad_ball", "signal", "probe_pad_ball", "Qo::s64");
 }
 
 } // namespace qotest

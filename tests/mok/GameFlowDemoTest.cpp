@@ -220,6 +220,14 @@ TEST_F(GameFlowDemoTest, OperatorSettingsInvalidateTheGameAndItsEndResetsTheLamp
     EXPECT_FALSE(manager->Run);
 }
 
+TEST_F(GameFlowDemoTest, TheOperatorsBallCountOverrideTakesEffectAtTheNextStart) {
+    Start();
+    table->GetTweaks().ballNumber = {1, 2};
+    Call(manager, "setBallPerGame", 3LL);
+    Call(manager, "startGame", 1LL);
+    EXPECT_EQ(manager->BallsLeft, 5);
+}
+
 TEST_F(GameFlowDemoTest, BallOutStepsStopWhereTheTableSays) {
     Start();
     Call(manager, "startGame", 1LL);

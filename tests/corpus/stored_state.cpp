@@ -64,6 +64,14 @@ void seeds(const std::string& directory) {
         {"v36_hash", [](qotest::StoredStateWriter& w) { w.version = 36, w.withHash = true; }},
         {"no_buttons", [](qotest::StoredStateWriter& w) { w.buttonCount = 0; }},
         {"nine_buttons", [](qotest::StoredStateWriter& w) { w.buttons.resize(9); }},
+        {"generators",
+         [](qotest::StoredStateWriter& w) { w.withGenerators = true, w.generators.scene = 77; }},
+        {"generators_arm_count",
+         [](qotest::StoredStateWriter& w) {
+             w.withGenerators = true, w.generators.arms = {5, 6};
+         }},
+        {"generators_low_word",
+         [](qotest::StoredStateWriter& w) { w.withGenerators = true, w.generators.good[3] = 127; }},
         {"long_state",
          [](qotest::StoredStateWriter& w) { w.overrideLength = true, w.lengthOverride = 1u << 20; }},
     };

@@ -7,6 +7,7 @@
 #include "mok/GLTableSteps.h"
 
 #include "App/ShellSeams.h"
+#include "Physics/ElementBodies.h"
 #include "PlatformLib/Process.h"
 #include "Table/Table.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
@@ -91,10 +92,12 @@ protected:
         Clear();
         qotest::ModelFixture::TearDown();
     }
-    void Start(int mode = 0) {
+    void Start(int mode = 0, bool flippers = false) {
         qotest::DemoTable demo;
-        demo.logic = qotest::DemoTable::logicOf(
-            {"physics", "dmd_messages", "dmd_channels", "scoring", "balls", "game"});
+        demo.logic = flippers ? qotest::DemoTable::logicOf({"physics", "dmd_messages", "dmd_channels",
+                                                            "scoring", "balls", "flippers", "game"})
+                              : qotest::DemoTable::logicOf(
+                                    {"physics", "dmd_messages", "dmd_channels", "scoring", "balls", "game"});
         runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
         moktest::InstallGLTableSteps(*runner, table, &doubles, mode);
         ASSERT_TRUE(runner->start()) << runner->error();
@@ -215,6 +218,14 @@ TEST_F(GameFlowDemoTest, OperatorSettingsInvalidateTheGameAndItsEndResetsTheLamp
     EXPECT_EQ(std::count(doubles.calls.begin(), doubles.calls.end(), "lights.ResetAll"), 1);
     EXPECT_EQ(Events(), std::vector<std::string>{"gameOver"});
     EXPECT_FALSE(manager->Run);
+}
+
+TEST_F(GameFlowDemoTest, TheOperatorsBallCountOverrideTakesEffectAtTheNextStart) {
+    Start();
+    table->GetTweaks().ballNumber = {1, 2};
+    Call(manager, "setBallPerGame", 3LL);
+    Call(manager, "startGame", 1LL);
+    EXPECT_EQ(manager->BallsLeft, 5);
 }
 
 TEST_F(GameFlowDemoTest, BallOutStepsStopWhereTheTableSays) {
@@ -598,6 +609,97 @@ TEST_F(GameFlowDemoTest, AStoredTableResumesTheHotSeatGameInTheSecondPlayersTurn
     EXPECT_FALSE(table->SetStoredState(refused, true));
     EXPECT_EQ(board->Score, 41);
     EXPECT_EQ(manager->Player, 1);
+}
+
+// The generators' words as one list: the physics scene's, the engine's, the process-wide good
+// generator's and each flipper body's.
+std::vector<uint32_t> GeneratorWords(GLTable& table) {
+    Physics::Scene& scene = table.GetPlayTable()->physicsScene;
+    const Qo::GoodRandom& engine = table.GetRandom();
+    std::vector<uint32_t> words{scene.random.state, engine.z1,         engine.z2,
+                                engine.z3,          engine.z4,         Qo::goodRandom.z1,
+                                Qo::goodRandom.z2,  Qo::goodRandom.z3, Qo::goodRandom.z4};
+    for (Physics::ResponsiveRigidBody* body : scene.responsiveBodies)
+        if (auto* arm = dynamic_cast<Physics::Arm*>(body))
+            words.push_back(arm->randomState);
+    return words;
+}
+
+void DrawFromEveryGenerator(GLTable& table) {
+    Physics::Scene& scene = table.GetPlayTable()->physicsScene;
+    scene.random.step();
+    table.GetRandom().getU32();
+    Qo::goodRandom.getU32();
+    for (Physics::ResponsiveRigidBody* body : scene.responsiveBodies)
+        if (auto* arm = dynamic_cast<Physics::Arm*>(body))
+            arm->nextRandom();
+}
+
+TEST_F(GameFlowDemoTest, AStoredTableBringsBackItsGeneratorsAndRefusesABadGeneratorField) {
+    Start(0, true);
+    Call(manager, "startGame", 1LL);
+    DrawFromEveryGenerator(*table);
+    std::vector<unsigned char> bytes(4 << 20);
+    DataBufferIOHandler out(bytes.data(), int(bytes.size()));
+    ASSERT_TRUE(table->GetStoredState(out, false));
+    bytes.resize(out.GetPosition());
+    const std::vector<uint32_t> saved = GeneratorWords(*table);
+    ASSERT_EQ(saved.size(), 11u); // two flippers
+
+    // The field is the record's tail: tag, scene, engine ×4, good ×4, count, one word per arm.
+    const size_t fieldSize = 4 * (1 + 1 + 4 + 4 + 1 + 2);
+    ASSERT_GE(bytes.size(), fieldSize);
+    const size_t fieldAt = bytes.size() - fieldSize;
+    uint32_t tag = 0;
+    std::memcpy(&tag, &bytes[fieldAt], 4);
+    ASSERT_EQ(tag, GLConstants::storedGeneratorsTag);
+
+    auto restore = [&](std::vector<unsigned char> record) {
+        DrawFromEveryGenerator(*table);
+        DataBufferIOHandler in(record.data(), int(record.size()));
+        const bool ok = table->SetStoredState(in, false);
+        return std::make_pair(ok, in.GetPosition() == record.size());
+    };
+    auto setWord = [&](std::vector<unsigned char>& record, int index, uint32_t value) {
+        std::memcpy(&record[fieldAt + 4 * size_t(index)], &value, 4);
+    };
+
+    // The whole record: every generator goes on where the stored game was.
+    auto [ok, atEnd] = restore(bytes);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(atEnd);
+    EXPECT_EQ(GeneratorWords(*table), saved);
+
+    // Without the field (an older record): the table's own generators stay.
+    std::vector<unsigned char> untagged(bytes.begin(), bytes.begin() + long(fieldAt));
+    DrawFromEveryGenerator(*table);
+    const std::vector<uint32_t> own = GeneratorWords(*table);
+    DataBufferIOHandler plain(untagged.data(), int(untagged.size()));
+    EXPECT_TRUE(table->SetStoredState(plain, false));
+    EXPECT_EQ(plain.GetPosition(), untagged.size());
+    EXPECT_EQ(GeneratorWords(*table), own);
+
+    struct Case {
+        const char* what;
+        int word; // the field's word to change, -1 to cut the field
+        uint32_t value;
+    };
+    const Case refused[] = {
+        {"a flipper count that is not the table's", 10, 3},
+        {"no flipper words although the table has flippers", 10, 0},
+        {"an engine word below its minimum", 2, 1},
+        {"the engine's fourth word below its minimum", 5, 127},
+        {"a good-generator word below its minimum", 8, 15},
+        {"the field cut in its flipper words", -1, 0},
+    };
+    for (const Case& c : refused) {
+        std::vector<unsigned char> record = bytes;
+        if (c.word < 0)
+            record.resize(record.size() - 2);
+        else
+            setWord(record, c.word, c.value);
+        EXPECT_FALSE(restore(record).first) << c.what;
+    }
 }
 
 // ---- score texts ------------------------------------------------------------------------------------------

@@ -4,8 +4,10 @@
 // hash, version, graphics byte, the table state (given as bytes, usually from
 // TableStateWriter plus playTableFields), engine time, the ball manager's bytes, modes,
 // on-screen buttons, the tweaks in the layout of the record's version, statistics and the
-// game-begin time. Fields follow the version gates; cut and oversized forms come from
-// editing the result or the overrides below.
+// game-begin time, then (when asked) the random generators' field. Fields follow the version gates; cut and
+// oversized forms come from editing the result or the overrides below.
+
+#include "ZIvozo/Common/Core/GLSaveConstants.h"
 
 #include <cstdint>
 #include <cstring>
@@ -55,6 +57,18 @@ public:
     // The statistics as bytes (empty statistics by default).
     Bytes statistics = emptyStatistics();
     float gameBegin = -3.4028235e38f;
+    // The generators' field: written when withGenerators is set; the count is the number of
+    // flipper words unless overridden.
+    struct Generators {
+        uint32_t tag = GLConstants::storedGeneratorsTag;
+        uint32_t scene = 1;
+        uint32_t engine[4] = {2, 8, 16, 128};
+        uint32_t good[4] = {2, 8, 16, 128};
+        int count = -1;
+        std::vector<uint32_t> arms;
+    };
+    bool withGenerators = false;
+    Generators generators;
 
     static void put(Bytes& b, const void* p, size_t n) {
         const uint8_t* q = static_cast<const uint8_t*>(p);
@@ -143,6 +157,15 @@ public:
             put(b, statistics.data(), statistics.size());
         if (version >= 18)
             le(b, gameBegin);
+        if (withGenerators) {
+            const Generators& g = generators;
+            le(b, g.tag);
+            le(b, g.scene);
+            put(b, g.engine, sizeof g.engine);
+            put(b, g.good, sizeof g.good);
+            le<uint32_t>(b, uint32_t(g.count < 0 ? int(g.arms.size()) : g.count));
+            put(b, g.arms.data(), g.arms.size() * 4);
+        }
         return b;
     }
 };

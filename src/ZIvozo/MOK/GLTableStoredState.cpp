@@ -1,10 +1,13 @@
 // The stored table: the whole running table written into one record and restored from it
 // (the table state, engine time, the ball manager's players, modes, on-screen buttons,
-// tweaks, statistics and the game-begin time).
+// tweaks, statistics and the game-begin time), then the random generators, so that a restored
+// game draws the numbers the saved one would have drawn.
 
 #include "App/TableInfo.h"
+#include "Physics/ElementBodies.h"
 #include "Qo/InputStream.h"
 #include "Qo/OutputStream.h"
+#include "Qo/Random.h"
 #include "Table/Table.h"
 #include "Table/TableLog.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
@@ -15,6 +18,7 @@
 #include "ZIvozo/MOK/StoredStateServices.h"
 
 #include <float.h>
+#include <initializer_list>
 #include <string.h>
 
 namespace {
@@ -111,6 +115,85 @@ void LogRefused(const char* why) {
         log_table.log_(Qo::LogLevel_WARNING, "Stored table refused: %n", Qo::PureString(why));
 }
 
+// The generators a running table draws from: the physics scene's, the engine's, the
+// process-wide good one, and each flipper body's own.
+struct Generators {
+    uint32_t scene = 0;
+    uint32_t engine[4] = {};
+    uint32_t good[4] = {};
+    Qo::DynamicArray<uint32_t> arms;
+};
+
+void CollectArms(PlayTable* table, Qo::DynamicArray<Physics::Arm*>& arms) {
+    if (!table)
+        return;
+    for (Physics::ResponsiveRigidBody* body : table->physicsScene.responsiveBodies)
+        if (auto* arm = dynamic_cast<Physics::Arm*>(body))
+            arms.add(arm);
+}
+
+void WriteGenerators(DataBufferIOHandler& out, PlayTable* table, Qo::GoodRandom& engine) {
+    Qo::DynamicArray<Physics::Arm*> arms;
+    CollectArms(table, arms);
+    out.se_write<uint32_t>(GLConstants::storedGeneratorsTag);
+    out.se_write<uint32_t>(table ? table->physicsScene.random.state : 0);
+    for (const Qo::GoodRandom* r : {&engine, &Qo::goodRandom}) {
+        out.se_write<uint32_t>(r->z1);
+        out.se_write<uint32_t>(r->z2);
+        out.se_write<uint32_t>(r->z3);
+        out.se_write<uint32_t>(r->z4);
+    }
+    out.se_write<uint32_t>(uint32_t(arms.getCount()));
+    for (Physics::Arm* arm : arms)
+        out.se_write<uint32_t>(arm->randomState);
+}
+
+bool AtOrAboveMinimums(const uint32_t (&words)[4]) {
+    for (int i = 0; i < 4; ++i)
+        if (words[i] < GLConstants::goodRandomMinimums[i])
+            return false;
+    return true;
+}
+
+enum class GeneratorField { absent, read, bad };
+
+// Reads the generator field when the record has one; the position stays where it was when
+// the tag is missing. A cut field, a flipper count that is not the table's or good-generator
+// words below their minimums make it bad.
+GeneratorField ReadGenerators(DataBufferIOHandler& in, PlayTable* table, Generators& g) {
+    const unsigned at = in.GetPosition();
+    if (in.GetBytesLeft() < 4 || in.se_read<uint32_t>() != GLConstants::storedGeneratorsTag) {
+        in.SetPosition(at);
+        return GeneratorField::absent;
+    }
+    g.scene = in.se_read<uint32_t>();
+    for (uint32_t& word : g.engine)
+        word = in.se_read<uint32_t>();
+    for (uint32_t& word : g.good)
+        word = in.se_read<uint32_t>();
+    const uint32_t count = in.se_read<uint32_t>();
+    Qo::DynamicArray<Physics::Arm*> arms;
+    CollectArms(table, arms);
+    if (in.HasFailed() || count != uint32_t(arms.getCount()) || !AtOrAboveMinimums(g.engine) ||
+        !AtOrAboveMinimums(g.good))
+        return GeneratorField::bad;
+    for (uint32_t i = 0; i < count; ++i)
+        g.arms.add(in.se_read<uint32_t>());
+    return in.HasFailed() ? GeneratorField::bad : GeneratorField::read;
+}
+
+void ApplyGenerators(const Generators& g, PlayTable* table, Qo::GoodRandom& engine) {
+    Qo::DynamicArray<Physics::Arm*> arms;
+    CollectArms(table, arms);
+    if (table)
+        table->physicsScene.random.state = g.scene;
+    engine.z1 = g.engine[0], engine.z2 = g.engine[1], engine.z3 = g.engine[2], engine.z4 = g.engine[3];
+    Qo::goodRandom.z1 = g.good[0], Qo::goodRandom.z2 = g.good[1], Qo::goodRandom.z3 = g.good[2],
+    Qo::goodRandom.z4 = g.good[3];
+    for (int i = 0; i < arms.getCount(); ++i)
+        arms[i]->randomState = g.arms[i];
+}
+
 } // namespace
 
 bool GLTable::GetStoredState(DataBufferIOHandler& out, bool withHash) {
@@ -143,6 +226,7 @@ bool GLTable::GetStoredState(DataBufferIOHandler& out, bool withHash) {
     m_Tweaks.Save(h);
     m_Statistics.Save(h);
     WriteRawFloat(h, m_GameBeginTime);
+    WriteGenerators(h, m_Table, GetRandom());
     area.Commit();
     if (scratch.overflow() || h.HasFailed()) {
         LogRefused(scratch.overflow() ? "the table state does not fit its scratch area"
@@ -189,6 +273,8 @@ bool GLTable::SetStoredState(DataBufferIOHandler& in, bool withHash) {
     const unsigned tableStateAt = h.GetPosition();
     h.SetPosition(tableStateAt + length);
     ReadRawFloat(h);
+    Generators generators;
+    GeneratorField generatorField = GeneratorField::absent;
     auto* balls = dynamic_cast<BallManagerStoredStateService*>(m_Services.ballManager);
     // The players' record is laid out by the record's version.
     const unsigned runningVersion = GetSaveVersion();
@@ -248,6 +334,10 @@ bool GLTable::SetStoredState(DataBufferIOHandler& in, bool withHash) {
         if (savedWith(int(version), tableSaveStateGameBegin))
             m_GameBeginTime = ReadRawFloat(h);
         ok = ok && !h.HasFailed();
+        if (ok) {
+            generatorField = ReadGenerators(h, m_Table, generators);
+            ok = generatorField != GeneratorField::bad;
+        }
     }
     if (!ok) {
         LogRefused("the record breaks off or its table state does not load");
@@ -262,5 +352,8 @@ bool GLTable::SetStoredState(DataBufferIOHandler& in, bool withHash) {
         m_Services.dotMatrix->DisplayInterfaces();
     SetArcadeFXs(m_ArcadeFXFlags);
     gameType = m_PlayerCount > 1 ? m_PlayerCount : m_MultiplayerFlag;
+    // Last, so that nothing of the restore draws from the restored generators.
+    if (generatorField == GeneratorField::read)
+        ApplyGenerators(generators, m_Table, GetRandom());
     return true;
 }

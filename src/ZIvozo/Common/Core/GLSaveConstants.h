@@ -56,6 +56,11 @@ constexpr SaveVersionGate tableSaveStateStatistics{"table save state: game stati
 constexpr SaveVersionGate tweaksBalloutSwitches{"tweaks: ball-out switches", 33};
 // The table save state: a layout hash given with the record is checked.
 constexpr SaveVersionGate tableSaveStateHashChecked{"table save state: layout hash checked", 35};
+// The table save state: the random generators' field after the game-begin time starts with
+// this word; a record without it leaves the restoring table's generators as they are.
+constexpr unsigned storedGeneratorsTag = 0x4E524753;
+// The smallest start words of the four components of the good generator.
+constexpr unsigned goodRandomMinimums[4] = {2, 8, 16, 128};
 constexpr SaveVersionGate saveVersionGates[] = {
     playerRecordScores,        tableStatePictureInPicture, tableStateCompetition,
     pointMagnetBallSet,        playerRecordWithoutPad,     tweaksLegacyRecord,

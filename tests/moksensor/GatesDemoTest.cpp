@@ -11,6 +11,7 @@
 #include "Physics/Scene.h"
 #include "Physics/Sensor.h"
 #include "PlatformLib/Process.h"
+#include "Qo/BitmapManager.h"
 #include "Qo/Space.h"
 #include "Table/Bigyo.h"
 #include "Table/Table.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 extern Qo::Log log_sensor;
 extern Qo::Log log_diverter;
@@ -662,6 +664,24 @@ TEST_F(GadgetsDemoTest, GadgetsRegisterTheirGeometriesAndFrameNames) {
     EXPECT_EQ(set->geometries[0]->foregrounds.getCount(), 5);
     EXPECT_EQ(set->geometries[1]->backgrounds.getCount(), 0);
     EXPECT_FLOAT_EQ(set->geometries[0]->backgroundFrameTime, 0.1f);
+    // Each frame's slot is the texture named by the stem and the four-digit frame number.
+    const std::string directory(play->getDirectory().getText(), play->getDirectory().getLength());
+    auto slotOf = [&](const std::string& name) {
+        return Qo::bitmapRepository.findTexture(Qo::PureString((directory + name).c_str()));
+    };
+    struct Frames {
+        const Qo::DynamicArray<Bigyo::TextureHandle>& frames;
+        const char* stem;
+    };
+    for (const Frames& f : {Frames{set->geometries[0]->backgrounds, "gadgets/bg_"},
+                            Frames{set->geometries[0]->foregrounds, "gadgets/fg_"},
+                            Frames{set->geometries[2]->foregrounds, "gadgets/fg_"}})
+        for (int i = 0; i < f.frames.getCount(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%s%04d.qot", f.stem, i);
+            EXPECT_GE(f.frames[i].slot, 0) << name;
+            EXPECT_EQ(f.frames[i].slot, slotOf(name)) << name;
+        }
     EXPECT_EQ(States(), std::vector<int>({0, 0, 0}));
     EXPECT_EQ(manager->VisibleObj, INT32_MIN);
     EXPECT_EQ(set->visibleGeometry, -1);

@@ -20,6 +20,28 @@ bool steps(float frameTime) {
     return frameTime > 0 && std::isfinite(frameTime);
 }
 
+// Takes the whole frame steps out of time. A few steps go one at a time; many (a tiny frame time
+// or a long pause) are taken at once, since a step lost in the rounding of time would never end
+// the loop. The result is how many steps were taken, capped at limit (a float count that large
+// is no longer exact anyway).
+long long takeSteps(float& time, float frameTime, long long limit) {
+    if (!std::isfinite(time)) {
+        time = 0;
+        return 0;
+    }
+    if (time < frameTime * 1024) {
+        long long n = 0;
+        while (time >= frameTime) {
+            time -= frameTime;
+            ++n;
+        }
+        return n;
+    }
+    const float n = std::floor(time / frameTime);
+    time = std::fmod(time, frameTime);
+    return n >= float(limit) ? limit : (long long)n;
+}
+
 } // namespace
 
 Bigyo::~Bigyo() {
@@ -220,28 +242,26 @@ void Bigyo::process(float dt) {
     const int nb = g.backgrounds.getCount();
     if (nb != 0 && steps(g.backgroundFrameTime)) {
         g.backgroundTime += dt;
-        while (g.backgroundTime >= g.backgroundFrameTime) {
-            g.backgroundTime -= g.backgroundFrameTime;
-            ++g.backgroundFrame;
-        }
-        g.backgroundFrame %= nb;
+        // Whole rounds of the backgrounds change nothing.
+        const long long n = takeSteps(g.backgroundTime, g.backgroundFrameTime, 1LL << 40);
+        g.backgroundFrame = int((g.backgroundFrame + n % nb) % nb);
     }
     const int nf = g.foregrounds.getCount();
     for (int k = 0; k < g.nodes.getCount(); ++k) {
         Node& part = g.nodes[k];
         if (part.running && nf > 0 && steps(g.foregroundFrameTime)) {
             part.time += dt;
-            while (part.time >= g.foregroundFrameTime) {
-                part.time -= g.foregroundFrameTime;
-                ++part.frame;
-            }
-            if (part.frame >= nf) {
+            const long long n = takeSteps(part.time, g.foregroundFrameTime, 1LL << 40);
+            long long frame = part.frame + n;
+            if (frame >= nf) {
                 if (g.looped && nf >= 2) {
-                    part.frame = 1 + (part.frame - 1) % (nf - 1);
+                    part.frame = int(1 + (frame - 1) % (nf - 1));
                 } else {
                     part.frame = nf - 1;
                     part.running = false;
                 }
+            } else {
+                part.frame = int(frame);
             }
         }
         bindPart(g, part, k);

@@ -211,7 +211,10 @@ std::vector<DemoNode> defaultNodes() {
     solid(vari_target, 0, -0.2f, {0.02f, 0.015f, 0.005f}, 5, "target");
     solid(button_pad, 0.2f, 0.3f, {0.01f, 0.005f, 0.01f}, 2, "metal");
     solid(belt, -0.2f, -0.3f, {0.02f, 0.005f, 0.05f}, 2, "metal");
-    solid(diverter_1, 0.1f, -0.1f, {0.03f, 0.015f, 0.004f}, 2, "metal");
+    // A flap hanging from its hinge (the node's x axis) 4.5 cm above the playfield; a ball lifts it.
+    DemoNode& flap = mesh(diverter_1, 0.1f, 0.045f, -0.1f, {"metal"}, {0.03f, 0.02f, 0.004f});
+    flap.collision = collisionBox({-0.03f, -0.04f, -0.004f}, {0.03f, 0, 0.004f}, 2);
+    flap.material = 2;
     solid(spinner_1, -0.1f, -0.25f, {0.02f, 0.02f, 0.002f}, 2, "metal");
     solid(spring_arm, 0.23f, 0.45f, {0.01f, 0.01f, 0.02f}, 2, "metal");
 

@@ -11,6 +11,7 @@
 #include "Physics/Scene.h"
 #include "Physics/Sensor.h"
 #include "PlatformLib/Process.h"
+#include "Qo/BitmapManager.h"
 #include "Qo/Space.h"
 #include "Table/Bigyo.h"
 #include "Table/Table.h"
@@ -24,7 +25,9 @@
 #include "support/LogLines.h"
 #include "support/ModelFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 extern Qo::Log log_sensor;
 extern Qo::Log log_diverter;
@@ -544,6 +547,88 @@ TEST_F(DiverterDemoTest, AfterALoadTheBodyFollowsTheSavedStates) {
     EXPECT_EQ(diverter->body->lockAbove, 1);
 }
 
+// A flap with real balls rolling at it, the table's gravity set through its gravity node.
+class FlapDemoTest : public DiverterDemoTest {
+protected:
+    void StartFlap() {
+        StartDiverter();
+        Qo::Fp::Space* g = play->tableModel.findSpaceByName(Qo::PureString("gravity"));
+        ASSERT_TRUE(g && g->localMatrix);
+        // The node's x axis is the gravity: 9.81 m/s^2 on a table sloped by 6.5 degrees.
+        g->localMatrix->m[0] = 0;
+        g->localMatrix->m[1] = -9.746939f;
+        g->localMatrix->m[2] = 1.1105233f;
+        Frames();
+        flap = diverter->body;
+    }
+    void Settle() {
+        flap->setAngle(0);
+        flap->angularVelocity = Vector3_float();
+    }
+    Physics::Diverter* flap = nullptr;
+};
+
+TEST_F(FlapDemoTest, BallsPassAnOpenSideAndBounceOffABlockedOne) {
+    StartFlap();
+    constexpr float flapZ = -0.1f;
+    struct Case {
+        bool block0, block1;
+        float speed; // along z: down the table turns the flap below (side 0), up the table above
+        bool passes;
+    };
+    const Case cases[] = {
+        {false, false, 0.8f, true}, {false, false, -1.2f, true}, {true, false, 0.8f, false},
+        {true, false, -1.2f, true}, {false, true, 0.8f, true},   {false, true, -1.2f, false},
+        {true, true, 0.8f, false},  {true, true, -1.2f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.block0 << c.block1 << " speed " << c.speed);
+        Park();
+        Settle();
+        diverter->SetSide(0, c.block0);
+        diverter->SetSide(1, c.block1);
+        const float side = c.speed > 0 ? -1.0f : 1.0f;
+        sim[0]->gravityFactor = 1;
+        Place(0, Point3_float(0.1f, ballRadius, flapZ + side * 0.04f), Vector3_float(0, 0, c.speed));
+        float beyond = -1, back = -1, lowest = 0, highest = 0;
+        for (int i = 0; i < 25; ++i) {
+            Frames();
+            beyond = std::max(beyond, -side * (sim[0]->position.z - flapZ));
+            back = std::max(back, side * sim[0]->velocity.z);
+            lowest = std::min(lowest, flap->angle());
+            highest = std::max(highest, flap->angle());
+        }
+        if (c.passes) {
+            EXPECT_GT(beyond, 0.03f) << "the ball is through";
+            EXPECT_GT(c.speed > 0 ? -lowest : highest, 0.5f) << "the flap swung open its way";
+        } else {
+            EXPECT_LT(beyond, 0.0f) << "the ball stays on its side";
+            EXPECT_GT(back, 0.1f) << "and rebounds";
+            // The flap stops at rest where it would cross into the blocked side.
+            EXPECT_GE(lowest, -Physics::Diverter::lockWindow);
+            EXPECT_LE(highest, Physics::Diverter::lockWindow);
+        }
+    }
+}
+
+TEST_F(FlapDemoTest, BlockingTheSideAFlapStandsOpenOnStopsOnlyItsNextCrossing) {
+    StartFlap();
+    Park();
+    Settle();
+    flap->setAngle(-0.5f);
+    diverter->SetSide(0, true);
+    Frames();
+    EXPECT_LT(flap->angle(), -0.3f) << "not snapped shut";
+    bool crossedUp = false;
+    for (int i = 0; i < 120; ++i) {
+        Frames();
+        crossedUp = crossedUp || flap->angle() > 0.1f;
+    }
+    EXPECT_TRUE(crossedUp) << "it swings back through rest freely";
+    EXPECT_NEAR(flap->angle(), 0.0f, 1e-4f) << "and stops at its next crossing into the blocked side";
+    EXPECT_NEAR(flap->signedSpeed(), 0.0f, 1e-3f);
+}
+
 // ---- billboard gadgets ----------------------------------------------------------------------------
 
 class GadgetsDemoTest : public GatesDemoTest {
@@ -579,6 +664,24 @@ TEST_F(GadgetsDemoTest, GadgetsRegisterTheirGeometriesAndFrameNames) {
     EXPECT_EQ(set->geometries[0]->foregrounds.getCount(), 5);
     EXPECT_EQ(set->geometries[1]->backgrounds.getCount(), 0);
     EXPECT_FLOAT_EQ(set->geometries[0]->backgroundFrameTime, 0.1f);
+    // Each frame's slot is the texture named by the stem and the four-digit frame number.
+    const std::string directory(play->getDirectory().getText(), play->getDirectory().getLength());
+    auto slotOf = [&](const std::string& name) {
+        return Qo::bitmapRepository.findTexture(Qo::PureString((directory + name).c_str()));
+    };
+    struct Frames {
+        const Qo::DynamicArray<Bigyo::TextureHandle>& frames;
+        const char* stem;
+    };
+    for (const Frames& f : {Frames{set->geometries[0]->backgrounds, "gadgets/bg_"},
+                            Frames{set->geometries[0]->foregrounds, "gadgets/fg_"},
+                            Frames{set->geometries[2]->foregrounds, "gadgets/fg_"}})
+        for (int i = 0; i < f.frames.getCount(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%s%04d.qot", f.stem, i);
+            EXPECT_GE(f.frames[i].slot, 0) << name;
+            EXPECT_EQ(f.frames[i].slot, slotOf(name)) << name;
+        }
     EXPECT_EQ(States(), std::vector<int>({0, 0, 0}));
     EXPECT_EQ(manager->VisibleObj, INT32_MIN);
     EXPECT_EQ(set->visibleGeometry, -1);

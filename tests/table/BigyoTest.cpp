@@ -224,6 +224,51 @@ TEST_F(BigyoTest, OddFrameCountsAndRates) {
     EXPECT_EQ(bigyo->geometries[1]->nodes[1].frame, 0);
 }
 
+TEST_F(BigyoTest, TinyFrameTimesAndLongPausesStepAtOnce) {
+    // Frame times far under the frame's rounding, and a pause of many frames: the steps are taken
+    // at once, with the same frame as one at a time would give.
+    struct Case {
+        float foregroundFrameTime, backgroundFrameTime, dt;
+        bool looped;
+        int frame, background;
+        bool running;
+    };
+    const Case cases[] = {
+        {1e-30f, 1e-30f, 1.0f / 60, false, 4, -1, false}, // ends on the last frame
+        {1e-12f, 1e-12f, 1.0f / 60, true, -1, -1, true},  // loops somewhere, running
+        {0.25f, 0.5f, 1000.25f, true, 1, 2, true},        // 4001 steps: 1 + 4000 % 4; 2000 % 3
+        {0.25f, 0.5f, 1000.25f, false, 4, 2, false},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        build(true, true);
+        addDial(3, 5, 1, 1, c.looped);
+        bigyo->geometries[0]->foregroundFrameTime = c.foregroundFrameTime;
+        bigyo->geometries[0]->backgroundFrameTime = c.backgroundFrameTime;
+        bigyo->initialize_(uploads);
+        bigyo->setVisibleGeometry(0);
+        bigyo->play(0);
+        bigyo->process(c.dt);
+        SCOPED_TRACE(testing::Message() << c.foregroundFrameTime << " " << c.dt);
+        const Bigyo::Node& part = bigyo->geometries[0]->nodes[0];
+        EXPECT_GE(part.frame, c.looped ? 1 : 0);
+        EXPECT_LE(part.frame, 4);
+        if (c.frame >= 0) {
+            EXPECT_EQ(part.frame, c.frame);
+        }
+        EXPECT_EQ(part.running, c.running);
+        EXPECT_GE(part.time, 0.0f);
+        EXPECT_LT(part.time, c.foregroundFrameTime);
+        const int background = bigyo->geometries[0]->backgroundFrame;
+        EXPECT_GE(background, 0);
+        EXPECT_LT(background, 3);
+        if (c.background >= 0) {
+            EXPECT_EQ(background, c.background);
+        }
+    }
+}
+
 TEST_F(BigyoTest, SwitchingShowsExactlyTheVisibleGeometrysParts) {
     build(true, true);
     addDial(0, 1, 0, 1, false);

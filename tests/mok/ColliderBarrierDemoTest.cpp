@@ -16,6 +16,7 @@
 #include "ZIvozo/MOK/StickBarrier.h"
 #include "support/CountingNew.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace moktest {
@@ -232,16 +233,32 @@ TEST_F(ColliderBarrierDemoTest, DebugColoursMatchLabelsExactlyAndBlackSavesAsNon
 // ---- barrier ------------------------------------------------------------------------------------
 
 TEST_F(ColliderBarrierDemoTest, AFreeBallAtRestIsFreedAfterTheTimeoutAndAgainIfLeft) {
+    // A plunger launcher declared before the others is the one the ball manager serves with;
+    // its signal at position 2 is "autoLaunchNeed".
+    shapeDemo = [](qotest::DemoTable& demo) {
+        qotest::DemoLogic logic;
+        logic.object("serving", "PlungerLauncher").object("serving_autoLaunchNeed", "HarnessProbe");
+        logic.connect("serving", "autoLaunchNeed", "serving_autoLaunchNeed", "void");
+        for (auto fragment :
+             {qotest::demoFragment_physics, qotest::demoFragment_scoring, qotest::demoFragment_balls,
+              qotest::demoFragment_flippers, qotest::demoFragment_tilt})
+            fragment(logic);
+        demo.set(qotest::demo::demoPackage, std::string(qotest::demo::logicFolder) + "skeleton_00.py",
+                 logic.script());
+    };
     for (bool autoEscape : {true, false}) {
         StartScene();
+        ASSERT_EQ(manager->GetLauncher(), Get<LauncherBase>("serving"));
         barrier->autoEscapeHandle = autoEscape;
         Rest(0, 0.1f, -0.1f);
         const long long first = FramesUntilEscape(0, 9 * 60);
         ASSERT_GT(first, 7 * 60) << autoEscape;
         EXPECT_LT(first, 7 * 60 + 30) << autoEscape;
         std::vector<std::string> expected = {"barrier_Escaped.Qo::s64=0"};
-        if (autoEscape)
+        if (autoEscape) {
             expected.push_back("hide.Qo::s64=0");
+            expected.push_back("serving_autoLaunchNeed.void=0");
+        }
         EXPECT_EQ(Log(), expected) << autoEscape;
         ASSERT_EQ(searches.size(), 1u);
         EXPECT_EQ(searches[0].position.x, sim[0]->position.x);
@@ -263,7 +280,7 @@ TEST_F(ColliderBarrierDemoTest, ALegalPlaceACaptureOrAWatchedBodyKeepsTheBall) {
         const char* name;
         std::function<void()> hold;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"legal sensor", [this] { legal.in = 1; }},
         {"captured", [this] { ball[0]->Captured = true; }},
         {"physics off", [this] { sim[0]->active = 0; }},
@@ -274,7 +291,28 @@ TEST_F(ColliderBarrierDemoTest, ALegalPlaceACaptureOrAWatchedBodyKeepsTheBall) {
              sim[0]->gravityFactor = 1;
          }},
     };
+    cases.push_back({"pressed onto the held flipper", [this] {
+                         Play();
+                         Call(left, "PowerOn");
+                         Step(10);
+                         Physics::Arm* arm = left->GetBody();
+                         ASSERT_EQ(arm->angle, arm->maxAngle);
+                         // The arm's upper edge at half its length, the ball on it, gravity
+                         // pressing it on across the arm.
+                         const float a = 0.5f - arm->angle;
+                         const Qo::Vector3_float along(std::cos(a), 0, std::sin(a));
+                         const Qo::Vector3_float out(std::sin(a), 0, -std::cos(a));
+                         const Qo::Point3_float pivot = arm->translation();
+                         const float lift = sim[0]->radius + 0.009f;
+                         Rest(0, pivot.x + 0.035f * along.x + lift * out.x,
+                              pivot.z + 0.035f * along.z + lift * out.z);
+                         sim[0]->gravityFactor = 1;
+                         PlayTable* t = table->GetPlayTable();
+                         t->gravityNode = nullptr;
+                         t->physicsScene.setGravity(out * -9.8f);
+                     }});
     for (const Case& c : cases) {
+        shapeDemo = UprightLeftFlipper;
         StartScene();
         Rest(0, 0.1f, -0.1f);
         c.hold();

@@ -5,6 +5,8 @@
 
 #include "Physics/Ball.h"
 #include "Physics/ElementBodies.h"
+#include "Physics/RigidBody.h"
+#include "Physics/Scene.h"
 #include "Table/PlayTable.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/LogicControl/Timer.h"
@@ -12,6 +14,8 @@
 #include "writers/CollisionMeshWriter.h"
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace moktest {
 namespace {
@@ -100,18 +104,6 @@ TEST_F(FlipperTiltDemoTest, AOneFramePressCompletesTheStrokeAndAHeldFlipperStays
     EXPECT_EQ(body->angularSpeed, 0.0f);
 }
 
-// The left flipper's node turned so that its z axis, the arm's turning axis, is the
-// playfield's up; its outline is drawn around the pivot as before and carried into the node's
-// frame (world x, y, z is node x, z, -y).
-void UprightLeftFlipper(qotest::DemoTable& demo) {
-    qotest::DemoNode& node = demo.node(qotest::demo::flipper_left);
-    node.turnedX(-1.5707964f);
-    node.collision = qotest::collisionFlipper(0, 0, 0.5f, 0.07f, 0.012f, 0.006f, 0, 0.03f, 4);
-    for (qotest::CollisionTriangle& t : node.collision)
-        for (qotest::Vec3* p : {&t.p0, &t.p1, &t.p2})
-            *p = qotest::Vec3{(*p)[0], -(*p)[2], (*p)[1]};
-}
-
 TEST_F(FlipperTiltDemoTest, ABallRollingOntoTheFlipperIsSentBackUpThePlayfield) {
     shapeDemo = UprightLeftFlipper;
     Start();
@@ -184,10 +176,16 @@ TEST_F(FlipperTiltDemoTest, AHeldFlipperBouncesTheBallLikeAFixedBodyAndKeepsItsA
     EXPECT_LT(ball.velocity.z, 0.0f); // back up the table
 }
 
+// A body without a shape that the scene runs once in every sub-step, before the balls move.
+struct SubStepProbe : Physics::ProcessableRigidBody {
+    std::function<void()> onStep = [] {};
+    void process(float) override { onStep(); }
+};
+
 TEST_F(FlipperTiltDemoTest, ABallAtTheSpeedCapNeverEndsInsideOrBeyondTheFlipper) {
     // Ball centre against the arm in the arm's own frame: along its centre line from the pivot,
     // and across it (negative on the side the ball comes from).
-    const float armAngle = 0.5f, armLength = 0.07f;
+    const float armAngle = 0.5f, armLength = 0.07f, pivotHalfWidth = 0.012f, tipHalfWidth = 0.006f;
     const float ux = std::cos(armAngle), uz = std::sin(armAngle);
     // Farther than this from the arm a frame's path is not taken as a straight line.
     const float reach = 0.1f;
@@ -204,6 +202,7 @@ TEST_F(FlipperTiltDemoTest, ABallAtTheSpeedCapNeverEndsInsideOrBeyondTheFlipper)
                 for (float gap : {0.03f, 0.06f})
                     cases.push_back({phase, along, turn, gap});
     shapeDemo = UprightLeftFlipper;
+    SubStepProbe probe;
     for (float dt : {1.0f / 60, 1.0f / 30}) {
         Start();
         Play();
@@ -212,6 +211,7 @@ TEST_F(FlipperTiltDemoTest, ABallAtTheSpeedCapNeverEndsInsideOrBeyondTheFlipper)
         t->physicsScene.setGravity(Qo::Vector3_float(0, 0, 0));
         Physics::Arm* arm = left->GetBody();
         ASSERT_NE(arm, nullptr);
+        ASSERT_TRUE(t->physicsScene.add(probe));
         Physics::Ball* balls[3] = {};
         for (int i = 0; i < 3; ++i) {
             balls[i] = Get<GLBall>(("ball_" + std::to_string(i)).c_str())->GetPhysicsBall();
@@ -243,33 +243,56 @@ TEST_F(FlipperTiltDemoTest, ABallAtTheSpeedCapNeverEndsInsideOrBeyondTheFlipper)
             ball.angularVelocity = Qo::Vector3_float(0, 0, 0);
             if (std::string(c.phase) == "stroke")
                 Call(left, "PowerOn");
-            // Where the ball stands against the arm after each frame; a frame whose straight
-            // path crosses the arm's centre line from the near side went through the arm.
-            // Into the arm's frame: node x, y, z are world-terms x, -z, up.
-            const auto against = [&](float& alongArm, float& across) {
-                const Qo::Vector3_float d(ball.position.x - arm->pose.p[9], ball.position.y - arm->pose.p[10],
-                                          ball.position.z - arm->pose.p[11]);
-                const float x = d.dot(arm->column(0)), z = -d.dot(arm->column(1));
+            // Where the ball stands against the arm after each sub-step; a step whose straight
+            // path crosses the arm's centre line from the near side went through the arm, and a
+            // centre within the arm's outline ended inside it. The probe runs before the ball
+            // moves: it sees the ball as the last sub-step left it, and the arm as it stood
+            // during that step (recorded one call earlier). Into the arm's frame: node x, y, z
+            // are world-terms x, -z, up.
+            const auto against = [&](const Qo::Point3_float& p, const Qo::Matrix3x4c_float& pose,
+                                     float& alongArm, float& across) {
+                const Qo::Vector3_float d(p.x - pose.p[9], p.y - pose.p[10], p.z - pose.p[11]);
+                const Qo::Vector3_float c0(pose.p[0], pose.p[1], pose.p[2]),
+                    c1(pose.p[3], pose.p[4], pose.p[5]);
+                const float x = d.dot(c0), z = -d.dot(c1);
                 alongArm = x * ux + z * uz;
                 across = -x * uz + z * ux;
             };
+            Qo::Matrix3x4c_float armDuringStep = arm->pose;
             float lastAlong = 0.0f, lastAcross = 0.0f;
-            against(lastAlong, lastAcross);
+            against(ball.position, armDuringStep, lastAlong, lastAcross);
             ASSERT_LT(lastAcross, 0.0f);
-            for (int frame = 0; frame < 12; ++frame) {
-                table->Process(dt);
+            int frame = 0, step = 0;
+            const auto check = [&](const Qo::Point3_float& p) {
                 float alongArm = 0.0f, across = 0.0f;
-                against(alongArm, across);
+                against(p, armDuringStep, alongArm, across);
+                const std::string where = std::string(c.phase) + " along " + std::to_string(c.along) +
+                                          " turn " + std::to_string(c.turn) + " gap " +
+                                          std::to_string(c.gap) + " dt " + std::to_string(dt) + " frame " +
+                                          std::to_string(frame) + " step " + std::to_string(step);
                 if (lastAcross < 0.0f && lastAcross > -reach && across > 0.0f) {
                     const float crossing =
                         lastAlong + (alongArm - lastAlong) * (-lastAcross / (across - lastAcross));
                     EXPECT_FALSE(crossing > 0.0f && crossing < armLength)
-                        << c.phase << " along " << c.along << " turn " << c.turn << " gap " << c.gap << " dt "
-                        << dt << " frame " << frame << " crossing " << crossing;
+                        << where << " crossing " << crossing;
                 }
+                const float halfWidth =
+                    pivotHalfWidth + (tipHalfWidth - pivotHalfWidth) * alongArm / armLength;
+                EXPECT_FALSE(alongArm > 0.0f && alongArm < armLength && std::fabs(across) < halfWidth)
+                    << where << " inside at " << alongArm << ", " << across;
                 lastAlong = alongArm;
                 lastAcross = across;
-            }
+                ++step;
+            };
+            probe.onStep = [&] {
+                check(ball.position);
+                armDuringStep = arm->pose;
+            };
+            for (frame = 0; frame < 12; ++frame)
+                table->Process(dt);
+            probe.onStep = [] {};
+            check(ball.position);
+            EXPECT_EQ(step, 12 * Physics::Scene::subStepCount(dt, t->physicsSlice) + 1);
         }
         runner.reset();
         table.reset();

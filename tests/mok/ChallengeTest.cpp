@@ -345,18 +345,31 @@ TEST_F(GuideTaskTest, PropertiesParseAndTheInvalidCloseEventBecomesDefaultOnShow
     h->SlotHandlerHideArrow();
 }
 
-TEST_F(GuideTaskTest, APresenterReceivesEachSlot) {
-    RecordingPresenter presenter;
-    GuideCharacterTask::m_Interface = &presenter;
-    qotest::DemoLogic logic;
-    logic.object("g", "GuideCharacterTask");
-    Load(logic);
-    auto* g = Get<GuideCharacterTask>("g");
-    g->SlotHandlerShow();
-    g->SlotHandlerHide();
-    g->SlotHandlerCloseMsgBubble();
-    g->SlotHandlerHideArrow();
-    EXPECT_EQ(presenter.calls, (std::vector<std::string>{"Show g", "Hide", "CloseMsgBubble", "HideArrow"}));
+TEST_F(GuideTaskTest, APresenterReceivesEachSlotAndNoSignalIsEverFired) {
+    // With and without a presenter, over frames and a reset: the task's signals stay silent.
+    for (const bool withPresenter : {true, false}) {
+        SCOPED_TRACE(withPresenter);
+        RecordingPresenter presenter;
+        GuideCharacterTask::m_Interface = withPresenter ? &presenter : nullptr;
+        engine = std::make_unique<gltest::TestEngine>();
+        qotest::DemoLogic logic;
+        logic.object("g", "GuideCharacterTask").object("p", "HarnessProbe");
+        for (const char* signal : {"Shown", "Hidden", "MsgBubbleClosed", "MsgBubble_Button1",
+                                   "MsgBubble_Button2", "MsgBubble_Button3", "ArrowClicked"})
+            logic.connect("g", signal, "p", "void");
+        Load(logic);
+        auto* g = Get<GuideCharacterTask>("g");
+        g->SlotHandlerShow();
+        g->SlotHandlerHide();
+        g->SlotHandlerCloseMsgBubble();
+        g->SlotHandlerHideArrow();
+        Frames(1.0f);
+        engine->Reset();
+        EXPECT_EQ(presenter.calls,
+                  withPresenter ? (std::vector<std::string>{"Show g", "Hide", "CloseMsgBubble", "HideArrow"})
+                                : std::vector<std::string>{});
+        EXPECT_TRUE(Probes().empty());
+    }
 }
 
 TEST_F(GuideTaskTest, ContinueTaskTakesOnlyGuideTasks) {

@@ -74,9 +74,9 @@ TEST_F(OnlineServicesTest, OnlineConfigAnswersEachKindFromItsCacheAndAsksOnlyFor
     ASSERT_FALSE(HasFatalFailure());
     Probes();
     const std::pair<const char*, Lines> cases[] = {
-        {"oc_int", {"oc.IntValue=5"}},    {"oc_float", {"oc.FloatValue=1.5"}},
-        {"oc_bool", {"oc.IntValue=1"}},   {"oc_missing", {"oc.Undefined=0"}},
-        {"oc_empty", {"oc.Undefined=0"}},
+        {"oc_int", {"oc.IntValue=5"}},      {"oc_float", {"oc.FloatValue=1.5"}},
+        {"oc_text", {"oc.StringValue=go"}}, {"oc_bool", {"oc.IntValue=1"}},
+        {"oc_missing", {"oc.Undefined=0"}}, {"oc_empty", {"oc.Undefined=0"}},
     };
     for (const auto& c : cases) {
         O<OnlineConfig>(c.first).OnGet();
@@ -84,8 +84,6 @@ TEST_F(OnlineServicesTest, OnlineConfigAnswersEachKindFromItsCacheAndAsksOnlyFor
     }
     EXPECT_EQ(O<OnlineConfig>("oc_text").cached.kind, OnlineConfigValue::Text);
     EXPECT_EQ(TextOf(O<OnlineConfig>("oc_text")), "go");
-    O<OnlineConfig>("oc_text").OnGet();
-    EXPECT_TRUE(Probes().empty()); // the text answer has no probe connected
 
     // The cache outlives a new server value, a reset and a loaded state.
     telemetry.parameters["balls"] = {0, 9, 0.0f, ""};
@@ -95,7 +93,8 @@ TEST_F(OnlineServicesTest, OnlineConfigAnswersEachKindFromItsCacheAndAsksOnlyFor
     ASSERT_TRUE(gltest::LoadEngine(*table, saved));
     O<OnlineConfig>("oc_int").OnGet();
     O<OnlineConfig>("oc_float").OnGet();
-    EXPECT_EQ(Probes(), (Lines{"oc.IntValue=5", "oc.FloatValue=1.5"}));
+    O<OnlineConfig>("oc_text").OnGet();
+    EXPECT_EQ(Probes(), (Lines{"oc.IntValue=5", "oc.FloatValue=1.5", "oc.StringValue=go"}));
 }
 
 TEST_F(OnlineServicesTest, AnEmptyParameterNameNeverReachesTheServer) {

@@ -9,9 +9,13 @@
 #include "ZIvozo/MOK/OperatorMenu/SettingsHandler.h"
 #include "mok/PlayTableDoubles.h"
 #include "opmenu/OpMenuFixture.h"
+#include "support/FileSystemSupport.h"
 #include "support/LogLines.h"
+#include "writers/ProfileWriter.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace omtest {
 namespace {
@@ -428,6 +432,48 @@ TEST_F(BookingInterfaceTest, IntegerInterfaceUpdatesThroughTheHandlerAndReadsBac
     EXPECT_EQ(Setted(), (Lines{"sv_int.valueActual=3", "sv_int.valueAllTime=20"}));
 }
 
+// A named handler of the booking-change event; it may unregister another while called.
+struct OrderedHandler {
+    std::vector<std::string>* calls = nullptr;
+    std::string name;
+    OrderedHandler* drops = nullptr;
+    PlatformLib::EventHandler<void(const Qo::PureString&, const BookingValue&, const BookingValue&)> handler;
+    void On(const Qo::PureString&, const BookingValue&, const BookingValue&) {
+        calls->push_back(name);
+        if (drops)
+            drops->handler.Unregister();
+    }
+    void Register(SettingsHandler& h) {
+        handler.Register(
+            h.bookingChanged,
+            SettingsHandler::ChangeEvent::Delegate::create<OrderedHandler, &OrderedHandler::On>(*this));
+    }
+};
+
+TEST_F(BookingInterfaceTest, ChangeHandlersRunInRegistrationOrderAndOneRemovedMeanwhileIsSkipped) {
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::string> calls;
+    OrderedHandler a, b, c;
+    for (auto [h, name] : {std::pair{&a, "a"}, std::pair{&b, "b"}, std::pair{&c, "c"}}) {
+        h->calls = &calls;
+        h->name = name;
+        h->Register(Handler());
+    }
+    auto& bi = I<BookingInterface_INT>("sv_int");
+    bi.Oninc();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "c"}));
+
+    // "b" removes "c" during the dispatch: "c" is not called, now or later.
+    calls.clear();
+    b.drops = &c;
+    bi.Oninc();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b"}));
+    calls.clear();
+    bi.Oninc();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b"}));
+}
+
 TEST_F(BookingInterfaceTest, StringInterfaceSetsAndReadsTexts) {
     Start();
     ASSERT_FALSE(HasFatalFailure());
@@ -536,6 +582,53 @@ TEST_F(SettingsTest, ACutOrRetypedStoredBufferGivesFactoryValuesAndOneLogLine) {
         demo.reset();
         node->savedState = PlatformLib::RCOReference<DataBuffer>();
     }
+}
+
+TEST_F(SettingsTest, AProfileFileHoldingStoredSettingsComesBackOrIsRefusedWhenReHashed) {
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    Handler().IncBooking(&B("st_b1"));
+    S("st_s2").Set(2);
+    table->CommitPermanent();
+    const int contextId = int(table->GetTableInfo()->contextId);
+    sTableNodeBase* node = userProfile.tableNodeAlt(contextId);
+    ASSERT_TRUE(node->savedState);
+    const qotest::Bytes stored(node->savedState->GetData(),
+                               node->savedState->GetData() + node->savedState->GetSize());
+    demo.reset();
+    ASSERT_GT(stored.size(), 34u);
+
+    // The stored settings inside a whole profile image on disk; read back as a fresh load does.
+    // The layout hash follows the version (2 bytes): another hash is another layout.
+    struct Case {
+        const char* name;
+        bool reHashed;
+    };
+    qotest::TempDir dir;
+    for (const Case& c : {Case{"intact", false}, Case{"re-hashed", true}}) {
+        SCOPED_TRACE(c.name);
+        qotest::ProfileImageBuilder image;
+        image.nodes[size_t(contextId)].state = stored;
+        if (c.reHashed)
+            image.nodes[size_t(contextId)].state[2] ^= 0x5A;
+        qotest::writeTreeFile(dir, "profile.dat", image.image());
+        std::ifstream in(dir.file("profile.dat"), std::ios::binary);
+        const qotest::Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        userProfile.setValuesFrom(file.data(), int(file.size()));
+        ASSERT_FALSE(userProfile.isCorrupt());
+
+        qotest::LogLines log(log_table);
+        Start();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(Slot("perm_booking", 0), BookingValue(c.reHashed ? 0LL : 1LL));
+        EXPECT_EQ(S("st_s2").GetAct(), c.reHashed ? 1 : 2);
+        int refused = 0;
+        for (const std::string& line : log.lines)
+            refused += line.find("stored settings") != std::string::npos;
+        EXPECT_EQ(refused, c.reHashed ? 1 : 0);
+        demo.reset();
+    }
+    userProfile.setDefaultValues();
 }
 
 } // namespace

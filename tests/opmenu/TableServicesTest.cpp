@@ -10,6 +10,7 @@
 #include "ZIvozo/MOK/TableServices/TableDebug.h"
 #include "opmenu/OpMenuFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -128,10 +129,18 @@ TEST_F(TableServicesTest, DebugInterfaceOpensTheMenuPausesAndScalesTime) {
     EXPECT_TRUE(Menu().IsOpen());
     EXPECT_EQ(Play().operatorMenuMode, 1);
 
+    // Pausing dumps the objects once (a probe's dump line marks it); resuming dumps nothing.
+    auto dumps = [] {
+        const std::vector<std::string>& log = gltest::HarnessPhases::Log();
+        return std::count(log.begin(), log.end(), std::string("dump key.pressed"));
+    };
+    gltest::HarnessPhases::Log().clear();
     Debug().OnpauseToggle();
     EXPECT_TRUE(table->GetDebugPause());
+    EXPECT_EQ(dumps(), 1);
     Debug().OnpauseToggle();
     EXPECT_FALSE(table->GetDebugPause());
+    EXPECT_EQ(dumps(), 1);
     Debug().OnsetPause(true);
     Debug().OnsetGodMode(true);
     EXPECT_TRUE(table->GetGodMode());

@@ -4,13 +4,18 @@
 
 #include "DotMatrix/dotmatrix_movie.h"
 #include "PhysicsDescriptors/SampleBase.h"
+#include "Qo/FileSystem.h"
+#include "Qo/XAudio.h"
+#include "Sound/SfxManager.h"
 #include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
 #include "ZIvozo/MOK/Lights/Lamps.h"
 #include "ZIvozo/MOK/Lights/LightPrograms.h"
 #include "ZIvozo/MOK/OperatorMenu/GUITesters.h"
 #include "opmenu/OpMenuFixture.h"
+#include "writers/WavWriter.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace omtest {
 namespace {
@@ -95,6 +100,14 @@ TEST_F(TestersTest, FlasherTesterPageShowsTheHeadAndTheFlasherUnderTheCursor) {
 
 using Lines = std::vector<std::string>;
 
+// A mono 44,100 Hz sound of the given frames.
+qotest::Bytes Wav(int frames) {
+    std::vector<int16_t> samples(size_t(frames), 1000);
+    qotest::WavWriter w;
+    w.format(qotest::WavFormat::pcm16(1, 44100));
+    return w.pcm16(samples).finish();
+}
+
 class TesterFragmentTest : public OpMenuTest {
 protected:
     void SetUp() override {
@@ -171,6 +184,69 @@ TEST_F(TesterFragmentTest, SoundTesterHoldsNoVoiceForASoundThatDidNotLoad) {
     EXPECT_FALSE(tester.held);
 }
 
+TEST_F(TesterFragmentTest, SoundTesterStopsTheHeldVoiceBeforeTheNextStarts) {
+    Begin();
+    ASSERT_FALSE(HasFatalFailure());
+    // Sounds go into the demo's game folder, the root of the engine's file system.
+    Qo::FileSystem_General& fs = demo->fileSystem();
+    auto& tester = O<GUISoundTester>("tt_sound");
+    struct Mixer {
+        GUISoundTester& tester;
+        ~Mixer() {
+            tester.held.reset();
+            sfxManager.shutdown();
+            Qo::Xbox360_::XAudio::shutdown();
+        }
+    } mixer{tester};
+    // The real manager on the null output; two long sounds for two listed samples.
+    auto start = [&](int effectVoices) {
+        tester.held.reset();
+        sfxManager.initialize(effectVoices + 2, 1, 1, new Qo::NullAudioOutput);
+        for (int type = 0; type < 3; ++type)
+            sfxManager.setVolume(type, 1.0f);
+        tester.TakeFocus();
+        ASSERT_GE(tester.Len(), 2);
+        const qotest::Bytes wav = Wav(44100);
+        for (int i = 0; i < 2; ++i) {
+            const std::string name = "t" + std::to_string(i) + ".wav";
+            std::ofstream(demo->folder() + "/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+            const Sfx sfx = sfxManager.loadWave(Qo::PureString(name.c_str()), fs, SfxStyle_Game);
+            ASSERT_GE(sfx, 0);
+            tester.samples[i]->SetSfx(sfx);
+        }
+    };
+
+    // Two effect voices: the first voice is stopped and marked, the second plays.
+    start(2);
+    ASSERT_FALSE(HasFatalFailure());
+    tester.cursor = 0;
+    EXPECT_FALSE(tester.Enter());
+    SfxInstance first = tester.held;
+    ASSERT_TRUE(first.isPlaying());
+    tester.cursor = 1;
+    EXPECT_FALSE(tester.Enter());
+    EXPECT_FALSE(first.isPlaying());
+    EXPECT_EQ(first.get()->stopped, 1);
+    ASSERT_TRUE(tester.held);
+    EXPECT_NE(tester.held.get(), first.get());
+    EXPECT_TRUE(tester.held.isPlaying());
+    EXPECT_EQ(tester.held.wave(), tester.samples[1]->GetSfx());
+    first.reset();
+
+    // One effect voice: the second sound finds it only when the first gave it back before.
+    start(1);
+    ASSERT_FALSE(HasFatalFailure());
+    tester.cursor = 0;
+    tester.Enter();
+    ASSERT_TRUE(tester.held.isPlaying());
+    tester.cursor = 1;
+    tester.Enter();
+    ASSERT_TRUE(tester.held);
+    EXPECT_TRUE(tester.held.isPlaying());
+    EXPECT_EQ(tester.held.wave(), tester.samples[1]->GetSfx());
+}
+
 TEST_F(TesterFragmentTest, AnimationTesterSortsByShortNameAndAlternatesWithTheTextPage) {
     Begin();
     ASSERT_FALSE(HasFatalFailure());
@@ -219,20 +295,56 @@ TEST_F(TesterFragmentTest, AnimationSoundStartsOnceOnItsFrameAndTheEndReturnsToT
     ASSERT_FALSE(HasFatalFailure());
     auto& tester = O<GUIDotmatrixAnimTester>("tt_anim");
     tester.TakeFocus();
-    tester.cursor = 1;
-    tester.Enter();
     DotmatrixAnimation* bonus = tester.animations[1];
-    ASSERT_NE(bonus->movie, nullptr);
-    // The menu draws the focused tester every frame.
-    std::vector<int> soundFrames;
-    for (int step = 0; step < 200 && tester.playing; ++step) {
-        const bool before = tester.soundPlayed;
-        table->Process(1.0f / 60);
-        if (!before && tester.soundPlayed)
-            soundFrames.push_back(bonus->movie->frameToShow());
+    // Played from the start, the sound starts on its frame (2); a movie first drawn past the
+    // sound's frame (1) starts it on the frame it shows (2).
+    struct Case {
+        int delay, from, soundFrame;
+    };
+    for (const Case& c : {Case{2, 0, 2}, Case{1, 2, 2}}) {
+        SCOPED_TRACE(c.delay);
+        bonus->Setsound_delay_idx(c.delay);
+        tester.cursor = 1;
+        tester.playing = 0;
+        tester.Enter();
+        ASSERT_NE(bonus->movie, nullptr);
+        bonus->movie->playForward(c.from);
+        // The menu draws the focused tester every frame.
+        std::vector<int> soundFrames;
+        for (int step = 0; step < 400 && tester.playing; ++step) {
+            const bool before = tester.soundPlayed;
+            table->Process(1.0f / 60);
+            if (!before && tester.soundPlayed)
+                soundFrames.push_back(bonus->movie->frameToShow());
+        }
+        EXPECT_EQ(tester.playing, 0);
+        EXPECT_EQ(soundFrames, (std::vector<int>{c.soundFrame}));
     }
-    EXPECT_EQ(tester.playing, 0);
-    EXPECT_EQ(soundFrames, (std::vector<int>{2}));
+}
+
+TEST_F(TesterFragmentTest, AnimationTesterPagesWithoutSoundAndWhilePlaying) {
+    Begin();
+    ASSERT_FALSE(HasFatalFailure());
+    auto& tester = O<GUIDotmatrixAnimTester>("tt_anim");
+    tester.TakeFocus();
+    GUIDisplay d = Display();
+    tester.cursor = 0; // "attract": no sound, drawn over a cleared display
+    tester.Render(d);
+    EXPECT_TRUE(Page("anim_tester_text_no_sound"));
+
+    // A frame while each plays: "bonus" over its text page, "attract" over a cleared display.
+    // The movie's frame is opaque and covers the whole display, so both show only the frame.
+    for (const int cursor : {1, 0}) {
+        SCOPED_TRACE(cursor);
+        tester.cursor = cursor;
+        tester.playing = 0;
+        EXPECT_FALSE(tester.Enter());
+        ASSERT_EQ(tester.playing, 1);
+        table->Process(dt);
+        ASSERT_EQ(tester.playing, 1);
+        EXPECT_TRUE(Page("anim_tester_playing_frame"));
+        EXPECT_TRUE(tester.Enter());
+    }
 }
 
 TEST_F(TesterFragmentTest, FlasherTesterListsTheTablesFlashersOnFirstFocus) {

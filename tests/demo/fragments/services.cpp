@@ -34,10 +34,12 @@ void demoFragment_services(DemoLogic& logic) {
     logic.object("oc_probe_void", "HarnessProbe", "oc.Undefined");
     logic.object("oc_probe_int", "HarnessProbe", "oc.IntValue");
     logic.object("oc_probe_float", "HarnessProbe", "oc.FloatValue");
+    logic.object("oc_probe_text", "HarnessProbe", "oc.StringValue");
     for (const auto& p : parameters) {
         logic.connect(p[0], "Undefined", "oc_probe_void", "void");
         logic.connect(p[0], "IntValue", "oc_probe_int", "Qo::s64");
         logic.connect(p[0], "FloatValue", "oc_probe_float", "float");
+        logic.connect(p[0], "StringValue", "oc_probe_text", "GLStr");
     }
     logic.connect("oc_empty", "Undefined", "oc_probe_void", "void");
 

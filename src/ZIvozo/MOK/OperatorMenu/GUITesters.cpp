@@ -324,7 +324,8 @@ void GUIDotmatrixAnimTester::Render(GUIDisplay& display) {
     SampleBase* sound = *animation->Getsound();
     if (!soundPlayed && sound) {
         const int frame = animation->movie ? animation->movie->frameToShow() : 0;
-        if (frame == animation->Getsound_delay_idx()) {
+        // A long frame can step over the sound's frame: it starts once the frame passes it.
+        if (frame >= animation->Getsound_delay_idx()) {
             sound->Play();
             soundPlayed = true;
         }

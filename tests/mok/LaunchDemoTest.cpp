@@ -2,7 +2,7 @@
 // the belt controller on "belt" with a ball riding it, a saved and reloaded belt, and the
 // table's launcher (the plunger, served and processed by the running ball manager) on its
 // whole launch road: request, ball taken from the house onto the mover's node, launch, and the
-// ball climbing the lane with the saver on.
+// ball climbing the lane with the saver on; the stuck-ball barrier's call for a new ball.
 
 #include "demo/DemoTableHost.h"
 #include "mok/GLTableSteps.h"
@@ -40,11 +40,20 @@ struct LaunchDoubles : Doubles {
         s.ballManager = nullptr;
         s.scoreBoard = nullptr;
         s.arcadeFX = nullptr;
+        s.stickBarrier = nullptr; // the logic's barrier, when the table has one
     }
 };
 
 struct DemoGui : Seams::Gui {
     Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
+};
+
+// A sensor body whose ball sets the test writes.
+struct ScriptedSensor : Physics::SensorBase {
+    uint32_t left = 0;
+    uint32_t entered() const override { return 0; }
+    uint32_t leaved() const override { return left; }
+    uint32_t inside() const override { return 0; }
 };
 
 Qo::Vector3_float Unit(const Qo::Vector3_float& v) {
@@ -137,6 +146,7 @@ protected:
     gltest::FakeGLInterface host;
     gltest::ScopedGLInterface installed{host};
     LaunchDoubles doubles;
+    ScriptedSensor aura; // outlives the table that holds it
     BallManager* balls = nullptr;
     std::unique_ptr<GLTable> table;
     std::unique_ptr<qotest::DemoTableHost> runner;
@@ -404,6 +414,29 @@ TEST_F(LaunchDemoTest, OnTheTimedLaneALaunchTooWeakToLeaveItComesBackAndIsRelaun
     EXPECT_EQ(timed->launchReq, 1);
     EXPECT_EQ(sim[0]->position.z, NodePosition().z); // kicked again from the node
     EXPECT_LT(sim[0]->velocity.z, 0.0f);
+}
+
+TEST_F(LaunchDemoTest, ABallTheStuckBallBarrierFreesMakesTheTablesLauncherCallForAnAutomaticLaunch) {
+    Start({"physics", "scoring", "balls", "launch", "tilt"});
+    Get<GLSensor>(qotest::demo::sensor_aura)->body = &aura;
+    // Ball 0 at rest on the playfield, the others out of play.
+    sim[0]->position = Qo::Point3_float(-0.15f, 0.0135f, 0.0f);
+    sim[0]->velocity = Qo::Vector3_float();
+    sim[0]->gravityFactor = 0;
+    for (int i : {1, 2}) {
+        sim[i]->position = Qo::Point3_float(5.0f + float(i), 0.5f, 5.0f);
+        sim[i]->active = 0;
+        sim[i]->gravityFactor = 0;
+    }
+    table->Process(runner->clock.dt);
+    table->Process(runner->clock.dt);
+    gltest::HarnessProbe::Log().clear();
+    aura.left = 1; // ball 0 left the aura
+    table->Process(runner->clock.dt);
+    aura.left = 0;
+    EXPECT_EQ(gltest::HarnessProbe::LogLines(),
+              (std::vector<std::string>{"barrier_Escaped.Qo::s64=0", "hide.Qo::s64=0",
+                                        "launcher_autoLaunchNeed.void=0"}));
 }
 
 } // namespace

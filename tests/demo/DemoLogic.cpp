@@ -88,6 +88,11 @@ bool DemoLogic::has(const std::string& key) const {
     return indexOf(key) >= 0;
 }
 
+DemoLogic& DemoLogic::retype(const std::string& key, const std::string& className) {
+    find(key).className = className;
+    return *this;
+}
+
 DemoLogic& DemoLogic::number(const std::string& key, const std::string& property, const std::string& value) {
     find(key).properties.push_back({property, Value{Value::Number, value}});
     return *this;

@@ -34,8 +34,9 @@
 //                  clearer (written; needs dmd_messages and dmd_channels)
 //   balls          three balls, a slow box, the collision particle "spark", a launcher base
 //                  with its house on "ball_house", the ball manager and probes (written)
-//   launch         a plunger and a timed launcher on the ball house and lane sensors, ball
-//                  movers on "lane_start", a belt controller and launcher probes (written)
+//   launch         the table's launcher turned into a plunger launcher, a timed launcher,
+//                  polygon sensors on "ball_house" and "sensor_lane", ball movers on
+//                  "lane_start", a belt controller and launcher probes (written)
 //   flippers       an arm on each flipper node (the right one rises at a tilt), a collider on
 //                  "post_1" with an interface in its own game mode, probes (written)
 //   tilt           two tilt boxes, the nudge manager, the stuck-ball barrier on the aura and
@@ -96,6 +97,9 @@ public:
     // is taken or not a plain identifier.
     DemoLogic& object(const std::string& key, const std::string& className, const std::string& id = "",
                       int size = 0);
+    // A later fragment turns an earlier one's object into a subclass, keeping its place (the
+    // first object of a class is the table's singleton), its id and its values.
+    DemoLogic& retype(const std::string& key, const std::string& className);
     DemoLogic& number(const std::string& key, const std::string& property, const std::string& value);
     DemoLogic& text(const std::string& key, const std::string& property, const std::string& value);
     DemoLogic& reference(const std::string& key, const std::string& property, const std::string& target);

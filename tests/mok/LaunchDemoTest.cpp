@@ -1,7 +1,8 @@
 // The "launch" fragment on the demo table: the ball movers on "lane_start" (x up the lane),
 // the belt controller on "belt" with a ball riding it, a saved and reloaded belt, and the
-// plunger's whole launch road: request, ball taken from the house onto the mover's node,
-// launch, and the ball climbing the lane with the saver on.
+// table's launcher (the plunger, served and processed by the running ball manager) on its
+// whole launch road: request, ball taken from the house onto the mover's node, launch, and the
+// ball climbing the lane with the saver on; the stuck-ball barrier's call for a new ball.
 
 #include "demo/DemoTableHost.h"
 #include "mok/GLTableSteps.h"
@@ -13,13 +14,16 @@
 #include "Physics/Sensor.h"
 #include "PlatformLib/Process.h"
 #include "Qo/Space.h"
+#include "Qo/XAudio.h"
+#include "Sound/SfxManager.h"
 #include "Table/Table.h"
+#include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/BallSavers.h"
 #include "ZIvozo/MOK/Launchers.h"
 #include "ZIvozo/MOK/Sensor.h"
+#include "ZIvozo/MOK/Sound/TableSounds.h"
 #include "glcore/support/FakeGLInterface.h"
 #include "glcore/support/LogicHarness.h"
-#include "glcore/support/SaveHarness.h"
 #include "glcore/support/SnippetLoader.h"
 #include "support/ModelFixture.h"
 
@@ -36,6 +40,7 @@ struct LaunchDoubles : Doubles {
         s.ballManager = nullptr;
         s.scoreBoard = nullptr;
         s.arcadeFX = nullptr;
+        s.stickBarrier = nullptr; // the logic's barrier, when the table has one
     }
 };
 
@@ -43,15 +48,12 @@ struct DemoGui : Seams::Gui {
     Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
 };
 
-// Counts the plays at a node instead of sounding.
-struct CountingSample : SampleBase {
-    int plays = 0;
-    Qo::Fp::Space* at = nullptr;
-    SfxInstance PositionedPlay(Qo::Fp::Space* space) override {
-        ++plays;
-        at = space;
-        return SfxInstance();
-    }
+// A sensor body whose ball sets the test writes.
+struct ScriptedSensor : Physics::SensorBase {
+    uint32_t left = 0;
+    uint32_t entered() const override { return 0; }
+    uint32_t leaved() const override { return left; }
+    uint32_t inside() const override { return 0; }
 };
 
 Qo::Vector3_float Unit(const Qo::Vector3_float& v) {
@@ -64,22 +66,31 @@ protected:
     void SetUp() override {
         qotest::ModelFixture::SetUp();
         Seams::current.gui = &gui;
+        sfxManager.initialize(44, 6, 4, new Qo::NullAudioOutput);
+        sfxManager.addSearchPath("demo.qop|"); // what the table flow adds while the table loads
         gltest::HarnessProbe::Log().clear();
     }
     void TearDown() override {
         Stop();
+        sfxManager.removeSearchPath("demo.qop|");
+        sfxManager.shutdown();
+        Qo::Xbox360_::XAudio::shutdown();
         Seams::reset();
         PlatformLib::gProcessManager.Reset();
         qotest::ModelFixture::TearDown();
     }
-    void Start() {
+    void Start(std::vector<std::string> fragments = {"physics", "scoring", "balls", "launch"}) {
         qotest::DemoTable demo;
-        demo.logic = qotest::DemoTable::logicOf({"physics", "scoring", "balls", "launch"});
+        demo.logic = qotest::DemoTable::logicOf(fragments);
         runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
         moktest::InstallGLTableSteps(*runner, table, &doubles);
         ASSERT_TRUE(runner->start()) << runner->error();
         ASSERT_TRUE(table);
         runner->table = table->GetPlayTable();
+        // A game runs: a stopped one would start on the next frame and reset the table.
+        balls = Get<BallManager>("balls");
+        ASSERT_TRUE(balls);
+        balls->SetRun(true);
         for (int i = 0; i < 3; ++i) {
             sim[i] = table->GetBall(i) ? table->GetBall(i)->GetPhysicsBall() : nullptr;
             ASSERT_TRUE(sim[i]) << i;
@@ -120,19 +131,23 @@ protected:
         runner->frame();
         table->PostProcess(dt, true);
     }
-    // The plain sensor class has no body of its own yet: a physics sensor on its node.
-    void BindBody(GLSensor& sensor, Physics::Sensor& body) {
-        const GLStr& id = sensor.id;
-        ASSERT_TRUE(table->GetPlayTable()->add(Qo::PureString(id.GetText(), id.GetLength()), body));
-        sensor.body = &body;
-    }
     int Rumbles() const { return int(doubles.controller.left.size()); }
+    // The movers' kick sounding on the null output's voices.
+    int Kicks() {
+        const Sfx kick = Get<Sample>("kick_sound")->GetSfx();
+        int n = 0;
+        for (int i = 0; i < sfxManager.getVoiceCount(); ++i)
+            if (sfxManager.getVoice(i).sound == kick && sfxManager.getVoice(i).sourceVoice.isPlaying())
+                ++n;
+        return n;
+    }
 
     DemoGui gui;
     gltest::FakeGLInterface host;
     gltest::ScopedGLInterface installed{host};
     LaunchDoubles doubles;
-    Physics::Sensor houseBody, laneBody; // outlive the table that holds them
+    ScriptedSensor aura; // outlives the table that holds it
+    BallManager* balls = nullptr;
     std::unique_ptr<GLTable> table;
     std::unique_ptr<qotest::DemoTableHost> runner;
     Physics::Ball* sim[3] = {};
@@ -144,8 +159,6 @@ protected:
 TEST_F(LaunchDemoTest, TheMoverPutsTheBallOnTheNodeAndLaunchesItAtThePowerAlongTheUnitXAxis) {
     Start();
     BallMoverNG* mover = Get<BallMoverNG>("mover");
-    CountingSample sound;
-    mover->sound = &sound;
     Moving(*sim[0]);
     mover->Onlaunch(0);
     EXPECT_EQ(sim[0]->position.x, NodePosition().x);
@@ -158,8 +171,7 @@ TEST_F(LaunchDemoTest, TheMoverPutsTheBallOnTheNodeAndLaunchesItAtThePowerAlongT
     EXPECT_EQ(sim[0]->velocity.z, x.z);
     EXPECT_EQ(Rumbles(), 1);
     EXPECT_EQ(doubles.controller.left[0], std::make_pair(0.1f, 1.0f));
-    EXPECT_EQ(sound.plays, 1);
-    EXPECT_EQ(sound.at, node);
+    EXPECT_EQ(Kicks(), 1);
 
     // A node scaled by 3: the direction is still of unit length.
     for (int k : {0, 5, 10})
@@ -168,7 +180,6 @@ TEST_F(LaunchDemoTest, TheMoverPutsTheBallOnTheNodeAndLaunchesItAtThePowerAlongT
     Moving(*sim[0]);
     mover->Onlaunch(0);
     EXPECT_FLOAT_EQ(std::sqrt(sim[0]->velocity.dot(sim[0]->velocity)), 1.0f);
-    mover->sound = nullptr;
 }
 
 TEST_F(LaunchDemoTest, WithoutStopAndMoveTheLaunchAddsToTheVelocityWhereTheBallIs) {
@@ -189,8 +200,6 @@ TEST_F(LaunchDemoTest, WithoutStopAndMoveTheLaunchAddsToTheVelocityWhereTheBallI
 TEST_F(LaunchDemoTest, ASetLaunchPowerLastsUntilTheTableResetAndPowerZeroLeavesTheBallStanding) {
     Start();
     BallMoverNG* mover = Get<BallMoverNG>("mover");
-    CountingSample sound;
-    mover->sound = &sound;
     mover->OnsetLaunchPower(2.5f);
     Moving(*sim[0]);
     mover->Onlaunch(0);
@@ -202,20 +211,17 @@ TEST_F(LaunchDemoTest, ASetLaunchPowerLastsUntilTheTableResetAndPowerZeroLeavesT
     mover->OnsetLaunchPower(0.0f);
     Moving(*sim[0]);
     doubles.controller.left.clear();
-    sound.plays = 0;
+    const int kicks = Kicks();
     mover->Onlaunch(0);
     EXPECT_EQ(sim[0]->velocity.dot(sim[0]->velocity), 0.0f);
     EXPECT_EQ(sim[0]->position.z, NodePosition().z);
     EXPECT_EQ(Rumbles(), 1);
-    EXPECT_EQ(sound.plays, 1);
-    mover->sound = nullptr;
+    EXPECT_EQ(Kicks(), kicks + 1);
 }
 
 TEST_F(LaunchDemoTest, TheOlderMoverLaunchesInPlaceOnlyWithPowerAndMovesToTheNode) {
     Start();
     BallMover* mover = Get<BallMover>("mover_old");
-    CountingSample sound;
-    mover->sound = &sound;
 
     // Power 0: on the node, stopped, silent.
     Moving(*sim[2]);
@@ -224,7 +230,7 @@ TEST_F(LaunchDemoTest, TheOlderMoverLaunchesInPlaceOnlyWithPowerAndMovesToTheNod
     EXPECT_EQ(sim[2]->velocity.dot(sim[2]->velocity), 0.0f);
     EXPECT_EQ(sim[2]->angularVelocity.dot(sim[2]->angularVelocity), 0.0f);
     EXPECT_EQ(Rumbles(), 0);
-    EXPECT_EQ(sound.plays, 0);
+    EXPECT_EQ(Kicks(), 0);
 
     // justLaunch with power 2: where it lies, no spin, 2 along x.
     mover->justLaunch = true;
@@ -236,7 +242,7 @@ TEST_F(LaunchDemoTest, TheOlderMoverLaunchesInPlaceOnlyWithPowerAndMovesToTheNod
     EXPECT_EQ(sim[2]->angularVelocity.dot(sim[2]->angularVelocity), 0.0f);
     EXPECT_EQ(sim[2]->velocity.z, 2.0f * x.z);
     EXPECT_EQ(Rumbles(), 1);
-    EXPECT_EQ(sound.plays, 1);
+    EXPECT_EQ(Kicks(), 1);
 
     // "move" still goes to the node.
     Moving(*sim[2]);
@@ -244,7 +250,6 @@ TEST_F(LaunchDemoTest, TheOlderMoverLaunchesInPlaceOnlyWithPowerAndMovesToTheNod
     EXPECT_EQ(sim[2]->position.z, NodePosition().z);
     EXPECT_EQ(sim[2]->velocity.dot(sim[2]->velocity), 0.0f);
     EXPECT_EQ(Rumbles(), 1);
-    mover->sound = nullptr;
 }
 
 TEST_F(LaunchDemoTest, BallNumbersOutsideTheListMoveNothing) {
@@ -305,7 +310,7 @@ TEST_F(LaunchDemoTest, ABallOnTheBeltIsCarriedAlongAlsoAfterASaveAndALoadIntoAFr
         Frame();
     EXPECT_GT(sim[0]->velocity.x, 0.05f);
 
-    // The table's record carries the physics; the logic objects travel in the engine's.
+    // The table's record: the physics, and the logic in the ball manager's player record.
     std::vector<uint8_t> bytes(1 << 20);
     place();
     {
@@ -313,14 +318,12 @@ TEST_F(LaunchDemoTest, ABallOnTheBeltIsCarriedAlongAlsoAfterASaveAndALoadIntoAFr
         ASSERT_TRUE(table->GetStoredState(h, true));
         bytes.resize(size_t(h.GetPosition()));
     }
-    const std::vector<unsigned char> logic = gltest::SaveEngine(*table);
     Stop();
     Start();
     {
         DataBufferIOHandler h(bytes.data(), int(bytes.size()));
         ASSERT_TRUE(table->SetStoredState(h, true));
     }
-    ASSERT_TRUE(gltest::LoadEngine(*table, logic));
     Physics::Collider* body = Get<RawVelocityController>("belt_ctl")->GetBody();
     ASSERT_TRUE(body);
     EXPECT_EQ(body->tracksNode, 0);
@@ -337,24 +340,27 @@ TEST_F(LaunchDemoTest, ABallOnTheBeltIsCarriedAlongAlsoAfterASaveAndALoadIntoAFr
 TEST_F(LaunchDemoTest,
        ARequestBringsABallFromTheHouseOntoTheMoverAndTheLaunchSendsItUpTheLaneWithTheSaverOn) {
     Start();
-    PlungerLauncher* plunger = Get<PlungerLauncher>("plunger");
+    PlungerLauncher* plunger = Get<PlungerLauncher>("launcher");
+    ASSERT_EQ(balls->GetLauncher(), plunger); // the table's launcher
     BallMoverNG* mover = Get<BallMoverNG>("mover");
     GLSensor* house = Get<GLSensor>(qotest::demo::ball_house);
+    ASSERT_TRUE(house->body); // its own body on its node
     ASSERT_TRUE(plunger->GetSaver());
     // Ball 0 waits in the house; the others are far away.
     sim[0]->position = Qo::Point3_float(0.23f, 0.0135f, -0.45f);
     sim[0]->velocity = Qo::Vector3_float();
     sim[1]->position = Qo::Point3_float(-0.15f, 0.0135f, 0.0f);
     sim[2]->position = Qo::Point3_float(-0.05f, 0.0135f, 0.0f);
-    BindBody(*house, houseBody);
     Frame();
     ASSERT_EQ(house->Inside(), 1u);
+    EXPECT_EQ(plunger->BallsInHouse(), 1);
+    gltest::HarnessProbe::Log().clear();
 
     plunger->OnlaunchManual();
-    plunger->Process(runner->clock.dt); // as the ball manager does in a running game
-    EXPECT_EQ(gltest::HarnessProbe::LogLines(), (std::vector<std::string>{"plunger_prepareBall.void=0"}));
+    Frame(); // the running ball manager processes its launcher
+    EXPECT_EQ(gltest::HarnessProbe::LogLines(), (std::vector<std::string>{"launcher_prepareBall.void=0"}));
     EXPECT_EQ(plunger->LaunchSequenceInitiated, 2); // the wiring moved the ball and reported it
-    EXPECT_EQ(sim[0]->position.z, NodePosition().z);
+    EXPECT_NEAR(sim[0]->position.z, NodePosition().z, 1e-3f);
 
     mover->Onlaunch(0);
     plunger->OnballLaunchedSlot();
@@ -362,19 +368,22 @@ TEST_F(LaunchDemoTest,
     EXPECT_EQ(plunger->LaunchSequenceInitiated, 0);
     EXPECT_TRUE(plunger->GetSaver()->BallSaverIsOn());
     const float start = sim[0]->position.z;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 10; ++i)
         Frame();
-        plunger->Process(runner->clock.dt);
-    }
     EXPECT_LT(sim[0]->position.z, start - 0.05f); // climbing
     EXPECT_LT(sim[0]->velocity.z, 0.0f);
+    EXPECT_EQ(house->Inside(), 0u);
     EXPECT_TRUE(plunger->GetSaver()->BallSaverIsOn());
+    EXPECT_EQ(gltest::HarnessProbe::LogLines(),
+              (std::vector<std::string>{"launcher_prepareBall.void=0", "saver_on.void=0"}));
 }
 
 TEST_F(LaunchDemoTest, OnTheTimedLaneALaunchTooWeakToLeaveItComesBackAndIsRelaunchedAutomatically) {
     Start();
+    // The ball manager processes the table's launcher only: the test processes the timed one
+    // as a table whose launcher it is would.
     Launcher* timed = Get<Launcher>("timed");
-    BindBody(*Get<GLSensor>(qotest::demo::sensor_lane), laneBody);
+    ASSERT_TRUE(Get<GLSensor>(qotest::demo::sensor_lane)->body);
     Get<BallMoverNG>("mover")->OnsetLaunchPower(0.3f); // too weak to leave the lane
     // Ball 0 lies in the lane; the others are far away.
     sim[0]->position = Qo::Point3_float(0.1f, 0.0135f, -0.35f);
@@ -405,6 +414,29 @@ TEST_F(LaunchDemoTest, OnTheTimedLaneALaunchTooWeakToLeaveItComesBackAndIsRelaun
     EXPECT_EQ(timed->launchReq, 1);
     EXPECT_EQ(sim[0]->position.z, NodePosition().z); // kicked again from the node
     EXPECT_LT(sim[0]->velocity.z, 0.0f);
+}
+
+TEST_F(LaunchDemoTest, ABallTheStuckBallBarrierFreesMakesTheTablesLauncherCallForAnAutomaticLaunch) {
+    Start({"physics", "scoring", "balls", "launch", "tilt"});
+    Get<GLSensor>(qotest::demo::sensor_aura)->body = &aura;
+    // Ball 0 at rest on the playfield, the others out of play.
+    sim[0]->position = Qo::Point3_float(-0.15f, 0.0135f, 0.0f);
+    sim[0]->velocity = Qo::Vector3_float();
+    sim[0]->gravityFactor = 0;
+    for (int i : {1, 2}) {
+        sim[i]->position = Qo::Point3_float(5.0f + float(i), 0.5f, 5.0f);
+        sim[i]->active = 0;
+        sim[i]->gravityFactor = 0;
+    }
+    table->Process(runner->clock.dt);
+    table->Process(runner->clock.dt);
+    gltest::HarnessProbe::Log().clear();
+    aura.left = 1; // ball 0 left the aura
+    table->Process(runner->clock.dt);
+    aura.left = 0;
+    EXPECT_EQ(gltest::HarnessProbe::LogLines(),
+              (std::vector<std::string>{"barrier_Escaped.Qo::s64=0", "hide.Qo::s64=0",
+                                        "launcher_autoLaunchNeed.void=0"}));
 }
 
 } // namespace

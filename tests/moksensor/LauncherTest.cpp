@@ -413,4 +413,36 @@ TEST(LauncherDescriptors, PropertiesInOrderWithTheirSaveFlags) {
     }
 }
 
+// A loaded table keeps the movers' values from its file, whatever they were when it was saved.
+TEST(LauncherSave, TheMoversKeepTheirFileValuesAcrossASaveInBothByteOrders) {
+    Snippet snippet({"BallMoverNG", "BallMover"});
+    snippet.Object("ng", "BallMoverNG")
+        .Property("ng", "launchPower", "3")
+        .Property("ng", "autoStopVelocity", "False");
+    snippet.Object("old", "BallMover").Property("old", "Power", "2").Property("old", "justLaunch", "True");
+    for (unsigned order : {0u, 1u}) {
+        TestEngine engine;
+        gltest::LoadSnippet(engine, snippet);
+        BallMoverNG* ng = Find<BallMoverNG>(engine, "ng");
+        BallMover* old = Find<BallMover>(engine, "old");
+        ASSERT_TRUE(ng && old);
+        ng->OnsetLaunchPower(7.0f);
+        ng->autoStopVelocity = true;
+        ng->launchVibration = false;
+        old->Power = 9.0f;
+        old->justLaunch = false;
+        const std::vector<unsigned char> bytes = gltest::SaveEngine(engine, order);
+        TestEngine other;
+        gltest::LoadSnippet(other, snippet);
+        ASSERT_TRUE(gltest::LoadEngine(other, bytes, true, order)) << order;
+        ng = Find<BallMoverNG>(other, "ng");
+        old = Find<BallMover>(other, "old");
+        EXPECT_EQ(ng->launchPower, 3.0f) << order;
+        EXPECT_FALSE(ng->autoStopVelocity) << order;
+        EXPECT_TRUE(ng->launchVibration) << order;
+        EXPECT_EQ(old->Power, 2.0f) << order;
+        EXPECT_TRUE(old->justLaunch) << order;
+    }
+}
+
 } // namespace

@@ -168,6 +168,20 @@ TEST_F(BallsDemoTest, BallSlowBoxAndLauncherBaseListTheirMembersInOrder) {
                                         "ballHouse Sensor None 2\n");
 }
 
+TEST_F(BallsDemoTest, OutletsAndTheExplosionListTheirMembersInOrder) {
+    Start();
+    EXPECT_EQ(Describe("BalloutBase"), "");
+    EXPECT_EQ(Describe("Ballout"), "Priority s64 0 2\n"
+                                   "signal ballout void\n");
+    EXPECT_EQ(Describe("OwnedBallout"), "owner ResourceOwnerBase None 2\n"
+                                        "signal Ballout void\n");
+    EXPECT_EQ(Describe("Explosion"), "Geometry GLStr None 2\n"
+                                     "MaxZ_distance float 999.000000 2\n"
+                                     "Power float 1.000000 2\n"
+                                     "Radius float 1.000000 2\n"
+                                     "slot explode void\n");
+}
+
 TEST_F(BallsDemoTest, BallManagerAppendsToTheExtraBallHandler) {
     Start();
     EXPECT_EQ(Describe("BallManager"), "Limit int 0 2\n"

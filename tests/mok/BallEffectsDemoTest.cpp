@@ -358,6 +358,8 @@ TEST_F(BallEffectsDemoTest, TrailFollowsTheStatesAndTheUsersSetting) {
     EXPECT_EQ(trail->States, 1);
     EXPECT_FLOAT_EQ(sim[0]->attachedEmitters[emitter].threshold, VapourTrail::trailOff);
     userProfile.setBallTrailEnabled(true);
+    // A game runs: a stopped one would start on the next frame and reset the table.
+    Get<BallManager>("balls")->SetRun(true);
     table->ProcessCoreGL(1.0f / 60); // the logic's next frame
     EXPECT_FLOAT_EQ(sim[0]->attachedEmitters[emitter].threshold, 0.7f);
     EXPECT_FLOAT_EQ(sim[1]->attachedEmitters[emitter].threshold, VapourTrail::trailOff);

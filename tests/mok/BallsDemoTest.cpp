@@ -18,6 +18,7 @@
 #include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
 #include "glcore/support/LogicHarness.h"
+#include "glcore/support/SaveHarness.h"
 #include "support/LogLines.h"
 #include "support/ModelFixture.h"
 
@@ -28,10 +29,14 @@
 namespace moktest {
 namespace {
 
-// The real ball manager, score board and arcade-effect objects.
-struct BallsDoubles : OwnControllerDoubles {
+// The real ball manager, score board and arcade-effect objects; the table's own controller
+// unless the test records the rumbles on the double.
+struct BallsDoubles : Doubles {
+    bool recordRumble = false;
     void Resolve(GLTable& table, MOKServices& s) override {
-        OwnControllerDoubles::Resolve(table, s);
+        Doubles::Resolve(table, s);
+        if (!recordRumble)
+            s.controller = nullptr;
         s.ballManager = nullptr;
         s.scoreBoard = nullptr;
         s.arcadeFX = nullptr;
@@ -163,6 +168,20 @@ TEST_F(BallsDemoTest, BallSlowBoxAndLauncherBaseListTheirMembersInOrder) {
                                         "ballHouse Sensor None 2\n");
 }
 
+TEST_F(BallsDemoTest, OutletsAndTheExplosionListTheirMembersInOrder) {
+    Start();
+    EXPECT_EQ(Describe("BalloutBase"), "");
+    EXPECT_EQ(Describe("Ballout"), "Priority s64 0 2\n"
+                                   "signal ballout void\n");
+    EXPECT_EQ(Describe("OwnedBallout"), "owner ResourceOwnerBase None 2\n"
+                                        "signal Ballout void\n");
+    EXPECT_EQ(Describe("Explosion"), "Geometry GLStr None 2\n"
+                                     "MaxZ_distance float 999.000000 2\n"
+                                     "Power float 1.000000 2\n"
+                                     "Radius float 1.000000 2\n"
+                                     "slot explode void\n");
+}
+
 TEST_F(BallsDemoTest, BallManagerAppendsToTheExtraBallHandler) {
     Start();
     EXPECT_EQ(Describe("BallManager"), "Limit int 0 2\n"
@@ -236,6 +255,38 @@ TEST_F(BallsDemoTest, BallsRegisterInIndexOrderWhateverTheirDeclarationOrder) {
     EXPECT_FLOAT_EQ(sim[0]->shadowHeight, shadow->currentWorldMatrix()(3, 1));
 }
 
+// A ball waits for the lower numbers: declared 4 then 3, the first has no simulated ball until
+// the second arrives; the scene then holds both by number.
+TEST_F(BallsDemoTest, ABallGetsItsSimulatedBallOnlyOnceEveryLowerNumberHasOne) {
+    Start();
+    const Physics::Scene& scene = table->GetPlayTable()->physicsScene;
+    auto add = [&](int n) {
+        const std::string id = "late_ball_" + std::to_string(n);
+        const GLStr key = table->Allocate(id.c_str(), unsigned(id.size()));
+        GLBall* b = dynamic_cast<GLBall*>(table->AddObject(GLStr::Ref("Ball"), key, key, false));
+        EXPECT_TRUE(b) << n;
+        if (b) {
+            b->index = n;
+            b->SetGeometry(GLStr::Ref(qotest::demo::ballModel));
+        }
+        return b;
+    };
+    GLBall* four = add(4);
+    GLBall* three = add(3);
+    ASSERT_TRUE(four && three);
+    four->InitializeGeometry();
+    EXPECT_EQ(table->GetBall(4), four);
+    EXPECT_EQ(four->GetPhysicsBall(), nullptr);
+    EXPECT_EQ(scene.balls.count, 3);
+    three->InitializeGeometry();
+    ASSERT_TRUE(three->GetPhysicsBall());
+    ASSERT_TRUE(four->GetPhysicsBall());
+    ASSERT_EQ(scene.balls.count, 5);
+    EXPECT_EQ(scene.balls[3], three->GetPhysicsBall());
+    EXPECT_EQ(scene.balls[4], four->GetPhysicsBall());
+    EXPECT_EQ(four->GetPhysicsBall()->mask, 1u << 4);
+}
+
 TEST_F(BallsDemoTest, MassSlotsUseThePhysicsUnitAndRefuseNonPositiveValues) {
     Start();
     Call(ball[0], "getMass", 0LL);
@@ -269,9 +320,14 @@ TEST_F(BallsDemoTest, MassSlotsUseThePhysicsUnitAndRefuseNonPositiveValues) {
 TEST_F(BallsDemoTest, CapturedBallsLeaveTheFreeSetAndResetRestoresDragAndActivity) {
     Start();
     EXPECT_EQ(table->GetBallMask(), 0x7u);
+    EXPECT_EQ(manager->BallsInGame(), 3);
     ball[1]->BallCaptured(true);
     EXPECT_EQ(table->GetBallMask(), 0x5u);
     EXPECT_EQ(manager->BallsInTable(), 0x5u);
+    EXPECT_EQ(manager->BallsInGame(), 2);
+    sim[2]->active = 0; // free but not simulated: not in play
+    EXPECT_EQ(manager->BallsInGame(), 1);
+    sim[2]->active = 1;
 
     sim[0]->angularDrag = Qo::Vector3_float(1, 2, 3);
     sim[0]->linearDrag = Qo::Vector3_float(4, 5, 6);
@@ -333,8 +389,13 @@ TEST_F(BallsDemoTest, SlowBoxDragSlowsAMovingBallToRestWithoutReversing) {
     advance(500);
     EXPECT_GE(sim[0]->velocity.x, 0.0f);
     EXPECT_EQ(sim[0]->velocity.x, 0.0f);
-    // A number outside the list does nothing.
-    Call(Get<SlowBox>("slow"), "setup", 7LL);
+    // A number outside the list does nothing, a huge one included (it must not wrap onto ball 0).
+    Get<SlowBox>("slow")->v0 = 0.9f;
+    for (long long n : {7LL, -1LL, 1LL << 32, 1LL << 40, (1LL << 40) + 1}) {
+        Call(Get<SlowBox>("slow"), "setup", n);
+        EXPECT_FLOAT_EQ(sim[0]->linearDrag.x, 0.5f) << n;
+        EXPECT_FLOAT_EQ(sim[1]->linearDrag.x, 0.5f) << n;
+    }
 }
 
 // ---- the ball manager ---------------------------------------------------------------------------
@@ -442,6 +503,77 @@ TEST_F(BallsDemoTest, TheRelaySwitchCountsFromLogicVersionFour) {
     }
 }
 
+// Two balls meet head-on in free space, far from every body: the scene records the meeting in
+// both balls' lists and the ball manager relays each list to its own ball.
+TEST_F(BallsDemoTest, TwoCollidingBallsEachRelayTheOtherBall) {
+    for (int version : {13, 12}) {
+        Start(version);
+        manager->SetRun(true);
+        manager->ballsContactCalculation = true;
+        std::vector<Physics::Contact> got[2];
+        for (int i = 0; i < 2; ++i)
+            Get<gltest::HarnessProbe>(("ball_" + std::to_string(i) + "_contact").c_str())->reactions["void"] =
+                [&got, i](gltest::HarnessProbe&, const void* p) {
+                    got[i].push_back(*static_cast<const Physics::Contact*>(p));
+                };
+        const float r = sim[0]->radius;
+        for (int i = 0; i < 3; ++i) {
+            sim[i]->gravityFactor = 0;
+            sim[i]->linearDrag = sim[i]->angularDrag = Qo::Vector3_float();
+            sim[i]->angularVelocity = Qo::Vector3_float();
+            sim[i]->position = Qo::Point3_float(10, 10, 10 + 5.0f * float(i));
+        }
+        sim[0]->velocity = Qo::Vector3_float(1, 0, 0);
+        sim[1]->position = Qo::Point3_float(10 + 2 * r + 0.005f, 10, 10);
+        sim[1]->velocity = Qo::Vector3_float(-1, 0, 0);
+        sim[2]->velocity = Qo::Vector3_float();
+        Physics::Scene& scene = table->GetPlayTable()->physicsScene;
+        scene.frame(1.0f / 60, table->GetPlayTable()->physicsSlice);
+        EXPECT_LT(sim[0]->velocity.x, 0.0f) << "the balls bounced";
+        manager->Process(0);
+
+        ASSERT_EQ(got[0].size(), 1u) << version;
+        ASSERT_EQ(got[1].size(), 1u) << version;
+        for (int i = 0; i < 2; ++i) {
+            const Physics::Contact& c = got[i][0];
+            EXPECT_EQ(c.ball, sim[1 - i]) << i;
+            EXPECT_EQ(c.body, nullptr);
+            // The scene records the searching ball's normal (toward ball 1) in both lists.
+            EXPECT_NEAR(c.normal.x, 1.0f, 1e-6f);
+            EXPECT_NEAR(c.normal.y, 0.0f, 1e-6f);
+            EXPECT_NEAR(c.normal.z, 0.0f, 1e-6f);
+            // (distance - radius)^2 of an overlap: the depth r - sqrt is above 0.
+            EXPECT_GT(c.squaredDistance, 0.0f);
+            EXPECT_LT(c.squaredDistance, r * r);
+            EXPECT_NEAR(c.approachSpeed, version == 13 ? 2.0f : 0.0f, 1e-4f);
+        }
+        runner.reset();
+        table.reset();
+    }
+}
+
+// "ballsContactCalculation" is in the save from version 14; the mirrors carry the host's legal
+// state, dot-matrix switch and nudge limit through a real save and load.
+TEST_F(BallsDemoTest, ASaveCarriesTheRelaySwitchFromVersionFourteenAndTheHostMirrors) {
+    Start();
+    for (unsigned version : {14u, 13u}) {
+        manager->ballsContactCalculation = true;
+        table->SetLegalState(2);
+        table->SetBallCollisionNudgeLimit(0.75f);
+        table->GetPlayTable()->dotMatrixVisible = false;
+        const std::vector<unsigned char> bytes = gltest::SaveEngine(*table, 0, 1 << 20, version);
+        manager->ballsContactCalculation = false;
+        table->SetLegalState(0);
+        table->SetBallCollisionNudgeLimit(0);
+        table->GetPlayTable()->dotMatrixVisible = true;
+        ASSERT_TRUE(gltest::LoadEngine(*table, bytes, true, 0, version)) << version;
+        EXPECT_EQ(manager->ballsContactCalculation, version >= 14) << version;
+        EXPECT_EQ(table->GetLegalState(), 2) << version;
+        EXPECT_EQ(table->GetBallCollisionNudgeLimit(), 0.75f) << version;
+        EXPECT_FALSE(table->GetPlayTable()->dotMatrixVisible) << version;
+    }
+}
+
 TEST_F(BallsDemoTest, SlotsSetTheBallNumberHideEveryBallAndResetRestoresTheRelaySwitch) {
     MOKTweaks tweaks;
     tweaks.ballNumber.mode = 1;
@@ -501,7 +633,9 @@ TEST_F(BallsDemoTest, OutletsAreSortedOnceByPriorityAndOwnedOnesFireOnlyWhileThe
 }
 
 TEST_F(BallsDemoTest, ExplosionPushesNearBallsAwayFromItsCentre) {
+    doubles.recordRumble = true;
     Start();
+    std::vector<std::pair<float, float>>& rumbles = doubles.controller.left;
     Explosion* boom = Get<Explosion>("boom");
     Qo::Fp::Space* node = table->GetSpaceByName(Qo::PureString(qotest::demo::explosion_centre));
     ASSERT_TRUE(node);
@@ -511,18 +645,31 @@ TEST_F(BallsDemoTest, ExplosionPushesNearBallsAwayFromItsCentre) {
         b->position = Qo::Point3_float(c.x + 5, c.y, c.z);
         b->velocity = Qo::Vector3_float();
     }
+    // Out of reach (5 away) and at the centre: nothing, no rumble.
+    sim[1]->position = c;
+    rumbles.clear();
+    Call(boom, "explode", 0LL);
+    for (Physics::Ball* b : sim)
+        EXPECT_EQ(b->velocity.x, 0.0f);
+    EXPECT_TRUE(rumbles.empty());
+
+    // Two balls pushed: two rumbles.
     sim[0]->position = Qo::Point3_float(c.x + 0.25f, c.y, c.z);
-    sim[1]->position = c; // at the centre: not pushed
+    sim[2]->position = Qo::Point3_float(c.x - 0.25f, c.y, c.z);
     Call(boom, "explode", 0LL);
     EXPECT_NEAR(sim[0]->velocity.x, 0.75f, 1e-5f);
     EXPECT_EQ(sim[1]->velocity.x, 0.0f);
-    EXPECT_EQ(sim[2]->velocity.x, 0.0f);
+    EXPECT_NEAR(sim[2]->velocity.x, -0.75f, 1e-5f);
+    EXPECT_EQ(rumbles, (std::vector<std::pair<float, float>>{{0.1f, 1.0f}, {0.1f, 1.0f}}));
 
     boom->MaxZ_distance = 0.1f;
     sim[0]->velocity = Qo::Vector3_float();
     sim[0]->position = Qo::Point3_float(c.x + 0.05f, c.y, c.z + 0.2f);
+    sim[2]->position = Qo::Point3_float(c.x + 5, c.y, c.z);
+    rumbles.clear();
     Call(boom, "explode", 0LL);
     EXPECT_EQ(sim[0]->velocity.x, 0.0f);
+    EXPECT_TRUE(rumbles.empty());
 }
 
 TEST(TelemetryHandlerTest, OneHubCallsItsHandlersInOrder) {

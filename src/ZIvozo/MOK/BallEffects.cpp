@@ -16,12 +16,6 @@
 
 namespace {
 
-// A slot's ball number, -1 for one no ball can have (a table has at most 32 balls): a huge
-// number must not wrap onto a real ball.
-int BallNumber(long long n) {
-    return n >= 0 && n < Physics::Scene::maxBalls ? int(n) : -1;
-}
-
 GLBall* LogicBall(GLEngine* engine, long long n) {
     GLTable* host = dynamic_cast<GLTable*>(engine);
     const int number = BallNumber(n);

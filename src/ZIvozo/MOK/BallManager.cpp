@@ -3,6 +3,7 @@
 
 #include "Physics/Ball.h"
 #include "Physics/GameBall.h"
+#include "Physics/Scene.h"
 #include "PhysicsDescriptors/PhysicsDescriptors.h"
 #include "Qo/Log.h"
 #include "Qo/Space.h"
@@ -15,14 +16,19 @@
 
 #include <cmath>
 
+int BallNumber(long long n) {
+    return n >= 0 && n < Physics::Scene::maxBalls ? int(n) : -1;
+}
+
 namespace {
 
 // The simulated ball of ball number n of the host's list; null for a number outside the list
 // or a ball without simulated ball.
 Physics::Ball* SimulatedBall(GLTable* host, long long n) {
-    if (!host)
+    const int number = BallNumber(n);
+    if (!host || number < 0)
         return nullptr;
-    BallService* ball = host->GetBall(int(int32_t(n)));
+    BallService* ball = host->GetBall(number);
     return ball ? ball->GetPhysicsBall() : nullptr;
 }
 
@@ -678,7 +684,8 @@ void BallManager::TriggerOutlets() {
 }
 
 GLBall* BallManager::GetGLBall(long long number) {
-    return m_Host ? dynamic_cast<GLBall*>(m_Host->GetBall(int(int32_t(number)))) : nullptr;
+    const int n = BallNumber(number);
+    return m_Host && n >= 0 ? dynamic_cast<GLBall*>(m_Host->GetBall(n)) : nullptr;
 }
 
 void BallManager::RegisterBalls() {

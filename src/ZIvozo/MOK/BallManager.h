@@ -30,6 +30,10 @@ class MaterialPhysicsDescriptor;
 typedef int PLLaunchSequenceState;
 
 // Drag coefficients a ball takes on "setup".
+// A slot's ball number as an index of the host's ball list, -1 for one no ball can have (a table
+// has at most 32 balls): a huge number must not wrap onto a real ball.
+int BallNumber(long long n);
+
 class SlowBox : public GLTarget {
     GL_DECLARE_TARGET(SlowBox)
 public:

@@ -6,22 +6,22 @@
 
 namespace gltest {
 
-std::vector<unsigned char> SaveEngine(GLEngine& engine, unsigned byteOrder, size_t room) {
+std::vector<unsigned char> SaveEngine(GLEngine& engine, unsigned byteOrder, size_t room, unsigned version) {
     std::vector<unsigned char> bytes(room, 0);
     DataBufferIOHandler io(bytes.data(), int(bytes.size()));
     io.SetByteOrder(byteOrder);
-    engine.SetSaveVersion(harnessSaveVersion);
+    engine.SetSaveVersion(version);
     engine.Save(io);
     bytes.resize(io.GetPosition());
     return bytes;
 }
 
 bool LoadEngine(GLEngine& engine, const std::vector<unsigned char>& bytes, bool restoreClock,
-                unsigned byteOrder) {
+                unsigned byteOrder, unsigned version) {
     std::vector<unsigned char> copy = bytes;
     DataBufferIOHandler io(copy.empty() ? nullptr : copy.data(), int(copy.size()));
     io.SetByteOrder(byteOrder);
-    engine.SetSaveVersion(harnessSaveVersion);
+    engine.SetSaveVersion(version);
     return engine.Load(io, restoreClock);
 }
 

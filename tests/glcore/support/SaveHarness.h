@@ -21,12 +21,13 @@ namespace gltest {
 
 constexpr unsigned harnessSaveVersion = 38;
 
-// The engine's record written at the save version into an area of `room` bytes; the bytes
-// used are answered (kept for golden checks).
-std::vector<unsigned char> SaveEngine(GLEngine& engine, unsigned byteOrder = 0, size_t room = 1 << 20);
+// The engine's record written at the save version (the harness's unless given) into an area of
+// `room` bytes; the bytes used are answered (kept for golden checks).
+std::vector<unsigned char> SaveEngine(GLEngine& engine, unsigned byteOrder = 0, size_t room = 1 << 20,
+                                      unsigned version = harnessSaveVersion);
 // Load at the save version; the engine's answer.
 bool LoadEngine(GLEngine& engine, const std::vector<unsigned char>& bytes, bool restoreClock = true,
-                unsigned byteOrder = 0);
+                unsigned byteOrder = 0, unsigned version = harnessSaveVersion);
 // Every object's text form, in index order.
 std::string DumpEngine(GLEngine& engine);
 // Reads a binary logic file from memory.

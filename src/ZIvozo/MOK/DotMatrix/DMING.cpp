@@ -8,6 +8,25 @@
 #include "ZIvozo/Common/Core/GLEngine.h"
 #include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
 
+void DMINGSnapshot::Take(GLTarget& object, unsigned char* scratch, int size,
+                         PlatformLib::RCOReference<DataBuffer>& into) {
+    // Saved whole, however long the properties grow: the buffer is cut to what was written.
+    DataBufferIOHandler io(scratch, size);
+    object.Save(io, 0xFFFFFFFFu);
+    const unsigned written = io.GetPosition();
+    into = new DataBuffer(written);
+    if (written > 0)
+        std::memcpy(into->GetData(), scratch, written);
+}
+
+bool DMINGSnapshot::Restore(GLTarget& object, PlatformLib::RCOReference<DataBuffer>& from) {
+    if (!from.Get())
+        return false;
+    DataBufferIOHandler io(from);
+    object.Load(io, 0xFFFFFFFFu);
+    return true;
+}
+
 namespace {
 
 constexpr int notPlaced = -9999999;
@@ -115,21 +134,13 @@ void DMING::Initialize() {
         SetPriority(priority);
     else
         StorePriority(priority);
-    // Saved whole, however long the properties grow: the buffer is cut to what was written.
     unsigned char bytes[512];
-    DataBufferIOHandler io(bytes, int(sizeof(bytes)));
-    Save(io, 0xFFFFFFFFu);
-    const unsigned written = io.GetPosition();
-    initialState = new DataBuffer(written);
-    if (written > 0)
-        std::memcpy(initialState->GetData(), bytes, written);
+    DMINGSnapshot::Take(*this, bytes, int(sizeof(bytes)), initialState);
 }
 
 void DMING::Reset() {
-    if (!initialState.Get())
+    if (!DMINGSnapshot::Restore(*this, initialState))
         return;
-    DataBufferIOHandler io(initialState);
-    Load(io, 0xFFFFFFFFu);
     DMInterfaceBase::PostLoad();
 }
 

@@ -12,6 +12,14 @@
 class DMING;
 class GLFont;
 
+// A painter's initial state: its properties saved whole into the caller's scratch buffer and
+// kept at the written size, loaded back at a reset.
+namespace DMINGSnapshot {
+void Take(GLTarget& object, unsigned char* scratch, int size, PlatformLib::RCOReference<DataBuffer>& into);
+// False without a snapshot.
+bool Restore(GLTarget& object, PlatformLib::RCOReference<DataBuffer>& from);
+} // namespace DMINGSnapshot
+
 template <> struct GLArgumentType<DMING*> {
     static const char* Name() { return "PDMING"; }
 };

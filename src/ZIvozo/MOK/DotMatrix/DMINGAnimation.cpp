@@ -46,21 +46,12 @@ DMING_Animation::~DMING_Animation() {
 }
 
 void DMING_Animation::Initialize() {
-    // Saved whole: the buffer is cut to what was written.
     unsigned char bytes[1024];
-    DataBufferIOHandler io(bytes, int(sizeof(bytes)));
-    Save(io, 0xFFFFFFFFu);
-    const unsigned written = io.GetPosition();
-    initialState = new DataBuffer(written);
-    if (written > 0)
-        std::memcpy(initialState->GetData(), bytes, written);
+    DMINGSnapshot::Take(*this, bytes, int(sizeof(bytes)), initialState);
 }
 
 void DMING_Animation::Reset() {
-    if (!initialState.Get())
-        return;
-    DataBufferIOHandler io(initialState);
-    Load(io, 0xFFFFFFFFu);
+    DMINGSnapshot::Restore(*this, initialState);
 }
 
 void DMING_Animation::Onplay(const long long&) {

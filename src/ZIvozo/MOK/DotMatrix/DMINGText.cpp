@@ -75,14 +75,8 @@ void DMING_Text::Initialize() {
     if (declaredClipWidth < 0)
         m_clipWidth = 128 - NumberOf(m_x);
     Localise();
-    // Saved whole, however long the properties grow: the buffer is cut to what was written.
     unsigned char bytes[2048];
-    DataBufferIOHandler io(bytes, int(sizeof(bytes)));
-    Save(io, 0xFFFFFFFFu);
-    const unsigned written = io.GetPosition();
-    initialState = new DataBuffer(written);
-    if (written > 0)
-        std::memcpy(initialState->GetData(), bytes, written);
+    DMINGSnapshot::Take(*this, bytes, int(sizeof(bytes)), initialState);
     initialMsg.Set(m_msg);
 }
 
@@ -92,10 +86,8 @@ bool DMING_Text::PostLoad() {
 }
 
 void DMING_Text::Reset() {
-    if (!initialState.Get())
+    if (!DMINGSnapshot::Restore(*this, initialState))
         return;
-    DataBufferIOHandler io(initialState);
-    Load(io, 0xFFFFFFFFu);
     m_msg.Set(initialMsg);
 }
 

@@ -7,9 +7,11 @@
 #include "ZIvozo/Common/LogicControl/Timer.h"
 #include "ZIvozo/MOK/GLTable.h"
 
+#include <cstring>
+
 namespace {
 
-// Room for the save timer's id; a longer saver id is cut.
+// Room for an object's own timer id; a longer object id is cut.
 constexpr int timerIdCapacity = 256;
 
 MOKBallSaveOverride* Override(GLEngine* engine) {
@@ -18,6 +20,23 @@ MOKBallSaveOverride* Override(GLEngine* engine) {
 }
 
 } // namespace
+
+Timer* MakeOwnTimer(GLTarget& owner, const char* suffix, const char* without) {
+    if (!owner.engine)
+        return nullptr;
+    char name[timerIdCapacity];
+    int length = 0;
+    AppendBounded(name, int(sizeof(name)), length, owner.id.GetText(), owner.id.GetLength());
+    AppendBounded(name, int(sizeof(name)), length, suffix, int(strlen(suffix)));
+    const GLStr timerId = owner.engine->Allocate(name, unsigned(length));
+    GLTarget* created = owner.engine->AddObject(GLStr::Ref("Timer"), timerId, timerId, true);
+    Timer* timer =
+        created && created->desc == Timer::GetDescStatic() ? static_cast<Timer*>(created) : nullptr;
+    if (!timer && log_table.isEnabled(Qo::LogLevel_WARNING))
+        log_table.log_(Qo::LogLevel_WARNING, "Table logic: no room for %n; %n", Qo::fstring(name, length),
+                       Qo::fstring(without, int(strlen(without))));
+    return timer;
+}
 
 // ---- BallSaverBase --------------------------------------------------------------------------------
 
@@ -45,17 +64,7 @@ void BallSaverBase::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 void BallSaverBase::PreInitialize() {
     if (!engine || saveTimer)
         return;
-    static const char suffix[] = "._SaveTimer";
-    char name[timerIdCapacity];
-    int length = 0;
-    AppendBounded(name, int(sizeof(name)), length, id.GetText(), id.GetLength());
-    AppendBounded(name, int(sizeof(name)), length, suffix, int(sizeof(suffix) - 1));
-    const GLStr timerId = engine->Allocate(name, unsigned(length));
-    GLTarget* created = engine->AddObject(GLStr::Ref("Timer"), timerId, timerId, true);
-    saveTimer = created && created->desc == Timer::GetDescStatic() ? static_cast<Timer*>(created) : nullptr;
-    if (!saveTimer && log_table.isEnabled(Qo::LogLevel_WARNING))
-        log_table.log_(Qo::LogLevel_WARNING, "Table logic: no room for %n; the ball saver stays inert",
-                       Qo::fstring(name, length));
+    saveTimer = MakeOwnTimer(*this, "._SaveTimer", "the ball saver stays inert");
 }
 
 void BallSaverBase::Initialize() {

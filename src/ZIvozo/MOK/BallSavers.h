@@ -11,6 +11,10 @@
 
 class Timer;
 
+// A logic object's own timer "<id><suffix>" (the id cut to fit 256 bytes), made in its engine;
+// null, with a warning naming it and what goes without, when it cannot be made.
+Timer* MakeOwnTimer(GLTarget& owner, const char* suffix, const char* without);
+
 class BallSaverBase : public GLTarget {
     GL_DECLARE_TARGET(BallSaverBase)
 public:

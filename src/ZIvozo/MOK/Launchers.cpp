@@ -16,9 +16,6 @@
 
 namespace {
 
-// Room for the timer's id; a longer launcher id is cut.
-constexpr int timerIdCapacity = 256;
-
 int CountBits(uint32_t mask) {
     int n = 0;
     for (; mask; mask &= mask - 1)
@@ -224,17 +221,7 @@ void Launcher::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 
 void Launcher::Initialize() {
     if (!m_Timer && engine) {
-        static const char suffix[] = "._Timer";
-        char name[timerIdCapacity];
-        int length = 0;
-        AppendBounded(name, int(sizeof(name)), length, id.GetText(), id.GetLength());
-        AppendBounded(name, int(sizeof(name)), length, suffix, int(sizeof(suffix) - 1));
-        const GLStr timerId = engine->Allocate(name, unsigned(length));
-        GLTarget* created = engine->AddObject(GLStr::Ref("Timer"), timerId, timerId, true);
-        m_Timer = created && created->desc == Timer::GetDescStatic() ? static_cast<Timer*>(created) : nullptr;
-        if (!m_Timer && log_table.isEnabled(Qo::LogLevel_WARNING))
-            log_table.log_(Qo::LogLevel_WARNING, "Table logic: no room for %n; the launcher has no timeout",
-                           Qo::fstring(name, length));
+        m_Timer = MakeOwnTimer(*this, "._Timer", "the launcher has no timeout");
     } else {
         CancelTimer();
     }

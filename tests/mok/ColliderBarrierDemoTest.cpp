@@ -2,6 +2,7 @@
 // with the "flippers" and "tilt" fragments. The barrier's sensors get scripted bodies.
 
 #include "mok/FlipperTiltFixture.h"
+#include "mok/TelemetryRecorder.h"
 
 #include "Physics/Ball.h"
 #include "Physics/ElementBodies.h"
@@ -31,11 +32,6 @@ struct ScriptedSensor : Physics::SensorBase {
     uint32_t inside() const override { return in; }
 };
 
-struct Search {
-    Qo::Vector3_float position;
-    long long frame;
-};
-
 class ColliderBarrierDemoTest : public FlipperTiltDemoTest {
 protected:
     void StartScene() {
@@ -55,12 +51,6 @@ protected:
             ASSERT_TRUE(sim[i]);
             Park(i);
         }
-        TelemetryHandler::Get().AddBallSearchHandler(
-            [](void* user, const Qo::Vector3_float& p) {
-                auto* self = static_cast<ColliderBarrierDemoTest*>(user);
-                self->searches.push_back({p, self->frame});
-            },
-            this);
         gltest::HarnessProbe::Log().reserve(4096);
         reported.reserve(256);
         Get<gltest::HarnessProbe>("post_contact")->reactions["void"] = [this](gltest::HarnessProbe&,
@@ -68,10 +58,6 @@ protected:
             reported.push_back(*static_cast<const Physics::Contact*>(p));
         };
         ClearLog();
-    }
-    void TearDown() override {
-        TelemetryHandler::Get().RemoveHandlers(this);
-        FlipperTiltDemoTest::TearDown();
     }
     // Out of play: never watched.
     void Park(int i) {
@@ -87,10 +73,8 @@ protected:
         sim[i]->angularVelocity = Qo::Vector3_float(0, 0, 0);
     }
     void Step(int n) {
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n; ++i)
             table->Process(tiltFrameTime);
-            ++frame;
-        }
     }
     // Frames until ball i escapes (at most limit); -1 when it does not.
     long long FramesUntilEscape(int i, int limit) {
@@ -131,9 +115,8 @@ protected:
     GLBall* ball[3] = {};
     Physics::Ball* sim[3] = {};
     ScriptedSensor aura, legal;
-    std::vector<Search> searches;
+    TelemetryRecorder telemetry;
     std::vector<Physics::Contact> reported;
-    long long frame = 0;
 };
 
 // ---- collider ------------------------------------------------------------------------------------
@@ -191,11 +174,53 @@ TEST_F(ColliderBarrierDemoTest, AnInterfaceThatIsOffReportsNothingAndCarriesNoth
     EXPECT_TRUE(inScene);
 }
 
-TEST_F(ColliderBarrierDemoTest, TheThresholdReachesTheBodyAtOnce) {
+TEST_F(ColliderBarrierDemoTest, TheThresholdReachesTheBodyAtOnceAndFiltersTheNextStep) {
     StartScene();
+    Call(mode, "activate");
+    ASSERT_NE(post->GetBody()->mesh, nullptr); // a solid: the post is a box
     EXPECT_EQ(post->GetBody()->contactReportThreshold, 0.0f);
     post->SetContactRegistrationVelocity(0.25f);
     EXPECT_EQ(post->GetBody()->contactReportThreshold, 0.25f);
+
+    // The post's face towards -x is at x = -0.2. A ball at rest reaching 1e-4 into it touches
+    // with a normal speed of 0: registered only below a threshold of 0.
+    const float face = -0.18f - 0.02f;
+    const float r = sim[0]->radius;
+    for (float threshold : {-1.0f, 0.0f}) {
+        post->SetContactRegistrationVelocity(threshold);
+        Rest(0, face - r + 1e-4f, 0.15f);
+        Reported();
+        Step(1);
+        const std::vector<Physics::Contact> got = Reported();
+        if (threshold < 0) {
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(got[0].ball, sim[0]);
+            EXPECT_EQ(got[0].approachSpeed, 0.0f);
+        } else {
+            EXPECT_TRUE(got.empty());
+        }
+        EXPECT_LE(sim[0]->position.x, face - r + 1e-6f); // pushed out
+    }
+
+    // A ball shot at the post at 0.5 m/s bounces off it; its contact is reported only once a
+    // lower threshold is set before the frame.
+    for (float threshold : {1.0f, 0.25f}) {
+        post->SetContactRegistrationVelocity(threshold);
+        Rest(0, face - r - 0.002f, 0.15f);
+        sim[0]->velocity = Qo::Vector3_float(0.5f, 0, 0);
+        Reported();
+        Step(1);
+        EXPECT_LT(sim[0]->velocity.x, 0.0f) << threshold;
+        const std::vector<Physics::Contact> got = Reported();
+        if (threshold > 0.5f) {
+            EXPECT_TRUE(got.empty());
+        } else {
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(got[0].ball, sim[0]);
+            EXPECT_GT(got[0].approachSpeed, 0.25f);
+            EXPECT_LE(got[0].approachSpeed, 0.5f + 1e-4f);
+        }
+    }
 }
 
 TEST_F(ColliderBarrierDemoTest, ARequestWhileTheOwnerIsStoppedIsOnlyStoredUntilItContinues) {
@@ -260,16 +285,15 @@ TEST_F(ColliderBarrierDemoTest, AFreeBallAtRestIsFreedAfterTheTimeoutAndAgainIfL
             expected.push_back("serving_autoLaunchNeed.void=0");
         }
         EXPECT_EQ(Log(), expected) << autoEscape;
-        ASSERT_EQ(searches.size(), 1u);
-        EXPECT_EQ(searches[0].position.x, sim[0]->position.x);
-        EXPECT_EQ(searches[0].position.z, sim[0]->position.z);
+        ASSERT_EQ(telemetry.events, std::vector<std::string>{"search"}) << autoEscape;
+        EXPECT_EQ(telemetry.searches[0].x, sim[0]->position.x);
+        EXPECT_EQ(telemetry.searches[0].z, sim[0]->position.z);
 
         ClearLog();
         const long long second = FramesUntilEscape(0, 9 * 60);
         EXPECT_GE(second, 7 * 60) << autoEscape;
         EXPECT_LT(second, 7 * 60 + 5) << autoEscape;
-        TelemetryHandler::Get().RemoveHandlers(this);
-        searches.clear();
+        telemetry.Clear();
         runner.reset();
         table.reset();
     }
@@ -279,6 +303,7 @@ TEST_F(ColliderBarrierDemoTest, ALegalPlaceACaptureOrAWatchedBodyKeepsTheBall) {
     struct Case {
         const char* name;
         std::function<void()> hold;
+        std::function<void()> check = [] {};
     };
     std::vector<Case> cases = {
         {"legal sensor", [this] { legal.in = 1; }},
@@ -286,9 +311,21 @@ TEST_F(ColliderBarrierDemoTest, ALegalPlaceACaptureOrAWatchedBodyKeepsTheBall) {
         {"physics off", [this] { sim[0]->active = 0; }},
         {"contact with the marked collider",
          [this] {
-             // Pressed against the post by a sideways gravity.
+             // Pressed against the post's face at x = -0.2 by a sideways gravity.
              Rest(0, -0.18f - 0.02f - sim[0]->radius, 0.15f);
              sim[0]->gravityFactor = 1;
+             PlayTable* t = table->GetPlayTable();
+             t->gravityNode = nullptr;
+             t->physicsScene.setGravity(Qo::Vector3_float(9.8f, 0, 0));
+         },
+         [this] {
+             // It rests there, touching the post: only the contact keeps it.
+             EXPECT_NEAR(sim[0]->position.x, -0.2f - sim[0]->radius, 1e-3f);
+             EXPECT_NEAR(sim[0]->position.z, 0.15f, 1e-3f);
+             EXPECT_LT(sim[0]->velocity.length(), 0.01f);
+             const Qo::DynamicArray<Physics::Contact>& contacts = post->GetBody()->contacts;
+             ASSERT_GT(contacts.count, 0);
+             EXPECT_EQ(contacts[0].ball, sim[0]);
          }},
     };
     cases.push_back({"pressed onto the held flipper", [this] {
@@ -317,7 +354,7 @@ TEST_F(ColliderBarrierDemoTest, ALegalPlaceACaptureOrAWatchedBodyKeepsTheBall) {
         Rest(0, 0.1f, -0.1f);
         c.hold();
         EXPECT_EQ(FramesUntilEscape(0, 10 * 60), -1) << c.name;
-        TelemetryHandler::Get().RemoveHandlers(this);
+        c.check();
         runner.reset();
         table.reset();
     }

@@ -15,6 +15,8 @@
 #include "ZIvozo/MOK/Collider.h"
 #include "ZIvozo/MOK/Sensor.h"
 #include "ZIvozo/MOK/StickBarrier.h"
+#include "glcore/support/HexBytes.h"
+#include "glcore/support/SaveHarness.h"
 #include "support/CountingNew.h"
 
 #include <cmath>
@@ -415,6 +417,71 @@ TEST_F(ColliderBarrierDemoTest, BallNumbersOutsideTheWatchedOnesAreIgnored) {
     Call(barrier, "resetBallStickTimer", -1LL);
     EXPECT_EQ(barrier->GetStickTimer(3), nullptr);
     EXPECT_NE(barrier->GetStickTimer(2), nullptr);
+}
+
+// ---- save records ---------------------------------------------------------------------------------
+
+// The object's record at the harness's save version: a bitmap of its saved properties (a bit
+// set for each value that differs from its default), then those values in property order.
+std::string RecordOf(GLTarget* object) {
+    unsigned char area[512] = {};
+    DataBufferIOHandler io(area, int(sizeof(area)));
+    object->Save(io, gltest::harnessSaveVersion);
+    return gltest::ToHex(area, io.GetPosition());
+}
+
+// An object reference as saved: the object's index in two bytes, low first.
+std::string IndexHex(const GLTarget* object) {
+    const unsigned char bytes[2] = {(unsigned char)(object->objectIndex & 0xFF),
+                                    (unsigned char)((object->objectIndex >> 8) & 0xFF)};
+    return gltest::ToHex(bytes, 2);
+}
+
+TEST_F(ColliderBarrierDemoTest, TheRecordsOfFlipperNudgeTiltBoxColliderInterfaceAndBarrier) {
+    StartScene();
+    Call(mode, "activate");
+    right->enabled = true;
+    right->velocityMax = 100.0f;
+    nudge->ControllerTiltActivated = false;
+    nudge->Tilt = 2;
+    nudge->tiltLimit = 5;
+    post->OnsetDebugRenderColor(Label("RED"));
+    barrier->autoEscapeHandle = false;
+    barrier->stickTimeOut = 2.5f;
+    GLTarget* aura = Get<GLSensor>(qotest::demo::sensor_aura);
+    GLTarget* lane = Get<GLSensor>(qotest::demo::sensor_lane);
+
+    struct Case {
+        const char* name;
+        GLTarget* object;
+        std::string golden;
+    };
+    const Case cases[] = {
+        // 11 properties: Enabled, geometry ("flipper_right", 13 bytes), velocityMax 100 and
+        // moveUpOnTilt differ.
+        {"flipper", right, "0b 04, 01, 0d 66 6c 69 70 70 65 72 5f 72 69 67 68 74, 00 00 c8 42, 01"},
+        // 7 properties: ControllerTiltActivated false, Tilt 2, tiltLimit 5 (s64 each).
+        {"nudge manager", nudge, "1a, 00, 02 00 00 00 00 00 00 00, 05 00 00 00 00 00 00 00"},
+        {"tilt box", Get<GLTarget>("tilt_box_1"), ""}, // no saved property: an empty record
+        // debugColor only: "RED", index 1.
+        {"collider", post, "01, 01"},
+        // 5 properties: processEnabled and AutoOn are true.
+        {"collider interface", iface, "0a, 01, 01"},
+        // 7 properties: autoEscapeHandle false, stickTimeOut 2.5, Aura, LegalSensor_1.
+        {"barrier", barrier, "0f, 00, 00 00 20 40, " + IndexHex(aura) + ", " + IndexHex(lane)},
+    };
+    for (const Case& c : cases) {
+        const std::vector<unsigned char> bytes = gltest::HexBytes(c.golden);
+        EXPECT_EQ(RecordOf(c.object), gltest::ToHex(bytes)) << c.name;
+        // Loaded into an object at its defaults, the record gives itself back.
+        std::vector<unsigned char> area(bytes);
+        area.resize(bytes.size() + 16);
+        c.object->Reset();
+        DataBufferIOHandler in(area.data(), int(area.size()));
+        c.object->Load(in, gltest::harnessSaveVersion);
+        EXPECT_EQ(in.GetPosition(), bytes.size()) << c.name;
+        EXPECT_EQ(RecordOf(c.object), gltest::ToHex(bytes)) << c.name;
+    }
 }
 
 } // namespace

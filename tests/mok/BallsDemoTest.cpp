@@ -14,6 +14,7 @@
 #include "Qo/Space.h"
 #include "Table/Table.h"
 #include "Table/TableLog.h"
+#include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/Core/GLSaveConstants.h"
 #include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
@@ -357,12 +358,58 @@ TEST_F(BallsDemoTest, WithoutTheArcadeBitEveryCollisionThresholdIsAThousand) {
     EXPECT_FLOAT_EQ(sim[0]->collisionEmitters[slot].threshold, 0.5f);
 }
 
-TEST_F(BallsDemoTest, HotSeatSaveModeKeepsEveryBallPropertyOutOfTheSave) {
+TEST_F(BallsDemoTest, ABallsRecordComesBackThroughItsPostLoadButNotInTheHotSeatSaveMode) {
     Start();
     GLPropertyDesc& captured = ball[0]->desc->properties[0];
     EXPECT_TRUE(ball[0]->IsPropertySerializable(captured));
+    // The ball's own steps around its record, as the engine runs them.
+    auto save = [&](GLBall* b) {
+        std::vector<unsigned char> area(256);
+        b->PreSave();
+        DataBufferIOHandler io(area.data(), int(area.size()));
+        b->Save(io, gltest::harnessSaveVersion);
+        area.resize(io.GetPosition());
+        return area;
+    };
+    auto load = [&](GLBall* b, std::vector<unsigned char> bytes) {
+        bytes.resize(bytes.size() + 16); // room beyond the record: it must not be read
+        DataBufferIOHandler io(bytes.data(), int(bytes.size()));
+        b->Load(io, gltest::harnessSaveVersion);
+        return io.GetPosition();
+    };
+
+    // Captured and out of the physics: both come back, the physics flag and the free-ball set
+    // only through PostLoad.
+    ball[1]->BallCaptured(true);
+    sim[1]->active = 0;
+    const std::vector<unsigned char> record = save(ball[1]);
+    EXPECT_FALSE(ball[1]->ActiveSave);
+    ball[1]->BallCaptured(false);
+    sim[1]->active = 1;
+    ball[1]->ActiveSave = true;
+    EXPECT_EQ(load(ball[1], record), record.size());
+    EXPECT_TRUE(ball[1]->Captured);
+    EXPECT_FALSE(ball[1]->ActiveSave);
+    EXPECT_EQ(sim[1]->active, 1);
+    EXPECT_EQ(table->GetBallMask(), 0x7u);
+    EXPECT_FALSE(ball[1]->PostLoad()); // no PostPostLoad asked for
+    EXPECT_EQ(sim[1]->active, 0);
+    EXPECT_EQ(table->GetBallMask(), 0x5u);
+
+    // The hot-seat save mode: an empty record, and a load and PostLoad that change nothing.
+    ball[1]->BallCaptured(false);
+    sim[1]->active = 1;
     table->SetHotseatSaveMode(true);
     EXPECT_FALSE(ball[0]->IsPropertySerializable(captured));
+    const std::vector<unsigned char> seat = save(ball[1]);
+    EXPECT_TRUE(seat.empty());
+    ball[1]->BallCaptured(true);
+    ball[1]->ActiveSave = false;
+    EXPECT_EQ(load(ball[1], record), 0u); // even a full record is not read
+    EXPECT_FALSE(ball[1]->PostLoad());
+    EXPECT_TRUE(ball[1]->Captured);
+    EXPECT_EQ(sim[1]->active, 1);
+    EXPECT_EQ(table->GetBallMask(), 0x5u);
     table->SetHotseatSaveMode(false);
 }
 
@@ -630,6 +677,20 @@ TEST_F(BallsDemoTest, OutletsAreSortedOnceByPriorityAndOwnedOnesFireOnlyWhileThe
                                                "out_mode_b_fired.void=0", "out_wrap_fired.void=0",
                                                "out_neg_fired.void=0"}));
     EXPECT_TRUE(Get<Ballout>("out_5")->IsConnected());
+
+    // Both modes active: each mode's outlet fires at its own place, the stopped one not.
+    ClearLog();
+    dynamic_cast<GLResourceOwner*>(Get<GLResourceOwnerBase>("mode_a"))->Activated = true;
+    manager->TriggerOutlets();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"out_10_fired.void=0", "out_mode_a_fired.void=0",
+                                               "out_5_fired.void=0", "out_mode_b_fired.void=0",
+                                               "out_wrap_fired.void=0", "out_neg_fired.void=0"}));
+    ClearLog();
+    dynamic_cast<GLResourceOwner*>(modeB)->Activated = false;
+    manager->TriggerOutlets();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"out_10_fired.void=0", "out_mode_a_fired.void=0",
+                                               "out_5_fired.void=0", "out_wrap_fired.void=0",
+                                               "out_neg_fired.void=0"}));
 }
 
 TEST_F(BallsDemoTest, ExplosionPushesNearBallsAwayFromItsCentre) {

@@ -5,6 +5,7 @@
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
 #include "mok/GLTableSteps.h"
+#include "mok/TelemetryRecorder.h"
 
 #include "App/ShellSeams.h"
 #include "Physics/ElementBodies.h"
@@ -149,6 +150,7 @@ protected:
 // ---- one player ---------------------------------------------------------------------------------------
 
 TEST_F(GameFlowDemoTest, SinglePlayerPlaysThreeBallsWithAnExtraBallAndEndsTheGame) {
+    TelemetryRecorder telemetry;
     Start();
     EXPECT_TRUE(manager->Run);
     doubles.nudge.log.clear();
@@ -165,7 +167,9 @@ TEST_F(GameFlowDemoTest, SinglePlayerPlaysThreeBallsWithAnExtraBallAndEndsTheGam
     // A drain ends the ball: outlets, then the ball-out sequence; the turn passes next frame.
     Call(manager, "ballout", 0LL);
     EXPECT_EQ(Events(), (std::vector<std::string>{"ballsLeftOnThePlayfield=0", "startBallOutGame"}));
+    EXPECT_TRUE(telemetry.events.empty());
     Slot("balloutFinished");
+    EXPECT_EQ(telemetry.events, std::vector<std::string>{"out"}); // each finished ball out
     EXPECT_EQ(manager->PlayerChange, 1);
     board->Score = 1000;
     manager->Process(0.0f);
@@ -180,6 +184,7 @@ TEST_F(GameFlowDemoTest, SinglePlayerPlaysThreeBallsWithAnExtraBallAndEndsTheGam
     Call(manager, "ballout", -1LL);
     Slot("balloutFinished");
     EXPECT_EQ(Events(), (std::vector<std::string>{"startBallOutGame", "shootAgain"}));
+    EXPECT_EQ(telemetry.events.size(), 1u); // the extra ball is no ball out
     EXPECT_EQ(manager->PlayerChange, -1);
     EXPECT_EQ(manager->BallsLeft, 2);
 
@@ -191,6 +196,7 @@ TEST_F(GameFlowDemoTest, SinglePlayerPlaysThreeBallsWithAnExtraBallAndEndsTheGam
     }
     // No store component: the game-over sequence starts in the frame the last ball is gone.
     EXPECT_EQ(manager->BallsLeft, 0);
+    EXPECT_EQ(telemetry.events, std::vector<std::string>(3, "out"));
     EXPECT_EQ(Events(), std::vector<std::string>{"prepareGameOver"});
     // A drain during the game-over sequence goes no further than the ball count.
     Clear();

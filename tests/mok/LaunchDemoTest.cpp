@@ -354,6 +354,7 @@ TEST_F(LaunchDemoTest,
     Frame();
     ASSERT_EQ(house->Inside(), 1u);
     EXPECT_EQ(plunger->BallsInHouse(), 1);
+    EXPECT_EQ(balls->BallsInTable(), 0x6u); // the ball in the house is not on the table
     gltest::HarnessProbe::Log().clear();
 
     plunger->OnlaunchManual();
@@ -373,6 +374,7 @@ TEST_F(LaunchDemoTest,
     EXPECT_LT(sim[0]->position.z, start - 0.05f); // climbing
     EXPECT_LT(sim[0]->velocity.z, 0.0f);
     EXPECT_EQ(house->Inside(), 0u);
+    EXPECT_EQ(balls->BallsInTable(), 0x7u);
     EXPECT_TRUE(plunger->GetSaver()->BallSaverIsOn());
     EXPECT_EQ(gltest::HarnessProbe::LogLines(),
               (std::vector<std::string>{"launcher_prepareBall.void=0", "saver_on.void=0"}));

@@ -198,13 +198,22 @@ std::vector<DemoNode> defaultNodes() {
     }
     wallNode.material = 3;
 
-    // flippers: the node at the pivot, the arm pointing inwards and down the table
-    DemoNode& left = mesh(flipper_left, -0.07f, 0, 0.4f, {"flipper"}, {0.035f, 0.015f, 0.01f});
-    left.collision = collisionFlipper(0, 0, 0.5f, 0.07f, 0.012f, 0.006f, 0, 0.03f, 4);
-    left.material = 4;
-    DemoNode& right = mesh(flipper_right, 0.07f, 0, 0.4f, {"flipper"}, {0.035f, 0.015f, 0.01f});
-    right.collision = collisionFlipper(0, 0, 3.14159265f - 0.5f, 0.07f, 0.012f, 0.006f, 0, 0.03f, 4);
-    right.material = 4;
+    // flippers: the node at the pivot, the arm pointing inwards and down the table. A flipper
+    // turns about its node's z axis by a growing angle, so the left node's z points up and the
+    // right one's down: both strokes swing the tip up the table. The outline is drawn on the
+    // playfield around the pivot and carried into the node's frame.
+    for (const auto& [name, x, angle, turn] :
+         {std::tuple<const char*, float, float, float>{flipper_left, -0.07f, 0.5f, -1.5707964f},
+          {flipper_right, 0.07f, 3.14159265f - 0.5f, 1.5707964f}}) {
+        DemoNode& flipper = mesh(name, x, 0, 0.4f, {"flipper"}, {0.035f, 0.015f, 0.01f});
+        flipper.turnedX(turn);
+        flipper.collision = collisionFlipper(0, 0, angle, 0.07f, 0.012f, 0.006f, 0, 0.03f, 4);
+        const float up = turn < 0 ? 1.0f : -1.0f; // the node's z in world y
+        for (CollisionTriangle& t : flipper.collision)
+            for (Vec3* p : {&t.p0, &t.p1, &t.p2})
+                *p = Vec3{(*p)[0], -up * (*p)[2], up * (*p)[1]};
+        flipper.material = 4;
+    }
 
     solid(sling_left, -0.15f, 0.25f, {0.01f, 0.015f, 0.05f}, 5, "sling");
     solid(sling_left_2, -0.13f, 0.25f, {0.01f, 0.015f, 0.05f}, 5, "sling");

@@ -351,7 +351,6 @@ TEST_F(ColliderBarrierDemoTest, ALegalPlaceACaptureOrAWatchedBodyKeepsTheBall) {
                          t->physicsScene.setGravity(out * -9.8f);
                      }});
     for (const Case& c : cases) {
-        shapeDemo = UprightLeftFlipper;
         StartScene();
         Rest(0, 0.1f, -0.1f);
         c.hold();

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 
 namespace moktest {
 namespace {
@@ -104,42 +105,50 @@ TEST_F(FlipperTiltDemoTest, AOneFramePressCompletesTheStrokeAndAHeldFlipperStays
     EXPECT_EQ(body->angularSpeed, 0.0f);
 }
 
-TEST_F(FlipperTiltDemoTest, ABallRollingOntoTheFlipperIsSentBackUpThePlayfield) {
-    shapeDemo = UprightLeftFlipper;
-    Start();
-    Play();
-    PlayTable* t = table->GetPlayTable();
-    t->gravityNode = nullptr;
-    t->physicsScene.setGravity(Qo::Vector3_float(0.0f, -9.7f, 1.2f)); // down the slope is +z
-    Physics::Ball* balls[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        balls[i] = Get<GLBall>(("ball_" + std::to_string(i)).c_str())->GetPhysicsBall();
-        ASSERT_NE(balls[i], nullptr);
-        balls[i]->active = 0;
+TEST_F(FlipperTiltDemoTest, ABallRollingOntoEitherFlipperIsSentBackUpThePlayfield) {
+    // Each flipper turns about its node's z axis: up for the left one, down for the right one,
+    // so that both strokes swing the tip up the table.
+    for (const auto& [name, x, up] :
+         {std::tuple<const char*, float, float>{"flip_left", -0.03f, 1.0f}, {"flip_right", 0.03f, -1.0f}}) {
+        Start();
+        Play();
+        GLArm* flipper = Get<GLArm>(name);
+        ASSERT_NE(flipper->GetBody(), nullptr);
+        EXPECT_NEAR(flipper->GetBody()->axis.y, up, 1e-6f) << name;
+        PlayTable* t = table->GetPlayTable();
+        t->gravityNode = nullptr;
+        t->physicsScene.setGravity(Qo::Vector3_float(0.0f, -9.7f, 1.2f)); // down the slope is +z
+        Physics::Ball* balls[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            balls[i] = Get<GLBall>(("ball_" + std::to_string(i)).c_str())->GetPhysicsBall();
+            ASSERT_NE(balls[i], nullptr);
+            balls[i]->active = 0;
+        }
+        Physics::Ball& ball = *balls[0];
+        ball.active = 1;
+        ball.position = Qo::Point3_float(x, ball.radius, 0.3f);
+        ball.velocity = ball.angularVelocity = Qo::Vector3_float(0, 0, 0);
+        int frames = 0;
+        while (ball.position.z < 0.37f && frames < 120) {
+            Frames(1);
+            ++frames;
+        }
+        ASSERT_LT(frames, 120) << name;
+        ASSERT_GT(ball.velocity.z, 0.0f) << name;
+        Call(flipper, "PowerOn");
+        float fastestUp = 0.0f;
+        for (int i = 0; i < 20; ++i) {
+            Frames(1);
+            fastestUp = std::min(fastestUp, ball.velocity.z);
+        }
+        EXPECT_LT(fastestUp, -1.0f) << name << ": ball at " << ball.position.x << ", " << ball.position.z;
+        EXPECT_EQ(flipper->GetBody()->angle, flipper->GetBody()->maxAngle) << name;
+        runner.reset();
+        table.reset();
     }
-    Physics::Ball& ball = *balls[0];
-    ball.active = 1;
-    ball.position = Qo::Point3_float(-0.03f, ball.radius, 0.3f);
-    ball.velocity = ball.angularVelocity = Qo::Vector3_float(0, 0, 0);
-    int frames = 0;
-    while (ball.position.z < 0.37f && frames < 120) {
-        Frames(1);
-        ++frames;
-    }
-    ASSERT_LT(frames, 120);
-    ASSERT_GT(ball.velocity.z, 0.0f);
-    Call(left, "PowerOn");
-    float fastestUp = 0.0f;
-    for (int i = 0; i < 20; ++i) {
-        Frames(1);
-        fastestUp = std::min(fastestUp, ball.velocity.z);
-    }
-    EXPECT_LT(fastestUp, -1.0f) << "ball at " << ball.position.x << ", " << ball.position.z;
-    EXPECT_EQ(left->GetBody()->angle, left->GetBody()->maxAngle);
 }
 
 TEST_F(FlipperTiltDemoTest, AHeldFlipperBouncesTheBallLikeAFixedBodyAndKeepsItsAngle) {
-    shapeDemo = UprightLeftFlipper;
     Start();
     Play();
     PlayTable* t = table->GetPlayTable();
@@ -201,7 +210,6 @@ TEST_F(FlipperTiltDemoTest, ABallAtTheSpeedCapNeverEndsInsideOrBeyondTheFlipper)
             for (float turn : {-0.6f, 0.0f, 0.6f})
                 for (float gap : {0.03f, 0.06f})
                     cases.push_back({phase, along, turn, gap});
-    shapeDemo = UprightLeftFlipper;
     SubStepProbe probe;
     for (float dt : {1.0f / 60, 1.0f / 30}) {
         Start();

@@ -64,18 +64,6 @@ inline bool PushOf(float wanted, float& x, float& y) {
     return false;
 }
 
-// The left flipper's node turned so that its z axis, the arm's turning axis, is the
-// playfield's up; its outline is drawn around the pivot as before and carried into the node's
-// frame (world x, y, z is node x, z, -y).
-inline void UprightLeftFlipper(qotest::DemoTable& demo) {
-    qotest::DemoNode& node = demo.node(qotest::demo::flipper_left);
-    node.turnedX(-1.5707964f);
-    node.collision = qotest::collisionFlipper(0, 0, 0.5f, 0.07f, 0.012f, 0.006f, 0, 0.03f, 4);
-    for (qotest::CollisionTriangle& t : node.collision)
-        for (qotest::Vec3* p : {&t.p0, &t.p1, &t.p2})
-            *p = qotest::Vec3{(*p)[0], -(*p)[2], (*p)[1]};
-}
-
 class FlipperTiltDemoTest : public qotest::ModelFixture {
 protected:
     void SetUp() override {

@@ -72,6 +72,14 @@ void GLPendulumBallConstraint::InitializeGeometry() {
 }
 
 void GLPendulumBallConstraint::DestroyGeometry() {
+    // Balls that outlive the body must not keep a pointer to it; the attached bits stay. (While
+    // the engine itself is going the host is gone, and so are the balls.)
+    GLTable* host = dynamic_cast<GLTable*>(engine);
+    for (int n = 0; n < maxBalls && constraint && host; ++n) {
+        BallService* ball = (uint32_t(Attached) & (1u << n)) ? host->GetBall(n) : nullptr;
+        if (Physics::Ball* simulated = ball ? ball->GetPhysicsBall() : nullptr)
+            simulated->removeConstraint(*constraint);
+    }
     delete constraint;
     constraint = nullptr;
 }

@@ -474,6 +474,22 @@ TEST_F(FacadesDemoTest, WithoutBallManagerTheInterfaceLogsOnceAndStaysSilent) {
     EXPECT_EQ(Log(), Lines{});
 }
 
+TEST_F(FacadesDemoTest, WithoutBallSaverTheSaverSlotsDoNothingAndAPlainLauncherStaysSilent) {
+    qotest::LogLines lines(log_table);
+    // The balls' launcher is a plain LauncherBase: no signals and no saver.
+    Start(0, {"physics", "balls", "facades"});
+    ASSERT_TRUE(bmi);
+    EXPECT_EQ(std::count_if(
+                  lines.lines.begin(), lines.lines.end(),
+                  [](const std::string& l) { return l.find("bmi: no BallSaverBase") != std::string::npos; }),
+              1);
+    for (const char* slot : {"getBallSaverStatus", "getBallSaver_Once", "getBallSaver_remainingTime",
+                             "startBallSaverOnce", "saveBallOff", "launcANewBall", "launcANewBall_manual"})
+        EXPECT_EQ(Ask(bmi, slot), Lines{}) << slot;
+    // The ball manager's own queries still answer.
+    EXPECT_EQ(Ask(bmi, "getNumberOfPlayers"), Lines{"bmi_NumberOfPlayers.Qo::s64=0"});
+}
+
 // ---- ranking ------------------------------------------------------------------------------------------
 
 TEST_F(FacadesDemoTest, RankingHandsOutThePlacesLowestScoreFirst) {

@@ -47,6 +47,7 @@ const Registered registry[] = {
     {"flippers", &demoFragment_flippers},
     {"tilt", &demoFragment_tilt},
     {"game", &demoFragment_game},
+    {"facades", &demoFragment_facades},
     {"ball_fx", &demoFragment_ball_fx},
     {"targets", &demoFragment_targets},
     {"spinner", &demoFragment_spinner},

@@ -44,7 +44,10 @@
 //   game           two score-display setups on the score channel (their templates on the
 //                  demo font), a hot-seat handler and probes on the game-flow signals; needs
 //                  dmd_messages, dmd_channels, scoring and balls (written)
-//   facades        (reserved)
+//   facades        a ball-manager interface and a ranking with probes on every signal, a
+//                  pendulum on "pendulum_anchor" and one anchored on ball 1, spline
+//                  attachments onto "ramp_wire", a capture interface, the debug ball placer,
+//                  two last-launched objects and a test ball shooter (written)
 //   ball_fx        collision values and sounds of two ball pairs, a shadow box, a trail, a
 //                  speed keeper, the ball meters and the contact converters (written)
 //   kickers        (reserved)
@@ -160,6 +163,7 @@ void demoFragment_launch(DemoLogic& logic);
 void demoFragment_flippers(DemoLogic& logic);
 void demoFragment_tilt(DemoLogic& logic);
 void demoFragment_game(DemoLogic& logic);
+void demoFragment_facades(DemoLogic& logic);
 void demoFragment_ball_fx(DemoLogic& logic);
 void demoFragment_targets(DemoLogic& logic);
 void demoFragment_spinner(DemoLogic& logic);

@@ -6,6 +6,7 @@
 #include "Table/TableLog.h"
 #include "ZIvozo/Common/Core/GLEngine.h"
 #include "ZIvozo/Common/Core/GLPropertyValueProvider.h"
+#include "ZIvozo/MOK/DotMatrix/DMText.h"
 #include "ZIvozo/MOK/GLTable.h"
 
 GL_IMPLEMENT_TARGET(GLArm)
@@ -137,10 +138,70 @@ void GLArm::OnforceSetPower(const bool& on) {
     SetPower(on ? 1.0f : 0.0f);
 }
 
+// ---- TestBallShooter ----------------------------------------------------------------------------------
+
+GL_IMPLEMENT_TARGET(TestBallShooter)
+
+void TestBallShooter::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
+    typedef TestBallShooter C;
+    desc.SetupFrom(*GLTarget::GetDescStatic(), registered, "TestBallShooter", &C::Create, false);
+    AddProcessMembers<C>(desc);
+    static GLBoolPVP p_false(false), p_true(true);
+    static GLFloatPVP p_zero(0.0f), p_speedLimit(0.5f);
+    static GLObjectPVPGLArm p_arm;
+    static GLInt64PVP p_ball(0), p_mindelay(30), p_minFrame(9), p_maxFrame(41), p_repeat(3);
+    static GLStringPVP p_dec("1"), p_inc("2"), p_test("3"), p_fullTest("4");
+    static GLObjectPVPGLFont p_font;
+    const int saved = GLConstants::propertyFlagSerializable;
+    desc.AddProperty<&C::SetENABLED, &C::GetENABLED>("ENABLED", &p_false, saved);
+    desc.AddProperty<&C::SetPos_X, &C::GetPos_X>("Pos_X", &p_zero, saved);
+    desc.AddProperty<&C::SetPos_Y, &C::GetPos_Y>("Pos_Y", &p_zero, saved);
+    desc.AddProperty<&C::SetPos_Z, &C::GetPos_Z>("Pos_Z", &p_zero, saved);
+    desc.AddProperty<&C::SetPos_X_RND, &C::GetPos_X_RND>("Pos_X_RND", &p_zero, saved);
+    desc.AddProperty<&C::SetPos_Y_RND, &C::GetPos_Y_RND>("Pos_Y_RND", &p_zero, saved);
+    desc.AddProperty<&C::SetPos_Z_RND, &C::GetPos_Z_RND>("Pos_Z_RND", &p_zero, saved);
+    desc.AddProperty<&C::Setarm, &C::Getarm>("arm", &p_arm, saved);
+    desc.AddProperty<&C::Setball_idx, &C::Getball_idx>("ball_idx", &p_ball, saved);
+    desc.AddProperty<&C::Setmindelay, &C::Getmindelay>("mindelay", &p_mindelay, saved);
+    desc.AddProperty<&C::Setmin_frame, &C::Getmin_frame>("min_frame", &p_minFrame, saved);
+    desc.AddProperty<&C::Setmax_frame, &C::Getmax_frame>("max_frame", &p_maxFrame, saved);
+    desc.AddProperty<&C::Setdec_xbox36_key_sequence_ABXYUDLR, &C::Getdec_xbox36_key_sequence_ABXYUDLR>(
+        "dec_xbox36_key_sequence_ABXYUDLR", &p_dec, saved);
+    desc.AddProperty<&C::Setinc_xbox36_key_sequence_ABXYUDLR, &C::Getinc_xbox36_key_sequence_ABXYUDLR>(
+        "inc_xbox36_key_sequence_ABXYUDLR", &p_inc, saved);
+    desc.AddProperty<&C::Settest_xbox36_key_sequence_ABXYUDLR, &C::Gettest_xbox36_key_sequence_ABXYUDLR>(
+        "test_xbox36_key_sequence_ABXYUDLR", &p_test, saved);
+    desc.AddProperty<&C::SetfullTest_xbox36_key_sequence_ABXYUDLR,
+                     &C::GetfullTest_xbox36_key_sequence_ABXYUDLR>("fullTest_xbox36_key_sequence_ABXYUDLR",
+                                                                   &p_fullTest, saved);
+    desc.AddProperty<&C::SetoverideOtherDebugKeys, &C::GetoverideOtherDebugKeys>("overideOtherDebugKeys",
+                                                                                 &p_false, saved);
+    desc.AddProperty<&C::SetdisableRND, &C::GetdisableRND>("disableRND", &p_false, saved);
+    desc.AddProperty<&C::SetspeedLimit, &C::GetspeedLimit>("speedLimit", &p_speedLimit, saved);
+    desc.AddProperty<&C::SettestRepeat, &C::GettestRepeat>("testRepeat", &p_repeat, saved);
+    desc.AddProperty<&C::Setfont, &C::Getfont>("font", &p_font, saved);
+    desc.AddProperty<&C::SetdisablePhysics, &C::GetdisablePhysics>("disablePhysics", &p_true, saved);
+    desc.AddSlot<&C::OnfullTest>("fullTest");
+    desc.AddSlot<&C::Ontest>("test");
+    desc.AddSlot<&C::Oninc>("inc");
+    desc.AddSlot<&C::Ondec>("dec");
+    desc.AddSignal("testComplette", "void", SignaltestCompletteIndex());
+    desc.AddSignal("Launch", "Qo::s64", SignalLaunchIndex());
+    GLTarget::RegisterTarget(&desc);
+}
+
+TestBallShooter::~TestBallShooter() {
+    dec_xbox36_key_sequence_ABXYUDLR.Clear();
+    inc_xbox36_key_sequence_ABXYUDLR.Clear();
+    test_xbox36_key_sequence_ABXYUDLR.Clear();
+    fullTest_xbox36_key_sequence_ABXYUDLR.Clear();
+}
+
 namespace {
 
 const GLTypeRegistrar flipperClasses[] = {
     GL_TYPE_REGISTRAR(GLArm),
+    GL_TYPE_REGISTRAR(TestBallShooter),
 };
 
 } // namespace

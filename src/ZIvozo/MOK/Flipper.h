@@ -5,7 +5,11 @@
 // slots; its two signals report power changes. A tilt leaves it dead, down or up.
 
 #include "ZIvozo/Common/Core/GLBase.h"
+#include "ZIvozo/Common/Core/GLObjectPVP.h"
+#include "ZIvozo/Common/Core/GLProcessable.h"
 #include "ZIvozo/MOK/Tiltable.h"
+
+class GLFont;
 
 namespace Physics {
 class Arm;
@@ -79,4 +83,102 @@ public:
     bool moveUpOnTilt = false;
     Physics::Arm* body = nullptr;
     float power = 0.0f;
+};
+
+GL_DECLARE_OBJECT_PVP(GLArm, GLArm)
+
+// A debug element kept inert: logic files may create it, set its values and connect it, and
+// nothing follows. It never joins its queue, so it is never processed, and it fires nothing.
+class TestBallShooter : public GLProcessableTarget<GLConstants::queueElements> {
+    GL_DECLARE_TARGET(TestBallShooter)
+public:
+    GL_SIGNAL_INDEX(testComplette)
+    GL_SIGNAL_INDEX(Launch)
+
+    ~TestBallShooter() override;
+    void PreInitialize() override {}
+    void Initialize() override {}
+    void PostInitialize() override {}
+    void Reset() override {}
+    void EnableProcess() override {}
+    void Process(float) override {}
+
+    // ---- slots ----
+    void OnfullTest() {}
+    void Ontest() {}
+    void Oninc() {}
+    void Ondec() {}
+
+#define QO_SHOOTER_PROPERTY(Type, Name)                                                                      \
+    void Set##Name(const Type& v) {                                                                          \
+        Name = v;                                                                                            \
+    }                                                                                                        \
+    const Type& Get##Name() const {                                                                          \
+        return Name;                                                                                         \
+    }
+#define QO_SHOOTER_TEXT(Name)                                                                                \
+    void Set##Name(const GLStr& v) {                                                                         \
+        Name.Set(v);                                                                                         \
+    }                                                                                                        \
+    const GLStr& Get##Name() const {                                                                         \
+        return Name;                                                                                         \
+    }
+    QO_SHOOTER_PROPERTY(bool, ENABLED)
+    QO_SHOOTER_PROPERTY(float, Pos_X)
+    QO_SHOOTER_PROPERTY(float, Pos_Y)
+    QO_SHOOTER_PROPERTY(float, Pos_Z)
+    QO_SHOOTER_PROPERTY(float, Pos_X_RND)
+    QO_SHOOTER_PROPERTY(float, Pos_Y_RND)
+    QO_SHOOTER_PROPERTY(float, Pos_Z_RND)
+    void Setarm(GLArm* const& v) {
+        arm = v;
+    }
+    GLArm* const* Getarm() const {
+        return &arm;
+    }
+    QO_SHOOTER_PROPERTY(long long, ball_idx)
+    QO_SHOOTER_PROPERTY(long long, mindelay)
+    QO_SHOOTER_PROPERTY(long long, min_frame)
+    QO_SHOOTER_PROPERTY(long long, max_frame)
+    QO_SHOOTER_TEXT(dec_xbox36_key_sequence_ABXYUDLR)
+    QO_SHOOTER_TEXT(inc_xbox36_key_sequence_ABXYUDLR)
+    QO_SHOOTER_TEXT(test_xbox36_key_sequence_ABXYUDLR)
+    QO_SHOOTER_TEXT(fullTest_xbox36_key_sequence_ABXYUDLR)
+    QO_SHOOTER_PROPERTY(bool, overideOtherDebugKeys)
+    QO_SHOOTER_PROPERTY(bool, disableRND)
+    QO_SHOOTER_PROPERTY(float, speedLimit)
+    QO_SHOOTER_PROPERTY(long long, testRepeat)
+    void Setfont(GLFont* const& v) {
+        font = v;
+    }
+    GLFont* const* Getfont() const {
+        return &font;
+    }
+    QO_SHOOTER_PROPERTY(bool, disablePhysics)
+#undef QO_SHOOTER_PROPERTY
+#undef QO_SHOOTER_TEXT
+
+    // ---- fields, in this order (after the two processing flags) ----
+    bool ENABLED = false;
+    float Pos_X = 0.0f;
+    float Pos_Y = 0.0f;
+    float Pos_Z = 0.0f;
+    float Pos_X_RND = 0.0f;
+    float Pos_Y_RND = 0.0f;
+    float Pos_Z_RND = 0.0f;
+    GLArm* arm = nullptr;
+    long long ball_idx = 0;
+    long long mindelay = 30;
+    long long min_frame = 9;
+    long long max_frame = 41;
+    GLStr dec_xbox36_key_sequence_ABXYUDLR;
+    GLStr inc_xbox36_key_sequence_ABXYUDLR;
+    GLStr test_xbox36_key_sequence_ABXYUDLR;
+    GLStr fullTest_xbox36_key_sequence_ABXYUDLR;
+    bool overideOtherDebugKeys = false;
+    bool disableRND = false;
+    float speedLimit = 0.5f;
+    long long testRepeat = 3;
+    GLFont* font = nullptr;
+    bool disablePhysics = true;
 };

@@ -56,6 +56,8 @@ constexpr SaveVersionGate tableSaveStateStatistics{"table save state: game stati
 constexpr SaveVersionGate tweaksBalloutSwitches{"tweaks: ball-out switches", 33};
 // The table save state: a layout hash given with the record is checked.
 constexpr SaveVersionGate tableSaveStateHashChecked{"table save state: layout hash checked", 35};
+// The last-launched debug ball: its value travels with the object.
+constexpr SaveVersionGate debugLastLaunchedValue{"debug last launched: value", 37};
 // The table save state: the random generators' field after the game-begin time starts with
 // this word; a record without it leaves the restoring table's generators as they are.
 constexpr unsigned storedGeneratorsTag = 0x4E524753;
@@ -66,7 +68,7 @@ constexpr SaveVersionGate saveVersionGates[] = {
     pointMagnetBallSet,        playerRecordWithoutPad,     tweaksLegacyRecord,
     tableSaveStateButtonCount, tableSaveStateGameBegin,    tweaksRecord,
     tweaksSpecialGameEnd,      tableSaveStateStatistics,   tweaksBalloutSwitches,
-    tableSaveStateHashChecked};
+    tableSaveStateHashChecked, debugLastLaunchedValue};
 
 // Whether a record of this save version carries the fields of the gate.
 constexpr bool savedWith(int version, const SaveVersionGate& gate) {

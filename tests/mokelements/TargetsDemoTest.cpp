@@ -11,6 +11,7 @@
 #include "App/ShellSeams.h"
 #include "Physics/Ball.h"
 #include "Physics/ElementBodies.h"
+#include "Physics/Scene.h"
 #include "Physics/Sensor.h"
 #include "PlatformLib/Process.h"
 #include "Qo/Space.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -233,9 +235,11 @@ TEST_F(TargetsDemoTest, WithAutoOutTheButtonComesBackAndItsToyHearsTheClipEndFir
     ASSERT_NE(toyLine, lines.end());
     ASSERT_NE(toyLine + 1, lines.end());
     EXPECT_EQ(*(toyLine + 1), "probe_button_mechanicsSate.Qo::s64=0");
-    for (auto line = lines.begin(); line != lines.end(); ++line)
-        if (line != toyLine)
+    for (auto line = lines.begin(); line != lines.end(); ++line) {
+        if (line != toyLine) {
             EXPECT_EQ(*line, "probe_button_mechanicsSate.Qo::s64=0");
+        }
+    }
     gltest::HarnessProbe::Log().clear();
     ASSERT_TRUE(on.FramesUntil("probe_button_toy.Qo::s64=0", 200));
     EXPECT_EQ(button->GetState(), 0);
@@ -296,6 +300,218 @@ TEST_F(TargetsDemoTest, ThePadsOwnInterfaceNamesTheBallThroughTheConverter) {
     ASSERT_TRUE(on.FramesUntil("probe_pad_ball", 30));
     // Only the watch reports: the button's mode is not running.
     EXPECT_EQ(gltest::HarnessProbe::LogLines(), std::vector<std::string>{"probe_pad_ball.Qo::s64=1"});
+}
+
+// One sub-step of the real scene with the magnet's point lifted into free air, a lone ball at
+// rest beside it and no gravity on it: the ball gains exactly a·h in speed and 0.5·a·h² in
+// place, with a = d·s / |d| / max(|d|², 1e-6), and nothing below a strength of 1e-14.
+TEST_F(TargetsDemoTest, OneSubStepOfTheMagnetGivesTheBallAHAndHalfAHSquared) {
+    ASSERT_TRUE(on.Start()) << on.runner->error();
+    GLPointMagnet* magnet = on.Get<GLPointMagnet>("magnet_1");
+    PointMagnetInterface* face = on.Get<PointMagnetInterface>("magnet_face");
+    on.Get<GLResourceOwner>("mode_targets")->Onactivate();
+    face->Onon();
+    Qo::Fp::Space* point = on.table->GetSpaceByName(Qo::PureString("magnet_point"));
+    point->localMatrix->setTranslation(Qo::Point3_float(0, 0.3f, -0.05f));
+    point->setDirty_(Qo::Fp::Space::dirtyTransform);
+    const Qo::Point3_float c = point->currentWorldMatrix().getTranslation();
+    ASSERT_EQ(c.y, 0.3f);
+    Physics::Scene& scene = on.table->GetPlayTable()->physicsScene;
+    for (int i = 1; i < 3; ++i)
+        on.Ball(i)->active = 0;
+    constexpr double h = 1.0 / 600;
+
+    struct Case {
+        const char* what;
+        float strength;
+        Qo::Vector3_float offset; // of the ball from the point
+        bool pulled;
+    };
+    const Case cases[] = {
+        {"beside the point", 0.002f, {0.04f, 0.01f, -0.03f}, true},
+        {"inside the distance floor", 0.002f, {0.0005f, 0, 0.0002f}, true},
+        {"a negative strength", -0.002f, {0.04f, 0.01f, -0.03f}, true},
+        {"exactly on the point", 0.002f, {0, 0, 0}, false},
+        {"below the strength floor", 1e-15f, {0.04f, 0.01f, -0.03f}, false},
+    };
+    for (const Case& k : cases) {
+        face->OnsetStrength(k.strength);
+        ASSERT_EQ(magnet->GetBody()->strength, k.strength) << k.what;
+        Physics::Ball* b = on.Ball(0);
+        const Qo::Point3_float p0 = c + k.offset;
+        b->position = b->previousPosition = p0;
+        b->velocity = b->angularVelocity = Qo::Vector3_float();
+        b->gravityFactor = 0;
+        scene.frame(float(h), float(h));
+        EXPECT_TRUE(std::isfinite(b->position.x) && std::isfinite(b->velocity.x)) << k.what;
+        const double d[3] = {double(c.x) - p0.x, double(c.y) - p0.y, double(c.z) - p0.z};
+        const double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        const double scale = k.pulled ? k.strength / std::sqrt(d2) / std::max(d2, 1e-6) : 0.0;
+        const float got[2][3] = {{b->velocity.x, b->velocity.y, b->velocity.z},
+                                 {b->position.x - p0.x, b->position.y - p0.y, b->position.z - p0.z}};
+        for (int axis = 0; axis < 3; ++axis) {
+            const double a = d[axis] * scale;
+            EXPECT_NEAR(got[0][axis], a * h, std::fabs(a * h) * 1e-4 + 1e-12) << k.what << " axis " << axis;
+            // The place is a difference of two nearby floats: one ulp of the coordinate.
+            EXPECT_NEAR(got[1][axis], 0.5 * a * h * h, std::fabs(0.5 * a * h * h) * 1e-3 + 1e-7)
+                << k.what << " axis " << axis;
+        }
+        if (k.pulled) {
+            const double along = (got[0][0] * d[0] + got[0][1] * d[1] + got[0][2] * d[2]);
+            EXPECT_EQ(along > 0, k.strength > 0) << k.what << ": toward the point unless repelling";
+        }
+    }
+}
+
+// The vari-target's reports frame by frame on the real scene.
+struct VariFrame {
+    std::vector<std::string> lines; // without "posUpTo0"
+    std::string travelReport;       // the frame's "posUpTo0" value, empty when none
+    float position, velocity, holdTimer;
+};
+
+std::string FloatText(float v) {
+    std::ostringstream text;
+    text << v;
+    return text.str();
+}
+
+// Ball 0 alone, rolling along the target's travel axis at `speed` (positive: into its face),
+// starting `gap` metres clear of the face it rolls at.
+void RollAtTheTarget(TargetsTable& t, float speed, float gap) {
+    const Qo::Matrix_float& m = t.table->GetSpaceByName(Qo::PureString("vari_target"))->currentWorldMatrix();
+    for (int i = 1; i < 3; ++i)
+        t.Ball(i)->active = 0;
+    Physics::Ball* ball = t.Ball(0);
+    const float reach = 0.02f + ball->radius + gap;
+    ball->position = ball->previousPosition =
+        Qo::Point3_float(m(3, 0) + (speed > 0 ? -reach : reach), m(3, 1) + ball->radius, m(3, 2));
+    ball->velocity = Qo::Vector3_float(speed, 0, 0);
+}
+
+std::vector<VariFrame> VariFrames(TargetsTable& t, int n, bool dropBallAfterLock = true) {
+    Physics::VariTarget* body = t.Get<GLVariTarget>("vari_1")->GetBody();
+    std::vector<VariFrame> frames;
+    for (int i = 0; i < n; ++i) {
+        gltest::HarnessProbe::Log().clear();
+        t.Frames(1);
+        VariFrame f{{}, "", body->position, body->velocity, body->holdTimer};
+        for (const std::string& line : gltest::HarnessProbe::LogLines()) {
+            if (line.rfind("probe_vari_posUpTo0.float=", 0) == 0)
+                f.travelReport = line.substr(line.find('=') + 1);
+            else if (line.rfind("probe_vari_", 0) == 0)
+                f.lines.push_back(line);
+        }
+        // Once locked the ball leaves play, so that nothing hits the target again.
+        if (dropBallAfterLock && !f.lines.empty() && f.lines[0] == "probe_vari_targetLocked.void=0") {
+            t.Ball(0)->active = 0;
+        }
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+TEST_F(TargetsDemoTest, TheVariTargetLocksAtItsFarthestPointPeeksAndSpringsBack) {
+    ASSERT_TRUE(on.Start()) << on.runner->error();
+    on.Get<GLResourceOwner>("mode_targets")->Onactivate();
+    on.Get<VariTargetInterface>("vari_face")->OnsetOn();
+    Physics::VariTarget* body = on.Get<GLVariTarget>("vari_1")->GetBody();
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->position, 0.0f);
+    RollAtTheTarget(on, 1.0f, 0.02f);
+    const std::vector<VariFrame> frames = VariFrames(on, 150);
+
+    int hit = -1, locked = -1;
+    float farthest = 0;
+    for (int i = 0; i < int(frames.size()); ++i) {
+        const VariFrame& f = frames[i];
+        // Every frame with travel reports it, none at rest.
+        EXPECT_EQ(f.travelReport, f.position > 0 ? FloatText(f.position) : "") << "frame " << i;
+        farthest = std::max(farthest, f.position);
+        if (hit < 0) {
+            if (!f.lines.empty() && f.lines[0] == "probe_vari_hit.void=0")
+                hit = i;
+            else
+                EXPECT_TRUE(f.lines.empty()) << "frame " << i;
+        }
+        if (hit < 0 || locked >= 0)
+            continue;
+        // The first frame after the hit in which the held target stands exactly still locks.
+        const bool still = f.holdTimer >= 0 && f.velocity == 0.0f;
+        const std::vector<std::string> expected = {"probe_vari_targetLocked.void=0",
+                                                   "probe_vari_peek.float=" + FloatText(f.position)};
+        std::vector<std::string> got = f.lines;
+        if (i == hit)
+            got.erase(got.begin());
+        if (still) {
+            locked = i;
+            EXPECT_EQ(got, expected) << "frame " << i;
+            EXPECT_EQ(f.position, farthest) << "the lock holds the farthest point";
+        } else {
+            EXPECT_TRUE(got.empty()) << "frame " << i;
+        }
+    }
+    ASSERT_GE(hit, 0);
+    ASSERT_GE(locked, 0);
+    EXPECT_GT(frames[locked].position, 0.0f);
+    // The next frame brings no hit: the lock is reported over although the timer still holds.
+    ASSERT_LT(locked + 1, int(frames.size()));
+    EXPECT_EQ(frames[locked + 1].lines, std::vector<std::string>{"probe_vari_targetUnlocked.void=0"});
+    EXPECT_GE(frames[locked + 1].holdTimer, 0.0f);
+    EXPECT_EQ(frames[locked + 1].position, frames[locked].position);
+    for (size_t i = locked + 2; i < frames.size(); ++i)
+        EXPECT_TRUE(frames[i].lines.empty()) << "frame " << i;
+    // After the lock time the spring brings it back to rest.
+    EXPECT_EQ(frames.back().position, 0.0f);
+    EXPECT_EQ(frames.back().travelReport, "");
+}
+
+TEST_F(TargetsDemoTest, TheVariTargetIsAWallOutwardsAtRestAndAtItsEndAndASlowBallPushesSilently) {
+    ASSERT_TRUE(on.Start()) << on.runner->error();
+    on.Get<GLResourceOwner>("mode_targets")->Onactivate();
+    on.Get<VariTargetInterface>("vari_face")->OnsetOn();
+    Physics::VariTarget* body = on.Get<GLVariTarget>("vari_1")->GetBody();
+    ASSERT_NE(body, nullptr);
+
+    // Few frames per case: the ball is back before a table wall returns it. Between cases the
+    // ball leaves play and the target comes to rest.
+    const auto rest = [&] {
+        on.Ball(0)->active = 0;
+        body->holdTimer = -1.0f;
+        on.Frames(120);
+        ASSERT_EQ(body->position, 0.0f);
+        on.Ball(0)->active = 1;
+    };
+
+    // From behind: the target at rest does not move and the ball comes back.
+    RollAtTheTarget(on, -1.0f, 0.01f);
+    std::vector<VariFrame> frames = VariFrames(on, 6, false);
+    for (const VariFrame& f : frames)
+        EXPECT_EQ(f.position, 0.0f);
+    EXPECT_GT(on.Ball(0)->velocity.x, 0.0f);
+    rest();
+
+    // A short travel: a hard ball drives it to its end, which then stands like a wall.
+    body->maxTravel = 0.002f;
+    RollAtTheTarget(on, 2.0f, 0.01f);
+    frames = VariFrames(on, 6, false);
+    float farthest = 0;
+    for (const VariFrame& f : frames)
+        farthest = std::max(farthest, f.position);
+    EXPECT_EQ(farthest, body->maxTravel);
+    EXPECT_LT(on.Ball(0)->velocity.x, 0.0f);
+    body->maxTravel = 1.0f;
+    rest();
+
+    // Slower than the report threshold: pushed in, but no hit and so no lock.
+    RollAtTheTarget(on, 0.5f * body->contactReportThreshold, 0.001f);
+    frames = VariFrames(on, 30, false);
+    farthest = 0;
+    for (const VariFrame& f : frames) {
+        farthest = std::max(farthest, f.position);
+        EXPECT_TRUE(f.lines.empty()) << f.lines.front();
+    }
+    EXPECT_GT(farthest, 0.0f);
 }
 
 } // namespace

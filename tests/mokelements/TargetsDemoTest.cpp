@@ -16,6 +16,7 @@
 #include "PlatformLib/Process.h"
 #include "Qo/Space.h"
 #include "Table/PlayTable.h"
+#include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/Button.h"
 #include "ZIvozo/MOK/Collider.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +41,8 @@ namespace moktest {
 namespace {
 
 constexpr float dt = 1.0f / 60;
+
+using Bytes = std::vector<uint8_t>;
 
 struct TargetsDoubles : OwnControllerDoubles {
     void Resolve(GLTable& table, MOKServices& s) override {
@@ -115,6 +119,26 @@ struct TargetsTable {
         const Qo::Point3_float& p = Ball(i)->position;
         return std::hypot(p.x - m(3, 0), p.z - m(3, 2));
     }
+    // The table's stored state followed by the logic's record (in a played game the ball
+    // manager carries the logic; here the harness writes it after the table's part).
+    Bytes Store() {
+        Bytes b(1 << 20);
+        DataBufferIOHandler h(b.data(), int(b.size()));
+        EXPECT_TRUE(table->GetStoredState(h, false));
+        b.resize(h.GetPosition());
+        tableBytes = h.GetPosition();
+        const std::vector<unsigned char> logic = gltest::SaveEngine(*table);
+        b.insert(b.end(), logic.begin(), logic.end());
+        return b;
+    }
+    bool Restore(const Bytes& b) {
+        Bytes state(b.begin(), b.begin() + long(tableBytes));
+        DataBufferIOHandler h(state.data(), int(state.size()));
+        if (!table->SetStoredState(h, false))
+            return false;
+        return gltest::LoadEngine(*table, std::vector<unsigned char>(b.begin() + long(tableBytes), b.end()));
+    }
+    size_t tableBytes = 0;
     void Teardown() {
         runner.reset();
         table.reset();
@@ -512,6 +536,92 @@ TEST_F(TargetsDemoTest, TheVariTargetIsAWallOutwardsAtRestAndAtItsEndAndASlowBal
         EXPECT_TRUE(f.lines.empty()) << f.lines.front();
     }
     EXPECT_GT(farthest, 0.0f);
+}
+
+// Stores the game that `setUp` leaves on table `a`, steps on from a load of it there and in
+// the fresh table `b`: the load gives back the same record, and both go on with the same
+// reports and the same record after `frames` frames. The lines of the continued run are
+// answered for the caller's own checks.
+std::vector<std::string> StoreAndContinueInAFreshTable(TargetsTable& a, TargetsTable& b,
+                                                       const std::function<void(TargetsTable&)>& setUp,
+                                                       int frames) {
+    const auto stepOn = [frames](TargetsTable& t, std::vector<std::string>& lines, Bytes& after) {
+        t.table->GetPlayTable()->countdown = -1;
+        gltest::HarnessProbe::Log().clear();
+        t.Frames(frames);
+        lines = gltest::HarnessProbe::LogLines();
+        after = t.Store();
+    };
+    // One host at a time: the installed-table scan is process-wide.
+    Bytes mid, after;
+    std::vector<std::string> lines;
+    size_t tableBytes = 0;
+    {
+        PlayTableSeams seams;
+        setUp(a);
+        if (::testing::Test::HasFatalFailure())
+            return {};
+        mid = a.Store();
+        tableBytes = a.tableBytes;
+        EXPECT_TRUE(a.Restore(mid));
+        stepOn(a, lines, after);
+        a.Teardown();
+    }
+    PlayTableSeams seams;
+    EXPECT_TRUE(b.Start()) << b.runner->error();
+    b.tableBytes = tableBytes;
+    EXPECT_TRUE(b.Restore(mid));
+    EXPECT_EQ(b.Store(), mid);
+    std::vector<std::string> freshLines;
+    Bytes freshAfter;
+    stepOn(b, freshLines, freshAfter);
+    EXPECT_EQ(freshLines, lines);
+    EXPECT_EQ(freshAfter, after);
+    b.Teardown();
+    return lines;
+}
+
+TEST_F(TargetsDemoTest, AGameStoredWhileTheVariTargetIsLockedGoesOnIdenticallyInAFreshTable) {
+    const std::vector<std::string> lines = StoreAndContinueInAFreshTable(
+        on, off,
+        [](TargetsTable& t) {
+            ASSERT_TRUE(t.Start()) << t.runner->error();
+            t.Get<GLResourceOwner>("mode_targets")->Onactivate();
+            t.Get<VariTargetInterface>("vari_face")->OnsetOn();
+            RollAtTheTarget(t, 1.0f, 0.02f);
+            gltest::HarnessProbe::Log().clear();
+            ASSERT_TRUE(t.FramesUntil("probe_vari_targetLocked", 60));
+            Physics::VariTarget* body = t.Get<GLVariTarget>("vari_1")->GetBody();
+            ASSERT_GE(body->holdTimer, 0.0f);
+            ASSERT_GT(body->position, 0.0f);
+            ASSERT_TRUE(t.Get<VariTargetInterface>("vari_face")->Locked);
+            t.Ball(0)->active = 0; // nothing hits it again
+        },
+        120);
+    // The loaded lock ends as the stored one would: reported over, travel reported until rest.
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "probe_vari_targetUnlocked.void=0");
+    int travelReports = 0;
+    for (const std::string& line : lines)
+        travelReports += line.rfind("probe_vari_posUpTo0.float=", 0) == 0;
+    EXPECT_EQ(travelReports, int(lines.size()) - 1);
+    EXPECT_LT(travelReports, 120) << "at rest before the end";
+}
+
+TEST_F(TargetsDemoTest, AGameStoredWhileTheButtonsToyMovesGoesOnIdenticallyInAFreshTable) {
+    const std::vector<std::string> lines = StoreAndContinueInAFreshTable(
+        on, off, [](TargetsTable& t) { PressOnThePad(t, true); }, 150);
+    // The toy loaded mid-move still finishes and tells the button, which goes back to ready.
+    const std::vector<std::string> start = {"probe_button_mechanicsSate.Qo::s64=1",
+                                            "probe_button_stateChangeStart.Qo::s64=0",
+                                            "probe_button_pressed.void=0"};
+    ASSERT_GE(lines.size(), start.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), start);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "probe_button_toy.Qo::s64=1"), lines.end());
+    const auto ready = std::find(lines.begin(), lines.end(), "probe_button_toy.Qo::s64=0");
+    ASSERT_NE(ready, lines.end());
+    ASSERT_NE(ready + 1, lines.end());
+    EXPECT_EQ(*(ready + 1), "probe_button_mechanicsSate.Qo::s64=0");
 }
 
 } // namespace

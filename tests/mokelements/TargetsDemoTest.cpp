@@ -624,5 +624,60 @@ TEST_F(TargetsDemoTest, AGameStoredWhileTheButtonsToyMovesGoesOnIdenticallyInAFr
     EXPECT_EQ(*(ready + 1), "probe_button_mechanicsSate.Qo::s64=0");
 }
 
+bool HasLine(const std::vector<std::string>& lines, const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+}
+
+// Three users of the pad's collider in three modes: a watch below the button's mode, the
+// button (always exclusive) and a watch in the mode above, which also holds an exclusive
+// interface on the magnet. The two watches hear the same contact side by side; the button's
+// mode pauses the lower watch's mode for as long as it runs and is itself held back while the
+// mode above runs.
+TEST_F(TargetsDemoTest, TheButtonPausesALowerUserOfItsPadWhileTwoWatchesShareIt) {
+    ASSERT_TRUE(on.Start()) << on.runner->error();
+    Button* button = on.Get<Button>("button_1");
+    auto* low = on.Get<GLResourceOwner>("mode_targets_low");
+    auto* mode = on.Get<GLResourceOwner>("mode_targets");
+    auto* high = on.Get<GLResourceOwner>("mode_targets_b");
+    low->Onactivate();
+    on.Get<ColliderInterface>("pad_watch_low")->OnsetOn();
+    high->Onactivate();
+    on.Get<ColliderInterface>("pad_watch")->OnsetOn();
+    const auto dropAndWait = [&](int ball, const std::string& until) {
+        gltest::HarnessProbe::Log().clear();
+        on.DropOnPad(ball);
+        EXPECT_TRUE(on.FramesUntil(until, 30)) << until;
+        return gltest::HarnessProbe::LogLines();
+    };
+
+    // Both watches run: one contact, heard by each in the same frame.
+    std::vector<std::string> lines = dropAndWait(1, "probe_pad_low");
+    EXPECT_TRUE(HasLine(lines, "probe_pad_ball.Qo::s64=1"));
+
+    // The mode above holds the button's mode back; once it stops the button's mode runs and
+    // pauses the lower one.
+    mode->Onactivate();
+    EXPECT_TRUE(mode->Paused);
+    EXPECT_FALSE(low->Paused);
+    high->Ondeactivate();
+    EXPECT_FALSE(mode->Paused);
+    EXPECT_TRUE(low->Paused);
+    button->OnsetOn();
+    for (int i = 0; i < 200 && button->Toy()->Changeing(); ++i)
+        on.Frames(1);
+    ASSERT_EQ(button->GetState(), 0);
+    lines = dropAndWait(0, "probe_button_stateChangeStart");
+    EXPECT_TRUE(HasLine(lines, "probe_button_contact.Physics::Contact=ball"));
+    EXPECT_FALSE(HasLine(lines, "probe_pad_"));
+
+    // The button's mode stops: the lower watch continues and hears the pad again.
+    mode->Ondeactivate();
+    EXPECT_FALSE(low->Paused);
+    lines = dropAndWait(1, "probe_pad_low");
+    EXPECT_FALSE(HasLine(lines, "probe_button_"));
+    EXPECT_FALSE(HasLine(lines, "probe_pad_ball"));
+}
+
 } // namespace
 } // namespace moktest

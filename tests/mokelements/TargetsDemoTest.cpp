@@ -14,12 +14,15 @@
 #include "Physics/Scene.h"
 #include "Physics/Sensor.h"
 #include "PlatformLib/Process.h"
+#include "Qo/EffectMaterial.h"
 #include "Qo/Space.h"
+#include "Table/Lights.h"
 #include "Table/PlayTable.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/Button.h"
 #include "ZIvozo/MOK/Collider.h"
+#include "ZIvozo/MOK/Lights/Lamps.h"
 #include "ZIvozo/MOK/Mechanics.h"
 #include "ZIvozo/MOK/Nudge.h"
 #include "ZIvozo/MOK/PointMagnet.h"
@@ -45,11 +48,14 @@ constexpr float dt = 1.0f / 60;
 using Bytes = std::vector<uint8_t>;
 
 struct TargetsDoubles : OwnControllerDoubles {
+    bool tableLights = false; // the table's own lamp registry, so that lamps show
     void Resolve(GLTable& table, MOKServices& s) override {
         OwnControllerDoubles::Resolve(table, s);
         s.ballManager = nullptr;
         s.scoreBoard = nullptr;
         s.arcadeFX = nullptr;
+        if (tableLights)
+            s.lights = nullptr;
     }
 };
 
@@ -677,6 +683,71 @@ TEST_F(TargetsDemoTest, TheButtonPausesALowerUserOfItsPadWhileTwoWatchesShareIt)
     lines = dropAndWait(1, "probe_pad_low");
     EXPECT_FALSE(HasLine(lines, "probe_button_"));
     EXPECT_FALSE(HasLine(lines, "probe_pad_ball"));
+}
+
+// The lamp's shown brightness, -1 without a lamp.
+float Shown(GLLight* light) {
+    Light1* lamp = light ? light->GetLamp() : nullptr;
+    if (!lamp || !lamp->material || lamp->amountParam < 0)
+        return -1;
+    float value;
+    std::memcpy(&value, &lamp->material->parameters[lamp->amountParam].words[0], 4);
+    return value;
+}
+
+// The lowest and highest brightness of the lamp over `n` frames.
+std::pair<float, float> ShownOver(TargetsTable& t, GLLight* lamp, int n) {
+    float low = 1e9f, high = -1e9f;
+    for (int i = 0; i < n; ++i) {
+        t.Frames(1);
+        low = std::min(low, Shown(lamp));
+        high = std::max(high, Shown(lamp));
+    }
+    return {low, high};
+}
+
+TEST_F(TargetsDemoTest, TheButtonsLampBlinksWhileReadyAndIsLitWhenPressedUnlessOnLampIsOff) {
+    on.doubles.tableLights = true;
+    ASSERT_TRUE(on.Start({"physics", "lamps", "balls", "targets"})) << on.runner->error();
+    Button* button = on.Get<Button>("button_1");
+    GLLight* lamp = on.Get<GLLight>("light_row7");
+    auto* mode = on.Get<GLResourceOwner>("mode_targets");
+    ASSERT_NE(button->lampHandler, nullptr);
+    ASSERT_GE(Shown(lamp), 0.0f);
+    // No ball roams the table (and ends up held somewhere) while the lamp is watched.
+    for (int i = 0; i < 3; ++i)
+        on.Ball(i)->active = 0;
+
+    for (const bool onLamp : {true, false}) {
+        button->onLamp = onLamp;
+        mode->Onactivate();
+        button->OnsetOn();
+        for (int i = 0; i < 200 && button->Toy()->Changeing(); ++i)
+            on.Frames(1);
+        ASSERT_EQ(button->GetState(), 0);
+        EXPECT_EQ(button->LampState, 2);
+        const auto [blinkLow, blinkHigh] = ShownOver(on, lamp, 60);
+        EXPECT_LT(blinkLow, 0.1f) << onLamp;
+        EXPECT_GT(blinkHigh, 1.3f) << onLamp;
+
+        gltest::HarnessProbe::Log().clear();
+        on.DropOnPad(onLamp ? 0 : 1);
+        ASSERT_TRUE(on.FramesUntil("probe_button_pressed", 60)) << onLamp;
+        EXPECT_EQ(button->LampState, 1) << onLamp;
+        on.Frames(30);
+        // Lit and held; with "onLamp" off dark, although the state reads lit.
+        const auto [low, high] = ShownOver(on, lamp, 30);
+        EXPECT_EQ(low, high) << onLamp;
+        if (onLamp)
+            EXPECT_NEAR(high, 1.4f, 1e-5f);
+        else
+            EXPECT_EQ(high, 0.0f);
+        EXPECT_EQ(button->LampState, 1);
+
+        // The mode's end lets the lamp go.
+        mode->Ondeactivate();
+        EXPECT_EQ(button->LampState, -1);
+    }
 }
 
 } // namespace

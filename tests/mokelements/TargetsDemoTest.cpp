@@ -750,5 +750,52 @@ TEST_F(TargetsDemoTest, TheButtonsLampBlinksWhileReadyAndIsLitWhenPressedUnlessO
     }
 }
 
+// With "hitCheck" off a ball bounces off the pad without a word; back on, two balls landing in
+// one frame are each reported once before the button moves.
+TEST_F(TargetsDemoTest, WithoutHitCheckTheBallBouncesSilentlyAndTwoBallsAreReportedEach) {
+    ASSERT_TRUE(on.Start()) << on.runner->error();
+    Button* button = on.Get<Button>("button_1");
+    on.Get<GLResourceOwner>("mode_targets")->Onactivate();
+    button->OnsetOn();
+    for (int i = 0; i < 200 && button->Toy()->Changeing(); ++i)
+        on.Frames(1);
+    ASSERT_EQ(button->GetState(), 0);
+
+    button->OnhitCheck(false);
+    gltest::HarnessProbe::Log().clear();
+    on.DropOnPad(0);
+    on.Frames(30);
+    EXPECT_TRUE(gltest::HarnessProbe::LogLines().empty());
+    EXPECT_EQ(button->GetState(), 0);
+    EXPECT_FALSE(button->Toy()->Changeing());
+
+    button->OnhitCheck(true);
+    const Qo::Matrix_float& m = on.table->GetSpaceByName(Qo::PureString("button_pad"))->currentWorldMatrix();
+    for (int i = 0; i < 3; ++i)
+        on.Ball(i)->active = i < 2 ? 1 : 0;
+    for (int i = 0; i < 2; ++i) {
+        Physics::Ball* b = on.Ball(i);
+        const float side = i == 0 ? -0.01f : 0.01f;
+        b->position = b->previousPosition = Qo::Point3_float(m(3, 0) + side, m(3, 1) + 0.03f, m(3, 2) + side);
+        b->velocity = Qo::Vector3_float(0, -1.0f, 0);
+        b->angularVelocity = Qo::Vector3_float();
+    }
+    // The contact lives only while it is sent: its ball is taken then.
+    std::vector<const Physics::Ball*> reported;
+    on.Get<gltest::HarnessProbe>("probe_button_contact")->reactions["Physics::Contact"] =
+        [&](gltest::HarnessProbe&, const void* value) {
+            reported.push_back(static_cast<const Physics::Contact*>(value)->ball);
+        };
+    gltest::HarnessProbe::Log().clear();
+    ASSERT_TRUE(on.FramesUntil("probe_button_stateChangeStart", 30));
+    const std::vector<std::string> lines = gltest::HarnessProbe::LogLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "probe_button_stateChangeStart.Qo::s64=1");
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_NE(reported[0], reported[1]);
+    for (const Physics::Ball* b : reported)
+        EXPECT_TRUE(b == on.Ball(0) || b == on.Ball(1));
+}
+
 } // namespace
 } // namespace moktest

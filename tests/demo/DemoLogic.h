@@ -52,7 +52,8 @@
 //                  speed keeper, the ball meters and the contact converters (written)
 //   kickers        (reserved)
 //   targets        the point magnet with two interfaces in two modes, the vari-target with
-//                  its interface and probes (written; the button waits for the collider)
+//                  its interface, the button on a collider with its toy and lamp list, two
+//                  watches of that collider in two more modes, probes (written)
 //   mechanisms     (reserved)
 //   spinner        "spinner_1" on its node, an inert "SpinnerX3", a turn counter and two
 //                  angle followers in two modes, probes (written)

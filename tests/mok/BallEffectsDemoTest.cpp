@@ -348,6 +348,35 @@ TEST_F(BallEffectsDemoTest, ShadowBoxMovesAndRestoresTheShadow) {
     EXPECT_FLOAT_EQ(sim[1]->shadowHeight, level);
 }
 
+// The three node users pointed at a node the model lacks: each look-up names it in the log,
+// and then their slots change nothing and fire nothing.
+TEST_F(BallEffectsDemoTest, ANodeUserWhoseNodeIsMissingSaysSoAndStaysInert) {
+    Start();
+    auto* box = Get<ShadowBox>("shadow_box");
+    auto* directional = Get<DirectionalSpeed>("directional");
+    auto* meter = Get<DistanceMeter>("meter");
+    const float height = sim[1]->shadowHeight;
+    {
+        qotest::LogLines lines(Qo::log_scene);
+        box->Setgeometry(GLStr::Ref("no_such_node"));
+        box->InitializeGeometry();
+        directional->Setgeometry(GLStr::Ref("no_such_node"));
+        directional->PostInitialize();
+        meter->Setgeometry(GLStr::Ref("no_such_node"));
+        meter->InitializeGeometry();
+        ASSERT_EQ(lines.lines.size(), 3u);
+        for (const std::string& line : lines.lines)
+            EXPECT_NE(line.find("no_such_node"), std::string::npos) << line;
+    }
+    ClearLog();
+    Call(box, "setShadowLevel", 1LL);
+    Call(directional, "getSpeed", 1LL);
+    Call(meter, "getDistance", 1LL);
+    Call(meter, "getDistanceSquared", 1LL);
+    EXPECT_EQ(sim[1]->shadowHeight, height);
+    EXPECT_TRUE(Log().empty());
+}
+
 TEST_F(BallEffectsDemoTest, TrailFollowsTheStatesAndTheUsersSetting) {
     userProfile.setBallTrailEnabled(false);
     Start();
@@ -615,6 +644,11 @@ TEST(ReplicatorContactSaves, AVersion6LayoutHoldsNothingOfTheReplicator) {
         const int compared =
             GLHash::Compare(empty.GetSaveGameHash(version), withReplicator.GetSaveGameHash(version));
         EXPECT_EQ(compared == 0, version < ReplicatorContact::firstVersion) << version;
+        // The saved bytes themselves: the replicator keeps no property, so at either version it
+        // adds nothing to the record; from 7 it is in the layout only ("NextObject").
+        EXPECT_EQ(gltest::SaveEngine(withReplicator, 0, 1 << 16, version),
+                  gltest::SaveEngine(empty, 0, 1 << 16, version))
+            << version;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -366,7 +367,10 @@ TEST(BallPairSounds, TheVolumeRisesFromTheMinimumAndTheSoundPlaysAtTheSecondBall
     const Case cases[] = {
         {0.05f, false, 0},                            // at the minimum velocity: silent
         {1.0f, true, 0.05f + (1.0f - 0.05f) / 1.95f}, // on the slope
-        {2.0f, true, 1.0f},                           // clipped
+        // Volume 1 comes at "about 1.90": exactly at 0.05 + 0.95 * 1.95 = 1.9025.
+        {1.90f, true, 0.05f + (1.90f - 0.05f) / 1.95f},
+        {1.9025f, true, 1.0f},
+        {2.0f, true, 1.0f}, // clipped
         {3.0f, true, 1.0f},
     };
     for (const Case& c : cases) {
@@ -400,4 +404,32 @@ TEST(BallPairSounds, TheVolumeRisesFromTheMinimumAndTheSoundPlaysAtTheSecondBall
         EXPECT_EQ(player.voices[0].position, at);
         EXPECT_GT(at.x, ballRadius); // B's side
     }
+}
+
+// A pair voiced with several sounds: each meeting draws one from the scene's own generator, so
+// a seed gives the same sound again and different seeds reach every sound of the pair.
+TEST(BallPairSounds, ThePairsSoundIsDrawnFromTheScenesSeededGenerator) {
+    const int sounds[] = {5, 6, 7};
+    std::set<int> heard;
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        int first = -1;
+        for (int run = 0; run < 2; ++run) {
+            Pair p(0.08f, 0.08f, Vector3_float(0.5f, 0, 0), Vector3_float(-0.5f, 0, 0), 1, 2);
+            for (int sound : sounds)
+                ASSERT_TRUE(p.w.scene.addBallSfx(1, 2, sound));
+            p.w.scene.random.state = seed;
+            Qo::FastRandom expected = p.w.scene.random;
+            p.w.scene.preSfx();
+            p.w.scene.frame(frameTime, slice);
+            const int got = p.b->contactSound;
+            ASSERT_NE(got, -1) << seed;
+            EXPECT_EQ(got, sounds[expected.getU16(2)]) << seed;
+            if (run == 0)
+                first = got;
+            else
+                EXPECT_EQ(got, first) << seed;
+            heard.insert(got);
+        }
+    }
+    EXPECT_EQ(heard, std::set<int>(std::begin(sounds), std::end(sounds)));
 }

@@ -1,8 +1,9 @@
 // The demo table's point magnet, vari-target and button: "magnet_1" on "magnet_point" with two
 // interfaces in two modes, "vari_1" on "vari_target" with its interface, "button_1" on a
-// collider over "button_pad" with its own toy (clip 0 into ready, clip 1 into pressed) and an
-// empty lamp list, a watch of that collider in the second mode whose contacts go through a
-// ball-number converter, and probes on every signal the tests read.
+// collider over "button_pad" with its own toy (clip 0 into ready, clip 1 into pressed) and a
+// lamp list (the row's last lamp when the lamps are loaded, else empty), a watch of that
+// collider in the second mode whose contacts go through a ball-number converter, another in a
+// third mode below the button's, and probes on every signal the tests read.
 
 #include "demo/DemoLogic.h"
 #include "demo/DemoTableNames.h"
@@ -40,7 +41,10 @@ void demoFragment_targets(DemoLogic& logic) {
         .text("button_toy", "Geometry", "toy_arm")
         .text("button_toy", "clip0", "toy_down")
         .text("button_toy", "clip1", "toy_up");
-    logic.object("button_lamps", "LampListBase");
+    logic.object("button_lamps", "LampList");
+    // With the lamps loaded, the button shows itself on the last lamp of the row.
+    if (logic.has("light_row7"))
+        logic.reference("button_lamps", "Lamp_00", "light_row7");
     logic.object("button_1", "Button")
         .reference("button_1", "Owner", "mode_targets")
         .reference("button_1", "Collider", "button_pad")
@@ -62,6 +66,13 @@ void demoFragment_targets(DemoLogic& logic) {
         .reference("pad_watch", "Resource", "button_pad");
     logic.object("pad_ball", "Cast_Contact_INT").connect("pad_watch", "contact", "pad_ball", "cast");
     logic.object("probe_pad_ball", "HarnessProbe").connect("pad_ball", "signal", "probe_pad_ball", "Qo::s64");
+    // A third user of the pad in a mode below the button's: the button pauses it.
+    logic.object("mode_targets_low", "ResourceOwner").number("mode_targets_low", "priority", "2");
+    logic.object("pad_watch_low", "ColliderInterface")
+        .reference("pad_watch_low", "Owner", "mode_targets_low")
+        .reference("pad_watch_low", "Resource", "button_pad");
+    logic.object("probe_pad_low", "HarnessProbe")
+        .connect("pad_watch_low", "contact", "probe_pad_low", "Physics::Contact");
 }
 
 } // namespace qotest

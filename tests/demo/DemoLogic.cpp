@@ -48,6 +48,7 @@ const Registered registry[] = {
     {"tilt", &demoFragment_tilt},
     {"game", &demoFragment_game},
     {"ball_fx", &demoFragment_ball_fx},
+    {"kickers", &demoFragment_kickers},
     {"targets", &demoFragment_targets},
     {"spinner", &demoFragment_spinner},
     {"gates", &demoFragment_gates},

@@ -77,14 +77,14 @@ void GLBumper::ApplyThresholds() {
 }
 
 void GLBumper::Setvelocity(const float& v) {
-    if (!Accepts())
+    if (!tiltEnabled)
         return;
     velocity = v;
     ApplyThresholds();
 }
 
 void GLBumper::Setstrength(const float& v) {
-    if (!Accepts())
+    if (!tiltEnabled)
         return;
     strength = v;
     if (body)
@@ -92,7 +92,7 @@ void GLBumper::Setstrength(const float& v) {
 }
 
 void GLBumper::Setrandomness(const float& v) {
-    if (!Accepts())
+    if (!tiltEnabled)
         return;
     randomness = v;
     if (body)
@@ -100,9 +100,13 @@ void GLBumper::Setrandomness(const float& v) {
 }
 
 void GLBumper::Load(DataBufferIOHandler& io, unsigned version) {
-    loading = true;
+    // The loaded values land in the fields, tilted or not; the body follows them.
     GLTarget::Load(io, version);
-    loading = false;
+    if (!body)
+        return;
+    body->kickSpeed = strength;
+    body->kickSpread = randomness;
+    ApplyThresholds();
 }
 
 void GLBumper::AddToLoadRepository() {

@@ -28,7 +28,7 @@ public:
     void DestroyGeometry() override;
     void PostInitialize() override;
     void Reset() override;
-    // A saved state is taken whole, also while tilted.
+    // A saved state is taken whole, also while tilted; the body takes the loaded values.
     void Load(DataBufferIOHandler& io, unsigned version) override;
     void AutoDump() override { GLResource::AutoDump(); }
     GLTarget* GetGLTarget() override { return this; }
@@ -61,7 +61,7 @@ public:
     const bool& GettiltAutoDisable() const { return tiltAutoDisable; }
     void Setgeometry(const GLStr& v) { geometry.Set(v); }
     const GLStr& Getgeometry() const { return geometry; }
-    // Ignored while tilted, except while a saved state is loaded.
+    // Ignored while tilted.
     void Setvelocity(const float& v);
     const float& Getvelocity() const { return velocity; }
     void Setstrength(const float& v);
@@ -89,10 +89,8 @@ public:
     AnimationPlayer* player = nullptr;
     int clipIndex = -1;
     bool tiltEnabled = true;
-    bool loading = false;
 
 private:
-    bool Accepts() const { return tiltEnabled || loading; }
     // The thresholds stay closed while tilted with auto-disable.
     void ApplyThresholds();
 };

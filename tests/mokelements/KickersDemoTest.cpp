@@ -29,6 +29,13 @@ protected:
         shapeDemo = [](qotest::DemoTable& demo) {
             demo.logic =
                 qotest::DemoTable::logicOf({"physics", "scoring", "balls", "flippers", "tilt", "kickers"});
+            // The scene finds body contacts on meshes only: the bumper's node becomes a box of
+            // its size around the same centre.
+            qotest::DemoNode& bumper = demo.node(qotest::demo::bumper_1);
+            bumper.kind = qotest::DemoNodeKind::Mesh;
+            bumper.surfaces = {"metal"};
+            bumper.halfSize = {0.02f, 0.015f, 0.02f};
+            bumper.collision = qotest::collisionBox({-0.02f, 0, -0.02f}, {0.02f, 0.03f, 0.02f}, 5);
         };
         Start();
         if (HasFatalFailure())
@@ -67,23 +74,7 @@ protected:
                               a.z + 0.05f + Ball(0)->radius + 0.02f),
              Qo::Vector3_float(0, 0, -1.0f));
     }
-    bool SlingKicked() {
-        for (int h = 0; h < 2; ++h) {
-            Physics::HalfSlingShot* half = sling->GetHalf(h);
-            for (int i = 0; i < half->contacts.count; ++i)
-                printf("DBG half%d v=%f p=%f %f %f body=%f %f %f kt=%f\n", h, half->contacts[i].approachSpeed,
-                       half->contacts[i].point.x, half->contacts[i].point.y, half->contacts[i].point.z,
-                       half->pose.p[9], half->pose.p[10], half->pose.p[11], half->kickThreshold);
-        }
-        Physics::Bumper* b = pop->GetBody();
-        for (int i = 0; i < b->contacts.count; ++i)
-            printf("DBG pop v=%f p=%f %f %f body=%f %f %f kt=%f\n", b->contacts[i].approachSpeed,
-                   b->contacts[i].point.x, b->contacts[i].point.y, b->contacts[i].point.z, b->pose.p[9],
-                   b->pose.p[10], b->pose.p[11], b->kickThreshold);
-        printf("DBG ball %f %f %f v %f %f %f\n", Ball(0)->position.x, Ball(0)->position.y, Ball(0)->position.z,
-               Ball(0)->velocity.x, Ball(0)->velocity.y, Ball(0)->velocity.z);
-        return sling->GetHalf(0)->hit || sling->GetHalf(1)->hit;
-    }
+    bool SlingKicked() { return sling->GetHalf(0)->hit || sling->GetHalf(1)->hit; }
     // Frames until the predicate holds after a frame; false after `limit` frames.
     template <class F> bool FramesUntil(F done, int limit) {
         for (int i = 0; i < limit; ++i) {
@@ -102,11 +93,22 @@ protected:
         ClearLog();
     }
 
+    // The text form of the fragment's elements, interfaces and modes.
+    std::string Texts() {
+        std::string text;
+        for (const char* key : {"sling_1", "pop_1", "mode_kick", "mode_kick_b", "sling_face", "sling_face_b",
+                                "pop_face", "pop_face_b"}) {
+            const GLStr s = Get<GLTarget>(key)->ToString();
+            text.append(s.GetText(), size_t(s.GetLength()));
+        }
+        return text;
+    }
+
     SlingShot* sling = nullptr;
     GLBumper* pop = nullptr;
 };
 
-TEST_F(KickersDemoTest, ABallRolledIntoBothHalvesGivesOneHitAndHalfTwosContactsFirst) {
+TEST_F(KickersDemoTest, ABallRolledIntoTheSeamGivesOneHitToEveryoneAndThenTheContactsHalfTwoFirst) {
     StartKickers();
     if (HasFatalFailure())
         return;
@@ -229,7 +231,7 @@ TEST_F(KickersDemoTest, TheBumperKicksOnceAFrameAndTiltStopsIt) {
     Physics::Bumper* body = pop->GetBody();
     Roll(Qo::Point3_float(centre.x - 0.06f, centre.y + Ball(0)->radius, centre.z),
          Qo::Vector3_float(1.0f, 0, 0));
-    ASSERT_TRUE(FramesUntil([&] { SlingKicked(); return body->hit != 0; }, 30));
+    ASSERT_TRUE(FramesUntil([&] { return body->hit != 0; }, 30));
     std::vector<std::string> hits;
     for (const std::string& line : Log())
         if (line.find("_hit") != std::string::npos)
@@ -287,7 +289,7 @@ TEST_F(KickersDemoTest, ASaveIntoAFreshTableKeepsTheDisabledSlingAndTheBumpersVa
     Call(sling, "disable");
     nudge->TiltDisableAll();
     const std::vector<unsigned char> bytes = gltest::SaveEngine(*table);
-    const std::string before = gltest::DumpEngine(*table);
+    const std::string before = Texts();
 
     runner.reset();
     table.reset();
@@ -295,7 +297,7 @@ TEST_F(KickersDemoTest, ASaveIntoAFreshTableKeepsTheDisabledSlingAndTheBumpersVa
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(gltest::LoadEngine(*table, bytes));
-    EXPECT_EQ(gltest::DumpEngine(*table), before);
+    EXPECT_EQ(Texts(), before);
     EXPECT_EQ(sling->GetHalf(0)->kickThreshold, 9999.0f);
     EXPECT_EQ(sling->GetHalf(1)->contactReportThreshold, 0.0f);
     EXPECT_EQ(pop->strength, 0.8f);

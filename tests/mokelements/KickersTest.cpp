@@ -647,6 +647,13 @@ TEST_F(KickerTest, MissingPiecesLeaveTheElementsInert) {
     sling->Ondisable();
     sling->Process(0);
     EXPECT_TRUE(elementtest::Lines().empty());
+    // A loaded list holding none (a save naming a wrong object) is passed over.
+    sling->list.callbacks.add(nullptr);
+    sling->GetHalf(0)->hit = 1;
+    elementtest::AddContact(*sling->GetHalf(0), nullptr, 1.0f);
+    sling->Process(0);
+    EXPECT_EQ(elementtest::Lines(), std::vector<std::string>{"sling_hit.void=0"});
+    elementtest::ClearLogs();
 
     // Without Owner or Resource the wish is only stored.
     TestEngine bare;

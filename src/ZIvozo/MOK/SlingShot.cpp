@@ -117,15 +117,18 @@ void SBCallbackList::Copy() {
 
 void SBCallbackList::DispatchActivated() {
     Copy();
+    // A loaded list may hold none where a save named a wrong object.
     for (int i = 0; i < dispatch.count; ++i)
-        dispatch[i]->Activated();
+        if (dispatch[i])
+            dispatch[i]->Activated();
     dispatch.removeAll();
 }
 
 void SBCallbackList::DispatchContact(Physics::Contact& contact) {
     Copy();
     for (int i = 0; i < dispatch.count; ++i)
-        dispatch[i]->Contact(contact);
+        if (dispatch[i])
+            dispatch[i]->Contact(contact);
     dispatch.removeAll();
 }
 

@@ -49,6 +49,7 @@ const Registered registry[] = {
     {"game", &demoFragment_game},
     {"facades", &demoFragment_facades},
     {"ball_fx", &demoFragment_ball_fx},
+    {"kickers", &demoFragment_kickers},
     {"targets", &demoFragment_targets},
     {"spinner", &demoFragment_spinner},
     {"gates", &demoFragment_gates},

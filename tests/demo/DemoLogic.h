@@ -50,7 +50,9 @@
 //                  two last-launched objects and a test ball shooter (written)
 //   ball_fx        collision values and sounds of two ball pairs, a shadow box, a trail, a
 //                  speed keeper, the ball meters and the contact converters (written)
-//   kickers        (reserved)
+//   kickers        the slingshot on "sling_left" and "sling_left_2" and the pop bumper on
+//                  "bumper_1", both on the "kick" clip, each with an interface in two modes of
+//                  different priority, probes (written)
 //   targets        the point magnet with two interfaces in two modes, the vari-target with
 //                  its interface, the button on a collider with its toy and lamp list, two
 //                  watches of that collider in two more modes, probes (written)
@@ -166,6 +168,7 @@ void demoFragment_tilt(DemoLogic& logic);
 void demoFragment_game(DemoLogic& logic);
 void demoFragment_facades(DemoLogic& logic);
 void demoFragment_ball_fx(DemoLogic& logic);
+void demoFragment_kickers(DemoLogic& logic);
 void demoFragment_targets(DemoLogic& logic);
 void demoFragment_spinner(DemoLogic& logic);
 void demoFragment_gates(DemoLogic& logic);

@@ -400,6 +400,24 @@ Bytes spinAnimation(const std::vector<std::string>& nodes, const std::vector<std
     return w.build();
 }
 
+// One clip per name, each a second long, that holds the nodes (name, x, y, z) where the table
+// puts them: the kickers' clips time the kick and move nothing the physics stands on.
+Bytes holdAnimation(const std::vector<std::pair<std::string, std::array<float, 3>>>& nodes,
+                    const std::vector<std::string>& clips) {
+    AnimationWriter w;
+    w.length = float(clips.size());
+    w.speed = 1;
+    for (size_t i = 0; i < clips.size(); ++i)
+        w.clips.push_back({clips[i], float(i), float(i + 1)});
+    for (const auto& [name, at] : nodes) {
+        std::vector<std::vector<float>> keys;
+        for (size_t i = 0; i <= clips.size(); ++i)
+            keys.push_back({float(i), at[0], at[1], at[2], 0, 0, 0, 1});
+        w.nodes.push_back({0x200000, name, 0, floatKeysRecord(channel::translationRotation, keys)});
+    }
+    return w.build();
+}
+
 // ---- the dot-matrix glyphs: 3 x 5, '#' lit ----
 
 struct Glyph3x5 {
@@ -836,7 +854,9 @@ DemoTable::Entries DemoTable::defaults(const std::string& package) const {
         e.push_back({"trophy.qom", trophyModel(trophyNodes)});
         e.push_back({"trophy.qoa", spinAnimation(trophyNodes, {"show"})});
         e.push_back({"toy.qoa", spinAnimation({toy_arm}, {"toy_up", "toy_down", "toy_shake"})});
-        e.push_back({"kick.qoa", spinAnimation({sling_left, sling_left_2}, {"kick"})});
+        e.push_back(
+            {"kick.qoa", holdAnimation({{sling_left, {-0.15f, 0, 0.25f}}, {sling_left_2, {-0.13f, 0, 0.25f}}},
+                                       {"kick"})});
         e.push_back({"spring.qoa", spinAnimation({spring_arm}, {"pull", "release"})});
         for (int i = 0; i < pictureCount; ++i)
             e.push_back({"t" + std::to_string(i) + ".qot", texture(i)});

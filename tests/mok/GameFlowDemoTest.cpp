@@ -53,6 +53,23 @@ struct DemoGui : Seams::Gui {
     Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
 };
 
+// What the played table hands on at a game's end: the single game's values and the hot-seat
+// result list (player number and score, last player first).
+struct GameEndRecorder : Seams::GameGlue, Seams::GuiFrame {
+    void onSingleGameEnd(TableInfo*, long long score, long long bestOneMinute, long long scoreSpeed,
+                         int legalState) override {
+        singles.push_back({score, bestOneMinute, scoreSpeed, legalState});
+    }
+    void setHotseatResults(const int* players, const unsigned long long* scores, int count) override {
+        std::vector<std::pair<int, unsigned long long>> list;
+        for (int i = 0; i < count; ++i)
+            list.emplace_back(players[i], scores[i]);
+        hotseat.push_back(list);
+    }
+    std::vector<std::vector<long long>> singles;
+    std::vector<std::vector<std::pair<int, unsigned long long>>> hotseat;
+};
+
 // The store's component as a test sets it up.
 struct FakeStore : BuyExtraBallInterface {
     bool Enabled() override { return enabled; }
@@ -83,6 +100,12 @@ protected:
     void SetUp() override {
         qotest::ModelFixture::SetUp();
         Seams::current.gui = &gui;
+        for (const qotest::DemoTable::MenuText& t : qotest::DemoTable::gameTexts()) {
+            host.english[t.key] = gltest::U16FromUtf8(t.english);
+            host.localized[t.key] = gltest::U16FromUtf8(t.german);
+        }
+        // The device's language is English unless a test says otherwise.
+        host.localizationEnabled = false;
         Clear();
     }
     void TearDown() override {
@@ -109,6 +132,8 @@ protected:
         // The first frame's start, and one ball on the playfield.
         table->Start();
         table->GetBallMask() = 1u;
+        Seams::current.glue = &ends;
+        Seams::current.guiFrame = &ends;
         Clear();
     }
     template <class T> void Call(GLTarget* target, const char* slot, const T& value) {
@@ -140,6 +165,7 @@ protected:
     gltest::FakeGLInterface host;
     gltest::ScopedGLInterface installed{host};
     GameDoubles doubles;
+    GameEndRecorder ends;
     std::unique_ptr<GLTable> table;
     std::unique_ptr<qotest::DemoTableHost> runner;
     BallManager* manager = nullptr;
@@ -197,10 +223,20 @@ TEST_F(GameFlowDemoTest, SinglePlayerPlaysThreeBallsWithAnExtraBallAndEndsTheGam
     Call(manager, "ballout", 1LL);
     EXPECT_EQ(Events(), std::vector<std::string>{"ballsLeftOnThePlayfield=0"});
     Clear();
+    board->BestOneMinute = 5000;
+    const long long speed = (long long)board->GetScoreSpeed();
     Slot("gameOverPrepared");
     EXPECT_FALSE(manager->Run);
     EXPECT_EQ(Events(), std::vector<std::string>{"gameOver"});
-    EXPECT_TRUE(table->IsGameOver() || !manager->Run);
+    EXPECT_TRUE(table->IsGameOver());
+    // The host hears the game's score, best minute and speed, and the legal state 0.
+    EXPECT_EQ(ends.singles, (std::vector<std::vector<long long>>{{1000, 5000, speed, 0}}));
+    EXPECT_TRUE(ends.hotseat.empty());
+    // A finished game does not start again by itself.
+    Clear();
+    manager->Process(0.0f);
+    EXPECT_FALSE(manager->Run);
+    EXPECT_TRUE(Events().empty());
 }
 
 TEST_F(GameFlowDemoTest, OperatorSettingsInvalidateTheGameAndItsEndResetsTheLamps) {
@@ -281,6 +317,21 @@ TEST_F(GameFlowDemoTest, StartDisablesTheTiltablesBeforeTheLogicIsAsked) {
     // Single play takes the host's player count whatever the logic asks.
     Call(manager, "startGame", 3LL);
     EXPECT_EQ(manager->Players, 1);
+
+    // Logic that answers "startGame" from inside the start signal leaves the tiltables live.
+    auto* probe = gltest::Find<gltest::HarnessProbe>(*table, "game_StartStartGameGame");
+    ASSERT_TRUE(probe);
+    probe->reactions["void"] = [this](gltest::HarnessProbe&, const void*) {
+        Call(manager, "startGame", 1LL);
+    };
+    doubles.nudge.log.clear();
+    Clear();
+    table->Start();
+    EXPECT_EQ(doubles.nudge.log, (std::vector<std::string>{"disable", "enable"}));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"StartStartGameGame", "playerSelected=0"}));
+    EXPECT_TRUE(manager->Run);
+    EXPECT_EQ(manager->BallsLeft, 3);
+    EXPECT_EQ(Narrow(manager->GetBallText()), "BALL 1");
 }
 
 TEST_F(GameFlowDemoTest, SplitScreenClampsThePlayerCountAndWaitsForTheOtherSide) {
@@ -412,7 +463,7 @@ TEST_F(GameFlowDemoTest, HotSeatTurnsAlternateAndEachPlayerKeepsHisOwnExtraBalls
     ASSERT_EQ(manager->Players, 2);
     EXPECT_GT(manager->GetStoredSize(0), 0u);
     EXPECT_EQ(manager->GetStoredSize(1), manager->GetStoredSize(0));
-    EXPECT_EQ(Narrow(manager->GetPlayerText()), "pLayer 1");
+    EXPECT_EQ(Narrow(manager->GetPlayerText()), "PLAYER 1");
 
     std::vector<std::string> turns;
     auto endBall = [&] {
@@ -432,7 +483,7 @@ TEST_F(GameFlowDemoTest, HotSeatTurnsAlternateAndEachPlayerKeepsHisOwnExtraBalls
     board->Score = 700;
     endBall();
     EXPECT_EQ(Events(), (std::vector<std::string>{"loaded", "playerSelected=1"}));
-    EXPECT_EQ(Narrow(manager->GetPlayerText()), "pLayer 2");
+    EXPECT_EQ(Narrow(manager->GetPlayerText()), "PLAYER 2");
     EXPECT_EQ(manager->GetStoredScore(0), 700u);
     EXPECT_EQ(manager->GetPlayerScore(0), 700);
     EXPECT_EQ(board->Score, 0);
@@ -453,6 +504,12 @@ TEST_F(GameFlowDemoTest, HotSeatTurnsAlternateAndEachPlayerKeepsHisOwnExtraBalls
     EXPECT_EQ(manager->Player, 1);
     EXPECT_EQ(manager->BallsLeft, 0);
     EXPECT_EQ(Events().back(), "prepareGameOver");
+    // Player 1's score is the live one; the host gets both, the last player listed first.
+    board->Score = 250;
+    Slot("gameOverPrepared");
+    EXPECT_EQ(ends.hotseat,
+              (std::vector<std::vector<std::pair<int, unsigned long long>>>{{{2, 250}, {1, 700}}}));
+    EXPECT_TRUE(ends.singles.empty());
 }
 
 // ---- the players' record ------------------------------------------------------------------------------
@@ -591,7 +648,7 @@ TEST_F(GameFlowDemoTest, AStoredTableResumesTheHotSeatGameInTheSecondPlayersTurn
     EXPECT_EQ(manager->BallsLeft, 3);
     EXPECT_EQ(board->Score, 40);
     EXPECT_EQ(manager->GetPlayerScore(0), 300);
-    EXPECT_EQ(Narrow(manager->GetPlayerText()), "pLayer 2");
+    EXPECT_EQ(Narrow(manager->GetPlayerText()), "PLAYER 2");
 
     // A record whose players' block is bad is refused and the running game stays.
     std::vector<unsigned char> bad(bytes.begin(), bytes.begin() + length);
@@ -711,8 +768,8 @@ TEST_F(GameFlowDemoTest, DetailedFeedbackShowsInSinglePlayOnlyAndASecondSetupKee
     board->BestOneMinute = 5000;
     board->Score = 2500;
     manager->Process(0.0f);
-    EXPECT_EQ(Narrow(manager->GetBestMinuteText()), "Best1Min: 5000");
-    EXPECT_EQ(Narrow(manager->GetScoreSpeedText()).rfind("ScoreSpd: ", 0), 0u);
+    EXPECT_EQ(Narrow(manager->GetBestMinuteText()), "BEST: 5000");
+    EXPECT_EQ(Narrow(manager->GetScoreSpeedText()).rfind("SPD: ", 0), 0u);
     manager->SetDetailedScoreFeedback(false);
     EXPECT_EQ(Narrow(manager->GetBestMinuteText()), "");
     EXPECT_EQ(Narrow(manager->GetScoreSpeedText()), "");
@@ -726,7 +783,7 @@ TEST_F(GameFlowDemoTest, DetailedFeedbackShowsInSinglePlayOnlyAndASecondSetupKee
     EXPECT_EQ(Narrow(manager->GetBallText()), "BALL 1");
     EXPECT_EQ(manager->GetBestMinuteText().GetLength(), 0);
     manager->Process(0.0f);
-    EXPECT_EQ(Narrow(manager->GetScoreSpeedText()).rfind("ScoreSpd: ", 0), 0u);
+    EXPECT_EQ(Narrow(manager->GetScoreSpeedText()).rfind("SPD: ", 0), 0u);
 }
 
 TEST_F(GameFlowDemoTest, HotSeatNeverShowsDetailedFeedback) {
@@ -736,7 +793,48 @@ TEST_F(GameFlowDemoTest, HotSeatNeverShowsDetailedFeedback) {
     manager->Process(0.0f);
     EXPECT_EQ(manager->GetScoreSpeedText().GetLength(), 0);
     EXPECT_EQ(manager->GetBestMinuteText().GetLength(), 0);
-    EXPECT_EQ(Narrow(manager->GetPlayerText()), "pLayer 1");
+    EXPECT_EQ(Narrow(manager->GetPlayerText()), "PLAYER 1");
+}
+
+TEST_F(GameFlowDemoTest, ScoreTextsFollowTheTablesLocalisationFlag) {
+    Start(2);
+    manager->Spec = true;
+    Call(manager, "startGame", 2LL);
+    // The device speaks German: the table's flag (on at creation) decides.
+    host.localizationEnabled = true;
+    struct Case {
+        bool flag;
+        const char* player;
+        const char* ball;
+    };
+    const Case cases[] = {{true, "SPIELER 2", "KUGEL 1"}, {false, "PLAYER 2", "BALL 1"}};
+    for (const Case& c : cases) {
+        table->SetLocalizedTexts(c.flag);
+        manager->SelectPlayer(1);
+        EXPECT_EQ(Narrow(manager->GetPlayerText()), c.player) << c.flag;
+        EXPECT_EQ(Narrow(manager->GetBallText()), c.ball) << c.flag;
+    }
+    // A device without localisation reads English also with the flag on.
+    host.localizationEnabled = false;
+    table->SetLocalizedTexts(true);
+    manager->SelectPlayer(1);
+    EXPECT_EQ(Narrow(manager->GetPlayerText()), "PLAYER 2");
+}
+
+TEST_F(GameFlowDemoTest, DetailedFeedbackTextsAreLocalisedWithTheFlag) {
+    Start();
+    manager->Spec = true;
+    Call(manager, "startGame", 1LL);
+    board->BestOneMinute = 5000;
+    host.localizationEnabled = true;
+    table->SetLocalizedTexts(true);
+    manager->Process(0.0f);
+    EXPECT_EQ(Narrow(manager->GetBestMinuteText()), "REKORD: 5000");
+    EXPECT_EQ(Narrow(manager->GetScoreSpeedText()).rfind("TEMPO: ", 0), 0u);
+    table->SetLocalizedTexts(false);
+    manager->Process(0.0f);
+    EXPECT_EQ(Narrow(manager->GetBestMinuteText()), "BEST: 5000");
+    EXPECT_EQ(Narrow(manager->GetScoreSpeedText()).rfind("SPD: ", 0), 0u);
 }
 
 } // namespace

@@ -42,8 +42,9 @@
 //   tilt           two tilt boxes, the nudge manager, the stuck-ball barrier on the aura and
 //                  lane sensors, probes (written)
 //   game           two score-display setups on the score channel (their templates on the
-//                  demo font), a hot-seat handler and probes on the game-flow signals; needs
-//                  dmd_messages, dmd_channels, scoring and balls (written)
+//                  demo font), a hot-seat handler, a polygon sensor on "sensor_drain" whose
+//                  entries are the ball manager's ball outs, and probes on the game-flow
+//                  signals; needs dmd_messages, dmd_channels, scoring and balls (written)
 //   facades        a ball-manager interface and a ranking with probes on every signal, a
 //                  pendulum on "pendulum_anchor" and one anchored on ball 1, spline
 //                  attachments onto "ramp_wire", a capture interface, the debug ball placer,

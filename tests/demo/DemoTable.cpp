@@ -813,6 +813,16 @@ const std::vector<DemoTable::MenuText>& DemoTable::menuTexts() {
     return texts;
 }
 
+const std::vector<DemoTable::MenuText>& DemoTable::gameTexts() {
+    static const std::vector<MenuText> texts = {
+        {"pLayer", "PLAYER", "SPIELER"},
+        {"BALL", "BALL", "KUGEL"},
+        {"ScoreSpd", "SPD", "TEMPO"},
+        {"Best1Min", "BEST", "REKORD"},
+    };
+    return texts;
+}
+
 Bytes DemoTable::blinkMovie() {
     static const Bytes bytes = [] {
         std::vector<DotRows> frames;
@@ -875,10 +885,11 @@ DemoTable::Entries DemoTable::defaults(const std::string& package) const {
         // The German file is read unsorted by some tests: its keys go in byte order.
         std::map<std::string, std::string> germanTexts = {{"DEMO_TITLE", "Demo-Tisch"},
                                                           {"DEMO_JACKPOT", "Jackpot"}};
-        for (const MenuText& t : menuTexts()) {
-            english.entry(t.key, t.english);
-            germanTexts[t.key] = t.german;
-        }
+        for (const auto* texts : {&menuTexts(), &gameTexts()})
+            for (const MenuText& t : *texts) {
+                english.entry(t.key, t.english);
+                germanTexts[t.key] = t.german;
+            }
         for (const auto& [key, text] : germanTexts)
             german.entry(key, text);
         e.push_back({"table_txt_eng.lst", bytesOf(english.text())});

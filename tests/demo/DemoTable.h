@@ -142,6 +142,8 @@ public:
         const char* german;
     };
     static const std::vector<MenuText>& menuTexts();
+    // The ball manager's score-display texts, in both string tables as well.
+    static const std::vector<MenuText>& gameTexts();
     static Bytes blinkMovie(); // 3 frames
     static Bytes bumperWav();  // PCM 16-bit mono
     static Bytes musicOgg();   // Vorbis stereo 44,100 Hz, fixed serial

@@ -8,6 +8,7 @@
 #include "mok/TelemetryRecorder.h"
 
 #include "App/ShellSeams.h"
+#include "Physics/Ball.h"
 #include "Physics/ElementBodies.h"
 #include "PlatformLib/Process.h"
 #include "Table/Table.h"
@@ -54,6 +55,23 @@ struct DemoGui : Seams::Gui {
     Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
 };
 
+// What the played table hands on at a game's end: the single game's values and the hot-seat
+// result list (player number and score, last player first).
+struct GameEndRecorder : Seams::GameGlue, Seams::GuiFrame {
+    void onSingleGameEnd(TableInfo*, long long score, long long bestOneMinute, long long scoreSpeed,
+                         int legalState) override {
+        singles.push_back({score, bestOneMinute, scoreSpeed, legalState});
+    }
+    void setHotseatResults(const int* players, const unsigned long long* scores, int count) override {
+        std::vector<std::pair<int, unsigned long long>> list;
+        for (int i = 0; i < count; ++i)
+            list.emplace_back(players[i], scores[i]);
+        hotseat.push_back(list);
+    }
+    std::vector<std::vector<long long>> singles;
+    std::vector<std::vector<std::pair<int, unsigned long long>>> hotseat;
+};
+
 // The store's component as a test sets it up.
 struct FakeStore : BuyExtraBallInterface {
     bool Enabled() override { return enabled; }
@@ -84,6 +102,12 @@ protected:
     void SetUp() override {
         qotest::ModelFixture::SetUp();
         Seams::current.gui = &gui;
+        for (const qotest::DemoTable::MenuText& t : qotest::DemoTable::gameTexts()) {
+            host.english[t.key] = gltest::U16FromUtf8(t.english);
+            host.localized[t.key] = gltest::U16FromUtf8(t.german);
+        }
+        // The device's language is English unless a test says otherwise.
+        host.localizationEnabled = false;
         Clear();
     }
     void TearDown() override {
@@ -107,9 +131,12 @@ protected:
         board = gltest::Find<ScoreBoard>(*table, "board");
         ASSERT_TRUE(manager);
         ASSERT_TRUE(board);
+        runner->table = table->GetPlayTable();
         // The first frame's start, and one ball on the playfield.
         table->Start();
         table->GetBallMask() = 1u;
+        Seams::current.glue = &ends;
+        Seams::current.guiFrame = &ends;
         Clear();
     }
     template <class T> void Call(GLTarget* target, const char* slot, const T& value) {
@@ -122,6 +149,17 @@ protected:
         ADD_FAILURE() << "no slot " << slot;
     }
     void Slot(const char* slot) { Call(manager, slot, 0LL); }
+    // One frame as the table flow runs it: logic before, physics, logic after.
+    void Frame() {
+        const float dt = runner->clock.dt;
+        table->PreProcess(dt);
+        runner->frame();
+        table->PostProcess(dt, true);
+    }
+    Physics::Ball* Sim(int index) {
+        BallService* ball = table->GetBall(index);
+        return ball ? ball->GetPhysicsBall() : nullptr;
+    }
     // The game probes' lines: "signal" for a void signal, "signal=value" otherwise.
     static std::vector<std::string> Events() {
         std::vector<std::string> out;
@@ -141,6 +179,7 @@ protected:
     gltest::FakeGLInterface host;
     gltest::ScopedGLInterface installed{host};
     GameDoubles doubles;
+    GameEndRecorder ends;
     std::unique_ptr<GLTable> table;
     std::unique_ptr<qotest::DemoTableHost> runner;
     BallManager* manager = nullptr;
@@ -203,10 +242,20 @@ TEST_F(GameFlowDemoTest, SinglePlayerPlaysThreeBallsWithAnExtraBallAndEndsTheGam
     Call(manager, "ballout", 1LL);
     EXPECT_EQ(Events(), std::vector<std::string>{"ballsLeftOnThePlayfield=0"});
     Clear();
+    board->BestOneMinute = 5000;
+    const long long speed = (long long)board->GetScoreSpeed();
     Slot("gameOverPrepared");
     EXPECT_FALSE(manager->Run);
     EXPECT_EQ(Events(), std::vector<std::string>{"gameOver"});
-    EXPECT_TRUE(table->IsGameOver() || !manager->Run);
+    EXPECT_TRUE(table->IsGameOver());
+    // The host hears the game's score, best minute and speed, and the legal state 0.
+    EXPECT_EQ(ends.singles, (std::vector<std::vector<long long>>{{1000, 5000, speed, 0}}));
+    EXPECT_TRUE(ends.hotseat.empty());
+    // A finished game does not start again by itself.
+    Clear();
+    manager->Process(0.0f);
+    EXPECT_FALSE(manager->Run);
+    EXPECT_TRUE(Events().empty());
 }
 
 TEST_F(GameFlowDemoTest, OperatorSettingsInvalidateTheGameAndItsEndResetsTheLamps) {
@@ -287,6 +336,21 @@ TEST_F(GameFlowDemoTest, StartDisablesTheTiltablesBeforeTheLogicIsAsked) {
     // Single play takes the host's player count whatever the logic asks.
     Call(manager, "startGame", 3LL);
     EXPECT_EQ(manager->Players, 1);
+
+    // Logic that answers "startGame" from inside the start signal leaves the tiltables live.
+    auto* probe = gltest::Find<gltest::HarnessProbe>(*table, "game_StartStartGameGame");
+    ASSERT_TRUE(probe);
+    probe->reactions["void"] = [this](gltest::HarnessProbe&, const void*) {
+        Call(manager, "startGame", 1LL);
+    };
+    doubles.nudge.log.clear();
+    Clear();
+    table->Start();
+    EXPECT_EQ(doubles.nudge.log, (std::vector<std::string>{"disable", "enable"}));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"StartStartGameGame", "playerSelected=0"}));
+    EXPECT_TRUE(manager->Run);
+    EXPECT_EQ(manager->BallsLeft, 3);
+    EXPECT_EQ(Narrow(manager->GetBallText()), "BALL 1");
 }
 
 TEST_F(GameFlowDemoTest, SplitScreenClampsThePlayerCountAndWaitsForTheOtherSide) {
@@ -418,7 +482,7 @@ TEST_F(GameFlowDemoTest, HotSeatTurnsAlternateAndEachPlayerKeepsHisOwnExtraBalls
     ASSERT_EQ(manager->Players, 2);
     EXPECT_GT(manager->GetStoredSize(0), 0u);
     EXPECT_EQ(manager->GetStoredSize(1), manager->GetStoredSize(0));
-    EXPECT_EQ(Narrow(manager->GetPlayerText()), "pLayer 1");
+    EXPECT_EQ(Narrow(manager->GetPlayerText()), "PLAYER 1");
 
     std::vector<std::string> turns;
     auto endBall = [&] {
@@ -438,7 +502,7 @@ TEST_F(GameFlowDemoTest, HotSeatTurnsAlternateAndEachPlayerKeepsHisOwnExtraBalls
     board->Score = 700;
     endBall();
     EXPECT_EQ(Events(), (std::vector<std::string>{"loaded", "playerSelected=1"}));
-    EXPECT_EQ(Narrow(manager->GetPlayerText()), "pLayer 2");
+    EXPECT_EQ(Narrow(manager->GetPlayerText()), "PLAYER 2");
     EXPECT_EQ(manager->GetStoredScore(0), 700u);
     EXPECT_EQ(manager->GetPlayerScore(0), 700);
     EXPECT_EQ(board->Score, 0);
@@ -459,6 +523,12 @@ TEST_F(GameFlowDemoTest, HotSeatTurnsAlternateAndEachPlayerKeepsHisOwnExtraBalls
     EXPECT_EQ(manager->Player, 1);
     EXPECT_EQ(manager->BallsLeft, 0);
     EXPECT_EQ(Events().back(), "prepareGameOver");
+    // Player 1's score is the live one; the host gets both, the last player listed first.
+    board->Score = 250;
+    Slot("gameOverPrepared");
+    EXPECT_EQ(ends.hotseat,
+              (std::vector<std::vector<std::pair<int, unsigned long long>>>{{{2, 250}, {1, 700}}}));
+    EXPECT_TRUE(ends.singles.empty());
 }
 
 // ---- the players' record ------------------------------------------------------------------------------
@@ -597,7 +667,7 @@ TEST_F(GameFlowDemoTest, AStoredTableResumesTheHotSeatGameInTheSecondPlayersTurn
     EXPECT_EQ(manager->BallsLeft, 3);
     EXPECT_EQ(board->Score, 40);
     EXPECT_EQ(manager->GetPlayerScore(0), 300);
-    EXPECT_EQ(Narrow(manager->GetPlayerText()), "pLayer 2");
+    EXPECT_EQ(Narrow(manager->GetPlayerText()), "PLAYER 2");
 
     // A record whose players' block is bad is refused and the running game stays.
     std::vector<unsigned char> bad(bytes.begin(), bytes.begin() + length);
@@ -717,8 +787,8 @@ TEST_F(GameFlowDemoTest, DetailedFeedbackShowsInSinglePlayOnlyAndASecondSetupKee
     board->BestOneMinute = 5000;
     board->Score = 2500;
     manager->Process(0.0f);
-    EXPECT_EQ(Narrow(manager->GetBestMinuteText()), "Best1Min: 5000");
-    EXPECT_EQ(Narrow(manager->GetScoreSpeedText()).rfind("ScoreSpd: ", 0), 0u);
+    EXPECT_EQ(Narrow(manager->GetBestMinuteText()), "BEST: 5000");
+    EXPECT_EQ(Narrow(manager->GetScoreSpeedText()).rfind("SPD: ", 0), 0u);
     manager->SetDetailedScoreFeedback(false);
     EXPECT_EQ(Narrow(manager->GetBestMinuteText()), "");
     EXPECT_EQ(Narrow(manager->GetScoreSpeedText()), "");
@@ -732,7 +802,7 @@ TEST_F(GameFlowDemoTest, DetailedFeedbackShowsInSinglePlayOnlyAndASecondSetupKee
     EXPECT_EQ(Narrow(manager->GetBallText()), "BALL 1");
     EXPECT_EQ(manager->GetBestMinuteText().GetLength(), 0);
     manager->Process(0.0f);
-    EXPECT_EQ(Narrow(manager->GetScoreSpeedText()).rfind("ScoreSpd: ", 0), 0u);
+    EXPECT_EQ(Narrow(manager->GetScoreSpeedText()).rfind("SPD: ", 0), 0u);
 }
 
 TEST_F(GameFlowDemoTest, HotSeatNeverShowsDetailedFeedback) {
@@ -742,7 +812,259 @@ TEST_F(GameFlowDemoTest, HotSeatNeverShowsDetailedFeedback) {
     manager->Process(0.0f);
     EXPECT_EQ(manager->GetScoreSpeedText().GetLength(), 0);
     EXPECT_EQ(manager->GetBestMinuteText().GetLength(), 0);
-    EXPECT_EQ(Narrow(manager->GetPlayerText()), "pLayer 1");
+    EXPECT_EQ(Narrow(manager->GetPlayerText()), "PLAYER 1");
+}
+
+TEST_F(GameFlowDemoTest, ScoreTextsFollowTheTablesLocalisationFlag) {
+    Start(2);
+    manager->Spec = true;
+    Call(manager, "startGame", 2LL);
+    // The device speaks German: the table's flag (on at creation) decides.
+    host.localizationEnabled = true;
+    struct Case {
+        bool flag;
+        const char* player;
+        const char* ball;
+    };
+    const Case cases[] = {{true, "SPIELER 2", "KUGEL 1"}, {false, "PLAYER 2", "BALL 1"}};
+    for (const Case& c : cases) {
+        table->SetLocalizedTexts(c.flag);
+        manager->SelectPlayer(1);
+        EXPECT_EQ(Narrow(manager->GetPlayerText()), c.player) << c.flag;
+        EXPECT_EQ(Narrow(manager->GetBallText()), c.ball) << c.flag;
+    }
+    // A device without localisation reads English also with the flag on.
+    host.localizationEnabled = false;
+    table->SetLocalizedTexts(true);
+    manager->SelectPlayer(1);
+    EXPECT_EQ(Narrow(manager->GetPlayerText()), "PLAYER 2");
+}
+
+TEST_F(GameFlowDemoTest, DetailedFeedbackTextsAreLocalisedWithTheFlag) {
+    Start();
+    manager->Spec = true;
+    Call(manager, "startGame", 1LL);
+    board->BestOneMinute = 5000;
+    host.localizationEnabled = true;
+    table->SetLocalizedTexts(true);
+    manager->Process(0.0f);
+    EXPECT_EQ(Narrow(manager->GetBestMinuteText()), "REKORD: 5000");
+    EXPECT_EQ(Narrow(manager->GetScoreSpeedText()).rfind("TEMPO: ", 0), 0u);
+    table->SetLocalizedTexts(false);
+    manager->Process(0.0f);
+    EXPECT_EQ(Narrow(manager->GetBestMinuteText()), "BEST: 5000");
+    EXPECT_EQ(Narrow(manager->GetScoreSpeedText()).rfind("SPD: ", 0), 0u);
+}
+
+// ---- whole games on the physics table ------------------------------------------------------------------
+
+// One frame of a whole game as the test sees it: the balls, the score, the game state, the
+// texts and what the probes heard during the frame.
+struct GameFrame {
+    std::vector<float> balls;
+    long long score = 0;
+    int player = 0, ballsLeft = 0;
+    bool run = false;
+    std::string points, ball, playerText;
+    std::vector<std::string> events;
+    bool operator==(const GameFrame&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const GameFrame& f) {
+    out << "score " << f.score << " player " << f.player << " left " << f.ballsLeft << " run " << f.run
+        << " '" << f.points << "' '" << f.ball << "' '" << f.playerText << "' balls";
+    for (float v : f.balls)
+        out << ' ' << v;
+    for (const std::string& e : f.events)
+        out << " [" << e << ']';
+    return out;
+}
+
+class WholeGameDemoTest : public GameFlowDemoTest {
+protected:
+    static constexpr int shotEvery = 60;
+
+    // A fresh demo table with flippers, the game started and the balls at their places; the
+    // logic answers the ball-out and game-over sequences at once.
+    void Begin(int players) {
+        Qo::goodRandom = seed;
+        runner.reset();
+        table.reset();
+        Start(players >= 2 ? 2 : 0, true);
+        Answer();
+        // The first frame starts the game; the logic answers inside the start signal.
+        gltest::Find<gltest::HarnessProbe>(*table, "game_StartStartGameGame")->reactions["void"] =
+            [this, players](gltest::HarnessProbe&, const void*) {
+                Call(manager, "startGame", (long long)players);
+            };
+        const float at[3][3] = {{-0.2f, 0.0135f, 0.0f}, {-0.2f, 0.0135f, -0.45f}, {-0.15f, 0.0135f, -0.45f}};
+        for (int i = 0; i < 3; ++i)
+            Place(i, at[i][0], at[i][2], 0.0f);
+        // Balls 1 and 2 wait outside the playfield; the logic's state says so.
+        for (int i = 1; i < 3; ++i)
+            dynamic_cast<GLBall*>(table->GetBall(i))->BallCaptured(true);
+        ASSERT_EQ(table->GetBallMask(), 1u);
+        Clear();
+    }
+    // The drain and game-over answers of the logic, on the probes of the table in use.
+    void Answer() {
+        gltest::Find<gltest::HarnessProbe>(*table, "game_startBallOutGame")->reactions["void"] =
+            [this](gltest::HarnessProbe&, const void*) { Slot("balloutFinished"); };
+        gltest::Find<gltest::HarnessProbe>(*table, "game_prepareGameOver")->reactions["void"] =
+            [this](gltest::HarnessProbe&, const void*) { Slot("gameOverPrepared"); };
+    }
+    void Place(int index, float x, float z, float vz) {
+        Physics::Ball* b = Sim(index);
+        ASSERT_TRUE(b);
+        b->position = Qo::Point3_float(x, 0.0135f, z);
+        b->velocity = Qo::Vector3_float(0, 0, vz);
+        b->angularVelocity = Qo::Vector3_float();
+    }
+    // The player's script, by frame: every shotEvery frames ball 0 rolls from between the
+    // flippers into the drain, and 30 frames later it is taken out of the drain; points come
+    // at a steady rate while a game runs.
+    GameFrame Step(int f) {
+        if (f % shotEvery == 5)
+            Place(0, 0.0f, 0.455f, 0.3f);
+        else if (f % shotEvery == 35)
+            Place(0, -0.2f, 0.0f, 0.0f);
+        if (manager->Run && f % 3 == 0)
+            board->Score += 25;
+        Frame();
+        GameFrame out;
+        for (int i = 0; i < 3; ++i) {
+            const Physics::Ball* b = Sim(i);
+            out.balls.insert(out.balls.end(), {b->position.x, b->position.y, b->position.z});
+        }
+        out.score = board->Score;
+        out.player = manager->Player;
+        out.ballsLeft = manager->BallsLeft;
+        out.run = manager->Run;
+        out.points = Narrow(manager->GetPointsText());
+        out.ball = Narrow(manager->GetBallText());
+        out.playerText = Narrow(manager->GetPlayerText());
+        // The game's probes, the outlets' and the hidden balls'.
+        for (const std::string& line : gltest::HarnessProbe::LogLines()) {
+            const size_t dot = line.find('.');
+            std::string name = line.substr(0, dot);
+            if (name.rfind("game_", 0) == 0)
+                name = name.substr(5);
+            else if (name.rfind("out_", 0) == 0 && name.size() > 6 &&
+                     name.substr(name.size() - 6) == "_fired")
+                name = name.substr(0, name.size() - 6);
+            else if (name != "hide")
+                continue;
+            const bool isVoid = line.compare(dot + 1, 4, "void") == 0;
+            out.events.push_back(isVoid ? name : name + line.substr(line.find('=')));
+        }
+        Clear();
+        return out;
+    }
+    std::vector<unsigned char> Save() {
+        std::vector<unsigned char> bytes(4 << 20);
+        DataBufferIOHandler out(bytes.data(), int(bytes.size()));
+        EXPECT_TRUE(table->GetStoredState(out, true));
+        bytes.resize(out.GetPosition());
+        return bytes;
+    }
+    // A fresh demo table that loads the record; it plays on without the resume countdown.
+    void Load(const std::vector<unsigned char>& bytes, int players) {
+        Qo::goodRandom = Qo::GoodRandom();
+        runner.reset();
+        table.reset();
+        Start(players >= 2 ? 2 : 0, true);
+        Answer();
+        DataBufferIOHandler in(const_cast<unsigned char*>(bytes.data()), int(bytes.size()));
+        ASSERT_TRUE(table->SetStoredState(in, true));
+        table->GetPlayTable()->countdown = -1;
+        Clear();
+    }
+
+    Qo::GoodRandom seed = Qo::goodRandom;
+};
+
+TEST_F(WholeGameDemoTest, OnePlayerPlaysThreeRealDrainsToTheGameEnd) {
+    Begin(1);
+    std::vector<GameFrame> frames;
+    for (int f = 0; f < 3 * shotEvery + 20 && manager->Run; ++f)
+        frames.push_back(Step(f));
+    // Each drain: the drain sensor names the ball, the ball is hidden, the outlets fire by
+    // priority, the ball-out sequence runs; the next frame selects the player for the next
+    // ball. The last one ends the game in its own frame.
+    const std::vector<std::string> drain = {
+        "hide=0", "ballsLeftOnThePlayfield=0", "out_10", "out_5", "out_wrap", "out_neg", "startBallOutGame"};
+    std::vector<std::string> expected = {"StartStartGameGame", "playerSelected=0"};
+    for (int ball = 1; ball <= 3; ++ball) {
+        expected.insert(expected.end(), drain.begin(), drain.end());
+        expected.push_back(ball < 3 ? "playerSelected=0" : "prepareGameOver");
+    }
+    expected.push_back("gameOver");
+    std::vector<std::string> heard;
+    std::vector<std::string> balls;
+    size_t firstDrain = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const GameFrame& frame = frames[i];
+        if (!firstDrain && std::count(frame.events.begin(), frame.events.end(), "startBallOutGame"))
+            firstDrain = i;
+        heard.insert(heard.end(), frame.events.begin(), frame.events.end());
+        if (balls.empty() || balls.back() != frame.ball)
+            balls.push_back(frame.ball);
+    }
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(balls, (std::vector<std::string>{"BALL 1", "BALL 2", "BALL 3"}));
+    ASSERT_GT(firstDrain, 0u);
+    EXPECT_EQ(frames[firstDrain - 1].ball, "BALL 1");
+    EXPECT_FALSE(manager->Run);
+    EXPECT_TRUE(table->IsGameOver());
+    ASSERT_EQ(ends.singles.size(), 1u);
+    EXPECT_EQ(ends.singles[0][0], board->Score);
+    // The finished game stays finished.
+    for (int f = 0; f < 5; ++f)
+        Frame();
+    EXPECT_FALSE(manager->Run);
+}
+
+TEST_F(WholeGameDemoTest, AGameSavedAndLoadedMidwayPlaysOnFrameByFrameLikeTheUninterruptedOne) {
+    struct Case {
+        int players;
+        int saveAt; // a frame of the second ball of one player, or of player 2's first turn
+        int frames;
+    };
+    for (const Case& c :
+         {Case{1, shotEvery + 20, 3 * shotEvery + 10}, Case{2, shotEvery - 20, 6 * shotEvery + 10}}) {
+        SCOPED_TRACE(c.players);
+        Begin(c.players);
+        std::vector<GameFrame> straight;
+        for (int f = 0; f < c.frames; ++f)
+            straight.push_back(Step(f));
+        ASSERT_FALSE(manager->Run) << "the game ends within the frames";
+        if (c.players == 2) {
+            // Six turns: five passes, each told to the logic after the player's state loaded.
+            int loaded = 0;
+            for (const GameFrame& frame : straight)
+                loaded += int(std::count(frame.events.begin(), frame.events.end(), "loaded"));
+            EXPECT_EQ(loaded, 5);
+            ASSERT_EQ(ends.hotseat.size(), 1u);
+            EXPECT_EQ(ends.hotseat[0][0].first, 2);
+            EXPECT_EQ(ends.hotseat[0][0].second, (unsigned long long)straight.back().score);
+            ends.hotseat.clear();
+        }
+
+        // A run that saves midway and plays on, and one that goes on in a fresh table.
+        Begin(c.players);
+        std::vector<unsigned char> record;
+        for (int f = 0; f < c.frames; ++f) {
+            if (f == c.saveAt) {
+                if (c.players == 2)
+                    ASSERT_EQ(manager->Player, 1);
+                record = Save();
+            }
+            EXPECT_EQ(Step(f), straight[size_t(f)]) << "saving run, frame " << f;
+        }
+        Load(record, c.players);
+        for (int f = c.saveAt; f < c.frames; ++f)
+            ASSERT_EQ(Step(f), straight[size_t(f)]) << "loaded run, frame " << f;
+    }
 }
 
 } // namespace

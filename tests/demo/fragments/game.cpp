@@ -1,7 +1,9 @@
 // The demo table's game flow: the ball manager's score texts from two setups on the score
-// channel, a hot-seat handler, and probes on the game-flow signals.
+// channel, a hot-seat handler, a polygon sensor on the drain that tells the ball manager which
+// ball went out, and probes on the game-flow signals.
 
 #include "demo/DemoLogic.h"
+#include "demo/DemoTableNames.h"
 
 namespace qotest {
 
@@ -23,6 +25,13 @@ void demoFragment_game(DemoLogic& logic) {
     logic.reference("balls", "DMI", "dmd_score_channel")
         .reference("balls", "DefaultScoreDisplaySetup", "setup_a");
     logic.object("hotseat", "HotSeatHandler");
+    if (logic.has(demo::sensor_drain))
+        logic.retype(demo::sensor_drain, "PolySensor");
+    else
+        logic.object(demo::sensor_drain, "PolySensor");
+    logic.text(demo::sensor_drain, "Geometry", demo::sensor_drain)
+        .number(demo::sensor_drain, "processEnabled", "True");
+    logic.connect(demo::sensor_drain, "enteredList", "balls", "ballout");
 
     auto probe = [&logic](const std::string& source, const std::string& signal, const std::string& slot) {
         const std::string key = "game_" + signal;

@@ -181,7 +181,9 @@ void RigidBodyBase::getContact(Contact& c, const Point3_float& l, const uint16_t
         if (!(d2 < c.squaredDistance))
             continue;
         const Point3_float p = pose.transform(nearest) + additionalPosition;
-        const Vector3_float normal = column(0) * local.x + column(1) * local.y + column(2) * local.z;
+        // A centre lying on the face gives no direction of its own: push along the face's back.
+        const Vector3_float towards = d2 > 0 ? local : -t.normal;
+        const Vector3_float normal = column(0) * towards.x + column(1) * towards.y + column(2) * towards.z;
         const Vector3_float rb = p - origin;
         const Vector3_float w = (ball.velocity + ball.angularVelocity.cross(p - ball.position)) -
                                 (linearVelocity + additionalVelocity + angularVelocity.cross(rb));

@@ -433,3 +433,31 @@ TEST(BallPairSounds, ThePairsSoundIsDrawnFromTheScenesSeededGenerator) {
     }
     EXPECT_EQ(heard, std::set<int>(std::begin(sounds), std::end(sounds)));
 }
+
+namespace {
+
+template <class V> bool allFinite(const V& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+} // namespace
+
+// A centre exactly on a face (or two centres at one point) gives no direction to push along;
+// the scene must still stay finite and the ball end up on the face's front.
+TEST(Contacts, ACentreOnAFaceIsPushedOutOnItsFrontAndNothingTurnsNaN) {
+    PhysicsWorld w;
+    w.scene.setGravity(Vector3_float(10, 0, 0));
+    w.body(qotest::collisionPlane(0, -1, -1, 1, 1), nullptr, 0.5f);
+    Physics::Ball& a = w.ball(Point3_float(0, 0, 0));
+    Physics::Ball& b = w.ball(Point3_float(0, 0, 0));
+    w.ball(Point3_float(0, 0, 0));
+    for (int i = 0; i < 120; ++i) {
+        w.scene.preSfx();
+        w.scene.frame(frameTime, slice);
+        ASSERT_TRUE(allFinite(a.position) && allFinite(a.velocity) && allFinite(b.position) &&
+                    allFinite(b.velocity))
+            << "frame " << i;
+    }
+    EXPECT_GT(a.position.y, 0.0f);
+    EXPECT_GT(b.position.y, 0.0f);
+}

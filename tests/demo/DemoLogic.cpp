@@ -56,6 +56,7 @@ const Registered registry[] = {
     {"settings", &demoFragment_settings},
     {"services", &demoFragment_services},
     {"testers", &demoFragment_testers},
+    {"challenges", &demoFragment_challenges},
 };
 
 } // namespace

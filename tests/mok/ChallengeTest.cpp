@@ -11,6 +11,7 @@
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SaveHarness.h"
 #include "glcore/support/SnippetLoader.h"
+#include "mok/ChallengeEvents.h"
 #include "mok/HostFixture.h"
 
 #include <gtest/gtest.h>
@@ -27,46 +28,6 @@ namespace {
 std::string Str(const GLStr& s) {
     return std::string(s.GetText(), size_t(s.GetLength()));
 }
-
-// Records the four challenge events as text lines; unregisters itself.
-class EventListener {
-public:
-    EventListener() {
-        Challenge::ResetEvent().RegisterEventHandler(
-            Qo::Delegate<void(Challenge*)>::create<EventListener, &EventListener::OnReset>(*this));
-        Challenge::ProgressEvent().RegisterEventHandler(
-            Qo::Delegate<void(Challenge*)>::create<EventListener, &EventListener::OnProgress>(*this));
-        Challenge::FinishedEvent().RegisterEventHandler(
-            Qo::Delegate<void(Challenge*)>::create<EventListener, &EventListener::OnFinished>(*this));
-        Challenge::BonusTimeEvent().RegisterEventHandler(
-            Qo::Delegate<void(Challenge*, float)>::create<EventListener, &EventListener::OnBonus>(*this));
-    }
-    ~EventListener() {
-        Challenge::ResetEvent().UnregisterEventHandler(this);
-        Challenge::ProgressEvent().UnregisterEventHandler(this);
-        Challenge::FinishedEvent().UnregisterEventHandler(this);
-        Challenge::BonusTimeEvent().UnregisterEventHandler(this);
-    }
-    std::vector<std::string> Take() {
-        std::vector<std::string> out;
-        out.swap(lines);
-        return out;
-    }
-    std::vector<std::string> lines;
-
-private:
-    static std::string Name(Challenge* c) { return Str(c->id); }
-    void OnReset(Challenge* c) { lines.push_back("reset " + Name(c)); }
-    void OnProgress(Challenge* c) {
-        lines.push_back("progress " + Name(c) + " " + std::to_string(c->progress));
-    }
-    void OnFinished(Challenge* c) {
-        lines.push_back("finished " + Name(c) + (c->failed ? " failed" : " ok"));
-    }
-    void OnBonus(Challenge* c, float s) {
-        lines.push_back("bonus " + Name(c) + " " + std::to_string(int(std::lround(s * 10))));
-    }
-};
 
 // The parameter: the logic through the binary reader (else the text reader).
 class ChallengeTest : public ::testing::TestWithParam<bool> {
@@ -105,7 +66,7 @@ protected:
         return logic;
     }
 
-    EventListener events;
+    ChallengeEventListener events;
     std::unique_ptr<gltest::TestEngine> engine = std::make_unique<gltest::TestEngine>();
 };
 

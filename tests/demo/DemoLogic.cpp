@@ -58,6 +58,7 @@ const Registered registry[] = {
     {"settings", &demoFragment_settings},
     {"services", &demoFragment_services},
     {"testers", &demoFragment_testers},
+    {"challenges", &demoFragment_challenges},
 };
 
 } // namespace

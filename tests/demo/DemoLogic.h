@@ -76,6 +76,9 @@
 //   testers        the four operator-menu testers on the main menu, with samples,
 //                  animations, lamps and programs to list (written)
 //   highscore, acceptance, bench   (reserved)
+//   challenges     "C1" with a 10 s limit and two tasks (one with bonus time), "C2" with two
+//                  tasks on one shared counter, the selector, a guide task and two guide
+//                  voices on "sfx/bumper.wav", probes (written; needs no other fragment)
 
 #include <cstdint>
 #include <string>
@@ -178,5 +181,6 @@ void demoFragment_opmenu(DemoLogic& logic);
 void demoFragment_settings(DemoLogic& logic);
 void demoFragment_services(DemoLogic& logic);
 void demoFragment_testers(DemoLogic& logic);
+void demoFragment_challenges(DemoLogic& logic);
 
 } // namespace qotest

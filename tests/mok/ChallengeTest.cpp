@@ -1,5 +1,6 @@
 // Challenges and their tasks on a logic engine: timers, progress, outcomes, the four events,
-// the selector; and the guide character's tasks with and without a presenter.
+// the selector; and the guide character's tasks with and without a presenter. The logic of
+// each test goes through the text reader and the binary reader alike.
 
 #include "ZIvozo/MOK3/Challenge.h"
 #include "ZIvozo/Common/Logic/Numbers.h"
@@ -10,6 +11,7 @@
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SaveHarness.h"
 #include "glcore/support/SnippetLoader.h"
+#include "mok/ChallengeEvents.h"
 #include "mok/HostFixture.h"
 
 #include <gtest/gtest.h>
@@ -27,52 +29,19 @@ std::string Str(const GLStr& s) {
     return std::string(s.GetText(), size_t(s.GetLength()));
 }
 
-// Records the four challenge events as text lines; unregisters itself.
-class EventListener {
-public:
-    EventListener() {
-        Challenge::ResetEvent().RegisterEventHandler(
-            Qo::Delegate<void(Challenge*)>::create<EventListener, &EventListener::OnReset>(*this));
-        Challenge::ProgressEvent().RegisterEventHandler(
-            Qo::Delegate<void(Challenge*)>::create<EventListener, &EventListener::OnProgress>(*this));
-        Challenge::FinishedEvent().RegisterEventHandler(
-            Qo::Delegate<void(Challenge*)>::create<EventListener, &EventListener::OnFinished>(*this));
-        Challenge::BonusTimeEvent().RegisterEventHandler(
-            Qo::Delegate<void(Challenge*, float)>::create<EventListener, &EventListener::OnBonus>(*this));
-    }
-    ~EventListener() {
-        Challenge::ResetEvent().UnregisterEventHandler(this);
-        Challenge::ProgressEvent().UnregisterEventHandler(this);
-        Challenge::FinishedEvent().UnregisterEventHandler(this);
-        Challenge::BonusTimeEvent().UnregisterEventHandler(this);
-    }
-    std::vector<std::string> Take() {
-        std::vector<std::string> out;
-        out.swap(lines);
-        return out;
-    }
-    std::vector<std::string> lines;
-
-private:
-    static std::string Name(Challenge* c) { return Str(c->id); }
-    void OnReset(Challenge* c) { lines.push_back("reset " + Name(c)); }
-    void OnProgress(Challenge* c) {
-        lines.push_back("progress " + Name(c) + " " + std::to_string(c->progress));
-    }
-    void OnFinished(Challenge* c) {
-        lines.push_back("finished " + Name(c) + (c->failed ? " failed" : " ok"));
-    }
-    void OnBonus(Challenge* c, float s) {
-        lines.push_back("bonus " + Name(c) + " " + std::to_string(int(std::lround(s * 10))));
-    }
-};
-
-class ChallengeTest : public ::testing::Test {
+// The parameter: the logic through the binary reader (else the text reader).
+class ChallengeTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override { gltest::HarnessProbe::Log().clear(); }
     void Load(const qotest::DemoLogic& logic) {
-        ASSERT_EQ(gltest::LoadScript(*engine, logic.script()), 0);
+        LoadInto(*engine, logic);
         events.Take();
+    }
+    void LoadInto(gltest::TestEngine& target, const qotest::DemoLogic& logic) {
+        if (GetParam())
+            ASSERT_TRUE(gltest::LoadBinary(target, logic.binary()));
+        else
+            ASSERT_EQ(gltest::LoadScript(target, logic.script()), 0);
     }
     std::vector<std::string> Probes() {
         std::vector<std::string> lines = gltest::HarnessProbe::LogLines();
@@ -97,11 +66,11 @@ protected:
         return logic;
     }
 
-    EventListener events;
+    ChallengeEventListener events;
     std::unique_ptr<gltest::TestEngine> engine = std::make_unique<gltest::TestEngine>();
 };
 
-TEST_F(ChallengeTest, WithoutATimeoutThereIsNoTimerAndActivationOnlyStarts) {
+TEST_P(ChallengeTest, WithoutATimeoutThereIsNoTimerAndActivationOnlyStarts) {
     Load(Basic("0"));
     auto* c = Get<Challenge>("C1");
     EXPECT_EQ(c->timer, nullptr);
@@ -113,7 +82,7 @@ TEST_F(ChallengeTest, WithoutATimeoutThereIsNoTimerAndActivationOnlyStarts) {
     EXPECT_TRUE(events.Take().empty());
 }
 
-TEST_F(ChallengeTest, TheTimerIsArmedOnceAndResetChallengeRestartsItAndClearsTheScore) {
+TEST_P(ChallengeTest, TheTimerIsArmedOnceAndResetChallengeRestartsItAndClearsTheScore) {
     qotest::DemoLogic logic = Basic("10");
     logic.object("ScoreBoard", "ScoreBoard");
     Load(logic);
@@ -137,7 +106,7 @@ TEST_F(ChallengeTest, TheTimerIsArmedOnceAndResetChallengeRestartsItAndClearsThe
     EXPECT_EQ(events.Take(), (std::vector<std::string>{"finished C1 failed"}));
 }
 
-TEST_F(ChallengeTest, RequiredCountsSharedCountersOnce) {
+TEST_P(ChallengeTest, RequiredCountsSharedCountersOnce) {
     qotest::DemoLogic logic = Basic("10");
     logic.object("n", "IntNumber");
     logic.object("s1", "ChallengeTask").reference("s1", "Parent", "C1").number("s1", "Count", "5");
@@ -154,7 +123,7 @@ TEST_F(ChallengeTest, RequiredCountsSharedCountersOnce) {
     EXPECT_EQ(Get<Challenge>("C2")->required, 4);
 }
 
-TEST_F(ChallengeTest, TasksSharingACounterCompleteTogetherAndPauseTheTimer) {
+TEST_P(ChallengeTest, TasksSharingACounterCompleteTogetherAndPauseTheTimer) {
     qotest::DemoLogic logic;
     logic.object("C1", "Challenge").number("C1", "Timeout", "10").object("n", "IntNumber");
     for (const char* t : {"s1", "s2"})
@@ -196,7 +165,7 @@ TEST_F(ChallengeTest, TasksSharingACounterCompleteTogetherAndPauseTheTimer) {
     EXPECT_EQ(Get<IntNumber>("n")->GetNumber(), 0);
 }
 
-TEST_F(ChallengeTest, StepsCountOnlyOnActiveTasks) {
+TEST_P(ChallengeTest, StepsCountOnlyOnActiveTasks) {
     qotest::DemoLogic logic = Basic("10");
     logic.number("b", "BonusTime", "2");
     Load(logic);
@@ -240,7 +209,7 @@ TEST_F(ChallengeTest, StepsCountOnlyOnActiveTasks) {
     EXPECT_TRUE(Probes().empty());
 }
 
-TEST_F(ChallengeTest, FailedKeepsTheTimerRunningAndResetReturnsToIdle) {
+TEST_P(ChallengeTest, FailedKeepsTheTimerRunningAndResetReturnsToIdle) {
     Load(Basic("10"));
     auto* c = Get<Challenge>("C1");
     auto* a = Get<ChallengeTask>("a");
@@ -265,7 +234,7 @@ TEST_F(ChallengeTest, FailedKeepsTheTimerRunningAndResetReturnsToIdle) {
     EXPECT_FALSE(a->active);
 }
 
-TEST_F(ChallengeTest, AResetStopsARunningTimer) {
+TEST_P(ChallengeTest, AResetStopsARunningTimer) {
     Load(Basic("10"));
     auto* c = Get<Challenge>("C1");
     Get<ChallengeTask>("a")->OnActivate();
@@ -275,7 +244,7 @@ TEST_F(ChallengeTest, AResetStopsARunningTimer) {
     EXPECT_EQ(events.Take(), (std::vector<std::string>{"reset C1"}));
 }
 
-TEST_F(ChallengeTest, ATaskWithoutAParentDoesNothing) {
+TEST_P(ChallengeTest, ATaskWithoutAParentDoesNothing) {
     qotest::DemoLogic logic;
     logic.object("t", "ChallengeTask").number("t", "Count", "1").object("p", "HarnessProbe");
     logic.connect("t", "Activated", "p", "void");
@@ -288,7 +257,7 @@ TEST_F(ChallengeTest, ATaskWithoutAParentDoesNothing) {
     EXPECT_TRUE(Probes().empty());
 }
 
-TEST_F(ChallengeTest, BonusTimeWithoutATimerIsSkipped) {
+TEST_P(ChallengeTest, BonusTimeWithoutATimerIsSkipped) {
     qotest::DemoLogic logic = Basic("0");
     logic.number("a", "BonusTime", "2");
     Load(logic);
@@ -298,7 +267,7 @@ TEST_F(ChallengeTest, BonusTimeWithoutATimerIsSkipped) {
     EXPECT_EQ(events.Take(), (std::vector<std::string>{"progress C1 1"}));
 }
 
-TEST_F(ChallengeTest, TheSelectorAnswersNone) {
+TEST_P(ChallengeTest, TheSelectorAnswersNone) {
     qotest::DemoLogic logic;
     logic.object("sel", "ChallengeSelectorInterface").object("p", "HarnessProbe");
     logic.connect("sel", "ChallengeID", "p", "Qo::s64");
@@ -306,6 +275,11 @@ TEST_F(ChallengeTest, TheSelectorAnswersNone) {
     Get<ChallengeSelectorInterface>("sel")->OnGet();
     EXPECT_EQ(Probes(), (std::vector<std::string>{"p.Qo::s64=-1"}));
 }
+
+std::string ReaderName(const ::testing::TestParamInfo<bool>& p) {
+    return p.param ? "Binary" : "Text";
+}
+INSTANTIATE_TEST_SUITE_P(BothReaders, ChallengeTest, ::testing::Values(false, true), ReaderName);
 
 // ---- guide character --------------------------------------------------------------------------
 
@@ -323,7 +297,7 @@ protected:
     void TearDown() override { GuideCharacterTask::m_Interface = nullptr; }
 };
 
-TEST_F(GuideTaskTest, PropertiesParseAndTheInvalidCloseEventBecomesDefaultOnShow) {
+TEST_P(GuideTaskTest, PropertiesParseAndTheInvalidCloseEventBecomesDefaultOnShow) {
     qotest::DemoLogic logic;
     logic.object("g", "GuideCharacterTask").text("g", "MsgBubbleCloseEvent", "NudgeLeft");
     logic.text("g", "ButtonTextKey2", "second").reference("g", "ContinueTask", "h");
@@ -345,7 +319,7 @@ TEST_F(GuideTaskTest, PropertiesParseAndTheInvalidCloseEventBecomesDefaultOnShow
     h->SlotHandlerHideArrow();
 }
 
-TEST_F(GuideTaskTest, APresenterReceivesEachSlotAndNoSignalIsEverFired) {
+TEST_P(GuideTaskTest, APresenterReceivesEachSlotAndNoSignalIsEverFired) {
     // With and without a presenter, over frames and a reset: the task's signals stay silent.
     for (const bool withPresenter : {true, false}) {
         SCOPED_TRACE(withPresenter);
@@ -372,13 +346,15 @@ TEST_F(GuideTaskTest, APresenterReceivesEachSlotAndNoSignalIsEverFired) {
     }
 }
 
-TEST_F(GuideTaskTest, ContinueTaskTakesOnlyGuideTasks) {
+TEST_P(GuideTaskTest, ContinueTaskTakesOnlyGuideTasks) {
     qotest::DemoLogic logic;
     logic.object("C1", "Challenge");
     logic.object("g", "GuideCharacterTask").reference("g", "ContinueTask", "C1");
-    ASSERT_EQ(gltest::LoadScript(*engine, logic.script()), 0);
+    Load(logic);
     EXPECT_EQ(Get<GuideCharacterTask>("g")->ContinueTask, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothReaders, GuideTaskTest, ::testing::Values(false, true), ReaderName);
 
 TEST(ChallengeVocabularyTest, ClassVersionsAndSavedFlags) {
     EXPECT_EQ(ChallengeSelectorInterface::GetDescStatic()->versionFrom, 20u);
@@ -512,7 +488,7 @@ protected:
     }
 };
 
-TEST_F(ChallengeSaveTest, RecordsAtVersion38HoldTheSavedPropertiesOnly) {
+TEST_P(ChallengeSaveTest, RecordsAtVersion38HoldTheSavedPropertiesOnly) {
     Load(Saved());
     ASSERT_FALSE(HasFatalFailure());
     struct Case {
@@ -552,7 +528,7 @@ TEST_F(ChallengeSaveTest, RecordsAtVersion38HoldTheSavedPropertiesOnly) {
     EXPECT_EQ(Record("g1", 28), "07036c6f63016b0700000000000000");
 }
 
-TEST_F(ChallengeSaveTest, ALoadKeepsRuntimeStateOnTheSameTableAndStartsFreshElsewhere) {
+TEST_P(ChallengeSaveTest, ALoadKeepsRuntimeStateOnTheSameTableAndStartsFreshElsewhere) {
     Load(Saved());
     ASSERT_FALSE(HasFatalFailure());
     auto* challenge = Get<Challenge>("C1");
@@ -574,7 +550,8 @@ TEST_F(ChallengeSaveTest, ALoadKeepsRuntimeStateOnTheSameTableAndStartsFreshElse
 
     // A fresh table: the values its own Initialize gave, with the saved properties loaded.
     auto fresh = std::make_unique<gltest::TestEngine>();
-    ASSERT_EQ(gltest::LoadScript(*fresh, Saved().script()), 0);
+    LoadInto(*fresh, Saved());
+    ASSERT_FALSE(HasFatalFailure());
     auto* freshChallenge = gltest::Find<Challenge>(*fresh, "C1");
     auto* freshTask = gltest::Find<ChallengeTask>(*fresh, "t");
     freshTask->Count = 9;
@@ -585,6 +562,8 @@ TEST_F(ChallengeSaveTest, ALoadKeepsRuntimeStateOnTheSameTableAndStartsFreshElse
     EXPECT_FALSE(freshTask->active);
     EXPECT_EQ(freshTask->Count, 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothReaders, ChallengeSaveTest, ::testing::Values(false, true), ReaderName);
 
 class ChallengeAssetsTest : public HostTest {};
 

@@ -30,7 +30,8 @@ bool LoadEngine(GLEngine& engine, const std::vector<unsigned char>& bytes, bool 
                 unsigned byteOrder = 0, unsigned version = harnessSaveVersion);
 // Every object's text form, in index order.
 std::string DumpEngine(GLEngine& engine);
-// Reads a binary logic file from memory.
+// Reads a binary logic file from memory, nothing more: no start-up phase runs, so objects
+// that build their state in Initialize or Reset are not ready (gltest::LoadBinary is).
 bool ParseBinary(GLEngine& engine, const std::vector<uint8_t>& bytes);
 // Seeds Qo::goodRandom, and the engine's generator when one is given.
 void SeedRandom(uint32_t seed, GLEngine* engine = nullptr);

@@ -52,11 +52,11 @@ int LoadSnippet(GLEngine& engine, const Snippet& snippet, SnippetStop stop) {
     return LoadScript(engine, snippet.Script(), stop);
 }
 
-int LoadScript(GLEngine& engine, const std::string& script, SnippetStop stop) {
-    Qo::MemoryInputStream stream(script.data(), int(script.size()));
-    const int skipped = engine.ParseTxt(stream, true);
+namespace {
+
+void StartUp(GLEngine& engine, SnippetStop stop) {
     if (stop == SnippetStop::AfterRead)
-        return skipped;
+        return;
     engine.AddToLoadRepository(Qo::PureString(), Qo::PureString());
     engine.PreInitialize();
     engine.InitializeGeometry();
@@ -64,7 +64,23 @@ int LoadScript(GLEngine& engine, const std::string& script, SnippetStop stop) {
     engine.PostInitialize();
     if (stop == SnippetStop::AfterReset)
         engine.Reset();
+}
+
+} // namespace
+
+int LoadScript(GLEngine& engine, const std::string& script, SnippetStop stop) {
+    Qo::MemoryInputStream stream(script.data(), int(script.size()));
+    const int skipped = engine.ParseTxt(stream, true);
+    StartUp(engine, stop);
     return skipped;
+}
+
+bool LoadBinary(GLEngine& engine, const std::vector<uint8_t>& bytes, SnippetStop stop) {
+    Qo::MemoryInputStream stream(bytes.data(), int(bytes.size()));
+    if (!engine.ParseBin(stream, true))
+        return false;
+    StartUp(engine, stop);
+    return true;
 }
 
 GLTarget* FindKey(GLEngine& engine, const std::string& key) {

@@ -12,6 +12,7 @@
 //     gltest::LoadSnippet(engine, snippet);
 //     auto* b1 = gltest::Find<gltest::FixtureScalars>(engine, "b1");
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ enum class SnippetStop {
 // the reader skipped.
 int LoadSnippet(GLEngine& engine, const Snippet& snippet, SnippetStop stop = SnippetStop::AfterReset);
 int LoadScript(GLEngine& engine, const std::string& script, SnippetStop stop = SnippetStop::AfterReset);
+// The binary logic file through the same phases; false (and no phase run) when the reader
+// refuses it.
+bool LoadBinary(GLEngine& engine, const std::vector<uint8_t>& bytes,
+                SnippetStop stop = SnippetStop::AfterReset);
 
 GLTarget* FindKey(GLEngine& engine, const std::string& key);
 template <class T> T* Find(GLEngine& engine, const std::string& key) {

@@ -49,6 +49,7 @@ const Registered registry[] = {
     {"game", &demoFragment_game},
     {"ball_fx", &demoFragment_ball_fx},
     {"targets", &demoFragment_targets},
+    {"mechanisms", &demoFragment_mechanisms},
     {"spinner", &demoFragment_spinner},
     {"gates", &demoFragment_gates},
     {"gadgets", &demoFragment_gadgets},

@@ -50,7 +50,9 @@
 //   kickers        (reserved)
 //   targets        the point magnet with two interfaces in two modes, the vari-target with
 //                  its interface and probes (written; the button waits for the collider)
-//   mechanisms     (reserved)
+//   mechanisms     an animated spring on "spring_arm", an object mover over the "mover_pos_"
+//                  rows and a shower on "shower_obj" with interfaces in two modes, two ball
+//                  redirectors between the "porszivo_" rows, probes (written)
 //   spinner        "spinner_1" on its node, an inert "SpinnerX3", a turn counter and two
 //                  angle followers in two modes, probes (written)
 //   gates          polygon sensors on "poly_sphere" and "poly_box", wire gates on "wire_1"
@@ -162,6 +164,7 @@ void demoFragment_tilt(DemoLogic& logic);
 void demoFragment_game(DemoLogic& logic);
 void demoFragment_ball_fx(DemoLogic& logic);
 void demoFragment_targets(DemoLogic& logic);
+void demoFragment_mechanisms(DemoLogic& logic);
 void demoFragment_spinner(DemoLogic& logic);
 void demoFragment_gates(DemoLogic& logic);
 void demoFragment_gadgets(DemoLogic& logic);

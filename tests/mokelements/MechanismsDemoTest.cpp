@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,393 @@ TEST_F(MechanismsDemoTest, ASpringSavedMidFallContinuesIdenticallyInAFreshTable)
     const std::vector<float> trace = SpringTrace(t, 80);
     ASSERT_EQ(trace.size(), expected.size());
     EXPECT_EQ(std::memcmp(trace.data(), expected.data(), trace.size() * sizeof(float)), 0);
+}
+
+// ---- mover -----------------------------------------------------------------------------------
+
+class MoverDemoTest : public MechanismsDemoTest {
+protected:
+    void SetUp() override {
+        MechanismsDemoTest::SetUp();
+        Begin();
+        mover = t.Get<ObjectMover>("mover_1");
+        faceA = t.Get<ObjectMoverInterface>("mover_face_a");
+        faceB = t.Get<ObjectMoverInterface>("mover_face_b");
+        modeA = t.Get<GLResourceOwner>("mode_mech_a");
+        modeB = t.Get<GLResourceOwner>("mode_mech_b");
+        obj = mover ? mover->GetMovedNode() : nullptr;
+        ASSERT_NE(obj, nullptr);
+    }
+    Qo::Fp::Space* Position(int i) { return t.Node(("mover_pos_" + std::to_string(i)).c_str()); }
+    bool AtLocal(int i) { return obj->local == *Position(i)->localMatrix; }
+
+    ObjectMover* mover = nullptr;
+    ObjectMoverInterface* faceA = nullptr;
+    ObjectMoverInterface* faceB = nullptr;
+    GLResourceOwner* modeA = nullptr;
+    GLResourceOwner* modeB = nullptr;
+    Qo::Fp::Transformable* obj = nullptr;
+};
+
+TEST_F(MoverDemoTest, PositionsMoveAndShowTheNodeAndEmptyOnesOnlyChangeItsVisibility) {
+    EXPECT_EQ(mover->resetOrder, 129);
+    EXPECT_EQ(mover->Pos, 0);
+    EXPECT_TRUE(AtLocal(0));
+    modeA->Onactivate();
+    faceA->Onmove(2);
+    EXPECT_EQ(mover->Pos, 2);
+    EXPECT_TRUE(AtLocal(2));
+    EXPECT_TRUE(obj->visible);
+
+    // an empty position: the node stays, "Pos" too; only the visibility of that index counts
+    obj->dirtyFlags = 0;
+    faceA->Onmove(6);
+    EXPECT_EQ(mover->Pos, 2);
+    EXPECT_TRUE(AtLocal(2));
+    EXPECT_TRUE(obj->visible);
+    EXPECT_EQ(obj->dirtyFlags, 0u);
+    faceA->Onmove(7);
+    EXPECT_EQ(mover->Pos, 2);
+    EXPECT_FALSE(obj->visible);
+    EXPECT_NE(obj->dirtyFlags & Qo::Fp::Space::dirtyVisibility, 0u);
+
+    faceA->Onmove(3);
+    EXPECT_EQ(mover->Pos, 3);
+    EXPECT_TRUE(AtLocal(3));
+    EXPECT_FALSE(obj->visible);
+    faceA->Onmove(1);
+    EXPECT_TRUE(obj->visible);
+
+    // the low 32 bits; outside the 32 positions nothing at all
+    faceA->Onmove((1ll << 40) + 2);
+    EXPECT_EQ(mover->Pos, 2);
+    EXPECT_TRUE(AtLocal(2));
+    for (long long outside : {32ll, -1ll, (1ll << 40) + 33}) {
+        faceA->Onmove(outside);
+        EXPECT_EQ(mover->Pos, 2);
+        EXPECT_TRUE(AtLocal(2));
+        EXPECT_TRUE(obj->visible);
+    }
+}
+
+TEST_F(MoverDemoTest, APausedOrInactiveModeCannotMoveAndItsContinuePutsTheMoverBack) {
+    faceA->Onmove(4);
+    EXPECT_EQ(mover->Pos, 0);
+    modeA->Onactivate();
+    faceA->Onmove(5);
+    EXPECT_EQ(mover->Pos, 5);
+    modeB->Onactivate();
+    ASSERT_TRUE(modeA->IsPaused());
+    EXPECT_EQ(faceA->PausedState, 5);
+    faceA->Onmove(4);
+    EXPECT_EQ(mover->Pos, 5);
+    faceB->Onmove(1);
+    EXPECT_EQ(mover->Pos, 1);
+    EXPECT_TRUE(AtLocal(1));
+    modeB->Ondeactivate();
+    ASSERT_FALSE(modeA->IsPaused());
+    EXPECT_EQ(mover->Pos, 5);
+    EXPECT_TRUE(AtLocal(5));
+    EXPECT_EQ(faceA->PausedState, -1);
+    // the paused mode's request was not remembered; no pause pending: Continue leaves it
+    faceB->Onmove(2);
+    EXPECT_EQ(mover->Pos, 5);
+    faceA->Onmove(2);
+    faceA->Continue();
+    EXPECT_EQ(mover->Pos, 2);
+}
+
+TEST_F(MoverDemoTest, AResetTakesTheDefaultAndMoveLocalyDecidesWhichMatrixIsCopied) {
+    modeA->Onactivate();
+    faceA->Onmove(3);
+    faceA->PausedState = 3;
+    t.table->Reset();
+    EXPECT_EQ(mover->Pos, 0);
+    EXPECT_TRUE(obj->visible);
+    EXPECT_EQ(faceA->PausedState, -1);
+    mover->defaultPosition = 4;
+    t.table->Reset();
+    EXPECT_EQ(mover->Pos, 4);
+    EXPECT_TRUE(AtLocal(4));
+    modeA->Onactivate();
+
+    // The moved node hangs under a turned frame: a local copy does not put it on the
+    // position, a world copy does.
+    const Qo::Matrix_float& target = Position(1)->currentWorldMatrix();
+    faceA->Onmove(1);
+    const Qo::Matrix_float local = obj->currentWorldMatrix();
+    EXPECT_GT(std::fabs(local(3, 0) - target(3, 0)) + std::fabs(local(3, 2) - target(3, 2)), 0.01f);
+    mover->moveLocaly = false;
+    faceA->Onmove(4);
+    faceA->Onmove(1);
+    const Qo::Matrix_float& world = obj->currentWorldMatrix();
+    for (int k = 0; k < 16; ++k)
+        EXPECT_NEAR(world.m[k], target.m[k], 1e-5f) << k;
+}
+
+TEST_F(MoverDemoTest, SavesCarryThePositionUnlessSkippedWholeOrPerTable) {
+    modeA->Onactivate();
+    faceA->Onmove(2);
+    std::vector<unsigned char> bytes = gltest::SaveEngine(*t.table);
+    faceA->Onmove(4);
+    ASSERT_TRUE(gltest::LoadEngine(*t.table, bytes));
+    EXPECT_EQ(mover->Pos, 2);
+    EXPECT_TRUE(AtLocal(2));
+
+    // hot seat: the position belongs to the table and stays over a pass
+    mover->skipHotseat = true;
+    t.table->SetHotseatSaveMode(true);
+    bytes = gltest::SaveEngine(*t.table);
+    faceA->Onmove(4);
+    ASSERT_TRUE(gltest::LoadEngine(*t.table, bytes));
+    t.table->SetHotseatSaveMode(false);
+    EXPECT_EQ(mover->Pos, 4);
+    EXPECT_TRUE(AtLocal(4));
+    // out of old saves too, but in new ones outside the hot seat
+    bytes = gltest::SaveEngine(*t.table, 0, 1 << 20, 12);
+    faceA->Onmove(5);
+    ASSERT_TRUE(gltest::LoadEngine(*t.table, bytes, true, 0, 12));
+    EXPECT_EQ(mover->Pos, 5);
+    bytes = gltest::SaveEngine(*t.table, 0, 1 << 20, 13);
+    faceA->Onmove(1);
+    ASSERT_TRUE(gltest::LoadEngine(*t.table, bytes, true, 0, 13));
+    EXPECT_EQ(mover->Pos, 5);
+
+    // skipped whole: neither saved nor put back after a load
+    mover->skipHotseat = false;
+    mover->skipSave = true;
+    faceA->Onmove(2);
+    bytes = gltest::SaveEngine(*t.table);
+    faceA->Onmove(5);
+    obj->local = Qo::Matrix_float::identity;
+    ASSERT_TRUE(gltest::LoadEngine(*t.table, bytes));
+    EXPECT_EQ(mover->Pos, 5);
+    EXPECT_TRUE(obj->local == Qo::Matrix_float::identity);
+}
+
+// ---- shower ----------------------------------------------------------------------------------
+
+class ShowerDemoTest : public MechanismsDemoTest {
+protected:
+    void SetUp() override {
+        MechanismsDemoTest::SetUp();
+        Begin();
+        shower = t.Get<ObjectShower>("shower_1");
+        faceA = t.Get<ObjectShowerInterface>("shower_face_a");
+        faceB = t.Get<ObjectShowerInterface>("shower_face_b");
+        modeA = t.Get<GLResourceOwner>("mode_mech_a");
+        modeB = t.Get<GLResourceOwner>("mode_mech_b");
+        node = shower ? shower->GetNode() : nullptr;
+        ASSERT_NE(node, nullptr);
+    }
+
+    ObjectShower* shower = nullptr;
+    ObjectShowerInterface* faceA = nullptr;
+    ObjectShowerInterface* faceB = nullptr;
+    GLResourceOwner* modeA = nullptr;
+    GLResourceOwner* modeB = nullptr;
+    Qo::Fp::Space* node = nullptr;
+};
+
+TEST_F(ShowerDemoTest, TheSlotsShowAndHideWhileTheModeRunsAndMarkOnlyChanges) {
+    EXPECT_EQ(shower->State, 1);
+    EXPECT_TRUE(node->visible);
+    faceA->Onhide();
+    EXPECT_TRUE(node->visible); // mode not activated
+    modeA->Onactivate();
+    node->dirtyFlags = 0;
+    faceA->Onshow();
+    EXPECT_TRUE(node->visible);
+    EXPECT_EQ(node->dirtyFlags, 0u);
+    faceA->Onhide();
+    EXPECT_FALSE(node->visible);
+    EXPECT_FALSE(shower->VisibleFlag);
+    EXPECT_EQ(shower->State, 0);
+    EXPECT_EQ(node->dirtyFlags & Qo::Fp::Space::dirtyVisibility, Qo::Fp::Space::dirtyVisibility);
+    faceA->Onvisible(true);
+    EXPECT_TRUE(node->visible);
+    EXPECT_EQ(shower->State, 1);
+    faceA->Onvisible(false);
+    EXPECT_FALSE(node->visible);
+}
+
+TEST_F(ShowerDemoTest, APausedModeIsIgnoredAndItsContinueRestoresThePausedState) {
+    modeA->Onactivate();
+    faceA->Onshow();
+    modeB->Onactivate();
+    ASSERT_TRUE(modeA->IsPaused());
+    EXPECT_EQ(faceA->PausedState, 1);
+    faceA->Onhide();
+    EXPECT_TRUE(node->visible);
+    faceB->Onhide();
+    EXPECT_FALSE(node->visible);
+    modeB->Ondeactivate();
+    EXPECT_TRUE(node->visible);
+    EXPECT_EQ(faceA->PausedState, -1);
+    // without a pending pause Continue shows
+    faceA->Onhide();
+    faceA->Continue();
+    EXPECT_TRUE(node->visible);
+    // a reset takes defaultVisible
+    shower->defaultVisible = false;
+    faceA->PausedState = 0;
+    t.table->Reset();
+    EXPECT_FALSE(node->visible);
+    EXPECT_EQ(shower->State, 0);
+    EXPECT_EQ(faceA->PausedState, -1);
+}
+
+TEST_F(ShowerDemoTest, SavesKeepTheShownStateAndOldOnesDecideByVisible) {
+    modeA->Onactivate();
+    faceA->Onhide();
+    std::vector<unsigned char> bytes = gltest::SaveEngine(*t.table);
+    faceA->Onshow();
+    ASSERT_TRUE(gltest::LoadEngine(*t.table, bytes));
+    EXPECT_FALSE(node->visible);
+
+    // a version-12 state carries "Visible" only: shown there, shown after the load
+    faceA->Onshow();
+    bytes = gltest::SaveEngine(*t.table, 0, 1 << 20, 12);
+    faceA->Onhide();
+    ASSERT_TRUE(gltest::LoadEngine(*t.table, bytes, true, 0, 12));
+    EXPECT_TRUE(node->visible);
+    EXPECT_EQ(shower->State, 1);
+
+    // hot seat: the shown state belongs to the table
+    shower->skipHotseat = true;
+    t.table->SetHotseatSaveMode(true);
+    bytes = gltest::SaveEngine(*t.table);
+    faceA->Onhide();
+    ASSERT_TRUE(gltest::LoadEngine(*t.table, bytes));
+    t.table->SetHotseatSaveMode(false);
+    EXPECT_FALSE(node->visible);
+}
+
+// ---- redirector ------------------------------------------------------------------------------
+
+class RedirectorDemoTest : public MechanismsDemoTest {
+protected:
+    void Start(const std::map<std::string, TelemetryDouble::Parameter>& parameters = {}) {
+        telemetry.parameters = parameters;
+        Begin();
+        first = t.Get<Porszivo>("porszivo_1");
+        second = t.Get<Porszivo>("porszivo_2");
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        tail = t.Node("porszivo_tail")->currentWorldMatrix().getTranslation();
+    }
+    // Ball i `distance` behind the tail on the head-to-tail line, at `speed`, `degrees` off
+    // the line toward +x.
+    void Aim(int i, float distance, float speed, float degrees) {
+        Physics::Ball* b = t.Ball(i);
+        b->position = b->previousPosition = Qo::Point3_float(tail.x, tail.y, tail.z + distance);
+        const float a = degrees * 3.14159265f / 180;
+        b->velocity = Qo::Vector3_float(speed * std::sin(a), 0, -speed * std::cos(a));
+    }
+    std::vector<std::string> Lines() { return gltest::HarnessProbe::LogLines(); }
+
+    Porszivo* first = nullptr;
+    Porszivo* second = nullptr;
+    Qo::Point3_float tail;
+};
+
+TEST_F(RedirectorDemoTest, ABallJustOffTheLineIsTurnedAtTheHeadAndReported) {
+    Start();
+    Aim(0, 1.0f, 2.0f, 2.0f);
+    t.Frames(1);
+    const Qo::Vector3_float v = t.Ball(0)->velocity;
+    EXPECT_NEAR(v.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(v.z, -2.0f, 1e-6f);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"probe_porszivo_1.Qo::s64=0"});
+}
+
+TEST_F(RedirectorDemoTest, AimedBallsEndThePassAndWideOnesLetTheNextBallBeExamined) {
+    Start();
+    // ball 0 already aimed: nothing changes and ball 1 is not looked at
+    Aim(0, 1.0f, 2.0f, 1.0f);
+    Aim(1, 1.0f, 2.0f, 2.0f);
+    const Qo::Vector3_float before = t.Ball(0)->velocity;
+    t.Frames(1);
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(t.Ball(0)->velocity.x, before.x);
+    EXPECT_GT(t.Ball(1)->velocity.x, 0.0f);
+    // ball 0 too wide: ball 1 is turned
+    Aim(0, 1.0f, 2.0f, 3.0f);
+    t.Frames(1);
+    EXPECT_GT(t.Ball(0)->velocity.x, 0.0f);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"probe_porszivo_1.Qo::s64=1"});
+}
+
+TEST_F(RedirectorDemoTest, TheSpeedLimitAndTheOuterRadiusAreExclusive) {
+    Start();
+    Aim(0, 1.0f, 1.5f, 2.0f);
+    t.Frames(1);
+    EXPECT_TRUE(Lines().empty());
+    // 2.0 units from the tail: the first place whose squared distance reaches 4 is left
+    // alone, the one just inside is turned
+    float z = tail.z + 1.9f;
+    while ((z - tail.z) * (z - tail.z) < 4.0f)
+        z = std::nextafter(z, 10.0f);
+    Aim(0, z - tail.z, 2.0f, 2.0f);
+    t.Ball(0)->position.z = z;
+    t.Frames(1);
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_GT(t.Ball(0)->velocity.x, 0.0f);
+    Aim(0, 0.0f, 2.0f, 2.0f);
+    t.Ball(0)->position.z = std::nextafter(z, -10.0f);
+    t.Frames(1);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"probe_porszivo_1.Qo::s64=0"});
+}
+
+TEST_F(RedirectorDemoTest, LowerPrioritiesRunFirstAndOnlyWhileEnabled) {
+    Start();
+    EXPECT_FALSE(second->processEnabled);
+    second->OnenableProcess();
+    Aim(0, 1.0f, 2.0f, 2.0f);
+    t.Frames(1);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"probe_porszivo_2.Qo::s64=0"});
+    // an empty cone lets the next redirector look
+    gltest::HarnessProbe::Log().clear();
+    second->OnsetFactor(0.0f);
+    Aim(0, 1.0f, 2.0f, 2.0f);
+    t.Frames(1);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"probe_porszivo_1.Qo::s64=0"});
+    // a reset brings back the logic file's switches and the server's factor
+    first->OndisableProcess();
+    t.table->Reset();
+    EXPECT_TRUE(first->processEnabled);
+    EXPECT_FALSE(second->processEnabled);
+    EXPECT_EQ(second->GetFactor(), 1.0f);
+}
+
+TEST_F(RedirectorDemoTest, TheServerFactorNarrowsTheOuterConesWithinZeroAndOne) {
+    struct Case {
+        TelemetryDouble::Parameter value;
+        bool present;
+        float factor;
+    } cases[] = {{{1, 0, 0.5f, ""}, true, 0.5f},  {{1, 0, 3.0f, ""}, true, 1.0f},
+                 {{1, 0, -1.0f, ""}, true, 0.0f}, {{0, 0, 0, ""}, true, 1.0f},
+                 {{2, 0, 0, "0.5"}, true, 1.0f},  {{}, false, 1.0f}};
+    for (const Case& c : cases) {
+        std::map<std::string, TelemetryDouble::Parameter> parameters;
+        if (c.present)
+            parameters["PorszivoFactor"] = c.value;
+        Start(parameters);
+        EXPECT_EQ(first->GetFactor(), c.factor) << c.value.real;
+        EXPECT_FLOAT_EQ(first->outerCosine, std::cos(2.5f * c.factor * 3.14159265f / 180));
+        EXPECT_FLOAT_EQ(first->lineCosine, std::cos(5.0f * c.factor * 3.14159265f / 180));
+        // converted once at initialisation and kept
+        EXPECT_FLOAT_EQ(first->headAngle, std::cos(1.75f * 3.14159265f / 180));
+        EXPECT_FLOAT_EQ(first->innerDistance, 0.01f);
+        EXPECT_FLOAT_EQ(first->outerDistance, 4.0f);
+        first->OnsetFactor(0.25f);
+        EXPECT_EQ(first->GetFactor(), 0.25f);
+        t.table->Reset();
+        EXPECT_EQ(first->GetFactor(), c.factor);
+        EXPECT_FLOAT_EQ(first->headAngle, std::cos(1.75f * 3.14159265f / 180));
+        t.runner.reset();
+        t.table.reset();
+    }
 }
 
 } // namespace

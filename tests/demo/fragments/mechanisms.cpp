@@ -18,7 +18,7 @@ void demoFragment_mechanisms(DemoLogic& logic) {
         .text("spring_1", "geometry", demo::spring_arm)
         .reference("spring_1", "mecha", "spring_mecha");
 
-    logic.object("mover_1", "ObjectMover", "", 8).text("mover_1", "geometry", demo::mover_obj);
+    logic.object("mover_1", "ObjectMoverX8").text("mover_1", "geometry", demo::mover_obj);
     for (int i = 0; i < demo::moverPositionCount; ++i)
         logic.text("mover_1", "position_0" + std::to_string(i), "mover_pos_" + std::to_string(i));
     logic.number("mover_1", "visible_03", "0").number("mover_1", "visible_07", "0");

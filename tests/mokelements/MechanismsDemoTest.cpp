@@ -14,6 +14,7 @@
 #include "Qo/Transformable.h"
 #include "Table/AnimatedSpring.h"
 #include "Table/PlayTable.h"
+#include "Table/TableLog.h"
 #include "ZIvozo/Common/Core/GLResource.h"
 #include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/ObjectMover.h"
@@ -21,6 +22,7 @@
 #include "ZIvozo/MOK/Spring.h"
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SaveHarness.h"
+#include "support/LogLines.h"
 #include "support/ModelFixture.h"
 
 #include <cmath>
@@ -52,8 +54,10 @@ struct MechanismTable {
     std::unique_ptr<GLTable> table;
     std::unique_ptr<qotest::DemoTableHost> runner;
 
-    bool Start() {
+    bool Start(const std::vector<std::string>& missingNodes = {}) {
         qotest::DemoTable demo;
+        for (const std::string& name : missingNodes)
+            demo.removeNode(name);
         demo.logic = qotest::DemoTable::logicOf({"physics", "balls", "mechanisms"});
         runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
         InstallGLTableSteps(*runner, table, &doubles);
@@ -666,6 +670,49 @@ TEST_F(RedirectorDemoTest, TheServerFactorNarrowsTheOuterConesWithinZeroAndOne) 
         t.runner.reset();
         t.table.reset();
     }
+}
+
+// ---- missing parts ---------------------------------------------------------------------------
+
+TEST_F(MechanismsDemoTest, ATableWithoutTheirNodesLeavesTheMechanismsInertAndSaysSo) {
+    qotest::LogLines lines(log_table);
+    ASSERT_TRUE(t.Start({"spring_arm", "mover_obj", "mover_pos_2", "shower_obj", "porszivo_head"}));
+    auto logged = [&](const std::string& text) {
+        for (const std::string& line : lines.lines)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(logged("spring_1: its node is missing"));
+    EXPECT_TRUE(logged("mover_1: no node to move"));
+    EXPECT_TRUE(logged("shower_1: no node to show"));
+    EXPECT_TRUE(logged("Redirector porszivo_1"));
+
+    GLAnimatedSpring* spring = t.Get<GLAnimatedSpring>("spring_1");
+    EXPECT_EQ(spring->GetBody(), nullptr);
+    spring->OnsetTargetPosition(1.0f);
+    spring->OnsetAcceleration(8.0f);
+    EXPECT_EQ(spring->acceleration, 8.0f);
+
+    t.Get<GLResourceOwner>("mode_mech_a")->Onactivate();
+    ObjectMover* mover = t.Get<ObjectMover>("mover_1");
+    auto* moverFace = t.Get<ObjectMoverInterface>("mover_face_a");
+    moverFace->Onmove(2);
+    EXPECT_EQ(mover->Pos, 0);
+    moverFace->Onmove(4);
+    EXPECT_EQ(mover->Pos, 4);
+    auto* showerFace = t.Get<ObjectShowerInterface>("shower_face_a");
+    showerFace->Onhide();
+    EXPECT_EQ(t.Get<ObjectShower>("shower_1")->State, 0);
+
+    gltest::HarnessProbe::Log().clear();
+    Physics::Ball* b = t.Ball(0);
+    const Qo::Point3_float tail = t.Node("porszivo_tail")->currentWorldMatrix().getTranslation();
+    b->position = b->previousPosition = Qo::Point3_float(tail.x, tail.y, tail.z + 1.0f);
+    b->velocity = Qo::Vector3_float(2.0f * std::sin(0.0349f), 0, -2.0f * std::cos(0.0349f));
+    t.Frames(1);
+    EXPECT_TRUE(gltest::HarnessProbe::LogLines().empty());
+    EXPECT_FALSE(t.Get<Porszivo>("porszivo_1")->Process());
 }
 
 } // namespace

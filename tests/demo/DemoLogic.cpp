@@ -51,6 +51,7 @@ const Registered registry[] = {
     {"ball_fx", &demoFragment_ball_fx},
     {"kickers", &demoFragment_kickers},
     {"targets", &demoFragment_targets},
+    {"mechanisms", &demoFragment_mechanisms},
     {"spinner", &demoFragment_spinner},
     {"gates", &demoFragment_gates},
     {"gadgets", &demoFragment_gadgets},

@@ -57,7 +57,9 @@
 //   targets        the point magnet with two interfaces in two modes, the vari-target with
 //                  its interface, the button on a collider with its toy and lamp list, two
 //                  watches of that collider in two more modes, probes (written)
-//   mechanisms     (reserved)
+//   mechanisms     an animated spring on "spring_arm", an object mover over the "mover_pos_"
+//                  rows and a shower on "shower_obj" with interfaces in two modes, two ball
+//                  redirectors between the "porszivo_" rows, probes (written)
 //   spinner        "spinner_1" on its node, an inert "SpinnerX3", a turn counter and two
 //                  angle followers in two modes, probes (written)
 //   gates          polygon sensors on "poly_sphere" and "poly_box", wire gates on "wire_1"
@@ -174,6 +176,7 @@ void demoFragment_facades(DemoLogic& logic);
 void demoFragment_ball_fx(DemoLogic& logic);
 void demoFragment_kickers(DemoLogic& logic);
 void demoFragment_targets(DemoLogic& logic);
+void demoFragment_mechanisms(DemoLogic& logic);
 void demoFragment_spinner(DemoLogic& logic);
 void demoFragment_gates(DemoLogic& logic);
 void demoFragment_gadgets(DemoLogic& logic);

@@ -325,7 +325,8 @@ std::vector<DemoNode> defaultNodes() {
     add(lane_start, DemoNodeKind::Plain, 0.1f, 0.0135f, -0.3f).turnedY(1.5707964f); // x up the lane
     add(spinner_start, DemoNodeKind::Plain, -0.1f, 0.0135f, -0.22f);
     add(magnet_point, DemoNodeKind::Plain, 0, 0, -0.05f);
-    add(mover_obj, DemoNodeKind::Plain, -0.2f, 0.02f, 0);
+    // under the moved and turned frame: a local copy of a position does not place it there
+    add(mover_obj, DemoNodeKind::Plain, -0.2f, 0.02f, 0, wire_frame);
     for (int i = 0; i < moverPositionCount; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "mover_pos_%d", i);

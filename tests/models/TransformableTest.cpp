@@ -220,3 +220,31 @@ TEST_F(LookAt, AChainOfLookAtsPastTheDepthBoundLeavesTheDeepestAlone) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TransformableNode, SetWorldMatrixPlacesANodeUnderAMovedAndTurnedParentAndMarksItsSubtree) {
+    Matrix16 parentLocal = placed(1, 2, 3);
+    parentLocal[0] = 0; // turned a quarter about y
+    parentLocal[2] = -1;
+    parentLocal[8] = 1;
+    parentLocal[10] = 0;
+    load(node("root", parentLocal, {node("child", placed(0.5f, 0, 0), {node("leaf", placed(0, 1, 0))})}));
+    settle();
+    Qo::Matrix_float target;
+    target.loadIdentity();
+    target.rotateY_float(0.3f);
+    target.setTranslation(Qo::Vector3_float(-2, 0.25f, 4));
+    at(1).setWorldMatrix(target);
+    EXPECT_EQ(at(1).dirtyFlags & Space::dirtyTransform, Space::dirtyTransform);
+    EXPECT_EQ(at(2).dirtyFlags & Space::dirtyTransform, Space::dirtyTransform);
+    const Matrix16 world = toArray(at(1).currentWorldMatrix());
+    for (int k = 0; k < 16; ++k)
+        EXPECT_NEAR(world[size_t(k)], target.m[k], 1e-5f) << k;
+
+    // without a parent the matrix becomes the local one
+    at(0).setWorldMatrix(target);
+    EXPECT_TRUE(at(0).local == target);
+}
+
+} // namespace

@@ -73,6 +73,10 @@ public:
     void calculateMatrix() const override;
     void calculateWorldMatrix_() const override;
 
+    // Makes the world matrix m: without a parent m becomes the local matrix; with one the
+    // local matrix is rewritten so that local times the parent's world matrix gives m.
+    void setWorldMatrix(const Matrix_float& m);
+
     // The Space part, then the local matrix; constraints are not copied.
     void copyTo_(Transformable& target, unsigned flags) const;
     // Appends a constraint the node then owns.

@@ -167,6 +167,22 @@ void Transformable::calculateWorldMatrix_() const {
     }
 }
 
+void Transformable::setWorldMatrix(const Matrix_float& m) {
+    if (!parent) {
+        local = m;
+    } else {
+        // (m * W^-1) * local, W this node's current world matrix (local * parent's world).
+        Matrix_float inverse;
+        currentWorldMatrix().getInverse(inverse);
+        Matrix_float relative;
+        multiply(&relative, &inverse, &m);
+        Matrix_float result;
+        multiply(&result, &local, &relative);
+        local = result;
+    }
+    transformChanged();
+}
+
 // ---- constraints ----
 
 TransformableConstraint::~TransformableConstraint() {

@@ -38,6 +38,9 @@ constexpr SaveVersionGate tableStateCompetition{"table state: competition", 4};
 // The point magnet's saved ball set (up to pointMagnetBallSetLastVersion) and its interface's state.
 constexpr SaveVersionGate pointMagnetBallSet{"point magnet: saved ball set, interface state", 11};
 constexpr unsigned pointMagnetBallSetLastVersion = 16;
+// The object shower's "State" (older records hold "Visible"); up to this version the movers'
+// and showers' "skipHotseat" keeps their state out of every save, not only the hot-seat ones.
+constexpr SaveVersionGate objectShowerState{"object shower: State; skipHotseat only in hot seat", 12};
 // The ball manager's players: the unused byte after the current player is gone.
 constexpr SaveVersionGate playerRecordWithoutPad{"players: no byte after the current player", 14};
 // The tweaks: the legacy three-field record (balls addend, ball-save factor, extra balls).
@@ -52,6 +55,8 @@ constexpr SaveVersionGate tweaksRecord{"tweaks: current record", 19};
 constexpr SaveVersionGate tweaksSpecialGameEnd{"tweaks: special game end", 21};
 // The table save state: the game statistics.
 constexpr SaveVersionGate tableSaveStateStatistics{"table save state: game statistics", 22};
+// The object mover's and shower's interfaces: the position or shown state of their mode's pause.
+constexpr SaveVersionGate objectInterfacePausedState{"object mover and shower interfaces: paused state", 23};
 // The tweaks: no extra balls and instant ball out.
 constexpr SaveVersionGate tweaksBalloutSwitches{"tweaks: ball-out switches", 33};
 // The table save state: a layout hash given with the record is checked.
@@ -63,12 +68,14 @@ constexpr SaveVersionGate debugLastLaunchedValue{"debug last launched: value", 3
 constexpr unsigned storedGeneratorsTag = 0x4E524753;
 // The smallest start words of the four components of the good generator.
 constexpr unsigned goodRandomMinimums[4] = {2, 8, 16, 128};
-constexpr SaveVersionGate saveVersionGates[] = {
-    playerRecordScores,        tableStatePictureInPicture, tableStateCompetition,
-    pointMagnetBallSet,        playerRecordWithoutPad,     tweaksLegacyRecord,
-    tableSaveStateButtonCount, tableSaveStateGameBegin,    tweaksRecord,
-    tweaksSpecialGameEnd,      tableSaveStateStatistics,   tweaksBalloutSwitches,
-    tableSaveStateHashChecked, debugLastLaunchedValue};
+constexpr SaveVersionGate saveVersionGates[] = {playerRecordScores,         tableStatePictureInPicture,
+                                                tableStateCompetition,      pointMagnetBallSet,
+                                                objectShowerState,          playerRecordWithoutPad,
+                                                tweaksLegacyRecord,         tableSaveStateButtonCount,
+                                                tableSaveStateGameBegin,    tweaksRecord,
+                                                tweaksSpecialGameEnd,       tableSaveStateStatistics,
+                                                objectInterfacePausedState, tweaksBalloutSwitches,
+                                                tableSaveStateHashChecked,  debugLastLaunchedValue};
 
 // Whether a record of this save version carries the fields of the gate.
 constexpr bool savedWith(int version, const SaveVersionGate& gate) {

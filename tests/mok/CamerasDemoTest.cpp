@@ -1,0 +1,491 @@
+// The camera manager, its cameras and interfaces and ball tracking on the demo table: the
+// device node is the scripted input, probes record the signals, and the play table's camera
+// mode and nodes show which view was applied.
+
+#include "mok/FlipperTiltFixture.h"
+
+#include "Qo/Space.h"
+#include "ZIvozo/Common/Core/DataBufferIOHandler.h"
+#include "ZIvozo/Common/Core/GLSaveConstants.h"
+#include "ZIvozo/Common/Core/Settings.h"
+#include "ZIvozo/Common/LogicControl/Timer.h"
+#include "ZIvozo/MOK/BallTracking.h"
+#include "ZIvozo/MOK/Cameras.h"
+#include "ZIvozo/MOK/PIPConfig.h"
+#include "demo/DemoTableNames.h"
+
+namespace moktest {
+namespace {
+
+using Lines = std::vector<std::string>;
+namespace demo = qotest::demo;
+
+// The real camera manager; the ball manager is the counting double unless realBalls.
+struct CameraDoubles : OwnControllerDoubles {
+    bool realBalls = false;
+    void Resolve(GLTable& table, MOKServices& s) override {
+        OwnControllerDoubles::Resolve(table, s);
+        s.cameraManager = nullptr;
+        s.nudgeManager = nullptr;
+        s.stickBarrier = nullptr;
+        s.dotMatrix = nullptr;
+        s.lights = nullptr;
+        if (realBalls) {
+            s.ballManager = nullptr;
+            s.scoreBoard = nullptr;
+            s.arcadeFX = nullptr;
+        }
+    }
+};
+
+class CamerasDemoTest : public qotest::ModelFixture {
+protected:
+    static constexpr float dt = 1.0f / 60;
+
+    void SetUp() override {
+        qotest::ModelFixture::SetUp();
+        Seams::current.gui = &gui;
+        savedNode = *controller.firstNode;
+        controller.firstNode->clearOutput();
+        controller.firstNode->orientation = 1;
+        gltest::HarnessProbe::Log().clear();
+    }
+    void TearDown() override {
+        runner.reset();
+        *controller.firstNode = savedNode;
+        Seams::reset();
+        PlatformLib::gProcessManager.Reset();
+        gltest::HarnessProbe::Log().clear();
+        qotest::ModelFixture::TearDown();
+    }
+    void Probe(const std::string& key, const std::string& signal, const std::string& slot = "void") {
+        const std::string probe = key + "_" + signal;
+        extraObjects.push_back({probe, "HarnessProbe", key + "." + signal});
+        extraConnections.push_back({key, signal, probe, slot});
+    }
+    void ProbeManager() {
+        for (const char* s : {"disabled", "enabled", "cameraJustPressed", "ps3_specialViewPressed",
+                              "ps3_specialViewActivated", "ps3_specialViewDeactivated", "changeNotAllowed",
+                              "laying", "standing"})
+            Probe("cameras", s);
+        Probe("cameras", "default", "Qo::s64");
+        Probe("cameras", "selected", "GLUcs2");
+    }
+    void ProbeInterface(const std::string& key) {
+        for (const char* s : {"activated", "notAllowed", "deactivated"})
+            Probe(key, s);
+    }
+    void Start(int mode = 0) {
+        qotest::DemoTable demo;
+        demo.meta.diridVersion = diridVersion;
+        demo.logic = qotest::demoLogic(fragments);
+        demo.logic.shape = [this](qotest::DemoLogic& composed) {
+            for (const auto& [key, className, id] : extraObjects)
+                composed.object(key, className, id);
+            for (const qotest::DemoLogic::Connection& c : extraConnections)
+                composed.connect(c.source, c.signal, c.destination, c.slot);
+            if (ng)
+                composed.retype("cameras", "CameraManagerNG");
+        };
+        runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
+        InstallGLTableSteps(*runner, table, &doubles, mode);
+        ASSERT_TRUE(runner->start()) << runner->error();
+        ASSERT_TRUE(table);
+        manager = Get<CameraManager>("cameras");
+        ASSERT_TRUE(manager);
+        ASSERT_EQ(table->GetServices().cameraManager, static_cast<CameraManagerService*>(manager));
+        table->GetServices().ballManager->SetRun(true);
+        Trace();
+    }
+    template <class T> T* Get(const char* key) {
+        T* object = gltest::Find<T>(*table, key);
+        EXPECT_NE(object, nullptr) << key;
+        return object;
+    }
+    template <class T> void Call(GLTarget* target, const char* slot, const T& value) {
+        GLTargetDesc* desc = target->desc;
+        for (int i = 0; i < desc->slots.count; ++i)
+            if (desc->slots[i].name == slot) {
+                desc->slots[i].handler._Call(target, &value);
+                return;
+            }
+        ADD_FAILURE() << "no slot " << slot;
+    }
+    void Call(GLTarget* target, const char* slot) { Call(target, slot, 0LL); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            table->Process(dt);
+    }
+    // Holds the view button for the frames, then releases it for one frame.
+    void Press(int heldFrames) {
+        controller.firstNode->viewHeld = 1;
+        Frames(heldFrames);
+        controller.firstNode->viewHeld = 0;
+        Frames(1);
+    }
+    Lines Trace() {
+        Lines lines = gltest::HarnessProbe::LogLines();
+        gltest::HarnessProbe::Log().clear();
+        return lines;
+    }
+    PlayTable& Play() { return *table->GetPlayTable(); }
+    Qo::Fp::Space* Node(const char* name) { return table->FindSpaceByName(Qo::PureString(name)); }
+    // The play table shows the fixed view of the node.
+    bool ShowsFixed(const char* name) { return Play().cameraMode == 1 && Play().fixedCamera == Node(name); }
+    // The play table shows the single-ball view of a camera, following the ball.
+    bool ShowsSingle(const char* bottom, int ball) {
+        return Play().cameraMode == 2 && Play().startCamera == Node(bottom) && Play().cameraBall == ball;
+    }
+    BallManagerDouble& Counts() { return doubles.ballManager; }
+    long long Stored(int i) {
+        PermanentStorageGroup* group = table->GetPermanentStorage()->GetSettings(Qo::PureString("camera"));
+        return group && group->values.count > i ? group->values[i].AsInt() : -999;
+    }
+
+    TiltDemoGui gui;
+    gltest::FakeGLInterface host;
+    gltest::ScopedGLInterface installed{host};
+    CameraDoubles doubles;
+    std::vector<std::string> fragments = {"physics", "dmd_messages", "dmd_channels", "scoring",
+                                          "balls",   "flippers",     "tilt",         "cameras"};
+    std::vector<std::tuple<std::string, std::string, std::string>> extraObjects;
+    std::vector<qotest::DemoLogic::Connection> extraConnections;
+    bool ng = false;
+    int diridVersion = 20;
+    Controller::Node savedNode;
+    std::unique_ptr<GLTable> table;
+    std::unique_ptr<qotest::DemoTableHost> runner;
+    CameraManager* manager = nullptr;
+};
+
+// ---- the view button ----------------------------------------------------------------------
+
+TEST_F(CamerasDemoTest, AShortPressAsksForTheNextCameraInTheSingleBallViewOnly) {
+    ProbeManager();
+    Start();
+    Press(3);
+    EXPECT_EQ(Trace(), (Lines{"cameras.ps3_specialViewPressed.void=0", "cameras.cameraJustPressed.void=0"}));
+    Call(manager, "forceSetMulticam");
+    EXPECT_TRUE(ShowsFixed(demo::Camera_01));
+    Trace();
+    Press(3);
+    EXPECT_EQ(Trace(), (Lines{"cameras.ps3_specialViewPressed.void=0", "cameras.changeNotAllowed.void=0"}));
+}
+
+TEST_F(CamerasDemoTest, HoldingTheButtonStartsTheFreeCameraOnceAndFreezesTheTable) {
+    ProbeManager();
+    Start();
+    NudgeManager* nudge = Get<NudgeManager>("nudge");
+    ASSERT_TRUE(nudge);
+    controller.firstNode->viewHeld = 1;
+    Frames(1);
+    EXPECT_EQ(Trace(), (Lines{"cameras.ps3_specialViewPressed.void=0"}));
+    Frames(17); // 0.283 s
+    EXPECT_TRUE(Trace().empty());
+    Frames(2);
+    EXPECT_EQ(Trace(), (Lines{"cameras.ps3_specialViewActivated.void=0"}));
+    EXPECT_TRUE(Play().freeze);
+    EXPECT_TRUE(manager->freeCamera);
+    Frames(10);
+    EXPECT_TRUE(Trace().empty());
+    controller.firstNode->viewHeld = 0;
+    Frames(1);
+    EXPECT_EQ(Trace(), (Lines{"cameras.ps3_specialViewDeactivated.void=0"}));
+    EXPECT_FALSE(Play().freeze);
+    Timer* lock = nudge->GetTemporaryDisableTimer();
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(lock->IsActive());
+}
+
+TEST_F(CamerasDemoTest, WithoutTheFreeCameraALongPressActsShort) {
+    ProbeManager();
+    Start();
+    Call(manager, "EnableFreeCam", false);
+    Press(40);
+    EXPECT_EQ(Trace(), (Lines{"cameras.ps3_specialViewPressed.void=0", "cameras.cameraJustPressed.void=0"}));
+    // The switch is ignored while the free camera is on.
+    Call(manager, "EnableFreeCam", true);
+    controller.firstNode->viewHeld = 1;
+    Frames(30);
+    ASSERT_TRUE(manager->freeCamera);
+    Call(manager, "EnableFreeCam", false);
+    EXPECT_TRUE(manager->EnableFreeCam);
+}
+
+TEST_F(CamerasDemoTest, AnOpenOperatorMenuSilencesTheRelease) {
+    ProbeManager();
+    Start();
+    Play().operatorMenuMode = 1;
+    Press(3);
+    EXPECT_EQ(Trace(), (Lines{"cameras.ps3_specialViewPressed.void=0"}));
+}
+
+TEST_F(CamerasDemoTest, TheOrientationIsReportedWhenItChanges) {
+    ProbeManager();
+    Start();
+    for (int code : {0, 2, 1, 3, 0}) {
+        controller.firstNode->orientation = code;
+        Frames(1);
+    }
+    EXPECT_EQ(Trace(), (Lines{"cameras.laying.void=0", "cameras.standing.void=0", "cameras.laying.void=0"}));
+}
+
+// ---- the timed change ---------------------------------------------------------------------
+
+TEST_F(CamerasDemoTest, ASecondBallChangesTheViewOnlyAfterTheTimeout) {
+    Start();
+    ASSERT_TRUE(manager->changeTimer);
+    EXPECT_EQ(std::string(manager->changeTimer->id.GetText(), size_t(manager->changeTimer->id.GetLength())),
+              "CameraManager(cameras).changeTimer");
+    Counts().ballsInGame = 1;
+    Frames(2);
+    // A second ball for less than the timeout keeps the view.
+    Counts().ballsInGame = 2;
+    Frames(30);
+    EXPECT_EQ(manager->CameraMode, 0);
+    Counts().ballsInGame = 1;
+    Frames(1);
+    EXPECT_FALSE(manager->TimerRunning());
+    Frames(60);
+    EXPECT_EQ(manager->CameraMode, 0);
+    // Longer: the multiball view one frame after the alarm.
+    Counts().ballsInGame = 2;
+    int frames = 0;
+    while (!manager->changeTimer->Alarmed && frames < 200) {
+        Frames(1);
+        ++frames;
+    }
+    ASSERT_TRUE(manager->changeTimer->Alarmed);
+    EXPECT_EQ(manager->CameraMode, 0);
+    Frames(1);
+    EXPECT_EQ(manager->CameraMode, 1);
+    EXPECT_TRUE(ShowsFixed(demo::Camera_01));
+}
+
+TEST_F(CamerasDemoTest, TheWantedModeFollowsTheBallCountTable) {
+    Start();
+    struct Row {
+        int n, b, wanted;
+    };
+    // n = b + 1; n = 1 with b = -1; n = b; n > 1; b = -1; n = 0; one ball with another b.
+    for (const Row& row : {Row{3, 2, 0}, Row{1, -1, 0}, Row{2, 2, 0}, Row{3, 0, 1}, Row{0, -1, 0}, Row{0, 3, 0},
+                           Row{1, 4, 1}}) {
+        manager->CameraMode = 1 - row.wanted;
+        manager->CancelTimer();
+        Counts().ballsInGame = row.n;
+        Counts().balloutAt = row.b;
+        manager->ProcessBallMoving();
+        EXPECT_TRUE(manager->TimerRunning()) << row.n << " " << row.b;
+        EXPECT_EQ(manager->requestedMode, row.wanted) << row.n << " " << row.b;
+    }
+}
+
+TEST_F(CamerasDemoTest, ForcingTheMultiballViewCancelsThePendingChange) {
+    Start();
+    Counts().ballsInGame = 2;
+    Frames(2);
+    ASSERT_TRUE(manager->TimerRunning());
+    Call(manager, "forceSetMulticam");
+    EXPECT_FALSE(manager->TimerRunning());
+    EXPECT_EQ(manager->CameraMode, 1);
+    EXPECT_TRUE(ShowsFixed(demo::Camera_01));
+}
+
+// ---- storage ------------------------------------------------------------------------------
+
+TEST_F(CamerasDemoTest, TheChosenCameraIsStoredAndAnnouncedNextTime) {
+    Probe("cameras", "default", "Qo::s64");
+    Probe("cameras", "selected", "GLUcs2");
+    Start();
+    Call(Get<GLTarget>("cam_1"), "activate");
+    EXPECT_EQ(Trace(), (Lines{"cameras.selected.GLUcs2=cam_1"}));
+    EXPECT_TRUE(ShowsSingle(demo::cam_start_su, 0));
+    EXPECT_EQ(Stored(0), 1);
+    manager->Select(2);
+    EXPECT_EQ(Stored(0), 2);
+    table->CommitPermanent();
+    runner.reset();
+    table.reset();
+    Start();
+    EXPECT_EQ(manager->Actual, 2);
+    manager->Start();
+    EXPECT_EQ(Trace(), (Lines{"cameras.default.Qo::s64=2"}));
+}
+
+TEST_F(CamerasDemoTest, AStoredMinusOneGivesCameraZero) {
+    Start();
+    manager->StoreValue(0, -1);
+    manager->Reset();
+    EXPECT_EQ(manager->Actual, 0);
+    EXPECT_TRUE(ShowsSingle(demo::cam_start, 0));
+}
+
+TEST_F(CamerasDemoTest, ALockingHoldStoresASelectionButMovesNothing) {
+    Probe("cameras", "selected", "GLUcs2");
+    ProbeInterface("fixed_view");
+    Start();
+    Call(Get<GLTarget>("fixed_view"), "activate");
+    EXPECT_EQ(Trace(), (Lines{"fixed_view.activated.void=0"}));
+    EXPECT_TRUE(ShowsFixed(demo::cam_fixed));
+    EXPECT_TRUE(manager->IsCameraChangeDisabled());
+    Call(Get<GLTarget>("cam_1"), "activate");
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_EQ(Stored(0), 1);
+    EXPECT_TRUE(ShowsFixed(demo::cam_fixed));
+}
+
+// ---- split screen -------------------------------------------------------------------------
+
+TEST_F(CamerasDemoTest, SplitScreenPlayAlwaysShowsTheSplitScreenCamera) {
+    ProbeManager();
+    Start(-1);
+    EXPECT_TRUE(ShowsFixed(demo::cam_split));
+    EXPECT_TRUE(manager->IsCameraChangeDisabled());
+    EXPECT_EQ(manager->GetActiveGLCamera(), Get<GLCamera>("cam_0"));
+    Play().fixedCamera = nullptr;
+    Call(Get<GLTarget>("cam_1"), "activate");
+    EXPECT_TRUE(ShowsFixed(demo::cam_split));
+    Trace();
+    // The table does not call Process: the view button does nothing.
+    Press(3);
+    EXPECT_TRUE(Trace().empty());
+}
+
+// ---- loading ------------------------------------------------------------------------------
+
+TEST_F(CamerasDemoTest, APlainLoadJumpsToTheViewAndAHotSeatRestoreGlides) {
+    Start();
+    Frames(2);
+    Call(manager, "forceSetMulticam");
+    const Qo::Matrix_float before = Play().smoothedCamera;
+    // A hot-seat restore glides: the smoothed camera is left where it is.
+    table->SetHotseatSaveMode(true);
+    Play().smoothedCamera = before;
+    manager->PostLoad();
+    EXPECT_TRUE(ShowsFixed(demo::Camera_01));
+    EXPECT_EQ(std::memcmp(&Play().smoothedCamera, &before, sizeof before), 0);
+    // A plain load jumps.
+    table->SetHotseatSaveMode(false);
+    Play().smoothedCamera = Qo::Matrix_float::identity;
+    manager->PostLoad();
+    EXPECT_NE(std::memcmp(&Play().smoothedCamera, &Qo::Matrix_float::identity, sizeof before), 0);
+}
+
+TEST_F(CamerasDemoTest, ALoadReappliesAHold) {
+    ProbeInterface("fixed_view");
+    Start();
+    Call(Get<GLTarget>("fixed_view"), "activate");
+    Call(Get<GLTarget>("cam_1"), "activate");
+    Play().fixedCamera = nullptr;
+    Trace();
+    manager->PostLoad();
+    EXPECT_TRUE(ShowsFixed(demo::cam_fixed));
+    EXPECT_EQ(*manager->GetActiveCamera(), Get<CameraInterface>("fixed_view"));
+    EXPECT_TRUE(Trace().empty());
+}
+
+// ---- interfaces ---------------------------------------------------------------------------
+
+TEST_F(CamerasDemoTest, AFixedInterfaceHoldsAndGivesBackTheView) {
+    ProbeManager();
+    ProbeInterface("fixed_view");
+    ProbeInterface("open_view");
+    Start();
+    auto* fixed = Get<GLTarget>("fixed_view");
+    auto* open = Get<SimpleFixedCameraInterface>("open_view");
+    // The platform default reads as False on this system; the split camera is copied.
+    EXPECT_EQ(Get<SimpleFixedCameraInterface>("fixed_view")->SplitScreenCamera.GetLength(),
+              int(std::strlen(demo::cam_fixed)));
+    // idle -> holding.
+    Call(fixed, "activate");
+    EXPECT_EQ(Trace(), (Lines{"fixed_view.activated.void=0", "cameras.disabled.void=0"}));
+    // holding: a short press may not change the camera.
+    Press(2);
+    EXPECT_EQ(Trace(), (Lines{"cameras.ps3_specialViewPressed.void=0", "cameras.changeNotAllowed.void=0"}));
+    // holding -> another interface's activate.
+    Call(open, "activate");
+    EXPECT_EQ(Trace(), (Lines{"fixed_view.deactivated.void=0", "open_view.activated.void=0",
+                              "cameras.disabled.void=0"}));
+    // False: the view button asks as usual and a selection ends the hold.
+    Press(2);
+    EXPECT_EQ(Trace(), (Lines{"cameras.ps3_specialViewPressed.void=0", "cameras.cameraJustPressed.void=0"}));
+    Call(Get<GLTarget>("cam_1"), "activate");
+    EXPECT_EQ(Trace(), (Lines{"cameras.selected.GLUcs2=cam_1", "open_view.deactivated.void=0"}));
+    EXPECT_TRUE(ShowsSingle(demo::cam_start_su, 0));
+    // holding -> restore with True: deactivated, enabled, then the manager's view.
+    Call(fixed, "activate");
+    Trace();
+    Call(fixed, "restore");
+    EXPECT_EQ(Trace(), (Lines{"fixed_view.deactivated.void=0", "cameras.enabled.void=0"}));
+    EXPECT_TRUE(ShowsSingle(demo::cam_start_su, 0));
+    Press(2);
+    EXPECT_EQ(Trace(), (Lines{"cameras.ps3_specialViewPressed.void=0", "cameras.cameraJustPressed.void=0"}));
+    // holding -> restore with False: deactivated from the update.
+    Call(open, "activate");
+    Trace();
+    Call(open, "restore");
+    EXPECT_EQ(Trace(), (Lines{"open_view.deactivated.void=0"}));
+    // holding -> a reset of the logic.
+    Call(fixed, "activate");
+    Trace();
+    manager->Reset();
+    Lines reset = Trace();
+    ASSERT_GE(reset.size(), 2u);
+    EXPECT_EQ(reset[0], "fixed_view.deactivated.void=0");
+    EXPECT_EQ(reset[1], "cameras.enabled.void=0");
+}
+
+TEST_F(CamerasDemoTest, ActivatingInMultiballIsAllowedOnlyWhileAReturnIsPending) {
+    ProbeInterface("fixed_view");
+    Start();
+    auto* fixed = Get<GLTarget>("fixed_view");
+    Call(manager, "forceSetMulticam");
+    Trace();
+    Call(fixed, "activate");
+    EXPECT_EQ(Trace(), (Lines{"fixed_view.notAllowed.void=0"}));
+    EXPECT_TRUE(ShowsFixed(demo::Camera_01));
+    // One ball again: the timed return to the single-ball view is pending.
+    Counts().ballsInGame = 1;
+    Frames(2);
+    ASSERT_TRUE(manager->TimerRunning());
+    ASSERT_EQ(manager->requestedMode, 0);
+    Call(fixed, "activate");
+    EXPECT_EQ(Trace(), (Lines{"fixed_view.activated.void=0"}));
+    EXPECT_EQ(manager->CameraMode, 0);
+    EXPECT_FALSE(manager->TimerRunning());
+    EXPECT_TRUE(ShowsFixed(demo::cam_fixed));
+}
+
+TEST_F(CamerasDemoTest, TheDirectCamerasReachTheTable) {
+    Start();
+    // The ball-camera interface is idle in multiball.
+    Call(manager, "forceSetMulticam");
+    Call(Get<GLTarget>("ball_view"), "activate");
+    EXPECT_TRUE(ShowsFixed(demo::Camera_01));
+    manager->CameraMode = 0;
+    Call(Get<GLTarget>("ball_view"), "activate");
+    EXPECT_TRUE(ShowsFixed(demo::cam_fixed));
+    Call(Get<GLTarget>("debug_cam"), "activate");
+    EXPECT_TRUE(ShowsFixed(demo::Camera_01));
+    Call(Get<GLTarget>("sixaxis_cam"), "activate");
+    EXPECT_EQ(Play().cameraMode, 3);
+    Call(Get<GLTarget>("pip_cam"), "Activate");
+    EXPECT_NE(Play().pipOn, 0);
+    EXPECT_EQ(Play().pipCamera, Node(demo::cam_pip));
+    Call(Get<GLTarget>("pip_cam"), "PIPOff");
+    EXPECT_EQ(Play().pipOn, 0);
+}
+
+TEST(CameraRegistrationTest, TheCameraUnitRegistersItsClassesInOrder) {
+    int count = 0;
+    const GLTypeRegistrar* list = GLCameraUnitRegistrars(count);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(list[i].className);
+    EXPECT_EQ(names, (Lines{"GLCamera", "CameraInterface", "CameraManager", "CameraManagerNG", "BallTrackingCamera",
+                            "SixaxisCamera", "BallCameraInterface", "DebugCamera", "SimpleFixedCameraInterface",
+                            "PIP_Camera", "BallTracking", "PIPConfig"}));
+}
+
+} // namespace
+} // namespace moktest

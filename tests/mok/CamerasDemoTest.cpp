@@ -4,6 +4,7 @@
 
 #include "mok/FlipperTiltFixture.h"
 
+#include "Physics/Ball.h"
 #include "Qo/Space.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/Core/GLSaveConstants.h"
@@ -13,6 +14,9 @@
 #include "ZIvozo/MOK/Cameras.h"
 #include "ZIvozo/MOK/PIPConfig.h"
 #include "demo/DemoTableNames.h"
+
+#include <ostream>
+#include <tuple>
 
 namespace moktest {
 namespace {
@@ -268,8 +272,8 @@ TEST_F(CamerasDemoTest, TheWantedModeFollowsTheBallCountTable) {
         int n, b, wanted;
     };
     // n = b + 1; n = 1 with b = -1; n = b; n > 1; b = -1; n = 0; one ball with another b.
-    for (const Row& row : {Row{3, 2, 0}, Row{1, -1, 0}, Row{2, 2, 0}, Row{3, 0, 1}, Row{0, -1, 0}, Row{0, 3, 0},
-                           Row{1, 4, 1}}) {
+    for (const Row& row : {Row{3, 2, 0}, Row{1, -1, 0}, Row{2, 2, 0}, Row{3, 0, 1}, Row{0, -1, 0},
+                           Row{0, 3, 0}, Row{1, 4, 1}}) {
         manager->CameraMode = 1 - row.wanted;
         manager->CancelTimer();
         Counts().ballsInGame = row.n;
@@ -341,7 +345,7 @@ TEST_F(CamerasDemoTest, SplitScreenPlayAlwaysShowsTheSplitScreenCamera) {
     Start(-1);
     EXPECT_TRUE(ShowsFixed(demo::cam_split));
     EXPECT_TRUE(manager->IsCameraChangeDisabled());
-    EXPECT_EQ(manager->GetActiveGLCamera(), Get<GLCamera>("cam_0"));
+    EXPECT_EQ(manager->GetActiveGLCamera(), manager->CameraAt(manager->Actual));
     Play().fixedCamera = nullptr;
     Call(Get<GLTarget>("cam_1"), "activate");
     EXPECT_TRUE(ShowsFixed(demo::cam_split));
@@ -439,7 +443,10 @@ TEST_F(CamerasDemoTest, ActivatingInMultiballIsAllowedOnlyWhileAReturnIsPending)
     ProbeInterface("fixed_view");
     Start();
     auto* fixed = Get<GLTarget>("fixed_view");
-    Call(manager, "forceSetMulticam");
+    Counts().ballsInGame = 2;
+    for (int i = 0; i < 200 && manager->CameraMode != 1; ++i)
+        Frames(1);
+    ASSERT_EQ(manager->CameraMode, 1);
     Trace();
     Call(fixed, "activate");
     EXPECT_EQ(Trace(), (Lines{"fixed_view.notAllowed.void=0"}));
@@ -476,15 +483,230 @@ TEST_F(CamerasDemoTest, TheDirectCamerasReachTheTable) {
     EXPECT_EQ(Play().pipOn, 0);
 }
 
+// ---- the ball choice ----------------------------------------------------------------------
+
+TEST_F(CamerasDemoTest, TheViewFollowsTheHighestMovingFreeBall) {
+    Start();
+    ASSERT_GE(table->GetBallSlotCount(), 3);
+    Physics::Ball* bodies[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        bodies[i] = table->GetBall(i)->GetPhysicsBall();
+        ASSERT_TRUE(bodies[i]) << i;
+        bodies[i]->active = 1;
+        bodies[i]->velocity = Qo::Vector3_float{0, 0, 0};
+    }
+    Counts().ballsInGame = 1;
+    Counts().balloutAt = 0;
+    bodies[1]->velocity = Qo::Vector3_float{0.1f, 0, 0};
+    bodies[2]->velocity = Qo::Vector3_float{0, 0, -0.1f};
+    manager->ProcessBallMoving();
+    EXPECT_EQ(manager->trackedBall, 2);
+    EXPECT_EQ(Play().cameraBall, 2);
+    // A captured ball is never chosen.
+    auto* third = dynamic_cast<GLBall*>(table->GetBall(2));
+    ASSERT_TRUE(third);
+    third->Captured = true;
+    manager->ProcessBallMoving();
+    EXPECT_EQ(manager->trackedBall, 1);
+    third->Captured = false;
+    // Below a squared speed of 0.0004 a ball counts as resting; without a candidate the
+    // choice stays.
+    bodies[2]->velocity = Qo::Vector3_float{0.0199f, 0, 0};
+    manager->ProcessBallMoving();
+    EXPECT_EQ(manager->trackedBall, 1);
+    bodies[1]->active = 0;
+    manager->ProcessBallMoving();
+    EXPECT_EQ(manager->trackedBall, 1);
+    // Only in the first row of the table.
+    bodies[2]->velocity = Qo::Vector3_float{0.5f, 0, 0};
+    Counts().ballsInGame = 2;
+    Counts().balloutAt = 2;
+    manager->ProcessBallMoving();
+    EXPECT_EQ(manager->trackedBall, 1);
+}
+
+// ---- the multiball camera manager --------------------------------------------------------
+
+TEST_F(CamerasDemoTest, MultiballCamerasAreFixedViewsFromLogicVersionThree) {
+    for (int version : {3, 2}) {
+        ng = true;
+        diridVersion = version;
+        Start();
+        Call(manager, "forceSetMulticam");
+        manager->Select(2);
+        auto* ngManager = static_cast<CameraManagerNG*>(manager);
+        EXPECT_EQ(ngManager->ActualMulti, 2) << version;
+        if (version == 3)
+            EXPECT_TRUE(ShowsFixed(demo::cam_fixed));
+        else
+            EXPECT_TRUE(ShowsSingle(demo::cam_start, manager->trackedBall));
+        runner.reset();
+        table.reset();
+    }
+}
+
+TEST_F(CamerasDemoTest, TheMultiballManagerAnnouncesBothChoicesAndReportsItsViews) {
+    ng = true;
+    Probe("cameras", "default", "Qo::s64");
+    Probe("cameras", "defaultMulti", "Qo::s64");
+    Probe("cameras", "singleCameraSelected", "Qo::s64");
+    Probe("cameras", "multiCameraSelected", "Qo::s64");
+    Probe("cameras", "cameraJustPressedMultiball");
+    Probe("cameras", "changeNotAllowed");
+    Start();
+    auto* ngManager = static_cast<CameraManagerNG*>(manager);
+    manager->Select(1);
+    Trace();
+    manager->Start();
+    EXPECT_EQ(Trace(), (Lines{"cameras.defaultMulti.Qo::s64=" + std::to_string(ngManager->ActualMulti),
+                              "cameras.default.Qo::s64=1"}));
+    // The index is set silently and shown by the next update.
+    const long long stored = Stored(0);
+    Call(manager, "setDefaulSingleCameraIndex", 0LL);
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_EQ(Stored(0), stored);
+    EXPECT_TRUE(ShowsSingle(demo::cam_start_su, manager->trackedBall));
+    Call(manager, "updateCamera", false);
+    EXPECT_TRUE(ShowsSingle(demo::cam_start, manager->trackedBall));
+    EXPECT_EQ(Trace(), (Lines{"cameras.singleCameraSelected.Qo::s64=0"}));
+    // In multiball a short press asks for the next multiball camera.
+    Call(manager, "forceSetMulticam");
+    Trace();
+    Press(2);
+    EXPECT_EQ(Trace(), (Lines{"cameras.cameraJustPressedMultiball.void=0"}));
+    // After a rebuild from the asked cameras (none) no view is applied; the signals fire.
+    Call(manager, "reInitializeCameras");
+    EXPECT_EQ(manager->cameras.count, 0);
+    Play().cameraMode = 0;
+    Call(manager, "updateCamera", true);
+    EXPECT_EQ(Play().cameraMode, 0);
+    EXPECT_EQ(Trace(),
+              (Lines{"cameras.multiCameraSelected.Qo::s64=" + std::to_string(ngManager->ActualMulti)}));
+}
+
+TEST_F(CamerasDemoTest, AHotSeatGameKeepsTheStoredChoicesOnlyInTheMultiballManager) {
+    for (bool multi : {true, false}) {
+        ng = multi;
+        Start(2);
+        ASSERT_EQ(table->GetPlayerCount(), 2);
+        const long long before = Stored(0);
+        const unsigned choice = before == 1 ? 0u : 1u;
+        manager->Select(choice);
+        EXPECT_EQ(manager->Actual, (long long)choice);
+        EXPECT_EQ(Stored(0), multi ? before : (long long)choice) << multi;
+        runner.reset();
+        table.reset();
+    }
+}
+
+// ---- ball tracking ------------------------------------------------------------------------
+
+struct Attached {
+    int mode, ball;
+    float smoothing;
+    bool operator==(const Attached& o) const {
+        return mode == o.mode && ball == o.ball && smoothing == o.smoothing;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Attached& a) {
+    return out << "{" << a.mode << "," << a.ball << "," << a.smoothing << "}";
+}
+
+class BallTrackingDemoTest : public CamerasDemoTest {
+protected:
+    std::vector<Attached> Attachments() {
+        std::vector<Attached> list;
+        for (int i = 0; i < Play().ballAttachmentCount; ++i) {
+            const Table::BallAttachNode& a = Play().ballAttachments[i];
+            EXPECT_EQ(a.node, Node(demo::cam_dummy));
+            list.push_back({a.mode, a.ball, a.smoothing});
+        }
+        return list;
+    }
+};
+
+TEST_F(BallTrackingDemoTest, AvoidingReattachIgnoresARepeatAndOneDetachEndsBoth) {
+    Start();
+    auto* tracker = Get<BallTracking>("tracker");
+    Call(tracker, "setSmoothPosition", 0.5f);
+    Call(tracker, "attachPositionToBall", 2LL);
+    Call(tracker, "attachOrientationToBall_velocity", 2LL);
+    EXPECT_EQ(Attachments(), (std::vector<Attached>{{0, 2, 0.5f}, {1, 2, 0.0f}}));
+    Call(tracker, "attachPositionToBall", 2LL);
+    EXPECT_EQ(Attachments().size(), 2u);
+    // Without avoid_reattach the position is attached again; the table's detach ends both,
+    // the orientation's fields still name the ball.
+    tracker->avoid_reattach = false;
+    Call(tracker, "attachPositionToBall", 2LL);
+    EXPECT_EQ(Attachments(), (std::vector<Attached>{{0, 2, 0.5f}}));
+    EXPECT_EQ(tracker->AttachedBallOrientation, 2);
+    EXPECT_EQ(tracker->OrientationAttachMode, 3);
+}
+
+TEST_F(BallTrackingDemoTest, ANewOrientationSmoothingKeepsTheMode) {
+    Start();
+    auto* tracker = Get<BallTracking>("tracker");
+    Call(tracker, "setSmoothOrientation", 0.25f);
+    EXPECT_TRUE(Attachments().empty());
+    Call(tracker, "attachOrientationToBall_lookAt", 1LL);
+    Call(tracker, "setSmoothOrientation", 0.75f);
+    EXPECT_EQ(Attachments(), (std::vector<Attached>{{2, 1, 0.75f}}));
+    EXPECT_EQ(tracker->OrientationAttachMode, 1);
+    Call(tracker, "attachOrientationToBall_horizontalLookAt", 0LL);
+    EXPECT_EQ(Attachments(), (std::vector<Attached>{{3, 0, 0.75f}}));
+    EXPECT_EQ(tracker->OrientationAttachMode, 2);
+}
+
+TEST_F(BallTrackingDemoTest, AttachmentsSurviveSaveAndLoadAndResetRestoresTheDummy) {
+    Start();
+    auto* tracker = Get<BallTracking>("tracker");
+    Qo::Fp::Space* dummy = Node(demo::cam_dummy);
+    ASSERT_TRUE(dummy && dummy->localMatrix);
+    const Qo::Matrix_float initial = *dummy->localMatrix;
+    EXPECT_EQ(std::memcmp(&tracker->Matrix, &initial, sizeof initial), 0);
+    Call(tracker, "attachPositionToBall", 2LL);
+    Call(tracker, "attachOrientationToBall_velocity", 2LL);
+    std::vector<unsigned char> bytes(4096, 0);
+    DataBufferIOHandler out(bytes.data(), int(bytes.size()));
+    tracker->Save(out, GLConstants::saveVersion);
+    ASSERT_FALSE(out.HasFailed());
+    Call(tracker, "detach_all");
+    EXPECT_TRUE(Attachments().empty());
+    tracker->PreLoad();
+    DataBufferIOHandler in(bytes.data(), out.GetPosition());
+    tracker->Load(in, GLConstants::saveVersion);
+    tracker->PostLoad();
+    EXPECT_EQ(Attachments(), (std::vector<Attached>{{0, 2, 0.0f}, {1, 2, 0.0f}}));
+    // A reset detaches and writes the initial matrix back.
+    *dummy->localMatrix = Qo::Matrix_float::identity;
+    tracker->Reset();
+    EXPECT_TRUE(Attachments().empty());
+    EXPECT_EQ(tracker->AttachedBallPosition, -1);
+    EXPECT_EQ(std::memcmp(dummy->localMatrix, &initial, sizeof initial), 0);
+}
+
+TEST_F(BallTrackingDemoTest, TheMatrixIsSavedFromSaveVersionFour) {
+    Start();
+    auto* tracker = Get<BallTracking>("tracker");
+    const int index = tracker->FindProperty(Qo::PureString("Matrix"));
+    ASSERT_GE(index, 0);
+    const GLPropertyDesc& matrix = *tracker->GetProperty(index);
+    EXPECT_FALSE(tracker->IsPropertySerializable(matrix, 3));
+    EXPECT_TRUE(tracker->IsPropertySerializable(matrix, 4));
+    EXPECT_FALSE(GLConstants::savedWith(3, GLConstants::ballTrackingMatrix));
+    EXPECT_TRUE(GLConstants::savedWith(4, GLConstants::ballTrackingMatrix));
+}
+
 TEST(CameraRegistrationTest, TheCameraUnitRegistersItsClassesInOrder) {
     int count = 0;
     const GLTypeRegistrar* list = GLCameraUnitRegistrars(count);
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i)
         names.push_back(list[i].className);
-    EXPECT_EQ(names, (Lines{"GLCamera", "CameraInterface", "CameraManager", "CameraManagerNG", "BallTrackingCamera",
-                            "SixaxisCamera", "BallCameraInterface", "DebugCamera", "SimpleFixedCameraInterface",
-                            "PIP_Camera", "BallTracking", "PIPConfig"}));
+    EXPECT_EQ(names, (Lines{"GLCamera", "CameraInterface", "CameraManager", "CameraManagerNG",
+                            "BallTrackingCamera", "SixaxisCamera", "BallCameraInterface", "DebugCamera",
+                            "SimpleFixedCameraInterface", "PIP_Camera", "BallTracking", "PIPConfig"}));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "ZIvozo/MOK/Cameras.h"
 #include "ZIvozo/MOK/PIPConfig.h"
 #include "demo/DemoTableNames.h"
+#include "support/LogLines.h"
 
 #include <ostream>
 #include <tuple>
@@ -90,6 +91,8 @@ protected:
                 composed.connect(c.source, c.signal, c.destination, c.slot);
             if (ng)
                 composed.retype("cameras", "CameraManagerNG");
+            if (extraShape)
+                extraShape(composed);
         };
         runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
         InstallGLTableSteps(*runner, table, &doubles, mode);
@@ -154,6 +157,7 @@ protected:
                                           "balls",   "flippers",     "tilt",         "cameras"};
     std::vector<std::tuple<std::string, std::string, std::string>> extraObjects;
     std::vector<qotest::DemoLogic::Connection> extraConnections;
+    std::function<void(qotest::DemoLogic&)> extraShape;
     bool ng = false;
     int diridVersion = 20;
     Controller::Node savedNode;
@@ -483,6 +487,67 @@ TEST_F(CamerasDemoTest, TheDirectCamerasReachTheTable) {
     EXPECT_EQ(Play().pipOn, 0);
 }
 
+TEST_F(CamerasDemoTest, CameraSignalsAndSplitScreenRequests) {
+    Probe("cam_multi", "multiBallCamera");
+    Probe("cam_0", "singleBallCamera");
+    Probe("cameras", "splitScreenMode", "bool");
+    Start();
+    Call(Get<GLTarget>("cam_multi"), "getMultiballCamera");
+    Call(Get<GLTarget>("cam_0"), "getMultiballCamera");
+    Call(manager, "getSplitScreenMode");
+    EXPECT_EQ(Trace(), (Lines{"cam_multi.multiBallCamera.void=0", "cam_0.singleBallCamera.void=0"}));
+    EXPECT_TRUE(Get<BallTrackingCamera>("cam_multi")->IsMultiBallAsked());
+    // A hold is re-applied on a split-screen change, the manager's view otherwise.
+    Call(Get<GLTarget>("fixed_view"), "activate");
+    Play().fixedCamera = nullptr;
+    manager->OnSplitScreenModeChanged();
+    EXPECT_TRUE(ShowsFixed(demo::cam_fixed));
+}
+
+TEST_F(CamerasDemoTest, BadCameraIndicesAndALongIdAreLoggedAndTheRestWorks) {
+    const std::string longId(300, 'c');
+    extraObjects.push_back({"cam_far", "BallTrackingCamera", "cam_far"});
+    extraObjects.push_back({"cameras_2", "CameraManager", longId});
+    qotest::LogLines lines(log_table);
+    Start();
+    // The far camera keeps out of the table; the second manager is not driven and has no timer.
+    auto* far = Get<GLCamera>("cam_far");
+    EXPECT_EQ(far->index, GLConstants::invalidS64);
+    far->index = GLConstants::maxCameraIndex;
+    manager->InitializeCameras(true);
+    EXPECT_EQ(manager->cameras.count, 3);
+    far->index = GLConstants::maxCameraIndex - 1;
+    manager->InitializeCameras(true);
+    EXPECT_EQ(manager->cameras.count, GLConstants::maxCameraIndex);
+    auto* second = Get<CameraManager>("cameras_2");
+    EXPECT_EQ(second->changeTimer, nullptr);
+    int logged = 0;
+    for (const std::string& line : lines.lines)
+        logged += line.find("second camera manager") != std::string::npos ||
+                  line.find("change timer's id does not fit") != std::string::npos ||
+                  line.find("camera table's bound") != std::string::npos;
+    EXPECT_EQ(logged, 3);
+    // Without a timer the second manager changes nothing by time; a selection still works.
+    Counts().ballsInGame = 2;
+    second->ProcessBallMoving();
+    EXPECT_EQ(second->requestedMode, 1);
+    EXPECT_EQ(second->CameraMode, 0);
+    // An index beyond the table selects nothing on screen.
+    Play().cameraMode = 0;
+    manager->Select(300);
+    EXPECT_EQ(Play().cameraMode, 0);
+    EXPECT_EQ(manager->GetActiveGLCamera(), nullptr);
+}
+
+TEST_F(CamerasDemoTest, TheSplitScreenNodeCanBeSetAtRunTime) {
+    ng = true;
+    Start();
+    GLUcs2 node;
+    node.Set(demo::cam_fixed, unsigned(std::strlen(demo::cam_fixed)));
+    Call(manager, "setSplitScreenFxdCamera_ULRTRAHACK", node);
+    EXPECT_TRUE(ShowsFixed(demo::cam_fixed));
+}
+
 // ---- the ball choice ----------------------------------------------------------------------
 
 TEST_F(CamerasDemoTest, TheViewFollowsTheHighestMovingFreeBall) {
@@ -696,6 +761,26 @@ TEST_F(BallTrackingDemoTest, TheMatrixIsSavedFromSaveVersionFour) {
     EXPECT_TRUE(tracker->IsPropertySerializable(matrix, 4));
     EXPECT_FALSE(GLConstants::savedWith(3, GLConstants::ballTrackingMatrix));
     EXPECT_TRUE(GLConstants::savedWith(4, GLConstants::ballTrackingMatrix));
+}
+
+TEST_F(BallTrackingDemoTest, AMissingDummyKeepsTheIdentityAndResetWritesNothing) {
+    extraShape = [](qotest::DemoLogic& logic) {
+        logic.object("lost", "BallTracking").text("lost", "dummy", "no_such_dummy");
+    };
+    qotest::LogLines lines(log_table);
+    Start();
+    auto* lost = Get<BallTracking>("lost");
+    EXPECT_EQ(std::memcmp(&lost->Matrix, &Qo::Matrix_float::identity, sizeof lost->Matrix), 0);
+    int logged = 0;
+    for (const std::string& line : lines.lines)
+        logged += line.find("no dummy node") != std::string::npos;
+    EXPECT_GE(logged, 1);
+    // The attachment is recorded; the table ignores a node it lacks.
+    Call(lost, "attachPositionToBall", 1LL);
+    EXPECT_EQ(lost->AttachedBallPosition, 1);
+    EXPECT_TRUE(Attachments().empty());
+    lost->Reset();
+    EXPECT_EQ(lost->AttachedBallPosition, -1);
 }
 
 TEST(CameraRegistrationTest, TheCameraUnitRegistersItsClassesInOrder) {

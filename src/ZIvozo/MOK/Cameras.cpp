@@ -246,8 +246,11 @@ void CameraManager::Initialize() {
     // A table drives one camera manager: a later one is left alone.
     GLMultiMapIterator<int, GLTarget*> others = engine->GetIterator(GLStr::Ref("CameraManager"));
     GLTarget* first = nullptr;
-    if (others.GetNext(first) && first != this)
+    if (others.GetNext(first) && first != this) {
+        // It keeps out of the cameras too, so that they stay with the driven manager.
+        secondary = true;
         Warn(*this, "a second camera manager is not driven");
+    }
 
     const Qo::PureString pattern("CameraManager(%n).changeTimer");
     const int needed = pattern.getLength() - 2 + id.GetLength();
@@ -274,6 +277,8 @@ void CameraManager::Initialize() {
 
 void CameraManager::InitializeCameras(bool all) {
     cameras.removeAll();
+    if (secondary)
+        return;
     GLMultiMapIterator<int, GLTarget*> it = engine->GetIterator(GLStr::Ref("Camera"));
     GLTarget* object = nullptr;
     while (it.GetNext(object)) {

@@ -207,6 +207,8 @@ public:
     float pressTime = 0.0f;
     bool freeCamera = false;
     bool landscape = true;
+    // Not the table's first camera manager: the host does not drive it.
+    bool secondary = false;
 };
 
 class CameraManagerNG : public CameraManager {

@@ -12,10 +12,12 @@
 #include "ZIvozo/Common/LogicControl/Timer.h"
 #include "ZIvozo/MOK/BallTracking.h"
 #include "ZIvozo/MOK/Cameras.h"
+#include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/PIPConfig.h"
 #include "demo/DemoTableNames.h"
 #include "support/LogLines.h"
 
+#include <algorithm>
 #include <ostream>
 #include <tuple>
 
@@ -194,7 +196,20 @@ TEST_F(CamerasDemoTest, HoldingTheButtonStartsTheFreeCameraOnceAndFreezesTheTabl
     EXPECT_EQ(Trace(), (Lines{"cameras.ps3_specialViewActivated.void=0"}));
     EXPECT_TRUE(Play().freeze);
     EXPECT_TRUE(manager->freeCamera);
-    Frames(10);
+    // The display shows only camDMI (the empty message channel here): whatever was on the
+    // dots is cleared every frame; without a camDMI the dots are left alone.
+    ASSERT_TRUE(manager->camDMI);
+    Play().dotMatrixDevice.clearPresentBuffer(2);
+    Frames(1);
+    const unsigned char* dots = Play().dotMatrixDevice.presentBuffer;
+    EXPECT_EQ(std::count(dots, dots + 128 * 32, 0), 128 * 32);
+    DMInterfaceBase* channel = manager->camDMI;
+    manager->camDMI = nullptr;
+    Play().dotMatrixDevice.clearPresentBuffer(2);
+    Frames(1);
+    EXPECT_EQ(std::count(dots, dots + 128 * 32, 2), 128 * 32);
+    manager->camDMI = channel;
+    Frames(8);
     EXPECT_TRUE(Trace().empty());
     controller.firstNode->viewHeld = 0;
     Frames(1);

@@ -55,6 +55,8 @@ const Registered registry[] = {
     {"spinner", &demoFragment_spinner},
     {"gates", &demoFragment_gates},
     {"gadgets", &demoFragment_gadgets},
+    {"cameras", &demoFragment_cameras},
+    {"cameras_ng", &demoFragment_cameras_ng},
     {"opmenu", &demoFragment_opmenu},
     {"settings", &demoFragment_settings},
     {"services", &demoFragment_services},

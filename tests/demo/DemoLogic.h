@@ -67,7 +67,11 @@
 //                  contact probe (written)
 //   gadgets        a billboard manager on the screens with two gadgets, a gadget with its own
 //                  nodes on the signs (written)
-//   cameras, cameras_ng   (reserved)
+//   cameras        the camera manager (free-camera display on the message channel when
+//                  dmd_channels is there), three ball-following cameras (one for multiball),
+//                  the camera interfaces, the direct cameras and a ball tracker on
+//                  "cam_dummy" (written)
+//   cameras_ng     the same with the multiball camera manager (written)
 //   opmenu         the operator menu: font, six counting sounds, the element tree with a
 //                  folder of twelve items, a message, a question, a gated entry, probes
 //                  (written; its sound class comes with the operator-menu suite)
@@ -83,6 +87,7 @@
 //                  voices on "sfx/bumper.wav", probes (written; needs no other fragment)
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,10 +153,12 @@ struct DemoLogicFile {
     std::vector<std::string> fragments = {"physics"};
     bool script = true;  // "skeleton_00.py"
     bool binary = false; // "skeleton.bgl" (read first when both are there)
+    // Runs on the composed logic before it is written (a test's own probes).
+    std::function<void(DemoLogic&)> shape;
 };
 inline DemoLogicFile demoLogic(const std::vector<std::string>& fragments, bool script = true,
                                bool binary = false) {
-    return DemoLogicFile{fragments, script, binary};
+    return DemoLogicFile{fragments, script, binary, {}};
 }
 
 // ---- the fragments (tests/demo/fragments/) ----
@@ -180,6 +187,8 @@ void demoFragment_mechanisms(DemoLogic& logic);
 void demoFragment_spinner(DemoLogic& logic);
 void demoFragment_gates(DemoLogic& logic);
 void demoFragment_gadgets(DemoLogic& logic);
+void demoFragment_cameras(DemoLogic& logic);
+void demoFragment_cameras_ng(DemoLogic& logic);
 void demoFragment_opmenu(DemoLogic& logic);
 void demoFragment_settings(DemoLogic& logic);
 void demoFragment_services(DemoLogic& logic);

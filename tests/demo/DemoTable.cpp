@@ -906,7 +906,9 @@ DemoTable::Entries DemoTable::defaults(const std::string& package) const {
         e.push_back({bumperSound, bumperWav()});
         e.push_back({music, musicOgg()});
         if (logic.script || logic.binary) {
-            const DemoLogic composed = composeDemoLogic(logic.fragments);
+            DemoLogic composed = composeDemoLogic(logic.fragments);
+            if (logic.shape)
+                logic.shape(composed);
             if (logic.script)
                 e.push_back({std::string(logicFolder) + "skeleton_00.py", bytesOf(composed.script())});
             if (logic.binary)

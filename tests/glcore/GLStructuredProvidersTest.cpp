@@ -243,6 +243,66 @@ TEST_F(StructuredProviderTest, MatrixTextSaveFormAndInvalidValue) {
     EXPECT_EQ(provider.Compare(&parsed, &bigger), -1);
 }
 
+TEST_F(StructuredProviderTest, MatrixTextsOfOtherLengthsAndWordsAreReported) {
+    GLMatrixPVP provider;
+    // Braces and commas carry no structure: blanks alone give the same matrix.
+    const Qo::Matrix_float braced = ParseText(provider, "{{1,0,0,0},{0,1,0,0},{0,0,1,0},{0,0,0,1}}");
+    EXPECT_EQ(provider.GetErrorFlag(), 0);
+    EXPECT_EQ(provider.Compare(&braced, &Qo::Matrix_float::identity), 0);
+    Qo::Matrix_float odd = Qo::Matrix_float::identity;
+    odd.m[1] = 0.25f, odd.m[14] = -3.5f;
+    const Qo::Matrix_float again = ParseText(provider, Print(provider, odd).c_str());
+    EXPECT_EQ(provider.Compare(&again, &odd), 0);
+    const Qo::Matrix_float blanks = ParseText(provider, "1 0.25 0 0 0 1 0 0 0 0 1 0 0 0 -3.5 1");
+    EXPECT_EQ(provider.Compare(&blanks, &odd), 0);
+    EXPECT_EQ(provider.GetErrorFlag(), 0);
+    // Fewer numbers: the rest from the identity, reported.
+    const Qo::Matrix_float few = ParseText(provider, "{2, 3}");
+    EXPECT_NE(provider.GetErrorFlag(), 0);
+    EXPECT_EQ(few.m[0], 2.0f);
+    EXPECT_EQ(few.m[1], 3.0f);
+    EXPECT_EQ(few.m[5], 1.0f);
+    EXPECT_EQ(few.m[15], 1.0f);
+    provider.ClearError();
+    // More: the first 16 kept, reported.
+    const Qo::Matrix_float many = ParseText(provider, "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 7 8");
+    EXPECT_NE(provider.GetErrorFlag(), 0);
+    EXPECT_EQ(provider.Compare(&many, &Qo::Matrix_float::identity), 0);
+    provider.ClearError();
+    // A word: the invalid value.
+    const Qo::Matrix_float word = ParseText(provider, "{1, 0, zero, 0}");
+    EXPECT_NE(provider.GetErrorFlag(), 0);
+    EXPECT_TRUE(std::isnan(word.m[0]));
+    EXPECT_EQ(word.m[1], 0.0f);
+    provider.ClearError();
+    // NaN pairs compare equal and the walk goes on to the next element.
+    Qo::Matrix_float nanA = word, nanB = word;
+    nanB.m[2] = 1.0f;
+    EXPECT_EQ(provider.Compare(&nanA, &nanA), 0);
+    EXPECT_EQ(provider.Compare(&nanB, &nanA), 1);
+    // The save form is the floats' own little-endian bytes whatever the handler's order.
+    for (unsigned order : {GLConstants::byteOrderNative, GLConstants::byteOrderReversed}) {
+        std::vector<unsigned char> bytes(64, 0);
+        DataBufferIOHandler io(bytes.data(), int(bytes.size()));
+        io.SetByteOrder(order);
+        provider.SaveValue(io, &odd, 38);
+        EXPECT_EQ(io.GetPosition(), 64) << order;
+        EXPECT_EQ(ToHex(bytes.data(), 4), "00 00 80 3f") << order;
+        EXPECT_EQ(ToHex(bytes.data() + 4, 4), "00 00 80 3e") << order;
+        DataBufferIOHandler in(bytes.data(), int(bytes.size()));
+        in.SetByteOrder(order);
+        Qo::Matrix_float back = provider.GetDefault();
+        provider.LoadValue(&engine, in, &back, 38);
+        EXPECT_EQ(provider.Compare(&back, &odd), 0) << order;
+    }
+    // A cut record: what is missing reads as zeros.
+    const Qo::Matrix_float cut = Loaded(provider, "00 00 80 3f 00 00 80 3e");
+    EXPECT_EQ(cut.m[0], 1.0f);
+    EXPECT_EQ(cut.m[1], 0.25f);
+    EXPECT_EQ(cut.m[5], 0.0f);
+    EXPECT_EQ(cut.m[15], 0.0f);
+}
+
 TEST_F(StructuredProviderTest, QueuedCallsPrintTheirCallerAndArgumentAndHaveNoText) {
     FloatCallPVP provider;
     FixtureScalars* caller = static_cast<FixtureScalars*>(

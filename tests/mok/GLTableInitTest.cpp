@@ -107,19 +107,20 @@ TEST_F(InitializeTest, RunsItsStepsInOrderInOneCall) {
 }
 
 TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
+    // A camera manager class that does not exist: nothing is made.
+    GLTable::TestSetServiceClass("CameraManager", "HostTestNoCameraManager");
     WriteLogic("game/GL/1", HostSnippet());
     qotest::LogLines lines(log_table);
     table = std::make_unique<GLTable>(&info, 0, tweaks, 20, 2, 1);
     table->Initialize();
     table->Initialize();
-    // The operator menu's, the settings handler's, the ball manager's, the barrier's and the
-    // nudge manager's classes are linked: the table makes its own.
     for (const char* name : {"CameraManager"}) {
         int count = 0;
         for (const std::string& line : lines.lines)
             count += line.find(std::string("no ") + name + ";") != std::string::npos;
         EXPECT_EQ(count, 1) << name;
     }
+    EXPECT_EQ(table->GetServices().cameraManager, nullptr);
     for (const std::string& line : lines.lines) {
         EXPECT_EQ(line.find("HowToPlayInterface"), std::string::npos) << line;
         // The table makes its own controller and lamp registry.
@@ -146,6 +147,8 @@ TEST_F(InitializeTest, MissingServicesAreLoggedOnceByNameAndStayInert) {
             EXPECT_EQ(line.find(made), std::string::npos) << line;
     // Every step still runs without them.
     table->PreProcess(0.01f);
+    // Without a camera manager the frame is not held.
+    EXPECT_FALSE(table->GetPlayTable()->freeze);
     table->PostProcess(0.01f, true);
     table->OpenOperatorMenu();
     table->HowToPlayStart();

@@ -45,6 +45,11 @@ struct BallManagerDouble : BallManagerService, Recorder {
     void SetAutoLaunch(bool on) override { autoLaunch = on; }
     uint32_t ballsInTable = 0;
     uint32_t BallsInTable() override { return ballsInTable; }
+    // What the camera manager's timed change counts.
+    int ballsInGame = 0;
+    int balloutAt = 0;
+    int BallsInGame() override { return ballsInGame; }
+    int BalloutAtCount() override { return balloutAt; }
 };
 
 struct CameraManagerDouble : CameraManagerService, Recorder {

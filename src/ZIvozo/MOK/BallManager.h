@@ -361,7 +361,8 @@ public:
     // The table is tilted (the nudge manager's tilt has reached its limit).
     bool IsTilted();
 
-    int BallsInGame();
+    int BallsInGame() override;
+    int BalloutAtCount() override { return BalloutAt; }
     // Registers the waiting balls strictly in index order from the next index.
     void RegisterBalls();
     void AddPendingBall(GLBall* ball) { m_Pending.add(ball); }

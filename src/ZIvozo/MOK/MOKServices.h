@@ -37,6 +37,10 @@ public:
     virtual void PrepareGameOver(bool) {}
     // A purchase offered at game over finished with a ball bought.
     virtual void ExtraBallPurchased() {}
+    // The balls in the game and the ball count at which a ball counts as lost (the camera
+    // manager's timed change reads both).
+    virtual int BallsInGame() { return 0; }
+    virtual int BalloutAtCount() { return 0; }
 };
 
 // "CameraManager".
@@ -64,6 +68,8 @@ public:
     virtual bool IsTilted() { return false; }
     // The tilt cleared and every tiltable element enabled again.
     virtual void FullReset() { TiltEnableAll(); }
+    // Nudges are ignored for the manager's temporary-disable time.
+    virtual void TemporaryDisable() {}
 };
 
 // "StickBarrier": stuck-ball detection.
@@ -75,6 +81,8 @@ public:
     virtual void RestartTimer() = 0;
     // The stuck-ball timer of one ball is cancelled.
     virtual void ResetBallStickTimer(int) {}
+    // The balls resting in the legal sensors, one bit per ball number.
+    virtual uint32_t LegalRestingBalls() { return 0; }
 };
 
 // "SettingsHandler": settings, bookings and statistics texts.

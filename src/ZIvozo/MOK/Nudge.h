@@ -65,6 +65,7 @@ public:
 
     // ---- slots ----
     void OnTemporaryDisable();
+    void TemporaryDisable() override { OnTemporaryDisable(); }
     void OnsetTiltLimit(const long long& limit) { tiltLimit = limit; }
     void OnresetTiltCounter();
     void OndisableTiltCounting() { Enabled = false; }

@@ -1,6 +1,8 @@
 #include "ZIvozo/MOK/PIPConfig.h"
 
 #include "App/UserProfile.h"
+#include "ZIvozo/MOK/BallTracking.h"
+#include "ZIvozo/MOK/Cameras.h"
 
 GL_IMPLEMENT_TARGET(PIPConfig)
 
@@ -31,8 +33,19 @@ void PIPConfig::OngetConf() {
 
 namespace {
 
-// The cameras, multiball cameras and ball tracking come before PIPConfig when they are built.
+// The camera unit in its fixed order, PIPConfig last.
 const GLTypeRegistrar cameraUnitRegistrars[] = {
+    GL_TYPE_REGISTRAR(GLCamera),
+    GL_TYPE_REGISTRAR(CameraInterface),
+    GL_TYPE_REGISTRAR(CameraManager),
+    GL_TYPE_REGISTRAR(CameraManagerNG),
+    GL_TYPE_REGISTRAR(BallTrackingCamera),
+    GL_TYPE_REGISTRAR(SixaxisCamera),
+    GL_TYPE_REGISTRAR(BallCameraInterface),
+    GL_TYPE_REGISTRAR(DebugCamera),
+    GL_TYPE_REGISTRAR(SimpleFixedCameraInterface),
+    GL_TYPE_REGISTRAR(PIP_Camera),
+    GL_TYPE_REGISTRAR(BallTracking),
     GL_TYPE_REGISTRAR(PIPConfig),
 };
 GL_REGISTER_TYPES(cameraUnitRegistrars);

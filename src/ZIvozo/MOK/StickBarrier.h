@@ -38,6 +38,7 @@ public:
     // The table reset: the timeout the logic file gave.
     void RestartTimer() override { stickTimeOut = m_InitialStickTimeout; }
     void ResetBallStickTimer(int ball) override;
+    uint32_t LegalRestingBalls() override { return m_LegalSet; }
 
     void Escape(int ball);
 

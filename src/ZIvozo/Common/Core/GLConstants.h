@@ -68,6 +68,8 @@ constexpr int maxObjects = 32767;
 constexpr int maxConnectors = 65535;
 // Signal deliveries nested deeper than this are dropped, so a loop of connections ends.
 constexpr int maxSignalDepth = 256;
+// A camera's index must lie below this to take a place in the camera manager's table.
+constexpr int maxCameraIndex = 256;
 // The size a class without a declared maximum is clamped to.
 constexpr int maxObjectSize = 65535;
 // Room the engine's per-class and per-interface lists reserve.

@@ -31,6 +31,8 @@ struct SaveVersionGate {
 };
 // The table state: picture-in-picture flag and camera name.
 constexpr SaveVersionGate tableStatePictureInPicture{"table state: picture-in-picture", 2};
+// Ball tracking: the dummy's initial matrix.
+constexpr SaveVersionGate ballTrackingMatrix{"ball tracking: matrix", 3};
 // The ball manager's players: the player count and each player's stored score.
 constexpr SaveVersionGate playerRecordScores{"players: count and scores", 1};
 // The table state: the competition record.
@@ -68,14 +70,12 @@ constexpr SaveVersionGate debugLastLaunchedValue{"debug last launched: value", 3
 constexpr unsigned storedGeneratorsTag = 0x4E524753;
 // The smallest start words of the four components of the good generator.
 constexpr unsigned goodRandomMinimums[4] = {2, 8, 16, 128};
-constexpr SaveVersionGate saveVersionGates[] = {playerRecordScores,         tableStatePictureInPicture,
-                                                tableStateCompetition,      pointMagnetBallSet,
-                                                objectShowerState,          playerRecordWithoutPad,
-                                                tweaksLegacyRecord,         tableSaveStateButtonCount,
-                                                tableSaveStateGameBegin,    tweaksRecord,
-                                                tweaksSpecialGameEnd,       tableSaveStateStatistics,
-                                                objectInterfacePausedState, tweaksBalloutSwitches,
-                                                tableSaveStateHashChecked,  debugLastLaunchedValue};
+constexpr SaveVersionGate saveVersionGates[] = {
+    playerRecordScores,        tableStatePictureInPicture, ballTrackingMatrix,     tableStateCompetition,
+    pointMagnetBallSet,        objectShowerState,          playerRecordWithoutPad, tweaksLegacyRecord,
+    tableSaveStateButtonCount, tableSaveStateGameBegin,    tweaksRecord,           tweaksSpecialGameEnd,
+    tableSaveStateStatistics,  objectInterfacePausedState, tweaksBalloutSwitches,  tableSaveStateHashChecked,
+    debugLastLaunchedValue};
 
 // Whether a record of this save version carries the fields of the gate.
 constexpr bool savedWith(int version, const SaveVersionGate& gate) {
@@ -117,6 +117,10 @@ constexpr LogicVersionGate ballContactApproachSpeed{"relayed ball contacts carry
 // logic leaves the last replayed gadget shown).
 constexpr LogicVersionGate bigyoVisibleRestored{"gadget manager restores its visible geometry after a load",
                                                 12};
+
+// Dirid version: a camera flagged for multiball gives the fixed view of its top camera in the
+// multiball camera manager (older logic follows the ball with it).
+constexpr LogicVersionGate multiballCameraFixedView{"multiball cameras give a fixed view", 3};
 
 constexpr bool logicHas(int version, const LogicVersionGate& gate) {
     return version >= gate.firstVersionWith;

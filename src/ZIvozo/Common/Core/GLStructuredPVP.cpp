@@ -160,22 +160,37 @@ GLStr GLMatrixPVP::ToString(GLEngine* engine, const Qo::Matrix_float& value) {
 
 Qo::Matrix_float GLMatrixPVP::ParseValueInternal(GLEngine* engine, const Qo::PureString& text) {
     Qo::Matrix_float result = Qo::Matrix_float::identity;
-    GLTokenizer tokens{Qo::ConstString(text)};
-    int next = 0;
-    for (int i = 0; i < tokens.GetCount() && next < 16; ++i) {
-        const GLToken& token = tokens[i];
-        if (token.Is("{") || token.Is(",") || token.Is("}"))
+    // Braces, commas and blanks only separate the numbers; they carry no structure.
+    const char* p = text.getText();
+    const int n = p ? text.getLength() : 0;
+    int count = 0;
+    for (int i = 0; i < n;) {
+        const char c = p[i];
+        if (c == '{' || c == '}' || c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
             continue;
-        const Qo::PureString number = token.GetString();
-        if (number.getLength() > 0 && number.isFloat()) {
-            result.m[next] = number.asFloat();
-        } else {
-            result.m[next] = 0.0f;
+        }
+        int end = i;
+        while (end < n && p[end] != '{' && p[end] != '}' && p[end] != ',' && p[end] != ' ' &&
+               p[end] != '\t' && p[end] != '\r' && p[end] != '\n')
+            ++end;
+        const Qo::PureString number(p + i, end - i);
+        i = end;
+        if (!number.isFloat()) {
+            // A word that is no number spoils the whole matrix.
             if (!m_ErrorFlag)
                 SetError(engine, "Invalid matrix element : ", number);
+            return GetInvalid();
         }
-        ++next;
+        if (count < 16)
+            result.m[count] = number.asFloat();
+        ++count;
     }
+    // Extra numbers are dropped and missing ones come from the identity; both are reported.
+    if (count != 16 && !m_ErrorFlag)
+        SetError(engine,
+                 count > 16 ? "Matrix with more than 16 numbers : " : "Matrix with fewer than 16 numbers : ",
+                 text);
     return result;
 }
 

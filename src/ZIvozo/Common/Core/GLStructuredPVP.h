@@ -485,7 +485,8 @@ public:
     GLStr GetSignature() override { return GLStr::Ref("Matrix"); }
     // Four rows of four "%f" numbers in braces; no "None" form.
     GLStr ToString(GLEngine* engine, const Qo::Matrix_float& value) override;
-    // Numbers row by row over the identity; numbers past 16 are ignored.
+    // Numbers row by row over the identity; numbers past 16 are ignored. A count other than
+    // 16 sets the error text; a word that is no number gives the invalid value.
     Qo::Matrix_float ParseValueInternal(GLEngine* engine, const Qo::PureString& text) override;
     void SaveValue(DataBufferIOHandler& io, const Qo::Matrix_float& value, unsigned int) override;
     void LoadValue(GLEngine*, DataBufferIOHandler& io, Qo::Matrix_float& out, unsigned int) override;

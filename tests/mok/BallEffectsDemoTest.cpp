@@ -31,14 +31,7 @@
 namespace moktest {
 namespace {
 
-struct FxDoubles : OwnControllerDoubles {
-    void Resolve(GLTable& table, MOKServices& s) override {
-        OwnControllerDoubles::Resolve(table, s);
-        s.ballManager = nullptr;
-        s.scoreBoard = nullptr;
-        s.arcadeFX = nullptr;
-    }
-};
+using FxDoubles = OwnGameDoubles;
 
 struct DemoGui : Seams::Gui {
     Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
@@ -124,13 +117,8 @@ protected:
         return object;
     }
     template <class T> void Call(GLTarget* target, const char* slot, const T& value) {
-        GLTargetDesc* desc = target->desc;
-        for (int i = 0; i < desc->slots.count; ++i)
-            if (Text(desc->slots[i].name) == slot) {
-                desc->slots[i].handler._Call(target, &value);
-                return;
-            }
-        ADD_FAILURE() << "no slot " << slot;
+        if (!gltest::CallSlot(target, slot, value))
+            ADD_FAILURE() << "no slot " << slot;
     }
     void CallVoid(GLTarget* target, const char* slot) { Call(target, slot, 0LL); }
     static std::vector<std::string> Log() { return gltest::HarnessProbe::LogLines(); }

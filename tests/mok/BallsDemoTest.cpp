@@ -4,6 +4,7 @@
 
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
+#include "mok/DescribeTarget.h"
 #include "mok/GLTableSteps.h"
 
 #include "App/ShellSeams.h"
@@ -52,29 +53,6 @@ std::string Text(const GLStr& s) {
     return std::string(s.GetText(), size_t(s.GetLength()));
 }
 
-// "name signature default flags from-to" per property, then the slots and signals.
-std::string Describe(const char* className) {
-    GLTargetDesc* desc = nullptr;
-    int count = 0;
-    if (!GLTarget::FindType(GLStr::Ref(className), desc, count) || !desc)
-        return "missing";
-    std::ostringstream out;
-    for (int i = 0; i < desc->properties.count; ++i) {
-        GLPropertyDesc& p = desc->properties[i];
-        out << Text(p.name) << " " << Text(p.provider->GetSignature()) << " "
-            << Text(p.provider->ToString(nullptr, const_cast<void*>(p.provider->GetDefaultValue()))) << " "
-            << p.flags;
-        if (p.versionFrom != 0 || p.versionTo != 0xFFFFFFFFu)
-            out << " v" << p.versionFrom;
-        out << "\n";
-    }
-    for (int i = 0; i < desc->slots.count; ++i)
-        out << "slot " << Text(desc->slots[i].name) << " " << Text(desc->slots[i].argumentType) << "\n";
-    for (int i = 0; i < desc->signals.count; ++i)
-        out << "signal " << Text(desc->signals[i].name) << " " << Text(desc->signals[i].argumentType) << "\n";
-    return out.str();
-}
-
 class BallsDemoTest : public qotest::ModelFixture {
 protected:
     void SetUp() override {
@@ -113,13 +91,8 @@ protected:
         return object;
     }
     template <class T> void Call(GLTarget* target, const char* slot, const T& value) {
-        GLTargetDesc* desc = target->desc;
-        for (int i = 0; i < desc->slots.count; ++i)
-            if (Text(desc->slots[i].name) == slot) {
-                desc->slots[i].handler._Call(target, &value);
-                return;
-            }
-        ADD_FAILURE() << "no slot " << slot;
+        if (!gltest::CallSlot(target, slot, value))
+            ADD_FAILURE() << "no slot " << slot;
     }
     static std::vector<std::string> Log() { return gltest::HarnessProbe::LogLines(); }
     static void ClearLog() { gltest::HarnessProbe::Log().clear(); }
@@ -139,98 +112,98 @@ protected:
 
 TEST_F(BallsDemoTest, BallSlowBoxAndLauncherBaseListTheirMembersInOrder) {
     Start();
-    EXPECT_EQ(Describe("Ball"), "Captured bool False 3\n"
-                                "ActiveSave bool True 3\n"
-                                "index s64 None 2\n"
-                                "ballMaterialID s64 0 2\n"
-                                "defaultRestitutionCoefficient float 1.000000 2\n"
-                                "gravityMultiplier float 1.000000 2\n"
-                                "defaultSlow SlowBox None 2\n"
-                                "Geometry GLStr None 2\n"
-                                "defaultShadowLevel GLStr \"default_shadow\" 2\n"
-                                "defaultPhysics bool True 2\n"
-                                "Mass float 120.000000 2\n"
-                                "Radius float 0.013500 2\n"
-                                "slot getIndex void\n"
-                                "slot physics bool\n"
-                                "slot getMass void\n"
-                                "slot setMass float\n"
-                                "slot setGravityMultiplier float\n"
-                                "signal Index Qo::s64\n"
-                                "signal mass float\n"
-                                "signal BallContact Physics::Contact\n");
-    EXPECT_EQ(Describe("SlowBox"),
+    EXPECT_EQ(DescribeTarget("Ball"), "Captured bool False 3\n"
+                                      "ActiveSave bool True 3\n"
+                                      "index s64 None 2\n"
+                                      "ballMaterialID s64 0 2\n"
+                                      "defaultRestitutionCoefficient float 1.000000 2\n"
+                                      "gravityMultiplier float 1.000000 2\n"
+                                      "defaultSlow SlowBox None 2\n"
+                                      "Geometry GLStr None 2\n"
+                                      "defaultShadowLevel GLStr \"default_shadow\" 2\n"
+                                      "defaultPhysics bool True 2\n"
+                                      "Mass float 120.000000 2\n"
+                                      "Radius float 0.013500 2\n"
+                                      "slot getIndex void\n"
+                                      "slot physics bool\n"
+                                      "slot getMass void\n"
+                                      "slot setMass float\n"
+                                      "slot setGravityMultiplier float\n"
+                                      "signal Index Qo::s64\n"
+                                      "signal mass float\n"
+                                      "signal BallContact Physics::Contact\n");
+    EXPECT_EQ(DescribeTarget("SlowBox"),
               "v0 float 0.000000 2\nv1 float 0.000000 2\nv2 float 0.000000 2\n"
               "angular_v0 float 0.000000 2\nangular_v1 float 0.000000 2\nangular_v2 float 0.025000 2\n"
               "slot setup Qo::s64\n");
-    EXPECT_EQ(Describe("LauncherBase"), "AutoLaunch bool False 3\n"
-                                        "launchReq int 0 3\n"
-                                        "LaunchSequenceInitiated int 0 3\n"
-                                        "ballHouse Sensor None 2\n");
+    EXPECT_EQ(DescribeTarget("LauncherBase"), "AutoLaunch bool False 3\n"
+                                              "launchReq int 0 3\n"
+                                              "LaunchSequenceInitiated int 0 3\n"
+                                              "ballHouse Sensor None 2\n");
 }
 
 TEST_F(BallsDemoTest, OutletsAndTheExplosionListTheirMembersInOrder) {
     Start();
-    EXPECT_EQ(Describe("BalloutBase"), "");
-    EXPECT_EQ(Describe("Ballout"), "Priority s64 0 2\n"
-                                   "signal ballout void\n");
-    EXPECT_EQ(Describe("OwnedBallout"), "owner ResourceOwnerBase None 2\n"
-                                        "signal Ballout void\n");
-    EXPECT_EQ(Describe("Explosion"), "Geometry GLStr None 2\n"
-                                     "MaxZ_distance float 999.000000 2\n"
-                                     "Power float 1.000000 2\n"
-                                     "Radius float 1.000000 2\n"
-                                     "slot explode void\n");
+    EXPECT_EQ(DescribeTarget("BalloutBase"), "");
+    EXPECT_EQ(DescribeTarget("Ballout"), "Priority s64 0 2\n"
+                                         "signal ballout void\n");
+    EXPECT_EQ(DescribeTarget("OwnedBallout"), "owner ResourceOwnerBase None 2\n"
+                                              "signal Ballout void\n");
+    EXPECT_EQ(DescribeTarget("Explosion"), "Geometry GLStr None 2\n"
+                                           "MaxZ_distance float 999.000000 2\n"
+                                           "Power float 1.000000 2\n"
+                                           "Radius float 1.000000 2\n"
+                                           "slot explode void\n");
 }
 
 TEST_F(BallsDemoTest, BallManagerAppendsToTheExtraBallHandler) {
     Start();
-    EXPECT_EQ(Describe("BallManager"), "Limit int 0 2\n"
-                                       "Reached int 0 2\n"
-                                       "ExtraPerBall s64 2 2\n"
-                                       "LegalState int 0 3\n"
-                                       "DotmatrixVisible bool False 3\n"
-                                       "BallCollisionNudgeLimit float 0.000000 3\n"
-                                       "BallsLeft int 0 3\n"
-                                       "Players int 0 3\n"
-                                       "Player int 0 3\n"
-                                       "Run bool False 3\n"
-                                       "Spec bool False 3\n"
-                                       "PlayerChange int 0 3\n"
-                                       "ActualyCalculatedBallsLeftOnThePlayfiled int None 3\n"
-                                       "BalloutAt int 0 3\n"
-                                       "ScoreDisplaySetup ScoreDisplaySetup None 3\n"
-                                       "ballsContactCalculation bool False 2 v14\n"
-                                       "dotmatrixDefaultPosition int \"TopLeft\" 2\n"
-                                       "noBalls s64 3 2\n"
-                                       "DMI DMInterface None 2\n"
-                                       "replayValue s64 0 2\n"
-                                       "DefaultScoreDisplaySetup ScoreDisplaySetup None 2\n"
-                                       "slot setExtraPerBall Qo::s64\n"
-                                       "slot ballout Qo::s64\n"
-                                       "slot startGame Qo::s64\n"
-                                       "slot debugBallReset void\n"
-                                       "slot balloutFinished void\n"
-                                       "slot penaltyFinished void\n"
-                                       "slot setBallPerGame Qo::s64\n"
-                                       "slot gameOverPrepared void\n"
-                                       "slot setBallsContactCalculation bool\n"
-                                       "signal extraBall void\n"
-                                       "signal shootAgain void\n"
-                                       "signal penalty Qo::s64\n"
-                                       "signal startBallOutGame void\n"
-                                       "signal manualLaunchNeed void\n"
-                                       "signal gameOver void\n"
-                                       "signal StartStartGameGame void\n"
-                                       "signal networkWaitingMessage void\n"
-                                       "signal autoLaunchNeed void\n"
-                                       "signal hideBall Qo::s64\n"
-                                       "signal ballsLeftOnThePlayfield Qo::s64\n"
-                                       "signal playerSelected Qo::s64\n"
-                                       "signal shutdownSequenceInitiated void\n"
-                                       "signal prepareGameOver void\n"
-                                       "signal RESET void\n"
-                                       "signal PIP_Config_Changed Qo::s64\n");
+    EXPECT_EQ(DescribeTarget("BallManager"), "Limit int 0 2\n"
+                                             "Reached int 0 2\n"
+                                             "ExtraPerBall s64 2 2\n"
+                                             "LegalState int 0 3\n"
+                                             "DotmatrixVisible bool False 3\n"
+                                             "BallCollisionNudgeLimit float 0.000000 3\n"
+                                             "BallsLeft int 0 3\n"
+                                             "Players int 0 3\n"
+                                             "Player int 0 3\n"
+                                             "Run bool False 3\n"
+                                             "Spec bool False 3\n"
+                                             "PlayerChange int 0 3\n"
+                                             "ActualyCalculatedBallsLeftOnThePlayfiled int None 3\n"
+                                             "BalloutAt int 0 3\n"
+                                             "ScoreDisplaySetup ScoreDisplaySetup None 3\n"
+                                             "ballsContactCalculation bool False 2 v14\n"
+                                             "dotmatrixDefaultPosition int \"TopLeft\" 2\n"
+                                             "noBalls s64 3 2\n"
+                                             "DMI DMInterface None 2\n"
+                                             "replayValue s64 0 2\n"
+                                             "DefaultScoreDisplaySetup ScoreDisplaySetup None 2\n"
+                                             "slot setExtraPerBall Qo::s64\n"
+                                             "slot ballout Qo::s64\n"
+                                             "slot startGame Qo::s64\n"
+                                             "slot debugBallReset void\n"
+                                             "slot balloutFinished void\n"
+                                             "slot penaltyFinished void\n"
+                                             "slot setBallPerGame Qo::s64\n"
+                                             "slot gameOverPrepared void\n"
+                                             "slot setBallsContactCalculation bool\n"
+                                             "signal extraBall void\n"
+                                             "signal shootAgain void\n"
+                                             "signal penalty Qo::s64\n"
+                                             "signal startBallOutGame void\n"
+                                             "signal manualLaunchNeed void\n"
+                                             "signal gameOver void\n"
+                                             "signal StartStartGameGame void\n"
+                                             "signal networkWaitingMessage void\n"
+                                             "signal autoLaunchNeed void\n"
+                                             "signal hideBall Qo::s64\n"
+                                             "signal ballsLeftOnThePlayfield Qo::s64\n"
+                                             "signal playerSelected Qo::s64\n"
+                                             "signal shutdownSequenceInitiated void\n"
+                                             "signal prepareGameOver void\n"
+                                             "signal RESET void\n"
+                                             "signal PIP_Config_Changed Qo::s64\n");
 }
 
 // ---- balls --------------------------------------------------------------------------------------

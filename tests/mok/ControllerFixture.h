@@ -24,6 +24,16 @@ struct OwnControllerDoubles : Doubles {
     }
 };
 
+// The table's own controller, ball manager, score board and arcade effects.
+struct OwnGameDoubles : OwnControllerDoubles {
+    void Resolve(GLTable& table, MOKServices& s) override {
+        OwnControllerDoubles::Resolve(table, s);
+        s.ballManager = nullptr;
+        s.scoreBoard = nullptr;
+        s.arcadeFX = nullptr;
+    }
+};
+
 class ControllerTest : public ::testing::Test {
 protected:
     qotest::TempDir dir;

@@ -4,6 +4,7 @@
 // table's objects, and the inert test ball shooter.
 
 #include "demo/DemoTableHost.h"
+#include "mok/DescribeTarget.h"
 #include "mok/GLTableSteps.h"
 #include "mok/HostDoubles.h"
 
@@ -59,29 +60,6 @@ struct DemoGui : Seams::Gui {
 
 std::string Text(const GLStr& s) {
     return std::string(s.GetText(), size_t(s.GetLength()));
-}
-
-// "name signature default flags [vFrom]" per property, then the slots and signals.
-std::string Describe(const char* className) {
-    GLTargetDesc* desc = nullptr;
-    int count = 0;
-    if (!GLTarget::FindType(GLStr::Ref(className), desc, count) || !desc)
-        return "missing";
-    std::ostringstream out;
-    for (int i = 0; i < desc->properties.count; ++i) {
-        GLPropertyDesc& p = desc->properties[i];
-        out << Text(p.name) << " " << Text(p.provider->GetSignature()) << " "
-            << Text(p.provider->ToString(nullptr, const_cast<void*>(p.provider->GetDefaultValue()))) << " "
-            << p.flags;
-        if (p.versionFrom != 0 || p.versionTo != 0xFFFFFFFFu)
-            out << " v" << p.versionFrom;
-        out << "\n";
-    }
-    for (int i = 0; i < desc->slots.count; ++i)
-        out << "slot " << Text(desc->slots[i].name) << " " << Text(desc->slots[i].argumentType) << "\n";
-    for (int i = 0; i < desc->signals.count; ++i)
-        out << "signal " << Text(desc->signals[i].name) << " " << Text(desc->signals[i].argumentType) << "\n";
-    return out.str();
 }
 
 float Distance(const Qo::Point3_float& a, const Qo::Point3_float& b) {
@@ -155,13 +133,8 @@ protected:
     }
     template <class T> static void Call(GLTarget* target, const char* slot, const T& value) {
         ASSERT_TRUE(target);
-        GLTargetDesc* desc = target->desc;
-        for (int i = 0; i < desc->slots.count; ++i)
-            if (Text(desc->slots[i].name) == slot) {
-                desc->slots[i].handler._Call(target, &value);
-                return;
-            }
-        ADD_FAILURE() << "no slot " << slot;
+        if (!gltest::CallSlot(target, slot, value))
+            ADD_FAILURE() << "no slot " << slot;
     }
     // A void slot reads a 64-bit 0.
     static void Void(GLTarget* target, const char* slot) { Call(target, slot, 0LL); }
@@ -208,7 +181,7 @@ protected:
 
 TEST_F(FacadesDemoTest, DescriptorsListTheirMembersInOrder) {
     Start();
-    EXPECT_EQ(Describe("BallManagerInterface"), R"(slot getBallSaverStatus void
+    EXPECT_EQ(DescribeTarget("BallManagerInterface"), R"(slot getBallSaverStatus void
 slot getBallSaver_Once void
 slot getBallSaver_remainingTime void
 slot startBallSaver float
@@ -249,7 +222,7 @@ signal MultiplayerGame bool
 signal remainingBalls Qo::s64
 signal HotSeatGame bool
 )");
-    EXPECT_EQ(Describe("Ranking"), R"(PlaceCounter int 0 2
+    EXPECT_EQ(DescribeTarget("Ranking"), R"(PlaceCounter int 0 2
 Players [s64] {} 2
 Scores [s64] {} 2
 slot reset void
@@ -260,7 +233,7 @@ signal player2_score Qo::s64
 signal player3_score Qo::s64
 signal player4_score Qo::s64
 )");
-    EXPECT_EQ(Describe("PendulumBallConstraint"), R"(Attached int 0 3
+    EXPECT_EQ(DescribeTarget("PendulumBallConstraint"), R"(Attached int 0 3
 geometry GLStr None 2
 ballCenter Ball None 2
 minLength float 1.000000 2
@@ -269,17 +242,17 @@ slot attach Qo::s64
 slot detach Qo::s64
 slot reset void
 )");
-    EXPECT_EQ(Describe("AttachBallToSpline"), R"(spline GLStr None 2
+    EXPECT_EQ(DescribeTarget("AttachBallToSpline"), R"(spline GLStr None 2
 setCaptured bool False 2
 slot attach Qo::s64
 slot detach Qo::s64
 )");
-    EXPECT_EQ(Describe("BallCaptureInterface"), R"(slot setCaptured Qo::s64
+    EXPECT_EQ(DescribeTarget("BallCaptureInterface"), R"(slot setCaptured Qo::s64
 slot unSetCaptured Qo::s64
 slot getCaptured Qo::s64
 signal ballCaptured bool
 )");
-    EXPECT_EQ(Describe("DBG_BallMover"), R"(Pos_X float 0.000000 2
+    EXPECT_EQ(DescribeTarget("DBG_BallMover"), R"(Pos_X float 0.000000 2
 Pos_Y float 0.000000 2
 Pos_Z float 0.000000 2
 justLaunch bool False 2
@@ -287,12 +260,12 @@ Power float 0.000000 2
 slot move Qo::s64
 slot launch Qo::s64
 )");
-    EXPECT_EQ(Describe("DebugLastLaunched"), R"(Value int 0 3 v38
+    EXPECT_EQ(DescribeTarget("DebugLastLaunched"), R"(Value int 0 3 v38
 slot get void
 slot setLast Qo::s64
 signal ball Qo::s64
 )");
-    EXPECT_EQ(Describe("TestBallShooter"), R"(originalProcessEnabled bool False 3
+    EXPECT_EQ(DescribeTarget("TestBallShooter"), R"(originalProcessEnabled bool False 3
 processEnabled bool False 2
 ENABLED bool False 2
 Pos_X float 0.000000 2

@@ -106,13 +106,8 @@ protected:
         return object;
     }
     template <class T> void Call(GLTarget* target, const char* slot, const T& value) {
-        GLTargetDesc* desc = target->desc;
-        for (int i = 0; i < desc->slots.count; ++i)
-            if (desc->slots[i].name == slot) {
-                desc->slots[i].handler._Call(target, &value);
-                return;
-            }
-        ADD_FAILURE() << "no slot " << slot;
+        if (!gltest::CallSlot(target, slot, value))
+            ADD_FAILURE() << "no slot " << slot;
     }
     void Call(GLTarget* target, const char* slot) { Call(target, slot, 0LL); }
     void Frames(int n) {

@@ -140,13 +140,8 @@ protected:
         Clear();
     }
     template <class T> void Call(GLTarget* target, const char* slot, const T& value) {
-        GLTargetDesc* desc = target->desc;
-        for (int i = 0; i < desc->slots.count; ++i)
-            if (std::string(desc->slots[i].name.GetText(), size_t(desc->slots[i].name.GetLength())) == slot) {
-                desc->slots[i].handler._Call(target, &value);
-                return;
-            }
-        ADD_FAILURE() << "no slot " << slot;
+        if (!gltest::CallSlot(target, slot, value))
+            ADD_FAILURE() << "no slot " << slot;
     }
     void Slot(const char* slot) { Call(manager, slot, 0LL); }
     // One frame as the table flow runs it: logic before, physics, logic after.

@@ -34,14 +34,7 @@
 namespace moktest {
 namespace {
 
-struct MechanismDoubles : OwnControllerDoubles {
-    void Resolve(GLTable& table, MOKServices& s) override {
-        OwnControllerDoubles::Resolve(table, s);
-        s.ballManager = nullptr;
-        s.scoreBoard = nullptr;
-        s.arcadeFX = nullptr;
-    }
-};
+using MechanismDoubles = OwnGameDoubles;
 
 struct DemoGui : Seams::Gui {
     Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }

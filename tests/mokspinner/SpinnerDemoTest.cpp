@@ -31,14 +31,7 @@ namespace {
 
 constexpr float dt = 1.0f / 60;
 
-struct SpinnerDoubles : OwnControllerDoubles {
-    void Resolve(GLTable& table, MOKServices& s) override {
-        OwnControllerDoubles::Resolve(table, s);
-        s.ballManager = nullptr;
-        s.scoreBoard = nullptr;
-        s.arcadeFX = nullptr;
-    }
-};
+using SpinnerDoubles = OwnGameDoubles;
 
 struct DemoGui : Seams::Gui {
     Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }

@@ -63,6 +63,19 @@ bool LoadBinary(GLEngine& engine, const std::vector<uint8_t>& bytes,
                 SnippetStop stop = SnippetStop::AfterReset);
 
 GLTarget* FindKey(GLEngine& engine, const std::string& key);
+// Calls the target's slot of that exact name with the value; false when it has none.
+template <class T> bool CallSlot(GLTarget* target, const char* slot, const T& value) {
+    GLTargetDesc* desc = target->desc;
+    for (int i = 0; i < desc->slots.count; ++i) {
+        const GLStr& name = desc->slots[i].name;
+        if (std::string(name.GetText(), size_t(name.GetLength())) == slot) {
+            desc->slots[i].handler._Call(target, &value);
+            return true;
+        }
+    }
+    return false;
+}
+
 template <class T> T* Find(GLEngine& engine, const std::string& key) {
     return static_cast<T*>(FindKey(engine, key));
 }

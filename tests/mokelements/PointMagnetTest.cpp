@@ -50,17 +50,22 @@ TEST(PointMagnetVocabularyTest, TheMagnetAndItsInterfaceHaveTheirMembersAndSaveG
     EXPECT_TRUE(gltest::MatchesVocabulary(*PointMagnetInterface::GetDescStatic(), face));
 }
 
+// A placed magnet "pm", a mode "mode" and an interface "pmi" owned by the mode.
+void LoadMagnetTable(TestEngine& engine) {
+    Snippet snippet({"HarnessPlacedMagnet", "PointMagnetInterface", "ResourceOwner"});
+    snippet.Object("pm", "HarnessPlacedMagnet").Text("pm", "geometry", "magnet_point");
+    snippet.Object("mode", "ResourceOwner");
+    snippet.Object("pmi", "PointMagnetInterface")
+        .Property("pmi", "Owner", "mode")
+        .Property("pmi", "Resource", "pm")
+        .Property("pmi", "strength", "3.5");
+    gltest::LoadSnippet(engine, snippet);
+}
+
 class PointMagnetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Snippet snippet({"HarnessPlacedMagnet", "PointMagnetInterface", "ResourceOwner"});
-        snippet.Object("pm", "HarnessPlacedMagnet").Text("pm", "geometry", "magnet_point");
-        snippet.Object("mode", "ResourceOwner");
-        snippet.Object("pmi", "PointMagnetInterface")
-            .Property("pmi", "Owner", "mode")
-            .Property("pmi", "Resource", "pm")
-            .Property("pmi", "strength", "3.5");
-        gltest::LoadSnippet(engine, snippet);
+        LoadMagnetTable(engine);
         pm = Find<HarnessPlacedMagnet>(engine, "pm");
         pmi = Find<PointMagnetInterface>(engine, "pmi");
         mode = Find<GLResourceOwner>(engine, "mode");
@@ -259,6 +264,50 @@ TEST_F(PointMagnetTest, TheOldBallSetIsSavedAtVersionsTwelveToSixteenAndTheState
     DataBufferIOHandler in(room, int(sizeof room));
     pmi->Load(in, 38);
     EXPECT_TRUE(pmi->State);
+}
+
+TEST_F(PointMagnetTest, RecordsWrittenAtOldVersionsLoadBackAtThoseVersions) {
+    // A ball set above 32 bits and a switched-on wish, both away from their defaults.
+    const long long ballSet = 0x1234'5678'9ABCLL;
+    pm->SetBallAttractBitsSave(ballSet);
+    pmi->State = true;
+    // Fields after the gated ones, to show the record is read in step.
+    pm->SettiltAutoEnable(true);
+    pmi->ballAttractBits = 6;
+    pmi->strength = 2.25f;
+    struct Case {
+        unsigned version;
+        bool ballSetSaved;
+        bool stateSaved;
+    };
+    for (const Case& c :
+         {Case{11, false, false}, Case{12, true, true}, Case{16, true, true}, Case{17, false, true}}) {
+        SCOPED_TRACE(c.version);
+        TestEngine fresh;
+        LoadMagnetTable(fresh);
+        auto* freshMagnet = Find<HarnessPlacedMagnet>(fresh, "pm");
+        auto* freshFace = Find<PointMagnetInterface>(fresh, "pmi");
+        ASSERT_EQ(freshMagnet->GetBallAttractBitsSave(), 0);
+        ASSERT_FALSE(freshFace->State);
+
+        // Each record loads exactly the bytes it was written with.
+        const std::pair<GLTarget*, GLTarget*> pairs[] = {{pm, freshMagnet}, {pmi, freshFace}};
+        for (const auto& [from, to] : pairs) {
+            unsigned char room[256] = {};
+            DataBufferIOHandler out(room, int(sizeof room));
+            from->Save(out, c.version);
+            ASSERT_FALSE(out.HasFailed());
+            DataBufferIOHandler in(room, int(out.GetPosition()));
+            to->Load(in, c.version);
+            EXPECT_FALSE(in.HasFailed());
+            EXPECT_EQ(in.GetPosition(), out.GetPosition());
+        }
+        EXPECT_EQ(freshMagnet->GetBallAttractBitsSave(), c.ballSetSaved ? ballSet : 0);
+        EXPECT_EQ(freshFace->State, c.stateSaved);
+        EXPECT_TRUE(freshMagnet->GettiltAutoEnable());
+        EXPECT_EQ(freshFace->ballAttractBits, 6);
+        EXPECT_EQ(freshFace->strength, 2.25f);
+    }
 }
 
 } // namespace

@@ -89,12 +89,9 @@ void Porszivo::InitPorszivo() {
     if (headNode && tailNode) {
         const Qo::Matrix_float& h = headNode->currentWorldMatrix();
         const Qo::Matrix_float& t = tailNode->currentWorldMatrix();
-        for (int k = 0; k < 3; ++k) {
-            headPosition[k] = h(3, k);
-            tailPosition[k] = t(3, k);
-        }
-        inert = headPosition[0] == tailPosition[0] && headPosition[1] == tailPosition[1] &&
-                headPosition[2] == tailPosition[2];
+        headPosition = Qo::Point3_float(h(3, 0), h(3, 1), h(3, 2));
+        tailPosition = Qo::Point3_float(t(3, 0), t(3, 1), t(3, 2));
+        inert = headPosition == tailPosition;
     }
     if (inert && log_table.isEnabled(Qo::LogLevel_WARNING))
         log_table.log_(Qo::LogLevel_WARNING, "Redirector %n: %n; it redirects nothing", Text(id),
@@ -121,53 +118,38 @@ void Porszivo::OnsetFactor(const float& f) {
 bool Porszivo::Process() {
     if (inert || !table)
         return false;
-    float line[3];
-    float lineLength = 0;
-    for (int k = 0; k < 3; ++k) {
-        line[k] = headPosition[k] - tailPosition[k];
-        lineLength += line[k] * line[k];
-    }
-    lineLength = std::sqrt(lineLength);
+    const Qo::Vector3_float line = headPosition - tailPosition;
+    const float lineLength = line.length();
+    const Qo::Vector3_float lineDirection(line.x / lineLength, line.y / lineLength, line.z / lineLength);
     const int count = table->GetBallSlotCount();
     for (int i = 0; i < count; ++i) {
         BallService* service = table->GetBall(i);
         Physics::Ball* ball = service ? service->GetPhysicsBall() : nullptr;
         if (!ball)
             continue;
-        const float v[3] = {ball->velocity.x, ball->velocity.y, ball->velocity.z};
-        const float p[3] = {ball->position.x, ball->position.y, ball->position.z};
-        const float s = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        const Qo::Vector3_float& v = ball->velocity;
+        const float s = v.length();
         if (!(s > speedLimit))
             continue;
-        float q = 0;
-        for (int k = 0; k < 3; ++k)
-            q += (p[k] - tailPosition[k]) * (p[k] - tailPosition[k]);
+        const float q = (ball->position - tailPosition).lengthSquared();
         if (q <= innerDistance || q >= outerDistance)
             continue;
-        float toHead[3];
-        float headDistance = 0;
-        for (int k = 0; k < 3; ++k) {
-            toHead[k] = headPosition[k] - p[k];
-            headDistance += toHead[k] * toHead[k];
-        }
-        headDistance = std::sqrt(headDistance);
+        Qo::Vector3_float toHead = headPosition - ball->position;
+        const float headDistance = toHead.length();
         // A ball at the head point has no direction to turn to.
         if (!(headDistance > 0))
             continue;
-        float c1 = 0;
-        float c2 = 0;
-        for (int k = 0; k < 3; ++k) {
-            toHead[k] /= headDistance;
-            c1 += v[k] / s * toHead[k];
-            c2 += v[k] / s * (line[k] / lineLength);
-        }
+        toHead = Qo::Vector3_float(toHead.x / headDistance, toHead.y / headDistance, toHead.z / headDistance);
+        const Qo::Vector3_float direction(v.x / s, v.y / s, v.z / s);
+        const float c1 = direction.dot(toHead);
+        const float c2 = direction.dot(lineDirection);
         if (c1 >= headAngle)
             return true;
         if (c1 <= outerCosine)
             continue;
         if (c2 <= lineCosine)
             continue;
-        ball->velocity = Qo::Vector3_float(s * toHead[0], s * toHead[1], s * toHead[2]);
+        ball->velocity = toHead * s;
         EmitValue(SignalcorrectedIndex(), (long long)i);
         return true;
     }

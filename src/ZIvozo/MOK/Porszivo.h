@@ -5,6 +5,7 @@
 // The table host runs the redirectors itself, in ascending priority, before the logic's
 // processing queues.
 
+#include "Qo/Math.h"
 #include "ZIvozo/Common/Core/GLBase.h"
 #include "ZIvozo/MOK/MOKServices.h"
 
@@ -75,8 +76,8 @@ public:
     bool processEnabled = false;
     GLTable* table = nullptr;
     bool initialEnabled = false;
-    float headPosition[3] = {0, 0, 0};
-    float tailPosition[3] = {0, 0, 0};
+    Qo::Point3_float headPosition;
+    Qo::Point3_float tailPosition;
     float outerCosine = 1.0f;
     float lineCosine = 1.0f;
     float factor = 1.0f;

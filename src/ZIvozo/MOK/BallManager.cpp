@@ -175,7 +175,7 @@ void GLBall::InitializeGeometry() {
     host->RegisterBall(this);
     if (index < 0 || host->GetBall(int(index)) != this)
         return; // refused by the host (logged there): the ball stays inert
-    BallManager* manager = dynamic_cast<BallManager*>(engine->GetSingleton(GLStr::Ref("BallManager"), false));
+    BallManager* manager = BallManager::Of(engine);
     if (!manager)
         return;
     manager->AddPendingBall(this);
@@ -436,8 +436,7 @@ void Explosion::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 
 void Explosion::PreInitialize() {
     m_Host = dynamic_cast<GLTable*>(engine);
-    m_BallManager =
-        engine ? dynamic_cast<BallManager*>(engine->GetSingleton(GLStr::Ref("BallManager"), false)) : nullptr;
+    m_BallManager = BallManager::Of(engine);
 }
 
 void Explosion::InitializeGeometry() {

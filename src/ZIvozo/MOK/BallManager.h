@@ -290,6 +290,12 @@ public:
     // One player's stored table-logic state at most.
     static constexpr unsigned slotCapacity = 262144;
 
+    // The logic's ball manager, null without an engine or without one.
+    static BallManager* Of(GLEngine* engine) {
+        return engine ? dynamic_cast<BallManager*>(engine->GetSingleton(GLStr::Ref("BallManager"), false))
+                      : nullptr;
+    }
+
     GL_SIGNAL_INDEX(penalty)
     GL_SIGNAL_INDEX(startBallOutGame)
     GL_SIGNAL_INDEX(manualLaunchNeed)

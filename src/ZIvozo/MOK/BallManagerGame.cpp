@@ -71,8 +71,7 @@ void ScoreDisplaySetup::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 }
 
 void ScoreDisplaySetup::OnsetActive() {
-    BallManager* manager =
-        engine ? dynamic_cast<BallManager*>(engine->GetSingleton(GLStr::Ref("BallManager"), false)) : nullptr;
+    BallManager* manager = BallManager::Of(engine);
     if (!manager)
         return;
     manager->SetScoreDisplaySetup(this);

@@ -270,8 +270,7 @@ void Ranking::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
 }
 
 void Ranking::Reset() {
-    m_BallManager =
-        engine ? dynamic_cast<BallManager*>(engine->GetSingleton(GLStr::Ref("BallManager"), false)) : nullptr;
+    m_BallManager = BallManager::Of(engine);
     Players.removeAll();
     Scores.removeAll();
     const int count = m_BallManager ? m_BallManager->Players : 0;
@@ -302,7 +301,7 @@ void Ranking::Reset() {
 
 void Ranking::OngetNext() {
     if (!m_BallManager && engine)
-        m_BallManager = dynamic_cast<BallManager*>(engine->GetSingleton(GLStr::Ref("BallManager"), false));
+        m_BallManager = BallManager::Of(engine);
     const int place = PlaceCounter;
     if (GLInterface* host = GLInterface::Get())
         host->OnPlayerChange(place);

@@ -342,8 +342,7 @@ void BallMoverNG::InitializeGeometry() {
 
 void BallMoverNG::Initialize() {
     m_Host = dynamic_cast<GLTable*>(engine);
-    m_BallManager =
-        engine ? dynamic_cast<BallManager*>(engine->GetSingleton(GLStr::Ref("BallManager"), false)) : nullptr;
+    m_BallManager = BallManager::Of(engine);
     initialLaunchPower = launchPower;
 }
 
@@ -422,8 +421,7 @@ void BallMover::InitializeGeometry() {
 
 void BallMover::Initialize() {
     m_Host = dynamic_cast<GLTable*>(engine);
-    m_BallManager =
-        engine ? dynamic_cast<BallManager*>(engine->GetSingleton(GLStr::Ref("BallManager"), false)) : nullptr;
+    m_BallManager = BallManager::Of(engine);
 }
 
 void BallMover::Move(long long n, float power) {

@@ -113,7 +113,7 @@ void NudgeManager::Resolve() {
     // Once the host has made the service objects a logic file lacks: the host's own reset at
     // the end of its initialisation is the first call.
     m_Resolved = true;
-    m_BallManager = dynamic_cast<BallManager*>(engine->GetSingleton(GLStr::Ref("BallManager"), false));
+    m_BallManager = BallManager::Of(engine);
     m_ScoreBoard = dynamic_cast<ScoreBoard*>(engine->GetSingleton(GLStr::Ref("ScoreBoard"), false));
     m_Saver = dynamic_cast<BallSaverBase*>(engine->GetSingleton(GLStr::Ref("BallSaverBase"), false));
     if (!m_BallManager)

@@ -108,7 +108,7 @@ void StickBarrier::Resolve() {
     // At the first frame: the host makes the service objects a logic file lacks after the
     // logic's own have initialised.
     m_Resolved = true;
-    m_BallManager = dynamic_cast<BallManager*>(engine->GetSingleton(GLStr::Ref("BallManager"), false));
+    m_BallManager = BallManager::Of(engine);
     if (!m_BallManager && log_table.isEnabled(Qo::LogLevel_WARNING))
         log_table.log_(Qo::LogLevel_WARNING, "%n finds no BallManager: an escape only reports",
                        Qo::fstring(id.GetText(), id.GetLength()));

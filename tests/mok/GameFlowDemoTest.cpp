@@ -580,6 +580,17 @@ TEST_F(GameFlowDemoTest, PlayersRecordRoundTripsAndRefusesBadRecordsWhole) {
     EXPECT_TRUE(manager->SetStoredState(in));
     EXPECT_EQ(board->Score, 1234);
     EXPECT_EQ(manager->Players, 2);
+
+    // A slot whose own player fields no game can have (the record's header is fine) is
+    // refused: a current player of 512 would index past the slots on the next store.
+    for (const auto& [players, player] : {std::pair{2, 512}, std::pair{2, -1}, std::pair{5, 0}}) {
+        manager->Players = players;
+        manager->Player = player;
+        ASSERT_TRUE(manager->StoreState(0, false));
+        manager->Players = 2;
+        manager->Player = 0;
+        EXPECT_FALSE(manager->RestoreState(0, false)) << players << " " << player;
+    }
 }
 
 TEST_F(GameFlowDemoTest, OlderPlayersRecordsFollowTheirVersionLayout) {

@@ -506,7 +506,18 @@ bool BallManager::RestoreState(int p, bool hotseat) {
     if (m_Host)
         m_Host->SetHotseatSaveMode(hotseat);
     DataBufferIOHandler h(m_Slots[p].data, int(m_Slots[p].size));
-    const bool ok = engine->Load(h, false);
+    bool ok = engine->Load(h, false);
+    // The slot holds the manager's own player fields too; ones no game can have refuse it.
+    if (ok && (Players < 0 || Players > playerSlots || Player < 0 || Player >= playerSlots)) {
+        if (log_table.isEnabled(Qo::LogLevel_WARNING)) {
+            const Qo::FormatParameter parameters[] = {Qo::fstring(id.GetText(), id.GetLength()), Qo::fs32(p),
+                                                      Qo::fs32(Players), Qo::fs32(Player)};
+            log_table.logArray_(Qo::LogLevel_WARNING,
+                                "%n: the state of player %n names %n players and player %n; refused", 4,
+                                parameters);
+        }
+        ok = false;
+    }
     if (m_Host) {
         if (m_Host->GetServices().controller)
             m_Host->GetServices().controller->StopVibration();

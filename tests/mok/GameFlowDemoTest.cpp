@@ -582,8 +582,10 @@ TEST_F(GameFlowDemoTest, PlayersRecordRoundTripsAndRefusesBadRecordsWhole) {
     EXPECT_EQ(manager->Players, 2);
 
     // A slot whose own player fields no game can have (the record's header is fine) is
-    // refused: a current player of 512 would index past the slots on the next store.
-    for (const auto& [players, player] : {std::pair{2, 512}, std::pair{2, -1}, std::pair{5, 0}}) {
+    // refused: a current player of 512 would index past the slots on the next store, and one
+    // not below the count would store a record that no longer reads back.
+    for (const auto& [players, player] :
+         {std::pair{2, 512}, std::pair{2, -1}, std::pair{5, 0}, std::pair{1, 2}}) {
         manager->Players = players;
         manager->Player = player;
         ASSERT_TRUE(manager->StoreState(0, false));

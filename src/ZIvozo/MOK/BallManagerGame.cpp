@@ -468,6 +468,12 @@ void BallManager::EndGame() {
 
 // ---- players' stored states -------------------------------------------------------------------------
 
+// At most four players, and the current one a slot below the count when there is a count.
+static bool PlayerFieldsValid(int players, int player) {
+    return players >= 0 && players <= BallManager::playerSlots && player >= 0 &&
+           player < BallManager::playerSlots && (players == 0 || player < players);
+}
+
 bool BallManager::StoreState(int p, bool hotseat) {
     if (p < 0 || p >= playerSlots || !m_Slots[p].data || !engine)
         return false;
@@ -508,7 +514,7 @@ bool BallManager::RestoreState(int p, bool hotseat) {
     DataBufferIOHandler h(m_Slots[p].data, int(m_Slots[p].size));
     bool ok = engine->Load(h, false);
     // The slot holds the manager's own player fields too; ones no game can have refuse it.
-    if (ok && (Players < 0 || Players > playerSlots || Player < 0 || Player >= playerSlots)) {
+    if (ok && !PlayerFieldsValid(Players, Player)) {
         if (log_table.isEnabled(Qo::LogLevel_WARNING)) {
             const Qo::FormatParameter parameters[] = {Qo::fstring(id.GetText(), id.GetLength()), Qo::fs32(p),
                                                       Qo::fs32(Players), Qo::fs32(Player)};
@@ -554,7 +560,7 @@ bool BallManager::ReadRecord(DataBufferIOHandler& in, Record& r) {
         why = "the record is cut";
     else if (r.hasPlayers && r.players > playerSlots)
         why = "more than four players";
-    else if (r.player < 0 || r.player >= playerSlots || (players != 0 && r.player >= players))
+    else if (!PlayerFieldsValid(players, r.player))
         why = "the current player is not a player of the record";
     for (int p = 0; p < playerSlots && !why; ++p) {
         if (r.hasScores)

@@ -71,11 +71,6 @@ Physics::RigidBodyBase* Button::ColliderBody() {
     return Collider ? Collider->GetBody() : nullptr;
 }
 
-bool Button::OwnerRuns() {
-    GLResourceOwnerBase* owner = GetCachedOwner();
-    return owner && owner->IsRunning();
-}
-
 int Button::GetState() {
     return Toy() ? Toy()->GetState() : 0;
 }

@@ -54,8 +54,6 @@ public:
     // The collider element's body whose contact list holds the hits; null without a collider
     // or while it has no body.
     virtual Physics::RigidBodyBase* ColliderBody();
-    // Without an owner the button counts as never running.
-    bool OwnerRuns();
     // Collider and mechanics both set: otherwise the button never registers and does nothing.
     bool Complete() const { return Collider && Toy(); }
     // The toy named in "Mechanics"; null when none or not a toy with states.

@@ -146,23 +146,11 @@ void ColliderInterface::PreInitialize() {
 }
 
 void ColliderInterface::Onset(const bool& on) {
-    GLResourceOwnerBase* owner = GetCachedOwner();
-    if (!owner)
-        return;
-    const bool value = on;
-    if (owner->IsRunning()) {
-        if (value)
-            EnableProcess();
-        else
-            DisableProcess();
-    } else {
-        LastProcessEnabled = value;
-    }
+    SwitchWithOwner(GetCachedOwner(), on, LastProcessEnabled);
 }
 
 void ColliderInterface::Pause(bool) {
-    LastProcessEnabled = IsQueued();
-    DisableProcess();
+    PauseKeepingWish(LastProcessEnabled);
 }
 
 void ColliderInterface::Process(float) {

@@ -347,22 +347,11 @@ void OwnedControllerInterface::Process(float dt) {
 }
 
 void OwnedControllerInterface::Onset(const bool& on) {
-    if (!Owner)
-        return;
-    const bool value = on;
-    if (Owner->IsRunning()) {
-        if (value)
-            EnableProcess();
-        else
-            DisableProcess();
-    } else {
-        LastProcessEnabled = value;
-    }
+    SwitchWithOwner(Owner, on, LastProcessEnabled);
 }
 
 void OwnedControllerInterface::Pause(bool) {
-    LastProcessEnabled = IsQueued();
-    DisableProcess();
+    PauseKeepingWish(LastProcessEnabled);
 }
 
 void OwnedControllerInterface::Continue() {

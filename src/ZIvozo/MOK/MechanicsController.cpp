@@ -121,11 +121,6 @@ MechanicsBase* MechanicsController::Toy() const {
     return static_cast<MechanicsBase*>(Resource);
 }
 
-bool MechanicsController::OwnerRuns() {
-    GLResourceOwnerBase* owner = GetCachedOwner();
-    return owner && owner->IsRunning();
-}
-
 void MechanicsController::Initialize() {
     GLResourceInterface::Initialize();
     RegisterProcessable();

@@ -100,7 +100,6 @@ public:
 
 private:
     MechanicsBase* Toy() const;
-    bool OwnerRuns();
     void Rewind(long long s, float blend);
     void StateReached();
 

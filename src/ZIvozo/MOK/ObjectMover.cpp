@@ -213,11 +213,6 @@ void ObjectMoverInterface::PostInitialize() {
         LogObject(this, "no \"Owner\"; the interface moves nothing");
 }
 
-bool ObjectMoverInterface::OwnerRuns() {
-    GLResourceOwnerBase* owner = GetCachedOwner();
-    return owner && owner->IsRunning();
-}
-
 void ObjectMoverInterface::Onmove(const long long& position) {
     if (OwnerRuns() && Resource)
         Resource->Move(int(uint32_t((unsigned long long)position)));
@@ -328,11 +323,6 @@ void ObjectShowerInterface::PostInitialize() {
         LogObject(this, "no \"Resource\"; the interface shows nothing");
     if (!GetCachedOwner())
         LogObject(this, "no \"Owner\"; the interface shows nothing");
-}
-
-bool ObjectShowerInterface::OwnerRuns() {
-    GLResourceOwnerBase* owner = GetCachedOwner();
-    return owner && owner->IsRunning();
 }
 
 void ObjectShowerInterface::Onshow() {

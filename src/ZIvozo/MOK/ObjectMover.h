@@ -96,8 +96,6 @@ public:
     void Pause(bool deallocate) override;
     void Continue() override;
 
-    // Without an owner the interface counts as not running.
-    bool OwnerRuns();
     void Onmove(const long long& position);
 
     void SetPausedState(const int& v) { PausedState = v; }
@@ -159,7 +157,6 @@ public:
     void Pause(bool deallocate) override;
     void Continue() override;
 
-    bool OwnerRuns();
     void Onshow();
     void Onhide();
     void Onvisible(const bool& shown);

@@ -180,11 +180,6 @@ void PointMagnetInterface::PostInitialize() {
         LogInert(this, "Owner");
 }
 
-bool PointMagnetInterface::OwnerRuns() {
-    GLResourceOwnerBase* owner = GetCachedOwner();
-    return owner && owner->IsRunning();
-}
-
 void PointMagnetInterface::SwitchOn() {
     State = true;
     if (!OwnerRuns() || !Resource)

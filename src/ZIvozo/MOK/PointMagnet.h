@@ -75,8 +75,6 @@ public:
     void Pause(bool deallocate) override;
     void Continue() override;
 
-    // Without an owner the interface counts as not running.
-    bool OwnerRuns();
     void SwitchOn();
     void SwitchOff();
 

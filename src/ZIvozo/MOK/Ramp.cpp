@@ -63,11 +63,6 @@ void Ramp::Reset() {
     GLProcessableBase::ResetProcess();
 }
 
-bool Ramp::OwnerRuns() {
-    GLResourceOwnerBase* owner = GetCachedOwner();
-    return owner && owner->IsRunning();
-}
-
 // Missing sensors are skipped.
 void Ramp::Listen(bool on) {
     GLSensor* sensors[] = {head, tail, off};

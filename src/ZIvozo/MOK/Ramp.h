@@ -26,8 +26,6 @@ public:
     void Pause(bool deallocate) override;
     void Continue() override;
 
-    // Without an owner the ramp counts as not running.
-    bool OwnerRuns();
     void Set(bool on);
     void Listen(bool on);
 

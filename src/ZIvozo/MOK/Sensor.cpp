@@ -323,12 +323,6 @@ void GLSensorInterface::Reset() {
     GLProcessableBase::ResetProcess();
 }
 
-// Without an owner the interface counts as not running.
-bool GLSensorInterface::OwnerRuns() {
-    GLResourceOwnerBase* owner = GetCachedOwner();
-    return owner && owner->IsRunning();
-}
-
 void GLSensorInterface::Onset(const bool& v) {
     if (!OwnerRuns() || v == State) {
         SavedState = v;

@@ -138,8 +138,6 @@ public:
     void Pause(bool deallocate) override;
     void Continue() override;
 
-    bool OwnerRuns();
-
     void OnsetOn() { Onset(true); }
     void OnsetOff() { Onset(false); }
     void Onset(const bool& v);

@@ -54,11 +54,6 @@ void SBInterfaceBase::PostInitialize() {
         LogInert(this, "Resource and is never registered");
 }
 
-bool SBInterfaceBase::OwnerRuns() {
-    GLResourceOwnerBase* owner = GetCachedOwner();
-    return owner && owner->IsRunning();
-}
-
 void SBInterfaceBase::Onset(const bool& on) {
     if (HasResource() && OwnerRuns()) {
         if (on)

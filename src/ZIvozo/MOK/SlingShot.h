@@ -40,7 +40,6 @@ public:
     // Whether "Resource" names an element.
     virtual bool HasResource() const { return false; }
 
-    bool OwnerRuns();
     void OnsetOn() { Onset(true); }
     void OnsetOff() { Onset(false); }
 

@@ -27,11 +27,6 @@ void LogInert(const GLTarget* object, const char* what) {
                          Qo::fstring(what));
 }
 
-bool Runs(GLResourceInterfaceBase& face) {
-    GLResourceOwnerBase* owner = face.GetCachedOwner();
-    return owner && owner->IsRunning();
-}
-
 } // namespace
 
 // ---- element ---------------------------------------------------------------------------------
@@ -201,10 +196,6 @@ void SpinnerInterface::PostInitialize() {
         LogInert(this, "Owner");
 }
 
-bool SpinnerInterface::OwnerRuns() {
-    return Runs(*this);
-}
-
 void SpinnerInterface::Onset(const bool& on) {
     if (OwnerRuns()) {
         if (on)
@@ -353,10 +344,6 @@ void SpinnerInterfaceNG::PreReset() {
 void SpinnerInterfaceNG::Reset() {
     PreReset();
     DisableProcess();
-}
-
-bool SpinnerInterfaceNG::OwnerRuns() {
-    return Runs(*this);
 }
 
 float SpinnerInterfaceNG::TimeScale() {

@@ -106,8 +106,6 @@ public:
     void Continue() override;
     void Process(float dt) override;
 
-    // Without an owner the interface counts as not running.
-    bool OwnerRuns();
     Physics::Spinner* Body() const { return SpinnerBodyOf(Resource); }
 
     void OnsetOn() { Onset(true); }
@@ -157,7 +155,6 @@ public:
     virtual void PreReset();
     void Process(float dt) override;
 
-    bool OwnerRuns();
     Physics::Spinner* Body() const { return SpinnerBodyOf(Resource); }
     // The table's time scale, 1 without a table.
     virtual float TimeScale();

@@ -133,11 +133,6 @@ void VariTargetInterface::PostInitialize() {
         LogInert(this, "Owner");
 }
 
-bool VariTargetInterface::OwnerRuns() {
-    GLResourceOwnerBase* owner = GetCachedOwner();
-    return owner && owner->IsRunning();
-}
-
 void VariTargetInterface::Onset(const bool& on) {
     if (!OwnerRuns()) {
         LastProcessEnabled = on;

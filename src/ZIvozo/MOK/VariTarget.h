@@ -77,8 +77,6 @@ public:
     void DisableProcess() override;
     void Deallocate(GLResource* resource) override;
 
-    // Without an owner the interface counts as not running.
-    bool OwnerRuns();
     Physics::VariTarget* Body() const { return Resource ? Resource->GetBody() : nullptr; }
 
     void OnsetOn() { Onset(true); }

@@ -110,9 +110,29 @@ void GLResourceInterfaceBase::InitializeResources() {
 }
 
 void GLResourceInterfaceBase::EnableProcess() {
-    GLResourceOwnerBase* owner = GetCachedOwner();
-    if (owner && owner->IsRunning())
+    if (OwnerRuns())
         EnableProcessInternal();
+}
+
+bool GLResourceInterfaceBase::OwnerRuns() {
+    GLResourceOwnerBase* owner = GetCachedOwner();
+    return owner && owner->IsRunning();
+}
+
+void GLResourceInterfaceBase::SwitchWithOwner(GLResourceOwnerBase* owner, bool on, bool& wish) {
+    if (!owner)
+        return;
+    if (!owner->IsRunning())
+        wish = on;
+    else if (on)
+        EnableProcess();
+    else
+        DisableProcess();
+}
+
+void GLResourceInterfaceBase::PauseKeepingWish(bool& wish) {
+    wish = IsQueued();
+    DisableProcess();
 }
 
 GL_IMPLEMENT_TARGET(GLResourceInterface)

@@ -71,8 +71,17 @@ public:
     // The owner named by the last owner-valued property; null when there is none (the next
     // call searches again).
     GLResourceOwnerBase* GetCachedOwner();
+    // Whether the cached owner runs; without an owner the interface counts as not running.
+    bool OwnerRuns();
 
     GLResourceOwnerBase* cachedOwner = nullptr;
+
+protected:
+    // A switch from the logic: acts at once while the owner runs, otherwise it is kept in
+    // wish for the owner's Continue. Nothing without an owner.
+    void SwitchWithOwner(GLResourceOwnerBase* owner, bool on, bool& wish);
+    // A pause remembers whether processing was on and stops it.
+    void PauseKeepingWish(bool& wish);
 };
 
 class GLResourceInterface : public GLTarget, public GLResourceInterfaceBase {

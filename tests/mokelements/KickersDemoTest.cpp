@@ -135,6 +135,17 @@ protected:
         }
         return false;
     }
+    // Frames as the table flow drives them: the play table's own pre-processing (its per-frame
+    // sound bookkeeping among it) runs too, so that nothing of an earlier frame outlives a load.
+    void FlowFrames(int n) {
+        PlayTable* play = table->GetPlayTable();
+        for (int i = 0; i < n; ++i) {
+            table->PreProcess(tiltFrameTime);
+            play->preProcess(tiltFrameTime);
+            const bool ran = play->process(tiltFrameTime, 1.0f);
+            table->PostProcess(tiltFrameTime, ran);
+        }
+    }
     GLController* Controller() { return dynamic_cast<GLController*>(table->GetServices().controller); }
     void ModesOn() {
         Get<GLResourceOwner>("mode_kick")->Onactivate();
@@ -427,10 +438,10 @@ TEST_F(KickersDemoTest, EveryKickerStaysOffFromTheGameStartUntilStartGame) {
     EXPECT_EQ(pop->GetBody()->kickThreshold, 0.05f);
 }
 
-// A game stored with a disabled sling, a tilted bumper and a ball on its way into the sling,
+// A game stored tilted, with a disabled sling and a ball on its way into the sling,
 // after a kick has drawn from the scene's generator: the table's state and the logic's record
 // load into a fresh table, give back the same record, and both tables go on alike.
-TEST_F(KickersDemoTest, AGameStoredWithADisabledSlingAndATiltedBumperGoesOnIdenticallyInAFreshTable) {
+TEST_F(KickersDemoTest, AGameStoredTiltedWithADisabledSlingGoesOnIdenticallyInAFreshTable) {
     StartKickers();
     if (HasFatalFailure())
         return;
@@ -442,22 +453,22 @@ TEST_F(KickersDemoTest, AGameStoredWithADisabledSlingAndATiltedBumperGoesOnIdent
     ASSERT_TRUE(FramesUntil([&] { return SlingKicked(); }, 30));
     Frames(70); // the clip ends
     Call(sling, "disable");
-    pop->TiltDisable();
+    nudge->TiltActivated(true);
     RollIntoTheSling();
-    Frames(2);
     const Bytes mid = Store();
     const size_t stateBytes = tableBytes;
     const std::string before = Texts();
     const uint32_t generator = Generator();
 
-    // The disabled sling only reports contacts; enabled and untilted again, the next roll kicks.
+    // The disabled sling only reports contacts; with the tilt over and the sling enabled again,
+    // the next roll kicks.
     const auto stepOn = [&](std::vector<std::string>& lines, Bytes& after) {
         ClearLog();
-        Frames(30);
+        FlowFrames(30);
+        nudge->FullReset();
         Call(sling, "enable");
-        pop->TiltEnable();
         RollIntoTheSling();
-        Frames(30);
+        FlowFrames(30);
         lines = Log();
         after = Store();
     };
@@ -465,11 +476,18 @@ TEST_F(KickersDemoTest, AGameStoredWithADisabledSlingAndATiltedBumperGoesOnIdent
     Bytes after;
     ASSERT_TRUE(Restore(mid, stateBytes));
     stepOn(lines, after);
-    const auto hit = std::find(lines.begin(), lines.end(), "probe_sling_1_hit.void=0");
-    ASSERT_NE(hit, lines.end());
-    ASSERT_NE(hit, lines.begin());
-    for (auto line = lines.begin(); line != hit; ++line)
-        EXPECT_NE(line->find("_contact.Physics::Contact=ball"), std::string::npos) << *line;
+    // Before the tilt is over the kickers' probes hear contacts only; then the kick.
+    const auto reset = std::find(lines.begin(), lines.end(), "nudge_reseted.void=0");
+    ASSERT_NE(reset, lines.end());
+    const std::vector<std::string> tilted(lines.begin(), reset);
+    std::vector<std::string> kickers;
+    for (const std::string& line : tilted)
+        if (line.rfind("probe_", 0) == 0)
+            kickers.push_back(line);
+    ASSERT_FALSE(kickers.empty());
+    for (const std::string& line : kickers)
+        EXPECT_NE(line.find("_contact.Physics::Contact=ball"), std::string::npos) << line;
+    EXPECT_NE(std::find(reset, lines.end(), "probe_sling_1_hit.void=0"), lines.end());
 
     runner.reset();
     table.reset();

@@ -237,21 +237,21 @@ TEST_F(CamerasDemoTest, TheFreeCameraShowsItsChannelAloneOnTheDisplay) {
     messages->On();
     direct->OnsetOn(0);
     const unsigned char* dots = Play().dotMatrixDevice.presentBuffer;
-    const auto frame = [&](const char* name) {
-        return qotest::DotBuffer::expectFrame(dots, QO_MOK_DOTMATRIX_GOLDENS, name);
-    };
+    const std::vector<std::string> alone =
+        qotest::DotBuffer::readFile(std::string(QO_MOK_DOTMATRIX_GOLDENS) + "/demo_jackpot.txt");
+    ASSERT_EQ(alone.size(), size_t(qotest::DotBuffer::height));
     Frames(1);
-    EXPECT_FALSE(frame("demo_jackpot")) << "the direct channel is on top in play";
+    EXPECT_NE(qotest::DotBuffer::rows(dots), alone) << "the direct channel is on top in play";
     controller.firstNode->viewHeld = 1;
     Frames(20);
     ASSERT_TRUE(manager->freeCamera);
-    EXPECT_TRUE(frame("demo_jackpot"));
+    EXPECT_TRUE(qotest::DotBuffer::expectFrame(dots, QO_MOK_DOTMATRIX_GOLDENS, "demo_jackpot"));
     Frames(5);
-    EXPECT_TRUE(frame("demo_jackpot"));
+    EXPECT_TRUE(qotest::DotBuffer::expectFrame(dots, QO_MOK_DOTMATRIX_GOLDENS, "demo_jackpot"));
     controller.firstNode->viewHeld = 0;
     Frames(2);
     EXPECT_FALSE(manager->freeCamera);
-    EXPECT_FALSE(frame("demo_jackpot")) << "the direct channel is back on top";
+    EXPECT_NE(qotest::DotBuffer::rows(dots), alone) << "the direct channel is back on top";
 }
 
 TEST_F(CamerasDemoTest, WithoutTheFreeCameraALongPressActsShort) {

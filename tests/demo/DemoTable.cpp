@@ -243,9 +243,9 @@ std::vector<DemoNode> defaultNodes() {
 
     // The bumper, the post and the sphere sensor in model order. The bumper and the post are
     // boxes: a body collides only through the triangles of a mesh, so a solid sphere would
-    // block no ball and give the bumper no contact. The bumper stands clear of the diverter's
-    // lane (x 0.1) and of the wire gates' ends.
-    solid(bumper_1, 0.045f, -0.1f, {0.02f, 0.015f, 0.02f}, 5, "metal");
+    // block no ball and give the bumper no contact. The bumper stands where no other element's
+    // balls run: clear of the diverter's lane, the wire gates, the ramp's start and the magnet.
+    solid(bumper_1, -0.12f, -0.05f, {0.02f, 0.015f, 0.02f}, 5, "metal");
     solid(post_1, -0.18f, 0.15f, {0.02f, 0.015f, 0.02f}, 3, "walls");
     DemoNode& sphere = add(poly_sphere, DemoNodeKind::Sphere, 0.15f, 0, 0.1f);
     sphere.radius = 0.02f;

@@ -241,8 +241,8 @@ TEST_F(DemoFiles, TheTableModelHoldsEveryRowWithItsBlock) {
             EXPECT_EQ(b.material, c.material) << c.node;
         }
     }
-    auto* sphere =
-        dynamic_cast<Qo::Fp::Transformable_Sphere*>(model.findSpaceByName(Qo::PureString(names::poly_sphere)));
+    auto* sphere = dynamic_cast<Qo::Fp::Transformable_Sphere*>(
+        model.findSpaceByName(Qo::PureString(names::poly_sphere)));
     ASSERT_NE(sphere, nullptr);
     EXPECT_EQ(sphere->radius(), 0.02f);
     auto* ramp =

@@ -295,7 +295,8 @@ TEST_F(KickersDemoTest, BothHalvesKickInOneFrameByTheFormulaWithTheScenesGenerat
         const Qo::Vector3_float zAxis(k.at(2, 0), k.at(2, 1), k.at(2, 2));
         const Physics::Contact& c = k.contact;
         const float x =
-            Qo::Vector3_float(c.point.x - k.at(3, 0), c.point.y - k.at(3, 1), c.point.z - k.at(3, 2)).dot(xAxis);
+            Qo::Vector3_float(c.point.x - k.at(3, 0), c.point.y - k.at(3, 1), c.point.z - k.at(3, 2))
+                .dot(xAxis);
         if (!(c.approachSpeed * x >= k.half->kickThreshold)) {
             EXPECT_EQ(k.after, k.alone) << "no kick below the threshold";
             continue;

@@ -502,6 +502,7 @@ TEST_F(KickersDemoTest, AGameStoredTiltedWithADisabledSlingGoesOnIdenticallyInAF
     EXPECT_EQ(sling->GetHalf(0)->kickThreshold, 9999.0f);
     EXPECT_EQ(sling->GetHalf(1)->contactReportThreshold, 0.0f);
     EXPECT_FALSE(pop->IsTiltEnabled());
+    EXPECT_EQ(pop->GetBody()->kickThreshold, 99999.0f);
     EXPECT_EQ(pop->strength, 0.8f);
     EXPECT_EQ(pop->GetBody()->kickSpeed, 0.8f);
     EXPECT_TRUE(sling->IsRegistered(Get<SBInterfaceBase>("sling_face")));

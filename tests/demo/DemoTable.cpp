@@ -241,20 +241,15 @@ std::vector<DemoNode> defaultNodes() {
         wire.material = 1;
     }
 
-    // spheres, and the post between them in model order. The post is a box: a body collides
-    // only through the triangles of a mesh, so a solid sphere would block no ball.
-    for (const auto& [name, x, z, material] :
-         {std::tuple<const char*, float, float, int>{bumper_1, 0.08f, -0.1f, 5},
-          {post_1, -0.18f, 0.15f, 3},
-          {poly_sphere, 0.15f, 0.1f, 1}}) {
-        if (name == std::string(post_1)) {
-            solid(post_1, x, z, {0.02f, 0.015f, 0.02f}, uint8_t(material), "walls");
-            continue;
-        }
-        DemoNode& s = add(name, DemoNodeKind::Sphere, x, 0, z);
-        s.radius = 0.02f;
-        s.material = material;
-    }
+    // The bumper, the post and the sphere sensor in model order. The bumper and the post are
+    // boxes: a body collides only through the triangles of a mesh, so a solid sphere would
+    // block no ball and give the bumper no contact. The bumper stands where no other element's
+    // balls run: clear of the diverter's lane, the wire gates, the ramp's start and the magnet.
+    solid(bumper_1, -0.12f, -0.05f, {0.02f, 0.015f, 0.02f}, 5, "metal");
+    solid(post_1, -0.18f, 0.15f, {0.02f, 0.015f, 0.02f}, 3, "walls");
+    DemoNode& sphere = add(poly_sphere, DemoNodeKind::Sphere, 0.15f, 0, 0.1f);
+    sphere.radius = 0.02f;
+    sphere.material = 1;
 
     // strips
     DemoNode& ramp = add(ramp_wire, DemoNodeKind::Strip, -0.12f, 0, 0);

@@ -5,7 +5,7 @@
 // each package entry) and writes it into a folder, the game data path of the test:
 //
 //     qotest::DemoTable demo;
-//     demo.node(qotest::demo::bumper_1).radius = 0.03f;   // any value can be changed first
+//     demo.node(qotest::demo::poly_sphere).radius = 0.03f; // any value can be changed first
 //     demo.meta.appVersion = 62;
 //     demo.logic = qotest::DemoTable::logicOf({"physics"});
 //     demo.write(dir.path());                              // demo.qop, gui.qop, txt.qop

@@ -30,10 +30,10 @@ inline constexpr const char* poly_box = "poly_box";
 inline constexpr const char* wire_frame = "wire_frame"; // moved and turned; parent of the wires
 inline constexpr const char* wire_1 = "wire_1";
 inline constexpr const char* wire_2 = "wire_2";
-// spheres of radius 0.02 (but the post)
+// box meshes 0.04 square, 0.03 high, and a sphere of radius 0.02
 inline constexpr const char* bumper_1 = "bumper_1";       // 5
-inline constexpr const char* post_1 = "post_1";           // 3: a box mesh, 0.04 square, 0.03 high
-inline constexpr const char* poly_sphere = "poly_sphere"; // 1
+inline constexpr const char* post_1 = "post_1";           // 3
+inline constexpr const char* poly_sphere = "poly_sphere"; // 1: the sphere
 // line strips
 inline constexpr const char* ramp_wire = "ramp_wire"; // 2: a ball spline
 inline constexpr const char* guide = "guide";         // 0: none

@@ -241,10 +241,10 @@ TEST_F(DemoFiles, TheTableModelHoldsEveryRowWithItsBlock) {
             EXPECT_EQ(b.material, c.material) << c.node;
         }
     }
-    auto* bumper =
-        dynamic_cast<Qo::Fp::Transformable_Sphere*>(model.findSpaceByName(Qo::PureString("bumper_1")));
-    ASSERT_NE(bumper, nullptr);
-    EXPECT_EQ(bumper->radius(), 0.02f);
+    auto* sphere = dynamic_cast<Qo::Fp::Transformable_Sphere*>(
+        model.findSpaceByName(Qo::PureString(names::poly_sphere)));
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_EQ(sphere->radius(), 0.02f);
     auto* ramp =
         dynamic_cast<Qo::Fp::Transformable_LineStrips3*>(model.findSpaceByName(Qo::PureString("ramp_wire")));
     ASSERT_NE(ramp, nullptr);

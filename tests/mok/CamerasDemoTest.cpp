@@ -12,12 +12,16 @@
 #include "ZIvozo/Common/LogicControl/Timer.h"
 #include "ZIvozo/MOK/BallTracking.h"
 #include "ZIvozo/MOK/Cameras.h"
+#include "ZIvozo/MOK/DotMatrix/DMING.h"
 #include "ZIvozo/MOK/DotMatrix/DMInterface.h"
+#include "ZIvozo/MOK/DotMatrix/DMMessage.h"
 #include "ZIvozo/MOK/PIPConfig.h"
 #include "demo/DemoTableNames.h"
+#include "support/DotBuffer.h"
 #include "support/LogLines.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 #include <tuple>
 
@@ -213,6 +217,41 @@ TEST_F(CamerasDemoTest, HoldingTheButtonStartsTheFreeCameraOnceAndFreezesTheTabl
     Timer* lock = nudge->GetTemporaryDisableTimer();
     ASSERT_TRUE(lock);
     EXPECT_TRUE(lock->IsActive());
+}
+
+// In play the direct channel (priority 60) covers the message channel; under the free camera
+// the display shows the camera's channel alone, the same frame as the message drawn by itself.
+TEST_F(CamerasDemoTest, TheFreeCameraShowsItsChannelAloneOnTheDisplay) {
+    fragments.push_back("dmd_direct");
+    host.english["DEMO_JACKPOT"] = u"JACKPOT";
+    Start();
+    if (HasFatalFailure())
+        return;
+    table->SetLocalizedTexts(false);
+    auto* messages = Get<DMInterface>("dmd_message_channel");
+    auto* direct = Get<DMING>("dmd_direct_channel");
+    auto* jackpot = Get<MessageBase>("dmd_jackpot");
+    ASSERT_TRUE(messages && direct && jackpot);
+    ASSERT_EQ(manager->camDMI, static_cast<DMInterfaceBase*>(messages));
+    messages->AddMsg(jackpot->GetMsg(nullptr, nullptr, GLUcs2()));
+    messages->On();
+    direct->OnsetOn(0);
+    const unsigned char* dots = Play().dotMatrixDevice.presentBuffer;
+    const std::vector<std::string> alone =
+        qotest::DotBuffer::readFile(std::string(QO_MOK_DOTMATRIX_GOLDENS) + "/demo_jackpot.txt");
+    ASSERT_EQ(alone.size(), size_t(qotest::DotBuffer::height));
+    Frames(1);
+    EXPECT_NE(qotest::DotBuffer::rows(dots), alone) << "the direct channel is on top in play";
+    controller.firstNode->viewHeld = 1;
+    Frames(20);
+    ASSERT_TRUE(manager->freeCamera);
+    EXPECT_TRUE(qotest::DotBuffer::expectFrame(dots, QO_MOK_DOTMATRIX_GOLDENS, "demo_jackpot"));
+    Frames(5);
+    EXPECT_TRUE(qotest::DotBuffer::expectFrame(dots, QO_MOK_DOTMATRIX_GOLDENS, "demo_jackpot"));
+    controller.firstNode->viewHeld = 0;
+    Frames(2);
+    EXPECT_FALSE(manager->freeCamera);
+    EXPECT_NE(qotest::DotBuffer::rows(dots), alone) << "the direct channel is back on top";
 }
 
 TEST_F(CamerasDemoTest, WithoutTheFreeCameraALongPressActsShort) {
@@ -791,6 +830,37 @@ TEST_F(BallTrackingDemoTest, AMissingDummyKeepsTheIdentityAndResetWritesNothing)
     EXPECT_TRUE(Attachments().empty());
     lost->Reset();
     EXPECT_EQ(lost->AttachedBallPosition, -1);
+}
+
+// The table follows at most sixteen attachments; the tracker records a ball the scene lacks
+// and an attachment the full table refuses all the same, and its dummy stays where it is.
+TEST_F(BallTrackingDemoTest, AnAttachmentTheTableCannotTakeIsRecordedAndIgnored) {
+    Start();
+    if (HasFatalFailure())
+        return;
+    auto* tracker = Get<BallTracking>("tracker");
+    Qo::Fp::Space* dummy = Node(demo::cam_dummy);
+    ASSERT_TRUE(dummy && dummy->localMatrix);
+    const Qo::Matrix_float rest = *dummy->localMatrix;
+    Call(tracker, "attachPositionToBall", 7LL);
+    EXPECT_EQ(tracker->AttachedBallPosition, 7);
+    EXPECT_EQ(tracker->PositionAttachMode, 1);
+    EXPECT_TRUE(Attachments().empty());
+    Call(tracker, "detach_all");
+    EXPECT_EQ(tracker->AttachedBallPosition, -1);
+
+    for (int i = 0; i < Table::maxBallAttachments; ++i)
+        Play().attachToBall(0, Qo::PureString(demo::cam_centre), Table::AttachMode_Position, 0);
+    ASSERT_EQ(Play().ballAttachmentCount, Table::maxBallAttachments);
+    Call(tracker, "attachPositionToBall", 1LL);
+    Call(tracker, "attachOrientationToBall_velocity", 1LL);
+    EXPECT_EQ(tracker->AttachedBallPosition, 1);
+    EXPECT_EQ(tracker->AttachedBallOrientation, 1);
+    EXPECT_EQ(Play().ballAttachmentCount, Table::maxBallAttachments);
+    for (int i = 0; i < Play().ballAttachmentCount; ++i)
+        EXPECT_NE(Play().ballAttachments[i].node, dummy);
+    Frames(3);
+    EXPECT_EQ(std::memcmp(dummy->localMatrix, &rest, sizeof rest), 0);
 }
 
 TEST(CameraRegistrationTest, TheCameraUnitRegistersItsClassesInOrder) {

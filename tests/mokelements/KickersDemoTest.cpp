@@ -7,15 +7,18 @@
 
 #include "Physics/Ball.h"
 #include "Physics/ElementBodies.h"
+#include "Physics/Scene.h"
 #include "Qo/Space.h"
 #include "Table/AnimationPlayer.h"
 #include "Table/PlayTable.h"
+#include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/LogicControl/Timer.h"
 #include "ZIvozo/MOK/Bumper.h"
 #include "ZIvozo/MOK/GLController.h"
 #include "ZIvozo/MOK/SlingShot.h"
 #include "glcore/support/SaveHarness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -23,19 +26,63 @@
 namespace moktest {
 namespace {
 
+using Bytes = std::vector<uint8_t>;
+
+// One contact as a half's own resolver took it: the ball's velocity after the static part
+// alone (worked out on a scratch ball from the same start), the scene's generator after that
+// part, the node's placement, and the velocity the real resolver left.
+struct SlingResolution {
+    Physics::HalfSlingShot* half = nullptr;
+    Physics::Contact contact;
+    Qo::Matrix_float at;
+    Qo::Vector3_float alone, after;
+    uint32_t generator = 0;
+};
+
+std::vector<SlingResolution>& Resolutions() {
+    static std::vector<SlingResolution> list;
+    return list;
+}
+
+Physics::ContactResolver slingResolver = nullptr;
+
+void WatchedSlingResolver(Physics::RigidBodyBase& body, Physics::Scene& scene, Physics::Contact& c, float h,
+                          float f) {
+    Physics::Ball& real = *c.ball;
+    Physics::Ball scratch;
+    scratch.position = real.position;
+    scratch.previousPosition = real.previousPosition;
+    scratch.previousOrientation = real.previousOrientation;
+    scratch.velocity = real.velocity;
+    scratch.angularVelocity = real.angularVelocity;
+    scratch.inverseInertia = real.inverseInertia;
+    scratch.restitutionFactor = real.restitutionFactor;
+    scratch.gravityFactor = real.gravityFactor;
+    scratch.maxImpactSpeed = real.maxImpactSpeed;
+    scratch.contactSoundVolume = real.contactSoundVolume;
+    scratch.rollingNormalSpeed = real.rollingNormalSpeed;
+    const Qo::FastRandom start = scene.random;
+    Physics::Contact copy = c;
+    copy.ball = &scratch;
+    Physics::resolveStaticContact(body, scene, copy, h, f);
+    SlingResolution r;
+    r.half = static_cast<Physics::HalfSlingShot*>(&body);
+    r.contact = c;
+    r.at = body.node->currentWorldMatrix();
+    r.alone = scratch.velocity;
+    r.generator = scene.random.state;
+    scene.random = start;
+    slingResolver(body, scene, c, h, f);
+    r.after = real.velocity;
+    Resolutions().push_back(r);
+}
+
 class KickersDemoTest : public FlipperTiltDemoTest {
 protected:
     void StartKickers() {
         shapeDemo = [](qotest::DemoTable& demo) {
             demo.logic =
                 qotest::DemoTable::logicOf({"physics", "scoring", "balls", "flippers", "tilt", "kickers"});
-            // The scene finds body contacts on meshes only: the bumper's node becomes a box of
-            // its size around the same centre.
-            qotest::DemoNode& bumper = demo.node(qotest::demo::bumper_1);
-            bumper.kind = qotest::DemoNodeKind::Mesh;
-            bumper.surfaces = {"metal"};
-            bumper.halfSize = {0.02f, 0.015f, 0.02f};
-            bumper.collision = qotest::collisionBox({-0.02f, 0, -0.02f}, {0.02f, 0.03f, 0.02f}, 5);
         };
         Start();
         if (HasFatalFailure())
@@ -52,6 +99,14 @@ protected:
     Physics::Ball* Ball(int i) {
         return Get<GLBall>(("ball_" + std::to_string(i)).c_str())->GetPhysicsBall();
     }
+    // Ball i in play at the point, rolling with the velocity.
+    void Place(int i, const Qo::Point3_float& at, const Qo::Vector3_float& velocity) {
+        Physics::Ball* b = Ball(i);
+        b->active = 1;
+        b->position = b->previousPosition = at;
+        b->velocity = velocity;
+        b->angularVelocity = Qo::Vector3_float();
+    }
     Qo::Point3_float NodeAt(const char* name) {
         const Qo::Matrix_float& m = table->GetSpaceByName(Qo::PureString(name))->currentWorldMatrix();
         return Qo::Point3_float(m(3, 0), m(3, 1), m(3, 2));
@@ -60,11 +115,7 @@ protected:
     void Roll(const Qo::Point3_float& at, const Qo::Vector3_float& velocity) {
         for (int i = 1; i < 3; ++i)
             Ball(i)->active = 0;
-        Physics::Ball* b = Ball(0);
-        b->active = 1;
-        b->position = b->previousPosition = at;
-        b->velocity = velocity;
-        b->angularVelocity = Qo::Vector3_float();
+        Place(0, at, velocity);
     }
     // Up the table into the seam of the two halves, a millimetre on half 1's side.
     void RollIntoTheSling() {
@@ -83,6 +134,17 @@ protected:
                 return true;
         }
         return false;
+    }
+    // Frames as the table flow drives them: the play table's own pre-processing (its per-frame
+    // sound bookkeeping among it) runs too, so that nothing of an earlier frame outlives a load.
+    void FlowFrames(int n) {
+        PlayTable* play = table->GetPlayTable();
+        for (int i = 0; i < n; ++i) {
+            table->PreProcess(tiltFrameTime);
+            play->preProcess(tiltFrameTime);
+            const bool ran = play->process(tiltFrameTime, 1.0f);
+            table->PostProcess(tiltFrameTime, ran);
+        }
     }
     GLController* Controller() { return dynamic_cast<GLController*>(table->GetServices().controller); }
     void ModesOn() {
@@ -104,8 +166,31 @@ protected:
         return text;
     }
 
+    // The table's stored state (its physics and generators among it) followed by the logic's
+    // record, as the targets' and mechanisms' suites store a game.
+    Bytes Store() {
+        Bytes b(1 << 20);
+        DataBufferIOHandler h(b.data(), int(b.size()));
+        EXPECT_TRUE(table->GetStoredState(h, false));
+        b.resize(h.GetPosition());
+        tableBytes = h.GetPosition();
+        const std::vector<unsigned char> logic = gltest::SaveEngine(*table);
+        b.insert(b.end(), logic.begin(), logic.end());
+        return b;
+    }
+    bool Restore(const Bytes& b, size_t stateBytes) {
+        Bytes state(b.begin(), b.begin() + long(stateBytes));
+        DataBufferIOHandler h(state.data(), int(state.size()));
+        if (!table->SetStoredState(h, false))
+            return false;
+        table->GetPlayTable()->countdown = -1;
+        return gltest::LoadEngine(*table, std::vector<unsigned char>(b.begin() + long(stateBytes), b.end()));
+    }
+    uint32_t Generator() { return table->GetPlayTable()->physicsScene.random.state; }
+
     SlingShot* sling = nullptr;
     GLBumper* pop = nullptr;
+    size_t tableBytes = 0;
 };
 
 TEST_F(KickersDemoTest, ABallRolledIntoTheSeamGivesOneHitToEveryoneAndThenTheContactsHalfTwoFirst) {
@@ -153,6 +238,83 @@ TEST_F(KickersDemoTest, ABallRolledIntoTheSeamGivesOneHitToEveryoneAndThenTheCon
     EXPECT_TRUE(sling->GetPlayer()->playing);
     for (const std::string& line : Log())
         EXPECT_EQ(line.find("_hit"), std::string::npos) << line;
+}
+
+// Two balls reach the two halves together: ball 0 up the table into half 1's lower face right
+// of its centre, ball 1 from the side into half 2's outer face. Both halves kick in that frame
+// with one "hit" for the sling; each kick is the static bounce plus
+// (base + x strength)(z + h x), h = randomness (2u - 1) with u the scene generator's next draw.
+TEST_F(KickersDemoTest, BothHalvesKickInOneFrameByTheFormulaWithTheScenesGenerator) {
+    StartKickers();
+    if (HasFatalFailure())
+        return;
+    ModesOn();
+    Physics::HalfSlingShot* halves[2] = {sling->GetHalf(0), sling->GetHalf(1)};
+    slingResolver = halves[0]->resolveContact;
+    for (Physics::HalfSlingShot* half : halves) {
+        ASSERT_EQ(half->resolveContact, slingResolver);
+        half->resolveContact = WatchedSlingResolver;
+        EXPECT_EQ(half->kickSpeed, sling->base_strength);
+        EXPECT_EQ(half->kickSpeedPerUnit, sling->strength);
+        EXPECT_EQ(half->kickSpread, sling->randomness);
+    }
+    ASSERT_NE(sling->randomness, 0.0f);
+    Resolutions().clear();
+    const Qo::Point3_float a = NodeAt(qotest::demo::sling_left);
+    const Qo::Point3_float b = NodeAt(qotest::demo::sling_left_2);
+    const float r = Ball(0)->radius, gap = 0.02f;
+    Ball(2)->active = 0;
+    Place(0, Qo::Point3_float(a.x + 0.009f, a.y + r, a.z + 0.05f + r + gap), Qo::Vector3_float(0, 0, -1.0f));
+    Place(1, Qo::Point3_float(b.x + 0.01f + r + gap, b.y + r, b.z), Qo::Vector3_float(-1.0f, 0, 0));
+    ASSERT_TRUE(FramesUntil([&] { return SlingKicked(); }, 30));
+    EXPECT_TRUE(halves[0]->hit && halves[1]->hit);
+
+    // One hit for the sling and each interface, then every contact, half 2's first.
+    const std::vector<gltest::ProbeEntry> entries = gltest::HarnessProbe::Log();
+    const std::vector<std::string> lines = Log();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+              (std::vector<std::string>{"probe_sling_1_hit.void=0", "probe_sling_face_hit.void=0",
+                                        "probe_sling_face_b_hit.void=0"}));
+    std::vector<const void*> expected, heard;
+    for (Physics::HalfSlingShot* half : {halves[1], halves[0]}) {
+        EXPECT_GT(half->contacts.count, 0);
+        for (int i = 0; i < half->contacts.count; ++i) {
+            expected.push_back(&half->contacts[i]);
+            expected.push_back(&half->contacts[i]);
+        }
+    }
+    for (size_t i = 3; i < entries.size(); ++i)
+        heard.push_back(entries[i].pointer);
+    EXPECT_EQ(heard, expected);
+
+    // Every kicking resolution of the frame, exactly.
+    int kicks[2] = {0, 0};
+    for (const SlingResolution& k : Resolutions()) {
+        const Qo::Vector3_float xAxis(k.at(0, 0), k.at(0, 1), k.at(0, 2));
+        const Qo::Vector3_float zAxis(k.at(2, 0), k.at(2, 1), k.at(2, 2));
+        const Physics::Contact& c = k.contact;
+        const float x =
+            Qo::Vector3_float(c.point.x - k.at(3, 0), c.point.y - k.at(3, 1), c.point.z - k.at(3, 2))
+                .dot(xAxis);
+        if (!(c.approachSpeed * x >= k.half->kickThreshold)) {
+            EXPECT_EQ(k.after, k.alone) << "no kick below the threshold";
+            continue;
+        }
+        ++kicks[k.half == halves[1]];
+        Qo::FastRandom generator(k.generator);
+        const float h = k.half->kickSpread * (2 * Physics::unitFraction(generator.step()) - 1);
+        Qo::Vector3_float kicked = k.alone;
+        kicked += (zAxis + xAxis * h) * (k.half->kickSpeed + x * k.half->kickSpeedPerUnit);
+        EXPECT_EQ(k.after.x, kicked.x);
+        EXPECT_EQ(k.after.y, kicked.y);
+        EXPECT_EQ(k.after.z, kicked.z);
+    }
+    EXPECT_GE(kicks[0], 1);
+    EXPECT_GE(kicks[1], 1);
+    // Both balls go back down the table.
+    EXPECT_GT(Ball(0)->velocity.z, 0.0f);
+    EXPECT_GT(Ball(1)->velocity.z, 0.0f);
 }
 
 TEST_F(KickersDemoTest, ADisabledSlingDoesNotKickButReportsItsContacts) {
@@ -277,45 +439,82 @@ TEST_F(KickersDemoTest, EveryKickerStaysOffFromTheGameStartUntilStartGame) {
     EXPECT_EQ(pop->GetBody()->kickThreshold, 0.05f);
 }
 
-TEST_F(KickersDemoTest, ASaveIntoAFreshTableKeepsTheDisabledSlingAndTheBumpersValues) {
+// A game stored tilted, with a disabled sling and a ball on its way into the sling,
+// after a kick has drawn from the scene's generator: the table's state and the logic's record
+// load into a fresh table, give back the same record, and both tables go on alike.
+TEST_F(KickersDemoTest, AGameStoredTiltedWithADisabledSlingGoesOnIdenticallyInAFreshTable) {
     StartKickers();
     if (HasFatalFailure())
         return;
     ModesOn();
-    auto* popFace = Get<BumperInterface>("pop_face_b");
-    popFace->OnsetOn();
+    Get<BumperInterface>("pop_face_b")->OnsetOn();
     ASSERT_EQ(pop->strength, 0.8f);
     Get<SBInterfaceBase>("sling_face_b")->LastProcessEnabled = true;
+    RollIntoTheSling();
+    ASSERT_TRUE(FramesUntil([&] { return SlingKicked(); }, 30));
+    Frames(70); // the clip ends
     Call(sling, "disable");
-    nudge->TiltDisableAll();
-    const std::vector<unsigned char> bytes = gltest::SaveEngine(*table);
+    nudge->TiltActivated(true);
+    RollIntoTheSling();
+    const Bytes mid = Store();
+    const size_t stateBytes = tableBytes;
     const std::string before = Texts();
+    const uint32_t generator = Generator();
+
+    // The disabled sling only reports contacts; with the tilt over and the sling enabled again,
+    // the next roll kicks.
+    const auto stepOn = [&](std::vector<std::string>& lines, Bytes& after) {
+        ClearLog();
+        FlowFrames(30);
+        nudge->FullReset();
+        Call(sling, "enable");
+        RollIntoTheSling();
+        FlowFrames(30);
+        lines = Log();
+        after = Store();
+    };
+    std::vector<std::string> lines;
+    Bytes after;
+    ASSERT_TRUE(Restore(mid, stateBytes));
+    stepOn(lines, after);
+    // Before the tilt is over the kickers' probes hear contacts only; then the kick.
+    const auto reset = std::find(lines.begin(), lines.end(), "nudge_reseted.void=0");
+    ASSERT_NE(reset, lines.end());
+    const std::vector<std::string> tilted(lines.begin(), reset);
+    std::vector<std::string> kickers;
+    for (const std::string& line : tilted)
+        if (line.rfind("probe_", 0) == 0)
+            kickers.push_back(line);
+    ASSERT_FALSE(kickers.empty());
+    for (const std::string& line : kickers)
+        EXPECT_NE(line.find("_contact.Physics::Contact=ball"), std::string::npos) << line;
+    EXPECT_NE(std::find(reset, lines.end(), "probe_sling_1_hit.void=0"), lines.end());
 
     runner.reset();
     table.reset();
     StartKickers();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(gltest::LoadEngine(*table, bytes));
+    EXPECT_NE(Generator(), generator) << "the stored game had drawn from it";
+    ASSERT_TRUE(Restore(mid, stateBytes));
+    EXPECT_EQ(Generator(), generator);
     EXPECT_EQ(Texts(), before);
     EXPECT_EQ(sling->GetHalf(0)->kickThreshold, 9999.0f);
     EXPECT_EQ(sling->GetHalf(1)->contactReportThreshold, 0.0f);
+    EXPECT_FALSE(pop->IsTiltEnabled());
+    EXPECT_EQ(pop->GetBody()->kickThreshold, 99999.0f);
     EXPECT_EQ(pop->strength, 0.8f);
     EXPECT_EQ(pop->GetBody()->kickSpeed, 0.8f);
     EXPECT_TRUE(sling->IsRegistered(Get<SBInterfaceBase>("sling_face")));
     EXPECT_TRUE(pop->IsRegistered(Get<SBInterfaceBase>("pop_face_b")));
     EXPECT_TRUE(Get<SBInterfaceBase>("sling_face_b")->LastProcessEnabled);
     EXPECT_TRUE(Get<SBInterfaceBase>("pop_face_b")->processEnabled);
-
-    // Play goes on: the disabled sling reports contacts only.
-    ClearLog();
-    RollIntoTheSling();
-    for (int i = 0; i < 30; ++i) {
-        Frames(1);
-        EXPECT_FALSE(SlingKicked());
-    }
-    for (const std::string& line : Log())
-        EXPECT_EQ(line.find("_hit"), std::string::npos) << line;
+    EXPECT_EQ(Store(), mid);
+    std::vector<std::string> freshLines;
+    Bytes freshAfter;
+    stepOn(freshLines, freshAfter);
+    EXPECT_EQ(freshLines, lines);
+    EXPECT_EQ(freshAfter, after);
 }
 
 } // namespace

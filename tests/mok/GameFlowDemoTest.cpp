@@ -8,6 +8,7 @@
 #include "mok/TelemetryRecorder.h"
 
 #include "App/ShellSeams.h"
+#include "DotMatrix/dotmatrix_device.h"
 #include "Physics/Ball.h"
 #include "Physics/ElementBodies.h"
 #include "PlatformLib/Process.h"
@@ -17,8 +18,10 @@
 #include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/BallSavers.h"
 #include "ZIvozo/MOK/BuyExtraBallInterface.h"
+#include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
 #include "glcore/support/LogicHarness.h"
+#include "support/DotBuffer.h"
 #include "support/ModelFixture.h"
 
 #include <algorithm>
@@ -34,6 +37,8 @@ struct GameDoubles : OwnControllerDoubles {
         s.ballManager = nullptr;
         s.scoreBoard = nullptr;
         s.arcadeFX = nullptr;
+        // The table's own display, so that the score channel draws into the device.
+        s.dotMatrix = nullptr;
         s.nudgeManager = &nudge;
     }
     struct NudgeDouble : NudgeManagerService {
@@ -1071,6 +1076,80 @@ TEST_F(WholeGameDemoTest, AGameSavedAndLoadedMidwayPlaysOnFrameByFrameLikeTheUni
         for (int f = c.saveAt; f < c.frames; ++f)
             ASSERT_EQ(Step(f), straight[size_t(f)]) << "loaded run, frame " << f;
     }
+}
+
+// ---- the dot-matrix frames of a game ----------------------------------------------------------------
+
+class GameFramesDemoTest : public WholeGameDemoTest {
+protected:
+    // The display as the last frame left it, against its golden frame.
+    ::testing::AssertionResult Shows(const std::string& name) {
+        DotMatrix* dm = table->GetDotMatrix();
+        if (!dm || !dm->GetDevice())
+            return ::testing::AssertionFailure() << "the table has no display device";
+        return qotest::DotBuffer::expectFrame(dm->GetDevice()->presentBuffer, QO_MOK_GOLDENS, name);
+    }
+    // Ends the current ball; the logic answers at once, the next frame goes on.
+    void Drain() {
+        Call(manager, "ballout", 0LL);
+        Frame();
+    }
+};
+
+TEST_F(GameFramesDemoTest, OnePlayersFramesShowScoreBallAndDetailedFeedback) {
+    Begin(1);
+    // Here the logic's start button begins the game, not its answer to the start signal: the
+    // frame after it shows what the start built, with no points yet.
+    gltest::Find<gltest::HarnessProbe>(*table, "game_StartStartGameGame")->reactions.erase("void");
+    manager->Spec = true;
+    Frame();
+    Call(manager, "startGame", 1LL);
+    board->BestOneMinute = 5000;
+    Frame();
+    ASSERT_TRUE(manager->Run);
+    EXPECT_TRUE(Shows("game_ball1"));
+    board->Score = 1000;
+    Drain();
+    Frame();
+    ASSERT_EQ(Narrow(manager->GetBallText()), "BALL 2");
+    EXPECT_EQ(Narrow(manager->GetBestMinuteText()), "BEST: 5000");
+    EXPECT_TRUE(Shows("game_ball2_1000")) << Narrow(manager->GetScoreSpeedText());
+    // Switched off: the feedback is blank on the next frame, the rest stays.
+    manager->SetDetailedScoreFeedback(false);
+    Frame();
+    EXPECT_TRUE(Shows("game_feedback_off"));
+    // The second setup: its own places, the same values, a score speed but no best minute.
+    manager->Spec = true;
+    Call(gltest::Find<ScoreDisplaySetup>(*table, "setup_b"), "setActive", 0LL);
+    Frame();
+    Frame();
+    EXPECT_TRUE(Shows("game_setup_b")) << Narrow(manager->GetScoreSpeedText());
+}
+
+TEST_F(GameFramesDemoTest, HotSeatFramesShowThePlayerInTheDevicesLanguageWithTheFlag) {
+    Begin(2);
+    manager->Spec = true;
+    Frame();
+    Frame();
+    ASSERT_EQ(manager->Players, 2);
+    EXPECT_TRUE(Shows("game_player1"));
+    board->Score = 700;
+    Drain();
+    ASSERT_EQ(manager->Player, 1);
+    board->Score = 250;
+    Frame();
+    Frame();
+    // The second player with his own score; no detailed feedback in hot seat.
+    EXPECT_TRUE(Shows("game_player2"));
+    host.localizationEnabled = true;
+    table->SetLocalizedTexts(true);
+    manager->SelectPlayer(1);
+    Frame();
+    EXPECT_TRUE(Shows("game_player2_german"));
+    table->SetLocalizedTexts(false);
+    manager->SelectPlayer(1);
+    Frame();
+    EXPECT_TRUE(Shows("game_player2"));
 }
 
 } // namespace

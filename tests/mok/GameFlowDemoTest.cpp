@@ -23,6 +23,7 @@
 #include "glcore/support/LogicHarness.h"
 #include "support/DotBuffer.h"
 #include "support/ModelFixture.h"
+#include "writers/StoredStateWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -598,6 +599,31 @@ TEST_F(GameFlowDemoTest, PlayersRecordRoundTripsAndRefusesBadRecordsWhole) {
     }
 }
 
+TEST_F(GameFlowDemoTest, ThreePlayersRecordInTheThirdPlayersTurnHoldsOneFullState) {
+    Start(3);
+    Call(manager, "startGame", 3LL);
+    for (int pass = 0; pass < 2; ++pass) {
+        Call(manager, "ballout", 0LL);
+        Slot("balloutFinished");
+        manager->Process(0.0f);
+    }
+    ASSERT_EQ(manager->Player, 2);
+    std::vector<unsigned char> bytes(1 << 20);
+    DataBufferIOHandler out(bytes.data(), int(bytes.size()));
+    manager->GetStoredState(out);
+    ASSERT_FALSE(out.HasFailed());
+    EXPECT_EQ(bytes[0], 3);
+    EXPECT_EQ(bytes[1], 2);
+    // The current player's slot is a full state, the others the hot-seat states of their
+    // turns' ends, the unused one empty.
+    EXPECT_GT(manager->GetStoredSize(2), manager->GetStoredSize(0));
+    EXPECT_GT(manager->GetStoredSize(0), 0u);
+    EXPECT_EQ(manager->GetStoredSize(1), manager->GetStoredSize(0));
+    EXPECT_EQ(manager->GetStoredSize(3), 0u);
+    EXPECT_EQ(out.GetPosition(),
+              2 + 4 * 12 + manager->GetStoredSize(0) + manager->GetStoredSize(1) + manager->GetStoredSize(2));
+}
+
 TEST_F(GameFlowDemoTest, OlderPlayersRecordsFollowTheirVersionLayout) {
     Start();
     struct Case {
@@ -606,10 +632,6 @@ TEST_F(GameFlowDemoTest, OlderPlayersRecordsFollowTheirVersionLayout) {
     };
     const Case cases[] = {
         {1, false, false, true}, {14, true, true, true}, {15, true, true, false}, {38, true, true, false}};
-    auto put32 = [](std::vector<unsigned char>& r, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            r.push_back(uint8_t(v >> (8 * i)));
-    };
     for (const Case& c : cases) {
         // Player 0's full state, saved at the record's version.
         table->SetSaveVersion(c.version);
@@ -618,22 +640,14 @@ TEST_F(GameFlowDemoTest, OlderPlayersRecordsFollowTheirVersionLayout) {
         manager->SetStoredScore(1, 77);
         ASSERT_TRUE(manager->StoreState(0, false));
         const unsigned size = manager->GetStoredSize(0);
-        const std::vector<unsigned char> state(manager->GetStoredBytes(0), manager->GetStoredBytes(0) + size);
-        std::vector<unsigned char> r;
-        if (c.players)
-            r.push_back(2);
-        r.push_back(0);
-        if (c.pad)
-            r.push_back(0);
-        for (int slot = 0; slot < 4; ++slot) {
-            if (c.scores) {
-                put32(r, slot == 1 ? 9 : 0);
-                put32(r, 0);
-            }
-            put32(r, slot == 0 ? size : 0);
-            if (slot == 0)
-                r.insert(r.end(), state.begin(), state.end());
-        }
+        qotest::StoredStateWriter w;
+        w.version = c.version;
+        w.playerBlock.count = 2;
+        w.playerBlock.slots[0].state.assign(manager->GetStoredBytes(0), manager->GetStoredBytes(0) + size);
+        w.playerBlock.slots[1].score = 9;
+        std::vector<unsigned char> r = w.playerBlockBytes();
+        EXPECT_EQ(r.size(), (c.players ? 1u : 0u) + 1 + (c.pad ? 1 : 0) + 4 * (c.scores ? 12 : 4) + size)
+            << c.version;
         DataBufferIOHandler in(r.data(), int(r.size()));
         EXPECT_TRUE(manager->SkipStoredState(in)) << c.version;
         EXPECT_EQ(in.GetPosition(), r.size()) << c.version;

@@ -3,6 +3,7 @@
 #include "writers/StoredStateWriter.h"
 
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
+#include "ZIvozo/MOK/BallManager.h"
 
 #include <cstring>
 #include <string>
@@ -51,6 +52,10 @@ void seeds(const std::string& directory) {
     qotest::StoredStateWriter base;
     std::memcpy(base.hash, hashed.data() + 1, 32);
     base.tableState.assign(own.begin() + 1 + 9, own.begin() + 1 + 9 + length);
+    // The table's ball manager reads a players' block: the table's own, so that the records
+    // get past it.
+    base.withPlayerBlock = true;
+    base.playerBlock = qotest::StoredStateWriter::playerBlockOf(Bytes(own.begin() + 1, own.end()));
     struct Form {
         const char* name;
         void (*edit)(qotest::StoredStateWriter&);
@@ -72,6 +77,11 @@ void seeds(const std::string& directory) {
          }},
         {"generators_low_word",
          [](qotest::StoredStateWriter& w) { w.withGenerators = true, w.generators.good[3] = 127; }},
+        {"players_five", [](qotest::StoredStateWriter& w) { w.playerBlock.count = 5; }},
+        {"players_current_outside",
+         [](qotest::StoredStateWriter& w) { w.playerBlock.count = 1, w.playerBlock.current = 1; }},
+        {"players_state_past_end",
+         [](qotest::StoredStateWriter& w) { w.playerBlock.slots[3].length = 1 << 16; }},
         {"long_state",
          [](qotest::StoredStateWriter& w) { w.overrideLength = true, w.lengthOverride = 1u << 20; }},
     };
@@ -81,6 +91,19 @@ void seeds(const std::string& directory) {
         Bytes b = w.build();
         b.insert(b.begin(), uint8_t(w.withHash ? 1 : 0));
         qotest::writeSeed(directory, form.name, b);
+    }
+    // A hot-seat game of two in the second player's turn: the table's states (which name the
+    // players too) in a block the writer builds, with the first player's score.
+    if (auto* manager = dynamic_cast<BallManager*>(table.GetSingleton(GLStr::Ref("BallManager"), false))) {
+        manager->Players = 2;
+        manager->Player = 1;
+        qotest::StoredStateWriter w = base;
+        const Bytes turn = stored(table, false);
+        w.playerBlock = qotest::StoredStateWriter::playerBlockOf(Bytes(turn.begin() + 1, turn.end()));
+        w.playerBlock.slots[0].score = 300;
+        Bytes b = w.build();
+        b.insert(b.begin(), 0);
+        qotest::writeSeed(directory, "players_two", b);
     }
     Bytes cut = base.build();
     cut.resize(cut.size() - 3);

@@ -41,8 +41,8 @@
 //                  "post_1" with an interface in its own game mode, probes (written)
 //   tilt           two tilt boxes, the nudge manager, the stuck-ball barrier on the aura and
 //                  lane sensors, probes (written)
-//   game           two score-display setups on the score channel (their templates on the
-//                  demo font), a hot-seat handler, a polygon sensor on "sensor_drain" whose
+//   game           two score-display setups on the score channel (their templates laid out
+//                  apart on the demo fonts), a hot-seat handler, a polygon sensor on "sensor_drain" whose
 //                  entries are the ball manager's ball outs, and probes on the game-flow
 //                  signals; needs dmd_messages, dmd_channels, scoring and balls (written)
 //   facades        a ball-manager interface and a ranking with probes on every signal, a

@@ -491,6 +491,38 @@ TEST_F(FlipperTiltDemoTest, ATiltStopsEverythingAndAFullResetRevivesIt) {
     EXPECT_EQ(Log(), (std::vector<std::string>{"nudge_reseted.void=0"}));
 }
 
+// The rule overrides' special game end on the table's own ball manager and nudge manager: a
+// silent tilt at the limit, or the game-end event while the launcher holds a ball for the player.
+TEST_F(FlipperTiltDemoTest, TheSpecialGameEndTiltsSilentlyOrEndsTheGameWhileTheBallWaitsForThePlayer) {
+    Start();
+    Play();
+    MOKTweaks& tweaks = table->GetTweaks();
+    tweaks.specialGameEnd = {2, 0}; // by time, reached at once
+    tweaks.Process();
+    EXPECT_TRUE(tweaks.specialEndTilted);
+    EXPECT_TRUE(nudge->ControllerTiltActivated);
+    EXPECT_EQ(nudge->Tilt, nudge->tiltLimit);
+    EXPECT_FALSE(left->enabled);
+    for (const std::string& line : Log())
+        EXPECT_EQ(line.find("tiltReached"), std::string::npos) << "a silent tilt: " << line;
+
+    nudge->FullReset();
+    tweaks.Reset();
+    LauncherBase* launcher = manager->GetLauncher();
+    ASSERT_NE(launcher, nullptr);
+    launcher->LaunchSequenceInitiated = 2;
+    launcher->AutoLaunch = false;
+    struct Counter {
+        int fired = 0;
+        void On() { ++fired; }
+    } counter;
+    PlatformLib::EventHandler<void()> handler(tweaks.gameEndEvent,
+                                              Qo::Delegate<void()>::create<Counter, &Counter::On>(counter));
+    tweaks.Process();
+    EXPECT_EQ(counter.fired, 1);
+    EXPECT_FALSE(nudge->ControllerTiltActivated);
+}
+
 TEST_F(FlipperTiltDemoTest, ATableResetEndsATiltSilentlyAndKeepsTheLimit) {
     Start();
     Play();

@@ -8,6 +8,7 @@
 #include "mok/TelemetryRecorder.h"
 
 #include "App/ShellSeams.h"
+#include "DotMatrix/dotmatrix_device.h"
 #include "Physics/Ball.h"
 #include "Physics/ElementBodies.h"
 #include "PlatformLib/Process.h"
@@ -17,9 +18,12 @@
 #include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/BallSavers.h"
 #include "ZIvozo/MOK/BuyExtraBallInterface.h"
+#include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
 #include "glcore/support/LogicHarness.h"
+#include "support/DotBuffer.h"
 #include "support/ModelFixture.h"
+#include "writers/StoredStateWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,6 +38,8 @@ struct GameDoubles : OwnControllerDoubles {
         s.ballManager = nullptr;
         s.scoreBoard = nullptr;
         s.arcadeFX = nullptr;
+        // The table's own display, so that the score channel draws into the device.
+        s.dotMatrix = nullptr;
         s.nudgeManager = &nudge;
     }
     struct NudgeDouble : NudgeManagerService {
@@ -595,6 +601,31 @@ TEST_F(GameFlowDemoTest, PlayersRecordRoundTripsAndRefusesBadRecordsWhole) {
     }
 }
 
+TEST_F(GameFlowDemoTest, ThreePlayersRecordInTheThirdPlayersTurnHoldsOneFullState) {
+    Start(3);
+    Call(manager, "startGame", 3LL);
+    for (int pass = 0; pass < 2; ++pass) {
+        Call(manager, "ballout", 0LL);
+        Slot("balloutFinished");
+        manager->Process(0.0f);
+    }
+    ASSERT_EQ(manager->Player, 2);
+    std::vector<unsigned char> bytes(1 << 20);
+    DataBufferIOHandler out(bytes.data(), int(bytes.size()));
+    manager->GetStoredState(out);
+    ASSERT_FALSE(out.HasFailed());
+    EXPECT_EQ(bytes[0], 3);
+    EXPECT_EQ(bytes[1], 2);
+    // The current player's slot is a full state, the others the hot-seat states of their
+    // turns' ends, the unused one empty.
+    EXPECT_GT(manager->GetStoredSize(2), manager->GetStoredSize(0));
+    EXPECT_GT(manager->GetStoredSize(0), 0u);
+    EXPECT_EQ(manager->GetStoredSize(1), manager->GetStoredSize(0));
+    EXPECT_EQ(manager->GetStoredSize(3), 0u);
+    EXPECT_EQ(out.GetPosition(),
+              2 + 4 * 12 + manager->GetStoredSize(0) + manager->GetStoredSize(1) + manager->GetStoredSize(2));
+}
+
 TEST_F(GameFlowDemoTest, OlderPlayersRecordsFollowTheirVersionLayout) {
     Start();
     struct Case {
@@ -603,10 +634,6 @@ TEST_F(GameFlowDemoTest, OlderPlayersRecordsFollowTheirVersionLayout) {
     };
     const Case cases[] = {
         {1, false, false, true}, {14, true, true, true}, {15, true, true, false}, {38, true, true, false}};
-    auto put32 = [](std::vector<unsigned char>& r, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            r.push_back(uint8_t(v >> (8 * i)));
-    };
     for (const Case& c : cases) {
         // Player 0's full state, saved at the record's version.
         table->SetSaveVersion(c.version);
@@ -615,22 +642,14 @@ TEST_F(GameFlowDemoTest, OlderPlayersRecordsFollowTheirVersionLayout) {
         manager->SetStoredScore(1, 77);
         ASSERT_TRUE(manager->StoreState(0, false));
         const unsigned size = manager->GetStoredSize(0);
-        const std::vector<unsigned char> state(manager->GetStoredBytes(0), manager->GetStoredBytes(0) + size);
-        std::vector<unsigned char> r;
-        if (c.players)
-            r.push_back(2);
-        r.push_back(0);
-        if (c.pad)
-            r.push_back(0);
-        for (int slot = 0; slot < 4; ++slot) {
-            if (c.scores) {
-                put32(r, slot == 1 ? 9 : 0);
-                put32(r, 0);
-            }
-            put32(r, slot == 0 ? size : 0);
-            if (slot == 0)
-                r.insert(r.end(), state.begin(), state.end());
-        }
+        qotest::StoredStateWriter w;
+        w.version = c.version;
+        w.playerBlock.count = 2;
+        w.playerBlock.slots[0].state.assign(manager->GetStoredBytes(0), manager->GetStoredBytes(0) + size);
+        w.playerBlock.slots[1].score = 9;
+        std::vector<unsigned char> r = w.playerBlockBytes();
+        EXPECT_EQ(r.size(), (c.players ? 1u : 0u) + 1 + (c.pad ? 1 : 0) + 4 * (c.scores ? 12 : 4) + size)
+            << c.version;
         DataBufferIOHandler in(r.data(), int(r.size()));
         EXPECT_TRUE(manager->SkipStoredState(in)) << c.version;
         EXPECT_EQ(in.GetPosition(), r.size()) << c.version;
@@ -1073,6 +1092,80 @@ TEST_F(WholeGameDemoTest, AGameSavedAndLoadedMidwayPlaysOnFrameByFrameLikeTheUni
         for (int f = c.saveAt; f < c.frames; ++f)
             ASSERT_EQ(Step(f), straight[size_t(f)]) << "loaded run, frame " << f;
     }
+}
+
+// ---- the dot-matrix frames of a game ----------------------------------------------------------------
+
+class GameFramesDemoTest : public WholeGameDemoTest {
+protected:
+    // The display as the last frame left it, against its golden frame.
+    ::testing::AssertionResult Shows(const std::string& name) {
+        DotMatrix* dm = table->GetDotMatrix();
+        if (!dm || !dm->GetDevice())
+            return ::testing::AssertionFailure() << "the table has no display device";
+        return qotest::DotBuffer::expectFrame(dm->GetDevice()->presentBuffer, QO_MOK_GOLDENS, name);
+    }
+    // Ends the current ball; the logic answers at once, the next frame goes on.
+    void Drain() {
+        Call(manager, "ballout", 0LL);
+        Frame();
+    }
+};
+
+TEST_F(GameFramesDemoTest, OnePlayersFramesShowScoreBallAndDetailedFeedback) {
+    Begin(1);
+    // Here the logic's start button begins the game, not its answer to the start signal: the
+    // frame after it shows what the start built, with no points yet.
+    gltest::Find<gltest::HarnessProbe>(*table, "game_StartStartGameGame")->reactions.erase("void");
+    manager->Spec = true;
+    Frame();
+    Call(manager, "startGame", 1LL);
+    board->BestOneMinute = 5000;
+    Frame();
+    ASSERT_TRUE(manager->Run);
+    EXPECT_TRUE(Shows("game_ball1"));
+    board->Score = 1000;
+    Drain();
+    Frame();
+    ASSERT_EQ(Narrow(manager->GetBallText()), "BALL 2");
+    EXPECT_EQ(Narrow(manager->GetBestMinuteText()), "BEST: 5000");
+    EXPECT_TRUE(Shows("game_ball2_1000")) << Narrow(manager->GetScoreSpeedText());
+    // Switched off: the feedback is blank on the next frame, the rest stays.
+    manager->SetDetailedScoreFeedback(false);
+    Frame();
+    EXPECT_TRUE(Shows("game_feedback_off"));
+    // The second setup: its own places, the same values, a score speed but no best minute.
+    manager->Spec = true;
+    Call(gltest::Find<ScoreDisplaySetup>(*table, "setup_b"), "setActive", 0LL);
+    Frame();
+    Frame();
+    EXPECT_TRUE(Shows("game_setup_b")) << Narrow(manager->GetScoreSpeedText());
+}
+
+TEST_F(GameFramesDemoTest, HotSeatFramesShowThePlayerInTheDevicesLanguageWithTheFlag) {
+    Begin(2);
+    manager->Spec = true;
+    Frame();
+    Frame();
+    ASSERT_EQ(manager->Players, 2);
+    EXPECT_TRUE(Shows("game_player1"));
+    board->Score = 700;
+    Drain();
+    ASSERT_EQ(manager->Player, 1);
+    board->Score = 250;
+    Frame();
+    Frame();
+    // The second player with his own score; no detailed feedback in hot seat.
+    EXPECT_TRUE(Shows("game_player2"));
+    host.localizationEnabled = true;
+    table->SetLocalizedTexts(true);
+    manager->SelectPlayer(1);
+    Frame();
+    EXPECT_TRUE(Shows("game_player2_german"));
+    table->SetLocalizedTexts(false);
+    manager->SelectPlayer(1);
+    Frame();
+    EXPECT_TRUE(Shows("game_player2"));
 }
 
 } // namespace

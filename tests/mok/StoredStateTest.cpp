@@ -3,6 +3,7 @@
 #include "mok/PlayTableDoubles.h"
 
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
+#include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/StoredStateServices.h"
 #include "ZIvozo/MOK/TableServices/TableDebug.h"
 #include "writers/StoredStateWriter.h"
@@ -322,6 +323,63 @@ TEST_F(StoredStateTest, ATableWithoutLogicOrModelRestoresItsOwnRecord) {
         ASSERT_TRUE(bare.GetStoredState(out2, hash));
         again.resize(out2.GetPosition());
         EXPECT_EQ(again, b);
+    }
+    userProfile.tableNodeAlt(qotest::StoredStateTable::contextId)->savedState =
+        PlatformLib::RCOReference<DataBuffer>();
+}
+
+// The fuzz table makes its own ball manager, so a record's players' block reaches its reader:
+// a hand-built hot-seat block resumes the second player's turn, a bad one refuses the record.
+TEST_F(StoredStateTest, ATableWithoutLogicReadsAHandBuiltPlayersBlock) {
+    qotest::StoredStateTable host;
+    GLTable& bare = host.table;
+    auto* manager = dynamic_cast<BallManager*>(bare.GetSingleton(GLStr::Ref("BallManager"), false));
+    ASSERT_NE(manager, nullptr);
+    // The table's own record in the second player's turn gives the states; the writer builds
+    // the block around them with the first player's score.
+    manager->Players = 2;
+    manager->Player = 1;
+    Bytes own(1 << 16);
+    DataBufferIOHandler out(own.data(), int(own.size()));
+    ASSERT_TRUE(bare.GetStoredState(out, false));
+    own.resize(out.GetPosition());
+    manager->Players = 0;
+    manager->Player = 0;
+    uint32_t length = 0;
+    std::memcpy(&length, own.data() + 5, 4);
+    qotest::StoredStateWriter two;
+    two.tableState.assign(own.begin() + 9, own.begin() + 9 + length);
+    two.withPlayerBlock = true;
+    two.playerBlock = qotest::StoredStateWriter::playerBlockOf(own);
+    ASSERT_EQ(two.playerBlock.count, 2);
+    ASSERT_GT(two.playerBlock.slots[1].state.size(), 0u) << "the current player's state is stored";
+    two.playerBlock.slots[0].score = 300;
+    Bytes record = two.build();
+    DataBufferIOHandler in(record.data(), int(record.size()));
+    ASSERT_TRUE(bare.SetStoredState(in, false));
+    EXPECT_EQ(manager->Players, 2);
+    EXPECT_EQ(manager->Player, 1);
+    EXPECT_EQ(manager->GetStoredScore(0), 300u);
+    EXPECT_EQ(manager->GetPlayerScore(0), 300);
+
+    struct Case {
+        const char* what;
+        void (*edit)(qotest::StoredStateWriter::PlayerBlock&);
+    } cases[] = {
+        {"five players", [](qotest::StoredStateWriter::PlayerBlock& b) { b.count = 5; }},
+        {"current not below the count",
+         [](qotest::StoredStateWriter::PlayerBlock& b) { b.count = 1, b.current = 1; }},
+        {"a state past the record's end",
+         [](qotest::StoredStateWriter::PlayerBlock& b) { b.slots[3].length = 1 << 16; }},
+    };
+    for (const Case& c : cases) {
+        qotest::StoredStateWriter w = two;
+        c.edit(w.playerBlock);
+        Bytes bad = w.build();
+        DataBufferIOHandler refused(bad.data(), int(bad.size()));
+        EXPECT_FALSE(bare.SetStoredState(refused, false)) << c.what;
+        EXPECT_EQ(manager->Players, 2) << c.what;
+        EXPECT_EQ(manager->Player, 1) << c.what;
     }
     userProfile.tableNodeAlt(qotest::StoredStateTable::contextId)->savedState =
         PlatformLib::RCOReference<DataBuffer>();

@@ -2,7 +2,8 @@
 
 // Hand-built stored tables (the record a running table is saved into): optional layout
 // hash, version, graphics byte, the table state (given as bytes, usually from
-// TableStateWriter plus playTableFields), engine time, the ball manager's bytes, modes,
+// TableStateWriter plus playTableFields), engine time, the ball manager's bytes (raw, or its
+// players' block built from its fields), modes,
 // on-screen buttons, the tweaks in the layout of the record's version, statistics and the
 // game-begin time, then (when asked) the random generators' field. Fields follow the version gates; cut and
 // oversized forms come from editing the result or the overrides below.
@@ -47,7 +48,23 @@ public:
     bool overrideLength = false;
     uint32_t lengthOverride = 0;
     float engineTime = 0.0f;
+    // The ball manager's bytes as given, unless withPlayerBlock asks for the players' block.
     Bytes ballManager;
+    // The players' block: player count (from version 2), current player, a byte of padding
+    // up to version 14, then four slots of score (from version 2), state length and state.
+    struct PlayerSlot {
+        uint64_t score = 0;
+        Bytes state;
+        // The written length; -1 writes state.size().
+        int64_t length = -1;
+    };
+    struct PlayerBlock {
+        uint8_t count = 1;
+        int8_t current = 0;
+        PlayerSlot slots[4];
+    };
+    bool withPlayerBlock = false;
+    PlayerBlock playerBlock;
     int8_t multiplayer = 0;
     uint8_t players = 1;
     // The written count; -1 writes buttons.size().
@@ -97,6 +114,45 @@ public:
         return b;
     }
 
+    // The players' block of a record a table stored without hash at the current version
+    // (after version, graphics byte, table state and clock), so that hand-built records can
+    // carry a table's own.
+    static PlayerBlock playerBlockOf(const Bytes& record) {
+        uint32_t length = 0;
+        std::memcpy(&length, record.data() + 5, 4);
+        size_t at = 9 + size_t(length) + 4;
+        PlayerBlock block;
+        block.count = record.at(at++);
+        block.current = int8_t(record.at(at++));
+        for (PlayerSlot& slot : block.slots) {
+            uint32_t size = 0;
+            std::memcpy(&slot.score, &record.at(at), 8);
+            std::memcpy(&size, &record.at(at + 8), 4);
+            at += 12;
+            slot.state.assign(record.begin() + long(at), record.begin() + long(at + size));
+            at += size;
+        }
+        return block;
+    }
+
+    Bytes playerBlockBytes() const {
+        Bytes b;
+        const PlayerBlock& p = playerBlock;
+        const bool scores = GLConstants::savedWith(int(version), GLConstants::playerRecordScores);
+        if (scores)
+            le(b, p.count);
+        le(b, p.current);
+        if (!GLConstants::savedWith(int(version), GLConstants::playerRecordWithoutPad))
+            le<uint8_t>(b, 0);
+        for (const PlayerSlot& slot : p.slots) {
+            if (scores)
+                le(b, slot.score);
+            le<uint32_t>(b, uint32_t(slot.length < 0 ? int64_t(slot.state.size()) : slot.length));
+            put(b, slot.state.data(), slot.state.size());
+        }
+        return b;
+    }
+
     Bytes tweaksBytes() const {
         Bytes b;
         const Tweaks& t = tweaks;
@@ -137,7 +193,8 @@ public:
         le<uint32_t>(b, overrideLength ? lengthOverride : uint32_t(tableState.size()));
         put(b, tableState.data(), tableState.size());
         le(b, engineTime);
-        put(b, ballManager.data(), ballManager.size());
+        const Bytes manager = withPlayerBlock ? playerBlockBytes() : ballManager;
+        put(b, manager.data(), manager.size());
         le(b, multiplayer);
         le(b, players);
         if (version >= 17)

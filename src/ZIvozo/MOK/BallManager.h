@@ -282,7 +282,10 @@ private:
 class DMInterface;
 
 // The table's game controller: players, balls, queries about them and the contact relay.
-class BallManager : public ExtraBallHandler, public BallManagerService, public BallManagerStoredStateService {
+class BallManager : public ExtraBallHandler,
+                    public BallManagerService,
+                    public BallManagerStoredStateService,
+                    public TweaksLauncherService {
     GL_DECLARE_TARGET(BallManager)
 public:
     static constexpr int notFixed = INT32_MIN;
@@ -319,6 +322,10 @@ public:
     bool PostLoad() override;
     bool IsPropertySerializable(const GLPropertyDesc& property) override;
     void Reset() override;
+
+    // ---- TweaksLauncherService: the table's launcher as the special game end reads it ----
+    int GetLaunchSequenceInitiated() override { return m_Launcher ? m_Launcher->LaunchSequenceInitiated : 0; }
+    bool GetAutoLaunch() override { return m_Launcher && m_Launcher->AutoLaunch; }
 
     // ---- BallManagerService ----
     GLTarget* GetTarget() override { return this; }

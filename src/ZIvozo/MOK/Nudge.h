@@ -9,6 +9,7 @@
 #include "Qo/Array.h"
 #include "ZIvozo/Common/Core/GLBase.h"
 #include "ZIvozo/MOK/MOKServices.h"
+#include "ZIvozo/MOK/Tweaks.h"
 
 class BallManager;
 class BallSaverBase;
@@ -57,6 +58,10 @@ public:
     void FullReset() override;
     // The table's tilt test: a limit of 1 or more reached by the count.
     bool IsTiltedByCount() const { return tiltLimit >= 1 && Tilt >= tiltLimit; }
+
+    // What the rule overrides' special game end asks of the tilt (the count and limit as
+    // floats; its property accessors keep their own names).
+    TweaksTiltService& GetTweaksTilt() { return m_TweaksTilt; }
 
     const Qo::DynamicArray<Tiltable*>& GetTiltables() const { return m_Tiltables; }
     const Qo::DynamicArray<TiltBox*>& GetTiltBoxes() const { return m_TiltBoxes; }
@@ -109,6 +114,22 @@ private:
     // The ball manager, score board and saver, found once.
     void Resolve();
 
+    struct TweaksTilt : TweaksTiltService {
+        explicit TweaksTilt(NudgeManager* manager) : owner(manager) {}
+        float GetTiltLimit() override { return float(owner->tiltLimit); }
+        float GetTilt() override { return float(owner->Tilt); }
+        // The count as the nearest integer the count can hold.
+        void SetTilt(float tilt) override {
+            owner->Tilt = tilt != tilt       ? 0
+                          : tilt >= 9.2e18f  ? INT64_MAX
+                          : tilt <= -9.2e18f ? INT64_MIN
+                                             : (long long)tilt;
+        }
+        void TiltActivated(bool silent) override { owner->TiltActivated(silent); }
+        NudgeManager* owner;
+    };
+
+    TweaksTilt m_TweaksTilt{this};
     GLTable* m_Host = nullptr;
     Timer* m_TiltTimer = nullptr;
     Timer* m_TemporaryDisableTimer = nullptr;

@@ -4,6 +4,7 @@
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/Core/GLSaveConstants.h"
 #include "ZIvozo/MOK/GLTable.h"
+#include "ZIvozo/MOK/Nudge.h"
 
 #include <float.h>
 
@@ -140,7 +141,9 @@ void MOKTweaks::Process() {
         return;
     const MOKServices& services = ownerTable->GetServices();
     auto* launcher = dynamic_cast<TweaksLauncherService*>(services.ballManager);
-    auto* tilt = dynamic_cast<TweaksTiltService*>(services.nudgeManager);
+    TweaksTiltService* tilt = dynamic_cast<TweaksTiltService*>(services.nudgeManager);
+    if (auto* nudge = tilt ? nullptr : dynamic_cast<NudgeManager*>(services.nudgeManager))
+        tilt = &nudge->GetTweaksTilt();
     if (!launcher || !tilt) {
         LogMissing(!launcher ? "BallManager launcher" : "NudgeManager");
         return;

@@ -1,6 +1,7 @@
 // The demo table's game flow: the ball manager's score texts from two setups on the score
-// channel, a hot-seat handler, a polygon sensor on the drain that tells the ball manager which
-// ball went out, and probes on the game-flow signals.
+// channel, laid out apart so that every text shows on the dot matrix, a hot-seat handler, a
+// polygon sensor on the drain that tells the ball manager which ball went out, and probes on
+// the game-flow signals.
 
 #include "demo/DemoLogic.h"
 #include "demo/DemoTableNames.h"
@@ -8,8 +9,24 @@
 namespace qotest {
 
 void demoFragment_game(DemoLogic& logic) {
-    for (const char* key : {"msg_points", "msg_player", "msg_ball", "msg_speed", "msg_best", "msg_points_b"})
-        logic.object(key, "Message").reference(key, "font", "dmd_font").text(key, "horizontal", "Left");
+    // The score on top, the ball bottom left, the player (or, in single play, the score
+    // speed) bottom right, the best minute in the middle; the second setup's score sits in
+    // the middle on the right. The detailed feedback uses the small font with its ':'.
+    struct Place {
+        const char* key;
+        const char* font;
+        const char* horizontal;
+        const char* vertical;
+    };
+    const Place places[] = {
+        {"msg_points", "dmd_font", "Center", "Up"},      {"msg_player", "dmd_font", "Right", "Down"},
+        {"msg_ball", "dmd_font", "Left", "Down"},        {"msg_speed", "dmd_menu_font", "Right", "Down"},
+        {"msg_best", "dmd_menu_font", "Left", "Center"}, {"msg_points_b", "dmd_font", "Right", "Center"}};
+    for (const Place& p : places)
+        logic.object(p.key, "Message")
+            .reference(p.key, "font", p.font)
+            .text(p.key, "horizontal", p.horizontal)
+            .text(p.key, "vertical", p.vertical);
     logic.object("setup_a", "ScoreDisplaySetup")
         .reference("setup_a", "pointsMsg", "msg_points")
         .reference("setup_a", "playersMsg", "msg_player")

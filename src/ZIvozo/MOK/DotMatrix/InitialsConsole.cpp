@@ -76,7 +76,8 @@ void InitialsConsole::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     static GLInt64PVP charWidthProvider(8);
     desc.AddProperty<&C::Setchar_width, &C::Getchar_width>("char_width", &charWidthProvider, 2);
     static GLInt64PVP selectorWidthProvider(4);
-    desc.AddProperty<&C::Setselector_width, &C::Getselector_width>("selector_width", &selectorWidthProvider, 2);
+    desc.AddProperty<&C::Setselector_width, &C::Getselector_width>("selector_width", &selectorWidthProvider,
+                                                                   2);
     static GLInt64PVP selectorYProvider(18);
     desc.AddProperty<&C::Setselector_Y, &C::Getselector_Y>("selector_Y", &selectorYProvider, 2);
     static GLUcs2PVP guideProvider("Enter Initials");
@@ -149,7 +150,9 @@ void InitialsConsole::ClearEntry() {
 }
 
 void InitialsConsole::PullXIntoSet() {
-    if (m_X == SelectableSet().getLength())
+    // An empty set has no place to pull to.
+    const int n = SelectableSet().getLength();
+    if (n > 0 && m_X == n)
         m_X -= 1;
 }
 
@@ -320,13 +323,15 @@ void InitialsConsole::Process(float) {
         return;
     const float x = node->x0;
     const float xPrevious = node->previousX0;
+    // The negated pitch wraps like the logic's own arithmetic.
     const long long pitch = m_char_width;
+    const long long negated = static_cast<long long>(0ull - static_cast<unsigned long long>(pitch));
     if ((xPrevious <= stickThreshold && x > stickThreshold) || (pressed & nextButtons)) {
         long long next = Wrap(m_X, count) + 1;
         if (next >= count)
             next = 0;
         m_X = int(next);
-        EmitValue(SignalneedTextPosIndex(), 0ll - pitch);
+        EmitValue(SignalneedTextPosIndex(), negated);
     }
     if ((xPrevious >= -stickThreshold && x < -stickThreshold) || (pressed & previousButtons)) {
         long long previous = Wrap(m_X, count) - 1;

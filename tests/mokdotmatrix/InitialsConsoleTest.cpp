@@ -125,6 +125,70 @@ struct ConsoleRig : ChannelRig {
 
 using Signals = std::vector<std::string>;
 
+TEST(InitialsConsole, RegistersItsMembersInTheirOrderWithTheirTypes) {
+    ConsoleRig rig;
+    InitialsConsole* c = rig.console;
+    EXPECT_EQ(Str(c->desc->name), "InitialsConsole");
+    struct Member {
+        const char* name;
+        const char* type;
+        int flags;
+    };
+    const Member properties[] = {
+        {"originalProcessEnabled", "bool", 3},
+        {"processEnabled", "bool", 2},
+        {"Name", "GLUcs2", 3},
+        {"Pos", "int", 3},
+        {"X", "int", 3},
+        {"Chars", "StringBase", 2},
+        {"selectableFont", "Font", 2},
+        {"selector", "DotmatrixAnimation", 2},
+        {"char_width", "s64", 2},
+        {"selector_width", "s64", 2},
+        {"selector_Y", "s64", 2},
+        {"Guide1", "GLUcs2", 2},
+        {"timeout", "float", 2},
+        {"initialLenght", "s64", 2},
+        {"initialDoneTxt", "GLUcs2", 2},
+    };
+    int previous = -1;
+    for (const Member& m : properties) {
+        const int index = c->FindProperty(Qo::PureString(m.name));
+        ASSERT_GT(index, previous) << m.name;
+        previous = index;
+        EXPECT_EQ(c->GetProperty(index)->flags, m.flags) << m.name;
+        EXPECT_EQ(Str(c->GetProperty(index)->signature), m.type) << m.name;
+    }
+    EXPECT_EQ(Str(c->GetProperty(c->FindProperty(Qo::PureString("Chars")))->provider->GetDefinition(0)),
+              "ObjectSelector(StringBase,True)");
+    EXPECT_EQ(Ascii(c->GetGuide1().GetPureUcs2()), "Enter Initials");
+    EXPECT_EQ(Ascii(c->GetinitialDoneTxt().GetPureUcs2()), "INITIALS_DONE");
+    EXPECT_EQ(c->Gettimeout(), 45.0f);
+    EXPECT_EQ(c->Getselector_Y(), 18);
+
+    const Member slots[] = {{"enableProcess", "void", 0}, {"disableProcess", "void", 0},
+                            {"getInitial", "void", 0},    {"render", "PDMING", 0},
+                            {"textPos", "Qo::s64", 0},    {"cancel", "void", 0},
+                            {"setName", "GLUcs2", 0}};
+    previous = -1;
+    for (const Member& m : slots) {
+        const int index = c->FindSlot(Qo::PureString(m.name));
+        ASSERT_GT(index, previous) << m.name;
+        previous = index;
+        EXPECT_EQ(Str(c->GetSlot(index).argumentType), m.type) << m.name;
+    }
+    const Member signals[] = {{"needTextPos", "Qo::s64", 0},  {"initial", "GLUcs2", 0},
+                              {"initialCrusor", "GLUcs2", 0}, {"activated", "void", 0},
+                              {"deactivated", "void", 0},     {"done", "void", 0}};
+    previous = -1;
+    for (const Member& m : signals) {
+        const int index = c->FindSignal(Qo::PureString(m.name));
+        ASSERT_EQ(index, previous + 1) << m.name;
+        previous = index;
+        EXPECT_EQ(Str(c->GetSignal(index).argumentType), m.type) << m.name;
+    }
+}
+
 TEST(InitialsConsole, StartingShowsAnEmptyEntryAndTakesTheTable) {
     struct Case {
         int x;

@@ -39,8 +39,8 @@ public:
     static constexpr unsigned previousButtons = 0x20C0u;
     // The initials mode of the table.
     static constexpr int consoleMode = 2;
-    // Pitch and selector width are used within these (the window never exceeds the display
-    // by more than the device clips).
+    // The pitch and the selector width are held to these when used; the device clips the
+    // window to the display.
     static constexpr long long charWidthMax = 128;
     static constexpr long long selectorWidthMax = 64;
 

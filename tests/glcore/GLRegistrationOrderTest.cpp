@@ -132,7 +132,7 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
                                   "LampHandlerX2", "LampHandlerX4", "LampHandlerX8", "GlobalLampOnOffHandler",
                                   "GLLight", "GLLightControllerBase", "SingleLightController", "LampList",
                                   "GLLightController", "ProcessableLightControllerForBetterFXs"}));
-    // The display's classes so far (their later classes take places among these).
+    // The display's classes, all 43 in place.
     EXPECT_STREQ(lists[5].name, "DotMatrix");
     EXPECT_EQ(Classes(lists[5]), std::vector<std::string>({"Cast_DMI_AND_Data_Ref_VOID",
                                                            "DMInterfaceBase",
@@ -173,6 +173,7 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
                                                            "StateCaseDMING",
                                                            "StateDiverterDMING",
                                                            "GameModeSwitchDMING",
+                                                           "InitialsConsole",
                                                            "DMING_Text",
                                                            "DMING_Animation",
                                                            "DotmatrixAnimationManualController"}));
@@ -244,18 +245,18 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
             EXPECT_EQ(GLRegistrationOrder::Rank(lists[l].classes[i]), rank) << lists[l].classes[i];
         }
     }
-    EXPECT_EQ(rank, 224 + 18 + 42 + 8 + 15 + 31 + 6 + 5 + 3);
-    EXPECT_EQ(GLRegistrationOrder::Rank("GUISoundTester"), 224 + 18 + 42 + 8 + 15 + 12);
-    EXPECT_EQ(GLRegistrationOrder::Rank("DotMatrixHandler"), 224 + 18 + 42 + 8 + 15 + 31);
+    EXPECT_EQ(rank, 224 + 18 + 43 + 8 + 15 + 31 + 6 + 5 + 3);
+    EXPECT_EQ(GLRegistrationOrder::Rank("GUISoundTester"), 224 + 18 + 43 + 8 + 15 + 12);
+    EXPECT_EQ(GLRegistrationOrder::Rank("DotMatrixHandler"), 224 + 18 + 43 + 8 + 15 + 31);
     EXPECT_EQ(GLRegistrationOrder::Rank("Timer"), 0);
     EXPECT_EQ(GLRegistrationOrder::Rank("VariableInterfaceInt"), 53);
     EXPECT_EQ(GLRegistrationOrder::Rank("CircularRandomSwitchBase"), 111);
     EXPECT_EQ(GLRegistrationOrder::Rank("FunctionCallerBase"), 162);
     EXPECT_EQ(GLRegistrationOrder::Rank("FunctionCaller_STRING_STRING"), 223);
-    EXPECT_EQ(GLRegistrationOrder::Rank("MechanicsBaseBase"), 224 + 18 + 42 + 8);
-    EXPECT_EQ(GLRegistrationOrder::Rank("CaseFOCUS"), 224 + 18 + 42 + 8 + 15);
-    EXPECT_EQ(GLRegistrationOrder::Rank("VersionCheckerNG_Focus"), 224 + 18 + 42 + 8 + 15 + 1);
-    EXPECT_EQ(GLRegistrationOrder::Rank("ReplicatorFocus"), 224 + 18 + 42 + 8 + 15 + 30);
+    EXPECT_EQ(GLRegistrationOrder::Rank("MechanicsBaseBase"), 224 + 18 + 43 + 8);
+    EXPECT_EQ(GLRegistrationOrder::Rank("CaseFOCUS"), 224 + 18 + 43 + 8 + 15);
+    EXPECT_EQ(GLRegistrationOrder::Rank("VersionCheckerNG_Focus"), 224 + 18 + 43 + 8 + 15 + 1);
+    EXPECT_EQ(GLRegistrationOrder::Rank("ReplicatorFocus"), 224 + 18 + 43 + 8 + 15 + 30);
     // Type names are not class names here.
     for (const char* other : {"Point2Str", "StringBase", "String", "Case", "OrderEarly", ""})
         EXPECT_EQ(GLRegistrationOrder::Rank(other), -1) << other;

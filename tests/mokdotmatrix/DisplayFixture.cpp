@@ -45,6 +45,8 @@ std::vector<uint8_t> smallFont() {
     // An accented capital and small letter with shapes of their own.
     glyphs.push_back({uint16_t(0xC0), 3, Rows("#...#.####.##.#", 3)});
     glyphs.push_back({uint16_t(0xE0), 3, Rows("#....#.#####.##", 3)});
+    // The rub-out mark of the initials entry.
+    glyphs.push_back({uint16_t(0xAB), 3, Rows("..#.#.#...#...#", 3)});
     return qotest::DotMatrixWriter::font(glyphs);
 }
 

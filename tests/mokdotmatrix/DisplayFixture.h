@@ -44,13 +44,16 @@ public:
         return found == events.end() ? nullptr : found->second;
     }
 
+    void SetOperatorMenuMode(int mode) override { operatorMenuMode = mode; }
+
     DotMatrix* dotMatrix = nullptr;
     std::map<std::string, GLTarget*> events;
+    int operatorMenuMode = 0;
     int platform = Qo::Constants::linuxPlatform;
 };
 
 // The suite's font: 3 x 5 glyphs of '2' on '3' for 0-9, A-Z and a-z (lower case drawn as a
-// small box), each advancing 3 columns.
+// small box), '%', two accented letters and U+00AB, each advancing 3 columns.
 std::vector<uint8_t> smallFont();
 // A wider font whose glyphs advance 5 columns (for a second language).
 std::vector<uint8_t> wideFont();

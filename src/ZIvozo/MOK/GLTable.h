@@ -194,7 +194,7 @@ public:
     // ---- operator menu ----
     void OpenOperatorMenu() override;
     void StartOpMenu();
-    void SetOperatorMenuMode(int mode);
+    void SetOperatorMenuMode(int mode) override;
     void SetOperatorMenuSize(int size);
     void SetOperatorMenuPosition(int position);
     bool IsOperatorMenuMode();

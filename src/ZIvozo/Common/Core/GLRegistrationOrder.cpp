@@ -76,8 +76,7 @@ const char* const lamps[] = {
     "GLLight", "GLLightControllerBase", "SingleLightController", "LampList", "GLLightController",
     "ProcessableLightControllerForBetterFXs",
 };
-// The display's classes (GLFont is registered as "Font"), in their start-up order; the
-// display's later classes take their places among these.
+// The display's classes (GLFont is registered as "Font"), in their start-up order.
 const char* const dotMatrix[] = {
     "Cast_DMI_AND_Data_Ref_VOID",
     "DMInterfaceBase", "DotmatrixMessageClip", "GLFont", "MessageBase", "DotmatrixAnimation", "ScrolledMessage",
@@ -89,7 +88,8 @@ const char* const dotMatrix[] = {
     "DotMatrix",
     "ScoreingForwarder", "EventEmiter", "EventEmiterInterface", "EventEmiterNG",
     "DMING_Interface", "DMING", "ReplicatorDMING_Interface", "CaseDMING", "StateCaseDMING", "StateDiverterDMING",
-    "GameModeSwitchDMING", "DMING_Text", "DMING_Animation", "DotmatrixAnimationManualController",
+    "GameModeSwitchDMING", "InitialsConsole", "DMING_Text", "DMING_Animation",
+    "DotmatrixAnimationManualController",
 };
 
 // The sensor unit's classes, the polygon and wire sensors last.

@@ -18,6 +18,7 @@
 #include "ZIvozo/MOK/DotMatrix/DMText.h"
 #include "ZIvozo/MOK/DotMatrix/DMTimers.h"
 #include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
+#include "ZIvozo/MOK/DotMatrix/InitialsConsole.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ const GLTypeRegistrar dotMatrixClasses[] = {
     GL_TYPE_REGISTRAR(StateCaseDMING),
     GL_TYPE_REGISTRAR(StateDiverterDMING),
     GL_TYPE_REGISTRAR(GameModeSwitchDMING),
+    GL_TYPE_REGISTRAR(InitialsConsole),
     GL_TYPE_REGISTRAR(DMING_Text),
     GL_TYPE_REGISTRAR(DMING_Animation),
     GL_TYPE_REGISTRAR(DotmatrixAnimationManualController),

@@ -24,6 +24,9 @@ public:
     // The table's registry of display events by id (a later entry takes an id over).
     virtual void RegisterEvent(const GLStr& name, GLTarget* event) = 0;
     virtual GLTarget* GetEvent(const Qo::PureString& name) = 0;
+    // The table's operator-menu mode (2 while initials are entered, 0 normal play); a host
+    // without a table has no mode.
+    virtual void SetOperatorMenuMode(int) {}
 
     // The engine's host side, or null for an engine that is no table host.
     static DotMatrixHost* Of(GLEngine* engine);

@@ -133,7 +133,8 @@ SurfaceRecord quad(uint32_t material, float hx, float hz, float y) {
         for (float v : c)
             putF32(s.data, v);
     r.streams = {s};
-    r.indices = {0, 1, 2, 0, 2, 3};
+    // Wound to face +y (counter-clockwise seen from above), so that a culling pass draws it.
+    r.indices = {0, 2, 1, 0, 3, 2};
     return r;
 }
 

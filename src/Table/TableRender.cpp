@@ -295,7 +295,9 @@ void Table::renderTableGui(TableRenderTarget target, bool skipScene) {
     if (Qo::Fp::PerspectiveCamera* camera = firstPerspectiveCamera(guiScene)) {
         Qo::Fp::PerspectiveValues& v = camera->perspective.values;
         camera->perspective.setAspectRatio(aspect);
-        const float t = std::tan(v.fov / 2) / v.aspect; // tan of half the vertical field of view
+        // The distance at which the half width hw fills the view across: one pixel is then
+        // 0.01 units both ways (the lens keeps its field of view across the screen).
+        const float t = std::tan(v.fov / 2);
         const float b = hw / t;
         camera->local.m[12] = b, camera->local.m[13] = 0, camera->local.m[14] = 0;
         v.set(v.fov, v.aspect, 0.99f * b, 1000 * b);

@@ -319,7 +319,7 @@ TEST_F(TableDrawing, TheGuiIsLaidOutOnThePlaneTheGuiCameraSees) {
     ASSERT_NE(camera, nullptr);
     const Qo::Fp::PerspectiveValues& v = camera->perspective.values;
     EXPECT_NEAR(v.aspect, 320.0f / 240, 1e-6f);
-    const float b = 1.6f / (std::tan(v.fov / 2) / v.aspect);
+    const float b = 1.6f / std::tan(v.fov / 2); // the half width fills the view across
     EXPECT_NEAR(camera->local.m[12], b, 1e-4f);
     EXPECT_EQ(camera->local.m[13], 0);
     EXPECT_NEAR(v.near, 0.99f * b, 1e-4f);

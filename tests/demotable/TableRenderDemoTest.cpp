@@ -63,7 +63,18 @@ class GuiFrame : public Seams::GuiFrame {
 public:
     bool counterRuns = false;
     int preRenders = 0;
+    std::vector<std::string> sounds;
+    std::vector<std::u16string> notices;
     bool notifyCounterActive() override { return counterRuns; }
+    void playSfx(const Qo::PureString& name) override {
+        sounds.emplace_back(name.getText(), size_t(name.getLength()));
+    }
+    void setNotify(const Qo::PureUcs2& text) override {
+        std::u16string units;
+        for (int i = 0; i < text.getLength(); ++i)
+            units.push_back(char16_t(text[i]));
+        notices.push_back(units);
+    }
     void preRenderTableGui() override { ++preRenders; }
 };
 
@@ -452,6 +463,38 @@ TEST_F(TableDrawing, HotSeatArrowsMarkEachPlayersProgress) {
     for (const char* arrow : arrows)
         EXPECT_FALSE(guiNode(t, arrow).visible);
     EXPECT_FALSE(guiNode(t, "multi_bg_line").visible);
+}
+
+TEST_F(TableDrawing, ATrophyPlaysOneAtATimeAndOnlyForItsNodes) {
+    DisplayScope display(320, 240);
+    DemoDraw d(DemoTableHost::Gpu::None);
+    ASSERT_TRUE(d.start()) << d.host.error();
+    RenderTable& t = *d.table;
+    ASSERT_EQ(t.trophyNodes.getCount(), 2);
+    t.playAchievementAnimation(2); // past the trophy nodes
+    t.playAchievementAnimation(-1);
+    EXPECT_EQ(t.playingTrophy, -1);
+    EXPECT_TRUE(d.frame.sounds.empty());
+    t.playAchievementAnimation(1);
+    EXPECT_EQ(t.playingTrophy, 1);
+    EXPECT_TRUE(t.trophyNodes[1]->visible);
+    EXPECT_FALSE(t.trophyNodes[0]->visible);
+    t.playAchievementAnimation(0); // one plays
+    EXPECT_EQ(t.playingTrophy, 1);
+    EXPECT_FALSE(t.trophyNodes[0]->visible);
+    EXPECT_EQ(d.frame.sounds, std::vector<std::string>{"trophy"});
+}
+
+TEST_F(TableDrawing, TheCompetitionNoticeShowsItsTwoLines) {
+    DisplayScope display(320, 240);
+    DemoDraw d(DemoTableHost::Gpu::None);
+    ASSERT_TRUE(d.start()) << d.host.error();
+    const std::u16string a = u"Beat BOB", b = u"1,000";
+    const Qo::PureUcs2 first(reinterpret_cast<const unsigned short*>(a.data()), int(a.size()));
+    const Qo::PureUcs2 second(reinterpret_cast<const unsigned short*>(b.data()), int(b.size()));
+    d.table->setCompetitionNotify(first, second);
+    ASSERT_EQ(d.frame.notices.size(), 1u);
+    EXPECT_EQ(d.frame.notices[0], u"Beat BOB\n1,000");
 }
 
 // ---- the playfield pass on the recording fake ----

@@ -6,6 +6,7 @@
 #include "App/Controller.h"
 #include "App/DisplayManager.h"
 #include "App/UserProfile.h"
+#include "DotMatrix/dotmatrix_palette.h"
 #include "Physics/GameBall.h"
 #include "Qo/Camera.h"
 #include "Qo/EffectMaterial.h"
@@ -598,6 +599,7 @@ TEST_F(TableDrawing, HeadlessFramesShowTheRollingBallInEachHalf) {
     ASSERT_TRUE(d.start()) << d.host.error();
     RenderTable& t = *d.table;
     d.ball.velocity = Qo::Vector3_float(0.3f, 0, -0.8f);
+    t.hudLayoutWord = 4 | 1 << 3; // the HUD display at the bottom right, clear of the ball's way
 
     auto draw = [&](TableRenderTarget target) {
         t.prerender();
@@ -620,6 +622,56 @@ TEST_F(TableDrawing, HeadlessFramesShowTheRollingBallInEachHalf) {
     float cx = 0, cy = 0;
     EXPECT_TRUE(ballCentre(0, 160, 240, cx, cy));
     EXPECT_TRUE(ballCentre(160, 160, 240, cx, cy));
+    EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TableDrawing, TheHudDisplayShowsTheDeviceBufferDotForDot) {
+    DisplayScope display(320, 240);
+    DemoDraw d(DemoTableHost::Gpu::Headless);
+    if (!d.host.context())
+        GTEST_SKIP() << "no headless GL context";
+    ASSERT_TRUE(d.start()) << d.host.error();
+    RenderTable& t = *d.table;
+    DotMatrixPalette* palette = t.dotMatrixDevice.createPalette();
+    t.dotMatrixDevice.palette = palette;
+    const uint8_t shades[3][4] = {
+        {0x10, 0x00, 0x00, 0xFF}, {0x80, 0x40, 0x00, 0xFF}, {0xF0, 0xC0, 0x30, 0xFF}};
+    for (int v = 0; v < 3; ++v)
+        for (int role = 0; role < 4; ++role)
+            for (int c = 0; c < 4; ++c)
+                palette->colours[(4 * v + role) * 4 + c] = shades[v][c];
+    // A score-like pattern of the dot values 0 to 2.
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 128; ++x)
+            t.dotMatrixDevice.presentBuffer[y * 128 + x] = uint8_t(((x / 3) + (y / 4) * 2 + (x * y) % 5) % 3);
+    t.hudLayoutWord = 0 | 1 << 3; // top left, size 1: one pixel a dot
+    d.host.frames(1);
+    t.prerender();
+    t.render(TableRenderTarget_Display, 320.0f / 240, false);
+    d.graphics->setViewport(0, 0, 320, 240);
+    t.renderTableGui(TableRenderTarget_Display, false);
+
+    int x0 = 0, y0 = 0;
+    pixelOf(*t.gui.dotMatrix, 320, 240, x0, y0);
+    ASSERT_EQ(x0, 320 * userProfile.safeframeX() / 200);
+    const std::vector<Rgba> pixels = readPixels(0, 0, 320, 240);
+    int wrong = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 128; ++x) {
+            // The display draws dot (x, y) at texel (3 + x, 3 + y): sampled at its centre.
+            const int px = x0 + 3 + x, py = y0 + 3 + y;
+            const Rgba& got = pixels[size_t((239 - py) * 320 + px)];
+            const uint8_t* want = shades[t.dotMatrixDevice.presentBuffer[y * 128 + x] % 3];
+            // The display texture keeps four bits a channel.
+            auto near = [](uint8_t a, uint8_t b) { return std::abs(int(a) - int((b >> 4) * 17)) <= 2; };
+            if ((!near(got.r, want[0]) || !near(got.g, want[1]) || !near(got.b, want[2])) && wrong++ < 5)
+                ADD_FAILURE() << "dot " << x << "," << y << " shows " << got;
+        }
+    EXPECT_EQ(wrong, 0);
     EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -92,6 +92,8 @@ public:
     float nudgeParameters[6];
     Area viewArea;
     Area pauseArea;
+    // The table GUI's third icon (none in this system: written off the screen).
+    Area thirdIconArea{-1.0f, 0, 0, 0};
     Qo::DynamicArray<sTouchBlankArea> blankAreas;
     Qo::DynamicArray<int> ignoredTouches;
 

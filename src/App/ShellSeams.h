@@ -285,6 +285,16 @@ public:
     virtual void setHotseatResults(const int* players, const unsigned long long* scores, int count) {
         (void)players, (void)scores, (void)count;
     }
+    // ---- what the table GUI asks of the pause menu ----
+    // Applies the stored table viewport when one is set: its aspect and true; else false.
+    virtual bool setTableViewport(float& aspect) {
+        (void)aspect;
+        return false;
+    }
+    // The operator-menu mode layer ("OpMenuLayer") is visible; the notice counter runs.
+    virtual bool operatorMenuLayerVisible() { return false; }
+    virtual bool notifyCounterActive() { return false; }
+    virtual void preRenderTableGui() {}
 };
 
 // The game object and GUI skin glue. The defaults are the real ones (GameObject.h).

@@ -22,6 +22,7 @@
 #include "Table/Bigyo.h"
 #include "Table/DataRepository.h"
 #include "Table/Lights.h"
+#include "Table/TableHudLayout.h"
 
 #include <cstdint>
 
@@ -189,6 +190,23 @@ public:
         virtual int multiplayPenalty() const { return 0; }
     };
 
+    // What the table GUI asks of the running meta game (the flow object points metaGame at
+    // it): whether it runs multi-player play, its players, each one's colour and score, and
+    // the leading score the players' progress is measured against.
+    class MetaGameView {
+    public:
+        virtual ~MetaGameView() {}
+        virtual bool isValid() { return false; }
+        virtual bool isMultiplay() { return false; }
+        virtual int memberCount() { return 0; }
+        virtual int colourOf(int player) { return player; }
+        virtual long long scoreOf(int player) {
+            (void)player;
+            return 0;
+        }
+        virtual long long leaderScore() { return 0; }
+    };
+
     // ---- fields, in declared order ----
     TableInfo* tableInfo = nullptr; // not owned
     bool twoTableGame = false;
@@ -295,6 +313,7 @@ public:
     float hudValues[4] = {-1, -1, -1, -1};
     float hudTargets[4] = {-1, -1, -1, -1};
     uint32_t hudLayoutWord = 0;
+    MetaGameView* metaGame = nullptr; // not owned
     // Where the table's files are registered and its GPU resources queued: the flow's.
     Qo::LoadRepository* loadRepository = nullptr;
     Qo::UploadRepository* uploadRepository = nullptr;
@@ -398,6 +417,25 @@ public:
     void changeMusic(int music);
     int multiPlayerIndex(int player) const;
 
+    // ---- drawing (TableRender.cpp); nothing without the display manager's graphics ----
+    // Lets the main, trophy and GUI scenes update themselves on the graphics context.
+    void prerender();
+    // The playfield with its pop-ups and the trophy, into the target's part of the display.
+    void render(TableRenderTarget target, float aspect, bool customViewport);
+    void renderScores();
+    // Lays out the table GUI and, unless skipScene, draws it.
+    void renderTableGui(TableRenderTarget target, bool skipScene);
+    // The hot-seat progress markers at the layout's reference point.
+    void renderMultiGui(const TableHudLayout& layout, const TableHudLayoutData& data, int playerCount,
+                        int localColour, bool multi, int width, int height);
+    void HideMultiTableGUI();
+    // The dot-matrix size shown: the operator menu's while it is open, else the profile's
+    // (3 reduced to 2 while the display flag is off).
+    int GetDMSize() const;
+    // Places a GUI node at pixel (x, y), origin top left; an x of -2^29 - 1 or less hides it.
+    static void setPos(float halfWidth, float halfHeight, Qo::Fp::Space* node, int x, int y, float scaleX,
+                       float scaleY);
+
     // ---- cameras (TableCameras.cpp) ----
     void setFixedCameraMode(const Qo::PureString& name, bool force);
     void setSingleBallCameraMode(int ball, const Qo::PureString& centre, const Qo::PureString& start,
@@ -420,6 +458,10 @@ public:
     // A camera node's vertical field of view and planes; false for a node without a
     // perspective frustum.
     static bool cameraLens(const Qo::Fp::Space& node, float& fov, float& nearPlane, float& farPlane);
+
+protected:
+    // Draws score glyph `glyph` (0 to 12, present) with the model matrix.
+    virtual void drawScoreGlyph(int glyph, const Qo::Matrix_float& model);
 
 private:
     // ---- frame, camera and state helpers ----

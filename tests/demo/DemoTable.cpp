@@ -44,8 +44,27 @@ const char* const solidEffect = "precision mediump float;\n"
                                 "ps_2_0 mainFS(); }\n"
                                 "}\n";
 
+// The HUD display's effect: its texture as it stands.
+const char* const hudEffect =
+    "precision mediump float;\n"
+    "uniform sampler2D textureSampler;\n"
+    "varying vec2 uv;\n"
+    "// QOBEGIN mainVS\n"
+    "attribute vec3 pos;\n"
+    "attribute vec2 tex0;\n"
+    "uniform mat4 worldViewProjection;\n"
+    "void main() { uv = tex0; gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
+    "// QOEND\n"
+    "// QOBEGIN mainFS\n"
+    "void main() { gl_FragColor = texture2D(textureSampler, uv); }\n"
+    "// QOEND\n"
+    "technique Hud {\n"
+    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile "
+    "ps_2_0 mainFS(); }\n"
+    "}\n";
+
 // Blobs of the raw-data component every demo model carries.
-enum : uint32_t { solidStatesBlob = 0, solidSourceBlob = 1 };
+enum : uint32_t { solidStatesBlob = 0, solidSourceBlob = 1, hudSourceBlob = 2 };
 
 // A colour of the name's own, every channel within 0.25 .. 0.75: never the ball's.
 std::array<float, 4> colourOf(const std::string& name) {
@@ -63,10 +82,11 @@ EffectMaterialRecord demoMaterial(const std::string& name) {
     EffectMaterialRecord r;
     r.common.name = name;
     EffectTechniqueRecord t;
-    t.name = "Solid";
+    const bool hud = name == "dotmatrix_hud";
+    t.name = hud ? "Hud" : "Solid";
     t.passes = {{"P0", 0, 1, solidStatesBlob}};
     r.techniques = {t};
-    r.effectSource = solidSourceBlob;
+    r.effectSource = hud ? hudSourceBlob : solidSourceBlob;
     auto begins = [&](const char* prefix) { return name.rfind(prefix, 0) == 0; };
     const std::array<float, 4> colour =
         name == "ball" ? std::array<float, 4>{ballColour[0], ballColour[1], ballColour[2], ballColour[3]}
@@ -112,11 +132,12 @@ void setTables(ModelWriter& w, const MaterialTable& materials, const std::vector
     const std::string vs = "mainVS", fs = "mainFS";
     vertex.code.assign(vs.begin(), vs.end());
     fragment.code.assign(fs.begin(), fs.end());
-    const std::string source = solidEffect;
-    w.components = {meshCollectionRecord(meshes),
-                    {shaderProgramsTypeId, writeShaderProgramRecord({vertex, fragment})},
-                    {rawCollectionTypeId,
-                     writeRawCollection({writeStatePairs({}), Bytes(source.begin(), source.end())})}};
+    const std::string source = solidEffect, hudSource = hudEffect;
+    w.components = {
+        meshCollectionRecord(meshes),
+        {shaderProgramsTypeId, writeShaderProgramRecord({vertex, fragment})},
+        {rawCollectionTypeId, writeRawCollection({writeStatePairs({}), Bytes(source.begin(), source.end()),
+                                                  Bytes(hudSource.begin(), hudSource.end())})}};
 }
 
 // ---- render meshes ----
@@ -133,7 +154,8 @@ SurfaceRecord quad(uint32_t material, float hx, float hz, float y) {
         for (float v : c)
             putF32(s.data, v);
     r.streams = {s};
-    r.indices = {0, 1, 2, 0, 2, 3};
+    // Wound to face +y (counter-clockwise seen from above), so that a culling pass draws it.
+    r.indices = {0, 2, 1, 0, 3, 2};
     return r;
 }
 
@@ -145,6 +167,25 @@ TypedRecord quadMesh(MaterialTable& materials, const std::vector<std::string>& s
         records.push_back(quad(materials.index(surfaces[i]), half[0], half[2], 0.001f * float(i)));
     const float radius = std::sqrt(half[0] * half[0] + half[2] * half[2] + 1e-6f);
     return staticMeshRecord({0, 0, 0, radius}, records);
+}
+
+// The HUD display: the whole 512 x 128 display texture at 0.01 units a texel, its origin at
+// the top-left corner, in the node's xz plane with z up (the way the table GUI places nodes).
+TypedRecord hudMesh(MaterialTable& materials) {
+    SurfaceRecord r;
+    r.material = materials.index("dotmatrix_hud");
+    SurfaceStream s;
+    s.stride = 20;
+    s.attributes = {shortAttribute(0, 0), shortAttribute(12, 2)};
+    const float corners[4][5] = {
+        {0, 0, 0, 0, 0}, {5.12f, 0, 0, 1, 0}, {5.12f, 0, -1.28f, 1, 1}, {0, 0, -1.28f, 0, 1}};
+    for (const auto& c : corners)
+        for (float v : c)
+            putF32(s.data, v);
+    r.streams = {s};
+    // Facing -y: towards the GUI camera once the table places the node on the GUI plane.
+    r.indices = {0, 2, 1, 0, 3, 2};
+    return staticMeshRecord({2.56f, 0, -0.64f, 2.7f}, {r});
 }
 
 std::array<float, 16> translation(float x, float y, float z) {
@@ -335,10 +376,10 @@ std::vector<DemoNode> defaultNodes() {
 
 // ---- other models ----
 
-ModelNode camera(const std::string& name, float y, float z) {
+ModelNode camera(const std::string& name, float y, float z, const std::array<float, 16>* local = nullptr) {
     TransformableFields f;
     f.space.name = name;
-    std::array<float, 16> m = translation(0, y, z);
+    std::array<float, 16> m = local ? *local : translation(0, y, z);
     std::copy(m.begin(), m.end(), f.local);
     return transformableNode(perspectiveCameraTypeId, f, writeFloats({0.8f, 0.75f, 0.05f, 5.0f}));
 }
@@ -350,15 +391,20 @@ struct QuadRow {
     float hx, hz, x, y;
 };
 Bytes quadModel(const std::vector<QuadRow>& rows, const std::vector<std::string>& plain,
-                const std::string& cameraName, const std::string& rootName) {
+                const std::string& cameraName, const std::string& rootName, bool guiPlane = false) {
     ModelWriter w;
     MaterialTable materials;
     std::vector<TypedRecord> meshes;
     std::vector<ModelNode> children;
+    // The table GUI's camera looks along -x, up y, screen right -z.
+    const std::array<float, 16> guiCamera = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1};
     if (!cameraName.empty())
-        children.push_back(camera(cameraName, 0, 1));
+        children.push_back(camera(cameraName, 0, 1, guiPlane ? &guiCamera : nullptr));
     for (const QuadRow& r : rows) {
-        meshes.push_back(quadMesh(materials, {r.material}, {r.hx, 0, r.hz}));
+        if (guiPlane && r.name == dotMatrix)
+            meshes.push_back(hudMesh(materials));
+        else
+            meshes.push_back(quadMesh(materials, {r.material}, {r.hx, 0, r.hz}));
         std::array<float, 16> m = translation(r.x, r.y, 0);
         // quads face the camera: the xz plane turned to xy
         m[4] = 0, m[5] = 0, m[6] = 1, m[8] = 0, m[9] = -1, m[10] = 0;
@@ -779,7 +825,7 @@ Bytes DemoTable::tableGuiModel() {
         plain.push_back("p" + std::to_string(i) + "_tl");
         plain.push_back("p" + std::to_string(i) + "_br");
     }
-    return quadModel(rows, plain, "gui_camera", "tablegui_root");
+    return quadModel(rows, plain, "gui_camera", "tablegui_root", true);
 }
 
 Bytes DemoTable::fontFile() {

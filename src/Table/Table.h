@@ -357,6 +357,12 @@ public:
     void removeFrom();
     void shutdown();
 
+    // ---- drawing: target 0 the whole display, 1 its left half, 2 its right half ----
+    // The scenes brought up to date on the graphics context.
+    void prerender();
+    void render(int target, float aspect, bool customViewport);
+    void renderTableGui(int target, bool skipScene);
+
     void ShowTableGUI() { guiVisible = true; }
     void HideTableGUI() { guiVisible = false; }
     void getState(Qo::OutputStream& stream) { saveState(stream); }

@@ -285,8 +285,8 @@ public:
     virtual void setNotify(const Qo::PureUcs2& text) { (void)text; }
     // Plays a GUI sound by name.
     virtual void playSfx(const Qo::PureString& name) { (void)name; }
-    // A flow change runs.
-    virtual bool flowChangeRunning() { return false; }
+    // A flow change runs (the game flow's, by default).
+    virtual bool flowChangeRunning();
     // The hot-seat result screen's list of (player number, score), cleared and refilled.
     virtual void setHotseatResults(const int* players, const unsigned long long* scores, int count) {
         (void)players, (void)scores, (void)count;

@@ -196,7 +196,7 @@ void GameFlowObject_Table::initialize(Qo::UploadRepository& repository) {
         if (PlayTable* play = m_SecondTable->GetPlayTable())
             play->primary = false;
         m_PhysicsStop = false;
-        if (m_PhysicsThread.create(&GameFlowObject_Table::physicsThreadWrapper, this) != 0)
+        if (!m_SecondInline && m_PhysicsThread.create(&GameFlowObject_Table::physicsThreadWrapper, this) != 0)
             log_tableFlow.logArray_(Qo::LogLevel_ERROR, "the physics thread did not start", 0, nullptr);
     }
 
@@ -280,7 +280,7 @@ void GameFlowObject_Table::process(float dt) {
     Seams::GuiFrame& gui = *Seams::current.guiFrame;
     gui.pauseMenuProcess(dt);
 
-    if (!gameFlow.isChanging() && m_Table && m_Table->GetPlayTable()) {
+    if (!gui.flowChangeRunning() && m_Table && m_Table->GetPlayTable()) {
         PlayTable& play = *m_Table->GetPlayTable();
         m_Table->PreProcess(dt);
         play.preProcess(dt);
@@ -296,13 +296,16 @@ void GameFlowObject_Table::process(float dt) {
             m_PhysicsFrameTime = dt;
             m_SecondTimeScale = s2;
             controller.firstNode = &controller.nodes[0];
-            m_PhysicsStart.set();
+            if (!m_SecondInline)
+                m_PhysicsStart.set();
         } else {
             sfxManager.setVudavivPitch(s1);
         }
 
         const bool r1 = play.process(dt, s1);
-        if (second)
+        if (second && m_SecondInline)
+            m_SecondResult = second->process(m_PhysicsFrameTime, m_SecondTimeScale);
+        else if (second)
             m_PhysicsDone.wait();
         play.postProcess(r1, s1 * dt);
         m_Table->PostProcess(dt, r1);

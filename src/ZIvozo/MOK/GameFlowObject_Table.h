@@ -78,6 +78,14 @@ public:
     // The logic hosts' service resolver (tests put doubles in; null in the game).
     MOKServiceResolver* resolver = nullptr;
 
+#ifdef QO_TEST_HOOKS
+    // Test builds only: the second table's physics runs on the main thread after the
+    // first's, the reference a threaded run is compared with. Set before initialize.
+    void TestRunSecondTableInline(bool on) {
+        m_SecondInline = on;
+    }
+#endif
+
 private:
     GLTable* buildTable(int mode);
     void hookMetaGame(GLTable& table, const char* layerName, int layer);
@@ -107,4 +115,5 @@ private:
     float m_SecondTimeScale = 1;
     bool m_SecondResult = false;
     bool m_PostInitialized = false;
+    bool m_SecondInline = false;
 };

@@ -6,6 +6,7 @@
 #include "mok/HostDoubles.h"
 
 #include "App/Controller.h"
+#include "App/DisplayManager.h"
 #include "App/ShellSeams.h"
 #include "App/StringTable.h"
 #include "PlatformLib/Process.h"
@@ -95,13 +96,13 @@ struct FlowSeams : Seams::GuiFrame, Seams::Telemetry, Seams::Online {
 struct NodeDoubles : Doubles {
     struct NodeController : ControllerDouble {
         bool Process() override {
-            Log("controller.Process node" + std::to_string(controller.firstNode - controller.nodes));
+            Log("controller.Process node" + std::to_string(::controller.firstNode - ::controller.nodes));
             return false;
         }
     } nodeController;
     struct NodeCamera : CameraManagerDouble {
         void ProcessBallMoving() override {
-            Log("camera.ProcessBallMoving node" + std::to_string(controller.firstNode - controller.nodes));
+            Log("camera.ProcessBallMoving node" + std::to_string(::controller.firstNode - ::controller.nodes));
         }
     } nodeCamera;
     NodeDoubles() {
@@ -152,6 +153,7 @@ protected:
     }
     void TearDown() override {
         runner.reset();
+        displayManager.graphicsContext = nullptr;
         sfxManager.shutdown();
         sfxManager.setDisabled(true);
         Qo::Xbox360_::XAudio::shutdown();
@@ -183,7 +185,7 @@ protected:
     // The host's steps are the flow's life cycle: setMetaInfo and addTo, initialize, upload
     // and postInitialize; its teardown removeFrom, destroy and delete.
     void Load(qotest::DemoTable demo, int type, bool start = true) {
-        runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::None);
+        runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::Recorded);
         runner->steps.create = [this, type](TableInfo& info) {
             flow = new GameFlowObject_Table;
             flow->resolver = &doubles;
@@ -203,13 +205,16 @@ protected:
             return true;
         };
         runner->steps.afterUpload = [this] {
+            // The dot-matrix displays go up to the display's context: here the recording one.
+            displayManager.graphicsContext = runner->context();
             flow->upload();
             flow->postInitialize();
             return true;
         };
         runner->steps.teardown = [this] { Destroy(); };
-        if (start)
+        if (start) {
             ASSERT_TRUE(runner->start()) << runner->error();
+        }
     }
     void Destroy() {
         if (!flow)
@@ -218,7 +223,9 @@ protected:
         flow->destroy();
         delete flow;
         flow = nullptr;
-        runner->flow = nullptr;
+        // Null while the host itself is being destroyed.
+        if (runner)
+            runner->flow = nullptr;
     }
     PlayTable& Play() { return *flow->GetTable()->GetPlayTable(); }
     static int PlayingMusic() {

@@ -16,6 +16,7 @@
 #include "Sound/SfxManager.h"
 #include "Table/AnimationPlayer.h"
 #include "Table/PlayTable.h"
+#include "Table/TableLog.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
 #include "ZIvozo/MOK/HotSeatMetaGame.h"
 #include "glcore/support/FakeGLInterface.h"
@@ -177,8 +178,10 @@ protected:
         qotest::DemoTable demo;
         demo.logic = qotest::DemoTable::logicOf(fragments);
         if (music)
-            for (const char* name : {"music.wav", "m1.wav", "m2.wav", "m3.wav", "extra.wav"})
+            for (const char* name : {"sfx/m1.wav", "sfx/m2.wav", "sfx/m3.wav", "sfx/extra.wav"})
                 demo.set("demo.qop", name, qotest::DemoTable::bumperWav());
+        else
+            demo.erase("demo.qop", "sfx/music.ogg");
         return demo;
     }
 
@@ -237,8 +240,10 @@ protected:
         }
         return n;
     }
-    static Sfx Sound(const char* name) {
-        return sfxManager.findWave(Qo::PureString((std::string("demo.qop|") + name).c_str()));
+    // A track of the table's sound folder, loaded at once.
+    Sfx Sound(const char* name) {
+        return sfxManager.loadWave(Qo::PureString((std::string("demo.qop|sfx/") + name).c_str()),
+                                   runner->fileSystem(), SfxStyle_Game);
     }
     // The calls from the first one starting with `from` on.
     std::vector<std::string> From(const std::string& from) const {
@@ -468,9 +473,12 @@ TEST_F(TableFlowTest, DestroyJoinsAStartedPhysicsThreadAlsoBeforePostInitialize)
 TEST_F(TableFlowTest, HotSeatAnswersFromTheBallManagerAndRestartsInOrder) {
     doubles.ballManager.maxScore = 0;
     Load(Demo({"physics"}), 4);
-    EXPECT_TRUE(InOrder(doubles.calls, {"metric Local Hotseat|Table=|PlayerNum=4", "meta.OnInitGameMode",
-                                        "meta.OnLoadingFinished", "meta.OnTableVisible"}))
+    EXPECT_TRUE(InOrder(doubles.calls, {"pause.gameType 4", "meta.OnInitGameMode", "meta.OnLoadingFinished",
+                                        "meta.OnTableVisible"}))
         << ::testing::PrintToString(doubles.calls);
+    const std::string metric = doubles.calls.front();
+    EXPECT_EQ(metric.rfind("metric Local Hotseat|Table=", 0), 0u) << metric;
+    EXPECT_NE(metric.find("|PlayerNum=4"), std::string::npos) << metric;
     cVudavivMetaGame& meta = *flow->GetMetaGame();
     EXPECT_EQ(meta.GetMemberNum(), 4);
     EXPECT_EQ(meta.GetPlayersPresenceMask(), 15u);
@@ -508,7 +516,7 @@ TEST_F(TableFlowTest, HotSeatAnswersFromTheBallManagerAndRestartsInOrder) {
 }
 
 TEST_F(TableFlowTest, AGameTypeOutsideMinusOneToFourIsRefusedWithALogLine) {
-    qotest::LogLines lines(Qo::log);
+    qotest::LogLines lines(log_table);
     gameType = 0;
     GameFlowObject_Table object;
     TableInfo info;

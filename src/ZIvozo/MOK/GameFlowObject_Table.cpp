@@ -13,6 +13,7 @@
 #include "Qo/Random.h"
 #include "Qo/Time.h"
 #include "Table/PlayTable.h"
+#include "Table/TableLog.h"
 #include "ZIvozo/MOK/GLTable.h"
 
 #include <initializer_list>
@@ -20,8 +21,6 @@
 GameFlowObject_Table* GameFlowObject_Table::m_Instance = nullptr;
 
 namespace {
-
-Qo::Log log_tableFlow(Qo::log, "tableflow", Qo::LogLevel_NOTICE);
 
 // The achievements notice is shown once per process run.
 bool AchiWarned = false;
@@ -68,7 +67,7 @@ bool GameFlowObject_Table::setMetaInfo(TableInfo& info, int type, Qo::PureString
     if (type < -1 || type > 4) {
         const Qo::fs32 number(type);
         const Qo::FormatParameter value[1] = {number};
-        log_tableFlow.logArray_(Qo::LogLevel_ERROR, "game type %n refused: not -1 to 4", 1, value);
+        log_table.logArray_(Qo::LogLevel_ERROR, "game type %n refused: not -1 to 4", 1, value);
         return false;
     }
     setGameType(type);
@@ -197,7 +196,7 @@ void GameFlowObject_Table::initialize(Qo::UploadRepository& repository) {
             play->primary = false;
         m_PhysicsStop = false;
         if (!m_SecondInline && m_PhysicsThread.create(&GameFlowObject_Table::physicsThreadWrapper, this) != 0)
-            log_tableFlow.logArray_(Qo::LogLevel_ERROR, "the physics thread did not start", 0, nullptr);
+            log_table.logArray_(Qo::LogLevel_ERROR, "the physics thread did not start", 0, nullptr);
     }
 
     if (m_MetaGame)

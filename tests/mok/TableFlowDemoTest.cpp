@@ -214,22 +214,24 @@ protected:
             flow->postInitialize();
             return true;
         };
-        runner->steps.teardown = [this] { Destroy(); };
+        runner->steps.teardown = [this, host = runner.get()] { Destroy(host); };
         if (start) {
             ASSERT_TRUE(runner->start()) << runner->error();
         }
     }
-    void Destroy() {
+    // As the flow manager leaves a current object: removeFrom, its GPU resources off the
+    // context, destroy, delete.
+    void Destroy(qotest::DemoTableHost* host) {
         if (!flow)
             return;
         flow->removeFrom();
+        host->uploads().removeFrom(-1);
         flow->destroy();
         delete flow;
         flow = nullptr;
-        // Null while the host itself is being destroyed.
-        if (runner)
-            runner->flow = nullptr;
+        host->flow = nullptr;
     }
+    void Destroy() { Destroy(runner.get()); }
     PlayTable& Play() { return *flow->GetTable()->GetPlayTable(); }
     static int PlayingMusic() {
         int n = 0;

@@ -316,7 +316,8 @@ public:
     // Leaves the table for the main menu.
     virtual void changeToMainMenu() {}
     // A message box of a style with one button.
-    virtual void showStyledMessageBox(const Qo::PureString& textKey, unsigned style, const Qo::PureString& buttonKey) {
+    virtual void showStyledMessageBox(const Qo::PureString& textKey, unsigned style,
+                                      const Qo::PureString& buttonKey) {
         (void)style;
         showMessageBox(textKey, buttonKey);
     }

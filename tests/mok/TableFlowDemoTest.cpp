@@ -64,7 +64,8 @@ struct FlowSeams : Seams::GuiFrame, Seams::Telemetry, Seams::Online {
     void pauseMenuRemoveFrom() override { Log("pause.removeFrom"); }
     void pauseMenuDestroy() override { Log("pause.destroy"); }
     void changeToMainMenu() override { Log("ChangeToMainMenu"); }
-    void showStyledMessageBox(const Qo::PureString& text, unsigned style, const Qo::PureString& button) override {
+    void showStyledMessageBox(const Qo::PureString& text, unsigned style,
+                              const Qo::PureString& button) override {
         Log("msgbox " + S(text) + " " + std::to_string(style) + " " + S(button));
     }
     bool messageBoxActive() override {
@@ -103,7 +104,8 @@ struct NodeDoubles : Doubles {
     } nodeController;
     struct NodeCamera : CameraManagerDouble {
         void ProcessBallMoving() override {
-            Log("camera.ProcessBallMoving node" + std::to_string(::controller.firstNode - ::controller.nodes));
+            Log("camera.ProcessBallMoving node" +
+                std::to_string(::controller.firstNode - ::controller.nodes));
         }
     } nodeCamera;
     NodeDoubles() {
@@ -302,10 +304,10 @@ TEST_F(TableFlowTest, SinglePlayRunsTheFiveLifeCycleCallsInOrderAndWarnsOncePerP
     EXPECT_FALSE(flow->GetBaseMusic().isNull());
     EXPECT_EQ(gameType, 0);
 
-    EXPECT_TRUE(InOrder(doubles.calls, {"achievement 7", "leaderboard 55 300", "leaderboard 978836 300",
-                                        "session 0", "pause.layers pause_menu.cfg", "pause.addTo",
-                                        "pause.initialize", "pause.upload", "pause.postInitialize",
-                                        "msgbox ACHIEVEMENT_NOT_ACCESSIBLE_GAMECENTER 2 MBOK"}))
+    EXPECT_TRUE(InOrder(doubles.calls,
+                        {"achievement 7", "leaderboard 55 300", "leaderboard 978836 300", "session 0",
+                         "pause.layers pause_menu.cfg", "pause.addTo", "pause.initialize", "pause.upload",
+                         "pause.postInitialize", "msgbox ACHIEVEMENT_NOT_ACCESSIBLE_GAMECENTER 2 MBOK"}))
         << ::testing::PrintToString(doubles.calls);
     EXPECT_EQ(doubles.calls.front().rfind("metric Single Play|Table=", 0), 0u);
     EXPECT_EQ(std::count(doubles.calls.begin(), doubles.calls.end(), "pause.gameType 0"), 1);
@@ -439,9 +441,9 @@ TEST_F(TableFlowTest, SplitScreenRunsTheSecondTableInLockStepOnThePhysicsThread)
         }
         // The second table's steps run with the second node current, the first's with the first.
         const std::vector<std::string> frameLog = From("pause.process");
-        EXPECT_TRUE(InOrder(frameLog, {"pause.process", "controller.Process node0", "controller.Process node1",
-                                       "camera.ProcessBallMoving node0", "camera.ProcessBallMoving node1",
-                                       "pause.process"}))
+        EXPECT_TRUE(InOrder(frameLog, {"pause.process", "controller.Process node0",
+                                       "controller.Process node1", "camera.ProcessBallMoving node0",
+                                       "camera.ProcessBallMoving node1", "pause.process"}))
             << ::testing::PrintToString(std::vector<std::string>(frameLog.begin(), frameLog.begin() + 12));
         EXPECT_EQ(controller.firstNode, &controller.nodes[0]);
         qotest::RecordingOutputStream out;
@@ -523,12 +525,14 @@ TEST_F(TableFlowTest, AGameTypeOutsideMinusOneToFourIsRefusedWithALogLine) {
     GameFlowObject_Table object;
     TableInfo info;
     for (int type : {-2, 5}) {
-        EXPECT_FALSE(object.setMetaInfo(info, type, Qo::PureString("table.qom"), Qo::PureString("score.qom")));
+        EXPECT_FALSE(
+            object.setMetaInfo(info, type, Qo::PureString("table.qom"), Qo::PureString("score.qom")));
         EXPECT_EQ(gameType, 0);
     }
     EXPECT_TRUE(doubles.calls.empty());
-    EXPECT_EQ(std::count_if(lines.lines.begin(), lines.lines.end(),
-                            [](const std::string& l) { return l.find("game type -2 refused") != std::string::npos; }),
+    EXPECT_EQ(std::count_if(
+                  lines.lines.begin(), lines.lines.end(),
+                  [](const std::string& l) { return l.find("game type -2 refused") != std::string::npos; }),
               1);
     EXPECT_TRUE(object.setMetaInfo(info, 3, Qo::PureString("table.qom"), Qo::PureString("score.qom")));
     EXPECT_EQ(gameType, 3);

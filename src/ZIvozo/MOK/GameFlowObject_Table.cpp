@@ -115,8 +115,8 @@ void GameFlowObject_Table::setMetaGame(cVudavivMetaGame* game) {
 }
 
 GLTable* GameFlowObject_Table::buildTable(int mode) {
-    return new GLTable(&m_TableInfo, mode, MOKTweaks(), int(m_TableInfo.diridVersion), int(m_TableInfo.debugVersion),
-                       m_TableInfo.version, resolver);
+    return new GLTable(&m_TableInfo, mode, MOKTweaks(), int(m_TableInfo.diridVersion),
+                       int(m_TableInfo.debugVersion), m_TableInfo.version, resolver);
 }
 
 void GameFlowObject_Table::hookMetaGame(GLTable& table, const char* layerName, int layer) {
@@ -371,7 +371,8 @@ void GameFlowObject_Table::prerender() {
 
 void GameFlowObject_Table::renderTables(int& flags) {
     Seams::GuiFrame& gui = *Seams::current.guiFrame;
-    float aspect = displayManager.height > 0 ? float(displayManager.width) / float(displayManager.height) : 1.0f;
+    float aspect =
+        displayManager.height > 0 ? float(displayManager.width) / float(displayManager.height) : 1.0f;
     bool custom = false;
     gui.tableViewportInfo(aspect, custom);
     PlayTable* first = m_Table ? m_Table->GetPlayTable() : nullptr;

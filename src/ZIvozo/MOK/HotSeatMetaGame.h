@@ -31,7 +31,8 @@ public:
     int colourIndex(int player) const override { return player < 0 ? GetMyColor() : GetPlayerColor(player); }
     void setScore(long long score) override { SetScore(score); }
     void onGameStarted() override { OnGameStarted(); }
-    void onSingleGameEnd(bool legal, long long score, long long bestOneMinute, long long scoreSpeed) override {
+    void onSingleGameEnd(bool legal, long long score, long long bestOneMinute,
+                         long long scoreSpeed) override {
         OnSingleGameEnd(legal, score, bestOneMinute, scoreSpeed);
     }
 };

@@ -28,6 +28,8 @@ public:
     Qo::IString deviceId;
     uint8_t limitedDevice = 0;
     uint8_t tvDevice = 0;
+    // The confirm and back buttons are swapped.
+    uint8_t xoSwitch = 0;
     cVudavivPresenceHandler* presenceHandler = nullptr;
     cKELGame* game = nullptr;
     int cursorCounter = 0;

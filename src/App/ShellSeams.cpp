@@ -6,6 +6,7 @@
 #include "App/Controller.h"
 #include "App/FirstScreenStandIn.h"
 #include "App/GameConfig.h"
+#include "App/GameFlow.h"
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
 #include "App/UserProfile.h"
@@ -102,6 +103,10 @@ Qo::String Platform::libraryCachesPath() {
 
 GameFlowObject* GuiFrame::createFirstScreen() {
     return new FirstScreenStandIn;
+}
+
+bool GuiFrame::flowChangeRunning() {
+    return gameFlow.isChanging();
 }
 
 } // namespace Seams

@@ -19,6 +19,10 @@
 
 class GameFlowObject;
 class cKELGame;
+namespace Qo {
+class LoadRepository;
+class UploadRepository;
+} // namespace Qo
 class cVudavivPresenceHandler;
 class TableInfo;
 namespace Qo::Fp {
@@ -86,6 +90,8 @@ public:
     virtual void contentProgress() {}
     virtual void localHotseatGameEnd() {}
     virtual void beatOwnHighscore() {}
+    // The session-start event of a table for its game type.
+    virtual void tableSessionStart(int gameType) { (void)gameType; }
 };
 
 // String tables, text buffers and the applet; the default is the real one (TextServices).
@@ -279,8 +285,8 @@ public:
     virtual void setNotify(const Qo::PureUcs2& text) { (void)text; }
     // Plays a GUI sound by name.
     virtual void playSfx(const Qo::PureString& name) { (void)name; }
-    // A flow change runs.
-    virtual bool flowChangeRunning() { return false; }
+    // A flow change runs (the game flow's, by default).
+    virtual bool flowChangeRunning();
     // The hot-seat result screen's list of (player number, score), cleared and refilled.
     virtual void setHotseatResults(const int* players, const unsigned long long* scores, int count) {
         (void)players, (void)scores, (void)count;
@@ -295,6 +301,36 @@ public:
     virtual bool operatorMenuLayerVisible() { return false; }
     virtual bool notifyCounterActive() { return false; }
     virtual void preRenderTableGui() {}
+
+    // ---- the running table's pause-menu object, driven by the table flow object ----
+    // Until the game screens exist the default draws the table over the whole display and
+    // never holds it.
+    virtual void pauseMenuCreateLayers(const Qo::PureString& cfg) { (void)cfg; }
+    virtual void pauseMenuSetGameType(int gameType) { (void)gameType; }
+    // A meta game's information layer (its name and layer argument) for a table.
+    virtual void pauseMenuAddMetaGameLayer(const Qo::PureString& name, int layer) { (void)name, (void)layer; }
+    virtual void pauseMenuAddTo(Qo::LoadRepository& repository) { (void)repository; }
+    virtual void pauseMenuInitialize(Qo::UploadRepository& repository) { (void)repository; }
+    virtual void pauseMenuUpload() {}
+    virtual void pauseMenuPostInitialize() {}
+    virtual void pauseMenuProcess(float dt) { (void)dt; }
+    virtual void pauseMenuPrerender() {}
+    virtual void pauseMenuRemoveFrom() {}
+    virtual void pauseMenuDestroy() {}
+    virtual void pauseMenuResolutionChanged() {}
+    virtual bool pauseMenuRendersTable() { return true; }
+    virtual int pauseMenuRenderTargetFlags() { return 0; }
+    // Draws the pause menu alone (the table is not drawn) with the render flags.
+    virtual void pauseMenuRender(int flags) { (void)flags; }
+    virtual void pauseMenuRenderGuiToPrimary(int flags) { (void)flags; }
+    // Leaves the table for the main menu.
+    virtual void changeToMainMenu() {}
+    // A message box of a style with one button.
+    virtual void showStyledMessageBox(const Qo::PureString& textKey, unsigned style,
+                                      const Qo::PureString& buttonKey) {
+        (void)style;
+        showMessageBox(textKey, buttonKey);
+    }
 };
 
 // The game object and GUI skin glue. The defaults are the real ones (GameObject.h).
@@ -353,6 +389,7 @@ public:
         out.writeSafe(bytes, 8);
     }
     // The played table's calls: the competitions start over; the table info reaches it.
+    virtual void PostInitialize() {}
     virtual void Reset(bool full) { (void)full; }
     virtual void setTableInfo(TableInfo* info) { (void)info; }
     // Rebuilds the score targets from the running score.
@@ -422,6 +459,9 @@ public:
     }
     // The friends leaderboard's UpdateNode.
     virtual void updateFriendsNode(int table, long long score) { (void)table, (void)score; }
+    // Fetches a friends leaderboard view, refreshed when older than maxAge seconds; the
+    // holder keeps it.
+    virtual void fetchFriendsLeaderboard(int view, float maxAge) { (void)view, (void)maxAge; }
 
     // The game-server connection: its state, and connecting it (address, title code, client
     // number, connection type).

@@ -1,10 +1,17 @@
 #include "demo/DemoTableHost.h"
 
+#include "App/GameFlow.h"
 #include "Table/Table.h"
 
 namespace qotest {
 
 bool DemoTableHost::frame(bool skip, bool* stopped) {
+    if (flow) {
+        flow->process(clock.dt);
+        clock.now += clock.dt;
+        ++clock.frames;
+        return false;
+    }
     bool ran = false, held = false;
     if (table) {
         table->preProcess(clock.dt);

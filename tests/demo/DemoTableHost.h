@@ -40,6 +40,7 @@
 #include <memory>
 #include <string>
 
+class GameFlowObject;
 class Table;
 
 namespace qotest {
@@ -102,6 +103,9 @@ public:
     };
     FrameClock clock;
     Table* table = nullptr; // the table frame() drives; set it in the create step
+    // A flow object (the table flow) drives the frames instead when set: its process at the
+    // clock's step (frame() then answers false and leaves stopped alone).
+    GameFlowObject* flow = nullptr;
     // preProcess, process and postProcess at the clock's step; answers whether the physics
     // ran, and tells through stopped whether the table was held.
     bool frame(bool skip = false, bool* stopped = nullptr);

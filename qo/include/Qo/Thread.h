@@ -41,6 +41,41 @@ private:
     Mutex& m_mutex;
 };
 
+// An auto-reset event: wait blocks until the event is set and then clears it; a set while
+// nobody waits is kept for the next wait.
+class SimpleSyncEvent {
+public:
+    SimpleSyncEvent() {
+        pthread_mutex_init(&m_mutex, nullptr);
+        pthread_cond_init(&m_condition, nullptr);
+    }
+    ~SimpleSyncEvent() {
+        pthread_cond_destroy(&m_condition);
+        pthread_mutex_destroy(&m_mutex);
+    }
+    SimpleSyncEvent(const SimpleSyncEvent&) = delete;
+    SimpleSyncEvent& operator=(const SimpleSyncEvent&) = delete;
+
+    void set() {
+        pthread_mutex_lock(&m_mutex);
+        m_signalled = true;
+        pthread_cond_signal(&m_condition);
+        pthread_mutex_unlock(&m_mutex);
+    }
+    void wait() {
+        pthread_mutex_lock(&m_mutex);
+        while (!m_signalled)
+            pthread_cond_wait(&m_condition, &m_mutex);
+        m_signalled = false;
+        pthread_mutex_unlock(&m_mutex);
+    }
+
+private:
+    pthread_mutex_t m_mutex;
+    pthread_cond_t m_condition;
+    bool m_signalled = false;
+};
+
 // A joinable POSIX thread that runs function(argument). The owner joins it before it lets
 // the object go; the destructor does not join.
 class Thread {

@@ -113,6 +113,8 @@ public:
     virtual void ClearCurrentEntry() = 0;
     virtual void SetForceFactory() = 0;
     virtual bool IsFactorySettings() = 0;
+    // The controller's button bits that select and go back in the menu.
+    virtual void SetButtonCodes(unsigned select, unsigned back) { (void)select, (void)back; }
 };
 
 // "ScoreBoard": the 3-D score pop-up of the frame's biggest award.

@@ -69,6 +69,10 @@ public:
     void ClearCurrentEntry() override { focus = nullptr; }
     void SetForceFactory() override { forceFactory = true; }
     bool IsFactorySettings() override;
+    void SetButtonCodes(unsigned select, unsigned back) override {
+        enterMask = select;
+        backMask = back;
+    }
 
     // Resets the audits through the settings handler.
     void ResetBookings();

@@ -102,7 +102,7 @@ GLTable::GLTable(TableInfo* info, MOKMultiplayerMode mode, const MOKTweaks& twea
                  int debugVersion, int version, MOKServiceResolver* resolver)
     : GLEngine(GLConstants::engineObjectCapacity, diridVersion, debugVersion),
       m_GLDir(version >= 0 ? version : (info ? info->version : 0)), m_TableID(s_NextTableID++),
-      m_TableInfo(info), m_BallCollisionNudgeLimit(1.5f), m_MultiplayerFlag(0), m_PlayerCount(0),
+      m_TableInfo(info), m_BallCollisionNudgeLimit(1.5f), m_MultiplayerFlag(0), m_MultiplayerMode(mode), m_PlayerCount(0),
       m_TimeScale(1.0f), m_HostTime(0), m_GameBeginTime(noGame), m_Started(false), m_BallMask(0),
       m_CameraControlActive(false), m_CommitPending(false), m_MultiplayPenalty(0), m_LegalState(0),
       m_ArcadeFXFlags(0), m_HotseatSaveMode(false), m_FrameCount(0), m_GodMode(false), m_Table(nullptr),
@@ -287,6 +287,12 @@ GLStr GLTable::GetPlatformName() const {
     const bool vn = m_TableInfo && m_TableInfo->appVersion >= 40;
     const char* name = phone ? (vn ? "iphone_vn" : "iphone_qp") : (vn ? "ipad_vn" : "ipad_qp");
     return GLStr::Ref(name);
+}
+
+GLStr GLTable::GetLanguage() {
+    GLStr language;
+    language.Set(GLInterface::Get()->GetString(Qo::PureString("LANG_LANG"), false).GetPureUcs2());
+    return language;
 }
 
 GLStr GLTable::GetID() {

@@ -135,7 +135,8 @@ void AchievementAndTrophyBox::Onearned() {
     if (index < 0 || index >= played->achievementCount) {
         if (!m_BadIndexLogged && log_table.isEnabled(Qo::LogLevel_WARNING)) {
             if (index == GLConstants::invalidS64)
-                log_table.log_(Qo::LogLevel_WARNING, "Table logic: %n: achievement index not set; nothing earned",
+                log_table.log_(Qo::LogLevel_WARNING,
+                               "Table logic: %n: achievement index not set; nothing earned",
                                id.GetPureString());
             else
                 log_table.log_(Qo::LogLevel_WARNING,

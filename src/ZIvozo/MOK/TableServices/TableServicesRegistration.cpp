@@ -11,12 +11,18 @@
 namespace {
 
 const GLTypeRegistrar tableServiceClasses[] = {
-    GL_TYPE_REGISTRAR(DotMatrixHandler), GL_TYPE_REGISTRAR(TableNudgeInterface),
-    GL_TYPE_REGISTRAR(DebugKeys),        GL_TYPE_REGISTRAR(TableDebugInterface),
-    GL_TYPE_REGISTRAR(SysEvent),         GL_TYPE_REGISTRAR(OnScreenButtons),
-    GL_TYPE_REGISTRAR(TableSettingsInterface), GL_TYPE_REGISTRAR(HighScoreInterface),
-    GL_TYPE_REGISTRAR(DefaultHighScoreTable), GL_TYPE_REGISTRAR(AchievementAndTrophyBox),
-    GL_TYPE_REGISTRAR(LegalStateChecker), GL_TYPE_REGISTRAR(HowToPlayInterface),
+    GL_TYPE_REGISTRAR(DotMatrixHandler),
+    GL_TYPE_REGISTRAR(TableNudgeInterface),
+    GL_TYPE_REGISTRAR(DebugKeys),
+    GL_TYPE_REGISTRAR(TableDebugInterface),
+    GL_TYPE_REGISTRAR(SysEvent),
+    GL_TYPE_REGISTRAR(OnScreenButtons),
+    GL_TYPE_REGISTRAR(TableSettingsInterface),
+    GL_TYPE_REGISTRAR(HighScoreInterface),
+    GL_TYPE_REGISTRAR(DefaultHighScoreTable),
+    GL_TYPE_REGISTRAR(AchievementAndTrophyBox),
+    GL_TYPE_REGISTRAR(LegalStateChecker),
+    GL_TYPE_REGISTRAR(HowToPlayInterface),
 };
 
 } // namespace

@@ -223,10 +223,10 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
                                                            "ReplicatorFocus"}));
     EXPECT_STREQ(lists[9].name, "TableServices");
     EXPECT_EQ(Classes(lists[9]),
-              (std::vector<std::string>{"DotMatrixHandler", "TableNudgeInterface", "DebugKeys",
-                                        "TableDebugInterface", "SysEvent", "OnScreenButtons",
-                                        "TableSettingsInterface", "HighScoreInterface", "DefaultHighScoreTable",
-                                        "AchievementAndTrophyBox", "LegalStateChecker", "HowToPlayInterface"}));
+              (std::vector<std::string>{
+                  "DotMatrixHandler", "TableNudgeInterface", "DebugKeys", "TableDebugInterface", "SysEvent",
+                  "OnScreenButtons", "TableSettingsInterface", "HighScoreInterface", "DefaultHighScoreTable",
+                  "AchievementAndTrophyBox", "LegalStateChecker", "HowToPlayInterface"}));
     // The diverter unit: the diverter and its interface, then the gadgets.
     EXPECT_STREQ(lists[10].name, "Diverter");
     EXPECT_EQ(Classes(lists[10]), (std::vector<std::string>{"GLDiverter", "DiverterInterface", "BigyoManager",

@@ -102,13 +102,14 @@ GLTable::GLTable(TableInfo* info, MOKMultiplayerMode mode, const MOKTweaks& twea
                  int debugVersion, int version, MOKServiceResolver* resolver)
     : GLEngine(GLConstants::engineObjectCapacity, diridVersion, debugVersion),
       m_GLDir(version >= 0 ? version : (info ? info->version : 0)), m_TableID(s_NextTableID++),
-      m_TableInfo(info), m_BallCollisionNudgeLimit(1.5f), m_MultiplayerFlag(0), m_MultiplayerMode(mode), m_PlayerCount(0),
+      m_TableInfo(info), m_BallCollisionNudgeLimit(1.5f), m_MultiplayerFlag(0), m_PlayerCount(0),
       m_TimeScale(1.0f), m_HostTime(0), m_GameBeginTime(noGame), m_Started(false), m_BallMask(0),
       m_CameraControlActive(false), m_CommitPending(false), m_MultiplayPenalty(0), m_LegalState(0),
       m_ArcadeFXFlags(0), m_HotseatSaveMode(false), m_FrameCount(0), m_GodMode(false), m_Table(nullptr),
       m_FollowPlayerColour(true), m_DebugPause(false), m_OperatorMenuHidden(false),
       m_DebugPowersLogged(false) {
     SetSaveVersion(GLConstants::saveVersion);
+    m_MultiplayerMode = mode;
     switch (mode) {
     case 0:
         m_PlayerCount = 1;

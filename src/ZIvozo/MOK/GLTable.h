@@ -382,7 +382,7 @@ private:
     TableInfo* m_TableInfo;
     float m_BallCollisionNudgeLimit;
     int m_MultiplayerFlag;
-    MOKMultiplayerMode m_MultiplayerMode;
+    MOKMultiplayerMode m_MultiplayerMode = 0;
     int m_PlayerCount;
     float m_TimeScale;
     float m_HostTime;

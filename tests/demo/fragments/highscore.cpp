@@ -20,9 +20,14 @@ void demoFragment_highscore(DemoLogic& logic) {
     logic.object("hs_guide", "HowToPlayInterface");
 
     // Game over asks whether player 0's final score enters the list.
+    // A signal has one connection: the game fragment's probe moves behind a replicator.
     if (logic.has("balls")) {
         logic.object("hs_player", "Cast_VOID_INT").number("hs_player", "data", "0");
-        logic.connect("balls", "prepareGameOver", "hs_player", "cast");
+        logic.object("hs_game_over", "ReplicatorVOID");
+        logic.connect("balls", "prepareGameOver", "hs_game_over", "input");
+        if (logic.has("game_prepareGameOver"))
+            logic.connect("hs_game_over", "Signal1", "game_prepareGameOver", "void");
+        logic.connect("hs_game_over", "Signal2", "hs_player", "cast");
         logic.connect("hs_player", "signal", "hs_list", "evaluateHighScore");
     }
     // The initials entry starts here: "hs_entry" passes the player on. The initials console

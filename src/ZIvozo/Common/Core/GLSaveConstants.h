@@ -72,12 +72,14 @@ constexpr SaveVersionGate debugLastLaunchedValue{"debug last launched: value", 3
 constexpr unsigned storedGeneratorsTag = 0x4E524753;
 // The smallest start words of the four components of the good generator.
 constexpr unsigned goodRandomMinimums[4] = {2, 8, 16, 128};
+// clang-format off
 constexpr SaveVersionGate saveVersionGates[] = {
     playerRecordScores,        tableStatePictureInPicture, ballTrackingMatrix,     tableStateCompetition,
     pointMagnetBallSet,        objectShowerState,          playerRecordWithoutPad, tweaksLegacyRecord,
     tableSaveStateButtonCount, tableSaveStateGameBegin,    tweaksRecord,           tweaksSpecialGameEnd,
-    tableSaveStateStatistics,  objectInterfacePausedState, tableSettingsPendingEntry, tweaksBalloutSwitches,
-    tableSaveStateHashChecked, debugLastLaunchedValue};
+    tableSaveStateStatistics,  objectInterfacePausedState, tableSettingsPendingEntry,
+    tweaksBalloutSwitches,     tableSaveStateHashChecked,  debugLastLaunchedValue};
+// clang-format on
 
 // Whether a record of this save version carries the fields of the gate.
 constexpr bool savedWith(int version, const SaveVersionGate& gate) {

@@ -106,6 +106,8 @@ protected:
         ASSERT_TRUE(runner->start()) << runner->error();
         // A new player: the profile as the program starts it, before any file.
         userProfile.setDefaultValues();
+        userProfile.dirty = false;
+        userProfile.autosaveCountdown = 5.0f;
         node = userProfile.tableNodeAlt(runner->info()->contextId);
         ASSERT_TRUE(node);
         table->GetHighScores();

@@ -293,6 +293,10 @@ TEST_F(UserProfileTest, DamagedFileKeepsValuesClearsSensitiveDataAndForcesTheNex
         {"crc mismatch, N >= 256", badCrc},
         {"shorter than a header", Bytes{1, 2, 3}},
     };
+    // Earlier tests may have raised the levels.
+    const Qo::LogLevel rootLevel = Qo::log.level, profileLevel = log_profile.level;
+    Qo::log.setLevel(Qo::LogLevel_NOTICE);
+    log_profile.setLevel(Qo::LogLevel_NOTICE);
     qotest::LogLines logged(log_profile);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,6 +325,8 @@ TEST_F(UserProfileTest, DamagedFileKeepsValuesClearsSensitiveDataAndForcesTheNex
         // One line names the damage.
         EXPECT_EQ(logged.lines.size(), 1u);
     }
+    log_profile.setLevel(profileLevel);
+    Qo::log.setLevel(rootLevel);
 }
 
 TEST_F(UserProfileTest, PendingRewriteWritesWhenNoSectionChanged) {

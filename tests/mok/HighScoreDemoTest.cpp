@@ -216,6 +216,9 @@ TEST_F(HighScoreDemoTest, ADamagedProfileLeavesTheTableDefaultsAndIsNamed) {
         std::ofstream out(documents.file("profile.dat"), std::ios::binary);
         out << std::string(300, '\x5A');
     }
+    const Qo::LogLevel rootLevel = Qo::log.level, profileLevel = log_profile.level;
+    Qo::log.setLevel(Qo::LogLevel_NOTICE);
+    log_profile.setLevel(Qo::LogLevel_NOTICE);
     qotest::LogLines lines(log_profile);
     userProfile.loadStarted = false;
     userProfile.init();
@@ -226,6 +229,8 @@ TEST_F(HighScoreDemoTest, ADamagedProfileLeavesTheTableDefaultsAndIsNamed) {
     ASSERT_TRUE(userProfile.loaded);
     EXPECT_TRUE(userProfile.isCorrupt());
     EXPECT_EQ(lines.lines.size(), 1u);
+    log_profile.setLevel(profileLevel);
+    Qo::log.setLevel(rootLevel);
     table->GetHighScores();
     EXPECT_EQ(table->GetLocalHighScores().count, 2);
     EXPECT_EQ(Narrow(table->GetLocalHighScores()[0].name), "ACE");

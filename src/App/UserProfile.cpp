@@ -12,6 +12,8 @@ namespace {
 [[maybe_unused]] const bool bufferPoolFirst = MakeBufferPoolFirst();
 } // namespace
 
+Qo::Log log_profile(Qo::log, "profile", Qo::LogLevel_NOTICE);
+
 UserProfile userProfile;
 UserProfileReader userProfileReaders[4];
 
@@ -122,8 +124,13 @@ void UserProfile::process(float dt) {
         }
         if (data)
             setValuesFrom(reinterpret_cast<const unsigned char*>(data->GetData()), data->GetLength());
-        if (corrupt)
+        if (corrupt) {
+            if (log_profile.isEnabled(Qo::LogLevel_WARNING))
+                log_profile.logArray_(
+                    Qo::LogLevel_WARNING,
+                    "Profile: the saved profile is damaged; it is replaced by the values in use", 0, nullptr);
             dropSensitiveData();
+        }
         gLoadProcess = nullptr;
         loaded = true;
         notifyChanged();

@@ -11,6 +11,7 @@
 #include "App/ScoreListHandler.h"
 #include "App/UserProfileSection.h"
 #include "App/UserProfileSettingsSections.h"
+#include "Qo/Log.h"
 
 #include <stdint.h>
 
@@ -160,6 +161,8 @@ private:
 };
 
 extern UserProfile userProfile;
+// The profile's own log: a damaged saved profile.
+extern Qo::Log log_profile;
 
 // A reader the main loop calls before the profile's process; it does nothing.
 class UserProfileReader {

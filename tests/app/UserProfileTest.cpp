@@ -11,6 +11,7 @@
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "support/FileSystemSupport.h"
 #include "support/KilledSave.h"
+#include "support/LogLines.h"
 #include "support/TestSupport.h"
 #include "writers/ProfileWriter.h"
 
@@ -292,8 +293,14 @@ TEST_F(UserProfileTest, DamagedFileKeepsValuesClearsSensitiveDataAndForcesTheNex
         {"crc mismatch, N >= 256", badCrc},
         {"shorter than a header", Bytes{1, 2, 3}},
     };
+    // Earlier tests may have raised the levels.
+    const Qo::LogLevel rootLevel = Qo::log.level, profileLevel = log_profile.level;
+    Qo::log.setLevel(Qo::LogLevel_NOTICE);
+    log_profile.setLevel(Qo::LogLevel_NOTICE);
+    qotest::LogLines logged(log_profile);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        logged.lines.clear();
         profile = std::make_unique<UserProfile>();
         profile->flagsSection().SetFlags(9);
         sTableNodeBase* node = profile->tableNodeAlt(7);
@@ -315,7 +322,11 @@ TEST_F(UserProfileTest, DamagedFileKeepsValuesClearsSensitiveDataAndForcesTheNex
         EXPECT_TRUE(profile->rewritePending);
         EXPECT_TRUE(profile->isCorrupt());
         EXPECT_FALSE(profile->isCorrupt());
+        // One line names the damage.
+        EXPECT_EQ(logged.lines.size(), 1u);
     }
+    log_profile.setLevel(profileLevel);
+    Qo::log.setLevel(rootLevel);
 }
 
 TEST_F(UserProfileTest, PendingRewriteWritesWhenNoSectionChanged) {

@@ -61,6 +61,7 @@ const Registered registry[] = {
     {"settings", &demoFragment_settings},
     {"services", &demoFragment_services},
     {"testers", &demoFragment_testers},
+    {"highscore", &demoFragment_highscore},
     {"challenges", &demoFragment_challenges},
 };
 

@@ -81,7 +81,11 @@
 //                  parameters, metric events, on-screen buttons, system events (written)
 //   testers        the four operator-menu testers on the main menu, with samples,
 //                  animations, lamps and programs to list (written)
-//   highscore, acceptance, bench   (reserved)
+//   highscore      the table settings, the high-score list checked at the ball manager's
+//                  game-over preparation (player 0), default entries, two achievement boxes
+//                  (one unset), the legal-versus checker, the table guide, a replicator where
+//                  the initials console joins, probes (written; the check needs balls)
+//   acceptance, bench   (reserved)
 //   challenges     "C1" with a 10 s limit and two tasks (one with bonus time), "C2" with two
 //                  tasks on one shared counter, the selector, a guide task and two guide
 //                  voices on "sfx/bumper.wav", probes (written; needs no other fragment)
@@ -193,6 +197,7 @@ void demoFragment_opmenu(DemoLogic& logic);
 void demoFragment_settings(DemoLogic& logic);
 void demoFragment_services(DemoLogic& logic);
 void demoFragment_testers(DemoLogic& logic);
+void demoFragment_highscore(DemoLogic& logic);
 void demoFragment_challenges(DemoLogic& logic);
 
 } // namespace qotest

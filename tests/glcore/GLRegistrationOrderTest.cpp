@@ -224,8 +224,10 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
                                                            "ReplicatorFocus"}));
     EXPECT_STREQ(lists[9].name, "TableServices");
     EXPECT_EQ(Classes(lists[9]),
-              (std::vector<std::string>{"DotMatrixHandler", "TableNudgeInterface", "DebugKeys",
-                                        "TableDebugInterface", "SysEvent", "OnScreenButtons"}));
+              (std::vector<std::string>{
+                  "DotMatrixHandler", "TableNudgeInterface", "DebugKeys", "TableDebugInterface", "SysEvent",
+                  "OnScreenButtons", "TableSettingsInterface", "HighScoreInterface", "DefaultHighScoreTable",
+                  "AchievementAndTrophyBox", "LegalStateChecker", "HowToPlayInterface"}));
     // The diverter unit: the diverter and its interface, then the gadgets.
     EXPECT_STREQ(lists[10].name, "Diverter");
     EXPECT_EQ(Classes(lists[10]), (std::vector<std::string>{"GLDiverter", "DiverterInterface", "BigyoManager",
@@ -245,7 +247,7 @@ TEST(GLRegistrationOrderTest, TheSharedListsHoldTheCommonObjectsAndTheFunctionCa
             EXPECT_EQ(GLRegistrationOrder::Rank(lists[l].classes[i]), rank) << lists[l].classes[i];
         }
     }
-    EXPECT_EQ(rank, 224 + 18 + 43 + 8 + 15 + 31 + 6 + 5 + 3);
+    EXPECT_EQ(rank, 224 + 18 + 43 + 8 + 15 + 31 + 12 + 5 + 3);
     EXPECT_EQ(GLRegistrationOrder::Rank("GUISoundTester"), 224 + 18 + 43 + 8 + 15 + 12);
     EXPECT_EQ(GLRegistrationOrder::Rank("DotMatrixHandler"), 224 + 18 + 43 + 8 + 15 + 31);
     EXPECT_EQ(GLRegistrationOrder::Rank("Timer"), 0);

@@ -109,6 +109,7 @@ GLTable::GLTable(TableInfo* info, MOKMultiplayerMode mode, const MOKTweaks& twea
       m_FollowPlayerColour(true), m_DebugPause(false), m_OperatorMenuHidden(false),
       m_DebugPowersLogged(false) {
     SetSaveVersion(GLConstants::saveVersion);
+    m_MultiplayerMode = mode;
     switch (mode) {
     case 0:
         m_PlayerCount = 1;
@@ -287,6 +288,12 @@ GLStr GLTable::GetPlatformName() const {
     const bool vn = m_TableInfo && m_TableInfo->appVersion >= 40;
     const char* name = phone ? (vn ? "iphone_vn" : "iphone_qp") : (vn ? "ipad_vn" : "ipad_qp");
     return GLStr::Ref(name);
+}
+
+GLStr GLTable::GetLanguage() {
+    GLStr language;
+    language.Set(GLInterface::Get()->GetString(Qo::PureString("LANG_LANG"), false).GetPureUcs2());
+    return language;
 }
 
 GLStr GLTable::GetID() {

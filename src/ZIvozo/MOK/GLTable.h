@@ -155,6 +155,9 @@ public:
     // DotMatrixHost::GetDMLanguage.
     DotMatrix* GetDotMatrix() override;
     GLStr GetPlatformName() const;
+    // The text of "LANG_LANG" in the game's language (English table, then the key itself,
+    // when it lacks it), as UTF-8.
+    GLStr GetLanguage();
     int GetVersion() const { return hostInterfaceVersion; }
 
     // ---- initialisation steps ----
@@ -296,6 +299,7 @@ public:
     int GetTableID() const { return m_TableID; }
     int GetGLFolderNumber() const { return m_GLDir; }
     int GetMultiplayerFlag() const { return m_MultiplayerFlag; }
+    MOKMultiplayerMode GetMultiplayerMode() const { return m_MultiplayerMode; }
     // Bookings show their all-time values while set; not saved.
     bool GetAllTimeFlag() const { return m_AllTimeFlag; }
     void SetAllTimeFlag(bool on) { m_AllTimeFlag = on; }
@@ -378,6 +382,7 @@ private:
     TableInfo* m_TableInfo;
     float m_BallCollisionNudgeLimit;
     int m_MultiplayerFlag;
+    MOKMultiplayerMode m_MultiplayerMode = 0;
     int m_PlayerCount;
     float m_TimeScale;
     float m_HostTime;

@@ -124,6 +124,8 @@ const char* const operatorMenu[] = {
 // The table-service classes through which a table's logic reaches its host.
 const char* const tableServices[] = {
     "DotMatrixHandler", "TableNudgeInterface", "DebugKeys", "TableDebugInterface", "SysEvent", "OnScreenButtons",
+    "TableSettingsInterface", "HighScoreInterface", "DefaultHighScoreTable", "AchievementAndTrophyBox",
+    "LegalStateChecker", "HowToPlayInterface",
 };
 // The online services: the server-tuned parameter and the two metric events.
 const char* const onlineConfig[] = {

@@ -59,6 +59,8 @@ constexpr SaveVersionGate tweaksSpecialGameEnd{"tweaks: special game end", 21};
 constexpr SaveVersionGate tableSaveStateStatistics{"table save state: game statistics", 22};
 // The object mover's and shower's interfaces: the position or shown state of their mode's pause.
 constexpr SaveVersionGate objectInterfacePausedState{"object mover and shower interfaces: paused state", 23};
+// The table settings: the pending initials and score of a local high score.
+constexpr SaveVersionGate tableSettingsPendingEntry{"table settings: pending initials and score", 29};
 // The tweaks: no extra balls and instant ball out.
 constexpr SaveVersionGate tweaksBalloutSwitches{"tweaks: ball-out switches", 33};
 // The table save state: a layout hash given with the record is checked.
@@ -70,12 +72,14 @@ constexpr SaveVersionGate debugLastLaunchedValue{"debug last launched: value", 3
 constexpr unsigned storedGeneratorsTag = 0x4E524753;
 // The smallest start words of the four components of the good generator.
 constexpr unsigned goodRandomMinimums[4] = {2, 8, 16, 128};
+// clang-format off
 constexpr SaveVersionGate saveVersionGates[] = {
     playerRecordScores,        tableStatePictureInPicture, ballTrackingMatrix,     tableStateCompetition,
     pointMagnetBallSet,        objectShowerState,          playerRecordWithoutPad, tweaksLegacyRecord,
     tableSaveStateButtonCount, tableSaveStateGameBegin,    tweaksRecord,           tweaksSpecialGameEnd,
-    tableSaveStateStatistics,  objectInterfacePausedState, tweaksBalloutSwitches,  tableSaveStateHashChecked,
-    debugLastLaunchedValue};
+    tableSaveStateStatistics,  objectInterfacePausedState, tableSettingsPendingEntry,
+    tweaksBalloutSwitches,     tableSaveStateHashChecked,  debugLastLaunchedValue};
+// clang-format on
 
 // Whether a record of this save version carries the fields of the gate.
 constexpr bool savedWith(int version, const SaveVersionGate& gate) {

@@ -1,0 +1,59 @@
+// The demo table's local high scores: the table settings, the high-score list with its check
+// on the ball manager's game-over preparation (player 0), the default-entry table, an
+// achievement box with an index and one without, the legal-versus checker, the table guide,
+// and probes on every signal. The initials console joins between "inputInitial" and the
+// table settings' "registerInitial" (see below).
+
+#include "demo/DemoLogic.h"
+
+namespace qotest {
+
+void demoFragment_highscore(DemoLogic& logic) {
+    logic.object("hs_settings", "TableSettingsInterface");
+    logic.object("hs_list", "HighScoreInterface");
+    logic.object("hs_defaults", "DefaultHighScoreTable")
+        .text("hs_defaults", "Entry_0", "ACE 2000000")
+        .text("hs_defaults", "Entry_9", "ZED 10");
+    logic.object("hs_achievement", "AchievementAndTrophyBox").number("hs_achievement", "index", "1");
+    logic.object("hs_achievement_unset", "AchievementAndTrophyBox");
+    logic.object("hs_legal", "LegalStateChecker");
+    logic.object("hs_guide", "HowToPlayInterface");
+
+    // Game over asks whether player 0's final score enters the list.
+    // A signal has one connection: the game fragment's probe moves behind a replicator.
+    if (logic.has("balls")) {
+        logic.object("hs_player", "Cast_VOID_INT").number("hs_player", "data", "0");
+        logic.object("hs_game_over", "ReplicatorVOID");
+        logic.connect("balls", "prepareGameOver", "hs_game_over", "input");
+        if (logic.has("game_prepareGameOver"))
+            logic.connect("hs_game_over", "Signal1", "game_prepareGameOver", "void");
+        logic.connect("hs_game_over", "Signal2", "hs_player", "cast");
+        logic.connect("hs_player", "signal", "hs_list", "evaluateHighScore");
+    }
+    // The initials entry starts here: "hs_entry" passes the player on. The initials console
+    // takes Signal2 ("getInitial"), and its finished initials go to the table settings'
+    // "registerInitial" and "AddLocalHighScore".
+    logic.object("hs_entry", "ReplicatorINT");
+    logic.connect("hs_list", "inputInitial", "hs_entry", "input");
+
+    auto probe = [&logic](const std::string& source, const std::string& signal, const std::string& slot) {
+        const std::string key = "hs_" + signal + (logic.has("hs_" + signal) ? "_" + source : "");
+        logic.object(key, "HarnessProbe", source + "." + signal);
+        logic.connect(source, signal, key, slot);
+    };
+    for (const char* signal : {"lang_ENG", "lang_FR", "lang_IT", "lang_GER", "lang_SPA", "lang_JAP"})
+        probe("hs_settings", signal, "void");
+    probe("hs_list", "numOfHighScores", "Qo::s64");
+    probe("hs_list", "score", "Qo::s64");
+    probe("hs_list", "initial", "GLUcs2");
+    probe("hs_list", "notHighScore", "void");
+    logic.object("hs_inputInitial", "HarnessProbe", "hs_list.inputInitial");
+    logic.connect("hs_entry", "Signal1", "hs_inputInitial", "Qo::s64");
+    probe("hs_achievement", "availailityStatus", "bool");
+    probe("hs_legal", "availailityStatus", "bool");
+    probe("hs_guide", "start", "void");
+    probe("hs_guide", "page", "Qo::s64");
+    probe("hs_guide", "finish", "void");
+}
+
+} // namespace qotest

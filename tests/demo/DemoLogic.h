@@ -83,8 +83,9 @@
 //                  animations, lamps and programs to list (written)
 //   highscore      the table settings, the high-score list checked at the ball manager's
 //                  game-over preparation (player 0), default entries, two achievement boxes
-//                  (one unset), the legal-versus checker, the table guide, a replicator where
-//                  the initials console joins, probes (written; the check needs balls)
+//                  (one unset), the legal-versus checker, the table guide, the initials
+//                  console on its own channel when "dmd_messages" is there, probes (written;
+//                  the check needs balls)
 //   acceptance, bench   (reserved)
 //   challenges     "C1" with a 10 s limit and two tasks (one with bonus time), "C2" with two
 //                  tasks on one shared counter, the selector, a guide task and two guide
@@ -198,6 +199,8 @@ void demoFragment_settings(DemoLogic& logic);
 void demoFragment_services(DemoLogic& logic);
 void demoFragment_testers(DemoLogic& logic);
 void demoFragment_highscore(DemoLogic& logic);
+// The characters of the "highscore" fragment's initials console, in strip order.
+inline constexpr const char* demoInitialsCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ#";
 void demoFragment_challenges(DemoLogic& logic);
 
 } // namespace qotest

@@ -1,5 +1,6 @@
 // A local high score on the demo table from game over to the profile file: the ball manager's
-// game-over preparation reaches the high-score check, the entry goes through the table
+// game-over preparation reaches the high-score check, the player types the initials on the
+// console with the pad, the entry goes through the table
 // settings into the profile, whose own autosave writes it; a save killed mid-write keeps the
 // previous file, and a damaged file leaves the table with its description's defaults.
 
@@ -7,6 +8,7 @@
 #include "mok/GLTableSteps.h"
 #include "mok/HostDoubles.h"
 
+#include "App/Controller.h"
 #include "App/ShellSeams.h"
 #include "App/UserProfile.h"
 #include "App/UserProfileProcesses.h"
@@ -48,12 +50,6 @@ struct DemoGui : Seams::Gui {
     Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
 };
 
-GLUcs2 Ucs2(const std::u16string& s) {
-    GLUcs2 out;
-    out.Set(reinterpret_cast<const unsigned short*>(s.data()), unsigned(s.size()));
-    return out;
-}
-
 std::string Narrow(const Qo::PureUcs2& text) {
     std::string out;
     for (int i = 0; i < text.getLength(); ++i)
@@ -81,9 +77,11 @@ protected:
         setDocumentPath(Qo::PureString(documents.path().c_str()));
         host.localizationEnabled = false;
         gltest::HarnessProbe::Log().clear();
+        savedNode = *controller.firstNode;
     }
     void TearDown() override {
         runner.reset();
+        *controller.firstNode = savedNode;
         Seams::reset();
         gLoadProcess = nullptr;
         gSaveProcess = nullptr;
@@ -132,13 +130,34 @@ protected:
             manager->Process(0.0f);
         }
     }
-    // What the initials console hands on when the player has entered the initials.
-    void EnterInitials(const std::u16string& initials) {
+    // One frame of the table with the pad's buttons pressed in it.
+    void Frame(unsigned pressed = 0) {
+        Controller::Node& n = *controller.firstNode;
+        n.pressed = pressed;
+        table->PreProcess(1.0f / 60);
+        table->PostProcess(1.0f / 60, true);
+        n.pressed = 0;
+    }
+    // The player types the initials on the console with the pad: "next" to each character,
+    // "select" on it, and a last "select" to finish.
+    void EnterInitials(const std::string& initials) {
         Call(settings, "registerHighscore", (long long)table->GetScore());
-        Call(settings, "registerInitial", Ucs2(initials));
-        Call(settings, "AddLocalHighScore", 0LL);
+        const std::string set = qotest::demoInitialsCharacters;
+        size_t at = 0;
+        for (char c : initials) {
+            const size_t to = set.find(c);
+            ASSERT_NE(to, std::string::npos) << c;
+            for (; at != to; at = (at + 1) % set.size()) {
+                Frame(nextButton);
+                Frame();
+            }
+            Frame(selectButton);
+            Frame();
+        }
+        Frame(selectButton);
         Call(manager, "gameOverPrepared", 0LL);
     }
+    static constexpr unsigned selectButton = 1u, nextButton = 0x10u;
     // Frames of the profile's own processing, one second each, until its save is on disk.
     void Autosave() {
         for (int i = 0; i < 120 && (userProfile.dirty || gSaveProcess); ++i) {
@@ -165,6 +184,7 @@ protected:
         return out;
     }
 
+    Controller::Node savedNode;
     DemoGui gui;
     qotest::TempDir documents;
     gltest::FakeGLInterface host;
@@ -184,7 +204,8 @@ TEST_F(HighScoreDemoTest, AGameOverScoreIsEnteredStoredAndSavedAndAKilledSaveKee
     EXPECT_EQ(Lines(*node), (std::vector<std::string>{"ACE 2000000", "BOB 1000000"}));
     PlayGame(3000);
     EXPECT_EQ(Entries(), std::vector<std::string>{"hs_list.inputInitial=0"});
-    EnterInitials(u"ABC");
+    EnterInitials("ABC");
+    EXPECT_EQ(table->GetPlayTable()->operatorMenuMode, 0) << "the console gives the table back";
     EXPECT_FALSE(manager->Run);
     EXPECT_EQ(table->GetLocalHighScores().count, 3);
     Autosave();
@@ -196,7 +217,7 @@ TEST_F(HighScoreDemoTest, AGameOverScoreIsEnteredStoredAndSavedAndAKilledSaveKee
     table->GetBallMask() = 1u;
     PlayGame(5000);
     EXPECT_EQ(Entries(), std::vector<std::string>{"hs_list.inputInitial=0"});
-    EnterInitials(u"XYZ");
+    EnterInitials("XYZ");
     EXPECT_EQ(Lines(*node)[2], "XYZ 5000");
     const Bytes before = ReadFile(documents.file("profile.dat"));
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";

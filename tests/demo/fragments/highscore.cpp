@@ -30,11 +30,29 @@ void demoFragment_highscore(DemoLogic& logic) {
         logic.connect("hs_game_over", "Signal2", "hs_player", "cast");
         logic.connect("hs_player", "signal", "hs_list", "evaluateHighScore");
     }
-    // The initials entry starts here: "hs_entry" passes the player on. The initials console
-    // takes Signal2 ("getInitial"), and its finished initials go to the table settings'
-    // "registerInitial" and "AddLocalHighScore".
+    // The initials entry starts here: "hs_entry" passes the player on. With the display's
+    // fonts present the initials console takes Signal2 ("getInitial") on its own direct-draw
+    // channel; each initial it shows goes to the table settings' "registerInitial", and the
+    // finished entry to "AddLocalHighScore".
     logic.object("hs_entry", "ReplicatorINT");
     logic.connect("hs_list", "inputInitial", "hs_entry", "input");
+    if (logic.has("dmd_menu_font") && logic.has("dmd_blink")) {
+        logic.object("hs_console_channel", "DMING").number("hs_console_channel", "priorityDelta", "70");
+        logic.object("hs_console_chars", "StringBase")
+            .text("hs_console_chars", "Value", demoInitialsCharacters);
+        logic.object("hs_console", "InitialsConsole")
+            .reference("hs_console", "Chars", "hs_console_chars")
+            .reference("hs_console", "selectableFont", "dmd_menu_font")
+            .reference("hs_console", "selector", "dmd_blink");
+        logic.connect("hs_console_channel", "render", "hs_console", "render");
+        logic.object("hs_console_start", "Cast_INT_VOID");
+        logic.connect("hs_entry", "Signal2", "hs_console_start", "cast");
+        logic.connect("hs_console_start", "signal", "hs_console", "getInitial");
+        logic.connect("hs_console", "activated", "hs_console_channel", "setOn");
+        logic.connect("hs_console", "deactivated", "hs_console_channel", "setOff");
+        logic.connect("hs_console", "initial", "hs_settings", "registerInitial");
+        logic.connect("hs_console", "done", "hs_settings", "AddLocalHighScore");
+    }
 
     auto probe = [&logic](const std::string& source, const std::string& signal, const std::string& slot) {
         const std::string key = "hs_" + signal + (logic.has("hs_" + signal) ? "_" + source : "");

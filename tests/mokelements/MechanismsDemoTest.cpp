@@ -2,6 +2,7 @@
 // real scene; the mover and the shower follow their interfaces through pauses, resets, saves
 // and hot-seat passes; the redirectors turn balls in priority order with a server-tuned cone.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
 #include "mok/GLTableSteps.h"
@@ -37,9 +38,7 @@ namespace {
 
 using MechanismDoubles = OwnGameDoubles;
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 using Bytes = std::vector<uint8_t>;
 

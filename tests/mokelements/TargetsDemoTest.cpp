@@ -3,6 +3,7 @@
 // ball dropped on the button's pad presses it, and the pad's contacts reach a ball-number
 // converter through the collider's own interface.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
 #include "mok/GLTableSteps.h"
@@ -60,9 +61,7 @@ struct TargetsDoubles : OwnControllerDoubles {
     }
 };
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 struct TargetsTable {
     TargetsDoubles doubles;

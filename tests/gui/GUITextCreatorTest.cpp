@@ -340,7 +340,15 @@ TEST_F(Layout, QuadsStopAtTheGlyphLimitWithOneLogLine) {
         creator.CreateRenderable(target.renderable, *dejaVu);
         EXPECT_EQ(target.renderable.m_VertexCount, 4 * Creator::MaxGlyphs);
         EXPECT_EQ(log.lines.size(), 1u);
-        // Spaces make no quads.
+        // Spaces take no room: 1,600 glyphs between spaces all fit, silently.
+        std::u16string spaced;
+        for (int i = 0; i < Creator::MaxGlyphs; ++i)
+            spaced += u"a ";
+        wrap(*dejaVu, spaced, 1e6f);
+        qotest::LogLines quiet(log_guitext);
+        creator.CreateRenderable(target.renderable, *dejaVu);
+        EXPECT_EQ(target.renderable.m_VertexCount, 4 * Creator::MaxGlyphs);
+        EXPECT_TRUE(quiet.lines.empty());
         wrap(*dejaVu, u"a b", 1e6f);
         creator.CreateRenderable(target.renderable, *dejaVu);
         EXPECT_EQ(target.renderable.m_VertexCount, 8);

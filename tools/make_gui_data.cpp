@@ -6,7 +6,7 @@
 //     make_gui_data DATA_FOLDER OUT_FOLDER
 
 #include "writers/GuiModelBuilder.h"
-#include "writers/PackageWriter.h"
+#include "writers/GuiPackageWriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -75,11 +75,6 @@ void addModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("gui_text.qom", qotest::buildGuiModel(text));
 }
 
-void write(qotest::PackageWriter& package, const fs::path& path) {
-    if (!package.write(path.string()))
-        throw std::runtime_error("cannot write " + path.string());
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -94,22 +89,14 @@ int main(int argc, char** argv) {
             throw std::runtime_error("no data folder " + data.string());
         fs::create_directories(out);
 
-        qotest::PackageWriter cfg;
-        addFolder(cfg, data / "cfg", "");
-        write(cfg, out / "gui_cfg.qop");
-
-        qotest::PackageWriter gui;
-        addModels(gui, data / "effects");
-        addFolder(gui, data / "effects", "effects/");
-        addFolder(gui, data / "fonts", "fonts/");
-        std::sort(
-            gui.entries.begin(), gui.entries.end(),
-            [](const qotest::PackageEntry& a, const qotest::PackageEntry& b) { return a.name < b.name; });
-        write(gui, out / "gui.qop");
-
-        qotest::PackageWriter txt;
-        addFolder(txt, data / "strings", "");
-        write(txt, out / "txt.qop");
+        qotest::GuiPackageWriter packages;
+        addFolder(packages.cfg, data / "cfg", "");
+        addModels(packages.gui, data / "effects");
+        addFolder(packages.gui, data / "effects", "effects/");
+        addFolder(packages.gui, data / "fonts", "fonts/");
+        addFolder(packages.txt, data / "strings", "");
+        if (!packages.write(out.string()))
+            throw std::runtime_error("cannot write the packages into " + out.string());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_gui_data: %s\n", e.what());
         return 1;

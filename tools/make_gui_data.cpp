@@ -1,10 +1,12 @@
 // Builds the GUI's packages from data/gui/ into a folder: gui_cfg.qop (every file of cfg/),
 // gui.qop (the GUI models made from the effect sources of effects/, the effect sources
-// themselves under "effects/", the fonts of fonts/ under "fonts/") and txt.qop (every file of
+// themselves under "effects/", the fonts of fonts/ and the project's bitmap font, DejaVu Sans
+// rasterised, under "fonts/") and txt.qop (every file of
 // strings/). Entries are stored in name order, so the same data gives the same bytes.
 //
 //     make_gui_data DATA_FOLDER OUT_FOLDER
 
+#include "writers/GuiFontWriter.h"
 #include "writers/GuiModelBuilder.h"
 #include "writers/GuiPackageWriter.h"
 
@@ -94,6 +96,11 @@ int main(int argc, char** argv) {
         addModels(packages.gui, data / "effects");
         addFolder(packages.gui, data / "effects", "effects/");
         addFolder(packages.gui, data / "fonts", "fonts/");
+        // The project's bitmap font: DejaVu Sans (the system's copy) in 32-pixel cells.
+        const qotest::GuiFont font = qotest::dejaVuSansGuiFont(32);
+        if (font.glyphs.empty())
+            throw std::runtime_error(std::string("cannot rasterise ") + qotest::dejaVuSansPath);
+        packages.graphics("fonts/dejavu_sans_32.qof", qotest::writeGuiFont(font));
         addFolder(packages.txt, data / "strings", "");
         if (!packages.write(out.string()))
             throw std::runtime_error("cannot write the packages into " + out.string());

@@ -7,8 +7,12 @@
 #include "Qo/InputStream.h"
 #include "Qo/Model.h"
 
+#include "GUI/Font/GUIFont.h"
+#include "GUI/Font/GUIFontLog.h"
+#include "GUIFontRig.h"
 #include "gui/support/RecordingHost.h"
 #include "support/FileSystemSupport.h"
+#include "support/LogLines.h"
 #include "support/ModelFixture.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +97,28 @@ TEST_F(GuiData, TheGuiReadsTextsConfigurationAndModelsFromThePackages) {
         EXPECT_GE(m->findParameterIndexByName(Qo::PureString("textureSampler")), 0) << file;
     }
     EXPECT_FALSE(entryText(first.file("gui.qop"), "effects/gui_plane.fx").empty());
+}
+
+TEST_F(GuiData, TheGuiPackageHoldsTheProjectsBitmapFont) {
+    FontRig rig;
+    ASSERT_EQ(makeGuiData(QO_GUI_DATA, rig.dir.path()), 0);
+    std::string bytes;
+    {
+        PackageManagerScope packages;
+        bytes = entryText(rig.path("gui.qop"), "fonts/dejavu_sans_32.qof");
+    }
+    ASSERT_FALSE(bytes.empty());
+    // Read from a file of its own: the font reader sizes its input by the whole file.
+    rig.write("dejavu_sans_32.qof", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    GUI::cGUIQOFont font;
+    LogLines lines(log_guifont);
+    ASSERT_TRUE(font.Create_NoUpload(rig.graphics, Qo::PureString(rig.path("dejavu_sans_32.qof").c_str())))
+        << ::testing::PrintToString(lines.lines);
+    EXPECT_EQ(font.m_NativeSize, 32.0f);
+    EXPECT_FALSE(font.m_TrueType);
+    for (unsigned short c : {u'A', u'z', u'~', u'\u00E9', u'\u00FF'})
+        EXPECT_TRUE(font.HasGlyph(c)) << c;
+    EXPECT_FALSE(font.HasGlyph(u'\u20AC'));
 }
 
 TEST_F(GuiData, AMissingDataFolderFailsWithItsName) {

@@ -62,7 +62,8 @@ struct TextNode {
 // Lays the text out at the size with its top-left corner at (left, top) in device
 // coordinates (one GUI unit spans half the target, as the matrices are the identity) and
 // builds its quads.
-void layOut(GUI::cGUIBasicFont& font, int size, const std::u16string& text, float left, float top, TextNode& target) {
+void layOut(GUI::cGUIBasicFont& font, int size, const std::u16string& text, float left, float top,
+            TextNode& target) {
     Creator& creator = GUI::gGUI.m_TextCreator;
     const Qo::PureUcs2 units(reinterpret_cast<const unsigned short*>(text.data()), int(text.size()));
     creator.WrapText(units, font, size, 2.0f, 2.0f, 1, true, 0, true);

@@ -102,18 +102,18 @@ TEST_F(GuiData, TheGuiReadsTextsConfigurationAndModelsFromThePackages) {
 TEST_F(GuiData, TheGuiPackageHoldsTheProjectsBitmapFont) {
     FontRig rig;
     ASSERT_EQ(makeGuiData(QO_GUI_DATA, rig.dir.path()), 0);
-    std::string bytes;
-    {
-        PackageManagerScope packages;
-        bytes = entryText(rig.path("gui.qop"), "fonts/dejavu_sans_32.qof");
-    }
-    ASSERT_FALSE(bytes.empty());
-    // Read from a file of its own: the font reader sizes its input by the whole file.
-    rig.write("dejavu_sans_32.qof", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    // Read in place from the package: the entry is sized by its own bytes, not the package's.
+    Qo::FileSystem_General files;
+    files.setNMaxOpenedFiles(4);
+    Qo::FileSystem* const saved = Qo::fileSystem;
+    Qo::fileSystem = &files;
+    const std::string name = rig.path("gui.qop") + "|fonts/dejavu_sans_32.qof";
     GUI::cGUIQOFont font;
     LogLines lines(log_guifont);
-    ASSERT_TRUE(font.Create_NoUpload(rig.graphics, Qo::PureString(rig.path("dejavu_sans_32.qof").c_str())))
-        << ::testing::PrintToString(lines.lines);
+    const bool created = font.Create_NoUpload(rig.graphics, Qo::PureString(name.data(), int(name.size())));
+    files.closeCached();
+    Qo::fileSystem = saved;
+    ASSERT_TRUE(created) << ::testing::PrintToString(lines.lines);
     EXPECT_EQ(font.m_NativeSize, 32.0f);
     EXPECT_FALSE(font.m_TrueType);
     for (unsigned short c : {u'A', u'z', u'~', u'\u00E9', u'\u00FF'})

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "GUI/GraphicsLib.h"
+
 namespace GUI {
 
 class cGUIParamHolder;
@@ -37,6 +39,8 @@ public:
     float m_FrameTime = 0.0f;
     // The host orientation code the GUI currently shows.
     int32_t m_Orientation = 0;
+    // The store of GUI drawing resources.
+    cGraphicsLib m_GraphicsLib;
     // The text creator (the one text layout engine) is a member here too.
 
 private:

@@ -12,6 +12,8 @@
 #include "Qo/Model.h"
 #include "Qo/Scene.h"
 
+#include <new>
+
 Qo::Log& log_guigfx = *new Qo::Log(Qo::log, Qo::PureString("guigfx", 6), Qo::LogLevel_NOTICE);
 
 namespace {
@@ -143,6 +145,9 @@ void cGraphicsLib::Reset() {
     while (cGUIManagedGraphicsResource* resource = m_ManagedResources.GetFirst())
         m_ManagedResources.Remove(resource);
     m_TextMaterials.destroy();
+    // fonts are only ever added: an empty store is a new one
+    m_FontStorage.~cGUIFontStorage();
+    new (&m_FontStorage) GUI::cGUIFontStorage();
     m_GFxPath.setLength(0);
     m_PreloadedTexturesUploaded = false;
 }
@@ -388,6 +393,7 @@ void cGraphicsLib::Upload() {
     Guard guard(m_Lock);
     if (context)
         m_ManagedResources.Upload(*context);
+    m_FontStorage.Upload();
     for (sTextMaterial& entry : m_TextMaterials) {
         if (entry.m_Material || entry.m_ModelNodeIndex < 0)
             continue;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "GUI/Font/GUIFontStorage.h"
 #include "GUI/GUIManagedGraphicsResource.h"
 #include "PlatformLib/PLock.h"
 #include "Qo/Array.h"
@@ -106,6 +107,7 @@ public:
     Qo::LoadRepository m_LoadRepository;                  // used only inside Initialize
     Qo::DynamicArray<cGUIQOTexture*> m_PreloadedTextures; // owned
     bool m_PreloadedTexturesUploaded = false;
+    GUI::cGUIFontStorage m_FontStorage;
     cGUIManagedGraphicsResourceHandler m_ManagedResources;
     // Nothing adds to it; Upload(UploadRepository&) hands on whatever is there.
     Qo::DynamicArray<cGUIQOTexture*> m_PendingTextureUploads;

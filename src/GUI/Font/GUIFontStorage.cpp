@@ -154,7 +154,7 @@ void cGUIFontStorage::CreateFontsFrom(const Qo::ConfigValue& fonts) {
 
 int cGUIFontStorage::FindFont(const Qo::PureString& fullName) const {
     for (int i = 0; i < m_Fonts.count; ++i)
-        if (m_Fonts[i].m_Name.getPureString() == fullName)
+        if (Qo::PureString(m_Fonts[i].m_Name) == fullName)
             return i;
     return -1;
 }

@@ -293,7 +293,8 @@ int cGraphicsLib::FindAnimNode(const Qo::PureString& file) {
 }
 
 void cGraphicsLib::ReadFonts(const Qo::ConfigValue& list) {
-    (void)list;
+    m_FontStorage.Initialize();
+    m_FontStorage.CreateFontsFrom(list);
 }
 
 void cGraphicsLib::ReadTextures(const Qo::ConfigValue& list) {

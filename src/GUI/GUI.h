@@ -3,9 +3,10 @@
 // The GUI root: the one process-wide object `GUI::gGUI` that owns the host interface and the
 // GUI's shared services, and drives the per-frame update and display-orientation changes.
 
-#include <cstdint>
-
+#include "GUI/GUITextCreator.h"
 #include "GUI/GraphicsLib.h"
+
+#include <cstdint>
 
 namespace GUI {
 
@@ -41,7 +42,8 @@ public:
     int32_t m_Orientation = 0;
     // The store of GUI drawing resources.
     cGraphicsLib m_GraphicsLib;
-    // The text creator (the one text layout engine) is a member here too.
+    // The one text layout engine, shared by every text.
+    cGUITextCreator m_TextCreator;
 
 private:
     void MakeOrientationChange();

@@ -4,6 +4,7 @@
 #include "GUI/GUIHooks.h"
 #include "GUI/GUIParamHolder.h"
 #include "GUI/GUIQOTexture.h"
+#include "GUI/RenderableTextObject.h"
 #include "Qo/Animation.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/Config.h"
@@ -127,6 +128,12 @@ void cGraphicsLib::Reset() {
     m_PreloadedTextures.destroy();
     m_PendingTextureUploads.destroy();
     Guard guard(m_Lock);
+    for (cRenderableTextObject* object : m_TextObjects) {
+        if (object->GetHandler())
+            m_ManagedResources.Remove(object);
+        delete object;
+    }
+    m_TextObjects.destroy();
     for (sModelNode& node : m_ModelNodes) {
         // the instances own their models, the master's included
         for (cGUIManagedModelResource* instance : node.m_Instances) {
@@ -461,6 +468,25 @@ Qo::Fp::Animation* cGraphicsLib::GetAnimation(int index) const {
     if (index < 0 || index >= m_AnimationNodes.getCount())
         return nullptr;
     return m_AnimationNodes[index].m_Animation;
+}
+
+cRenderableTextObject* cGraphicsLib::GetTextObject(int textMaterial, bool flag) {
+    Guard guard(m_Lock);
+    for (cRenderableTextObject* object : m_TextObjects)
+        if (!object->m_InUse && object->IsInstanceOf(textMaterial, flag)) {
+            object->m_InUse = true;
+            return object;
+        }
+    auto* object = new cRenderableTextObject(textMaterial, flag);
+    m_ManagedResources.Add(object);
+    m_TextObjects.add(object);
+    object->m_InUse = true;
+    return object;
+}
+
+void cGraphicsLib::ReleaseTextObject(cRenderableTextObject* object) {
+    Guard guard(m_Lock);
+    object->m_InUse = false;
 }
 
 cGUIQOTexture* cGraphicsLib::GetPreloadedTextureByName(const Qo::PureString& name) const {

@@ -106,7 +106,9 @@ void cRenderableTextObject::Init_(GUI::cGUIBasicFont* font, Qo::Fp::Transformabl
     } else {
         auto* clone = static_cast<Qo::EffectMaterial*>(effect->clone());
         Qo::materialRepository.add(*clone, false);
-        if (context)
+        Qo::materialRepository.updateMaterialManagers(); // the context's entry for the clone
+        // before the GUI can draw, the first upload of the object uploads its material
+        if (context && GUI::gGUI.m_Initialised)
             clone->upload(*context, false);
         m_Material = clone;
         m_Renderable.setMaterial(*clone);
@@ -121,10 +123,16 @@ void cRenderableTextObject::Init_(GUI::cGUIBasicFont* font, Qo::Fp::Transformabl
     SetParameter(eColor, white, 3);
     const float half = 0.5f;
     SetParameter(eAlpha, &half, 1);
-    GUI::cGUITextCreator::cRenderable target(m_Renderable, m_VertexCapacity, m_IndexCapacity);
-    target.resize(80, 120);
-    m_VertexCapacity = int16_t(target.m_VertexCapacity);
-    m_IndexCapacity = int16_t(target.m_IndexCapacity);
+    if (context && GUI::gGUI.m_Initialised) {
+        GUI::cGUITextCreator::cRenderable target(m_Renderable, m_VertexCapacity, m_IndexCapacity);
+        target.resize(80, 120);
+        m_VertexCapacity = int16_t(target.m_VertexCapacity);
+        m_IndexCapacity = int16_t(target.m_IndexCapacity);
+    } else {
+        // no buffers yet: the first upload makes them at these sizes
+        m_VertexCapacity = m_VertexCapacity > 80 ? m_VertexCapacity : int16_t(80);
+        m_IndexCapacity = m_IndexCapacity > 120 ? m_IndexCapacity : int16_t(120);
+    }
     SetSampler(font ? font->m_Texture : nullptr);
     if (box)
         SetWorldMatrix(box->currentWorldMatrix());

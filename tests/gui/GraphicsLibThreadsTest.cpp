@@ -55,8 +55,9 @@ TEST(GraphicsLibThreads, ALoaderThreadLoadsNewFilesWhileTheMainThreadCyclesPoole
     GUIScope gui(host);
     cGraphicsLib& lib = GUI::gGUI.m_GraphicsLib;
     Qo::Config cfg;
-    ASSERT_TRUE(loadText(cfg, "Models = { File = m0.qom CopyFlags = 1 CopyMaterial = 0 NoReload = 0 Num = 2 }\n"
-                              "Textures = t.qot\n"));
+    ASSERT_TRUE(loadText(cfg,
+                         "Models = { File = m0.qom CopyFlags = 1 CopyMaterial = 0 NoReload = 0 Num = 2 }\n"
+                         "Textures = t.qot\n"));
     lib.PreInit(Qo::PureString(host->gfxPath.c_str()), cfg);
     lib.Initialize(false);
     lib.Upload();

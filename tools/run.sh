@@ -2,7 +2,7 @@
 # Installs what is missing, builds the game when needed and starts it; every argument goes to
 # the program (--headless, --frames N, --png DIR, --size WxH, --data DIR). QO_RUN_BUILD names
 # the build folder (default build/release; a folder that is already configured is used as it
-# is).
+# is). The GUI's packages (tools/make_gui_data) are rebuilt into the build folder when stale.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -15,5 +15,11 @@ fi
 if ! output=$(cmake --build "$build" --target pinball 2>&1); then
     echo "$output" >&2
     exit 1
+fi
+# The GUI's packages beside the program, rebuilt when data/gui/ or their tool changed since.
+stamp="$build/.gui-data-written"
+if [[ ! -f "$stamp" || -n "$(find "$root/data/gui" "$root/tools/make_gui_data.cpp" "$root/tests/writers" -newer "$stamp" -print -quit)" ]]; then
+    bash tools/make_gui_data "$build" >&2
+    touch "$stamp"
 fi
 exec "$build/pinball" "$@"

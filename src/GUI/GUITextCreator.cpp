@@ -402,9 +402,11 @@ cGUITextCreator::sTextInfo cGUITextCreator::GetTextInfo(const Qo::PureUcs2& text
 
 bool cGUITextCreator::CreateRenderableFromLine(const sTextLine& line, cGUIBasicFont& font) {
     if (font.m_TrueType) {
-        const int room = MaxGlyphs - m_WorkVertexCount / 4;
-        // Spaces make no quads, so a prefix of `room` characters always fits.
-        const int count = line.m_Count < room ? line.m_Count : room;
+        // As much of the line as has room: spaces make no quads.
+        int room = MaxGlyphs - m_WorkVertexCount / 4, count = 0;
+        for (; count < line.m_Count; ++count)
+            if (!IsSpace(line.m_First[count]) && room-- == 0)
+                break;
         font.CreateRenderable(m_PixelSize, Qo::PureUcs2(line.m_First, count), Qo::Point2_float{line.m_X, line.m_Y},
                               m_WorkIndices, m_WorkVertices, m_WorkIndexCount, m_WorkVertexCount);
         return count == line.m_Count;

@@ -5,8 +5,8 @@
 #include "gui/support/RecordingHost.h"
 
 #include "support/TestSupport.h"
+#include "writers/GuiPackageWriter.h"
 #include "writers/LstWriter.h"
-#include "writers/PackageWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,11 @@ std::u16string u16(const Qo::PureUcs2& text) {
 
 TEST(RecordingHost, AnswersAsTheKitsDisplayAndReadsTextsFromTheTextPackage) {
     qotest::TempDir dir;
-    qotest::PackageWriter package;
-    package.add("gui_eng.lst", qotest::LstBuilder().entry("OK", "Fine").entry("NO", "Nope").text());
-    ASSERT_TRUE(package.write(dir.file("txt.qop")));
+    qotest::GuiPackageWriter packages;
+    packages.strings("gui_eng.lst", qotest::LstBuilder().entry("OK", "Fine").entry("NO", "Nope"))
+        .config("menu.cfg", "Layers = { }\n")
+        .script("menu.nut", "return 1;\n");
+    ASSERT_TRUE(packages.write(dir.path()));
     qotest::GUIScope scope;
     qotest::RecordingHost& host = *scope.host;
     ASSERT_TRUE(host.loadTexts(dir.file("txt.qop")));

@@ -1,0 +1,133 @@
+// tools/make_gui_data: the GUI's packages from data/gui, the same bytes on every run, and
+// what the GUI reads out of them.
+
+#include "Qo/Config.h"
+#include "Qo/EffectMaterial.h"
+#include "Qo/FileSystem.h"
+#include "Qo/InputStream.h"
+#include "Qo/Model.h"
+
+#include "GUI/Font/GUIFont.h"
+#include "GUI/Font/GUIFontLog.h"
+#include "GUIFontRig.h"
+#include "gui/support/RecordingHost.h"
+#include "support/FileSystemSupport.h"
+#include "support/LogLines.h"
+#include "support/ModelFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using namespace qotest;
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int makeGuiData(const std::string& data, const std::string& out) {
+    const std::string command =
+        std::string(QO_MAKE_GUI_DATA) + " '" + data + "' '" + out + "' 2>'" + out + ".err'";
+    return std::system(command.c_str());
+}
+
+std::string entryText(const std::string& package, const std::string& entry) {
+    Qo::FileSystem_General files;
+    files.setNMaxOpenedFiles(4);
+    const std::string name = package + "|" + entry;
+    Qo::InputStream* stream = files.eopen(Qo::PureString(name.data(), int(name.size())));
+    if (!stream)
+        return {};
+    std::vector<uint8_t> bytes = readAll(*stream);
+    files.close(*stream);
+    files.closeCached();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class GuiData : public ModelFixture {
+protected:
+    TempDir first, second;
+};
+
+TEST_F(GuiData, TheSameDataGivesTheSameBytesTwice) {
+    ASSERT_EQ(makeGuiData(QO_GUI_DATA, first.path()), 0);
+    ASSERT_EQ(makeGuiData(QO_GUI_DATA, second.path()), 0);
+    for (const char* name : {"gui_cfg.qop", "gui.qop", "txt.qop"}) {
+        const std::vector<uint8_t> a = fileBytes(first.file(name));
+        EXPECT_FALSE(a.empty()) << name;
+        EXPECT_EQ(a, fileBytes(second.file(name))) << name;
+    }
+}
+
+TEST_F(GuiData, TheGuiReadsTextsConfigurationAndModelsFromThePackages) {
+    ASSERT_EQ(makeGuiData(QO_GUI_DATA, first.path()), 0);
+    RecordingHost host;
+    ASSERT_TRUE(host.loadTexts(first.file("txt.qop")));
+    const Qo::PureUcs2 play = host.GetText(Qo::PureString("GUI_PLAY"));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(play.getUnits()), size_t(play.getLength())),
+              u"Play");
+
+    PackageManagerScope packages;
+    for (const char* cfgName : {"preinit.cfg", "palette.cfg"}) {
+        const std::string text = entryText(first.file("gui_cfg.qop"), cfgName);
+        ASSERT_FALSE(text.empty()) << cfgName;
+        Qo::Config config;
+        Qo::TextFileMessages messages;
+        EXPECT_TRUE(config.load(Qo::ConstString(text.data(), int(text.size())), messages)) << cfgName;
+        EXPECT_EQ(messages.text.getLength(), 0) << cfgName;
+        if (std::string(cfgName) == "preinit.cfg")
+            for (const char* key : {"Models", "MaterialLib", "Fonts"})
+                EXPECT_NE(config.findConfigValue(Qo::ConstString(key)), nullptr) << key;
+    }
+
+    for (const auto& [file, material] :
+         {std::pair{"gui_plane.qom", "GuiPlane"}, std::pair{"gui_text.qom", "GuiText"}}) {
+        const std::string bytes = entryText(first.file("gui.qop"), file);
+        ASSERT_FALSE(bytes.empty()) << file;
+        Qo::Fp::Model model;
+        ASSERT_TRUE(loadModel(model, Bytes(bytes.begin(), bytes.end()))) << file;
+        auto* m = dynamic_cast<Qo::EffectMaterial*>(model.findMaterialByName(Qo::PureString(material)));
+        ASSERT_NE(m, nullptr) << file;
+        EXPECT_GE(m->findParameterIndexByName(Qo::PureString("textureSampler")), 0) << file;
+    }
+    EXPECT_FALSE(entryText(first.file("gui.qop"), "effects/gui_plane.fx").empty());
+}
+
+TEST_F(GuiData, TheGuiPackageHoldsTheProjectsBitmapFont) {
+    FontRig rig;
+    ASSERT_EQ(makeGuiData(QO_GUI_DATA, rig.dir.path()), 0);
+    std::string bytes;
+    {
+        PackageManagerScope packages;
+        bytes = entryText(rig.path("gui.qop"), "fonts/dejavu_sans_32.qof");
+    }
+    ASSERT_FALSE(bytes.empty());
+    // Read from a file of its own: the font reader sizes its input by the whole file.
+    rig.write("dejavu_sans_32.qof", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    GUI::cGUIQOFont font;
+    LogLines lines(log_guifont);
+    ASSERT_TRUE(font.Create_NoUpload(rig.graphics, Qo::PureString(rig.path("dejavu_sans_32.qof").c_str())))
+        << ::testing::PrintToString(lines.lines);
+    EXPECT_EQ(font.m_NativeSize, 32.0f);
+    EXPECT_FALSE(font.m_TrueType);
+    for (unsigned short c : {u'A', u'z', u'~', u'\u00E9', u'\u00FF'})
+        EXPECT_TRUE(font.HasGlyph(c)) << c;
+    EXPECT_FALSE(font.HasGlyph(u'\u20AC'));
+}
+
+TEST_F(GuiData, AMissingDataFolderFailsWithItsName) {
+    EXPECT_NE(makeGuiData(first.file("nowhere"), second.path()), 0);
+    std::ifstream err(second.path() + ".err");
+    std::string line;
+    std::getline(err, line);
+    EXPECT_NE(line.find("no data folder"), std::string::npos) << line;
+    std::remove((second.path() + ".err").c_str());
+}
+
+} // namespace

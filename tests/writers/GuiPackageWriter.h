@@ -1,0 +1,49 @@
+#pragma once
+
+// Test-only writer of the GUI's three packages: configuration and script files into
+// "gui_cfg.qop", models, clips, textures, effect sources and fonts into "gui.qop", string
+// files into "txt.qop". Tests write them into their own temporary folder; only
+// tools/make_gui_data writes the product's.
+
+#include "writers/LstWriter.h"
+#include "writers/PackageWriter.h"
+
+#include <string>
+
+namespace qotest {
+
+class GuiPackageWriter {
+public:
+    PackageWriter cfg;
+    PackageWriter gui;
+    PackageWriter txt;
+
+    // A GUI configuration file (".cfg" text) or a GUI script.
+    GuiPackageWriter& config(const std::string& name, const std::string& text) {
+        cfg.add(name, text);
+        return *this;
+    }
+    GuiPackageWriter& script(const std::string& name, const std::string& text) {
+        cfg.add(name, text);
+        return *this;
+    }
+    // A graphics file (model, animation, texture, effect source, font).
+    GuiPackageWriter& graphics(const std::string& name, const Bytes& bytes) {
+        gui.add(name, bytes);
+        return *this;
+    }
+    // A string file ("gui_eng.lst" is what the GUI's texts come from).
+    GuiPackageWriter& strings(const std::string& name, const std::string& text) {
+        txt.add(name, text);
+        return *this;
+    }
+    GuiPackageWriter& strings(const std::string& name, const LstBuilder& lst) {
+        return strings(name, lst.text());
+    }
+
+    // "gui_cfg.qop", "gui.qop" and "txt.qop" into the folder, entries in name order; false
+    // when one cannot be written.
+    bool write(const std::string& folder);
+};
+
+} // namespace qotest

@@ -1,0 +1,112 @@
+// Builds the GUI's packages from data/gui/ into a folder: gui_cfg.qop (every file of cfg/),
+// gui.qop (the GUI models made from the effect sources of effects/, the effect sources
+// themselves under "effects/", the fonts of fonts/ and the project's bitmap font, DejaVu Sans
+// rasterised, under "fonts/") and txt.qop (every file of
+// strings/). Entries are stored in name order, so the same data gives the same bytes.
+//
+//     make_gui_data DATA_FOLDER OUT_FOLDER
+
+#include "writers/GuiFontWriter.h"
+#include "writers/GuiModelBuilder.h"
+#include "writers/GuiPackageWriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+qotest::Bytes readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    return qotest::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string readText(const fs::path& path) {
+    const qotest::Bytes bytes = readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Regular files of the folder (and below), relative names with "/", sorted; none when the
+// folder is missing.
+std::vector<std::string> filesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (!fs::is_directory(folder))
+        return names;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            names.push_back(fs::relative(e.path(), folder).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void addFolder(qotest::PackageWriter& package, const fs::path& folder, const std::string& prefix) {
+    for (const std::string& name : filesOf(folder))
+        package.add(prefix + name, readFile(folder / name));
+}
+
+// The GUI models: a unit plane with the plane material, and the text material on a text
+// rectangle.
+void addModels(qotest::PackageWriter& package, const fs::path& effects) {
+    qotest::GuiModelDescription plane;
+    plane.root.children = {qotest::guiPlane("Plane", 1, 1)};
+    qotest::GuiMaterial planeMaterial;
+    planeMaterial.name = "GuiPlane";
+    planeMaterial.effectSource = readText(effects / "gui_plane.fx");
+    plane.materials = {planeMaterial};
+    package.add("gui_plane.qom", qotest::buildGuiModel(plane));
+
+    qotest::GuiModelDescription text;
+    text.root.children = {qotest::guiTextRectangle("Text", 1, 1)};
+    qotest::GuiMaterial textMaterial;
+    textMaterial.name = "GuiText";
+    textMaterial.effectSource = readText(effects / "gui_text.fx");
+    textMaterial.parameters = {qotest::floatsParameter("outlineColor", 2, {0, 0, 0, 1}),
+                               qotest::floatsParameter("dropshadowOffsetX", 1, {0}),
+                               qotest::floatsParameter("dropshadowOffsetY", 1, {0})};
+    text.materials = {textMaterial};
+    package.add("gui_text.qom", qotest::buildGuiModel(text));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_gui_data DATA_FOLDER OUT_FOLDER\n");
+        return 2;
+    }
+    try {
+        const fs::path data = argv[1];
+        const fs::path out = argv[2];
+        if (!fs::is_directory(data))
+            throw std::runtime_error("no data folder " + data.string());
+        fs::create_directories(out);
+
+        qotest::GuiPackageWriter packages;
+        addFolder(packages.cfg, data / "cfg", "");
+        addModels(packages.gui, data / "effects");
+        addFolder(packages.gui, data / "effects", "effects/");
+        addFolder(packages.gui, data / "fonts", "fonts/");
+        // The project's bitmap font: DejaVu Sans (the system's copy) in 32-pixel cells.
+        const qotest::GuiFont font = qotest::dejaVuSansGuiFont(32);
+        if (font.glyphs.empty())
+            throw std::runtime_error(std::string("cannot rasterise ") + qotest::dejaVuSansPath);
+        packages.graphics("fonts/dejavu_sans_32.qof", qotest::writeGuiFont(font));
+        addFolder(packages.txt, data / "strings", "");
+        if (!packages.write(out.string()))
+            throw std::runtime_error("cannot write the packages into " + out.string());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_gui_data: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -35,7 +35,8 @@ std::u16string textOf(const Creator::sTextLine& line) {
 
 // Every glyph of the writer font is 8 pixels wide in 16-pixel cells; '?' is its first glyph.
 GUI::cGUIQOFont* uniformFont(qotest::FontRig& rig) {
-    std::vector<uint16_t> codes = {'?', '-', '.', 0xE0, 0xE9, 0xF7, 0xFE, 0xFF, 0x2014, 0x3002, 0x300C, 0x30C3};
+    std::vector<uint16_t> codes = {'?',  '-',  '.',    0xE0,   0xE9,   0xF7,
+                                   0xFE, 0xFF, 0x2014, 0x3002, 0x300C, 0x30C3};
     for (uint16_t c = 'a'; c <= 'z'; ++c)
         codes.push_back(c);
     for (uint16_t c = 0x3041; c <= 0x3050; ++c)
@@ -113,7 +114,13 @@ TEST_F(Layout, WrapsTheEdgeCasesOnBothGlyphSources) {
         {"two words fit", u"ab cd ef", u"ab cd", {u"ab cd", u"ef"}, {u"ab cd", u"ef"}, {0, 0}, {0, 0}},
         // Bitmap: the characters before the overflowing one; TrueType: two fewer than the
         // shortest overflowing prefix.
-        {"word wider than the box", u"abcdefgh", u"abcd", {u"abcd", u"efgh"}, {u"abc", u"defgh"}, {1, 0}, {1, 0}},
+        {"word wider than the box",
+         u"abcdefgh",
+         u"abcd",
+         {u"abcd", u"efgh"},
+         {u"abc", u"defgh"},
+         {1, 0},
+         {1, 0}},
         // A box narrower than any glyph keeps one character per forced line.
         {"no room at all", u"abc", u"", {u"a", u"b", u"c"}, {u"a", u"bc"}, {1, 1, 1}, {1, 0}},
     };
@@ -164,9 +171,9 @@ TEST_F(Layout, JapaneseLinesKeepTheirBreakingRules) {
         std::vector<std::u16string> expected;
     };
     const std::vector<Case> cases = {
-        {u"\u3042\u3044\u3002", {u"\u3042", u"\u3044\u3002"}},        // 。 never starts a line
-        {u"\u3042\u3044\u30C3", {u"\u3042", u"\u3044\u30C3"}},        // ッ neither
-        {u"\u3042\u300C\u3044", {u"\u3042", u"\u300C\u3044"}},        // 「 never ends one
+        {u"\u3042\u3044\u3002", {u"\u3042", u"\u3044\u3002"}},             // 。 never starts a line
+        {u"\u3042\u3044\u30C3", {u"\u3042", u"\u3044\u30C3"}},             // ッ neither
+        {u"\u3042\u300C\u3044", {u"\u3042", u"\u300C\u3044"}},             // 「 never ends one
         {u"\u3042\u3044\u2014\u2014", {u"\u3042\u3044", u"\u2014\u2014"}}, // em dashes stay together
     };
     const float box = measure(*bitmap, u"ab");
@@ -280,7 +287,8 @@ TEST_F(Layout, BitmapQuadsFollowThePenAndSkipSpaces) {
     EXPECT_EQ(target.node.ranges[0].count, 18);
     EXPECT_EQ(target.node.ranges[0].primitive, 3);
     const std::vector<unsigned short> indices = sent<unsigned short>(rig.gl.gl, 1, 18);
-    EXPECT_EQ(indices, (std::vector<unsigned short>{1, 2, 0, 2, 3, 0, 5, 6, 4, 6, 7, 4, 9, 10, 8, 10, 11, 8}));
+    EXPECT_EQ(indices,
+              (std::vector<unsigned short>{1, 2, 0, 2, 3, 0, 5, 6, 4, 6, 7, 4, 9, 10, 8, 10, 11, 8}));
     const std::vector<Creator::sVertex> v = sent<Creator::sVertex>(rig.gl.gl, 0, 12);
     ASSERT_EQ(v.size(), 12u);
     const GUI::cGUIBasicFont::sGlyphInfo& a = bitmap->GetGlyphInfo('a');
@@ -379,7 +387,8 @@ TEST_F(Layout, ListsShrinkUntilTheyFitAndGetTheirBulletsBack) {
     EXPECT_EQ(l.back(), u"- d");
     // Bullet lines at 0, everything else of an item at the bullet's width.
     for (const Creator::sTextLine& line : creator.m_Lines)
-        EXPECT_EQ(line.m_X == 0.0f, textOf(line).substr(0, 2) == u"- ") << std::string(textOf(line).begin(), textOf(line).end());
+        EXPECT_EQ(line.m_X == 0.0f, textOf(line).substr(0, 2) == u"- ")
+            << std::string(textOf(line).begin(), textOf(line).end());
     // The lines point into the caller's text.
     EXPECT_EQ(creator.m_Lines[0].m_First, reinterpret_cast<const unsigned short*>(text.data()));
 }

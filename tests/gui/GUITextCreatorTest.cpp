@@ -368,29 +368,23 @@ TEST_F(Layout, ListsShrinkUntilTheyFitAndGetTheirBulletsBack) {
     const std::u16string text = u"- a\n- b c\n- d";
     const std::u16string bullet = u"- ";
     Target target;
-    // The box holds "- b c" at the size of 16 pixels only as two lines.
-    const float width = measure(*bitmap, u"- b c") * 0.75f;
-    const float height = 4.5f * 16 * 0.01f * 0.5f; // four and a half lines of 8 pixels
+    // At 16 and 14 pixels the four lines are too high for the box; at 12 they fit, with
+    // "- b c" wrapped (glyphs 6, spaces 3 pixels there, the bullet 15 x 12 / 1600 units).
     qotest::LogLines log(log_guitext);
-    creator.CreateListText(view(text), view(bullet), target.renderable, *bitmap, 16, 4, width, height,
+    creator.CreateListText(view(text), view(bullet), target.renderable, *bitmap, 16, 4, 0.25f, 0.5f,
                            Creator::eAlign_Top, Creator::eAlign_List, true, 0);
     EXPECT_TRUE(log.lines.empty());
-    EXPECT_LT(creator.m_PixelSize, 16);
-    EXPECT_EQ((16 - creator.m_PixelSize) % 2, 0);
-    Creator::sTextInfo info;
-    creator.GetTextInfo(info);
-    EXPECT_LT(info.m_Top + info.m_Height - 0.01f, height);
-    const std::vector<std::u16string> l = lines();
-    ASSERT_GE(l.size(), 3u);
-    EXPECT_EQ(l[0], u"- a");
-    EXPECT_EQ(l[1].substr(0, 2), u"- ");
-    EXPECT_EQ(l.back(), u"- d");
-    // Bullet lines at 0, everything else of an item at the bullet's width.
-    for (const Creator::sTextLine& line : creator.m_Lines)
-        EXPECT_EQ(line.m_X == 0.0f, textOf(line).substr(0, 2) == u"- ")
-            << std::string(textOf(line).begin(), textOf(line).end());
-    // The lines point into the caller's text.
+    EXPECT_EQ(creator.m_PixelSize, 12);
+    EXPECT_EQ(lines(), (std::vector<std::u16string>{u"- a", u"- b", u"c", u"- d"}));
+    const float indent = 15 * 12 / 1600.0f;
+    ASSERT_EQ(creator.m_Lines.count, 4);
+    EXPECT_EQ(creator.m_Lines[0].m_X, 0.0f);
+    EXPECT_EQ(creator.m_Lines[1].m_X, 0.0f);
+    EXPECT_FLOAT_EQ(creator.m_Lines[2].m_X, indent);
+    EXPECT_EQ(creator.m_Lines[3].m_X, 0.0f);
+    // The bullet lines point into the caller's text again; the quads include the bullets.
     EXPECT_EQ(creator.m_Lines[0].m_First, reinterpret_cast<const unsigned short*>(text.data()));
+    EXPECT_EQ(target.renderable.m_VertexCount, 4 * 7);
 }
 
 TEST_F(Layout, ListLimits) {

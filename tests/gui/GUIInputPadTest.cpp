@@ -15,7 +15,8 @@ using qotest::RecordingLayer;
 
 // One input over the shared pad 0, with its host installed in the GUI root for the test.
 struct PadRig {
-    qotest::InputHost host;
+    qotest::GUIScope scope{new qotest::CountingHost, false};
+    qotest::CountingHost& host = static_cast<qotest::CountingHost&>(*scope.host);
     GUI::cGUIInput input;
     GUI::tGUILayerList layers;
     CallLog log;
@@ -23,14 +24,10 @@ struct PadRig {
 
     PadRig() {
         Qo::gamepads[0] = Qo::Gamepad();
-        GUI::gGUI.m_Host = &host;
         top = new RecordingLayer("top", 0, &log);
         layers.add(Qo::SharedPointer<GUI::cGUILayer>(top));
     }
-    ~PadRig() {
-        GUI::gGUI.m_Host = nullptr;
-        Qo::gamepads[0] = Qo::Gamepad();
-    }
+    ~PadRig() { Qo::gamepads[0] = Qo::Gamepad(); }
     // One frame with the pad as set; the events it sent.
     CallLog Frame(float dt) {
         log.clear();

@@ -24,7 +24,8 @@ void setUptimeMilliseconds(int64_t ms) {
 }
 
 struct TouchRig {
-    qotest::InputHost host;
+    qotest::GUIScope scope{new qotest::CountingHost, false};
+    qotest::CountingHost& host = static_cast<qotest::CountingHost&>(*scope.host);
     GUI::cGUIInput input;
     GUI::tGUILayerList layers;
     CallLog log;
@@ -34,7 +35,6 @@ struct TouchRig {
         Qo::gamepads[0] = Qo::Gamepad();
         host.width = 1024;
         host.height = height;
-        GUI::gGUI.m_Host = &host;
         setUptimeMilliseconds(0);
         Qo::BigTime::setUptimeSource(&readUptime);
         top = AddLayer("top", 0);
@@ -42,7 +42,6 @@ struct TouchRig {
     }
     ~TouchRig() {
         Qo::BigTime::setUptimeSource(nullptr);
-        GUI::gGUI.m_Host = nullptr;
         Qo::gamepads[0] = Qo::Gamepad();
     }
     RecordingLayer* AddLayer(const char* name, short priority) {

@@ -27,8 +27,7 @@ TEST(GUIKeys, ArrowsEnterBackspaceAndEscapeAreGuiButtonsEscapeAlsoPressesStartOn
     };
     pump();
 
-    qotest::InputHost host;
-    GUI::gGUI.m_Host = &host;
+    qotest::GUIScope scope{new qotest::RecordingHost, false};
     Qo::gamepads[0] = Qo::Gamepad();
     CallLog log;
     GUI::tGUILayerList layers;
@@ -77,7 +76,6 @@ TEST(GUIKeys, ArrowsEnterBackspaceAndEscapeAreGuiButtonsEscapeAlsoPressesStartOn
     EXPECT_TRUE(log.empty());
     frame(SDL_KEYUP, SDLK_s);
 
-    GUI::gGUI.m_Host = nullptr;
     Qo::gamepads[0] = Qo::Gamepad();
 }
 

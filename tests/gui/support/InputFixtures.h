@@ -2,8 +2,7 @@
 
 // Fixtures of the GUI input, layer and root tests: a recording layer (scripted activity,
 // readiness and consumption; every call into one shared log), a recording touch input
-// handler and a recording key handler, and a host for the input until the kit's recording
-// host takes its place.
+// handler and a recording key handler, on the kit's recording host.
 
 #include "GUI/GUIInput.h"
 #include "GUI/GUIKeyboardEventHandler.h"
@@ -12,6 +11,7 @@
 #include "GUI/GUITouchInputHandler.h"
 #include "Qo/Array.h"
 #include "Qo/Ucs2.h"
+#include "gui/support/RecordingHost.h"
 
 #include <string>
 #include <vector>
@@ -31,55 +31,14 @@ inline std::string Gesture(const GUI::sGestureData& g) {
     return "g" + std::to_string(g.kind) + " id" + std::to_string(g.id) + " f" + std::to_string(g.flags);
 }
 
-// The display, orientation and switches the input and the root read.
-class InputHost : public GUI::cGUIParamHolder {
+// The kit's host, counting the questions for the key-event root.
+class CountingHost : public RecordingHost {
 public:
-    int width = 320, height = 240, orientation = 0;
-    bool osRotate = true, xoSwitch = false;
-    int scaleUpdates = 0;
-    CallLog* log = nullptr;
-    GUI::cGUIKeyboardEventDispatcher* keyRoot = nullptr;
     mutable int keyRootQueries = 0;
-
-    void PreDestroy() override {}
-    int32_t GetDisplayWidth() const override { return width; }
-    int32_t GetDisplayHeight() const override { return height; }
-    int32_t GetOrientation() const override { return orientation; }
-    bool OSRotateDisplay() const override { return osRotate; }
-    Qo::GraphicsContext* GetGraphicsContext() const override { return nullptr; }
-    Qo::Graphics* GetGraphics() const override { return nullptr; }
-    bool FreeTexturesFromMainMemory() const override { return true; }
     GUI::cGUIKeyboardEventDispatcher* GetKeyEventHandlersRoot() const override {
         ++keyRootQueries;
         return keyRoot;
     }
-    const Qo::PureUcs2& GetText(const Qo::PureString&) const override { return empty; }
-    const Qo::PureUcs2& GetEmptyText() const override { return empty; }
-    float GetFontScale() const override { return 1; }
-    float GetVertexToPixelScale() const override { return 1; }
-    bool IsVertextToPixelScaleValid() const override { return true; }
-    void UpdateVertexToPixelScale() override {
-        ++scaleUpdates;
-        if (log)
-            log->push_back("host scale");
-    }
-    Qo::PureString GetConfigPath() const override { return Qo::PureString(""); }
-    Qo::PureString GetFontPath() const override { return Qo::PureString(""); }
-    Qo::PureString GetGFxPath() const override { return Qo::PureString(""); }
-    Qo::PureString GetInitCfgName() const override { return initCfg; }
-    Qo::PureString GetLanguage() const override { return Qo::PureString("en"); }
-    Qo::LoadRepository& GetLoadRepository() const override { return *loadRepository; }
-    Qo::UploadRepository& GetUploadRepository() const override { return *uploadRepository; }
-    bool IsXOSwitch() const override { return xoSwitch; }
-    bool IsMirrored() const override { return false; }
-    bool IsRunningOnTVDevice() const override { return false; }
-    void PlaySFX(int) const override {}
-    void PlayDefaultStepSFX() const override {}
-
-    Qo::PureString initCfg;
-    Qo::LoadRepository* loadRepository = nullptr;
-    Qo::UploadRepository* uploadRepository = nullptr;
-    Qo::PureUcs2 empty;
 };
 
 // A layer whose answers the test sets and whose every call goes into one log, prefixed

@@ -3,6 +3,9 @@
 // The GUI root: the one process-wide object `GUI::gGUI` that owns the host interface and the
 // GUI's shared services, and drives the per-frame update and display-orientation changes.
 
+#include "GUI/GUITextCreator.h"
+#include "GUI/GraphicsLib.h"
+
 #include <cstdint>
 
 namespace GUI {
@@ -37,7 +40,10 @@ public:
     float m_FrameTime = 0.0f;
     // The host orientation code the GUI currently shows.
     int32_t m_Orientation = 0;
-    // The text creator (the one text layout engine) is a member here too.
+    // The store of GUI drawing resources.
+    cGraphicsLib m_GraphicsLib;
+    // The one text layout engine, shared by every text.
+    cGUITextCreator m_TextCreator;
 
 private:
     void MakeOrientationChange();

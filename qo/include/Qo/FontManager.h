@@ -44,6 +44,10 @@ public:
     float ascent = 0;
     float descent = 0;
     float lineHeight = 0;
+    // The drop shadow the text that uses the font is drawn with (colour in 0 to 1).
+    bool dropShadowEnabled = false;
+    ColorRgb3f dropShadowColour = {0, 0, 0};
+    Point2_float dropShadowOffset = {0, 0};
 
     static int32_t m_fontIdCnt;
     static DynamicArray<FontResource*> m_resourceCatalog; // creation order

@@ -41,6 +41,26 @@ public:
     }
 };
 
+// The kit's host, with its scale updates and the orientation hook in a test's call log.
+class LoggingHost : public RecordingHost {
+public:
+    CallLog* shared = nullptr;
+    void UpdateVertexToPixelScale() override {
+        RecordingHost::UpdateVertexToPixelScale();
+        if (shared)
+            shared->push_back("host scale");
+    }
+    void OrientationChanged(int code) {
+        if (shared)
+            shared->push_back("hook " + std::to_string(code));
+    }
+    // Installs the orientation hook into the log (the scope empties the hooks at its end).
+    void InstallHook() {
+        GUI::gGUIHooks.orientationChanged =
+            Qo::Delegate<void(int)>::create<LoggingHost, &LoggingHost::OrientationChanged>(*this);
+    }
+};
+
 // A layer whose answers the test sets and whose every call goes into one log, prefixed
 // with the layer's name.
 class RecordingLayer : public GUI::cGUILayer {
@@ -51,7 +71,9 @@ public:
         tChildRTIClass::AddParent<GUI::cGUILayer>(record, p);
     }
 
-    RecordingLayer() {}
+    // Layers made from configuration files log into defaultLog.
+    static inline CallLog* defaultLog = nullptr;
+    RecordingLayer() : log(defaultLog) {}
     RecordingLayer(const char* name, short priority, CallLog* log)
         : GUI::cGUILayer(Qo::PureString(name)), log(log) {
         m_Priority = priority;

@@ -113,12 +113,15 @@ TEST(GUILayers, PriorityOrdersProcessingAndPreRenderUpwardsAndInputDownwards) {
     EXPECT_EQ(rig.Priorities(), (std::vector<int>{-3, 0, 5}));
     GUI::gGUI.AddGUILayer(nullptr);
     EXPECT_EQ(GUI::gGUI.m_Layers.getCount(), 3);
+    // a layer without input is still processed and pre-rendered
+    rig.Add("deaf", 2)->handleInput = false;
     runner.step(); // the active list is built at the end of the first frame
     rig.log.clear();
     runner.step();
     GUI::gGUI.PreRender();
-    EXPECT_EQ(rig.log, (CallLog{"m3 Process", "p0 Process", "p5 Process", "p5 b0/0", "p0 b0/0", "m3 b0/0",
-                                "m3 PreRender", "p0 PreRender", "p5 PreRender"}));
+    EXPECT_EQ(rig.log,
+              (CallLog{"m3 Process", "p0 Process", "deaf Process", "p5 Process", "p5 b0/0", "p0 b0/0",
+                       "m3 b0/0", "m3 PreRender", "p0 PreRender", "deaf PreRender", "p5 PreRender"}));
 }
 
 TEST(GUILayers, EqualNamesFindTheFirstByPriority) {

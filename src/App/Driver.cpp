@@ -149,8 +149,15 @@ bool parseDriverOptions(int argc, const char* const* argv, DriverOptions& option
             }
         } else if (std::strcmp(option, "--data") == 0 && hasValue) {
             options.dataFolder = argv[++i];
+        } else if (std::strcmp(option, "--table") == 0 && hasValue) {
+            options.table = argv[++i];
+            if (options.table.getLength() == 0) {
+                error = "--table takes a table's folder or package name";
+                return false;
+            }
         } else {
-            error = "usage: pinball [--headless] [--frames N] [--png DIR] [--size WxH] [--data DIR]";
+            error = "usage: pinball [--headless] [--frames N] [--png DIR] [--size WxH] [--data DIR] [--table "
+                    "NAME]";
             return false;
         }
     }
@@ -182,6 +189,8 @@ int runDriver(const DriverOptions& options) {
         mkdir(folder.getText(), 0755);
     }
     linuxDataFolder = options.dataFolder;
+    linuxStartTable = options.table;
+    linuxStartFailure = 0;
     displayManager.viewMaker = options.headless ? &makeHeadless : &makeWindow;
 
     PlatformReachabilityProbe probe;
@@ -208,6 +217,13 @@ int runDriver(const DriverOptions& options) {
         if (app.background)
             continue;
         app.frame();
+        if (linuxStartTable.getLength() > 0 && gameFlow.changeFailed) {
+            Qo::String name = linuxStartTable;
+            name += '\0';
+            std::fprintf(stderr, "pinball: the table %s cannot be loaded\n", name.getText());
+            status = 1;
+            break;
+        }
         if (options.pngFolder.getLength() > 0) {
             Qo::String path;
             path.format("%n/frame-", options.pngFolder);
@@ -229,6 +245,8 @@ int runDriver(const DriverOptions& options) {
         if (!window)
             pace(nextFrame);
     }
+    if (linuxStartFailure != 0)
+        status = linuxStartFailure;
     app.willTerminate();
     Qo::gamepads[0].padSource = nullptr;
     delete pad;

@@ -14,6 +14,7 @@ struct DriverOptions {
     int width = 1024;
     int height = 768;
     Qo::String dataFolder; // replaces the program's folder when not empty
+    Qo::String table;      // the installed table started in place of the first screen
 };
 
 // Reads the options (argv[0] is the program); headless also when neither DISPLAY,

@@ -7,6 +7,7 @@
 #include "App/ShellSeams.h"
 #include "App/UserProfileSeams.h"
 #include "Sound/SfxManager.h"
+#include "ZIvozo/MOK/GLTable.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
 #include "ZIvozo/MOK/MOK.h"
 
@@ -32,6 +33,13 @@ struct GameGui : Seams::Gui {
     Qo::String gfxPath() override { return Qo::String(Qo::PureString("gui.qop|gfx/")); }
 } gameGui;
 
+// The start key: a finished game starts again, as the pause menu's restart does.
+void restartFinishedTable() {
+    GameFlowObject_Table* flow = GameFlowObject_Table::m_Instance;
+    if (flow && flow->GetTable() && flow->GetTable()->IsGameOver())
+        flow->Restart();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +51,7 @@ int main(int argc, char** argv) {
     ProfileSeams::setSound(&sfxManager);
     linuxTableFlowMaker = &makeTableFlow;
     Seams::current.gui = &gameGui;
+    driverStartKey = &restartFinishedTable;
     DriverOptions options;
     Qo::String error;
     int status = 2;

@@ -184,6 +184,17 @@ TEST(Game, AnUnknownTableOrABrokenPackageIsOneLineAndAFailure) {
 }
 #endif
 
+TEST(Game, AKeyScriptWithABadLineIsRefusedBeforeTheRun) {
+    const fs::path folder = scratch("badinput");
+    std::ofstream(folder / "keys.txt") << "10 space down\n20 space sideways\n";
+    const GameRun run =
+        runGame("", "--headless --frames 5 --input '" + (folder / "keys.txt").string() + "'", folder);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("line 2:"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("start-up step"), std::string::npos) << run.out;
+    fs::remove_all(folder);
+}
+
 TEST(Game, TheWindowedDriverRunsOnSdlsOffscreenVideo) {
     const fs::path folder = scratch("windowed");
     // SDL's EGL and Mesa keep memory to the end of the process.

@@ -23,8 +23,10 @@ RModel* ModelRepository::getAnUnused() {
     }
     RModel* copy = new RModel;
     models.add(copy);
-    // names are shared: balls find their "ball" and "shadow" nodes, animations bind by name
-    models[0]->copyTo(*copy, 1, true);
+    // Every part: a ball's effects keep their own running state (with fewer parts a copy
+    // shares entry 0's particle emitters, which every ball's frame would advance). Names are
+    // kept, so balls find their "ball" and "shadow" nodes and animations bind by name.
+    models[0]->copyTo(*copy, 7, true);
     copy->inUse = true;
     return copy;
 }

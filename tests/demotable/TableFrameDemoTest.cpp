@@ -1,6 +1,7 @@
 // The demo table driven frame by frame: its cameras, and its state saved in play, loaded into
 // a fresh demo table and played on in step.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 
 #include "App/Controller.h"
@@ -32,10 +33,7 @@ public:
     void restart() override {}
 };
 
-class DemoGui : public Seams::Gui {
-public:
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 class DemoSound : public Seams::Sound {
 public:

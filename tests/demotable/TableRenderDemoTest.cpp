@@ -1,6 +1,7 @@
 // The demo table drawn: its score pop-ups as glyph draws, the table GUI laid out on the GUI
 // plane, the playfield pass on the recording GL fake, and whole frames on headless Mesa.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 
 #include "App/Controller.h"
@@ -55,10 +56,7 @@ protected:
     }
 };
 
-class DemoGui : public Seams::Gui {
-public:
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 class GuiFrame : public Seams::GuiFrame {
 public:

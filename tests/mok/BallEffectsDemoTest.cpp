@@ -2,6 +2,7 @@
 // shadow box, the vapour trail, the speed keeper, the ball meters and the contact converters.
 // Probes record the signals.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
 #include "mok/GLTableSteps.h"
@@ -33,9 +34,7 @@ namespace {
 
 using FxDoubles = OwnGameDoubles;
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 std::string FloatText(float v) {
     std::ostringstream text;

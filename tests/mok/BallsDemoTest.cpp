@@ -2,6 +2,7 @@
 // slow box, the launcher base and the ball manager's queries, registration order, contact
 // relay, slots and save mirrors. Probes record the signals.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
 #include "mok/DescribeTarget.h"
@@ -45,9 +46,7 @@ struct BallsDoubles : Doubles {
     }
 };
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 std::string Text(const GLStr& s) {
     return std::string(s.GetText(), size_t(s.GetLength()));

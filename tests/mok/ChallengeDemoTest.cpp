@@ -3,6 +3,7 @@
 // a shared counter, the outcomes and the four events, the selector, the guide task, and the
 // guide voices playing the demo's "sfx/bumper.wav" through a voice-source double.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/ChallengeEvents.h"
 #include "mok/GLTableSteps.h"
@@ -33,9 +34,7 @@ namespace {
 
 constexpr float dt = 1.0f / 60;
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 // The table's own score board, sound groups and callouts.
 struct ChallengeDoubles : Doubles {

@@ -3,6 +3,7 @@
 // interface, the debug ball placer behind the debug gate, the last-launched ball shared by a
 // table's objects, and the inert test ball shooter.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/DescribeTarget.h"
 #include "mok/GLTableSteps.h"
@@ -54,9 +55,7 @@ struct FacadesDoubles : Doubles {
     }
 };
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 std::string Text(const GLStr& s) {
     return std::string(s.GetText(), size_t(s.GetLength()));

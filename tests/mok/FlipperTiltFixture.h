@@ -5,6 +5,7 @@
 // barrier; the device controller's current node is the scripted input and probes record the
 // signals.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
 #include "mok/GLTableSteps.h"
@@ -44,9 +45,7 @@ struct TiltDoubles : OwnControllerDoubles {
     }
 };
 
-struct TiltDemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using TiltDemoGui = qotest::DemoGui;
 
 // A push whose x² + y² is exactly the wanted float (searched near x = y); false when none.
 inline bool PushOf(float wanted, float& x, float& y) {

@@ -1,6 +1,7 @@
 // The controller fragment on the demo table: input scripted on the device controller's
 // current node reaches the logic through the table's whole frame (PlayTable included).
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
 #include "mok/GLTableSteps.h"
@@ -16,9 +17,7 @@ namespace {
 
 constexpr float frameTime = 1.0f / 60;
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 class ControllerDemoTest : public qotest::ModelFixture {
 protected:

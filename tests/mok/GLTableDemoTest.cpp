@@ -1,6 +1,7 @@
 // The logic host over the demo table: its logic found in the demo package, its model loaded
 // through the real Table, frames run through the PlayTable.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/HostDoubles.h"
 #include "mok/PlayTableDoubles.h"
@@ -31,9 +32,7 @@ namespace {
 constexpr float dt = 1.0f / 60;
 
 // The GUI's graphics path is the demo's GUI package.
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 class DemoHostTest : public qotest::ModelFixture {
 protected:

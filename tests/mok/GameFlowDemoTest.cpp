@@ -2,6 +2,7 @@
 // extra-ball purchase and game over, the hot seat's per-player states, the players' record of
 // the stored table and the score texts. Probes on the flow signals record what the logic sees.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
 #include "mok/GLTableSteps.h"
@@ -57,9 +58,7 @@ struct GameDoubles : OwnControllerDoubles {
     } nudge;
 };
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 // What the played table hands on at a game's end: the single game's values and the hot-seat
 // result list (player number and score, last player first).

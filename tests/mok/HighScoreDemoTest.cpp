@@ -4,6 +4,7 @@
 // settings into the profile, whose own autosave writes it; a save killed mid-write keeps the
 // previous file, and a damaged file leaves the table with its description's defaults.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/GLTableSteps.h"
 #include "mok/HostDoubles.h"
@@ -46,9 +47,7 @@ struct GameDoubles : Doubles {
     }
 };
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 std::string Narrow(const Qo::PureUcs2& text) {
     std::string out;

@@ -4,6 +4,7 @@
 // whole launch road: request, ball taken from the house onto the mover's node, launch, and the
 // ball climbing the lane with the saver on; the stuck-ball barrier's call for a new ball.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/GLTableSteps.h"
 #include "mok/HostDoubles.h"
@@ -44,9 +45,7 @@ struct LaunchDoubles : Doubles {
     }
 };
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 // A sensor body whose ball sets the test writes.
 struct ScriptedSensor : Physics::SensorBase {

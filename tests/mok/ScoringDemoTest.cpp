@@ -2,6 +2,7 @@
 // one-minute log and pop-ups (read back from the table's pop-up queue), the score texts, the
 // extra-ball handler and both ball savers on the engine clock. Probes record the signals.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
 #include "mok/GLTableSteps.h"
@@ -40,9 +41,7 @@ struct ScoringDoubles : OwnControllerDoubles {
     }
 };
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 class ScoringDemoTest : public qotest::ModelFixture {
 protected:

@@ -2,6 +2,7 @@
 // music cross-fade on the null output, split-screen play with the second table's physics on
 // the flow's physics thread (Qo::Thread), the hot-seat meta game, Restart and destroy.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/HostDoubles.h"
 
@@ -40,9 +41,7 @@ std::string S(const Qo::PureString& s) {
     return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
 }
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 // The pause menu, message boxes, telemetry and leaderboards as the flow object calls them,
 // all into the doubles' one call log. The table's own questions to the GUI are logged only

@@ -1,6 +1,7 @@
 // The table's sound objects on the demo table: its "sfx/" sounds registered while the table
 // loads, played through the host's frame.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/GLTableSteps.h"
 #include "mok/HostDoubles.h"
@@ -26,9 +27,7 @@ namespace {
 constexpr float dt = 1.0f / 60;
 
 // The GUI's graphics path is the demo's GUI package.
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 // The doubles without the sound steps: the table's own groups and callouts run.
 struct SoundDoubles : Doubles {

@@ -4,6 +4,7 @@
 // second each on toy_arm), stepped by the table's frames; probes record the signals. Shared
 // by the suites of the toys, their controllers and their resolvers.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
 #include "mok/GLTableSteps.h"
@@ -25,9 +26,7 @@ constexpr float frameTime = 1.0f / 60;
 // A little more than one clip.
 constexpr int clipFrames = 64;
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 class MechanicsDemoTest : public qotest::ModelFixture {
 protected:

@@ -12,6 +12,7 @@
 #include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
 #include "ZIvozo/MOK/GLTable.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "glcore/support/FakeGLInterface.h"
 #include "glcore/support/SnippetLoader.h"
@@ -23,9 +24,7 @@ namespace dmtest {
 namespace {
 
 // The GUI package's graphics folder, where the table finds its GUI model.
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 class DemoTableDisplay : public qotest::ModelFixture {
 protected:

@@ -17,6 +17,7 @@
 #include "ZIvozo/MOK/GLController.h"
 #include "ZIvozo/MOK/SlingShot.h"
 #include "glcore/support/SaveHarness.h"
+#include "mokelements/StoredGame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,23 +169,10 @@ protected:
 
     // The table's stored state (its physics and generators among it) followed by the logic's
     // record, as the targets' and mechanisms' suites store a game.
-    Bytes Store() {
-        Bytes b(1 << 20);
-        DataBufferIOHandler h(b.data(), int(b.size()));
-        EXPECT_TRUE(table->GetStoredState(h, false));
-        b.resize(h.GetPosition());
-        tableBytes = h.GetPosition();
-        const std::vector<unsigned char> logic = gltest::SaveEngine(*table);
-        b.insert(b.end(), logic.begin(), logic.end());
-        return b;
-    }
+    Bytes Store() { return elementtest::StoreGame(*table, tableBytes); }
     bool Restore(const Bytes& b, size_t stateBytes) {
-        Bytes state(b.begin(), b.begin() + long(stateBytes));
-        DataBufferIOHandler h(state.data(), int(state.size()));
-        if (!table->SetStoredState(h, false))
-            return false;
-        table->GetPlayTable()->countdown = -1;
-        return gltest::LoadEngine(*table, std::vector<unsigned char>(b.begin() + long(stateBytes), b.end()));
+        return elementtest::RestoreGame(*table, b, stateBytes,
+                                        [this] { table->GetPlayTable()->countdown = -1; });
     }
     uint32_t Generator() { return table->GetPlayTable()->physicsScene.random.state; }
 

@@ -2,6 +2,7 @@
 // real scene; the mover and the shower follow their interfaces through pauses, resets, saves
 // and hot-seat passes; the redirectors turn balls in priority order with a server-tuned cone.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
 #include "mok/GLTableSteps.h"
@@ -22,6 +23,7 @@
 #include "ZIvozo/MOK/Spring.h"
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SaveHarness.h"
+#include "mokelements/StoredGame.h"
 #include "support/LogLines.h"
 #include "support/ModelFixture.h"
 
@@ -36,9 +38,7 @@ namespace {
 
 using MechanismDoubles = OwnGameDoubles;
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -76,23 +76,8 @@ struct MechanismTable {
             table->PostProcess(dt, ran);
         }
     }
-    Bytes Store() {
-        Bytes b(1 << 20);
-        DataBufferIOHandler h(b.data(), int(b.size()));
-        EXPECT_TRUE(table->GetStoredState(h, false));
-        b.resize(h.GetPosition());
-        tableBytes = h.GetPosition();
-        const std::vector<unsigned char> logic = gltest::SaveEngine(*table);
-        b.insert(b.end(), logic.begin(), logic.end());
-        return b;
-    }
-    bool Restore(const Bytes& b) {
-        Bytes copy(b.begin(), b.begin() + long(tableBytes));
-        DataBufferIOHandler h(copy.data(), int(tableBytes));
-        if (!table->SetStoredState(h, false))
-            return false;
-        return gltest::LoadEngine(*table, std::vector<unsigned char>(b.begin() + long(tableBytes), b.end()));
-    }
+    Bytes Store() { return elementtest::StoreGame(*table, tableBytes); }
+    bool Restore(const Bytes& b) { return elementtest::RestoreGame(*table, b, tableBytes); }
     size_t tableBytes = 0;
 };
 

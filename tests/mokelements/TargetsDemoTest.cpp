@@ -3,6 +3,7 @@
 // ball dropped on the button's pad presses it, and the pad's contacts reach a ball-number
 // converter through the collider's own interface.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
 #include "mok/GLTableSteps.h"
@@ -30,6 +31,7 @@
 #include "ZIvozo/MOK/VariTarget.h"
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SaveHarness.h"
+#include "mokelements/StoredGame.h"
 #include "support/ModelFixture.h"
 
 #include <algorithm>
@@ -59,9 +61,7 @@ struct TargetsDoubles : OwnControllerDoubles {
     }
 };
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 struct TargetsTable {
     TargetsDoubles doubles;
@@ -127,23 +127,8 @@ struct TargetsTable {
     }
     // The table's stored state followed by the logic's record (in a played game the ball
     // manager carries the logic; here the harness writes it after the table's part).
-    Bytes Store() {
-        Bytes b(1 << 20);
-        DataBufferIOHandler h(b.data(), int(b.size()));
-        EXPECT_TRUE(table->GetStoredState(h, false));
-        b.resize(h.GetPosition());
-        tableBytes = h.GetPosition();
-        const std::vector<unsigned char> logic = gltest::SaveEngine(*table);
-        b.insert(b.end(), logic.begin(), logic.end());
-        return b;
-    }
-    bool Restore(const Bytes& b) {
-        Bytes state(b.begin(), b.begin() + long(tableBytes));
-        DataBufferIOHandler h(state.data(), int(state.size()));
-        if (!table->SetStoredState(h, false))
-            return false;
-        return gltest::LoadEngine(*table, std::vector<unsigned char>(b.begin() + long(tableBytes), b.end()));
-    }
+    Bytes Store() { return elementtest::StoreGame(*table, tableBytes); }
+    bool Restore(const Bytes& b) { return elementtest::RestoreGame(*table, b, tableBytes); }
     size_t tableBytes = 0;
     void Teardown() {
         runner.reset();

@@ -1,6 +1,7 @@
 // The lamps under the real logic host: the demo table with its "lamps" logic, frames run
 // through the GLTable and its PlayTable, the table's own all-lamps registry.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/GLTableSteps.h"
 
@@ -28,9 +29,7 @@ namespace {
 
 constexpr float dt = 1.0f / 60;
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 // Replaces no service: the table uses its own.
 struct NoDoubles : MOKServiceResolver {

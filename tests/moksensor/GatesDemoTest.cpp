@@ -1,6 +1,7 @@
 // Polygon and wire sensors, the diverter and the billboard gadgets on the demo table, with
 // real balls stepped at the fixed slice ("physics", "balls", "gates", "gadgets" fragments).
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
 #include "mok/GLTableSteps.h"
@@ -47,9 +48,7 @@ struct GateDoubles : moktest::OwnControllerDoubles {
     }
 };
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 constexpr float dt = 1.0f / 60;
 constexpr float ballRadius = 0.0135f;

@@ -3,6 +3,7 @@
 // second run gives the same trace, and a stored game mid-spin restores into a fresh table
 // that steps on bit-identically.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/ControllerFixture.h"
 #include "mok/GLTableSteps.h"
@@ -33,9 +34,7 @@ constexpr float dt = 1.0f / 60;
 
 using SpinnerDoubles = OwnGameDoubles;
 
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 
 using Bytes = std::vector<uint8_t>;
 

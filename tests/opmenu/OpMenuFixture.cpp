@@ -1,4 +1,5 @@
 #include "opmenu/OpMenuFixture.h"
+#include "demo/DemoGui.h"
 #include "mok/GLTableSteps.h"
 
 #include "App/ShellSeams.h"
@@ -32,9 +33,7 @@ const GLTypeRegistrar opMenuTestClasses[] = {GL_TYPE_REGISTRAR(CountingSample)};
 GL_REGISTER_TYPES(opMenuTestClasses);
 
 // The GUI package's graphics folder, where the table finds its GUI model.
-struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
+using qotest::DemoGui;
 DemoGui demoGui;
 
 } // namespace

@@ -1,6 +1,11 @@
 #include "Table/DataRepository.h"
 
 #include "TableFixtures.h"
+#include "demo/DemoTable.h"
+
+#include "Qo/EffectElement.h"
+
+#include <set>
 
 namespace {
 
@@ -47,6 +52,28 @@ TEST_F(DataRepositoryTest, UnusedModelsAreTheLoadedOneThenCopies) {
         EXPECT_NE(model->findSpaceByName(Qo::PureString("shadow")), nullptr);
     }
     EXPECT_NE(second->root, first->root);
+}
+
+TEST_F(DataRepositoryTest, EveryBallModelRunsItsOwnParticleEmitters) {
+    // A ball's frame advances its model's emitters: shared ones would run once per ball, and
+    // on two threads at once in split screen.
+    DataRepository data;
+    Qo::LoadRepository loads;
+    ModelRepository& pool = data.addModelRepository(loads, Qo::PureString("ball.qom"));
+    ASSERT_TRUE(qotest::loadModel(*pool.models[0], qotest::DemoTable::ballModel()));
+    std::set<const void*> emitters;
+    int count = 0;
+    for (int i = 0; i < 3; ++i) {
+        RModel* model = pool.getAnUnused();
+        for (Qo::Fp::Space* node : model->nodes)
+            if (auto* element = dynamic_cast<Qo::Fp::EffectElement_ParticleEmitter*>(node)) {
+                ASSERT_NE(element->emitter(), nullptr);
+                emitters.insert(element->emitter());
+                ++count;
+            }
+    }
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(int(emitters.size()), count);
 }
 
 TEST_F(DataRepositoryTest, EntriesStayPutWhileMoreAreAdded) {

@@ -1,0 +1,70 @@
+#pragma once
+
+// The demo-table host's steps for the table flow object, the life cycle the flow manager runs
+// for the object it makes current: `create` makes the flow object for the scanned table (game
+// type, "table.qom" and "score.qom"), lets the caller set it up around setMetaInfo, and adds
+// its files to the load repository; `initialize` initialises it; `afterUpload` sends the dot
+// matrices to the host's context, then upload and postInitialize; `teardown` is
+// DestroyTableFlow. The host drives the flow's frames (host.flow is set).
+
+#include "App/DisplayManager.h"
+#include "ZIvozo/MOK/GameFlowObject_Table.h"
+#include "demo/DemoTableHost.h"
+
+#include <functional>
+
+namespace moktest {
+
+struct TableFlowSetUp {
+    int gameType = 0;
+    // The logic hosts' service doubles (null: the game's own services).
+    MOKServiceResolver* resolver = nullptr;
+    // Before setMetaInfo, after it, and after addTo (the tables exist then).
+    std::function<void(GameFlowObject_Table&, TableInfo&)> beforeMetaInfo;
+    std::function<void(GameFlowObject_Table&)> afterMetaInfo;
+    std::function<void(GameFlowObject_Table&)> afterAddTo;
+};
+
+// As the flow manager leaves a current object: removeFrom, its GPU resources off the context,
+// destroy, delete. Nothing without a flow object.
+inline void DestroyTableFlow(qotest::DemoTableHost& host, GameFlowObject_Table*& flow) {
+    if (!flow)
+        return;
+    flow->removeFrom();
+    host.uploads().removeFrom(-1);
+    flow->destroy();
+    delete flow;
+    flow = nullptr;
+    host.flow = nullptr;
+}
+
+inline void InstallTableFlowSteps(qotest::DemoTableHost& host, GameFlowObject_Table*& flow,
+                                  TableFlowSetUp setUp = TableFlowSetUp()) {
+    host.steps.create = [&host, &flow, setUp](TableInfo& info) {
+        flow = new GameFlowObject_Table;
+        flow->resolver = setUp.resolver;
+        if (setUp.beforeMetaInfo)
+            setUp.beforeMetaInfo(*flow, info);
+        flow->setMetaInfo(info, setUp.gameType, Qo::PureString("table.qom"), Qo::PureString("score.qom"));
+        if (setUp.afterMetaInfo)
+            setUp.afterMetaInfo(*flow);
+        host.flow = flow;
+        const bool added = flow->addTo(host.loads()) == 0;
+        if (setUp.afterAddTo)
+            setUp.afterAddTo(*flow);
+        return added;
+    };
+    host.steps.initialize = [&host, &flow] {
+        flow->initialize(host.uploads());
+        return true;
+    };
+    host.steps.afterUpload = [&host, &flow] {
+        displayManager.graphicsContext = host.context();
+        flow->upload();
+        flow->postInitialize();
+        return true;
+    };
+    host.steps.teardown = [&host, &flow] { DestroyTableFlow(host, flow); };
+}
+
+} // namespace moktest

@@ -14,15 +14,10 @@
 #include "mok/TableFlowSteps.h"
 #include "support/CountingNew.h"
 
-#include "App/Controller.h"
-#include "App/DisplayManager.h"
 #include "App/ShellSeams.h"
 #include "Physics/Ball.h"
-#include "PlatformLib/Process.h"
-#include "Qo/MaterialManager.h"
 #include "Qo/TypeRegistry.h"
 #include "Qo/XAudio.h"
-#include "Sound/SfxManager.h"
 #include "Table/PlayTable.h"
 #include "Table/Table.h"
 #include "ZIvozo/MOK/BallManager.h"
@@ -31,7 +26,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -115,34 +109,10 @@ constexpr int frameAudio = Qo::Xbox360_::XAudio::outputRate / 60; // 735
 constexpr int warmUpFrames = 180;
 constexpr int throwEvery = 120; // each ball is thrown again every two seconds, one at a time
 
-// The globals a table flow runs on (the GUI seam, the sound manager on the null output, the
-// first controller node), set for one run and put back after it.
-struct FlowGlobals {
-    qotest::DemoGui gui;
-    FlowGlobals() {
-        Qo::TypeInfo::update();
-        Seams::current.gui = &gui;
-        sfxManager.initialize(44, 6, 4, new Qo::NullAudioOutput);
-        sfxManager.setDisabled(false);
-        for (int type = 0; type < 3; ++type)
-            sfxManager.setVolume(type, 1.0f);
-        controller.firstNode = &controller.nodes[0];
-    }
-    ~FlowGlobals() {
-        displayManager.graphicsContext = nullptr;
-        sfxManager.shutdown();
-        sfxManager.setDisabled(true);
-        Qo::Xbox360_::XAudio::shutdown();
-        Seams::reset();
-        PlatformLib::gProcessManager.Reset();
-        Qo::materialRepository.shutdown();
-    }
-};
-
 void gameFrame(benchmark::State& state) {
     const int ballCount = int(state.range(0));
     const bool pull = state.range(1) != 0;
-    FlowGlobals globals;
+    moktest::TableFlowGlobals globals;
     GameFlowObject_Table* flow = nullptr;
     qotest::DemoTableHost host(demoGame(), qotest::DemoTableHost::Gpu::Recorded);
     moktest::InstallTableFlowSteps(host, flow);

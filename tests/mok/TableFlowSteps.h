@@ -5,10 +5,19 @@
 // type, "table.qom" and "score.qom"), lets the caller set it up around setMetaInfo, and adds
 // its files to the load repository; `initialize` initialises it; `afterUpload` sends the dot
 // matrices to the host's context, then upload and postInitialize; `teardown` is
-// DestroyTableFlow. The host drives the flow's frames (host.flow is set).
+// DestroyTableFlow. The host drives the flow's frames (host.flow is set). TableFlowGlobals
+// sets what a flow with the game's own services runs on.
 
+#include "App/Controller.h"
 #include "App/DisplayManager.h"
+#include "App/ShellSeams.h"
+#include "PlatformLib/Process.h"
+#include "Qo/MaterialManager.h"
+#include "Qo/TypeRegistry.h"
+#include "Qo/XAudio.h"
+#include "Sound/SfxManager.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 
 #include <functional>
@@ -37,6 +46,33 @@ inline void DestroyTableFlow(qotest::DemoTableHost& host, GameFlowObject_Table*&
     flow = nullptr;
     host.flow = nullptr;
 }
+
+// The globals a table flow runs on, set while the object lives (make it before the host and
+// let it go after): the types, the GUI seam, the sound manager on a null output that the
+// caller pulls, the first controller node. Its end puts them back.
+struct TableFlowGlobals {
+    qotest::DemoGui gui;
+    TableFlowGlobals() {
+        Qo::TypeInfo::update();
+        Seams::current.gui = &gui;
+        sfxManager.initialize(44, 6, 4, new Qo::NullAudioOutput);
+        sfxManager.setDisabled(false);
+        for (int type = 0; type < 3; ++type)
+            sfxManager.setVolume(type, 1.0f);
+        controller.firstNode = &controller.nodes[0];
+    }
+    ~TableFlowGlobals() {
+        displayManager.graphicsContext = nullptr;
+        sfxManager.shutdown();
+        sfxManager.setDisabled(true);
+        Qo::Xbox360_::XAudio::shutdown();
+        Seams::reset();
+        PlatformLib::gProcessManager.Reset();
+        Qo::materialRepository.shutdown();
+    }
+    TableFlowGlobals(const TableFlowGlobals&) = delete;
+    TableFlowGlobals& operator=(const TableFlowGlobals&) = delete;
+};
 
 inline void InstallTableFlowSteps(qotest::DemoTableHost& host, GameFlowObject_Table*& flow,
                                   TableFlowSetUp setUp = TableFlowSetUp()) {

@@ -18,14 +18,13 @@ namespace {
 // replicator on the replicator's first output. Answers that receiver's key ("" for none).
 std::string behindReplicator(DemoLogic& logic, const std::string& source, const std::string& signal,
                              const std::string& replicator, const std::string& replicatorClass) {
-    const DemoLogic::Connection* before = nullptr;
+    DemoLogic::Connection earlier;
     for (const DemoLogic::Connection& c : logic.connections())
         if (c.source == source && c.signal == signal)
-            before = &c;
-    const DemoLogic::Connection earlier = before ? *before : DemoLogic::Connection{};
+            earlier = c;
     logic.object(replicator, replicatorClass);
     logic.connect(source, signal, replicator, "input");
-    if (before)
+    if (!earlier.destination.empty())
         logic.connect(replicator, "Signal1", earlier.destination, earlier.slot);
     return earlier.destination;
 }

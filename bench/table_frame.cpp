@@ -128,12 +128,13 @@ void gameFrame(benchmark::State& state) {
         throwers.push_back(gltest::FindKey(table, "bench_throw_" + std::to_string(i)));
         BallService* ball = table.GetBall(i);
         balls.push_back(ball ? ball->GetPhysicsBall() : nullptr);
-        if (!throwers.back() || !balls.back()) {
+        GLTarget* logicBall = gltest::FindKey(table, "ball_" + std::to_string(i));
+        if (!throwers.back() || !balls.back() || !logicBall) {
             state.SkipWithError("the demo game has not six balls and their throwers");
             return;
         }
         // The balls not kept moving leave the simulation.
-        gltest::CallSlot(gltest::FindKey(table, "ball_" + std::to_string(i)), "physics", i < ballCount);
+        gltest::CallSlot(logicBall, "physics", i < ballCount);
     }
 
     std::vector<short> audio(size_t(frameAudio) * 2);

@@ -86,7 +86,10 @@
 //                  (one unset), the legal-versus checker, the table guide, the initials
 //                  console on its own channel when "dmd_messages" is there, probes (written;
 //                  the check needs balls)
-//   acceptance, bench   (reserved)
+//   acceptance     (reserved)
+//   bench          balls 3 to 5 (six in all), the game's start for one player, no drain that
+//                  ends a ball, the drain's return across the table and six ball throwers on the
+//                  "mover_pos_" rows (written; needs balls)
 //   challenges     "C1" with a 10 s limit and two tasks (one with bonus time), "C2" with two
 //                  tasks on one shared counter, the selector, a guide task and two guide
 //                  voices on "sfx/bumper.wav", probes (written; needs no other fragment)
@@ -201,6 +204,7 @@ void demoFragment_testers(DemoLogic& logic);
 void demoFragment_highscore(DemoLogic& logic);
 // The characters of the "highscore" fragment's initials console, in strip order.
 inline constexpr const char* demoInitialsCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ#";
+void demoFragment_bench(DemoLogic& logic);
 void demoFragment_challenges(DemoLogic& logic);
 
 } // namespace qotest

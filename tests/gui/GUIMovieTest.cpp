@@ -612,3 +612,39 @@ TEST_F(GUIMovie, AKeepsOwnVisibilityNodeStaysHiddenWhenItsParentIsShown) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace qotest;
+
+TEST_F(GUIMovie, MissingPartsAreFoundAtShowWithOneLineEachAndTheNodesStayInert) {
+    LogLines lines(log_guimovie);
+    Movie movie = loadText("missing.cfg",
+                           "Root = { Class = cGUIQOModelNode\n File = panel.qom\n"
+                           "  Space = { Class = cGUIQOSpaceOwnerNode\n SpaceName = NoSpace }\n"
+                           "  Plane = { Class = cGUIQOPlaneNode\n Plane = NoPlane }\n"
+                           "  Material = { Class = cGUIQOMaterialNode\n Material = NoMaterial\n Color = 0x102030 }\n"
+                           "  Area = { Class = cGUIQORectangleAreaNode\n Rectangle = Slot }\n"
+                           "  Clip = { Class = cGUIQOClipAreaNode\n Rectangle = NoRectangle }\n"
+                           "  Link = { Class = cGUIDummyLinkNode\n DummyName = NoDummy }\n"
+                           "  Badge = { Class = cGUIQOModelNode\n File = badge.qom\n PosDummy = NoDummy } }\n");
+    Movie linked = loadText("stray.cfg", "Root = { Class = cGUIQOLinkedGroupNode\n ParentNode = Root.Nowhere }\n");
+    linked->m_Link = movie;
+    for (int i = 0; i < 2; ++i) {
+        movie->Show();
+        linked->Show();
+        movie->Process(0.1f);
+        linked->Hide();
+        movie->Hide();
+    }
+    ASSERT_EQ(lines.lines.size(), 8u);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_NE(lines.lines[size_t(i)].find("missing.cfg"), std::string::npos) << lines.lines[size_t(i)];
+    EXPECT_NE(lines.lines[7].find("stray.cfg"), std::string::npos) << lines.lines[7];
+    EXPECT_NE(lines.lines[0].find("NoSpace"), std::string::npos) << lines.lines[0];
+    EXPECT_NE(lines.lines[3].find("Slot"), std::string::npos) << lines.lines[3]; // a dummy, not a rectangle
+    EXPECT_EQ(node<cGUIQORectangleAreaNode>(movie, "Root.Area")->GetWidth(), 0.0f);
+    EXPECT_EQ(movie->GetNode(Qo::PureString("Root"))->m_Children.getCount(), 7);
+}
+
+} // namespace

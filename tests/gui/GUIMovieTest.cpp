@@ -619,16 +619,18 @@ using namespace qotest;
 
 TEST_F(GUIMovie, MissingPartsAreFoundAtShowWithOneLineEachAndTheNodesStayInert) {
     LogLines lines(log_guimovie);
-    Movie movie = loadText("missing.cfg",
-                           "Root = { Class = cGUIQOModelNode\n File = panel.qom\n"
-                           "  Space = { Class = cGUIQOSpaceOwnerNode\n SpaceName = NoSpace }\n"
-                           "  Plane = { Class = cGUIQOPlaneNode\n Plane = NoPlane }\n"
-                           "  Material = { Class = cGUIQOMaterialNode\n Material = NoMaterial\n Color = 0x102030 }\n"
-                           "  Area = { Class = cGUIQORectangleAreaNode\n Rectangle = Slot }\n"
-                           "  Clip = { Class = cGUIQOClipAreaNode\n Rectangle = NoRectangle }\n"
-                           "  Link = { Class = cGUIDummyLinkNode\n DummyName = NoDummy }\n"
-                           "  Badge = { Class = cGUIQOModelNode\n File = badge.qom\n PosDummy = NoDummy } }\n");
-    Movie linked = loadText("stray.cfg", "Root = { Class = cGUIQOLinkedGroupNode\n ParentNode = Root.Nowhere }\n");
+    Movie movie =
+        loadText("missing.cfg",
+                 "Root = { Class = cGUIQOModelNode\n File = panel.qom\n"
+                 "  Space = { Class = cGUIQOSpaceOwnerNode\n SpaceName = NoSpace }\n"
+                 "  Plane = { Class = cGUIQOPlaneNode\n Plane = NoPlane }\n"
+                 "  Material = { Class = cGUIQOMaterialNode\n Material = NoMaterial\n Color = 0x102030 }\n"
+                 "  Area = { Class = cGUIQORectangleAreaNode\n Rectangle = Slot }\n"
+                 "  Clip = { Class = cGUIQOClipAreaNode\n Rectangle = NoRectangle }\n"
+                 "  Link = { Class = cGUIDummyLinkNode\n DummyName = NoDummy }\n"
+                 "  Badge = { Class = cGUIQOModelNode\n File = badge.qom\n PosDummy = NoDummy } }\n");
+    Movie linked =
+        loadText("stray.cfg", "Root = { Class = cGUIQOLinkedGroupNode\n ParentNode = Root.Nowhere }\n");
     linked->m_Link = movie;
     for (int i = 0; i < 2; ++i) {
         movie->Show();

@@ -15,6 +15,7 @@ cGUIScreen::cGUIScreen(cGUIScreenHandler* handler, const Qo::PureString& name,
     if (m_Handler != nullptr) {
         m_Handler->m_Screen = this;
         m_Handler->m_ComponentGroup = &m_ComponentGroup;
+        m_Handler->m_NavigationLayout = &m_NavigationLayout;
         m_Handler->m_TouchHandler = &m_TouchHandler;
         m_Handler->m_Collection = collection;
         m_ComponentGroup.SetEventReceiver(
@@ -74,6 +75,7 @@ void cGUIScreen::Deactivated() {
     if (m_Handler)
         m_Handler->Deactivated();
     m_ComponentGroup.Deactivated();
+    m_NavigationLayout.OnDeactivate();
     m_Active = false;
     m_State = State_Idle;
     if (m_MovieShown)
@@ -97,11 +99,14 @@ void cGUIScreen::Update(float dt) {
         // The handler may have deactivated the screen from StartActivation.
         if (m_State != State_PreActivating)
             return;
+        m_NavigationLayout.OnActivate();
         m_State = State_Activating;
         [[fallthrough]];
     case State_Activating:
-        if (m_Handler->OnActivate(dt))
+        if (m_Handler->OnActivate(dt)) {
             m_State = State_Active;
+            m_NavigationLayout.CheckFocusedObject(false);
+        }
         return;
     case State_Deactivating:
         if (m_Handler->OnDeactivate(dt))
@@ -109,6 +114,9 @@ void cGUIScreen::Update(float dt) {
         return;
     case State_Active:
         m_Handler->OnUpdate(dt);
+        // The handler may have left this state (deactivated or navigated away).
+        if (m_State == State_Active && m_NavigationLayout.IsFocusShown())
+            m_NavigationLayout.CheckFocusedObject(false);
         return;
     default:
         return;
@@ -120,7 +128,7 @@ bool cGUIScreen::OnButtonEvent(sButtonEventData& event) {
         return false;
     if (m_Handler->OnButtonEvent(event))
         return true;
-    return LayoutOnButtonEvent(event);
+    return m_NavigationLayout.OnButtonEvent(event);
 }
 
 bool cGUIScreen::OnTouchEvent(sTouchEventData& event) {
@@ -169,9 +177,5 @@ void cGUIScreen::HideMovie() {
 }
 
 void cGUIScreen::PlaceMovie() {}
-
-bool cGUIScreen::LayoutOnButtonEvent(sButtonEventData&) {
-    return false;
-}
 
 } // namespace GUI

@@ -8,6 +8,7 @@
 
 #include "GUI/GUIComponent.h"
 #include "GUI/GUIEvents.h"
+#include "GUI/GUINavigationLayout.h"
 #include "GUI/GUITouchInputHandler.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "Qo/String.h"
@@ -69,6 +70,7 @@ public:
     // Set by the screen's constructor; none owned.
     cGUIScreen* m_Screen = nullptr;
     cGUIComponentGroup* m_ComponentGroup = nullptr;
+    cGUINavigationLayout* m_NavigationLayout = nullptr;
     cGUITouchHandler* m_TouchHandler = nullptr;
     cGUIScreenCollection* m_Collection = nullptr;
 };
@@ -120,6 +122,7 @@ public:
     const Qo::String& GetMovieName() const { return m_MovieName; }
 
     cGUIComponentGroup m_ComponentGroup;
+    cGUINavigationLayout m_NavigationLayout;
     cGUITouchHandler m_TouchHandler;
     cGUIScreenHandler* m_Handler;
     cGUIScreenCollection* m_Collection;
@@ -131,11 +134,10 @@ public:
     bool m_NameTooLong = false;
 
 private:
-    // The movie and the pad-focus layout, reached through these alone.
+    // The movie, reached through these alone.
     void ShowMovie();
     void HideMovie();
     void PlaceMovie();
-    bool LayoutOnButtonEvent(sButtonEventData& event);
 
     Qo::String m_MovieName;
     bool m_MovieShown = false;

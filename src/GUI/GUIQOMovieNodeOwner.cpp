@@ -1,6 +1,9 @@
 #include "GUI/GUIQOMovieNodeOwner.h"
 
 #include "GUI/GUIQOMovieNodes.h"
+#include "GUI/GUIQOTextNodes.h"
+#include "GUI/GUITextCreator.h"
+#include "GUI/RenderableTextObject.h"
 #include "Qo/Config.h"
 #include "Qo/EffectMaterial.h"
 #include "Qo/Model.h"
@@ -140,9 +143,11 @@ Qo::Fp::Transformable* cGUIQOMovieNodeOwner::AsSpace() const {
 }
 
 cRenderableTextObject* cGUIQOMovieNodeOwner::AsText() const {
-    // No text node class exists yet: nothing of this kind can be bound.
-    ReportKind("AsText", m_Node);
-    return nullptr;
+    if (Kind(m_Node) != N::Type_Text) {
+        ReportKind("AsText", m_Node);
+        return nullptr;
+    }
+    return static_cast<cGUIQOTextNode*>(m_Node)->m_TextObject;
 }
 
 cGUIQORectangleAreaNode* cGUIQOMovieNodeOwner::AsArea() const {
@@ -171,6 +176,8 @@ Qo::Material* cGUIQOMovieNodeOwner::AsMaterial(int index) const {
         auto* plane = static_cast<cGUIQOPlaneNode*>(m_Node);
         return plane->HasSurface(index) ? plane->GetMaterial(index) : nullptr;
     }
+    case N::Type_Text:
+        return static_cast<cGUIQOTextNode*>(m_Node)->GetTextMaterial();
     default:
         ReportKind("AsMaterial", m_Node);
         return nullptr;
@@ -201,6 +208,10 @@ float cGUIQOMovieNodeOwner::IntersectSegmentMin(const Qo::Point3_float& start,
     case N::Type_Plane:
         space = static_cast<cGUIQOPlaneNode*>(m_Node)->m_PlaneSpace;
         break;
+    case N::Type_Text: {
+        auto* rectangle = static_cast<cGUIQOTextNode*>(m_Node)->m_Rectangle;
+        return rectangle ? rectangle->intersectSegmentMin(start, segment) : 2.0f;
+    }
     case N::Type_RectangleArea:
         return static_cast<cGUIQORectangleAreaNode*>(m_Node)->IntersectSegmentMin(start, segment);
     case N::Type_ClipArea:
@@ -293,6 +304,12 @@ void cGUIQOMovieNodeOwner::SetWorldBorder(cGUIQOMovieNode* node, const Qo::Point
         space = plane->m_PlaneSpace;
         break;
     }
+    case N::Type_Text: {
+        auto* text = static_cast<cGUIQOTextNode*>(node);
+        material = text->GetTextMaterial();
+        space = text->m_TextObject ? &text->m_TextObject->m_Renderable : nullptr;
+        break;
+    }
     case N::Type_Anim:
     case N::Type_Material:
     case N::Type_RectangleArea:
@@ -332,6 +349,9 @@ void cGUIQOMovieNodeOwner::SetBorder(cGUIQOMovieNode* node, const Qo::Point2_flo
             WriteBorder(plane->GetMaterial(surface), local);
         return;
     }
+    case N::Type_Text:
+        WriteBorder(static_cast<cGUIQOTextNode*>(node)->GetTextMaterial(), local);
+        return;
     case N::Type_Group:
         for (int i = 0; i < node->m_Children.getCount(); ++i)
             SetBorder(node->m_Children[i], p0, p1, p2, p3, 0);
@@ -357,6 +377,11 @@ void cGUIQOMovieNodeOwner::SetRenderPriority(cGUIQOMovieNode* node, int delta) {
             ApplyPriority(plane->GetMaterial(0), plane->m_RenderPriority + delta);
         break;
     }
+    case N::Type_Text: {
+        auto* text = static_cast<cGUIQOTextNode*>(node);
+        ApplyPriority(text->GetTextMaterial(), int(text->m_RenderPriority) + delta);
+        break;
+    }
     case N::Type_Material: {
         auto* material = static_cast<cGUIQOMaterialNode*>(node);
         ApplyPriority(material->m_Material, material->m_RenderPriority + delta);
@@ -367,4 +392,57 @@ void cGUIQOMovieNodeOwner::SetRenderPriority(cGUIQOMovieNode* node, int delta) {
     }
     for (int i = 0; i < node->m_Children.getCount(); ++i)
         SetRenderPriority(node->m_Children[i], delta);
+}
+
+cGUIQOTextNode* cGUIQOMovieNodeOwner::TextNode(const char* operation) const {
+    if (Kind(m_Node) != N::Type_Text) {
+        ReportKind(operation, m_Node);
+        return nullptr;
+    }
+    auto* text = static_cast<cGUIQOTextNode*>(m_Node);
+    return text->m_TextObject ? text : nullptr;
+}
+
+void cGUIQOMovieNodeOwner::SetScaleText(const Qo::PureUcs2& text, float size, float minSize) {
+    cGUIQOTextNode* node = TextNode("SetScaleText");
+    if (node == nullptr)
+        return;
+    if (size <= 0.0f)
+        size = node->m_FontSize;
+    if (node->m_ToUpperCase) {
+        unsigned short buffer[UpperCaseCapacity];
+        Qo::StaticUcs2 upper(buffer, UpperCaseCapacity);
+        GUI::cGUITextCreator::MakeUpper(text, upper);
+        node->m_TextObject->SetScaleText(upper, node->m_VAlign, node->m_HAlign, size, minSize, 1.0f, true, 0.0f);
+    } else {
+        node->m_TextObject->SetScaleText(text, node->m_VAlign, node->m_HAlign, size, minSize, 1.0f, true, 0.0f);
+    }
+}
+
+void cGUIQOMovieNodeOwner::SetDefaultTextColor(bool withAlpha) {
+    if (cGUIQOTextNode* node = TextNode("SetDefaultTextColor")) {
+        node->m_TextObject->SetColor(node->GetColor());
+        if (withAlpha)
+            node->m_TextObject->SetAlpha(node->m_Alpha);
+    }
+}
+
+void cGUIQOMovieNodeOwner::SetSelectionTextColor(bool withAlpha) {
+    if (cGUIQOTextNode* node = TextNode("SetSelectionTextColor")) {
+        node->m_TextObject->SetColor(node->GetSelectionColor());
+        if (withAlpha)
+            node->m_TextObject->SetAlpha(node->m_SelectionAlpha);
+    }
+}
+
+void cGUIQOMovieNodeOwner::AnimateSelectionColor(float t, bool withAlpha) {
+    cGUIQOTextNode* node = TextNode("AnimateSelectionColor");
+    if (node == nullptr)
+        return;
+    const Qo::ColorRgb3f a = node->GetColor();
+    const Qo::ColorRgb3f b = node->GetSelectionColor();
+    const float u = 1.0f - t;
+    node->m_TextObject->SetColor(Qo::ColorRgb3f{u * a.r + t * b.r, u * a.g + t * b.g, u * a.b + t * b.b});
+    if (withAlpha)
+        node->m_TextObject->SetAlpha(u * node->m_Alpha + t * node->m_SelectionAlpha);
 }

@@ -9,6 +9,7 @@
 #include "GUI/GUIQOMovie.h"
 #include "Qo/Math.h"
 #include "Qo/SharedPointer.h"
+#include "Qo/Ucs2.h"
 
 namespace Qo {
 class Config;
@@ -22,6 +23,7 @@ class Transformable;
 class cGameGUIQOAnim;
 class cGUIQOPlaneNode;
 class cGUIQORectangleAreaNode;
+class cGUIQOTextNode;
 class cRenderableTextObject;
 
 class cGUIQOMovieNodeOwner {
@@ -77,9 +79,20 @@ public:
     void SetRenderPriority(cGUIQOMovieNode* node, int delta);
     void RestoreRenderPriority() { SetRenderPriority(0); }
 
+    // Text of a shown text node: upper-cased first when the node asks for it; a size not above
+    // 0 means the node's "FontSize".
+    enum { UpperCaseCapacity = 2048 };
+    void SetScaleText(const Qo::PureUcs2& text, float size, float minSize);
+    void SetDefaultTextColor(bool withAlpha);
+    void SetSelectionTextColor(bool withAlpha);
+    // Between the normal (t = 0) and the selected (t = 1) look; t is not clamped.
+    void AnimateSelectionColor(float t, bool withAlpha);
+
     Qo::SharedPointer<cGUIQOMovie> m_Movie;
     cGUIQOMovieNode* m_Node = nullptr; // not owned
 
 private:
+    // The bound text node while it holds a text object, else null.
+    cGUIQOTextNode* TextNode(const char* operation) const;
     void ReportKind(const char* operation, const cGUIQOMovieNode* node) const;
 };

@@ -413,9 +413,11 @@ void cGUIQOMovieNodeOwner::SetScaleText(const Qo::PureUcs2& text, float size, fl
         unsigned short buffer[UpperCaseCapacity];
         Qo::StaticUcs2 upper(buffer, UpperCaseCapacity);
         GUI::cGUITextCreator::MakeUpper(text, upper);
-        node->m_TextObject->SetScaleText(upper, node->m_VAlign, node->m_HAlign, size, minSize, 1.0f, true, 0.0f);
+        node->m_TextObject->SetScaleText(upper, node->m_VAlign, node->m_HAlign, size, minSize, 1.0f, true,
+                                         0.0f);
     } else {
-        node->m_TextObject->SetScaleText(text, node->m_VAlign, node->m_HAlign, size, minSize, 1.0f, true, 0.0f);
+        node->m_TextObject->SetScaleText(text, node->m_VAlign, node->m_HAlign, size, minSize, 1.0f, true,
+                                         0.0f);
     }
 }
 

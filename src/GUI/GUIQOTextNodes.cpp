@@ -31,8 +31,9 @@ GUI::cGUIBasicFont* FontAt(int index) {
 }
 
 Qo::Material* TextMaterialAt(cGraphicsLib* lib, int index) {
-    return lib && index >= 0 && index < lib->m_TextMaterials.getCount() ? lib->m_TextMaterials[index].m_Material
-                                                                         : nullptr;
+    return lib && index >= 0 && index < lib->m_TextMaterials.getCount()
+               ? lib->m_TextMaterials[index].m_Material
+               : nullptr;
 }
 
 Qo::Fp::Transformable_MaxRectangle* RectangleIn(cGUIQOMovieNode* parent, const Qo::IString& name) {
@@ -159,7 +160,9 @@ void cGUIQODynamicTextNode::Show(cGraphicsLib* lib, Qo::Fp::Scene& scene) {
     GUI::cGUIBasicFont* font = GetFont();
     Qo::Material* material = TextMaterialAt(lib, m_MaterialIndex);
     if (m_Rectangle == nullptr || font == nullptr || material == nullptr) {
-        ReportMissing(m_Rectangle == nullptr ? "rectangle" : font == nullptr ? "font" : "text material",
+        ReportMissing(m_Rectangle == nullptr ? "rectangle"
+                      : font == nullptr      ? "font"
+                                             : "text material",
                       m_RectangleName.getPureString());
         m_Rectangle = nullptr;
         return;
@@ -199,7 +202,9 @@ void cGUIQOStaticTextNode::Show(cGraphicsLib* lib, Qo::Fp::Scene& scene) {
     GUI::cGUIBasicFont* font = GetFont();
     Qo::Material* material = TextMaterialAt(lib, m_MaterialIndex);
     if (m_Rectangle == nullptr || font == nullptr || material == nullptr) {
-        ReportMissing(m_Rectangle == nullptr ? "rectangle" : font == nullptr ? "font" : "text material",
+        ReportMissing(m_Rectangle == nullptr ? "rectangle"
+                      : font == nullptr      ? "font"
+                                             : "text material",
                       m_RectangleName.getPureString());
         m_Rectangle = nullptr;
         return;
@@ -231,7 +236,7 @@ void cGUIQOStaticTextNode::Show(cGraphicsLib* lib, Qo::Fp::Scene& scene) {
 
 cGUIQOTextGroupNode* cGUIQOSubTextNode::GetGroup() const {
     return m_Parent && m_Parent->m_TypeCode == Type_TextGroup ? static_cast<cGUIQOTextGroupNode*>(m_Parent)
-                                                                : nullptr;
+                                                              : nullptr;
 }
 
 void cGUIQOSubTextNode::Initialize(cGUIQOMovieNode* parent, cGraphicsLib* lib) {
@@ -271,7 +276,9 @@ void cGUIQOSubTextNode::Show(cGraphicsLib* lib, Qo::Fp::Scene& scene) {
     GUI::cGUIBasicFont* font = GetFont();
     Qo::Material* material = group ? group->m_TextMaterial : nullptr;
     if (m_Rectangle == nullptr || font == nullptr || material == nullptr) {
-        ReportMissing(m_Rectangle == nullptr ? "rectangle" : font == nullptr ? "font" : "text material",
+        ReportMissing(m_Rectangle == nullptr ? "rectangle"
+                      : font == nullptr      ? "font"
+                                             : "text material",
                       group ? group->m_RectangleName.getPureString() : Qo::PureString());
         m_Rectangle = nullptr;
         return;

@@ -122,8 +122,8 @@ public:
         tChildRTIClass::AddParent<cGUIQOTextNode>(record, p);
         record->AddProperty(new tManualRTIProperty<D, const Qo::PureString&, Qo::PureString>(
             "Rectangle", &D::SetRectangle, nullptr));
-        record->AddProperty(
-            new tManualRTIProperty<D, const Qo::PureString&, Qo::PureString>("Text", &D::SetTextKey, nullptr));
+        record->AddProperty(new tManualRTIProperty<D, const Qo::PureString&, Qo::PureString>(
+            "Text", &D::SetTextKey, nullptr));
         record->AddProperty(
             new tManualRTIProperty<D, const Qo::PureString&, Qo::PureString>("Font", &D::SetFont, nullptr));
         record->AddProperty(new tSimpleRTIProperty<D, short>("MinFontSize", &D::m_MinFontSize));

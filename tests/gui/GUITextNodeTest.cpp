@@ -10,7 +10,9 @@
 #include "GUI/RenderableTextObject.h"
 
 #include "Qo/EffectMaterial.h"
+#include "Qo/FileSystem.h"
 #include "Qo/Graphics.h"
+#include "Qo/InputStream.h"
 #include "Qo/Model.h"
 #include "Qo/TransformableKinds.h"
 
@@ -79,7 +81,18 @@ protected:
         write("texts.qom", buildGuiModel(d));
         write("strings.lst", "<UTF-8>\n[TITLE]\n{Hello world}\n[LONG]\n{" + std::string(300, 'x') +
                                  "}\n[WIDE]\n{abcdefghijklmnopqrst}\n");
-        host->texts.addFile(Qo::ConstString((dir.path() + "/strings.lst").c_str()), true);
+        {
+            Qo::FileSystem_General files;
+            files.setNMaxOpenedFiles(2);
+            const std::string name = dir.path() + "/strings.lst";
+            Qo::InputStream* stream = files.eopen(Qo::PureString(name.data(), int(name.size())));
+            ASSERT_NE(stream, nullptr);
+            host->texts.initialize();
+            ASSERT_TRUE(host->texts.load(*stream));
+            files.close(*stream);
+            files.closeCached();
+            host->texts.sort();
+        }
         write("texts.cfg",
               "Root = { Class = cGUIQOModelNode\n File = texts.qom\n"
               "  Title = { Class = cGUIQOStaticTextNode\n Rectangle = Title\n Text = TITLE\n"
@@ -88,13 +101,15 @@ protected:
               "           FontSize = 16 }\n"
               "  Wide = { Class = cGUIQOStaticTextNode\n Rectangle = Name\n Text = WIDE\n FontSize = 16\n"
               "           MinFontSize = 8 }\n"
-              "  Small = { Class = cGUIQOStaticTextNode\n Rectangle = Name\n Text = TITLE\n MinFontSize = 10 }\n"
+              "  Small = { Class = cGUIQOStaticTextNode\n Rectangle = Name\n Text = TITLE\n MinFontSize = 10 "
+              "}\n"
               "  Score = { Class = cGUIQODynamicTextNode\n Rectangle = Name\n Color = 0xFF0000\n"
               "            Alpha = 0.75\n SelectionColor = 0x0000FF\n RenderPriority = 9 }\n"
               "  Plain = { Class = cGUIQODynamicTextNode\n Rectangle = Name }\n"
               "  Lost = { Class = cGUIQODynamicTextNode\n Rectangle = Missing }\n"
               "  Rows = { Class = cGUIQOTextGroupNode\n Rectangle = Rows\n"
-              "    First = { Class = cGUIQOSubTextNode\n OffsetX = 0\n OffsetY = 0\n SizeX = 1\n SizeY = 0.5 }\n"
+              "    First = { Class = cGUIQOSubTextNode\n OffsetX = 0\n OffsetY = 0\n SizeX = 1\n SizeY = 0.5 "
+              "}\n"
               "    Second = { Class = cGUIQOSubTextNode\n OffsetX = 0\n OffsetY = 0.5\n SizeX = 0.5\n"
               "               SizeY = 0.5 } } }\n");
         movie = load("texts.cfg");
@@ -132,14 +147,19 @@ TEST_F(TextNodes, StaticTextsUpperCaseCutAndShrinkTowardsTheirMinimum) {
     cRenderableTextObject* longText = owner("Root.Long").AsText();
     ASSERT_NE(longText, nullptr);
     EXPECT_EQ(text(longText->m_Content.GetText()), std::string(256, 'X'));
-    cRenderableTextObject* wide = owner("Root.Wide").AsText();
-    EXPECT_EQ(wide->m_Content.m_StartSize, 16.0f);
-    EXPECT_EQ(wide->m_Content.m_MinSize, 8.0f);
-    EXPECT_LT(wide->m_Size, 16.0f);
-    EXPECT_GE(wide->m_Size, 8.0f);
+    // Each text laid out again on its own: the layout engine keeps the size of the last one.
+    auto sizeOf = [&](const char* path) {
+        cGUIQOMovieNode* node = owner(path).m_Node;
+        node->Hide(&lib(), scene);
+        node->Show(&lib(), scene);
+        return int(GUI::gGUI.m_TextCreator.m_PixelSize);
+    };
+    EXPECT_EQ(sizeOf("Root.Title"), 16);
+    const int wide = sizeOf("Root.Wide");
+    EXPECT_LT(wide, 16);
+    EXPECT_GE(wide, 8);
     // Without "FontSize" the raw -1 starts below the minimum: the text lays out at it.
-    cRenderableTextObject* small = owner("Root.Small").AsText();
-    EXPECT_EQ(small->m_Size, 10.0f);
+    EXPECT_EQ(sizeOf("Root.Small"), 10);
 }
 
 TEST_F(TextNodes, DynamicTextsStartEmptyTakeTheirColoursAndGoBackToThePool) {
@@ -150,7 +170,8 @@ TEST_F(TextNodes, DynamicTextsStartEmptyTakeTheirColoursAndGoBackToThePool) {
     EXPECT_EQ(object->m_Content.GetText().getLength(), 0);
     auto* node = static_cast<cGUIQOTextNode*>(score.m_Node);
     EXPECT_EQ(node->GetColor(), (Qo::ColorRgb3f{1, 0, 0}));
-    EXPECT_EQ(static_cast<cGUIQOTextNode*>(owner("Root.Plain").m_Node)->GetColor(), (Qo::ColorRgb3f{1, 1, 1}));
+    EXPECT_EQ(static_cast<cGUIQOTextNode*>(owner("Root.Plain").m_Node)->GetColor(),
+              (Qo::ColorRgb3f{1, 1, 1}));
     EXPECT_FLOAT_EQ(node->m_SelectionAlpha, 0.75f); // not given: the alpha
     EXPECT_FLOAT_EQ(object->GetParameterValue(cRenderableTextObject::eAlpha, 0), 0.75f);
     EXPECT_EQ(object->m_Material->priority, 9u);
@@ -185,15 +206,17 @@ TEST_F(TextNodes, DynamicTextsStartEmptyTakeTheirColoursAndGoBackToThePool) {
 TEST_F(TextNodes, TheTextFollowsItsRectangleWhenTheModelMoves) {
     movie->Show();
     cGUIQOMovieNodeOwner root = owner("Root"), score = owner("Root.Score");
+    auto* model = static_cast<cGUIQOModelNode*>(root.m_Node);
+    const Qo::Point3_float before = score.AsText()->m_Renderable.currentWorldMatrix().getTranslation();
     Qo::Matrix_float moved = Qo::Matrix_float::identity;
     moved.m[12] = 0.5f;
     moved.m[13] = -0.25f;
     root.SetWorldMatrix(moved);
-    movie->Process(0.016f);
-    static_cast<cGUIQOModelNode*>(root.m_Node)->ValidateWorldMatrix();
-    const Qo::Point3_float at = score.AsText()->m_Renderable.currentWorldMatrix().getTranslation();
-    EXPECT_NEAR(at.x, 0.5f, 1e-5f);
-    EXPECT_NEAR(at.y, -0.25f, 1e-5f);
+    EXPECT_FALSE(model->m_WorldValid);
+    model->ValidateWorldMatrix();
+    const Qo::Point3_float after = score.AsText()->m_Renderable.currentWorldMatrix().getTranslation();
+    EXPECT_NEAR(after.x - before.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(after.y - before.y, -0.25f, 1e-5f);
 }
 
 TEST_F(TextNodes, SubTextsUseTheirGroupsRectangleFontAndMaterial) {

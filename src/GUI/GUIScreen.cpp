@@ -1,5 +1,8 @@
 #include "GUI/GUIScreen.h"
 
+#include "GUI/GUI.h"
+#include "GUI/GUIQOMovie.h"
+
 namespace GUI {
 
 QO_RTI_DEFINE(cGUIScreenHandler, "cGUIScreenHandler");
@@ -11,7 +14,8 @@ bool cGUIScreenHandler::OnDeactivate(float) {
 cGUIScreen::cGUIScreen(cGUIScreenHandler* handler, const Qo::PureString& name,
                        const Qo::PureString& movieName, cGUIScreenCollection* collection)
     : m_Handler(handler), m_Collection(collection), m_Name(name),
-      m_NameTooLong(name.getLength() > NameLength), m_MovieName(movieName) {
+      m_NameTooLong(name.getLength() > NameLength) {
+    m_Movie = new cGUIQOMovie(movieName);
     if (m_Handler != nullptr) {
         m_Handler->m_Screen = this;
         m_Handler->m_ComponentGroup = &m_ComponentGroup;
@@ -31,7 +35,9 @@ cGUIScreen::~cGUIScreen() {
     m_Handler = nullptr;
 }
 
-void cGUIScreen::Initialize(Qo::LoadRepository& repository, cGraphicsLib*, Qo::Fp::Scene*) {
+void cGUIScreen::Initialize(Qo::LoadRepository& repository, cGraphicsLib* graphics, Qo::Fp::Scene* scene) {
+    m_Movie->Initialize(repository, graphics, scene);
+    Set(m_Movie, m_Movie->m_Root);
     if (m_Handler)
         m_Handler->OnInitialize(repository);
     m_ComponentGroup.Initialize();
@@ -43,6 +49,7 @@ void cGUIScreen::Upload(Qo::UploadRepository& repository) {
 }
 
 void cGUIScreen::PostInitialize() {
+    m_Movie->PostInitialize();
     if (m_Handler)
         m_Handler->OnPostInitialize();
     m_ComponentGroup.PostInitialize();
@@ -94,7 +101,8 @@ void cGUIScreen::Update(float dt) {
         if (!m_MovieShown)
             ShowMovie();
         m_ComponentGroup.Activate();
-        PlaceMovie();
+        // Places the nodes before the first frame is drawn.
+        m_Movie->Process(0.0f);
         m_Handler->StartActivation();
         // The handler may have deactivated the screen from StartActivation.
         if (m_State != State_PreActivating)
@@ -147,9 +155,11 @@ void cGUIScreen::OnGestureEvent(sGestureData& gesture) {
 }
 
 void cGUIScreen::PreRender() {
-    if (!m_MovieShown || m_Handler == nullptr)
+    if (!m_MovieShown)
         return;
-    m_Handler->OnPreRender();
+    m_Movie->Process(gGUI.m_FrameTime);
+    if (m_Handler != nullptr)
+        m_Handler->OnPreRender();
 }
 
 void cGUIScreen::Render() {
@@ -170,12 +180,12 @@ void cGUIScreen::AutoRegisterTouchableComponents(bool clear) {
 
 void cGUIScreen::ShowMovie() {
     m_MovieShown = true;
+    m_Movie->Show();
 }
 
 void cGUIScreen::HideMovie() {
     m_MovieShown = false;
+    m_Movie->Hide();
 }
-
-void cGUIScreen::PlaceMovie() {}
 
 } // namespace GUI

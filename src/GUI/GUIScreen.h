@@ -9,6 +9,7 @@
 #include "GUI/GUIComponent.h"
 #include "GUI/GUIEvents.h"
 #include "GUI/GUINavigationLayout.h"
+#include "GUI/GUIQOMovieNodeOwner.h"
 #include "GUI/GUITouchInputHandler.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "Qo/String.h"
@@ -75,7 +76,8 @@ public:
     cGUIScreenCollection* m_Collection = nullptr;
 };
 
-class cGUIScreen {
+// The screen is the node owner of its movie's root node.
+class cGUIScreen : public cGUIQOMovieNodeOwner {
 public:
     enum { NameLength = 32 };
 
@@ -94,7 +96,7 @@ public:
     cGUIScreen(const cGUIScreen&) = delete;
     cGUIScreen& operator=(const cGUIScreen&) = delete;
 
-    virtual ~cGUIScreen();
+    ~cGUIScreen() override;
     virtual void Initialize(Qo::LoadRepository& repository, cGraphicsLib* graphics, Qo::Fp::Scene* scene);
     virtual void Upload(Qo::UploadRepository& repository);
     virtual void PostInitialize();
@@ -118,8 +120,8 @@ public:
     uint8_t GetState() const { return m_State; }
     cGUIScreenHandler* GetHandler() const { return m_Handler; }
     cGUIScreenCollection* GetCollection() const { return m_Collection; }
+    // Shown by this screen (an empty movie counts, though it draws nothing).
     bool IsMovieShown() const { return m_MovieShown; }
-    const Qo::String& GetMovieName() const { return m_MovieName; }
 
     cGUIComponentGroup m_ComponentGroup;
     cGUINavigationLayout m_NavigationLayout;
@@ -134,12 +136,9 @@ public:
     bool m_NameTooLong = false;
 
 private:
-    // The movie, reached through these alone.
     void ShowMovie();
     void HideMovie();
-    void PlaceMovie();
 
-    Qo::String m_MovieName;
     bool m_MovieShown = false;
 };
 

@@ -6,6 +6,9 @@
 #include "GUI/GUIScreenCollection.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIHooks.h"
+#include "Qo/Camera.h"
+#include "Qo/Scene.h"
+#include "gui/support/RecordingHost.h"
 #include "gui/support/ScreenFixtures.h"
 
 #include <gtest/gtest.h>
@@ -267,4 +270,43 @@ TEST(GUIScreenCollection, HandlersNavigatingFromTheirCallbacksUpdateNoScreenTwic
     EXPECT_EQ(rig.collection.CurrentName(), "S1");
     EXPECT_TRUE(rig.active("S1"));
     EXPECT_EQ(rig.collection.GetActiveScreenNum(), 1);
+}
+
+TEST(GUIScreenCollection, TouchesReachTheCurrentScreenWithTheSceneCamerasRay) {
+    GUIScope scope(new RecordingHost, false);
+    scope.host->width = 320;
+    scope.host->height = 240;
+    Qo::Fp::OrthoCamera camera; // frustum -1..1, near 1, far 10
+    Qo::Fp::Scene scene;
+    scene.activeCameraIndex = scene.add(camera);
+    CollectionRig rig;
+    rig.collection.SetScene(&scene);
+    rig.collection.Activate("S1", 0);
+
+    GUI::sTouchEventData touch;
+    touch.x = 0;
+    touch.y = 0;
+    rig.collection.OnTouchEvent(touch);
+    const GUI::sTouchEventData& seen = rig.h["S1"]->lastTouch;
+    EXPECT_EQ(seen.flags & GUI::TouchFlag_Ray, GUI::TouchFlag_Ray);
+    EXPECT_FLOAT_EQ(seen.rayOrigin.x, -1);
+    EXPECT_FLOAT_EQ(seen.rayOrigin.y, 1);
+    EXPECT_FLOAT_EQ(seen.rayDirection.z, -9);
+}
+
+TEST(GUIScreenCollection, ARotationMidTransitionEndsWithTheNewScreenActiveAndTheOldGone) {
+    CollectionRig rig;
+    rig.h["S1"]->deactivateRefusals = 3;
+    rig.h["S2"]->activateRefusals = 2;
+    rig.collection.Activate("S1", 0);
+    rig.collection.NavForward("S2", 0, 0);
+    ASSERT_EQ(rig.collection.Screen("S2")->GetState(), GUI::cGUIScreen::State_Activating);
+    rig.collection.PrepareForOrientationChange();
+    rig.collection.ChangeOrientation(1);
+    for (int frame = 0; frame < 5; ++frame)
+        rig.collection.Process(0.1f);
+    EXPECT_EQ(rig.collection.CurrentName(), "S2");
+    EXPECT_EQ(rig.collection.Screen("S2")->GetState(), GUI::cGUIScreen::State_Active);
+    EXPECT_FALSE(rig.active("S1"));
+    EXPECT_EQ(rig.collection.ClosingNames(), Names{});
 }

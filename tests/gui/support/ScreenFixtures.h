@@ -90,10 +90,11 @@ public:
     explicit TestScreenCollection(std::vector<std::string>* log = nullptr) : log(log) {}
 
     // A screen with a scripted handler; the handler, or null when the collection refused it.
-    ScriptedScreenHandler* Add(const std::string& name, bool independent = true, bool backgroundAnim = true) {
+    ScriptedScreenHandler* Add(const std::string& name, bool independent = true, bool backgroundAnim = true,
+                               const std::string& movie = "screen.cfg") {
         auto* handler = new ScriptedScreenHandler(log);
         auto* screen = new GUI::cGUIScreen(handler, Qo::PureString(name.c_str(), int(name.size())),
-                                           Qo::PureString("screen.cfg"), this);
+                                           Qo::PureString(movie.c_str(), int(movie.size())), this);
         screen->m_Independent = independent;
         screen->m_PlayBackgroundAnim = backgroundAnim;
         return AddScreen(screen) ? handler : nullptr;

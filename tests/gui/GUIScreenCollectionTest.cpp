@@ -310,3 +310,31 @@ TEST(GUIScreenCollection, ARotationMidTransitionEndsWithTheNewScreenActiveAndThe
     EXPECT_FALSE(rig.active("S1"));
     EXPECT_EQ(rig.collection.ClosingNames(), Names{});
 }
+
+TEST(GUIScreenCollection, AComponentEventNavigatingFromTheCurrentScreensUpdateLeavesEveryScreenUpdatedOnce) {
+    CollectionRig rig;
+    for (auto& [name, handler] : rig.h)
+        handler->deactivateRefusals = 2;
+    rig.collection.Activate("S1", 0);
+    rig.collection.NavForward("S2", 0, 0); // S1 closing
+    auto* button = new cTestComponent(&rig.collection.Screen("S2")->m_ComponentGroup, 40);
+    rig.h["S2"]->onUpdate = [&](ScriptedScreenHandler& h) {
+        h.onUpdate = nullptr;
+        button->GenerateEvent(GUI::ComponentEvent_Clicked);
+    };
+    rig.h["S2"]->onComponentEvent = [&](ScriptedScreenHandler&) { rig.collection.NavForward("S3", 0, 0); };
+
+    rig.log.clear();
+    rig.collection.Process(0.1f);
+    EXPECT_EQ(countOf(rig.log, "S1 ondeactivate"), 1);
+    EXPECT_EQ(countOf(rig.log, "S2 update"), 1);
+    EXPECT_EQ(countOf(rig.log, "S2 event 0,40"), 1);
+    EXPECT_EQ(rig.collection.CurrentName(), "S3");
+    EXPECT_EQ(rig.collection.ClosingNames(), (Names{"S1", "S2"}));
+
+    rig.log.clear();
+    rig.collection.Process(0.1f);
+    for (const char* name : {"S1", "S2"})
+        EXPECT_EQ(countOf(rig.log, std::string(name) + " ondeactivate"), 1) << name;
+    EXPECT_EQ(countOf(rig.log, "S3 update"), 1);
+}

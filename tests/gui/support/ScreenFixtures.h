@@ -64,7 +64,11 @@ public:
         return consumeTouches;
     }
     void OnGestureEvent(GUI::sGestureData& g) override { note("gesture " + std::to_string(g.kind)); }
-    void OnRender() override { note("render"); }
+    void OnRender() override {
+        note("render");
+        if (onRender)
+            onRender(*this);
+    }
 
     void note(const std::string& what) {
         if (log)
@@ -82,7 +86,8 @@ public:
     bool consumeButtons = false;
     bool consumeTouches = false;
     GUI::sTouchEventData lastTouch{};
-    std::function<void(ScriptedScreenHandler&)> onStartActivation, onUpdate, onDeactivate, onComponentEvent;
+    std::function<void(ScriptedScreenHandler&)> onStartActivation, onUpdate, onDeactivate, onComponentEvent,
+        onRender;
 };
 
 class TestScreenCollection : public GUI::cGUIScreenCollection {

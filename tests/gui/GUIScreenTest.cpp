@@ -118,6 +118,7 @@ TEST(GUIScreen, InputReachesNobodyInStatesOneToThreeAndTheHandlerFirstWhenActive
     EXPECT_TRUE(offerAll()); // the handler declines the touch: the touchable component takes it
     EXPECT_EQ(rig.log, (Log{"S button 0", "S touch 0", "S gesture 0"}));
     EXPECT_TRUE(touchable->IsTouchOver(-1));
+    EXPECT_EQ(touchable->gestures, 1); // after the handler, gestures reach the touch handlers too
     rig.handler->consumeTouches = true;
     touch.id = 5;
     EXPECT_TRUE(rig.screen.OnTouchEvent(touch));
@@ -127,6 +128,7 @@ TEST(GUIScreen, InputReachesNobodyInStatesOneToThreeAndTheHandlerFirstWhenActive
     ASSERT_EQ(rig.screen.GetState(), GUI::cGUIScreen::State_Deactivating);
     EXPECT_FALSE(offerAll());
     EXPECT_TRUE(rig.log.empty());
+    EXPECT_EQ(touchable->gestures, 1);
 }
 
 TEST(GUIScreen, FlagsPassThroughUnchangedAndComponentEventsReachTheHandler) {

@@ -90,8 +90,10 @@ public:
 
     void OnTouchEnter(int) override {}
     void OnTouchLeave(int) override {}
-    void OnGesture(GUI::sGestureData&) override {}
+    void OnGesture(GUI::sGestureData&) override { ++gestures; }
     bool CheckTouch(const GUI::sTouchEventData&) const override { return true; }
+
+    int gestures = 0;
 };
 
 inline tClassRTI cTestComponent::s_ClassRTI(Qo::PureString("cTestComponent"), &cTestComponent::InitClassRTI,

@@ -428,6 +428,18 @@ void cGraphicsLib::Upload(Qo::UploadRepository& repository) {
     m_PendingTextureUploads.removeAll();
 }
 
+void cGraphicsLib::AddPendingTextureUpload(cGUIQOTexture* texture) {
+    Guard guard(m_Lock);
+    m_PendingTextureUploads.add(texture);
+}
+
+void cGraphicsLib::RemovePendingTextureUpload(cGUIQOTexture* texture) {
+    Guard guard(m_Lock);
+    for (int i = m_PendingTextureUploads.getCount() - 1; i >= 0; --i)
+        if (m_PendingTextureUploads[i] == texture)
+            m_PendingTextureUploads.removeAt(i);
+}
+
 void cGraphicsLib::PostInitialize() {
     if (!m_PreloadedTexturesUploaded) {
         for (cGUIQOTexture* texture : m_PreloadedTextures)

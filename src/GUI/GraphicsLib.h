@@ -109,7 +109,8 @@ public:
     bool m_PreloadedTexturesUploaded = false;
     GUI::cGUIFontStorage m_FontStorage;
     cGUIManagedGraphicsResourceHandler m_ManagedResources;
-    // Nothing adds to it; Upload(UploadRepository&) hands on whatever is there.
+    // Default textures of movie planes, queued as the planes initialise; Upload(UploadRepository&)
+    // hands them on and empties the list.
     Qo::DynamicArray<cGUIQOTexture*> m_PendingTextureUploads;
 
     cGraphicsLib() {}
@@ -140,6 +141,9 @@ public:
     // text materials.
     void Upload();
     void Upload(Qo::UploadRepository& repository);
+    // The pending list under the library's lock; a texture that goes away leaves it first.
+    void AddPendingTextureUpload(cGUIQOTexture* texture);
+    void RemovePendingTextureUpload(cGUIQOTexture* texture);
     void RemoveFrom() {}
     void ManualRestoreTexts() {}
     // The first time, uploads the preloaded textures; every time, has the skin refresh the

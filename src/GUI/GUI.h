@@ -4,6 +4,7 @@
 // GUI's shared services, and drives the per-frame update and display-orientation changes.
 
 #include "GUI/GUITextCreator.h"
+#include "GUI/GraphicsLib.h"
 
 #include <cstdint>
 
@@ -39,6 +40,8 @@ public:
     float m_FrameTime = 0.0f;
     // The host orientation code the GUI currently shows.
     int32_t m_Orientation = 0;
+    // The store of GUI drawing resources.
+    cGraphicsLib m_GraphicsLib;
     // The one text layout engine, shared by every text.
     cGUITextCreator m_TextCreator;
 

@@ -37,6 +37,13 @@ public:
     // Counted from any thread.
     std::atomic<int> plainOpens{0};
     std::atomic<int> closes{0};
+    // Every open of a must-succeed stream (open), of any name.
+    std::atomic<int> opens{0};
+
+    Qo::InputStream* open(Qo::PureString name) override {
+        ++opens;
+        return FileSystem_General::open(name);
+    }
 
     Qo::InputStream* eopen(Qo::PureString name) override {
         std::string text(name.getText() ? name.getText() : "", size_t(name.getLength()));

@@ -69,6 +69,7 @@ GUIScope::GUIScope(RecordingHost* h, bool initialize) : host(h) {
 
 GUIScope::~GUIScope() {
     GUI::gGUI.m_Host = nullptr;
+    GUI::gGUI.m_GraphicsLib.Reset();
     delete host;
     GUI::gGUI.m_InProcess = false;
     GUI::gGUI.m_OrientationCountdown = 0;

@@ -62,6 +62,11 @@ public:
     int currentOrientation = 0;
     float acceleration[3] = {0, 0, 0};
     uint32_t frameWords[2] = {0, 0};
+    // Keyboard keys as pad bits for the GUI only (held while the key is down; the GUI input
+    // adds them to the pad word it reads), and bits pressed in the buttons of the next
+    // frame only (a key press that acts once as a pad button for the device controller).
+    uint32_t keyButtons = 0;
+    uint32_t pulseButtons = 0;
     // The pad part's source; none leaves the buttons and analog values at zero.
     PadSource* padSource = nullptr;
 

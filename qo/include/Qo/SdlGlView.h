@@ -39,12 +39,16 @@ public:
     // window's new bounds when its size changes and remakes the surface then (with
     // m_autoResize), and takes the accelerometer's samples (a controller that arrives while
     // there is none becomes the source; the source leaving zeroes the sample); false for
-    // every other event.
+    // every other event. The GUI's keys (arrows, Enter, Backspace, Escape) of this window
+    // become the pad's GUI key bits, and Escape's press its start bit for one frame.
     bool handleEvent(const SDL_Event& event);
 
 private:
     bool m_sensorSubsystem = false;
     bool m_controllerSubsystem = false;
+    uint32_t m_guiKeysHeld = 0; // bit per entry of the GUI key table
+
+    bool handleKey(const SDL_Event& event);
 
     explicit SdlGlView(Display& display) : GlView(&display) {}
     void openAccelerometer();

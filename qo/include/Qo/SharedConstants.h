@@ -121,6 +121,17 @@ constexpr int bitLeftTrigger = 15, bitRightTrigger = 16;
 constexpr float triggerHeld = 0.5f;
 } // namespace Pad
 
+// The keyboard's keys for the GUI: the pad-0 bits each adds to the word the GUI input reads
+// while it is down (the table's own keys are read elsewhere and stay as they are), and the
+// start bit Escape presses in its key-down frame where the device controller reads the pad,
+// as a pad's start button does.
+namespace GuiKeys {
+constexpr unsigned up = 1u << Pad::bitDpadUp, down = 1u << Pad::bitDpadDown;
+constexpr unsigned left = 1u << Pad::bitDpadLeft, right = 1u << Pad::bitDpadRight;
+constexpr unsigned enter = 1u << Pad::bitA, backspace = 1u << Pad::bitB, escape = 1u << Pad::bitB;
+constexpr unsigned escapeStart = 1u << Pad::bitStart;
+} // namespace GuiKeys
+
 // The platform number the game reports on Linux: the shell runs as the tablet class (6 is
 // the phone class, 7 the tablet class). Every use of a platform number reads this one.
 constexpr int linuxPlatform = 7;

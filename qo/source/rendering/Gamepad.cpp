@@ -38,6 +38,8 @@ void Gamepad::process(float dt, int orientation) {
     acceleration[2] = eaglAcceleration[2];
     if (padSource)
         padSource->read(buttons, analog);
+    buttons |= pulseButtons;
+    pulseButtons = 0;
 
     if (orientation == currentOrientation) {
         orientationElapsed += dt;

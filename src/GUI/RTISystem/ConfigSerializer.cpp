@@ -312,6 +312,12 @@ cObjectPtr cConfigSerializer::CreateObjectIn(const Qo::PureString& name, const Q
     return object;
 }
 
+bool cConfigSerializer::AllowedHere(const cClassRTIBase* record) const {
+    if (m_Policy.topLevelOnly && m_ObjectStack.getCount() > 0)
+        return true;
+    return m_Policy.Allows(record);
+}
+
 bool cConfigSerializer::PushCreateObject(const Qo::PureString& name, const Qo::ConfigValue& group,
                                          const cRTIRequirement& requirement, cObjectPtr& out) {
     const Qo::Config* entries = group.getStruct();
@@ -328,7 +334,7 @@ bool cConfigSerializer::PushCreateObject(const Qo::PureString& name, const Qo::C
     cClassRTIBase* record = cClassRTIRegistry::GetInstance()->GetClass(className);
     const char* refusal = record == nullptr              ? "is unknown"
                           : record->IsAbstract()         ? "is abstract"
-                          : !m_Policy.Allows(record)     ? "is not allowed here"
+                          : !AllowedHere(record)         ? "is not allowed here"
                           : !requirement.Accepts(record) ? "does not fit the property"
                           : !fits(name, NameLength)      ? "has a name longer than 64 characters"
                                                          : nullptr;

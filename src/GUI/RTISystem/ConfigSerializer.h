@@ -44,6 +44,9 @@ struct cConfigPolicy {
     const cClassRTIBase* const* allowedClasses = nullptr;
     int allowedCount = 0;
     bool allowIncludes = true;
+    // The class list holds for the objects at the top of a file only; objects created
+    // inside them are their classes' own business.
+    bool topLevelOnly = false;
 
     bool Allows(const cClassRTIBase* record) const;
 };
@@ -136,6 +139,7 @@ public:
 
 private:
     Qo::Config* Load(const Qo::PureString& name, const char* what);
+    bool AllowedHere(const cClassRTIBase* record) const;
     cObjectPtr CreateObjectIn(const Qo::PureString& name, const Qo::ConfigValue& value, cObjectPtr existing,
                               const cRTIRequirement& requirement);
     bool PushCreateObject(const Qo::PureString& name, const Qo::ConfigValue& group,

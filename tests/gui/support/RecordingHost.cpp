@@ -68,6 +68,8 @@ GUIScope::GUIScope(RecordingHost* h, bool initialize) : host(h) {
 }
 
 GUIScope::~GUIScope() {
+    GUI::gGUI.m_ActiveLayers.removeAll();
+    GUI::gGUI.m_Layers.removeAll();
     GUI::gGUI.m_Host = nullptr;
     GUI::gGUI.m_GraphicsLib.Reset();
     delete host;

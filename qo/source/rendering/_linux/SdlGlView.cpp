@@ -1,5 +1,8 @@
 #include "Qo/SdlGlView.h"
 
+#include "Qo/Gamepad.h"
+#include "Qo/SharedConstants.h"
+
 #include <SDL2/SDL.h>
 #include <cstdio>
 
@@ -147,10 +150,57 @@ bool SdlGlView::createSurface() {
     return true;
 }
 
+namespace {
+
+struct GuiKey {
+    SDL_Keycode key;
+    uint32_t bits;
+};
+const GuiKey guiKeys[] = {
+    {SDLK_UP, Constants::GuiKeys::up},
+    {SDLK_DOWN, Constants::GuiKeys::down},
+    {SDLK_LEFT, Constants::GuiKeys::left},
+    {SDLK_RIGHT, Constants::GuiKeys::right},
+    {SDLK_RETURN, Constants::GuiKeys::enter},
+    {SDLK_KP_ENTER, Constants::GuiKeys::enter},
+    {SDLK_BACKSPACE, Constants::GuiKeys::backspace},
+    {SDLK_ESCAPE, Constants::GuiKeys::escape},
+};
+
+} // namespace
+
+bool SdlGlView::handleKey(const SDL_Event& event) {
+    int index = -1;
+    for (int i = 0; i < int(sizeof guiKeys / sizeof guiKeys[0]); ++i)
+        if (guiKeys[i].key == event.key.keysym.sym)
+            index = i;
+    if (index < 0)
+        return false;
+    const bool down = event.type == SDL_KEYDOWN;
+    // Key repeats of a held key change nothing.
+    if (down && !event.key.repeat && event.key.keysym.sym == SDLK_ESCAPE && !(m_guiKeysHeld & 1u << index))
+        gamepads[0].pulseButtons |= Constants::GuiKeys::escapeStart;
+    if (down)
+        m_guiKeysHeld |= 1u << index;
+    else
+        m_guiKeysHeld &= ~(1u << index);
+    uint32_t bits = 0;
+    for (int i = 0; i < int(sizeof guiKeys / sizeof guiKeys[0]); ++i)
+        if (m_guiKeysHeld & 1u << i)
+            bits |= guiKeys[i].bits;
+    gamepads[0].keyButtons = bits;
+    return true;
+}
+
 bool SdlGlView::handleEvent(const SDL_Event& event) {
     const Uint32 window = SDL_GetWindowID(m_window);
     PlatformTouch touch{};
     switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (event.key.windowID != window && event.key.windowID != 0)
+            return false;
+        return handleKey(event);
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:

@@ -5,6 +5,8 @@
 #include "App/Driver.h"
 #include "App/ShellSeams.h"
 #include "App/UserProfileSeams.h"
+#include "KEL_GUI/GUISFX.h"
+#include "KEL_GUI/KELGuiFrame.h"
 #include "Sound/SfxManager.h"
 #include "ZIvozo/MOK/MOK.h"
 
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
     // The sound manager replaces the shell's inert sound and keeps the profile's volumes.
     Seams::current.sound = &sfxManager;
     ProfileSeams::setSound(&sfxManager);
+    // The game's GUI frame: its host for the GUI root, the GUI sounds and the GUI hooks.
+    Seams::current.guiFrame = &kelGuiFrame;
     DriverOptions options;
     Qo::String error;
     int status = 2;
@@ -28,6 +32,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.getText());
     }
     // The audio device's thread mixes through the mixer's globals: it stops before they go.
+    gGUISFX.Reset();
     sfxManager.shutdown();
     Qo::Xbox360_::XAudio::shutdown();
     Qo::shutdownSystem();

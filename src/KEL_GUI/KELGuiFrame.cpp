@@ -1,0 +1,37 @@
+#include "KEL_GUI/KELGuiFrame.h"
+
+#include "GUI/GUIHooks.h"
+#include "KEL_GUI/Events/ScreenEvents.h"
+#include "KEL_GUI/GUISFX.h"
+#include "KEL_GUI/VAVOZIParamHolder.h"
+
+cKELGuiFrame kelGuiFrame;
+
+namespace {
+
+struct sHookTargets {
+    void OnOrientationChanged(int orientation) {
+        cScreenOrientationChangedEvent event(orientation);
+        event.Trigger();
+    }
+    void OnNavigationSound() { GetGUISFX().PlaySFX(GetGUISFX().GetSound(KELGUI::SFX_Navigation)); }
+};
+sHookTargets hookTargets;
+
+} // namespace
+
+void InstallKELGUIHooks() {
+    GUI::gGUIHooks.orientationChanged =
+        Qo::Delegate<void(int)>::create<sHookTargets, &sHookTargets::OnOrientationChanged>(hookTargets);
+    GUI::gGUIHooks.navigationSound =
+        Qo::Delegate<void()>::create<sHookTargets, &sHookTargets::OnNavigationSound>(hookTargets);
+}
+
+GUI::cGUIParamHolder* cKELGuiFrame::createGuiHost() {
+    return new cVAVOZIParamHolder;
+}
+
+void cKELGuiFrame::initializeSounds() {
+    gGUISFX.Initialize();
+    InstallKELGUIHooks();
+}

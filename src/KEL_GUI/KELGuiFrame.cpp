@@ -35,3 +35,11 @@ void cKELGuiFrame::initializeSounds() {
     gGUISFX.Initialize();
     InstallKELGUIHooks();
 }
+
+void cKELGuiFrame::onMainMenuRootScreen(Qo::Delegate<void(bool)> handler) {
+    m_RootHandler = handler;
+    m_Opened.Register(cKELMainMenuRootScreenOpened::s_ClassRTI.GetEvent(),
+                      Qo::Delegate<void(cObjectPtr)>::create<cKELGuiFrame, &cKELGuiFrame::OnRootOpened>(*this));
+    m_Closed.Register(cKELMainMenuRootScreenClosed::s_ClassRTI.GetEvent(),
+                      Qo::Delegate<void(cObjectPtr)>::create<cKELGuiFrame, &cKELGuiFrame::OnRootClosed>(*this));
+}

@@ -5,11 +5,22 @@
 // list boxes' navigation sound).
 
 #include "App/ShellSeams.h"
+#include "GUI/RTISystem/ClassRTI.h"
+#include "PlatformLib/Event.h"
 
 class cKELGuiFrame : public Seams::GuiFrame {
 public:
     GUI::cGUIParamHolder* createGuiHost() override;
     void initializeSounds() override;
+    // The game object's handler of the main menu's root-screen events.
+    void onMainMenuRootScreen(Qo::Delegate<void(bool)> handler) override;
+
+private:
+    void OnRootOpened(cObjectPtr) { m_RootHandler(true); }
+    void OnRootClosed(cObjectPtr) { m_RootHandler(false); }
+    Qo::Delegate<void(bool)> m_RootHandler;
+    PlatformLib::EventHandler<void(cObjectPtr)> m_Opened;
+    PlatformLib::EventHandler<void(cObjectPtr)> m_Closed;
 };
 
 // Installs the orientation-changed and navigation-sound hooks of the GUI library.

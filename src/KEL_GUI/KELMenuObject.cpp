@@ -144,8 +144,8 @@ void cKELMenuObject::postInitialize() {
         m_Layers[i]->PostInitialize();
         GUI::gGUI.AddGUILayer(m_Layers[i].get());
     }
-    if (cVAVOZIParamHolder* host = gameHost())
-        host->m_ConfigLoader.CloseCached(false);
+    if (auto* cache = dynamic_cast<cVAVOZIConfigLoader*>(gGUIConfigLoader))
+        cache->CloseCached(false);
 }
 
 void cKELMenuObject::removeFrom() {

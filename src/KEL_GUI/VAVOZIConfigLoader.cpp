@@ -11,7 +11,10 @@ cVAVOZIConfigLoader::~cVAVOZIConfigLoader() {
 }
 
 Qo::Config* cVAVOZIConfigLoader::LoadConfig(const Qo::PureString& name, Qo::FileSystem* fs) {
-    return cGUIDefaultConfigLoader::LoadConfig(name, fs);
+    // The default's LoadConfig goes through the (cached) TryLoadConfig: load directly.
+    Qo::Config* config = nullptr;
+    cGUIDefaultConfigLoader::TryLoadConfig(name, config, fs);
+    return config;
 }
 
 int cVAVOZIConfigLoader::FindCFG(const Qo::PureString& name) const {

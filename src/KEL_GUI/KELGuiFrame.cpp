@@ -38,8 +38,12 @@ void cKELGuiFrame::initializeSounds() {
 
 void cKELGuiFrame::onMainMenuRootScreen(Qo::Delegate<void(bool)> handler) {
     m_RootHandler = handler;
-    m_Opened.Register(cKELMainMenuRootScreenOpened::s_ClassRTI.GetEvent(),
+    if (m_Opened == nullptr) {
+        m_Opened = new PlatformLib::EventHandler<void(cObjectPtr)>;
+        m_Closed = new PlatformLib::EventHandler<void(cObjectPtr)>;
+    }
+    m_Opened->Register(cKELMainMenuRootScreenOpened::s_ClassRTI.GetEvent(),
                       Qo::Delegate<void(cObjectPtr)>::create<cKELGuiFrame, &cKELGuiFrame::OnRootOpened>(*this));
-    m_Closed.Register(cKELMainMenuRootScreenClosed::s_ClassRTI.GetEvent(),
+    m_Closed->Register(cKELMainMenuRootScreenClosed::s_ClassRTI.GetEvent(),
                       Qo::Delegate<void(cObjectPtr)>::create<cKELGuiFrame, &cKELGuiFrame::OnRootClosed>(*this));
 }

@@ -12,15 +12,23 @@ class cKELGuiFrame : public Seams::GuiFrame {
 public:
     GUI::cGUIParamHolder* createGuiHost() override;
     void initializeSounds() override;
-    // The game object's handler of the main menu's root-screen events.
+    // The game object's handler of the main menu's root-screen events (an empty one: none).
     void onMainMenuRootScreen(Qo::Delegate<void(bool)> handler) override;
 
 private:
-    void OnRootOpened(cObjectPtr) { m_RootHandler(true); }
-    void OnRootClosed(cObjectPtr) { m_RootHandler(false); }
+    void OnRootOpened(cObjectPtr) {
+        if (!m_RootHandler.isNull())
+            m_RootHandler(true);
+    }
+    void OnRootClosed(cObjectPtr) {
+        if (!m_RootHandler.isNull())
+            m_RootHandler(false);
+    }
     Qo::Delegate<void(bool)> m_RootHandler;
-    PlatformLib::EventHandler<void(cObjectPtr)> m_Opened;
-    PlatformLib::EventHandler<void(cObjectPtr)> m_Closed;
+    // Never destroyed: the frame is a static object, and the event machinery may be gone
+    // before its destructor runs.
+    PlatformLib::EventHandler<void(cObjectPtr)>* m_Opened = nullptr;
+    PlatformLib::EventHandler<void(cObjectPtr)>* m_Closed = nullptr;
 };
 
 // Installs the orientation-changed and navigation-sound hooks of the GUI library.

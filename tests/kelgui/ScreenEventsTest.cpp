@@ -254,13 +254,14 @@ public:
 TEST(ScreenEvents, TheMainMenuRootScreenEventsSetAndClearThePushPopupsThroughTheGameObject) {
     Seams::All saved = Seams::current;
     PopupsCatalogue catalogue;
-    cKELGuiFrame frame;
     Seams::current.catalogue = &catalogue;
-    Seams::current.guiFrame = &frame;
+    Seams::current.guiFrame = &kelGuiFrame;
     cKELGame game;
     game.Init();
     cKELMainMenuRootScreenOpened().Trigger();
     cKELMainMenuRootScreenClosed().Trigger();
+    kelGuiFrame.onMainMenuRootScreen(Qo::Delegate<void(bool)>());
+    cKELMainMenuRootScreenOpened().Trigger();
     Seams::current = saved;
     EXPECT_EQ(catalogue.allowed, (std::vector<bool>{true, false}));
 }

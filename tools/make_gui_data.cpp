@@ -84,10 +84,22 @@ void addModels(qotest::PackageWriter& package, const fs::path& effects) {
 
 // The GUI's sound samples: a tone of its own pitch for each, a tenth of a second long.
 void addSounds(qotest::GuiPackageWriter& packages) {
-    const char* const names[] = {"failed",         "failed02",       "gomb_navigalas", "gomb_navigalas2",
-                                 "gomb_megnyomas", "lapozas02",      "lapozas02r",     "lapozas04",
-                                 "lapozas04r",     "hotseat_result", "trophy",         "settings_onoff",
-                                 "sr_count",       "sr_csatt2",      "sr_csatt1",      "popup",
+    const char* const names[] = {"failed",
+                                 "failed02",
+                                 "gomb_navigalas",
+                                 "gomb_navigalas2",
+                                 "gomb_megnyomas",
+                                 "lapozas02",
+                                 "lapozas02r",
+                                 "lapozas04",
+                                 "lapozas04r",
+                                 "hotseat_result",
+                                 "trophy",
+                                 "settings_onoff",
+                                 "sr_count",
+                                 "sr_csatt2",
+                                 "sr_csatt1",
+                                 "popup",
                                  "home"};
     int index = 0;
     for (const char* name : names) {
@@ -95,7 +107,8 @@ void addSounds(qotest::GuiPackageWriter& packages) {
         std::vector<int16_t> samples(4410);
         for (size_t i = 0; i < samples.size(); ++i) {
             const double fade = 1.0 - double(i) / double(samples.size());
-            samples[i] = int16_t(6000.0 * fade * std::sin(2.0 * 3.14159265358979 * pitch * double(i) / 44100.0));
+            samples[i] =
+                int16_t(6000.0 * fade * std::sin(2.0 * 3.14159265358979 * pitch * double(i) / 44100.0));
         }
         qotest::WavWriter writer;
         writer.format(qotest::WavFormat::pcm16(1, 44100));

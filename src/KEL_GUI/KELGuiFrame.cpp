@@ -42,8 +42,10 @@ void cKELGuiFrame::onMainMenuRootScreen(Qo::Delegate<void(bool)> handler) {
         m_Opened = new PlatformLib::EventHandler<void(cObjectPtr)>;
         m_Closed = new PlatformLib::EventHandler<void(cObjectPtr)>;
     }
-    m_Opened->Register(cKELMainMenuRootScreenOpened::s_ClassRTI.GetEvent(),
-                      Qo::Delegate<void(cObjectPtr)>::create<cKELGuiFrame, &cKELGuiFrame::OnRootOpened>(*this));
-    m_Closed->Register(cKELMainMenuRootScreenClosed::s_ClassRTI.GetEvent(),
-                      Qo::Delegate<void(cObjectPtr)>::create<cKELGuiFrame, &cKELGuiFrame::OnRootClosed>(*this));
+    m_Opened->Register(
+        cKELMainMenuRootScreenOpened::s_ClassRTI.GetEvent(),
+        Qo::Delegate<void(cObjectPtr)>::create<cKELGuiFrame, &cKELGuiFrame::OnRootOpened>(*this));
+    m_Closed->Register(
+        cKELMainMenuRootScreenClosed::s_ClassRTI.GetEvent(),
+        Qo::Delegate<void(cObjectPtr)>::create<cKELGuiFrame, &cKELGuiFrame::OnRootClosed>(*this));
 }

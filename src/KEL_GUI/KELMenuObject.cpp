@@ -42,8 +42,8 @@ cKELRenderOps& ops() {
 // The layer's game-layer interface, if its class offers one.
 cVAVOZILayerInterface* gameLayerOf(GUI::cGUILayer* layer) {
     cClassRTIBase* record = layer->GetClass();
-    const cObjectPtr view =
-        record->GetInterface(cObjectPtr(dynamic_cast<void*>(layer), record), &cVAVOZILayerInterface::s_ClassRTI);
+    const cObjectPtr view = record->GetInterface(cObjectPtr(dynamic_cast<void*>(layer), record),
+                                                 &cVAVOZILayerInterface::s_ClassRTI);
     return view.IsNull() ? nullptr : static_cast<cVAVOZILayerInterface*>(view.object);
 }
 

@@ -123,7 +123,9 @@ public:
     void destroy();
     // The first layer whose class is (or derives from) the record; null when none.
     Qo::SharedPointer<GUI::cGUILayer> FindLayer(const cClassRTIBase* record) const;
-    template <class T> Qo::SharedPointer<GUI::cGUILayer> FindLayer() const { return FindLayer(&T::s_ClassRTI); }
+    template <class T> Qo::SharedPointer<GUI::cGUILayer> FindLayer() const {
+        return FindLayer(&T::s_ClassRTI);
+    }
 };
 
 // Fits a copy of a scene camera to the display.

@@ -25,10 +25,10 @@ Bytes wavFile(int frames) {
     return w.pcm16(samples).finish();
 }
 
-const char* const allSamples[] = {"failed",   "failed02",       "gomb_navigalas", "gomb_navigalas2", "gomb_megnyomas",
-                                  "lapozas02", "lapozas02r",    "lapozas04",      "lapozas04r",      "hotseat_result",
-                                  "trophy",    "settings_onoff", "sr_count",      "sr_csatt2",       "sr_csatt1",
-                                  "music",     "popup",          "home"};
+const char* const allSamples[] = {
+    "failed",     "failed02",  "gomb_navigalas", "gomb_navigalas2", "gomb_megnyomas", "lapozas02",
+    "lapozas02r", "lapozas04", "lapozas04r",     "hotseat_result",  "trophy",         "settings_onoff",
+    "sr_count",   "sr_csatt2", "sr_csatt1",      "music",           "popup",          "home"};
 
 class GUISFXTest : public ::testing::Test {
 protected:

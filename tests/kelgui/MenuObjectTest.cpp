@@ -69,8 +69,8 @@ public:
     explicit RecordingOps(CallLog* l) : log(l) {}
     void BindMainFrameBuffer() override { log->push_back("bind"); }
     void SetViewport(int x, int y, int w, int h) override {
-        log->push_back("viewport " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
-                       std::to_string(h));
+        log->push_back("viewport " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) +
+                       " " + std::to_string(h));
     }
     void ClearGlow() override { log->push_back("glow 0"); }
     void ClearDepth() override { log->push_back("clear depth"); }
@@ -108,8 +108,9 @@ TEST(MenuObject, LayersComeFromTheFileThenFromGroupsInOrderAndOnlyLayersAreMade)
     cKELMenuObject menu;
     menu.CreateFrom(Qo::PureString("main_menu.cfg"));
     Qo::Config groups;
-    ASSERT_TRUE(qotest::loadText(groups, "Extra = { Class = cRecordingLayer\n }\nOdd = { Class = cTestRoot\n }\n"
-                                         "Plain = 3\n"));
+    ASSERT_TRUE(qotest::loadText(groups,
+                                 "Extra = { Class = cRecordingLayer\n }\nOdd = { Class = cTestRoot\n }\n"
+                                 "Plain = 3\n"));
     cConfigSerializer serializer;
     for (int i = 0; i < groups.nodes.count; ++i)
         menu.SerializeCustom(groups.nodes[i], &serializer);
@@ -119,9 +120,10 @@ TEST(MenuObject, LayersComeFromTheFileThenFromGroupsInOrderAndOnlyLayersAreMade)
 
 TEST(MenuObject, LoadingOnTheLoaderThreadThenRegisteringInOrder) {
     MenuRig rig;
-    qotest::writeTreeFile(rig.dir, "main_menu.cfg",
-                          "A = { Class = cRecordingLayer\n Priority = 5\n }\nB = { Class = cSpyGameLayer\n Priority = 5\n }\n"
-                          "C = { Class = cRecordingLayer\n Priority = 1\n }\n");
+    qotest::writeTreeFile(
+        rig.dir, "main_menu.cfg",
+        "A = { Class = cRecordingLayer\n Priority = 5\n }\nB = { Class = cSpyGameLayer\n Priority = 5\n }\n"
+        "C = { Class = cRecordingLayer\n Priority = 1\n }\n");
     qotest::writeTreeFile(rig.dir, "unused.cfg", "X = 1\n");
     cVAVOZIConfigLoader cache;
     qotest::LoaderScope loader(cache);
@@ -144,7 +146,8 @@ TEST(MenuObject, LoadingOnTheLoaderThreadThenRegisteringInOrder) {
     rig.log.clear();
     menu.postInitialize();
     EXPECT_EQ(rig.log, (CallLog{"A PostInitialize", "B PostInitialize", "C PostInitialize"}));
-    EXPECT_EQ(rig.Names(GUI::gGUI.m_Layers), (std::vector<std::string>{"C", "A", "B"})) << "equal priorities keep order";
+    EXPECT_EQ(rig.Names(GUI::gGUI.m_Layers), (std::vector<std::string>{"C", "A", "B"}))
+        << "equal priorities keep order";
     EXPECT_EQ(cache.GetCount(), 0) << "unread configurations closed";
 
     rig.log.clear();
@@ -161,7 +164,8 @@ TEST(MenuObject, DefaultLayersFindDerivedLayersAndNeedTheirFile) {
         holder.addTo(repository);
         EXPECT_EQ(holder.m_Layers.count, 0) << "no layers.cfg";
     }
-    qotest::writeTreeFile(rig.dir, "layers.cfg", "P = { Class = cRecordingLayer\n }\nG = { Class = cSpyGameLayer\n }\n");
+    qotest::writeTreeFile(rig.dir, "layers.cfg",
+                          "P = { Class = cRecordingLayer\n }\nG = { Class = cSpyGameLayer\n }\n");
     cKELDefaultLayersHolder holder;
     Qo::LoadRepository repository;
     holder.addTo(repository);
@@ -203,11 +207,14 @@ TEST(MenuObject, RenderPathHonoursPreparedAndClearDepthAndDrawsFlaggedLayersByPr
         int flags;
         CallLog expected;
     } cases[] = {
-        {0x85, {"bind", "viewport 0 0 320 240", "glow 0", "scene", "Low Render 133", "High Render 133", "post effect"}},
+        {0x85,
+         {"bind", "viewport 0 0 320 240", "glow 0", "scene", "Low Render 133", "High Render 133",
+          "post effect"}},
         {0x200, {"scene", "Low Render 512", "High Render 512"}},
         {0x1200, {"clear depth", "scene", "Low Render 4608", "High Render 4608"}},
-        {0x1000, {"bind", "viewport 0 0 320 240", "glow 0", "clear depth", "scene", "Low Render 4096",
-                  "High Render 4096", "post effect"}},
+        {0x1000,
+         {"bind", "viewport 0 0 320 240", "glow 0", "clear depth", "scene", "Low Render 4096",
+          "High Render 4096", "post effect"}},
     };
     for (const Case& c : cases) {
         rig.log.clear();
@@ -246,9 +253,8 @@ TEST(RenderCamera, SetupKeepsTheExtentTheOrientationAndFitAsk) {
     };
     cKELRenderCamera camera;
     for (const Case& c : cases) {
-        Qo::Fp::Camera* made =
-            camera.Setup(c.isOrtho ? static_cast<Qo::Fp::Camera*>(&ortho) : &perspective, c.fit, c.orientation,
-                         c.width, c.height);
+        Qo::Fp::Camera* made = camera.Setup(c.isOrtho ? static_cast<Qo::Fp::Camera*>(&ortho) : &perspective,
+                                            c.fit, c.orientation, c.width, c.height);
         if (c.isOrtho) {
             ASSERT_EQ(made, &camera.m_Ortho);
             EXPECT_FLOAT_EQ(camera.m_Ortho.orthoFrustum.right, c.right) << c.orientation << c.fit;

@@ -48,15 +48,16 @@ private:
     PlatformLib::EventHandler<void(cObjectPtr)> m_Handlers[10];
 
     template <class E> void Add(int index) {
-        m_Handlers[index].Register(E::s_ClassRTI.GetEvent(),
-                                   Qo::Delegate<void(cObjectPtr)>::create<EventRecord, &EventRecord::On>(*this));
+        m_Handlers[index].Register(
+            E::s_ClassRTI.GetEvent(),
+            Qo::Delegate<void(cObjectPtr)>::create<EventRecord, &EventRecord::On>(*this));
     }
     void On(cObjectPtr object) {
         std::string line = Text(object.rti->GetName());
         if (object.rti == &cVudavivOnEnterScreenWithTableNameEvent::s_ClassRTI) {
             auto* e = static_cast<cVudavivOnEnterScreenWithTableNameEvent*>(object.object);
-            line += " " + Text(e->m_ScreenName) + " uid " + std::to_string(e->GetActiveTableUID()) + " bytes " +
-                    std::to_string(e->m_TableName.count);
+            line += " " + Text(e->m_ScreenName) + " uid " + std::to_string(e->GetActiveTableUID()) +
+                    " bytes " + std::to_string(e->m_TableName.count);
         } else if (object.rti == &cVudavivOnEnterScreenWithParamEvent::s_ClassRTI) {
             auto* e = static_cast<cVudavivOnEnterScreenWithParamEvent*>(object.object);
             line += " " + Text(e->m_ScreenName) + " " + Text(e->m_Param);
@@ -68,10 +69,12 @@ private:
             auto* e = static_cast<cVudavivPopupScreenActivatedWithParamsEvent*>(object.object);
             line += " " + Text(e->m_ScreenName) + " " + Text(e->m_Params);
         } else if (object.rti == &cScreenOrientationChangedEvent::s_ClassRTI) {
-            line += " " + std::to_string(static_cast<cScreenOrientationChangedEvent*>(object.object)->m_Orientation);
+            line += " " + std::to_string(
+                              static_cast<cScreenOrientationChangedEvent*>(object.object)->m_Orientation);
         } else if (object.rti == &cVudavivStartOPMenuEvent::s_ClassRTI) {
             auto* e = static_cast<cVudavivStartOPMenuEvent*>(object.object);
-            line += " uid " + std::to_string(e->GetTableUID()) + " bytes " + std::to_string(e->m_TableName.count);
+            line +=
+                " uid " + std::to_string(e->GetTableUID()) + " bytes " + std::to_string(e->m_TableName.count);
         }
         lines.push_back(line);
     }
@@ -131,21 +134,23 @@ TEST(ScreenEvents, EachEventReachesTheHandlersOfItsOwnClassWithItsFields) {
     cOpenDashboardMenuEvent().Trigger();
     cVudavivStartOPMenuEvent().Trigger();
     gActiveTableID = savedTable;
-    EXPECT_EQ(record.lines, (std::vector<std::string>{"cVudavivOnEnterScreenEvent MainMenu",
-                                                      "cVudavivOnEnterScreenWithTableNameEvent TableScreen uid -1 bytes 0",
-                                                      "cVudavivOnEnterScreenWithParamEvent Book page3",
-                                                      "cVudavivPopupScreenActivatedEvent RateUs",
-                                                      "cVudavivPopupScreenActivatedWithParamsEvent Promo a=1",
-                                                      "cKELMainMenuRootScreenOpened", "cKELMainMenuRootScreenClosed",
-                                                      "cScreenOrientationChangedEvent 3", "cOpenDashboardMenuEvent",
-                                                      "cVudavivStartOPMenuEvent uid -1 bytes 0"}));
+    EXPECT_EQ(record.lines,
+              (std::vector<std::string>{"cVudavivOnEnterScreenEvent MainMenu",
+                                        "cVudavivOnEnterScreenWithTableNameEvent TableScreen uid -1 bytes 0",
+                                        "cVudavivOnEnterScreenWithParamEvent Book page3",
+                                        "cVudavivPopupScreenActivatedEvent RateUs",
+                                        "cVudavivPopupScreenActivatedWithParamsEvent Promo a=1",
+                                        "cKELMainMenuRootScreenOpened", "cKELMainMenuRootScreenClosed",
+                                        "cScreenOrientationChangedEvent 3", "cOpenDashboardMenuEvent",
+                                        "cVudavivStartOPMenuEvent uid -1 bytes 0"}));
 }
 
 TEST(ScreenEvents, AChildIsAnInstanceOfItsParentAndReadsTheScreenName) {
     qotest::initializeRTIOnce();
     cClassRTIBase* child = &cVudavivOnEnterScreenWithParamEvent::s_ClassRTI;
     EXPECT_TRUE(child->IsInstanceOf(&cVudavivOnEnterScreenEvent::s_ClassRTI));
-    EXPECT_TRUE(cVudavivOnEnterScreenWithTableNameEvent::s_ClassRTI.IsInstanceOf(&cVudavivOnEnterScreenEvent::s_ClassRTI));
+    EXPECT_TRUE(cVudavivOnEnterScreenWithTableNameEvent::s_ClassRTI.IsInstanceOf(
+        &cVudavivOnEnterScreenEvent::s_ClassRTI));
     EXPECT_FALSE(cVudavivOnEnterScreenEvent::s_ClassRTI.IsInstanceOf(child));
     cVudavivOnEnterScreenWithParamEvent event(Qo::PureString("Book"), Qo::PureString("p"));
     cRTIProperty* name = child->GetProperty(Qo::PureString("ScreenName"));
@@ -154,7 +159,8 @@ TEST(ScreenEvents, AChildIsAnInstanceOfItsParentAndReadsTheScreenName) {
     EXPECT_EQ(Text(typed->GetProperty(cObjectPtr(&event, child))), "Book");
     EXPECT_NE(child->GetProperty(Qo::PureString("Param")), nullptr);
     // Created by class name through the registry.
-    cClassRTIBase* byName = cClassRTIRegistry::GetInstance()->GetClass(Qo::PureString("cVudavivPopupScreenActivatedWithParamsEvent"));
+    cClassRTIBase* byName = cClassRTIRegistry::GetInstance()->GetClass(
+        Qo::PureString("cVudavivPopupScreenActivatedWithParamsEvent"));
     ASSERT_EQ(byName, &cVudavivPopupScreenActivatedWithParamsEvent::s_ClassRTI);
     cObjectPtr made = byName->CreateObject();
     EXPECT_FALSE(made.IsNull());
@@ -211,8 +217,9 @@ TEST(ScreenEvents, AnOrientationChangeTriggersItsEventOnceBeforeTheLayersChange)
         PlatformLib::EventHandler<void(cObjectPtr)> handler;
         void On(cObjectPtr) { log->push_back("event"); }
     } orientations{&log, {}};
-    orientations.handler.Register(cScreenOrientationChangedEvent::s_ClassRTI.GetEvent(),
-                                  Qo::Delegate<void(cObjectPtr)>::create<Orientations, &Orientations::On>(orientations));
+    orientations.handler.Register(
+        cScreenOrientationChangedEvent::s_ClassRTI.GetEvent(),
+        Qo::Delegate<void(cObjectPtr)>::create<Orientations, &Orientations::On>(orientations));
     scope.host->orientation = 1;
     for (int frame = 0; frame < 3; ++frame)
         GUI::gGUI.Process(0.016f);

@@ -11,8 +11,8 @@ PlatformLib::Event<void(cObjectPtr)>& tEventEmitterRTIClass::GetEvent() {
 }
 
 #define QO_SCREEN_EVENT_DEFINE(Class)                                                                        \
-    tEventEmitterRTIClass Class::s_ClassRTI(Qo::PureString(#Class), &Class::InitClassRTI, &Class::CreateObject, \
-                                            &Class::DestroyObject)
+    tEventEmitterRTIClass Class::s_ClassRTI(Qo::PureString(#Class), &Class::InitClassRTI,                    \
+                                            &Class::CreateObject, &Class::DestroyObject)
 
 QO_SCREEN_EVENT_DEFINE(cVudavivOnEnterScreenEvent);
 QO_SCREEN_EVENT_DEFINE(cVudavivOnEnterScreenWithTableNameEvent);

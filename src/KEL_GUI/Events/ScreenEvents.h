@@ -71,8 +71,8 @@ public:
     virtual ~cVudavivOnEnterScreenEvent() {}
     Qo::String GetScreenName() const { return m_ScreenName; }
     template <class D> static void InitClass(cClassRTIBase* record, D*) {
-        record->AddProperty(
-            new tManualRTIProperty<D, const Qo::String&, Qo::String>("ScreenName", nullptr, &D::GetScreenName));
+        record->AddProperty(new tManualRTIProperty<D, const Qo::String&, Qo::String>("ScreenName", nullptr,
+                                                                                     &D::GetScreenName));
     }
 };
 
@@ -104,7 +104,8 @@ public:
     Qo::String GetParam() const { return m_Param; }
     template <class D> static void InitClass(cClassRTIBase* record, D* p) {
         tChildRTIClass::AddParent<cVudavivOnEnterScreenEvent>(record, p);
-        record->AddProperty(new tManualRTIProperty<D, const Qo::String&, Qo::String>("Param", nullptr, &D::GetParam));
+        record->AddProperty(
+            new tManualRTIProperty<D, const Qo::String&, Qo::String>("Param", nullptr, &D::GetParam));
     }
 };
 
@@ -116,8 +117,8 @@ public:
     explicit cVudavivPopupScreenActivatedEvent(const Qo::PureString& screen) : m_ScreenName(screen) {}
     Qo::String GetScreenName() const { return m_ScreenName; }
     template <class D> static void InitClass(cClassRTIBase* record, D*) {
-        record->AddProperty(
-            new tManualRTIProperty<D, const Qo::String&, Qo::String>("ScreenName", nullptr, &D::GetScreenName));
+        record->AddProperty(new tManualRTIProperty<D, const Qo::String&, Qo::String>("ScreenName", nullptr,
+                                                                                     &D::GetScreenName));
     }
 };
 
@@ -131,8 +132,8 @@ public:
         : m_ScreenName(screen), m_Params(params) {}
     Qo::String GetScreenName() const { return m_ScreenName; }
     template <class D> static void InitClass(cClassRTIBase* record, D*) {
-        record->AddProperty(
-            new tManualRTIProperty<D, const Qo::String&, Qo::String>("ScreenName", nullptr, &D::GetScreenName));
+        record->AddProperty(new tManualRTIProperty<D, const Qo::String&, Qo::String>("ScreenName", nullptr,
+                                                                                     &D::GetScreenName));
     }
 };
 

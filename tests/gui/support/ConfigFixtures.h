@@ -73,7 +73,8 @@ private:
 // (packaged) and at its root (plain).
 class ConfigFiles {
 public:
-    ConfigFiles(const std::map<std::string, std::string>& loose, const std::map<std::string, std::string>& packaged,
+    ConfigFiles(const std::map<std::string, std::string>& loose,
+                const std::map<std::string, std::string>& packaged,
                 const std::map<std::string, std::string>& plain = {}) {
         fs.setNMaxOpenedFiles(8);
         fs.errorHandler = &handler;

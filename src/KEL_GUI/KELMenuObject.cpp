@@ -17,6 +17,16 @@ tAbstractClassRTI cVAVOZILayerInterface::s_ClassRTI(Qo::PureString("cVAVOZILayer
 tAbstractClassRTI cVAVOZIFlaggedRenderableLayerInterface::s_ClassRTI(
     Qo::PureString("cVAVOZIFlaggedRenderableLayerInterface"));
 tAbstractClassRTI cVAVOZILayer::s_ClassRTI(Qo::PureString("cVAVOZILayer"));
+tKELMenuObjectClassRTI cKELMenuObject::s_ClassRTI(Qo::PureString("cKELMenuObject"),
+                                                  &cKELMenuObject::InitClassRTI,
+                                                  &cKELMenuObject::CreateObject,
+                                                  &cKELMenuObject::DestroyObject);
+
+void tKELMenuObjectClassRTI::SerializeCustom(cObjectPtr object, const Qo::ConfigNode& node,
+                                             cConfigSerializer* serializer) {
+    if (object.object != nullptr)
+        static_cast<cKELMenuObject*>(object.object)->SerializeCustom(node, serializer);
+}
 
 namespace {
 

@@ -71,8 +71,26 @@ public:
 // Null: the display manager's again.
 void SetKELRenderOps(cKELRenderOps* ops);
 
+// The menu object's class record: entries of its configuration that name no property (its
+// groups) go to the object's SerializeCustom.
+class tKELMenuObjectClassRTI : public tClassRTI {
+public:
+    using tClassRTI::tClassRTI;
+    void SerializeCustom(cObjectPtr object, const Qo::ConfigNode& node,
+                         cConfigSerializer* serializer) override;
+};
+
 class cKELMenuObject : public GameFlowObject {
 public:
+    static tKELMenuObjectClassRTI s_ClassRTI;
+    static void InitClassRTI(cClassRTIBase*) {}
+    static cObjectPtr CreateObject() { return cObjectPtr(new cKELMenuObject(), &s_ClassRTI); }
+    static void DestroyObject(cObjectPtr& p) {
+        delete static_cast<cKELMenuObject*>(p.object);
+        p = cObjectPtr();
+    }
+    virtual cClassRTIBase* GetClass() const { return &s_ClassRTI; }
+
     Qo::DynamicArray<Qo::SharedPointer<GUI::cGUILayer>> m_Layers;
     Qo::Fp::Scene* m_Scene = nullptr;
 

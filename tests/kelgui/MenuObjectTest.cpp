@@ -118,6 +118,20 @@ TEST(MenuObject, LayersComeFromTheFileThenFromGroupsInOrderAndOnlyLayersAreMade)
     menu.destroy();
 }
 
+TEST(MenuObject, ItsClassRecordHandsItsGroupsToTheObject) {
+    MenuRig rig;
+    cKELMenuObject menu;
+    Qo::Config config;
+    ASSERT_TRUE(qotest::loadText(
+        config, "Menu = {\n One = { Class = cRecordingLayer\n }\n Two = { Class = cSpyGameLayer\n }\n}\n"));
+    cConfigSerializer serializer;
+    serializer.SerializeRoot(config, cObjectPtr(&menu, menu.GetClass()));
+    EXPECT_EQ(rig.Names(menu.m_Layers), (std::vector<std::string>{"One", "Two"}));
+    EXPECT_EQ(cClassRTIRegistry::GetInstance()->GetClass(Qo::PureString("cKELMenuObject")),
+              &cKELMenuObject::s_ClassRTI);
+    menu.destroy();
+}
+
 TEST(MenuObject, LoadingOnTheLoaderThreadThenRegisteringInOrder) {
     MenuRig rig;
     qotest::writeTreeFile(

@@ -141,7 +141,9 @@ public:
     void Upload();
     void Upload(Qo::UploadRepository& repository);
     void RemoveFrom() {}
-    void ManualRestoreTexts() {}
+    // Texts are laid out again when next drawn; counted so that callers can be checked.
+    void ManualRestoreTexts() { ++m_ManualRestoreCount; }
+    int m_ManualRestoreCount = 0;
     // The first time, uploads the preloaded textures; every time, has the skin refresh the
     // materials of all models.
     void PostInitialize();

@@ -6,6 +6,7 @@
 #include "App/Applet.h"
 #include "App/DisplayManager.h"
 #include "App/StringTable.h"
+#include "GUI/GUI.h"
 #include "KEL_GUI/GUISFX.h"
 #include "gui/support/ConfigFixtures.h"
 
@@ -158,13 +159,16 @@ TEST(GameHost, VertexToPixelScaleNeedsACameraAndASpan) {
     camera.orthoFrustum.set(-5.12f, 5.12f, -3.84f, 3.84f, 1.0f, 10.0f);
     host.m_Scene.camera = &camera;
     host.m_VertexToPixelBase = 3.0f;
+    const int restored = GUI::gGUI.m_GraphicsLib.m_ManualRestoreCount;
     host.UpdateVertexToPixelScale();
+    EXPECT_EQ(GUI::gGUI.m_GraphicsLib.m_ManualRestoreCount, restored + 1) << "texts restored once";
     EXPECT_TRUE(host.IsVertextToPixelScaleValid());
     EXPECT_NEAR(host.GetVertexToPixelScale(), 100.0f, 1e-3f) << "7.68 units on 768 pixels";
 
     camera.orthoFrustum.set(-1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 10.0f);
     host.UpdateVertexToPixelScale();
     EXPECT_FALSE(host.IsVertextToPixelScaleValid()) << "a zero span keeps the scale invalid";
+    EXPECT_EQ(GUI::gGUI.m_GraphicsLib.m_ManualRestoreCount, restored + 1);
     host.m_Scene.camera = nullptr;
     displayManager.width = savedWidth;
     displayManager.height = savedHeight;

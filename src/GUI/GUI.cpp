@@ -121,8 +121,11 @@ void cGUI::AddGUILayer(cGUILayer* layer) {
     if (layer == nullptr)
         return;
     m_Layers.add(Qo::SharedPointer<cGUILayer>(layer));
-    if (m_Layers.getCount() > 1)
-        m_Layers.quickSort(ByPriority());
+    // A stable insertion sort: layers of equal priority stay in the order they were added,
+    // so a menu's layers keep their file order.
+    for (int i = 1; i < m_Layers.getCount(); ++i)
+        for (int j = i; j > 0 && ByPriority::compare(m_Layers[j - 1], m_Layers[j]) > 0; --j)
+            ByPriority::swap(m_Layers[j - 1], m_Layers[j]);
 }
 
 void cGUI::RemoveGUILayer(cGUILayer* layer) {

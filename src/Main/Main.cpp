@@ -6,6 +6,8 @@
 #include "App/InitAppObject.h"
 #include "App/ShellSeams.h"
 #include "App/UserProfileSeams.h"
+#include "KEL_GUI/GUISFX.h"
+#include "KEL_GUI/KELGuiFrame.h"
 #include "Sound/SfxManager.h"
 #include "ZIvozo/MOK/GLTable.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
     linuxTableFlowMaker = &makeTableFlow;
     Seams::current.gui = &gameGui;
     driverStartKey = &restartFinishedTable;
+    // The game's GUI frame: its host for the GUI root, the GUI sounds and the GUI hooks.
+    Seams::current.guiFrame = &kelGuiFrame;
     DriverOptions options;
     Qo::String error;
     int status = 2;
@@ -62,6 +66,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.getText());
     }
     // The audio device's thread mixes through the mixer's globals: it stops before they go.
+    gGUISFX.Reset();
     sfxManager.shutdown();
     Qo::Xbox360_::XAudio::shutdown();
     Qo::shutdownSystem();

@@ -58,7 +58,7 @@ protected:
 TEST_F(GuiData, TheSameDataGivesTheSameBytesTwice) {
     ASSERT_EQ(makeGuiData(QO_GUI_DATA, first.path()), 0);
     ASSERT_EQ(makeGuiData(QO_GUI_DATA, second.path()), 0);
-    for (const char* name : {"gui_cfg.qop", "gui.qop", "txt.qop"}) {
+    for (const char* name : {"gui_cfg.qop", "gui.qop", "txt.qop", "gui_sfx.qop"}) {
         const std::vector<uint8_t> a = fileBytes(first.file(name));
         EXPECT_FALSE(a.empty()) << name;
         EXPECT_EQ(a, fileBytes(second.file(name))) << name;
@@ -74,13 +74,17 @@ TEST_F(GuiData, TheGuiReadsTextsConfigurationAndModelsFromThePackages) {
               u"Play");
 
     PackageManagerScope packages;
-    for (const char* cfgName : {"preinit.cfg", "palette.cfg"}) {
+    for (const char* cfgName : {"preinit.cfg", "palette.cfg", "colors.cfg", "layers.cfg"}) {
         const std::string text = entryText(first.file("gui_cfg.qop"), cfgName);
         ASSERT_FALSE(text.empty()) << cfgName;
+        EXPECT_EQ(entryText(first.file("gui_cfg.qop"), std::string("mirrored/") + cfgName), text)
+            << "the right-to-left copy of " << cfgName;
         Qo::Config config;
         Qo::TextFileMessages messages;
         EXPECT_TRUE(config.load(Qo::ConstString(text.data(), int(text.size())), messages)) << cfgName;
         EXPECT_EQ(messages.text.getLength(), 0) << cfgName;
+        if (std::string(cfgName) == "colors.cfg")
+            EXPECT_EQ((*const_cast<const Qo::Config*>(&config))[Qo::ConstString("Colors")].getCount(), 7);
         if (std::string(cfgName) == "preinit.cfg")
             for (const char* key : {"Models", "MaterialLib", "Fonts"})
                 EXPECT_NE(config.findConfigValue(Qo::ConstString(key)), nullptr) << key;

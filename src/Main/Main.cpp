@@ -29,10 +29,18 @@ GameFlowObject* makeTableFlow(TableInfo& info) {
     return flow;
 }
 
-// Until the GUI library is built, the table's own GUI model comes from the game data's GUI
-// package, where the GUI keeps its graphics.
+// The GUI library as the shell starts it, except that the table's own GUI model comes from
+// the game data's GUI package, where the demo data keeps its graphics.
 struct GameGui : Seams::Gui {
+    Seams::Gui* library = nullptr;
     Qo::String gfxPath() override { return Qo::String(Qo::PureString("gui.qop|gfx/")); }
+    Seams::GuiTexture* createTexture() override { return library->createTexture(); }
+    void initScriptVM() override { library->initScriptVM(); }
+    void initializeClassRegistry() override { library->initializeClassRegistry(); }
+    void initialize() override { library->initialize(); }
+    void setFrameTime(float dt) override { library->setFrameTime(dt); }
+    void setJapaneseLineBreaking() override { library->setJapaneseLineBreaking(); }
+    Qo::String configPath() override { return library->configPath(); }
 } gameGui;
 
 // The start key: a finished game starts again, as the pause menu's restart does.
@@ -52,6 +60,7 @@ int main(int argc, char** argv) {
     Seams::current.sound = &sfxManager;
     ProfileSeams::setSound(&sfxManager);
     linuxTableFlowMaker = &makeTableFlow;
+    gameGui.library = Seams::current.gui;
     Seams::current.gui = &gameGui;
     driverStartKey = &restartFinishedTable;
     // The game's GUI frame: its host for the GUI root, the GUI sounds and the GUI hooks.

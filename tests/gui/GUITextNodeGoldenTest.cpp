@@ -283,7 +283,6 @@ TEST_F(PlaneClipGolden, APlaneHalfOutOfAClipAreaShowsOnlyItsInnerHalf) {
     ASSERT_NE(space, nullptr);
     auto* m = dynamic_cast<Qo::EffectMaterial*>(plane->GetMaterial(0));
     ASSERT_NE(m, nullptr);
-    m->upload(*headless.context, false);
 
     Qo::GraphicsContext& ctx = *headless.context;
     Qo::gl->ClearColor(0.2f, 0.3f, 0.4f, 1);

@@ -10,6 +10,7 @@
 #include "Qo/Renderable.h"
 #include "Qo/Space.h"
 #include "Qo/Transformable.h"
+#include "Qo/TransformableKinds.h"
 
 #include "gui/support/MovieFixture.h"
 
@@ -169,6 +170,23 @@ TEST_F(MovieOwner, AWorldBorderIsTakenIntoTheMovedScaledNodesFrame) {
     }
     expect(fade(material("Root", "StarMat"), "fadeHorizontal"), wx);
     expect(fade(material("Root", "StarMat"), "fadeVertical"), wy);
+
+    // A material without the two parameters is left alone.
+    Qo::EffectMaterial* star = material("Root", "StarMat");
+    const auto starBefore = fade(star, "fadeHorizontal");
+    star->parameters[star->findParameterIndexByName(Qo::PureString("fadeVertical"))].name =
+        Qo::IString(Qo::PureString("renamed"));
+    star->flagWord &= ~0x1000000u;
+    Qo::Matrix_float moved = Qo::Matrix_float::identity;
+    moved.m[12] = 0.3f;
+    area->m_Rectangle->setWorldMatrix(moved);
+    area->OnWorldMatrixChanged();
+    deco.SetWorldBorder(clip, 0);
+    EXPECT_EQ(fade(star, "fadeHorizontal"), starBefore);
+    EXPECT_FALSE(star->flagWord & 0x1000000u);
+    moved.m[12] = 0.0f;
+    area->m_Rectangle->setWorldMatrix(moved);
+    area->OnWorldMatrixChanged();
 
     // A plane lacking the surface is left alone; a group passes surface 0 to each child.
     const auto before = fade(cardMat, "fadeHorizontal");

@@ -16,7 +16,9 @@
 #include "Qo/InputStream.h"
 #include "Qo/Model.h"
 #include "Qo/PassParameters.h"
+#include "Qo/Renderable.h"
 #include "Qo/Scene.h"
+#include "Qo/Space.h"
 #include "Qo/TypeRegistry.h"
 
 #include "gui/support/GoldenImage.h"
@@ -211,6 +213,95 @@ TEST_F(TextNodeGolden, StaticDynamicAndGroupedTextsMatchTheirGolden) {
         draw(*o->AsText());
     }
     ExpectImage("gui_text_nodes", width, height);
+}
+
+} // namespace
+
+namespace {
+
+// A plane whose material fades by the owner's ramps in the plane's local x and y: coverage
+// is 1 - clamp(M - N x) and 1 - clamp(Q - P x) per axis, so the plane shows only inside the
+// clip area, fading over its outer band.
+const char* const kRampEffect =
+    "precision mediump float;\n"
+    "uniform vec4 color;\n"
+    "uniform vec4 fadeHorizontal;\n"
+    "uniform vec4 fadeVertical;\n"
+    "varying vec2 lp;\n"
+    "// QOBEGIN mainVS\n"
+    "attribute vec3 pos;\n"
+    "uniform mat4 worldViewProjection;\n"
+    "void main() { lp = pos.xy; gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
+    "// QOEND\n"
+    "// QOBEGIN mainFS\n"
+    "float ramp(float x, vec4 f) {\n"
+    "    return (1.0 - clamp(f.x - f.y * x, 0.0, 1.0)) * (1.0 - clamp(f.w - f.z * x, 0.0, 1.0));\n"
+    "}\n"
+    "void main() { gl_FragColor = vec4(color.rgb, ramp(lp.x, fadeHorizontal) * ramp(lp.y, fadeVertical)); }\n"
+    "// QOEND\n"
+    "technique Main {\n"
+    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();\n"
+    "            BlendFunc = int2(SrcAlpha, OneMinusSrcAlpha); BlendEnable = true; DepthTestEnable = false; "
+    "}\n"
+    "  pass Restore { BlendEnable = false; DepthTestEnable = true; }\n"
+    "}\n";
+
+class PlaneClipGolden : public TextNodeGolden {};
+
+TEST_F(PlaneClipGolden, APlaneHalfOutOfAClipAreaShowsOnlyItsInnerHalf) {
+    GuiModelDescription d;
+    GuiNode clipRect = guiRectangle("Clip", 1.2f, 1.6f);
+    clipRect.at(0.6f, 0);
+    d.root.children = {guiPlane("Card", 1.2f, 1.2f, 0), clipRect};
+    GuiMaterial ramp;
+    ramp.name = "Ramp";
+    ramp.effectSource = kRampEffect;
+    ramp.parameters = {floatsParameter("color", 2, {1, 0.5f, 0, 1})};
+    d.materials = {ramp};
+    write("clip.qom", buildGuiModel(d));
+    write("clip.cfg", "Root = { Class = cGUIQOModelNode\n File = clip.qom\n"
+                      "  Card = { Class = cGUIQOPlaneNode\n Plane = Card }\n"
+                      "  Clip = { Class = cGUIQOClipAreaNode\n Rectangle = Clip } }\n");
+    movie = Qo::SharedPointer<cGUIQOMovie>(new cGUIQOMovie());
+    movie->Initialize(Qo::PureString("clip.cfg"), host->loadRepository, &lib(), &scene);
+    lib().Initialize(false);
+    lib().Upload();
+    movie->PostInitialize();
+    movie->Show();
+    cGUIQOMovieNodeOwner root, card, clip;
+    root.Set(movie, Qo::PureString("Root"));
+    card.Set(movie, Qo::PureString("Root.Card"));
+    clip.Set(movie, Qo::PureString("Root.Clip"));
+    static_cast<cGUIQOModelNode*>(root.m_Node)->ValidateWorldMatrix();
+    static_cast<cGUIQOClipAreaNode*>(clip.m_Node)->OnWorldMatrixChanged();
+    card.SetWorldBorder(clip, 0);
+    lib().Upload();
+
+    auto* plane = card.AsPlane();
+    ASSERT_NE(plane, nullptr);
+    Qo::Fp::Space* space = plane->m_PlaneSpace;
+    ASSERT_NE(space, nullptr);
+    auto* m = dynamic_cast<Qo::EffectMaterial*>(plane->GetMaterial(0));
+    ASSERT_NE(m, nullptr);
+
+    Qo::GraphicsContext& ctx = *headless.context;
+    Qo::gl->ClearColor(0.2f, 0.3f, 0.4f, 1);
+    Qo::gl->Clear(GL_COLOR_BUFFER_BIT);
+    float matrices[48];
+    const Qo::Matrix_float& world = space->currentWorldMatrix();
+    for (int block = 0; block < 3; ++block)
+        std::memcpy(matrices + 16 * block, world.m, sizeof world.m);
+    const int n = m->begin(ctx, 0);
+    ASSERT_GE(n, 1);
+    for (int pass = 0; pass < n; ++pass) {
+        Qo::PassParameters_* p = m->beginPass(ctx, pass);
+        space->renderable->surface(0)->render(*graphics, p, matrices, unsigned(pass));
+        m->endPass(ctx, pass);
+    }
+    m->end(ctx, n);
+    ctx.setVertexAttribArrayEnable(0);
+    EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
+    ExpectImage("gui_plane_clipped", width, height);
 }
 
 } // namespace

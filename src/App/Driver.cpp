@@ -290,6 +290,9 @@ int runDriver(const DriverOptions& options) {
         if (app.background)
             continue;
         keys.playScript(frames + 1);
+        // A script's fingers are the screen's touches while it plays.
+        if (options.inputFile.getLength() > 0)
+            Qo::eaglTouches = &keys.scriptTouches();
         keys.beginFrame(Qo::gamepads[0].stableOrientation);
         app.frame();
         keys.endFrame();

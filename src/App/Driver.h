@@ -15,7 +15,7 @@ struct DriverOptions {
     int height = 768;
     Qo::String dataFolder; // replaces the program's folder when not empty
     Qo::String table;      // the installed table started in place of the first screen
-    Qo::String inputFile;  // a key script: "frame key down|up" lines
+    Qo::String inputFile;  // an input script: "frame key down|up", "frame touch ID down|move|up X Y"
 };
 
 // Reads the options (argv[0] is the program); headless also when neither DISPLAY,

@@ -1,18 +1,10 @@
 #include "App/KeyPad.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "Qo/GlView.h"
 
 namespace {
 
-struct KeyName {
-    const char* name;
-    KeyPad::Key key;
-};
-
-const KeyName keyNames[] = {
+const Qo::InputScript::KeyName keyNames[] = {
     {"lshift", KeyPad::LeftFlipper}, {"z", KeyPad::LeftFlipper},  {"rshift", KeyPad::RightFlipper},
     {"m", KeyPad::RightFlipper},     {"space", KeyPad::Plunger},  {"enter", KeyPad::Plunger},
     {"backspace", KeyPad::Back},     {"left", KeyPad::NudgeLeft}, {"right", KeyPad::NudgeRight},
@@ -26,9 +18,9 @@ bool isNudge(KeyPad::Key key) {
 } // namespace
 
 bool KeyPad::keyNamed(const Qo::PureString& name, Key& key) {
-    for (const KeyName& entry : keyNames) {
+    for (const Qo::InputScript::KeyName& entry : keyNames) {
         if (name == Qo::PureString(entry.name)) {
-            key = entry.key;
+            key = Key(entry.key);
             return true;
         }
     }
@@ -46,11 +38,12 @@ void KeyPad::press(Key key, bool down) {
         onStart();
 }
 
+void KeyPad::pressScripted(int key, bool down) {
+    press(Key(key), down);
+}
+
 void KeyPad::playScript(long frame) {
-    while (m_next < m_script.count && m_script[m_next].frame <= frame) {
-        press(m_script[m_next].key, m_script[m_next].down);
-        ++m_next;
-    }
+    m_script.play(frame, Qo::Delegate<void(int, bool)>::create<KeyPad, &KeyPad::pressScripted>(*this));
 }
 
 void KeyPad::beginFrame(int orientation) {
@@ -111,53 +104,6 @@ void KeyPad::read(uint32_t& buttons, float* analog) {
 }
 
 bool KeyPad::parseScript(const Qo::PureString& text, Qo::String& error) {
-    m_script.destroy();
-    m_next = 0;
-    const char* p = text.getText();
-    const char* end = p + text.getLength();
-    long previous = 1;
-    for (int number = 1; p < end; ++number) {
-        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        if (!lineEnd)
-            lineEnd = end;
-        // Up to three words; a fourth is an error.
-        Qo::PureString words[4];
-        int count = 0;
-        for (const char* q = p; q < lineEnd;) {
-            while (q < lineEnd && (*q == ' ' || *q == '\t' || *q == '\r'))
-                ++q;
-            const char* start = q;
-            while (q < lineEnd && *q != ' ' && *q != '\t' && *q != '\r')
-                ++q;
-            if (q > start && count < 4)
-                words[count++] = Qo::PureString(start, int(q - start));
-        }
-        p = lineEnd + 1;
-        if (count == 0)
-            continue;
-        ScriptLine line;
-        bool ok = count == 3;
-        if (ok) {
-            char digits[16] = {};
-            ok = words[0].getLength() < 12;
-            if (ok) {
-                std::memcpy(digits, words[0].getText(), size_t(words[0].getLength()));
-                char* stop = nullptr;
-                line.frame = std::strtol(digits, &stop, 10);
-                ok = *stop == 0 && digits[0] >= '0' && digits[0] <= '9' && line.frame >= previous;
-            }
-        }
-        ok = ok && keyNamed(words[1], line.key);
-        ok = ok && (words[2] == Qo::PureString("down") || words[2] == Qo::PureString("up"));
-        if (!ok) {
-            error.format("line %n: not \"frame key down|up\" with a known key and frames from 1 in order",
-                         number);
-            m_script.destroy();
-            return false;
-        }
-        line.down = words[2] == Qo::PureString("down");
-        previous = line.frame;
-        m_script.add(line);
-    }
-    return true;
+    m_script.rewind();
+    return m_script.parse(text, keyNames, int(sizeof keyNames / sizeof keyNames[0]), error);
 }

@@ -6,6 +6,7 @@
 
 #include "Qo/Array.h"
 #include "Qo/Gamepad.h"
+#include "Qo/InputScript.h"
 #include "Qo/String.h"
 
 class KeyPad : public Qo::PadSource {
@@ -16,12 +17,6 @@ public:
     // The acceleration of a nudge key's frame, in g: its high-pass part stays above every
     // sensitivity's threshold of the motion nudge.
     static constexpr float nudgeAcceleration = 5.0f;
-
-    struct ScriptLine {
-        long frame;
-        Key key;
-        bool down;
-    };
 
     // The pad part of a game controller the keys add to (may be null; not owned).
     Qo::PadSource* inner = nullptr;
@@ -46,15 +41,17 @@ public:
     // The key named in a script ("lshift", "z", "rshift", "m", "space", "enter", "backspace",
     // "left", "right", "up", "s"); false for another name.
     static bool keyNamed(const Qo::PureString& name, Key& key);
-    // Reads "frame key down|up" lines (blank lines skipped; frames from 1, not decreasing).
-    // False with "line N: ..." in error for a bad line.
+    // Reads "frame key down|up" and "frame touch ID down|move|up X Y" lines (blank lines
+    // skipped; frames from 1, not decreasing). False with "line N: ..." in error for a bad line.
     bool parseScript(const Qo::PureString& text, Qo::String& error);
+    // The script's fingers down, published as the view's touches while a script plays.
+    Qo::DynamicArray<Qo::EAGLTouch>& scriptTouches() { return m_script.touches; }
 
 private:
+    void pressScripted(int key, bool down);
     bool m_held[KeyCount] = {};
     int m_nudges = 0; // bit per nudge key pressed since the last frame
     bool m_nudging = false;
     float m_saved[3] = {0, 0, 0};
-    Qo::DynamicArray<ScriptLine> m_script;
-    int m_next = 0;
+    Qo::InputScript m_script;
 };

@@ -35,6 +35,25 @@ TEST(KeyPad, TheScriptPressesItsKeysOnTheirFramesInOrder) {
     EXPECT_FALSE(keys.held(KeyPad::Plunger));
 }
 
+TEST(KeyPad, TheScriptsTouchLinesMoveItsFingers) {
+    KeyPad keys;
+    Qo::String error;
+    ASSERT_TRUE(keys.parseScript(
+        P("2 touch 1 down 0.25 0.5\n2 space down\n4 touch 1 move 0.75 0.5\n6 touch 1 up 0.75 0.5"), error))
+        << S(error);
+    keys.playScript(1);
+    EXPECT_EQ(keys.scriptTouches().count, 0);
+    keys.playScript(3);
+    ASSERT_EQ(keys.scriptTouches().count, 1);
+    EXPECT_FLOAT_EQ(keys.scriptTouches()[0].x, 0.25f);
+    EXPECT_TRUE(keys.held(KeyPad::Plunger));
+    keys.playScript(5);
+    ASSERT_EQ(keys.scriptTouches().count, 1);
+    EXPECT_FLOAT_EQ(keys.scriptTouches()[0].x, 0.75f);
+    keys.playScript(6);
+    EXPECT_EQ(keys.scriptTouches().count, 0);
+}
+
 TEST(KeyPad, ABadScriptLineIsNamedAndNothingIsKept) {
     for (const char* text : {"1 z sideways", "1 q down", "0 z down", "x z down", "1 z", "1 z down extra",
                              "5 z down\n4 z up", "-1 z down", "99999999999999 z down"}) {

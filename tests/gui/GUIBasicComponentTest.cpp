@@ -312,3 +312,23 @@ TEST_F(BasicComponent, ATouchComponentSetsTheFocusedBitAndRegistersItsArea) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BasicComponent, AFocusLayoutMovingOntoAndOffTheComponentSetsAndClearsItsFocusBit) {
+    cProbeNavComponent a, b;
+    a.Activate();
+    b.Activate();
+    GUI::cGUINavigationLayout layout;
+    layout.SetVLink(&a.m_NavNode, &b.m_NavNode);
+    layout.Enable();
+    layout.SetFocused(&a.m_NavNode);
+    EXPECT_TRUE(a.IsFlagSet(ComponentFlag_Focused));
+    EXPECT_FALSE(b.IsFlagSet(ComponentFlag_Focused));
+    EXPECT_TRUE(layout.DoNavigation(&GUI::cGUINavigationNode::GetDown, Qo::Vector2_float(0, 1)));
+    EXPECT_FALSE(a.IsFlagSet(ComponentFlag_Focused));
+    EXPECT_TRUE(b.IsFlagSet(ComponentFlag_Focused));
+    EXPECT_EQ(layout.GetFocusedNode(), &b.m_NavNode);
+}
+
+} // namespace

@@ -3,55 +3,20 @@
 #include <cstdio>
 
 #include "App/Driver.h"
-#include "App/InitAppObject.h"
 #include "App/ShellSeams.h"
 #include "App/UserProfileSeams.h"
 #include "Sound/SfxManager.h"
-#include "ZIvozo/MOK/GLTable.h"
-#include "ZIvozo/MOK/GameFlowObject_Table.h"
-#include "ZIvozo/MOK/MOK.h"
+#include "ZIvozo/MOK/GameProgram.h"
 
 #include "Qo/System.h"
 #include "Qo/XAudio.h"
 
-namespace {
-
-// A table started from the command line: single play, the table's own models, as a table
-// chosen in the menus starts.
-GameFlowObject* makeTableFlow(TableInfo& info) {
-    GameFlowObject_Table* flow = new GameFlowObject_Table;
-    if (!flow->setMetaInfo(info, 0, Qo::PureString("table.qom"), Qo::PureString("score.qom"))) {
-        delete flow;
-        return nullptr;
-    }
-    return flow;
-}
-
-// Until the GUI library is built, the table's own GUI model comes from the game data's GUI
-// package, where the GUI keeps its graphics.
-struct GameGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String(Qo::PureString("gui.qop|gfx/")); }
-} gameGui;
-
-// The start key: a finished game starts again, as the pause menu's restart does.
-void restartFinishedTable() {
-    GameFlowObject_Table* flow = GameFlowObject_Table::m_Instance;
-    if (flow && flow->GetTable() && flow->GetTable()->IsGameOver())
-        flow->Restart();
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     Qo::initializeSystem(argc, argv);
-    // The game's table-logic host interface replaces the shell's inert table runtime.
-    Seams::current.tableRuntime = &MOKTableRuntime();
+    installGameProgram();
     // The sound manager replaces the shell's inert sound and keeps the profile's volumes.
     Seams::current.sound = &sfxManager;
     ProfileSeams::setSound(&sfxManager);
-    linuxTableFlowMaker = &makeTableFlow;
-    Seams::current.gui = &gameGui;
-    driverStartKey = &restartFinishedTable;
     DriverOptions options;
     Qo::String error;
     int status = 2;

@@ -86,7 +86,13 @@
 //                  (one unset), the legal-versus checker, the table guide, the initials
 //                  console on its own channel when "dmd_messages" is there, probes (written;
 //                  the check needs balls)
-//   acceptance, bench   (reserved)
+//   acceptance     one playable game: the start answered with one player, ball outs
+//                  finished at once, the plunger's release launching the house's ball, the
+//                  first bumper hit lighting the extra ball, messages for a saved ball, an
+//                  extra ball and a tilt warning, bookings, game over after the high-score
+//                  check, "acc_*" probes (written; needs balls, launch, controller, kickers,
+//                  scoring, tilt, dmd_events, services, highscore)
+//   bench          (reserved)
 //   challenges     "C1" with a 10 s limit and two tasks (one with bonus time), "C2" with two
 //                  tasks on one shared counter, the selector, a guide task and two guide
 //                  voices on "sfx/bumper.wav", probes (written; needs no other fragment)
@@ -199,6 +205,7 @@ void demoFragment_settings(DemoLogic& logic);
 void demoFragment_services(DemoLogic& logic);
 void demoFragment_testers(DemoLogic& logic);
 void demoFragment_highscore(DemoLogic& logic);
+void demoFragment_acceptance(DemoLogic& logic);
 // The characters of the "highscore" fragment's initials console, in strip order.
 inline constexpr const char* demoInitialsCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ#";
 void demoFragment_challenges(DemoLogic& logic);

@@ -1,6 +1,6 @@
 // One game of the demo table through the program's own start-up and main loop (see
 // GameRig.h): the table started by name answers the start question with one player, parks
-// every ball in the house, and the plunger's release launches ball 0 up the lane with the
+// every ball beside the playfield, and the plunger's release launches ball 0 up the lane with the
 // saver on.
 
 #include "acceptance/GameRig.h"
@@ -57,17 +57,16 @@ TEST(DemoGame, TheTableStartedByNameStartsAOnePlayerGameAndThePlungerLaunchesThe
     EXPECT_EQ(manager->Players, 1);
     EXPECT_EQ(manager->BallsLeft, 3);
 
-    // Every ball waits in the house, out of the physics.
+    // Every ball waits on its place beside the playfield, without gravity.
+    for (int i = 0; i < 60; ++i)
+        rig.step();
     for (int i = 0; i < 3; ++i) {
         Physics::Ball* ball = Sim(table, i);
         ASSERT_NE(ball, nullptr);
-        EXPECT_EQ(ball->active, 0) << i;
-        EXPECT_NEAR(ball->position.x, 0.23f, 1e-4f) << i;
-        EXPECT_NEAR(ball->position.z, -0.45f, 1e-4f) << i;
+        EXPECT_EQ(ball->gravityFactor, 0.0f) << i;
+        EXPECT_NEAR(ball->position.x, 0.29f, 1e-4f) << i;
+        EXPECT_NEAR(ball->position.z, -0.45f + 0.04f * float(i), 1e-4f) << i;
     }
-    // The table takes input once its start-up view has run.
-    for (int i = 0; i < 60; ++i)
-        rig.step();
     Taken();
     rig.keys.press(KeyPad::Plunger, true);
     for (int i = 0; i < 30; ++i)
@@ -84,7 +83,7 @@ TEST(DemoGame, TheTableStartedByNameStartsAOnePlayerGameAndThePlungerLaunchesThe
     EXPECT_TRUE(Has(released, "launch.Qo::s64=0"));
     EXPECT_TRUE(Has(released, "saver_on.void=0"));
     Physics::Ball* ball = Sim(table, 0);
-    EXPECT_EQ(ball->active, 1);
+    EXPECT_EQ(ball->gravityFactor, 1.0f);
     EXPECT_LT(ball->velocity.z, -1.0f); // up the lane
     float highest = ball->position.z;
     for (int i = 0; i < 20; ++i) {
@@ -92,7 +91,8 @@ TEST(DemoGame, TheTableStartedByNameStartsAOnePlayerGameAndThePlungerLaunchesThe
         highest = std::min(highest, ball->position.z);
     }
     EXPECT_LT(highest, -0.45f); // at the top of the table
-    EXPECT_EQ(Sim(table, 1)->active, 0);
+    EXPECT_NEAR(Sim(table, 1)->position.x, 0.29f, 1e-4f);
+    EXPECT_EQ(manager->BallsLeft, 3);
     fs::remove_all(rig.home());
 }
 

@@ -149,6 +149,28 @@ TEST(Game, TheNamedInstalledTableIsPlayedInPlaceOfTheFirstScreen) {
     fs::remove_all(folder);
 }
 
+// The run command's smoke run of the demo table (tools/test.sh): the key script pulls the
+// plunger at frame 200 and lets it go at frame 230. Headless and in a window on SDL's
+// off-screen video.
+TEST(Game, TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame) {
+    const fs::path folder = scratch("demo-smoke");
+    const fs::path data = writeDemoData(folder);
+    ASSERT_FALSE(data.empty());
+    const std::string input = std::string(QO_ACCEPTANCE_DATA) + "/smoke_input.txt";
+    for (const bool windowed : {false, true}) {
+        const fs::path png = folder / (windowed ? "window" : "headless");
+        const GameRun run = runGame(windowed ? "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0" : "",
+                                    std::string(windowed ? "" : "--headless ") +
+                                        "--size 320x240 --frames 300 --png '" + png.string() + "' --data '" +
+                                        data.string() + "' --table demo --input '" + input + "'",
+                                    folder);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(countFrames(png), 300);
+        EXPECT_GT(colourCount(png / "frame-00300.png"), 4);
+    }
+    fs::remove_all(folder);
+}
+
 TEST(Game, AnUnknownTableOrABrokenPackageIsOneLineAndAFailure) {
     const fs::path folder = scratch("badtable");
     const fs::path data = writeDemoData(folder);

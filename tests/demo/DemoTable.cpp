@@ -873,6 +873,13 @@ DemoTable DemoTable::playable() {
     const float g = 9.81f, c = std::cos(0.11345f), s = std::sin(0.11345f);
     node.local = {0, -g * c, g * s, 0, 0, s, c, 0, 1, 0, 0, 0, 0, 0, 0, 1};
     table.nodes.push_back(node);
+    // Where the balls wait between their turns: beside the playfield, without gravity.
+    for (int k = 0; k < 3; ++k) {
+        DemoNode park;
+        park.name = demo::park_ + std::to_string(k);
+        park.at(0.29f, 0.0135f, -0.45f + 0.04f * float(k));
+        table.nodes.push_back(park);
+    }
     return table;
 }
 

@@ -68,6 +68,7 @@ inline constexpr const char* playfieldTopLeft = "playfieldTopLeft";
 inline constexpr const char* playfieldBottomRight = "playfieldBottomRight";
 inline constexpr const char* gravity = "gravity";
 inline constexpr const char* gravity_game = "gravity_game"; // DemoTable::playable() only
+inline constexpr const char* park_ = "park_";               // park_0 ... park_2, playable() only
 inline constexpr const char* nonnudge_apron = "nonnudge_apron";
 inline constexpr const char* deco_LOW = "deco_LOW";
 inline constexpr const char* deco_HIGH = "deco_HIGH";

@@ -1,7 +1,7 @@
 // The demo table as one playable game: the ball manager's start question answered with one
-// player, a drain's ball-out sequence finished at once, the plunger's release taking the ball
-// from the house up the lane, the game's first bumper hit lighting the extra ball (and
-// raising the award on the display), messages for a saved ball, an extra ball and a tilt
+// player, a drain's ball-out sequence finished at once, the balls waiting beside the
+// playfield, the plunger's release launching ball 0 up the lane, the game's first bumper hit lighting the
+// extra ball (and raising the award on the display), messages for a saved ball, an extra ball and a tilt
 // warning on the message channel, bookings of games, saves and warnings through booking
 // interfaces, and the high-score check's answer (a finished initials entry or no high score)
 // ending the game. Probes named "acc_*" sit on every signal the game's record lists.
@@ -85,29 +85,47 @@ void demoFragment_acceptance(DemoLogic& logic) {
     probe(logic, ballout, "Signal2", "ballOut", "void");
     logic.connect(ballout, "Signal3", "balls", "balloutFinished");
 
-    // A hidden ball (every ball at the start, a drained one) waits in the house out of the
-    // physics. The plunger's release serves ball 0 onto the mover's node in the lane and
-    // launches it (the launcher's "ballLaunched" starts the saver); a saved ball goes the same
-    // way without starting the saver again.
-    logic.object("acc_park", "BallMoverNG").text("acc_park", "Geometry", demo::ball_house);
+    // A hidden ball (every ball at the start, a drained one) waits on its own place beside
+    // the playfield, without gravity. The plunger's release serves ball 0 onto the mover's
+    // node in the lane and launches it (the launcher's "ballLaunched" starts the saver); a
+    // saved ball goes the same way without starting the saver again. Two balls always wait,
+    // so the ball-out sequence starts when two are left.
     const std::string hide = tap(logic, "balls", "hideBall", "INT");
-    logic.connect(hide, "Signal2", "acc_park", "move");
     for (const char* ball : {"ball_0", "ball_1", "ball_2"}) {
         const std::string index = ball + 5; // "0", "1", "2"
-        const std::string test = "acc_hide_" + index, sleep = "acc_sleep_" + index;
+        const std::string test = "acc_hide_" + index, park = "acc_park_" + index,
+                          number = "acc_park_no_" + index, fan = "acc_park_fan_" + index,
+                          still = "acc_still_" + index;
         logic.object(test, "TestINT_VOID").number(test, "limit", index);
-        logic.object(sleep, "Cast_VOID_BOOL").number(sleep, "data", "False");
-        logic.connect(hide, "Signal" + std::to_string(3 + (index[0] - '0')), test, "test");
-        logic.connect(test, "equals", sleep, "cast");
-        logic.connect(sleep, "signal", ball, "physics");
+        logic.object(fan, "ReplicatorVOID");
+        logic.object(number, "Cast_VOID_INT").number(number, "data", index);
+        logic.object(park, "BallMoverNG").text(park, "Geometry", demo::park_ + index);
+        logic.object(still, "Cast_VOID_FLOAT").number(still, "data", "0");
+        logic.connect(hide, "Signal" + std::to_string(2 + (index[0] - '0')), test, "test");
+        logic.connect(test, "equals", fan, "input");
+        logic.connect(fan, "Signal1", number, "cast");
+        logic.connect(number, "signal", park, "move");
+        logic.connect(fan, "Signal2", still, "cast");
+        logic.connect(still, "signal", ball, "setGravityMultiplier");
     }
+    // The table's reset gives every ball its gravity back: the start parks them again.
+    logic.object("acc_park_all", "ReplicatorVOID");
+    for (int k = 0; k < 3; ++k) {
+        const std::string number = "acc_park_start_" + std::to_string(k);
+        logic.object(number, "Cast_VOID_INT").number(number, "data", std::to_string(k));
+        logic.connect("acc_park_all", "Signal" + std::to_string(k + 1), number, "cast");
+        logic.connect(number, "signal", hide, "input");
+    }
+    logic.object("acc_bmi", "BallManagerInterface");
+    logic.object("acc_ballout_at", "Cast_VOID_INT").number("acc_ballout_at", "data", "2");
+    logic.connect("acc_ballout_at", "signal", "acc_bmi", "setBallsNumberOfBallout");
     logic.number("mover", "launchPower", "1.5"); // up to the top of the table
     logic.object("acc_serve", "ReplicatorVOID");
     logic.object("acc_ball_no", "Cast_VOID_INT").number("acc_ball_no", "data", "0");
     logic.object("acc_served", "ReplicatorINT");
-    logic.object("acc_wake", "Cast_VOID_BOOL").number("acc_wake", "data", "True");
+    logic.object("acc_wake", "Cast_VOID_FLOAT").number("acc_wake", "data", "1");
     logic.connect("acc_serve", "Signal1", "acc_wake", "cast");
-    logic.connect("acc_wake", "signal", "ball_0", "physics");
+    logic.connect("acc_wake", "signal", "ball_0", "setGravityMultiplier");
     logic.connect("acc_serve", "Signal2", "acc_ball_no", "cast");
     logic.connect("acc_ball_no", "signal", "acc_served", "input");
     logic.connect("acc_served", "Signal1", "mover", "move");
@@ -122,7 +140,6 @@ void demoFragment_acceptance(DemoLogic& logic) {
     logic.connect(again, "Signal2", "acc_serve", "input");
 
     // The bumper: its award on the display, the first hit of a game lights the extra ball.
-    logic.object("acc_bmi", "BallManagerInterface");
     const std::string bumper = tap(logic, "pop_1", "hit", "VOID");
     probe(logic, bumper, "Signal2", "bumper", "void");
     logic.connect(bumper, "Signal3", "dmd_bumper_hit", "input");
@@ -130,6 +147,8 @@ void demoFragment_acceptance(DemoLogic& logic) {
     logic.connect(bumper, "Signal4", "acc_first_hit", "input");
     logic.connect("acc_first_hit", "true", "acc_bmi", "extraBallReached");
     logic.connect(start, "Signal5", "acc_first_hit", "reset");
+    logic.connect(start, "Signal6", "acc_ballout_at", "cast");
+    logic.connect(start, "Signal7", "acc_park_all", "input");
     probe(logic, "acc_bmi", "extraBallAccepted", "extraLit", "void");
 
     // Messages and bookings.

@@ -49,8 +49,8 @@ TEST(DemoGame, TheTableStartedByNameStartsAOnePlayerGameAndThePlungerLaunchesThe
     GLTable& table = *rig.table();
     rig.step();
     const std::vector<std::string> started = Taken();
-    EXPECT_TRUE(Has(started, "start.void=0"));
-    EXPECT_TRUE(Has(started, "ball.Qo::s64=0"));
+    EXPECT_TRUE(Has(started, "game.start.void=0"));
+    EXPECT_TRUE(Has(started, "game.ball.Qo::s64=0"));
     auto* manager = gltest::Find<BallManager>(table, "balls");
     ASSERT_NE(manager, nullptr);
     EXPECT_TRUE(manager->Run);
@@ -74,13 +74,13 @@ TEST(DemoGame, TheTableStartedByNameStartsAOnePlayerGameAndThePlungerLaunchesThe
     EXPECT_TRUE(Taken().empty()) << "nothing happens while the plunger is held";
     rig.keys.press(KeyPad::Plunger, false);
     std::vector<std::string> released;
-    for (int i = 0; i < 30 && !Has(released, "plunger.void=0"); ++i) {
+    for (int i = 0; i < 30 && !Has(released, "game.plunger.void=0"); ++i) {
         rig.step();
         for (const std::string& line : Taken())
             released.push_back(line);
     }
-    EXPECT_TRUE(Has(released, "plunger.void=0"));
-    EXPECT_TRUE(Has(released, "launch.Qo::s64=0"));
+    EXPECT_TRUE(Has(released, "game.plunger.void=0"));
+    EXPECT_TRUE(Has(released, "game.launch.Qo::s64=0"));
     EXPECT_TRUE(Has(released, "saver_on.void=0"));
     Physics::Ball* ball = Sim(table, 0);
     EXPECT_EQ(ball->gravityFactor, 1.0f);

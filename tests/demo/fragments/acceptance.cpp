@@ -4,7 +4,7 @@
 // extra ball (and raising the award on the display), messages for a saved ball, an extra ball and a tilt
 // warning on the message channel, bookings of games, saves and warnings through booking
 // interfaces, and the high-score check's answer (a finished initials entry or no high score)
-// ending the game. Probes named "acc_*" sit on every signal the game's record lists.
+// ending the game. Probes with the ids "game.*" sit on every signal the game's record lists.
 //
 // A signal has one connection: where an earlier fragment's probe listens, a replicator takes
 // the signal and hands it to that probe first.
@@ -40,7 +40,7 @@ std::string tap(DemoLogic& logic, const std::string& source, const std::string& 
 void probe(DemoLogic& logic, const std::string& source, const std::string& outlet, const std::string& name,
            const std::string& slot) {
     const std::string key = "acc_" + name;
-    logic.object(key, "HarnessProbe", name);
+    logic.object(key, "HarnessProbe", "game." + name);
     logic.connect(source, outlet, key, slot);
 }
 
@@ -76,9 +76,9 @@ void demoFragment_acceptance(DemoLogic& logic) {
     // The start question: one player.
     const std::string start = tap(logic, "balls", "StartStartGameGame", "VOID");
     logic.object("acc_players", "Cast_VOID_INT").number("acc_players", "data", "1");
-    logic.connect(start, "Signal2", "acc_players", "cast");
+    probe(logic, start, "Signal2", "start", "void");
+    logic.connect(start, "Signal3", "acc_players", "cast");
     logic.connect("acc_players", "signal", "balls", "startGame");
-    probe(logic, start, "Signal3", "start", "void");
 
     // A drain's ball-out sequence ends at once.
     const std::string ballout = tap(logic, "balls", "startBallOutGame", "VOID");

@@ -22,7 +22,8 @@ struct Game {
     std::vector<uint8_t> seed[2]; // without and with the hash
 };
 
-// Never destroyed: the program's globals it started outlive the fuzzer's exit handlers.
+// Started on the first input; stopped by an exit handler that runs before the program's
+// globals go (their destructors would otherwise shut down a flow whose seams are gone).
 Game& game() {
     static Game g = [] {
         Game made;
@@ -30,6 +31,8 @@ Game& game() {
         std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qo_fuzz_demo_XXXXXX";
         if (!mkdtemp(folder.data()))
             __builtin_trap();
+        // No sound card needed: the rig pulls the mixer's null output itself.
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
         made.rig = new acceptance::GameRig(folder);
         if (!made.rig->start())
             __builtin_trap();
@@ -39,6 +42,12 @@ Game& game() {
             if (made.seed[hash].empty())
                 __builtin_trap();
         }
+        atexit([] {
+            acceptance::GameRig* rig = game().rig;
+            const std::filesystem::path home = rig->home();
+            rig->stop();
+            std::filesystem::remove_all(home);
+        });
         return made;
     }();
     return g;

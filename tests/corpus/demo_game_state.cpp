@@ -13,6 +13,7 @@ void seeds(const std::string& directory) {
     const std::filesystem::path home = std::filesystem::path(directory) / ".game";
     std::vector<std::pair<std::string, std::vector<uint8_t>>> saves;
     std::vector<uint8_t> hashed;
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     {
         acceptance::GameRig rig(home);
         if (!rig.start())

@@ -47,7 +47,8 @@ TEST(GameProfile, AFreshProcessReadsTheSavedProfile) {
     ASSERT_TRUE(rig.start());
     for (int i = 0; i < 10; ++i)
         rig.step();
-    EXPECT_GE(GamesBooked(*rig.table()), 1);
+    // The game the first process played and this one's.
+    EXPECT_EQ(GamesBooked(*rig.table()), 2);
 }
 
 TEST(GameProfile, TheProfileIsSavedOnLeavingAndReadByAFreshProcess) {
@@ -58,7 +59,7 @@ TEST(GameProfile, TheProfileIsSavedOnLeavingAndReadByAFreshProcess) {
         ASSERT_TRUE(rig.start());
         for (int i = 0; i < 10; ++i)
             rig.step();
-        EXPECT_GE(GamesBooked(*rig.table()), 1);
+        EXPECT_EQ(GamesBooked(*rig.table()), 1);
         rig.stop();
     }
     const fs::path profile = FindProfile(home);

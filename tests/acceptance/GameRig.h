@@ -7,6 +7,7 @@
 // uptime (and so the table's seed) fixed. Frames count from 1, as the run command's key
 // script counts them.
 
+#include "App/Applet.h"
 #include "App/Application.h"
 #include "App/DisplayManager.h"
 #include "App/GameFlow.h"
@@ -113,6 +114,10 @@ public:
         displayManager.destroy();
         displayManager.viewMaker = nullptr;
         m_app.reset();
+        // The program makes its game object once and keeps it to the end; a rig that follows
+        // in the same process makes its own.
+        delete gApplet.game;
+        gApplet.game = nullptr;
         sfxManager.shutdown();
         Qo::Xbox360_::XAudio::shutdown();
         m_audio = nullptr;

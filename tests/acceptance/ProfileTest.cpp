@@ -47,19 +47,24 @@ TEST(GameProfile, AFreshProcessReadsTheSavedProfile) {
     ASSERT_TRUE(rig.start());
     for (int i = 0; i < 10; ++i)
         rig.step();
-    // The game the first process played and this one's.
-    EXPECT_EQ(GamesBooked(*rig.table()), 2);
+    // The games the first process booked and this one's.
+    const char* booked = std::getenv("QO_ACCEPTANCE_PROFILE_GAMES");
+    ASSERT_NE(booked, nullptr);
+    EXPECT_EQ(GamesBooked(*rig.table()), std::stoll(booked) + 1);
 }
 
 TEST(GameProfile, TheProfileIsSavedOnLeavingAndReadByAFreshProcess) {
     const fs::path home =
         fs::temp_directory_path() / ("qo-acceptance-" + std::to_string(getpid()) + "-profile");
+    // The profile held in memory outlives a rig: earlier games of this process count too.
+    long long booked = -1;
     {
         GameRig rig(home);
         ASSERT_TRUE(rig.start());
         for (int i = 0; i < 10; ++i)
             rig.step();
-        EXPECT_EQ(GamesBooked(*rig.table()), 1);
+        booked = GamesBooked(*rig.table());
+        EXPECT_GE(booked, 1);
         rig.stop();
     }
     const fs::path profile = FindProfile(home);
@@ -68,7 +73,8 @@ TEST(GameProfile, TheProfileIsSavedOnLeavingAndReadByAFreshProcess) {
     ASSERT_EQ(stat(profile.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    const std::string command = "env QO_ACCEPTANCE_PROFILE_HOME='" + home.string() + "' /proc/" +
+    const std::string command = "env QO_ACCEPTANCE_PROFILE_GAMES=" + std::to_string(booked) +
+                                " QO_ACCEPTANCE_PROFILE_HOME='" + home.string() + "' /proc/" +
                                 std::to_string(getpid()) +
                                 "/exe --gtest_filter=GameProfile.AFreshProcessReadsTheSavedProfile >'" +
                                 (home / "fresh.txt").string() + "' 2>&1";

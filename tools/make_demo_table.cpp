@@ -17,10 +17,7 @@ int main(int argc, char** argv) {
     }
     try {
         std::filesystem::create_directories(argv[1]);
-        qotest::DemoTable demo;
-        demo.logic = qotest::DemoTable::logicOf(
-            {"physics", "controller", "dmd_messages", "dmd_channels", "scoring", "dmd_events", "balls",
-             "launch", "flippers", "tilt", "game", "kickers", "opmenu", "settings", "services", "highscore"});
+        qotest::DemoTable demo = qotest::DemoTable::playable();
         demo.write(argv[1]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_demo_table: %s\n", e.what());

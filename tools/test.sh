@@ -68,6 +68,19 @@ if ! QO_RUN_BUILD="$build" bash tools/run.sh --headless --size 320x240 --frames 
 fi
 stage "smoke run (headless, 30 frames)"
 
+# Smoke run of the demo table: 300 headless frames with the plunger pulled and let go by the
+# key script.
+smoke_demo="$root/build/smoke-demo"
+rm -rf "$smoke_demo"
+if ! QO_RUN_BUILD="$build" bash tools/run.sh --table demo --headless --size 320x240 --frames 300 \
+    --png "$smoke_demo" --input tests/acceptance/data/smoke_input.txt >"$build/smoke-demo.log" 2>&1 ||
+    [[ $(find "$smoke_demo" -name 'frame-*.png' 2>/dev/null | wc -l) -ne 300 ]]; then
+    tail -n 40 "$build/smoke-demo.log"
+    echo "smoke run of the demo table failed"
+    exit 1
+fi
+stage "smoke run of the demo table (headless, 300 frames)"
+
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs" >"$build/ctest.log" 2>&1 || status=$?
 stage "tests (AddressSanitizer, UndefinedBehaviorSanitizer)"

@@ -260,7 +260,17 @@ int runDriver(const DriverOptions& options) {
     keys.onStart = driverStartKey;
     if (options.inputFile.getLength() > 0 && !loadKeyScript(options.inputFile, keys))
         return 2;
+    // The game's file system reads relative paths from its own root, not from the working
+    // folder the user named the data folder from.
     linuxDataFolder = options.dataFolder;
+    if (options.dataFolder.getLength() > 0 && options.dataFolder[0] != '/') {
+        Qo::String given = options.dataFolder;
+        given += '\0';
+        if (char* absolute = realpath(given.getText(), nullptr)) {
+            linuxDataFolder = Qo::String(Qo::PureString(absolute, int(std::strlen(absolute))));
+            std::free(absolute);
+        }
+    }
     linuxStartTable = options.table;
     linuxStartFailure = 0;
     displayManager.viewMaker = options.headless ? &makeHeadless : &makeWindow;

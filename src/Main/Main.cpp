@@ -3,66 +3,22 @@
 #include <cstdio>
 
 #include "App/Driver.h"
-#include "App/InitAppObject.h"
 #include "App/ShellSeams.h"
 #include "App/UserProfileSeams.h"
 #include "KEL_GUI/GUISFX.h"
 #include "KEL_GUI/KELGuiFrame.h"
 #include "Sound/SfxManager.h"
-#include "ZIvozo/MOK/GLTable.h"
-#include "ZIvozo/MOK/GameFlowObject_Table.h"
-#include "ZIvozo/MOK/MOK.h"
+#include "ZIvozo/MOK/GameProgram.h"
 
 #include "Qo/System.h"
 #include "Qo/XAudio.h"
 
-namespace {
-
-// A table started from the command line: single play, the table's own models, as a table
-// chosen in the menus starts.
-GameFlowObject* makeTableFlow(TableInfo& info) {
-    GameFlowObject_Table* flow = new GameFlowObject_Table;
-    if (!flow->setMetaInfo(info, 0, Qo::PureString("table.qom"), Qo::PureString("score.qom"))) {
-        delete flow;
-        return nullptr;
-    }
-    return flow;
-}
-
-// The GUI library as the shell starts it, except that the table's own GUI model comes from
-// the game data's GUI package, where the demo data keeps its graphics.
-struct GameGui : Seams::Gui {
-    Seams::Gui* library = nullptr;
-    Qo::String gfxPath() override { return Qo::String(Qo::PureString("gui.qop|gfx/")); }
-    Seams::GuiTexture* createTexture() override { return library->createTexture(); }
-    void initScriptVM() override { library->initScriptVM(); }
-    void initializeClassRegistry() override { library->initializeClassRegistry(); }
-    void initialize() override { library->initialize(); }
-    void setFrameTime(float dt) override { library->setFrameTime(dt); }
-    void setJapaneseLineBreaking() override { library->setJapaneseLineBreaking(); }
-    Qo::String configPath() override { return library->configPath(); }
-} gameGui;
-
-// The start key: a finished game starts again, as the pause menu's restart does.
-void restartFinishedTable() {
-    GameFlowObject_Table* flow = GameFlowObject_Table::m_Instance;
-    if (flow && flow->GetTable() && flow->GetTable()->IsGameOver())
-        flow->Restart();
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     Qo::initializeSystem(argc, argv);
-    // The game's table-logic host interface replaces the shell's inert table runtime.
-    Seams::current.tableRuntime = &MOKTableRuntime();
+    installGameProgram();
     // The sound manager replaces the shell's inert sound and keeps the profile's volumes.
     Seams::current.sound = &sfxManager;
     ProfileSeams::setSound(&sfxManager);
-    linuxTableFlowMaker = &makeTableFlow;
-    gameGui.library = Seams::current.gui;
-    Seams::current.gui = &gameGui;
-    driverStartKey = &restartFinishedTable;
     // The game's GUI frame: its host for the GUI root, the GUI sounds and the GUI hooks.
     Seams::current.guiFrame = &kelGuiFrame;
     DriverOptions options;
@@ -75,7 +31,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.getText());
     }
     // The audio device's thread mixes through the mixer's globals: it stops before they go.
-    gGUISFX.Reset();
     sfxManager.shutdown();
     Qo::Xbox360_::XAudio::shutdown();
     Qo::shutdownSystem();

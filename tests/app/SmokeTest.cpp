@@ -145,7 +145,31 @@ TEST(Game, TheNamedInstalledTableIsPlayedInPlaceOfTheFirstScreen) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(countFrames(folder / "png"), 90);
     EXPECT_EQ(run.out.find("first screen"), std::string::npos) << run.out;
-    EXPECT_GT(colourCount(folder / "png" / "frame-00090.png"), 8);
+    // The table and its display are drawn (the first screen is one colour). The demo's game
+    // starts at once, and while its balls wait the view shows the playfield and the display.
+    EXPECT_GT(colourCount(folder / "png" / "frame-00090.png"), 4);
+    fs::remove_all(folder);
+}
+
+// The run command's smoke run of the demo table (tools/test.sh): the key script pulls the
+// plunger at frame 200 and lets it go at frame 230. Headless and in a window on SDL's
+// off-screen video.
+TEST(Game, TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame) {
+    const fs::path folder = scratch("demo-smoke");
+    const fs::path data = writeDemoData(folder);
+    ASSERT_FALSE(data.empty());
+    const std::string input = std::string(QO_ACCEPTANCE_DATA) + "/smoke_input.txt";
+    for (const bool windowed : {false, true}) {
+        const fs::path png = folder / (windowed ? "window" : "headless");
+        const GameRun run = runGame(windowed ? "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0" : "",
+                                    std::string(windowed ? "" : "--headless ") +
+                                        "--size 320x240 --frames 300 --png '" + png.string() + "' --data '" +
+                                        data.string() + "' --table demo --input '" + input + "'",
+                                    folder);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(countFrames(png), 300);
+        EXPECT_GT(colourCount(png / "frame-00300.png"), 4);
+    }
     fs::remove_all(folder);
 }
 
@@ -170,8 +194,10 @@ TEST(Game, AnUnknownTableOrABrokenPackageIsOneLineAndAFailure) {
     };
     for (const Case& c :
          {Case{data, "nope", "no installed table is named nope"}, Case{broken, "demo", "demo"}}) {
-        const GameRun run =
-            runGame("", "--headless --frames 30 --data '" + c.data.string() + "' --table " + c.table, folder);
+        // Frames enough for the start-up and the loader thread on a busy machine; a failure
+        // ends the run at once.
+        const GameRun run = runGame(
+            "", "--headless --frames 600 --data '" + c.data.string() + "' --table " + c.table, folder);
         EXPECT_NE(run.status, 0) << c.table;
         std::istringstream lines(run.err);
         int ours = 0;

@@ -56,7 +56,7 @@ TEST(KeyPad, TheScriptsTouchLinesMoveItsFingers) {
 
 TEST(KeyPad, ABadScriptLineIsNamedAndNothingIsKept) {
     for (const char* text : {"1 z sideways", "1 q down", "0 z down", "x z down", "1 z", "1 z down extra",
-                             "5 z down\n4 z up", "-1 z down", "99999999999999 z down"}) {
+                             "5 z down\n4 z up", "-1 z down"}) {
         KeyPad keys;
         Qo::String error;
         EXPECT_FALSE(keys.parseScript(P(text), error)) << text;

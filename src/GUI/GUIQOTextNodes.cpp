@@ -152,24 +152,32 @@ cGUIQOMovieNode* cGUIQODynamicTextNode::Clone(const cGUIQOMovieNode* parent) con
     return clone;
 }
 
-void cGUIQODynamicTextNode::Show(cGraphicsLib* lib, Qo::Fp::Scene& scene) {
-    if (IsShown())
-        return;
+// Marks the node shown and takes a text object set up on the named rectangle, the font and
+// the text material; false, logged, when one of them is missing.
+bool cGUIQOTextNode::TakeTextObject(cGraphicsLib* lib, const Qo::IString& rectangleName) {
     SetFlag(Flag_Shown, true);
-    m_Rectangle = RectangleIn(m_Parent, m_RectangleName);
+    m_Rectangle = RectangleIn(m_Parent, rectangleName);
     GUI::cGUIBasicFont* font = GetFont();
     Qo::Material* material = TextMaterialAt(lib, m_MaterialIndex);
     if (m_Rectangle == nullptr || font == nullptr || material == nullptr) {
         ReportMissing(m_Rectangle == nullptr ? "rectangle"
                       : font == nullptr      ? "font"
                                              : "text material",
-                      m_RectangleName.getPureString());
+                      rectangleName.getPureString());
         m_Rectangle = nullptr;
-        return;
+        return false;
     }
     const float size = m_FontSize > 0.0f ? m_FontSize : font->m_NativeSize;
     m_TextObject = lib->GetTextObject(m_MaterialIndex, m_Large);
     m_TextObject->Init(font, m_Rectangle, size, material, m_CorrectPixels);
+    return true;
+}
+
+void cGUIQODynamicTextNode::Show(cGraphicsLib* lib, Qo::Fp::Scene& scene) {
+    if (IsShown())
+        return;
+    if (!TakeTextObject(lib, m_RectangleName))
+        return;
     FinishShow(lib, scene);
     m_TextObject->SetText(EmptyText(), 1, 4, 1.0f, true, 0.0f);
     SetObjectVisibility(m_TextObject, IsVisible());
@@ -197,21 +205,8 @@ cGUIQOMovieNode* cGUIQOStaticTextNode::Clone(const cGUIQOMovieNode* parent) cons
 void cGUIQOStaticTextNode::Show(cGraphicsLib* lib, Qo::Fp::Scene& scene) {
     if (IsShown())
         return;
-    SetFlag(Flag_Shown, true);
-    m_Rectangle = RectangleIn(m_Parent, m_RectangleName);
-    GUI::cGUIBasicFont* font = GetFont();
-    Qo::Material* material = TextMaterialAt(lib, m_MaterialIndex);
-    if (m_Rectangle == nullptr || font == nullptr || material == nullptr) {
-        ReportMissing(m_Rectangle == nullptr ? "rectangle"
-                      : font == nullptr      ? "font"
-                                             : "text material",
-                      m_RectangleName.getPureString());
-        m_Rectangle = nullptr;
+    if (!TakeTextObject(lib, m_RectangleName))
         return;
-    }
-    const float size = m_FontSize > 0.0f ? m_FontSize : font->m_NativeSize;
-    m_TextObject = lib->GetTextObject(m_MaterialIndex, m_Large);
-    m_TextObject->Init(font, m_Rectangle, size, material, m_CorrectPixels);
     if (m_TextKey.getLength() == 0 || GUI::gGUI.m_Host == nullptr) {
         m_TextObject->SetScaleText(EmptyText(), m_VAlign, m_HAlign, m_FontSize, m_MinFontSize, 1.0f, true,
                                    m_LineSpacing);

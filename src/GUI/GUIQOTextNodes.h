@@ -88,6 +88,7 @@ protected:
     static Qo::ColorRgb3f Unpack(int32_t color);
     // The text properties shared by every text class.
     void CopyTextProperties(cGUIQOTextNode* clone, const cGUIQOMovieNode* parent) const;
+    bool TakeTextObject(cGraphicsLib* lib, const Qo::IString& rectangleName);
     // Colours, alpha, priority, scene and visibility once the object holds its text.
     void FinishShow(cGraphicsLib* lib, Qo::Fp::Scene& scene);
     // Whether the parent's (or group's) placement is already applied.

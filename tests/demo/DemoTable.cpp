@@ -1016,8 +1016,9 @@ DemoTable::Entries DemoTable::entries(const std::string& package) const {
     }
     if (set != m_set.end())
         for (const auto& [name, bytes] : set->second) {
+            const std::string& key = name; // a lambda may not capture a structured binding here
             const bool listed =
-                std::any_of(out.begin(), out.end(), [&](const auto& entry) { return entry.first == name; });
+                std::any_of(out.begin(), out.end(), [&](const auto& entry) { return entry.first == key; });
             if (!listed)
                 out.push_back({name, bytes});
         }

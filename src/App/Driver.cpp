@@ -13,6 +13,7 @@
 #include "App/GameFlow.h"
 #include "App/InitAppObject.h"
 #include "App/KeyPad.h"
+#include "App/ShellSeams.h"
 
 #include "Qo/FontManager.h"
 #include "Qo/GlDispatch.h"
@@ -342,6 +343,7 @@ int runDriver(const DriverOptions& options) {
     delete pad;
     // Everything on the context goes before the engine closes its repositories.
     gameFlow.shutdown();
+    Seams::current.gui->shutdown();
     Qo::fontManager.release();
     displayManager.destroy();
     return status;

@@ -42,6 +42,18 @@ void cGUI::Initialize(cGUIParamHolder* host) {
     m_GraphicsLib.Upload();
 }
 
+void cGUI::Shutdown() {
+    if (!m_Initialised)
+        return;
+    // The layers and the graphics library still need the host's context to let go.
+    m_ActiveLayers.removeAll();
+    m_Layers.removeAll();
+    m_GraphicsLib.Reset();
+    delete m_Host;
+    m_Host = nullptr;
+    m_Initialised = false;
+}
+
 void cGUI::CreateStartupLayers(Qo::Config& config) {
     Qo::ConfigValue* layers = config.findConfigValue("Layers");
     if (layers == nullptr || !layers->isStruct())

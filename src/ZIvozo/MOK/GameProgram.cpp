@@ -29,6 +29,7 @@ struct GameGui : Seams::Gui {
     void initScriptVM() override { library->initScriptVM(); }
     void initializeClassRegistry() override { library->initializeClassRegistry(); }
     void initialize() override { library->initialize(); }
+    void shutdown() override { library->shutdown(); }
     void setFrameTime(float dt) override { library->setFrameTime(dt); }
     void setJapaneseLineBreaking() override { library->setJapaneseLineBreaking(); }
     Qo::String configPath() override { return library->configPath(); }

@@ -31,7 +31,8 @@ void cGUIAreaLayoutComponent::UpdateLayout() {
     const cGUIQOMovieNode* node = m_NodeOwner.m_Node;
     if (m_Layout == nullptr || node == nullptr || node->m_TypeCode != cGUIQOMovieNode::Type_RectangleArea) {
         if (!m_Reported && log_guilayout.isEnabled(Qo::LogLevel_WARNING)) {
-            const Qo::FormatParameter list[] = {Qo::FormatParameter(Qo::PureString(m_NodeName))};
+            const Qo::PureString name(m_NodeName);
+            const Qo::FormatParameter list[] = {Qo::FormatParameter(name)};
             log_guilayout.logArray_(Qo::LogLevel_WARNING,
                                     Qo::PureString(m_Layout == nullptr
                                                        ? "area layout %n: no layout to lay out"

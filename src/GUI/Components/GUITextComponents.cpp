@@ -137,7 +137,8 @@ void cDynamicTextComponent::ForceText(const Qo::PureUcs2& text) {
 void cDynamicTextComponent::Update(float) {
     if (m_FadeState == Fade_Out) {
         m_Alpha -= FadeStep;
-        if (m_Alpha <= 0.0f) {
+        // Ten steps down from 1 leave a float residue just above 0: that is the end too.
+        if (m_Alpha <= FadeResidue) {
             m_Alpha = 0.0f;
             if (IsFlagSet(GUI::ComponentFlag_Active)) {
                 ApplyText();
@@ -173,8 +174,11 @@ void cDynamicTextComponent::Deactivated() {
     m_Alpha = 0.0f;
     if (m_NodeOwner.IsVisible()) {
         ApplyAlpha();
-        if (cGameGUIQOAnim* anim = m_InOutAnim.IsValid() ? m_InOutAnim.AsAnim() : nullptr)
+        if (cGameGUIQOAnim* anim = m_InOutAnim.IsValid() ? m_InOutAnim.AsAnim() : nullptr) {
+            // Still at the end of the out clip.
             anim->ActivateClipReverted(1);
+            anim->m_Playing = false;
+        }
     }
     m_NodeOwner.Hide();
     m_FadeState = Fade_Idle;

@@ -137,8 +137,7 @@ void cDynamicTextComponent::ForceText(const Qo::PureUcs2& text) {
 void cDynamicTextComponent::Update(float) {
     if (m_FadeState == Fade_Out) {
         m_Alpha -= FadeStep;
-        // Ten steps down from 1 leave a float residue just above 0: that is the end too.
-        if (m_Alpha <= FadeResidue) {
+        if (m_Alpha <= 0.0f) {
             m_Alpha = 0.0f;
             if (IsFlagSet(GUI::ComponentFlag_Active)) {
                 ApplyText();

@@ -12,7 +12,6 @@ public:
     enum eFadeState { Fade_Idle = 0, Fade_Out = 1, Fade_In = 2 };
     // A fade steps per frame, whatever the frame's time: 10 frames across the full range.
     static constexpr float FadeStep = 0.1f;
-    static constexpr float FadeResidue = 1e-4f;
 
     cDynamicTextComponent(GUI::cGUIComponentGroup* group, Qo::SharedPointer<cGUIQOMovie>& movie,
                           const Qo::PureString& node, int id);

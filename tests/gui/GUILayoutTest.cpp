@@ -467,7 +467,7 @@ TEST_F(AreaLayout, AConfigurationBuildsTheComponentWhoseActivationLaysOutOnce) {
                          "Area = { Class = cGUIAreaLayoutComponent\n"
                          "  Layout = { Class = cGUILayoutLinear\n Orientation = 0\n HAlign = 0\n"
                          "    VAlign = 0\n Padding = 10\n"
-                         "    Objects = [ A { Class = cGUILayoutLinear\n"
+                         "    Objects = [ A Missing { Class = cGUILayoutLinear\n"
                          "        Params = { Class = cGUILayoutParam\n Weight = 3 }\n"
                          "        Objects = [ B ] } ] } }\n"));
     cConfigSerializer serializer;
@@ -480,7 +480,7 @@ TEST_F(AreaLayout, AConfigurationBuildsTheComponentWhoseActivationLaysOutOnce) {
     ASSERT_NE(b, nullptr);
     auto* layout = dynamic_cast<GUI::cGUILayoutLinear*>(area->GetLayout());
     ASSERT_NE(layout, nullptr);
-    ASSERT_EQ(layout->GetObjectCount(), 2);
+    ASSERT_EQ(layout->GetObjectCount(), 2); // the reference to nothing leaves no gap
     EXPECT_EQ(layout->GetObject(0), a);
     auto* nested = dynamic_cast<GUI::cGUILayoutLinear*>(layout->GetObject(1));
     ASSERT_NE(nested, nullptr);

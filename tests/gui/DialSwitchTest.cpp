@@ -2,6 +2,7 @@
 // settle after a release, button steps, gestures and the bounds of the linear switch.
 
 #include "GUI/Components/DialSwitchBaseComponent.h"
+#include "GUI/GUITouchButton.h"
 
 #include "gui/support/MovieFixture.h"
 
@@ -373,6 +374,58 @@ TEST_F(DialSwitch, WithoutOptionsNoWindowIsBuilt) {
     dial->Next();
     dial->Settle();
     EXPECT_EQ(dial->m_VisibleOptions.getCount(), 0);
+}
+
+struct ClickCounter {
+    int clicks = 0;
+    void OnClicked(int) { ++clicks; }
+};
+
+TEST_F(DialSwitch, ATouchPassesThroughTheDialUntilItIsAMovedDrag) {
+    auto dial = make();
+    ClickCounter counter;
+    tSimpleGUITouchButtonTarget<ClickCounter> target(&counter);
+    cGUITouchButton button(movie, movie->GetNode(Qo::PureString("Root.Dial")), 5, false);
+    button.SetTarget(&target);
+    button.Activate();
+    GUI::cGUITouchHandler list;
+    dial->AddTo(&list);
+    list.AddEventHandler(&button);
+
+    GUI::sTouchEventData down;
+    down.id = 1;
+    down.type = GUI::TouchType_Down;
+    down.flags = GUI::TouchFlag_Ray;
+    down.rayOrigin = Qo::Point3_float{0, 0, 3};
+    down.rayDirection = Qo::Vector3_float{0, 0, -4};
+    EXPECT_TRUE(list.OnTouch(down));
+    EXPECT_EQ(dial->m_TouchNode.m_TrackedTouch, 1); // the dial follows it without taking it
+    EXPECT_EQ(button.m_TrackedTouch, 1);
+    GUI::sGestureData start;
+    start.id = 1;
+    start.kind = GUI::Gesture_Start;
+    start.flags = GUI::GestureFlag_Ray;
+    start.rayOrigin = down.rayOrigin;
+    start.rayDirection = down.rayDirection;
+    list.OnGesture(start);
+    EXPECT_EQ(counter.clicks, 1); // the option's button clicks
+    EXPECT_TRUE(dial->m_TouchNode.IsProcessing());
+    dial->Update(1.0f / 60.0f);
+    EXPECT_EQ(dial->m_State, cDialSwitchBaseComponent::State_Idle);
+
+    GUI::sGestureData move = start;
+    move.kind = GUI::Gesture_Horizontal; // a horizontal dial takes horizontal movement
+    move.rayOrigin = Qo::Point3_float{-0.3f, 0, 3};
+    list.OnGesture(move);
+    ASSERT_TRUE(dial->m_TouchNode.m_Moved);
+    GUI::sTouchEventData moved = down;
+    moved.type = GUI::TouchType_Move;
+    moved.rayOrigin = move.rayOrigin;
+    EXPECT_TRUE(dial->m_TouchNode.OnTouchEvent(moved)); // a moved drag is the dial's
+    dial->Update(1.0f / 60.0f);
+    EXPECT_EQ(dial->m_State, cDialSwitchBaseComponent::State_TouchSwitch);
+    EXPECT_NEAR(dial->m_Position, 0.8f, 1e-4); // dragged left by a tenth of the window
+    button.Deactivate();
 }
 
 // ---- the linear switch ------------------------------------------------------------------------

@@ -22,7 +22,9 @@ public:
         benchmark::DoNotOptimize(offset);
     }
     int GetOptionNum() const override { return m_Options; }
-    Qo::Point2_float GetOptionInfo(int index) const override { return Qo::Point2_float{float(index) + 0.5f, 1.0f}; }
+    Qo::Point2_float GetOptionInfo(int index) const override {
+        return Qo::Point2_float{float(index) + 0.5f, 1.0f};
+    }
 
     int m_Options;
 };

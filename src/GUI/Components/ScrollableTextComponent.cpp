@@ -2,6 +2,7 @@
 
 #include "GUI/GUI.h"
 #include "GUI/GUIParamHolder.h"
+#include "GUI/GUIQOMovieNodes.h"
 #include "GUI/GUIQOTextNodes.h"
 #include "GUI/RenderableTextObject.h"
 #include "Qo/TransformableKinds.h"
@@ -155,8 +156,8 @@ void cScrollableTextComponent::SetText(const Qo::PureUcs2& text, int horizontal,
     m_ScrollLimit = m_Overflow;
     object->SetText(used, vertical, horizontal, 1.0f, true, 0.0f);
     SetTextOffset(0.0f);
-    if (m_ClipArea.IsValid()) {
-        m_ClipArea.InvalidateWorldMatrix();
+    if (auto* clip = dynamic_cast<cGUIQOClipAreaNode*>(m_ClipArea.m_Node)) {
+        clip->OnWorldMatrixChanged();
         m_Text.SetWorldBorder(m_ClipArea, 0);
     }
 }

@@ -254,7 +254,7 @@ TEST_F(ScrollableText, AHeldButtonAcceleratesToTheScrollSpeedBrakesOntoTheEndAnd
     EXPECT_NEAR(fresh->m_Glide.m_Speed, v - 0.5f, 1e-4);
 }
 
-TEST_F(ScrollableText, ATouchTakesOverAButtonScrollAndSetTextReturnsToIdle) {
+TEST_F(ScrollableText, ATouchTakesOverAButtonScrollOrAGlideAtOnceAndSetTextReturnsToIdle) {
     set(*text, lines(5));
     held(*text, GUI::Button_Down);
     step();
@@ -263,6 +263,14 @@ TEST_F(ScrollableText, ATouchTakesOverAButtonScrollAndSetTextReturnsToIdle) {
     EXPECT_EQ(text->m_State, State::State_TouchDrag);
     EXPECT_EQ(text->m_ButtonDirection, State::Direction_None);
     EXPECT_FALSE(held(*text, GUI::Button_Down)); // no button scroll during a drag
+    finger(0.1f, 0.2f);                          // released while moving: a glide
+    step();
+    text->m_TouchNode.InvalidateTouch();
+    step();
+    ASSERT_EQ(text->m_State, State::State_Gliding);
+    finger(0.0f); // and a glide
+    step();
+    EXPECT_EQ(text->m_State, State::State_TouchDrag);
     text->m_TouchNode.InvalidateTouch();
     held(*text, GUI::Button_Down);
     set(*text, lines(5));
@@ -291,6 +299,22 @@ TEST_F(ScrollableText, TheScrollBarFaceMovesByAFixedStepAndReportsTheFraction) {
     EXPECT_NEAR(text->GetTextOffset(), 0.75f, 1e-5);
     EXPECT_NEAR(text->m_ScrollBarTarget.GetScrollRangeSize(), 2.5f, 1e-5);
     EXPECT_TRUE(text->m_ScrollBarTarget.IsEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScrollableTextByName, StartsFromAZeroedDescriptorAndOffersItsTouchArea) {
+    qotest::initializeRTIOnce();
+    cObjectPtr made = cScrollableTextComponent::CreateObject();
+    auto* c = static_cast<cScrollableTextComponent*>(made.object);
+    EXPECT_EQ(c->m_Descriptor.m_NextButton, 0);
+    EXPECT_EQ(c->m_Descriptor.m_PrevButton, 0);
+    EXPECT_EQ(c->m_Descriptor.m_ScrollSpeed, 0.0f);
+    EXPECT_FALSE(c->m_Descriptor.m_ExternalAreas);
+    EXPECT_EQ(c->GetInterface<GUI::cGUITouchInputHandler>(), &c->m_TouchNode);
+    cScrollableTextComponent::DestroyObject(made);
 }
 
 } // namespace

@@ -218,3 +218,33 @@ TEST_F(ScrollBar, ABarMissingItsThumbStaysInert) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScrollBar, BarsAreMadeByClassNameAndAScreenRegistersThemThroughTheirTouchArea) {
+    auto* registry = cClassRTIRegistry::GetInstance();
+    for (const char* name : {"cGUIScrollBar", "cGUIAnimatedScrollBar"}) {
+        cClassRTIBase* record = registry->GetClass(Qo::PureString(name));
+        ASSERT_NE(record, nullptr) << name;
+        cObjectPtr made = record->CreateObject();
+        ASSERT_FALSE(made.IsNull()) << name;
+        EXPECT_TRUE(made.IsInstanceOf(&cBasicGUIComponent::s_ClassRTI)) << name;
+        made.Delete();
+    }
+    cClassRTIBase* stick = registry->GetClass(Qo::PureString("cOnScreenStickBaseComponent"));
+    ASSERT_NE(stick, nullptr);
+    EXPECT_TRUE(stick->IsAbstract());
+
+    auto* made = new cGUIAnimatedScrollBar;
+    screen("A")->m_ComponentGroup.AddComponent(made);
+    EXPECT_EQ(made->GetInterface<GUI::cGUITouchInputHandler>(), &made->m_TouchNode);
+    made->m_NextButton = new cGUIAnimatedTouchButton;
+    GUI::cGUITouchHandler& list = screen("A")->m_TouchHandler;
+    list.m_Handlers.removeAll();
+    screen("A")->AutoRegisterTouchableComponents(true);
+    ASSERT_EQ(list.m_Handlers.getCount(), 2);
+    EXPECT_EQ(list.m_Handlers[0], &made->m_TouchNode);
+    EXPECT_EQ(list.m_Handlers[1], made->m_NextButton);
+}
+
+} // namespace

@@ -132,6 +132,9 @@ void cGUIScrollBar::Deactivate() {
         anim->m_Playing = true;
         ForButtons([](cGUIAnimatedTouchButton& b) { b.m_Node.Hide(); });
         m_Flags |= GUI::ComponentFlag_Deactivating;
+    } else {
+        // Nothing plays out: a show clip's mark must not keep the screen waiting.
+        m_Flags &= ~uint32_t(GUI::ComponentFlag_Deactivating);
     }
 }
 

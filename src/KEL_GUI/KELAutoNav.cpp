@@ -189,14 +189,18 @@ cKELAutoNavInterfaceBase* cKELArtificalAutoNavGroupNode::GetFocused(const Qo::Ve
     return nullptr;
 }
 
+Qo::Matrix_float KELAutoNavWorldMatrix(const Qo::Fp::Transformable_MaxRectangle& rectangle) {
+    return rectangle.currentWorldMatrix();
+}
+
+Qo::Vector2_float KELAutoNavSize(const Qo::Fp::Transformable_MaxRectangle& rectangle) {
+    return Qo::Vector2_float{rectangle.width(), rectangle.height()};
+}
+
 Qo::Matrix_float cKELArtificalAutoNavGroupNode::GetWorldMatrix() {
-    if (!m_Rectangle)
-        return Qo::Matrix_float::identity;
-    return m_Rectangle->currentWorldMatrix();
+    return m_Rectangle ? KELAutoNavWorldMatrix(*m_Rectangle) : Qo::Matrix_float::identity;
 }
 
 Qo::Vector2_float cKELArtificalAutoNavGroupNode::GetSize() {
-    if (!m_Rectangle)
-        return Qo::Vector2_float{0.0f, 0.0f};
-    return Qo::Vector2_float{m_Rectangle->width(), m_Rectangle->height()};
+    return m_Rectangle ? KELAutoNavSize(*m_Rectangle) : Qo::Vector2_float{0.0f, 0.0f};
 }

@@ -19,6 +19,10 @@ class Transformable_MaxRectangle;
 
 class cKELAutoNavInterfaceBase;
 
+// A rectangle's world matrix (recomputed first when out of date) and its width and height.
+Qo::Matrix_float KELAutoNavWorldMatrix(const Qo::Fp::Transformable_MaxRectangle& rectangle);
+Qo::Vector2_float KELAutoNavSize(const Qo::Fp::Transformable_MaxRectangle& rectangle);
+
 // A candidate list: at most 256 interfaces; adds beyond that are refused with one log line
 // per list.
 class cKELAutoNavCandidates {
@@ -70,6 +74,35 @@ public:
 
 protected:
     bool OuterWrapAllowed(const Qo::Vector2_float& direction) const;
+};
+
+// The interface of one widget: its navigation node `m_NavNode` and the rectangle its
+// `GetAutoNavRectangle()` names (the touch area, or the text box of a caption); a widget
+// without its rectangle has no size and sits at the origin.
+template <class W> class tKELAutoNavInterface : public cKELAutoNavInterfaceBase {
+public:
+    explicit tKELAutoNavInterface(W* widget = nullptr) : m_Widget(widget) {}
+
+    GUI::cGUINavigationNode* GetNavNode() override { return m_Widget ? &m_Widget->m_NavNode : nullptr; }
+    void SetNavigationLayout(GUI::cGUINavigationLayout* layout) override {
+        if (m_Widget)
+            m_Widget->m_NavNode.m_Layout = layout;
+    }
+    Qo::Matrix_float GetWorldMatrix() override {
+        const Qo::Fp::Transformable_MaxRectangle* rectangle = Rectangle();
+        return rectangle ? KELAutoNavWorldMatrix(*rectangle) : Qo::Matrix_float::identity;
+    }
+    Qo::Vector2_float GetSize() override {
+        const Qo::Fp::Transformable_MaxRectangle* rectangle = Rectangle();
+        return rectangle ? KELAutoNavSize(*rectangle) : Qo::Vector2_float{0.0f, 0.0f};
+    }
+
+    W* m_Widget;
+
+private:
+    const Qo::Fp::Transformable_MaxRectangle* Rectangle() const {
+        return m_Widget ? m_Widget->GetAutoNavRectangle() : nullptr;
+    }
 };
 
 class cKELAutoNavInterfaceGroupBase : public cKELAutoNavInterfaceBase {

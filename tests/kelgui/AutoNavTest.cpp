@@ -266,6 +266,49 @@ TEST_F(AutoNav, CandidateListsStopAt256WithOneLogLine) {
     EXPECT_NE(output.lines[0].find("256"), std::string::npos) << output.lines[0];
 }
 
+// A widget as the template sees it: a navigation node and a rectangle placed by its matrix.
+struct RectWidget {
+    qotest::TestNavNode m_NavNode;
+    Qo::Fp::Transformable_MaxRectangle rectangle;
+    bool hasRectangle = true;
+
+    RectWidget(const char* name, std::vector<std::string>* log, float x, float y, float w, float h,
+               float scale = 1.0f)
+        : m_NavNode(name, log) {
+        rectangle.values[0] = h;
+        rectangle.values[1] = w;
+        rectangle.local.setScale(scale, scale, scale);
+        rectangle.local.setTranslation(Qo::Vector3_float{x, y, 0.0f});
+        rectangle.dirtyFlags |= Qo::Fp::Space::dirtyWorldMatrix;
+    }
+    const Qo::Fp::Transformable_MaxRectangle* GetAutoNavRectangle() const {
+        return hasRectangle ? &rectangle : nullptr;
+    }
+};
+
+TEST_F(AutoNav, AWidgetsInterfaceScoresByItsRectangleAndWorldScale) {
+    RectWidget origin("origin", &log, 0.0f, 0.0f, 1.0f, 1.0f);
+    RectWidget near("near", &log, 0.0f, -0.4f, 0.4f, 0.4f);
+    tKELAutoNavInterface<RectWidget> originNav(&origin);
+    tKELAutoNavInterface<RectWidget> nearNav(&near);
+    EXPECT_EQ(originNav.GetNavNode(), &origin.m_NavNode);
+    GUI::cGUINavigationLayout layout;
+    originNav.SetNavigationLayout(&layout);
+    EXPECT_EQ(origin.m_NavNode.m_Layout, &layout);
+    // 0.4 below is inside the origin's half extent (1 / 2.1) until the origin is scaled down.
+    EXPECT_EQ(Name(originNav.DoNavigation(List({&nearNav}), kDown)), "none");
+    RectWidget small("small", &log, 0.0f, 0.0f, 1.0f, 1.0f, 0.5f);
+    tKELAutoNavInterface<RectWidget> smallNav(&small);
+    EXPECT_FLOAT_EQ(smallNav.GetWorldMatrix()(0, 0), 0.5f);
+    EXPECT_EQ(Name(smallNav.DoNavigation(List({&nearNav}), kDown)), "near");
+    // Without its rectangle a widget has no size and sits at the origin.
+    near.hasRectangle = false;
+    EXPECT_FLOAT_EQ(nearNav.GetSize().x, 0.0f);
+    EXPECT_FLOAT_EQ(nearNav.GetWorldMatrix().getTranslation().y, 0.0f);
+    tKELAutoNavInterface<RectWidget> unbound;
+    EXPECT_EQ(unbound.GetNavNode(), nullptr);
+}
+
 TEST(AutoNavPlain, APlainInterfaceIsNoGroupAndHasNoMembers) {
     cKELAutoNavInterfaceBase plain;
     EXPECT_FALSE(plain.IsGroup());

@@ -11,18 +11,18 @@ void cLayoutButton::OnMeasure(const GUI::sGUILayoutMeasureParam& constraint) {
     m_Scaled = false;
     m_Scale = 1.0f;
     for (int axis = 0; axis < 2; ++axis) {
-        const GUI::sGUILayoutMeasureParam::sAxis& spec = constraint.m_Axis[axis];
+        const GUI::sGUILayoutMeasureParam::sAxis& limit = constraint.m_Axis[axis];
         // An empty button cannot be scaled to anything.
         if (own[axis] <= 0)
             continue;
         bool asks = false;
-        if (spec.m_Mode == GUI::LayoutMode_Exact)
-            asks = own[axis] != spec.m_Size;
-        else if (spec.m_Mode == GUI::LayoutMode_AtMost)
-            asks = own[axis] > spec.m_Size;
+        if (limit.m_Mode == GUI::LayoutMode_Exact)
+            asks = own[axis] != limit.m_Size;
+        else if (limit.m_Mode == GUI::LayoutMode_AtMost)
+            asks = own[axis] > limit.m_Size;
         if (!asks)
             continue;
-        const float factor = float(spec.m_Size) / float(own[axis]);
+        const float factor = float(limit.m_Size) / float(own[axis]);
         // Both axes asking: the smaller factor keeps the button inside both.
         if (!m_Scaled || factor < m_Scale)
             m_Scale = factor;

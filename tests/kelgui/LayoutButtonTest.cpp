@@ -27,7 +27,7 @@ public:
     bool NeedPivotCorrection() const override { return pivot; }
 };
 
-GUI::sGUILayoutMeasureParam Spec(int modeX, int sizeX, int modeY, int sizeY) {
+GUI::sGUILayoutMeasureParam Limits(int modeX, int sizeX, int modeY, int sizeY) {
     GUI::sGUILayoutMeasureParam p;
     p.m_Axis[0].m_Mode = modeX;
     p.m_Axis[0].m_Size = sizeX;
@@ -41,22 +41,22 @@ TEST(LayoutButton, MeasuresByTheSmallerFactorOfTheAxesThatAsk) {
     using GUI::LayoutMode_Exact;
     using GUI::LayoutMode_Free;
     struct Case {
-        GUI::sGUILayoutMeasureParam spec;
+        GUI::sGUILayoutMeasureParam limits;
         bool scaled;
         float scale;
         int width, height;
     } cases[] = {
-        {Spec(LayoutMode_AtMost, 150, LayoutMode_AtMost, 50), true, 0.5f, 150, 30},
-        {Spec(LayoutMode_AtMost, 400, LayoutMode_AtMost, 100), false, 1.0f, 300, 60},
-        {Spec(LayoutMode_Exact, 600, LayoutMode_Free, 0), true, 2.0f, 600, 120},
-        {Spec(LayoutMode_Exact, 300, LayoutMode_Exact, 60), false, 1.0f, 300, 60},
-        {Spec(LayoutMode_Free, 10, LayoutMode_AtMost, 30), true, 0.5f, 150, 30},
-        {Spec(LayoutMode_Exact, 600, LayoutMode_AtMost, 45), true, 0.75f, 225, 45},
+        {Limits(LayoutMode_AtMost, 150, LayoutMode_AtMost, 50), true, 0.5f, 150, 30},
+        {Limits(LayoutMode_AtMost, 400, LayoutMode_AtMost, 100), false, 1.0f, 300, 60},
+        {Limits(LayoutMode_Exact, 600, LayoutMode_Free, 0), true, 2.0f, 600, 120},
+        {Limits(LayoutMode_Exact, 300, LayoutMode_Exact, 60), false, 1.0f, 300, 60},
+        {Limits(LayoutMode_Free, 10, LayoutMode_AtMost, 30), true, 0.5f, 150, 30},
+        {Limits(LayoutMode_Exact, 600, LayoutMode_AtMost, 45), true, 0.75f, 225, 45},
     };
     for (const Case& k : cases) {
         FakeButton button;
         cLayoutButton layout(&button);
-        layout.OnMeasure(k.spec);
+        layout.OnMeasure(k.limits);
         EXPECT_EQ(layout.m_Scaled, k.scaled) << k.width;
         EXPECT_FLOAT_EQ(layout.m_Scale, k.scale) << k.width;
         EXPECT_EQ(layout.m_MeasuredSize.m_Width, k.width);
@@ -85,7 +85,7 @@ TEST(LayoutButton, PlacesTheCornerWithPivotCorrectionAndScale) {
     position.m_Node = &area;
 
     // Unscaled with pivot correction: the centre goes half the size right and down.
-    layout.OnMeasure(Spec(GUI::LayoutMode_Free, 0, GUI::LayoutMode_Free, 0));
+    layout.OnMeasure(Limits(GUI::LayoutMode_Free, 0, GUI::LayoutMode_Free, 0));
     layout.OnLayout(position, layout.m_MeasuredSize);
     EXPECT_EQ(button.placed, 1);
     EXPECT_EQ(button.parent, static_cast<Qo::Fp::Space*>(&area));
@@ -94,7 +94,7 @@ TEST(LayoutButton, PlacesTheCornerWithPivotCorrectionAndScale) {
     EXPECT_FLOAT_EQ(button.matrix(0, 0), 1.0f);
 
     // Scaled by 0.5: the scale on the diagonal, the correction halved.
-    layout.OnMeasure(Spec(GUI::LayoutMode_AtMost, 150, GUI::LayoutMode_AtMost, 50));
+    layout.OnMeasure(Limits(GUI::LayoutMode_AtMost, 150, GUI::LayoutMode_AtMost, 50));
     layout.OnLayout(position, layout.m_MeasuredSize);
     EXPECT_FLOAT_EQ(button.matrix(0, 0), 0.5f);
     EXPECT_FLOAT_EQ(button.matrix(1, 1), 0.5f);
@@ -104,7 +104,7 @@ TEST(LayoutButton, PlacesTheCornerWithPivotCorrectionAndScale) {
     // Without pivot correction and unscaled the translation is used as it stands (no grid).
     button.pivot = false;
     button.width = 0.333f;
-    layout.OnMeasure(Spec(GUI::LayoutMode_Free, 0, GUI::LayoutMode_Free, 0));
+    layout.OnMeasure(Limits(GUI::LayoutMode_Free, 0, GUI::LayoutMode_Free, 0));
     position.m_X = 0;
     position.m_Y = 0;
     layout.OnLayout(position, layout.m_MeasuredSize);

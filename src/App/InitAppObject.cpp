@@ -180,7 +180,9 @@ void LinuxInitAppObject::ChangeGameFlow() {
         InitAppObject::ChangeGameFlow();
         return;
     }
-    if (gameFlow.isChanging())
+    // The table is built on the loader thread and reads the profile's settings there; the
+    // profile is read into its sections on this thread, so the load waits until that is done.
+    if (gameFlow.isChanging() || !Seams::current.playerData->profileLoaded())
         return;
     Qo::String name = linuxStartTable;
     name += '\0';

@@ -119,6 +119,10 @@ TEST(InitAppObject, ANamedTableIsLookedUpOnlyOnceTheProfileIsLoaded) {
     rig.playerData.loaded = true;
     object.process(0.01f);
     EXPECT_EQ(linuxStartFailure, 1); // no installed table has that name
+    // Said once, however often the step runs before the run ends.
+    testing::internal::CaptureStderr();
+    object.process(0.01f);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     linuxStartTable.clear();
     linuxStartFailure = 0;
 }

@@ -45,10 +45,7 @@ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQO_BUILD_BENCH=OFF -DQ
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build "$tsan" -j "$jobs" --target test_suites
 stage "build (ThreadSanitizer)"
-# The program started on a named table builds it on the loader thread while the main thread
-# still loads the profile and processes the pad; those two runs stay out of this stage until
-# the table start waits for the profile.
-tsan_skip='DeathTest|Game\.TheNamedInstalledTableIsPlayedInPlaceOfTheFirstScreen|Game\.TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame'
+tsan_skip='DeathTest'
 if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -L threads -E "$tsan_skip" -j "$jobs" \
     --output-on-failure >"$tsan/ctest.log" 2>&1; then
     grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$tsan/ctest.log" | tail -n 200

@@ -180,7 +180,10 @@ void LinuxInitAppObject::ChangeGameFlow() {
         InitAppObject::ChangeGameFlow();
         return;
     }
-    if (gameFlow.isChanging())
+    // The table is built on the loader thread and reads the profile's settings there; the
+    // profile is read into its sections on this thread, so the load waits until that is done.
+    // A start that failed already has said so once; the run is ending.
+    if (gameFlow.isChanging() || !Seams::current.playerData->profileLoaded() || linuxStartFailure != 0)
         return;
     Qo::String name = linuxStartTable;
     name += '\0';

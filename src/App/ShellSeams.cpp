@@ -84,6 +84,10 @@ void PlayerData::profileInit() {
     userProfile.init();
 }
 
+bool PlayerData::profileLoaded() {
+    return userProfile.loaded;
+}
+
 void PlayerData::profileProcess(float dt) {
     for (UserProfileReader& reader : userProfileReaders)
         reader.process();

@@ -536,6 +536,8 @@ public:
     virtual void resetScreenOrientation();
     virtual bool profileInitialised();
     virtual void profileInit();
+    // The saved profile has been read into the sections (or found missing or damaged).
+    virtual bool profileLoaded();
     virtual void profileProcess(float dt);
     // Writes at once what waits to be saved (the will-terminate and background paths).
     virtual void profileWriteNow();

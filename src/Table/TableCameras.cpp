@@ -10,6 +10,7 @@
 #include "Table/Table.h"
 #include "Table/TableFrameMath.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -120,8 +121,9 @@ void Table::calculateCamera(Qo::Matrix_float& matrix, float& fov, float& nearPla
     float aspect = displayAspect();
     bool custom = false;
     Seams::current.guiFrame->tableViewportInfo(aspect, custom);
-    const Controller::Node& input = controller.firstNode ? *controller.firstNode : controller.nodes[0];
-    orientation = input.orientation;
+    // Also reached on the loader thread while the main thread stores the pad's orientation.
+    Controller::Node& input = controller.firstNode ? *controller.firstNode : controller.nodes[0];
+    orientation = std::atomic_ref<int>(input.orientation).load(std::memory_order_relaxed);
     const bool landscape = TableMath::isLandscape(orientation);
     // Only the four orientations have cameras; mode 0 has none set up yet.
     if (!landscape && !TableMath::isPortrait(orientation))

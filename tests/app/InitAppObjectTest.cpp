@@ -103,6 +103,30 @@ TEST(InitAppObject, ChangeGameFlowRequestsTheFirstScreenOnceWhileTheChangeRuns) 
     EXPECT_EQ(rig.guiFrame.created, 1);
 }
 
+// A named table is built on the loader thread and reads the profile there: its start waits
+// until the profile has been read.
+TEST(InitAppObject, ANamedTableIsLookedUpOnlyOnceTheProfileIsLoaded) {
+    Rig rig;
+    rig.playerData.loaded = false;
+    linuxStartTable = "nowhere";
+    linuxStartFailure = 0;
+    CountingInitAppObject object;
+    object.step = InitAppObject::Step_ChangeGameFlow;
+    for (int frame = 0; frame < 3; ++frame)
+        object.process(0.01f);
+    EXPECT_EQ(linuxStartFailure, 0);
+    EXPECT_EQ(rig.guiFrame.created, 0);
+    rig.playerData.loaded = true;
+    object.process(0.01f);
+    EXPECT_EQ(linuxStartFailure, 1); // no installed table has that name
+    // Said once, however often the step runs before the run ends.
+    testing::internal::CaptureStderr();
+    object.process(0.01f);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    linuxStartTable.clear();
+    linuxStartFailure = 0;
+}
+
 TEST(InitAppObject, ItsErrorHandlerServesFromInitGameUntilDestroy) {
     Rig rig;
     Qo::FileSystem_General files;

@@ -138,6 +138,7 @@ struct RecCatalogue : Seams::Catalogue {
 struct RecPlayerData : Seams::PlayerData {
     Log& log;
     bool initialised = false;
+    bool loaded = true;
     explicit RecPlayerData(Log& l) : log(l) {}
     void resetScreenOrientation() override { log.push_back("resetScreenOrientation"); }
     void gameConfigInit() override { log.push_back("gameConfig"); }
@@ -147,6 +148,7 @@ struct RecPlayerData : Seams::PlayerData {
     void tableListUpdate() override { log.push_back("tableList"); }
     bool profileInitialised() override { return initialised; }
     void profileInit() override { log.push_back("profileInit"); }
+    bool profileLoaded() override { return loaded; }
     void profileProcess(float dt) override { log.push_back("profile " + num(dt)); }
     void profileWriteNow() override { log.push_back("profileWriteNow"); }
 };

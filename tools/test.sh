@@ -45,7 +45,9 @@ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQO_BUILD_BENCH=OFF -DQ
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build "$tsan" -j "$jobs" --target test_suites
 stage "build (ThreadSanitizer)"
-tsan_skip='DeathTest'
+# The demo table's 300-frame smoke run takes a quarter of an hour under this sanitizer; its
+# threads start as in the named-table run above it, which stays in.
+tsan_skip='DeathTest|Game\.TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame'
 if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -L threads -E "$tsan_skip" -j "$jobs" \
     --output-on-failure >"$tsan/ctest.log" 2>&1; then
     grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$tsan/ctest.log" | tail -n 200

@@ -46,7 +46,7 @@ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQO_BUILD_BENCH=OFF -DQ
 cmake --build "$tsan" -j "$jobs" --target test_suites
 stage "build (ThreadSanitizer)"
 # The demo table's 300-frame smoke run takes a quarter of an hour under this sanitizer; its
-# threads start as in the named-table run above it, which stays in.
+# threads start as in the shorter named-table run, which stays in.
 tsan_skip='DeathTest|Game\.TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame'
 if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -L threads -E "$tsan_skip" -j "$jobs" \
     --output-on-failure >"$tsan/ctest.log" 2>&1; then

@@ -73,12 +73,13 @@ void cAnimatedSelector::MoveSelection(float dt) {
             m_Speed = std::fmin(std::fmax(m_Speed, -m_Desc.m_MaxSpeed), m_Desc.m_MaxSpeed);
         }
     } else if (speed > m_Desc.m_CruiseSpeed) {
-        // The constant deceleration that stops within what is left.
+        // The constant deceleration that stops within what is left. A frame step never takes the
+        // speed past the cruise speed toward the target (or past 0 heading away): a discrete
+        // step this close would otherwise reverse the motion and never arrive.
         const float left = toward ? distance : std::fabs(m_Position - float(m_Selection));
-        if (left > kEpsilon)
-            m_Speed -= dir * m_Speed * m_Speed / (2.0f * left) * dt;
-        else
-            m_Speed = 0.0f;
+        const float least = toward ? m_Desc.m_CruiseSpeed : 0.0f;
+        const float slowed = left > kEpsilon ? speed - m_Speed * m_Speed / (2.0f * left) * dt : 0.0f;
+        m_Speed = dir * std::fmax(slowed, least);
     } else if (!toward) {
         m_Speed = 0.0f;
         if (distance < 0.2f)

@@ -75,9 +75,10 @@ TEST(AnimatedSelector, AFlingDecaysAndStopsOnTheItemAtOrBelowThePosition) {
         EXPECT_GT(std::fabs(lastSpeed), 0.2f * std::exp(-4.5f * kDt) - 1e-6f);
         EXPECT_EQ(s.m_Speed, 0.0f);
         const float before = s.m_Position - lastSpeed * kDt;
-        EXPECT_EQ(s.m_Selection, int(std::floor(v > 0 ? s.m_Position : before))) << v;
-        EXPECT_EQ(s.m_Target, s.m_Selection);
-        EXPECT_NE(s.m_Position, float(s.m_Selection)) << "the fraction is kept";
+        // The target is the item at or below; the selection the nearest one.
+        EXPECT_EQ(s.m_Target, int(std::floor(v > 0 ? s.m_Position : before))) << v;
+        EXPECT_EQ(s.m_Selection, int(s.m_Position + 0.5f));
+        EXPECT_NE(s.m_Position, std::floor(s.m_Position)) << "the fraction is kept";
     }
 }
 

@@ -72,6 +72,7 @@ protected:
         list->Activate();
         events.kinds.clear();
         data->setups.clear();
+        data->focused.clear();
     }
     void TearDown() override { GUI::gGUIHooks.Reset(); }
     bool press(int button, uint16_t flags = GUI::ButtonFlag_Press) {
@@ -186,6 +187,36 @@ TEST_F(ListBox, TheScrollBarSeesTheMiddleWhileTheListFits) {
     EXPECT_EQ(list->m_Top, 5);
     list->m_ScrollTarget.OnNext();
     EXPECT_EQ(item(), 6);
+}
+
+TEST_F(ListBox, RowEvents) {
+    const struct {
+        int kind, row;
+        std::vector<int> events;
+        int selected;
+    } cases[] = {
+        {0, 2, {3}, 2},    {0, 0, {0}, 0}, {1001, 2, {3, 0}, 2}, {1001, 0, {0}, 0},
+        {1, 2, {3, 3}, 2}, {1, 0, {3}, 0}, {7, 2, {}, 0},        {0, -1, {}, 0},
+    };
+    for (const auto& c : cases) {
+        make(10, 3);
+        list->OnComponentEvent(c.kind, c.row + 1); // row r has id r + 1 past the spare row
+        EXPECT_EQ(events.kinds, c.events) << c.kind << " " << c.row;
+        EXPECT_EQ(list->m_Selected, c.selected) << c.kind << " " << c.row;
+    }
+}
+
+TEST_F(ListBox, TheCursorLeavesTheFirstRowWhileMoreThanTheThresholdIsScrolledAway) {
+    make(20, 3);
+    list->m_Desc.m_FirstRowThreshold = 0.8f;
+    list->m_Selector.m_Mode = cAbstractSelector::Mode_Animating;
+    list->m_Selector.m_Selector.SetSelection(1.85f, 0.01f); // still gliding
+    list->Update(1.0f / 60.0f);
+    EXPECT_EQ(list->m_Top, 0);
+    EXPECT_EQ(list->m_Selected, 1);
+    ASSERT_FALSE(data->focused.empty());
+    EXPECT_EQ(data->focused.front(), std::make_pair(2, 1));
+    EXPECT_EQ(events.kinds, std::vector<int>{3});
 }
 
 } // namespace

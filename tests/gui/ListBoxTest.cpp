@@ -219,4 +219,17 @@ TEST_F(ListBox, TheCursorLeavesTheFirstRowWhileMoreThanTheThresholdIsScrolledAwa
     EXPECT_EQ(events.kinds, std::vector<int>{3});
 }
 
+TEST_F(ListBox, AScrollKeepsTheSelectedItemWhileTheTopChanges) {
+    make(20, 3);
+    list->MoveSelection(1);
+    events.kinds.clear();
+    list->m_Selector.m_Mode = cAbstractSelector::Mode_Animating;
+    list->m_Selector.m_Selector.SetSelection(1.98f, 3.0f);
+    list->Update(1.0f / 60.0f);
+    EXPECT_EQ(list->m_Top, 1);
+    EXPECT_EQ(list->m_Selected, 0);
+    EXPECT_EQ(item(), 1);
+    EXPECT_EQ(events.kinds, std::vector<int>{3});
+}
+
 } // namespace

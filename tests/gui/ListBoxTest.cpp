@@ -232,4 +232,17 @@ TEST_F(ListBox, AScrollKeepsTheSelectedItemWhileTheTopChanges) {
     EXPECT_EQ(events.kinds, std::vector<int>{3});
 }
 
+TEST_F(ListBox, ScrollBarArrowsStepAsRepeatsAndNeverWrap) {
+    make(10, 3);
+    list->SetSelection(9);
+    list->m_ScrollTarget.OnNext();
+    EXPECT_EQ(item(), 9);
+    list->SetSelection(0);
+    list->m_ScrollTarget.OnPrev();
+    EXPECT_EQ(item(), 0);
+    list->m_ScrollTarget.OnNext();
+    EXPECT_EQ(item(), 1);
+    EXPECT_EQ(sounds.plays, 1);
+}
+
 } // namespace

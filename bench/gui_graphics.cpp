@@ -88,15 +88,17 @@ struct Rig {
         writeFile(dir.file("text.qom"), bytes);
         Qo::Config cfg;
         Qo::TextFileMessages messages;
-        const std::string preinit = "Models = { File = text.qom CopyFlags = 1 CopyMaterial = 0 NoReload = 0 Num = 4 }\n"
-                                    "MaterialLib = { File = text.qom TextMaterial = Text }\n";
+        const std::string preinit =
+            "Models = { File = text.qom CopyFlags = 1 CopyMaterial = 0 NoReload = 0 Num = 4 }\n"
+            "MaterialLib = { File = text.qom TextMaterial = Text }\n";
         cfg.load(Qo::ConstString(preinit.data(), int(preinit.size())), messages);
         lib.PreInit(Qo::PureString(host->gfxPath.c_str()), cfg);
         lib.Initialize(false);
         lib.Upload();
         material = lib.m_TextMaterials[0].m_Material;
         Qo::Fp::Model* master = lib.m_ModelNodes[0].m_Model;
-        box = dynamic_cast<Qo::Fp::Transformable_MaxRectangle*>(master->findSpaceByName(Qo::PureString("Box")));
+        box =
+            dynamic_cast<Qo::Fp::Transformable_MaxRectangle*>(master->findSpaceByName(Qo::PureString("Box")));
         for (int i = 0; i < 200; ++i)
             text.push_back(i % 8 == 7 ? ' ' : static_cast<unsigned short>('a' + i % 26));
     }

@@ -69,7 +69,8 @@ struct Rig {
         // 1,600 visible glyphs in words of 2 to 9 letters.
         int glyphs = 0;
         for (int word = 0; glyphs < Creator::MaxGlyphs; ++word) {
-            const int length = 2 + word % 8 < Creator::MaxGlyphs - glyphs ? 2 + word % 8 : Creator::MaxGlyphs - glyphs;
+            const int length =
+                2 + word % 8 < Creator::MaxGlyphs - glyphs ? 2 + word % 8 : Creator::MaxGlyphs - glyphs;
             for (int i = 0; i < length; ++i)
                 text += char16_t('a' + (word * 7 + i) % 26);
             glyphs += length;
@@ -84,7 +85,9 @@ struct Rig {
     ~Rig() { Qo::fontManager.release(); }
 
     GUI::cGUIBasicFont& font(bool trueType) { return trueType ? *storage.ClaimFont(0) : bitmap; }
-    Qo::PureUcs2 view() const { return Qo::PureUcs2(reinterpret_cast<const unsigned short*>(text.data()), int(text.size())); }
+    Qo::PureUcs2 view() const {
+        return Qo::PureUcs2(reinterpret_cast<const unsigned short*>(text.data()), int(text.size()));
+    }
     void layout(bool trueType) {
         GUI::gGUI.m_TextCreator.WrapText(view(), font(trueType), 24, 8.0f, 100.0f, 1, true, 0, true);
         GUI::gGUI.m_TextCreator.SetAlign(Creator::eAlign_Top, Creator::eAlign_Center, 8.0f, 100.0f);

@@ -10,6 +10,7 @@
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
 #include "App/UserProfile.h"
+#include "GUI/GUI.h"
 #include "GUI/RTISystem/ClassRTI.h"
 
 #include <unistd.h>
@@ -28,6 +29,7 @@ class LibraryGui : public Gui {
 public:
     void initScriptVM() override { gSQVM.Init(); }
     void initializeClassRegistry() override { cClassRTIRegistry::GetInstance()->Initialize(); }
+    void setJapaneseLineBreaking() override { GUI::gGUI.m_TextCreator.m_Japanese = true; }
 };
 LibraryGui libraryGui;
 Sound inertSound;

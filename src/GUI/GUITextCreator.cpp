@@ -266,7 +266,8 @@ void cGUITextCreator::WrapText(const Qo::PureUcs2& text, cGUIBasicFont& font, in
     pixelSize = pixelSize < -32768 ? -32768 : pixelSize > 32767 ? 32767 : pixelSize;
     m_PixelSize = int16_t(pixelSize);
     if (!font.m_Texture) {
-        LogTo(log_guitext, "A text of %n characters is not laid out: its font has no glyphs", text.getLength());
+        LogTo(log_guitext, "A text of %n characters is not laid out: its font has no glyphs",
+              text.getLength());
         return;
     }
     const float scale = font.GetScaleMultiplier(m_PixelSize) * 0.01f;
@@ -312,7 +313,9 @@ void cGUITextCreator::SetAlign(eAlign vertical, eAlign horizontal, float boxWidt
     case eAlign_Top:
     case eAlign_Center:
     case eAlign_Bottom:
-        y = vertical == eAlign_Top ? 0.0f : vertical == eAlign_Center ? (boxHeight - total) * 0.5f : boxHeight - total;
+        y = vertical == eAlign_Top      ? 0.0f
+            : vertical == eAlign_Center ? (boxHeight - total) * 0.5f
+                                        : boxHeight - total;
         for (sTextLine& line : m_Lines) {
             line.m_Y = y;
             y += line.m_Height;
@@ -350,8 +353,8 @@ void cGUITextCreator::SetAlign(eAlign vertical, eAlign horizontal, float boxWidt
         bool inItem = false;
         const int b = bullet.getLength();
         for (sTextLine& line : m_Lines) {
-            const bool bulleted =
-                line.m_Count >= b && (b == 0 || std::memcmp(line.m_First, bullet.getUnits(), size_t(b) * 2) == 0);
+            const bool bulleted = line.m_Count >= b && (b == 0 || std::memcmp(line.m_First, bullet.getUnits(),
+                                                                              size_t(b) * 2) == 0);
             if (bulleted) {
                 line.m_X = 0.0f;
                 line.m_Width += indent;
@@ -387,8 +390,8 @@ void cGUITextCreator::GetTextInfo(sTextInfo& info) const {
     }
 }
 
-cGUITextCreator::sTextInfo cGUITextCreator::GetTextInfo(const Qo::PureUcs2& text, cGUIBasicFont& font, int size,
-                                                        float width, float height, eAlign vertical,
+cGUITextCreator::sTextInfo cGUITextCreator::GetTextInfo(const Qo::PureUcs2& text, cGUIBasicFont& font,
+                                                        int size, float width, float height, eAlign vertical,
                                                         eAlign horizontal, float spacing, bool trimSpaces,
                                                         float lineSpacing, bool absoluteSize) {
     WrapText(text, font, size, width, height, spacing, trimSpaces, lineSpacing, absoluteSize);
@@ -407,8 +410,9 @@ bool cGUITextCreator::CreateRenderableFromLine(const sTextLine& line, cGUIBasicF
         for (; count < line.m_Count; ++count)
             if (!IsSpace(line.m_First[count]) && room-- == 0)
                 break;
-        font.CreateRenderable(m_PixelSize, Qo::PureUcs2(line.m_First, count), Qo::Point2_float{line.m_X, line.m_Y},
-                              m_WorkIndices, m_WorkVertices, m_WorkIndexCount, m_WorkVertexCount);
+        font.CreateRenderable(m_PixelSize, Qo::PureUcs2(line.m_First, count),
+                              Qo::Point2_float{line.m_X, line.m_Y}, m_WorkIndices, m_WorkVertices,
+                              m_WorkIndexCount, m_WorkVertexCount);
         return count == line.m_Count;
     }
     const float left = Snap(line.m_X), top = Snap(line.m_Y);
@@ -502,9 +506,10 @@ void cGUITextCreator::cRenderable::unlock() {
 
 // ---- lists ----
 
-void cGUITextCreator::CreateListText(const Qo::PureUcs2& text, const Qo::PureUcs2& bullet, cRenderable& renderable,
-                                     cGUIBasicFont& font, int size, int minSize, float width, float height,
-                                     eAlign vertical, eAlign horizontal, bool trimSpaces, float lineSpacing) {
+void cGUITextCreator::CreateListText(const Qo::PureUcs2& text, const Qo::PureUcs2& bullet,
+                                     cRenderable& renderable, cGUIBasicFont& font, int size, int minSize,
+                                     float width, float height, eAlign vertical, eAlign horizontal,
+                                     bool trimSpaces, float lineSpacing) {
     const int b = bullet.getLength();
     if (b < 2) {
         LogTo(log_guitext, "A list is not laid out: its bullet has %n characters, fewer than two", b);

@@ -42,8 +42,8 @@ public:
     struct sTextLine {
         const unsigned short* m_First;
         int32_t m_Count;
-        float m_X;      // left edge in the box
-        float m_Y;      // top edge, downwards from the box top
+        float m_X; // left edge in the box
+        float m_Y; // top edge, downwards from the box top
         float m_Width;
         float m_Height; // the line's advance
         bool m_ForcedBreak;
@@ -97,21 +97,21 @@ public:
 
     // `spacing` does not change the layout; `height` does not limit it. Without
     // `absoluteSize` the size is scaled by the host's font scale first.
-    void WrapText(const Qo::PureUcs2& text, cGUIBasicFont& font, int size, float width, float height, float spacing,
-                  bool trimSpaces, float lineSpacing, bool absoluteSize);
+    void WrapText(const Qo::PureUcs2& text, cGUIBasicFont& font, int size, float width, float height,
+                  float spacing, bool trimSpaces, float lineSpacing, bool absoluteSize);
     // The bullet and indent are used by the list alignment only.
     void SetAlign(eAlign vertical, eAlign horizontal, float boxWidth, float boxHeight,
                   Qo::PureUcs2 bullet = Qo::PureUcs2(), float indent = 0.0f);
     void CreateRenderable(cRenderable& renderable, cGUIBasicFont& font);
     void GetTextInfo(sTextInfo& info) const;
     sTextInfo GetTextInfo(const Qo::PureUcs2& text, cGUIBasicFont& font, int size, float width, float height,
-                          eAlign vertical, eAlign horizontal, float spacing, bool trimSpaces, float lineSpacing,
-                          bool absoluteSize);
+                          eAlign vertical, eAlign horizontal, float spacing, bool trimSpaces,
+                          float lineSpacing, bool absoluteSize);
     // A bulleted list, shrunk by 2 pixels at a time from `size` (font-scaled) until it fits
     // the box or reaches `minSize`, with its quads.
     void CreateListText(const Qo::PureUcs2& text, const Qo::PureUcs2& bullet, cRenderable& renderable,
-                        cGUIBasicFont& font, int size, int minSize, float width, float height, eAlign vertical,
-                        eAlign horizontal, bool trimSpaces, float lineSpacing);
+                        cGUIBasicFont& font, int size, int minSize, float width, float height,
+                        eAlign vertical, eAlign horizontal, bool trimSpaces, float lineSpacing);
     // The upper-case copy, as much as the output holds.
     static void MakeUpper(const Qo::PureUcs2& text, Qo::StaticUcs2& out);
 

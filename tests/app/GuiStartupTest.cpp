@@ -2,6 +2,7 @@
 // registry (the order itself is pinned by the start-up's call log).
 
 #include "App/ShellSeams.h"
+#include "GUI/GUI.h"
 #include "GUI/RTISystem/ClassRTI.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,14 @@ TEST(GuiStartup, TheProgramsSeamOpensTheScriptVMAndInitialisesTheRegistryOnce) {
     EXPECT_TRUE(cClassRTIRegistry::GetInstance()->m_Initialized);
     Seams::current.gui->initializeClassRegistry(); // a second start-up changes nothing
     EXPECT_LT(cClassRTIRegistry::GetInstance()->GetCount(), cClassRTIRegistry::MaxRecords);
+}
+
+TEST(GuiStartup, TheJapaneseLanguageTurnsOnTheTextLayoutsJapaneseLineBreaking) {
+    Seams::reset();
+    GUI::gGUI.m_TextCreator.m_Japanese = false;
+    Seams::current.gui->setJapaneseLineBreaking();
+    EXPECT_TRUE(GUI::gGUI.m_TextCreator.m_Japanese);
+    GUI::gGUI.m_TextCreator.m_Japanese = false;
 }
 
 } // namespace

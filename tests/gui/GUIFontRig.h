@@ -26,7 +26,8 @@ struct FontRig {
     RecordingHost* host;
     GUIScope scope;
 
-    explicit FontRig(float vertexToPixelScale = 1.0f) : host(makeHost(vertexToPixelScale)), scope(host, false) {
+    explicit FontRig(float vertexToPixelScale = 1.0f)
+        : host(makeHost(vertexToPixelScale)), scope(host, false) {
         sizeDefaultFileSystem();
     }
     ~FontRig() { Qo::fileSystem_default.closeCached(); }

@@ -193,7 +193,8 @@ TEST(GUIFontStorage, EmbeddedFontsHoldTheirDefaultFileOrStayEmpty) {
     EXPECT_EQ(body->m_NativeSize, 24.0f);
     EXPECT_EQ(body->m_Spacing, 1.0f);
     EXPECT_NE(body->m_Texture, nullptr);
-    EXPECT_EQ(body->GetGlyphInfo('B').width, static_cast<GUI::cGUIEmbeddedFont*>(body)->m_Inner->GetGlyphInfo('B').width);
+    EXPECT_EQ(body->GetGlyphInfo('B').width,
+              static_cast<GUI::cGUIEmbeddedFont*>(body)->m_Inner->GetGlyphInfo('B').width);
 }
 
 Qo::ConfigValue fontsList(const std::string& text) {
@@ -234,9 +235,10 @@ TEST(GUIFontStorage, FontsEntriesCreateFontsByType) {
     EXPECT_FALSE(first->m_Resource->dropShadowEnabled);
 
     GUI::cGUIFontStorage shadowed;
-    shadowed.CreateFontsFrom(fontsList("{ Type = \"QOTTF\" File = \"DejaVuSans.ttf\" UseDropshadow = \"true\" "
-                                       "DropShadowXOffs = \"1500\" DropShadowYOffs = \"-250\" "
-                                       "OutlineColor = \"0xFF8000\" }"));
+    shadowed.CreateFontsFrom(
+        fontsList("{ Type = \"QOTTF\" File = \"DejaVuSans.ttf\" UseDropshadow = \"true\" "
+                  "DropShadowXOffs = \"1500\" DropShadowYOffs = \"-250\" "
+                  "OutlineColor = \"0xFF8000\" }"));
     const Qo::FontResource& resource = *static_cast<GUI::cGUIQOTTFFont*>(shadowed.ClaimFont(0))->m_Resource;
     EXPECT_TRUE(resource.dropShadowEnabled);
     EXPECT_FLOAT_EQ(resource.dropShadowOffset.x, 1.5f);

@@ -35,7 +35,8 @@ std::u16string textOf(const Creator::sTextLine& line) {
 
 // Every glyph of the writer font is 8 pixels wide in 16-pixel cells; '?' is its first glyph.
 GUI::cGUIQOFont* uniformFont(qotest::FontRig& rig) {
-    std::vector<uint16_t> codes = {'?', '-', '.', 0xE0, 0xE9, 0xF7, 0xFE, 0xFF, 0x2014, 0x3002, 0x300C, 0x30C3};
+    std::vector<uint16_t> codes = {'?',  '-',  '.',    0xE0,   0xE9,   0xF7,
+                                   0xFE, 0xFF, 0x2014, 0x3002, 0x300C, 0x30C3};
     for (uint16_t c = 'a'; c <= 'z'; ++c)
         codes.push_back(c);
     for (uint16_t c = 0x3041; c <= 0x3050; ++c)
@@ -113,7 +114,13 @@ TEST_F(Layout, WrapsTheEdgeCasesOnBothGlyphSources) {
         {"two words fit", u"ab cd ef", u"ab cd", {u"ab cd", u"ef"}, {u"ab cd", u"ef"}, {0, 0}, {0, 0}},
         // Bitmap: the characters before the overflowing one; TrueType: two fewer than the
         // shortest overflowing prefix.
-        {"word wider than the box", u"abcdefgh", u"abcd", {u"abcd", u"efgh"}, {u"abc", u"defgh"}, {1, 0}, {1, 0}},
+        {"word wider than the box",
+         u"abcdefgh",
+         u"abcd",
+         {u"abcd", u"efgh"},
+         {u"abc", u"defgh"},
+         {1, 0},
+         {1, 0}},
         // A box narrower than any glyph keeps one character per forced line.
         {"no room at all", u"abc", u"", {u"a", u"b", u"c"}, {u"a", u"bc"}, {1, 1, 1}, {1, 0}},
     };
@@ -164,9 +171,9 @@ TEST_F(Layout, JapaneseLinesKeepTheirBreakingRules) {
         std::vector<std::u16string> expected;
     };
     const std::vector<Case> cases = {
-        {u"\u3042\u3044\u3002", {u"\u3042", u"\u3044\u3002"}},        // 。 never starts a line
-        {u"\u3042\u3044\u30C3", {u"\u3042", u"\u3044\u30C3"}},        // ッ neither
-        {u"\u3042\u300C\u3044", {u"\u3042", u"\u300C\u3044"}},        // 「 never ends one
+        {u"\u3042\u3044\u3002", {u"\u3042", u"\u3044\u3002"}},             // 。 never starts a line
+        {u"\u3042\u3044\u30C3", {u"\u3042", u"\u3044\u30C3"}},             // ッ neither
+        {u"\u3042\u300C\u3044", {u"\u3042", u"\u300C\u3044"}},             // 「 never ends one
         {u"\u3042\u3044\u2014\u2014", {u"\u3042\u3044", u"\u2014\u2014"}}, // em dashes stay together
     };
     const float box = measure(*bitmap, u"ab");
@@ -280,7 +287,8 @@ TEST_F(Layout, BitmapQuadsFollowThePenAndSkipSpaces) {
     EXPECT_EQ(target.node.ranges[0].count, 18);
     EXPECT_EQ(target.node.ranges[0].primitive, 3);
     const std::vector<unsigned short> indices = sent<unsigned short>(rig.gl.gl, 1, 18);
-    EXPECT_EQ(indices, (std::vector<unsigned short>{1, 2, 0, 2, 3, 0, 5, 6, 4, 6, 7, 4, 9, 10, 8, 10, 11, 8}));
+    EXPECT_EQ(indices,
+              (std::vector<unsigned short>{1, 2, 0, 2, 3, 0, 5, 6, 4, 6, 7, 4, 9, 10, 8, 10, 11, 8}));
     const std::vector<Creator::sVertex> v = sent<Creator::sVertex>(rig.gl.gl, 0, 12);
     ASSERT_EQ(v.size(), 12u);
     const GUI::cGUIBasicFont::sGlyphInfo& a = bitmap->GetGlyphInfo('a');
@@ -360,28 +368,23 @@ TEST_F(Layout, ListsShrinkUntilTheyFitAndGetTheirBulletsBack) {
     const std::u16string text = u"- a\n- b c\n- d";
     const std::u16string bullet = u"- ";
     Target target;
-    // The box holds "- b c" at the size of 16 pixels only as two lines.
-    const float width = measure(*bitmap, u"- b c") * 0.75f;
-    const float height = 4.5f * 16 * 0.01f * 0.5f; // four and a half lines of 8 pixels
+    // At 16 and 14 pixels the four lines are too high for the box; at 12 they fit, with
+    // "- b c" wrapped (glyphs 6, spaces 3 pixels there, the bullet 15 x 12 / 1600 units).
     qotest::LogLines log(log_guitext);
-    creator.CreateListText(view(text), view(bullet), target.renderable, *bitmap, 16, 4, width, height,
+    creator.CreateListText(view(text), view(bullet), target.renderable, *bitmap, 16, 4, 0.25f, 0.5f,
                            Creator::eAlign_Top, Creator::eAlign_List, true, 0);
     EXPECT_TRUE(log.lines.empty());
-    EXPECT_LT(creator.m_PixelSize, 16);
-    EXPECT_EQ((16 - creator.m_PixelSize) % 2, 0);
-    Creator::sTextInfo info;
-    creator.GetTextInfo(info);
-    EXPECT_LT(info.m_Top + info.m_Height - 0.01f, height);
-    const std::vector<std::u16string> l = lines();
-    ASSERT_GE(l.size(), 3u);
-    EXPECT_EQ(l[0], u"- a");
-    EXPECT_EQ(l[1].substr(0, 2), u"- ");
-    EXPECT_EQ(l.back(), u"- d");
-    // Bullet lines at 0, everything else of an item at the bullet's width.
-    for (const Creator::sTextLine& line : creator.m_Lines)
-        EXPECT_EQ(line.m_X == 0.0f, textOf(line).substr(0, 2) == u"- ") << std::string(textOf(line).begin(), textOf(line).end());
-    // The lines point into the caller's text.
+    EXPECT_EQ(creator.m_PixelSize, 12);
+    EXPECT_EQ(lines(), (std::vector<std::u16string>{u"- a", u"- b", u"c", u"- d"}));
+    const float indent = 15 * 12 / 1600.0f;
+    ASSERT_EQ(creator.m_Lines.count, 4);
+    EXPECT_EQ(creator.m_Lines[0].m_X, 0.0f);
+    EXPECT_EQ(creator.m_Lines[1].m_X, 0.0f);
+    EXPECT_FLOAT_EQ(creator.m_Lines[2].m_X, indent);
+    EXPECT_EQ(creator.m_Lines[3].m_X, 0.0f);
+    // The bullet lines point into the caller's text again; the quads include the bullets.
     EXPECT_EQ(creator.m_Lines[0].m_First, reinterpret_cast<const unsigned short*>(text.data()));
+    EXPECT_EQ(target.renderable.m_VertexCount, 4 * 7);
 }
 
 TEST_F(Layout, ListLimits) {

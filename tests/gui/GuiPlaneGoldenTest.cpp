@@ -108,7 +108,11 @@ TEST_F(GuiPlaneGolden, ColourAlphaAndSaturationsMatchTheGoldenAndOnePixelOffFail
     Qo::gl->Clear(GL_COLOR_BUFFER_BIT);
     drawPlane(*m, graphics);
     EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
-    ExpectImage("gui_plane", side, side);
+    GLint viewport[4] = {};
+    Qo::gl->GetIntegerv(GL_VIEWPORT, viewport);
+    ASSERT_EQ(viewport[2], side);
+    ASSERT_EQ(viewport[3], side);
+    ExpectImage("gui_plane");
 
     // The checker itself: a channel 8 off still matches, 9 off fails and writes the actual
     // image and the difference beside the build.

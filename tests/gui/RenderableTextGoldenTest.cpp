@@ -1,4 +1,4 @@
-// Renderable texts drawn on headless Mesa: taking the object off
+// Renderable texts drawn on headless Mesa through the GUI text effect: taking the object off
 // the context and uploading it again draws the same pixels, and a TrueType text whose glyphs
 // were evicted from the font manager's atlas draws them again after its redraw.
 
@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -42,39 +43,11 @@ cGraphicsLib& lib() {
     return GUI::gGUI.m_GraphicsLib;
 }
 
-// White glyph coverage at the text's alpha: a TrueType glyph's coverage is the atlas channel
-// its vertex mask names, a bitmap glyph's (mask zero) the texture's alpha. What is checked is
-// that a restore draws the same glyphs, not the look of the product's text effect.
-std::string coverageEffect() {
-    return "precision mediump float;\n"
-           "uniform float alpha;\n"
-           "uniform vec4 color;\n"
-           "uniform vec4 outlineColor;\n"
-           "uniform float dropshadowOffsetX;\n"
-           "uniform float dropshadowOffsetY;\n"
-           "uniform sampler2D textureSampler;\n"
-           "varying vec2 uv;\n"
-           "varying vec4 channel;\n"
-           "// QOBEGIN mainVS\n"
-           "attribute vec3 pos;\n"
-           "attribute vec2 tex0;\n"
-           "attribute vec4 tex1;\n"
-           "uniform mat4 worldViewProjection;\n"
-           "void main() { uv = tex0; channel = tex1; gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
-           "// QOEND\n"
-           "// QOBEGIN mainFS\n"
-           "void main() {\n"
-           "    vec4 t = texture2D(textureSampler, uv);\n"
-           "    float coverage = dot(channel, vec4(1.0)) > 0.0 ? dot(t, channel) : t.a;\n"
-           "    gl_FragColor = vec4(color.rgb, coverage * alpha);\n"
-           "}\n"
-           "// QOEND\n"
-           "technique Main {\n"
-           "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();\n"
-           "            BlendFunc = int2(SrcAlpha, OneMinusSrcAlpha); BlendEnable = true; DepthTestEnable = "
-           "false; }\n"
-           "  pass Restore { BlendEnable = false; DepthTestEnable = true; }\n"
-           "}\n";
+std::string readDataFile(const std::string& relative) {
+    std::ifstream in(std::string(QO_GUI_DATA) + "/" + relative, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 // A 1.6 x 0.5 text box filling the middle of a 160 x 40 target (80 pixels a unit: the
@@ -109,7 +82,8 @@ protected:
         d.root.children = {guiTextRectangle("Box", 1.6f, 0.5f)};
         GuiMaterial text;
         text.name = "GuiText";
-        text.effectSource = coverageEffect();
+        text.effectSource = readDataFile("effects/gui_text.fx");
+        ASSERT_FALSE(text.effectSource.empty());
         text.parameters = {floatsParameter("outlineColor", 2, {1, 1, 1, 1}),
                            floatsParameter("dropshadowOffsetX", 1, {0}),
                            floatsParameter("dropshadowOffsetY", 1, {0})};

@@ -76,7 +76,8 @@ std::vector<uint8_t> writeGuiFont(const GuiFont& font) {
     return out;
 }
 
-GuiFont gridGuiFont(int code, const std::vector<uint16_t>& codes, int cellWidth, int cellHeight, int columns) {
+GuiFont gridGuiFont(int code, const std::vector<uint16_t>& codes, int cellWidth, int cellHeight,
+                    int columns) {
     GuiFont font;
     font.formatCode = uint16_t(code);
     const int n = int(codes.size());

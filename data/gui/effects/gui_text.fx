@@ -1,8 +1,10 @@
 precision mediump float;
-// GUI text: glyphs from a font texture whose red channel covers the letter and whose alpha
-// covers letter and outline; the letter takes the vertex colour tinted by color, the outline
-// outlineColor, the whole alpha. dropshadowOffsetX and dropshadowOffsetY are read by the
-// text's drop-shadow draw, which places its own copy of the glyphs.
+// GUI text. Bitmap glyphs (their vertex words are zero) come from a font texture whose red
+// channel covers the letter and whose alpha covers letter and outline: the letter takes
+// color, the outline outlineColor. TrueType glyphs cover one channel of the shared atlas,
+// named by their mask (tex1), and take their vertex colour tinted by color. The whole text
+// takes alpha. dropshadowOffsetX and dropshadowOffsetY are read by the text's drop-shadow
+// draw, which places its own copy of the glyphs.
 uniform vec4 color;
 uniform float alpha;
 uniform vec4 outlineColor;
@@ -11,22 +13,27 @@ uniform float dropshadowOffsetY;
 uniform sampler2D textureSampler;
 varying vec2 uv;
 varying vec4 tint;
+varying vec4 mask;
 // QOBEGIN mainVS
 attribute vec3 pos;
 attribute vec2 tex0;
+attribute vec4 tex1;
 attribute vec4 vcolor;
 uniform mat4 worldViewProjection;
 void main() {
     uv = tex0;
     tint = vcolor;
+    mask = tex1;
     gl_Position = vec4(pos, 1.0) * worldViewProjection;
 }
 // QOEND
 // QOBEGIN mainFS
 void main() {
     vec4 t = texture2D(textureSampler, uv);
-    vec3 c = mix(outlineColor.rgb, tint.rgb * color.rgb, t.r);
-    gl_FragColor = vec4(c, t.a * tint.a * alpha);
+    float trueType = step(0.5, dot(mask, vec4(1.0)));
+    vec3 c = mix(mix(outlineColor.rgb, color.rgb, t.r), tint.rgb * color.rgb, trueType);
+    float cover = mix(t.a, dot(t, mask) * tint.a, trueType);
+    gl_FragColor = vec4(c, cover * alpha);
 }
 // QOEND
 technique Main {

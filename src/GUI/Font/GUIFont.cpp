@@ -47,7 +47,8 @@ void cGUIQOFont::FreeGlyphs() {
 void cGUIQOFont::DropTexture() {
     if (Qo::PlaneTexture* texture = m_PlaneTexture.get()) {
         const int slot = texture->repositoryIndex;
-        if (slot >= 0 && Qo::bitmapRepository.hasTexture(slot) && Qo::bitmapRepository.texture(slot) == texture)
+        if (slot >= 0 && Qo::bitmapRepository.hasTexture(slot) &&
+            Qo::bitmapRepository.texture(slot) == texture)
             Qo::bitmapRepository.remove(*texture);
     }
     m_PlaneTexture = nullptr;
@@ -133,7 +134,7 @@ bool cGUIQOFont::Read(Qo::InputStream& stream, long long size, const Qo::PureStr
                                float(x + w) / float(width), float(y + cell) / float(height)};
         table[c] = &glyphs[i];
     }
-    const char* failure = stream.hasFailed()                   ? "the file cannot be read"
+    const char* failure = stream.hasFailed()                    ? "the file cannot be read"
                           : code == 0 && !texture->decompress() ? "the pixels cannot be decompressed"
                                                                 : nullptr;
     if (failure) {
@@ -226,7 +227,8 @@ float cGUIQOTTFFont::GetTextWidth(const Qo::PureUcs2& text, int size) const {
 }
 
 bool cGUIQOTTFFont::CreateRenderable(int size, const Qo::PureUcs2& text, const Qo::Point2_float& position,
-                                     unsigned short* indices, void* vertices, int& indexCount, int& vertexCount) {
+                                     unsigned short* indices, void* vertices, int& indexCount,
+                                     int& vertexCount) {
     return Qo::fontManager.createRenderable(m_FontId, float(size), 1.0f / VertexToPixelScale(), position,
                                             text.getUnits(), text.getLength(), indices,
                                             static_cast<Qo::GlyphVertex*>(vertices), indexCount, vertexCount,

@@ -48,7 +48,8 @@ public:
     // TrueType only: appends the text's quads (4 vertices of 28 bytes and 6 indices per
     // visible glyph); the others build nothing and answer false.
     virtual bool CreateRenderable(int size, const Qo::PureUcs2& text, const Qo::Point2_float& position,
-                                  unsigned short* indices, void* vertices, int& indexCount, int& vertexCount) = 0;
+                                  unsigned short* indices, void* vertices, int& indexCount,
+                                  int& vertexCount) = 0;
 
     Qo::Texture* m_Texture = nullptr; // what the glyph quads sample
     // Bitmap: the cell height in pixels. TrueType: the line-height ratio.
@@ -119,7 +120,8 @@ public:
     float GetScaleMultiplier(int size) const override;
     float GetTextWidth(const Qo::PureUcs2& text, int size) const override;
     bool CreateRenderable(int size, const Qo::PureUcs2& text, const Qo::Point2_float& position,
-                          unsigned short* indices, void* vertices, int& indexCount, int& vertexCount) override;
+                          unsigned short* indices, void* vertices, int& indexCount,
+                          int& vertexCount) override;
 
     int32_t m_FontId;
     Qo::FontResource* m_Resource;

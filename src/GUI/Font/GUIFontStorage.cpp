@@ -67,8 +67,8 @@ void cGUIFontStorage::CreateQOFont(const Qo::PureString& file) {
         Append(fullName, font);
 }
 
-void cGUIFontStorage::CreateQOTTFFont(const Qo::PureString& file, bool dropShadow, const Qo::Point2_float& offset,
-                                      unsigned colour) {
+void cGUIFontStorage::CreateQOTTFFont(const Qo::PureString& file, bool dropShadow,
+                                      const Qo::Point2_float& offset, unsigned colour) {
     if (!file.endsWith(".ttf")) {
         LogTo(log_guifont, "GUI font %n skipped: a TrueType font's name ends in \".ttf\"", file);
         return;
@@ -85,9 +85,9 @@ void cGUIFontStorage::CreateQOTTFFont(const Qo::PureString& file, bool dropShado
     resource->dropShadowEnabled = dropShadow;
     if (dropShadow) {
         resource->dropShadowOffset = offset;
-        resource->dropShadowColour = Qo::ColorRgb3f{float((colour >> 16) & 0xFF) / 255.0f,
-                                                    float((colour >> 8) & 0xFF) / 255.0f,
-                                                    float(colour & 0xFF) / 255.0f};
+        resource->dropShadowColour =
+            Qo::ColorRgb3f{float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
+                           float(colour & 0xFF) / 255.0f};
     } else {
         resource->dropShadowOffset = Qo::Point2_float{0, 0};
     }

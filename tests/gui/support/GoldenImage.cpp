@@ -15,16 +15,30 @@
 
 namespace qotest {
 
-Image readBackImage(int width, int height) {
+namespace {
+
+Image readBack(int x0, int y0, int width, int height) {
     Image image;
     image.width = width;
     image.height = height;
-    const std::vector<Rgba> bottomUp = readPixels(0, 0, width, height);
+    const std::vector<Rgba> bottomUp = readPixels(x0, y0, width, height);
     image.pixels.resize(bottomUp.size());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.at(x, y) = bottomUp[size_t(height - 1 - y) * size_t(width) + size_t(x)];
     return image;
+}
+
+} // namespace
+
+Image readBackImage(int width, int height) {
+    return readBack(0, 0, width, height);
+}
+
+Image readBackImage() {
+    GLint viewport[4] = {0, 0, 0, 0};
+    Qo::gl->GetIntegerv(GL_VIEWPORT, viewport);
+    return readBack(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
 bool readPng(const std::string& path, Image& image) {

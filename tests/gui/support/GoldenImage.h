@@ -25,8 +25,10 @@ struct Image {
     const Rgba& at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-// The bound frame buffer's pixels of [0, width) x [0, height), turned so that row 0 is the top.
+// The bound frame buffer's pixels of [0, width) x [0, height), turned so that row 0 is the top;
+// without a size, those of the current viewport.
 Image readBackImage(int width, int height);
+Image readBackImage();
 
 bool readPng(const std::string& path, Image& image);
 bool writePng(const std::string& path, const Image& image);
@@ -37,7 +39,15 @@ bool writePng(const std::string& path, const Image& image);
 
 } // namespace qotest
 
-// Reads back the bound frame buffer (the size of the test's headless target) and compares it
-// with tests/gui/goldens/<name>.png.
-#define ExpectImage(name, width, height)                                                                     \
+// ExpectImage(name) reads back the current viewport of the bound frame buffer,
+// ExpectImage(name, width, height) the block [0, width) x [0, height), and compares it with
+// tests/gui/goldens/<name>.png.
+#define QO_EXPECT_IMAGE_1(name)                                                                              \
+    EXPECT_TRUE(::qotest::matchesGoldenImage(::qotest::readBackImage(), QO_GUI_GOLDENS, name))
+#define QO_EXPECT_IMAGE_3(name, width, height)                                                               \
     EXPECT_TRUE(::qotest::matchesGoldenImage(::qotest::readBackImage(width, height), QO_GUI_GOLDENS, name))
+#define QO_EXPECT_IMAGE_PICK(a, b, c, chosen, ...) chosen
+#define ExpectImage(...)                                                                                     \
+    QO_EXPECT_IMAGE_PICK(__VA_ARGS__, QO_EXPECT_IMAGE_3, QO_EXPECT_IMAGE_TAKES_ONE_OR_THREE,                 \
+                         QO_EXPECT_IMAGE_1)                                                                  \
+    (__VA_ARGS__)

@@ -24,11 +24,17 @@ TextServices textServices;             // the real string tables, text buffers a
 DeviceControllerSeam deviceController; // the real gamepads and device controller
 TableRuntime inertTableRuntime;
 // The GUI library's start-up is real: the script VM opens first, so that initialising the
-// class registry can give every concrete record its script class.
+// class registry can give every concrete record its script class. The GUI root is built once,
+// around the GUI frame's host, and takes the frame time and the Japanese line breaking.
 class LibraryGui : public Gui {
 public:
     void initScriptVM() override { gSQVM.Init(); }
     void initializeClassRegistry() override { cClassRTIRegistry::GetInstance()->Initialize(); }
+    void initialize() override {
+        if (!GUI::gGUI.m_Initialised)
+            GUI::gGUI.Initialize(current.guiFrame->createGuiHost());
+    }
+    void setFrameTime(float dt) override { GUI::gGUI.m_FrameTime = dt; }
     void setJapaneseLineBreaking() override { GUI::gGUI.m_TextCreator.m_Japanese = true; }
 };
 LibraryGui libraryGui;

@@ -32,6 +32,9 @@ class Model;
 namespace Qo::Fp {
 class Space;
 }
+namespace GUI {
+class cGUIParamHolder;
+}
 
 namespace Seams {
 
@@ -204,6 +207,9 @@ public:
 class GuiFrame {
 public:
     virtual ~GuiFrame() {}
+    // The GUI's host, handed to the GUI root at start-up (which then owns it); by default a
+    // minimal host of the shell's view (ShellGuiHost).
+    virtual GUI::cGUIParamHolder* createGuiHost();
     virtual void initializeSounds() {}
     // The first flow object after the start-up steps; the caller owns it.
     virtual GameFlowObject* createFirstScreen();

@@ -113,12 +113,15 @@ TEST(GUILayers, PriorityOrdersProcessingAndPreRenderUpwardsAndInputDownwards) {
     EXPECT_EQ(rig.Priorities(), (std::vector<int>{-3, 0, 5}));
     GUI::gGUI.AddGUILayer(nullptr);
     EXPECT_EQ(GUI::gGUI.m_Layers.getCount(), 3);
+    // a layer without input is still processed and pre-rendered
+    rig.Add("deaf", 2)->handleInput = false;
     runner.step(); // the active list is built at the end of the first frame
     rig.log.clear();
     runner.step();
     GUI::gGUI.PreRender();
-    EXPECT_EQ(rig.log, (CallLog{"m3 Process", "p0 Process", "p5 Process", "p5 b0/0", "p0 b0/0", "m3 b0/0",
-                                "m3 PreRender", "p0 PreRender", "p5 PreRender"}));
+    EXPECT_EQ(rig.log,
+              (CallLog{"m3 Process", "p0 Process", "deaf Process", "p5 Process", "p5 b0/0", "p0 b0/0",
+                       "m3 b0/0", "m3 PreRender", "p0 PreRender", "deaf PreRender", "p5 PreRender"}));
 }
 
 TEST(GUILayers, EqualNamesFindTheFirstByPriority) {
@@ -204,6 +207,68 @@ TEST(GUILayers, StartUpLayersAreBuiltInOneOrderAndKeepFileOrderUntilTheFirstAdd)
     EXPECT_EQ(GUI::gGUI.FindGUILayer(Qo::PureString("Low")), 0);
     EXPECT_EQ(GUI::gGUI.FindGUILayer(Qo::PureString("Added")), 1);
     EXPECT_EQ(GUI::gGUI.FindGUILayer(Qo::PureString("High")), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GUILayers, TheTopLevelClassListLeavesObjectsInsideAnAllowedObjectAlone) {
+    qotest::initializeRTIOnce();
+    const cClassRTIBase* const allowed[] = {&qotest::cTestMiddle::s_ClassRTI};
+    for (bool topLevelOnly : {true, false}) {
+        Qo::Config config;
+        ASSERT_TRUE(qotest::loadText(config, "A = { Class = cTestMiddle\n Link = { Class = cTestRoot } }\n"
+                                             "B = { Class = cTestRoot }\n"));
+        cConfigSerializer serializer;
+        cConfigPolicy policy;
+        policy.allowedClasses = allowed;
+        policy.allowedCount = 1;
+        policy.topLevelOnly = topLevelOnly;
+        serializer.SetPolicy(policy);
+        serializer.Create(config);
+        ASSERT_EQ(serializer.m_CreatedObjects.getCount(), 1) << "B is refused either way";
+        auto* a = static_cast<qotest::cTestMiddle*>(serializer.m_CreatedObjects[0].object);
+        EXPECT_EQ(a->Link != nullptr, topLevelOnly);
+        qotest::deleteRegistered(serializer);
+    }
+}
+
+// An interface that a layer class may offer, drawn through RenderSpecific.
+class cTestRenderInterface {
+public:
+    static inline tAbstractClassRTI s_ClassRTI{Qo::PureString("cTestRenderInterface")};
+    virtual ~cTestRenderInterface() {}
+    virtual void Render(int flags) = 0;
+};
+
+class RenderingLayer : public RecordingLayer, public cTestRenderInterface {
+public:
+    QO_GUI_LAYER_RTI(RenderingLayer)
+    cClassRTIBase* GetClass() const override { return &s_ClassRTI; }
+    template <class D> static void InitClass(cClassRTIBase* record, D* p) {
+        tChildRTIClass::AddParent<RecordingLayer>(record, p);
+        tChildRTIClass::AddInterfaceOf<cTestRenderInterface>(record, p);
+    }
+    RenderingLayer() {}
+    RenderingLayer(const char* name, short priority, CallLog* l) : RecordingLayer(name, priority, l) {}
+    void Render(int flags) override { Note("Render " + std::to_string(flags)); }
+};
+inline QO_GUI_LAYER_RTI_DEFINE(RenderingLayer, "cRenderingLayer");
+
+TEST(GUILayers, RenderSpecificDrawsTheActiveLayersThatOfferTheInterface) {
+    qotest::initializeRTIOnce();
+    RootRig rig;
+    rig.Add("plain", 0);
+    GUI::gGUI.AddGUILayer(new RenderingLayer("top", 2, &rig.log));
+    GUI::gGUI.AddGUILayer(new RenderingLayer("low", -1, &rig.log));
+    auto* hidden = new RenderingLayer("hidden", 1, &rig.log);
+    hidden->active = false;
+    GUI::gGUI.AddGUILayer(hidden);
+    GUI::gGUI.Process(0.01f);
+    rig.log.clear();
+    GUI::gGUI.RenderSpecific<cTestRenderInterface>(7);
+    EXPECT_EQ(rig.log, (CallLog{"low Render 7", "top Render 7"}));
 }
 
 } // namespace

@@ -1,11 +1,28 @@
 // Table::process of the demo table with 1 and 6 balls rolling on the playfield, at frame
 // times of 1/60 s and 0.025 s (14 and 21 sub-steps of the default slice).
+//
+// The demo game's whole frame (gameFrame): GameFlowObject_Table::process at 1/60 s (14 physics
+// sub-steps of the demo's 1.2 ms slice, the logic's queues, the dot-matrix pass), then the
+// null audio output pulling the frame's 735 stereo frames through the mixer, with 1 and 6
+// balls kept moving by the "bench" fragment's throwers, after a warm-up of three seconds. The
+// family without the pull shows the mixer's share. Counters: "subSteps" per frame, "allocs"
+// per steady frame (the goal is none; reported, never checked), "moving" the balls moving
+// faster than 5 cm/s in the average frame.
 
+#include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
+#include "mok/TableFlowSteps.h"
+#include "support/CountingNew.h"
 
+#include "App/ShellSeams.h"
 #include "Physics/Ball.h"
 #include "Qo/TypeRegistry.h"
+#include "Qo/XAudio.h"
+#include "Table/PlayTable.h"
 #include "Table/Table.h"
+#include "ZIvozo/MOK/BallManager.h"
+#include "ZIvozo/MOK/GLTable.h"
+#include "glcore/support/SnippetLoader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,16 +37,11 @@ public:
     void restart() override {}
 };
 
-class DemoGui : public Seams::Gui {
-public:
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
-};
-
 void tableProcess(benchmark::State& state) {
     const int ballCount = int(state.range(0));
     const float dt = state.range(1) == 0 ? 1.0f / 60 : 0.025f;
     Qo::TypeInfo::update();
-    DemoGui gui;
+    qotest::DemoGui gui;
     Seams::current.gui = &gui;
     std::unique_ptr<BenchTable> table;
     std::vector<std::unique_ptr<Physics::Ball>> balls;
@@ -82,6 +94,92 @@ BENCHMARK(tableProcess)
     ->Args({1, 1})
     ->Args({6, 0})
     ->Args({6, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The demo game as the run command plays it, with the bench fragment's six balls.
+qotest::DemoTable demoGame() {
+    qotest::DemoTable demo;
+    demo.logic = qotest::DemoTable::logicOf(
+        {"physics", "controller", "dmd_messages", "dmd_channels", "scoring", "dmd_events", "balls", "launch",
+         "flippers", "tilt", "game", "kickers", "opmenu", "settings", "services", "highscore", "bench"});
+    return demo;
+}
+
+constexpr int frameAudio = Qo::Xbox360_::XAudio::outputRate / 60; // 735
+constexpr int warmUpFrames = 180;
+constexpr int throwEvery = 120; // each ball is thrown again every two seconds, one at a time
+
+void gameFrame(benchmark::State& state) {
+    const int ballCount = int(state.range(0));
+    const bool pull = state.range(1) != 0;
+    moktest::TableFlowGlobals globals;
+    GameFlowObject_Table* flow = nullptr;
+    qotest::DemoTableHost host(demoGame(), qotest::DemoTableHost::Gpu::Recorded);
+    moktest::InstallTableFlowSteps(host, flow);
+    if (!host.start()) {
+        state.SkipWithError(host.error().c_str());
+        return;
+    }
+    GLTable& table = *flow->GetTable();
+    const BallManager* manager = dynamic_cast<BallManager*>(gltest::FindKey(table, "balls"));
+    std::vector<GLTarget*> throwers;
+    std::vector<Physics::Ball*> balls;
+    for (int i = 0; i < 6; ++i) {
+        throwers.push_back(gltest::FindKey(table, "bench_throw_" + std::to_string(i)));
+        BallService* ball = table.GetBall(i);
+        balls.push_back(ball ? ball->GetPhysicsBall() : nullptr);
+        GLTarget* logicBall = gltest::FindKey(table, "ball_" + std::to_string(i));
+        if (!throwers.back() || !balls.back() || !logicBall) {
+            state.SkipWithError("the demo game has not six balls and their throwers");
+            return;
+        }
+        // The balls not kept moving leave the simulation.
+        gltest::CallSlot(logicBall, "physics", i < ballCount);
+    }
+
+    std::vector<short> audio(size_t(frameAudio) * 2);
+    long long frame = 0;
+    auto step = [&] {
+        const long long phase = frame % throwEvery, slot = throwEvery / 6;
+        if (phase % slot == 0 && phase / slot < ballCount)
+            gltest::CallSlot(throwers[size_t(phase / slot)], "launch", phase / slot);
+        host.frame();
+        if (pull)
+            Qo::Xbox360_::XAudio::output->pull(audio.data(), frameAudio);
+        ++frame;
+    };
+    for (int i = 0; i < warmUpFrames; ++i)
+        step();
+    if (!manager || !manager->Run || table.IsGameOver()) {
+        state.SkipWithError("the demo game is not running after the warm-up");
+        return;
+    }
+
+    long long moving = 0;
+    qotest::AllocationCounter allocations;
+    for (auto _ : state) {
+        step();
+        for (int i = 0; i < ballCount; ++i) {
+            const Qo::Vector3_float& v = balls[size_t(i)]->velocity;
+            moving += v.x * v.x + v.y * v.y + v.z * v.z > 0.05f * 0.05f ? 1 : 0;
+        }
+    }
+    const double frames = double(state.iterations());
+    state.counters["allocs"] = double(allocations.allocations()) / frames;
+    state.counters["moving"] = double(moving) / frames;
+    state.counters["subSteps"] =
+        double(Physics::Scene::subStepCount(host.clock.dt, table.GetPlayTable()->physicsSlice));
+    benchmark::DoNotOptimize(audio.data());
+}
+
+// Fixed iterations: a run loads the game once and plays ten seconds of it.
+BENCHMARK(gameFrame)
+    ->ArgNames({"balls", "mixer"})
+    ->Args({1, 1})
+    ->Args({6, 1})
+    ->Args({1, 0})
+    ->Args({6, 0})
+    ->Iterations(600)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

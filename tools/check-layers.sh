@@ -13,11 +13,13 @@ rules=(
     "src/ZIvozo/Common/|Physics/ Table/ ZIvozo/MOK"
     "src/DotMatrix/|ZIvozo/MOK GUI/ Squirrel/"
     "src/PhysicsDescriptors/|ZIvozo/MOK GUI/ Squirrel/"
-    "src/App/|ZIvozo/MOK"
+    "src/App/|ZIvozo/MOK KEL_GUI/"
+    "src/GUI/|KEL_GUI/ Main/"
     "src/Table/|ZIvozo/MOK"
     "src/Physics/|ZIvozo/MOK"
     "src/ZIvozo/MOK/|Main/"
     "src/ZIvozo/MOK/DotMatrix/|Main/ GUI/ Squirrel/"
+    "src/KEL_GUI/|Main/"
 )
 failed=0
 for rule in "${rules[@]}"; do

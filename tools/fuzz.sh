@@ -16,8 +16,11 @@ export CCACHE_NOHASHDIR=1
 corpus_tool=${QO_CORPUS_TOOL:-}
 with_tests=ON
 [[ -n $corpus_tool && -x $corpus_tool ]] && with_tests=OFF
+# The test libraries are configured either way (the demo game's target plays the game
+# through the acceptance suite's rig); the seed generator is built only without a given one.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQO_SANITIZE=ON -DQO_FUZZ_BUILD=ON -DQO_BUILD_TESTS=$with_tests -DQO_BUILD_BENCH=OFF >/dev/null
+    -DQO_SANITIZE=ON -DQO_FUZZ_BUILD=ON -DQO_BUILD_TESTS=ON -DQO_FUZZ_CORPUS=$with_tests \
+    -DQO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_all
 [[ $with_tests == ON ]] && corpus_tool="$build/tests/make_fuzz_corpus"
 # Seeds first, then the targets side by side, one per core: each run is single-threaded.

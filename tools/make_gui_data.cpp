@@ -1,16 +1,21 @@
-// Builds the GUI's packages from data/gui/ into a folder: gui_cfg.qop (every file of cfg/),
+// Builds the GUI's packages from data/gui/ into a folder: gui_cfg.qop (every file of cfg/,
+// and again under "mirrored/" for the right-to-left languages),
 // gui.qop (the GUI models made from the effect sources of effects/, the effect sources
 // themselves under "effects/", the fonts of fonts/ and the project's bitmap font, DejaVu Sans
 // rasterised, under "fonts/") and txt.qop (every file of
-// strings/). Entries are stored in name order, so the same data gives the same bytes.
+// strings/) and gui_sfx.qop (a short generated tone for each GUI sound; no menu music).
+// Entries are stored in name order, so the same data gives the same bytes.
 //
 //     make_gui_data DATA_FOLDER OUT_FOLDER
 
 #include "writers/GuiFontWriter.h"
 #include "writers/GuiModelBuilder.h"
 #include "writers/GuiPackageWriter.h"
+#include "writers/WavWriter.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -77,6 +82,40 @@ void addModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("gui_text.qom", qotest::buildGuiModel(text));
 }
 
+// The GUI's sound samples: a tone of its own pitch for each, a tenth of a second long.
+void addSounds(qotest::GuiPackageWriter& packages) {
+    const char* const names[] = {"failed",
+                                 "failed02",
+                                 "gomb_navigalas",
+                                 "gomb_navigalas2",
+                                 "gomb_megnyomas",
+                                 "lapozas02",
+                                 "lapozas02r",
+                                 "lapozas04",
+                                 "lapozas04r",
+                                 "hotseat_result",
+                                 "trophy",
+                                 "settings_onoff",
+                                 "sr_count",
+                                 "sr_csatt2",
+                                 "sr_csatt1",
+                                 "popup",
+                                 "home"};
+    int index = 0;
+    for (const char* name : names) {
+        const double pitch = 440.0 * std::pow(2.0, index++ / 12.0);
+        std::vector<int16_t> samples(4410);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const double fade = 1.0 - double(i) / double(samples.size());
+            samples[i] =
+                int16_t(6000.0 * fade * std::sin(2.0 * 3.14159265358979 * pitch * double(i) / 44100.0));
+        }
+        qotest::WavWriter writer;
+        writer.format(qotest::WavFormat::pcm16(1, 44100));
+        packages.sound(std::string(name) + ".wav", writer.pcm16(samples).finish());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +132,7 @@ int main(int argc, char** argv) {
 
         qotest::GuiPackageWriter packages;
         addFolder(packages.cfg, data / "cfg", "");
+        addFolder(packages.cfg, data / "cfg", "mirrored/");
         addModels(packages.gui, data / "effects");
         addFolder(packages.gui, data / "effects", "effects/");
         addFolder(packages.gui, data / "fonts", "fonts/");
@@ -102,6 +142,7 @@ int main(int argc, char** argv) {
             throw std::runtime_error(std::string("cannot rasterise ") + qotest::dejaVuSansPath);
         packages.graphics("fonts/dejavu_sans_32.qof", qotest::writeGuiFont(font));
         addFolder(packages.txt, data / "strings", "");
+        addSounds(packages);
         if (!packages.write(out.string()))
             throw std::runtime_error("cannot write the packages into " + out.string());
     } catch (const std::exception& e) {

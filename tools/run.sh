@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game when needed and starts it; every argument goes to
-# the program (--headless, --frames N, --png DIR, --size WxH, --data DIR). QO_RUN_BUILD names
-# the build folder (default build/release; a folder that is already configured is used as it
-# is). The GUI's packages (tools/make_gui_data) are rebuilt into the build folder when stale.
+# the program (--headless, --frames N, --png DIR, --size WxH, --data DIR, --table NAME).
+# QO_RUN_BUILD names the build folder (default build/release; a folder that is already
+# configured is used as it is). The GUI's packages (tools/make_gui_data) are rebuilt into the
+# build folder when stale. With "--table demo" and no --data, the demo table's game data is
+# written into <build>/demo-data when missing or older than its writer, and passed with --data.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -22,4 +24,28 @@ if [[ ! -f "$stamp" || -n "$(find "$root/data/gui" "$root/tools/make_gui_data.cp
     bash tools/make_gui_data "$build" >&2
     touch "$stamp"
 fi
-exec "$build/pinball" "$@"
+
+args=("$@")
+demo=0
+data=0
+for ((i = 0; i < ${#args[@]}; ++i)); do
+    case "${args[i]}" in
+    --table) [[ "${args[i + 1]:-}" == demo ]] && demo=1 ;;
+    --data) data=1 ;;
+    esac
+done
+if ((demo && !data)); then
+    if ! output=$(cmake --build "$build" --target make_demo_table 2>&1); then
+        echo "$output" >&2
+        exit 1
+    fi
+    folder="$build/demo-data"
+    stamp="$folder/.written"
+    if [[ ! -f "$stamp" || "$build/tests/make_demo_table" -nt "$stamp" ]]; then
+        rm -rf "$folder"
+        "$build/tests/make_demo_table" "$folder"
+        touch "$stamp"
+    fi
+    args+=(--data "$folder")
+fi
+exec "$build/pinball" "${args[@]}"

@@ -1,5 +1,7 @@
 #include "App/Controller.h"
 
+#include <atomic>
+
 #include "App/Application.h"
 #include "App/UserProfile.h"
 #include "App/UserProfileSettingsSections.h"
@@ -170,8 +172,13 @@ void Controller::getNode(Node& node, int index, const Settings& s) {
         finaliseInput(node, pad);
         setNodeOutput(node, pad, s);
     }
-    node.orientation = pad.stableOrientation;
+    // A table being built on the loader thread reads the orientation (its cameras' aspect).
+    std::atomic_ref<int>(node.orientation).store(pad.stableOrientation, std::memory_order_relaxed);
     node.controlMethod = pad.padSource && pad.padSource->isGameController() ? 0 : 2;
+}
+
+int Controller::firstOrientation() const {
+    return firstNode ? std::atomic_ref<int>(firstNode->orientation).load(std::memory_order_relaxed) : 0;
 }
 
 void Controller::setInput(Node& node, const Qo::Gamepad& pad) {

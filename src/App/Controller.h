@@ -76,6 +76,9 @@ public:
     bool isControllerDeviceConnected() const { return true; }
 
     Node* firstNode;
+    // The first node's orientation (0 without one); a table built on the loader thread reads
+    // it while the main thread's pad processing writes it.
+    int firstOrientation() const;
     Node nodes[2];
     int firstIndex;
     int secondIndex;

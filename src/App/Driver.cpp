@@ -12,6 +12,8 @@
 #include "App/DisplayManager.h"
 #include "App/GameFlow.h"
 #include "App/InitAppObject.h"
+#include "App/KeyPad.h"
+#include "App/ShellSeams.h"
 
 #include "Qo/FontManager.h"
 #include "Qo/GlDispatch.h"
@@ -28,6 +30,8 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
+
+void (*driverStartKey)() = nullptr;
 
 namespace {
 
@@ -89,12 +93,75 @@ void pace(int64_t& next) {
     }
 }
 
-// Window events become the application's life-cycle events; false when the window closed.
-bool handleEvents(Qo::SdlGlView* view, AppDelegate& app) {
+// The key a keyboard key acts as; false for the others.
+bool padKeyOf(SDL_Keycode code, KeyPad::Key& key) {
+    switch (code) {
+    case SDLK_LSHIFT:
+    case SDLK_z:
+        key = KeyPad::LeftFlipper;
+        return true;
+    case SDLK_RSHIFT:
+    case SDLK_m:
+        key = KeyPad::RightFlipper;
+        return true;
+    case SDLK_SPACE:
+    case SDLK_RETURN:
+        key = KeyPad::Plunger;
+        return true;
+    case SDLK_BACKSPACE:
+        key = KeyPad::Back;
+        return true;
+    case SDLK_LEFT:
+        key = KeyPad::NudgeLeft;
+        return true;
+    case SDLK_RIGHT:
+        key = KeyPad::NudgeRight;
+        return true;
+    case SDLK_UP:
+        key = KeyPad::NudgeUp;
+        return true;
+    case SDLK_s:
+        key = KeyPad::Start;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Reads and checks the key script; false with the message on stderr.
+bool loadKeyScript(const Qo::String& file, KeyPad& keys) {
+    Qo::String path = file;
+    path += '\0';
+    std::FILE* in = std::fopen(path.getText(), "rb");
+    if (!in) {
+        std::fprintf(stderr, "pinball: cannot read %s\n", path.getText());
+        return false;
+    }
+    Qo::String text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        text += Qo::PureString(buffer, int(n));
+    std::fclose(in);
+    Qo::String error;
+    if (!keys.parseScript(text, error)) {
+        error += '\0';
+        std::fprintf(stderr, "pinball: %s: %s\n", path.getText(), error.getText());
+        return false;
+    }
+    return true;
+}
+
+// Window events become the application's life-cycle events, keys the pad's; false when the
+// window closed.
+bool handleEvents(Qo::SdlGlView* view, AppDelegate& app, KeyPad& keys) {
     SDL_Event event;
     while (app.background ? SDL_WaitEventTimeout(&event, 100) : SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT)
             return false;
+        KeyPad::Key key;
+        if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && !event.key.repeat &&
+            padKeyOf(event.key.keysym.sym, key))
+            keys.press(key, event.type == SDL_KEYDOWN);
         if (event.type == SDL_WINDOWEVENT) {
             switch (event.window.event) {
             case SDL_WINDOWEVENT_CLOSE:
@@ -149,8 +216,17 @@ bool parseDriverOptions(int argc, const char* const* argv, DriverOptions& option
             }
         } else if (std::strcmp(option, "--data") == 0 && hasValue) {
             options.dataFolder = argv[++i];
+        } else if (std::strcmp(option, "--input") == 0 && hasValue) {
+            options.inputFile = argv[++i];
+        } else if (std::strcmp(option, "--table") == 0 && hasValue) {
+            options.table = argv[++i];
+            if (options.table.getLength() == 0) {
+                error = "--table takes a table's folder or package name";
+                return false;
+            }
         } else {
-            error = "usage: pinball [--headless] [--frames N] [--png DIR] [--size WxH] [--data DIR]";
+            error = "usage: pinball [--headless] [--frames N] [--png DIR] [--size WxH] [--data DIR] [--table "
+                    "NAME]";
             return false;
         }
     }
@@ -181,7 +257,23 @@ int runDriver(const DriverOptions& options) {
         folder += '\0';
         mkdir(folder.getText(), 0755);
     }
+    KeyPad keys;
+    keys.onStart = driverStartKey;
+    if (options.inputFile.getLength() > 0 && !loadKeyScript(options.inputFile, keys))
+        return 2;
+    // The game's file system reads relative paths from its own root, not from the working
+    // folder the user named the data folder from.
     linuxDataFolder = options.dataFolder;
+    if (options.dataFolder.getLength() > 0 && options.dataFolder[0] != '/') {
+        Qo::String given = options.dataFolder;
+        given += '\0';
+        if (char* absolute = realpath(given.getText(), nullptr)) {
+            linuxDataFolder = Qo::String(Qo::PureString(absolute, int(std::strlen(absolute))));
+            std::free(absolute);
+        }
+    }
+    linuxStartTable = options.table;
+    linuxStartFailure = 0;
     displayManager.viewMaker = options.headless ? &makeHeadless : &makeWindow;
 
     PlatformReachabilityProbe probe;
@@ -196,18 +288,32 @@ int runDriver(const DriverOptions& options) {
         options.headless ? nullptr : static_cast<Qo::SdlGlView*>(displayManager.graphicsContext->view);
     // With a window, the first SDL game controller is the pad of gamepad 0.
     Qo::SdlPadSource* pad = window ? Qo::SdlPadSource::create() : nullptr;
-    Qo::gamepads[0].padSource = pad;
+    keys.inner = pad;
+    Qo::gamepads[0].padSource = &keys;
     int64_t nextFrame = 0;
     long frames = 0;
     int status = 0;
     while (!stopRequested) {
-        if (window && !handleEvents(window, app))
+        if (window && !handleEvents(window, app, keys))
             break;
         if (app.shouldLeave())
             break;
         if (app.background)
             continue;
+        keys.playScript(frames + 1);
+        // A script's fingers are the screen's touches while it plays.
+        if (options.inputFile.getLength() > 0)
+            Qo::eaglTouches = &keys.scriptTouches();
+        keys.beginFrame(Qo::gamepads[0].stableOrientation);
         app.frame();
+        keys.endFrame();
+        if (linuxStartTable.getLength() > 0 && gameFlow.changeFailed) {
+            Qo::String name = linuxStartTable;
+            name += '\0';
+            std::fprintf(stderr, "pinball: the table %s cannot be loaded\n", name.getText());
+            status = 1;
+            break;
+        }
         if (options.pngFolder.getLength() > 0) {
             Qo::String path;
             path.format("%n/frame-", options.pngFolder);
@@ -224,16 +330,20 @@ int runDriver(const DriverOptions& options) {
             }
         }
         app.present();
-        if (options.frames > 0 && ++frames >= options.frames)
+        ++frames;
+        if (options.frames > 0 && frames >= options.frames)
             break;
         if (!window)
             pace(nextFrame);
     }
+    if (linuxStartFailure != 0)
+        status = linuxStartFailure;
     app.willTerminate();
     Qo::gamepads[0].padSource = nullptr;
     delete pad;
     // Everything on the context goes before the engine closes its repositories.
     gameFlow.shutdown();
+    Seams::current.gui->shutdown();
     Qo::fontManager.release();
     displayManager.destroy();
     return status;

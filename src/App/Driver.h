@@ -14,11 +14,16 @@ struct DriverOptions {
     int width = 1024;
     int height = 768;
     Qo::String dataFolder; // replaces the program's folder when not empty
+    Qo::String table;      // the installed table started in place of the first screen
+    Qo::String inputFile;  // an input script: "frame key down|up", "frame touch ID down|move|up X Y"
 };
 
 // Reads the options (argv[0] is the program); headless also when neither DISPLAY,
 // WAYLAND_DISPLAY nor SDL_VIDEODRIVER is set. False with a message for a bad option.
 bool parseDriverOptions(int argc, const char* const* argv, DriverOptions& options, Qo::String& error);
+
+// What the start key does (set by the program: a finished table game starts again).
+extern void (*driverStartKey)();
 
 // Runs the program; its exit status.
 int runDriver(const DriverOptions& options);

@@ -33,6 +33,8 @@ void GameFlow::shutdown() {
     }
     if (current) {
         current->removeFrom();
+        // Its GPU resources leave the context before it goes, as at a change.
+        currentUploads.removeFrom(-1);
         current->destroy();
         delete current;
         current = nullptr;
@@ -70,6 +72,7 @@ int GameFlow::process(float dt) {
         if (Qo::GraphicsContext* context = displayContext())
             context->glslManager.cleanup();
     } else if (result == 3) {
+        changeFailed = true;
         // Nothing is defined to recover: the old object stays current and goes on.
         log_flow.logArray_(Qo::LogLevel_ERROR,
                            "the next flow object could not be loaded; the current one stays", 0, nullptr);

@@ -24,7 +24,8 @@ public:
 
 class GameFlow : public Qo::FlowManager {
 public:
-    uint8_t quitFlag = 0; // set by quit: no GUI flow object requests a further change
+    uint8_t quitFlag = 0;      // set by quit: no GUI flow object requests a further change
+    bool changeFailed = false; // set when a next flow object could not be loaded
 
     // 1/128 s of uploads per frame while a change is finished.
     GameFlow();

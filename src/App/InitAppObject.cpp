@@ -5,6 +5,7 @@
 #include "App/Applet.h"
 #include "App/DisplayManager.h"
 #include "App/ShellSeams.h"
+#include "App/TableInfo.h"
 
 #include "Qo/FileSystem.h"
 #include "Qo/Graphics.h"
@@ -19,6 +20,9 @@ const char* const stepNames[] = {"PreInit",      "ObtainGameDataPath",    "Apply
 } // namespace
 
 Qo::String linuxDataFolder;
+Qo::String linuxStartTable;
+GameFlowObject* (*linuxTableFlowMaker)(TableInfo& info) = nullptr;
+int linuxStartFailure = 0;
 
 GameFlowObject* InitAppObject::Create() {
     return new LinuxInitAppObject;
@@ -156,4 +160,42 @@ void InitAppObject::ChangeGameFlow() {
         return;
     if (GameFlowObject* next = Seams::current.guiFrame->createFirstScreen())
         gameFlow.changeTo(next);
+}
+
+Qo::String tableRootName(const Qo::PureString& rootPath) {
+    int end = rootPath.getLength();
+    const char* text = rootPath.getText();
+    while (end > 0 && (text[end - 1] == '|' || text[end - 1] == '/'))
+        --end;
+    if (end >= 4 && Qo::PureString(text + end - 4, 4) == Qo::PureString(".qop", 4))
+        end -= 4;
+    int start = end;
+    while (start > 0 && text[start - 1] != '/')
+        --start;
+    return Qo::String(Qo::PureString(text + start, end - start));
+}
+
+void LinuxInitAppObject::ChangeGameFlow() {
+    if (linuxStartTable.getLength() == 0) {
+        InitAppObject::ChangeGameFlow();
+        return;
+    }
+    if (gameFlow.isChanging())
+        return;
+    Qo::String name = linuxStartTable;
+    name += '\0';
+    for (int i = 0; i < tableInfo.count; ++i) {
+        if (!(tableRootName(tableInfo[i].rootPath) == linuxStartTable))
+            continue;
+        GameFlowObject* next = linuxTableFlowMaker ? linuxTableFlowMaker(tableInfo[i]) : nullptr;
+        if (next && gameFlow.changeTo(next) == 0)
+            return;
+        std::fprintf(stderr, "pinball: the table %s cannot be started\n", name.getText());
+        linuxStartFailure = 1;
+        gameFlow.quit();
+        return;
+    }
+    std::fprintf(stderr, "pinball: no installed table is named %s\n", name.getText());
+    linuxStartFailure = 1;
+    gameFlow.quit();
 }

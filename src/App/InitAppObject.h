@@ -78,6 +78,21 @@ public:
     void ObtainGameDataPath() override;
     // The code of the preferred languages (appleLanguage); Italian shortens millions "Mil".
     void ApplyLanguageSettings() override;
+    // With a start table named, that table's flow object in place of the first screen; a name
+    // no installed table has, or a table whose flow object cannot be made, ends the program.
+    void ChangeGameFlow() override;
 };
 
 extern Qo::String linuxDataFolder;
+
+// The installed table the driver starts (its folder or package name; empty: the first
+// screen), the maker of its flow object (set by the program, which links the table logic;
+// null when it cannot be started), and the exit status a failed start leaves (0 otherwise).
+struct TableInfo;
+extern Qo::String linuxStartTable;
+extern GameFlowObject* (*linuxTableFlowMaker)(TableInfo& info);
+extern int linuxStartFailure;
+
+// A table's name in the list: the last part of its root path without the trailing "/" or
+// "|" and without ".qop" ("./demo.qop|" and "tables/demo/" are both "demo").
+Qo::String tableRootName(const Qo::PureString& rootPath);

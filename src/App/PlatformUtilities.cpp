@@ -197,8 +197,10 @@ int GetTotalMemory() {
     }
     const unsigned long long totalMiB = totalKiB / 1024;
     const unsigned long long freeMiB = freeKiB / 1024;
-    const Qo::FormatParameter counts[] = {(long long)(totalMiB - (freeMiB < totalMiB ? freeMiB : totalMiB)),
-                                          (long long)freeMiB, (long long)totalMiB};
+    // The parameters point at their values: the values outlive the call.
+    const long long values[] = {(long long)(totalMiB - (freeMiB < totalMiB ? freeMiB : totalMiB)),
+                                (long long)freeMiB, (long long)totalMiB};
+    const Qo::FormatParameter counts[] = {values[0], values[1], values[2]};
     log_platform.logArray_(Qo::LogLevel_NOTICE, "used: %n free: %n total: %n", 3, counts);
     return totalMiB > 0x7fffffffULL ? 0x7fffffff : int(totalMiB);
 }

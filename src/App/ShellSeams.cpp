@@ -34,6 +34,7 @@ public:
         if (!GUI::gGUI.m_Initialised)
             GUI::gGUI.Initialize(current.guiFrame->createGuiHost());
     }
+    void shutdown() override { GUI::gGUI.Shutdown(); }
     void setFrameTime(float dt) override { GUI::gGUI.m_FrameTime = dt; }
     void setJapaneseLineBreaking() override { GUI::gGUI.m_TextCreator.m_Japanese = true; }
 };

@@ -159,6 +159,8 @@ public:
     virtual void initScriptVM() {}
     virtual void initializeClassRegistry() {}
     virtual void initialize() {}
+    // Takes everything the GUI put on the graphics context off it, before the context goes.
+    virtual void shutdown() {}
     virtual void setFrameTime(float dt) { (void)dt; }
     virtual void setJapaneseLineBreaking() {}
     // The GUI's configuration path, to which configuration file names are appended.

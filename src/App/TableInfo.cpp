@@ -469,7 +469,12 @@ void processDir(const Qo::PureString& dir) {
 }
 
 void readFsTableInfo() {
-    processDir(Qo::PureString(".", 1));
+    // The game's own tables lie in its data folder: the program's folder (".") unless a data
+    // folder was given.
+    Qo::String own = gApplet.gameDataPath;
+    while (own.getLength() > 1 && own[own.getLength() - 1] == '/')
+        own = Qo::String(Qo::PureString(own.getText(), own.getLength() - 1));
+    processDir(own.isEmpty() ? Qo::PureString(".", 1) : Qo::PureString(own));
     const Qo::String library = Seams::current.platform->libraryPath();
     if (!library.isEmpty())
         processDir(library);

@@ -106,7 +106,8 @@ extern int gActiveTableID;
 
 // Scans again and publishes the result (raising tableInfoStamp).
 void refreshFsTableInfo();
-// ".", then the library folder and the library caches folder.
+// The game data folder ("." when none is set), then the library folder and the library
+// caches folder.
 void readFsTableInfo();
 // Lists the tables of one folder into fsTableInfo.
 void processDir(const Qo::PureString& dir);

@@ -42,6 +42,18 @@ void cGUI::Initialize(cGUIParamHolder* host) {
     m_GraphicsLib.Upload();
 }
 
+void cGUI::Shutdown() {
+    if (!m_Initialised)
+        return;
+    // The layers and the graphics library still need the host's context to let go.
+    m_ActiveLayers.removeAll();
+    m_Layers.removeAll();
+    m_GraphicsLib.Reset();
+    delete m_Host;
+    m_Host = nullptr;
+    m_Initialised = false;
+}
+
 void cGUI::CreateStartupLayers(Qo::Config& config) {
     Qo::ConfigValue* layers = config.findConfigValue("Layers");
     if (layers == nullptr || !layers->isStruct())
@@ -121,8 +133,11 @@ void cGUI::AddGUILayer(cGUILayer* layer) {
     if (layer == nullptr)
         return;
     m_Layers.add(Qo::SharedPointer<cGUILayer>(layer));
-    if (m_Layers.getCount() > 1)
-        m_Layers.quickSort(ByPriority());
+    // A stable insertion sort: layers of equal priority stay in the order they were added,
+    // so a menu's layers keep their file order.
+    for (int i = 1; i < m_Layers.getCount(); ++i)
+        for (int j = i; j > 0 && ByPriority::compare(m_Layers[j - 1], m_Layers[j]) > 0; --j)
+            ByPriority::swap(m_Layers[j - 1], m_Layers[j]);
 }
 
 void cGUI::RemoveGUILayer(cGUILayer* layer) {

@@ -25,6 +25,9 @@ public:
     // Builds the GUI around the host, which the GUI then owns: the input, the start-up
     // configuration's layers and the graphics library. Called once by the game's start-up.
     void Initialize(cGUIParamHolder* host);
+    // Drops every layer and graphics resource, taking them off the host's context, and the
+    // host; Initialize may follow.
+    void Shutdown();
     // Per-frame update: orientation changes, the active layers, the frame's input, and the
     // active list anew.
     void Process(float dt);

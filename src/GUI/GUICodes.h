@@ -78,6 +78,25 @@ enum eGestureKind {
     Gesture_Still = 10, // moved less than the scroll threshold since the last point
 };
 
+// Component events (kind, id) as the components raise them; the group and the screen pass
+// them on without reading them.
+enum eComponentEvent {
+    ComponentEvent_Clicked = 0,          // clicked or chosen
+    ComponentEvent_FocusGained = 1,      // got the pad focus
+    ComponentEvent_FocusLost = 2,        // lost the pad focus
+    ComponentEvent_SelectionChanged = 3, // the selection or the visible range changed
+    ComponentEvent_ValueSet = 4,         // a value or selection was set
+    ComponentEvent_GameFirst = 1001,     // kinds above 1000 belong to the game's components
+};
+
+// cGUIComponent::m_Flags bits of the base; derived classes use higher bits.
+enum : uint32_t {
+    ComponentFlag_Active = 0x1,       // kept by the derived classes; the group only reads it
+    ComponentFlag_AutoActivate = 0x2, // activated with the group
+    ComponentFlag_Deactivating = 0x4, // still animating out; kept by the derived classes
+    ComponentFlag_FollowsMovie = 0x8, // follows movie changes
+};
+
 // Pad bits of the engine's button word that the GUI reads (pad 0).
 enum : uint32_t {
     PadBit_Face0 = 0x1,

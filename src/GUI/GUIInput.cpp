@@ -345,6 +345,32 @@ void cPSP2TouchHandler::UpdateGesture(sGestureInfo& gesture, float x, float y) {
     }
 }
 
+// The axis of a scroll or flick: an undecided one takes the axis its movement clearly follows
+// (one side over `ratio` times the other) and reports it; a decided one reports movement along
+// it past `threshold`. True when a handler consumed the report.
+bool cPSP2TouchHandler::SendAxisReport(sGestureInfo& gesture, float dx, float dy, int undecided, float ratio,
+                                       float threshold) {
+    const int horizontal = undecided == Kind_Scroll ? Kind_HorizontalScroll : Kind_HorizontalFlick;
+    const int vertical = undecided == Kind_Scroll ? Kind_VerticalScroll : Kind_VerticalFlick;
+    const float ax = std::fabs(dx), ay = std::fabs(dy);
+    if (gesture.kind == undecided) {
+        if (dy == 0 || ax / ay > ratio) {
+            gesture.kind = int16_t(horizontal);
+            return SendGestureEvent(gesture, Gesture_Horizontal, 0);
+        }
+        if (dx == 0 || ay / ax > ratio) {
+            gesture.kind = int16_t(vertical);
+            return SendGestureEvent(gesture, Gesture_Vertical, 0);
+        }
+        return false;
+    }
+    if (gesture.kind == horizontal)
+        return ax > threshold && SendGestureEvent(gesture, Gesture_Horizontal, 0);
+    if (gesture.kind == vertical)
+        return ay > threshold && SendGestureEvent(gesture, Gesture_Vertical, 0);
+    return false;
+}
+
 void cPSP2TouchHandler::UpdateScrollGesture(sGestureInfo& gesture, float x, float y) {
     const float dx = gesture.lastX - x, dy = gesture.lastY - y;
     const float d = std::sqrt(dx * dx + dy * dy);
@@ -356,31 +382,8 @@ void cPSP2TouchHandler::UpdateScrollGesture(sGestureInfo& gesture, float x, floa
     gesture.lastY = y;
     gesture.dx = dx;
     gesture.dy = dy;
-    const float ax = std::fabs(dx), ay = std::fabs(dy);
-    switch (gesture.kind) {
-    case Kind_Scroll:
-        if (dy == 0 || ax / ay > 1.01f) {
-            gesture.kind = Kind_HorizontalScroll;
-            if (SendGestureEvent(gesture, Gesture_Horizontal, 0))
-                return;
-        } else if (dx == 0 || ay / ax > 1.01f) {
-            gesture.kind = Kind_VerticalScroll;
-            if (SendGestureEvent(gesture, Gesture_Vertical, 0))
-                return;
-        }
-        break;
-    case Kind_HorizontalScroll:
-        if (ax > gScrollTreshold && SendGestureEvent(gesture, Gesture_Horizontal, 0))
-            return;
-        break;
-    case Kind_VerticalScroll:
-        if (ay > gScrollTreshold && SendGestureEvent(gesture, Gesture_Vertical, 0))
-            return;
-        break;
-    default:
-        break;
-    }
-    SendGestureEvent(gesture, Gesture_Move, 0);
+    if (!SendAxisReport(gesture, dx, dy, Kind_Scroll, 1.01f, gScrollTreshold))
+        SendGestureEvent(gesture, Gesture_Move, 0);
 }
 
 void cPSP2TouchHandler::UpdateFlickGesture(sGestureInfo& gesture, float x, float y) {
@@ -403,31 +406,8 @@ void cPSP2TouchHandler::UpdateFlickGesture(sGestureInfo& gesture, float x, float
         gesture.dx = dx;
         gesture.dy = dy;
     }
-    const float ax = std::fabs(dx), ay = std::fabs(dy);
-    switch (gesture.kind) {
-    case Kind_Flick:
-        if (dy == 0 || ax / ay > 2.0f) {
-            gesture.kind = Kind_HorizontalFlick;
-            if (SendGestureEvent(gesture, Gesture_Horizontal, 0))
-                return;
-        } else if (dx == 0 || ay / ax > 2.0f) {
-            gesture.kind = Kind_VerticalFlick;
-            if (SendGestureEvent(gesture, Gesture_Vertical, 0))
-                return;
-        }
-        break;
-    case Kind_HorizontalFlick:
-        if (ax > gFlickTreshold && SendGestureEvent(gesture, Gesture_Horizontal, 0))
-            return;
-        break;
-    case Kind_VerticalFlick:
-        if (ay > gFlickTreshold && SendGestureEvent(gesture, Gesture_Vertical, 0))
-            return;
-        break;
-    default:
-        break;
-    }
-    SendGestureEvent(gesture, Gesture_Move, 0);
+    if (!SendAxisReport(gesture, dx, dy, Kind_Flick, 2.0f, gFlickTreshold))
+        SendGestureEvent(gesture, Gesture_Move, 0);
 }
 
 void cPSP2TouchHandler::OnGestureEnd(int index) {

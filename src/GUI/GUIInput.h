@@ -81,6 +81,8 @@ private:
     void OnGestureEnd(int index);
     // The consumed bit after delivery.
     bool SendGestureEvent(const sGestureInfo& gesture, int kind, uint32_t flags);
+    bool SendAxisReport(sGestureInfo& gesture, float dx, float dy, int undecided, float ratio,
+                        float threshold);
     int FindGesture(int id) const;
 
     const tGUILayerList* m_Layers = nullptr;

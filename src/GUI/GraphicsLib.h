@@ -145,7 +145,9 @@ public:
     void AddPendingTextureUpload(cGUIQOTexture* texture);
     void RemovePendingTextureUpload(cGUIQOTexture* texture);
     void RemoveFrom() {}
-    void ManualRestoreTexts() {}
+    // Texts are laid out again when next drawn; counted so that callers can be checked.
+    void ManualRestoreTexts() { ++m_ManualRestoreCount; }
+    int m_ManualRestoreCount = 0;
     // The first time, uploads the preloaded textures; every time, has the skin refresh the
     // materials of all models.
     void PostInitialize();

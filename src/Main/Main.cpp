@@ -5,19 +5,22 @@
 #include "App/Driver.h"
 #include "App/ShellSeams.h"
 #include "App/UserProfileSeams.h"
+#include "KEL_GUI/GUISFX.h"
+#include "KEL_GUI/KELGuiFrame.h"
 #include "Sound/SfxManager.h"
-#include "ZIvozo/MOK/MOK.h"
+#include "ZIvozo/MOK/GameProgram.h"
 
 #include "Qo/System.h"
 #include "Qo/XAudio.h"
 
 int main(int argc, char** argv) {
     Qo::initializeSystem(argc, argv);
-    // The game's table-logic host interface replaces the shell's inert table runtime.
-    Seams::current.tableRuntime = &MOKTableRuntime();
+    installGameProgram();
     // The sound manager replaces the shell's inert sound and keeps the profile's volumes.
     Seams::current.sound = &sfxManager;
     ProfileSeams::setSound(&sfxManager);
+    // The game's GUI frame: its host for the GUI root, the GUI sounds and the GUI hooks.
+    Seams::current.guiFrame = &kelGuiFrame;
     DriverOptions options;
     Qo::String error;
     int status = 2;

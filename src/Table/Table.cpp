@@ -751,7 +751,7 @@ bool Table::initialize() {
     cameraMode = 0;
     cameraInitialised = false;
     cameraBall = 0;
-    orientation = controller.firstNode ? controller.firstNode->orientation : 0;
+    orientation = controller.firstOrientation();
     nudgePhase = -1;
 
     hide(tableModel.findSpaceByName(text("toHide")));

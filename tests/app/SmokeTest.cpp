@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -108,6 +110,114 @@ TEST(Game, HeadlessWritesEveryFrameAndEndsOnTheFirstScreen) {
     const size_t first = run.out.find("first screen, frame ");
     EXPECT_NE(first, std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("first screen", first + 1), std::string::npos) << run.out;
+    fs::remove_all(folder);
+}
+
+#ifdef QO_MAKE_DEMO_TABLE
+// The demo table's game data written by the run command's writer into folder/data.
+fs::path writeDemoData(const fs::path& folder) {
+    const fs::path data = folder / "data";
+    const std::string command = "'" + std::string(QO_MAKE_DEMO_TABLE) + "' '" + data.string() + "'";
+    return std::system(command.c_str()) == 0 ? data : fs::path();
+}
+
+// How many colours the picture shows (the first screen shows one).
+int colourCount(const fs::path& png) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
+    if (!pixels)
+        return 0;
+    std::set<uint32_t> colours;
+    for (int i = 0; i < w * h; ++i)
+        colours.insert(uint32_t(pixels[i * 4]) << 16 | uint32_t(pixels[i * 4 + 1]) << 8 | pixels[i * 4 + 2]);
+    stbi_image_free(pixels);
+    return int(colours.size());
+}
+
+TEST(Game, TheNamedInstalledTableIsPlayedInPlaceOfTheFirstScreen) {
+    const fs::path folder = scratch("table");
+    const fs::path data = writeDemoData(folder);
+    ASSERT_FALSE(data.empty());
+    const GameRun run = runGame("",
+                                "--headless --size 320x240 --frames 90 --png '" + (folder / "png").string() +
+                                    "' --data '" + data.string() + "' --table demo",
+                                folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(countFrames(folder / "png"), 90);
+    EXPECT_EQ(run.out.find("first screen"), std::string::npos) << run.out;
+    // The table and its display are drawn (the first screen is one colour). The demo's game
+    // starts at once, and while its balls wait the view shows the playfield and the display.
+    EXPECT_GT(colourCount(folder / "png" / "frame-00090.png"), 4);
+    fs::remove_all(folder);
+}
+
+// The run command's smoke run of the demo table (tools/test.sh): the key script pulls the
+// plunger at frame 200 and lets it go at frame 230. Headless and in a window on SDL's
+// off-screen video.
+TEST(Game, TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame) {
+    const fs::path folder = scratch("demo-smoke");
+    const fs::path data = writeDemoData(folder);
+    ASSERT_FALSE(data.empty());
+    const std::string input = std::string(QO_ACCEPTANCE_DATA) + "/smoke_input.txt";
+    for (const bool windowed : {false, true}) {
+        const fs::path png = folder / (windowed ? "window" : "headless");
+        const GameRun run = runGame(windowed ? "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0" : "",
+                                    std::string(windowed ? "" : "--headless ") +
+                                        "--size 320x240 --frames 300 --png '" + png.string() + "' --data '" +
+                                        data.string() + "' --table demo --input '" + input + "'",
+                                    folder);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(countFrames(png), 300);
+        EXPECT_GT(colourCount(png / "frame-00300.png"), 4);
+    }
+    fs::remove_all(folder);
+}
+
+TEST(Game, AnUnknownTableOrABrokenPackageIsOneLineAndAFailure) {
+    const fs::path folder = scratch("badtable");
+    const fs::path data = writeDemoData(folder);
+    ASSERT_FALSE(data.empty());
+    // The same data with the table's package cut short.
+    const fs::path broken = folder / "broken";
+    fs::create_directories(broken);
+    for (const char* name : {"gui.qop", "txt.qop"})
+        fs::copy_file(data / name, broken / name);
+    {
+        std::ifstream in(data / "demo.qop", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(broken / "demo.qop", std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+    }
+    struct Case {
+        fs::path data;
+        const char* table;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{data, "nope", "no installed table is named nope"}, Case{broken, "demo", "demo"}}) {
+        // Frames enough for the start-up and the loader thread on a busy machine; a failure
+        // ends the run at once.
+        const GameRun run = runGame(
+            "", "--headless --frames 600 --data '" + c.data.string() + "' --table " + c.table, folder);
+        EXPECT_NE(run.status, 0) << c.table;
+        std::istringstream lines(run.err);
+        int ours = 0;
+        for (std::string line; std::getline(lines, line);)
+            ours += line.rfind("pinball:", 0) == 0;
+        EXPECT_EQ(ours, 1) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    fs::remove_all(folder);
+}
+#endif
+
+TEST(Game, AKeyScriptWithABadLineIsRefusedBeforeTheRun) {
+    const fs::path folder = scratch("badinput");
+    std::ofstream(folder / "keys.txt") << "10 space down\n20 space sideways\n";
+    const GameRun run =
+        runGame("", "--headless --frames 5 --input '" + (folder / "keys.txt").string() + "'", folder);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("line 2:"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("start-up step"), std::string::npos) << run.out;
     fs::remove_all(folder);
 }
 

@@ -62,6 +62,8 @@ const Registered registry[] = {
     {"services", &demoFragment_services},
     {"testers", &demoFragment_testers},
     {"highscore", &demoFragment_highscore},
+    {"acceptance", &demoFragment_acceptance},
+    {"bench", &demoFragment_bench},
     {"challenges", &demoFragment_challenges},
 };
 

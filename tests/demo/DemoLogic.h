@@ -86,7 +86,15 @@
 //                  (one unset), the legal-versus checker, the table guide, the initials
 //                  console on its own channel when "dmd_messages" is there, probes (written;
 //                  the check needs balls)
-//   acceptance, bench   (reserved)
+//   acceptance     one playable game: the start answered with one player, ball outs
+//                  finished at once, the plunger's release launching the house's ball, the
+//                  first bumper hit lighting the extra ball, messages for a saved ball, an
+//                  extra ball and a tilt warning, bookings, game over after the high-score
+//                  check, "acc_*" probes (written; needs balls, launch, controller, kickers,
+//                  scoring, tilt, dmd_events, services, highscore)
+//   bench          balls 3 to 5 (six in all), the game's start for one player, no drain that
+//                  ends a ball, the drain's return across the table and six ball throwers on the
+//                  "mover_pos_" rows (written; needs balls)
 //   challenges     "C1" with a 10 s limit and two tasks (one with bonus time), "C2" with two
 //                  tasks on one shared counter, the selector, a guide task and two guide
 //                  voices on "sfx/bumper.wav", probes (written; needs no other fragment)
@@ -199,8 +207,10 @@ void demoFragment_settings(DemoLogic& logic);
 void demoFragment_services(DemoLogic& logic);
 void demoFragment_testers(DemoLogic& logic);
 void demoFragment_highscore(DemoLogic& logic);
+void demoFragment_acceptance(DemoLogic& logic);
 // The characters of the "highscore" fragment's initials console, in strip order.
 inline constexpr const char* demoInitialsCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ#";
+void demoFragment_bench(DemoLogic& logic);
 void demoFragment_challenges(DemoLogic& logic);
 
 } // namespace qotest

@@ -855,12 +855,44 @@ const std::vector<DemoTable::MenuText>& DemoTable::menuTexts() {
     return texts;
 }
 
+const std::vector<std::string>& DemoTable::playableFragments() {
+    static const std::vector<std::string> fragments = {
+        "physics", "controller", "dmd_messages", "dmd_channels", "scoring",   "dmd_events",
+        "balls",   "launch",     "flippers",     "tilt",         "game",      "kickers",
+        "opmenu",  "settings",   "services",     "highscore",    "acceptance"};
+    return fragments;
+}
+
+DemoTable DemoTable::playable() {
+    DemoTable table;
+    table.logic = logicOf(playableFragments());
+    // The gravity is the node's x row: 9.81 m/s² on a table inclined by 6.5 degrees, down
+    // and towards the player.
+    DemoNode node;
+    node.name = demo::gravity_game;
+    const float g = 9.81f, c = std::cos(0.11345f), s = std::sin(0.11345f);
+    node.local = {0, -g * c, g * s, 0, 0, s, c, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+    table.nodes.push_back(node);
+    // Where the balls wait between their turns: beside the playfield, without gravity.
+    for (int k = 0; k < 3; ++k) {
+        DemoNode park;
+        park.name = demo::park_ + std::to_string(k);
+        park.at(0.29f, 0.0135f, -0.45f + 0.04f * float(k));
+        table.nodes.push_back(park);
+    }
+    return table;
+}
+
 const std::vector<DemoTable::MenuText>& DemoTable::gameTexts() {
     static const std::vector<MenuText> texts = {
         {"pLayer", "PLAYER", "SPIELER"},
         {"BALL", "BALL", "KUGEL"},
         {"ScoreSpd", "SPD", "TEMPO"},
         {"Best1Min", "BEST", "REKORD"},
+        // the "acceptance" fragment's messages
+        {"DEMO_SAVED", "SAVED", "GERETTET"},
+        {"DEMO_EXTRA", "EXTRA BALL", "EXTRAKUGEL"},
+        {"DEMO_WARN", "WARNING", "WARNUNG"},
     };
     return texts;
 }
@@ -984,8 +1016,9 @@ DemoTable::Entries DemoTable::entries(const std::string& package) const {
     }
     if (set != m_set.end())
         for (const auto& [name, bytes] : set->second) {
+            const std::string& key = name; // a lambda may not capture a structured binding here
             const bool listed =
-                std::any_of(out.begin(), out.end(), [&](const auto& entry) { return entry.first == name; });
+                std::any_of(out.begin(), out.end(), [&](const auto& entry) { return entry.first == key; });
             if (!listed)
                 out.push_back({name, bytes});
         }

@@ -150,6 +150,15 @@ public:
 
     // The logic of the named fragments (see DemoLogic.h).
     static DemoLogicFile logicOf(const std::vector<std::string>& fragments) { return demoLogic(fragments); }
+    // The fragments of the demo as a game is played on it (the run command's data, the
+    // acceptance game).
+    static const std::vector<std::string>& playableFragments();
+    // The demo as a game is played on it: the playable fragments, the node "gravity_game"
+    // that the "acceptance" fragment takes for the table's gravity (the default "gravity"
+    // node gives 1 m/s² across the table and nothing down: a ball that leaves the
+    // playfield's plane never comes back), and "park_0" ... "park_2" beside the playfield,
+    // where the balls wait.
+    static DemoTable playable();
 
     // Text n is 0.01 + 0.002 n wide.
     static std::vector<float> defaultGlyphWidths();

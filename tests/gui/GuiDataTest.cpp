@@ -58,7 +58,7 @@ protected:
 TEST_F(GuiData, TheSameDataGivesTheSameBytesTwice) {
     ASSERT_EQ(makeGuiData(QO_GUI_DATA, first.path()), 0);
     ASSERT_EQ(makeGuiData(QO_GUI_DATA, second.path()), 0);
-    for (const char* name : {"gui_cfg.qop", "gui.qop", "txt.qop"}) {
+    for (const char* name : {"gui_cfg.qop", "gui.qop", "txt.qop", "gui_sfx.qop"}) {
         const std::vector<uint8_t> a = fileBytes(first.file(name));
         EXPECT_FALSE(a.empty()) << name;
         EXPECT_EQ(a, fileBytes(second.file(name))) << name;
@@ -74,13 +74,17 @@ TEST_F(GuiData, TheGuiReadsTextsConfigurationAndModelsFromThePackages) {
               u"Play");
 
     PackageManagerScope packages;
-    for (const char* cfgName : {"preinit.cfg", "palette.cfg"}) {
+    for (const char* cfgName : {"preinit.cfg", "palette.cfg", "colors.cfg", "layers.cfg"}) {
         const std::string text = entryText(first.file("gui_cfg.qop"), cfgName);
         ASSERT_FALSE(text.empty()) << cfgName;
+        EXPECT_EQ(entryText(first.file("gui_cfg.qop"), std::string("mirrored/") + cfgName), text)
+            << "the right-to-left copy of " << cfgName;
         Qo::Config config;
         Qo::TextFileMessages messages;
         EXPECT_TRUE(config.load(Qo::ConstString(text.data(), int(text.size())), messages)) << cfgName;
         EXPECT_EQ(messages.text.getLength(), 0) << cfgName;
+        if (std::string(cfgName) == "colors.cfg")
+            EXPECT_EQ((*const_cast<const Qo::Config*>(&config))[Qo::ConstString("Colors")].getCount(), 7);
         if (std::string(cfgName) == "preinit.cfg")
             for (const char* key : {"Models", "MaterialLib", "Fonts"})
                 EXPECT_NE(config.findConfigValue(Qo::ConstString(key)), nullptr) << key;
@@ -102,18 +106,18 @@ TEST_F(GuiData, TheGuiReadsTextsConfigurationAndModelsFromThePackages) {
 TEST_F(GuiData, TheGuiPackageHoldsTheProjectsBitmapFont) {
     FontRig rig;
     ASSERT_EQ(makeGuiData(QO_GUI_DATA, rig.dir.path()), 0);
-    std::string bytes;
-    {
-        PackageManagerScope packages;
-        bytes = entryText(rig.path("gui.qop"), "fonts/dejavu_sans_32.qof");
-    }
-    ASSERT_FALSE(bytes.empty());
-    // Read from a file of its own: the font reader sizes its input by the whole file.
-    rig.write("dejavu_sans_32.qof", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    // Read in place from the package: the entry is sized by its own bytes, not the package's.
+    Qo::FileSystem_General files;
+    files.setNMaxOpenedFiles(4);
+    Qo::FileSystem* const saved = Qo::fileSystem;
+    Qo::fileSystem = &files;
+    const std::string name = rig.path("gui.qop") + "|fonts/dejavu_sans_32.qof";
     GUI::cGUIQOFont font;
     LogLines lines(log_guifont);
-    ASSERT_TRUE(font.Create_NoUpload(rig.graphics, Qo::PureString(rig.path("dejavu_sans_32.qof").c_str())))
-        << ::testing::PrintToString(lines.lines);
+    const bool created = font.Create_NoUpload(rig.graphics, Qo::PureString(name.data(), int(name.size())));
+    files.closeCached();
+    Qo::fileSystem = saved;
+    ASSERT_TRUE(created) << ::testing::PrintToString(lines.lines);
     EXPECT_EQ(font.m_NativeSize, 32.0f);
     EXPECT_FALSE(font.m_TrueType);
     for (unsigned short c : {u'A', u'z', u'~', u'\u00E9', u'\u00FF'})

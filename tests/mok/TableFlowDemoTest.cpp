@@ -5,6 +5,7 @@
 #include "demo/DemoGui.h"
 #include "demo/DemoTableHost.h"
 #include "mok/HostDoubles.h"
+#include "mok/TableFlowSteps.h"
 
 #include "App/Controller.h"
 #include "App/DisplayManager.h"
@@ -186,53 +187,29 @@ protected:
         return demo;
     }
 
-    // The host's steps are the flow's life cycle: setMetaInfo and addTo, initialize, upload
-    // and postInitialize; its teardown removeFrom, destroy and delete.
+    // The host's steps are the flow's life cycle (the shared table-flow steps) with the
+    // doubles as the services; a hot-seat game type gets the scripted meta game.
     void Load(qotest::DemoTable demo, int type, bool start = true) {
         runner = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::Recorded);
-        runner->steps.create = [this, type](TableInfo& info) {
-            flow = new GameFlowObject_Table;
-            flow->resolver = &doubles;
-            flow->TestRunSecondTableInline(inlineSecond);
+        TableFlowSetUp setUp;
+        setUp.gameType = type;
+        setUp.resolver = &doubles;
+        setUp.beforeMetaInfo = [this](GameFlowObject_Table& f, TableInfo& info) {
+            f.TestRunSecondTableInline(inlineSecond);
             if (beforeMetaInfo)
-                beforeMetaInfo(*flow, info);
-            flow->setMetaInfo(info, type, Qo::PureString("table.qom"), Qo::PureString("score.qom"));
+                beforeMetaInfo(f, info);
+        };
+        setUp.afterMetaInfo = [this, type](GameFlowObject_Table& f) {
             if (type >= 2)
-                flow->setMetaGame(new ScriptedHotSeat(&tableOf, &doubles.calls));
-            runner->flow = flow;
-            const bool added = flow->addTo(runner->loads()) == 0;
-            tableOf = flow->GetTable();
-            return added;
+                f.setMetaGame(new ScriptedHotSeat(&tableOf, &doubles.calls));
         };
-        runner->steps.initialize = [this] {
-            flow->initialize(runner->uploads());
-            return true;
-        };
-        runner->steps.afterUpload = [this] {
-            // The dot-matrix displays go up to the display's context: here the recording one.
-            displayManager.graphicsContext = runner->context();
-            flow->upload();
-            flow->postInitialize();
-            return true;
-        };
-        runner->steps.teardown = [this, host = runner.get()] { Destroy(host); };
+        setUp.afterAddTo = [this](GameFlowObject_Table& f) { tableOf = f.GetTable(); };
+        InstallTableFlowSteps(*runner, flow, setUp);
         if (start) {
             ASSERT_TRUE(runner->start()) << runner->error();
         }
     }
-    // As the flow manager leaves a current object: removeFrom, its GPU resources off the
-    // context, destroy, delete.
-    void Destroy(qotest::DemoTableHost* host) {
-        if (!flow)
-            return;
-        flow->removeFrom();
-        host->uploads().removeFrom(-1);
-        flow->destroy();
-        delete flow;
-        flow = nullptr;
-        host->flow = nullptr;
-    }
-    void Destroy() { Destroy(runner.get()); }
+    void Destroy() { DestroyTableFlow(*runner, flow); }
     PlayTable& Play() { return *flow->GetTable()->GetPlayTable(); }
     static int PlayingMusic() {
         int n = 0;

@@ -1,8 +1,9 @@
 #pragma once
 
-// Test-only writer of the GUI's three packages: configuration and script files into
+// Test-only writer of the GUI's packages: configuration and script files into
 // "gui_cfg.qop", models, clips, textures, effect sources and fonts into "gui.qop", string
-// files into "txt.qop". Tests write them into their own temporary folder; only
+// files into "txt.qop", and the GUI's sound samples into "gui_sfx.qop" (written only when
+// there are any). Tests write them into their own temporary folder; only
 // tools/make_gui_data writes the product's.
 
 #include "writers/LstWriter.h"
@@ -17,6 +18,7 @@ public:
     PackageWriter cfg;
     PackageWriter gui;
     PackageWriter txt;
+    PackageWriter sfx;
 
     // A GUI configuration file (".cfg" text) or a GUI script.
     GuiPackageWriter& config(const std::string& name, const std::string& text) {
@@ -41,7 +43,13 @@ public:
         return strings(name, lst.text());
     }
 
-    // "gui_cfg.qop", "gui.qop" and "txt.qop" into the folder, entries in name order; false
+    // A GUI sound sample (".wav" or ".ogg").
+    GuiPackageWriter& sound(const std::string& name, const Bytes& bytes) {
+        sfx.add(name, bytes);
+        return *this;
+    }
+
+    // "gui_cfg.qop", "gui.qop", "txt.qop" (and "gui_sfx.qop") into the folder, entries in name order; false
     // when one cannot be written.
     bool write(const std::string& folder);
 };

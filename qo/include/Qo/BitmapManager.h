@@ -137,3 +137,7 @@ void scaleDown_log_rgba8888(const unsigned char* src, int srcWidth, int srcHeigh
                             unsigned char* dst, int dstPitch, int xShift, int yShift);
 
 } // namespace Qo
+
+// Moved as bytes when the table grows: copying would touch the reference counts of every
+// texture, which the main thread may be changing while a loader thread adds one.
+QO_DECLARE_RELOCATABLE(Qo::BitmapRepository::TextureNode)

@@ -19,6 +19,16 @@ struct Point2_float {
     bool operator==(const Point2_float& o) const { return x == o.x && y == o.y; }
 };
 
+// A two-dimensional direction (pad focus moves).
+struct Vector2_float {
+    float x;
+    float y;
+
+    constexpr Vector2_float() : x(0), y(0) {}
+    constexpr Vector2_float(float x_, float y_) : x(x_), y(y_) {}
+    bool operator==(const Vector2_float& o) const { return x == o.x && y == o.y; }
+};
+
 struct Tuple3_float {
     float x, y, z;
 

@@ -77,9 +77,11 @@ bool cGUIQOFont::Create_NoUpload(Qo::Graphics&, const Qo::PureString& fullName) 
     Qo::InputStream* stream = fs->eopen(fullName);
     if (!stream)
         return Refuse(fullName, "the file cannot be opened");
-    long long size = 0;
-    const bool ok = stream->getSize(size) ? Read(*stream, size, fullName)
-                                          : Refuse(fullName, "the file's size cannot be read");
+    // A font inside a package is an area of the package's file: its own bytes are what
+    // remains of the area, not the whole file.
+    const long long size = stream->remainingBytes();
+    const bool ok =
+        size >= 0 ? Read(*stream, size, fullName) : Refuse(fullName, "the file's size cannot be read");
     fs->close(*stream);
     return ok;
 }

@@ -194,8 +194,7 @@ bool CameraManager::IsSplitScreen() const {
 }
 
 bool CameraManager::IsLandscape() {
-    const Controller::Node* node = controller.firstNode;
-    const int code = node ? node->orientation : 0;
+    const int code = controller.firstOrientation();
     return code == 0 || code == 2;
 }
 

@@ -450,6 +450,10 @@ void GameFlowObject_Table::destroy() {
         m_SecondTable->Shutdown();
     if (m_Table)
         m_Table->Shutdown();
+    // Shutting down commits the tables' bookings and settings into the profile, which only
+    // marks it for the next autosave: leaving the table (the program's end included, whose
+    // own forced save ran before) would lose them.
+    Seams::current.playerData->profileWriteNow();
     dotMatrixImageRepository.destroy();
     for (SfxInstance* voice : {&m_CurrentMusic, &m_PreviousMusic, &m_OldestMusic})
         if (*voice && voice->wave() != -1)

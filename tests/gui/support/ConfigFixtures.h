@@ -69,19 +69,23 @@ private:
     cGUIConfigLoader* m_previous;
 };
 
-// Loose files by name, and the package "gui_cfg.qop" whose entries sit under "mirrored/".
+// Loose files by name, and the package "gui_cfg.qop" whose entries sit under "mirrored/"
+// (packaged) and at its root (plain).
 class ConfigFiles {
 public:
     ConfigFiles(const std::map<std::string, std::string>& loose,
-                const std::map<std::string, std::string>& packaged) {
+                const std::map<std::string, std::string>& packaged,
+                const std::map<std::string, std::string>& plain = {}) {
         fs.setNMaxOpenedFiles(8);
         fs.errorHandler = &handler;
         for (const auto& [name, text] : loose)
             add(name, Bytes(text.begin(), text.end()));
-        if (!packaged.empty()) {
+        if (!packaged.empty() || !plain.empty()) {
             PackageWriter writer(3);
             for (const auto& [name, text] : packaged)
                 writer.add("mirrored/" + name, text);
+            for (const auto& [name, text] : plain)
+                writer.add(name, text);
             add("gui_cfg.qop", writer.build());
         }
     }

@@ -1,0 +1,182 @@
+// The demo table as one playable game: the ball manager's start question answered with one
+// player, a drain's ball-out sequence finished at once, the balls waiting beside the
+// playfield, the plunger's release launching ball 0 up the lane, the game's first bumper hit lighting the
+// extra ball (and raising the award on the display), messages for a saved ball, an extra ball and a tilt
+// warning on the message channel, bookings of games, saves and warnings through booking
+// interfaces, and the high-score check's answer (a finished initials entry or no high score)
+// ending the game. Probes with the ids "game.*" sit on every signal the game's record lists.
+//
+// A signal has one connection: where an earlier fragment's probe listens, a replicator takes
+// the signal and hands it to that probe first.
+
+#include "demo/DemoLogic.h"
+#include "demo/DemoTableNames.h"
+
+#include <stdexcept>
+
+namespace qotest {
+
+namespace {
+
+// Routes source.signal through a new replicator of `type` ("VOID" or "INT"); its first output
+// goes to the connection that was there (when there was one). Returns the replicator's key;
+// the caller connects its outputs from "Signal2" on.
+std::string tap(DemoLogic& logic, const std::string& source, const std::string& signal,
+                const std::string& type) {
+    const std::string key = "acc_tap_" + source + "_" + signal;
+    logic.object(key, "Replicator" + type);
+    const DemoLogic::Connection* earlier = nullptr;
+    for (const DemoLogic::Connection& c : logic.connections())
+        if (c.source == source && c.signal == signal)
+            earlier = &c;
+    if (earlier) {
+        const DemoLogic::Connection old = *earlier;
+        logic.connect(key, "Signal1", old.destination, old.slot);
+    }
+    logic.connect(source, signal, key, "input");
+    return key;
+}
+
+void probe(DemoLogic& logic, const std::string& source, const std::string& outlet, const std::string& name,
+           const std::string& slot) {
+    const std::string key = "acc_" + name;
+    logic.object(key, "HarnessProbe", "game." + name);
+    logic.connect(source, outlet, key, slot);
+}
+
+// A message on the message channel: its event and an emitter raising it.
+std::string message(DemoLogic& logic, const std::string& name, const std::string& textKey) {
+    const std::string msg = "acc_" + name + "_msg", event = "acc_" + name + "_event",
+                      emitter = "acc_" + name + "_emitter";
+    logic.object(msg, "Message")
+        .reference(msg, "font", "dmd_font")
+        .text(msg, "msg", textKey)
+        .text(msg, "horizontal", "Center")
+        .text(msg, "vertical", "Center")
+        .number(msg, "time", "2.0");
+    logic.object(event, "Event").reference(event, "msg", msg);
+    logic.object(emitter, "EventEmiter")
+        .reference(emitter, "key", event)
+        .reference(emitter, "DMI", "dmd_message_channel");
+    return emitter;
+}
+
+} // namespace
+
+void demoFragment_acceptance(DemoLogic& logic) {
+    for (const char* needed : {"balls", "launcher", "mover", "plunger_ctrl", "pop_1", "saver", "nudge",
+                               "hs_list", "hs_console", "sv_int", "dmd_message_channel", "dmd_bumper_hit"})
+        if (!logic.has(needed))
+            throw std::invalid_argument(std::string("the acceptance fragment needs ") + needed);
+
+    // The table's gravity pulls down and towards the player (DemoTable::playable()).
+    if (logic.has("table_physics"))
+        logic.text("table_physics", "gravity", demo::gravity_game);
+
+    // The start question: one player.
+    const std::string start = tap(logic, "balls", "StartStartGameGame", "VOID");
+    logic.object("acc_players", "Cast_VOID_INT").number("acc_players", "data", "1");
+    probe(logic, start, "Signal2", "start", "void");
+    logic.connect(start, "Signal3", "acc_players", "cast");
+    logic.connect("acc_players", "signal", "balls", "startGame");
+
+    // A drain's ball-out sequence ends at once.
+    const std::string ballout = tap(logic, "balls", "startBallOutGame", "VOID");
+    probe(logic, ballout, "Signal2", "ballOut", "void");
+    logic.connect(ballout, "Signal3", "balls", "balloutFinished");
+
+    // A hidden ball (every ball at the start, a drained one) waits on its own place beside
+    // the playfield, without gravity. The plunger's release serves ball 0 onto the mover's
+    // node in the lane and launches it (the launcher's "ballLaunched" starts the saver); a
+    // saved ball goes the same way without starting the saver again. Two balls always wait,
+    // so the ball-out sequence starts when two are left.
+    const std::string hide = tap(logic, "balls", "hideBall", "INT");
+    for (const char* ball : {"ball_0", "ball_1", "ball_2"}) {
+        const std::string index = ball + 5; // "0", "1", "2"
+        const std::string test = "acc_hide_" + index, park = "acc_park_" + index,
+                          number = "acc_park_no_" + index, fan = "acc_park_fan_" + index,
+                          still = "acc_still_" + index;
+        logic.object(test, "TestINT_VOID").number(test, "limit", index);
+        logic.object(fan, "ReplicatorVOID");
+        logic.object(number, "Cast_VOID_INT").number(number, "data", index);
+        logic.object(park, "BallMoverNG").text(park, "Geometry", demo::park_ + index);
+        logic.object(still, "Cast_VOID_FLOAT").number(still, "data", "0");
+        logic.connect(hide, "Signal" + std::to_string(2 + (index[0] - '0')), test, "test");
+        logic.connect(test, "equals", fan, "input");
+        logic.connect(fan, "Signal1", number, "cast");
+        logic.connect(number, "signal", park, "move");
+        logic.connect(fan, "Signal2", still, "cast");
+        logic.connect(still, "signal", ball, "setGravityMultiplier");
+    }
+    // The table's reset gives every ball its gravity back: the start parks them again.
+    logic.object("acc_park_all", "ReplicatorVOID");
+    for (int k = 0; k < 3; ++k) {
+        const std::string number = "acc_park_start_" + std::to_string(k);
+        logic.object(number, "Cast_VOID_INT").number(number, "data", std::to_string(k));
+        logic.connect("acc_park_all", "Signal" + std::to_string(k + 1), number, "cast");
+        logic.connect(number, "signal", hide, "input");
+    }
+    logic.object("acc_bmi", "BallManagerInterface");
+    logic.object("acc_ballout_at", "Cast_VOID_INT").number("acc_ballout_at", "data", "2");
+    logic.connect("acc_ballout_at", "signal", "acc_bmi", "setBallsNumberOfBallout");
+    logic.number("mover", "launchPower", "1.5"); // up to the top of the table
+    logic.object("acc_serve", "ReplicatorVOID");
+    logic.object("acc_ball_no", "Cast_VOID_INT").number("acc_ball_no", "data", "0");
+    logic.object("acc_served", "ReplicatorINT");
+    logic.object("acc_wake", "Cast_VOID_FLOAT").number("acc_wake", "data", "1");
+    logic.connect("acc_serve", "Signal1", "acc_wake", "cast");
+    logic.connect("acc_wake", "signal", "ball_0", "setGravityMultiplier");
+    logic.connect("acc_serve", "Signal2", "acc_ball_no", "cast");
+    logic.connect("acc_ball_no", "signal", "acc_served", "input");
+    logic.connect("acc_served", "Signal1", "mover", "move");
+    logic.connect("acc_served", "Signal2", "mover", "launch");
+    probe(logic, "acc_served", "Signal3", "launch", "Qo::s64");
+
+    const std::string release = tap(logic, "plunger_ctrl", "launchDetected", "VOID");
+    probe(logic, release, "Signal2", "plunger", "void");
+    logic.connect(release, "Signal3", "acc_serve", "input");
+    logic.connect(release, "Signal4", "launcher", "ballLaunched");
+    const std::string again = tap(logic, "balls", "autoLaunchNeed", "VOID");
+    logic.connect(again, "Signal2", "acc_serve", "input");
+
+    // The bumper: its award on the display, the first hit of a game lights the extra ball.
+    const std::string bumper = tap(logic, "pop_1", "hit", "VOID");
+    probe(logic, bumper, "Signal2", "bumper", "void");
+    logic.connect(bumper, "Signal3", "dmd_bumper_hit", "input");
+    logic.object("acc_first_hit", "CounterFilterVOID").number("acc_first_hit", "limit", "1");
+    logic.connect(bumper, "Signal4", "acc_first_hit", "input");
+    logic.connect("acc_first_hit", "true", "acc_bmi", "extraBallReached");
+    logic.connect(start, "Signal5", "acc_first_hit", "reset");
+    logic.connect(start, "Signal6", "acc_ballout_at", "cast");
+    logic.connect(start, "Signal7", "acc_park_all", "input");
+    probe(logic, "acc_bmi", "extraBallAccepted", "extraLit", "void");
+
+    // Messages and bookings.
+    const std::string saved = tap(logic, "saver", "ballSaved", "VOID");
+    probe(logic, saved, "Signal2", "ballSaved", "void");
+    logic.connect(saved, "Signal3", message(logic, "saved", "DEMO_SAVED"), "emit");
+    const std::string extra = tap(logic, "balls", "shootAgain", "VOID");
+    probe(logic, extra, "Signal2", "shootAgain", "void");
+    logic.connect(extra, "Signal3", message(logic, "extra", "DEMO_EXTRA"), "emit");
+    const std::string warn = tap(logic, "nudge", "tiltWarn", "INT");
+    probe(logic, warn, "Signal2", "tiltWarn", "Qo::s64");
+    logic.object("acc_warned", "Cast_INT_VOID");
+    logic.connect(warn, "Signal3", "acc_warned", "cast");
+    logic.connect("acc_warned", "signal", message(logic, "warn", "DEMO_WARN"), "emit");
+    probe(logic, "nudge", "tiltReached", "tilt", "void");
+    logic.connect(start, "Signal4", "sv_int", "inc");
+
+    // Game over: the high-score check answers with a finished entry or with no high score.
+    const std::string done = tap(logic, "hs_console", "done", "VOID");
+    probe(logic, done, "Signal2", "initialsDone", "void");
+    logic.connect(done, "Signal3", "balls", "gameOverPrepared");
+    const std::string none = tap(logic, "hs_list", "notHighScore", "VOID");
+    probe(logic, none, "Signal2", "notHighScore", "void");
+    logic.connect(none, "Signal3", "balls", "gameOverPrepared");
+    const std::string initial = tap(logic, "hs_console", "initial", "STRING");
+    probe(logic, initial, "Signal2", "initial", "GLUcs2");
+    probe(logic, tap(logic, "balls", "gameOver", "VOID"), "Signal2", "gameOver", "void");
+    probe(logic, tap(logic, "balls", "playerSelected", "INT"), "Signal2", "ball", "Qo::s64");
+}
+
+} // namespace qotest

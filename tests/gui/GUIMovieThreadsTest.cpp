@@ -1,6 +1,6 @@
 // A movie file read on a loader thread (its planes' default textures loading) while the main
-// thread shows, processes and hides another movie of the same models. Run under
-// ThreadSanitizer by the thread stage.
+// thread shows, processes and hides another movie of the same models and default texture.
+// Run under ThreadSanitizer by the thread stage.
 
 #include "GUI/GUIQOMovie.h"
 #include "GUI/GUIQOMovieNodes.h"
@@ -24,19 +24,21 @@ TEST_F(GUIMovieThreads, AMovieReadOnALoaderThreadLeavesAShownMovieAlone) {
     panel.root.children = {guiPlane("Icon", 1, 1, 0), guiDummy("Slot").at(2, 0, 0)};
     panel.materials = {movieMaterial("IconMat", 5)};
     write("panel.qom", buildGuiModel(panel));
-    write("shown.tga", buildGuiTexture(1, 1, {{0, 255, 0, 255}}));
-    write("loading.tga",
-          buildGuiTexture(2, 2, {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}}));
+    write("shared.tga", buildGuiTexture(1, 1, {{0, 255, 0, 255}}));
+    write("own.tga", buildGuiTexture(2, 2, {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}}));
     const std::string body =
         "  Icon = { Class = cGUIQOPlaneNode\n Plane = Icon\n DefaultTextureName = %\n }\n"
         "  Badge = { Class = cGUIQOModelNode\n File = panel.qom\n PosDummy = Slot }\n";
-    auto movieText = [&](const std::string& texture) {
+    auto movieText = [&](const std::string& texture, const std::string& extra) {
         std::string b = body;
         b.replace(b.find('%'), 1, texture);
-        return "Root = { Class = cGUIQOModelNode\n File = panel.qom\n" + b + "}\n";
+        return "Root = { Class = cGUIQOModelNode\n File = panel.qom\n" + b + extra + "}\n";
     };
-    write("shown.cfg", movieText("shown.tga"));
-    write("loading.cfg", movieText("loading.tga"));
+    // Both movies' "Icon" planes share one default texture: its count changes on both threads.
+    write("shown.cfg", movieText("shared.tga", ""));
+    write("loading.cfg",
+          movieText("shared.tga",
+                    "  Own = { Class = cGUIQOPlaneNode\n Plane = Icon\n DefaultTextureName = own.tga\n }\n"));
 
     Qo::SharedPointer<cGUIQOMovie> shown = load("shown.cfg");
     lib().Upload(host->uploadRepository);

@@ -49,7 +49,7 @@ std::string text(const Qo::PureUcs2& s) {
 // "LONG" (300 letters) and "WIDE" (too wide for "Name" at 16 pixels).
 class TextNodes : public MovieFixture {
 protected:
-    Qo::Graphics graphics{gl.context};
+    Qo::Graphics graphics{context()};
     Movie movie;
 
     void SetUp() override {

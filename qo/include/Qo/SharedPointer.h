@@ -1,7 +1,9 @@
 #pragma once
 
-// Single-threaded reference counting: the count of a SharedObject equals the number of
-// SharedPointers that point at it, and the last one deletes it.
+// Reference counting: the count of a SharedObject equals the number of SharedPointers that
+// point at it, and the last one deletes it. The count changes atomically, since one object
+// (a texture several GUI planes share) can gain and lose pointers on a loader thread and the
+// main thread at once; the pointers themselves are not shared between threads.
 
 #include "Qo/Array.h"
 
@@ -16,17 +18,21 @@ public:
     SharedObject(const SharedObject&) : m_referenceCount(0) {}
     SharedObject& operator=(const SharedObject&) { return *this; }
 
-    int getReferenceCount() const { return m_referenceCount; }
+    int getReferenceCount() const { return __atomic_load_n(&m_referenceCount, __ATOMIC_RELAXED); }
     // For an owner that ends the object's life itself (an object embedded in another): a
     // reference that no SharedPointer holds, so the last pointer never deletes the object.
-    void addOwnerReference() { ++m_referenceCount; }
-    void dropOwnerReference() { --m_referenceCount; }
+    void addOwnerReference() { addReference(); }
+    void dropOwnerReference() { __atomic_sub_fetch(&m_referenceCount, 1, __ATOMIC_ACQ_REL); }
 
 protected:
     ~SharedObject() = default;
 
 private:
     template <class T> friend class SharedPointer;
+    void addReference() { __atomic_add_fetch(&m_referenceCount, 1, __ATOMIC_RELAXED); }
+    // True when that was the last reference: what other threads did to the object before
+    // letting it go is then visible to the one that deletes it.
+    bool dropReference() { return __atomic_sub_fetch(&m_referenceCount, 1, __ATOMIC_ACQ_REL) == 0; }
     int m_referenceCount;
 };
 
@@ -72,10 +78,10 @@ private:
     }
     static void addReference(T* pointer) {
         if (pointer)
-            ++shared(pointer)->m_referenceCount;
+            shared(pointer)->addReference();
     }
     static void release(T* pointer) {
-        if (pointer && --shared(pointer)->m_referenceCount == 0)
+        if (pointer && shared(pointer)->dropReference())
             delete pointer;
     }
     void assign(T* pointer) {

@@ -2,12 +2,13 @@
 
 // GUI movies on writer-made data: loose model, animation, texture and movie cfg files in a
 // temporary folder that is both the host's GUI config path and its GFx path, read through a
-// counting file system; the GUI root on a recording context and host, the hook doubles, one
-// engine scene and the program's RTI registry.
+// counting file system; the GUI root on a recording context (or, for goldens, a headless one)
+// and host, the hook doubles, one engine scene and the program's RTI registry.
 
 #include "GUI/GUI.h"
 #include "GUI/GUIQOMovie.h"
 #include "GUI/GUIQOMovieNodes.h"
+#include "Qo/BitmapManager.h"
 #include "Qo/Model.h"
 #include "Qo/Scene.h"
 #include "Qo/TypeRegistry.h"
@@ -17,6 +18,7 @@
 #include "rendering/FlowFixtures.h"
 #include "support/FileSystemSupport.h"
 #include "support/TestSupport.h"
+#include "support/gl/HeadlessGl.h"
 #include "support/gl/RecordedContext.h"
 #include "writers/GuiModelBuilder.h"
 
@@ -24,13 +26,23 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qotest {
 
+struct HeadlessSize {
+    int width, height;
+};
+
 class MovieFixture : public testing::Test {
 protected:
-    RecordedContext gl;
+    MovieFixture() { recorded.emplace(); }
+    // Draws on a headless context of that size in place of the recording one.
+    explicit MovieFixture(HeadlessSize size) { headless.emplace(size.width, size.height); }
+
+    std::optional<RecordedContext> recorded;
+    std::optional<HeadlessGl> headless;
     RepositoryScope repositories;
     TempDir dir;
     CountingFileSystem files;
@@ -41,12 +53,13 @@ protected:
     Qo::Fp::Scene scene;
 
     void SetUp() override {
+        ASSERT_TRUE(!headless || headless->context);
         Qo::TypeInfo::update();
         initializeRTIOnce();
         sizeDefaultFileSystem();
         files.setNMaxOpenedFiles(8);
         global = std::make_unique<GlobalFileSystemScope>(files);
-        host->context = &gl.context;
+        host->context = &context();
         host->freeTextures = false;
         host->configPath = dir.path() + "/";
         host->gfxPath = dir.path() + "/";
@@ -60,6 +73,8 @@ protected:
         global.reset();
     }
 
+    Qo::GraphicsContext& context() { return headless ? *headless->context : recorded->context; }
+
     static cGraphicsLib& lib() { return GUI::gGUI.m_GraphicsLib; }
 
     void write(const std::string& name, const Bytes& bytes) {
@@ -70,11 +85,13 @@ protected:
         write(name, Bytes(text.begin(), text.end()));
     }
 
-    // Reads the movie, loads what it named and post-initialises it, as a screen does.
+    // Reads the movie, loads what it named (the textures its models name after them, as the
+    // flow manager does) and post-initialises it, as a screen does.
     Qo::SharedPointer<cGUIQOMovie> load(const std::string& cfg) {
         Qo::SharedPointer<cGUIQOMovie> movie(new cGUIQOMovie());
         movie->Initialize(Qo::PureString(cfg.c_str()), host->loadRepository, &lib(), &scene);
         lib().Initialize(false);
+        Qo::bitmapRepository.loadTextures_(nullptr, false);
         lib().Upload();
         movie->PostInitialize();
         return movie;

@@ -1,6 +1,6 @@
-// Writes the demo table's game data (demo.qop, gui.qop, txt.qop) into a folder, the data the
-// run command plays with "--table demo": the demo's playable fragments, every value at its
-// default.
+// Writes the demo table's package (demo.qop) into a folder, the data the run command plays
+// with "--table demo": the demo's playable fragments, every value at its default. The GUI's
+// packages are the program's own (tools/make_gui_data), beside the program.
 //
 //     make_demo_table FOLDER
 
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     try {
         std::filesystem::create_directories(argv[1]);
         qotest::DemoTable demo = qotest::DemoTable::playable();
-        demo.write(argv[1]);
+        demo.writeTable(argv[1]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_demo_table: %s\n", e.what());
         return 1;

@@ -2,12 +2,14 @@
 // and again under "mirrored/" for the right-to-left languages),
 // gui.qop (the GUI models made from the effect sources of effects/, the effect sources
 // themselves under "effects/", the fonts of fonts/ and the project's bitmap font, DejaVu Sans
-// rasterised, under "fonts/") and txt.qop (every file of
-// strings/) and gui_sfx.qop (a short generated tone for each GUI sound; no menu music).
-// Entries are stored in name order, so the same data gives the same bytes.
+// rasterised, under "fonts/"; the table's GUI model "tablegui.qom", its counter pictures
+// "gui_counter_1..3.qot" and the common trophy "achievement/trophy.qom/.qoa"), txt.qop (every
+// file of strings/, the common table texts under "Common/") and gui_sfx.qop (a short generated tone for each
+// GUI sound; no menu music). Entries are stored in name order, so the same data gives the same bytes.
 //
 //     make_gui_data DATA_FOLDER OUT_FOLDER
 
+#include "demo/DemoTable.h"
 #include "writers/GuiFontWriter.h"
 #include "writers/GuiModelBuilder.h"
 #include "writers/GuiPackageWriter.h"
@@ -82,6 +84,18 @@ void addModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("gui_text.qom", qotest::buildGuiModel(text));
 }
 
+// What a table shows over its own models: the table GUI model and its counter pictures where
+// the GUI graphics path points (the package's root), and the common trophy, taken by tables
+// that bring none of their own (three trophy nodes, a "show" and a "hide" clip).
+void addTableModels(qotest::PackageWriter& package) {
+    package.add("tablegui.qom", qotest::DemoTable::tableGuiModel());
+    for (int i = 1; i <= 3; ++i)
+        package.add("gui_counter_" + std::to_string(i) + ".qot", qotest::DemoTable::picture(20 + i));
+    const std::vector<std::string> trophies = {"trophy_1", "trophy_2", "trophy_3"};
+    package.add("achievement/trophy.qom", qotest::DemoTable::trophyModel(trophies));
+    package.add("achievement/trophy.qoa", qotest::DemoTable::spinClips(trophies, {"show", "hide"}));
+}
+
 // The GUI's sound samples: a tone of its own pitch for each, a tenth of a second long.
 void addSounds(qotest::GuiPackageWriter& packages) {
     const char* const names[] = {"failed",
@@ -134,6 +148,7 @@ int main(int argc, char** argv) {
         addFolder(packages.cfg, data / "cfg", "");
         addFolder(packages.cfg, data / "cfg", "mirrored/");
         addModels(packages.gui, data / "effects");
+        addTableModels(packages.gui);
         addFolder(packages.gui, data / "effects", "effects/");
         addFolder(packages.gui, data / "fonts", "fonts/");
         // The project's bitmap font: DejaVu Sans (the system's copy) in 32-pixel cells.

@@ -3,8 +3,9 @@
 # the program (--headless, --frames N, --png DIR, --size WxH, --data DIR, --table NAME).
 # QO_RUN_BUILD names the build folder (default build/release; a folder that is already
 # configured is used as it is). The GUI's packages (tools/make_gui_data) are rebuilt into the
-# build folder when stale. With "--table demo" and no --data, the demo table's game data is
-# written into <build>/demo-data when missing or older than its writer, and passed with --data.
+# build folder when stale. With "--table demo" and no --data, the demo table's package is
+# written into <build>/demo-data when missing or older than its writer, and passed with --data
+# (its GUI and texts are the program's own packages beside it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -20,7 +21,7 @@ if ! output=$(cmake --build "$build" --target pinball 2>&1); then
 fi
 # The GUI's packages beside the program, rebuilt when data/gui/ or their tool changed since.
 stamp="$build/.gui-data-written"
-if [[ ! -f "$stamp" || -n "$(find "$root/data/gui" "$root/tools/make_gui_data.cpp" "$root/tests/writers" -newer "$stamp" -print -quit)" ]]; then
+if [[ ! -f "$stamp" || -n "$(find "$root/data/gui" "$root/tools/make_gui_data.cpp" "$root/tests/writers" "$root/tests/demo" -newer "$stamp" -print -quit)" ]]; then
     bash tools/make_gui_data "$build" >&2
     touch "$stamp"
 fi

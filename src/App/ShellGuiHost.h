@@ -25,7 +25,8 @@ public:
     void UpdateVertexToPixelScale() override {}
     Qo::PureString GetConfigPath() const override { return Qo::PureString(); }
     Qo::PureString GetFontPath() const override { return Qo::PureString(); }
-    Qo::PureString GetGFxPath() const override { return Qo::PureString(); }
+    // The GUI package, as the game's host has it: the table finds its GUI model there.
+    Qo::PureString GetGFxPath() const override { return Qo::PureString("gui.qop|"); }
     Qo::PureString GetInitCfgName() const override { return Qo::PureString(); }
     Qo::PureString GetLanguage() const override { return Qo::PureString("eng", 3); }
     Qo::LoadRepository& GetLoadRepository() const override;

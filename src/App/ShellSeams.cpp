@@ -11,6 +11,7 @@
 #include "App/TableInfoHolder.h"
 #include "App/UserProfile.h"
 #include "GUI/GUI.h"
+#include "GUI/GUIParamHolder.h"
 #include "GUI/RTISystem/ClassRTI.h"
 
 #include <unistd.h>
@@ -28,6 +29,12 @@ TableRuntime inertTableRuntime;
 // around the GUI frame's host, and takes the frame time and the Japanese line breaking.
 class LibraryGui : public Gui {
 public:
+    // The host's GUI graphics path once the GUI root has one.
+    Qo::String gfxPath() override {
+        if (GUI::gGUI.m_Host)
+            return Qo::String(GUI::gGUI.m_Host->GetGFxPath());
+        return Qo::String();
+    }
     void initScriptVM() override { gSQVM.Init(); }
     void initializeClassRegistry() override { cClassRTIRegistry::GetInstance()->Initialize(); }
     void initialize() override {

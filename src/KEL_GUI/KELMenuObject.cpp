@@ -17,6 +17,10 @@ tAbstractClassRTI cVAVOZILayerInterface::s_ClassRTI(Qo::PureString("cVAVOZILayer
 tAbstractClassRTI cVAVOZIFlaggedRenderableLayerInterface::s_ClassRTI(
     Qo::PureString("cVAVOZIFlaggedRenderableLayerInterface"));
 tAbstractClassRTI cVAVOZILayer::s_ClassRTI(Qo::PureString("cVAVOZILayer"));
+QO_RTI_DEFINE(cKELMenuRenderableLayerInterface, "cKELMenuRenderableLayerInterface");
+QO_RTI_DEFINE(cKELCTRUpperScreenRenderableLayerInterface, "cKELCTRUpperScreenRenderableLayerInterface");
+QO_RTI_DEFINE(cKELDRCOnlyRenderableLayerInterface, "cKELDRCOnlyRenderableLayerInterface");
+QO_RTI_DEFINE(cVAVOZIDRCOnlyRenderableLayerInterface, "cVAVOZIDRCOnlyRenderableLayerInterface");
 tKELMenuObjectClassRTI cKELMenuObject::s_ClassRTI(Qo::PureString("cKELMenuObject"),
                                                   &cKELMenuObject::InitClassRTI,
                                                   &cKELMenuObject::CreateObject,
@@ -44,6 +48,7 @@ Qo::String configFile(const Qo::PureString& name) {
 
 cKELRenderOps displayOps;
 cKELRenderOps* installedOps = nullptr;
+cKELContextTextures* contextTextures = nullptr;
 
 cKELRenderOps& ops() {
     return installedOps != nullptr ? *installedOps : displayOps;
@@ -61,6 +66,10 @@ cVAVOZILayerInterface* gameLayerOf(GUI::cGUILayer* layer) {
 
 void SetKELRenderOps(cKELRenderOps* renderOps) {
     installedOps = renderOps;
+}
+
+void SetKELContextTextures(cKELContextTextures* textures) {
+    contextTextures = textures;
 }
 
 void cKELRenderOps::BindMainFrameBuffer() {
@@ -144,6 +153,8 @@ void cKELMenuObject::initialize(Qo::UploadRepository& repository) {
 }
 
 void cKELMenuObject::upload() {
+    if (contextTextures != nullptr && displayManager.graphicsContext != nullptr)
+        contextTextures->OnUpload(*displayManager.graphicsContext);
     GUI::gGUI.m_GraphicsLib.Upload();
     gTableInfoHolder.OnUpload();
 }
@@ -160,6 +171,8 @@ void cKELMenuObject::postInitialize() {
 
 void cKELMenuObject::removeFrom() {
     GUI::gGUI.m_GraphicsLib.RemoveFrom();
+    if (contextTextures != nullptr && displayManager.graphicsContext != nullptr)
+        contextTextures->OnRemoveFrom(*displayManager.graphicsContext);
     gTableInfoHolder.OnRemoveFrom();
 }
 

@@ -14,9 +14,13 @@
 #include "Qo/Camera.h"
 #include "Qo/SharedPointer.h"
 
-namespace Qo::Fp {
+namespace Qo {
+class GraphicsContext;
+namespace Fp {
 class Scene;
-} // namespace Qo::Fp
+class Space;
+} // namespace Fp
+} // namespace Qo
 
 class cKELMenuObject;
 
@@ -37,6 +41,36 @@ public:
     virtual ~cVAVOZIFlaggedRenderableLayerInterface() {}
     virtual void Render(int flags) = 0;
 };
+
+// The renderable interfaces that configuration creates by name: each is attached to one layer
+// and draws it (the layer's Render) whatever the flags; a null layer draws nothing. The four
+// differ only by name: this system has one display.
+class cKELRenderableLayerInterfaceBase : public cVAVOZIFlaggedRenderableLayerInterface {
+public:
+    GUI::cGUILayer* m_Layer = nullptr;
+
+    void Attach(GUI::cGUILayer* layer) { m_Layer = layer; }
+    void Render(int) override {
+        if (m_Layer != nullptr)
+            m_Layer->Render();
+    }
+    template <class D> static void InitClass(cClassRTIBase* record, D* p) {
+        static_cast<tChildRTIClass*>(record)->m_Parents.add(
+            &cVAVOZIFlaggedRenderableLayerInterface::s_ClassRTI);
+        tChildRTIClass::AddInterfaceOf<cVAVOZIFlaggedRenderableLayerInterface>(record, p);
+    }
+};
+#define QO_KEL_RENDERABLE_INTERFACE(Class)                                                                   \
+    class Class : public cKELRenderableLayerInterfaceBase {                                                  \
+    public:                                                                                                  \
+        QO_RTI_CONCRETE(Class)                                                                               \
+        virtual cClassRTIBase* GetClass() const { return &s_ClassRTI; }                                      \
+    }
+QO_KEL_RENDERABLE_INTERFACE(cKELMenuRenderableLayerInterface);
+QO_KEL_RENDERABLE_INTERFACE(cKELCTRUpperScreenRenderableLayerInterface);
+QO_KEL_RENDERABLE_INTERFACE(cKELDRCOnlyRenderableLayerInterface);
+QO_KEL_RENDERABLE_INTERFACE(cVAVOZIDRCOnlyRenderableLayerInterface);
+#undef QO_KEL_RENDERABLE_INTERFACE
 
 // The base of the game's layers: the library's layer with an owner and a resolution step.
 class cVAVOZILayer : public GUI::cGUILayer, public cVAVOZILayerInterface {
@@ -70,6 +104,18 @@ public:
 };
 // Null: the display manager's again.
 void SetKELRenderOps(cKELRenderOps* ops);
+
+// The per-context step of the textures the game makes at run time (the avatar texture
+// manager's, not built yet): a menu object's upload and removeFrom hand it the current
+// graphics context. Does nothing unless one is installed.
+class cKELContextTextures {
+public:
+    virtual ~cKELContextTextures() {}
+    virtual void OnUpload(Qo::GraphicsContext& context) = 0;
+    virtual void OnRemoveFrom(Qo::GraphicsContext& context) = 0;
+};
+// Null: none.
+void SetKELContextTextures(cKELContextTextures* textures);
 
 // The menu object's class record: entries of its configuration that name no property (its
 // groups) go to the object's SerializeCustom.
@@ -113,6 +159,9 @@ public:
     void prerender() override;
     void render() override {}
     void onResolutionChanged() override;
+    // The menu's 3-D camera space: the main-menu and pause-menu objects answer their main
+    // screen layer's; the base has none.
+    virtual Qo::Fp::Space* Get3DCameraSpace() { return nullptr; }
 
     void PreparePrimaryRender(int flags);
     void RenderSceneToPrimary();

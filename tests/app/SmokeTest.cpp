@@ -180,8 +180,6 @@ TEST(Game, AnUnknownTableOrABrokenPackageIsOneLineAndAFailure) {
     // The same data with the table's package cut short.
     const fs::path broken = folder / "broken";
     fs::create_directories(broken);
-    for (const char* name : {"gui.qop", "txt.qop"})
-        fs::copy_file(data / name, broken / name);
     {
         std::ifstream in(data / "demo.qop", std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

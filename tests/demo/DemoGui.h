@@ -8,7 +8,7 @@
 namespace qotest {
 
 struct DemoGui : Seams::Gui {
-    Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
+    Qo::String gfxPath() override { return Qo::String("gui.qop|"); }
 };
 
 } // namespace qotest

@@ -657,6 +657,8 @@ void DemoTable::removeNode(const std::string& name) {
 }
 
 void DemoTable::set(const std::string& package, const std::string& entry, const std::vector<uint8_t>& bytes) {
+    if (package != demoPackage)
+        throw std::invalid_argument("the demo writes only " + std::string(demoPackage) + ", not " + package);
     m_set[package][entry] = bytes;
     m_erased.erase(package + "|" + entry);
 }
@@ -666,6 +668,8 @@ void DemoTable::set(const std::string& package, const std::string& entry, const 
 }
 
 void DemoTable::erase(const std::string& package, const std::string& entry) {
+    if (package != demoPackage)
+        throw std::invalid_argument("the demo writes only " + std::string(demoPackage) + ", not " + package);
     m_erased.insert(package + "|" + entry);
     auto found = m_set.find(package);
     if (found != m_set.end())
@@ -828,6 +832,14 @@ Bytes DemoTable::tableGuiModel() {
     return quadModel(rows, plain, "gui_camera", "tablegui_root", true);
 }
 
+Bytes DemoTable::spinClips(const std::vector<std::string>& nodes, const std::vector<std::string>& clips) {
+    return spinAnimation(nodes, clips);
+}
+
+Bytes DemoTable::picture(int seed) {
+    return texture(seed);
+}
+
 Bytes DemoTable::fontFile() {
     return DotMatrixWriter::font(dotGlyphs(2));
 }
@@ -987,15 +999,6 @@ DemoTable::Entries DemoTable::defaults(const std::string& package) const {
             if (logic.binary)
                 e.push_back({std::string(logicFolder) + "skeleton.bgl", composed.binary()});
         }
-    } else if (package == guiPackage) {
-        e.push_back({"gfx/tablegui.qom", tableGuiModel()});
-        for (int i = 1; i <= 3; ++i)
-            e.push_back({"gfx/gui_counter_" + std::to_string(i) + ".qot", texture(20 + i)});
-        e.push_back({"achievement/trophy.qom", trophyModel(commonTrophyNodes)});
-        e.push_back({"achievement/trophy.qoa", spinAnimation(commonTrophyNodes, {"show", "hide"})});
-    } else if (package == txtPackage) {
-        e.push_back({"Common/common_txt_eng.lst",
-                     bytesOf(LstBuilder().entry("OK", "OK").entry("CANCEL", "Cancel").text())});
     } else {
         throw std::invalid_argument("no demo package " + package);
     }
@@ -1032,9 +1035,29 @@ Bytes DemoTable::packageBytes(const std::string& package) const {
     return w.build();
 }
 
+void DemoTable::writeTable(const std::string& folder) const {
+    writeFile(std::filesystem::path(folder) / demoPackage, packageBytes(demoPackage));
+}
+
+std::string DemoTable::guiPackagesFolder() {
+#ifdef QO_GUI_PACKAGES
+    return QO_GUI_PACKAGES;
+#else
+    return std::string();
+#endif
+}
+
 void DemoTable::write(const std::string& folder) const {
-    for (const char* package : {demoPackage, guiPackage, txtPackage})
-        writeFile(std::filesystem::path(folder) / package, packageBytes(package));
+    writeTable(folder);
+    namespace fs = std::filesystem;
+    for (const char* package : {guiPackage, txtPackage}) {
+        const fs::path from = fs::path(guiPackagesFolder()) / package;
+        std::error_code error;
+        fs::copy_file(from, fs::path(folder) / package, fs::copy_options::overwrite_existing, error);
+        if (error)
+            throw std::runtime_error("cannot copy the GUI's package " + from.string() +
+                                     " (build gui_packages): " + error.message());
+    }
 }
 
 } // namespace qotest

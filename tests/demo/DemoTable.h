@@ -8,10 +8,13 @@
 //     demo.node(qotest::demo::poly_sphere).radius = 0.03f; // any value can be changed first
 //     demo.meta.appVersion = 62;
 //     demo.logic = qotest::DemoTable::logicOf({"physics"});
-//     demo.write(dir.path());                              // demo.qop, gui.qop, txt.qop
+//     demo.write(dir.path());                              // demo.qop (+ gui.qop, txt.qop)
 //
 // Entries are built from the values when written; `set` replaces an entry's bytes outright
-// and `erase` leaves it out. Two writes of equal values give equal bytes.
+// and `erase` leaves it out. Two writes of equal values give equal bytes. The GUI's packages
+// (gui.qop with the table GUI model, counters and common trophy; txt.qop with the common
+// texts) are the program's own, built by make_gui_data into the build folder: `write` copies
+// them beside the table's package. A test that needs a variant of one writes its own.
 
 #include "demo/DemoLogic.h"
 #include "demo/DemoTableNames.h"
@@ -101,10 +104,9 @@ public:
     // Widths of the score glyphs Text0 ... Text12 in "score.qom"; a negative width leaves
     // that node out.
     std::vector<float> scoreGlyphWidths = defaultGlyphWidths();
-    // The nodes of the table's own "trophy.qom" and of the common "gui.qop|achievement/
-    // trophy.qom" (three, so that a test sees which one was taken).
+    // The nodes of the table's own "trophy.qom" (the common "gui.qop|achievement/trophy.qom"
+    // has a third, "trophy_3", so that a test sees which one was taken).
     std::vector<std::string> trophyNodes = {demo::trophy_1, demo::trophy_2};
-    std::vector<std::string> commonTrophyNodes = {demo::trophy_1, demo::trophy_2, "trophy_3"};
     DemoLogicFile logic;
 
     // The row of that name; throws std::out_of_range when there is none.
@@ -114,7 +116,8 @@ public:
     // Removes the row (and its children).
     void removeNode(const std::string& name);
 
-    // Replaces the bytes of an entry ("demo.qop", "t1.qot") or adds an entry.
+    // Replaces the bytes of an entry ("demo.qop", "t1.qot") or adds an entry (the table's
+    // package only).
     void set(const std::string& package, const std::string& entry, const std::vector<uint8_t>& bytes);
     void set(const std::string& package, const std::string& entry, const std::string& text);
     // Leaves an entry out.
@@ -124,8 +127,13 @@ public:
     using Entries = std::vector<std::pair<std::string, Bytes>>;
     Entries entries(const std::string& package) const;
     Bytes packageBytes(const std::string& package) const;
-    // The three packages into the folder; throws std::runtime_error when one cannot be written.
+    // The table's package and the GUI's packages into the folder; throws std::runtime_error
+    // when one cannot be written or the GUI's packages were not built.
     void write(const std::string& folder) const;
+    // The table's package alone (a game folder whose program brings the GUI's packages).
+    void writeTable(const std::string& folder) const;
+    // Where `write` takes the GUI's packages from.
+    static std::string guiPackagesFolder();
 
     // The built models and files, for tests that read one directly.
     Bytes tableModel() const;
@@ -133,6 +141,9 @@ public:
     static Bytes ballModel();
     static Bytes trophyModel(const std::vector<std::string>& nodes);
     static Bytes tableGuiModel();
+    // A clip per name, each turning the nodes about y; a small 22-bit texture of a pattern.
+    static Bytes spinClips(const std::vector<std::string>& nodes, const std::vector<std::string>& clips);
+    static Bytes picture(int seed);
     static Bytes fontFile();     // 0-9, A-Z, "-", ","
     static Bytes menuFontFile(); // the same codes, blank and ":-%.(),_«", 3 x 5
     // The operator menu's texts, in both string tables of the demo.

@@ -114,7 +114,7 @@ inline constexpr int scoreGlyphCount = 13;
 inline constexpr const char* trophy_1 = "trophy_1";
 inline constexpr const char* trophy_2 = "trophy_2";
 
-// ---- gui.qop|gfx/tablegui.qom ----
+// ---- gui.qop|tablegui.qom ----
 inline constexpr const char* dotMatrix = "dotMatrix";
 inline constexpr const char* rectangle_counter = "rectangle_counter";
 inline constexpr const char* PiP = "PiP";

@@ -61,7 +61,7 @@ TEST_F(DemoHost, RegisteredFilesLoadOnTheTestThreadAndUpload) {
         host.steps.create = [&](TableInfo& info) {
             const std::string root = str(info.rootPath);
             host.loads().add(Qo::PureString((root + names::tableModel).c_str()), table);
-            host.loads().add(Qo::PureString("gui.qop|gfx/tablegui.qom"), gui);
+            host.loads().add(Qo::PureString("gui.qop|tablegui.qom"), gui);
             return true;
         };
         bool initialized = false;
@@ -102,7 +102,7 @@ TEST_F(DemoHost, AMissingRegisteredFileFailsTheLoad) {
 // the host's own platform seam goes with it.
 TEST_F(DemoHost, HostsInARowPutBackTheSeamsTheyFound) {
     struct FixtureGui : Seams::Gui {
-        Qo::String gfxPath() override { return Qo::String("./gui.qop|gfx/"); }
+        Qo::String gfxPath() override { return Qo::String("gui.qop|"); }
     } gui;
     Seams::current.gui = &gui;
     Seams::Platform* const platform = Seams::current.platform;

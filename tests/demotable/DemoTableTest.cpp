@@ -34,6 +34,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -140,10 +141,6 @@ TEST_F(DemoFiles, EveryEntryOpensThroughTheEngineAsWritten) {
           "sfx/music.ogg",
           "game/GL/1/skeleton_00.py",
           "game/GL/1/skeleton.bgl"}},
-        {names::guiPackage,
-         {"gfx/tablegui.qom", "gfx/gui_counter_1.qot", "gfx/gui_counter_2.qot", "gfx/gui_counter_3.qot",
-          "achievement/trophy.qom", "achievement/trophy.qoa"}},
-        {names::txtPackage, {"Common/common_txt_eng.lst"}},
     };
     for (const auto& [package, entries] : listed) {
         std::map<std::string, Bytes> written;
@@ -157,11 +154,30 @@ TEST_F(DemoFiles, EveryEntryOpensThroughTheEngineAsWritten) {
     EXPECT_EQ(fs.eexists(Qo::PureString("demo.qop|t2.qot")), 1) << "pictures stop after t1";
 }
 
+// The GUI's packages beside the table's are the program's own, as built; the table's package
+// alone leaves them out.
+TEST_F(DemoFiles, TheGuiPackagesAreTheProgramsOwn) {
+    demo.write(dir.path());
+    for (const char* package : {names::guiPackage, names::txtPackage}) {
+        std::ifstream a(dir.file(package), std::ios::binary),
+            b(DemoTable::guiPackagesFolder() + "/" + package, std::ios::binary);
+        const std::string copied((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+        const std::string built((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(built.empty()) << package;
+        EXPECT_TRUE(copied == built) << package;
+    }
+    TempDir alone;
+    demo.writeTable(alone.path());
+    EXPECT_TRUE(std::filesystem::exists(alone.file(names::demoPackage)));
+    EXPECT_FALSE(std::filesystem::exists(alone.file(names::guiPackage)));
+    EXPECT_FALSE(std::filesystem::exists(alone.file(names::txtPackage)));
+    EXPECT_THROW(demo.set(names::guiPackage, "tablegui.qom", std::string("x")), std::invalid_argument);
+}
+
 TEST_F(DemoFiles, ValuesAndEntriesCanBeChangedOrLeftOut) {
     demo.meta.appVersion = 62;
     demo.pictureCount = 20;
     demo.set(names::demoPackage, "extra/notes.txt", std::string("hello"));
-    demo.set(names::guiPackage, "gfx/gui_counter_2.qot", std::string("not a texture"));
     demo.erase(names::demoPackage, "trophy.qom");
     demo.logic = demoLogic({}, false, false);
     demo.write(dir.path());
@@ -171,7 +187,6 @@ TEST_F(DemoFiles, ValuesAndEntriesCanBeChangedOrLeftOut) {
     EXPECT_EQ(fs.eexists(Qo::PureString("demo.qop|trophy.qom")), 1);
     EXPECT_EQ(fs.eexists(Qo::PureString("demo.qop|game/GL/1/skeleton_00.py")), 1);
     EXPECT_EQ(read(names::demoPackage, "extra/notes.txt"), Bytes({'h', 'e', 'l', 'l', 'o'}));
-    EXPECT_EQ(read(names::guiPackage, "gfx/gui_counter_2.qot").size(), 13u);
 }
 
 TEST_F(DemoFiles, TwoWritesGiveEqualBytes) {
@@ -181,7 +196,7 @@ TEST_F(DemoFiles, TwoWritesGiveEqualBytes) {
     DemoTable again;
     again.logic = demoLogic({"physics"}, true, true);
     again.write(other.path());
-    for (const char* package : {names::demoPackage, names::guiPackage, names::txtPackage}) {
+    for (const char* package : {names::demoPackage}) {
         std::ifstream a(dir.file(package), std::ios::binary), b(other.file(package), std::ios::binary);
         const std::string first((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
         const std::string second((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
@@ -278,7 +293,7 @@ TEST_F(DemoFiles, TheOtherModelsHoldTheirNodes) {
         {names::demoPackage, "trophy.qom", {names::trophy_1, names::trophy_2, "trophy_camera"}},
         {names::guiPackage, "achievement/trophy.qom", {names::trophy_1, names::trophy_2}},
         {names::guiPackage,
-         "gfx/tablegui.qom",
+         "tablegui.qom",
          {names::dotMatrix, names::rectangle_counter, names::PiP, names::icon_pause, "multi_arrow_yellow",
           "videochat3", "p4_plane", "p1_tl", "p4_br", "dummy_nudge_right", "dmx_back", "gui_camera"}},
     };

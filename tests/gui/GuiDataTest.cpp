@@ -101,6 +101,20 @@ TEST_F(GuiData, TheGuiReadsTextsConfigurationAndModelsFromThePackages) {
         EXPECT_GE(m->findParameterIndexByName(Qo::PureString("textureSampler")), 0) << file;
     }
     EXPECT_FALSE(entryText(first.file("gui.qop"), "effects/gui_plane.fx").empty());
+
+    // What a table shows over its own models: the GUI model and counters at the package's root
+    // (the GUI graphics path), the common trophy, the common table texts.
+    for (const auto& [file, node] :
+         {std::pair{"tablegui.qom", "dotMatrix"}, std::pair{"achievement/trophy.qom", "trophy_3"}}) {
+        const std::string bytes = entryText(first.file("gui.qop"), file);
+        Qo::Fp::Model model;
+        ASSERT_TRUE(loadModel(model, Bytes(bytes.begin(), bytes.end()))) << file;
+        EXPECT_NE(model.findSpaceByName(Qo::PureString(node)), nullptr) << file;
+    }
+    for (const char* file :
+         {"gui_counter_1.qot", "gui_counter_2.qot", "gui_counter_3.qot", "achievement/trophy.qoa"})
+        EXPECT_FALSE(entryText(first.file("gui.qop"), file).empty()) << file;
+    EXPECT_NE(entryText(first.file("txt.qop"), "Common/common_txt_eng.lst").find("[OK]"), std::string::npos);
 }
 
 TEST_F(GuiData, TheGuiPackageHoldsTheProjectsBitmapFont) {

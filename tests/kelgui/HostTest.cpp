@@ -5,6 +5,7 @@
 
 #include "App/Applet.h"
 #include "App/DisplayManager.h"
+#include "App/ShellSeams.h"
 #include "App/StringTable.h"
 #include "GUI/GUI.h"
 #include "KEL_GUI/GUISFX.h"
@@ -56,6 +57,12 @@ TEST(GameHost, PathsFollowTheTextDirectionAndColoursComeFromTheMatchingFolder) {
         EXPECT_EQ(Text(host.GetFontPath()), "gui.qop|");
         EXPECT_EQ(Text(host.GetGFxPath()), "gui.qop|");
         EXPECT_EQ(Text(host.GetInitCfgName()), "gui_cfg.qop|preinit.cfg");
+        // The table's GUI model and counters are asked from the host through the shell's seam.
+        GUI::cGUIParamHolder* const previous = GUI::gGUI.m_Host;
+        GUI::gGUI.m_Host = &host;
+        const Qo::String gfx = Seams::current.gui->gfxPath();
+        GUI::gGUI.m_Host = previous;
+        EXPECT_EQ(std::string(gfx.getText(), size_t(gfx.getLength())), "gui.qop|");
         EXPECT_FALSE(host.IsMirrored());
         EXPECT_EQ(host.m_Colors.count, 3);
         EXPECT_EQ(host.m_Colors[1], 0xFF00FF);

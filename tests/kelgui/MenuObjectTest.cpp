@@ -11,6 +11,7 @@
 #include "gui/support/ConfigFixtures.h"
 #include "gui/support/InputFixtures.h"
 #include "gui/support/RTITestClasses.h"
+#include "support/gl/RecordedContext.h"
 
 #include "Qo/Config.h"
 #include "Qo/Loadable.h"
@@ -49,6 +50,7 @@ public:
         Note("SetOwner");
     }
     void Render(int flags) override { Note("Render " + std::to_string(flags)); }
+    void Render() override { Note("Draw"); }
     void Destroy() override { Note("Destroy"); }
     void Initialize(Qo::LoadRepository&, cGraphicsLib*) override { Note("Initialize"); }
     void Upload(Qo::UploadRepository&) override { Note("Upload"); }
@@ -241,6 +243,65 @@ TEST(MenuObject, RenderPathHonoursPreparedAndClearDepthAndDrawsFlaggedLayersByPr
     SetKELRenderOps(nullptr);
     displayManager.width = savedWidth;
     displayManager.height = savedHeight;
+}
+
+TEST(MenuObject, RenderableInterfacesAreMadeByNameAndDrawTheLayerTheyAreAttachedTo) {
+    MenuRig rig;
+    SpyGameLayer layer;
+    layer.SetName(Qo::PureString("L"));
+    for (const char* name :
+         {"cKELMenuRenderableLayerInterface", "cKELCTRUpperScreenRenderableLayerInterface",
+          "cKELDRCOnlyRenderableLayerInterface", "cVAVOZIDRCOnlyRenderableLayerInterface"}) {
+        cClassRTIBase* record = cClassRTIRegistry::GetInstance()->GetClass(Qo::PureString(name));
+        ASSERT_NE(record, nullptr) << name;
+        EXPECT_TRUE(record->IsInstanceOf(&cVAVOZIFlaggedRenderableLayerInterface::s_ClassRTI)) << name;
+        cObjectPtr object = record->CreateObject();
+        const cObjectPtr view =
+            record->GetInterface(object, &cVAVOZIFlaggedRenderableLayerInterface::s_ClassRTI);
+        ASSERT_FALSE(view.IsNull()) << name;
+        auto* renderable = static_cast<cVAVOZIFlaggedRenderableLayerInterface*>(view.object);
+        rig.log.clear();
+        renderable->Render(KELGUI::RenderFlag_AfterPostPass);
+        EXPECT_TRUE(rig.log.empty()) << name << ": attached to nothing";
+        static_cast<cKELRenderableLayerInterfaceBase*>(renderable)->Attach(&layer);
+        renderable->Render(KELGUI::RenderFlag_AfterPostPass);
+        renderable->Render(0);
+        EXPECT_EQ(rig.log, (CallLog{"L Draw", "L Draw"})) << name;
+        record->DestroyObject(object);
+    }
+}
+
+// The run-time textures' step gets the current graphics context on upload and removeFrom.
+TEST(MenuObject, UploadAndRemoveFromHandTheContextToTheTextureStep) {
+    MenuRig rig;
+    struct Textures : cKELContextTextures {
+        CallLog* log;
+        Qo::GraphicsContext* seen = nullptr;
+        void OnUpload(Qo::GraphicsContext& c) override {
+            seen = &c;
+            log->push_back("textures upload");
+        }
+        void OnRemoveFrom(Qo::GraphicsContext& c) override {
+            seen = &c;
+            log->push_back("textures remove");
+        }
+    } textures;
+    textures.log = &rig.log;
+    qotest::RecordedContext recorded;
+    Qo::GraphicsContext* const saved = displayManager.graphicsContext;
+    displayManager.graphicsContext = &recorded.context;
+    cKELMenuObject menu;
+    menu.upload();
+    menu.removeFrom();
+    EXPECT_TRUE(rig.log.empty()) << "none installed";
+    SetKELContextTextures(&textures);
+    menu.upload();
+    EXPECT_EQ(textures.seen, &recorded.context);
+    menu.removeFrom();
+    EXPECT_EQ(rig.log, (CallLog{"textures upload", "textures remove"}));
+    EXPECT_EQ(menu.Get3DCameraSpace(), nullptr) << "the base menu has no camera space";
+    SetKELContextTextures(nullptr);
+    displayManager.graphicsContext = saved;
 }
 
 class OddCamera : public Qo::Fp::Camera {

@@ -73,7 +73,7 @@ protected:
         info.rootPath = Qo::String((dir.path() + "/demo.qop|").c_str());
         info.appVersion = 68;
         gApplet.gameDataPath = Qo::String((dir.path() + "/").c_str());
-        gui.path = dir.path() + "/gui.qop|gfx/";
+        gui.path = dir.path() + "/gui.qop|";
         Seams::current.gui = &gui;
         Seams::current.sound = &sound;
         demo.write(dir.path());

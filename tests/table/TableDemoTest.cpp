@@ -22,6 +22,7 @@
 #include "support/ModelFixture.h"
 #include "support/TestSupport.h"
 #include "support/gl/RecordedContext.h"
+#include "writers/PackageWriter.h"
 
 #include <memory>
 #include <string>
@@ -54,7 +55,7 @@ protected:
         info.rootPath = Qo::String((dir.path() + "/demo.qop|").c_str());
         info.appVersion = 68;
         gApplet.gameDataPath = Qo::String((dir.path() + "/").c_str());
-        gui.path = dir.path() + "/gui.qop|gfx/";
+        gui.path = dir.path() + "/gui.qop|";
         Seams::current.gui = &gui;
         Seams::current.sound = &sound;
     }
@@ -101,8 +102,12 @@ protected:
 
 TEST_F(TableDemoTest, AMissingFileFailsTheLoadBatchAfterTheTableModelLoaded) {
     // The GUI package is read after the table's: the table model has loaded when it fails.
-    demo.erase(names::guiPackage, "gfx/tablegui.qom");
+    // A GUI package of its own, without the table GUI model.
     demo.write(dir.path());
+    PackageWriter package;
+    for (int i = 1; i <= 3; ++i)
+        package.add("gui_counter_" + std::to_string(i) + ".qot", DemoTable::picture(20 + i));
+    ASSERT_TRUE(package.write(dir.file(names::guiPackage)));
     auto table = makeTable();
     table->addToLoadRepository(text(names::tableModel), text(names::scoreModel));
     EXPECT_FALSE(loads.load_(nullptr, true));
@@ -374,7 +379,7 @@ TEST_F(HostedTable, TwoHeadlessLifeCyclesOfTheDemoTable) {
         DemoTableHost host(DemoTable(), DemoTableHost::Gpu::Headless);
         if (!host.context())
             GTEST_SKIP() << "no headless GL context";
-        gui.path = "gui.qop|gfx/";
+        gui.path = "gui.qop|";
         Seams::current.gui = &gui;
         host.steps.create = [&](TableInfo& info) {
             table = std::make_unique<TestTable>(&info);

@@ -20,21 +20,6 @@ GameFlowObject* makeTableFlow(TableInfo& info) {
     return flow;
 }
 
-// The GUI library as the shell starts it, except that the table's own GUI model comes from
-// the game data's GUI package, where the demo data keeps its graphics.
-struct GameGui : Seams::Gui {
-    Seams::Gui* library = nullptr;
-    Qo::String gfxPath() override { return Qo::String(Qo::PureString("gui.qop|gfx/")); }
-    Seams::GuiTexture* createTexture() override { return library->createTexture(); }
-    void initScriptVM() override { library->initScriptVM(); }
-    void initializeClassRegistry() override { library->initializeClassRegistry(); }
-    void initialize() override { library->initialize(); }
-    void shutdown() override { library->shutdown(); }
-    void setFrameTime(float dt) override { library->setFrameTime(dt); }
-    void setJapaneseLineBreaking() override { library->setJapaneseLineBreaking(); }
-    Qo::String configPath() override { return library->configPath(); }
-} gameGui;
-
 // The start key: a finished game starts again, as the pause menu's restart does.
 void restartFinishedTable() {
     GameFlowObject_Table* flow = GameFlowObject_Table::m_Instance;
@@ -48,9 +33,5 @@ void installGameProgram() {
     // The game's table-logic host interface replaces the shell's inert table runtime.
     Seams::current.tableRuntime = &MOKTableRuntime();
     linuxTableFlowMaker = &makeTableFlow;
-    if (Seams::current.gui != &gameGui) {
-        gameGui.library = Seams::current.gui;
-        Seams::current.gui = &gameGui;
-    }
     driverStartKey = &restartFinishedTable;
 }

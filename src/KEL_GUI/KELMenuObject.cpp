@@ -125,12 +125,12 @@ void cKELMenuObject::SerializeCustom(const Qo::ConfigNode& node, cConfigSerializ
     layersOnly.record = &GUI::cGUILayer::s_ClassRTI;
     const cObjectPtr object = serializer->CreateObject(node, layersOnly);
     if (object.IsNull()) {
-        KELGUILogWarning("menu object: the group %s makes no layer; skipped", Qo::PureString(node.name));
+        KELGUILogWarning("menu object: the group %n makes no layer; skipped", Qo::PureString(node.name));
         return;
     }
     GUI::cGUILayer* layer = GUI::cGUILayer::FromObject(object);
     if (layer == nullptr) {
-        KELGUILogWarning("menu object: the group %s is not a layer; skipped", Qo::PureString(node.name));
+        KELGUILogWarning("menu object: the group %n is not a layer; skipped", Qo::PureString(node.name));
         return;
     }
     AddGUILayer(layer);

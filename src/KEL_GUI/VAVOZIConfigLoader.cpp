@@ -60,7 +60,7 @@ void cVAVOZIConfigLoader::CloseCached(bool all) {
     if (all) {
         for (int i = m_Entries.count - 1; i >= 0; --i) {
             if (m_Entries[i].refCount != 0)
-                KELGUILogWarning("configuration %s closed while %d readers still hold it",
+                KELGUILogWarning("configuration %n closed while %n readers still hold it",
                                  Qo::PureString(m_Entries[i].name), m_Entries[i].refCount);
             delete m_Entries[i].config;
             m_Entries.removeAt(i);

@@ -24,6 +24,7 @@
 #include "Qo/TypeRegistry.h"
 
 #include "gui/support/GoldenImage.h"
+#include "gui/support/HeadlessGuiFixture.h"
 #include "gui/support/RTITestClasses.h"
 #include "gui/support/RecordingHost.h"
 #include "rendering/FlowFixtures.h"
@@ -49,17 +50,6 @@ using namespace qotest;
 constexpr int width = 320, height = 240;
 // Clip space is 2 units across 320 pixels and 2 down 240: y is stretched to keep pixels square.
 constexpr float yStretch = 320.0f / 240.0f;
-
-cGraphicsLib& lib() {
-    return GUI::gGUI.m_GraphicsLib;
-}
-
-std::string readDataFile(const std::string& relative) {
-    std::ifstream in(std::string(QO_GUI_DATA) + "/" + relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A flat colour whose coverage fades by the owner's ramps in the plane's local x and y.
 const char* const kFadeEffect =
@@ -120,63 +110,13 @@ public:
     GUI::sGUILayoutSize wanted;
 };
 
-class LayoutGolden : public ModelFixture {
+class LayoutGolden : public HeadlessGuiFixture {
 protected:
-    RepositoryScope repositories;
-    HeadlessGl headless{width, height};
-    std::unique_ptr<Qo::Graphics> graphics;
-    TempDir dir;
-    std::unique_ptr<GUIScope> gui;
-    RecordingHost* host = nullptr;
-    Qo::Fp::Scene scene;
-    Qo::SharedPointer<cGUIQOMovie> movie;
-
-    void write(const std::string& name, const std::string& bytes) {
-        std::ofstream out(dir.file(name), std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-    }
-    void write(const std::string& name, const Bytes& bytes) {
-        write(name, std::string(bytes.begin(), bytes.end()));
-    }
-
-    void SetUp() override {
-        ModelFixture::SetUp();
-        ASSERT_NE(headless.context, nullptr);
-        Qo::TypeInfo::update();
-        initializeRTIOnce();
-        sizeDefaultFileSystem();
-        graphics = std::make_unique<Qo::Graphics>(*headless.context);
-        host = new RecordingHost;
-        host->context = headless.context;
-        host->graphics = graphics.get();
-        host->freeTextures = false;
-        host->vertexToPixelScale = 160;
-        host->fontPath = dir.path() + "/";
-        host->configPath = dir.path() + "/";
-        host->gfxPath = dir.path() + "/";
-        gui = std::make_unique<GUIScope>(host);
-    }
-    void TearDown() override {
-        if (movie)
-            movie->Hide();
-        movie = Qo::SharedPointer<cGUIQOMovie>();
-        lib().m_TextMaterials.removeAll();
-        lib().Reset();
-        gui.reset();
-        Qo::fileSystem_default.closeCached();
-        ModelFixture::TearDown();
-    }
+    LayoutGolden() : HeadlessGuiFixture(width, height, 160) {}
 
     void load(const std::string& cfg) {
-        movie = Qo::SharedPointer<cGUIQOMovie>(new cGUIQOMovie());
-        movie->Initialize(Qo::PureString(cfg.c_str()), host->loadRepository, &lib(), &scene);
-        lib().Initialize(false);
-        lib().Upload();
-        movie->PostInitialize();
-        movie->Show();
-        cGUIQOMovieNodeOwner root;
-        root.Set(movie, Qo::PureString("Root"));
-        static_cast<cGUIQOModelNode*>(root.m_Node)->ValidateWorldMatrix();
+        loadMovie(cfg);
+        validateRoot();
     }
 
     void clear() {
@@ -267,7 +207,7 @@ TEST_F(LayoutGolden, ACaptionOverItsSoftBackgroundMatchesTheGolden) {
     d.root.children = {guiTextRectangle("CaptionText", 1.6f, 0.3f), guiPlane("Back", 1.9f, 0.6f, 1)};
     GuiMaterial text;
     text.name = "GuiText";
-    text.effectSource = readDataFile("effects/gui_text.fx");
+    text.effectSource = readGuiDataFile("effects/gui_text.fx");
     ASSERT_FALSE(text.effectSource.empty());
     text.parameters = {floatsParameter("outlineColor", 2, {0, 0, 0, 1}),
                        floatsParameter("dropshadowOffsetX", 1, {0}),

@@ -16,6 +16,7 @@
 #include "Qo/Texture.h"
 
 #include "gui/support/GoldenImage.h"
+#include "gui/support/GuiData.h"
 #include "gui/support/MovieFixture.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +34,6 @@ constexpr int width = 320, height = 240;
 
 using Movie = Qo::SharedPointer<cGUIQOMovie>;
 
-std::string readDataFile(const std::string& relative) {
-    std::ifstream in(std::string(QO_GUI_DATA) + "/" + relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Four planes in a row, 64 pixels square, each with a material of its own through the GUI
 // plane effect and the original texture (red) on it; "default.tga" is green, "custom.tga"
 // blue.
@@ -53,7 +47,7 @@ protected:
         MovieFixture::SetUp();
         graphics = std::make_unique<Qo::Graphics>(context());
         host->graphics = graphics.get();
-        const std::string effect = readDataFile("effects/gui_plane.fx");
+        const std::string effect = readGuiDataFile("effects/gui_plane.fx");
         ASSERT_FALSE(effect.empty());
         GuiModelDescription d;
         const char* const names[] = {"Plain", "Custom", "Loading", "Cleared"};

@@ -14,6 +14,7 @@
 #include "Qo/InputStream.h"
 #include "Qo/Model.h"
 
+#include "gui/support/GuiData.h"
 #include "gui/support/MovieFixture.h"
 #include "writers/EffectMaterialWriter.h"
 #include "writers/GuiFontWriter.h"
@@ -29,13 +30,6 @@ namespace {
 
 using namespace qotest;
 using Movie = Qo::SharedPointer<cGUIQOMovie>;
-
-std::string readDataFile(const std::string& relative) {
-    std::ifstream in(std::string(QO_GUI_DATA) + "/" + relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string narrow(const Qo::PureUcs2& s) {
     std::string out;
@@ -55,7 +49,7 @@ struct Wide {
 // clip 1; a bitmap font of 16-pixel letters.
 class TextComponents : public MovieFixture {
 protected:
-    Qo::Graphics graphics{gl.context};
+    Qo::Graphics graphics{context()};
     Movie movie;
     GUI::cGUIComponentGroup group;
 
@@ -79,7 +73,7 @@ protected:
                            guiPlane("Back", 2.4f, 0.7f, 1)};
         GuiMaterial text;
         text.name = "GuiText";
-        text.effectSource = readDataFile("effects/gui_text.fx");
+        text.effectSource = readGuiDataFile("effects/gui_text.fx");
         text.parameters = {floatsParameter("outlineColor", 2, {0, 0, 0, 1}),
                            floatsParameter("dropshadowOffsetX", 1, {0}),
                            floatsParameter("dropshadowOffsetY", 1, {0})};

@@ -22,6 +22,7 @@
 #include "Qo/TypeRegistry.h"
 
 #include "gui/support/GoldenImage.h"
+#include "gui/support/HeadlessGuiFixture.h"
 #include "gui/support/RTITestClasses.h"
 #include "gui/support/RecordingHost.h"
 #include "rendering/FlowFixtures.h"
@@ -48,63 +49,9 @@ constexpr int width = 160, height = 64;
 // Clip space is 2 units across 160 pixels and 2 down 64: y is stretched to keep pixels square.
 constexpr float yStretch = 2.5f;
 
-cGraphicsLib& lib() {
-    return GUI::gGUI.m_GraphicsLib;
-}
-
-std::string readDataFile(const std::string& relative) {
-    std::ifstream in(std::string(QO_GUI_DATA) + "/" + relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class TextNodeGolden : public ModelFixture {
+class TextNodeGolden : public HeadlessGuiFixture {
 protected:
-    RepositoryScope repositories;
-    HeadlessGl headless{width, height};
-    std::unique_ptr<Qo::Graphics> graphics;
-    TempDir dir;
-    std::unique_ptr<GUIScope> gui;
-    RecordingHost* host = nullptr;
-    Qo::Fp::Scene scene;
-    Qo::SharedPointer<cGUIQOMovie> movie;
-
-    void write(const std::string& name, const std::string& bytes) {
-        std::ofstream out(dir.file(name), std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-    }
-    void write(const std::string& name, const Bytes& bytes) {
-        write(name, std::string(bytes.begin(), bytes.end()));
-    }
-
-    void SetUp() override {
-        ModelFixture::SetUp();
-        ASSERT_NE(headless.context, nullptr);
-        Qo::TypeInfo::update();
-        initializeRTIOnce();
-        sizeDefaultFileSystem();
-        graphics = std::make_unique<Qo::Graphics>(*headless.context);
-        host = new RecordingHost;
-        host->context = headless.context;
-        host->graphics = graphics.get();
-        host->freeTextures = false;
-        host->vertexToPixelScale = 80;
-        host->fontPath = dir.path() + "/";
-        host->configPath = dir.path() + "/";
-        host->gfxPath = dir.path() + "/";
-        gui = std::make_unique<GUIScope>(host);
-    }
-    void TearDown() override {
-        if (movie)
-            movie->Hide();
-        movie = Qo::SharedPointer<cGUIQOMovie>();
-        lib().m_TextMaterials.removeAll();
-        lib().Reset();
-        gui.reset();
-        Qo::fileSystem_default.closeCached();
-        ModelFixture::TearDown();
-    }
+    TextNodeGolden() : HeadlessGuiFixture(width, height, 80) {}
 
     void draw(cRenderableTextObject& t) {
         Qo::GraphicsContext& ctx = *headless.context;
@@ -145,7 +92,7 @@ TEST_F(TextNodeGolden, StaticDynamicAndGroupedTextsMatchTheirGolden) {
     d.root.children = {title, score, rows};
     GuiMaterial text;
     text.name = "GuiText";
-    text.effectSource = readDataFile("effects/gui_text.fx");
+    text.effectSource = readGuiDataFile("effects/gui_text.fx");
     ASSERT_FALSE(text.effectSource.empty());
     text.parameters = {floatsParameter("outlineColor", 2, {1, 1, 1, 1}),
                        floatsParameter("dropshadowOffsetX", 1, {0}),

@@ -16,6 +16,7 @@
 #include "Qo/Model.h"
 #include "Qo/TransformableKinds.h"
 
+#include "gui/support/GuiData.h"
 #include "gui/support/MovieFixture.h"
 #include "writers/EffectMaterialWriter.h"
 #include "writers/GuiFontWriter.h"
@@ -29,13 +30,6 @@ namespace {
 
 using namespace qotest;
 using Movie = Qo::SharedPointer<cGUIQOMovie>;
-
-std::string readDataFile(const std::string& relative) {
-    std::ifstream in(std::string(QO_GUI_DATA) + "/" + relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string text(const Qo::PureUcs2& s) {
     std::string out;
@@ -72,7 +66,7 @@ protected:
                            guiTextRectangle("Rows", 2, 1)};
         GuiMaterial textMaterial;
         textMaterial.name = "GuiText";
-        textMaterial.effectSource = readDataFile("effects/gui_text.fx");
+        textMaterial.effectSource = readGuiDataFile("effects/gui_text.fx");
         textMaterial.priority = 4;
         textMaterial.parameters = {floatsParameter("outlineColor", 2, {0, 0, 0, 1}),
                                    floatsParameter("dropshadowOffsetX", 1, {0}),

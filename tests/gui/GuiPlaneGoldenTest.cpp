@@ -10,6 +10,7 @@
 #include "Qo/Texture.h"
 
 #include "gui/support/GoldenImage.h"
+#include "gui/support/GuiData.h"
 #include "support/ModelFixture.h"
 #include "support/gl/HeadlessGl.h"
 #include "writers/GuiModelBuilder.h"
@@ -27,13 +28,6 @@ using namespace qotest;
 
 // Small enough that the image tolerance allows no pixel to miss.
 constexpr int side = 20;
-
-std::string readDataFile(const std::string& relative) {
-    std::ifstream in(std::string(QO_GUI_DATA) + "/" + relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The plane of the builder (width and height 1.2, identity placement) through the material's
 // passes.
@@ -78,7 +72,7 @@ TEST_F(GuiPlaneGolden, ColourAlphaAndSaturationsMatchTheGoldenAndOnePixelOffFail
     d.root.children = {guiPlane("Plane", 1.2f, 1.2f)};
     GuiMaterial plane;
     plane.name = "GuiPlane";
-    plane.effectSource = readDataFile("effects/gui_plane.fx");
+    plane.effectSource = readGuiDataFile("effects/gui_plane.fx");
     ASSERT_FALSE(plane.effectSource.empty());
     plane.parameters = {floatsParameter("color", 2, {1, 0.5f, 0.25f, 1}),
                         floatsParameter("alpha", 1, {0.75f}), floatsParameter("saturation", 1, {0.5f}),

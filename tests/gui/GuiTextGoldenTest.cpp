@@ -16,6 +16,7 @@
 #include "Qo/SimpleDynamicRenderable.h"
 
 #include "gui/support/GoldenImage.h"
+#include "gui/support/GuiData.h"
 #include "gui/support/RecordingHost.h"
 #include "support/FileSystemSupport.h"
 #include "support/ModelFixture.h"
@@ -35,13 +36,6 @@ using namespace qotest;
 using Creator = GUI::cGUITextCreator;
 
 constexpr int width = 160, height = 64;
-
-std::string readDataFile(const std::string& relative) {
-    std::ifstream in(std::string(QO_GUI_DATA) + "/" + relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A text renderable with the text objects' vertex layout: position, texture coordinates,
 // the glyph's atlas mask and its colour.
@@ -115,7 +109,7 @@ TEST_F(GuiTextGolden, ABitmapLineAndATrueTypeLineMatchTheGolden) {
     d.root.children = {guiPlane("Plane", 1, 1)};
     GuiMaterial material;
     material.name = "GuiText";
-    material.effectSource = readDataFile("effects/gui_text.fx");
+    material.effectSource = readGuiDataFile("effects/gui_text.fx");
     ASSERT_FALSE(material.effectSource.empty());
     material.parameters = {floatsParameter("color", 2, {1, 0.85f, 0.3f, 1}), floatsParameter("alpha", 1, {1}),
                            floatsParameter("outlineColor", 2, {0, 0, 0, 1})};

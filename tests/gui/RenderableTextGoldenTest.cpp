@@ -16,6 +16,7 @@
 #include "Qo/TransformableKinds.h"
 
 #include "gui/support/GoldenImage.h"
+#include "gui/support/GuiData.h"
 #include "gui/support/RecordingHost.h"
 #include "rendering/FlowFixtures.h"
 #include "support/FileSystemSupport.h"
@@ -41,13 +42,6 @@ constexpr int width = 160, height = 40;
 
 cGraphicsLib& lib() {
     return GUI::gGUI.m_GraphicsLib;
-}
-
-std::string readDataFile(const std::string& relative) {
-    std::ifstream in(std::string(QO_GUI_DATA) + "/" + relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // A 1.6 x 0.5 text box filling the middle of a 160 x 40 target (80 pixels a unit: the
@@ -82,7 +76,7 @@ protected:
         d.root.children = {guiTextRectangle("Box", 1.6f, 0.5f)};
         GuiMaterial text;
         text.name = "GuiText";
-        text.effectSource = readDataFile("effects/gui_text.fx");
+        text.effectSource = readGuiDataFile("effects/gui_text.fx");
         ASSERT_FALSE(text.effectSource.empty());
         text.parameters = {floatsParameter("outlineColor", 2, {1, 1, 1, 1}),
                            floatsParameter("dropshadowOffsetX", 1, {0}),

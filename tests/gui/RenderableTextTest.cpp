@@ -12,6 +12,7 @@
 #include "Qo/TransformableKinds.h"
 
 #include "gui/GUIFontRig.h"
+#include "gui/support/GuiData.h"
 #include "rendering/FlowFixtures.h"
 #include "support/ModelFixture.h"
 #include "writers/GuiFontWriter.h"
@@ -28,13 +29,6 @@
 namespace {
 
 using namespace qotest;
-
-std::string readDataFile(const std::string& relative) {
-    std::ifstream in(std::string(QO_GUI_DATA) + "/" + relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<unsigned short> ucs2(const std::string& text) {
     return std::vector<unsigned short>(text.begin(), text.end());
@@ -72,7 +66,7 @@ protected:
         d.root.children = {guiTextRectangle("Box", 2, 0.5f), guiTextRectangle("Narrow", 0.6f, 1.0f)};
         GuiMaterial text;
         text.name = "GuiText";
-        text.effectSource = readDataFile("effects/gui_text.fx");
+        text.effectSource = readGuiDataFile("effects/gui_text.fx");
         ASSERT_FALSE(text.effectSource.empty());
         text.parameters = {floatsParameter("outlineColor", 2, {0, 0, 0, 1}),
                            floatsParameter("dropshadowOffsetX", 1, {0}),

@@ -22,6 +22,7 @@
 #include "Qo/TypeRegistry.h"
 
 #include "gui/support/GoldenImage.h"
+#include "gui/support/HeadlessGuiFixture.h"
 #include "gui/support/RTITestClasses.h"
 #include "gui/support/RecordingHost.h"
 #include "rendering/FlowFixtures.h"
@@ -50,17 +51,6 @@ constexpr int width = 320, height = 240;
 // Clip space is 2 units across 320 pixels and 2 down 240: y is stretched to keep pixels square.
 constexpr float yStretch = 320.0f / 240.0f;
 
-cGraphicsLib& lib() {
-    return GUI::gGUI.m_GraphicsLib;
-}
-
-std::string readDataFile(const std::string& relative) {
-    std::ifstream in(std::string(QO_GUI_DATA) + "/" + relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // A flat colour plane.
 const char* const kColourEffect =
     "precision mediump float;\n"
@@ -79,66 +69,12 @@ const char* const kColourEffect =
     "  pass Restore { DepthTestEnable = true; }\n"
     "}\n";
 
-class ScrollGolden : public ModelFixture {
+class ScrollGolden : public HeadlessGuiFixture {
 protected:
-    RepositoryScope repositories;
-    HeadlessGl headless{width, height};
-    std::unique_ptr<Qo::Graphics> graphics;
-    TempDir dir;
-    std::unique_ptr<GUIScope> gui;
-    RecordingHost* host = nullptr;
-    Qo::Fp::Scene scene;
-    Qo::SharedPointer<cGUIQOMovie> movie;
+    ScrollGolden() : HeadlessGuiFixture(width, height, 160) {}
 
-    void write(const std::string& name, const std::string& bytes) {
-        std::ofstream out(dir.file(name), std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-    }
-    void write(const std::string& name, const Bytes& bytes) {
-        write(name, std::string(bytes.begin(), bytes.end()));
-    }
-
-    void SetUp() override {
-        ModelFixture::SetUp();
-        ASSERT_NE(headless.context, nullptr);
-        Qo::TypeInfo::update();
-        initializeRTIOnce();
-        sizeDefaultFileSystem();
-        graphics = std::make_unique<Qo::Graphics>(*headless.context);
-        host = new RecordingHost;
-        host->context = headless.context;
-        host->graphics = graphics.get();
-        host->freeTextures = false;
-        host->vertexToPixelScale = 160;
-        host->fontPath = dir.path() + "/";
-        host->configPath = dir.path() + "/";
-        host->gfxPath = dir.path() + "/";
-        gui = std::make_unique<GUIScope>(host);
-    }
-    void TearDown() override {
-        if (movie)
-            movie->Hide();
-        movie = Qo::SharedPointer<cGUIQOMovie>();
-        lib().m_TextMaterials.removeAll();
-        lib().Reset();
-        gui.reset();
-        Qo::fileSystem_default.closeCached();
-        ModelFixture::TearDown();
-    }
-
-    void load(const std::string& cfg) {
-        movie = Qo::SharedPointer<cGUIQOMovie>(new cGUIQOMovie());
-        movie->Initialize(Qo::PureString(cfg.c_str()), host->loadRepository, &lib(), &scene);
-        lib().Initialize(false);
-        lib().Upload();
-        movie->PostInitialize();
-        movie->Show();
-    }
-    void validate() {
-        cGUIQOMovieNodeOwner root;
-        root.Set(movie, Qo::PureString("Root"));
-        static_cast<cGUIQOModelNode*>(root.m_Node)->ValidateWorldMatrix();
-    }
+    void load(const std::string& cfg) { loadMovie(cfg); }
+    void validate() { validateRoot(); }
     void clear() {
         Qo::gl->ClearColor(0.2f, 0.3f, 0.4f, 1);
         Qo::gl->Clear(GL_COLOR_BUFFER_BIT);
@@ -170,7 +106,7 @@ protected:
 // 1 - clamp(M - N x) times 1 - clamp(Q - P x) per axis, in the text's own units), so the
 // golden shows where the clip area cuts and fades the text.
 std::string fadingTextEffect() {
-    std::string fx = readDataFile("effects/gui_text.fx");
+    std::string fx = readGuiDataFile("effects/gui_text.fx");
     auto replace = [&fx](const std::string& from, const std::string& to) {
         const size_t at = fx.find(from);
         if (at == std::string::npos) {

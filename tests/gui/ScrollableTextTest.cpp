@@ -9,6 +9,7 @@
 #include "Qo/Graphics.h"
 #include "Qo/Model.h"
 
+#include "gui/support/GuiData.h"
 #include "gui/support/MovieFixture.h"
 #include "writers/EffectMaterialWriter.h"
 #include "writers/GuiFontWriter.h"
@@ -24,13 +25,6 @@ namespace {
 
 using namespace qotest;
 using Movie = Qo::SharedPointer<cGUIQOMovie>;
-
-std::string readDataFile(const std::string& relative) {
-    std::ifstream in(std::string(QO_GUI_DATA) + "/" + relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Text {
     explicit Text(const std::string& s) : units(s.begin(), s.end()) {}
@@ -51,7 +45,7 @@ std::string lines(int n) {
 // bitmap font of 8 x 16 cells, at a vertex scale that makes a line 0.25 high.
 class ScrollableText : public MovieFixture {
 protected:
-    Qo::Graphics graphics{gl.context};
+    Qo::Graphics graphics{context()};
     Movie movie;
     std::unique_ptr<cScrollableTextComponent> text;
     std::vector<std::pair<int, int>> events;
@@ -76,7 +70,7 @@ protected:
                            guiTextRectangle("Over", 2, 0.94f)};
         GuiMaterial textMaterial;
         textMaterial.name = "GuiText";
-        textMaterial.effectSource = readDataFile("effects/gui_text.fx");
+        textMaterial.effectSource = readGuiDataFile("effects/gui_text.fx");
         textMaterial.priority = 4;
         textMaterial.parameters = {floatsParameter("outlineColor", 2, {0, 0, 0, 1}),
                                    floatsParameter("dropshadowOffsetX", 1, {0}),

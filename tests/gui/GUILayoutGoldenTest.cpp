@@ -48,38 +48,11 @@ namespace {
 using namespace qotest;
 
 constexpr int width = 320, height = 240;
-// Clip space is 2 units across 320 pixels and 2 down 240: y is stretched to keep pixels square.
-constexpr float yStretch = 320.0f / 240.0f;
-
-// A flat colour whose coverage fades by the owner's ramps in the plane's local x and y.
-const char* const kFadeEffect =
-    "precision mediump float;\n"
-    "uniform vec4 color;\n"
-    "uniform vec4 fadeHorizontal;\n"
-    "uniform vec4 fadeVertical;\n"
-    "varying vec2 lp;\n"
-    "// QOBEGIN mainVS\n"
-    "attribute vec3 pos;\n"
-    "uniform mat4 worldViewProjection;\n"
-    "void main() { lp = pos.xy; gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
-    "// QOEND\n"
-    "// QOBEGIN mainFS\n"
-    "float ramp(float x, vec4 f) {\n"
-    "    return (1.0 - clamp(f.x - f.y * x, 0.0, 1.0)) * (1.0 - clamp(f.w - f.z * x, 0.0, 1.0));\n"
-    "}\n"
-    "void main() { gl_FragColor = vec4(color.rgb, ramp(lp.x, fadeHorizontal) * ramp(lp.y, fadeVertical)); }\n"
-    "// QOEND\n"
-    "technique Main {\n"
-    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();\n"
-    "            BlendFunc = int2(SrcAlpha, OneMinusSrcAlpha); BlendEnable = true; DepthTestEnable = false; "
-    "}\n"
-    "  pass Restore { BlendEnable = false; DepthTestEnable = true; }\n"
-    "}\n";
 
 GuiMaterial fadeMaterial(const std::string& name, float r, float g, float b) {
     GuiMaterial m;
     m.name = name;
-    m.effectSource = kFadeEffect;
+    m.effectSource = kFadeRampEffect;
     m.parameters = {floatsParameter("color", 2, {r, g, b, 1})};
     return m;
 }
@@ -126,22 +99,7 @@ protected:
 
     // One renderable through every pass of its material at its world matrix.
     template <class R> void draw(R& renderable, Qo::EffectMaterial& m, const Qo::Matrix_float& world) {
-        Qo::GraphicsContext& ctx = *headless.context;
-        float matrices[48];
-        for (int block = 0; block < 3; ++block)
-            std::memcpy(matrices + 16 * block, world.m, sizeof world.m);
-        for (int column = 0; column < 4; ++column)
-            matrices[32 + 4 * column + 1] *= yStretch;
-        const int n = m.begin(ctx, 0);
-        ASSERT_GE(n, 1);
-        for (int pass = 0; pass < n; ++pass) {
-            Qo::PassParameters_* p = m.beginPass(ctx, pass);
-            renderable.render(*graphics, p, matrices, unsigned(pass));
-            m.endPass(ctx, pass);
-        }
-        m.end(ctx, n);
-        ctx.setVertexAttribArrayEnable(0);
-        EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
+        drawRenderable(renderable, m, world);
     }
     void drawPlane(const char* path) {
         cGUIQOMovieNodeOwner o;

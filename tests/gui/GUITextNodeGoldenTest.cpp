@@ -46,32 +46,13 @@ namespace {
 using namespace qotest;
 
 constexpr int width = 160, height = 64;
-// Clip space is 2 units across 160 pixels and 2 down 64: y is stretched to keep pixels square.
-constexpr float yStretch = 2.5f;
 
 class TextNodeGolden : public HeadlessGuiFixture {
 protected:
     TextNodeGolden() : HeadlessGuiFixture(width, height, 80) {}
 
     void draw(cRenderableTextObject& t) {
-        Qo::GraphicsContext& ctx = *headless.context;
-        float matrices[48];
-        const Qo::Matrix_float& world = t.m_Renderable.currentWorldMatrix();
-        for (int block = 0; block < 3; ++block)
-            std::memcpy(matrices + 16 * block, world.m, sizeof world.m);
-        for (int column = 0; column < 4; ++column)
-            matrices[32 + 4 * column + 1] *= yStretch;
-        Qo::EffectMaterial& m = *t.m_Material;
-        const int n = m.begin(ctx, 0);
-        ASSERT_GE(n, 1);
-        for (int pass = 0; pass < n; ++pass) {
-            Qo::PassParameters_* p = m.beginPass(ctx, pass);
-            t.m_Renderable.render(*graphics, p, matrices, unsigned(pass));
-            m.endPass(ctx, pass);
-        }
-        m.end(ctx, n);
-        ctx.setVertexAttribArrayEnable(0);
-        EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
+        drawRenderable(t.m_Renderable, *t.m_Material, t.m_Renderable.currentWorldMatrix());
     }
 };
 
@@ -166,33 +147,6 @@ TEST_F(TextNodeGolden, StaticDynamicAndGroupedTextsMatchTheirGolden) {
 
 namespace {
 
-// A plane whose material fades by the owner's ramps in the plane's local x and y: coverage
-// is 1 - clamp(M - N x) and 1 - clamp(Q - P x) per axis, so the plane shows only inside the
-// clip area, fading over its outer band.
-const char* const kRampEffect =
-    "precision mediump float;\n"
-    "uniform vec4 color;\n"
-    "uniform vec4 fadeHorizontal;\n"
-    "uniform vec4 fadeVertical;\n"
-    "varying vec2 lp;\n"
-    "// QOBEGIN mainVS\n"
-    "attribute vec3 pos;\n"
-    "uniform mat4 worldViewProjection;\n"
-    "void main() { lp = pos.xy; gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
-    "// QOEND\n"
-    "// QOBEGIN mainFS\n"
-    "float ramp(float x, vec4 f) {\n"
-    "    return (1.0 - clamp(f.x - f.y * x, 0.0, 1.0)) * (1.0 - clamp(f.w - f.z * x, 0.0, 1.0));\n"
-    "}\n"
-    "void main() { gl_FragColor = vec4(color.rgb, ramp(lp.x, fadeHorizontal) * ramp(lp.y, fadeVertical)); }\n"
-    "// QOEND\n"
-    "technique Main {\n"
-    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();\n"
-    "            BlendFunc = int2(SrcAlpha, OneMinusSrcAlpha); BlendEnable = true; DepthTestEnable = false; "
-    "}\n"
-    "  pass Restore { BlendEnable = false; DepthTestEnable = true; }\n"
-    "}\n";
-
 class PlaneClipGolden : public TextNodeGolden {};
 
 TEST_F(PlaneClipGolden, APlaneHalfOutOfAClipAreaShowsOnlyItsInnerHalf) {
@@ -202,7 +156,7 @@ TEST_F(PlaneClipGolden, APlaneHalfOutOfAClipAreaShowsOnlyItsInnerHalf) {
     d.root.children = {guiPlane("Card", 1.2f, 1.2f, 0), clipRect};
     GuiMaterial ramp;
     ramp.name = "Ramp";
-    ramp.effectSource = kRampEffect;
+    ramp.effectSource = kFadeRampEffect;
     ramp.parameters = {floatsParameter("color", 2, {1, 0.5f, 0, 1})};
     d.materials = {ramp};
     write("clip.qom", buildGuiModel(d));

@@ -48,8 +48,6 @@ namespace {
 using namespace qotest;
 
 constexpr int width = 320, height = 240;
-// Clip space is 2 units across 320 pixels and 2 down 240: y is stretched to keep pixels square.
-constexpr float yStretch = 320.0f / 240.0f;
 
 // A flat colour plane.
 const char* const kColourEffect =
@@ -80,22 +78,7 @@ protected:
         Qo::gl->Clear(GL_COLOR_BUFFER_BIT);
     }
     template <class R> void render(Qo::EffectMaterial& m, const Qo::Matrix_float& world, R& r) {
-        Qo::GraphicsContext& ctx = *headless.context;
-        float matrices[48];
-        for (int block = 0; block < 3; ++block)
-            std::memcpy(matrices + 16 * block, world.m, sizeof world.m);
-        for (int column = 0; column < 4; ++column)
-            matrices[32 + 4 * column + 1] *= yStretch;
-        const int n = m.begin(ctx, 0);
-        ASSERT_GE(n, 1);
-        for (int pass = 0; pass < n; ++pass) {
-            Qo::PassParameters_* p = m.beginPass(ctx, pass);
-            r.render(*graphics, p, matrices, unsigned(pass));
-            m.endPass(ctx, pass);
-        }
-        m.end(ctx, n);
-        ctx.setVertexAttribArrayEnable(0);
-        EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
+        drawRenderable(r, m, world);
     }
     void draw(cRenderableTextObject& t) {
         render(*t.m_Material, t.m_Renderable.currentWorldMatrix(), t.m_Renderable);

@@ -8,7 +8,9 @@
 #include "GUI/GUIQOMovieNodeOwner.h"
 #include "GUI/GUIQOMovieNodes.h"
 #include "GUI/GraphicsLib.h"
+#include "Qo/EffectMaterial.h"
 #include "Qo/FileSystem.h"
+#include "Qo/GlDispatch.h"
 #include "Qo/Graphics.h"
 #include "Qo/Scene.h"
 #include "Qo/TypeRegistry.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -31,14 +34,43 @@
 
 namespace qotest {
 
+// A flat colour whose coverage fades by the owner's ramps in the plane's local x and y: coverage is
+// 1 - clamp(M - N x) and 1 - clamp(Q - P x) per axis.
+inline const char* const kFadeRampEffect =
+    "precision mediump float;\n"
+    "uniform vec4 color;\n"
+    "uniform vec4 fadeHorizontal;\n"
+    "uniform vec4 fadeVertical;\n"
+    "varying vec2 lp;\n"
+    "// QOBEGIN mainVS\n"
+    "attribute vec3 pos;\n"
+    "uniform mat4 worldViewProjection;\n"
+    "void main() { lp = pos.xy; gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
+    "// QOEND\n"
+    "// QOBEGIN mainFS\n"
+    "float ramp(float x, vec4 f) {\n"
+    "    return (1.0 - clamp(f.x - f.y * x, 0.0, 1.0)) * (1.0 - clamp(f.w - f.z * x, 0.0, 1.0));\n"
+    "}\n"
+    "void main() { gl_FragColor = vec4(color.rgb, ramp(lp.x, fadeHorizontal) * ramp(lp.y, fadeVertical)); }\n"
+    "// QOEND\n"
+    "technique Main {\n"
+    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();\n"
+    "            BlendFunc = int2(SrcAlpha, OneMinusSrcAlpha); BlendEnable = true; DepthTestEnable = false; "
+    "}\n"
+    "  pass Restore { BlendEnable = false; DepthTestEnable = true; }\n"
+    "}\n";
+
 class HeadlessGuiFixture : public ModelFixture {
 protected:
     HeadlessGuiFixture(int width, int height, float vertexToPixelScale)
-        : headless(width, height), scale(vertexToPixelScale) {}
+        : headless(width, height), scale(vertexToPixelScale), yStretch(float(width) / float(height)) {}
 
     RepositoryScope repositories;
     HeadlessGl headless;
     float scale;
+    // Clip space is 2 units across the width and 2 down the height: y is stretched to keep
+    // pixels square.
+    float yStretch;
     std::unique_ptr<Qo::Graphics> graphics;
     TempDir dir;
     std::unique_ptr<GUIScope> gui;
@@ -82,6 +114,27 @@ protected:
         gui.reset();
         Qo::fileSystem_default.closeCached();
         ModelFixture::TearDown();
+    }
+
+    // One renderable through every pass of its material at its world matrix.
+    template <class R>
+    void drawRenderable(R& renderable, Qo::EffectMaterial& m, const Qo::Matrix_float& world) {
+        Qo::GraphicsContext& ctx = *headless.context;
+        float matrices[48];
+        for (int block = 0; block < 3; ++block)
+            std::memcpy(matrices + 16 * block, world.m, sizeof world.m);
+        for (int column = 0; column < 4; ++column)
+            matrices[32 + 4 * column + 1] *= yStretch;
+        const int n = m.begin(ctx, 0);
+        ASSERT_GE(n, 1);
+        for (int pass = 0; pass < n; ++pass) {
+            Qo::PassParameters_* p = m.beginPass(ctx, pass);
+            renderable.render(*graphics, p, matrices, unsigned(pass));
+            m.endPass(ctx, pass);
+        }
+        m.end(ctx, n);
+        ctx.setVertexAttribArrayEnable(0);
+        EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
     }
 
     // Reads, uploads, post-initialises and shows the movie.

@@ -2,20 +2,25 @@
 // and again under "mirrored/" for the right-to-left languages),
 // gui.qop (the GUI models made from the effect sources of effects/, the effect sources
 // themselves under "effects/", the fonts of fonts/ and the project's bitmap font, DejaVu Sans
-// rasterised, under "fonts/"; the table's GUI model "tablegui.qom", its counter pictures
-// "gui_counter_1..3.qot" and the common trophy "achievement/trophy.qom/.qoa"), txt.qop (every
-// file of strings/, the common table texts under "Common/") and gui_sfx.qop (a short generated tone for each
-// GUI sound; no menu music). Entries are stored in name order, so the same data gives the same bytes.
+// rasterised, under "fonts/"; the message box's models and clips; the table's GUI model "tablegui.qom", its
+// counter pictures "gui_counter_1..3.qot", the common trophy "achievement/trophy.qom/.qoa", the shortcut
+// bar's images "button_0..7.tga"; the in-game layers' models and clips "ingame_*.qom", "ingame_gui.qoa",
+// "meta_game_gui.qom", "tablegui_challenge.qoa" and the HUD's icons "gui_icon_*.qot"; the table
+// collection's icon "gui_table_icon.qom/.qoa/.qot" and "icon_status_play.qot"), txt.qop (every file of
+// strings/, the common table texts under "Common/") and gui_sfx.qop (a short generated tone for each GUI
+// sound; no menu music). Entries are stored in name order, so the same data gives the same bytes.
 //
 //     make_gui_data DATA_FOLDER OUT_FOLDER
 
 #include "demo/DemoTable.h"
+#include "gui/support/MsgBoxScreen.h"
 #include "writers/GuiFontWriter.h"
 #include "writers/GuiModelBuilder.h"
 #include "writers/GuiPackageWriter.h"
 #include "writers/WavWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -61,9 +66,11 @@ void addFolder(qotest::PackageWriter& package, const fs::path& folder, const std
         package.add(prefix + name, readFile(folder / name));
 }
 
-// The GUI models: a unit plane with the plane material, and the text material on a text
-// rectangle.
+// The GUI models: a unit plane with the plane material, the text material on a text
+// rectangle, and the message box's models and clips in flat colours.
 void addModels(qotest::PackageWriter& package, const fs::path& effects) {
+    for (const auto& [name, bytes] : qotest::msgBoxScreenModels(readText(effects / "gui_flat.fx")))
+        package.add(name, bytes);
     qotest::GuiModelDescription plane;
     plane.root.children = {qotest::guiPlane("Plane", 1, 1)};
     qotest::GuiMaterial planeMaterial;
@@ -84,6 +91,50 @@ void addModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("gui_text.qom", qotest::buildGuiModel(text));
 }
 
+// The table collection's icon: "gui_table_icon.qom" (a unit hit area, the icon and pack planes,
+// the selection, mark, status and trophy planes, and the place "dummy_icon_back" where a pack
+// frame's ends sit), its clips "default" and "select" and the marks' three clips, the
+// empty-cell picture "gui_table_icon.qot" and the play status "icon_status_play.qot".
+void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) {
+    qotest::GuiModelDescription icon;
+    icon.root.children = {qotest::guiRectangle("AreaRect", 1, 1), qotest::guiPlane("IconPlane", 0.92f, 0.92f),
+                          qotest::guiPlane("GroupPlane", 0.92f, 0.92f),
+                          qotest::guiDummy("dummy_icon_back").at(-0.5f, 0, -0.01f)};
+    const struct {
+        const char* name;
+        float size, x, y;
+    } marks[] = {{"SelectionPlane", 1.0f, 0, 0},         {"SelectionGroupPlane", 1.0f, 0, 0},
+                 {"PackSelectionPlane", 1.0f, 0, 0},     {"DarkenPlane", 1.0f, 0, 0},
+                 {"RestorePlane", 0.3f, 0.3f, 0.3f},     {"UpdatePlane", 0.3f, 0.3f, 0.3f},
+                 {"TournamentPlane", 0.3f, -0.3f, 0.3f}, {"FirstPlacePlane", 0.3f, -0.3f, -0.3f},
+                 {"NewPlane", 0.4f, 0, 0.35f},           {"GroupNewPlane", 0.4f, 0, 0.35f},
+                 {"StatusPlane", 0.3f, 0.3f, -0.3f},     {"Trophy1", 0.15f, -0.3f, -0.4f},
+                 {"Trophy2", 0.15f, -0.15f, -0.4f},      {"Trophy3", 0.15f, 0, -0.4f},
+                 {"Trophy4", 0.15f, 0.15f, -0.4f},       {"Trophy5", 0.15f, 0.3f, -0.4f}};
+    for (const auto& m : marks)
+        icon.root.children.push_back(qotest::guiPlane(m.name, m.size, m.size).at(m.x, m.y, 0.01f));
+    qotest::GuiMaterial material;
+    material.name = "GuiPlane";
+    material.effectSource = readText(effects / "gui_plane.fx");
+    icon.materials = {material};
+    package.add("gui_table_icon.qom", qotest::buildGuiModel(icon));
+    package.add("gui_table_icon.qoa", qotest::buildGuiAnimation({{"default", 0, 6}, {"select", 6, 12}}, 12));
+    package.add("gui_table_icon_mark.qoa",
+                qotest::buildGuiAnimation({{"appear", 0, 6}, {"idle", 6, 30}, {"disappear", 30, 36}}, 36));
+    std::vector<std::array<uint8_t, 4>> frame(16 * 16, {40, 40, 48, 255});
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (x == 0 || y == 0 || x == 15 || y == 15)
+                frame[size_t(y * 16 + x)] = {160, 160, 176, 255};
+    package.add("gui_table_icon.qot", qotest::buildGuiTexture(16, 16, frame));
+    std::vector<std::array<uint8_t, 4>> play(16 * 16, {0, 0, 0, 0});
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (x >= 4 && x - 4 <= 8 - (y > 8 ? y - 8 : 8 - y))
+                play[size_t(y * 16 + x)] = {255, 255, 255, 255};
+    package.add("icon_status_play.qot", qotest::buildGuiTexture(16, 16, play));
+}
+
 // What a table shows over its own models: the table GUI model and its counter pictures where
 // the GUI graphics path points (the package's root), and the common trophy, taken by tables
 // that bring none of their own (three trophy nodes, a "show" and a "hide" clip).
@@ -94,6 +145,52 @@ void addTableModels(qotest::PackageWriter& package) {
     const std::vector<std::string> trophies = {"trophy_1", "trophy_2", "trophy_3"};
     package.add("achievement/trophy.qom", qotest::DemoTable::trophyModel(trophies));
     package.add("achievement/trophy.qoa", qotest::DemoTable::spinClips(trophies, {"show", "hide"}));
+}
+
+// The in-game layers' models, read by their movies in cfg/ ("ingame_gui.cfg",
+// "meta_game_gui.cfg"): the Launch button (icon, selection, touch area, "in"/"out"/"loop"
+// clips), the notify window and its text, the competition text, the plunger hint for either
+// side, the timer and "time's up"/"race over" banners, the camera button's icon; the hot-seat
+// labels. Sizes are in GUI units of the 3.2 × 2.4 screen.
+void addInGameModels(qotest::PackageWriter& package, const fs::path& effects) {
+    qotest::GuiMaterial plane;
+    plane.name = "GuiPlane";
+    plane.effectSource = readText(effects / "gui_plane.fx");
+
+    // The animated parts are models of their own, so that their clips play on them: the Launch
+    // button, the plunger hint and the banners.
+    const auto model = [&](const std::string& name, std::vector<qotest::GuiNode> nodes) {
+        qotest::GuiModelDescription description;
+        description.root.children = std::move(nodes);
+        description.materials = {plane};
+        package.add(name, qotest::buildGuiModel(description));
+    };
+    model("ingame_gui.qom",
+          {qotest::guiPlane("NotifyBack", 1.6f, 0.3f), qotest::guiTextRectangle("NotifyText", 1.5f, 0.2f),
+           qotest::guiTextRectangle("CompText", 1.0f, 0.15f), qotest::guiPlane("CameraIcon", 0.2f, 0.2f)});
+    model("ingame_launch.qom",
+          {qotest::guiPlane("LaunchIcon", 0.3f, 0.3f), qotest::guiPlane("LaunchSelection", 0.34f, 0.34f),
+           qotest::guiRectangle("LaunchArea", 0.4f, 0.4f)});
+    model("ingame_help.qom",
+          {qotest::guiPlane("HelpRight", 0.2f, 0.4f), qotest::guiPlane("HelpLeft", 0.2f, 0.4f)});
+    model("ingame_banner.qom", {qotest::guiPlane("Banner", 1.2f, 0.3f)});
+    // Clips in the order the layers play them by index: 0 shows, 1 hides.
+    package.add("ingame_gui.qoa",
+                qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}, {"loop", 20, 40}}, 40));
+    package.add("tablegui_challenge.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+
+    model("meta_game_gui.qom",
+          {qotest::guiTextRectangle("Penalty", 1.0f, 0.15f), qotest::guiTextRectangle("Goal", 1.0f, 0.15f)});
+
+    // The HUD's own icons: the camera in general and from the top, the refusal picture of a
+    // Launch button whose icon cannot be read, and the operator menu's confirm and cancel.
+    const std::pair<const char*, int> icons[] = {{"gui_icon_cam.qot", 31},
+                                                 {"gui_icon_camtop.qot", 32},
+                                                 {"gui_icon_not_ok.qot", 33},
+                                                 {"gui_icon_ok.qot", 34},
+                                                 {"gui_icon_cancel.qot", 35}};
+    for (const auto& [name, seed] : icons)
+        package.add(name, qotest::DemoTable::picture(seed));
 }
 
 // The GUI's sound samples: a tone of its own pitch for each, a tenth of a second long.
@@ -130,6 +227,17 @@ void addSounds(qotest::GuiPackageWriter& packages) {
     }
 }
 
+// The shortcut bar's eight button images ("button_0.tga" to "button_7.tga"), plain colours:
+// confirm, cancel, then the other pad buttons.
+void addButtonImages(qotest::PackageWriter& package) {
+    const std::array<uint8_t, 4> colours[8] = {{40, 160, 60, 255},  {200, 50, 50, 255},   {50, 90, 200, 255},
+                                               {220, 190, 40, 255}, {150, 150, 150, 255}, {120, 60, 170, 255},
+                                               {40, 170, 170, 255}, {230, 120, 30, 255}};
+    for (int i = 0; i < 8; ++i)
+        package.add("button_" + std::to_string(i) + ".tga",
+                    qotest::buildGuiTexture(16, 16, std::vector<std::array<uint8_t, 4>>(256, colours[i])));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +257,9 @@ int main(int argc, char** argv) {
         addFolder(packages.cfg, data / "cfg", "mirrored/");
         addModels(packages.gui, data / "effects");
         addTableModels(packages.gui);
+        addButtonImages(packages.gui);
+        addInGameModels(packages.gui, data / "effects");
+        addCollectionIcon(packages.gui, data / "effects");
         addFolder(packages.gui, data / "effects", "effects/");
         addFolder(packages.gui, data / "fonts", "fonts/");
         // The project's bitmap font: DejaVu Sans (the system's copy) in 32-pixel cells.

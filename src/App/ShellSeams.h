@@ -465,6 +465,10 @@ public:
     virtual void setPresence(cVudavivPresenceHandler& handler, const Qo::PureString& text) {
         (void)handler, (void)text;
     }
+    // The RZT display's counter: a shown message box disables the display, its end enables it
+    // again.
+    virtual void disableRztDisplay() {}
+    virtual void enableRztDisplay() {}
     // The friends leaderboard's UpdateNode.
     virtual void updateFriendsNode(int table, long long score) { (void)table, (void)score; }
     // Fetches a friends leaderboard view, refreshed when older than maxAge seconds; the

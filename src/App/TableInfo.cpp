@@ -17,6 +17,8 @@ Qo::DynamicArray<TableInfo> fsTableInfo;
 Qo::DynamicArray<TableInfo> tableInfo;
 int tableInfoStamp = 0;
 int gActiveTableID = -1;
+int gActiveGroupID = -1;
+bool gGroupSelected = false;
 
 Qo::Log log_tables(Qo::log, "tables", Qo::LogLevel_NOTICE);
 

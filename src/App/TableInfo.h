@@ -103,6 +103,10 @@ extern int tableInfoStamp;
 // The context id of the table being played; its icons stay when a limited device releases
 // the others. -1 while none is played.
 extern int gActiveTableID;
+// The GUI category of the pack group the menus browse (-1: the top level), and whether the
+// menus' current choice is a pack group entry.
+extern int gActiveGroupID;
+extern bool gGroupSelected;
 
 // Scans again and publishes the result (raising tableInfoStamp).
 void refreshFsTableInfo();

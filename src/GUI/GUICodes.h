@@ -74,6 +74,7 @@ enum eGestureKind {
     Gesture_FlickEnd = 5, // a flick whose direction was never decided
     Gesture_HorizontalFlickEnd = 6,
     Gesture_VerticalFlickEnd = 7,
+    Gesture_WheelStep = 8, // a wheel step of the pointer (touch id -2); the vertical delta counts the steps
     Gesture_ScrollEnd = 9,
     Gesture_Still = 10, // moved less than the scroll threshold since the last point
 };
@@ -86,6 +87,7 @@ enum eComponentEvent {
     ComponentEvent_FocusLost = 2,        // lost the pad focus
     ComponentEvent_SelectionChanged = 3, // the selection or the visible range changed
     ComponentEvent_ValueSet = 4,         // a value or selection was set
+    ComponentEvent_SlideFinished = 5,    // a slide ended: pad button released, drag or wheel steps over
     ComponentEvent_GameFirst = 1001,     // kinds above 1000 belong to the game's components
 };
 

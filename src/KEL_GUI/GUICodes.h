@@ -53,8 +53,7 @@ enum : int {
     ComponentEvent_Focused = 1,
     ComponentEvent_FocusLost = 2,
     ComponentEvent_ValueChanged = 4,
-    // Choosers, sliders and menu-set widgets: the value is changing.
-    ComponentEvent_ValueChanging = 5,
+    // Kind 5, a slide ended, is the GUI library's GUI::ComponentEvent_SlideFinished.
     ComponentEvent_Kind1001 = 1001,
     ComponentEvent_Kind1002 = 1002,
 };

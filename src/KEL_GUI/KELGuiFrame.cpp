@@ -1,8 +1,12 @@
 #include "KEL_GUI/KELGuiFrame.h"
 
+#include "GUI/GUI.h"
+#include "KEL_GUI/Layers/OpMenuModeLayer.h"
+
 #include "GUI/GUIHooks.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
 #include "KEL_GUI/GUISFX.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
 #include "KEL_GUI/VAVOZIParamHolder.h"
 
 cKELGuiFrame kelGuiFrame;
@@ -34,6 +38,53 @@ GUI::cGUIParamHolder* cKELGuiFrame::createGuiHost() {
 void cKELGuiFrame::initializeSounds() {
     gGUISFX.Initialize();
     InstallKELGUIHooks();
+    // The channels reach their working state a few process ticks after they are made: make
+    // them before the first box can be opened.
+    cGUIMsgBoxHandler::Get();
+}
+
+namespace {
+
+// Questions, warnings and notices: priority 1 (0 for the notices inside a table).
+enum { kNoticePriority = 1, kTableNoticePriority = 0 };
+
+} // namespace
+
+void cKELGuiFrame::showMessageBox(const Qo::PureString& textKey, const Qo::PureString& buttonKey) {
+    PlatformLib::RCOReference<cGUIMsgBoxProcess> box(new cGUIMsgBoxProcess(textKey, 0, kNoticePriority, 0));
+    box->AddFunction(buttonKey, 0, cGUIMsgBoxProcess::Callback());
+}
+
+void cKELGuiFrame::showStyledMessageBox(const Qo::PureString& textKey, unsigned style,
+                                        const Qo::PureString& buttonKey) {
+    PlatformLib::RCOReference<cGUIMsgBoxProcess> box(
+        new cGUIMsgBoxProcess(textKey, 0, kTableNoticePriority, 0));
+    box->AddFunction(buttonKey, 0, cGUIMsgBoxProcess::Callback(), uint8_t(style));
+}
+
+int cKELGuiFrame::showQuestion(const Qo::PureString& textKey, const Qo::PureString& firstKey,
+                               const Qo::PureString& secondKey) {
+    PlatformLib::RCOReference<cGUIMsgBoxProcess> box(new cGUIMsgBoxProcess(textKey, 0, kNoticePriority, 0));
+    box->AddFunction(firstKey, 0, cGUIMsgBoxProcess::Callback());
+    box->AddFunction(secondKey, 1, cGUIMsgBoxProcess::Callback());
+    m_Questions.add(box);
+    return m_Questions.count;
+}
+
+int cKELGuiFrame::questionCloseEvent(int box) {
+    if (box < 1 || box > m_Questions.count)
+        return kQuestionClosedOtherwise;
+    cGUIDefaultMsgBoxInstance* instance = m_Questions[box - 1]->GetInstance();
+    if (instance->m_Open)
+        return -1;
+    // Not yet handed to a channel: still to come.
+    if (instance->m_Result == cGUIMsgBoxInstance::kResultNone)
+        return -1;
+    return instance->m_Result;
+}
+
+bool cKELGuiFrame::messageBoxActive() {
+    return cGUIMsgBoxHandler::Get()->IsActive();
 }
 
 void cKELGuiFrame::onMainMenuRootScreen(Qo::Delegate<void(bool)> handler) {
@@ -48,4 +99,16 @@ void cKELGuiFrame::onMainMenuRootScreen(Qo::Delegate<void(bool)> handler) {
     m_Closed->Register(
         cKELMainMenuRootScreenClosed::s_ClassRTI.GetEvent(),
         Qo::Delegate<void(cObjectPtr)>::create<cKELGuiFrame, &cKELGuiFrame::OnRootClosed>(*this));
+}
+
+bool cKELGuiFrame::setOperatorMenuLayer(bool active) {
+    Qo::SharedPointer<GUI::cGUILayer> found = GUI::gGUI.GetGUILayerByName(Qo::PureString("OpMenuLayer"));
+    cOpMenuModeLayer* layer = dynamic_cast<cOpMenuModeLayer*>(found.get());
+    if (layer == nullptr)
+        return false;
+    if (active)
+        layer->Activate(0);
+    else
+        layer->Deactivate(0);
+    return true;
 }

@@ -7,6 +7,11 @@
 #include "App/ShellSeams.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "PlatformLib/Event.h"
+#include "PlatformLib/ReferenceCountedObject.h"
+
+#include "Qo/Array.h"
+
+class cGUIMsgBoxProcess;
 
 class cKELGuiFrame : public Seams::GuiFrame {
 public:
@@ -14,8 +19,23 @@ public:
     void initializeSounds() override;
     // The game object's handler of the main menu's root-screen events (an empty one: none).
     void onMainMenuRootScreen(Qo::Delegate<void(bool)> handler) override;
+    // Finds the "OpMenuLayer" among the GUI's layers.
+    bool setOperatorMenuLayer(bool active) override;
+
+    // The start-up's boxes are real message-box processes on channel 1.
+    void showMessageBox(const Qo::PureString& textKey, const Qo::PureString& buttonKey) override;
+    void showStyledMessageBox(const Qo::PureString& textKey, unsigned style,
+                              const Qo::PureString& buttonKey) override;
+    int showQuestion(const Qo::PureString& textKey, const Qo::PureString& firstKey,
+                     const Qo::PureString& secondKey) override;
+    // -1 while the box is open (also while it waits pushed back), then its result.
+    int questionCloseEvent(int box) override;
+    bool messageBoxActive() override;
 
 private:
+    // Questions by handle (index + 1); kept so that a caller may read the answer again.
+    Qo::DynamicArray<PlatformLib::RCOReference<cGUIMsgBoxProcess>> m_Questions;
+
     void OnRootOpened(cObjectPtr) {
         if (!m_RootHandler.isNull())
             m_RootHandler(true);

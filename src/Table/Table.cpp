@@ -623,7 +623,8 @@ bool Table::initialize() {
     hide(gui.multiBgLine);
     hide(gui.planeMultiText);
     for (const char* name : {"icon_cam_select", "icon_pause_select", "icon_left", "icon_right", "icon_ok",
-                             "icon_cancel", "icon_cam", "icon_pause"})
+                             "icon_cancel", "icon_cam", "icon_pause", "icon_left_select", "icon_right_select",
+                             "icon_ok_select", "icon_cancel_select"})
         hide(find(name));
     if (gui.hasGuiAnimation) {
         g.createAnimationInstance(gui.guiAnimation, gui.guiAnimationInstance);

@@ -10,7 +10,9 @@
 #include "App/Applet.h"
 #include "App/Application.h"
 #include "App/DisplayManager.h"
+#include "App/Driver.h"
 #include "App/GameFlow.h"
+#include "App/GameObject.h"
 #include "App/InitAppObject.h"
 #include "App/KeyPad.h"
 #include "App/NetworkStatus.h"
@@ -78,6 +80,7 @@ public:
         Qo::initializeSystem(0, nullptr);
         Qo::BigTime::setUptimeSource(&fixedUptime);
         installGameProgram();
+        keys.onStart = driverStartKey;
         Seams::current.sound = &sfxManager;
         ProfileSeams::setSound(&sfxManager);
         displayManager.viewMaker = [](Qo::Display& display) -> Qo::GlView* {

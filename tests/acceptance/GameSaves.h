@@ -1,11 +1,10 @@
 #pragma once
 
-// The demo game's stored states at the acceptance script's moments, for the table-save fuzz
-// target's seeds: the game just started, the ball in play with the saver's timer running, and
-// the nudge's tilt warning shown. The same key schedule as the record test's script, by frame.
+// The demo game's stored states at the moments of the acceptance script, for the table-save
+// fuzz target's seeds.
 
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
-#include "acceptance/GameRig.h"
+#include "acceptance/GameScript.h"
 
 #include <cstdint>
 #include <string>
@@ -24,31 +23,38 @@ inline std::vector<uint8_t> storedState(GLTable& table, bool withHash) {
     return area;
 }
 
-// Plays the script on a started rig and returns the named states (hash-less).
+// Plays the game's script on a started rig and returns the named states (hash-less): the game
+// just started, the ball in play with the saver's timer running, the tilt warning shown, the
+// initials entry under way and the game over. The table is left at the last one.
 inline std::vector<std::pair<std::string, std::vector<uint8_t>>> gameSaves(GameRig& rig) {
-    struct Key {
-        long frame;
-        KeyPad::Key key;
-        bool down;
-    };
-    static const Key keys[] = {{30, KeyPad::Plunger, true},      {60, KeyPad::Plunger, false},
-                               {150, KeyPad::LeftFlipper, true}, {160, KeyPad::LeftFlipper, false},
-                               {220, KeyPad::NudgeLeft, true},   {221, KeyPad::NudgeLeft, false}};
     struct Moment {
-        long frame;
+        const char* line; // the first line of the record that starts with it; empty: none
+        long frame;       // the frame (after the line's, when there is one)
         const char* name;
     };
-    static const Moment moments[] = {{1, "started"}, {150, "ball_in_play"}, {230, "tilt_warning"}};
+    static const Moment moments[] = {{"", 1, "started"},
+                                     {"", 150, "ball_in_play"},
+                                     {"game.tiltWarn 1", 5, "tilt_warning"},
+                                     {"game.initial A", 5, "initials_entry"},
+                                     {"game.gameOver 0", 5, "game_over"}};
     std::vector<std::pair<std::string, std::vector<uint8_t>>> saves;
-    size_t key = 0;
-    for (const Moment& m : moments) {
-        while (rig.frame < m.frame) {
-            rig.step();
-            for (; key < std::size(keys) && keys[key].frame == rig.frame; ++key)
-                rig.keys.press(keys[key].key, keys[key].down);
+    Player player{rig, {}};
+    player.take();
+    size_t next = 0;
+    while (next < std::size(moments) && rig.frame < gameFrames && rig.table()) {
+        player.frame();
+        const Moment& m = moments[next];
+        long at = m.frame;
+        if (*m.line) {
+            at = -1;
+            for (const auto& [line, first] : player.firstSeen)
+                if (line.rfind(m.line, 0) == 0)
+                    at = at < 0 ? first + m.frame : std::min(at, first + m.frame);
         }
-        if (GLTable* table = rig.table())
-            saves.emplace_back(m.name, storedState(*table, false));
+        if (rig.frame == at) {
+            saves.emplace_back(m.name, storedState(*rig.table(), false));
+            ++next;
+        }
     }
     return saves;
 }

@@ -1,6 +1,6 @@
 // One game of the demo table through the program's own start-up and main loop (see
 // GameRig.h): the table started by name answers the start question with one player, parks
-// every ball beside the playfield, and the plunger's release launches ball 0 up the lane with the
+// every ball beside the playfield, and the plunger's release launches ball 0 at the bumper with the
 // saver on.
 
 #include "acceptance/GameRig.h"
@@ -42,7 +42,7 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-TEST(DemoGame, TheTableStartedByNameStartsAOnePlayerGameAndThePlungerLaunchesTheParkedBall) {
+TEST(DemoGame, TheTableStartedByNameStartsAOnePlayerGameAndThePlungerLaunchesTheWaitingBall) {
     gltest::HarnessProbe::Log().clear();
     GameRig rig(scratch("launch"));
     ASSERT_TRUE(rig.start());
@@ -57,16 +57,18 @@ TEST(DemoGame, TheTableStartedByNameStartsAOnePlayerGameAndThePlungerLaunchesThe
     EXPECT_EQ(manager->Players, 1);
     EXPECT_EQ(manager->BallsLeft, 3);
 
-    // Every ball waits on its place beside the playfield, without gravity.
+    // The ball to play waits still on the serve node, in sight; the others on their places
+    // beside the playfield. None has gravity.
     for (int i = 0; i < 60; ++i)
         rig.step();
     for (int i = 0; i < 3; ++i) {
         Physics::Ball* ball = Sim(table, i);
         ASSERT_NE(ball, nullptr);
         EXPECT_EQ(ball->gravityFactor, 0.0f) << i;
-        EXPECT_NEAR(ball->position.x, 0.29f, 1e-4f) << i;
-        EXPECT_NEAR(ball->position.z, -0.45f + 0.04f * float(i), 1e-4f) << i;
+        EXPECT_NEAR(ball->position.x, i == 0 ? -0.12f : 0.29f, 1e-4f) << i;
+        EXPECT_NEAR(ball->position.z, i == 0 ? 0.15f : -0.45f + 0.04f * float(i), 1e-4f) << i;
     }
+    EXPECT_EQ(Sim(table, 0)->velocity.z, 0.0f);
     Taken();
     rig.keys.press(KeyPad::Plunger, true);
     for (int i = 0; i < 30; ++i)
@@ -84,13 +86,13 @@ TEST(DemoGame, TheTableStartedByNameStartsAOnePlayerGameAndThePlungerLaunchesThe
     EXPECT_TRUE(Has(released, "saver_on.void=0"));
     Physics::Ball* ball = Sim(table, 0);
     EXPECT_EQ(ball->gravityFactor, 1.0f);
-    EXPECT_LT(ball->velocity.z, -1.0f); // up the lane
+    EXPECT_LT(ball->velocity.z, -1.0f); // up the table
     float highest = ball->position.z;
     for (int i = 0; i < 20; ++i) {
         rig.step();
         highest = std::min(highest, ball->position.z);
     }
-    EXPECT_LT(highest, -0.45f); // at the top of the table
+    EXPECT_LT(highest, 0.0f); // up to the bumper
     EXPECT_NEAR(Sim(table, 1)->position.x, 0.29f, 1e-4f);
     EXPECT_EQ(manager->BallsLeft, 3);
     fs::remove_all(rig.home());

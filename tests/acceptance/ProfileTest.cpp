@@ -1,8 +1,11 @@
-// The player's data on disk: leaving the table (the flow object's destroy) saves
-// "profile.dat" (mode 0600), and a fresh process of this test program, started on the same
-// home, plays the table on it.
+// The player's data on disk: after the scripted game, leaving the table (the flow object's
+// destroy) saves "profile.dat" (mode 0600), and a fresh process of this test program, started
+// on the same home, finds the initials and the final score in the table's high-score list and
+// the game's bookings in a fresh table.
 
-#include "acceptance/GameRig.h"
+#include "acceptance/GameScript.h"
+
+#include "App/UserProfile.h"
 
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SnippetLoader.h"
@@ -10,25 +13,52 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace acceptance {
 namespace {
 
-// The booking "GAMES" as the logic reads it (all-time value), or -1 when nothing answered.
-long long GamesBooked(GLTable& table) {
+// A booking's values through its interface (since reset, all-time), or -1 when nothing
+// answered.
+std::pair<long long, long long> Booked(GLTable& table, const std::string& face, const std::string& probe) {
     gltest::HarnessProbe::Log().clear();
-    GLTarget* booking = gltest::Find<GLTarget>(table, "sv_int");
+    std::pair<long long, long long> value{-1, -1};
+    GLTarget* booking = gltest::Find<GLTarget>(table, face);
     if (!booking || !gltest::CallSlot(booking, "get", 0LL))
-        return -1;
-    long long value = -1;
-    for (const gltest::ProbeEntry& e : gltest::HarnessProbe::Log())
-        if (e.object == "sv_int.valueAllTime")
-            value = std::stoll(e.value);
+        return value;
+    for (const gltest::ProbeEntry& e : gltest::HarnessProbe::Log()) {
+        if (e.object == probe + ".valueActual" || e.object == probe + ".actual")
+            value.first = std::stoll(e.value);
+        if (e.object == probe + ".valueAllTime" || e.object == probe + ".allTime")
+            value.second = std::stoll(e.value);
+    }
     return value;
+}
+long long GamesBooked(GLTable& table) {
+    return Booked(table, "sv_int", "sv_int").second;
+}
+
+const char* const gameBookings[] = {"SAVES", "EXTRABALLS", "WARNINGS", "HIGHSCORES"};
+std::pair<long long, long long> GameBooked(GLTable& table, const std::string& name) {
+    return Booked(table, "acc_bk_" + name + "_if", "booking." + name);
+}
+
+// The game's bookings (since reset, all-time) and the high-score list, one text.
+std::string Summary(GLTable& table) {
+    std::string text;
+    for (const char* name : gameBookings) {
+        const auto [actual, allTime] = GameBooked(table, name);
+        text += std::string(name) + " " + std::to_string(actual) + " " + std::to_string(allTime) + "; ";
+    }
+    for (const auto& [name, score] : HighScores(table))
+        text += name + " " + std::to_string(score) + "; ";
+    return text;
 }
 
 fs::path FindProfile(const fs::path& home) {
@@ -47,10 +77,12 @@ TEST(GameProfile, AFreshProcessReadsTheSavedProfile) {
     ASSERT_TRUE(rig.start());
     for (int i = 0; i < 10; ++i)
         rig.step();
-    // The games the first process booked and this one's.
+    // The games the first process booked and this one's; the rest as the first process left it.
     const char* booked = std::getenv("QO_ACCEPTANCE_PROFILE_GAMES");
-    ASSERT_NE(booked, nullptr);
+    const char* summary = std::getenv("QO_ACCEPTANCE_PROFILE_SUMMARY");
+    ASSERT_TRUE(booked && summary);
     EXPECT_EQ(GamesBooked(*rig.table()), std::stoll(booked) + 1);
+    EXPECT_EQ(Summary(*rig.table()), summary);
 }
 
 TEST(GameProfile, TheProfileIsSavedOnLeavingAndReadByAFreshProcess) {
@@ -58,13 +90,31 @@ TEST(GameProfile, TheProfileIsSavedOnLeavingAndReadByAFreshProcess) {
         fs::temp_directory_path() / ("qo-acceptance-" + std::to_string(getpid()) + "-profile");
     // The profile held in memory outlives a rig: earlier games of this process count too.
     long long booked = -1;
+    std::string summary;
     {
+        gltest::HarnessProbe::Log().clear();
         GameRig rig(home);
         ASSERT_TRUE(rig.start());
-        for (int i = 0; i < 10; ++i)
-            rig.step();
+        std::map<std::string, std::pair<long long, long long>> before;
+        for (const char* name : gameBookings)
+            before[name] = GameBooked(*rig.table(), name);
+        const HighScoreList listBefore = HighScores(*rig.table());
+        const long long gamesBefore = GamesBooked(*rig.table());
+        Player player{rig, {}};
+        player.take();
+        player.until(gameFrames);
+        ASSERT_EQ(player.step, script.size());
+        // The game and the one the start key began; one save, extra ball, tilt warning and
+        // high score, since reset and all-time; "ACE" with the final score in the list.
         booked = GamesBooked(*rig.table());
-        EXPECT_GE(booked, 1);
+        EXPECT_EQ(booked, gamesBefore + 1);
+        for (const char* name : gameBookings) {
+            const auto [actual, allTime] = GameBooked(*rig.table(), name);
+            EXPECT_EQ(actual, before[name].first + 1) << name;
+            EXPECT_EQ(allTime, before[name].second + 1) << name;
+        }
+        EXPECT_EQ(HighScores(*rig.table()), WithEntry(listBefore, "ACE", finalScore));
+        summary = Summary(*rig.table());
         rig.stop();
     }
     const fs::path profile = FindProfile(home);
@@ -73,11 +123,11 @@ TEST(GameProfile, TheProfileIsSavedOnLeavingAndReadByAFreshProcess) {
     ASSERT_EQ(stat(profile.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    const std::string command = "env QO_ACCEPTANCE_PROFILE_GAMES=" + std::to_string(booked) +
-                                " QO_ACCEPTANCE_PROFILE_HOME='" + home.string() + "' /proc/" +
-                                std::to_string(getpid()) +
-                                "/exe --gtest_filter=GameProfile.AFreshProcessReadsTheSavedProfile >'" +
-                                (home / "fresh.txt").string() + "' 2>&1";
+    const std::string command =
+        "env QO_ACCEPTANCE_PROFILE_GAMES=" + std::to_string(booked) + " QO_ACCEPTANCE_PROFILE_SUMMARY='" +
+        summary + "'" + " QO_ACCEPTANCE_PROFILE_HOME='" + home.string() + "' /proc/" +
+        std::to_string(getpid()) + "/exe --gtest_filter=GameProfile.AFreshProcessReadsTheSavedProfile >'" +
+        (home / "fresh.txt").string() + "' 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << (home / "fresh.txt");
     if (!HasFailure())

@@ -6,9 +6,11 @@
 // rest of the record line for line. QO_WRITE_ACCEPTANCE_RECORDS=1 (exactly) rewrites the
 // record and the goldens and fails; under CI=true it is refused.
 
-#include "acceptance/GameRig.h"
+#include "acceptance/GameScript.h"
 
+#include "App/UserProfile.h"
 #include "DotMatrix/dotmatrix_device.h"
+#include "Physics/Ball.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,76 +33,6 @@ namespace acceptance {
 namespace {
 
 const std::string dataFolder = QO_ACCEPTANCE_DATA;
-
-// The probes the record keeps: the game's own and the saver's, the nudge's and the stuck-ball
-// barrier's.
-bool Recorded(const std::string& probe) {
-    static const std::set<std::string> others = {"saver_on",       "saver_off",         "saver_ballSaved",
-                                                 "nudge_tiltWarn", "nudge_tiltReached", "barrier_Escaped",
-                                                 "sb_added",       "extra_ball"};
-    return probe.rfind("game.", 0) == 0 || others.count(probe) != 0;
-}
-
-enum class Action { Press, Release };
-
-struct Step {
-    std::string waitFor; // a record line's probe and value ("game.launch 0"); empty: frames only
-    int frames;          // frames after the previous step (at least)
-    KeyPad::Key key;
-    Action action;
-};
-
-// Start, plunger pulled and let go, the launched ball watched, a flipper stroke, a nudge.
-const std::vector<Step> script = {
-    {"", 30, KeyPad::Plunger, Action::Press},
-    {"", 30, KeyPad::Plunger, Action::Release},
-    {"game.launch 0", 90, KeyPad::LeftFlipper, Action::Press},
-    {"", 10, KeyPad::LeftFlipper, Action::Release},
-    {"", 60, KeyPad::NudgeLeft, Action::Press},
-    {"", 1, KeyPad::NudgeLeft, Action::Release},
-};
-constexpr long gameFrames = 600;
-
-// Plays the script from a step on, collecting record lines; stops after `until` frames or
-// (with `pause`) once the frame `pause` is played.
-struct Player {
-    GameRig& rig;
-    std::vector<std::string> record;
-    size_t step = 0;
-    long stepFrame = 0; // the frame the previous step acted on
-    bool seen = false;  // the current step's line was seen
-
-    void frame() {
-        rig.step();
-        take();
-    }
-    // The lines logged since the last frame (those of the table's first frame, run while the
-    // rig started it, count as frame 0).
-    void take() {
-        for (const gltest::ProbeEntry& e : gltest::HarnessProbe::Log()) {
-            if (!Recorded(e.object))
-                continue;
-            const std::string line = e.object + " " + e.value;
-            record.push_back(std::to_string(rig.frame) + " " + line);
-            if (step < script.size() && !script[step].waitFor.empty() && line == script[step].waitFor)
-                seen = true;
-        }
-        gltest::HarnessProbe::Log().clear();
-        while (step < script.size()) {
-            const Step& s = script[step];
-            if ((!s.waitFor.empty() && !seen) || rig.frame - stepFrame < s.frames)
-                break;
-            rig.keys.press(s.key, s.action == Action::Press);
-            stepFrame = rig.frame;
-            seen = false;
-            ++step;
-        }
-    }
-    void until(long last) {
-        while (rig.frame < last)
-            frame();
-    }
-};
 
 bool Writing() {
     const char* write = std::getenv("QO_WRITE_ACCEPTANCE_RECORDS");
@@ -196,26 +129,73 @@ protected:
     void SetUp() override { unsetenv("QO_UPDATE_GOLDENS"); }
 };
 
+// The scores the table's game ends report.
+struct GameEnds : Seams::Telemetry {
+    std::vector<long long> scores;
+    void singleGameEnd(long long score, long long, long long, long long, bool, int) override {
+        scores.push_back(score);
+    }
+};
+
 TEST_F(GameRecordTest, TheScriptedGameGivesItsRecordAndItsDisplayFrames) {
     gltest::HarnessProbe::Log().clear();
     GameRig rig(Scratch("record"));
     ASSERT_TRUE(rig.start());
+    GameEnds ends;
+    Seams::Telemetry* const telemetry = Seams::current.telemetry;
+    Seams::current.telemetry = &ends;
     Player player{rig, {}};
     player.take();
-    player.until(20);
-    ExpectDisplay(rig, "ball1");
-    // The nudge's warning (frame 222) on the message channel.
-    player.until(240);
-    ExpectDisplay(rig, "tilt_warning");
-    player.until(gameFrames);
+    // The display a few frames after a line's first appearance (a line named by its start).
+    struct Shot {
+        std::string line;
+        long after;
+        std::string golden;
+        bool taken = false;
+    };
+    std::vector<Shot> shots = {
+        {"game.bumper 0", 5, "bumper_award"},    {"game.ballSaved 0", 10, "ball_saved"},
+        {"game.shootAgain 0", 10, "extra_ball"}, {"game.tiltWarn 1", 10, "tilt_warning"},
+        {"game.initial AC", 2, "initials_ac"},   {"game.gameOver 0", 2, "game_over"}};
+    long long scoreAtGameOver = -1;
+    // The profile held in memory outlives a rig: earlier games of this process count too.
+    const HighScoreList listBefore = HighScores(*rig.table());
+    while (rig.frame < gameFrames) {
+        player.frame();
+        if (rig.frame == 20)
+            ExpectDisplay(rig, "ball1");
+        for (Shot& shot : shots)
+            for (const auto& [line, at] : player.firstSeen)
+                if (!shot.taken && line.rfind(shot.line, 0) == 0 && rig.frame == at + shot.after) {
+                    ExpectDisplay(rig, shot.golden);
+                    shot.taken = true;
+                }
+        if (scoreAtGameOver < 0 && player.firstSeen.count("game.gameOver 0")) {
+            scoreAtGameOver = 0;
+            for (const std::string& line : player.record)
+                if (line.find(" sb_added ") != std::string::npos)
+                    scoreAtGameOver += std::stol(line.substr(line.rfind(' ') + 1));
+            // The stored entry: "ACE" with the final score, below the two defaults.
+            EXPECT_EQ(HighScores(*rig.table()), WithEntry(listBefore, "ACE", finalScore));
+        }
+    }
+    for (const Shot& shot : shots)
+        EXPECT_TRUE(shot.taken) << shot.golden << ": " << shot.line << " never came";
     EXPECT_EQ(player.step, script.size()) << "the script stopped at a step whose line never came";
     ExpectRecord(player.record, "game_signals.txt");
+    // The checked final score: the bumper, the slingshots' and the drains' awards.
+    EXPECT_EQ(scoreAtGameOver, finalScore);
+    EXPECT_EQ(ends.scores, std::vector<long long>{finalScore});
+    Seams::current.telemetry = telemetry;
 
-    // The story: each once, in order.
-    const std::vector<std::string> story = {"game.start", "game.ball 0", "game.plunger", "game.launch 0",
-                                            "saver_on"};
+    // The story: each event in order, as often as the game has it (the start key begins a
+    // second game; five serves: ball 1, its save, the extra ball, balls 2 and 3).
+    const std::vector<std::pair<std::string, int>> story = {
+        {"game.start", 2},        {"game.launch 0", 5},   {"saver_on", 1},        {"game.extraLit", 1},
+        {"game.ballSaved", 1},    {"game.shootAgain", 1}, {"game.tiltWarn 1", 1}, {"game.tilt", 0},
+        {"game.initialsDone", 1}, {"game.gameOver", 1}};
     size_t at = 0;
-    for (const std::string& event : story) {
+    for (const auto& [event, times] : story) {
         int count = 0;
         size_t first = player.record.size();
         for (size_t i = 0; i < player.record.size(); ++i) {
@@ -226,7 +206,9 @@ TEST_F(GameRecordTest, TheScriptedGameGivesItsRecordAndItsDisplayFrames) {
                 first = std::min(first, i);
             }
         }
-        EXPECT_EQ(count, 1) << event;
+        EXPECT_EQ(count, times) << event;
+        if (times == 0)
+            continue;
         EXPECT_GE(first, at) << event << " out of order";
         at = first;
     }
@@ -262,9 +244,18 @@ TEST_F(GameRecordTest, AGameStoredMidWayGoesOnInAFreshProgramLineForLine) {
         DataBufferIOHandler in(bytes.data(), int(bytes.size()));
         ASSERT_TRUE(rig.table()->SetStoredState(in, true));
         gltest::HarnessProbe::Log().clear();
-        // The script goes on where it was, and so do the frame numbers.
-        rig.frame = storedAt;
+        // A restored game waits through its countdown first; frames count as the table
+        // processes them: the first one that moves the ball is the one after the stored one.
+        // The script goes on where it was.
+        Physics::Ball* ball = rig.table()->GetBall(0)->GetPhysicsBall();
+        const float x = ball->position.x, z = ball->position.z;
+        for (int idle = 0; idle < 600 && ball->position.x == x && ball->position.z == z; ++idle) {
+            gltest::HarnessProbe::Log().clear();
+            rig.step();
+        }
+        rig.frame = storedAt + 1;
         Player player{rig, {}, step, stepFrame};
+        player.take();
         player.until(gameFrames);
         restored = player.record;
         fs::remove_all(rig.home());

@@ -2,6 +2,7 @@
 // off-screen video driver, signals, and a machine without a GL context.
 
 #include "Qo/SharedConstants.h"
+#include "demo/DemoTableNames.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,20 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -134,6 +138,38 @@ int colourCount(const fs::path& png) {
     return int(colours.size());
 }
 
+// Where the demo ball's colour shows in the picture: the centre of its pixels (every channel
+// within 40 of the ball's material, which no other material comes near), if there are 20.
+std::optional<std::pair<double, double>> ballSeen(const fs::path& png) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
+    if (!pixels)
+        return std::nullopt;
+    double x = 0, y = 0;
+    int count = 0;
+    for (int i = 0; i < w * h; ++i) {
+        bool ball = true;
+        for (int c = 0; c < 3; ++c)
+            ball = ball &&
+                   std::abs(int(pixels[i * 4 + c]) - int(255 * qotest::demo::ballColour[c] + 0.5f)) <= 40;
+        if (ball) {
+            x += i % w;
+            y += i / w;
+            ++count;
+        }
+    }
+    stbi_image_free(pixels);
+    if (count < 20)
+        return std::nullopt;
+    return std::make_pair(x / count, y / count);
+}
+
+fs::path framePng(const fs::path& folder, int frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%05d.png", frame);
+    return folder / name;
+}
+
 TEST(Game, TheNamedInstalledTableIsPlayedInPlaceOfTheFirstScreen) {
     const fs::path folder = scratch("table");
     const fs::path data = writeDemoData(folder);
@@ -152,8 +188,13 @@ TEST(Game, TheNamedInstalledTableIsPlayedInPlaceOfTheFirstScreen) {
 }
 
 // The run command's smoke run of the demo table (tools/test.sh): the key script pulls the
-// plunger at frame 200 and lets it go at frame 230. Headless and in a window on SDL's
-// off-screen video.
+// plunger at frame 240 and lets it go at frame 270. Headless and in a window on SDL's
+// off-screen video. The ball waits in sight before the release and is seen elsewhere, in play,
+// after it. (A frame advances the game by its own time, 1/60 to 1/20 s, so where the ball is in
+// a given frame depends on the machine: on a slow one the stuck-ball barrier parks the waiting
+// ball out of sight before the press, and the launched ball can leave the view or drain before
+// the last frame. The first frame that shows it stands for "before the release", and any frame
+// after the release that shows it away from there for "in play".)
 TEST(Game, TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame) {
     const fs::path folder = scratch("demo-smoke");
     const fs::path data = writeDemoData(folder);
@@ -169,6 +210,16 @@ TEST(Game, TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame) {
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(countFrames(png), 300);
         EXPECT_GT(colourCount(png / "frame-00300.png"), 4);
+        std::optional<std::pair<double, double>> waiting;
+        for (int frame = 1; frame < 270 && !waiting; ++frame)
+            waiting = ballSeen(framePng(png, frame));
+        ASSERT_TRUE(waiting) << "no frame before the release shows the ball" << (windowed ? " (window)" : "");
+        bool inPlay = false;
+        for (int frame = 271; frame <= 300 && !inPlay; ++frame)
+            if (const auto seen = ballSeen(framePng(png, frame)))
+                inPlay = std::hypot(seen->first - waiting->first, seen->second - waiting->second) > 20.0;
+        EXPECT_TRUE(inPlay) << "no frame after the release shows the ball away from where it waited"
+                            << (windowed ? " (window)" : "");
     }
     fs::remove_all(folder);
 }

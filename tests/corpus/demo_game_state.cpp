@@ -27,7 +27,8 @@ void seeds(const std::string& directory) {
         qotest::writeSeed(directory, name, bytes);
     }
     hashed.insert(hashed.begin(), uint8_t(1));
-    qotest::writeSeed(directory, "tilt_warning_hash", hashed);
+    qotest::writeSeed(directory, (saves.empty() ? std::string("started") : saves.back().first) + "_hash",
+                      hashed);
 }
 
 qotest::CorpusGenerator generator("demo_game_state", seeds);

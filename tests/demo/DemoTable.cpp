@@ -142,6 +142,31 @@ void setTables(ModelWriter& w, const MaterialTable& materials, const std::vector
 
 // ---- render meshes ----
 
+// The ball: three crossed squares of the half size about the node's centre, each seen from
+// both sides, so that the ball shows its colour however it has rolled.
+TypedRecord crossedSquaresMesh(MaterialTable& materials, const std::string& surface, float h) {
+    SurfaceRecord r;
+    r.material = materials.index(surface);
+    SurfaceStream s;
+    s.stride = 12;
+    s.attributes = {shortAttribute(0, 0)};
+    const float square[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
+    for (int axis = 0; axis < 3; ++axis) {
+        for (const auto& c : square) {
+            float v[3] = {0, 0, 0};
+            v[(axis + 1) % 3] = c[0];
+            v[(axis + 2) % 3] = c[1];
+            for (float f : v)
+                putF32(s.data, f);
+        }
+        const uint16_t o = uint16_t(4 * axis);
+        for (uint16_t i : {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2})
+            r.indices.push_back(uint16_t(o + i));
+    }
+    r.streams = {s};
+    return staticMeshRecord({0, 0, 0, h * std::sqrt(2.0f)}, {r});
+}
+
 // A quad of the half sizes in the node's xz plane at height y.
 SurfaceRecord quad(uint32_t material, float hx, float hz, float y) {
     SurfaceRecord r;
@@ -391,7 +416,8 @@ struct QuadRow {
     float hx, hz, x, y;
 };
 Bytes quadModel(const std::vector<QuadRow>& rows, const std::vector<std::string>& plain,
-                const std::string& cameraName, const std::string& rootName, bool guiPlane = false) {
+                const std::string& cameraName, const std::string& rootName, bool guiPlane = false,
+                const std::vector<QuadRow>& rectangles = {}) {
     ModelWriter w;
     MaterialTable materials;
     std::vector<TypedRecord> meshes;
@@ -412,6 +438,14 @@ Bytes quadModel(const std::vector<QuadRow>& rows, const std::vector<std::string>
     }
     for (const std::string& p : plain)
         children.push_back(transformable(p));
+    // Touch rectangles over the quads' plane: drawn by nothing, hit by their own test.
+    for (const QuadRow& r : rectangles) {
+        TransformableFields fields;
+        fields.space.name = r.name;
+        const std::array<float, 16> m = translation(r.x, r.y, 0);
+        std::copy(m.begin(), m.end(), fields.local);
+        children.push_back(transformableNode(maxRectangleTypeId, fields, writeFloats({2 * r.hz, 2 * r.hx})));
+    }
     setTables(w, materials, meshes);
     w.root = transformable(rootName, nullptr, std::move(children));
     return w.build();
@@ -768,7 +802,7 @@ Bytes DemoTable::scoreModel() const {
 Bytes DemoTable::ballModel() {
     ModelWriter w;
     MaterialTable materials;
-    std::vector<TypedRecord> meshes = {quadMesh(materials, {"ball"}, {0.0135f, 0, 0.0135f}),
+    std::vector<TypedRecord> meshes = {crossedSquaresMesh(materials, "ball", 0.0135f),
                                        quadMesh(materials, {"ball_shadow"}, {0.015f, 0, 0.015f})};
     // The emitters draw in a material of their own, so that only the ball shows its colour;
     // they emit nothing until a test gives them a rate.
@@ -809,6 +843,10 @@ Bytes DemoTable::tableGuiModel() {
         {"icon_right", "gui_icon", 0.04f, 0.04f, 0.9f, 0},
         {"icon_ok", "gui_icon", 0.04f, 0.04f, 0.8f, -0.9f},
         {"icon_cancel", "gui_icon", 0.04f, 0.04f, -0.8f, -0.9f},
+        {"icon_left_select", "gui_icon", 0.04f, 0.04f, -0.9f, 0},
+        {"icon_right_select", "gui_icon", 0.04f, 0.04f, 0.9f, 0},
+        {"icon_ok_select", "gui_icon", 0.04f, 0.04f, 0.8f, -0.9f},
+        {"icon_cancel_select", "gui_icon", 0.04f, 0.04f, -0.8f, -0.9f},
         {rectangle_counter, "counter", 0.1f, 0.1f, 0, 0},
         {"multi_arrow_red", "arrow_red", 0.02f, 0.02f, -0.3f, 0.7f},
         {"multi_arrow_green", "arrow_green", 0.02f, 0.02f, -0.1f, 0.7f},
@@ -829,7 +867,12 @@ Bytes DemoTable::tableGuiModel() {
         plain.push_back("p" + std::to_string(i) + "_tl");
         plain.push_back("p" + std::to_string(i) + "_br");
     }
-    return quadModel(rows, plain, "gui_camera", "tablegui_root", true);
+    // The operator menu's touch areas, a little larger than their icons.
+    const std::vector<QuadRow> rectangles = {{"rectangle_icon_left", "", 0.06f, 0.06f, -0.9f, 0},
+                                             {"rectangle_icon_right", "", 0.06f, 0.06f, 0.9f, 0},
+                                             {"rectangle_icon_ok", "", 0.06f, 0.06f, 0.8f, -0.9f},
+                                             {"rectangle_icon_cancel", "", 0.06f, 0.06f, -0.8f, -0.9f}};
+    return quadModel(rows, plain, "gui_camera", "tablegui_root", true, rectangles);
 }
 
 Bytes DemoTable::spinClips(const std::vector<std::string>& nodes, const std::vector<std::string>& clips) {
@@ -892,6 +935,21 @@ DemoTable DemoTable::playable() {
         park.at(0.29f, 0.0135f, -0.45f + 0.04f * float(k));
         table.nodes.push_back(park);
     }
+    // The flippers at rest close the centre, so the game's drain spans the whole bottom.
+    DemoNode drain;
+    drain.name = demo::drain_wide;
+    drain.kind = DemoNodeKind::Mesh;
+    drain.at(0, 0, 0.48f);
+    drain.surfaces = {"sensor"};
+    drain.halfSize = {0.25f, 0.01f, 0.01f};
+    drain.collision = collisionBox({-0.25f, 0, -0.01f}, {0.25f, 0.02f, 0.01f}, 1);
+    drain.material = 1;
+    table.nodes.push_back(drain);
+    // The serve: below the bumper, its x axis up the table.
+    DemoNode serve;
+    serve.name = demo::serve_bumper;
+    serve.at(-0.12f, 0.0135f, 0.15f).turnedY(1.5707964f);
+    table.nodes.push_back(serve);
     return table;
 }
 

@@ -74,7 +74,8 @@ TEST_F(GuiData, TheGuiReadsTextsConfigurationAndModelsFromThePackages) {
               u"Play");
 
     PackageManagerScope packages;
-    for (const char* cfgName : {"preinit.cfg", "palette.cfg", "colors.cfg", "layers.cfg"}) {
+    for (const char* cfgName :
+         {"preinit.cfg", "palette.cfg", "colors.cfg", "layers.cfg", "ingame_gui.cfg", "meta_game_gui.cfg"}) {
         const std::string text = entryText(first.file("gui_cfg.qop"), cfgName);
         ASSERT_FALSE(text.empty()) << cfgName;
         EXPECT_EQ(entryText(first.file("gui_cfg.qop"), std::string("mirrored/") + cfgName), text)
@@ -91,7 +92,8 @@ TEST_F(GuiData, TheGuiReadsTextsConfigurationAndModelsFromThePackages) {
     }
 
     for (const auto& [file, material] :
-         {std::pair{"gui_plane.qom", "GuiPlane"}, std::pair{"gui_text.qom", "GuiText"}}) {
+         {std::pair{"gui_plane.qom", "GuiPlane"}, std::pair{"gui_text.qom", "GuiText"},
+          std::pair{"msgbox_window.qom", "Window"}, std::pair{"msgbox_button_portrait.qom", "Face"}}) {
         const std::string bytes = entryText(first.file("gui.qop"), file);
         ASSERT_FALSE(bytes.empty()) << file;
         Qo::Fp::Model model;
@@ -114,6 +116,23 @@ TEST_F(GuiData, TheGuiReadsTextsConfigurationAndModelsFromThePackages) {
     for (const char* file :
          {"gui_counter_1.qot", "gui_counter_2.qot", "gui_counter_3.qot", "achievement/trophy.qoa"})
         EXPECT_FALSE(entryText(first.file("gui.qop"), file).empty()) << file;
+    // Every image the layers configuration names is in the graphics package.
+    {
+        const std::string layers = entryText(first.file("gui_cfg.qop"), "layers.cfg");
+        Qo::Config config;
+        Qo::TextFileMessages messages;
+        ASSERT_TRUE(config.load(Qo::ConstString(layers.data(), int(layers.size())), messages));
+        const Qo::ConfigValue* bar = config.findConfigValue(Qo::ConstString("ButtonLayer"));
+        ASSERT_NE(bar, nullptr);
+        const Qo::ConfigValue* buttons = bar->getStruct()->findConfigValue(Qo::ConstString("Buttons"));
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_EQ(buttons->getCount(), 8);
+        for (int i = 0; i < buttons->getCount(); ++i) {
+            const Qo::PureString image = (*buttons)[i].getStruct()->findConfigValue("Texture")->getString();
+            const std::string name(image.getText(), size_t(image.getLength()));
+            EXPECT_FALSE(entryText(first.file("gui.qop"), name).empty()) << name;
+        }
+    }
     EXPECT_NE(entryText(first.file("txt.qop"), "Common/common_txt_eng.lst").find("[OK]"), std::string::npos);
 }
 
@@ -137,6 +156,37 @@ TEST_F(GuiData, TheGuiPackageHoldsTheProjectsBitmapFont) {
     for (unsigned short c : {u'A', u'z', u'~', u'\u00E9', u'\u00FF'})
         EXPECT_TRUE(font.HasGlyph(c)) << c;
     EXPECT_FALSE(font.HasGlyph(u'\u20AC'));
+}
+
+TEST_F(GuiData, TheCollectionIconsModelHoldsEveryPartItsMovieNames) {
+    ASSERT_EQ(makeGuiData(QO_GUI_DATA, first.path()), 0);
+    PackageManagerScope packages;
+    const std::string cfg = entryText(first.file("gui_cfg.qop"), "table_icon.cfg");
+    ASSERT_FALSE(cfg.empty());
+    Qo::Config config;
+    Qo::TextFileMessages messages;
+    ASSERT_TRUE(config.load(Qo::ConstString(cfg.data(), int(cfg.size())), messages));
+    const std::string bytes = entryText(first.file("gui.qop"), "gui_table_icon.qom");
+    Qo::Fp::Model model;
+    ASSERT_TRUE(loadModel(model, Bytes(bytes.begin(), bytes.end())));
+    EXPECT_NE(model.findSpaceByName(Qo::PureString("dummy_icon_back")), nullptr);
+    // Every plane and rectangle the movie binds, and every file it names.
+    int parts = 0;
+    for (const char* key : {"Plane = ", "Rectangle = ", "File = ", "DefaultTextureName = "}) {
+        for (size_t at = cfg.find(key); at != std::string::npos; at = cfg.find(key, at + 1)) {
+            if (at > 0 && cfg[at - 1] != ' ' && cfg[at - 1] != '\n')
+                continue; // the end of a longer name ("DarkenPlane = ")
+            const size_t start = at + std::string(key).size();
+            const std::string value = cfg.substr(start, cfg.find_first_of(" \n}", start) - start);
+            if (std::string(key) == "File = " || std::string(key) == "DefaultTextureName = ")
+                EXPECT_FALSE(entryText(first.file("gui.qop"), value).empty()) << value;
+            else
+                EXPECT_NE(model.findSpaceByName(Qo::PureString(value.c_str())), nullptr) << value;
+            ++parts;
+        }
+    }
+    EXPECT_GE(parts, 20) << "the parts were found";
+    EXPECT_FALSE(entryText(first.file("gui.qop"), "icon_status_play.qot").empty());
 }
 
 TEST_F(GuiData, AMissingDataFolderFailsWithItsName) {

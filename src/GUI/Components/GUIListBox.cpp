@@ -197,8 +197,11 @@ void cGUIListBox::Update(float dt) {
     m_RowTouch.Update(dt);
     m_RowGroup.Update(dt);
     if (m_Desc.m_Animated && m_Desc.m_Rows >= 1) {
+        // The frame a glide comes to rest without crossing an item reports no change; it still
+        // poses the strip at its last fraction and ends the move.
+        const bool wasWorking = m_Selector.m_Mode != cAbstractSelector::Mode_Idle;
         m_Selector.Process(dt);
-        if (m_Selector.IsProcessing()) {
+        if (wasWorking || m_Selector.IsProcessing()) {
             const float f = m_Selector.m_AnimPosition;
             SetAnimTime(f);
             const int rows = m_Desc.m_Rows;
@@ -431,8 +434,11 @@ void cGUIListBox::SetMovie(const Qo::SharedPointer<cGUIQOMovie>& movie) {
     }
     if (m_Selected >= m_Desc.m_Rows)
         m_Selected = m_Desc.m_Rows - 1;
-    if (IsFlagSet(GUI::ComponentFlag_Active))
+    if (IsFlagSet(GUI::ComponentFlag_Active)) {
         SetSelection(m_Top, m_Selected);
+        // The rebound rows, and a top the clamp moved, show their items only once set up.
+        Refresh();
+    }
 }
 
 bool cGUIListBox::OnButtonEvent(GUI::sButtonEventData& event) {

@@ -60,6 +60,10 @@ public:
     virtual long long GetLeaderScore() = 0;
     virtual float GetElapsedTime() = 0;
     virtual float GetTimeLeft() = 0;
+    // The goal (a score limit; negative for a time game) and the penalty the info layer
+    // shows; none by default.
+    virtual long long GetLimit() { return 0; }
+    virtual int GetPenalty() { return 0; }
     virtual void OnGameStarted() {}
     virtual void OnInitGameMode() {}
     virtual void PostProcess(float dt, bool paused) = 0;

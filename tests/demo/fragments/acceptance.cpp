@@ -1,10 +1,10 @@
 // The demo table as one playable game: the ball manager's start question answered with one
 // player, a drain's ball-out sequence finished at once, the balls waiting beside the
-// playfield, the plunger's release launching ball 0 up the lane, the game's first bumper hit lighting the
-// extra ball (and raising the award on the display), messages for a saved ball, an extra ball and a tilt
-// warning on the message channel, bookings of games, saves and warnings through booking
-// interfaces, and the high-score check's answer (a finished initials entry or no high score)
-// ending the game. Probes with the ids "game.*" sit on every signal the game's record lists.
+// playfield, ball 0 waiting on the serve node until the plunger's release serves it at the bumper (once per
+// ball), the game's first bumper hit lighting the extra ball (and raising the award on the display), messages
+// for a saved ball, an extra ball and a tilt warning on the message channel, bookings of games, saves and
+// warnings through booking interfaces, and the high-score check's answer (a finished initials entry or no
+// high score) ending the game. Probes with the ids "game.*" sit on every signal the game's record lists.
 //
 // A signal has one connection: where an earlier fragment's probe listens, a replicator takes
 // the signal and hands it to that probe first.
@@ -13,6 +13,7 @@
 #include "demo/DemoTableNames.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace qotest {
 
@@ -64,8 +65,9 @@ std::string message(DemoLogic& logic, const std::string& name, const std::string
 } // namespace
 
 void demoFragment_acceptance(DemoLogic& logic) {
-    for (const char* needed : {"balls", "launcher", "mover", "plunger_ctrl", "pop_1", "saver", "nudge",
-                               "hs_list", "hs_console", "sv_int", "dmd_message_channel", "dmd_bumper_hit"})
+    for (const char* needed :
+         {"balls", "launcher", "mover", "plunger_ctrl", "pop_1", "saver", "nudge", "hs_list", "hs_console",
+          "hs_settings", "board", "sv_int", "dmd_message_channel", "dmd_bumper_hit"})
         if (!logic.has(needed))
             throw std::invalid_argument(std::string("the acceptance fragment needs ") + needed);
 
@@ -86,8 +88,8 @@ void demoFragment_acceptance(DemoLogic& logic) {
     logic.connect(ballout, "Signal3", "balls", "balloutFinished");
 
     // A hidden ball (every ball at the start, a drained one) waits on its own place beside
-    // the playfield, without gravity. The plunger's release serves ball 0 onto the mover's
-    // node in the lane and launches it (the launcher's "ballLaunched" starts the saver); a
+    // the playfield, without gravity. The plunger's release serves ball 0 from the mover's
+    // node and launches it (the launcher's "ballLaunched" starts the saver); a
     // saved ball goes the same way without starting the saver again. Two balls always wait,
     // so the ball-out sequence starts when two are left.
     const std::string hide = tap(logic, "balls", "hideBall", "INT");
@@ -119,7 +121,11 @@ void demoFragment_acceptance(DemoLogic& logic) {
     logic.object("acc_bmi", "BallManagerInterface");
     logic.object("acc_ballout_at", "Cast_VOID_INT").number("acc_ballout_at", "data", "2");
     logic.connect("acc_ballout_at", "signal", "acc_bmi", "setBallsNumberOfBallout");
-    logic.number("mover", "launchPower", "1.5"); // up to the top of the table
+    // The serve goes straight at the bumper; the drain spans the table's bottom
+    // (DemoTable::playable()).
+    logic.number("mover", "launchPower", "1.5");
+    logic.text("mover", "Geometry", demo::serve_bumper);
+    logic.text(demo::sensor_drain, "Geometry", demo::drain_wide);
     logic.object("acc_serve", "ReplicatorVOID");
     logic.object("acc_ball_no", "Cast_VOID_INT").number("acc_ball_no", "data", "0");
     logic.object("acc_served", "ReplicatorINT");
@@ -132,10 +138,26 @@ void demoFragment_acceptance(DemoLogic& logic) {
     logic.connect("acc_served", "Signal2", "mover", "launch");
     probe(logic, "acc_served", "Signal3", "launch", "Qo::s64");
 
+    // The plunger serves once per ball: a new ball (or an extra one) opens the gate again, so
+    // a press while a ball is in play or after the last one serves nothing. The saver guards
+    // the first ball of a game only.
     const std::string release = tap(logic, "plunger_ctrl", "launchDetected", "VOID");
     probe(logic, release, "Signal2", "plunger", "void");
-    logic.connect(release, "Signal3", "acc_serve", "input");
-    logic.connect(release, "Signal4", "launcher", "ballLaunched");
+    logic.object("acc_serve_gate", "CounterFilterVOID").number("acc_serve_gate", "limit", "1");
+    logic.object("acc_plunged", "ReplicatorVOID");
+    logic.connect(release, "Signal3", "acc_serve_gate", "input");
+    logic.connect("acc_serve_gate", "true", "acc_plunged", "input");
+    logic.connect("acc_plunged", "Signal1", "acc_serve", "input");
+    logic.object("acc_first_launch", "CounterFilterVOID").number("acc_first_launch", "limit", "1");
+    logic.connect("acc_plunged", "Signal2", "acc_first_launch", "input");
+    logic.connect("acc_first_launch", "true", "launcher", "ballLaunched");
+    // A new ball (or an extra one) waits on the mover's node, still and in sight, until the
+    // plunger's release; the game's first ball goes there once the start has parked them all.
+    logic.object("acc_ball_ready", "ReplicatorVOID");
+    logic.object("acc_ready_no", "Cast_VOID_INT").number("acc_ready_no", "data", "0");
+    logic.connect("acc_ball_ready", "Signal1", "acc_serve_gate", "reset");
+    logic.connect("acc_ball_ready", "Signal2", "acc_ready_no", "cast");
+    logic.connect("acc_ready_no", "signal", "mover", "move");
     const std::string again = tap(logic, "balls", "autoLaunchNeed", "VOID");
     logic.connect(again, "Signal2", "acc_serve", "input");
 
@@ -149,6 +171,8 @@ void demoFragment_acceptance(DemoLogic& logic) {
     logic.connect(start, "Signal5", "acc_first_hit", "reset");
     logic.connect(start, "Signal6", "acc_ballout_at", "cast");
     logic.connect(start, "Signal7", "acc_park_all", "input");
+    logic.connect(start, "Signal8", "acc_first_launch", "reset");
+    logic.connect(start, "Signal9", "acc_ready_no", "cast");
     probe(logic, "acc_bmi", "extraBallAccepted", "extraLit", "void");
 
     // Messages and bookings.
@@ -158,6 +182,7 @@ void demoFragment_acceptance(DemoLogic& logic) {
     const std::string extra = tap(logic, "balls", "shootAgain", "VOID");
     probe(logic, extra, "Signal2", "shootAgain", "void");
     logic.connect(extra, "Signal3", message(logic, "extra", "DEMO_EXTRA"), "emit");
+    logic.connect(extra, "Signal4", "acc_ball_ready", "input");
     const std::string warn = tap(logic, "nudge", "tiltWarn", "INT");
     probe(logic, warn, "Signal2", "tiltWarn", "Qo::s64");
     logic.object("acc_warned", "Cast_INT_VOID");
@@ -165,18 +190,45 @@ void demoFragment_acceptance(DemoLogic& logic) {
     logic.connect("acc_warned", "signal", message(logic, "warn", "DEMO_WARN"), "emit");
     probe(logic, "nudge", "tiltReached", "tilt", "void");
     logic.connect(start, "Signal4", "sv_int", "inc");
+    // Bookings of the game's moments beside "GAMES", each with an interface the logic counts
+    // through and a probe pair ("booking.NAME.actual", "booking.NAME.allTime") on its values.
+    auto booking = [&logic](const std::string& name, int place) {
+        const std::string key = "acc_bk_" + name, face = key + "_if";
+        logic.object(key, "BookingINT").text(key, "EntryName", name);
+        if (logic.has("st_brep"))
+            logic.connect("st_brep", "Signal" + std::to_string(place), key, "parent");
+        logic.object(face, "BookingInterface_INT").reference(face, "Booking", key);
+        for (const auto& [signal, id] :
+             {std::pair<const char*, const char*>{"valueActual", "actual"}, {"valueAllTime", "allTime"}}) {
+            const std::string probe = key + "_" + id;
+            logic.object(probe, "HarnessProbe", "booking." + name + "." + id);
+            logic.connect(face, signal, probe, "Qo::s64");
+        }
+        return face;
+    };
+    logic.connect(saved, "Signal4", booking("SAVES", 8), "inc");
+    logic.connect(extra, "Signal5", booking("EXTRABALLS", 9), "inc");
+    logic.connect(warn, "Signal4", booking("WARNINGS", 10), "inc");
 
     // Game over: the high-score check answers with a finished entry or with no high score.
     const std::string done = tap(logic, "hs_console", "done", "VOID");
     probe(logic, done, "Signal2", "initialsDone", "void");
     logic.connect(done, "Signal3", "balls", "gameOverPrepared");
+    logic.connect(done, "Signal4", booking("HIGHSCORES", 11), "inc");
     const std::string none = tap(logic, "hs_list", "notHighScore", "VOID");
     probe(logic, none, "Signal2", "notHighScore", "void");
     logic.connect(none, "Signal3", "balls", "gameOverPrepared");
+    // The player's score as it stands enters the list with the initials.
+    const std::string score = tap(logic, "board", "score", "INT");
+    logic.connect(score, "Signal2", "hs_settings", "registerHighscore");
     const std::string initial = tap(logic, "hs_console", "initial", "STRING");
     probe(logic, initial, "Signal2", "initial", "GLUcs2");
     probe(logic, tap(logic, "balls", "gameOver", "VOID"), "Signal2", "gameOver", "void");
-    probe(logic, tap(logic, "balls", "playerSelected", "INT"), "Signal2", "ball", "Qo::s64");
+    const std::string next = tap(logic, "balls", "playerSelected", "INT");
+    probe(logic, next, "Signal2", "ball", "Qo::s64");
+    logic.object("acc_next_ball", "Cast_INT_VOID");
+    logic.connect(next, "Signal3", "acc_next_ball", "cast");
+    logic.connect("acc_next_ball", "signal", "acc_ball_ready", "input");
 }
 
 } // namespace qotest

@@ -31,6 +31,10 @@ protected:
 
     static int64_t stillUptime() { return 0; }
 
+    TouchRig() {}
+    // Draws on a headless context of that size, for goldens.
+    explicit TouchRig(HeadlessSize size) : MovieFixture(size) {}
+
     void SetUp() override {
         MovieFixture::SetUp();
         Qo::BigTime::setUptimeSource(&stillUptime);
@@ -50,6 +54,16 @@ protected:
         scene.remove(camera);
         Qo::BigTime::setUptimeSource(nullptr);
         MovieFixture::TearDown();
+    }
+
+    // The component events the screens logged since the last call (what follows "event ").
+    std::vector<std::string> events() {
+        std::vector<std::string> out;
+        for (const std::string& line : log)
+            if (line.find("event ") != std::string::npos)
+                out.push_back(line.substr(line.find("event ") + 6));
+        log.clear();
+        return out;
     }
 
     // The collection with one screen per (name, movie file), initialised in the scene and added

@@ -99,6 +99,12 @@ void GLInterface::RegisterComponentInterface(GLComponentInterface* component) {
     m_ComponentInterfaces.Add(component->GetComponentInterfaceType(), component);
 }
 
+void GLInterface::UnregisterComponentInterface(GLComponentInterface* component) {
+    for (int i = m_ComponentInterfaces.GetCount() - 1; i >= 0; --i)
+        if (m_ComponentInterfaces[i].value == component)
+            m_ComponentInterfaces.RemoveAt(i);
+}
+
 GLComponentInterface* GLInterface::GetComponentInterface(const GLStr& name) {
     const int index = m_ComponentInterfaces.Find(name);
     return index < 0 ? nullptr : m_ComponentInterfaces[index].value;

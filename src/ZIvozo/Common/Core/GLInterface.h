@@ -64,6 +64,8 @@ public:
     virtual void OnPlayerChange(int player);
 
     void RegisterComponentInterface(GLComponentInterface* component);
+    // Forgets the component wherever it is registered (it is going away).
+    void UnregisterComponentInterface(GLComponentInterface* component);
     GLComponentInterface* GetComponentInterface(const GLStr& name);
     // T names itself with a static GetComponentInterfaceName() (its class name).
     template <class T> T* GetComponentInterface() {

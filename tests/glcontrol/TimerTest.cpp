@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -481,6 +483,46 @@ TEST(Timer, SaveAndLoadKeepTheSecondsLeft) {
                 fired.push_back(rig.engine.GetTime());
         }
         EXPECT_EQ(fired, std::vector<float>{3.25f});
+    }
+    {
+        SCOPED_TRACE("a record restored and stored again gives the same bytes, even when the clock "
+                     "swallows its seconds left");
+        TimerRig rig;
+        rig.Start();
+        rig.engine.SetTime(1000.0f);
+        rig.Arm(2.0f);
+        auto bytes = gltest::SaveEngine(rig.engine);
+        // 1000 + 1e-6 is 1000 in floats: the deadline alone cannot give the seconds back.
+        const float saved = 2.0f, tiny = 1e-6f;
+        auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const unsigned char*>(&saved),
+                              reinterpret_cast<const unsigned char*>(&saved) + 4);
+        ASSERT_NE(at, bytes.end());
+        std::memcpy(&*at, &tiny, 4);
+        rig.engine.Reset();
+        ASSERT_TRUE(gltest::LoadEngine(rig.engine, bytes));
+        EXPECT_EQ(gltest::SaveEngine(rig.engine), bytes);
+    }
+    {
+        SCOPED_TRACE("a running timer whose record says its pause seconds are NaN stays running "
+                     "through a store and a restore");
+        TimerRig rig;
+        rig.Start();
+        rig.engine.SetTime(1.0f);
+        rig.Arm(2.0f);
+        auto bytes = gltest::SaveEngine(rig.engine);
+        const float notPaused = -1.0f, nan = std::nanf("");
+        auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const unsigned char*>(&notPaused),
+                              reinterpret_cast<const unsigned char*>(&notPaused) + 4);
+        ASSERT_NE(at, bytes.end());
+        std::memcpy(&*at, &nan, 4);
+        rig.engine.Reset();
+        ASSERT_TRUE(gltest::LoadEngine(rig.engine, bytes));
+        const auto stored = gltest::SaveEngine(rig.engine);
+        rig.engine.Reset();
+        ASSERT_TRUE(gltest::LoadEngine(rig.engine, stored));
+        EXPECT_FALSE(rig.timer->IsPaused());
+        EXPECT_TRUE(rig.timer->IsActive());
+        EXPECT_EQ(gltest::SaveEngine(rig.engine), stored);
     }
 }
 

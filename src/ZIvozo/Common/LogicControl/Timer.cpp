@@ -55,6 +55,7 @@ void Timer::Initialize() {
 }
 
 void Timer::Reset() {
+    m_Loaded = false;
     PauseSave = -1.0f;
     Alarmed = false;
     DisableProcess();
@@ -71,6 +72,10 @@ void Timer::PreSave() {
         RemainingSave = PauseSave;
         return;
     }
+    if (m_Loaded && Clock() == m_LoadedClock && alarmTime == m_LoadedAlarm) {
+        RemainingSave = m_LoadedRemaining;
+        return;
+    }
     const float left = alarmTime - Clock();
     RemainingSave = left > 0.0f ? left : 0.0f;
 }
@@ -78,7 +83,15 @@ void Timer::PreSave() {
 // The clock already holds the loaded time; processing comes back through the processable's
 // own post-load hook.
 bool Timer::PostLoad() {
+    // A save drops a NaN as equal to the default 0, which would read back as paused: a NaN
+    // pause is no pause, as it was while running.
+    if (PauseSave != PauseSave)
+        PauseSave = -1.0f;
     alarmTime = Clock() + RemainingSave;
+    m_Loaded = RemainingSave > 0.0f;
+    m_LoadedRemaining = RemainingSave;
+    m_LoadedClock = Clock();
+    m_LoadedAlarm = alarmTime;
     return false;
 }
 

@@ -86,4 +86,11 @@ public:
 
 private:
     float Clock() const;
+
+    // The seconds left a load gave, and the clock and deadline it set: until either moves, a
+    // save writes those seconds back, since clock + left - clock need not give the same float.
+    float m_LoadedRemaining = 0.0f;
+    float m_LoadedClock = 0.0f;
+    float m_LoadedAlarm = 0.0f;
+    bool m_Loaded = false;
 };

@@ -322,6 +322,11 @@ void cKELScreenLayer::Deactivated() {
 
 void cKELScreenLayer::Destroy() {
     Deactivated();
+    // The screens go: nothing may point at them any more.
+    m_CurrentScreen = nullptr;
+    m_ClosingScreens.removeAll();
+    m_Stack.removeAll();
+    m_History.removeAll();
     GUI::cGUIScreenCollection::Destroy();
     HideBackground();
     if (m_Handler != nullptr)

@@ -488,4 +488,75 @@ TEST_F(ScreenLayer, TheDO3HandlerShowsItsBackgroundAsTheNavigatorAsksThroughTheH
     GUI::gGUIHooks.Reset();
 }
 
+// The JD and KOB editions: a background whose model node "Background" holds the title with its
+// backdrop, the Home and Back buttons and the button animations (clips loop, in, out).
+class ScreenLayerEditions : public ScreenLayer {
+protected:
+    void writeEdition(bool withBack) {
+        GuiModelDescription jd;
+        jd.root.children = {guiPlane("TitleBG", 2, 0.3f).at(0, 1, -6),
+                            guiRectangle("HomeR", 0.3f, 0.3f).at(-1.4f, 1, -5),
+                            guiRectangle("BackR", 0.3f, 0.3f).at(1.4f, 1, -5)};
+        jd.materials = {movieMaterial("J")};
+        write("jd.qom", buildGuiModel(jd));
+        const std::string area = "Class = cGUIQORectangleAreaNode\n Rectangle = ";
+        write("jd.cfg",
+              "Root = { Class = cGUIQOModelNode\n File = bg.qom\n"
+              "  Background = { Class = cGUIQOModelNode\n File = jd.qom\n"
+              "    Title = { Class = cGUIQOGroupNode\n BG = { Class = cGUIQOPlaneNode\n Plane = TitleBG } }\n"
+              "    Home = { Class = cGUIQOGroupNode\n Area = { " +
+                  area + "HomeR } }\n" +
+                  (withBack ? "    Back = { Class = cGUIQOGroupNode\n Area = { " + area + "BackR } }\n"
+                            : std::string()) +
+                  "    AnimHome = { Class = cGUIQOAnimNode\n File = bg.qoa }\n"
+                  "    AnimBack = { Class = cGUIQOAnimNode\n File = bg.qoa }\n"
+                  "    AnimPanel = { Class = cGUIQOAnimNode\n File = bg.qoa } } }\n");
+    }
+    static int clipOf(const cGUIQOMovieNodeOwner& owner) {
+        cGameGUIQOAnim* anim = owner.IsValid() ? owner.AsAnim() : nullptr;
+        return anim != nullptr && anim->m_Playing ? anim->m_Clip : -1;
+    }
+};
+
+TEST_F(ScreenLayerEditions, TheJDHandlerHidesTheTitleBackdropForState2AndOmitsAMissingBack) {
+    writeEdition(true);
+    create("BackgroundMovie = jd.cfg\n", screenGroup("A", "BGState = 2\n") + screenGroup("B"),
+           "Handler = { Class = cTabletJDScreenLayerHandler }\n");
+    auto* jd = dynamic_cast<cTabletJDScreenLayerHandler*>(layer->GetHandler());
+    ASSERT_NE(jd, nullptr);
+    EXPECT_NE(jd->Title(), nullptr);
+    EXPECT_NE(jd->Button(cTabletScreenLayerHandler::BackId), nullptr);
+    start("A");
+    EXPECT_FALSE(PlaneVisible(jd->m_TitleBackground));
+    forward("B");
+    frames(2);
+    EXPECT_TRUE(PlaneVisible(jd->m_TitleBackground));
+
+    dropLayer();
+    writeEdition(false);
+    create("BackgroundMovie = jd.cfg\n", screenGroup("A"),
+           "Handler = { Class = cTabletJDScreenLayerHandler }\n");
+    jd = dynamic_cast<cTabletJDScreenLayerHandler*>(layer->GetHandler());
+    EXPECT_NE(jd->Button(cTabletScreenLayerHandler::HomeId), nullptr);
+    EXPECT_EQ(jd->Button(cTabletScreenLayerHandler::BackId), nullptr);
+}
+
+TEST_F(ScreenLayerEditions, TheKOBHandlerAnimatesItsButtonsInAndOut) {
+    writeEdition(true);
+    create("BackgroundMovie = jd.cfg\n", screenGroup("A") + screenGroup("N", "UseBackButton = 0\n"),
+           "Handler = { Class = cTabletKOBScreenLayerHandler }\n");
+    auto* kob = dynamic_cast<cTabletKOBScreenLayerHandler*>(layer->GetHandler());
+    ASSERT_NE(kob, nullptr);
+    const int in = 1, out = 2;
+    start("A");
+    EXPECT_EQ(clipOf(kob->m_AnimHome), in);
+    EXPECT_EQ(clipOf(kob->m_AnimBack), in);
+    EXPECT_TRUE(kob->m_HomeShown && kob->m_BackShown);
+    forward("N");
+    frames(1);
+    EXPECT_EQ(clipOf(kob->m_AnimBack), out);
+    EXPECT_FALSE(kob->m_BackShown);
+    EXPECT_TRUE(kob->m_HomeShown);
+}
+
 } // namespace

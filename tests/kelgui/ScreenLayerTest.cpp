@@ -299,6 +299,37 @@ TEST_F(ScreenLayer, WithoutACameraNodeTouchesAreNotConsumedAndOneLineIsLogged) {
     EXPECT_NE(layer->GetSceneCamera(), nullptr);
 }
 
+// A screen offering more artificial navigation nodes than one move takes: the candidates stop
+// at 256, logged once, and the focused node still decides.
+class CrowdedScreen : public cDelayedActivationScreen {
+public:
+    struct Probe : cKELAutoNavInterfaceBase {
+        GUI::cGUINavigationNode* node = nullptr;
+        int offered = -1;
+        GUI::cGUINavigationNode* GetNavNode() override { return node; }
+        GUI::cGUINavigationNode* DoNavigation(const cKELAutoNavCandidates& candidates,
+                                              const Qo::Vector2_float&) override {
+            offered = candidates.GetCount();
+            return node;
+        }
+    };
+    std::vector<Probe> probes = std::vector<Probe>(300);
+    void AddArtificalNavNodes(cKELAutoNavCandidates& candidates) override {
+        for (Probe& p : probes)
+            p.AddTo(candidates);
+    }
+};
+
+TEST_F(ScreenLayer, NavigationCandidatesStopAt256) {
+    LogLines lines(log_kelgui);
+    CrowdedScreen screen;
+    cGUIMultiScreenButton::cScreenNavNode focused;
+    screen.probes[0].node = &focused;
+    EXPECT_EQ(screen.DoNavigation(&focused, Qo::Vector2_float{1, 0}), &focused);
+    EXPECT_EQ(screen.probes[0].offered, 255);
+    EXPECT_EQ(lines.lines.size(), 1u);
+}
+
 // ---- Back and Home -----------------------------------------------------------------------------
 
 TEST_F(ScreenLayer, BackAndHomeFollowTheStack) {

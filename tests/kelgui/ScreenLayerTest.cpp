@@ -118,6 +118,17 @@ TEST_F(ScreenLayer, WithoutOrientationSupportScreensHaveOneMovieAndTheAccessorsG
     ASSERT_NE(face, nullptr);
     EXPECT_TRUE(face->IsMainScreenLayer());
     EXPECT_EQ(face->GetPortraitMovie().get(), layer->GetBackgroundMovie().get());
+    // The menu object that owns the layer hands it its scene through the game-layer view.
+    auto* game =
+        static_cast<cVAVOZILayerInterface*>(self.GetInterface(&cVAVOZILayerInterface::s_ClassRTI).object);
+    ASSERT_NE(game, nullptr);
+    cKELMenuObject menu;
+    Qo::Fp::Scene menuScene;
+    menu.m_Scene = &menuScene;
+    game->SetOwner(&menu);
+    EXPECT_EQ(layer->m_Scene, &menuScene);
+    layer->SetScene(&scene);
+    EXPECT_FALSE(self.GetInterface(&cVAVOZIFlaggedRenderableLayerInterface::s_ClassRTI).IsNull());
 }
 
 // ---- spots ---------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "GUI/GUIQOMovieNodes.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/KELGUILog.h"
+#include "KEL_GUI/VAVOZIParamHolder.h"
 #include "Qo/Camera.h"
 #include "Qo/Config.h"
 #include "Qo/Model.h"
@@ -185,6 +186,10 @@ void cKELScreenLayer::HideCursorOnce() {
 // ---- layer slots ----------------------------------------------------------------------------
 
 void cKELScreenLayer::Initialize(Qo::LoadRepository& repository, cGraphicsLib* graphics) {
+    // A layer no menu object owns (a default layer) shows in the GUI's own scene.
+    if (m_Scene == nullptr)
+        if (auto* host = dynamic_cast<cVAVOZIParamHolder*>(GUI::gGUI.m_Host))
+            m_Scene = &host->m_Scene;
     m_Orientation = int8_t(GUI::gGUI.m_Orientation);
     auto make = [&](const Qo::String& name) {
         if (name.getLength() == 0)

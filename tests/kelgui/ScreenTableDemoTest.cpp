@@ -186,4 +186,26 @@ TEST_F(ScreenTableDemo, TheSaveJobKeepsTheRunningGameAndTheLoadJobRestoresTheSam
     EXPECT_EQ(home(), (std::vector<std::string>{"EXITGAME_PROGRESSLOST"}));
 }
 
+TEST_F(ScreenTableDemo, RestartWarnsForARunningGameOrABoosterAndRestartsOutsideAFlowChange) {
+    bool booster = false;
+    EXPECT_FALSE(pause->NeedRestartWarning(booster));
+    table().GameBegin();
+    EXPECT_TRUE(pause->NeedRestartWarning(booster));
+    EXPECT_FALSE(booster);
+    services.booster = true;
+    EXPECT_TRUE(pause->NeedRestartWarning(booster));
+    EXPECT_TRUE(booster);
+    services.booster = false;
+
+    frame.changing = true;
+    pause->RestartTable(true);
+    EXPECT_TRUE(table().GetPlayTable()->gameRunning);
+    EXPECT_TRUE(services.calls.empty() || services.calls.back() != "close pause menu");
+    frame.changing = false;
+    pause->RestartTable(true);
+    EXPECT_FALSE(table().GetPlayTable()->gameRunning);
+    EXPECT_EQ(services.calls.back(), "close pause menu");
+    EXPECT_EQ(pause->GetPlayTableID(), flow->GetTableInfo().contextId);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "GUI/GUIHooks.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
 #include "KEL_GUI/GUISFX.h"
+#include "KEL_GUI/Layers/ScreenLayerHandler.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
 #include "KEL_GUI/VAVOZIParamHolder.h"
 
@@ -19,6 +20,9 @@ struct sHookTargets {
         event.Trigger();
     }
     void OnNavigationSound() { GetGUISFX().PlaySFX(GetGUISFX().GetSound(KELGUI::SFX_Navigation)); }
+    void OnBackgroundAnimation(GUI::cGUIScreenCollection* collection, bool play) {
+        KELScreenLayerBackgroundAnimation(collection, play);
+    }
 };
 sHookTargets hookTargets;
 
@@ -29,6 +33,9 @@ void InstallKELGUIHooks() {
         Qo::Delegate<void(int)>::create<sHookTargets, &sHookTargets::OnOrientationChanged>(hookTargets);
     GUI::gGUIHooks.navigationSound =
         Qo::Delegate<void()>::create<sHookTargets, &sHookTargets::OnNavigationSound>(hookTargets);
+    GUI::gGUIHooks.backgroundAnimation =
+        Qo::Delegate<void(GUI::cGUIScreenCollection*,
+                          bool)>::create<sHookTargets, &sHookTargets::OnBackgroundAnimation>(hookTargets);
 }
 
 GUI::cGUIParamHolder* cKELGuiFrame::createGuiHost() {

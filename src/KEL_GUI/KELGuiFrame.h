@@ -51,7 +51,8 @@ private:
     PlatformLib::EventHandler<void(cObjectPtr)>* m_Closed = nullptr;
 };
 
-// Installs the orientation-changed and navigation-sound hooks of the GUI library.
+// Installs the orientation-changed, navigation-sound and background-animation hooks of the GUI
+// library.
 void InstallKELGUIHooks();
 
 extern cKELGuiFrame kelGuiFrame;

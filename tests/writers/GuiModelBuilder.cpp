@@ -38,6 +38,12 @@ GuiNode guiPlane(const std::string& name, float width, float height, int materia
     return n;
 }
 
+GuiNode guiOrthoCamera(const std::string& name, float width, float height) {
+    GuiNode n = guiRectangle(name, width, height);
+    n.kind = GuiNode::OrthoCamera;
+    return n;
+}
+
 GuiNode guiDummy(const std::string& name) {
     GuiNode n;
     n.kind = GuiNode::Dummy;
@@ -136,6 +142,11 @@ ModelNode nodeOf(const GuiNode& node, std::vector<TypedRecord>& meshes) {
         meshes.push_back(meshOf(node));
         return transformableNode(meshPlacementTypeId, fields, own, std::move(children));
     }
+    case GuiNode::OrthoCamera:
+        return transformableNode(
+            orthoCameraTypeId, fields,
+            writeFloats({-node.width / 2, node.width / 2, -node.height / 2, node.height / 2, 1, 10}),
+            std::move(children));
     case GuiNode::Space:
     case GuiNode::Dummy:
         break;

@@ -26,6 +26,7 @@ struct GuiNode {
         Mesh,          // the triangles given
         TextRectangle, // a rectangle a text is laid out in (0x1009)
         Dummy,         // a transformable that only marks a place
+        OrthoCamera,   // an orthographic camera: left -width/2 to width/2, bottom -height/2 to height/2
     };
     Kind kind = Space;
     std::string name;
@@ -51,6 +52,8 @@ GuiNode guiRectangle(const std::string& name, float width, float height);
 GuiNode guiTextRectangle(const std::string& name, float width, float height);
 GuiNode guiPlane(const std::string& name, float width, float height, int material = 0);
 GuiNode guiDummy(const std::string& name);
+// An orthographic camera over width x height (near 1, far 10), looking down -z from its place.
+GuiNode guiOrthoCamera(const std::string& name, float width, float height);
 
 // A GUI effect material: the effect's source and the technique that draws, with the
 // parameters the GUI writes at their defaults unless given.

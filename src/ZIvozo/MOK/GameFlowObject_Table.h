@@ -8,6 +8,7 @@
 
 #include "App/GameFlow.h"
 #include "App/TableInfo.h"
+#include "PlatformLib/DataBuffer.h"
 #include "Qo/Config.h"
 #include "Qo/String.h"
 #include "Qo/Thread.h"
@@ -36,6 +37,13 @@ public:
     void setGameType(int type);
     // Hot-seat play: the meta game, owned from now on (set after setMetaInfo).
     void setMetaGame(cVudavivMetaGame* game);
+    // The slot of the first table, which a hot-seat meta game follows.
+    GLTable* const* GetTableSlot() const { return &m_Table; }
+    // The table guide's saved logic state, handed over while the guide runs; null when none.
+    void SetGuideState(const PlatformLib::RCOReference<PlatformLib::DataBuffer>& state) {
+        m_GuideState = state;
+    }
+    const PlatformLib::RCOReference<PlatformLib::DataBuffer>& GetGuideState() const { return m_GuideState; }
 
     // ---- flow operations ----
     int addTo(Qo::LoadRepository& repository) override;
@@ -105,6 +113,7 @@ private:
     SfxInstance m_PreviousMusic;
     SfxInstance m_OldestMusic;
     cVudavivMetaGame* m_MetaGame = nullptr;
+    PlatformLib::RCOReference<PlatformLib::DataBuffer> m_GuideState;
     // The table GUI's view of the meta game.
     class MetaGameView : public Table::MetaGameView {
     public:

@@ -1,0 +1,23 @@
+#include "KEL_GUI/Screens/ScreenServices.h"
+
+#include "ZIvozo/MOK/GameFlowObject_Table.h"
+
+namespace {
+
+cScreenServices defaultServices;
+cScreenServices* installed = nullptr;
+
+} // namespace
+
+bool cScreenServices::HasActiveBooster() {
+    GameFlowObject_Table* flow = GameFlowObject_Table::m_Instance;
+    return flow != nullptr && flow->hasActiveBooster();
+}
+
+cScreenServices& GetScreenServices() {
+    return installed != nullptr ? *installed : defaultServices;
+}
+
+void SetScreenServices(cScreenServices* services) {
+    installed = services;
+}

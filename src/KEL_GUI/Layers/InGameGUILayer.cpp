@@ -10,13 +10,13 @@
 #include "KEL_GUI/Components/InGamePlunger.h"
 #include "KEL_GUI/KELGUILog.h"
 #include "KEL_GUI/Layers/InGameTable.h"
+#include "Qo/FileSystem.h"
 #include "Qo/Model.h"
 #include "Table/PlayTable.h"
 #include "Table/TableHudLayout.h"
 #include "ZIvozo/Common/Core/GLInterface.h"
 #include "ZIvozo/MOK/Cameras.h"
 
-#include <dirent.h>
 
 QO_GUI_LAYER_RTI_DEFINE(cInGameGUILayer, "cInGameGUILayer");
 
@@ -78,24 +78,26 @@ void cInGameGUILayer::Initialize(Qo::LoadRepository& repository, cGraphicsLib* g
     const Qo::String folder = InGameTable::Folder();
     if (folder.isEmpty())
         return;
-    if (DIR* dir = opendir(folder.getText())) {
-        while (const dirent* entry = readdir(dir)) {
-            const Qo::PureString name(entry->d_name, int(strlen(entry->d_name)));
-            if (!name.startsWith(Qo::PureString("camera_")) || !name.endsWith(Qo::PureString(".qot")))
-                continue;
-            if (!InGameTable::IsSafeTextureName(name)) {
-                KELGUILogWarning("refused camera texture name \"%n\"", name);
-                continue;
-            }
-            m_CameraTextureNames.add(Qo::String(name));
-            for (int at = m_CameraTextureNames.getCount() - 1;
-                 at > 0 && m_CameraTextureNames[at] < m_CameraTextureNames[at - 1]; --at) {
-                Qo::String t = m_CameraTextureNames[at];
-                m_CameraTextureNames[at] = m_CameraTextureNames[at - 1];
-                m_CameraTextureNames[at - 1] = t;
-            }
+    // Through the engine's file system: a table folder is as often a package ("x.qop|") as a
+    // plain folder.
+    Qo::DynamicArray<Qo::String> names;
+    if (Qo::fileSystem == nullptr || Qo::fileSystem->getFileList(folder, names, 1) != 0)
+        names.removeAll();
+    for (const Qo::String& listed : names) {
+        const Qo::PureString name(listed);
+        if (!name.startsWith(Qo::PureString("camera_")) || !name.endsWith(Qo::PureString(".qot")))
+            continue;
+        if (!InGameTable::IsSafeTextureName(name)) {
+            KELGUILogWarning("refused camera texture name \"%n\"", name);
+            continue;
         }
-        closedir(dir);
+        m_CameraTextureNames.add(Qo::String(name));
+        for (int at = m_CameraTextureNames.getCount() - 1;
+             at > 0 && m_CameraTextureNames[at] < m_CameraTextureNames[at - 1]; --at) {
+            Qo::String t = m_CameraTextureNames[at];
+            m_CameraTextureNames[at] = m_CameraTextureNames[at - 1];
+            m_CameraTextureNames[at - 1] = t;
+        }
     }
     for (const Qo::String& name : m_CameraTextureNames) {
         cGUIQOTexture* texture = new cGUIQOTexture();

@@ -225,7 +225,8 @@ TEST_F(InGameDemoTable, TheLogicsLaunchButtonReachesTheHUDAndShowsItsIconFromThe
     EXPECT_FALSE(hud.m_LaunchButton->IsFlagSet(GUI::ComponentFlag_Active)) << "not before Process";
     hud.Process(1.0f / 60);
     EXPECT_TRUE(hud.m_LaunchButton->IsFlagSet(GUI::ComponentFlag_Active));
-    EXPECT_EQ(S(hud.m_LaunchButton->m_IconPath), S(InGameTable::Folder()) + "meta/custom_icons/hud_launch.qot");
+    EXPECT_EQ(S(hud.m_LaunchButton->m_IconPath),
+              S(InGameTable::Folder()) + "meta/custom_icons/hud_launch.qot");
     ASSERT_NE(hud.m_LaunchButton->m_IconTexture, nullptr);
     EXPECT_TRUE(hud.m_LaunchButton->m_IconTexture->IsLoaded());
     EXPECT_EQ(controller.tapToLaunch, 0);

@@ -17,7 +17,6 @@
 #include "ZIvozo/Common/Core/GLInterface.h"
 #include "ZIvozo/MOK/Cameras.h"
 
-
 QO_GUI_LAYER_RTI_DEFINE(cInGameGUILayer, "cInGameGUILayer");
 
 namespace {

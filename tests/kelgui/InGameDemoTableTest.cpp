@@ -208,7 +208,7 @@ TEST_F(InGameDemoTable, ADragOnTheDemosZoneLaunchesTheBallThroughTheTablesLaunch
     plunger.Deactivated();
 }
 
-TEST_F(InGameDemoTable, TheLogicsLaunchButtonReachesTheHUDAndShowsItsIconFromTheTableFolder) {
+TEST_F(InGameDemoTable, TheLogicsLaunchButtonAndTheTablesCameraPictureReachTheHUDFromTheTableFolder) {
     cInGameGUILayer hud;
     hud.m_ScreensMissingLogged = true;
     Qo::LoadRepository repository;
@@ -231,12 +231,48 @@ TEST_F(InGameDemoTable, TheLogicsLaunchButtonReachesTheHUDAndShowsItsIconFromThe
     EXPECT_TRUE(hud.m_LaunchButton->m_IconTexture->IsLoaded());
     EXPECT_EQ(controller.tapToLaunch, 0);
 
-    // The table's own camera picture is listed from its package.
+    // The table's own camera picture is listed from its package; a camera named "...:top"
+    // shows it, another suffix finds no picture of the table (nor, here, of the GUI).
     ASSERT_EQ(hud.m_CameraTextureNames.getCount(), 1);
     EXPECT_EQ(S(hud.m_CameraTextureNames[0]), "camera_top.qot");
     EXPECT_TRUE(hud.m_CameraTextures[0]->IsLoaded());
+    const Qo::String suffix = cInGameGUILayer::CameraIconSuffix(false, false, Qo::PureString("cam:top"));
+    EXPECT_EQ(hud.ChooseCameraTexture(Qo::PureString(suffix)), hud.m_CameraTextures[0]);
+    EXPECT_EQ(hud.ChooseCameraTexture(Qo::PureString("side")), nullptr);
 
     hud.Deactivate(0);
+    hud.Destroy();
+}
+
+// In the operator menu's modes 1 and 2 its own icons take the touches: the table's touch
+// controls and the Launch button are off; modes 0 and 3 bring them back.
+TEST_F(InGameDemoTable, InTheOperatorMenusIconModesTheHUDTurnsTheTouchControlsAndTheLaunchButtonOff) {
+    cInGameGUILayer hud;
+    hud.m_ScreensMissingLogged = true;
+    Qo::LoadRepository repository;
+    hud.Initialize(repository, &GUI::gGUI.m_GraphicsLib);
+    hud.PostInitialize();
+    ASSERT_NE(hud.m_LaunchButton, nullptr);
+    gltest::Find<OnScreenButtons>(*table, "hud_launch_button")->SetState(true);
+    PlayTable* played = InGameTable::Played(false);
+    ASSERT_NE(played, nullptr);
+    const struct {
+        int mode;
+        bool touch, button;
+    } cases[] = {{0, true, true}, {1, false, false}, {2, false, false}, {3, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        played->operatorMenuMode = c.mode;
+        controller.touchDisabled = 0;
+        hud.Activate(0);
+        EXPECT_EQ(controller.touchDisabled == 0, c.touch);
+        hud.Process(1.0f / 60);
+        EXPECT_EQ(hud.m_LaunchButton->IsFlagSet(GUI::ComponentFlag_Active), c.button);
+        if (!c.touch)
+            EXPECT_EQ(controller.tapToLaunch, 0);
+        hud.Deactivate(0);
+    }
+    played->operatorMenuMode = 0;
     hud.Destroy();
 }
 

@@ -520,6 +520,30 @@ Qo::String cInGameGUILayer::CameraIconSuffix(bool locked, bool overridePresent, 
     return Qo::String(name.subString(colon + 1, name.getLength() - colon - 1));
 }
 
+cGUIQOTexture* cInGameGUILayer::ChooseCameraTexture(const Qo::PureString& suffix) {
+    cGUIQOTexture* chosen = nullptr;
+    const Qo::PureString gfx =
+        GUI::gGUI.m_Host != nullptr ? GUI::gGUI.m_Host->GetGFxPath() : Qo::PureString();
+    if (!suffix.isEmpty()) {
+        Qo::String ending(suffix);
+        ending += Qo::PureString(".qot");
+        for (int i = 0; i < m_CameraTextureNames.getCount() && chosen == nullptr; ++i)
+            if (m_CameraTextureNames[i].endsWith(ending) && m_CameraTextures[i]->IsLoaded())
+                chosen = m_CameraTextures[i];
+        if (chosen == nullptr) {
+            Qo::EmbeddedString<256> name;
+            name.format(Qo::PureString("%ngui_icon_cam%n.qot"), gfx, suffix);
+            chosen = GUI::gGUI.m_GraphicsLib.GetPreloadedTextureByName(name.getPureString());
+        }
+    }
+    if (chosen == nullptr) {
+        Qo::EmbeddedString<256> name;
+        name.format(Qo::PureString("%ngui_icon_cam.qot"), gfx);
+        chosen = GUI::gGUI.m_GraphicsLib.GetPreloadedTextureByName(name.getPureString());
+    }
+    return chosen;
+}
+
 void cInGameGUILayer::RefreshCameraIcon(bool force) {
     if (!m_CameraIcon.IsValid())
         return;
@@ -552,26 +576,7 @@ void cInGameGUILayer::RefreshCameraIcon(bool force) {
         }
         suffix.clear();
     }
-    cGUIQOTexture* chosen = nullptr;
-    const Qo::PureString gfx =
-        GUI::gGUI.m_Host != nullptr ? GUI::gGUI.m_Host->GetGFxPath() : Qo::PureString();
-    if (!suffix.isEmpty()) {
-        Qo::String ending = suffix;
-        ending += Qo::PureString(".qot");
-        for (int i = 0; i < m_CameraTextureNames.getCount() && chosen == nullptr; ++i)
-            if (m_CameraTextureNames[i].endsWith(ending) && m_CameraTextures[i]->IsLoaded())
-                chosen = m_CameraTextures[i];
-        if (chosen == nullptr) {
-            Qo::EmbeddedString<256> name;
-            name.format(Qo::PureString("%ngui_icon_cam%n.qot"), gfx, Qo::PureString(suffix));
-            chosen = GUI::gGUI.m_GraphicsLib.GetPreloadedTextureByName(name.getPureString());
-        }
-    }
-    if (chosen == nullptr) {
-        Qo::EmbeddedString<256> name;
-        name.format(Qo::PureString("%ngui_icon_cam.qot"), gfx);
-        chosen = GUI::gGUI.m_GraphicsLib.GetPreloadedTextureByName(name.getPureString());
-    }
+    cGUIQOTexture* chosen = ChooseCameraTexture(Qo::PureString(suffix));
     m_IconTexture = chosen;
     if (cGUIQOPlaneNode* plane = PlaneOf(m_CameraIcon)) {
         if (chosen != nullptr)

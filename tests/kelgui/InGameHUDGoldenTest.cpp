@@ -1,9 +1,8 @@
 // The in-game HUD's parts drawn from the product's GUI packages on headless Mesa at 320 x 240,
-// in GUI units of 100 pixels about the display's centre (as the table's GUI camera shows them):
-// the Launch button at the end of its "in" clip, the notify window (its text is not drawn
-// here), the plunger hint at the
-// corner of a right-hand launcher, the operator menu's icons with their pictures; a rotation
-// while the button plays "in" leaves it in that state.
+// in GUI units of 100 pixels about the display's centre: the Launch button at the end of its
+// "in" clip, the notify window (its text is not drawn here), the plunger hint at the corner of
+// a right-hand launcher, the operator menu's icons on the table's GUI model; a rotation while
+// the button plays "in" leaves it in that state.
 
 #include "App/Controller.h"
 #include "App/UserProfile.h"
@@ -173,6 +172,47 @@ TEST_F(InGameHUDGolden, ThePlungerHintSitsAtTheCornerOfARightHandLauncher) {
     ExpectImage("ingame_plunger_helper");
     plunger.m_Entries.removeAll();
     plunger.m_Current = -1;
+}
+
+// The operator menu's icons on the table's GUI model, each where the model places it (left,
+// right, confirm at the lower right, cancel at the lower left). The model's icon material is a
+// flat colour: the confirm and cancel pictures it is given do not show on it.
+TEST_F(InGameHUDGolden, TheOperatorMenuIconsStandWhereTheTablesGuiModelPlacesThem) {
+    const std::string name = host->gfxPath + "tablegui.qom";
+    Qo::InputStream* stream = Qo::fileSystem->eopen(Qo::PureString(name.c_str()));
+    ASSERT_NE(stream, nullptr);
+    Qo::Fp::Model model;
+    const bool loaded = model.loadWithHeader(Qo::PureString(name.c_str()), *stream, nullptr, nullptr);
+    Qo::fileSystem->close(*stream);
+    ASSERT_TRUE(loaded);
+    model.upload(*headless.context, false);
+
+    cOpMenuModeLayer layer;
+    layer.Initialize(host->loadRepository, &lib());
+    layer.PostInitialize();
+    layer.Activate(0);
+    layer.BindToModel(&model);
+    // The pictures go onto the icons while the layer is active and bound.
+    layer.m_ButtonsByIndex[2]->ChangeTexture(layer.m_OkTexture);
+    layer.m_ButtonsByIndex[3]->ChangeTexture(layer.m_CancelTexture);
+    clear();
+    for (int i = 0; i < cOpMenuModeLayer::ButtonCount; ++i) {
+        Qo::Fp::Space* icon = layer.m_ButtonsByIndex[i]->m_IconSpace;
+        ASSERT_NE(icon, nullptr) << cOpMenuModeLayer::s_Buttons[i].icon;
+        ASSERT_NE(icon->renderable, nullptr);
+        auto* m = dynamic_cast<Qo::EffectMaterial*>(icon->renderable->surface(0)->material());
+        ASSERT_NE(m, nullptr);
+        Qo::Matrix_float world = icon->currentWorldMatrix();
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 3; ++column)
+                world.m[4 * row + column] /= 1.6f;
+        drawRenderable(*icon->renderable->surface(0), *m, world);
+    }
+    ExpectImage("ingame_opmenu_icons");
+    layer.BindToModel(nullptr);
+    layer.Deactivate(0);
+    layer.Destroy();
+    model.removeFrom(*headless.context);
 }
 
 } // namespace

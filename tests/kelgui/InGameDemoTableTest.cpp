@@ -12,6 +12,7 @@
 #include "KEL_GUI/Components/InGamePlunger.h"
 #include "KEL_GUI/Layers/InGameGUILayer.h"
 #include "KEL_GUI/Layers/InGameTable.h"
+#include "KEL_GUI/Layers/OpMenuModeLayer.h"
 #include "Qo/FileSystem.h"
 #include "Table/PlayTable.h"
 #include "ZIvozo/MOK/GLControllerInterface.h"
@@ -274,6 +275,55 @@ TEST_F(InGameDemoTable, InTheOperatorMenusIconModesTheHUDTurnsTheTouchControlsAn
     }
     played->operatorMenuMode = 0;
     hud.Destroy();
+}
+
+// In the operator menu the layer lays its buttons on the running table's GUI model: a finger
+// on each icon's touch rectangle (a ray straight onto the model's plane) sends the pad's bit
+// for it, with the confirm and cancel bits whatever pictures they show.
+TEST_F(InGameDemoTable, InTheOperatorMenuATapOnEachIconOfTheTablesGuiModelSendsItsPadBit) {
+    cOpMenuModeLayer layer;
+    Qo::LoadRepository repository;
+    layer.Initialize(repository, &GUI::gGUI.m_GraphicsLib);
+    layer.PostInitialize();
+    const struct {
+        int index;
+        float x, y;
+        uint32_t bit;
+    } icons[] = {
+        {0, -0.9f, 0.0f, 0x40}, {1, 0.9f, 0.0f, 0x20}, {2, 0.8f, -0.9f, 0x1}, {3, -0.8f, -0.9f, 0x2}};
+    for (bool swapped : {false, true}) {
+        static_cast<qotest::RecordingHost*>(gui->host)->xoSwitch = swapped;
+        layer.Activate(0);
+        for (const auto& icon : icons) {
+            SCOPED_TRACE(testing::Message() << icon.index << (swapped ? " swapped" : ""));
+            ASSERT_NE(layer.m_ButtonsByIndex[icon.index]->m_RectangleSpace, nullptr);
+            Node().pressed = 0;
+            GUI::sTouchEventData touch;
+            touch.flags = GUI::TouchFlag_Ray;
+            touch.id = 2;
+            touch.rayOrigin = Qo::Point3_float(icon.x, icon.y, 1.0f);
+            touch.rayDirection = Qo::Vector3_float(0, 0, -2.0f);
+            touch.type = GUI::TouchType_Down;
+            layer.OnTouchEvent(touch);
+            GUI::sGestureData press;
+            press.flags = GUI::GestureFlag_Ray;
+            press.id = 2;
+            press.kind = GUI::Gesture_Start;
+            press.rayOrigin = touch.rayOrigin;
+            press.rayDirection = touch.rayDirection;
+            layer.OnGestureEvent(press);
+            EXPECT_EQ(Node().pressed, icon.bit);
+            Node().pressed = 0;
+            touch.type = GUI::TouchType_Up;
+            layer.OnTouchEvent(touch);
+            layer.Process(1.0f / 60);
+            EXPECT_EQ(Node().pressed, 0u) << "one bit for one press";
+        }
+        layer.Deactivate(0);
+    }
+    static_cast<qotest::RecordingHost*>(gui->host)->xoSwitch = false;
+    Node().pressed = 0;
+    layer.Destroy();
 }
 
 } // namespace

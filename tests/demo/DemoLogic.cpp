@@ -65,6 +65,7 @@ const Registered registry[] = {
     {"acceptance", &demoFragment_acceptance},
     {"bench", &demoFragment_bench},
     {"challenges", &demoFragment_challenges},
+    {"hud", &demoFragment_hud},
 };
 
 } // namespace

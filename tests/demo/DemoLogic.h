@@ -98,6 +98,10 @@
 //   challenges     "C1" with a 10 s limit and two tasks (one with bonus time), "C2" with two
 //                  tasks on one shared counter, the selector, a guide task and two guide
 //                  voices on "sfx/bumper.wav", probes (written; needs no other fragment)
+//   hud            two launcher interfaces (one on the "plunger=" zone of the description),
+//                  an interface named "..._Launch_kontroll_...", a "Launch" on-screen button
+//                  with its icon from "meta/custom_icons/"; all switched off (written; needs
+//                  no other fragment)
 
 #include <cstdint>
 #include <functional>
@@ -212,5 +216,6 @@ void demoFragment_acceptance(DemoLogic& logic);
 inline constexpr const char* demoInitialsCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ#";
 void demoFragment_bench(DemoLogic& logic);
 void demoFragment_challenges(DemoLogic& logic);
+void demoFragment_hud(DemoLogic& logic);
 
 } // namespace qotest

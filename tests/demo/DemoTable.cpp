@@ -633,6 +633,14 @@ std::string DemoMeta::text() const {
     t += "systemachievement00=" + std::to_string(achievementId) + "\n";
     for (const auto& [who, score] : highScores)
         t += "highScore=" + who + ":" + std::to_string(score) + "\n";
+    // The HUD's touch zone for the launchers whose id starts with the prefix.
+    t += "plunger=" + std::string(demo::hudZonedPrefix);
+    for (float v : demo::hudZone) {
+        char number[16];
+        std::snprintf(number, sizeof number, ":%g", double(v));
+        t += number;
+    }
+    t += "\n";
     t += extraLines;
     return t;
 }
@@ -1014,6 +1022,8 @@ DemoTable::Entries DemoTable::defaults(const std::string& package) const {
         e.push_back({"spring.qoa", spinAnimation({spring_arm}, {"pull", "release"})});
         for (int i = 0; i < pictureCount; ++i)
             e.push_back({"t" + std::to_string(i) + ".qot", texture(i)});
+        e.push_back({demo::cameraTopIcon, texture(48)});
+        e.push_back({std::string(demo::customIconsFolder) + demo::hudLaunchIcon, texture(49)});
         e.push_back({"gadgets/bg_0000.qot", texture(40, 8)});
         e.push_back({"gadgets/bg_0001.qot", texture(41, 8)});
         e.push_back({"gadgets/bg_0002.qot", texture(42)});

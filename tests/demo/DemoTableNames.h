@@ -133,6 +133,15 @@ inline constexpr const char* ballModel = "ball.qom";
 inline constexpr const char* bumperSound = "sfx/bumper.wav";
 inline constexpr const char* music = "sfx/music.ogg";
 inline constexpr const char* logicFolder = "game/GL/1/";
+// The in-game HUD's pictures from the table folder: the camera icon for cameras named
+// "...:top", and the "Launch" button's own icon (its name as the logic gives it, the file
+// under "meta/custom_icons/").
+inline constexpr const char* cameraTopIcon = "camera_top.qot";
+inline constexpr const char* hudLaunchIcon = "hud_launch.qot";
+inline constexpr const char* customIconsFolder = "meta/custom_icons/";
+// The "plunger=" line's name prefix, and its zone (x, y, width, height): left of the middle.
+inline constexpr const char* hudZonedPrefix = "HudZoned";
+inline constexpr float hudZone[4] = {0.1f, 0.3f, 0.3f, 0.6f};
 
 // The demo's context id (overridable in DemoTable::Meta).
 inline constexpr int contextId = 5;

@@ -162,6 +162,73 @@ TEST_F(InGameGuiData, ANewNotificationClosesTheShownOneFirstAndTurningTheSetting
     controller.touchDisabled = 0;
 }
 
+// A finger put down on the shown Launch button (a ray onto its "Area") launches at full strength
+// and holds it; sliding off ends the press at the next update, without a release.
+TEST_F(InGameGuiData, APressOnTheLaunchButtonLaunchesAndSlidingOffEndsItAtTheNextUpdate) {
+    cInGameGUILayer hud;
+    hud.m_ScreensMissingLogged = true;
+    load(hud);
+    hud.m_Movie->SetScene(&scene);
+    hud.m_Movie->Show();
+    hud.Activate(0);
+    OSBState state;
+    state.state = 1;
+    state.enabled = true;
+    hud.SetOSBComponentState(nullptr, 2, state);
+    hud.Process(0.016f);
+    cInGamePlaneButton& button = *hud.m_LaunchButton;
+    ASSERT_TRUE(button.IsFlagSet(GUI::ComponentFlag_Active));
+    hud.PreRenderTableGUI();
+    Controller::Node& node = controller.firstNode != nullptr ? *controller.firstNode : controller.nodes[0];
+    node.clearOutput();
+    node.pressed = node.held = 0;
+
+    const auto touch = [&](int type, float x) {
+        GUI::sTouchEventData e;
+        e.flags = GUI::TouchFlag_Ray;
+        e.id = 4, e.type = type;
+        e.rayOrigin = Qo::Point3_float(x, 0, 1);
+        e.rayDirection = Qo::Vector3_float(0, 0, -2);
+        button.m_TouchNode.OnTouchEvent(e);
+    };
+    touch(GUI::TouchType_Down, 0);
+    GUI::sGestureData down;
+    down.flags = GUI::GestureFlag_Ray;
+    down.id = 4, down.kind = GUI::Gesture_Start;
+    down.rayOrigin = Qo::Point3_float(0, 0, 1);
+    down.rayDirection = Qo::Vector3_float(0, 0, -2);
+    button.OnGesture(down);
+    EXPECT_NE(down.flags & GUI::GestureFlag_Consumed, 0u);
+    EXPECT_TRUE(button.m_Pressed);
+    EXPECT_EQ(node.pressed & 1u, 1u);
+    EXPECT_EQ(node.launchStrength, 1.0f);
+    EXPECT_EQ(node.launchKind, 2);
+    EXPECT_EQ(node.launch, 1);
+    ASSERT_EQ(controller.ignoredTouches.getCount(), 1);
+    EXPECT_EQ(controller.ignoredTouches[0], 4);
+
+    node.launchStrength = 0;
+    hud.Process(0.016f); // the HUD's touches, then its components
+    EXPECT_EQ(node.held & 1u, 1u) << "held while the finger stays on it";
+    EXPECT_EQ(node.launchStrength, 1.0f);
+
+    touch(GUI::TouchType_Move, 1.0f); // off the 0.4-wide area
+    EXPECT_TRUE(button.m_Pressed) << "not before the update";
+    hud.Process(0.016f);
+    EXPECT_FALSE(button.m_Pressed);
+    EXPECT_EQ(controller.ignoredTouches.getCount(), 0);
+
+    node.clearOutput();
+    node.pressed = node.held = 0;
+    hud.Deactivate(0);
+    hud.Destroy();
+    hud.m_Movie->SetScene(nullptr);
+    launchButtonPos = 0;
+    controller.tapToLaunch = 0;
+    controller.touchDisabled = 0;
+    controller.blankAreas.removeAll();
+}
+
 TEST_F(InGameGuiData, TheHotSeatLayerFindsItsTwoLabels) {
     cMetaGameInfoLayer layer(Qo::PureString("MetaGameLayer1"), 2, nullptr);
     load(layer);

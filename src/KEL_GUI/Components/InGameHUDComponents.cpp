@@ -9,6 +9,7 @@
 #include "KEL_GUI/KELGUILog.h"
 #include "KEL_GUI/Layers/InGameTable.h"
 #include "Qo/Animation.h"
+#include "Qo/BitmapManager.h"
 #include "Qo/Camera.h"
 #include "Qo/Format.h"
 #include "Qo/TransformableKinds.h"
@@ -221,6 +222,9 @@ void cInGamePlaneButton::SetIcon(const OSBState& state) {
         return;
     m_IconTexture = new cGUIQOTexture();
     m_IconTexture->Create(path, true);
+    // A table's own icon is a new slot: the managers learn of it before the upload.
+    if (!name.isEmpty())
+        Qo::bitmapRepository.updateBitmapManagers();
     m_IconTexture->Upload();
     m_IconPath = path;
     if (plane != nullptr)

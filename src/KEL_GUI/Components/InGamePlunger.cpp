@@ -293,8 +293,9 @@ void cInGamePlungerBase::ActivateHelperIfNeeded(bool) {
     if (!m_HelperRoot.IsValid())
         return;
     if (HelperAllowed()) {
-        PlaceHelper();
+        // Showing the root shows both sides: the placement hides the unused one afterwards.
         m_HelperRoot.Show();
+        PlaceHelper();
         m_HelperRootInUse->Show();
         PlayLoop(m_HelperAnimInUse->AsAnim());
         m_HelperState = Helper_Showing;

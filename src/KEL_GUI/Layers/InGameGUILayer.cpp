@@ -10,13 +10,12 @@
 #include "KEL_GUI/Components/InGamePlunger.h"
 #include "KEL_GUI/KELGUILog.h"
 #include "KEL_GUI/Layers/InGameTable.h"
+#include "Qo/FileSystem.h"
 #include "Qo/Model.h"
 #include "Table/PlayTable.h"
 #include "Table/TableHudLayout.h"
 #include "ZIvozo/Common/Core/GLInterface.h"
 #include "ZIvozo/MOK/Cameras.h"
-
-#include <dirent.h>
 
 QO_GUI_LAYER_RTI_DEFINE(cInGameGUILayer, "cInGameGUILayer");
 
@@ -78,24 +77,26 @@ void cInGameGUILayer::Initialize(Qo::LoadRepository& repository, cGraphicsLib* g
     const Qo::String folder = InGameTable::Folder();
     if (folder.isEmpty())
         return;
-    if (DIR* dir = opendir(folder.getText())) {
-        while (const dirent* entry = readdir(dir)) {
-            const Qo::PureString name(entry->d_name, int(strlen(entry->d_name)));
-            if (!name.startsWith(Qo::PureString("camera_")) || !name.endsWith(Qo::PureString(".qot")))
-                continue;
-            if (!InGameTable::IsSafeTextureName(name)) {
-                KELGUILogWarning("refused camera texture name \"%n\"", name);
-                continue;
-            }
-            m_CameraTextureNames.add(Qo::String(name));
-            for (int at = m_CameraTextureNames.getCount() - 1;
-                 at > 0 && m_CameraTextureNames[at] < m_CameraTextureNames[at - 1]; --at) {
-                Qo::String t = m_CameraTextureNames[at];
-                m_CameraTextureNames[at] = m_CameraTextureNames[at - 1];
-                m_CameraTextureNames[at - 1] = t;
-            }
+    // Through the engine's file system: a table folder is as often a package ("x.qop|") as a
+    // plain folder.
+    Qo::DynamicArray<Qo::String> names;
+    if (Qo::fileSystem == nullptr || Qo::fileSystem->getFileList(folder, names, 1) != 0)
+        names.removeAll();
+    for (const Qo::String& listed : names) {
+        const Qo::PureString name(listed);
+        if (!name.startsWith(Qo::PureString("camera_")) || !name.endsWith(Qo::PureString(".qot")))
+            continue;
+        if (!InGameTable::IsSafeTextureName(name)) {
+            KELGUILogWarning("refused camera texture name \"%n\"", name);
+            continue;
         }
-        closedir(dir);
+        m_CameraTextureNames.add(Qo::String(name));
+        for (int at = m_CameraTextureNames.getCount() - 1;
+             at > 0 && m_CameraTextureNames[at] < m_CameraTextureNames[at - 1]; --at) {
+            Qo::String t = m_CameraTextureNames[at];
+            m_CameraTextureNames[at] = m_CameraTextureNames[at - 1];
+            m_CameraTextureNames[at - 1] = t;
+        }
     }
     for (const Qo::String& name : m_CameraTextureNames) {
         cGUIQOTexture* texture = new cGUIQOTexture();
@@ -519,6 +520,30 @@ Qo::String cInGameGUILayer::CameraIconSuffix(bool locked, bool overridePresent, 
     return Qo::String(name.subString(colon + 1, name.getLength() - colon - 1));
 }
 
+cGUIQOTexture* cInGameGUILayer::ChooseCameraTexture(const Qo::PureString& suffix) {
+    cGUIQOTexture* chosen = nullptr;
+    const Qo::PureString gfx =
+        GUI::gGUI.m_Host != nullptr ? GUI::gGUI.m_Host->GetGFxPath() : Qo::PureString();
+    if (!suffix.isEmpty()) {
+        Qo::String ending(suffix);
+        ending += Qo::PureString(".qot");
+        for (int i = 0; i < m_CameraTextureNames.getCount() && chosen == nullptr; ++i)
+            if (m_CameraTextureNames[i].endsWith(ending) && m_CameraTextures[i]->IsLoaded())
+                chosen = m_CameraTextures[i];
+        if (chosen == nullptr) {
+            Qo::EmbeddedString<256> name;
+            name.format(Qo::PureString("%ngui_icon_cam%n.qot"), gfx, suffix);
+            chosen = GUI::gGUI.m_GraphicsLib.GetPreloadedTextureByName(name.getPureString());
+        }
+    }
+    if (chosen == nullptr) {
+        Qo::EmbeddedString<256> name;
+        name.format(Qo::PureString("%ngui_icon_cam.qot"), gfx);
+        chosen = GUI::gGUI.m_GraphicsLib.GetPreloadedTextureByName(name.getPureString());
+    }
+    return chosen;
+}
+
 void cInGameGUILayer::RefreshCameraIcon(bool force) {
     if (!m_CameraIcon.IsValid())
         return;
@@ -551,26 +576,7 @@ void cInGameGUILayer::RefreshCameraIcon(bool force) {
         }
         suffix.clear();
     }
-    cGUIQOTexture* chosen = nullptr;
-    const Qo::PureString gfx =
-        GUI::gGUI.m_Host != nullptr ? GUI::gGUI.m_Host->GetGFxPath() : Qo::PureString();
-    if (!suffix.isEmpty()) {
-        Qo::String ending = suffix;
-        ending += Qo::PureString(".qot");
-        for (int i = 0; i < m_CameraTextureNames.getCount() && chosen == nullptr; ++i)
-            if (m_CameraTextureNames[i].endsWith(ending) && m_CameraTextures[i]->IsLoaded())
-                chosen = m_CameraTextures[i];
-        if (chosen == nullptr) {
-            Qo::EmbeddedString<256> name;
-            name.format(Qo::PureString("%ngui_icon_cam%n.qot"), gfx, Qo::PureString(suffix));
-            chosen = GUI::gGUI.m_GraphicsLib.GetPreloadedTextureByName(name.getPureString());
-        }
-    }
-    if (chosen == nullptr) {
-        Qo::EmbeddedString<256> name;
-        name.format(Qo::PureString("%ngui_icon_cam.qot"), gfx);
-        chosen = GUI::gGUI.m_GraphicsLib.GetPreloadedTextureByName(name.getPureString());
-    }
+    cGUIQOTexture* chosen = ChooseCameraTexture(Qo::PureString(suffix));
     m_IconTexture = chosen;
     if (cGUIQOPlaneNode* plane = PlaneOf(m_CameraIcon)) {
         if (chosen != nullptr)

@@ -85,6 +85,10 @@ public:
     // The texture name the camera icon takes for a camera state: the table's camera texture
     // whose file ends with the suffix, else the GUI's icon with it, else the default icon.
     static Qo::String CameraIconSuffix(bool locked, bool overridePresent, const Qo::PureString& cameraName);
+    // The picture for a suffix: the table's first camera picture ending with it and ".qot", else
+    // the GUI's "gui_icon_cam<suffix>.qot", else (or without a suffix) "gui_icon_cam.qot"; null
+    // when none of them is there.
+    cGUIQOTexture* ChooseCameraTexture(const Qo::PureString& suffix);
 
     void OnComponentEvent(int, int) {}
 

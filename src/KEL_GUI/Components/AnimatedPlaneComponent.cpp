@@ -23,7 +23,8 @@ void cAnimatedPlaneComponent::ShowTexture() {
 
 void cAnimatedPlaneComponent::ChangeTexture(cGUIQOTexture* texture) {
     cGUIQOPlaneNode* plane = Plane();
-    cGUIQOTexture* wanted = texture != nullptr ? texture : (plane != nullptr ? plane->GetDefaultTexture() : nullptr);
+    cGUIQOTexture* wanted =
+        texture != nullptr ? texture : (plane != nullptr ? plane->GetDefaultTexture() : nullptr);
     const cGUIQOTexture& inUse = m_State == State_Idle || m_State == State_In ? m_Shown : m_Pending;
     const Qo::Texture* wantedTexture = wanted != nullptr ? wanted->GetTexture() : nullptr;
     if (wantedTexture == inUse.GetTexture())

@@ -77,6 +77,9 @@ cIndicatorHandlerComponent::cIndicatorHandlerComponent(GUI::cGUIComponentGroup* 
 void cIndicatorHandlerComponent::PostInitialize() {
     m_State = State_Idle;
     SetupNodes();
+    // Shown only from two pages on, whatever the screen does with its parent.
+    if (m_NodeOwner.IsValid())
+        m_NodeOwner.m_Node->SetFlag(cGUIQOMovieNode::Flag_KeepsOwnVisibility, true);
     ShowComponent(false);
 }
 
@@ -237,9 +240,9 @@ void cIndicatorHandlerComponent::OnScrollFinished() {
 
 cCircleIndicatorHandlerComponent::cCircleIndicatorHandlerComponent() {}
 
-cCircleIndicatorHandlerComponent::cCircleIndicatorHandlerComponent(GUI::cGUIComponentGroup* group,
-                                                                   const Qo::SharedPointer<cGUIQOMovie>& movie,
-                                                                   const Qo::PureString& nodeName, int id)
+cCircleIndicatorHandlerComponent::cCircleIndicatorHandlerComponent(
+    GUI::cGUIComponentGroup* group, const Qo::SharedPointer<cGUIQOMovie>& movie,
+    const Qo::PureString& nodeName, int id)
     : cBasicGUIComponent(group, movie, nodeName, id) {}
 
 void cCircleIndicatorHandlerComponent::SetupNodes() {

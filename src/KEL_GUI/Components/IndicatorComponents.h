@@ -119,8 +119,8 @@ public:
 
     cCircleIndicatorHandlerComponent();
     cCircleIndicatorHandlerComponent(GUI::cGUIComponentGroup* group,
-                                     const Qo::SharedPointer<cGUIQOMovie>& movie, const Qo::PureString& nodeName,
-                                     int id);
+                                     const Qo::SharedPointer<cGUIQOMovie>& movie,
+                                     const Qo::PureString& nodeName, int id);
 
     cClassRTIBase* GetClass() const override { return &s_ClassRTI; }
     void SetupNodes() override;
@@ -151,5 +151,7 @@ public:
 
 private:
     void Rotate(float degrees);
-    bool Placing() const { return IsFlagSet(GUI::ComponentFlag_Active) && !m_Loading && m_State == State_Idle; }
+    bool Placing() const {
+        return IsFlagSet(GUI::ComponentFlag_Active) && !m_Loading && m_State == State_Idle;
+    }
 };

@@ -31,7 +31,8 @@ bool Fits(const tLongName& key, const Qo::PureString& prefix) {
 
 void SetName(BookInfo::tName& name, const Qo::PureString& text, const char* what) {
     if (text.getLength() > BookInfo::NameLength) {
-        KELGUILogWarning("book: %n %n is longer than 64 characters and is not used", Qo::PureString(what), text);
+        KELGUILogWarning("book: %n %n is longer than 64 characters and is not used", Qo::PureString(what),
+                         text);
         name.set(Qo::PureString());
         return;
     }
@@ -236,7 +237,8 @@ cBookPaneDialSwitch::cBookPaneDialSwitch() {
     Init();
 }
 
-cBookPaneDialSwitch::cBookPaneDialSwitch(GUI::cGUIComponentGroup* group, const Qo::SharedPointer<cGUIQOMovie>& movie,
+cBookPaneDialSwitch::cBookPaneDialSwitch(GUI::cGUIComponentGroup* group,
+                                         const Qo::SharedPointer<cGUIQOMovie>& movie,
                                          const Qo::PureString& nodeName, int id)
     : cDialSwitchBaseComponent(group, movie, nodeName, id) {
     Init();

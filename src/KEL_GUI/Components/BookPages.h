@@ -38,8 +38,8 @@ public:
 
     // Reads the pages of the prefix from the table (none without one); right-to-left languages
     // get them in reverse order.
-    void Create(const Qo::PureString& imageFolder, const Qo::PureString& titleKey, const Qo::PureString& keyPrefix,
-                const StringTable* table, int align1, int align2);
+    void Create(const Qo::PureString& imageFolder, const Qo::PureString& titleKey,
+                const Qo::PureString& keyPrefix, const StringTable* table, int align1, int align2);
     int GetPageCount() const { return m_Pages.getCount(); }
     // The about book: its first page's text key contains "ABOUT".
     bool IsAboutBook() const;

@@ -11,6 +11,7 @@
 #include "App/Applet.h"
 #include "App/StringTable.h"
 #include "GUI/GUIQOMovieNodes.h"
+#include "Qo/EffectMaterial.h"
 #include "Qo/FileSystem.h"
 
 #include "gui/support/TouchFixtures.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,15 +82,29 @@ protected:
                   std::string(60, 'L') + "_01_HEAD]\n{Long}\n[" + std::string(60, 'L') +
                   "_01_1]\n{Long a}\n");
         GuiModelDescription model;
-        model.root.children = {guiRectangle("AreaRect", 1, 1).at(0, 0, -5),
-                               guiRectangle("WideRect", 8, 1).at(0, 0, -5)};
-        model.materials = {movieMaterial("M")};
+        // The kit's animations drive the model's first node: a dummy of its own.
+        model.root.children = {guiDummy("Driven"),
+                               guiRectangle("AreaRect", 1, 1).at(0, 0, -5),
+                               guiRectangle("WideRect", 8, 1).at(0, 0, -5),
+                               guiRectangle("QoaRect", 1, 1).at(0, 0, -5),
+                               guiDummy("dummy_info_page01"),
+                               guiDummy("dummy_info_page02"),
+                               guiDummy("dummy_info_page03"),
+                               guiDummy("dummy_info_page05")};
+        model.materials = {movieMaterial("M"), movieMaterial("C1"), movieMaterial("C2"), movieMaterial("C3")};
+        write("qoa.qoa", buildGuiAnimation({{"left", 0, 30}, {"right", 30, 60}}, 60));
         write("book.qom", buildGuiModel(model));
         write("book.cfg", "Root = { Class = cGUIQOModelNode\n File = book.qom\n"
                           "  Switch = { Class = cGUIQOGroupNode\n"
                           "    Area = { Class = cGUIQORectangleAreaNode\n Rectangle = AreaRect } }\n"
                           "  Wide = { Class = cGUIQOGroupNode\n"
-                          "    Area = { Class = cGUIQORectangleAreaNode\n Rectangle = WideRect } } }\n");
+                          "    Area = { Class = cGUIQORectangleAreaNode\n Rectangle = WideRect } }\n"
+                          "  Qoa = { Class = cGUIQOGroupNode\n"
+                          "    Area = { Class = cGUIQORectangleAreaNode\n Rectangle = QoaRect }\n"
+                          "    Anim = { Class = cGUIQOAnimNode\n File = qoa.qoa }\n"
+                          "    ColorMat01 = { Class = cGUIQOMaterialNode\n Material = C1 }\n"
+                          "    ColorMat02 = { Class = cGUIQOMaterialNode\n Material = C2 }\n"
+                          "    ColorMat03 = { Class = cGUIQOMaterialNode\n Material = C3 } } }\n");
         build({{"A", "book.cfg"}});
     }
     void TearDown() override {
@@ -127,9 +143,8 @@ protected:
         }
         return out;
     }
-    std::unique_ptr<cBookPaneDialSwitch> dial(const char* path = "Root.Switch") {
-        auto d =
-            std::make_unique<cBookPaneDialSwitch>(nullptr, screen("A")->m_Movie, Qo::PureString(path), 1);
+    template <class D = cBookPaneDialSwitch> std::unique_ptr<D> dial(const char* path = "Root.Switch") {
+        auto d = std::make_unique<D>(nullptr, screen("A")->m_Movie, Qo::PureString(path), 1);
         d->SetBook(&book, 0.65f, 0.75f);
         d->PostInitialize();
         return d;
@@ -335,6 +350,44 @@ TEST_F(Book, TheDialStartsOnItsReferencePageAndPlacesThePagesByTheRatio) {
     ASSERT_EQ(book.seeks.size(), 2u);
     EXPECT_NEAR(book.seeks[0], 0.175f, 1e-5f);
     EXPECT_NEAR(book.seeks[1], 0.125f, 1e-5f);
+}
+
+// The red channel of a material's "color".
+float red(Qo::Material* material) {
+    auto* effect = dynamic_cast<Qo::EffectMaterial*>(material);
+    const int index = effect->findParameterIndexByName(Qo::PureString("color"));
+    float value = -1.0f;
+    std::memcpy(&value, effect->parameters[index].words, sizeof value);
+    return value;
+}
+
+TEST_F(Book, TheAnimatedDialFindsItsSpacesAndColoursCyclingOverTheFewerOfColoursAndPages) {
+    fill("P");
+    auto d = dial<cBookPaneQOADialSwitch>("Root.Qoa");
+    // Reds 0x10, 0x20: two colours for three pages cycle by two.
+    for (int32_t colour : {0x100000, 0x200000})
+        d->m_Colors.add(colour);
+    d->Activate();
+    EXPECT_EQ(d->m_Spaces.getCount(), 3) << "up to the first missing dummy";
+    ASSERT_EQ(d->m_Materials.getCount(), 3);
+    EXPECT_NEAR(red(d->m_Materials[0]), 16 / 255.0f, 1e-6f);
+    EXPECT_NEAR(red(d->m_Materials[1]), 32 / 255.0f, 1e-6f);
+    EXPECT_NEAR(red(d->m_Materials[2]), 16 / 255.0f, 1e-6f);
+    d->SetColors(1);
+    EXPECT_NEAR(red(d->m_Materials[0]), 32 / 255.0f, 1e-6f);
+    EXPECT_NEAR(red(d->m_Materials[2]), 32 / 255.0f, 1e-6f);
+
+    // Half a page on towards page 1: the right clip half way, page 1 not yet active.
+    finger(*d, 0.0f, 0.0f);
+    finger(*d, -0.4f, -0.4f);
+    EXPECT_EQ(book.m_Info.m_ActivePage, 0);
+    EXPECT_NEAR(d->m_Anim.AsAnim()->GetTime(), 0.4f, 1e-4f) << "clip 0 by |offset| (0.4 of 1 s)";
+    finger(*d, -0.7f, -0.3f);
+    EXPECT_EQ(book.m_Info.m_ActivePage, 1);
+    EXPECT_NEAR(d->m_Anim.AsAnim()->GetTime(), 1.3f, 1e-4f) << "clip 1 from the far side";
+    d->m_TouchNode.InvalidateTouch();
+    EXPECT_GT(settle(*d), 0);
+    EXPECT_NEAR(d->m_Anim.AsAnim()->GetTime(), 0.0f, 1e-6f) << "settled: back to the start";
 }
 
 } // namespace

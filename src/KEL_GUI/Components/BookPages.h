@@ -65,6 +65,11 @@ public:
     virtual bool SetActivePage(int page) = 0;
     virtual void OnBookScrollStarted() = 0;
     virtual void OnScrollFinished() = 0;
+    // The node that shows the page (a model node for the animated dial), or null.
+    virtual cGUIQOMovieNodeOwner* GetPageNode(int page) {
+        (void)page;
+        return nullptr;
+    }
 };
 
 // The page bookkeeping of a book screen: at most three pages show at once, each in a slot; the
@@ -98,6 +103,7 @@ public:
     void OnBookScrollStarted() override { m_Scrolling = true; }
     // Every page but the active one leaves its slot.
     void OnScrollFinished() override;
+    cGUIQOMovieNodeOwner* GetPageNode(int page) override { return GetSlotNode(SlotOfPage(page)); }
     // All records gone, the slots free (the screen's deactivation).
     void ReleaseAll();
 
@@ -121,6 +127,10 @@ protected:
         (void)t;
     }
     virtual void OnSetActivePage(int page) { (void)page; }
+    virtual cGUIQOMovieNodeOwner* GetSlotNode(int slot) {
+        (void)slot;
+        return nullptr;
+    }
 };
 
 class cBookPaneDialSwitch : public cDialSwitchBaseComponent {
@@ -180,4 +190,48 @@ protected:
 
 private:
     void Init();
+};
+
+namespace Qo {
+class Material;
+namespace Fp {
+class Space;
+} // namespace Fp
+} // namespace Qo
+
+// The dial of a book whose pages a model animation places: the page at the dial poses "Anim"
+// by its offset, the pages in view sit on the placement spaces "dummy_info_page01", "02", ... of
+// the model that holds the dial, and the materials "ColorMat01", "02", ... under the dial take
+// the GUI colours from the active page on.
+class cBookPaneQOADialSwitch : public cBookPaneDialSwitch {
+public:
+    QO_RTI_CONCRETE(cBookPaneQOADialSwitch)
+    template <class D> static void InitClass(cClassRTIBase* record, D* p) {
+        tChildRTIClass::AddParent<cBookPaneDialSwitch>(record, p);
+    }
+
+    enum { MaxNodes = 99 };
+
+    cBookPaneQOADialSwitch() {}
+    cBookPaneQOADialSwitch(GUI::cGUIComponentGroup* group, const Qo::SharedPointer<cGUIQOMovie>& movie,
+                           const Qo::PureString& nodeName, int id)
+        : cBookPaneDialSwitch(group, movie, nodeName, id) {}
+
+    cClassRTIBase* GetClass() const override { return &s_ClassRTI; }
+    void SetupNodes() override;
+    void Activate() override;
+    void UpdateVisibleOption(const sVisibleOption& option, float offset, float position) override;
+    void OnScrollFinished() override;
+
+    // Material i takes colour (first + i) modulo min(colours, pages).
+    void SetColors(int first);
+
+    cGUIQOMovieNodeOwner m_Anim;
+    Qo::DynamicArray<Qo::Fp::Space*> m_Spaces;
+    Qo::DynamicArray<Qo::Material*> m_Materials;
+    // 0xRRGGBB; the game host's colour list at activation when there is one.
+    Qo::DynamicArray<int32_t> m_Colors;
+
+private:
+    void Place(int visibleIndex, int space);
 };

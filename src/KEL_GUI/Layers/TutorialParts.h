@@ -8,6 +8,7 @@
 #include "GUI/GUIQOMovieNodeOwner.h"
 #include "GUI/GUIQOTexture.h"
 #include "Qo/Math.h"
+#include "Qo/Texture.h"
 #include "Table/TableHudLayout.h"
 
 class cGameGUIQOAnim;

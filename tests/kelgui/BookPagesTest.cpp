@@ -59,6 +59,12 @@ protected:
     void OnHideSlot(int slot) override { calls.push_back("hide " + std::to_string(slot)); }
     void OnSeekSlot(int, float t) override { seeks.push_back(t); }
     void OnSetActivePage(int page) override { calls.push_back("active " + std::to_string(page)); }
+    bool PassToSlotText(int slot, GUI::sButtonEventData& event) override {
+        calls.push_back("text " + std::to_string(slot) + " " + std::to_string(event.button));
+        return true;
+    }
+    void ScrollTextUp() override { calls.push_back("up"); }
+    void ScrollTextDown() override { calls.push_back("down"); }
 };
 
 // A string table with the books' keys as the GUI table, the GUI-sound double, the services
@@ -350,6 +356,59 @@ TEST_F(Book, TheDialStartsOnItsReferencePageAndPlacesThePagesByTheRatio) {
     ASSERT_EQ(book.seeks.size(), 2u);
     EXPECT_NEAR(book.seeks[0], 0.175f, 1e-5f);
     EXPECT_NEAR(book.seeks[1], 0.125f, 1e-5f);
+}
+
+GUI::sButtonEventData pad(int code, int flags = GUI::ButtonFlag_Press) {
+    GUI::sButtonEventData e;
+    e.button = code;
+    e.flags = uint16_t(flags);
+    return e;
+}
+
+TEST_F(Book, PadCodesTurnThePagesOrScrollTheSingleActiveText) {
+    fill("P");
+    auto d = dial();
+    book.m_Dial = d.get();
+    d->Activate();
+    d->Update(1.0f / 60.0f);
+    ASSERT_EQ(book.m_RecordCount, 1);
+    book.calls.clear();
+    // Text codes: 4 and 7 without auto-navigation, 30 and 31 always (as 7 and 4).
+    EXPECT_TRUE(book.HandleBookButton(pad(4), false));
+    EXPECT_TRUE(book.HandleBookButton(pad(30), true));
+    EXPECT_TRUE(book.HandleBookButton(pad(31), false));
+    EXPECT_FALSE(book.HandleBookButton(pad(7), true)) << "auto-navigation keeps 7";
+    const std::string slot = std::to_string(book.SlotOfPage(0));
+    EXPECT_EQ(book.calls, (std::vector<std::string>{"text " + slot + " 4", "text " + slot + " 7",
+                                                    "text " + slot + " 4"}));
+    EXPECT_FALSE(book.HandleBookButton(pad(29, GUI::ButtonFlag_Held), false)) << "held events end there";
+    EXPECT_FALSE(book.HandleBookButton(pad(5), true)) << "auto-navigation keeps 5";
+    EXPECT_EQ(d->m_State, cDialSwitchBaseComponent::State_Idle);
+    for (int code : {29, 28, 5, 6}) {
+        d->m_State = cDialSwitchBaseComponent::State_Idle;
+        EXPECT_TRUE(book.HandleBookButton(pad(code), false)) << code;
+        EXPECT_EQ(d->m_State, cDialSwitchBaseComponent::State_ButtonSwitch) << code;
+        EXPECT_EQ(d->m_Scroller.m_Speed, code == 29 || code == 5 ? 25.0f : -25.0f) << code;
+    }
+    // The arrows: 5 back, 6 on, 7 and 8 the texts.
+    d->m_State = cDialSwitchBaseComponent::State_Idle;
+    book.OnArrow(5);
+    EXPECT_EQ(d->m_Scroller.m_Speed, -25.0f);
+    d->m_State = cDialSwitchBaseComponent::State_Idle;
+    book.calls.clear();
+    book.OnArrow(7);
+    book.OnArrow(8);
+    EXPECT_EQ(book.calls, (std::vector<std::string>{"up", "down"}));
+
+    // One page: the turning codes are handled and turn nothing.
+    loadTexts("<UTF-8>\n[S_01_HEAD]\n{S}\n[S_01_1]\n{S a}\n");
+    fill("S");
+    d->Deactivated();
+    book.ReleaseAll();
+    d->Activate();
+    EXPECT_TRUE(book.HandleBookButton(pad(29), false));
+    book.OnArrow(6);
+    EXPECT_EQ(d->m_State, cDialSwitchBaseComponent::State_Idle);
 }
 
 // The red channel of a material's "color".

@@ -2,6 +2,7 @@
 
 #include "App/Applet.h"
 #include "App/StringTable.h"
+#include "GUI/GUIEvents.h"
 #include "GUI/GUIQOMovieNodes.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
 #include "KEL_GUI/Components/MenuServices.h"
@@ -202,6 +203,51 @@ void cBookPages::OnScrollFinished() {
 void cBookPages::ReleaseAll() {
     while (m_RecordCount > 0)
         DeactivatePageByIndex(m_RecordCount - 1);
+}
+
+void cBookPages::OnArrow(int id) {
+    const bool turns = m_Dial != nullptr && GetBookPageCount() > 1;
+    switch (id) {
+    case 5:
+        if (turns)
+            m_Dial->Prev();
+        break;
+    case 6:
+        if (turns)
+            m_Dial->Next();
+        break;
+    case 7:
+        ScrollTextUp();
+        break;
+    case 8:
+        ScrollTextDown();
+        break;
+    default:
+        break;
+    }
+}
+
+bool cBookPages::HandleBookButton(const GUI::sButtonEventData& event, bool autoNav) {
+    const int code = event.button;
+    const bool toText = m_RecordCount == 1 && !m_Scrolling;
+    if (toText && ((!autoNav && (code == 4 || code == 7)) || code == 30 || code == 31)) {
+        GUI::sButtonEventData passed = event;
+        passed.button = code == 30 ? 7 : (code == 31 ? 4 : code);
+        return PassToSlotText(m_Records[0].m_Slot, passed);
+    }
+    if (event.flags == GUI::ButtonFlag_Held)
+        return false;
+    const bool next = (code == 5 && !autoNav) || code == 29;
+    const bool prev = (code == 6 && !autoNav) || code == 28;
+    if (!next && !prev)
+        return false;
+    if (m_Dial != nullptr && GetBookPageCount() > 1) {
+        if (next)
+            m_Dial->Next();
+        else
+            m_Dial->Prev();
+    }
+    return true;
 }
 
 void cBookPages::BuildPageText(int page, Qo::Ucs2& out) const {

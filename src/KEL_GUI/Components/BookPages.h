@@ -15,6 +15,10 @@
 #include <cstdint>
 
 class StringTable;
+class cBookPaneDialSwitch;
+namespace GUI {
+struct sButtonEventData;
+} // namespace GUI
 
 class BookInfo {
 public:
@@ -91,6 +95,16 @@ public:
     int32_t m_LastAnnouncedPage = -1;
     bool m_Scrolling = false;
     int32_t m_Orientation = 0;
+    cBookPaneDialSwitch* m_Dial = nullptr; // not owned; the screen's dial
+
+    // The arrows' press events: 5 back a page, 6 on a page (from two pages), 7 and 8 scroll the
+    // texts.
+    void OnArrow(int id);
+    // The book's pad buttons (GUI codes): 4 and 7 (unless auto-navigation) and 30, 31 (as 7 and
+    // 4) go to the single active page's text while not scrolling; held events end there; 5 and
+    // 6 (unless auto-navigation), 29 and 28 turn from two pages on and are handled. True when
+    // handled.
+    bool HandleBookButton(const GUI::sButtonEventData& event, bool autoNav);
 
     int GetBookPageCount() const override { return m_Info.GetPageCount(); }
     int GetActiveBookPage() const override { return m_Info.m_ActivePage; }
@@ -131,6 +145,15 @@ protected:
         (void)slot;
         return nullptr;
     }
+    // The button for the text of the slot (the screen's scrollable text); true when handled.
+    virtual bool PassToSlotText(int slot, GUI::sButtonEventData& event) {
+        (void)slot;
+        (void)event;
+        return false;
+    }
+    // Every slot in use scrolls its text one step back or on.
+    virtual void ScrollTextUp() {}
+    virtual void ScrollTextDown() {}
 };
 
 class cBookPaneDialSwitch : public cDialSwitchBaseComponent {

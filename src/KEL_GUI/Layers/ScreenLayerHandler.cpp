@@ -298,8 +298,9 @@ void cTabletScreenLayerHandler::HideTitle(bool clear) {
         title->Deactivate();
 }
 
-void cTabletScreenLayerHandler::ShowBackButton(GUI::cGUINavigationNode* node) {
-    cGUIMultiScreenButton* button = Button(BackId);
+namespace {
+
+void ShowNavButton(cGUIMultiScreenButton* button, GUI::cGUINavigationNode* node) {
     if (button == nullptr)
         return;
     if (!button->IsFlagSet(GUI::ComponentFlag_Active))
@@ -309,37 +310,32 @@ void cTabletScreenLayerHandler::ShowBackButton(GUI::cGUINavigationNode* node) {
         button->SetScreenNavNode(nav);
     else
         button->ClearScreenNavNode();
+}
+
+void HideNavButton(cGUIMultiScreenButton* button) {
+    if (button == nullptr)
+        return;
+    button->ClearScreenNavNode();
+    if (button->IsFlagSet(GUI::ComponentFlag_Active))
+        button->Deactivate();
+}
+
+} // namespace
+
+void cTabletScreenLayerHandler::ShowBackButton(GUI::cGUINavigationNode* node) {
+    ShowNavButton(Button(BackId), node);
 }
 
 void cTabletScreenLayerHandler::HideBackButton() {
-    cGUIMultiScreenButton* button = Button(BackId);
-    if (button == nullptr)
-        return;
-    button->ClearScreenNavNode();
-    if (button->IsFlagSet(GUI::ComponentFlag_Active))
-        button->Deactivate();
+    HideNavButton(Button(BackId));
 }
 
 void cTabletScreenLayerHandler::ShowHomeButton(GUI::cGUINavigationNode* node) {
-    cGUIMultiScreenButton* button = Button(HomeId);
-    if (button == nullptr)
-        return;
-    if (!button->IsFlagSet(GUI::ComponentFlag_Active))
-        button->Activate();
-    auto* nav = dynamic_cast<cGUIMultiScreenButton::cScreenNavNode*>(node);
-    if (nav != nullptr)
-        button->SetScreenNavNode(nav);
-    else
-        button->ClearScreenNavNode();
+    ShowNavButton(Button(HomeId), node);
 }
 
 void cTabletScreenLayerHandler::HideHomeButton() {
-    cGUIMultiScreenButton* button = Button(HomeId);
-    if (button == nullptr)
-        return;
-    button->ClearScreenNavNode();
-    if (button->IsFlagSet(GUI::ComponentFlag_Active))
-        button->Deactivate();
+    HideNavButton(Button(HomeId));
 }
 
 // ---- JD ------------------------------------------------------------------------------------

@@ -442,7 +442,7 @@ void cBookPaneQOADialSwitch::Activate() {
         Qo::EmbeddedString<32> name;
         name.format(i < 10 ? "ColorMat0%n" : "ColorMat%n", Qo::fs32(i));
         cGUIQOMovieNodeOwner material;
-        if (!KELWidgets::BindBelow(m_NodeOwner, material, name.getText()) ||
+        if (!KELWidgets::BindBelow(m_NodeOwner, material, name.getPureString()) ||
             material.AsMaterial(0) == nullptr)
             break;
         m_Materials.add(material.AsMaterial(0));

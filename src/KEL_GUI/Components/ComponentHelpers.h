@@ -52,14 +52,19 @@ inline bool Finished(const cGameGUIQOAnim* anim) {
 }
 
 // Binds owner to the node at path below parent; invalidates it when there is none.
-inline bool BindBelow(const cGUIQOMovieNodeOwner& parent, cGUIQOMovieNodeOwner& owner, const char* path) {
-    cGUIQOMovieNode* node = parent.IsValid() ? parent.FindNodeByName(Qo::PureString(path)) : nullptr;
+inline bool BindBelow(const cGUIQOMovieNodeOwner& parent, cGUIQOMovieNodeOwner& owner,
+                      const Qo::PureString& path) {
+    cGUIQOMovieNode* node = parent.IsValid() ? parent.FindNodeByName(path) : nullptr;
     if (node == nullptr) {
         owner.Invalidate();
         return false;
     }
     owner.Set(parent.m_Movie, node);
     return true;
+}
+
+inline bool BindBelow(const cGUIQOMovieNodeOwner& parent, cGUIQOMovieNodeOwner& owner, const char* path) {
+    return BindBelow(parent, owner, Qo::PureString(path));
 }
 
 inline cGUIQOTextNode* TextNodeOf(const cGUIQOMovieNodeOwner& owner) {

@@ -132,7 +132,9 @@ protected:
         fs.close(*stream);
         fs.closeCached();
         host->texts.sort();
-        previousTable = StringTable::sInstance;
+        // A second load keeps the table that was there before the first.
+        if (StringTable::sInstance != &host->texts)
+            previousTable = StringTable::sInstance;
         StringTable::sInstance = &host->texts;
     }
     void fill(const char* prefix) {

@@ -165,6 +165,10 @@ int cGUISkinTextureChanger::TextureParameter(int slot) const {
     return slot == 0 ? m_FirstTexture : slot == 1 ? m_SecondTexture : m_ThirdTexture;
 }
 
+Qo::Texture* cGUISkinTextureChanger::GetLoadedTexture(int i) const {
+    return i >= 0 && i < m_Loaded.getCount() ? m_Loaded[i]->GetTexture() : nullptr;
+}
+
 float cGUISkinTextureChanger::GetWeight(const sMaterialNode& node, int slot) const {
     return readFloat(node.m_Material->parameters[m_FirstTextureW + slot], 0);
 }

@@ -54,8 +54,11 @@ public:
     const Qo::DynamicArray<sMaterialNode>& GetNodes() const { return m_Nodes; }
     const Qo::DynamicArray<Qo::String>& GetNames() const { return m_Names; }
     int GetLoadedCount() const { return m_Loaded.getCount(); }
+    Qo::Texture* GetLoadedTexture(int i) const;
     // The weight parameter of a slot of a node's material.
     float GetWeight(const sMaterialNode& node, int slot) const;
+    // Binds the loaded skin textures to the nodes from first on and starts their fades.
+    void UpdateMaterialNodes(int first);
 
     int m_FirstTexture = 4;
     int m_SecondTexture = 2;
@@ -64,7 +67,6 @@ public:
 
 private:
     bool AddMaterial(Qo::EffectMaterial* material);
-    void UpdateMaterialNodes(int first);
     void ReleaseInactiveSlots();
     void SetWeight(Qo::EffectMaterial* material, int slot, float weight);
     int TextureParameter(int slot) const;

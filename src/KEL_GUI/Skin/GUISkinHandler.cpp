@@ -72,6 +72,7 @@ void cGUISkinHandler::Initialize(const Qo::PureString& path) {
     m_TableStateId = 0;
     m_TableStateStartable = false;
     m_LoadState = LoadIdle;
+    m_ReloadPending = false;
     if (Qo::fileSystem == nullptr || Qo::fileSystem->eexists(path) != 0)
         return;
     cConfigSerializer serializer;
@@ -106,9 +107,10 @@ void cGUISkinHandler::Process(float dt) {
 
 void cGUISkinHandler::Process_Read() {
     if (m_LoadState == LoadIdle) {
-        if (m_CurrentId == m_RequestedId || flowChanging())
+        if ((m_CurrentId == m_RequestedId && !m_ReloadPending) || flowChanging())
             return;
         m_LoadingId = m_RequestedId;
+        m_ReloadPending = false;
         StartLoadSkin();
     }
     if (m_LoadState == LoadStarted && m_Job.Get() != nullptr && m_Job->IsFinished())
@@ -149,6 +151,7 @@ void cGUISkinHandler::RefreshGUISkin(int id, bool force) {
     for (int i = 0; i < m_Changers.getCount(); ++i)
         m_Changers[i]->OnRefreshSkin(id);
     m_CurrentId = -1;
+    m_ReloadPending = true;
     m_RequestedId = id;
     if (entry) {
         m_TableStateId = id;

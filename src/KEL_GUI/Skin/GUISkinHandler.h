@@ -91,7 +91,9 @@ public:
     // than the loaded one, or with force. Nothing on a limited device.
     void RefreshGUISkin(int id, bool force);
     // Idle and the loaded skin is the requested one.
-    bool IsGuiSkinChangePrepared() const { return m_LoadState == LoadIdle && m_CurrentId == m_RequestedId; }
+    bool IsGuiSkinChangePrepared() const {
+        return m_LoadState == LoadIdle && m_CurrentId == m_RequestedId && !m_ReloadPending;
+    }
     // The first changer of that class; the null pair when none.
     cObjectPtr GetHandler(cClassRTIBase* rti) const;
     void UpdateMaterials(Qo::Fp::Model* model, bool clear);
@@ -119,6 +121,9 @@ private:
     int m_TableStateId = 0;
     bool m_TableStateStartable = false;
     int m_LoadState = LoadIdle;
+    // Set by a refresh: the current id is -1 then, which is also the id of no table, so the
+    // pending reload is kept apart from it.
+    bool m_ReloadPending = false;
     PlatformLib::PPtr<PlatformLib::Job> m_Job;
     tSkinChangerList m_Changers;
 };

@@ -24,6 +24,8 @@
 
 namespace {
 
+using namespace qotest;
+
 constexpr int kMaterials = 300;
 constexpr int kSkinTextures = 64;
 

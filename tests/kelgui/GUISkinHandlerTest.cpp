@@ -10,6 +10,8 @@
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
 #include "KEL_GUI/KELGUILog.h"
+#include "demo/DemoTable.h"
+#include "demo/DemoTableHost.h"
 #include "gui/support/RTITestClasses.h"
 #include "support/CountingNew.h"
 #include "support/FileSystemSupport.h"
@@ -357,6 +359,27 @@ TEST_F(GUISkin, ASkinFileReplacesEveryGuiTextureOfTheSameBaseNameWithACrossFade)
     EXPECT_EQ(floatOf(*ma, 6), 0.0f);
     EXPECT_EQ(ma->parameters[2].texture.get(), a);
     EXPECT_FALSE(Qo::bitmapRepository.hasTexture(slotA));
+}
+
+TEST_F(GUISkin, TheDemoTablesSkinFolderIsListedInsideItsPackage) {
+    initialize(kChangers);
+    Qo::Texture* a = guiTexture("gui/icons/skin_a.qot", 1);
+    Qo::Texture* b = guiTexture("gui/skin_b.qot", 2);
+    Qo::EffectMaterial* ma = material("ma", a);
+    Qo::EffectMaterial* mb = material("mb", b);
+    gGUISkinHandler.UpdateMaterials(nullptr, true);
+
+    DemoTable demo;
+    demo.skinTextures = {"skin_b.qot", "skin_a.qot", "Skin_B.qot"};
+    DemoTableHost host(demo, DemoTableHost::Gpu::None);
+    ASSERT_TRUE(host.scan()) << host.error();
+    gGUISkinHandler.SetGuiSkin(host.info()->contextId);
+    frames(1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Skin_B.qot", "skin_a.qot", "skin_b.qot"}));
+    ASSERT_NE(skinTexture("skin_a.qot"), nullptr);
+    EXPECT_EQ(ma->parameters[2].texture.get(), skinTexture("skin_a.qot"));
+    EXPECT_EQ(mb->parameters[2].texture.get(), skinTexture("skin_b.qot")) << "exact case";
+    EXPECT_NE(skinTexture("skin_b.qot"), skinTexture("Skin_B.qot"));
 }
 
 TEST_F(GUISkin, ASkinTextureInTheThirdSlotFadesInWithoutBeingBoundAgain) {

@@ -6,6 +6,7 @@
 #include "GUI/GUIQOTexture.h"
 #include "KEL_GUI/KELGUILog.h"
 
+#include "Qo/BitmapLoader.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/EffectMaterial.h"
 #include "Qo/FileSystem.h"
@@ -149,6 +150,25 @@ bool plainEntry(const Qo::PureString& entry) {
             return false;
     }
     return true;
+}
+
+// A skin texture read at once through the load's file system (the skin folder may lie inside
+// a table's package), in a repository slot of its own; null, logged, when it does not load.
+cGUIQOTexture* loadSkinTexture(Qo::FileSystem& fs, const Qo::PureString& path) {
+    Qo::InputStream* stream = fs.eopen(path);
+    Qo::Texture* texture = stream ? Qo::BitmapLoader::sloadTexture(*stream, nullptr, nullptr) : nullptr;
+    if (stream)
+        fs.close(*stream);
+    if (texture == nullptr) {
+        KELGUILogWarning("skin: cannot load the texture %n", path);
+        return nullptr;
+    }
+    Qo::SharedPointer<Qo::Texture> hold(texture); // freed here if the handle does not take it
+    texture->name = Qo::String(path);
+    cGUIQOTexture* handle = new cGUIQOTexture;
+    handle->m_RepositoryIndex = Qo::bitmapRepository.add(*texture, true);
+    handle->m_Texture = texture;
+    return handle;
 }
 
 } // namespace
@@ -380,12 +400,9 @@ void cGUISkinTextureChanger::OnLoad(Qo::LoadRepository&, Qo::FileSystem* fs) {
         }
         Qo::String path = m_SkinFolder.getPureString();
         path += entry;
-        cGUIQOTexture* texture = new cGUIQOTexture;
-        texture->Create(path, true);
-        if (texture->GetTexture() == nullptr) {
-            delete texture;
+        cGUIQOTexture* texture = loadSkinTexture(*fs, path);
+        if (texture == nullptr)
             continue;
-        }
         m_Pending.add(texture);
         m_PendingNames.add(Qo::String(entry));
     }

@@ -67,6 +67,7 @@ cGUISkinChangerInterface* AsChanger(cObjectPtr object) {
 } // namespace
 
 void cGUISkinHandler::Initialize(const Qo::PureString& path) {
+    PlatformLib::ScopedLock<PlatformLib::PLock> guard(m_Lock);
     Shutdown();
     m_CurrentId = m_RequestedId = m_LoadingId = 0;
     m_TableStateId = 0;
@@ -93,6 +94,7 @@ void cGUISkinHandler::Initialize(const Qo::PureString& path) {
 }
 
 void cGUISkinHandler::Shutdown() {
+    PlatformLib::ScopedLock<PlatformLib::PLock> guard(m_Lock);
     if (m_Job.Get() != nullptr)
         m_Job = PlatformLib::PPtr<PlatformLib::Job>();
     m_LoadState = LoadIdle;
@@ -100,6 +102,7 @@ void cGUISkinHandler::Shutdown() {
 }
 
 void cGUISkinHandler::Process(float dt) {
+    PlatformLib::ScopedLock<PlatformLib::PLock> guard(m_Lock);
     Process_Read();
     for (int i = 0; i < m_Changers.getCount(); ++i)
         m_Changers[i]->Process(dt);
@@ -135,12 +138,14 @@ void cGUISkinHandler::LoadSkinFinished() {
 }
 
 void cGUISkinHandler::SetGuiSkin(int id) {
+    PlatformLib::ScopedLock<PlatformLib::PLock> guard(m_Lock);
     if (gApplet.IsLimitedDevice())
         return;
     m_RequestedId = id;
 }
 
 void cGUISkinHandler::RefreshGUISkin(int id, bool force) {
+    PlatformLib::ScopedLock<PlatformLib::PLock> guard(m_Lock);
     if (gApplet.IsLimitedDevice())
         return;
     const Qo::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(id);
@@ -161,6 +166,7 @@ void cGUISkinHandler::RefreshGUISkin(int id, bool force) {
 }
 
 cObjectPtr cGUISkinHandler::GetHandler(cClassRTIBase* rti) const {
+    PlatformLib::ScopedLock<PlatformLib::PLock> guard(m_Lock);
     for (int i = 0; i < m_Changers.getCount(); ++i) {
         cGUISkinChangerInterface* changer = m_Changers[i].get();
         if (rti == &cGUISkinChangerInterface::s_ClassRTI)
@@ -172,6 +178,7 @@ cObjectPtr cGUISkinHandler::GetHandler(cClassRTIBase* rti) const {
 }
 
 void cGUISkinHandler::UpdateMaterials(Qo::Fp::Model* model, bool clear) {
+    PlatformLib::ScopedLock<PlatformLib::PLock> guard(m_Lock);
     for (int i = 0; i < m_Changers.getCount(); ++i)
         m_Changers[i]->UpdateMaterials(model, clear);
 }

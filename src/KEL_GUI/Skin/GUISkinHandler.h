@@ -9,6 +9,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "PlatformLib/Event.h"
 #include "PlatformLib/Job.h"
+#include "PlatformLib/PLock.h"
 #include "PlatformLib/ReferenceCountedObject.h"
 
 #include "Qo/Array.h"
@@ -92,6 +93,7 @@ public:
     void RefreshGUISkin(int id, bool force);
     // Idle and the loaded skin is the requested one.
     bool IsGuiSkinChangePrepared() const {
+        PlatformLib::ScopedLock<PlatformLib::PLock> guard(m_Lock);
         return m_LoadState == LoadIdle && m_CurrentId == m_RequestedId && !m_ReloadPending;
     }
     // The first changer of that class; the null pair when none.
@@ -126,6 +128,9 @@ private:
     bool m_ReloadPending = false;
     PlatformLib::PPtr<PlatformLib::Job> m_Job;
     tSkinChangerList m_Changers;
+    // The graphics library updates the materials of models it clones, also on the flow
+    // manager's loader thread; everything else runs on the main thread.
+    mutable PlatformLib::PLock m_Lock;
 };
 
 extern cGUISkinHandler gGUISkinHandler;

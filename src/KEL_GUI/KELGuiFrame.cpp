@@ -8,6 +8,7 @@
 #include "KEL_GUI/GUISFX.h"
 #include "KEL_GUI/Layers/ScreenLayerHandler.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
+#include "KEL_GUI/Skin/GUISkinHandler.h"
 #include "KEL_GUI/VAVOZIParamHolder.h"
 
 cKELGuiFrame kelGuiFrame;
@@ -118,4 +119,28 @@ bool cKELGuiFrame::setOperatorMenuLayer(bool active) {
     else
         layer->Deactivate(0);
     return true;
+}
+
+void cKELGuiFrame::skinHandlerInitialize(const Qo::PureString& path) {
+    gGUISkinHandler.Initialize(path);
+}
+
+void cKELGuiFrame::skinUpdateMaterials(Qo::Fp::Model* model) {
+    gGUISkinHandler.UpdateMaterials(model, model == nullptr);
+}
+
+void cKELGuiFrame::skinHandlerProcess(float dt) {
+    gGUISkinHandler.Process(dt);
+}
+
+bool cKELGuiFrame::skinChangePrepared() {
+    return gGUISkinHandler.IsGuiSkinChangePrepared();
+}
+
+void cKELGuiFrame::setGuiSkin(int contextId) {
+    gGUISkinHandler.SetGuiSkin(contextId);
+}
+
+void cKELGuiFrame::refreshGuiSkin(int contextId, bool force) {
+    gGUISkinHandler.RefreshGUISkin(contextId, force);
 }

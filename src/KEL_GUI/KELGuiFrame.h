@@ -32,6 +32,15 @@ public:
     int questionCloseEvent(int box) override;
     bool messageBoxActive() override;
 
+    // The menus' skins: gGUISkinHandler. A null model updates every material and, at start-up,
+    // clears the skin slots first.
+    void skinHandlerInitialize(const Qo::PureString& path) override;
+    void skinUpdateMaterials(Qo::Fp::Model* model) override;
+    void skinHandlerProcess(float dt) override;
+    bool skinChangePrepared() override;
+    void setGuiSkin(int contextId) override;
+    void refreshGuiSkin(int contextId, bool force) override;
+
 private:
     // Questions by handle (index + 1); kept so that a caller may read the answer again.
     Qo::DynamicArray<PlatformLib::RCOReference<cGUIMsgBoxProcess>> m_Questions;
@@ -51,8 +60,8 @@ private:
     PlatformLib::EventHandler<void(cObjectPtr)>* m_Closed = nullptr;
 };
 
-// Installs the orientation-changed, navigation-sound and background-animation hooks of the GUI
-// library.
+// Installs the orientation-changed, navigation-sound, background-animation and skin-material
+// hooks of the GUI library.
 void InstallKELGUIHooks();
 
 extern cKELGuiFrame kelGuiFrame;

@@ -1029,6 +1029,8 @@ DemoTable::Entries DemoTable::defaults(const std::string& package) const {
         e.push_back({"gadgets/bg_0002.qot", texture(42)});
         for (int i = 0; i < 5; ++i)
             e.push_back({"gadgets/fg_000" + std::to_string(i) + ".qot", texture(43 + i)});
+        for (size_t i = 0; i < skinTextures.size(); ++i)
+            e.push_back({"meta/skin/" + skinTextures[i], texture(60 + int(i))});
         e.push_back({"dotmatrix/font.dmf", fontFile()});
         e.push_back({"dotmatrix/menu.dmf", menuFontFile()});
         e.push_back({"dotmatrix/blink.dmm", blinkMovie()});

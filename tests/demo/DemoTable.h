@@ -107,6 +107,9 @@ public:
     // The nodes of the table's own "trophy.qom" (the common "gui.qop|achievement/trophy.qom"
     // has a third, "trophy_3", so that a test sees which one was taken).
     std::vector<std::string> trophyNodes = {demo::trophy_1, demo::trophy_2};
+    // The menus' skin of the table: files of "meta/skin/" (names with ".qot"), each a distinct
+    // picture; none by default.
+    std::vector<std::string> skinTextures;
     DemoLogicFile logic;
 
     // The row of that name; throws std::out_of_range when there is none.

@@ -74,8 +74,8 @@ TEST_F(GuiData, TheGuiReadsTextsConfigurationAndModelsFromThePackages) {
               u"Play");
 
     PackageManagerScope packages;
-    for (const char* cfgName :
-         {"preinit.cfg", "palette.cfg", "colors.cfg", "layers.cfg", "ingame_gui.cfg", "meta_game_gui.cfg"}) {
+    for (const char* cfgName : {"preinit.cfg", "palette.cfg", "colors.cfg", "layers.cfg", "ingame_gui.cfg",
+                                "meta_game_gui.cfg", "skin_handlers.cfg"}) {
         const std::string text = entryText(first.file("gui_cfg.qop"), cfgName);
         ASSERT_FALSE(text.empty()) << cfgName;
         EXPECT_EQ(entryText(first.file("gui_cfg.qop"), std::string("mirrored/") + cfgName), text)

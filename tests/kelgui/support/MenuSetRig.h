@@ -105,7 +105,9 @@ public:
         record->AddProperty(new tSimpleRTIProperty<D, float>("Float", &D::m_Float));
         record->AddProperty(NewRTIFunctionProperty<D, &D::Caption>("Caption"));
         record->AddProperty(NewRTIFunctionProperty<D, &D::Disabled>("Disabled"));
-        record->AddProperty(NewRTIFunctionProperty<D, &D::Hidden>("Hidden"));
+        record->AddProperty(NewRTIFunctionProperty<D, &D::Shown>("Shown"));
+        record->AddProperty(new tManualRTIProperty<D, float>("Volume", &D::SetVolume, &D::GetVolume));
+        record->AddProperty(NewRTIFunctionProperty<D, &D::Step>("Step"));
         record->AddInterface(new cInterfaceDefinitionBase(cTestMenuTarget::s_ClassRTI, &TargetCast));
     }
     static cObjectPtr TargetCast(cObjectPtr p) {
@@ -147,7 +149,14 @@ public:
         return Qo::PureUcs2(m_CaptionText, 2);
     }
     bool Disabled(const Qo::PureString&) { return m_Disabled; }
-    bool Hidden(const Qo::PureString&) { return !m_Shown; }
+    bool Shown(const Qo::PureString&) { return m_Shown; }
+    void SetVolume(float v) {
+        m_Volume = v;
+        ++m_VolumeWrites;
+    }
+    float GetVolume() const { return m_Volume; }
+    // The target decides a chooser's step: two entries per step.
+    int Step(int index, int step, cGUIChooserBase*) { return index + 2 * step; }
     void log(const std::string& line) {
         if (cTestMenuOption::s_Recording)
             m_Calls.push_back(line);
@@ -160,6 +169,8 @@ public:
     bool m_Shown = true;
     int m_Int = 0;
     float m_Float = 0;
+    float m_Volume = 0;
+    int m_VolumeWrites = 0;
     unsigned short m_CaptionText[2] = {'H', 'i'};
     cTestMenuTarget m_Target;
     std::vector<std::string> m_Calls;

@@ -78,8 +78,8 @@ void cSimpleSliderMenuEventHandler::Trigger(cGUIMenuOption* option, cGUIMenuInte
 
 void cParamOwnerMenuEventHandler::Trigger(cGUIMenuOption*, cGUIMenuInterface* menuInterface) {
     const cObjectPtr target = ResolveMenuTarget(menuInterface, m_Target);
-    if (!target.IsNull())
-        target.CallVoidFunction<cObjectPtr>(m_Function, m_Param);
+    if (!target.IsNull() && !target.CallVoidFunction<cObjectPtr>(m_Function, m_Param))
+        KELGUILogWarning("menu handler: %n does not take this parameter; nothing called", m_Function);
 }
 
 void cParamOwnerMenuEventHandler::SerializeCustom(const Qo::ConfigNode& node, cConfigSerializer* serializer) {

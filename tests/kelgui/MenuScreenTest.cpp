@@ -3,6 +3,8 @@
 // books opened by a parameter handler, with the screen's services recorded.
 
 #include "KEL_GUI/Screens/MenuScreen.h"
+#include "App/OSFeatures.h"
+#include "App/PlatformUtilities.h"
 #include "KEL_GUI/Components/MenuButtonComponent.h"
 #include "KEL_GUI/KELGUILog.h"
 
@@ -182,6 +184,68 @@ TEST_F(MenuScreens, BooksOpenThroughAParameterHandler) {
     EXPECT_NE(services.calls[1].find("BookScreen HELP_ HELP 2 3"), std::string::npos) << services.calls[1];
     frames(30);
     EXPECT_EQ(current(), "BookScreen") << "the guide without pages stays; the help book is entered";
+}
+
+} // namespace
+
+namespace {
+
+using namespace qotest;
+
+class RecordingLauncher : public UrlLauncher {
+public:
+    bool launch(const char* url) override {
+        urls.push_back(url);
+        return true;
+    }
+    std::vector<std::string> urls;
+};
+
+class LegalServices : public cMenuScreenServices {
+public:
+    bool IsInternet() override { return online; }
+    Qo::PureString GetLegalAddress(int page) override {
+        return page == Legal_PrivacyPolicy ? Qo::PureString(privacy.c_str(), int(privacy.size()))
+                                           : Qo::PureString();
+    }
+    void OpenEulaView() override { ++eulaViews; }
+    bool online = false;
+    std::string privacy;
+    int eulaViews = 0;
+};
+
+TEST(MenuScreenLegal, AddressesOpenOnlyWhenHttpsOnAnAllowedHost) {
+    RecordingLauncher launcher;
+    setUrlLauncher(&launcher);
+    LegalServices services;
+    SetMenuScreenServices(&services);
+    cOSFeatures features;
+    features.AddAllowedHost(Qo::PureString("legal.example"));
+    SetOSFeatures(&features);
+    LogLines lines(log_platform);
+    cMenuScreen screen;
+
+    screen.OpenPrivacyPolicy();
+    EXPECT_TRUE(launcher.urls.empty()) << "no address: refused";
+    EXPECT_EQ(lines.lines.size(), 1u);
+    const std::pair<const char*, bool> cases[] = {
+        {"https://legal.example/privacy", true}, {"HTTPS://Legal.Example?x=1", true},
+        {"http://legal.example/privacy", false}, {"https://legal.example.evil/x", false},
+        {"https://user@legal.example/x", false}, {"https://legal.example:8443/x", false},
+        {"https://legal.example/a b", false},    {"https://other.example/", false},
+    };
+    for (const auto& [url, opens] : cases) {
+        services.privacy = url;
+        const size_t before = launcher.urls.size();
+        screen.OpenPrivacyPolicy();
+        EXPECT_EQ(launcher.urls.size() - before, opens ? 1u : 0u) << url;
+    }
+    screen.OpenEula();
+    EXPECT_EQ(services.eulaViews, 1) << "offline: the built-in view";
+
+    SetOSFeatures(nullptr);
+    SetMenuScreenServices(nullptr);
+    setUrlLauncher(nullptr);
 }
 
 } // namespace

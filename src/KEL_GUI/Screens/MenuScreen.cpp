@@ -1,5 +1,7 @@
 #include "KEL_GUI/Screens/MenuScreen.h"
 
+#include "App/OSFeatures.h"
+#include "App/PlatformViews.h"
 #include "App/SmallProcesses.h"
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
@@ -92,20 +94,10 @@ void cMenuScreenServices::ShowTableFeatures(int tableId) {
     KELGUILogWarning("menu screen: no features box for table %n", Qo::fs32(tableId));
 }
 
-void cMenuScreenServices::OpenEulaAddress() {
-    KELGUILogWarning("menu screen: no address opener; EULA not opened");
-}
-
 void cMenuScreenServices::OpenEulaView() {
-    KELGUILogWarning("menu screen: no EULA view");
-}
-
-void cMenuScreenServices::OpenPrivacyPolicyAddress() {
-    KELGUILogWarning("menu screen: no address opener; privacy policy not opened");
-}
-
-void cMenuScreenServices::OpenCodeOfConductAddress() {
-    KELGUILogWarning("menu screen: no address opener; code of conduct not opened");
+    // registers itself with the process manager, which keeps it running
+    PlatformLib::PPtr<ciOSViewEULAProcess> process(new ciOSViewEULAProcess());
+    (void)process;
 }
 
 // ---- interface ----
@@ -203,9 +195,16 @@ void cMenuScreen::StartActivation() {
             if (m_Screen->m_Movie->m_Root != nullptr)
                 m_Screen->m_Movie->m_Root->ValidateWorldMatrix();
     }
+    // a re-activation that keeps the screen's state shows the menu it was on (or going to)
+    int first = 0;
+    if (m_ActivationFlags == 255 && m_MenuSet != nullptr) {
+        first = m_MenuSwitchPending ? m_PendingMenu : m_MenuSet->GetCurrentMenu();
+        if (first < 0)
+            first = 0;
+    }
     m_InActivation = true;
     if (m_MenuSet != nullptr)
-        m_MenuSet->ActivateMenu(0, GetOrientation(), m_MenuComponents);
+        m_MenuSet->ActivateMenu(first, GetOrientation(), m_MenuComponents);
     m_InActivation = false;
     m_PendingMenu = -1;
     m_MenuSwitchPending = false;
@@ -356,15 +355,17 @@ void cMenuScreen::DeleteTable() {
 
 void cMenuScreen::OpenEula() {
     if (GetMenuScreenServices().IsInternet())
-        GetMenuScreenServices().OpenEulaAddress();
+        GetOSFeatures().OpenAddress(GetMenuScreenServices().GetLegalAddress(cMenuScreenServices::Legal_Eula));
     else
         GetMenuScreenServices().OpenEulaView();
 }
 
 void cMenuScreen::OpenPrivacyPolicy() {
-    GetMenuScreenServices().OpenPrivacyPolicyAddress();
+    GetOSFeatures().OpenAddress(
+        GetMenuScreenServices().GetLegalAddress(cMenuScreenServices::Legal_PrivacyPolicy));
 }
 
 void cMenuScreen::OpenCodeOfConduct() {
-    GetMenuScreenServices().OpenCodeOfConductAddress();
+    GetOSFeatures().OpenAddress(
+        GetMenuScreenServices().GetLegalAddress(cMenuScreenServices::Legal_CodeOfConduct));
 }

@@ -37,10 +37,14 @@ public:
     virtual void WatchTrailer();
     virtual void ShowTableFeatures(int tableId);
     virtual bool IsInternet() { return false; }
-    virtual void OpenEulaAddress();
+    enum eLegalPage { Legal_Eula = 0, Legal_PrivacyPolicy = 1, Legal_CodeOfConduct = 2 };
+    // The catalogue's address of a legal page; empty while the catalogue has none.
+    virtual Qo::PureString GetLegalAddress(int page) {
+        (void)page;
+        return Qo::PureString();
+    }
+    // The built-in EULA view.
     virtual void OpenEulaView();
-    virtual void OpenPrivacyPolicyAddress();
-    virtual void OpenCodeOfConductAddress();
 };
 
 cMenuScreenServices& GetMenuScreenServices();

@@ -114,6 +114,22 @@ TEST_F(MenuScreens, TwoSwitchesBeforeTheComponentsAreIdleSwitchOnceToTheLast) {
     EXPECT_EQ(current(), "BookScreen") << "past the last menu: back";
 }
 
+TEST_F(MenuScreens, AReactivationThatKeepsTheStateShowsTheCurrentMenu) {
+    createMenus("{ Class = cGUIMenuList\n Options = [ " + button(4) + " ] }" +
+                "{ Class = cGUIMenuList\n Options = [ " + button(4) + button(4) + " ] }");
+    start("Main");
+    main()->ActivateMenu(1);
+    for (int i = 0; i < 60 && main()->m_MenuSwitchPending; ++i)
+        frames(1);
+    ASSERT_EQ(main()->m_MenuSet->GetCurrentMenu(), 1);
+    main()->m_ActivationFlags = 255;
+    main()->StartActivation();
+    EXPECT_EQ(main()->m_MenuSet->GetCurrentMenu(), 1) << "kept state: the current menu, not menu 0";
+    main()->m_ActivationFlags = 0;
+    main()->StartActivation();
+    EXPECT_EQ(main()->m_MenuSet->GetCurrentMenu(), 0);
+}
+
 TEST_F(MenuScreens, ScriptFunctionsAreRegisteredInOrder) {
     std::vector<std::string> names;
     bool started = false;

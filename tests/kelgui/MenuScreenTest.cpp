@@ -5,8 +5,11 @@
 #include "KEL_GUI/Screens/MenuScreen.h"
 #include "App/OSFeatures.h"
 #include "App/PlatformUtilities.h"
+#include "App/TableInfo.h"
+#include "App/TableInfoHolder.h"
 #include "KEL_GUI/Components/MenuButtonComponent.h"
 #include "KEL_GUI/KELGUILog.h"
+#include "ZIvozo/MOK/GameFlowObject_Table.h"
 
 #include "kelgui/support/ScreenLayerRig.h"
 #include "support/LogLines.h"
@@ -55,7 +58,20 @@ protected:
     void TearDown() override {
         SetMenuScreenServices(nullptr);
         ScreenLayerRig::TearDown();
+        gTableInfoHolder.Reset();
+        gActiveTableID = -1;
     }
+    // An installed table in the table list.
+    void table(int id) {
+        auto entry = Qo::SharedPointer<cTableInfoBase>(new cTableInfoBase(id));
+        preview.ContextID = id;
+        entry->preview = &preview;
+        entry->installed = true;
+        entry->type = cTableInfoBase::kInstalled;
+        entry->record.contextId = id;
+        gTableInfoHolder.entries.add(entry);
+    }
+    cTableInfoBase::Preview preview;
     static std::string button(int command, const std::string& extra = "") {
         return "{ Class = cGUIMenuButton\n Command = " + std::to_string(command) + "\n" + extra + " }";
     }
@@ -165,13 +181,28 @@ TEST_F(MenuScreens, ScriptFunctionsAreRegisteredInOrder) {
 }
 
 TEST_F(MenuScreens, StartLocalMultiGameGoesThroughTheTutorialOffer) {
+    table(7);
+    gActiveTableID = 7;
     createMenus("{ Class = cGUIMenuList\n Options = [ " + button(4) + " ] }");
     start("Main");
     const cObjectPtr screen(main(), &cMenuScreen::s_ClassRTI);
     EXPECT_TRUE(screen.CallVoidFunction<int>("StartLocalMultiGame", 2));
     EXPECT_EQ(services.calls, std::vector<std::string>{"tutorial"});
     EXPECT_EQ(main()->m_LocalPlayers, 2);
-    EXPECT_FALSE(services.pending.function == nullptr) << "the game starts when the offer is done";
+    auto* loading = handler<TestLoadingScreen>("LoadingScreen");
+    ASSERT_NE(loading, nullptr);
+    EXPECT_TRUE(loading->objects.empty()) << "nothing while the offer is shown";
+    ASSERT_FALSE(services.pending.function == nullptr);
+    services.pending(); // the offer is done
+    ASSERT_EQ(loading->objects.size(), 1u);
+    auto* hotSeat = dynamic_cast<GameFlowObject_Table*>(loading->objects[0].get());
+    ASSERT_NE(hotSeat, nullptr);
+    EXPECT_EQ(hotSeat->GetGameType(), 2);
+    EXPECT_NE(hotSeat->GetMetaGame(), nullptr);
+    EXPECT_EQ(hotSeat->GetTableInfo().contextId, 7);
+    frames(2);
+    EXPECT_EQ(current(), "LoadingScreen");
+    loading->objects.clear();
 }
 
 TEST_F(MenuScreens, BooksOpenThroughAParameterHandler) {

@@ -7,6 +7,7 @@
 #include "App/PlatformUtilities.h"
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
+#include "GUI/GUI.h"
 #include "KEL_GUI/Components/MenuButtonComponent.h"
 #include "KEL_GUI/KELGUILog.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
@@ -76,12 +77,16 @@ protected:
         return "{ Class = cGUIMenuButton\n Command = " + std::to_string(command) + "\n" + extra + " }";
     }
     // A "Main" menu screen with the given menus, "BookScreen", "TableGuide" and the loading screen.
-    void createMenus(const std::string& menus) {
-        createPlain(" Main = { Movie = m.cfg\n MovieP = m.cfg\n Handler = { Class = cMenuScreen\n"
-                    "   MenuSet = { Class = cGUIMenuSet\n DummyNum = 9\n Menu = [ " +
-                    menus + " ] } } }\n" + screenGroup("BookScreen") + screenGroup("TableGuide") +
-                    " LoadingScreen = { Movie = s.cfg\n MovieP = s.cfg\n Handler = { Class = "
-                    "TestLoadingScreen } }\n");
+    void createMenus(const std::string& menus, bool oriented = false) {
+        const std::string screens =
+            " Main = { Movie = m.cfg\n MovieP = m.cfg\n Handler = { Class = cMenuScreen\n"
+            "   MenuSet = { Class = cGUIMenuSet\n DummyNum = 9\n Menu = [ " +
+            menus + " ] } } }\n" + screenGroup("BookScreen") + screenGroup("TableGuide") +
+            " LoadingScreen = { Movie = s.cfg\n MovieP = s.cfg\n Handler = { Class = TestLoadingScreen } }\n";
+        if (oriented)
+            createOriented(screens);
+        else
+            createPlain(screens);
     }
     cMenuScreen* main() { return handler<cMenuScreen>("Main"); }
 
@@ -144,6 +149,24 @@ TEST_F(MenuScreens, AReactivationThatKeepsTheStateShowsTheCurrentMenu) {
     main()->m_ActivationFlags = 0;
     main()->StartActivation();
     EXPECT_EQ(main()->m_MenuSet->GetCurrentMenu(), 0);
+}
+
+TEST_F(MenuScreens, ATurnDuringASwitchShowsThatMenuPlacedForPortrait) {
+    createMenus("{ Class = cGUIMenuList\n Options = [ " + button(4) + " ] }" +
+                    "{ Class = cGUIMenuList\n OverflowAllowed = 1\n Options = [ " + button(4) + button(4) +
+                    " ] }",
+                true);
+    host->osRotateDisplay = false;
+    start("Main");
+    main()->m_MenuSet->m_DummyNumP = 1;
+    main()->ActivateMenu(1);
+    host->orientation = 1;
+    for (int i = 0; i < 30; ++i)
+        frames(1);
+    ASSERT_EQ(GUI::gGUI.m_Orientation, 1);
+    EXPECT_EQ(main()->m_MenuSet->GetCurrentMenu(), 1);
+    EXPECT_EQ(main()->m_MenuSet->m_Menus[1]->m_Options[0]->m_ComponentId, 0);
+    EXPECT_EQ(main()->m_MenuSet->m_Menus[1]->m_Options[1]->m_ComponentId, -1) << "two positions in portrait";
 }
 
 TEST_F(MenuScreens, ScriptFunctionsAreRegisteredInOrder) {

@@ -1,0 +1,321 @@
+// The scripted menu screen on the screen-layer rig: generic components from the movie's nodes,
+// deferred menu switches, the script functions, starting a game through the tutorial offer and
+// books opened by a parameter handler, with the screen's services recorded.
+
+#include "KEL_GUI/Screens/MenuScreen.h"
+#include "App/OSFeatures.h"
+#include "App/PlatformUtilities.h"
+#include "App/TableInfo.h"
+#include "App/TableInfoHolder.h"
+#include "GUI/GUI.h"
+#include "KEL_GUI/Components/MenuButtonComponent.h"
+#include "KEL_GUI/KELGUILog.h"
+#include "ZIvozo/MOK/GameFlowObject_Table.h"
+
+#include "kelgui/support/ScreenLayerRig.h"
+#include "support/LogLines.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qotest;
+
+class RecordingMenuServices : public cMenuScreenServices {
+public:
+    void StartTutorialProcess(const Qo::Delegate<void()>& startGame) override {
+        calls.push_back("tutorial");
+        pending = startGame;
+    }
+    bool FillBook(const Qo::PureString& screen, const Qo::PureString&, const Qo::PureString& prefix,
+                  const Qo::PureString& title, int hAlign, int vAlign) override {
+        calls.push_back("book " + text(screen) + " " + text(prefix) + " " + text(title) + " " +
+                        std::to_string(hAlign) + " " + std::to_string(vAlign));
+        return pages;
+    }
+    static std::string text(const Qo::PureString& s) {
+        return std::string(s.getText(), size_t(s.getLength()));
+    }
+
+    std::vector<std::string> calls;
+    Qo::Delegate<void()> pending;
+    bool pages = true;
+};
+
+class MenuScreens : public ScreenLayerRig {
+protected:
+    void SetUp() override {
+        ScreenLayerRig::SetUp();
+        if (IsSkipped())
+            return;
+        SetMenuScreenServices(&services);
+        write("m.cfg", "Root = { Class = cGUIQOModelNode\n File = s.qom\n"
+                       "  Panel = { Class = cGUIQOPlaneNode\n Plane = PanelPlane }\n"
+                       "  Buttons = { Class = cGUIQOGroupNode\n"
+                       "    Menu01 = { Class = cGUIQOGroupNode }\n Menu02 = { Class = cGUIQOGroupNode }\n"
+                       "    Menu03 = { Class = cGUIQOGroupNode }\n Menu05 = { Class = cGUIQOGroupNode }\n"
+                       "  } }\n");
+    }
+    void TearDown() override {
+        SetMenuScreenServices(nullptr);
+        ScreenLayerRig::TearDown();
+        gTableInfoHolder.Reset();
+        gActiveTableID = -1;
+    }
+    // An installed table in the table list.
+    void table(int id) {
+        auto entry = Qo::SharedPointer<cTableInfoBase>(new cTableInfoBase(id));
+        preview.ContextID = id;
+        entry->preview = &preview;
+        entry->installed = true;
+        entry->type = cTableInfoBase::kInstalled;
+        entry->record.contextId = id;
+        gTableInfoHolder.entries.add(entry);
+    }
+    cTableInfoBase::Preview preview;
+    static std::string button(int command, const std::string& extra = "") {
+        return "{ Class = cGUIMenuButton\n Command = " + std::to_string(command) + "\n" + extra + " }";
+    }
+    // A "Main" menu screen with the given menus, "BookScreen", "TableGuide" and the loading screen.
+    void createMenus(const std::string& menus, bool oriented = false) {
+        const std::string screens =
+            " Main = { Movie = m.cfg\n MovieP = m.cfg\n Handler = { Class = cMenuScreen\n"
+            "   MenuSet = { Class = cGUIMenuSet\n DummyNum = 9\n Menu = [ " +
+            menus + " ] } } }\n" + screenGroup("BookScreen") + screenGroup("TableGuide") +
+            " LoadingScreen = { Movie = s.cfg\n MovieP = s.cfg\n Handler = { Class = TestLoadingScreen } }\n";
+        if (oriented)
+            createOriented(screens);
+        else
+            createPlain(screens);
+    }
+    cMenuScreen* main() { return handler<cMenuScreen>("Main"); }
+
+    RecordingMenuServices services;
+};
+
+TEST_F(MenuScreens, ComponentsComeFromTheMenuNodesUpToTheFirstGap) {
+    createMenus("{ Class = cGUIMenuList\n Options = [ " + button(4) + button(4) + " ] }");
+    ASSERT_NE(main(), nullptr);
+    const Qo::DynamicArray<GUI::cGUIComponent*>& components = main()->GetMenuComponents();
+    ASSERT_EQ(components.count, 3) << "Menu05 is not looked at";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(components[i]->GetID(), i);
+        EXPECT_FLOAT_EQ(static_cast<cMenuButtonComponent*>(components[i])->m_Delay, 0.05f * float(i));
+    }
+    start("Main");
+    EXPECT_EQ(current(), "Main");
+    EXPECT_EQ(main()->m_MenuSet->GetCurrentMenu(), 0);
+    EXPECT_TRUE(components[0]->IsFlagSet(GUI::ComponentFlag_Active));
+    EXPECT_TRUE(components[1]->IsFlagSet(GUI::ComponentFlag_Active));
+    EXPECT_FALSE(components[2]->IsFlagSet(GUI::ComponentFlag_Active));
+}
+
+TEST_F(MenuScreens, TwoSwitchesBeforeTheComponentsAreIdleSwitchOnceToTheLast) {
+    createMenus("{ Class = cGUIMenuList\n Options = [ " + button(4) + " ] }" +
+                "{ Class = cGUIMenuList\n Options = [ " + button(4) + " ] }" +
+                "{ Class = cGUIMenuList\n Options = [ " + button(4) + button(4) + " ] }");
+    start("BookScreen");
+    forward("Main");
+    frames(30);
+    ASSERT_EQ(current(), "Main");
+    main()->ActivateMenu(1);
+    main()->ActivateMenu(2);
+    EXPECT_EQ(main()->m_MenuSet->GetCurrentMenu(), 0) << "nothing before the components are idle";
+    for (int i = 0; i < 60 && main()->m_MenuSwitchPending; ++i)
+        frames(1);
+    EXPECT_FALSE(main()->m_MenuSwitchPending);
+    EXPECT_EQ(main()->m_MenuSet->GetCurrentMenu(), 2);
+    EXPECT_EQ(main()->m_MenuSet->m_Menus[1]->m_Options[0]->m_ComponentId, -1) << "menu 1 was never shown";
+    EXPECT_EQ(main()->m_MenuSet->m_Menus[2]->m_Options[1]->m_ComponentId, 1);
+
+    main()->ActivateMenu(3);
+    for (int i = 0; i < 60 && main()->m_MenuSwitchPending; ++i)
+        frames(1);
+    frames(30);
+    EXPECT_EQ(current(), "BookScreen") << "past the last menu: back";
+}
+
+TEST_F(MenuScreens, AReactivationThatKeepsTheStateShowsTheCurrentMenu) {
+    createMenus("{ Class = cGUIMenuList\n Options = [ " + button(4) + " ] }" +
+                "{ Class = cGUIMenuList\n Options = [ " + button(4) + button(4) + " ] }");
+    start("Main");
+    main()->ActivateMenu(1);
+    for (int i = 0; i < 60 && main()->m_MenuSwitchPending; ++i)
+        frames(1);
+    ASSERT_EQ(main()->m_MenuSet->GetCurrentMenu(), 1);
+    main()->m_ActivationFlags = 255;
+    main()->StartActivation();
+    EXPECT_EQ(main()->m_MenuSet->GetCurrentMenu(), 1) << "kept state: the current menu, not menu 0";
+    main()->m_ActivationFlags = 0;
+    main()->StartActivation();
+    EXPECT_EQ(main()->m_MenuSet->GetCurrentMenu(), 0);
+}
+
+TEST_F(MenuScreens, ATurnDuringASwitchShowsThatMenuPlacedForPortrait) {
+    createMenus("{ Class = cGUIMenuList\n Options = [ " + button(4) + " ] }" +
+                    "{ Class = cGUIMenuList\n OverflowAllowed = 1\n Options = [ " + button(4) + button(4) +
+                    " ] }",
+                true);
+    host->osRotateDisplay = false;
+    start("Main");
+    main()->m_MenuSet->m_DummyNumP = 1;
+    main()->ActivateMenu(1);
+    host->orientation = 1;
+    for (int i = 0; i < 30; ++i)
+        frames(1);
+    ASSERT_EQ(GUI::gGUI.m_Orientation, 1);
+    EXPECT_EQ(main()->m_MenuSet->GetCurrentMenu(), 1);
+    EXPECT_EQ(main()->m_MenuSet->m_Menus[1]->m_Options[0]->m_ComponentId, 0);
+    EXPECT_EQ(main()->m_MenuSet->m_Menus[1]->m_Options[1]->m_ComponentId, -1) << "two positions in portrait";
+}
+
+TEST_F(MenuScreens, ScriptFunctionsAreRegisteredInOrder) {
+    std::vector<std::string> names;
+    bool started = false;
+    for (cRTIProperty* property : cMenuScreen::s_ClassRTI.m_Properties) {
+        const std::string name(property->GetName().getText(), size_t(property->GetName().getLength()));
+        started = started || name == "NavToScreen";
+        if (started)
+            names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"NavToScreen",
+                                               "NavToBookScreen",
+                                               "NavToLegalResourcesScreen",
+                                               "IsTutorialEnabled",
+                                               "IsLegalScreenEnabled",
+                                               "NavToTutorialScreen",
+                                               "NavToHTPScreen",
+                                               "NavToControlScreen",
+                                               "IsCommSettingsEnabled",
+                                               "NavToCommSettingsScreen",
+                                               "FeedbackMail",
+                                               "TableFeatures",
+                                               "WatchTrailer",
+                                               "StartGame",
+                                               "StartPurchase",
+                                               "UpdateTable",
+                                               "OpenPrivacyPolicy",
+                                               "ForceSide",
+                                               "IsSideChangeDisabled",
+                                               "StartSingleGame",
+                                               "DeleteTable",
+                                               "StartOfflineGame",
+                                               "StartLocalMultiGame"}));
+}
+
+TEST_F(MenuScreens, StartLocalMultiGameGoesThroughTheTutorialOffer) {
+    table(7);
+    gActiveTableID = 7;
+    createMenus("{ Class = cGUIMenuList\n Options = [ " + button(4) + " ] }");
+    start("Main");
+    const cObjectPtr screen(main(), &cMenuScreen::s_ClassRTI);
+    EXPECT_TRUE(screen.CallVoidFunction<int>("StartLocalMultiGame", 2));
+    EXPECT_EQ(services.calls, std::vector<std::string>{"tutorial"});
+    EXPECT_EQ(main()->m_LocalPlayers, 2);
+    auto* loading = handler<TestLoadingScreen>("LoadingScreen");
+    ASSERT_NE(loading, nullptr);
+    EXPECT_TRUE(loading->objects.empty()) << "nothing while the offer is shown";
+    ASSERT_FALSE(services.pending.function == nullptr);
+    services.pending(); // the offer is done
+    ASSERT_EQ(loading->objects.size(), 1u);
+    auto* hotSeat = dynamic_cast<GameFlowObject_Table*>(loading->objects[0].get());
+    ASSERT_NE(hotSeat, nullptr);
+    EXPECT_EQ(hotSeat->GetGameType(), 2);
+    EXPECT_NE(hotSeat->GetMetaGame(), nullptr);
+    EXPECT_EQ(hotSeat->GetTableInfo().contextId, 7);
+    frames(2);
+    EXPECT_EQ(current(), "LoadingScreen");
+    loading->objects.clear();
+}
+
+TEST_F(MenuScreens, BooksOpenThroughAParameterHandler) {
+    LogLines lines(log_kelgui);
+    auto book = [](const std::string& params) {
+        return button(
+            4, "EventHandlers = [ { Class = cParamOwnerMenuEventHandler\n Event = 0\n Target = cMenuScreen\n"
+               " Function = NavToBookScreen\n Param = { " +
+                   params + " } } ]");
+    };
+    createMenus(
+        "{ Class = cGUIMenuList\n Options = [ " +
+        book("Class = cBookScreenOpenParams\n Prefix = HELP_\n Title = HELP\n HAlign = 2\n VAlign = 3") +
+        book("Class = cBookScreenOpenParams\n TableGuide = 1\n Prefix = HTP_%n\n Title = GUIDE") +
+        book("Class = cGUIMenuList") + " ] }");
+    start("Main");
+    main()->OnComponentEvent(0, 2);
+    frames(1);
+    services.pages = false;
+    main()->OnComponentEvent(0, 1);
+    main()->OnComponentEvent(0, 0);
+    EXPECT_EQ(lines.lines.size(), 1u) << "another class as parameter: nothing called, logged";
+    ASSERT_EQ(services.calls.size(), 2u);
+    EXPECT_EQ(services.calls[0], "book TableGuide HTP_ GUIDE 4 1") << "no running table: an empty short name";
+    EXPECT_EQ(services.calls[1].substr(0, 5), "book ");
+    EXPECT_NE(services.calls[1].find("BookScreen HELP_ HELP 2 3"), std::string::npos) << services.calls[1];
+    frames(30);
+    EXPECT_EQ(current(), "BookScreen") << "the guide without pages stays; the help book is entered";
+}
+
+} // namespace
+
+namespace {
+
+using namespace qotest;
+
+class RecordingLauncher : public UrlLauncher {
+public:
+    bool launch(const char* url) override {
+        urls.push_back(url);
+        return true;
+    }
+    std::vector<std::string> urls;
+};
+
+class LegalServices : public cMenuScreenServices {
+public:
+    bool IsInternet() override { return online; }
+    Qo::PureString GetLegalAddress(int page) override {
+        return page == Legal_PrivacyPolicy ? Qo::PureString(privacy.c_str(), int(privacy.size()))
+                                           : Qo::PureString();
+    }
+    void OpenEulaView() override { ++eulaViews; }
+    bool online = false;
+    std::string privacy;
+    int eulaViews = 0;
+};
+
+TEST(MenuScreenLegal, AddressesOpenOnlyWhenHttpsOnAnAllowedHost) {
+    RecordingLauncher launcher;
+    setUrlLauncher(&launcher);
+    LegalServices services;
+    SetMenuScreenServices(&services);
+    cOSFeatures features;
+    features.AddAllowedHost(Qo::PureString("legal.example"));
+    SetOSFeatures(&features);
+    LogLines lines(log_platform);
+    cMenuScreen screen;
+
+    screen.OpenPrivacyPolicy();
+    EXPECT_TRUE(launcher.urls.empty()) << "no address: refused";
+    EXPECT_EQ(lines.lines.size(), 1u);
+    const std::pair<const char*, bool> cases[] = {
+        {"https://legal.example/privacy", true}, {"HTTPS://Legal.Example?x=1", true},
+        {"http://legal.example/privacy", false}, {"https://legal.example.evil/x", false},
+        {"https://user@legal.example/x", false}, {"https://legal.example:8443/x", false},
+        {"https://legal.example/a b", false},    {"https://other.example/", false},
+    };
+    for (const auto& [url, opens] : cases) {
+        services.privacy = url;
+        const size_t before = launcher.urls.size();
+        screen.OpenPrivacyPolicy();
+        EXPECT_EQ(launcher.urls.size() - before, opens ? 1u : 0u) << url;
+    }
+    screen.OpenEula();
+    EXPECT_EQ(services.eulaViews, 1) << "offline: the built-in view";
+
+    SetOSFeatures(nullptr);
+    SetMenuScreenServices(nullptr);
+    setUrlLauncher(nullptr);
+}
+
+} // namespace

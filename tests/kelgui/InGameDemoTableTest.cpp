@@ -7,12 +7,15 @@
 #include "mok/TableFlowSteps.h"
 
 #include "App/Controller.h"
+#include "App/UserProfile.h"
 #include "GUI/GUI.h"
+#include "GUI/GUIQOMovieNodes.h"
 #include "KEL_GUI/Components/InGameHUDComponents.h"
 #include "KEL_GUI/Components/InGamePlunger.h"
 #include "KEL_GUI/Layers/InGameGUILayer.h"
 #include "KEL_GUI/Layers/InGameTable.h"
 #include "KEL_GUI/Layers/OpMenuModeLayer.h"
+#include "Qo/BitmapManager.h"
 #include "Qo/FileSystem.h"
 #include "Table/PlayTable.h"
 #include "ZIvozo/MOK/GLControllerInterface.h"
@@ -20,6 +23,7 @@
 #include "ZIvozo/MOK/TableServices/OnScreenButtons.h"
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SnippetLoader.h"
+#include "gui/support/RTITestClasses.h"
 #include "gui/support/RecordingHost.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +279,70 @@ TEST_F(InGameDemoTable, InTheOperatorMenusIconModesTheHUDTurnsTheTouchControlsAn
     }
     played->operatorMenuMode = 0;
     hud.Destroy();
+}
+
+// The notification window on the running table: the operator menu taking the screen (a mode
+// other than 0) closes it at once, without its closing clip; the player's setting turned off
+// in the game (mode 0) lets the clip close it.
+TEST_F(InGameDemoTable, TheOperatorMenuClosesTheNotificationWindowAtOnceTheSettingLetsItCloseAnimated) {
+    // The product HUD from the GUI's configuration package beside the program, its node classes
+    // known to the class registry as after the game's start-up.
+    qotest::initializeRTIOnce();
+    gui->host->configPath = std::string(QO_GUI_PACKAGES) + "/gui_cfg.qop|";
+    gui->host->context = host->context();
+    cGraphicsLib& lib = GUI::gGUI.m_GraphicsLib;
+    PlayTable* played = InGameTable::Played(false);
+    ASSERT_NE(played, nullptr);
+    const struct {
+        int mode;
+        bool setting;
+        int state;
+        bool shown;
+    } cases[] = {{1, true, cInGameGUILayer::Window_Closed, false},
+                 {2, true, cInGameGUILayer::Window_Closed, false},
+                 {0, false, cInGameGUILayer::Window_Closing, true}};
+    cInGameGUILayer hud;
+    hud.m_ScreensMissingLogged = true;
+    Qo::LoadRepository repository;
+    hud.Initialize(repository, &lib);
+    lib.Initialize(false);
+    Qo::bitmapRepository.loadTextures_(nullptr, false);
+    lib.Upload();
+    hud.PostInitialize();
+    ASSERT_NE(hud.m_Movie->m_Root, nullptr) << "ingame_gui.cfg";
+    played->operatorMenuMode = 0;
+    userProfile.setCompetitionNotifyEnabled(true);
+    hud.Activate(0);
+    ASSERT_TRUE(hud.m_NotifyAnim.IsInitialized()) << "the window's clip on the table's GUI model";
+    auto* window = dynamic_cast<cGUIQOPlaneNode*>(hud.m_NotifyWindow.m_Node);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->m_PlaneSpace, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.setting ? "" : ", setting off"));
+        hud.SetNotify(Qo::EmbeddedUcs2<16>("notice").getPureUcs2(), 1);
+        for (int i = 0; i < 240 && hud.m_WindowState != cInGameGUILayer::Window_Open; ++i)
+            hud.Process(1.0f / 60);
+        ASSERT_EQ(hud.m_WindowState, cInGameGUILayer::Window_Open);
+        ASSERT_TRUE(window->m_PlaneSpace->visible);
+
+        played->operatorMenuMode = c.mode;
+        userProfile.setCompetitionNotifyEnabled(c.setting);
+        hud.Process(1.0f / 60);
+        EXPECT_EQ(hud.m_WindowState, c.state);
+        EXPECT_EQ(window->m_PlaneSpace->visible, c.shown);
+        EXPECT_EQ(hud.m_NotifyAnim.m_Playing, c.shown) << "the closing clip";
+
+        // Back in the game with the setting on: the window is closed for the next notice.
+        played->operatorMenuMode = 0;
+        userProfile.setCompetitionNotifyEnabled(true);
+        hud.Process(1.0f / 60);
+        ASSERT_EQ(hud.m_WindowState, cInGameGUILayer::Window_Closed);
+        EXPECT_FALSE(window->m_PlaneSpace->visible);
+    }
+    hud.Deactivate(0);
+    hud.Destroy();
+    hud.m_Movie->SetScene(nullptr);
+    lib.Reset();
 }
 
 // In the operator menu the layer lays its buttons on the running table's GUI model: a finger

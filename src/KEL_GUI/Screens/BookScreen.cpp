@@ -71,7 +71,8 @@ GUI::cGUIComponent* cBookScreen::CreateByClass(const Qo::String& className, cons
     if (object.IsNull())
         return nullptr;
     if (!object.IsInstanceOf(&cBasicGUIComponent::s_ClassRTI)) {
-        KELGUILogWarning("book: %n is not a component class; not made", static_cast<const Qo::PureString&>(className));
+        KELGUILogWarning("book: %n is not a component class; not made",
+                         static_cast<const Qo::PureString&>(className));
         object.rti->DestroyObject(object);
         return nullptr;
     }
@@ -94,7 +95,8 @@ void cBookScreen::OnInitialize(Qo::LoadRepository&) {
         CreateByClass(m_DialSwitchClass, Qo::PureString("Root.BookPanel.Switch"), Id_Dial);
     m_Dial = dynamic_cast<cBookPaneDialSwitch*>(dial);
     if (dial != nullptr && m_Dial == nullptr)
-        KELGUILogWarning("book: the dial class %n is not a book dial", static_cast<const Qo::PureString&>(m_DialSwitchClass));
+        KELGUILogWarning("book: the dial class %n is not a book dial",
+                         static_cast<const Qo::PureString&>(m_DialSwitchClass));
     if (m_Dial != nullptr) {
         m_Dial->SetBook(this, m_PageRatio, m_PageRatioP);
         m_Dial->m_Flags &= ~uint32_t(GUI::ComponentFlag_AutoActivate);
@@ -102,8 +104,9 @@ void cBookScreen::OnInitialize(Qo::LoadRepository&) {
     if (!m_MoveWholePage) {
         m_IndicatorComponent =
             CreateByClass(m_IndicatorClass, Qo::PureString("Root.BookPanel.Indicator"), Id_Indicator);
-        m_Indicator =
-            m_IndicatorComponent != nullptr ? m_IndicatorComponent->GetInterface<cIndicatorInterface>() : nullptr;
+        m_Indicator = m_IndicatorComponent != nullptr
+                          ? m_IndicatorComponent->GetInterface<cIndicatorInterface>()
+                          : nullptr;
         if (m_Indicator != nullptr)
             m_Indicator->SetSizeLimit(m_IndicatorMinSize);
     }
@@ -144,7 +147,8 @@ void cBookScreen::OnInitialize(Qo::LoadRepository&) {
         if (!m_MoveWholePage)
             continue;
         path.format("%n.Indicator", page.getPureString());
-        if (GUI::cGUIComponent* indicator = CreateByClass(m_IndicatorClass, path.getPureString(), NextPageId())) {
+        if (GUI::cGUIComponent* indicator =
+                CreateByClass(m_IndicatorClass, path.getPureString(), NextPageId())) {
             indicator->m_Flags &= ~uint32_t(GUI::ComponentFlag_AutoActivate);
             slot.m_Indicator = indicator->GetInterface<cIndicatorInterface>();
         }
@@ -211,11 +215,11 @@ void cBookScreen::SetupNodes() {
     for (int n = 1; n <= MaxBackgroundPages; ++n) {
         Qo::EmbeddedString<16> name;
         name.format("BGPage%n", Qo::fs32(n));
-        auto* owner = new cGUIQOMovieNodeOwner;
-        if (!KELWidgets::BindBelow(m_BookPanel, *owner, name.getText())) {
-            delete owner;
+        cGUIQOMovieNode* node = m_BookPanel.FindNodeByName(name.getPureString());
+        if (node == nullptr)
             break;
-        }
+        auto* owner = new cGUIQOMovieNodeOwner;
+        owner->Set(movie, node);
         m_BackgroundPages.add(owner);
     }
 }
@@ -243,9 +247,11 @@ void cBookScreen::SetupAnimations() {
         return;
     // The panel's own model, else the model that holds the panel.
     cGUIQOModelNode* model = nullptr;
-    for (cGUIQOMovieNode* node = m_BookPanel.m_Node; node != nullptr && model == nullptr; node = node->GetParent())
+    for (cGUIQOMovieNode* node = m_BookPanel.m_Node; node != nullptr && model == nullptr;
+         node = node->GetParent())
         model = cGUIQOMovieNode::AsModelNode(node);
-    const Qo::Fp::Space* list = model != nullptr ? model->FindSpaceByName(Qo::PureString("dummy_list")) : nullptr;
+    const Qo::Fp::Space* list =
+        model != nullptr ? model->FindSpaceByName(Qo::PureString("dummy_list")) : nullptr;
     const Qo::Fp::Space* right =
         model != nullptr ? model->FindSpaceByName(Qo::PureString("dummy_list_right")) : nullptr;
     const Qo::Fp::Space* left =
@@ -398,7 +404,8 @@ void cBookScreen::OnShowSlot(int slot, int page) {
     }
     if (m_MoveWholePage && page >= 0 && page < GetBookPageCount()) {
         s.m_Header.Show();
-        s.m_Header.SetScaleText(KELWidgets::Text(m_Info.m_Pages[page].m_HeaderKey.getPureString()), 0.0f, 0.0f);
+        s.m_Header.SetScaleText(KELWidgets::Text(m_Info.m_Pages[page].m_HeaderKey.getPureString()), 0.0f,
+                                0.0f);
     } else {
         s.m_Header.Hide();
     }
@@ -532,7 +539,7 @@ bool cBookScreen::OnButtonEvent(GUI::sButtonEventData& event) {
 }
 
 bool cBookScreen::TouchesArea(const cGUIQOMovieNodeOwner& area, const GUI::sGestureData& gesture) const {
-    return area.IsValid() && area.IsVisible() &&
+    return area.IsValid() && area.IsVisible() && area.m_Node->IsVisible() &&
            area.IntersectSegmentMin(gesture.rayOrigin, gesture.rayDirection) < 1.5f;
 }
 

@@ -165,11 +165,11 @@ template <class D> void cBookScreen::InitClass(cClassRTIBase* record, D* p) {
     record->AddProperty(new tSimpleRTIProperty<D, bool>("UseQOA", &D::m_UseQOA));
     record->AddProperty(
         new tSimpleRTIProperty<D, bool>("UseOrientationForImageName", &D::m_UseOrientationForImageName));
-    record->AddProperty(
-        new tManualRTIProperty<D, const Qo::String&, Qo::String>("Indicator", &D::SetIndicatorClass, nullptr));
+    record->AddProperty(new tManualRTIProperty<D, const Qo::String&, Qo::String>(
+        "Indicator", &D::SetIndicatorClass, nullptr));
     record->AddProperty(new tSimpleRTIProperty<D, float>("IndicatorMinSize", &D::m_IndicatorMinSize));
-    record->AddProperty(
-        new tManualRTIProperty<D, const Qo::String&, Qo::String>("ScrollBar", &D::SetScrollBarClass, nullptr));
+    record->AddProperty(new tManualRTIProperty<D, const Qo::String&, Qo::String>(
+        "ScrollBar", &D::SetScrollBarClass, nullptr));
     record->AddProperty(new tManualRTIProperty<D, const Qo::String&, Qo::String>(
         "DialSwitch", &D::SetDialSwitchClass, nullptr));
     record->AddProperty(new tSimpleRTIProperty<D, float>("PageRatio", &D::m_PageRatio));

@@ -7,9 +7,10 @@
 // bar's images "button_0..7.tga"; the in-game layers' models and clips "ingame_*.qom", "ingame_gui.qoa",
 // "meta_game_gui.qom", "tablegui_challenge.qoa" and the HUD's icons "gui_icon_*.qot"; the table
 // collection's icon "gui_table_icon.qom/.qoa/.qot" and "icon_status_play.qot"; the book screen's
-// "book_screen.qom", "book_panel.qom", "book_page.qom", their clips and "htp_general_0N.qot"), txt.qop (every
-// file of strings/, the common table texts under "Common/") and gui_sfx.qop (a short generated tone for each
-// GUI sound; no menu music). Entries are stored in name order, so the same data gives the same bytes.
+// "book_screen.qom", "book_panel.qom", "book_page.qom", their clips and "htp_general_0N.qot"; the tutorial's
+// "tutorial.qom", "tutorial_hint.qom/.qoa" and its pictures), txt.qop (every file of strings/, the common
+// table texts under "Common/") and gui_sfx.qop (a short generated tone for each GUI sound; no menu music).
+// Entries are stored in name order, so the same data gives the same bytes.
 //
 //     make_gui_data DATA_FOLDER OUT_FOLDER
 
@@ -240,6 +241,33 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
         package.add("htp_general_0" + std::to_string(i) + ".qot", qotest::DemoTable::picture(40 + i));
 }
 
+// The tutorial's models ("tutorial.cfg"): "tutorial.qom" (the landscape and portrait pictures'
+// planes), "tutorial_hint.qom" (one hint plane, placed per dummy), the highlight clips
+// "tutorial_hint.qoa" (in, out, loop) and the plain pictures "tutorial(_p).qot" and
+// "tutorial_plunger(_p).qot" the layer blends between.
+void addTutorialModels(qotest::PackageWriter& package, const fs::path& effects) {
+    qotest::GuiMaterial plane;
+    plane.name = "GuiPlane";
+    plane.effectSource = readText(effects / "gui_plane.fx");
+    qotest::GuiModelDescription background;
+    background.root.children = {qotest::guiPlane("BGPlane", 3.2f, 2.4f).at(0, 0, -1),
+                                qotest::guiPlane("BGPPlane", 2.4f, 3.2f).at(0, 0, -1)};
+    background.materials = {plane};
+    package.add("tutorial.qom", qotest::buildGuiModel(background));
+    qotest::GuiModelDescription hint;
+    hint.root.children = {qotest::guiPlane("HintPlane", 0.3f, 0.3f)};
+    hint.materials = {plane};
+    package.add("tutorial_hint.qom", qotest::buildGuiModel(hint));
+    package.add("tutorial_hint.qoa",
+                qotest::buildGuiAnimation({{"in", 0, 8}, {"out", 8, 16}, {"loop", 16, 40}}, 40));
+    const std::pair<const char*, int> pictures[] = {{"tutorial.qot", 51},
+                                                    {"tutorial_p.qot", 52},
+                                                    {"tutorial_plunger.qot", 53},
+                                                    {"tutorial_plunger_p.qot", 54}};
+    for (const auto& [name, seed] : pictures)
+        package.add(name, qotest::DemoTable::picture(seed));
+}
+
 // The GUI's sound samples: a tone of its own pitch for each, a tenth of a second long.
 void addSounds(qotest::GuiPackageWriter& packages) {
     const char* const names[] = {"failed",
@@ -308,6 +336,7 @@ int main(int argc, char** argv) {
         addInGameModels(packages.gui, data / "effects");
         addCollectionIcon(packages.gui, data / "effects");
         addBookModels(packages.gui, data / "effects");
+        addTutorialModels(packages.gui, data / "effects");
         addFolder(packages.gui, data / "effects", "effects/");
         addFolder(packages.gui, data / "fonts", "fonts/");
         // The project's bitmap font: DejaVu Sans (the system's copy) in 32-pixel cells.

@@ -1,11 +1,12 @@
-// The book screen on the product's GUI packages: "book_screen_handler.cfg" makes the book screen,
-// "book_screen.cfg" holds every node it binds, and the general how-to-play book ("HTP_GENERAL")
+// The book screen and the tutorial layer on the product's GUI packages: "book_screen_handler.cfg" makes the
+// book screen, "book_screen.cfg" holds every node it binds, and the general how-to-play book ("HTP_GENERAL")
 // has its pages in the string table and a picture per chapter in the graphics package.
 
 #include "App/StringTable.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "KEL_GUI/Components/BookImageHolder.h"
+#include "KEL_GUI/Layers/TutorialLayer.h"
 #include "KEL_GUI/Screens/BookScreen.h"
 #include "Qo/Config.h"
 #include "Qo/Graphics.h"
@@ -98,6 +99,35 @@ TEST_F(BookGuiData, TheBookScreenFindsEveryNodeAndTheHowToPlayBookItsPagesAndPic
         const BookInfo::sPage& page = book->m_Info.m_Pages[i];
         EXPECT_EQ(std::string(page.m_Picture.getText(), size_t(page.m_Picture.getLength())), pictures[i]);
     }
+}
+
+TEST_F(BookGuiData, TheTutorialLayerFindsEveryNodeAndItsPictures) {
+    Qo::Config config;
+    Qo::TextFileMessages messages;
+    const std::string name = host->configPath + "tutorial_layer.cfg";
+    ASSERT_TRUE(config.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr));
+    Qo::DynamicArray<Qo::SharedPointer<GUI::cGUILayer>> layers;
+    GUI::cGUILayer::CreateLayersFrom(config, layers);
+    ASSERT_EQ(layers.getCount(), 1);
+    auto* tutorial = dynamic_cast<cTutorialLayer*>(layers[0].get());
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_EQ(std::string(tutorial->GetName().getText(), size_t(tutorial->GetName().getLength())),
+              "Tutorial");
+    tutorial->SetScene(&scene);
+    tutorial->Initialize(host->loadRepository, &lib());
+    lib().Initialize(false);
+    Qo::bitmapRepository.loadTextures_(nullptr, false);
+    lib().Upload();
+    tutorial->PostInitialize();
+    for (int i = 0; i < cTutorialLayerHandler::NodeCount; ++i)
+        EXPECT_TRUE(tutorial->m_Handler.m_Nodes[i].IsValid()) << cTutorialLayerHandler::s_NodeNames[i];
+    for (const char* picture :
+         {"tutorial.qot", "tutorial_p.qot", "tutorial_plunger.qot", "tutorial_plunger_p.qot"}) {
+        cGUIQOTexture texture;
+        texture.Create(Qo::PureString((host->gfxPath + picture).c_str()), true);
+        EXPECT_NE(texture.m_Texture.get(), nullptr) << picture;
+    }
+    tutorial->Destroy();
 }
 
 } // namespace

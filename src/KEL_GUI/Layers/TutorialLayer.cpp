@@ -39,6 +39,17 @@ Qo::Fp::Space* FindModelSpace(const Qo::SharedPointer<cGUIQOMovie>& movie, const
     return model != nullptr ? model->FindSpaceByName(Qo::PureString(name)) : nullptr;
 }
 
+// The blender writes textures into parameters 2 to 4 and numbers into 5 to 7: only a material
+// laid out that way takes them (another one keeps its own picture).
+bool HasBlendLayout(const Qo::EffectMaterial* material) {
+    if (material == nullptr || material->parameters.getCount() < 8)
+        return false;
+    for (int i = 2; i <= 4; ++i)
+        if (material->parameters[i].kind != 8)
+            return false;
+    return true;
+}
+
 GUI::cGUIScreenCollection* AsCollection(const Qo::SharedPointer<GUI::cGUILayer>& layer) {
     return dynamic_cast<GUI::cGUIScreenCollection*>(layer.get());
 }
@@ -120,8 +131,10 @@ void cTutorialLayerHandler::StartActivation(int orientation) {
         m_Textures[i].Create(path, true);
     }
     auto* material = chosen.IsValid() ? dynamic_cast<Qo::EffectMaterial*>(chosen.AsMaterial(0)) : nullptr;
-    if (material != nullptr)
+    if (HasBlendLayout(material))
         m_Blender.Init(material, m_Textures[0], m_Textures[1]);
+    else if (material != nullptr)
+        KELGUILogWarning("tutorial: the background's material has no blend parameters; no cross-fade");
     chosen.Show();
     if (!m_Started)
         Start();

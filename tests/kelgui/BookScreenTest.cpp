@@ -233,3 +233,34 @@ TEST_F(BookScreen, TableGuideHasNoPictureHolder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BookScreen, KeysTurnThroughTheBooksHandlerFromTwoPagesElseTheDefaultMapping) {
+    makeBook();
+    fill("P");
+    open();
+    cBookScreen* b = book();
+    EXPECT_TRUE(b->m_BookKeysFocused) << "two pages and more: the book's keys";
+    GUI::sButtonEventData next = press(5);
+    EXPECT_TRUE(b->OnBookKeyEvent(next));
+    frames(60);
+    EXPECT_EQ(b->GetActiveBookPage(), 1);
+    GUI::sButtonEventData held = press(6, GUI::ButtonFlag_Held);
+    EXPECT_FALSE(b->OnBookKeyEvent(held));
+    GUI::sButtonEventData prev = press(6);
+    EXPECT_TRUE(b->OnBookKeyEvent(prev));
+    frames(60);
+    EXPECT_EQ(b->GetActiveBookPage(), 0);
+
+    // One page: the screen's default keys; 4 is not one of them.
+    fill("S");
+    start("Other");
+    frames(30);
+    open();
+    EXPECT_FALSE(b->m_BookKeysFocused);
+    GUI::sButtonEventData other = press(4);
+    EXPECT_FALSE(b->OnKeyEvent(other));
+}
+
+} // namespace

@@ -6,9 +6,11 @@
 // counter pictures "gui_counter_1..3.qot", the common trophy "achievement/trophy.qom/.qoa", the shortcut
 // bar's images "button_0..7.tga"; the in-game layers' models and clips "ingame_*.qom", "ingame_gui.qoa",
 // "meta_game_gui.qom", "tablegui_challenge.qoa" and the HUD's icons "gui_icon_*.qot"; the table
-// collection's icon "gui_table_icon.qom/.qoa/.qot" and "icon_status_play.qot"), txt.qop (every file of
-// strings/, the common table texts under "Common/") and gui_sfx.qop (a short generated tone for each GUI
-// sound; no menu music). Entries are stored in name order, so the same data gives the same bytes.
+// collection's icon "gui_table_icon.qom/.qoa/.qot" and "icon_status_play.qot"; the book screen's
+// "book_screen.qom", "book_panel.qom", "book_page.qom", their clips and "htp_general_0N.qot"; the tutorial's
+// "tutorial.qom", "tutorial_hint.qom/.qoa" and its pictures), txt.qop (every file of strings/, the common
+// table texts under "Common/") and gui_sfx.qop (a short generated tone for each GUI sound; no menu music).
+// Entries are stored in name order, so the same data gives the same bytes.
 //
 //     make_gui_data DATA_FOLDER OUT_FOLDER
 
@@ -193,6 +195,79 @@ void addInGameModels(qotest::PackageWriter& package, const fs::path& effects) {
         package.add(name, qotest::DemoTable::picture(seed));
 }
 
+// The book screen's models ("book_screen.cfg"): "book_screen.qom" (the picture window),
+// "book_panel.qom" (the dial area, clip area, side areas, arrows, background pages, header, selection
+// and the page places "dummy_list", "dummy_list_right", "dummy_list_left"), "book_page.qom" (one
+// page: plane, text and content clip), the clips "in"/"out" of the screen and the window, and a plain
+// picture per chapter of the general how-to-play book ("htp_general_01.qot" to "_03").
+void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
+    qotest::GuiMaterial plane;
+    plane.name = "GuiPlane";
+    plane.effectSource = readText(effects / "gui_plane.fx");
+    const auto model = [&](const std::string& name, std::vector<qotest::GuiNode> nodes) {
+        qotest::GuiModelDescription description;
+        description.root.children = std::move(nodes);
+        description.materials = {plane};
+        package.add(name, qotest::buildGuiModel(description));
+    };
+    model("book_screen.qom", {qotest::guiPlane("WindowPlane", 0.9f, 0.9f).at(1.05f, 0.2f, -0.1f),
+                              qotest::guiPlane("ViewPlane", 0.9f, 0.9f).at(1.05f, 0.2f, -0.1f)});
+    model("book_panel.qom",
+          {qotest::guiDummy("dummy_list").at(-0.35f, 0, 0),
+           qotest::guiDummy("dummy_list_right").at(1.65f, 0, 0),
+           qotest::guiDummy("dummy_list_left").at(-2.35f, 0, 0), qotest::guiRectangle("BookArea", 2.0f, 1.6f),
+           qotest::guiRectangle("ClipRect", 1.8f, 1.5f).at(-0.35f, 0, 0),
+           qotest::guiRectangle("LeftRect", 0.3f, 1.6f).at(-1.45f, 0, 0),
+           qotest::guiRectangle("RightRect", 0.3f, 1.6f).at(0.75f, 0, 0),
+           qotest::guiTextRectangle("HeaderRect", 1.6f, 0.2f).at(-0.35f, 0.95f, 0.01f),
+           qotest::guiPlane("SelectionPlane", 1.9f, 1.7f).at(-0.35f, 0, -0.02f),
+           qotest::guiPlane("BGPage1Plane", 1.7f, 1.5f).at(-0.3f, -0.03f, -0.03f),
+           qotest::guiPlane("BGPage2Plane", 1.7f, 1.5f).at(-0.25f, -0.06f, -0.04f),
+           qotest::guiPlane("ArrowLeftPlane", 0.15f, 0.15f).at(-1.45f, -0.95f, 0.01f),
+           qotest::guiRectangle("ArrowLeftRect", 0.2f, 0.2f).at(-1.45f, -0.95f, 0.01f),
+           qotest::guiPlane("ArrowRightPlane", 0.15f, 0.15f).at(0.75f, -0.95f, 0.01f),
+           qotest::guiRectangle("ArrowRightRect", 0.2f, 0.2f).at(0.75f, -0.95f, 0.01f),
+           qotest::guiPlane("ArrowUpPlane", 0.15f, 0.15f).at(0.55f, 0.6f, 0.01f),
+           qotest::guiRectangle("ArrowUpRect", 0.2f, 0.2f).at(0.55f, 0.6f, 0.01f),
+           qotest::guiPlane("ArrowDownPlane", 0.15f, 0.15f).at(0.55f, -0.6f, 0.01f),
+           qotest::guiRectangle("ArrowDownRect", 0.2f, 0.2f).at(0.55f, -0.6f, 0.01f)});
+    model("book_page.qom", {qotest::guiPlane("PagePlane", 1.7f, 1.5f),
+                            qotest::guiTextRectangle("PageText", 1.5f, 1.3f).at(0, 0, 0.01f),
+                            qotest::guiRectangle("ContentRect", 1.5f, 1.3f).at(0, 0, 0.01f)});
+    package.add("book_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+    // Clip 0 shows the window, clip 1 hides it (the picture holder plays them by index).
+    package.add("book_window.qoa", qotest::buildGuiAnimation({{"in", 0, 8}, {"out", 8, 16}}, 16));
+    for (int i = 1; i <= 3; ++i)
+        package.add("htp_general_0" + std::to_string(i) + ".qot", qotest::DemoTable::picture(40 + i));
+}
+
+// The tutorial's models ("tutorial.cfg"): "tutorial.qom" (the landscape and portrait pictures'
+// planes), "tutorial_hint.qom" (one hint plane, placed per dummy), the highlight clips
+// "tutorial_hint.qoa" (in, out, loop) and the plain pictures "tutorial(_p).qot" and
+// "tutorial_plunger(_p).qot" the layer blends between.
+void addTutorialModels(qotest::PackageWriter& package, const fs::path& effects) {
+    qotest::GuiMaterial plane;
+    plane.name = "GuiPlane";
+    plane.effectSource = readText(effects / "gui_plane.fx");
+    qotest::GuiModelDescription background;
+    background.root.children = {qotest::guiPlane("BGPlane", 3.2f, 2.4f).at(0, 0, -1),
+                                qotest::guiPlane("BGPPlane", 2.4f, 3.2f).at(0, 0, -1)};
+    background.materials = {plane};
+    package.add("tutorial.qom", qotest::buildGuiModel(background));
+    qotest::GuiModelDescription hint;
+    hint.root.children = {qotest::guiPlane("HintPlane", 0.3f, 0.3f)};
+    hint.materials = {plane};
+    package.add("tutorial_hint.qom", qotest::buildGuiModel(hint));
+    package.add("tutorial_hint.qoa",
+                qotest::buildGuiAnimation({{"in", 0, 8}, {"out", 8, 16}, {"loop", 16, 40}}, 40));
+    const std::pair<const char*, int> pictures[] = {{"tutorial.qot", 51},
+                                                    {"tutorial_p.qot", 52},
+                                                    {"tutorial_plunger.qot", 53},
+                                                    {"tutorial_plunger_p.qot", 54}};
+    for (const auto& [name, seed] : pictures)
+        package.add(name, qotest::DemoTable::picture(seed));
+}
+
 // The GUI's sound samples: a tone of its own pitch for each, a tenth of a second long.
 void addSounds(qotest::GuiPackageWriter& packages) {
     const char* const names[] = {"failed",
@@ -260,6 +335,8 @@ int main(int argc, char** argv) {
         addButtonImages(packages.gui);
         addInGameModels(packages.gui, data / "effects");
         addCollectionIcon(packages.gui, data / "effects");
+        addBookModels(packages.gui, data / "effects");
+        addTutorialModels(packages.gui, data / "effects");
         addFolder(packages.gui, data / "effects", "effects/");
         addFolder(packages.gui, data / "fonts", "fonts/");
         // The project's bitmap font: DejaVu Sans (the system's copy) in 32-pixel cells.

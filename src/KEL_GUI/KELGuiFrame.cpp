@@ -7,6 +7,7 @@
 #include "KEL_GUI/Events/ScreenEvents.h"
 #include "KEL_GUI/GUISFX.h"
 #include "KEL_GUI/Layers/ScreenLayerHandler.h"
+#include "KEL_GUI/Layers/TutorialLayer.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
 #include "KEL_GUI/Skin/GUISkinHandler.h"
 #include "KEL_GUI/VAVOZIParamHolder.h"
@@ -143,4 +144,26 @@ void cKELGuiFrame::setGuiSkin(int contextId) {
 
 void cKELGuiFrame::refreshGuiSkin(int contextId, bool force) {
     gGUISkinHandler.RefreshGUISkin(contextId, force);
+}
+
+namespace {
+
+cTutorialLayer* FindTutorialLayer(const Qo::PureString& name) {
+    Qo::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(name);
+    return dynamic_cast<cTutorialLayer*>(layer.get());
+}
+
+} // namespace
+
+bool cKELGuiFrame::activateTutorialLayer(const Qo::PureString& layer, const Qo::PureString& pageSet) {
+    cTutorialLayer* tutorial = FindTutorialLayer(layer);
+    if (tutorial == nullptr)
+        return false;
+    tutorial->Activate(pageSet);
+    return true;
+}
+
+bool cKELGuiFrame::tutorialLayerActive(const Qo::PureString& layer) {
+    cTutorialLayer* tutorial = FindTutorialLayer(layer);
+    return tutorial != nullptr && tutorial->IsActive();
 }

@@ -31,6 +31,9 @@ public:
     // -1 while the box is open (also while it waits pushed back), then its result.
     int questionCloseEvent(int box) override;
     bool messageBoxActive() override;
+    // The tutorial layer of that name (a cTutorialLayer among the GUI's layers).
+    bool activateTutorialLayer(const Qo::PureString& layer, const Qo::PureString& pageSet) override;
+    bool tutorialLayerActive(const Qo::PureString& layer) override;
 
     // The menus' skins: gGUISkinHandler. A null model updates every material and, at start-up,
     // clears the skin slots first.

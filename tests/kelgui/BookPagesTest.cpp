@@ -74,6 +74,7 @@ protected:
     GUISoundDouble sounds;
     MenuServicesDouble services;
     StringTable* previousTable = nullptr;
+    bool tableSaved = false;
     RecordingBook book;
 
     void SetUp() override {
@@ -132,9 +133,10 @@ protected:
         fs.close(*stream);
         fs.closeCached();
         host->texts.sort();
-        // A second load keeps the table that was there before the first.
-        if (StringTable::sInstance != &host->texts)
+        // A test that loads other texts keeps the table from before the fixture to restore.
+        if (!tableSaved)
             previousTable = StringTable::sInstance;
+        tableSaved = true;
         StringTable::sInstance = &host->texts;
     }
     void fill(const char* prefix) {

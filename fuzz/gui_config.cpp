@@ -1,7 +1,8 @@
 // Untrusted GUI configuration text: the input up to a NUL is "main.cfg", the rest "inc.cfg"
 // (which either may include). Both go through the engine's parser and the serializer's
-// Create on the test classes, once with any class and includes, once under a narrow policy
-// without includes; every object is deleted again.
+// Create on the test classes, once with all of them and includes, once under a narrow policy
+// without includes; every object is deleted again. The program's own classes are linked in
+// too but stay outside both policies: this target is about the serializer, not them.
 
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "Qo/Qop.h"
@@ -55,7 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     addFile(fs, "main.cfg", data, mainSize);
     addFile(fs, "inc.cfg", nul ? nul + 1 : data + size, nul ? size - mainSize - 1 : 0);
 
-    build(fs, cConfigPolicy());
+    const cClassRTIBase* testClasses[] = {&qotest::cTestRoot::s_ClassRTI, &qotest::cTestMiddle::s_ClassRTI,
+                                          &qotest::cTestLeaf::s_ClassRTI};
+    cConfigPolicy wide;
+    wide.allowedClasses = testClasses;
+    wide.allowedCount = 3;
+    build(fs, wide);
     const cClassRTIBase* allowed[] = {&qotest::cTestMiddle::s_ClassRTI};
     cConfigPolicy narrow;
     narrow.allowedClasses = allowed;

@@ -73,7 +73,8 @@ protected:
         model.materials = {movieMaterial("M")};
         write("book.qom", buildGuiModel(model));
         GuiModelDescription page;
-        page.root.children = {guiPlane("PagePlane", 0.8f, 1.0f).at(0, 0, -5)};
+        page.root.children = {guiPlane("PagePlane", 0.8f, 1.0f).at(0, 0, -5),
+                              guiPlane("HeaderPlane", 0.8f, 0.1f).at(0, 0.45f, -4.9f)};
         page.materials = {movieMaterial("P")};
         write("page.qom", buildGuiModel(page));
         const std::string area = "Area = { Class = cGUIQORectangleAreaNode\n Rectangle = ";
@@ -89,7 +90,8 @@ protected:
             cfg += std::string("  ") + arrow + " = { Class = cGUIQOGroupNode\n " + area + "ArrowRect } }\n";
         for (int i = 1; i <= 3; ++i)
             cfg += "  Page" + std::to_string(i) + " = { Class = cGUIQOModelNode\n File = page.qom\n" +
-                   "    Header = { Class = cGUIQOGroupNode }\n    Text = { Class = cGUIQOGroupNode } }\n";
+                   "    Header = { Class = cGUIQOPlaneNode\n Plane = HeaderPlane }\n    Text = { Class = "
+                   "cGUIQOGroupNode } }\n";
         cfg += "  BGPage1 = { Class = cGUIQOPlaneNode\n Plane = BG1Plane }\n"
                "  BGPage2 = { Class = cGUIQOPlaneNode\n Plane = BG2Plane }\n } }\n";
         write("book.cfg", cfg);
@@ -298,7 +300,7 @@ TEST_F(BookScreen, WholePagesCarryTheirOwnHeaderIndicatorAndScrollBar) {
     EXPECT_TRUE(headerShown(1));
 }
 
-TEST_F(BookScreen, OtherwiseTheHeaderIndicatorAndScrollBarAreSharedAndThePagesPlaced) {
+TEST_F(BookScreen, OtherwiseTheHeaderIndicatorAndScrollBarAreSharedPageHeadersHiddenAndPagesPlaced) {
     makeBook(" Indicator = cIndicatorHandlerComponent\n ScrollBar = cGUIScrollBar\n");
     fill("P");
     open();
@@ -307,6 +309,7 @@ TEST_F(BookScreen, OtherwiseTheHeaderIndicatorAndScrollBarAreSharedAndThePagesPl
     EXPECT_NE(b->m_IndicatorComponent, nullptr);
     EXPECT_NE(b->m_ScrollBar, nullptr);
     for (const cBookScreen::sBookPage& slot : b->m_Slots) {
+        EXPECT_FALSE(slot.m_InUse && headerVisible(slot));
         EXPECT_TRUE(slot.m_Placement.m_Owner.IsValid());
         EXPECT_EQ(slot.m_Indicator, nullptr);
         EXPECT_EQ(slot.m_ScrollBar, nullptr);

@@ -1,6 +1,7 @@
 // The book screen in a screen layer: turning from two pages only (arrows, side-area taps, pad
 // codes), the page kept on activation code 255, the chapter picture and its portrait variant,
-// the table guide without a picture holder, and the entry event carrying the title key.
+// the table guide without a picture holder, the entry event carrying the title key, whole pages with
+// their own header, indicator and scroll bar, and pages placed by the movie's own animations.
 
 #include "KEL_GUI/Screens/BookScreen.h"
 #include "KEL_GUI/Components/BookImageHolder.h"
@@ -71,6 +72,11 @@ protected:
                                guiPlane("BG2Plane", 0.5f, 0.5f).at(0.5f, 0, -6)};
         model.materials = {movieMaterial("M")};
         write("book.qom", buildGuiModel(model));
+        GuiModelDescription page;
+        page.root.children = {guiPlane("PagePlane", 0.8f, 1.0f).at(0, 0, -5),
+                              guiPlane("HeaderPlane", 0.8f, 0.1f).at(0, 0.45f, -4.9f)};
+        page.materials = {movieMaterial("P")};
+        write("page.qom", buildGuiModel(page));
         const std::string area = "Area = { Class = cGUIQORectangleAreaNode\n Rectangle = ";
         std::string cfg = "Root = { Class = cGUIQOModelNode\n File = book.qom\n"
                           "  Anim = { Class = cGUIQOAnimNode\n File = bg.qoa }\n"
@@ -83,8 +89,9 @@ protected:
         for (const char* arrow : {"ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown"})
             cfg += std::string("  ") + arrow + " = { Class = cGUIQOGroupNode\n " + area + "ArrowRect } }\n";
         for (int i = 1; i <= 3; ++i)
-            cfg += "  Page" + std::to_string(i) + " = { Class = cGUIQOGroupNode\n" +
-                   "    Text = { Class = cGUIQOGroupNode } }\n";
+            cfg += "  Page" + std::to_string(i) + " = { Class = cGUIQOModelNode\n File = page.qom\n" +
+                   "    Header = { Class = cGUIQOPlaneNode\n Plane = HeaderPlane }\n    Text = { Class = "
+                   "cGUIQOGroupNode } }\n";
         cfg += "  BGPage1 = { Class = cGUIQOPlaneNode\n Plane = BG1Plane }\n"
                "  BGPage2 = { Class = cGUIQOPlaneNode\n Plane = BG2Plane }\n } }\n";
         write("book.cfg", cfg);
@@ -113,6 +120,9 @@ protected:
     }
     static std::string path(const cBookImageHolder* picture) {
         return std::string(picture->m_Path.getText(), size_t(picture->m_Path.getLength()));
+    }
+    static bool headerVisible(const cBookScreen::sBookPage& slot) {
+        return slot.m_Header.m_Node != nullptr && slot.m_Header.m_Node->IsVisible();
     }
     bool bgShown(int i) const { return book()->m_BackgroundPages[i]->m_Node->IsVisible(); }
 };
@@ -261,6 +271,65 @@ TEST_F(BookScreen, KeysTurnThroughTheBooksHandlerFromTwoPagesElseTheDefaultMappi
     EXPECT_FALSE(b->m_BookKeysFocused);
     GUI::sButtonEventData other = press(4);
     EXPECT_FALSE(b->OnKeyEvent(other));
+}
+
+// Whole pages move: no shared header, indicator or scroll bar; each page shows its own header
+// and has its own indicator and scroll bar.
+TEST_F(BookScreen, WholePagesCarryTheirOwnHeaderIndicatorAndScrollBar) {
+    const std::string classes = " Indicator = cIndicatorHandlerComponent\n ScrollBar = cGUIScrollBar\n";
+    makeBook(" MoveWholePage = 1\n" + classes);
+    fill("P");
+    open();
+    cBookScreen* b = book();
+    EXPECT_EQ(b->m_Header, nullptr);
+    EXPECT_EQ(b->m_IndicatorComponent, nullptr);
+    EXPECT_EQ(b->m_ScrollBar, nullptr);
+    EXPECT_EQ(b->m_ComponentGroup->GetComponent(cBookScreen::Id_Header, nullptr), nullptr);
+    for (const cBookScreen::sBookPage& slot : b->m_Slots) {
+        EXPECT_NE(slot.m_Indicator, nullptr);
+        EXPECT_NE(slot.m_ScrollBar, nullptr);
+    }
+    auto headerShown = [&](int page) {
+        const int slot = b->SlotOfPage(page);
+        return slot >= 0 && headerVisible(b->m_Slots[slot]);
+    };
+    EXPECT_TRUE(headerShown(0));
+    b->OnComponentEvent(0, cBookScreen::Id_ArrowRight);
+    frames(60);
+    ASSERT_EQ(b->GetActiveBookPage(), 1);
+    EXPECT_TRUE(headerShown(1));
+}
+
+TEST_F(BookScreen, OtherwiseTheHeaderIndicatorAndScrollBarAreSharedPageHeadersHiddenAndPagesPlaced) {
+    makeBook(" Indicator = cIndicatorHandlerComponent\n ScrollBar = cGUIScrollBar\n");
+    fill("P");
+    open();
+    cBookScreen* b = book();
+    EXPECT_NE(b->m_Header, nullptr);
+    EXPECT_NE(b->m_IndicatorComponent, nullptr);
+    EXPECT_NE(b->m_ScrollBar, nullptr);
+    for (const cBookScreen::sBookPage& slot : b->m_Slots) {
+        EXPECT_FALSE(slot.m_InUse && headerVisible(slot));
+        EXPECT_TRUE(slot.m_Placement.m_Owner.IsValid());
+        EXPECT_EQ(slot.m_Indicator, nullptr);
+        EXPECT_EQ(slot.m_ScrollBar, nullptr);
+    }
+}
+
+TEST_F(BookScreen, WithTheMoviesOwnAnimationsNoPlacementIsBoundAndPagesStillTurn) {
+    makeBook(" UseQOA = 1\n");
+    fill("P");
+    open();
+    cBookScreen* b = book();
+    for (const cBookScreen::sBookPage& slot : b->m_Slots)
+        EXPECT_FALSE(slot.m_Placement.m_Owner.IsValid()) << "the movie's own animations place the pages";
+    b->OnComponentEvent(0, cBookScreen::Id_ArrowRight);
+    frames(60);
+    EXPECT_EQ(b->GetActiveBookPage(), 1);
+    GUI::sGestureData left = gestureAt(20, 120, GUI::Gesture_Tap);
+    b->OnGestureEvent(left);
+    frames(60);
+    EXPECT_EQ(b->GetActiveBookPage(), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The tutorial layer over a screen layer: the start through the tutorial process's seam takes the
 // menu screen down and sends one entry event; input is swallowed until the pages run; skipping
-// brings the remembered screen back (else the collection screen); a turn of the device drops the
+// or walking through to the last page (which sends the end with the time taken) brings the remembered
+// screen back (else the collection screen); a turn of the device drops the
 // open box and shows the same page again over the portrait background without a second event.
 
 #include "KEL_GUI/Layers/TutorialLayer.h"
@@ -8,10 +9,19 @@
 #include "KEL_GUI/KELGuiFrame.h"
 #include "MsgBoxFixture.h"
 
+#include "Qo/EffectMaterial.h"
+#include "Qo/GlDispatch.h"
+#include "Qo/Graphics.h"
+#include "Qo/Renderable.h"
+#include "Qo/Space.h"
+
+#include "gui/support/GoldenImage.h"
+#include "gui/support/GuiData.h"
 #include "kelgui/support/ScreenLayerRig.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +33,9 @@ using namespace qotest;
 class SkipServices : public cMenuServices {
 public:
     int skipped = 0;
+    std::vector<float> ended;
     void TutorialSkipped() override { ++skipped; }
+    void TutorialEnded(float elapsed) override { ended.push_back(elapsed); }
 };
 
 class ParamEvents {
@@ -52,13 +64,20 @@ protected:
     Qo::DynamicArray<Qo::SharedPointer<GUI::cGUILayer>> tutorialLayers;
     cTutorialLayer* tutorial = nullptr;
 
+    TutorialLayerTest() {}
+    explicit TutorialLayerTest(HeadlessSize size) : ScreenLayerRig(size) {}
+
+    // The backgrounds' materials (landscape, portrait).
+    virtual std::vector<GuiMaterial> backgroundMaterials() { return {movieMaterial("T")}; }
+
     void SetUp() override {
         ScreenLayerRig::SetUp();
         SetMenuServices(&menuServices);
         GuiModelDescription model;
-        model.root.children = {guiPlane("BGPlane", 3.2f, 2.4f).at(0, 0, -8),
-                               guiPlane("BGPPlane", 2.4f, 3.2f).at(0, 0, -8)};
-        model.materials = {movieMaterial("T")};
+        model.materials = backgroundMaterials();
+        const int portraitMaterial = model.materials.size() > 1 ? 1 : 0;
+        model.root.children = {guiPlane("BGPlane", 2.4f, 1.6f).at(0, 0, -8),
+                               guiPlane("BGPPlane", 1.2f, 1.8f, portraitMaterial).at(0, 0, -8)};
         write("tut.qom", buildGuiModel(model));
         write("tut.cfg", "Root = { Class = cGUIQOModelNode\n File = tut.qom\n"
                          "  BG = { Class = cGUIQOPlaneNode\n Plane = BGPlane }\n"
@@ -184,6 +203,134 @@ TEST_F(TutorialLayerTest, ATurnShowsTheSamePageOverThePortraitBackgroundWithoutA
     step(40);
     EXPECT_EQ(tutorial->GetState(), cTutorialLayer::State_Idle);
     EXPECT_EQ(current(), "CollectionScreen");
+}
+
+TEST_F(TutorialLayerTest, TheLastPageSendsTheEndWithTheElapsedTimeAndRestoresTheRememberedScreen) {
+    const float dt = runner->dt;
+    for (const bool remembered : {false, true}) {
+        SCOPED_TRACE(remembered ? "remembered Menu" : "nothing remembered");
+        menuServices.ended.clear();
+        if (remembered)
+            start("Menu");
+        tutorial->Activate(Qo::PureString("Menu"));
+        int running = 0;
+        for (int i = 0; i < 60 && tutorial->GetState() != cTutorialLayer::State_Running; ++i)
+            step(1);
+        ASSERT_EQ(tutorial->GetState(), cTutorialLayer::State_Running);
+        const std::vector<std::string> pages = {
+            "TUTORIAL_DESC_01_1", "TUTORIAL_DESC_01_2", "TUTORIAL_DESC_01_3", "TUTORIAL_DESC_01_4",
+            "TUTORIAL_DESC_01_5", "TUTORIAL_DESC_01_6", "TUTORIAL_DESC_01_7", "TUTORIAL_DESC_01_8"};
+        for (const std::string& page : pages) {
+            step(10);
+            running += 10;
+            ASSERT_EQ(box(), page);
+            answer(0); // got it / play
+        }
+        for (int i = 0; i < 60 && tutorial->GetState() != cTutorialLayer::State_Idle; ++i) {
+            step(1);
+            if (menuServices.ended.empty())
+                ++running;
+        }
+        EXPECT_EQ(tutorial->GetState(), cTutorialLayer::State_Idle);
+        EXPECT_EQ(menuServices.skipped, 0);
+        ASSERT_EQ(menuServices.ended.size(), 1u);
+        // The whole walk through the pages, not the last page alone.
+        EXPECT_GE(menuServices.ended[0], float(running - 3) * dt);
+        EXPECT_LE(menuServices.ended[0], float(running + 3) * dt);
+        EXPECT_EQ(current(), remembered ? "Menu" : "CollectionScreen");
+        step(40);
+    }
+}
+
+// A page of the tutorial drawn on a headless display in both orientations: the landscape
+// background (a wide orange and red checker) and, after a turn, the portrait one (a tall blue and
+// green checker) alone.
+class TutorialLayerGolden : public TutorialLayerTest {
+protected:
+    std::unique_ptr<Qo::Graphics> graphics;
+
+    TutorialLayerGolden() : TutorialLayerTest(HeadlessSize{320, 240}) {}
+
+    std::vector<GuiMaterial> backgroundMaterials() override {
+        write("land.tga",
+              buildGuiTexture(
+                  2, 2, {{230, 120, 30, 255}, {200, 40, 40, 255}, {200, 40, 40, 255}, {230, 120, 30, 255}}));
+        write("port.tga",
+              buildGuiTexture(
+                  2, 2, {{50, 90, 220, 255}, {40, 170, 90, 255}, {40, 170, 90, 255}, {50, 90, 220, 255}}));
+        std::vector<GuiMaterial> materials(2);
+        for (int i = 0; i < 2; ++i) {
+            materials[i].name = i == 0 ? "Land" : "Port";
+            materials[i].effectSource = readGuiDataFile("effects/gui_plane.fx");
+            materials[i].texture = i == 0 ? "land.tga" : "port.tga";
+        }
+        return materials;
+    }
+    void SetUp() override {
+        graphics = std::make_unique<Qo::Graphics>(context());
+        host->graphics = graphics.get();
+        host->vertexToPixelScale = 100.0f;
+        TutorialLayerTest::SetUp();
+    }
+    void TearDown() override {
+        TutorialLayerTest::TearDown();
+        graphics.reset();
+    }
+
+    // The world matrix through the kit camera (3.2 x 2.4 units, depth 1-10).
+    void drawPlane(cGUIQOPlaneNode* plane) {
+        ASSERT_NE(plane, nullptr);
+        Qo::Fp::Space* space = plane->m_PlaneSpace;
+        auto* m = dynamic_cast<Qo::EffectMaterial*>(space->renderable->surface(0)->material());
+        ASSERT_NE(m, nullptr);
+        const Qo::Matrix_float world = space->currentWorldMatrix();
+        float matrices[48];
+        for (int block = 0; block < 3; ++block)
+            std::memcpy(matrices + 16 * block, world.m, sizeof world.m);
+        for (int row = 0; row < 4; ++row) {
+            matrices[32 + 4 * row + 0] /= 1.6f;
+            matrices[32 + 4 * row + 1] /= 1.2f;
+            matrices[32 + 4 * row + 2] *= 0.1f;
+        }
+        Qo::GraphicsContext& ctx = context();
+        const int n = m->begin(ctx, 0);
+        ASSERT_GE(n, 1);
+        for (int pass = 0; pass < n; ++pass) {
+            Qo::PassParameters_* p = m->beginPass(ctx, pass);
+            space->renderable->surface(0)->render(*graphics, p, matrices, unsigned(pass));
+            m->endPass(ctx, pass);
+        }
+        m->end(ctx, n);
+        ctx.setVertexAttribArrayEnable(0);
+    }
+    // The backgrounds the layer shows.
+    void draw() {
+        lib().Upload();
+        Qo::gl->ClearColor(0.1f, 0.1f, 0.1f, 1);
+        Qo::gl->Clear(GL_COLOR_BUFFER_BIT);
+        for (int node : {cTutorialLayerHandler::Node_BG, cTutorialLayerHandler::Node_BGP})
+            if (shown(node))
+                drawPlane(dynamic_cast<cGUIQOPlaneNode*>(tutorial->m_Handler.m_Nodes[node].m_Node));
+        EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
+    }
+};
+
+TEST_F(TutorialLayerGolden, TheFirstPageOverTheBackgroundOfEachOrientation) {
+    tutorial->Activate(Qo::PureString("Menu"));
+    step(40);
+    ASSERT_EQ(tutorial->GetState(), cTutorialLayer::State_Running);
+    ASSERT_EQ(box(), "TUTORIAL_DESC_01_1");
+    draw();
+    ExpectImage("tutorial_landscape");
+
+    host->osRotateDisplay = false;
+    host->orientation = 1;
+    step(150);
+    ASSERT_EQ(GUI::gGUI.m_Orientation, 1);
+    ASSERT_EQ(tutorial->GetState(), cTutorialLayer::State_Running);
+    ASSERT_EQ(box(), "TUTORIAL_DESC_01_1");
+    draw();
+    ExpectImage("tutorial_portrait");
 }
 
 } // namespace

@@ -554,33 +554,8 @@ void cBookScreen::OnGestureEvent(GUI::sGestureData& gesture) {
 }
 
 bool cBookScreen::OnKeyEvent(GUI::sButtonEventData& event) {
-    // The screen's default handler: the keys the menus know.
-    cKELScreenLayer* layer = GetLayer();
-    int code;
-    switch (event.button) {
-    case 0:
-        code = 6;
-        break;
-    case 1:
-        code = 5;
-        break;
-    case 2:
-        code = 7;
-        break;
-    case 3:
-        code = 4;
-        break;
-    case 5:
-        code = 0;
-        break;
-    default:
-        return false;
-    }
-    if (layer == nullptr)
-        return false;
-    GUI::sButtonEventData mapped = event;
-    mapped.button = code;
-    return layer->OnButtonEvent(mapped);
+    // The screen's default handler: the keys the menus know, but not back.
+    return PassKeyAsButton(event, false);
 }
 
 bool cBookScreen::OnBookKeyEvent(GUI::sButtonEventData& event) {

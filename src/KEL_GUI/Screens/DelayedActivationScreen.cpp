@@ -396,6 +396,10 @@ void cDelayedActivationScreen::OnLoadEnd() {
 // ---- input ---------------------------------------------------------------------------------
 
 bool cDelayedActivationScreen::OnKeyEvent(GUI::sButtonEventData& event) {
+    return PassKeyAsButton(event, true);
+}
+
+bool cDelayedActivationScreen::PassKeyAsButton(GUI::sButtonEventData& event, bool withBack) {
     int code;
     switch (event.button) {
     case 0:
@@ -415,6 +419,8 @@ bool cDelayedActivationScreen::OnKeyEvent(GUI::sButtonEventData& event) {
         break;
     case 6:
     case 7:
+        if (!withBack)
+            return false;
         code = 1;
         break;
     default:

@@ -65,6 +65,9 @@ public:
     virtual void OnDefaultHome();
     virtual void OnResolutionChanged() {}
     virtual bool OnKeyEvent(GUI::sButtonEventData& event);
+    // Passes a keyboard event to the screen layer as the button the menus map it to (the back
+    // keys only when asked); keys without a button are not consumed.
+    bool PassKeyAsButton(GUI::sButtonEventData& event, bool withBack);
     virtual void OnGainKeyboardFocus();
     virtual void OnLoseKeyboardFocus();
     virtual void OnShortcutButtonEven(int event, int kind);

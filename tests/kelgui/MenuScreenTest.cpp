@@ -13,6 +13,7 @@
 #include "KEL_GUI/Screens/BookScreen.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
 
+#include "gui/support/GuiData.h"
 #include "kelgui/support/ScreenLayerRig.h"
 #include "support/LogLines.h"
 
@@ -21,6 +22,10 @@
 namespace {
 
 using namespace qotest;
+
+std::string nameOf(const Qo::PureString& s) {
+    return std::string(s.getText(), size_t(s.getLength()));
+}
 
 class RecordingMenuServices : public cMenuScreenServices {
 public:
@@ -49,6 +54,7 @@ protected:
     }
     void TearDown() override {
         SetMenuScreenServices(nullptr);
+        GUI::gGUI.m_Orientation = 0;
         ScreenLayerRig::TearDown();
         gTableInfoHolder.Reset();
         gActiveTableID = -1;
@@ -279,6 +285,57 @@ TEST_F(MenuScreens, BooksOpenThroughAParameterHandler) {
     frames(30);
     EXPECT_EQ(help->GetBookPageCount(), 2);
     EXPECT_EQ(current(), "BookScreen");
+}
+
+// The product's help and legal menus (their handlers and movie from data/gui) in both orientations: each
+// shows its three buttons and announces itself once when entered.
+TEST_F(MenuScreens, TheProductHelpAndLegalMenusShowTheirButtonsAndAreAnnouncedInBothOrientations) {
+    write("menu_screen.cfg", readGuiDataFile("cfg/menu_screen.cfg"));
+    GuiModelDescription model;
+    model.root.children = {guiPlane("MenuPanel", 1.6f, 1.2f).at(0, 0, -5)};
+    model.materials = {movieMaterial("M")};
+    write("menu_screen.qom", buildGuiModel(model));
+    write("menu_screen.qoa", buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+    const std::string handlers = readGuiDataFile("cfg/menu_screen_handlers.cfg");
+    const size_t help = handlers.find("HelpScreen = ");
+    const size_t legal = handlers.find("LegalResourcesScreen = ");
+    ASSERT_NE(help, std::string::npos);
+    ASSERT_NE(legal, std::string::npos);
+    auto group = [](const std::string& name, const std::string& handler) {
+        return " " + name + " = { Movie = menu_screen.cfg\n MovieP = menu_screen.cfg\n Handler = " +
+               handler.substr(handler.find('{')) + " }\n";
+    };
+    std::vector<std::string> entered;
+    PlatformLib::EventHandler<void(cObjectPtr)> record;
+    struct Sink {
+        std::vector<std::string>* lines;
+        void On(cObjectPtr object) {
+            lines->push_back(nameOf(static_cast<cVudavivOnEnterScreenEvent*>(object.object)->m_ScreenName));
+        }
+    } sink{&entered};
+    record.Register(cVudavivOnEnterScreenEvent::s_ClassRTI.GetEvent(),
+                    Qo::Delegate<void(cObjectPtr)>::create<Sink, &Sink::On>(sink));
+    for (int orientation = 0; orientation < 2; ++orientation) {
+        SCOPED_TRACE(orientation);
+        entered.clear();
+        host->orientation = orientation;
+        createOriented(group("HelpScreen", handlers.substr(help, legal - help)) +
+                       group("LegalResourcesScreen", handlers.substr(legal)) + screenGroup("Other"));
+        for (const char* name : {"HelpScreen", "LegalResourcesScreen"}) {
+            SCOPED_TRACE(name);
+            start(name);
+            frames(30);
+            EXPECT_EQ(GUI::gGUI.m_Orientation, orientation);
+            ASSERT_EQ(current(), name);
+            cMenuScreen* menu = handler<cMenuScreen>(name);
+            ASSERT_NE(menu, nullptr);
+            EXPECT_EQ(menu->GetMenuComponents().count, 3);
+            for (int id = 0; id < 3; ++id)
+                EXPECT_EQ(menu->m_MenuSet->m_Menus[0]->m_Options[id]->m_ComponentId, id);
+        }
+        EXPECT_EQ(entered, (std::vector<std::string>{"HelpScreen", "LegalResourcesScreen"}));
+        dropLayer();
+    }
 }
 
 } // namespace

@@ -7,10 +7,11 @@
 // bar's images "button_0..7.tga"; the in-game layers' models and clips "ingame_*.qom", "ingame_gui.qoa",
 // "meta_game_gui.qom", "tablegui_challenge.qoa" and the HUD's icons "gui_icon_*.qot"; the table
 // collection's icon "gui_table_icon.qom/.qoa/.qot" and "icon_status_play.qot"; the book screen's
-// "book_screen.qom", "book_panel.qom", "book_page.qom", their clips and "htp_general_0N.qot"; the tutorial's
-// "tutorial.qom", "tutorial_hint.qom/.qoa" and its pictures), txt.qop (every file of strings/, the common
-// table texts under "Common/") and gui_sfx.qop (a short generated tone for each GUI sound; no menu music).
-// Entries are stored in name order, so the same data gives the same bytes.
+// "book_screen.qom", "book_panel.qom", "book_page.qom", their clips and "htp_general_0N.qot"; the scripted
+// menu screens' "menu_screen.qom/.qoa"; the tutorial's "tutorial.qom", "tutorial_hint.qom/.qoa" and its
+// pictures), txt.qop (every file of strings/, the common table texts under "Common/") and gui_sfx.qop (a
+// short generated tone for each GUI sound; no menu music). Entries are stored in name order, so the same data
+// gives the same bytes.
 //
 //     make_gui_data DATA_FOLDER OUT_FOLDER
 
@@ -239,6 +240,9 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("book_window.qoa", qotest::buildGuiAnimation({{"in", 0, 8}, {"out", 8, 16}}, 16));
     for (int i = 1; i <= 3; ++i)
         package.add("htp_general_0" + std::to_string(i) + ".qot", qotest::DemoTable::picture(40 + i));
+    // The scripted menu screens' movie ("menu_screen.cfg"): a panel and the clips "in"/"out".
+    model("menu_screen.qom", {qotest::guiPlane("MenuPanel", 1.6f, 1.2f).at(0, 0, -0.1f)});
+    package.add("menu_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }
 
 // The tutorial's models ("tutorial.cfg"): "tutorial.qom" (the landscape and portrait pictures'

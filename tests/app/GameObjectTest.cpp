@@ -358,6 +358,20 @@ TEST_F(GameObjectTest, TutorialOfferUsesTheOnlineConfigTheBoxAndTheTutorialLayer
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(menu.starts, 4);
 
+    // Forced by the online configuration (on a fresh profile): no question, the layer at once, and no
+    // game while it is shown.
+    userProfile.setDefaultValues();
+    log.clear();
+    online.tutorialForce = true;
+    PlatformLib::PPtr<cTutorialProcess> forced(new cTutorialProcess(startGame));
+    EXPECT_FALSE(forced->OnWork(0));
+    EXPECT_EQ(log, (Log{"tutorialLayer Tutorial Button"}));
+    EXPECT_FALSE(forced->OnWork(0));
+    EXPECT_EQ(menu.starts, 4);
+    guiFrame.layerActive = false;
+    EXPECT_TRUE(forced->OnWork(0));
+    EXPECT_EQ(menu.starts, 5);
+
     userProfile.setDefaultValues();
     gSaveProcess = nullptr;
     PlatformLib::gProcessManager.Reset();

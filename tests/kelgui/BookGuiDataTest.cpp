@@ -1,6 +1,7 @@
 // The book screen and the tutorial layer on the product's GUI packages: "book_screen_handler.cfg" makes the
 // book screen, "book_screen.cfg" holds every node it binds, and the general how-to-play book ("HTP_GENERAL")
-// has its pages in the string table and a picture per chapter in the graphics package.
+// has its pages in the string table and a picture per chapter in the graphics package. The help and legal
+// menus ("menu_screen_handlers.cfg" on "menu_screen.cfg") place their three buttons.
 
 #include "App/StringTable.h"
 #include "GUI/GUIScreen.h"
@@ -8,6 +9,7 @@
 #include "KEL_GUI/Components/BookImageHolder.h"
 #include "KEL_GUI/Layers/TutorialLayer.h"
 #include "KEL_GUI/Screens/BookScreen.h"
+#include "KEL_GUI/Screens/MenuScreen.h"
 #include "Qo/Config.h"
 #include "Qo/Graphics.h"
 #include "gui/support/MovieFixture.h"
@@ -128,6 +130,31 @@ TEST_F(BookGuiData, TheTutorialLayerFindsEveryNodeAndItsPictures) {
         EXPECT_NE(texture.m_Texture.get(), nullptr) << picture;
     }
     tutorial->Destroy();
+}
+
+TEST_F(BookGuiData, TheHelpAndLegalMenusMakeAButtonPerMenuPlace) {
+    Qo::Config config;
+    Qo::TextFileMessages messages;
+    const std::string name = host->configPath + "menu_screen_handlers.cfg";
+    ASSERT_TRUE(config.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr))
+        << std::string(messages.text.getText(), size_t(messages.text.getLength()));
+    cConfigSerializer file;
+    file.Create(config);
+    ASSERT_EQ(file.m_CreatedObjects.getCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(file.m_CreatedObjects[i].IsInstanceOf(&cMenuScreen::s_ClassRTI));
+        auto* menu =
+            static_cast<cMenuScreen*>(static_cast<GUI::cGUIScreenHandler*>(file.m_CreatedObjects[i].object));
+        ASSERT_NE(menu->m_MenuSet, nullptr);
+        GUI::cGUIScreen screen(menu, Qo::PureString(i == 0 ? "HelpScreen" : "LegalResourcesScreen"),
+                               Qo::PureString("menu_screen.cfg"), nullptr);
+        screen.Initialize(host->loadRepository, &lib(), &scene);
+        lib().Initialize(false);
+        lib().Upload();
+        screen.PostInitialize();
+        EXPECT_EQ(menu->GetMenuComponents().count, 3);
+    }
 }
 
 } // namespace

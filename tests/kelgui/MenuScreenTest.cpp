@@ -10,8 +10,10 @@
 #include "GUI/GUI.h"
 #include "KEL_GUI/Components/MenuButtonComponent.h"
 #include "KEL_GUI/KELGUILog.h"
+#include "KEL_GUI/Screens/BookScreen.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
 
+#include "gui/support/GuiData.h"
 #include "kelgui/support/ScreenLayerRig.h"
 #include "support/LogLines.h"
 
@@ -21,25 +23,19 @@ namespace {
 
 using namespace qotest;
 
+std::string nameOf(const Qo::PureString& s) {
+    return std::string(s.getText(), size_t(s.getLength()));
+}
+
 class RecordingMenuServices : public cMenuScreenServices {
 public:
     void StartTutorialProcess(const Qo::Delegate<void()>& startGame) override {
         calls.push_back("tutorial");
         pending = startGame;
     }
-    bool FillBook(const Qo::PureString& screen, const Qo::PureString&, const Qo::PureString& prefix,
-                  const Qo::PureString& title, int hAlign, int vAlign) override {
-        calls.push_back("book " + text(screen) + " " + text(prefix) + " " + text(title) + " " +
-                        std::to_string(hAlign) + " " + std::to_string(vAlign));
-        return pages;
-    }
-    static std::string text(const Qo::PureString& s) {
-        return std::string(s.getText(), size_t(s.getLength()));
-    }
 
     std::vector<std::string> calls;
     Qo::Delegate<void()> pending;
-    bool pages = true;
 };
 
 class MenuScreens : public ScreenLayerRig {
@@ -58,6 +54,7 @@ protected:
     }
     void TearDown() override {
         SetMenuScreenServices(nullptr);
+        GUI::gGUI.m_Orientation = 0;
         ScreenLayerRig::TearDown();
         gTableInfoHolder.Reset();
         gActiveTableID = -1;
@@ -76,17 +73,21 @@ protected:
     static std::string button(int command, const std::string& extra = "") {
         return "{ Class = cGUIMenuButton\n Command = " + std::to_string(command) + "\n" + extra + " }";
     }
-    // A "Main" menu screen with the given menus, "BookScreen", "TableGuide" and the loading screen.
+    // A "Main" menu screen with the given menus, the book screens "BookScreen" and "TableGuide"
+    // and the loading screen.
     void createMenus(const std::string& menus, bool oriented = false) {
         const std::string screens =
             " Main = { Movie = m.cfg\n MovieP = m.cfg\n Handler = { Class = cMenuScreen\n"
             "   MenuSet = { Class = cGUIMenuSet\n DummyNum = 9\n Menu = [ " +
-            menus + " ] } } }\n" + screenGroup("BookScreen") + screenGroup("TableGuide") +
+            menus + " ] } } }\n" + bookGroup("BookScreen") + bookGroup("TableGuide") +
             " LoadingScreen = { Movie = s.cfg\n MovieP = s.cfg\n Handler = { Class = TestLoadingScreen } }\n";
         if (oriented)
             createOriented(screens);
         else
             createPlain(screens);
+    }
+    static std::string bookGroup(const std::string& name) {
+        return " " + name + " = { Movie = s.cfg\n MovieP = s.cfg\n Handler = { Class = cBookScreen } }\n";
     }
     cMenuScreen* main() { return handler<cMenuScreen>("Main"); }
 
@@ -229,6 +230,11 @@ TEST_F(MenuScreens, StartLocalMultiGameGoesThroughTheTutorialOffer) {
 }
 
 TEST_F(MenuScreens, BooksOpenThroughAParameterHandler) {
+    for (const char* e : {"HELP_01_HEAD=Help", "HELP_01_1=Help a", "HELP_02_HEAD=More", "HELP_02_1=More a",
+                          "HTP_ZEBRA_01_HEAD=Zebra", "HTP_ZEBRA_01_1=Zebra a", "HTP_ZEBRA_02_HEAD=Ramps",
+                          "HTP_ZEBRA_02_1=Ramps a", "HELP=Help", "GUIDE=Guide"})
+        addText(e);
+    host->texts.sort();
     LogLines lines(log_kelgui);
     auto book = [](const std::string& params) {
         return button(
@@ -238,22 +244,98 @@ TEST_F(MenuScreens, BooksOpenThroughAParameterHandler) {
     };
     createMenus(
         "{ Class = cGUIMenuList\n Options = [ " +
-        book("Class = cBookScreenOpenParams\n Prefix = HELP_\n Title = HELP\n HAlign = 2\n VAlign = 3") +
+        book("Class = cBookScreenOpenParams\n Prefix = HELP\n Title = HELP\n HAlign = 2\n VAlign = 3") +
         book("Class = cBookScreenOpenParams\n TableGuide = 1\n Prefix = HTP_%n\n Title = GUIDE") +
         book("Class = cGUIMenuList") + " ] }");
+    auto* help = handler<cBookScreen>("BookScreen");
+    auto* guide = handler<cBookScreen>("TableGuide");
+    ASSERT_NE(help, nullptr);
+    ASSERT_NE(guide, nullptr);
     start("Main");
+
+    // Another class as parameter: nothing called, one line.
     main()->OnComponentEvent(0, 2);
     frames(1);
-    services.pages = false;
+    EXPECT_EQ(lines.lines.size(), 1u);
+    EXPECT_EQ(current(), "Main");
+
+    // No running table: "HTP_" has no pages, so the guide is filled but not entered.
     main()->OnComponentEvent(0, 1);
-    main()->OnComponentEvent(0, 0);
-    EXPECT_EQ(lines.lines.size(), 1u) << "another class as parameter: nothing called, logged";
-    ASSERT_EQ(services.calls.size(), 2u);
-    EXPECT_EQ(services.calls[0], "book TableGuide HTP_ GUIDE 4 1") << "no running table: an empty short name";
-    EXPECT_EQ(services.calls[1].substr(0, 5), "book ");
-    EXPECT_NE(services.calls[1].find("BookScreen HELP_ HELP 2 3"), std::string::npos) << services.calls[1];
     frames(30);
-    EXPECT_EQ(current(), "BookScreen") << "the guide without pages stays; the help book is entered";
+    EXPECT_EQ(guide->GetBookPageCount(), 0);
+    EXPECT_EQ(current(), "Main") << "a guide without pages stays";
+
+    // The running table's short name in capitals makes the guide's prefix.
+    table(7);
+    gTableInfoHolder.entries[0]->record.shortName = Qo::String("zebra");
+    TableInfo info;
+    info.contextId = 7;
+    GameFlowObject_Table running;
+    ASSERT_TRUE(running.setMetaInfo(info, 0, Qo::PureString(), Qo::PureString()));
+    main()->OnComponentEvent(0, 1);
+    frames(30);
+    EXPECT_EQ(guide->GetBookPageCount(), 2);
+    EXPECT_EQ(current(), "TableGuide");
+    EXPECT_EQ(help->GetBookPageCount(), 0) << "the help book is not touched";
+
+    // The help book is filled from its prefix and entered.
+    start("Main");
+    frames(30);
+    main()->OnComponentEvent(0, 0);
+    frames(30);
+    EXPECT_EQ(help->GetBookPageCount(), 2);
+    EXPECT_EQ(current(), "BookScreen");
+}
+
+// The product's help and legal menus (their handlers and movie from data/gui) in both orientations: each
+// shows its three buttons and announces itself once when entered.
+TEST_F(MenuScreens, TheProductHelpAndLegalMenusShowTheirButtonsAndAreAnnouncedInBothOrientations) {
+    write("menu_screen.cfg", readGuiDataFile("cfg/menu_screen.cfg"));
+    GuiModelDescription model;
+    model.root.children = {guiPlane("MenuPanel", 1.6f, 1.2f).at(0, 0, -5)};
+    model.materials = {movieMaterial("M")};
+    write("menu_screen.qom", buildGuiModel(model));
+    write("menu_screen.qoa", buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+    const std::string handlers = readGuiDataFile("cfg/menu_screen_handlers.cfg");
+    const size_t help = handlers.find("HelpScreen = ");
+    const size_t legal = handlers.find("LegalResourcesScreen = ");
+    ASSERT_NE(help, std::string::npos);
+    ASSERT_NE(legal, std::string::npos);
+    auto group = [](const std::string& name, const std::string& handler) {
+        return " " + name + " = { Movie = menu_screen.cfg\n MovieP = menu_screen.cfg\n Handler = " +
+               handler.substr(handler.find('{')) + " }\n";
+    };
+    std::vector<std::string> entered;
+    PlatformLib::EventHandler<void(cObjectPtr)> record;
+    struct Sink {
+        std::vector<std::string>* lines;
+        void On(cObjectPtr object) {
+            lines->push_back(nameOf(static_cast<cVudavivOnEnterScreenEvent*>(object.object)->m_ScreenName));
+        }
+    } sink{&entered};
+    record.Register(cVudavivOnEnterScreenEvent::s_ClassRTI.GetEvent(),
+                    Qo::Delegate<void(cObjectPtr)>::create<Sink, &Sink::On>(sink));
+    for (int orientation = 0; orientation < 2; ++orientation) {
+        SCOPED_TRACE(orientation);
+        entered.clear();
+        host->orientation = orientation;
+        createOriented(group("HelpScreen", handlers.substr(help, legal - help)) +
+                       group("LegalResourcesScreen", handlers.substr(legal)) + screenGroup("Other"));
+        for (const char* name : {"HelpScreen", "LegalResourcesScreen"}) {
+            SCOPED_TRACE(name);
+            start(name);
+            frames(30);
+            EXPECT_EQ(GUI::gGUI.m_Orientation, orientation);
+            ASSERT_EQ(current(), name);
+            cMenuScreen* menu = handler<cMenuScreen>(name);
+            ASSERT_NE(menu, nullptr);
+            EXPECT_EQ(menu->GetMenuComponents().count, 3);
+            for (int id = 0; id < 3; ++id)
+                EXPECT_EQ(menu->m_MenuSet->m_Menus[0]->m_Options[id]->m_ComponentId, id);
+        }
+        EXPECT_EQ(entered, (std::vector<std::string>{"HelpScreen", "LegalResourcesScreen"}));
+        dropLayer();
+    }
 }
 
 } // namespace

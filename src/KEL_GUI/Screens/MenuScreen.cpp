@@ -16,6 +16,7 @@
 #include "KEL_GUI/KELGUILog.h"
 #include "KEL_GUI/Layers/KELScreenLayer.h"
 #include "KEL_GUI/MenuSets/GUIMenuOptions.h"
+#include "KEL_GUI/Screens/BookScreen.h"
 #include "Process/PlatformLib/Process.h"
 #include "Qo/Texture.h"
 
@@ -66,12 +67,6 @@ void cMenuScreenServices::StartTutorialProcess(const Qo::Delegate<void()>& start
 
 void cMenuScreenServices::ActivateTutorialLayer() {
     KELGUILogWarning("menu screen: no tutorial layer");
-}
-
-bool cMenuScreenServices::FillBook(const Qo::PureString& screen, const Qo::PureString&, const Qo::PureString&,
-                                   const Qo::PureString&, int, int) {
-    KELGUILogWarning("menu screen: no book screen for \"%n\"", screen);
-    return false;
 }
 
 void cMenuScreenServices::StartBuyTable(int tableId, bool, bool, bool) {
@@ -299,8 +294,8 @@ void cMenuScreen::NavToBookScreen(cObjectPtr params) {
     const auto* book = static_cast<const cBookScreenOpenParams*>(params.object);
     if (!book->m_TableGuide) {
         // the help book is entered whatever it holds
-        GetMenuScreenServices().FillBook(Qo::PureString("BookScreen"), GraphicsPath(), book->m_Prefix,
-                                         book->m_Title, book->m_HAlign, book->m_VAlign);
+        FillBook(Qo::PureString("BookScreen"), GraphicsPath(), book->m_Prefix, book->m_Title, book->m_HAlign,
+                 book->m_VAlign);
         NavToScreen(Qo::PureString("BookScreen"), 0);
         return;
     }
@@ -312,14 +307,29 @@ void cMenuScreen::NavToBookScreen(cObjectPtr params) {
         if (c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');
     }
-    if (GetMenuScreenServices().FillBook(Qo::PureString("TableGuide"), Qo::PureString(), prefix,
-                                         book->m_Title, book->m_HAlign, book->m_VAlign))
+    if (FillBook(Qo::PureString("TableGuide"), Qo::PureString(), prefix, book->m_Title, book->m_HAlign,
+                 book->m_VAlign))
         NavToScreen(Qo::PureString("TableGuide"), 0);
 }
 
+bool cMenuScreen::FillBook(const Qo::PureString& screen, const Qo::PureString& path,
+                           const Qo::PureString& prefix, const Qo::PureString& title, int hAlign,
+                           int vAlign) {
+    cKELScreenLayer* layer = GetLayer();
+    GUI::cGUIScreen* target = layer ? layer->GetScreenByName(screen) : nullptr;
+    GUI::cGUIScreenHandler* handler = target ? target->GetHandler() : nullptr;
+    if (handler == nullptr || !handler->GetClass()->IsInstanceOf(&cBookScreen::s_ClassRTI)) {
+        KELGUILogWarning("menu screen: no book screen \"%n\"", screen);
+        return false;
+    }
+    auto* book = static_cast<cBookScreen*>(handler);
+    book->SetInfo(path, prefix, StringTable::sInstance, title, hAlign, vAlign);
+    return book->GetBookPageCount() > 0;
+}
+
 void cMenuScreen::NavToHTPScreen() {
-    GetMenuScreenServices().FillBook(Qo::PureString("BookScreen"), GraphicsPath(),
-                                     Qo::PureString("HTP_GENERAL"), Qo::PureString("HOWTOPLAY"), 2, 2);
+    FillBook(Qo::PureString("BookScreen"), GraphicsPath(), Qo::PureString("HTP_GENERAL"),
+             Qo::PureString("HOWTOPLAY"), 2, 2);
     NavToScreen(Qo::PureString("BookScreen"), 0);
 }
 

@@ -14,7 +14,7 @@ class cMenuScreen;
 class cBookScreenOpenParams;
 
 // The actions of the menu screen that reach later subsystems (sign-in, online configuration,
-// book screen, tutorial layer and process, store, telemetry, the system's address opener).
+// tutorial layer and process, store, telemetry, the system's address opener).
 // Offline defaults: no sign-in, tutorial off, nothing opened or bought; each logs what it
 // dropped.
 class cMenuScreenServices {
@@ -28,9 +28,6 @@ public:
     virtual void StartTutorialProcess(const Qo::Delegate<void()>& startGame);
     // The "Tutorial" layer with "Button".
     virtual void ActivateTutorialLayer();
-    // Fills the named book screen's handler; false when the book has no page (or no such screen).
-    virtual bool FillBook(const Qo::PureString& screen, const Qo::PureString& path,
-                          const Qo::PureString& prefix, const Qo::PureString& title, int hAlign, int vAlign);
     virtual void StartBuyTable(int tableId, bool flag, bool update, bool fromMenu);
     virtual void StartDeleteTable(int tableId);
     virtual void FeedbackMail();
@@ -184,6 +181,10 @@ public:
     void StartGame(int players);
     void StartGame();
     void NavToBookScreen(cObjectPtr params);
+    // Fills the book screen of that name in this screen's layer; false when it has no page (or
+    // there is no such book screen).
+    bool FillBook(const Qo::PureString& screen, const Qo::PureString& path, const Qo::PureString& prefix,
+                  const Qo::PureString& title, int hAlign, int vAlign);
     void NavToHTPScreen();
     void NavToTutorialScreen();
     bool IsTutorialEnabled();

@@ -33,16 +33,10 @@ struct MarkedFlowObject : InertFlowObject {
     ~MarkedFlowObject() override { ++*gone; }
 };
 
-struct FlowChangeRecord : RecordingScreenServices {
-    std::vector<GameFlowObject*> changes;
-    void ChangeFlowTo(GameFlowObject* object) override { changes.push_back(object); }
-};
-
 class LoadingScreenTest : public ScreenLayerRig {
 protected:
     void SetUp() override {
         ScreenLayerRig::SetUp();
-        SetScreenServices(&flows);
         previousFrame = Seams::current.guiFrame;
         Seams::current.guiFrame = &frame;
         for (int i = 0; i < 70; ++i)
@@ -53,11 +47,10 @@ protected:
                        "    Tip = { Class = cGUIQOGroupNode } } }\n");
     }
     void TearDown() override {
-        ScreenLayerRig::TearDown();
-        for (GameFlowObject* object : flows.changes)
+        for (GameFlowObject* object : services.changes)
             delete object;
+        ScreenLayerRig::TearDown();
         Seams::current.guiFrame = previousFrame;
-        SetScreenServices(nullptr);
     }
 
     void make(int tips, bool oriented = false) {
@@ -79,7 +72,6 @@ protected:
         return text ? Utf8(text->GetText()) : std::string("<none>");
     }
 
-    FlowChangeRecord flows;
     LoadingFrameSeam frame;
     Seams::GuiFrame* previousFrame = nullptr;
 };
@@ -98,7 +90,7 @@ TEST_F(LoadingScreenTest, TheFlowChangesOnceToTheLastObjectWhenNothingChangesAnd
     forward("LoadingScreen");
     frames(30);
     ASSERT_EQ(current(), "LoadingScreen");
-    EXPECT_TRUE(flows.changes.empty());
+    EXPECT_TRUE(services.changes.empty());
 
     // A turn of the device keeps the object waiting.
     layer->ChangeOrientation(1);
@@ -107,14 +99,14 @@ TEST_F(LoadingScreenTest, TheFlowChangesOnceToTheLastObjectWhenNothingChangesAnd
 
     frame.changing = false;
     frames(10);
-    EXPECT_TRUE(flows.changes.empty()) << "the skin is not prepared";
+    EXPECT_TRUE(services.changes.empty()) << "the skin is not prepared";
     frame.prepared = true;
     frames(10);
-    ASSERT_EQ(flows.changes.size(), 1u);
-    EXPECT_EQ(flows.changes[0], second);
+    ASSERT_EQ(services.changes.size(), 1u);
+    EXPECT_EQ(services.changes[0], second);
     EXPECT_EQ(loading()->GetPendingObject(), nullptr);
     frames(10);
-    EXPECT_EQ(flows.changes.size(), 1u);
+    EXPECT_EQ(services.changes.size(), 1u);
     EXPECT_EQ(gone, 1);
 }
 
@@ -194,7 +186,7 @@ TEST_F(LoadingScreenTest, InputIsSwallowedAndEnteringSendsTheEventWithTheTableNa
     EXPECT_TRUE(loading()->OnTouchEvent(touch));
     // Nothing pending: nothing changes.
     frames(10);
-    EXPECT_TRUE(flows.changes.empty());
+    EXPECT_TRUE(services.changes.empty());
 }
 
 } // namespace

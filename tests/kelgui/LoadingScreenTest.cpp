@@ -1,8 +1,13 @@
 // The loading screen in a screen layer: the one flow change once nothing changes and the skin is
 // ready, the hand-over replaced by a second object, the tip order, swallowed input and its events.
 
+#include "demo/DemoTable.h"
+#include "demo/DemoTableHost.h"
 #include "kelgui/support/ScreenLayerRig.h"
 
+#include "App/Applet.h"
+#include "App/TableInfo.h"
+#include "App/TableInfoHolder.h"
 #include "GUI/Components/GUITextComponents.h"
 #include "KEL_GUI/KELGUILog.h"
 #include "KEL_GUI/Screens/LoadingScreen.h"
@@ -43,7 +48,8 @@ protected:
             addText("TIP_" + std::to_string(i) + "=Tip " + std::to_string(i));
         host->texts.sort();
         write("l.cfg", "Root = { Class = cGUIQOModelNode\n File = s.qom\n"
-                       "  Panel = { Class = cGUIQOPlaneNode\n Plane = PanelPlane\n"
+                       "  Panel = { Class = cGUIQOGroupNode\n"
+                       "    Logo = { Class = cGUIQOPlaneNode\n Plane = PanelPlane }\n"
                        "    Tip = { Class = cGUIQOGroupNode } } }\n");
     }
     void TearDown() override {
@@ -187,6 +193,31 @@ TEST_F(LoadingScreenTest, InputIsSwallowedAndEnteringSendsTheEventWithTheTableNa
     // Nothing pending: nothing changes.
     frames(10);
     EXPECT_TRUE(services.changes.empty());
+}
+
+TEST_F(LoadingScreenTest, TheDemoTablesPictureIsShownUnlessTheDeviceIsLimited) {
+    DemoTable demo;
+    demo.loadingPicture = true;
+    DemoTableHost table(demo, DemoTableHost::Gpu::None);
+    ASSERT_TRUE(table.scan()) << table.error();
+    gTableInfoHolder.AddDataSource(*table.info());
+    const int previous = gActiveTableID;
+    gActiveTableID = table.info()->contextId;
+    make(1);
+    LogLines lines(log_kelgui);
+    start("LoadingScreen");
+    frames(3);
+    ASSERT_NE(loading()->GetPicture(), nullptr) << (lines.lines.empty() ? "" : lines.lines[0]);
+    EXPECT_NE(loading()->GetPicture()->GetTexture(), nullptr);
+    loading()->Deactivated();
+    EXPECT_EQ(loading()->GetPicture(), nullptr);
+
+    gApplet.limitedDevice = 1;
+    loading()->Activate(0);
+    EXPECT_EQ(loading()->GetPicture(), nullptr);
+    gApplet.limitedDevice = 0;
+    loading()->Deactivated();
+    gActiveTableID = previous;
 }
 
 } // namespace

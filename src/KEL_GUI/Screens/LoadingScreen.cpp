@@ -10,7 +10,11 @@
 #include "GUI/GUIQOMovieNodes.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
 #include "KEL_GUI/KELGUILog.h"
+#include "Qo/BitmapLoader.h"
+#include "Qo/BitmapManager.h"
+#include "Qo/FileSystem.h"
 #include "Qo/Random.h"
+#include "Qo/Texture.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
 
 QO_RTI_DEFINE(cLoadingScreen, "cLoadingScreen");
@@ -125,15 +129,21 @@ void cLoadingScreen::LoadPicture() {
     const Qo::PureString picture = m_Picture.getLength() > 0 ? static_cast<const Qo::PureString&>(m_Picture)
                                                              : Qo::PureString(kDefaultPicture);
     path.format(Qo::PureString("%nmeta/%n"), info->GetDataPath(), picture);
-    m_Texture = new cGUIQOTexture;
-    m_Texture->Create(static_cast<const Qo::PureString&>(path), true);
-    if (!m_Texture->IsLoaded()) {
+    // Read through the file system at once: the picture lies inside the table's package.
+    Qo::InputStream* stream = Qo::fileSystem != nullptr ? Qo::fileSystem->eopen(path) : nullptr;
+    Qo::Texture* texture = stream ? Qo::BitmapLoader::sloadTexture(*stream, nullptr, nullptr) : nullptr;
+    if (stream)
+        Qo::fileSystem->close(*stream);
+    if (texture == nullptr) {
         KELGUILogWarning("loading screen: no picture %n", static_cast<const Qo::PureString&>(path));
-        delete m_Texture;
-        m_Texture = nullptr;
         plane->SetDefaultTexture(true);
         return;
     }
+    Qo::SharedPointer<Qo::Texture> hold(texture);
+    texture->name = path;
+    m_Texture = new cGUIQOTexture;
+    m_Texture->m_RepositoryIndex = Qo::bitmapRepository.add(*texture, true);
+    m_Texture->m_Texture = texture;
     m_Texture->Upload();
     plane->SetTexture(m_Texture);
 }

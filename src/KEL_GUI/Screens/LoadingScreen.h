@@ -51,6 +51,8 @@ public:
     int GetTipCount() const { return m_TipCount; }
     const uint8_t* GetTipOrder() const { return m_TipOrder; }
     cVudavivTableLoadedEvent& GetLoadedEvent() { return m_LoadedEvent; }
+    // The table's picture while shown; null otherwise.
+    cGUIQOTexture* GetPicture() const { return m_Texture; }
 
     // ---- configuration ----
     Qo::DynamicArray<Qo::String> m_Tips;

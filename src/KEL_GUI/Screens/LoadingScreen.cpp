@@ -218,7 +218,9 @@ void cLoadingScreen::OnUpdate(float dt) {
     GetScreenServices().ChangeFlowTo(object);
 }
 
-void cLoadingScreen::Deactivate(int) {
+void cLoadingScreen::Deactivate(int flags) {
+    // The flags are kept so that a turn of the device does not send the enter event again.
+    cDelayedActivationScreen::Deactivate(flags);
     PlayAnims("out");
 }
 

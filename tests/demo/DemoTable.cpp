@@ -1031,6 +1031,8 @@ DemoTable::Entries DemoTable::defaults(const std::string& package) const {
             e.push_back({"gadgets/fg_000" + std::to_string(i) + ".qot", texture(43 + i)});
         for (size_t i = 0; i < skinTextures.size(); ++i)
             e.push_back({"meta/skin/" + skinTextures[i], texture(60 + int(i))});
+        if (loadingPicture)
+            e.push_back({"meta/loading.qot", texture(59)});
         e.push_back({"dotmatrix/font.dmf", fontFile()});
         e.push_back({"dotmatrix/menu.dmf", menuFontFile()});
         e.push_back({"dotmatrix/blink.dmm", blinkMovie()});

@@ -110,6 +110,8 @@ public:
     // The menus' skin of the table: files of "meta/skin/" (names with ".qot"), each a distinct
     // picture; none by default.
     std::vector<std::string> skinTextures;
+    // "meta/loading.qot", the loading screen's picture (none by default).
+    bool loadingPicture = false;
     DemoLogicFile logic;
 
     // The row of that name; throws std::out_of_range when there is none.

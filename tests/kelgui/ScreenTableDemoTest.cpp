@@ -8,6 +8,7 @@
 
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/KELGUILog.h"
+#include "KEL_GUI/Screens/LoadingScreen.h"
 #include "Table/PlayTable.h"
 #include "ZIvozo/MOK/GLTable.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
@@ -206,6 +207,44 @@ TEST_F(ScreenTableDemo, RestartWarnsForARunningGameOrABoosterAndRestartsOutsideA
     EXPECT_FALSE(table().GetPlayTable()->gameRunning);
     EXPECT_EQ(services.calls.back(), "close pause menu");
     EXPECT_EQ(pause->GetPlayTableID(), flow->GetTableInfo().contextId);
+}
+
+TEST_F(ScreenTableDemo, TheLoadingScreenHandsTheTableOverAndSendsOneTableLoadedEventPerLoad) {
+    int sent = 0;
+    struct Sink {
+        int* count;
+        void On(cObjectPtr) { ++*count; }
+    } sink{&sent};
+    PlatformLib::EventHandler<void(cObjectPtr)> handler;
+    handler.Register(cVudavivTableLoadedEvent::s_ClassRTI.GetEvent(),
+                     Qo::Delegate<void(cObjectPtr)>::create<Sink, &Sink::On>(sink));
+    auto* screen = new cLoadingScreen;
+    layer.AddScreen(new cVAVOZIScreen(screen, Qo::PureString("TableLoading"), Qo::PureString(""), &layer));
+
+    // The table's flow object, as a menu would hand it; the recording services keep it the host's.
+    screen->StartActivation();
+    screen->SetGFObject(flow);
+    frame.changing = true;
+    screen->OnUpdate(1.0f / 60);
+    EXPECT_TRUE(services.changes.empty());
+    frame.changing = false;
+    screen->OnUpdate(1.0f / 60);
+    ASSERT_EQ(services.changes.size(), 1u);
+    EXPECT_EQ(services.changes[0], flow);
+    EXPECT_EQ(screen->GetPendingObject(), nullptr);
+    screen->Deactivated();
+    screen->Deactivated();
+    EXPECT_EQ(sent, 1);
+    EXPECT_GT(screen->GetLoadedEvent().GetSeconds(), 0.0f);
+
+    // Going back to the menus is no table load.
+    screen->StartActivation();
+    screen->SetGFObject(new InertFlowObject);
+    screen->OnUpdate(1.0f / 60);
+    ASSERT_EQ(services.changes.size(), 2u);
+    delete services.changes[1];
+    screen->Deactivated();
+    EXPECT_EQ(sent, 1);
 }
 
 } // namespace

@@ -94,6 +94,34 @@ public:
     }
 };
 
+// One table load, from the loading screen's activation to its end; sent once by Finished.
+class cVudavivTableLoadedEvent {
+public:
+    QO_SCREEN_EVENT_RTI(cVudavivTableLoadedEvent)
+    float m_Seconds = 0.0f;
+    bool m_Running = false;
+    bool m_Flag = false;
+    virtual ~cVudavivTableLoadedEvent() {}
+    void Start(bool flag) {
+        m_Flag = flag;
+        m_Seconds = 0.0f;
+        m_Running = true;
+    }
+    void Advance(float dt) {
+        if (m_Running)
+            m_Seconds += dt;
+    }
+    // Sends the measured time once; nothing when no measurement runs.
+    void Finished() {
+        if (!m_Running)
+            return;
+        m_Running = false;
+        Trigger();
+    }
+    float GetSeconds() const { return m_Seconds; }
+    template <class D> static void InitClass(cClassRTIBase*, D*) {}
+};
+
 class cVudavivOnEnterScreenWithParamEvent : public cVudavivOnEnterScreenEvent {
 public:
     QO_SCREEN_EVENT_RTI(cVudavivOnEnterScreenWithParamEvent)

@@ -1,5 +1,6 @@
 #include "KEL_GUI/Screens/ScreenServices.h"
 
+#include "App/GameFlow.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
 
 namespace {
@@ -20,4 +21,8 @@ cScreenServices& GetScreenServices() {
 
 void SetScreenServices(cScreenServices* services) {
     installed = services;
+}
+
+void cScreenServices::ChangeFlowTo(GameFlowObject* object) {
+    gameFlow.changeTo(object);
 }

@@ -36,6 +36,8 @@ public:
         (void)x, (void)y, (void)width, (void)height;
     }
     virtual void ResetTableViewport() {}
+    // Requests the flow change to that object (the game flow owns it from then on).
+    virtual void ChangeFlowTo(GameFlowObject* object);
 };
 
 // The installed services; the offline defaults while none (or null) is installed.

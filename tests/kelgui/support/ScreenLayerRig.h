@@ -127,6 +127,9 @@ struct RecordingScreenServices : cScreenServices {
     }
     bool HasActiveBooster() override { return booster; }
     void ClosePauseMenu() override { calls.push_back("close pause menu"); }
+    // Flow changes are recorded, never started; the objects stay the test's.
+    std::vector<GameFlowObject*> changes;
+    void ChangeFlowTo(GameFlowObject* object) override { changes.push_back(object); }
     static std::string text(const Qo::PureString& s) {
         return std::string(s.getText(), size_t(s.getLength()));
     }

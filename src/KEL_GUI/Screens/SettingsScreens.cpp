@@ -7,8 +7,8 @@
 #include "KEL_GUI/GUISFX.h"
 #include "KEL_GUI/KELGUILog.h"
 #include "KEL_GUI/Layers/KELScreenLayer.h"
-#include "Sound/SfxManager.h"
 #include "Qo/Texture.h"
+#include "Sound/SfxManager.h"
 #include "Table/TableHudLayout.h"
 
 QO_RTI_DEFINE(cSettingsMenuScreen, "cSettingsMenuScreen");

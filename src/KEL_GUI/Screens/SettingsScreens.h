@@ -83,7 +83,8 @@ public:
         record->AddProperty(new tManualRTIProperty<D, int>("DMSize", &D::SetDMSize, &D::GetDMSize));
         record->AddProperty(new tManualRTIProperty<D, int>("ScreenOrientation", &D::SetScreenOrientation,
                                                            &D::GetScreenOrientation));
-        record->AddProperty(new tManualRTIProperty<D, int>("GFXQuality", &D::SetGFXQuality, &D::GetGFXQuality));
+        record->AddProperty(
+            new tManualRTIProperty<D, int>("GFXQuality", &D::SetGFXQuality, &D::GetGFXQuality));
         record->AddProperty(new tManualRTIProperty<D, int>("DayNight", &D::SetDayNight, &D::GetDayNight));
         record->AddProperty(NewRTIFunctionProperty<D, &D::OnResetToDefault>("OnResetToDefault"));
         record->AddProperty(NewRTIFunctionProperty<D, &D::ScriptIsPauseMenu>("IsPauseMenu"));

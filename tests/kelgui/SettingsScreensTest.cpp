@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace qotest;
@@ -29,13 +31,18 @@ protected:
               "  Buttons = { Class = cGUIQOGroupNode\n"
               "    Chooser01 = { Class = cGUIQOGroupNode }\n Chooser02 = { Class = cGUIQOGroupNode }\n"
               "  } }\n");
-        createPlain(
+        const std::string screens =
             " Other = { Movie = s.cfg\n MovieP = s.cfg\n Handler = { Class = cDelayedActivationScreen } }\n"
             " Audio = { Movie = m.cfg\n MovieP = m.cfg\n Handler = { Class = cAudioSettingsScreen\n"
             "   CustomInterface = cAudioSettingsScreenInterface } }\n"
             " Visual = { Movie = m.cfg\n MovieP = m.cfg\n Handler = { Class = cPSP2VisualSettingsScreen } }\n"
             " Effects = { Movie = m.cfg\n MovieP = m.cfg\n Handler = { Class = cAFXSettingScreen\n"
-            "   SetIGC = 0 } }\n");
+            "   SetIGC = 0 } }\n"
+            "";
+        if (oriented)
+            createOriented(screens);
+        else
+            createPlain(screens);
     }
     void TearDown() override {
         ScreenLayerRig::TearDown();
@@ -44,6 +51,7 @@ protected:
         PlatformLib::gProcessManager.Reset();
         userProfile.setDefaultValues();
     }
+    bool oriented = false;
     cAudioSettingsScreen* audio() { return handler<cAudioSettingsScreen>("Audio"); }
     cPSP2VisualSettingsScreen* visual() { return handler<cPSP2VisualSettingsScreen>("Visual"); }
     cAFXSettingScreen* effects() { return handler<cAFXSettingScreen>("Effects"); }
@@ -159,6 +167,39 @@ TEST_F(SettingsScreens, TheCustomInterfaceLeadsToTheScreen) {
     ASSERT_FALSE(audio()->m_CustomInterface.IsNull());
     cObjectPtr target = audio()->m_CustomInterface.GetInterface(&cAudioSettingsScreen::s_ClassRTI);
     EXPECT_EQ(target.object, static_cast<void*>(audio()));
+}
+
+class SettingsScreensTurning : public SettingsScreens {
+protected:
+    void SetUp() override {
+        oriented = true;
+        SettingsScreens::SetUp();
+    }
+};
+
+TEST_F(SettingsScreensTurning, ATurnDuringTheInAnimationSendsNoSecondEnterEventAndLosesNoChoice) {
+    EnterEventRecord events;
+    host->osRotateDisplay = false;
+    start("Other");
+    forward("Effects");
+    frames(1);
+    ASSERT_EQ(current(), "Effects");
+    effects()->m_BallTrail = 0;
+    audio()->SetMusicVolume(0.2f);
+    host->orientation = 1;
+    for (int i = 0; i < 30; ++i)
+        frames(1);
+    ASSERT_EQ(GUI::gGUI.m_Orientation, 1);
+    EXPECT_EQ(std::count(events.lines.begin(), events.lines.end(), "enter Effects"), 1);
+    EXPECT_EQ(effects()->m_BallTrail, 0) << "the turn kept the choice";
+    EXPECT_TRUE(userProfile.ballTrailEnabled()) << "nothing saved by the turn";
+    effects()->OnDefaultBack();
+    for (int i = 0; i < 30; ++i)
+        frames(1);
+    EXPECT_EQ(current(), "Other");
+    EXPECT_FALSE(userProfile.ballTrailEnabled()) << "the real leave saved it";
+    EXPECT_FLOAT_EQ(userProfile.musicVolume(), 0.2f);
+    GUI::gGUI.m_Orientation = 0;
 }
 
 } // namespace

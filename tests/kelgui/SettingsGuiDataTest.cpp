@@ -10,6 +10,7 @@
 #include "KEL_GUI/Screens/SettingsScreens.h"
 #include "Qo/Config.h"
 #include "Qo/Graphics.h"
+#include "Sound/SfxManager.h"
 #include "gui/support/MovieFixture.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,17 @@ TEST_F(SettingsGuiData, EachScreenBindsItsMenuToItsOwnValues) {
         menu->m_MenuSet->ActivateMenu(0, 0, menu->GetMenuComponents());
         const Qo::DynamicArray<GUI::cGUIComponent*>& c = menu->GetMenuComponents();
         if (i == 1) {
-            EXPECT_FLOAT_EQ(static_cast<cGUISlider*>(c[9])->GetValue(), 0.25f) << "the music slider";
+            auto* music = static_cast<cGUISlider*>(c[9]);
+            EXPECT_FLOAT_EQ(music->GetValue(), 0.25f) << "the music slider";
+            // dragging: each step reaches the profile and the mixer through the menu interface
+            for (float v : {0.26f, 0.27f}) {
+                music->SetValue_(v);
+                menu->m_MenuSet->OnEvent(9, MenuEvent_ValueChanging);
+                EXPECT_FLOAT_EQ(userProfile.musicVolume(), v);
+                EXPECT_FLOAT_EQ(sfxManager.volume(SfxManager::Type_Music), v);
+            }
+            static_cast<cAudioSettingsScreen*>(menu)->OnResetToDefault(0);
+            EXPECT_FLOAT_EQ(music->GetValue(), 0.5f) << "the reset is shown";
         } else if (i == 2) {
             EXPECT_EQ(static_cast<cGUIChooserBase*>(c[3])->GetSelectedData(), 3) << "the dot-matrix size";
         } else if (i == 3) {

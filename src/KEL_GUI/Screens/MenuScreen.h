@@ -147,7 +147,8 @@ public:
         record->AddProperty(NewRTIFunctionProperty<D, &D::TableFeatures>("TableFeatures"));
         record->AddProperty(NewRTIFunctionProperty<D, &D::WatchTrailer>("WatchTrailer"));
         record->AddProperty(
-            NewRTIFunctionProperty<D, static_cast<void (D::*)(int)>(&D::StartGame)>("StartGame"));
+            NewRTIFunctionProperty<D, static_cast<void (cMenuScreen::*)(int)>(&cMenuScreen::StartGame)>(
+                "StartGame"));
         record->AddProperty(NewRTIFunctionProperty<D, &D::StartPurchase>("StartPurchase"));
         record->AddProperty(NewRTIFunctionProperty<D, &D::UpdateTable>("UpdateTable"));
         record->AddProperty(NewRTIFunctionProperty<D, &D::OpenPrivacyPolicy>("OpenPrivacyPolicy"));

@@ -204,6 +204,17 @@ void cStatisticsScreen::OnInitialize(Qo::LoadRepository&) {
         new cPressableGUIButton(m_ComponentGroup, movie, Qo::PureString("Root.Leaderboard.ArrowDown"),
                                 Id_ArrowDown, -0.5f);
     BindNodes();
+    // The list scrolls vertically; drags over the touch scroll area move it.
+    cAbstractSelector::sDescriptor selector;
+    selector.m_Selector = {0.1f, 50.0f, 0.3f, 20.0f, 8.0f, 50.0f, 4.5f, 0.2f, 10, false};
+    selector.m_Scroller.m_ItemWidth = 8.0f;
+    selector.m_Scroller.m_ItemHeight = 0.25f;
+    selector.m_Scroller.m_Reserved0 = 0.1f;
+    selector.m_Scroller.m_Reserved1 = 0.0f;
+    selector.m_Scroller.m_AreaNode = m_TouchScrollArea.IsValid() ? &m_TouchScrollArea : nullptr;
+    selector.m_Scroller.m_Filter = 2;
+    selector.m_Vertical = true;
+    m_ListBox->m_Selector.Init(selector);
 }
 
 void cStatisticsScreen::OnPostInitialize() {

@@ -7,6 +7,7 @@
 #include "kelgui/support/ScreenLayerRig.h"
 #include "mok/TableFlowSteps.h"
 
+#include "KEL_GUI/Components/GUIChooser.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/Screens/StatisticsScreen.h"
 #include "ZIvozo/MOK/GLTable.h"
@@ -201,6 +202,92 @@ TEST_F(StatisticsScreen, EnterEventCarriesTheScreensName) {
     EnterEventRecord record;
     stats->TriggerActivationEvent();
     EXPECT_EQ(record.lines, (std::vector<std::string>{"enter StatisticsScreen"}));
+}
+
+} // namespace
+
+namespace {
+
+using namespace qotest;
+
+// The screen in a movie of its own outside a game: rows, chooser and table icon.
+class StatisticsMovie : public ScreenLayerRig {
+protected:
+    void SetUp() override {
+        ScreenLayerRig::SetUp();
+        for (const char* e : {"STATISTICS_ALL_TIME=All time", "STATISTICS_LAST_RESET=Since reset"})
+            addText(e);
+        host->texts.sort();
+        GuiModelDescription model;
+        model.root.children = {guiTextRectangle("NameRect", 2, 0.4f).at(0, 0.8f, -5),
+                               guiTextRectangle("OptRect", 1, 0.4f).at(0.5f, 0.8f, -5),
+                               guiTextRectangle("TopRect", 1, 0.2f).at(0, 1.1f, -5),
+                               guiRectangle("NextRect", 0.3f, 0.3f).at(1.3f, 0.8f, -5),
+                               guiRectangle("PrevRect", 0.3f, 0.3f).at(-1.3f, 0.8f, -5),
+                               guiRectangle("ListRect", 2, 1).at(0, 0, -5),
+                               guiPlane("IconPlane", 0.3f, 0.3f).at(-1.3f, -0.8f, -5)};
+        for (int r = 1; r <= 3; ++r)
+            for (const char* part : {"N", "V"})
+                model.root.children.push_back(guiTextRectangle(std::string(part) + std::to_string(r), 1, 0.2f)
+                                                  .at(0, 0.5f - 0.3f * r, -5));
+        model.root.children.push_back(guiPlane("OnPlane", 2, 0.2f).at(0, 0, -6));
+        model.root.children.push_back(guiPlane("OffPlane", 2, 0.2f).at(0, 0, -6));
+        model.materials = {movieMaterial("M")};
+        write("st.qom", buildGuiModel(model));
+        const std::string text = "Class = cGUIQODynamicTextNode\n FontSize = 16\n Rectangle = ";
+        const std::string area = "Class = cGUIQORectangleAreaNode\n Rectangle = ";
+        std::string cfg = "Root = { Class = cGUIQOModelNode\n File = st.qom\n"
+                          "  Leaderboard = { Class = cGUIQOGroupNode\n"
+                          "    TableIcon = { Class = cGUIQOPlaneNode\n Plane = IconPlane }\n"
+                          "    FilterChooser = { Class = cGUIQOGroupNode\n"
+                          "      Name = { " +
+                          text + "NameRect }\n      Option = { " + text + "OptRect }\n      TopText = { " +
+                          text + "TopRect }\n      NextButton = { Class = cGUIQOGroupNode\n Area = { " +
+                          area + "NextRect } }\n      PrevButton = { Class = cGUIQOGroupNode\n Area = { " +
+                          area +
+                          "PrevRect } } }\n"
+                          "    ListBox = { Class = cGUIQOGroupNode\n Area = { " +
+                          area + "ListRect }\n";
+        // Rows 1 and 2, then a gap: row 3 is not bound.
+        for (int r : {1, 2, 4}) {
+            const std::string n = std::to_string(r == 4 ? 3 : r);
+            cfg += "      Row0" + std::to_string(r) + " = { Class = cGUIQOGroupNode\n" +
+                   "        BackgroundOn = { Class = cGUIQOPlaneNode\n Plane = OnPlane }\n" +
+                   "        BackgroundOff = { Class = cGUIQOPlaneNode\n Plane = OffPlane }\n" +
+                   "        Name = { " + text + "N" + n + " }\n        Value = { " + text + "V" + n +
+                   " } }\n";
+        }
+        cfg += "    } } }\n";
+        write("st.cfg", cfg);
+    }
+
+    cStatisticsScreen* stats() const { return handler<cStatisticsScreen>("Statistics"); }
+};
+
+TEST_F(StatisticsMovie, OutsideAGameTheRowsBindUntilAGapTheListIsEmptyAndTheChooserFollows) {
+    ASSERT_EQ(GameFlowObject_Table::m_Instance, nullptr);
+    createPlain(
+        " Statistics = { Movie = st.cfg\n MovieP = st.cfg\n Handler = { Class = cStatisticsScreen } }\n" +
+        screenGroup("Other"));
+    start("Statistics");
+    frames(30);
+    cStatisticsScreen* s = stats();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetData()->GetRowCount(), 2);
+    EXPECT_EQ(s->GetData()->GetDataSize(), 0);
+    EXPECT_EQ(s->GetTableId(), -1);
+    ASSERT_NE(s->GetChooser(), nullptr);
+    EXPECT_EQ(s->GetChooser()->GetSelectedData(), 1);
+    GUI::sButtonEventData code3 = press(cStatisticsScreen::FilterCode);
+    EXPECT_TRUE(s->OnButtonEvent(code3));
+    EXPECT_EQ(s->GetChooser()->GetSelectedData(), 0);
+    s->OnComponentEvent(GUI::ComponentEvent_Clicked, cStatisticsScreen::Id_FilterBtn);
+    EXPECT_EQ(s->GetChooser()->GetSelectedData(), 1);
+    // The chooser's own change sets the filter.
+    s->GetChooser()->SetSelectedByData(0);
+    s->OnComponentEvent(GUI::ComponentEvent_ValueSet, cStatisticsScreen::Id_FilterChooser);
+    EXPECT_FALSE(s->GetFilter());
+    EXPECT_FALSE(s->GetData()->IsAllTime());
 }
 
 } // namespace

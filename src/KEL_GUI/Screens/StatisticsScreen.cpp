@@ -69,9 +69,9 @@ int cStatisticsData::OnMovieChanged(GUI::cGUIComponentGroup&, GUI::cGUITouchHand
     ReleaseRows();
     for (int n = 1; n < 100; ++n) {
         Qo::EmbeddedString<16> name;
-        name.format("Row%n", Qo::fs32(n, 2));
+        name.format("Row%n", Qo::fs32(n, 2, 2));
         Qo::SharedPointer<sRow> row(new sRow);
-        KELWidgets::BindBelow(owner, row->m_Node, name.getText());
+        KELWidgets::BindBelow(owner, row->m_Node, Qo::PureString(name.getText(), name.getLength()));
         if (!row->m_Node.IsValid())
             break;
         KELWidgets::BindBelow(row->m_Node, row->m_BackgroundOn, "BackgroundOn");

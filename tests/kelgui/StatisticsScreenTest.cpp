@@ -237,6 +237,7 @@ protected:
         const std::string text = "Class = cGUIQODynamicTextNode\n FontSize = 16\n Rectangle = ";
         const std::string area = "Class = cGUIQORectangleAreaNode\n Rectangle = ";
         std::string cfg = "Root = { Class = cGUIQOModelNode\n File = st.qom\n"
+                          "  Anim = { Class = cGUIQOAnimNode\n File = bg.qoa }\n"
                           "  Leaderboard = { Class = cGUIQOGroupNode\n"
                           "    TableIcon = { Class = cGUIQOPlaneNode\n Plane = IconPlane }\n"
                           "    FilterChooser = { Class = cGUIQOGroupNode\n"
@@ -288,6 +289,28 @@ TEST_F(StatisticsMovie, OutsideAGameTheRowsBindUntilAGapTheListIsEmptyAndTheChoo
     s->OnComponentEvent(GUI::ComponentEvent_ValueSet, cStatisticsScreen::Id_FilterChooser);
     EXPECT_FALSE(s->GetFilter());
     EXPECT_FALSE(s->GetData()->IsAllTime());
+}
+
+TEST_F(StatisticsMovie, ATurnWhileComingInSendsNoSecondEnterEventAndKeepsTheFilter) {
+    createOriented(
+        " Statistics = { Movie = st.cfg\n MovieP = st.cfg\n Handler = { Class = cStatisticsScreen } }\n" +
+        screenGroup("Other"));
+    EnterEventRecord record;
+    layer->Activate(Qo::PureString("Statistics"), 0);
+    frames(1);
+    cStatisticsScreen* s = stats();
+    ASSERT_NE(s, nullptr);
+    GUI::sButtonEventData code3 = press(cStatisticsScreen::FilterCode);
+    s->OnButtonEvent(code3);
+    ASSERT_FALSE(s->GetFilter());
+    layer->ChangeOrientation(1);
+    frames(40);
+    EXPECT_EQ(current(), "Statistics");
+    EXPECT_EQ(record.lines, (std::vector<std::string>{"enter Statistics"}));
+    EXPECT_FALSE(s->GetFilter());
+    EXPECT_FALSE(s->GetData()->IsAllTime());
+    EXPECT_EQ(s->GetChooser()->GetSelectedData(), 0);
+    GUI::gGUI.m_Orientation = 0;
 }
 
 } // namespace

@@ -247,7 +247,7 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
 
 // The statistics screen's model ("statistics_screen.cfg"): "statistics_screen.qom" with the list and
 // clip areas, six rows (backgrounds, name and value rectangles), the filter chooser and text, the
-// arrows and the table icon; the clips "in"/"out".
+// filter and reset buttons, the arrows and the table icon; the clips "in"/"out".
 void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects) {
     qotest::GuiMaterial plane;
     plane.name = "GuiPlane";
@@ -265,6 +265,12 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
         qotest::guiRectangle("ArrowUpRect", 0.2f, 0.2f).at(1.3f, 0.5f, 0.01f),
         qotest::guiPlane("ArrowDownPlane", 0.15f, 0.15f).at(1.3f, -0.7f, 0.01f),
         qotest::guiRectangle("ArrowDownRect", 0.2f, 0.2f).at(1.3f, -0.7f, 0.01f)};
+    for (const char* button : {"Filter", "Reset"}) {
+        const float x = button[0] == 'F' ? -0.6f : 0.6f;
+        nodes.push_back(
+            qotest::guiTextRectangle(std::string(button) + "Caption", 0.8f, 0.2f).at(x, -1.0f, 0.01f));
+        nodes.push_back(qotest::guiRectangle(std::string(button) + "Rect", 0.8f, 0.2f).at(x, -1.0f, 0.01f));
+    }
     for (int r = 1; r <= 6; ++r) {
         const float y = 0.55f - 0.25f * float(r - 1);
         const std::string n = std::to_string(r);

@@ -60,8 +60,9 @@ TEST_F(StatisticsGuiData, TheScreenFindsEveryRowAndComponent) {
     ASSERT_NE(stats->GetChooser(), nullptr);
     EXPECT_EQ(stats->GetChooser()->GetOptionCount(), 2);
     for (int id :
-         {cStatisticsScreen::Id_ListBox, cStatisticsScreen::Id_ScrollBar, cStatisticsScreen::Id_FilterChooser,
-          cStatisticsScreen::Id_ArrowUp, cStatisticsScreen::Id_ArrowDown})
+         {cStatisticsScreen::Id_ListBox, cStatisticsScreen::Id_ScrollBar, cStatisticsScreen::Id_FilterBtn,
+          cStatisticsScreen::Id_ResetBtn, cStatisticsScreen::Id_FilterChooser, cStatisticsScreen::Id_ArrowUp,
+          cStatisticsScreen::Id_ArrowDown})
         EXPECT_NE(stats->m_ComponentGroup->GetComponent(id, nullptr), nullptr) << id;
     // No table runs: the list is empty.
     EXPECT_EQ(stats->GetData()->GetDataSize(), 0);

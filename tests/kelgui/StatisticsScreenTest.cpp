@@ -262,6 +262,11 @@ protected:
         write("st.cfg", cfg);
     }
 
+    void TearDown() override {
+        GUI::gGUI.m_Orientation = 0;
+        ScreenLayerRig::TearDown();
+    }
+
     cStatisticsScreen* stats() const { return handler<cStatisticsScreen>("Statistics"); }
 };
 
@@ -310,7 +315,6 @@ TEST_F(StatisticsMovie, ATurnWhileComingInSendsNoSecondEnterEventAndKeepsTheFilt
     EXPECT_FALSE(s->GetFilter());
     EXPECT_FALSE(s->GetData()->IsAllTime());
     EXPECT_EQ(s->GetChooser()->GetSelectedData(), 0);
-    GUI::gGUI.m_Orientation = 0;
 }
 
 } // namespace

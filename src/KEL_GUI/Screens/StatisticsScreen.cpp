@@ -1,5 +1,6 @@
 #include "KEL_GUI/Screens/StatisticsScreen.h"
 
+#include "App/Applet.h"
 #include "App/TableInfoHolder.h"
 #include "GUI/Components/GUIScrollBar.h"
 #include "GUI/GUI.h"
@@ -158,7 +159,7 @@ void cStatisticsScreen::OnInitialize(Qo::LoadRepository&) {
     descriptor.m_Wrap = true;
     descriptor.m_Animated = true;
     descriptor.m_CursorOnlyWhenFocused = true;
-    descriptor.m_NoCursor = false;
+    descriptor.m_NoCursor = gApplet.IsTVDevice();
     descriptor.m_FirstRowThreshold = 0.8f;
     descriptor.m_LastRowThreshold = -1.0f;
     Qo::SharedPointer<cGUIListBox::cHandlerInterface> source(m_Data.get());

@@ -289,6 +289,18 @@ TEST_F(StatisticsMovie, OutsideAGameTheRowsBindUntilAGapTheListIsEmptyAndTheChoo
     EXPECT_EQ(s->GetChooser()->GetSelectedData(), 0);
     s->OnComponentEvent(GUI::ComponentEvent_Clicked, cStatisticsScreen::Id_FilterBtn);
     EXPECT_EQ(s->GetChooser()->GetSelectedData(), 1);
+    // The focused row shows its "on" background; the row before it goes back to "off".
+    cStatisticsData* data = s->GetData();
+    GUI::cGUIComponentGroup& rows = s->GetListBox()->m_RowGroup;
+    const auto on = [&](int r) { return data->GetRow(r).m_BackgroundOn.m_Node->IsVisible(); };
+    const auto off = [&](int r) { return data->GetRow(r).m_BackgroundOff.m_Node->IsVisible(); };
+    data->SetFocused(rows, 0, 0);
+    EXPECT_TRUE(on(0) && !off(0));
+    data->SetFocused(rows, 1, 1);
+    EXPECT_TRUE(!on(0) && off(0));
+    EXPECT_TRUE(on(1) && !off(1));
+    data->OnFocusLost(rows, 1, 1);
+    EXPECT_TRUE(!on(1) && off(1));
     // The chooser's own change sets the filter.
     s->GetChooser()->SetSelectedByData(0);
     s->OnComponentEvent(GUI::ComponentEvent_ValueSet, cStatisticsScreen::Id_FilterChooser);

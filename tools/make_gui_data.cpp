@@ -245,6 +245,47 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("menu_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }
 
+// The statistics screen's model ("statistics_screen.cfg"): "statistics_screen.qom" with the list and
+// clip areas, six rows (backgrounds, name and value rectangles), the filter chooser and text, the
+// filter and reset buttons, the arrows and the table icon; the clips "in"/"out".
+void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects) {
+    qotest::GuiMaterial plane;
+    plane.name = "GuiPlane";
+    plane.effectSource = readText(effects / "gui_plane.fx");
+    std::vector<qotest::GuiNode> nodes = {
+        qotest::guiRectangle("ListRect", 2.2f, 1.5f).at(0, -0.1f, 0),
+        qotest::guiRectangle("ClipRect", 2.2f, 1.5f).at(0, -0.1f, 0),
+        qotest::guiPlane("IconPlane", 0.4f, 0.4f).at(-1.2f, 0.85f, 0),
+        qotest::guiTextRectangle("FilterRect", 1.0f, 0.2f).at(0, 0.85f, 0),
+        qotest::guiTextRectangle("ChooserName", 0.6f, 0.2f).at(0.7f, 0.85f, 0),
+        qotest::guiTextRectangle("ChooserOption", 0.6f, 0.2f).at(1.1f, 0.85f, 0),
+        qotest::guiRectangle("ChooserNext", 0.15f, 0.2f).at(1.45f, 0.85f, 0),
+        qotest::guiRectangle("ChooserPrev", 0.15f, 0.2f).at(0.35f, 0.85f, 0),
+        qotest::guiPlane("ArrowUpPlane", 0.15f, 0.15f).at(1.3f, 0.5f, 0.01f),
+        qotest::guiRectangle("ArrowUpRect", 0.2f, 0.2f).at(1.3f, 0.5f, 0.01f),
+        qotest::guiPlane("ArrowDownPlane", 0.15f, 0.15f).at(1.3f, -0.7f, 0.01f),
+        qotest::guiRectangle("ArrowDownRect", 0.2f, 0.2f).at(1.3f, -0.7f, 0.01f)};
+    for (const char* button : {"Filter", "Reset"}) {
+        const float x = button[0] == 'F' ? -0.6f : 0.6f;
+        nodes.push_back(
+            qotest::guiTextRectangle(std::string(button) + "Caption", 0.8f, 0.2f).at(x, -1.0f, 0.01f));
+        nodes.push_back(qotest::guiRectangle(std::string(button) + "Rect", 0.8f, 0.2f).at(x, -1.0f, 0.01f));
+    }
+    for (int r = 1; r <= 6; ++r) {
+        const float y = 0.55f - 0.25f * float(r - 1);
+        const std::string n = std::to_string(r);
+        nodes.push_back(qotest::guiPlane("RowOn" + n, 2.1f, 0.22f).at(0, y, -0.02f));
+        nodes.push_back(qotest::guiPlane("RowOff" + n, 2.1f, 0.22f).at(0, y, -0.02f));
+        nodes.push_back(qotest::guiTextRectangle("RowName" + n, 1.3f, 0.2f).at(-0.35f, y, 0.01f));
+        nodes.push_back(qotest::guiTextRectangle("RowValue" + n, 0.6f, 0.2f).at(0.7f, y, 0.01f));
+    }
+    qotest::GuiModelDescription description;
+    description.root.children = std::move(nodes);
+    description.materials = {plane};
+    package.add("statistics_screen.qom", qotest::buildGuiModel(description));
+    package.add("statistics_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+}
+
 // The tutorial's models ("tutorial.cfg"): "tutorial.qom" (the landscape and portrait pictures'
 // planes), "tutorial_hint.qom" (one hint plane, placed per dummy), the highlight clips
 // "tutorial_hint.qoa" (in, out, loop) and the plain pictures "tutorial(_p).qot" and
@@ -340,6 +381,7 @@ int main(int argc, char** argv) {
         addInGameModels(packages.gui, data / "effects");
         addCollectionIcon(packages.gui, data / "effects");
         addBookModels(packages.gui, data / "effects");
+        addStatisticsModels(packages.gui, data / "effects");
         addTutorialModels(packages.gui, data / "effects");
         addFolder(packages.gui, data / "effects", "effects/");
         addFolder(packages.gui, data / "fonts", "fonts/");

@@ -68,12 +68,14 @@ void cControlsScreen::OnInitialize(Qo::LoadRepository& repository) {
     if (rumble)
         m_Rumble = MakeSlider(m_ComponentGroup, movie, "Root.Controls.Rumble", Id_Rumble);
     if (HasNode(movie, "Root.Controls.ArmSensitivity"))
-        m_ArmSensitivity = MakeSlider(m_ComponentGroup, movie, "Root.Controls.ArmSensitivity", Id_ArmSensitivity);
+        m_ArmSensitivity =
+            MakeSlider(m_ComponentGroup, movie, "Root.Controls.ArmSensitivity", Id_ArmSensitivity);
     if (HasNode(movie, "Root.Controls.RumbleChooser")) {
         // The chooser drives the strength slider; without that slider it is left out.
         if (rumble) {
-            m_RumbleChooser = new cGUIChooser(m_ComponentGroup, movie, Qo::PureString("Root.Controls.RumbleChooser"),
-                                              cGUIChooserBase::sDescriptor(), Id_RumbleChooser, kComponentDelay);
+            m_RumbleChooser =
+                new cGUIChooser(m_ComponentGroup, movie, Qo::PureString("Root.Controls.RumbleChooser"),
+                                cGUIChooserBase::sDescriptor(), Id_RumbleChooser, kComponentDelay);
             m_RumbleChooser->AddOption(Qo::PureString("FUNCTION_DISABLED"), 0);
             m_RumbleChooser->AddOption(Qo::PureString("FUNCTION_ENABLED"), 1);
         } else {
@@ -83,11 +85,13 @@ void cControlsScreen::OnInitialize(Qo::LoadRepository& repository) {
     m_Default = new cMenuButtonComponent(m_ComponentGroup, movie, Qo::PureString("Root.Controls.Default"),
                                          Id_Default, kDefaultButtonDelay, true);
     if (HasNode(movie, "Root.Controller.ArrowLeft"))
-        m_ArrowLeft = new cPressableGUIButton(m_ComponentGroup, movie, Qo::PureString("Root.Controller.ArrowLeft"),
-                                              Id_ArrowLeft, cGUIChooserBase::kNoDelay);
+        m_ArrowLeft =
+            new cPressableGUIButton(m_ComponentGroup, movie, Qo::PureString("Root.Controller.ArrowLeft"),
+                                    Id_ArrowLeft, cGUIChooserBase::kNoDelay);
     if (HasNode(movie, "Root.Controller.ArrowRight"))
-        m_ArrowRight = new cPressableGUIButton(
-            m_ComponentGroup, movie, Qo::PureString("Root.Controller.ArrowRight"), Id_ArrowRight, cGUIChooserBase::kNoDelay);
+        m_ArrowRight =
+            new cPressableGUIButton(m_ComponentGroup, movie, Qo::PureString("Root.Controller.ArrowRight"),
+                                    Id_ArrowRight, cGUIChooserBase::kNoDelay);
     SetupNodes();
 }
 
@@ -267,7 +271,8 @@ void cControlsScreen::Deactivated() {
     if (Seams::Telemetry* telemetry = Seams::current.telemetry) {
         telemetry->setFloatState(Qo::PureString("NudgeSensitivity"), userProfile.control_nudgeSensitivity());
         telemetry->setBoolState(Qo::PureString("Vibration"), userProfile.useVibration());
-        telemetry->setFloatState(Qo::PureString("VibrationStrength"), userProfile.control_rumbleSensitivity());
+        telemetry->setFloatState(Qo::PureString("VibrationStrength"),
+                                 userProfile.control_rumbleSensitivity());
         telemetry->setIntState(Qo::PureString("NudgeType"), int(userProfile.control_nudge()));
     }
 }

@@ -32,7 +32,8 @@ constexpr float kArmRange = 0.45f;
 namespace ControlsRules {
 // Vibration with a motion nudge type.
 inline bool NeedWarning(int nudgeType, bool vibration) {
-    return vibration && (nudgeType == ControlsDefaults::kProfileNudge || nudgeType == ControlsDefaults::kLegacyGyroNudge);
+    return vibration &&
+           (nudgeType == ControlsDefaults::kProfileNudge || nudgeType == ControlsDefaults::kLegacyGyroNudge);
 }
 inline float SliderFromArm(float sensitivity) {
     return 1.0f - sensitivity / ControlsDefaults::kArmRange;

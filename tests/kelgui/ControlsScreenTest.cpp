@@ -6,9 +6,12 @@
 
 #include "App/ShellSeams.h"
 #include "App/UserProfile.h"
+#include "App/UserProfileProcesses.h"
+#include "GUI/GUI.h"
 #include "KEL_GUI/Components/GUIChooser.h"
 #include "KEL_GUI/Components/GUISlider.h"
 #include "KEL_GUI/Screens/ControlsScreens.h"
+#include "PlatformLib/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -45,12 +48,16 @@ protected:
         previousTelemetry = Seams::current.telemetry;
         Seams::current.telemetry = &spy;
         saved = userProfile.controlSection().values;
+        gSaveProcess = nullptr;
     }
     void TearDown() override {
         host->language = "eng";
         ScreenLayerRig::TearDown();
         Seams::current.telemetry = previousTelemetry;
         userProfile.controlSection().values = saved;
+        // The close's save process must not outlive the test.
+        gSaveProcess = nullptr;
+        PlatformLib::gProcessManager.Reset();
     }
     // A controls movie with the required nodes and the optional ones named.
     void make(const std::vector<std::string>& optional, bool warning = true) {
@@ -199,8 +206,10 @@ TEST_F(ControlsScreenTest, EveryCloseSendsTheFourStatesEvenUnchanged) {
     userProfile.SetControl_rumbleSensitivity(0.5f);
     make({kAllNodes, kAllNodes + 4});
     settle();
+    ASSERT_FALSE(gSaveProcess);
     forward("Menu");
     frames(30);
+    EXPECT_TRUE(gSaveProcess);
     const std::vector<std::string> expected = {"NudgeSensitivity=0.250000", "Vibration=false",
                                                "VibrationStrength=0.500000", "NudgeType=17"};
     EXPECT_EQ(spy.states, expected);
@@ -214,9 +223,14 @@ TEST_F(ControlsScreenTest, RotationMidInSendsNoSecondEnterEventAndKeepsTheValue)
     cControlsScreen* s = controls();
     s->m_Nudge->SetValue(0.33f);
     s->OnComponentEvent(cControlsScreen::Event_ValueChanged, cControlsScreen::Id_Nudge);
-    layer->ChangeOrientation(1);
+    ASSERT_FALSE(gSaveProcess);
+    host->osRotateDisplay = false;
+    host->orientation = 1;
     frames(30);
-    EXPECT_LE(std::count(record.lines.begin(), record.lines.end(), std::string("enter Controls")), 1);
+    ASSERT_EQ(GUI::gGUI.m_Orientation, 1);
+    // The teardown for the turn writes the profile too.
+    EXPECT_TRUE(gSaveProcess);
+    EXPECT_EQ(std::count(record.lines.begin(), record.lines.end(), std::string("enter Controls")), 1);
     EXPECT_FLOAT_EQ(userProfile.control_nudgeSensitivity(), 0.33f);
     EXPECT_NEAR(controls()->m_Nudge->GetValue(), 0.33f, 1e-6);
 }

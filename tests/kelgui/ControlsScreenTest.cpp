@@ -78,6 +78,17 @@ protected:
             " Controls = { Movie = c.cfg\n MovieP = c.cfg\n Handler = { Class = cControlsScreen } }\n" +
             screenGroup("Menu"));
     }
+    void makeMobile() {
+        write("m.cfg", "Root = { Class = cGUIQOModelNode\n File = s.qom\n"
+                       "  Panel = { Class = cGUIQOPlaneNode\n Plane = PanelPlane }\n"
+                       "  Anim = { Class = cGUIQOAnimNode\n File = bg.qoa }\n"
+                       "  WarningAnim = { Class = cGUIQOAnimNode\n File = bg.qoa } }\n");
+        createOriented(
+            " Mobile = { Movie = m.cfg\n MovieP = m.cfg\n Handler = { Class = cMobileControlsScreen\n"
+            " CustomInterface = cMobileControlsScreenInterface } }\n" +
+            screenGroup("Menu"));
+    }
+    cMobileControlsScreen* mobile() const { return handler<cMobileControlsScreen>("Mobile"); }
     cControlsScreen* controls() const { return handler<cControlsScreen>("Controls"); }
     void setProfile(int nudge, bool vibration) {
         userProfile.setControl_nudge(uint8_t(nudge));
@@ -120,10 +131,12 @@ TEST_F(ControlsScreenTest, WarningAndTopTextFollowNudgeTypeVibrationAndLanguage)
         int warning;
         bool topText;
         int entry;
+        int mobileWarning; // the mobile screen has no language exception
     };
     const Case cases[] = {
-        {18, true, "eng", 1, true, 2},  {14, true, "eng", 1, true, 2},  {18, false, "eng", 0, true, 2},
-        {19, true, "eng", 0, false, 0}, {17, true, "eng", 0, false, 1}, {18, true, "jap", 0, true, 2},
+        {18, true, "eng", 1, true, 2, 1},  {14, true, "eng", 1, true, 2, 1},
+        {18, false, "eng", 0, true, 2, 0}, {19, true, "eng", 0, false, 0, 0},
+        {17, true, "eng", 0, false, 1, 0}, {18, true, "jap", 0, true, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.nudge) + (c.vibration ? " on " : " off ") + c.language);
@@ -137,6 +150,11 @@ TEST_F(ControlsScreenTest, WarningAndTopTextFollowNudgeTypeVibrationAndLanguage)
         EXPECT_EQ(s->m_NudgeType->m_TopTextVisible, c.topText);
         EXPECT_EQ(s->m_NudgeType->GetSelected(), c.entry);
         EXPECT_EQ(s->m_RumbleChooser->GetSelected(), c.vibration ? 1 : 0);
+        dropLayer();
+        makeMobile();
+        start("Mobile");
+        frames(30);
+        EXPECT_EQ(mobile()->m_WarningShown, c.mobileWarning);
         dropLayer();
     }
 }
@@ -233,6 +251,52 @@ TEST_F(ControlsScreenTest, RotationMidInSendsNoSecondEnterEventAndKeepsTheValue)
     EXPECT_EQ(std::count(record.lines.begin(), record.lines.end(), std::string("enter Controls")), 1);
     EXPECT_FLOAT_EQ(userProfile.control_nudgeSensitivity(), 0.33f);
     EXPECT_NEAR(controls()->m_Nudge->GetValue(), 0.33f, 1e-6);
+}
+
+TEST_F(ControlsScreenTest, MobilePropertiesAndResetTo17) {
+    setProfile(18, true);
+    userProfile.SetControl_armSensitivity(0.05f);
+    makeMobile();
+    start("Mobile");
+    frames(30);
+    cMobileControlsScreen* m = mobile();
+    ASSERT_NE(m, nullptr);
+    EXPECT_NEAR(m->GetArmSensitivity(), 0.8888889f, 1e-5);
+    m->SetArmSensitivity(1);
+    EXPECT_FLOAT_EQ(userProfile.control_armSensitivity(), 0);
+    m->SetRumbleState(0);
+    EXPECT_EQ(m->m_WarningShown, 0);
+    EXPECT_TRUE(m->IsRumbleDisabled(Qo::PureString()));
+    m->SetRumbleState(1);
+    EXPECT_EQ(m->m_WarningShown, 1);
+    m->SetNudgeType(14);
+    EXPECT_EQ(m->m_WarningShown, 1);
+    m->OnResetToDefault(0);
+    EXPECT_EQ(userProfile.control_nudge(), ControlsDefaults::kMobileResetNudge);
+    EXPECT_TRUE(m->IsNudgeSensitivityDisabled(Qo::PureString()));
+    EXPECT_FALSE(userProfile.useVibration());
+    EXPECT_FLOAT_EQ(userProfile.control_nudgeSensitivity(), 0.6f);
+    EXPECT_FLOAT_EQ(userProfile.control_rumbleSensitivity(), 0.05f);
+    EXPECT_FLOAT_EQ(userProfile.control_armSensitivity(), 0.05f);
+    EXPECT_EQ(m->m_WarningShown, 0);
+}
+
+TEST_F(ControlsScreenTest, MobileWritesOnTheRealCloseOnlyAndSendsNoStates) {
+    EnterEventRecord record;
+    makeMobile();
+    start("Mobile");
+    mobile()->SetNudgeSensitivity(0.4f);
+    host->osRotateDisplay = false;
+    host->orientation = 1;
+    frames(30);
+    ASSERT_EQ(GUI::gGUI.m_Orientation, 1);
+    EXPECT_FALSE(gSaveProcess);
+    EXPECT_EQ(std::count(record.lines.begin(), record.lines.end(), std::string("enter Mobile")), 1);
+    EXPECT_FLOAT_EQ(mobile()->GetNudgeSensitivity(), 0.4f);
+    forward("Menu");
+    frames(30);
+    EXPECT_TRUE(gSaveProcess);
+    EXPECT_TRUE(spy.states.empty());
 }
 
 } // namespace

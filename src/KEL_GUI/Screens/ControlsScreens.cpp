@@ -15,6 +15,8 @@
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
 
 QO_RTI_DEFINE(cControlsScreen, "cControlsScreen");
+QO_RTI_DEFINE(cMobileControlsScreen, "cMobileControlsScreen");
+QO_RTI_DEFINE(cMobileControlsScreenInterface, "cMobileControlsScreenInterface");
 
 namespace {
 
@@ -275,4 +277,124 @@ void cControlsScreen::Deactivated() {
                                  userProfile.control_rumbleSensitivity());
         telemetry->setIntState(Qo::PureString("NudgeType"), int(userProfile.control_nudge()));
     }
+}
+
+// ---- the scripted variant ----
+
+cObjectPtr cMobileControlsScreenInterface::ScreenCast(cObjectPtr p) {
+    auto* self = static_cast<cMobileControlsScreenInterface*>(p.object);
+    auto* screen = self != nullptr ? dynamic_cast<cMobileControlsScreen*>(self->m_Screen) : nullptr;
+    return screen != nullptr ? cObjectPtr(screen, &cMobileControlsScreen::s_ClassRTI) : cObjectPtr();
+}
+
+void cMobileControlsScreen::SetupNodes() {
+    cMenuScreen::SetupNodes();
+    if (m_Screen != nullptr)
+        m_WarningAnim.Set(m_Screen->m_Movie, Qo::PureString("Root.WarningAnim"));
+}
+
+bool cMobileControlsScreen::NeedToShowWarningText() const {
+    return ControlsRules::NeedWarning(userProfile.control_nudge(), userProfile.useVibration());
+}
+
+void cMobileControlsScreen::RefreshWarningText() {
+    if (!m_WarningAnim.IsValid())
+        return;
+    const int shown = NeedToShowWarningText() ? 1 : 0;
+    if (shown == m_WarningShown)
+        return;
+    m_WarningShown = shown;
+    PlayWarning(m_WarningAnim, shown ? 0 : 1);
+}
+
+void cMobileControlsScreen::RefreshMenuSet() {
+    if (m_MenuSet != nullptr)
+        m_MenuSet->Refresh();
+}
+
+int cMobileControlsScreen::GetNudgeType() const {
+    return userProfile.control_nudge();
+}
+
+void cMobileControlsScreen::SetNudgeType(int value) {
+    userProfile.setControl_nudge(uint8_t(value));
+    RefreshMenuSet();
+    RefreshWarningText();
+}
+
+float cMobileControlsScreen::GetNudgeSensitivity() const {
+    return userProfile.control_nudgeSensitivity();
+}
+
+void cMobileControlsScreen::SetNudgeSensitivity(float value) {
+    userProfile.SetControl_nudgeSensitivity(value);
+}
+
+float cMobileControlsScreen::GetArmSensitivity() const {
+    return ControlsRules::SliderFromArm(userProfile.control_armSensitivity());
+}
+
+void cMobileControlsScreen::SetArmSensitivity(float value) {
+    userProfile.SetControl_armSensitivity(ControlsRules::ArmFromSlider(value));
+    if (GLTable* table = RunningTable())
+        table->SetArmSensitivity(userProfile.control_armSensitivity());
+}
+
+int cMobileControlsScreen::GetRumbleState() const {
+    return userProfile.useVibration() ? 1 : 0;
+}
+
+void cMobileControlsScreen::SetRumbleState(int value) {
+    userProfile.setUseVibration(value == 1);
+    RefreshMenuSet();
+    RefreshWarningText();
+}
+
+float cMobileControlsScreen::GetRumbleSensitivity() const {
+    return userProfile.control_rumbleSensitivity();
+}
+
+void cMobileControlsScreen::SetRumbleSensitivity(float value) {
+    userProfile.SetControl_rumbleSensitivity(value);
+}
+
+bool cMobileControlsScreen::IsNudgeSensitivityDisabled(const Qo::PureString&) {
+    return userProfile.control_nudge() == ControlsDefaults::kTouchNudge;
+}
+
+bool cMobileControlsScreen::IsRumbleDisabled(const Qo::PureString&) {
+    return !userProfile.useVibration();
+}
+
+void cMobileControlsScreen::OnResetToDefault(int) {
+    userProfile.SetControl_nudgeSensitivity(ControlsDefaults::kNudgeSensitivity);
+    userProfile.setUseVibration(false);
+    userProfile.SetControl_rumbleSensitivity(ControlsDefaults::kVibrationStrength);
+    userProfile.setControl_nudge(uint8_t(ControlsDefaults::kMobileResetNudge));
+    userProfile.SetControl_armSensitivity(ControlsDefaults::kArmSensitivity);
+    if (GLTable* table = RunningTable())
+        table->SetArmSensitivity(userProfile.control_armSensitivity());
+    RefreshMenuSet();
+    RefreshWarningText();
+}
+
+void cMobileControlsScreen::StartActivation() {
+    cMenuScreen::StartActivation();
+    RefreshMenuSet();
+    RefreshWarningText();
+}
+
+void cMobileControlsScreen::Deactivate(int flags) {
+    cMenuScreen::Deactivate(flags);
+    if (m_WarningShown != 0) {
+        m_WarningShown = 0;
+        PlayWarning(m_WarningAnim, 1);
+    }
+}
+
+void cMobileControlsScreen::Deactivated() {
+    // The teardown for a device turn (255) keeps the screen's state; the real close writes.
+    if (m_ActivationFlags != 255)
+        userProfile.forceWrite();
+    cMenuScreen::Deactivated();
 }

@@ -7,6 +7,7 @@
 
 #include "GUI/GUIQOMovieNodeOwner.h"
 #include "KEL_GUI/Screens/DelayedActivationScreen.h"
+#include "KEL_GUI/Screens/MenuScreen.h"
 
 class cGUIChooser;
 class cGUISlider;
@@ -101,4 +102,77 @@ private:
     void RefreshTopText();
     void ReadSliders();
     void ReadVibration();
+};
+
+// The scripted variant: its menu set binds options to the properties and functions below.
+// It re-reads the profile only when its menu set is refreshed.
+class cMobileControlsScreen : public cMenuScreen {
+public:
+    QO_RTI_CONCRETE(cMobileControlsScreen)
+    template <class D> static void InitClass(cClassRTIBase* record, D* p) {
+        tChildRTIClass::AddParent<cMenuScreen>(record, p);
+        record->AddProperty(new tManualRTIProperty<D, int>("NudgeType", &D::SetNudgeType, &D::GetNudgeType));
+        record->AddProperty(new tManualRTIProperty<D, float>("NudgeSensitivity", &D::SetNudgeSensitivity,
+                                                             &D::GetNudgeSensitivity));
+        record->AddProperty(
+            new tManualRTIProperty<D, float>("ArmSensitivity", &D::SetArmSensitivity, &D::GetArmSensitivity));
+        record->AddProperty(
+            new tManualRTIProperty<D, int>("RumbleState", &D::SetRumbleState, &D::GetRumbleState));
+        record->AddProperty(new tManualRTIProperty<D, float>("RumbleSensitivity", &D::SetRumbleSensitivity,
+                                                             &D::GetRumbleSensitivity));
+        record->AddProperty(
+            NewRTIFunctionProperty<D, &D::IsNudgeSensitivityDisabled>("IsNudgeSensitivityDisabled"));
+        record->AddProperty(
+            NewRTIFunctionProperty<D, &D::IsArmSensitivityDisabled>("IsArmSensitivityDisabled"));
+        record->AddProperty(NewRTIFunctionProperty<D, &D::IsRumbleDisabled>("IsRumbleDisabled"));
+        record->AddProperty(NewRTIFunctionProperty<D, &D::IsVibratorNotAvailable>("IsVibratorNotAvailable"));
+        record->AddProperty(NewRTIFunctionProperty<D, &D::OnResetToDefault>("OnResetToDefault"));
+    }
+    cClassRTIBase* GetClass() const override { return &s_ClassRTI; }
+
+    void SetupNodes() override;
+    void StartActivation() override;
+    void Deactivate(int flags) override;
+    void Deactivated() override;
+
+    // The menu screen's script table names its StartGame overload as a member of this class.
+    void StartGame(int players) { cMenuScreen::StartGame(players); }
+    void StartGame() { cMenuScreen::StartGame(); }
+
+    int GetNudgeType() const;
+    void SetNudgeType(int value);
+    float GetNudgeSensitivity() const;
+    void SetNudgeSensitivity(float value);
+    float GetArmSensitivity() const;
+    void SetArmSensitivity(float value);
+    int GetRumbleState() const;
+    void SetRumbleState(int value);
+    float GetRumbleSensitivity() const;
+    void SetRumbleSensitivity(float value);
+    bool IsNudgeSensitivityDisabled(const Qo::PureString&);
+    bool IsArmSensitivityDisabled(const Qo::PureString&) { return false; }
+    bool IsRumbleDisabled(const Qo::PureString&);
+    bool IsVibratorNotAvailable(const Qo::PureString&) { return false; }
+    void OnResetToDefault(int);
+
+    bool NeedToShowWarningText() const;
+    void RefreshWarningText();
+
+    cGUIQOMovieNodeOwner m_WarningAnim;
+    int m_WarningShown = 0;
+
+private:
+    void RefreshMenuSet();
+};
+
+// Leads options whose target class is cMobileControlsScreen to the screen.
+class cMobileControlsScreenInterface : public cMenuScreenInterface {
+public:
+    QO_RTI_CONCRETE(cMobileControlsScreenInterface)
+    template <class D> static void InitClass(cClassRTIBase* record, D* p) {
+        tChildRTIClass::AddParent<cMenuScreenInterface>(record, p);
+        record->AddInterface(new cInterfaceDefinitionBase(cMobileControlsScreen::s_ClassRTI, &ScreenCast));
+    }
+    static cObjectPtr ScreenCast(cObjectPtr p);
+    cClassRTIBase* GetClass() const override { return &s_ClassRTI; }
 };

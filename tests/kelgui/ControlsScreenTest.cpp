@@ -10,6 +10,7 @@
 #include "GUI/GUI.h"
 #include "KEL_GUI/Components/GUIChooser.h"
 #include "KEL_GUI/Components/GUISlider.h"
+#include "KEL_GUI/Components/MenuButtonComponent.h"
 #include "KEL_GUI/Screens/ControlsScreens.h"
 #include "PlatformLib/Process.h"
 
@@ -187,6 +188,22 @@ TEST_F(ControlsScreenTest, DefaultStoresNudge19ThroughTheChooserAndTheDefaults) 
     EXPECT_FLOAT_EQ(userProfile.control_armSensitivity(), 0.05f);
     EXPECT_NEAR(s->m_ArmSensitivity->GetValue(), 0.8888889f, 1e-5);
     EXPECT_EQ(s->m_WarningShown, 0);
+}
+
+TEST_F(ControlsScreenTest, PadNavigationStartsOnTheNudgeSliderAndRingsThroughDefaultAndTheBar) {
+    make({kAllNodes, kAllNodes + 4});
+    settle();
+    cControlsScreen* s = controls();
+    GUI::cGUINavigationNode* nudge = &s->m_Nudge->m_NavNode;
+    GUI::cGUINavigationNode* reset = &s->m_Default->m_NavNode;
+    EXPECT_EQ(s->m_NavigationLayout->m_DefaultNode, nudge);
+    EXPECT_EQ(nudge->m_Down, reset);
+    EXPECT_EQ(reset->m_Down, &s->m_BackNode);
+    EXPECT_EQ(s->m_BackNode.m_Down, nudge);
+    EXPECT_EQ(s->m_HomeNode.m_Up, reset);
+    EXPECT_EQ(s->m_HomeNode.m_Down, reset);
+    EXPECT_EQ(s->m_BackNode.m_Right, &s->m_HomeNode);
+    EXPECT_EQ(s->m_HomeNode.m_Right, &s->m_BackNode);
 }
 
 TEST_F(ControlsScreenTest, FlipperSliderWritesTheMappedSensitivity) {

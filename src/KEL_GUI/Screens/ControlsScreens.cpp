@@ -97,6 +97,31 @@ void cControlsScreen::OnInitialize(Qo::LoadRepository& repository) {
     SetupNodes();
 }
 
+void cControlsScreen::OnPostInitialize() {
+    cDelayedActivationScreen::OnPostInitialize();
+    if (m_TouchHandler != nullptr) {
+        for (cGUIChooser* chooser : {m_NudgeType, m_RumbleChooser})
+            if (chooser != nullptr)
+                chooser->AddTo(m_TouchHandler);
+        for (cGUISlider* slider : {m_Nudge, m_Rumble, m_ArmSensitivity})
+            if (slider != nullptr)
+                slider->AddTo(m_TouchHandler);
+        if (m_Default != nullptr)
+            m_Default->AddTo(m_TouchHandler);
+    }
+    GUI::cGUINavigationLayout* layout = m_NavigationLayout;
+    if (layout == nullptr || m_Nudge == nullptr || m_Default == nullptr)
+        return;
+    // The base screen puts Back first when both bar buttons are used.
+    GUI::cGUINavigationNode* first = &m_BackNode;
+    GUI::cGUINavigationNode* second = &m_HomeNode;
+    layout->SetVChain(&m_Nudge->m_NavNode, &m_Default->m_NavNode, first);
+    layout->SetVPath(&m_Default->m_NavNode, second, &m_Default->m_NavNode);
+    layout->SetHLink(first, second);
+    layout->SetHLink(second, first);
+    layout->m_DefaultNode = &m_Nudge->m_NavNode;
+}
+
 void cControlsScreen::SetupNodes() {
     if (m_Screen == nullptr)
         return;

@@ -69,6 +69,8 @@ public:
     enum { Event_Pressed = 0, Event_ValueChanged = 4 };
 
     void OnInitialize(Qo::LoadRepository& repository) override;
+    // Links the pad navigation once the base screen has its bar nodes.
+    void OnPostInitialize() override;
     void SetupNodes() override;
     void StartActivation() override;
     void OnComponentEvent(int kind, int id) override;

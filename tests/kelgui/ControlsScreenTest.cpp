@@ -298,6 +298,22 @@ TEST_F(ControlsScreenTest, MobilePropertiesAndResetTo17) {
     EXPECT_EQ(m->m_WarningShown, 0);
 }
 
+TEST_F(ControlsScreenTest, MobileScriptTableAndInterfaceReachTheScreen) {
+    for (const char* name : {"NudgeType", "NudgeSensitivity", "ArmSensitivity", "RumbleState",
+                             "RumbleSensitivity", "IsNudgeSensitivityDisabled", "IsArmSensitivityDisabled",
+                             "IsRumbleDisabled", "IsVibratorNotAvailable", "OnResetToDefault", "StartGame"})
+        EXPECT_NE(cMobileControlsScreen::s_ClassRTI.GetProperty(Qo::PureString(name)), nullptr) << name;
+    makeMobile();
+    start("Mobile");
+    cMobileControlsScreenInterface bound;
+    bound.m_Screen = mobile();
+    cObjectPtr screen = cMobileControlsScreenInterface::ScreenCast(cObjectPtr(&bound, bound.GetClass()));
+    EXPECT_EQ(screen.object, mobile());
+    EXPECT_NE(cMobileControlsScreenInterface::s_ClassRTI.FindInterfaceDefinition(
+                  &cMobileControlsScreen::s_ClassRTI),
+              nullptr);
+}
+
 TEST_F(ControlsScreenTest, MobileWritesOnTheRealCloseOnlyAndSendsNoStates) {
     EnterEventRecord record;
     makeMobile();

@@ -49,6 +49,10 @@ public:
     virtual void metricSystemInit() {}
     virtual void metricSystemSessionStart() {}
     virtual void setLanguageState(const Qo::PureString& code) { (void)code; }
+    // Account states of the player's settings, each set with its new value.
+    virtual void setFloatState(const Qo::PureString& name, float value) { (void)name, (void)value; }
+    virtual void setBoolState(const Qo::PureString& name, bool value) { (void)name, (void)value; }
+    virtual void setIntState(const Qo::PureString& name, int value) { (void)name, (void)value; }
     virtual void setSystemIds(const Qo::PureString& id) { (void)id; }
     virtual void startAnalyticsSession() {}
     // Triggers the tables-changed event.

@@ -109,6 +109,7 @@ public:
     void SetControl_armSensitivity(float v) { control().armSensitivity = v; }
     bool useVibration() const { return control().useVibration; }
     bool useVibration(int) const { return control().useVibration; }
+    void setUseVibration(bool on) { control().useVibration = on; }
     bool useRumble() const { return control().useRumble; }
     void setUseRumble(bool on) { control().useRumble = on; }
 

@@ -12,7 +12,7 @@
 #include "KEL_GUI/Screens/MenuScreen.h"
 #include "Qo/Config.h"
 #include "Qo/Graphics.h"
-#include "gui/support/MovieFixture.h"
+#include "kelgui/support/ProductGuiFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,27 +20,11 @@
 
 namespace {
 
-class BookGuiData : public qotest::MovieFixture {
-protected:
-    Qo::Graphics graphics{context()};
-
-    void SetUp() override {
-        host->graphics = &graphics;
-        MovieFixture::SetUp();
-        host->configPath = std::string(QO_GUI_PACKAGES) + "/gui_cfg.qop|";
-        host->gfxPath = std::string(QO_GUI_PACKAGES) + "/gui.qop|";
-        host->fontPath = host->gfxPath;
-    }
-};
+class BookGuiData : public qotest::ProductGuiFixture {};
 
 TEST_F(BookGuiData, TheBookScreenFindsEveryNodeAndTheHowToPlayBookItsPagesAndPictures) {
-    Qo::Config config;
-    Qo::TextFileMessages messages;
-    const std::string name = host->configPath + "book_screen_handler.cfg";
-    ASSERT_TRUE(config.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr))
-        << std::string(messages.text.getText(), size_t(messages.text.getLength()));
     cConfigSerializer file;
-    file.Create(config);
+    ASSERT_TRUE(createFrom("book_screen_handler.cfg", file));
     ASSERT_EQ(file.m_CreatedObjects.getCount(), 1);
     ASSERT_TRUE(file.m_CreatedObjects[0].IsInstanceOf(&cBookScreen::s_ClassRTI));
     auto* book =
@@ -133,13 +117,8 @@ TEST_F(BookGuiData, TheTutorialLayerFindsEveryNodeAndItsPictures) {
 }
 
 TEST_F(BookGuiData, TheHelpAndLegalMenusMakeAButtonPerMenuPlace) {
-    Qo::Config config;
-    Qo::TextFileMessages messages;
-    const std::string name = host->configPath + "menu_screen_handlers.cfg";
-    ASSERT_TRUE(config.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr))
-        << std::string(messages.text.getText(), size_t(messages.text.getLength()));
     cConfigSerializer file;
-    file.Create(config);
+    ASSERT_TRUE(createFrom("menu_screen_handlers.cfg", file));
     ASSERT_EQ(file.m_CreatedObjects.getCount(), 2);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);

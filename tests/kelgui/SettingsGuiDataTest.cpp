@@ -11,7 +11,7 @@
 #include "Qo/Config.h"
 #include "Qo/Graphics.h"
 #include "Sound/SfxManager.h"
-#include "gui/support/MovieFixture.h"
+#include "kelgui/support/ProductGuiFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,32 +19,21 @@
 
 namespace {
 
-class SettingsGuiData : public qotest::MovieFixture {
+class SettingsGuiData : public qotest::ProductGuiFixture {
 protected:
-    Qo::Graphics graphics{context()};
-
     void SetUp() override {
-        host->graphics = &graphics;
-        MovieFixture::SetUp();
-        host->configPath = std::string(QO_GUI_PACKAGES) + "/gui_cfg.qop|";
-        host->gfxPath = std::string(QO_GUI_PACKAGES) + "/gui.qop|";
-        host->fontPath = host->gfxPath;
+        ProductGuiFixture::SetUp();
         userProfile.setDefaultValues();
     }
     void TearDown() override {
         userProfile.setDefaultValues();
-        MovieFixture::TearDown();
+        ProductGuiFixture::TearDown();
     }
 };
 
 TEST_F(SettingsGuiData, EachScreenBindsItsMenuToItsOwnValues) {
-    Qo::Config config;
-    Qo::TextFileMessages messages;
-    const std::string name = host->configPath + "settings_screen_handlers.cfg";
-    ASSERT_TRUE(config.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr))
-        << std::string(messages.text.getText(), size_t(messages.text.getLength()));
     cConfigSerializer file;
-    file.Create(config);
+    ASSERT_TRUE(createFrom("settings_screen_handlers.cfg", file));
     ASSERT_EQ(file.m_CreatedObjects.getCount(), 4);
     const cClassRTIBase* classes[] = {&cMenuScreen::s_ClassRTI, &cAudioSettingsScreen::s_ClassRTI,
                                       &cPSP2VisualSettingsScreen::s_ClassRTI, &cAFXSettingScreen::s_ClassRTI};

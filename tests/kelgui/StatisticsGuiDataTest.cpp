@@ -7,7 +7,7 @@
 #include "KEL_GUI/Screens/StatisticsScreen.h"
 #include "Qo/Config.h"
 #include "Qo/Graphics.h"
-#include "gui/support/MovieFixture.h"
+#include "kelgui/support/ProductGuiFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,27 +15,11 @@
 
 namespace {
 
-class StatisticsGuiData : public qotest::MovieFixture {
-protected:
-    Qo::Graphics graphics{context()};
-
-    void SetUp() override {
-        host->graphics = &graphics;
-        MovieFixture::SetUp();
-        host->configPath = std::string(QO_GUI_PACKAGES) + "/gui_cfg.qop|";
-        host->gfxPath = std::string(QO_GUI_PACKAGES) + "/gui.qop|";
-        host->fontPath = host->gfxPath;
-    }
-};
+class StatisticsGuiData : public qotest::ProductGuiFixture {};
 
 TEST_F(StatisticsGuiData, TheScreenFindsEveryRowAndComponent) {
-    Qo::Config config;
-    Qo::TextFileMessages messages;
-    const std::string name = host->configPath + "statistics_screen_handler.cfg";
-    ASSERT_TRUE(config.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr))
-        << std::string(messages.text.getText(), size_t(messages.text.getLength()));
     cConfigSerializer file;
-    file.Create(config);
+    ASSERT_TRUE(createFrom("statistics_screen_handler.cfg", file));
     ASSERT_EQ(file.m_CreatedObjects.getCount(), 1);
     ASSERT_TRUE(file.m_CreatedObjects[0].IsInstanceOf(&cStatisticsScreen::s_ClassRTI));
     auto* stats = static_cast<cStatisticsScreen*>(

@@ -25,6 +25,7 @@
 #include "gui/support/GoldenImage.h"
 #include "gui/support/GuiData.h"
 #include "gui/support/TouchFixtures.h"
+#include "kelgui/support/KitCameraDraw.h"
 #include "support/LogLines.h"
 #include "writers/GuiFontWriter.h"
 
@@ -516,35 +517,7 @@ class ButtonBarGolden : public ButtonBar {
 protected:
     ButtonBarGolden() : ButtonBar(HeadlessSize{320, 240}) {}
 
-    // The world matrix through the kit camera (3.2 x 2.4 units, depth 1-10) as the one matrix
-    // the effects read.
-    template <class R> void drawThrough(R& renderable, Qo::EffectMaterial& m, const Qo::Matrix_float& world) {
-        Qo::GraphicsContext& ctx = context();
-        float matrices[48];
-        for (int block = 0; block < 3; ++block)
-            std::memcpy(matrices + 16 * block, world.m, sizeof world.m);
-        for (int row = 0; row < 4; ++row) {
-            matrices[32 + 4 * row + 0] /= 1.6f;
-            matrices[32 + 4 * row + 1] /= 1.2f;
-            matrices[32 + 4 * row + 2] *= 0.1f;
-        }
-        const int n = m.begin(ctx, 0);
-        ASSERT_GE(n, 1);
-        for (int pass = 0; pass < n; ++pass) {
-            Qo::PassParameters_* p = m.beginPass(ctx, pass);
-            renderable.render(graphics, p, matrices, unsigned(pass));
-            m.endPass(ctx, pass);
-        }
-        m.end(ctx, n);
-        ctx.setVertexAttribArrayEnable(0);
-    }
-    void drawPlane(cGUIQOPlaneNode* plane) {
-        ASSERT_NE(plane, nullptr);
-        Qo::Fp::Space* space = plane->m_PlaneSpace;
-        auto* m = dynamic_cast<Qo::EffectMaterial*>(space->renderable->surface(0)->material());
-        ASSERT_NE(m, nullptr);
-        drawThrough(*space->renderable->surface(0), *m, space->currentWorldMatrix());
-    }
+    void drawPlane(cGUIQOPlaneNode* plane) { qotest::drawPlaneThroughKitCamera(context(), graphics, plane); }
     void drawBar() {
         lib().Upload();
         Qo::gl->ClearColor(0.2f, 0.3f, 0.4f, 1);
@@ -554,9 +527,7 @@ protected:
             if (layer->Button(i)->m_Texture != nullptr)
                 drawPlane(layer->Button(i)->m_Icon.AsPlane());
         for (int i = 0; i < layer->m_ShownCount; ++i) {
-            cRenderableTextObject* t = layer->Button(i)->m_Caption.AsText();
-            ASSERT_NE(t, nullptr);
-            drawThrough(t->m_Renderable, *t->m_Material, t->m_Renderable.currentWorldMatrix());
+            qotest::drawTextThroughKitCamera(context(), graphics, layer->Button(i)->m_Caption.AsText());
         }
         EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
     }

@@ -9,6 +9,7 @@
 #include "Qo/EffectMaterial.h"
 #include "Qo/GlDispatch.h"
 #include "gui/support/GoldenImage.h"
+#include "kelgui/support/KitCameraDraw.h"
 #include "kelgui/support/WidgetRig.h"
 
 #include <gtest/gtest.h>
@@ -249,30 +250,8 @@ class ChooserLayoutGolden : public Choosers {
 protected:
     ChooserLayoutGolden() : Choosers(HeadlessSize{320, 240}) {}
 
-    // The world matrix through the kit camera (3.2 x 2.4 units, depth 1-10) as the one matrix the
-    // text effect reads.
     void drawText(const cGUIQOMovieNodeOwner& owner) {
-        cRenderableTextObject* t = owner.AsText();
-        ASSERT_NE(t, nullptr);
-        Qo::GraphicsContext& ctx = context();
-        const Qo::Matrix_float& world = t->m_Renderable.currentWorldMatrix();
-        float matrices[48];
-        for (int block = 0; block < 3; ++block)
-            std::memcpy(matrices + 16 * block, world.m, sizeof world.m);
-        for (int row = 0; row < 4; ++row) {
-            matrices[32 + 4 * row + 0] /= 1.6f;
-            matrices[32 + 4 * row + 1] /= 1.2f;
-            matrices[32 + 4 * row + 2] *= 0.1f;
-        }
-        const int n = t->m_Material->begin(ctx, 0);
-        ASSERT_GE(n, 1);
-        for (int pass = 0; pass < n; ++pass) {
-            Qo::PassParameters_* p = t->m_Material->beginPass(ctx, pass);
-            t->m_Renderable.render(graphics, p, matrices, unsigned(pass));
-            t->m_Material->endPass(ctx, pass);
-        }
-        t->m_Material->end(ctx, n);
-        ctx.setVertexAttribArrayEnable(0);
+        qotest::drawTextThroughKitCamera(context(), graphics, owner.AsText());
     }
 };
 

@@ -2,6 +2,7 @@
 // while the outgoing screen (red panel, left) animates out the incoming one (blue panel, right)
 // draws nothing; once the outgoing one has deactivated only the incoming one draws.
 
+#include "kelgui/support/KitCameraDraw.h"
 #include "kelgui/support/ScreenLayerRig.h"
 
 #include "Qo/EffectMaterial.h"
@@ -42,32 +43,7 @@ protected:
         return m;
     }
 
-    // The world matrix through the kit camera (3.2 x 2.4 units, depth 1-10).
-    void drawPlane(cGUIQOPlaneNode* plane) {
-        ASSERT_NE(plane, nullptr);
-        Qo::Fp::Space* space = plane->m_PlaneSpace;
-        auto* m = dynamic_cast<Qo::EffectMaterial*>(space->renderable->surface(0)->material());
-        ASSERT_NE(m, nullptr);
-        const Qo::Matrix_float world = space->currentWorldMatrix();
-        float matrices[48];
-        for (int block = 0; block < 3; ++block)
-            std::memcpy(matrices + 16 * block, world.m, sizeof world.m);
-        for (int row = 0; row < 4; ++row) {
-            matrices[32 + 4 * row + 0] /= 1.6f;
-            matrices[32 + 4 * row + 1] /= 1.2f;
-            matrices[32 + 4 * row + 2] *= 0.1f;
-        }
-        Qo::GraphicsContext& ctx = context();
-        const int n = m->begin(ctx, 0);
-        ASSERT_GE(n, 1);
-        for (int pass = 0; pass < n; ++pass) {
-            Qo::PassParameters_* p = m->beginPass(ctx, pass);
-            space->renderable->surface(0)->render(graphics, p, matrices, unsigned(pass));
-            m->endPass(ctx, pass);
-        }
-        m->end(ctx, n);
-        ctx.setVertexAttribArrayEnable(0);
-    }
+    void drawPlane(cGUIQOPlaneNode* plane) { qotest::drawPlaneThroughKitCamera(context(), graphics, plane); }
     // Each screen whose movie is shown draws its panel.
     void drawScreens() {
         lib().Upload();

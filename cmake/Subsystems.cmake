@@ -15,6 +15,11 @@ function(qo_subsystem_library name)
         message(FATAL_ERROR "subsystem library ${name} has no sources")
     endif()
     add_library(${name} OBJECT ${sources})
+    if(QO_SHARED_ENGINE)
+        # objects of the shared qo_engine (the programs and test libraries keep the
+        # compiler's default, so that they share one precompiled header)
+        set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    endif()
     foreach(inc IN LISTS ARG_INCLUDES)
         target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/${inc})
     endforeach()
@@ -42,8 +47,28 @@ endfunction()
 
 # qo_link_product(target lib...): links the libraries and all they depend on.
 function(qo_link_product target)
+    if(QO_SHARED_ENGINE)
+        # one copy of every product object, in qo_engine (see qo_engine_library)
+        target_link_libraries(${target} PRIVATE qo_engine)
+        return()
+    endif()
     _qo_collect(all ${ARGN})
     foreach(lib IN LISTS all)
         target_link_libraries(${target} PRIVATE ${lib})
     endforeach()
+endfunction()
+
+# qo_engine_library(): with QO_SHARED_ENGINE, every product object goes into one shared
+# library that the programs link, instead of a copy in each program. A sanitizer build of the
+# whole engine is a few hundred megabytes; a hundred test and benchmark programs each holding
+# a copy do not fit on a build machine's disk.
+function(qo_engine_library)
+    if(NOT QO_SHARED_ENGINE)
+        return()
+    endif()
+    get_property(all GLOBAL PROPERTY QO_ALL_PRODUCTS)
+    add_library(qo_engine SHARED)
+    # PUBLIC: consumers take the products' usage requirements; the objects themselves go into
+    # the target that links an object library directly, and that is this library alone.
+    target_link_libraries(qo_engine PUBLIC ${all})
 endfunction()

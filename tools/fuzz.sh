@@ -20,7 +20,7 @@ with_tests=ON
 # through the acceptance suite's rig); the seed generator is built only without a given one.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQO_SANITIZE=ON -DQO_FUZZ_BUILD=ON -DQO_BUILD_TESTS=ON -DQO_FUZZ_CORPUS=$with_tests \
-    -DQO_BUILD_BENCH=OFF >/dev/null
+    -DQO_BUILD_BENCH=OFF -DQO_SHARED_ENGINE=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_all
 [[ $with_tests == ON ]] && corpus_tool="$build/tests/make_fuzz_corpus"
 # Seeds first, then the targets side by side, one per core: each run is single-threaded.

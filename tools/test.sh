@@ -34,14 +34,16 @@ jobs=$(nproc)
 build="$root/build/test"
 tsan="$root/build/tsan"
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQO_SANITIZE=ON >/dev/null
+# The programs link one shared library of the engine: a copy of the sanitizer build of the
+# engine in each of a hundred programs would not fit on the disk.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQO_SANITIZE=ON -DQO_SHARED_ENGINE=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 stage "build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 
 # ThreadSanitizer cannot share a build with AddressSanitizer: a second build of the suites that
 # start threads (CTest label "threads"). Death tests fork, so they are skipped.
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQO_BUILD_BENCH=OFF -DQO_BUILD_FUZZ=OFF \
-    -DQO_THREAD_SUITES_ONLY=ON -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+    -DQO_SHARED_ENGINE=ON -DQO_THREAD_SUITES_ONLY=ON -DCMAKE_CXX_FLAGS=-fsanitize=thread \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build "$tsan" -j "$jobs" --target test_suites
 stage "build (ThreadSanitizer)"

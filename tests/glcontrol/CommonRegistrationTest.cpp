@@ -62,6 +62,7 @@ TEST(CommonRegistrationTest, EveryClassOfAShareBelongsToItsListAndIsBuiltAtItsPl
     const GLTypeInitializer& initializer = GLTypeInitializer::Get();
     int previous = -1;
     int ranked = 0;
+    int common = 0;
     for (int i = 0; i < initializer.GetCount(); ++i) {
         const int rank = GLRegistrationOrder::Rank(initializer.GetClassName(i));
         if (rank < 0)
@@ -70,8 +71,12 @@ TEST(CommonRegistrationTest, EveryClassOfAShareBelongsToItsListAndIsBuiltAtItsPl
         EXPECT_GT(rank, previous) << initializer.GetClassName(i);
         previous = rank;
         ++ranked;
+        // the later shared lists (function calls, units) come from other libraries
+        const char* name = initializer.GetClassName(i);
+        if (InList(lists[0], name) || InList(lists[1], name) || InList(lists[2], name))
+            ++common;
     }
-    EXPECT_EQ(ranked, shared) << "a share of the common lists is missing from this test's table";
+    EXPECT_EQ(common, shared) << "a share of the common lists is missing from this test's table";
 }
 
 TEST(CommonRegistrationTest, ClassesRegisterUnderTheirTypeNames) {

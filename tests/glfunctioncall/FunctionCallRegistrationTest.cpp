@@ -23,7 +23,16 @@ TEST(FunctionCallRegistrationTest, TheWholeListIsRegisteredAndBuiltInTheSharedOr
 
     gltest::TestEngine engine;
     const GLTypeInitializer& initializer = GLTypeInitializer::Get();
-    ASSERT_GE(initializer.GetCount(), count);
+    // Only classes of the shared lists (those of the first three, when their libraries are in
+    // the program) come before the function calls.
+    ASSERT_GT(count, 0);
+    int first = 0;
+    while (first < initializer.GetCount() && initializer.GetRegistrar(first) != registrars[0].getDesc)
+        ++first;
+    ASSERT_LE(first + count, initializer.GetCount());
+    for (int i = 0; i < first; ++i)
+        EXPECT_GE(GLRegistrationOrder::Rank(initializer.GetClassName(i)), 0)
+            << initializer.GetClassName(i) << " of no shared list is built before the function calls";
     for (int i = 0; i < count; ++i)
-        EXPECT_EQ(initializer.GetRegistrar(i), registrars[i].getDesc) << registrars[i].className;
+        EXPECT_EQ(initializer.GetRegistrar(first + i), registrars[i].getDesc) << registrars[i].className;
 }

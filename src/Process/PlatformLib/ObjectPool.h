@@ -9,9 +9,9 @@
 namespace PlatformLib {
 
 // Recycles fixed-size blocks: a freed block goes onto a free list and the next Alloc takes
-// the block freed last. Blocks go back to the system only in Shutdown (and when the pool
-// itself is destroyed at exit). Alloc and Free are locked: pooled objects are created and
-// released on several threads.
+// the block freed last. Blocks go back to the system only in Shutdown (and when a pool
+// object is destroyed). Alloc and Free are locked: pooled objects are created and released
+// on several threads.
 class ObjectPool : public Shutdownable {
 public:
     ObjectPool(int objectSize, int reserved);
@@ -41,9 +41,11 @@ private:
 // Gives T one pool for all its objects; `new T` and `delete` go through it.
 template <class T> class PooledObject {
 public:
+    // Never destroyed: pooled objects held by other statics are released during exit, in
+    // whatever order the program's and its libraries' statics go.
     static ObjectPool& GetObjectPool() {
-        static ObjectPool pool(int(sizeof(T)), 16);
-        return pool;
+        static ObjectPool* pool = new ObjectPool(int(sizeof(T)), 16);
+        return *pool;
     }
 
     static void* operator new(size_t size) {

@@ -466,72 +466,15 @@ void cButtonSetButton::OnTouchLeave(int touchId) {
 }
 
 void cButtonSetButton::StartTooltip() {
-    cGameGUIQOAnim* anim = m_TooltipAnim.IsValid() ? m_TooltipAnim.AsAnim() : nullptr;
-    if (m_TooltipState == Tooltip_Hidden) {
-        m_TooltipTimer = kTooltipDelay;
-        m_TooltipState = Tooltip_Waiting;
-    } else if (m_TooltipState == Tooltip_Hiding) {
-        if (anim != nullptr)
-            anim->InvertClip(anim->m_Clip);
-        m_TooltipState = Tooltip_Waiting;
-    }
+    KELWidgets::TooltipMachine::Start(m_TooltipState, m_TooltipTimer, KELWidgets::AnimOf(m_TooltipAnim));
 }
 
 void cButtonSetButton::UpdateTooltip(float dt) {
-    cGameGUIQOAnim* anim = m_TooltipAnim.IsValid() ? m_TooltipAnim.AsAnim() : nullptr;
-    const bool finished = anim == nullptr || !anim->m_Playing;
-    switch (m_TooltipState) {
-    case Tooltip_Waiting:
-        m_TooltipTimer -= dt;
-        if (m_TooltipTimer < 0) {
-            m_TooltipState = Tooltip_Showing;
-            m_Tooltip.Show();
-            if (anim == nullptr)
-                anim = m_TooltipAnim.IsValid() ? m_TooltipAnim.AsAnim() : nullptr;
-            if (anim != nullptr) {
-                anim->ActivateClip(0);
-                anim->m_Playing = true;
-            }
-            cGUISFXInterface& sfx = GetGUISFX();
-            sfx.PlaySFX(sfx.GetSound(KELGUI::SFX_Popup));
-        }
-        break;
-    case Tooltip_Showing:
-        if (finished)
-            m_TooltipState = Tooltip_Shown;
-        break;
-    case Tooltip_Hiding:
-        if (finished) {
-            m_Tooltip.Hide();
-            m_TooltipState = Tooltip_Hidden;
-        }
-        break;
-    default:
-        break;
-    }
+    KELWidgets::TooltipMachine::Update(m_TooltipState, m_TooltipTimer, dt, m_Tooltip, m_TooltipAnim);
 }
 
 void cButtonSetButton::FinishTooltip() {
-    cGameGUIQOAnim* anim = m_TooltipAnim.IsValid() ? m_TooltipAnim.AsAnim() : nullptr;
-    switch (m_TooltipState) {
-    case Tooltip_Waiting:
-        m_TooltipState = Tooltip_Hidden;
-        break;
-    case Tooltip_Showing:
-        if (anim != nullptr)
-            anim->InvertClip(anim->m_Clip);
-        m_TooltipState = Tooltip_Hiding;
-        break;
-    case Tooltip_Shown:
-        if (anim != nullptr) {
-            anim->ActivateClip(1);
-            anim->m_Playing = true;
-        }
-        m_TooltipState = Tooltip_Hiding;
-        break;
-    default:
-        break;
-    }
+    KELWidgets::TooltipMachine::Finish(m_TooltipState, KELWidgets::AnimOf(m_TooltipAnim));
 }
 
 // ---- cPressableGUIButton

@@ -9,6 +9,7 @@
 #include "GUI/GUIBasicComponent.h"
 #include "GUI/GUIQOTexture.h"
 #include "GUI/GUITouchButton.h"
+#include "KEL_GUI/Components/ComponentHelpers.h"
 #include "KEL_GUI/KELAutoNav.h"
 #include "KEL_GUI/LayoutButton.h"
 
@@ -111,13 +112,12 @@ public:
         State_WaitSound = 6,
     };
     enum eTooltipStates {
-        Tooltip_Hidden = 0,
-        Tooltip_Waiting = 1,
-        Tooltip_Showing = 2,
-        Tooltip_Shown = 3,
-        Tooltip_Hiding = 4,
+        Tooltip_Hidden = KELWidgets::TooltipMachine::Hidden,
+        Tooltip_Waiting = KELWidgets::TooltipMachine::Waiting,
+        Tooltip_Showing = KELWidgets::TooltipMachine::Showing,
+        Tooltip_Shown = KELWidgets::TooltipMachine::Shown,
+        Tooltip_Hiding = KELWidgets::TooltipMachine::Hiding,
     };
-    static constexpr float kTooltipDelay = 0.5f;
     // A delay this long or longer skips the in clip.
     static constexpr float kInClipDelayLimit = 0.5f;
 
@@ -160,7 +160,7 @@ public:
     int m_State = State_Idle;
     bool m_UseInOutAnims = true;
     Qo::Fp::Space* m_Particles = nullptr;
-    int m_TooltipState = Tooltip_Hidden;
+    int32_t m_TooltipState = Tooltip_Hidden;
     float m_TooltipTimer = 0;
     bool WaitForPressSound = false;
     tKELAutoNavInterface<cButtonSetButton> m_AutoNav{this};

@@ -118,6 +118,74 @@ inline void PlaySound(int field) {
     sfx.PlaySFX(sfx.GetSound(field));
 }
 
+// The buttons' tooltip: hidden, waiting out its delay, showing (clip 0 plays), shown, hiding
+// (clip 1, or the show clip inverted). The states are the buttons' eTooltipStates.
+struct TooltipMachine {
+    enum { Hidden = 0, Waiting = 1, Showing = 2, Shown = 3, Hiding = 4 };
+    static constexpr float kDelay = 0.5f;
+
+    // A touch entered: start waiting, or turn a hiding tooltip back.
+    static void Start(int32_t& state, float& timer, cGameGUIQOAnim* anim) {
+        if (state == Hidden) {
+            timer = kDelay;
+            state = Waiting;
+        } else if (state == Hiding) {
+            if (anim != nullptr)
+                anim->InvertClip(anim->m_Clip);
+            state = Waiting;
+        }
+    }
+
+    static void Update(int32_t& state, float& timer, float dt, cGUIQOMovieNodeOwner& tooltip,
+                       const cGUIQOMovieNodeOwner& tooltipAnim) {
+        cGameGUIQOAnim* anim = AnimOf(tooltipAnim);
+        switch (state) {
+        case Waiting:
+            timer -= dt;
+            if (timer < 0) {
+                tooltip.Show();
+                // showing the node can make its animation ready
+                PlayClip(AnimOf(tooltipAnim), 0);
+                PlaySound(KELGUI::SFX_Popup);
+                state = Showing;
+            }
+            break;
+        case Showing:
+            if (Finished(anim))
+                state = Shown;
+            break;
+        case Hiding:
+            if (Finished(anim)) {
+                tooltip.Hide();
+                state = Hidden;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    // A touch left: stop waiting, or hide.
+    static void Finish(int32_t& state, cGameGUIQOAnim* anim) {
+        switch (state) {
+        case Waiting:
+            state = Hidden;
+            break;
+        case Showing:
+            if (anim != nullptr)
+                anim->InvertClip(anim->m_Clip);
+            state = Hiding;
+            break;
+        case Shown:
+            PlayClip(anim, 1);
+            state = Hiding;
+            break;
+        default:
+            break;
+        }
+    }
+};
+
 // A view of at most n characters of a text.
 inline Qo::PureUcs2 Cut(const Qo::PureUcs2& text, int n) {
     return Qo::PureUcs2(text.getUnits(), text.getLength() < n ? text.getLength() : n);

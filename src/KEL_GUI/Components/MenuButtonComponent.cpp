@@ -386,63 +386,15 @@ Qo::PureString cMenuButtonComponent::GetDMDClip() const {
 }
 
 void cMenuButtonComponent::StartTooltip() {
-    cGameGUIQOAnim* anim = AnimOf(m_TooltipAnim);
-    if (m_TooltipState == Tooltip_Hidden) {
-        m_TooltipTimer = kTooltipDelay;
-        m_TooltipState = Tooltip_Waiting;
-    } else if (m_TooltipState == Tooltip_Hiding) {
-        if (anim != nullptr)
-            anim->InvertClip(anim->m_Clip);
-        m_TooltipState = Tooltip_Waiting;
-    }
+    KELWidgets::TooltipMachine::Start(m_TooltipState, m_TooltipTimer, KELWidgets::AnimOf(m_TooltipAnim));
 }
 
 void cMenuButtonComponent::UpdateTooltip(float dt) {
-    cGameGUIQOAnim* anim = AnimOf(m_TooltipAnim);
-    switch (m_TooltipState) {
-    case Tooltip_Waiting:
-        m_TooltipTimer -= dt;
-        if (m_TooltipTimer < 0) {
-            m_Tooltip.Show();
-            if ((anim = AnimOf(m_TooltipAnim)) != nullptr)
-                KELWidgets::PlayClip(anim, 0);
-            PlaySound(KELGUI::SFX_Popup);
-            m_TooltipState = Tooltip_Showing;
-        }
-        break;
-    case Tooltip_Showing:
-        if (Finished(anim))
-            m_TooltipState = Tooltip_Shown;
-        break;
-    case Tooltip_Hiding:
-        if (Finished(anim)) {
-            m_Tooltip.Hide();
-            m_TooltipState = Tooltip_Hidden;
-        }
-        break;
-    default:
-        break;
-    }
+    KELWidgets::TooltipMachine::Update(m_TooltipState, m_TooltipTimer, dt, m_Tooltip, m_TooltipAnim);
 }
 
 void cMenuButtonComponent::FinishTooltip() {
-    cGameGUIQOAnim* anim = AnimOf(m_TooltipAnim);
-    switch (m_TooltipState) {
-    case Tooltip_Waiting:
-        m_TooltipState = Tooltip_Hidden;
-        break;
-    case Tooltip_Showing:
-        if (anim != nullptr)
-            anim->InvertClip(anim->m_Clip);
-        m_TooltipState = Tooltip_Hiding;
-        break;
-    case Tooltip_Shown:
-        KELWidgets::PlayClip(anim, 1);
-        m_TooltipState = Tooltip_Hiding;
-        break;
-    default:
-        break;
-    }
+    KELWidgets::TooltipMachine::Finish(m_TooltipState, KELWidgets::AnimOf(m_TooltipAnim));
 }
 
 // ---- cMETROMenuButtonComponent

@@ -41,13 +41,12 @@ public:
 
     enum eAnimStates { Anim_Delay = 0, Anim_Playing = 1, Anim_Idle = 2 };
     enum eTooltipStates {
-        Tooltip_Hidden = 0,
-        Tooltip_Waiting = 1,
-        Tooltip_Showing = 2,
-        Tooltip_Shown = 3,
-        Tooltip_Hiding = 4,
+        Tooltip_Hidden = KELWidgets::TooltipMachine::Hidden,
+        Tooltip_Waiting = KELWidgets::TooltipMachine::Waiting,
+        Tooltip_Showing = KELWidgets::TooltipMachine::Showing,
+        Tooltip_Shown = KELWidgets::TooltipMachine::Shown,
+        Tooltip_Hiding = KELWidgets::TooltipMachine::Hiding,
     };
-    static constexpr float kTooltipDelay = 0.5f;
 
     cMenuButtonComponent(GUI::cGUIComponentGroup* group, const Qo::SharedPointer<cGUIQOMovie>& movie,
                          const Qo::PureString& nodeName, int id, float delay, bool autoActivate);

@@ -198,6 +198,24 @@ TEST_F(StatisticsScreen, WithoutARunningTableTheListIsEmpty) {
     EXPECT_EQ(stats->GetData()->GetDataSize(), 0);
 }
 
+// A reloaded profile redraws the shown list under the screen's filter; the screen stops listening when
+// it leaves.
+TEST_F(StatisticsScreen, AReloadedProfileRedrawsTheListUntilTheScreenLeaves) {
+    ASSERT_TRUE(stats->m_ProfileListener.IsListening());
+    stats->OnComponentEvent(GUI::ComponentEvent_Clicked, cStatisticsScreen::Id_FilterBtn);
+    ASSERT_FALSE(stats->GetFilter());
+    const int revision = stats->GetData()->m_Revision;
+    cUserProfileHandler::Get()->loadedEvent.Trigger();
+    EXPECT_GT(stats->GetData()->m_Revision, revision);
+    EXPECT_FALSE(stats->GetData()->IsAllTime()) << "the filter is kept";
+
+    stats->Deactivate(0);
+    EXPECT_FALSE(stats->m_ProfileListener.IsListening());
+    const int left = stats->GetData()->m_Revision;
+    cUserProfileHandler::Get()->loadedEvent.Trigger();
+    EXPECT_EQ(stats->GetData()->m_Revision, left);
+}
+
 TEST_F(StatisticsScreen, EnterEventCarriesTheScreensName) {
     EnterEventRecord record;
     stats->TriggerActivationEvent();

@@ -293,8 +293,15 @@ TEST_F(MenuScreens, TheProductHelpAndLegalMenusShowTheirButtonsAndAreAnnouncedIn
     write("menu_screen.cfg", readGuiDataFile("cfg/menu_screen.cfg"));
     GuiModelDescription model;
     model.root.children = {guiPlane("MenuPanel", 1.6f, 1.2f).at(0, 0, -5)};
+    for (int i = 0; i < 12; ++i)
+        model.root.children.push_back(
+            guiDummy((i < 10 ? "Pos0" : "Pos") + std::to_string(i)).at(0, 0.55f - 0.1f * float(i), -5));
     model.materials = {movieMaterial("M")};
     write("menu_screen.qom", buildGuiModel(model));
+    GuiModelDescription button;
+    button.root.children = {guiPlane("ButtonPlane", 1, 0.08f), guiRectangle("ButtonRect", 1, 0.08f)};
+    button.materials = {movieMaterial("B")};
+    write("menu_button.qom", buildGuiModel(button));
     write("menu_screen.qoa", buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
     const std::string handlers = readGuiDataFile("cfg/menu_screen_handlers.cfg");
     const size_t help = handlers.find("HelpScreen = ");

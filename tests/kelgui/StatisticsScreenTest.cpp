@@ -252,12 +252,14 @@ protected:
         model.root.children.push_back(guiPlane("OffPlane", 2, 0.2f).at(0, 0, -6));
         model.materials = {movieMaterial("M")};
         write("st.qom", buildGuiModel(model));
+        write("icon_default.tga", buildGuiTexture(1, 1, {{90, 90, 90, 255}}));
         const std::string text = "Class = cGUIQODynamicTextNode\n FontSize = 16\n Rectangle = ";
         const std::string area = "Class = cGUIQORectangleAreaNode\n Rectangle = ";
         std::string cfg = "Root = { Class = cGUIQOModelNode\n File = st.qom\n"
                           "  Anim = { Class = cGUIQOAnimNode\n File = bg.qoa }\n"
                           "  Leaderboard = { Class = cGUIQOGroupNode\n"
-                          "    TableIcon = { Class = cGUIQOPlaneNode\n Plane = IconPlane }\n"
+                          "    TableIcon = { Class = cGUIQOPlaneNode\n Plane = IconPlane\n"
+                          "      DefaultTextureName = icon_default.tga }\n"
                           "    FilterChooser = { Class = cGUIQOGroupNode\n"
                           "      Name = { " +
                           text + "NameRect }\n      Option = { " + text + "OptRect }\n      TopText = { " +
@@ -300,6 +302,10 @@ TEST_F(StatisticsMovie, OutsideAGameTheRowsBindUntilAGapTheListIsEmptyAndTheChoo
     EXPECT_EQ(s->GetData()->GetRowCount(), 2);
     EXPECT_EQ(s->GetData()->GetDataSize(), 0);
     EXPECT_EQ(s->GetTableId(), -1);
+    auto* icon = dynamic_cast<cGUIQOPlaneNode*>(
+        screen("Statistics")->m_Movie->GetNode(Qo::PureString("Root.Leaderboard.TableIcon")));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->m_TextureState, cGUIQOPlaneNode::State_Default) << "the default icon";
     ASSERT_NE(s->GetChooser(), nullptr);
     EXPECT_EQ(s->GetChooser()->GetSelectedData(), 1);
     GUI::sButtonEventData code3 = press(cStatisticsScreen::FilterCode);

@@ -5,12 +5,14 @@
 // pictures show where each widget stands.
 
 #include "App/UserProfile.h"
+#include "App/UserProfileProcesses.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIQOMovie.h"
 #include "GUI/GUIQOMovieNodes.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
+#include "PlatformLib/Process.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/Config.h"
 #include "Qo/GlDispatch.h"
@@ -46,6 +48,9 @@ protected:
     }
     void TearDown() override {
         GUI::gGUI.m_Orientation = 0;
+        // the profile saves the screens started on leaving are not run here
+        gSaveProcess = nullptr;
+        PlatformLib::gProcessManager.Reset();
         userProfile.setDefaultValues();
         ProductGuiFixture::TearDown();
     }

@@ -8,9 +8,10 @@
 // "meta_game_gui.qom", "tablegui_challenge.qoa" and the HUD's icons "gui_icon_*.qot"; the table
 // collection's icon "gui_table_icon.qom/.qoa/.qot" and "icon_status_play.qot"; the book screen's
 // "book_screen.qom", "book_panel.qom", "book_page.qom", their clips and "htp_general_0N.qot"; the scripted
-// menu screens' "menu_screen.qom/.qoa"; the tutorial's "tutorial.qom", "tutorial_hint.qom/.qoa" and its
-// pictures), txt.qop (every file of strings/, the common table texts under "Common/") and gui_sfx.qop (a
-// short generated tone for each GUI sound; no menu music). Entries are stored in name order, so the same data
+// menu screens' "menu_screen.qom/.qoa" and their widgets' "menu_button/_chooser/_slider.qom" over
+// "gui_white.tga"; the tutorial's "tutorial.qom", "tutorial_hint.qom/.qoa" and its pictures), txt.qop
+// (every file of strings/, the common table texts under "Common/") and gui_sfx.qop (a short generated tone
+// for each GUI sound; no menu music). Entries are stored in name order, so the same data
 // gives the same bytes.
 //
 //     make_gui_data DATA_FOLDER OUT_FOLDER
@@ -240,30 +241,79 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("book_window.qoa", qotest::buildGuiAnimation({{"in", 0, 8}, {"out", 8, 16}}, 16));
     for (int i = 1; i <= 3; ++i)
         package.add("htp_general_0" + std::to_string(i) + ".qot", qotest::DemoTable::picture(40 + i));
-    // The scripted menu screens' movie ("menu_screen.cfg"): a panel and the clips "in"/"out".
-    model("menu_screen.qom", {qotest::guiPlane("MenuPanel", 1.6f, 1.2f).at(0, 0, -0.1f)});
+}
+
+// The menu screens' models: "menu_screen.qom" (the panel and the widget places "Pos00" to "Pos11", top
+// to bottom) with its clips "in"/"out", and one plain widget each for the menus' buttons, choosers and
+// sliders ("menu_button.qom", "menu_chooser.qom", "menu_slider.qom"), every plane a tint of the plain
+// white picture "gui_white.tga".
+void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
+    package.add("gui_white.tga", qotest::buildGuiTexture(1, 1, {{255, 255, 255, 255}}));
+    const auto model = [&](const std::string& name, std::vector<qotest::GuiNode> nodes,
+                           std::vector<std::array<float, 3>> colours) {
+        qotest::GuiModelDescription description;
+        description.root.children = std::move(nodes);
+        for (size_t i = 0; i < colours.size(); ++i) {
+            qotest::GuiMaterial m;
+            m.name = "GuiPlane" + std::to_string(i);
+            m.effectSource = readText(effects / "gui_plane.fx");
+            m.texture = "gui_white.tga";
+            m.parameters = {
+                qotest::floatsParameter("color", 2, {colours[i][0], colours[i][1], colours[i][2], 1})};
+            description.materials.push_back(m);
+        }
+        package.add(name, qotest::buildGuiModel(description));
+    };
+    std::vector<qotest::GuiNode> screen = {qotest::guiPlane("MenuPanel", 1.6f, 1.2f).at(0, 0, -0.1f)};
+    for (int i = 0; i < 12; ++i)
+        screen.push_back(qotest::guiDummy((i < 10 ? "Pos0" : "Pos") + std::to_string(i))
+                             .at(0, 0.55f - 0.1f * float(i), 0));
+    model("menu_screen.qom", std::move(screen), {{0.25f, 0.3f, 0.4f}});
     package.add("menu_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+    model("menu_button.qom",
+          {qotest::guiPlane("ButtonPlane", 1.0f, 0.08f), qotest::guiRectangle("ButtonRect", 1.0f, 0.08f),
+           qotest::guiTextRectangle("CaptionRect", 0.9f, 0.07f).at(0, 0, 0.01f)},
+          {{0.85f, 0.75f, 0.3f}});
+    model("menu_chooser.qom",
+          {qotest::guiPlane("ChooserPlane", 1.2f, 0.08f),
+           qotest::guiPlane("NextPlane", 0.07f, 0.07f, 1).at(0.5f, 0, 0.01f),
+           qotest::guiPlane("PrevPlane", 0.07f, 0.07f, 1).at(-0.5f, 0, 0.01f),
+           qotest::guiTextRectangle("NameRect", 0.5f, 0.07f).at(-0.2f, 0, 0.01f),
+           qotest::guiTextRectangle("OptionRect", 0.4f, 0.07f).at(0.25f, 0, 0.01f)},
+          {{0.3f, 0.6f, 0.8f}, {0.9f, 0.9f, 0.9f}});
+    // the slider shows its value through a clip of its own ("ScrollAnim"), which these plain ones lack
+    model("menu_slider.qom",
+          {qotest::guiPlane("SliderPlane", 1.2f, 0.08f),
+           qotest::guiRectangle("BarRect", 0.8f, 0.04f).at(0.15f, 0, 0.01f),
+           qotest::guiTextRectangle("SliderCaptionRect", 0.3f, 0.07f).at(-0.4f, 0, 0.01f)},
+          {{0.4f, 0.75f, 0.4f}});
 }
 
 // The statistics screen's model ("statistics_screen.cfg"): "statistics_screen.qom" with the list and
 // clip areas, six rows (backgrounds, name and value rectangles), the filter chooser and text, the
 // filter and reset buttons, the arrows and the table icon; the clips "in"/"out".
 void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects) {
+    // rows and plates in one tint, the icon and arrows in another
     qotest::GuiMaterial plane;
     plane.name = "GuiPlane";
     plane.effectSource = readText(effects / "gui_plane.fx");
+    plane.texture = "gui_white.tga";
+    plane.parameters = {qotest::floatsParameter("color", 2, {0.3f, 0.45f, 0.6f, 1})};
+    qotest::GuiMaterial marks = plane;
+    marks.name = "GuiPlaneMarks";
+    marks.parameters = {qotest::floatsParameter("color", 2, {0.9f, 0.85f, 0.5f, 1})};
     std::vector<qotest::GuiNode> nodes = {
         qotest::guiRectangle("ListRect", 2.2f, 1.5f).at(0, -0.1f, 0),
         qotest::guiRectangle("ClipRect", 2.2f, 1.5f).at(0, -0.1f, 0),
-        qotest::guiPlane("IconPlane", 0.4f, 0.4f).at(-1.2f, 0.85f, 0),
+        qotest::guiPlane("IconPlane", 0.4f, 0.4f, 1).at(-1.2f, 0.85f, 0),
         qotest::guiTextRectangle("FilterRect", 1.0f, 0.2f).at(0, 0.85f, 0),
         qotest::guiTextRectangle("ChooserName", 0.6f, 0.2f).at(0.7f, 0.85f, 0),
         qotest::guiTextRectangle("ChooserOption", 0.6f, 0.2f).at(1.1f, 0.85f, 0),
         qotest::guiRectangle("ChooserNext", 0.15f, 0.2f).at(1.45f, 0.85f, 0),
         qotest::guiRectangle("ChooserPrev", 0.15f, 0.2f).at(0.35f, 0.85f, 0),
-        qotest::guiPlane("ArrowUpPlane", 0.15f, 0.15f).at(1.3f, 0.5f, 0.01f),
+        qotest::guiPlane("ArrowUpPlane", 0.15f, 0.15f, 1).at(1.3f, 0.5f, 0.01f),
         qotest::guiRectangle("ArrowUpRect", 0.2f, 0.2f).at(1.3f, 0.5f, 0.01f),
-        qotest::guiPlane("ArrowDownPlane", 0.15f, 0.15f).at(1.3f, -0.7f, 0.01f),
+        qotest::guiPlane("ArrowDownPlane", 0.15f, 0.15f, 1).at(1.3f, -0.7f, 0.01f),
         qotest::guiRectangle("ArrowDownRect", 0.2f, 0.2f).at(1.3f, -0.7f, 0.01f)};
     for (const char* button : {"Filter", "Reset"}) {
         const float x = button[0] == 'F' ? -0.6f : 0.6f;
@@ -281,7 +331,7 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
     }
     qotest::GuiModelDescription description;
     description.root.children = std::move(nodes);
-    description.materials = {plane};
+    description.materials = {plane, marks};
     package.add("statistics_screen.qom", qotest::buildGuiModel(description));
     package.add("statistics_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }
@@ -381,6 +431,7 @@ int main(int argc, char** argv) {
         addInGameModels(packages.gui, data / "effects");
         addCollectionIcon(packages.gui, data / "effects");
         addBookModels(packages.gui, data / "effects");
+        addMenuModels(packages.gui, data / "effects");
         addStatisticsModels(packages.gui, data / "effects");
         addTutorialModels(packages.gui, data / "effects");
         addFolder(packages.gui, data / "effects", "effects/");

@@ -1,6 +1,7 @@
 #include "App/FeedbackMail.h"
 
 #include "App/GameConfig.h"
+#include "App/OSFeatures.h"
 #include "App/PlatformUtilities.h"
 #include "App/ShellSeams.h"
 
@@ -123,8 +124,7 @@ int FeedbackMailPresenter::QuestionResult() {
 }
 
 void FeedbackMailPresenter::Present(const FeedbackMailDraft& draft) {
-    const Qo::String address = buildMailtoAddress(draft.recipient, draft.subject, draft.body);
-    urlLauncher().launch(address.getText());
+    GetOSFeatures().SendMail(draft.recipient, draft.subject);
 }
 
 void setFeedbackMailPresenter(FeedbackMailPresenter* presenter) {

@@ -53,7 +53,7 @@ public:
     // otherwise.
     virtual int QuestionResult();
     virtual bool CanSendMail() { return true; }
-    // The default hands the mailto: address to the launcher (attachments cannot travel).
+    // The default asks the system features for a mail (none opens here; logged once).
     virtual void Present(const FeedbackMailDraft& draft);
     virtual bool IsClosed() { return true; }
 

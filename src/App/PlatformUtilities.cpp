@@ -1,5 +1,7 @@
 #include "App/PlatformUtilities.h"
 
+#include "App/OSFeatures.h"
+
 #include "App/ShellSeams.h"
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
@@ -43,7 +45,6 @@ private:
 };
 
 Qo::String g_memInfoPath;
-Qo::String g_reviewURL;
 UrlLauncher g_defaultLauncher;
 UrlLauncher* g_launcher = nullptr;
 
@@ -116,11 +117,8 @@ bool launchChecked(const char* what, const char* url) {
         log_platform.log_(Qo::LogLevel_ERROR, "%n: address refused", Qo::PureString(what));
         return false;
     }
-    if (!urlLauncher().launch(url)) {
-        log_platform.log_(Qo::LogLevel_ERROR, "%n: nothing could open the address", Qo::PureString(what));
-        return false;
-    }
-    return true;
+    // the system features decide (https on an allowed host) and open it
+    return GetOSFeatures().OpenAddress(Qo::PureString(url));
 }
 
 } // namespace
@@ -273,17 +271,8 @@ bool PlayYoutube(const char* url) {
     return launchChecked("PlayYoutube", url);
 }
 
-void setReviewURL(const Qo::PureString& url) {
-    g_reviewURL = url;
-}
-
 bool rate() {
-    if (g_reviewURL.getLength() == 0) {
-        log_platform.logArray_(Qo::LogLevel_NOTICE, "rate: no review address is set", 0, nullptr);
-        return false;
-    }
-    CText url(g_reviewURL);
-    return launchChecked("rate", url.fits ? url.get() : "");
+    return GetOSFeatures().Rate();
 }
 
 Qo::String Base64::encode(const void* bytes, int length) {

@@ -54,8 +54,9 @@ constexpr int maxUrlLength = 2048;
 // An http or https address of bounded length without control characters or spaces.
 bool isLaunchableUrl(const char* url);
 
-// Each checks the address and hands it to the launcher; anything else is refused and
-// logged. False when refused or nothing started.
+// Each checks the address and hands it to the system features (`cOSFeatures`), which open only
+// https addresses of allowed hosts; anything else is refused and logged. False when refused or
+// nothing started.
 bool openURL(const char* url);
 bool PlayYoutube(const char* url);
 // Asks the address (http or https, checked like every launched address) once and ignores
@@ -66,9 +67,8 @@ bool PingURL(const char* url);
 // The time-out of one ping, in seconds.
 constexpr int kPingTimeoutSeconds = 10;
 
-// The store's review page: the address is a setting, empty by default (nothing opens).
+// Rating the game, through the system features (nothing opens here; logged once).
 bool rate();
-void setReviewURL(const Qo::PureString& url);
 
 // Base64 of RFC 4648 over the engine's coder, without line breaks.
 class Base64 {

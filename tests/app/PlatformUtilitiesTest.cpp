@@ -1,4 +1,6 @@
 #include "App/PlatformUtilities.h"
+#include "App/FeedbackMail.h"
+#include "App/OSFeatures.h"
 
 #include "App/Applet.h"
 #include "App/CatalogueSeams.h"
@@ -52,7 +54,11 @@ struct PlatformTest : ::testing::Test {
     qotest::TempDir home;
     qotest::Environment env;
     RecordingLauncher launcher;
+    cOSFeatures features;
     void SetUp() override {
+        for (const char* host : {"example.org", "e.org", "video.example", "promo.example"})
+            features.AddAllowedHost(Qo::PureString(host));
+        SetOSFeatures(&features);
         env.set("HOME", home.path().c_str());
         env.set("XDG_CACHE_HOME", nullptr);
         env.set("XDG_CONFIG_HOME", nullptr);
@@ -64,7 +70,7 @@ struct PlatformTest : ::testing::Test {
         setDocumentPath(Qo::PureString());
         setUrlLauncher(nullptr);
         setMemInfoPath(Qo::PureString());
-        setReviewURL(Qo::PureString());
+        SetOSFeatures(nullptr);
         Seams::reset();
     }
 };
@@ -155,9 +161,11 @@ TEST_F(PlatformTest, TotalMemoryReadsMeminfoWithoutOverflowAndFailsToOne) {
     EXPECT_EQ(GetTotalMemory(), 1);
 }
 
-TEST_F(PlatformTest, LauncherTakesOnlyBoundedWebAddresses) {
+// The older address, mail and rating paths all go through the system features: addresses open only
+// when bounded, https and of an allowed host; mail and rating open nothing and say so once.
+TEST_F(PlatformTest, AddressMailAndRatePathsGoThroughTheSystemFeatures) {
     EXPECT_TRUE(openURL("https://example.org/page?q=1"));
-    EXPECT_TRUE(PlayYoutube("http://example.org/trailer"));
+    EXPECT_TRUE(PlayYoutube("https://video.example/trailer"));
     const std::string longest = "https://e.org/" + std::string(size_t(maxUrlLength) - 14, 'a');
     EXPECT_TRUE(openURL(longest.c_str()));
 
@@ -165,18 +173,27 @@ TEST_F(PlatformTest, LauncherTakesOnlyBoundedWebAddresses) {
     for (const std::string& bad :
          {std::string("file:///etc/passwd"), std::string("javascript:alert(1)"), std::string("https://"),
           std::string("https://a.org/ x"), std::string("https://a.org/\n--x"),
-          std::string("https://a.org/\x7f"), std::string("-x https://a.org"), std::string(""), longest + "a"})
+          std::string("https://a.org/\x7f"), std::string("-x https://a.org"), std::string(""), longest + "a",
+          std::string("http://example.org/plain"), std::string("https://other.example/"),
+          std::string("https://example.org:8080/"), std::string("https://x@example.org/")})
         EXPECT_FALSE(openURL(bad.c_str())) << bad;
     EXPECT_FALSE(openURL(nullptr));
-    EXPECT_EQ(lines.lines.size(), 10u);
+    EXPECT_FALSE(PlayYoutube("http://video.example/trailer"));
+    EXPECT_EQ(lines.lines.size(), 15u);
     EXPECT_EQ(launcher.opened, (std::vector<std::string>{"https://example.org/page?q=1",
-                                                         "http://example.org/trailer", longest}));
+                                                         "https://video.example/trailer", longest}));
 
-    // The review address is a setting, empty by default: nothing opens.
+    lines.lines.clear();
     EXPECT_FALSE(rate());
-    setReviewURL(Qo::PureString("https://store.example/review"));
-    EXPECT_TRUE(rate());
-    EXPECT_EQ(launcher.opened.back(), "https://store.example/review");
+    EXPECT_FALSE(rate());
+    FeedbackMailPresenter mail;
+    FeedbackMailDraft draft;
+    draft.recipient = Qo::PureString("help@example.org");
+    draft.subject = Qo::PureString("Feedback");
+    mail.Present(draft);
+    mail.Present(draft);
+    EXPECT_EQ(lines.lines.size(), 2u) << "rate and mail are logged once each";
+    EXPECT_EQ(launcher.opened.size(), 3u) << "nothing opened";
 
     launcher.works = false;
     EXPECT_FALSE(openURL("https://example.org/"));

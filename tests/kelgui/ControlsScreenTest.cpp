@@ -250,6 +250,31 @@ TEST_F(ControlsScreenTest, EveryCloseSendsTheFourStatesEvenUnchanged) {
     EXPECT_EQ(spy.states, expected);
 }
 
+// A reloaded profile reaches the shown screen through the profile handler's event; once the screen
+// has left, a reload changes nothing on it.
+TEST_F(ControlsScreenTest, AReloadedProfileIsShownWhileTheScreenIsUpAndNotAfterItLeft) {
+    setProfile(19, false);
+    userProfile.SetControl_nudgeSensitivity(0.25f);
+    make({kAllNodes, kAllNodes + 4});
+    settle();
+    ASSERT_FLOAT_EQ(controls()->m_Nudge->GetValue(), 0.25f);
+    ASSERT_EQ(controls()->m_NudgeType->GetSelectedData(), 19);
+
+    setProfile(17, true);
+    userProfile.SetControl_nudgeSensitivity(0.75f);
+    cUserProfileHandler::Get()->loadedEvent.Trigger();
+    EXPECT_FLOAT_EQ(controls()->m_Nudge->GetValue(), 0.75f);
+    EXPECT_EQ(controls()->m_NudgeType->GetSelectedData(), 17);
+    EXPECT_EQ(controls()->m_RumbleChooser->GetSelected(), 1);
+
+    forward("Menu");
+    frames(30);
+    ASSERT_FALSE(controls()->m_ProfileListener.IsListening());
+    userProfile.SetControl_nudgeSensitivity(0.5f);
+    cUserProfileHandler::Get()->loadedEvent.Trigger();
+    EXPECT_FLOAT_EQ(controls()->m_Nudge->GetValue(), 0.75f);
+}
+
 TEST_F(ControlsScreenTest, RotationMidInSendsNoSecondEnterEventAndKeepsTheValue) {
     EnterEventRecord record;
     setProfile(18, true);

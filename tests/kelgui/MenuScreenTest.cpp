@@ -5,12 +5,17 @@
 #include "KEL_GUI/Screens/MenuScreen.h"
 #include "App/OSFeatures.h"
 #include "App/PlatformUtilities.h"
+#include "App/ShellSeams.h"
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
+#include "App/UserProfile.h"
+#include "App/UserProfileProcesses.h"
 #include "GUI/GUI.h"
 #include "KEL_GUI/Components/MenuButtonComponent.h"
 #include "KEL_GUI/KELGUILog.h"
 #include "KEL_GUI/Screens/BookScreen.h"
+#include "PlatformLib/Process.h"
+#include "PlatformLib/ShellServices.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
 
 #include "gui/support/GuiData.h"
@@ -229,6 +234,84 @@ TEST_F(MenuScreens, StartLocalMultiGameGoesThroughTheTutorialOffer) {
     loading->objects.clear();
 }
 
+// The online configuration's tutorial switches at their defaults ("TutorialEnabled" and "TutorialPopUp" on),
+// "TutorialPopUp" when forced is false.
+struct TutorialOnline : Seams::Online {
+    bool forced = true;
+    bool tutorialEnabled() override { return true; }
+    bool tutorialForced() override { return forced; }
+};
+// The GUI frame's question box and tutorial layer, recorded.
+struct TutorialFrame : Seams::GuiFrame {
+    std::vector<std::string> calls;
+    bool layerActive = true;
+    int closeEvent = -1;
+    bool activateTutorialLayer(const Qo::PureString& layer, const Qo::PureString&) override {
+        calls.push_back("layer " + nameOf(layer));
+        return true;
+    }
+    bool tutorialLayerActive(const Qo::PureString&) override { return layerActive; }
+    int showQuestion(const Qo::PureString& text, const Qo::PureString&, const Qo::PureString&) override {
+        calls.push_back("question " + nameOf(text));
+        return 1;
+    }
+    int questionCloseEvent(int) override { return closeEvent; }
+};
+
+// Through the screen's own services the real tutorial process runs: at the configuration's defaults the
+// tutorial layer starts at once and the game only once it has closed; with "TutorialPopUp" off the
+// "FIRST_START_TUTORIAL" question shows first. No game starts while either is up.
+TEST_F(MenuScreens, StartLocalMultiGameRunsTheTutorialProcessForcedAtTheDefaults) {
+    TutorialOnline online;
+    TutorialFrame frame;
+    Seams::Online* previousOnline = Seams::current.online;
+    Seams::GuiFrame* previousFrame = Seams::current.guiFrame;
+    Seams::current.online = &online;
+    Seams::current.guiFrame = &frame;
+    cMenuScreenServices real;
+    SetMenuScreenServices(&real);
+    setDocumentPath(Qo::PureString(dir.path().c_str()));
+    table(7);
+    gActiveTableID = 7;
+    createMenus("{ Class = cGUIMenuList\n Options = [ " + button(4) + " ] }");
+    start("Main");
+    auto* loading = handler<TestLoadingScreen>("LoadingScreen");
+    ASSERT_NE(loading, nullptr);
+    const cObjectPtr screen(main(), &cMenuScreen::s_ClassRTI);
+    for (bool forced : {true, false}) {
+        SCOPED_TRACE(forced ? "forced" : "asked");
+        userProfile.setDefaultValues(); // the tutorial not done yet
+        online.forced = forced;
+        frame.calls.clear();
+        frame.layerActive = true;
+        frame.closeEvent = -1;
+        EXPECT_TRUE(screen.CallVoidFunction<int>("StartLocalMultiGame", 2));
+        for (int i = 0; i < 3; ++i)
+            PlatformLib::gProcessManager.Update();
+        EXPECT_EQ(frame.calls,
+                  std::vector<std::string>{forced ? "layer Tutorial" : "question FIRST_START_TUTORIAL"});
+        EXPECT_TRUE(loading->objects.empty()) << "no game while the tutorial or its question is up";
+        if (forced)
+            frame.layerActive = false;
+        else
+            frame.closeEvent = 1; // declined
+        for (int i = 0; i < 3; ++i)
+            PlatformLib::gProcessManager.Update();
+        ASSERT_EQ(loading->objects.size(), 1u);
+        auto* hotSeat = dynamic_cast<GameFlowObject_Table*>(loading->objects[0].get());
+        ASSERT_NE(hotSeat, nullptr);
+        EXPECT_EQ(hotSeat->GetGameType(), 2);
+        EXPECT_EQ(hotSeat->GetTableInfo().contextId, 7);
+        loading->objects.clear();
+    }
+    gSaveProcess = nullptr;
+    PlatformLib::gProcessManager.Reset();
+    userProfile.setDefaultValues();
+    setDocumentPath(Qo::PureString());
+    Seams::current.online = previousOnline;
+    Seams::current.guiFrame = previousFrame;
+}
+
 TEST_F(MenuScreens, BooksOpenThroughAParameterHandler) {
     for (const char* e : {"HELP_01_HEAD=Help", "HELP_01_1=Help a", "HELP_02_HEAD=More", "HELP_02_1=More a",
                           "HTP_ZEBRA_01_HEAD=Zebra", "HTP_ZEBRA_01_1=Zebra a", "HTP_ZEBRA_02_HEAD=Ramps",
@@ -293,8 +376,15 @@ TEST_F(MenuScreens, TheProductHelpAndLegalMenusShowTheirButtonsAndAreAnnouncedIn
     write("menu_screen.cfg", readGuiDataFile("cfg/menu_screen.cfg"));
     GuiModelDescription model;
     model.root.children = {guiPlane("MenuPanel", 1.6f, 1.2f).at(0, 0, -5)};
+    for (int i = 0; i < 12; ++i)
+        model.root.children.push_back(
+            guiDummy((i < 10 ? "Pos0" : "Pos") + std::to_string(i)).at(0, 0.55f - 0.1f * float(i), -5));
     model.materials = {movieMaterial("M")};
     write("menu_screen.qom", buildGuiModel(model));
+    GuiModelDescription button;
+    button.root.children = {guiPlane("ButtonPlane", 1, 0.08f), guiRectangle("ButtonRect", 1, 0.08f)};
+    button.materials = {movieMaterial("B")};
+    write("menu_button.qom", buildGuiModel(button));
     write("menu_screen.qoa", buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
     const std::string handlers = readGuiDataFile("cfg/menu_screen_handlers.cfg");
     const size_t help = handlers.find("HelpScreen = ");

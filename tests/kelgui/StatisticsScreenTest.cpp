@@ -198,6 +198,24 @@ TEST_F(StatisticsScreen, WithoutARunningTableTheListIsEmpty) {
     EXPECT_EQ(stats->GetData()->GetDataSize(), 0);
 }
 
+// A reloaded profile redraws the shown list under the screen's filter; the screen stops listening when
+// it leaves.
+TEST_F(StatisticsScreen, AReloadedProfileRedrawsTheListUntilTheScreenLeaves) {
+    ASSERT_TRUE(stats->m_ProfileListener.IsListening());
+    stats->OnComponentEvent(GUI::ComponentEvent_Clicked, cStatisticsScreen::Id_FilterBtn);
+    ASSERT_FALSE(stats->GetFilter());
+    const int revision = stats->GetData()->m_Revision;
+    cUserProfileHandler::Get()->loadedEvent.Trigger();
+    EXPECT_GT(stats->GetData()->m_Revision, revision);
+    EXPECT_FALSE(stats->GetData()->IsAllTime()) << "the filter is kept";
+
+    stats->Deactivate(0);
+    EXPECT_FALSE(stats->m_ProfileListener.IsListening());
+    const int left = stats->GetData()->m_Revision;
+    cUserProfileHandler::Get()->loadedEvent.Trigger();
+    EXPECT_EQ(stats->GetData()->m_Revision, left);
+}
+
 TEST_F(StatisticsScreen, EnterEventCarriesTheScreensName) {
     EnterEventRecord record;
     stats->TriggerActivationEvent();
@@ -234,12 +252,14 @@ protected:
         model.root.children.push_back(guiPlane("OffPlane", 2, 0.2f).at(0, 0, -6));
         model.materials = {movieMaterial("M")};
         write("st.qom", buildGuiModel(model));
+        write("icon_default.tga", buildGuiTexture(1, 1, {{90, 90, 90, 255}}));
         const std::string text = "Class = cGUIQODynamicTextNode\n FontSize = 16\n Rectangle = ";
         const std::string area = "Class = cGUIQORectangleAreaNode\n Rectangle = ";
         std::string cfg = "Root = { Class = cGUIQOModelNode\n File = st.qom\n"
                           "  Anim = { Class = cGUIQOAnimNode\n File = bg.qoa }\n"
                           "  Leaderboard = { Class = cGUIQOGroupNode\n"
-                          "    TableIcon = { Class = cGUIQOPlaneNode\n Plane = IconPlane }\n"
+                          "    TableIcon = { Class = cGUIQOPlaneNode\n Plane = IconPlane\n"
+                          "      DefaultTextureName = icon_default.tga }\n"
                           "    FilterChooser = { Class = cGUIQOGroupNode\n"
                           "      Name = { " +
                           text + "NameRect }\n      Option = { " + text + "OptRect }\n      TopText = { " +
@@ -282,6 +302,10 @@ TEST_F(StatisticsMovie, OutsideAGameTheRowsBindUntilAGapTheListIsEmptyAndTheChoo
     EXPECT_EQ(s->GetData()->GetRowCount(), 2);
     EXPECT_EQ(s->GetData()->GetDataSize(), 0);
     EXPECT_EQ(s->GetTableId(), -1);
+    auto* icon = dynamic_cast<cGUIQOPlaneNode*>(
+        screen("Statistics")->m_Movie->GetNode(Qo::PureString("Root.Leaderboard.TableIcon")));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->m_TextureState, cGUIQOPlaneNode::State_Default) << "the default icon";
     ASSERT_NE(s->GetChooser(), nullptr);
     EXPECT_EQ(s->GetChooser()->GetSelectedData(), 1);
     GUI::sButtonEventData code3 = press(cStatisticsScreen::FilterCode);

@@ -195,6 +195,7 @@ void cControlsScreen::StartActivation() {
     ReadSliders();
     ReadVibration();
     RefreshNudgeTypeSetting();
+    m_ProfileListener.Listen(true);
     RefreshWarningText();
 }
 
@@ -295,6 +296,7 @@ void cControlsScreen::Deactivate(int flags) {
 void cControlsScreen::Deactivated() {
     userProfile.forceWrite();
     cDelayedActivationScreen::Deactivated();
+    m_ProfileListener.Listen(false);
     if (Seams::Telemetry* telemetry = Seams::current.telemetry) {
         telemetry->setFloatState(Qo::PureString("NudgeSensitivity"), userProfile.control_nudgeSensitivity());
         telemetry->setBoolState(Qo::PureString("Vibration"), userProfile.useVibration());

@@ -8,6 +8,7 @@
 #include "GUI/GUIQOMovieNodeOwner.h"
 #include "KEL_GUI/Screens/DelayedActivationScreen.h"
 #include "KEL_GUI/Screens/MenuScreen.h"
+#include "KEL_GUI/Screens/ProfileChangedListener.h"
 
 class cGUIChooser;
 class cGUISlider;
@@ -95,6 +96,7 @@ public:
     cGUIQOMovieNodeOwner m_ClipArea;
     cGUIQOMovieNodeOwner m_WarningAnim;
     int m_WarningShown = 0;
+    tProfileChangedListener<cControlsScreen, &cControlsScreen::OnUserProfileChanged> m_ProfileListener{*this};
 
 private:
     bool Japanese() const;

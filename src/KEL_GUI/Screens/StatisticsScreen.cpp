@@ -282,6 +282,7 @@ void cStatisticsScreen::StartActivation() {
     m_Data->SetAllTime(m_Filter);
     cGameGUIQOAnim* anim = KELWidgets::AnimOf(m_Anim);
     KELWidgets::PlayClip(anim, 0);
+    m_ProfileListener.Listen(true);
 }
 
 bool cStatisticsScreen::OnActivate(float) {
@@ -302,6 +303,7 @@ void cStatisticsScreen::Deactivate(int flags) {
         RemoveKeyboardEventHandler(&m_ListKeys);
     m_ListKeysAdded = false;
     cDelayedActivationScreen::Deactivate(flags);
+    m_ProfileListener.Listen(false);
 }
 
 void cStatisticsScreen::OnFilterChanged(bool fromChooser) {

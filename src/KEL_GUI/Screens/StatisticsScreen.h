@@ -8,6 +8,7 @@
 #include "GUI/Components/GUIListBox.h"
 #include "GUI/GUIQOTexture.h"
 #include "KEL_GUI/Screens/DelayedActivationScreen.h"
+#include "KEL_GUI/Screens/ProfileChangedListener.h"
 
 class GLTable;
 class cGUIChooser;
@@ -119,6 +120,8 @@ public:
     GUI::tGUIFocusableKeyboardEventHandler<cStatisticsScreen> m_ListKeys{this};
 
     Qo::String m_ScrollBarClass;
+    tProfileChangedListener<cStatisticsScreen, &cStatisticsScreen::OnUserProfileChanged> m_ProfileListener{
+        *this};
 
 private:
     void BindNodes();

@@ -20,6 +20,10 @@ class ProductGuiFixture : public MovieFixture {
 protected:
     Qo::Graphics graphics{context()};
 
+    ProductGuiFixture() {}
+    // Draws on a headless context of that size, for goldens.
+    explicit ProductGuiFixture(HeadlessSize size) : MovieFixture(size) {}
+
     void SetUp() override {
         host->graphics = &graphics;
         MovieFixture::SetUp();

@@ -1,0 +1,136 @@
+// The product's menu screens drawn from the GUI packages on headless Mesa at 320 x 240, in landscape and
+// in portrait, against their goldens: the help and legal menus, the options and settings menus, the
+// controls screen and the statistics screen (no table runs: an empty list and the default icon). Every
+// shown plane of the screen's movie is drawn through the kit camera once the screen has come in, so the
+// pictures show where each widget stands.
+
+#include "App/UserProfile.h"
+#include "App/UserProfileProcesses.h"
+#include "GUI/GUI.h"
+#include "GUI/GUIQOMovie.h"
+#include "GUI/GUIQOMovieNodes.h"
+#include "GUI/GUIScreen.h"
+#include "GUI/RTISystem/ConfigSerializer.h"
+#include "KEL_GUI/Events/ScreenEvents.h"
+#include "PlatformLib/Process.h"
+#include "Qo/BitmapManager.h"
+#include "Qo/Config.h"
+#include "Qo/GlDispatch.h"
+#include "Qo/Space.h"
+
+#include "gui/support/GoldenImage.h"
+#include "kelgui/support/KitCameraDraw.h"
+#include "kelgui/support/ProductGuiFixture.h"
+#include "kelgui/support/ScreenLayerRig.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qotest;
+
+class ProductScreenGolden : public ProductGuiFixture {
+protected:
+    ProductScreenGolden() : ProductGuiFixture(HeadlessSize{320, 240}) {}
+
+    EnterEventRecord entered;
+
+    void SetUp() override {
+        ProductGuiFixture::SetUp();
+        // models are read from the graphics package, as the GUI's start-up sets it
+        Qo::Config none;
+        lib().PreInit(Qo::PureString(host->gfxPath.c_str()), none);
+        userProfile.setDefaultValues();
+    }
+    void TearDown() override {
+        GUI::gGUI.m_Orientation = 0;
+        // the profile saves the screens started on leaving are not run here
+        gSaveProcess = nullptr;
+        PlatformLib::gProcessManager.Reset();
+        userProfile.setDefaultValues();
+        ProductGuiFixture::TearDown();
+    }
+
+    // The screen NAME of a handler file on a movie, come in at that orientation and drawn.
+    void drawScreen(const char* handlers, const char* name, const char* movie, int orientation) {
+        cConfigSerializer file;
+        ASSERT_TRUE(createFrom(handlers, file));
+        cObjectPtr object = file.GetObject(Qo::PureString(name));
+        ASSERT_FALSE(object.IsNull()) << name;
+        auto* handler = static_cast<GUI::cGUIScreenHandler*>(object.object);
+        // the screen owns its handler from here on
+        for (int i = 0; i < file.m_CreatedObjects.getCount(); ++i)
+            if (file.m_CreatedObjects[i].object != object.object)
+                file.m_CreatedObjects[i].Delete();
+        file.m_CreatedObjects.removeAll();
+        GUI::gGUI.m_Orientation = orientation;
+        host->orientation = orientation;
+        GUI::cGUIScreen screen(handler, Qo::PureString(name), Qo::PureString(movie), nullptr);
+        screen.Initialize(host->loadRepository, &lib(), &scene);
+        lib().Initialize(false);
+        Qo::bitmapRepository.loadTextures_(nullptr, false);
+        lib().Upload();
+        screen.PostInitialize();
+        screen.Activate(0);
+        for (int i = 0; i < 30; ++i) {
+            GUI::gGUI.m_FrameTime = 0.1f;
+            screen.Update(0.1f);
+            screen.PreRender();
+        }
+        ASSERT_EQ(screen.GetState(), GUI::cGUIScreen::State_Active) << name;
+        ASSERT_NE(screen.m_Movie.get(), nullptr);
+        Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
+        Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawShownPlanes(screen.m_Movie->m_Root);
+        EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
+        screen.Deactivate(0);
+        screen.Deactivated();
+    }
+    // Every plane of the tree that is visible with all its parents, in file order.
+    void drawShownPlanes(cGUIQOMovieNode* node) {
+        if (node == nullptr || !node->IsVisible())
+            return;
+        if (auto* plane = dynamic_cast<cGUIQOPlaneNode*>(node))
+            if (plane->m_PlaneSpace != nullptr && plane->m_PlaneSpace->visible &&
+                plane->m_PlaneSpace->renderable != nullptr)
+                drawPlaneThroughKitCamera(context(), graphics, plane);
+        for (cGUIQOMovieNode* child : node->m_Children)
+            drawShownPlanes(child);
+    }
+};
+
+struct Case {
+    const char* handlers;
+    const char* screen;
+    const char* movie;
+    const char* golden;
+};
+
+TEST_F(ProductScreenGolden, EachMenuScreenComesInWithItsWidgetsAtTheirPlacesInBothOrientations) {
+    const Case cases[] = {
+        {"menu_screen_handlers.cfg", "HelpScreen", "menu_screen.cfg", "help_screen"},
+        {"menu_screen_handlers.cfg", "LegalResourcesScreen", "menu_screen.cfg", "legal_resources_screen"},
+        {"settings_screen_handlers.cfg", "OptionsScreen", "settings_screen.cfg", "options_screen"},
+        {"settings_screen_handlers.cfg", "AudioSettingsScreen", "settings_screen.cfg",
+         "audio_settings_screen"},
+        {"settings_screen_handlers.cfg", "VisualSettingsScreen", "settings_screen.cfg",
+         "visual_settings_screen"},
+        {"settings_screen_handlers.cfg", "AFXSettingsScreen", "settings_screen.cfg", "afx_settings_screen"},
+        {"controls_screen_handler.cfg", "ControlsScreen", "controls_screen.cfg", "controls_screen"},
+        {"statistics_screen_handler.cfg", "StatisticsScreen", "statistics_screen.cfg", "statistics_screen"},
+    };
+    for (const Case& c : cases)
+        for (int orientation = 0; orientation < 2; ++orientation) {
+            SCOPED_TRACE(std::string(c.screen) + (orientation == 0 ? " landscape" : " portrait"));
+            entered.lines.clear();
+            drawScreen(c.handlers, c.screen, c.movie, orientation);
+            ExpectImage(std::string(c.golden) + (orientation == 0 ? "_landscape" : "_portrait"));
+            EXPECT_EQ(entered.lines, std::vector<std::string>{"enter " + std::string(c.screen)});
+        }
+}
+
+} // namespace

@@ -296,6 +296,10 @@ void cGUIPopupScreenLayer::Deactivated() {
         gApplet.HideCursor();
     }
     RemoveKeyHandler();
+    // A popup taken down for a turn comes back; otherwise its box is done with this layer and a
+    // late Close finds nothing to answer.
+    if (!m_Turning)
+        m_Shown = nullptr;
     m_State = State_Idle;
 }
 
@@ -316,7 +320,9 @@ void cGUIPopupScreenLayer::Process(float dt) {
         if (m_CurrentScreen != nullptr && m_CurrentScreen->IsActive())
             return;
         m_ActivationFlags = ReactivationFlags;
+        m_Turning = true;
         Deactivated();
+        m_Turning = false;
         m_State = State_ReadyForOrientation;
     }
 }
@@ -344,7 +350,9 @@ void cGUIPopupScreenLayer::BeReadyForOrientationChangeNow() {
     m_ActivationFlags = ReactivationFlags;
     if (m_CurrentScreen != nullptr && m_CurrentScreen->IsActive())
         m_CurrentScreen->Deactivate(ReactivationFlags);
+    m_Turning = true;
     Deactivated();
+    m_Turning = false;
     m_State = State_ReadyForOrientation;
 }
 

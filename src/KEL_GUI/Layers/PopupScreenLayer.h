@@ -166,6 +166,7 @@ private:
     bool m_CursorShown = false;
     bool m_KeyHandlerAdded = false;
     bool m_CameraMissingLogged = false;
+    bool m_Turning = false;
     GUI::tGUIKeyboardEventHandler<cGUIPopupScreenLayer> m_KeyHandler{this};
     int m_State = State_Idle;
 };

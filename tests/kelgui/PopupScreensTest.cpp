@@ -155,7 +155,15 @@ protected:
                  TermsButton("ButtonPrivacyPolicy") + TermsButton("Accept") + "  }\n}\n";
         write("terms_start.cfg", start);
         write("terms.cfg", terms);
-        write("kit_layers.cfg", std::string(kKitLayer));
+        // Eight more plain screens for a stack deeper than a box keeps.
+        std::string kit(kKitLayer);
+        std::string deep;
+        for (int i = 1; i <= 8; ++i)
+            deep += "  N" + std::to_string(i) +
+                    " = { Handler = { Class = cPopupScreenBase }\n    Movie = popup_progress.cfg\n"
+                    "    MovieP = popup_progress_p.cfg }\n";
+        kit.insert(kit.rfind('}'), deep);
+        write("kit_layers.cfg", kit);
         ASSERT_TRUE(loadTextSupport());
         savedWidth = displayManager.width;
         savedHeight = displayManager.height;
@@ -506,6 +514,38 @@ TEST_F(PopupScreens, APreemptedPopupComesBackOnItsSecondScreenWithItsFlags) {
     // A late click after the box is gone is logged and changes nothing.
     handlerOf<cPopupScreenBase>("First")->Close(4);
     EXPECT_EQ(first->m_Result, cGUIMsgBoxInstance::kResultClosed);
+}
+
+TEST_F(PopupScreens, APreemptedStackDeeperThanEightKeepsItsTopEight) {
+    build(false);
+    RCOReference<cGUIPopupScreenMBoxInstance> deep(
+        new cGUIPopupScreenMBoxInstance(Qo::PureString("First"), 3));
+    deep->m_Priority = 5;
+    open(deep.Get());
+    untilActive();
+    for (int i = 1; i <= 8; ++i) {
+        layer->NavForward(Qo::PureString(("N" + std::to_string(i)).c_str()), 0, 0);
+        untilActive();
+    }
+    ASSERT_EQ(layer->m_Stack.getCount(), 9);
+    RCOReference<cGUIPopupScreenMBoxInstance> urgent(
+        new cGUIPopupScreenMBoxInstance(Qo::PureString("Plain"), 1));
+    urgent->m_Priority = 1;
+    open(urgent.Get());
+    ASSERT_EQ(deep->m_SavedScreenCount, 8);
+    EXPECT_EQ(deep->m_SavedScreens[0], layer->GetScreenByName(Qo::PureString("N1")))
+        << "the bottom one is cut";
+    EXPECT_EQ(deep->m_SavedScreens[7], layer->GetScreenByName(Qo::PureString("N8")));
+    for (int i = 0; i < 10 && currentName() != "Plain"; ++i)
+        frame();
+    handlerOf<cPopupScreenBase>("Plain")->Close(0);
+    for (int i = 0; i < 10 && currentName() != "N8"; ++i)
+        frame();
+    untilActive();
+    EXPECT_EQ(currentName(), "N8");
+    EXPECT_EQ(layer->m_Stack.getCount(), 8);
+    cGUIMsgBoxHandler::Get()->CloseMsgBox(deep.Get());
+    untilGone();
 }
 
 TEST_F(PopupScreens, TheOrientationHandshakeBringsTheSameScreenBackWithoutASecondEvent) {

@@ -2,22 +2,23 @@
 // and again under "mirrored/" for the right-to-left languages),
 // gui.qop (the GUI models made from the effect sources of effects/, the effect sources
 // themselves under "effects/", the fonts of fonts/ and the project's bitmap font, DejaVu Sans
-// rasterised, under "fonts/"; the message box's models and clips; the table's GUI model "tablegui.qom", its
-// counter pictures "gui_counter_1..3.qot", the common trophy "achievement/trophy.qom/.qoa", the shortcut
-// bar's images "button_0..7.tga"; the in-game layers' models and clips "ingame_*.qom", "ingame_gui.qoa",
-// "meta_game_gui.qom", "tablegui_challenge.qoa" and the HUD's icons "gui_icon_*.qot"; the table
-// collection's icon "gui_table_icon.qom/.qoa/.qot" and "icon_status_play.qot"; the book screen's
-// "book_screen.qom", "book_panel.qom", "book_page.qom", their clips and "htp_general_0N.qot"; the scripted
-// menu screens' "menu_screen.qom/.qoa" and their widgets' "menu_button/_chooser/_slider.qom" over
-// "gui_white.tga"; the tutorial's "tutorial.qom", "tutorial_hint.qom/.qoa" and its pictures), txt.qop
-// (every file of strings/, the common table texts under "Common/") and gui_sfx.qop (a short generated tone
-// for each GUI sound; no menu music). Entries are stored in name order, so the same data
-// gives the same bytes.
+// rasterised, under "fonts/"; the message box's and the popup screens' models and clips; the table's GUI
+// model "tablegui.qom", its counter pictures "gui_counter_1..3.qot", the common trophy
+// "achievement/trophy.qom/.qoa", the shortcut bar's images "button_0..7.tga"; the in-game layers' models and
+// clips "ingame_*.qom", "ingame_gui.qoa", "meta_game_gui.qom", "tablegui_challenge.qoa" and the HUD's icons
+// "gui_icon_*.qot"; the table collection's icon "gui_table_icon.qom/.qoa/.qot" and "icon_status_play.qot";
+// the book screen's "book_screen.qom", "book_panel.qom", "book_page.qom", their clips and
+// "htp_general_0N.qot"; the scripted menu screens' "menu_screen.qom/.qoa" and their widgets'
+// "menu_button/_chooser/_slider.qom" over "gui_white.tga"; the tutorial's "tutorial.qom",
+// "tutorial_hint.qom/.qoa" and its pictures), txt.qop (every file of strings/, the common table texts under
+// "Common/") and gui_sfx.qop (a short generated tone for each GUI sound; no menu music). Entries are stored
+// in name order, so the same data gives the same bytes.
 //
 //     make_gui_data DATA_FOLDER OUT_FOLDER
 
 #include "demo/DemoTable.h"
 #include "gui/support/MsgBoxScreen.h"
+#include "gui/support/PopupScreens.h"
 #include "writers/GuiFontWriter.h"
 #include "writers/GuiModelBuilder.h"
 #include "writers/GuiPackageWriter.h"
@@ -74,6 +75,9 @@ void addFolder(qotest::PackageWriter& package, const fs::path& folder, const std
 // rectangle, and the message box's models and clips in flat colours.
 void addModels(qotest::PackageWriter& package, const fs::path& effects) {
     for (const auto& [name, bytes] : qotest::msgBoxScreenModels(readText(effects / "gui_flat.fx")))
+        package.add(name, bytes);
+    for (const auto& [name, bytes] :
+         qotest::popupScreenModels(readText(effects / "gui_flat.fx"), readText(effects / "gui_plane.fx")))
         package.add(name, bytes);
     qotest::GuiModelDescription plane;
     plane.root.children = {qotest::guiPlane("Plane", 1, 1)};

@@ -81,13 +81,10 @@ cTabletScreenLayerHandler::~cTabletScreenLayerHandler() {
         host->m_FocusableDispatcher.RemoveHandler(&m_Dispatcher);
 }
 
-void cTabletScreenLayerHandler::CreateScreen(const Qo::ConfigNode& node, cConfigSerializer* serializer) {
-    const Qo::Config* group = node.value.getStruct();
-    if (group == nullptr || m_Layer == nullptr)
-        return;
-    const Qo::PureString name = node.name;
+GUI::cGUIScreenHandler* KELCreateScreenHandler(const Qo::Config& group, cConfigSerializer* serializer,
+                                               const Qo::PureString& name) {
     GUI::cGUIScreenHandler* handler = nullptr;
-    const Qo::ConfigValue* value = group->findConfigValue("Handler");
+    const Qo::ConfigValue* value = group.findConfigValue("Handler");
     if (value != nullptr && value->isStruct() && serializer != nullptr) {
         handler = AsScreenHandler(serializer->CreateObject(Qo::PureString("Handler"), *value), name);
     } else if (value != nullptr && value->isString()) {
@@ -109,6 +106,15 @@ void cTabletScreenLayerHandler::CreateScreen(const Qo::ConfigNode& node, cConfig
             handler = AsScreenHandler(record->CreateObject(), name);
         }
     }
+    return handler;
+}
+
+void cTabletScreenLayerHandler::CreateScreen(const Qo::ConfigNode& node, cConfigSerializer* serializer) {
+    const Qo::Config* group = node.value.getStruct();
+    if (group == nullptr || m_Layer == nullptr)
+        return;
+    const Qo::PureString name = node.name;
+    GUI::cGUIScreenHandler* handler = KELCreateScreenHandler(*group, serializer, name);
     if (handler == nullptr) {
         KELGUILogWarning("screen layer \"%n\": the screen \"%n\" has no handler; skipped", m_Layer->GetName(),
                          name);
@@ -453,7 +459,16 @@ void KELScreenLayerBackgroundAnimation(GUI::cGUIScreenCollection* collection, bo
 cOrientedScreen::cOrientedScreen(GUI::cGUIScreenHandler* handler, const Qo::PureString& name,
                                  const Qo::PureString& movie, const Qo::PureString& portraitMovie,
                                  cKELScreenLayer* layer)
-    : GUI::cGUIScreen(handler, name, movie, layer), m_Layer(layer) {
+    : GUI::cGUIScreen(handler, name, movie, layer), m_Layer(layer),
+      m_Movies(layer != nullptr ? &layer->m_LayerInterface : nullptr) {
+    m_LandscapeMovie = m_Movie;
+    m_PortraitMovie = new cGUIQOMovie(portraitMovie);
+}
+
+cOrientedScreen::cOrientedScreen(GUI::cGUIScreenHandler* handler, const Qo::PureString& name,
+                                 const Qo::PureString& movie, const Qo::PureString& portraitMovie,
+                                 GUI::cGUIScreenCollection* collection, cKELScreenLayerInterface* movies)
+    : GUI::cGUIScreen(handler, name, movie, collection), m_Layer(nullptr), m_Movies(movies) {
     m_LandscapeMovie = m_Movie;
     m_PortraitMovie = new cGUIQOMovie(portraitMovie);
 }
@@ -468,9 +483,9 @@ cOrientedScreen::~cOrientedScreen() {
 
 void cOrientedScreen::Initialize(Qo::LoadRepository& repository, cGraphicsLib* graphics,
                                  Qo::Fp::Scene* scene) {
-    if (m_Layer != nullptr) {
-        m_LandscapeMovie->m_Link = m_Layer->GetLandscapeMovie();
-        m_PortraitMovie->m_Link = m_Layer->GetPortraitMovie();
+    if (m_Movies != nullptr) {
+        m_LandscapeMovie->m_Link = m_Movies->GetLandscapeMovie();
+        m_PortraitMovie->m_Link = m_Movies->GetPortraitMovie();
     }
     m_LandscapeMovie->Initialize(repository, graphics, scene);
     m_PortraitMovie->Initialize(repository, graphics, scene);
@@ -510,10 +525,16 @@ void cOrientedScreen::Update(float dt) {
 
 cVAVOZIScreen::cVAVOZIScreen(GUI::cGUIScreenHandler* handler, const Qo::PureString& name,
                              const Qo::PureString& movie, cKELScreenLayer* layer)
-    : GUI::cGUIScreen(handler, name, movie, layer), m_Layer(layer) {}
+    : GUI::cGUIScreen(handler, name, movie, layer), m_Layer(layer),
+      m_Movies(layer != nullptr ? &layer->m_LayerInterface : nullptr) {}
+
+cVAVOZIScreen::cVAVOZIScreen(GUI::cGUIScreenHandler* handler, const Qo::PureString& name,
+                             const Qo::PureString& movie, GUI::cGUIScreenCollection* collection,
+                             cKELScreenLayerInterface* movies)
+    : GUI::cGUIScreen(handler, name, movie, collection), m_Layer(nullptr), m_Movies(movies) {}
 
 void cVAVOZIScreen::Initialize(Qo::LoadRepository& repository, cGraphicsLib* graphics, Qo::Fp::Scene* scene) {
-    if (m_Layer != nullptr)
-        m_Movie->m_Link = m_Layer->GetBackgroundMovie();
+    if (m_Movies != nullptr)
+        m_Movie->m_Link = m_Movies->GetBackgroundMovie();
     GUI::cGUIScreen::Initialize(repository, graphics, scene);
 }

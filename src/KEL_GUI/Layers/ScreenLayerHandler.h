@@ -18,6 +18,7 @@
 #include "Qo/String.h"
 
 class cKELScreenLayer;
+class cKELScreenLayerInterface;
 class cGUIMsgBoxProcess;
 class cDynamicTextComponent;
 class cGUIMultiScreenButton;
@@ -209,11 +210,21 @@ protected:
 // flag to the handler; any other collection is left alone.
 void KELScreenLayerBackgroundAnimation(GUI::cGUIScreenCollection* collection, bool play);
 
+// The handler a screen group of a layer's configuration names under "Handler": a group the
+// serializer creates, a ".cfg" file of the GUI configuration whose first object it is, or a class
+// name. Null (logged) when it is none of these or not a screen handler.
+GUI::cGUIScreenHandler* KELCreateScreenHandler(const Qo::Config& group, cConfigSerializer* serializer,
+                                               const Qo::PureString& name);
+
 // A screen with a landscape and a portrait movie; the handler's orientation picks one.
 class cOrientedScreen : public GUI::cGUIScreen {
 public:
     cOrientedScreen(GUI::cGUIScreenHandler* handler, const Qo::PureString& name, const Qo::PureString& movie,
                     const Qo::PureString& portraitMovie, cKELScreenLayer* layer);
+    // In another collection that lends its background movies through the layer interface.
+    cOrientedScreen(GUI::cGUIScreenHandler* handler, const Qo::PureString& name, const Qo::PureString& movie,
+                    const Qo::PureString& portraitMovie, GUI::cGUIScreenCollection* collection,
+                    cKELScreenLayerInterface* movies);
     ~cOrientedScreen() override;
 
     void Initialize(Qo::LoadRepository& repository, cGraphicsLib* graphics, Qo::Fp::Scene* scene) override;
@@ -223,6 +234,7 @@ public:
 
     Qo::SharedPointer<cGUIQOMovie> m_LandscapeMovie, m_PortraitMovie;
     cKELScreenLayer* m_Layer;
+    cKELScreenLayerInterface* m_Movies;
 };
 
 // A screen with one movie, under the layer's background movie.
@@ -230,8 +242,11 @@ class cVAVOZIScreen : public GUI::cGUIScreen {
 public:
     cVAVOZIScreen(GUI::cGUIScreenHandler* handler, const Qo::PureString& name, const Qo::PureString& movie,
                   cKELScreenLayer* layer);
+    cVAVOZIScreen(GUI::cGUIScreenHandler* handler, const Qo::PureString& name, const Qo::PureString& movie,
+                  GUI::cGUIScreenCollection* collection, cKELScreenLayerInterface* movies);
 
     void Initialize(Qo::LoadRepository& repository, cGraphicsLib* graphics, Qo::Fp::Scene* scene) override;
 
     cKELScreenLayer* m_Layer;
+    cKELScreenLayerInterface* m_Movies;
 };

@@ -587,3 +587,204 @@ void cGUISkinModelChanger::OnRefreshSkin(int skinId) {
     if (m_Holder)
         m_Holder->OnRefreshSkin(skinId);
 }
+
+// ---- cTabletJDTextureChanger --------------------------------------------------------------------
+
+cTabletJDTextureChangerRTIClass cTabletJDTextureChanger::s_ClassRTI(Qo::PureString("cTabletJDTextureChanger"),
+                                                                    &cTabletJDTextureChanger::InitClassRTI,
+                                                                    &cTabletJDTextureChanger::CreateObject,
+                                                                    &cTabletJDTextureChanger::DestroyObject);
+
+void cTabletJDTextureChangerRTIClass::SerializeCustom(cObjectPtr object, const Qo::ConfigNode& node,
+                                                      cConfigSerializer*) {
+    if (object.object == nullptr || node.name != Qo::PureString("Materials"))
+        return;
+    static_cast<cTabletJDTextureChanger*>(object.object)->ReadMaterials(node.value);
+}
+
+cTabletJDSkinTextureSet::~cTabletJDSkinTextureSet() {
+    for (int i = 0; i < m_Entries.getCount(); ++i)
+        delete m_Entries[i].m_Texture;
+}
+
+void cTabletJDSkinTextureSet::Apply() {
+    if (m_Changer != nullptr)
+        m_Changer->ApplyTextureSet(Qo::SharedPointer<cTabletJDSkinTextureSet>(this));
+}
+
+Qo::Texture* cTabletJDSkinTextureSet::Find(int definition) const {
+    for (int i = 0; i < m_Entries.getCount(); ++i)
+        if (m_Entries[i].m_Definition == definition)
+            return m_Entries[i].m_Texture->GetTexture();
+    return nullptr;
+}
+
+cTabletJDTextureChanger::~cTabletJDTextureChanger() {
+    DropNodes();
+}
+
+void cTabletJDTextureChanger::ReadMaterials(const Qo::ConfigValue& materials) {
+    for (int i = 0; i < materials.getCount(); ++i) {
+        const Qo::Config* group = materials[i].getStruct();
+        if (group == nullptr)
+            continue;
+        const Qo::ConfigValue* material = group->findConfigValue("Material");
+        const Qo::ConfigValue* texture = group->findConfigValue("Texture");
+        if (material == nullptr || texture == nullptr || !material->isString() || !texture->isString()) {
+            KELGUILogWarning("menu skin: material entry %n lacks \"Material\" or \"Texture\"; skipped", i);
+            continue;
+        }
+        if (material->getString().getLength() > NameLength || texture->getString().getLength() > NameLength) {
+            KELGUILogWarning("menu skin: material entry %n has a name over %n characters; skipped", i,
+                             int(NameLength));
+            continue;
+        }
+        sMaterialDef definition;
+        definition.m_Material.set(material->getString());
+        definition.m_Texture.set(texture->getString());
+        m_Definitions.add(definition);
+    }
+}
+
+void cTabletJDTextureChanger::DropNodes() {
+    for (int i = 0; i < m_Nodes.getCount(); ++i)
+        release(m_Nodes[i].m_Default);
+    m_Nodes.removeAll();
+}
+
+bool cTabletJDTextureChanger::Register(Qo::EffectMaterial* material) {
+    if (material == nullptr)
+        return false;
+    for (int i = 0; i < m_Nodes.getCount(); ++i)
+        if (m_Nodes[i].m_Material == material)
+            return false;
+    const Qo::PureString name(material->name);
+    for (int d = 0; d < m_Definitions.getCount(); ++d) {
+        if (m_Definitions[d].m_Material.getPureString() != name)
+            continue;
+        const int sampler = material->findParameterIndexByName(Qo::PureString("textureSampler"));
+        if (sampler < 0)
+            continue;
+        sMaterialNode node;
+        node.m_Material = material;
+        node.m_Sampler = int16_t(sampler);
+        node.m_Definition = int16_t(d);
+        node.m_Default = referenceTo(material->parameters[sampler].texture.get());
+        m_Nodes.add(node);
+        return true;
+    }
+    return false;
+}
+
+void cTabletJDTextureChanger::UpdateMaterialsFrom(Qo::Fp::Model& model) {
+    Qo::DynamicArray<Qo::EffectMaterial*> materials;
+    modelMaterials(model, materials);
+    for (int i = 0; i < materials.getCount(); ++i)
+        Register(materials[i]);
+}
+
+void cTabletJDTextureChanger::UpdateMaterials(Qo::Fp::Model* model, bool) {
+    if (model != nullptr) {
+        const int first = m_Nodes.getCount();
+        UpdateMaterialsFrom(*model);
+        if (m_Nodes.getCount() > first)
+            UpdateTextures(first);
+        return;
+    }
+    for (int i = 0; i < m_Nodes.getCount(); ++i)
+        UpdateMaterialTexture(m_Nodes[i], m_Nodes[i].m_Default->GetTexture());
+    DropNodes();
+    Qo::DynamicArray<Qo::EffectMaterial*> materials;
+    repositoryMaterials(materials);
+    for (int i = 0; i < materials.getCount(); ++i)
+        Register(materials[i]);
+    UpdateTextures(0);
+}
+
+void cTabletJDTextureChanger::UpdateMaterialTexture(const sMaterialNode& node, Qo::Texture* texture) {
+    node.m_Material->setParameterValue(node.m_Sampler, texture);
+}
+
+void cTabletJDTextureChanger::UpdateTextures(int first) {
+    for (int i = first; i < m_Nodes.getCount(); ++i) {
+        Qo::Texture* texture = m_AppliedSet ? m_AppliedSet->Find(m_Nodes[i].m_Definition) : nullptr;
+        UpdateMaterialTexture(m_Nodes[i], texture != nullptr ? texture : m_Nodes[i].m_Default->GetTexture());
+    }
+}
+
+void cTabletJDTextureChanger::OnStartLoad(int skinId, Qo::LoadRepository&, Qo::FileSystem*) {
+    m_LoadedSet = Qo::SharedPointer<cTabletJDSkinTextureSet>();
+    m_SkinFolder.setLength(0);
+    const int index = findTableInfoByContextId(skinId);
+    if (index < 0)
+        return;
+    const Qo::PureString folder = tableInfo[index].skinPath;
+    if (folder.getLength() > MaxFolderLength)
+        KELGUILogWarning("menu skin: the skin folder of table %n is too long; no skin textures", skinId);
+    else
+        m_SkinFolder.set(folder);
+}
+
+void cTabletJDTextureChanger::OnLoad(Qo::LoadRepository&, Qo::FileSystem* fs) {
+    if (m_SkinFolder.getLength() == 0 || fs == nullptr)
+        return;
+    Qo::SharedPointer<cTabletJDSkinTextureSet> set(new cTabletJDSkinTextureSet(this));
+    for (int d = 0; d < m_Definitions.getCount(); ++d) {
+        const Qo::PureString file = m_Definitions[d].m_Texture.getPureString();
+        if (!plainEntry(file))
+            continue;
+        Qo::String path = m_SkinFolder.getPureString();
+        path += file;
+        if (fs->eexists(path) != 0) // 0: the file is there
+            continue;
+        auto* texture = new cGUIQOTexture;
+        texture->Create(path, true);
+        if (texture->GetTexture() == nullptr) {
+            delete texture;
+            continue;
+        }
+        cTabletJDSkinTextureSet::sTextureSetEntry entry;
+        entry.m_Definition = d;
+        entry.m_Texture = texture;
+        set->m_Entries.add(entry);
+    }
+    m_LoadedSet = set;
+}
+
+void cTabletJDTextureChanger::OnLoadFinished(int) {
+    Qo::bitmapRepository.updateBitmapManagers();
+    Qo::materialRepository.updateMaterialManagers();
+    if (!m_LoadedSet)
+        return;
+    for (int i = 0; i < m_LoadedSet->m_Entries.getCount(); ++i)
+        m_LoadedSet->m_Entries[i].m_Texture->Upload();
+}
+
+void cTabletJDTextureChanger::ReleaseAppliedSet() {
+    if (!m_AppliedSet)
+        return;
+    m_AppliedSet->m_Applied = false;
+    m_AppliedSet = Qo::SharedPointer<cTabletJDSkinTextureSet>();
+    for (int i = 0; i < m_Nodes.getCount(); ++i)
+        UpdateMaterialTexture(m_Nodes[i], m_Nodes[i].m_Default->GetTexture());
+    // The previous skin's textures go once nothing holds them.
+    Qo::materialRepository.cleanup();
+    Qo::bitmapRepository.updateBitmapManagers();
+    Qo::bitmapRepository.cleanup();
+}
+
+void cTabletJDTextureChanger::ApplyTextureSet(const Qo::SharedPointer<cTabletJDSkinTextureSet>& set) {
+    if (set.get() == m_AppliedSet.get())
+        return;
+    Qo::SharedPointer<cTabletJDSkinTextureSet> keep(set);
+    ReleaseAppliedSet();
+    m_AppliedSet = keep;
+    UpdateTextures(0);
+    if (m_AppliedSet)
+        m_AppliedSet->m_Applied = true;
+}
+
+void cTabletJDTextureChanger::SetDefaultTextures() {
+    ReleaseAppliedSet();
+    UpdateTextures(0);
+}

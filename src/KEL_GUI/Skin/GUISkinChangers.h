@@ -172,3 +172,105 @@ public:
     Qo::SharedPointer<cGUISkinModelHolder> m_Holder;
     cClassRTIBase* m_HolderClass = nullptr;
 };
+
+// ---- the menu skin layer's changer -------------------------------------------------------------
+
+class cTabletJDTextureChanger;
+
+// The textures of one loaded skin for the menu skin layer's model, by material definition.
+class cTabletJDSkinTextureSet : public Qo::SharedObject {
+public:
+    struct sTextureSetEntry {
+        int32_t m_Definition = -1;
+        cGUIQOTexture* m_Texture = nullptr; // owned
+    };
+
+    explicit cTabletJDSkinTextureSet(cTabletJDTextureChanger* changer) : m_Changer(changer) {}
+    ~cTabletJDSkinTextureSet();
+    cTabletJDSkinTextureSet(const cTabletJDSkinTextureSet&) = delete;
+    cTabletJDSkinTextureSet& operator=(const cTabletJDSkinTextureSet&) = delete;
+
+    // The changer's ApplyTextureSet with this set.
+    void Apply();
+    // The texture of a definition; null when the set has none.
+    Qo::Texture* Find(int definition) const;
+
+    Qo::DynamicArray<sTextureSetEntry> m_Entries;
+    cTabletJDTextureChanger* m_Changer;
+    bool m_Applied = false;
+};
+
+// Its configuration's "Materials" array is read by the class record.
+class cTabletJDTextureChangerRTIClass : public tClassRTI {
+public:
+    using tClassRTI::tClassRTI;
+    void SerializeCustom(cObjectPtr object, const Qo::ConfigNode& node,
+                         cConfigSerializer* serializer) override;
+};
+
+// Maps named materials of the menu skin layer's model to texture files of the selected table's
+// skin folder, one texture set per loaded skin.
+class cTabletJDTextureChanger : public cGUISkinChangerInterface {
+public:
+    static cTabletJDTextureChangerRTIClass s_ClassRTI;
+    static void InitClassRTI(cClassRTIBase* record) {
+        InitClass(record, static_cast<cTabletJDTextureChanger*>(nullptr));
+    }
+    static cObjectPtr CreateObject() { return cObjectPtr(new cTabletJDTextureChanger(), &s_ClassRTI); }
+    static void DestroyObject(cObjectPtr& p) {
+        delete static_cast<cTabletJDTextureChanger*>(p.object);
+        p = cObjectPtr();
+    }
+    template <class D> static void InitClass(cClassRTIBase* record, D*) {
+        AddSkinChangerInterface<D>(record);
+    }
+    cClassRTIBase* GetClass() const override { return &s_ClassRTI; }
+
+    enum { NameLength = 64, MaxFolderLength = 1024 };
+    struct sMaterialDef {
+        Qo::EmbeddedString<NameLength> m_Material;
+        Qo::EmbeddedString<NameLength> m_Texture;
+    };
+    struct sMaterialNode {
+        Qo::EffectMaterial* m_Material = nullptr;
+        int16_t m_Sampler = -1;
+        int16_t m_Definition = -1;
+        cGUIQOTexture* m_Default = nullptr; // owned reference
+    };
+
+    cTabletJDTextureChanger() {}
+    ~cTabletJDTextureChanger() override;
+
+    // "Materials" groups with "Material" and "Texture"; others are skipped (a name over 64
+    // characters or a missing key logged).
+    void ReadMaterials(const Qo::ConfigValue& materials);
+
+    void UpdateMaterials(Qo::Fp::Model* model, bool clear) override;
+    void Process(float) override {}
+    void OnStartLoad(int skinId, Qo::LoadRepository& repository, Qo::FileSystem* fs) override;
+    void OnLoad(Qo::LoadRepository& repository, Qo::FileSystem* fs) override;
+    void OnLoadFinished(int skinId) override;
+    void OnRefreshSkin(int) override {}
+
+    // Nothing for the set already applied; otherwise the previous set's textures are freed first.
+    void ApplyTextureSet(const Qo::SharedPointer<cTabletJDSkinTextureSet>& set);
+    void SetDefaultTextures();
+    void UpdateTextures(int first);
+    void UpdateMaterialTexture(const sMaterialNode& node, Qo::Texture* texture);
+    void UpdateMaterialsFrom(Qo::Fp::Model& model);
+
+    const Qo::DynamicArray<sMaterialDef>& GetDefinitions() const { return m_Definitions; }
+    const Qo::DynamicArray<sMaterialNode>& GetNodes() const { return m_Nodes; }
+    const Qo::SharedPointer<cTabletJDSkinTextureSet>& GetLoadedSet() const { return m_LoadedSet; }
+    const Qo::SharedPointer<cTabletJDSkinTextureSet>& GetAppliedSet() const { return m_AppliedSet; }
+
+private:
+    bool Register(Qo::EffectMaterial* material);
+    void ReleaseAppliedSet();
+    void DropNodes();
+
+    Qo::DynamicArray<sMaterialNode> m_Nodes;
+    Qo::DynamicArray<sMaterialDef> m_Definitions;
+    Qo::SharedPointer<cTabletJDSkinTextureSet> m_AppliedSet, m_LoadedSet;
+    Qo::EmbeddedString<MaxFolderLength> m_SkinFolder;
+};

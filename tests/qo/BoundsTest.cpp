@@ -110,6 +110,29 @@ TEST(SegmentVsRectangle, DiagonalHitsBothHalvesAndTheSmallerWins) {
               2.0f);
 }
 
+// A point on the diagonal belongs to both halves; rounding must not let both halves refuse it
+// (a tap on the centre of a touch area).
+TEST(SegmentVsRectangle, EveryPointOfTheDiagonalHitsInAnyPlacement) {
+    int misses = 0;
+    for (int turn = 0; turn < 36; ++turn) {
+        const float angle = 0.1745329f * float(turn);
+        const float cs = std::cos(angle), sn = std::sin(angle);
+        const Point3_float centre(0.37f * float(turn), -1.3f, -5.0f - 0.1f * float(turn));
+        const float hw = 0.8f + 0.05f * float(turn), hh = 0.3f + 0.02f * float(turn);
+        const Vector3_float hx(cs * hw, sn * hw, 0), hy(-sn * hh, cs * hh, 0);
+        const Point3_float a = centre - hx - hy, b = centre + hx - hy, c = centre + hx + hy;
+        for (int i = 1; i < 40; ++i) {
+            const float f = float(i) / 40.0f; // along the diagonal a -> c
+            const Point3_float target(a.x + (c.x - a.x) * f, a.y + (c.y - a.y) * f, a.z + (c.z - a.z) * f);
+            const Point3_float eye(target.x * 0.3f, target.y * 0.7f, 2.0f);
+            const Vector3_float ray = (target - eye) * 2.0f;
+            if (Qo::intersectSegmentVsRectangle(eye, ray, a, b, c, 1e-6f) > 1.0f)
+                ++misses;
+        }
+    }
+    EXPECT_EQ(misses, 0);
+}
+
 // ---- stream readers -------------------------------------------------------------------------
 
 std::vector<uint8_t> floatsLe(std::initializer_list<float> values) {

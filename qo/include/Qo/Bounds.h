@@ -52,7 +52,8 @@ struct Aabb_float {
 // sides, edges included), or 2.0 for a miss. epsilon is compared with the determinant.
 float intersectSegmentVsTriangle(const Point3_float& p, const Vector3_float& v, const Point3_float& a,
                                  const Point3_float& b, const Point3_float& c, float epsilon);
-// The same for the rectangle with consecutive corners a, b, c (the fourth is a + c - b).
+// The same for the rectangle (any parallelogram) with consecutive corners a, b, c (the fourth is
+// a + c - b), edges included.
 float intersectSegmentVsRectangle(const Point3_float& p, const Vector3_float& v, const Point3_float& a,
                                   const Point3_float& b, const Point3_float& c, float epsilon);
 

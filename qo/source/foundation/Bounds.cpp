@@ -69,8 +69,12 @@ void BoundingSphere_float::getTransformed(const Matrix_float& m, BoundingSphere_
     out.radius = radius * std::sqrt(largest);
 }
 
-float intersectSegmentVsTriangle(const Point3_float& p, const Vector3_float& v, const Point3_float& a,
-                                 const Point3_float& b, const Point3_float& c, float epsilon) {
+namespace {
+
+// Segment against the parallelogram a, a + e1, a + e2 (e1 = b - a, e2 = c - a), or against the
+// triangle a, b, c when `triangle` (barycentric u + w within 1).
+float intersectSegmentVsCorners(const Point3_float& p, const Vector3_float& v, const Point3_float& a,
+                                const Point3_float& b, const Point3_float& c, float epsilon, bool triangle) {
     const float miss = 2.0f;
     Vector3_float e1 = b - a, e2 = c - a;
     Vector3_float h = v.cross(e2);
@@ -82,7 +86,7 @@ float intersectSegmentVsTriangle(const Point3_float& p, const Vector3_float& v, 
             return miss;
         Vector3_float q = s.cross(e1);
         float w = v.dot(q);
-        if (w < 0 || u + w > det)
+        if (w < 0 || (triangle ? u + w : w) > det)
             return miss;
         float t = e2.dot(q);
         if (t < 0 || t > det)
@@ -96,7 +100,7 @@ float intersectSegmentVsTriangle(const Point3_float& p, const Vector3_float& v, 
             return miss;
         Vector3_float q = s.cross(e1);
         float w = v.dot(q);
-        if (w > 0 || u + w < det)
+        if (w > 0 || (triangle ? u + w : w) < det)
             return miss;
         float t = e2.dot(q);
         if (t > 0 || t < det)
@@ -106,12 +110,19 @@ float intersectSegmentVsTriangle(const Point3_float& p, const Vector3_float& v, 
     return miss; // parallel to the plane within the tolerance
 }
 
+} // namespace
+
+float intersectSegmentVsTriangle(const Point3_float& p, const Vector3_float& v, const Point3_float& a,
+                                 const Point3_float& b, const Point3_float& c, float epsilon) {
+    return intersectSegmentVsCorners(p, v, a, b, c, epsilon, true);
+}
+
 float intersectSegmentVsRectangle(const Point3_float& p, const Vector3_float& v, const Point3_float& a,
                                   const Point3_float& b, const Point3_float& c, float epsilon) {
-    float t1 = intersectSegmentVsTriangle(p, v, a, b, c, epsilon);
-    Point3_float d(a.x + c.x - b.x, a.y + c.y - b.y, a.z + c.z - b.z);
-    float t2 = intersectSegmentVsTriangle(p, v, c, d, a, epsilon);
-    return t1 < t2 ? t1 : t2;
+    // One test over the whole area: split into two triangles, rounding could let both halves
+    // refuse a point of their shared diagonal.
+    // The corner b with its two edges to a and to c spans the rectangle.
+    return intersectSegmentVsCorners(p, v, b, a, c, epsilon, false);
 }
 
 } // namespace Qo

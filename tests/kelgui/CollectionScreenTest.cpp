@@ -6,12 +6,14 @@
 #include "KEL_GUI/Screens/CollectionScreen.h"
 #include "App/GameFlow.h"
 #include "App/OSFeatures.h"
+#include "App/ShellSeams.h"
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
 #include "KEL_GUI/Components/AnimatedButtonLayout.h"
 #include "KEL_GUI/Components/TableCollectionComponent.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/Screens/MenuScreen.h"
+#include "KEL_GUI/Screens/SkinSelectorScreen.h"
 
 #include "kelgui/MsgBoxFixture.h"
 #include "kelgui/support/ScreenLayerRig.h"
@@ -191,12 +193,23 @@ protected:
                            "    Anim = { Class = cGUIQOAnimNode\n File = btn.qoa } } }\n");
     }
 
+    void writeSelectorMovie() {
+        write("k.cfg", "Root = { Class = cGUIQOModelNode\n File = c.qom\n"
+                       "  Anim = { Class = cGUIQOAnimNode\n File = bg.qoa }\n"
+                       "  Matrix = { Class = cGUIQOGroupNode\n"
+                       "    IconArea = { Class = cGUIQORectangleAreaNode\n Rectangle = IconAreaRect } } }\n");
+    }
     void create() {
+        writeSelectorMovie();
         std::string screens =
             " CollectionScreen = { Movie = c.cfg\n MovieP = c.cfg\n"
             "  Handler = { Class = cCollectionScreen\n"
             "   CLC = { Class = cCollectionLayoutCreator\n MaxSize = 8\n"
             "    Landscape = [ { X = 4\n Y = 2 } ]\n Portrait = [ { X = 2\n Y = 4 } ] } } }\n";
+        screens += " SkinSelectorScreen = { Movie = k.cfg\n MovieP = k.cfg\n"
+                   "  Handler = { Class = cSkinSelectorScreen\n"
+                   "   CLC = { Class = cCollectionLayoutCreator\n MaxSize = 4\n"
+                   "    Landscape = [ { X = 2\n Y = 2 } ] } } }\n";
         for (const char* name : {"TableScreen", "CollectionGroupScreen", "OptionsScreen", "TrophyScreen",
                                  "LBScreen", "HelpScreen"})
             screens += screenGroup(name);
@@ -505,6 +518,60 @@ TEST_F(CollectionScreens, APromotionFillsItsButtonAndItsClickReachesIt) {
     services.promotion = Qo::SharedPointer<cCrossPromotion>();
     gTableInfoHolder.changed.Trigger();
     EXPECT_FALSE(collection()->GetPromotion());
+}
+
+struct SkinSpy : Seams::GuiFrame {
+    std::vector<int> skins;
+    void setGuiSkin(int contextId) override { skins.push_back(contextId); }
+};
+
+TEST_F(CollectionScreens, TheSkinSelectorPreviewsTheFocusedSkinAndAClickMakesItTheActiveOne) {
+    SkinSpy spy;
+    Seams::GuiFrame* previous = Seams::current.guiFrame;
+    Seams::current.guiFrame = &spy;
+    cTableInfoBase* base = table(30);
+    base->record.baseTable = true;
+    for (int id : {31, 32}) {
+        cTableInfoBase* skin = table(id, cTableInfoBase::kInstalled, 100 + id);
+        skin->baseEntry = base;
+        base->skins.add(skin);
+    }
+    base->activeSkin = 31;
+    gActiveTableID = 31; // opened on a skin: all skins of its base
+    create();
+    start("TableScreen");
+    frames(20);
+    ASSERT_NE(screen("SkinSelectorScreen"), nullptr);
+    forward("SkinSelectorScreen");
+    frames(30);
+    ASSERT_EQ(current(), "SkinSelectorScreen");
+    auto* selector = handler<cSkinSelectorScreen>("SkinSelectorScreen");
+    cTableCollectionComponent* m = selector->GetMatrix();
+    ASSERT_GE(m->FindComponentByCtxID(31), 0);
+    ASSERT_GE(m->FindComponentByCtxID(32), 0);
+
+    spy.skins.clear();
+    m->GetIconComponentForTable(32)->m_NavNode.SetFocused();
+    frames(4);
+    EXPECT_TRUE(spy.skins.empty());
+    frames(1);
+    EXPECT_EQ(spy.skins, std::vector<int>{32}) << "the preview, five updates after the focus settled";
+    EXPECT_EQ(vo(132), 1);
+    EXPECT_EQ(gActiveTableID, 31);
+
+    layer->NavBack(1, 0, 0);
+    frames(30);
+    EXPECT_EQ(current(), "TableScreen");
+    EXPECT_EQ(spy.skins.back(), 31) << "leaving without a click restores the active skin";
+
+    forward("SkinSelectorScreen");
+    frames(30);
+    selector->OnComponentEvent(TableCollectionEvent_Open, m->FindComponentByCtxID(32));
+    EXPECT_EQ(base->activeSkin, 32);
+    EXPECT_EQ(gActiveTableID, 32);
+    frames(30);
+    EXPECT_EQ(current(), "TableScreen");
+    Seams::current.guiFrame = previous;
 }
 
 } // namespace

@@ -14,7 +14,7 @@ QO_RTI_DEFINE(cCTRTableCollectionComponent, "cCTRTableCollectionComponent");
 
 namespace {
 
-constexpr float kHalf = 0.35f;        // half an option
+constexpr float kHalf = 0.35f;         // half an option
 constexpr float kWindowShift = 0.175f; // a quarter option: where the view's window starts
 constexpr float kPastStart = 0.01f;
 
@@ -89,8 +89,8 @@ void cCTRTableCollectionComponent::PlaceInRow(int row, int contextId) {
     if (m_RowCount[row] >= Columns) {
         // the first slot of a row stays empty: a row holds 19 tables
         if (!m_ReportedOverflow)
-            KELGUILogWarning("dial collection: row %n is full; table %n and later ones left out", Qo::fs32(row),
-                             Qo::fs32(contextId));
+            KELGUILogWarning("dial collection: row %n is full; table %n and later ones left out",
+                             Qo::fs32(row), Qo::fs32(contextId));
         m_ReportedOverflow = true;
         return;
     }
@@ -260,7 +260,8 @@ void cCTRTableCollectionComponent::UpdateVisibleOption(const sVisibleOption& opt
     const float x = o.start - o.position + o.size * 0.5f + offsetFromCentre - width * 0.5f;
     for (int r = 0; r < Rows; ++r) {
         cCollectionIconComponent* icon = GetIcon(o.column + r * Columns);
-        cGUIQOModelNode* model = icon != nullptr ? cGUIQOMovieNode::AsModelNode(icon->m_NodeOwner.m_Node) : nullptr;
+        cGUIQOModelNode* model =
+            icon != nullptr ? cGUIQOMovieNode::AsModelNode(icon->m_NodeOwner.m_Node) : nullptr;
         if (model == nullptr)
             continue;
         Qo::Matrix_float m = Qo::Matrix_float::identity;

@@ -199,7 +199,7 @@ protected:
                        "  Matrix = { Class = cGUIQOGroupNode\n"
                        "    IconArea = { Class = cGUIQORectangleAreaNode\n Rectangle = IconAreaRect } } }\n");
     }
-    void create() {
+    void create(bool oriented = false) {
         writeSelectorMovie();
         std::string screens =
             " CollectionScreen = { Movie = c.cfg\n MovieP = c.cfg\n"
@@ -213,7 +213,10 @@ protected:
         for (const char* name : {"TableScreen", "CollectionGroupScreen", "OptionsScreen", "TrophyScreen",
                                  "LBScreen", "HelpScreen"})
             screens += screenGroup(name);
-        createPlain(screens);
+        if (oriented)
+            createOriented(screens);
+        else
+            createPlain(screens);
     }
 
     // An entry of the table list.
@@ -518,6 +521,27 @@ TEST_F(CollectionScreens, APromotionFillsItsButtonAndItsClickReachesIt) {
     services.promotion = Qo::SharedPointer<cCrossPromotion>();
     gTableInfoHolder.changed.Trigger();
     EXPECT_FALSE(collection()->GetPromotion());
+}
+
+TEST_F(CollectionScreens, ATurnWhileComingInShowsThePortraitMatrixWithTheSameTableAndOneEnterEvent) {
+    table(1);
+    table(2);
+    table(3);
+    gActiveTableID = 2;
+    EnterEventRecord enters;
+    create(true);
+    host->osRotateDisplay = false;
+    start("CollectionScreen");
+    ASSERT_EQ(state("CollectionScreen"), GUI::cGUIScreen::State_Activating);
+    host->orientation = 1;
+    frames(60);
+    ASSERT_EQ(GUI::gGUI.m_Orientation, 1);
+    EXPECT_EQ(current(), "CollectionScreen");
+    EXPECT_EQ(matrix()->m_Columns, 2) << "the portrait grid";
+    EXPECT_EQ(gActiveTableID, 2);
+    EXPECT_EQ(matrix()->GetSelected(), 2);
+    EXPECT_EQ(enters.lines, std::vector<std::string>{"enter CollectionScreen"});
+    GUI::gGUI.m_Orientation = 0;
 }
 
 struct SkinSpy : Seams::GuiFrame {

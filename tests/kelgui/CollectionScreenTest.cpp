@@ -14,6 +14,8 @@
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/Screens/MenuScreen.h"
 #include "KEL_GUI/Screens/SkinSelectorScreen.h"
+#include "KEL_GUI/Screens/TableScreen.h"
+#include "ZIvozo/MOK/GameFlowObject_Table.h"
 
 #include "kelgui/MsgBoxFixture.h"
 #include "kelgui/support/ScreenLayerRig.h"
@@ -199,7 +201,7 @@ protected:
                        "  Matrix = { Class = cGUIQOGroupNode\n"
                        "    IconArea = { Class = cGUIQORectangleAreaNode\n Rectangle = IconAreaRect } } }\n");
     }
-    void create(bool oriented = false) {
+    void create(bool oriented = false, const std::string& extra = "") {
         writeSelectorMovie();
         std::string screens =
             " CollectionScreen = { Movie = c.cfg\n MovieP = c.cfg\n"
@@ -210,8 +212,11 @@ protected:
                    "  Handler = { Class = cSkinSelectorScreen\n"
                    "   CLC = { Class = cCollectionLayoutCreator\n MaxSize = 4\n"
                    "    Landscape = [ { X = 2\n Y = 2 } ] } } }\n";
-        for (const char* name : {"TableScreen", "CollectionGroupScreen", "OptionsScreen", "TrophyScreen",
-                                 "LBScreen", "HelpScreen"})
+        screens += extra;
+        if (extra.find(" TableScreen = ") == std::string::npos)
+            screens += screenGroup("TableScreen");
+        for (const char* name :
+             {"CollectionGroupScreen", "OptionsScreen", "TrophyScreen", "LBScreen", "HelpScreen"})
             screens += screenGroup(name);
         if (oriented)
             createOriented(screens);
@@ -542,6 +547,81 @@ TEST_F(CollectionScreens, ATurnWhileComingInShowsThePortraitMatrixWithTheSameTab
     EXPECT_EQ(matrix()->GetSelected(), 2);
     EXPECT_EQ(enters.lines, std::vector<std::string>{"enter CollectionScreen"});
     GUI::gGUI.m_Orientation = 0;
+}
+
+// Records the enter events of both kinds, in order.
+class AllEnterEvents {
+public:
+    std::vector<std::string> lines;
+    AllEnterEvents() {
+        m_Plain.Register(
+            cVudavivOnEnterScreenEvent::s_ClassRTI.GetEvent(),
+            Qo::Delegate<void(cObjectPtr)>::create<AllEnterEvents, &AllEnterEvents::Plain>(*this));
+        m_Table.Register(
+            cVudavivOnEnterScreenWithTableNameEvent::s_ClassRTI.GetEvent(),
+            Qo::Delegate<void(cObjectPtr)>::create<AllEnterEvents, &AllEnterEvents::Table>(*this));
+    }
+
+private:
+    void Plain(cObjectPtr o) { lines.push_back("enter " + name(o)); }
+    void Table(cObjectPtr o) { lines.push_back("enter with table " + name(o)); }
+    static std::string name(cObjectPtr o) {
+        auto* e = static_cast<cVudavivOnEnterScreenEvent*>(o.object);
+        return std::string(e->m_ScreenName.getText(), size_t(e->m_ScreenName.getLength()));
+    }
+    PlatformLib::EventHandler<void(cObjectPtr)> m_Plain, m_Table;
+};
+
+class TutorialOffer : public MenuServicesDouble {
+public:
+    Qo::Delegate<void()> pending;
+    void StartTutorialProcess(const Qo::Delegate<void()>& startGame) override {
+        calls.push_back("tutorial");
+        pending = startGame;
+    }
+};
+
+TEST_F(CollectionScreens, TheRoadFromTheCollectionThroughTheTablePageToTheLoadingScreen) {
+    TutorialOffer offer;
+    SetMenuScreenServices(&offer);
+    write("m.cfg", "Root = { Class = cGUIQOModelNode\n File = s.qom\n"
+                   "  Buttons = { Class = cGUIQOGroupNode\n Menu01 = { Class = cGUIQOGroupNode } } }\n");
+    table(1, cTableInfoBase::kInstalled);
+    table(2, cTableInfoBase::kInstalled);
+    gActiveTableID = 1;
+    AllEnterEvents enters;
+    create(false,
+           " TableScreen = { Movie = m.cfg\n MovieP = m.cfg\n Handler = { Class = cTableScreen\n"
+           "   MenuSet = { Class = cGUIMenuSet\n DummyNum = 3\n Menu = [ { Class = cGUIMenuList\n"
+           "    Options = [ { Class = cGUIMenuButton\n Caption = GUI_PLAY\n Command = 3 } ] } ] } } }\n"
+           " LoadingScreen = { Movie = s.cfg\n MovieP = s.cfg\n Handler = { Class = TestLoadingScreen } }\n");
+    start("CollectionScreen");
+    frames(20);
+    focus(2);
+    click(2);
+    frames(60);
+    ASSERT_EQ(current(), "TableScreen");
+    ASSERT_EQ(state("TableScreen"), GUI::cGUIScreen::State_Active);
+    auto* page = handler<cTableScreen>("TableScreen");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetTableId(), 2);
+    page->m_MenuSet->OnEvent(0, MenuEvent_Pressed);
+    EXPECT_EQ(offer.calls, std::vector<std::string>{"tutorial"});
+    auto* loading = handler<TestLoadingScreen>("LoadingScreen");
+    ASSERT_TRUE(loading->objects.empty()) << "nothing while the tutorial is offered";
+    offer.pending();
+    ASSERT_EQ(loading->objects.size(), 1u);
+    auto* game = dynamic_cast<GameFlowObject_Table*>(loading->objects[0].get());
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->GetGameType(), 0);
+    EXPECT_EQ(game->GetTableInfo().contextId, 2);
+    frames(30);
+    EXPECT_EQ(current(), "LoadingScreen");
+    EXPECT_EQ(enters.lines,
+              (std::vector<std::string>{"enter CollectionScreen", "enter with table TableScreen",
+                                        "enter LoadingScreen"}));
+    loading->objects.clear();
+    SetMenuScreenServices(&menuServices);
 }
 
 struct SkinSpy : Seams::GuiFrame {

@@ -25,32 +25,11 @@ cObjectPtr cTableScreenMenuInterface::ScreenCast(cObjectPtr p) {
     return cObjectPtr(self->m_Screen, &cTableScreen::s_ClassRTI);
 }
 
-cObjectPtr cTableScreenMenuInterface::MenuScreenCast(cObjectPtr p) {
-    auto* self = static_cast<cTableScreenMenuInterface*>(p.object);
-    if (self == nullptr || self->m_Screen == nullptr)
-        return cObjectPtr();
-    return cObjectPtr(static_cast<cMenuScreen*>(self->m_Screen), &cMenuScreen::s_ClassRTI);
-}
-
 cObjectPtr cScriptedTableScreenMenuInterface::ScreenCast(cObjectPtr p) {
     auto* self = static_cast<cScriptedTableScreenMenuInterface*>(p.object);
     if (self == nullptr || self->m_Screen == nullptr)
         return cObjectPtr();
     return cObjectPtr(self->m_Screen, &cScriptedTableScreen::s_ClassRTI);
-}
-
-cObjectPtr cScriptedTableScreenMenuInterface::TableScreenCast(cObjectPtr p) {
-    auto* self = static_cast<cScriptedTableScreenMenuInterface*>(p.object);
-    if (self == nullptr || self->m_Screen == nullptr)
-        return cObjectPtr();
-    return cObjectPtr(static_cast<cTableScreen*>(self->m_Screen), &cTableScreen::s_ClassRTI);
-}
-
-cObjectPtr cScriptedTableScreenMenuInterface::MenuScreenCast(cObjectPtr p) {
-    auto* self = static_cast<cScriptedTableScreenMenuInterface*>(p.object);
-    if (self == nullptr || self->m_Screen == nullptr)
-        return cObjectPtr();
-    return cObjectPtr(static_cast<cMenuScreen*>(self->m_Screen), &cMenuScreen::s_ClassRTI);
 }
 
 // ---- cTableScreen ----

@@ -16,7 +16,6 @@ public:
     QO_RTI_CONCRETE(cTableScreenMenuInterface)
     template <class D> static void InitClass(cClassRTIBase* record, D* p);
     static cObjectPtr ScreenCast(cObjectPtr p);
-    static cObjectPtr MenuScreenCast(cObjectPtr p);
     using tGUIMenuInterface<cTableScreen>::tGUIMenuInterface;
     cClassRTIBase* GetClass() const override { return &s_ClassRTI; }
 };
@@ -26,8 +25,6 @@ public:
     QO_RTI_CONCRETE(cScriptedTableScreenMenuInterface)
     template <class D> static void InitClass(cClassRTIBase* record, D* p);
     static cObjectPtr ScreenCast(cObjectPtr p);
-    static cObjectPtr TableScreenCast(cObjectPtr p);
-    static cObjectPtr MenuScreenCast(cObjectPtr p);
     using tGUIMenuInterface<cScriptedTableScreen>::tGUIMenuInterface;
     cClassRTIBase* GetClass() const override { return &s_ClassRTI; }
 };
@@ -152,13 +149,11 @@ private:
 
 template <class D> void cTableScreenMenuInterface::InitClass(cClassRTIBase* record, D* p) {
     tChildRTIClass::AddParent<cGUIMenuInterface>(record, p);
+    // the screen class stands for its bases too (cMenuScreen targets resolve through it)
     record->AddInterface(new cInterfaceDefinitionBase(cTableScreen::s_ClassRTI, &ScreenCast));
-    record->AddInterface(new cInterfaceDefinitionBase(cMenuScreen::s_ClassRTI, &MenuScreenCast));
 }
 
 template <class D> void cScriptedTableScreenMenuInterface::InitClass(cClassRTIBase* record, D* p) {
     tChildRTIClass::AddParent<cGUIMenuInterface>(record, p);
     record->AddInterface(new cInterfaceDefinitionBase(cScriptedTableScreen::s_ClassRTI, &ScreenCast));
-    record->AddInterface(new cInterfaceDefinitionBase(cTableScreen::s_ClassRTI, &TableScreenCast));
-    record->AddInterface(new cInterfaceDefinitionBase(cMenuScreen::s_ClassRTI, &MenuScreenCast));
 }

@@ -17,8 +17,13 @@
 #include "KEL_GUI/Screens/TableScreen.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
 
+#include "Qo/GlDispatch.h"
+#include "Qo/Graphics.h"
+#include "demo/DemoTable.h"
+#include "gui/support/GoldenImage.h"
 #include "kelgui/MsgBoxFixture.h"
 #include "kelgui/support/ScreenLayerRig.h"
+#include "writers/EffectMaterialWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +128,36 @@ std::vector<std::string> Shown(const std::vector<std::string>& log) {
 
 class CollectionScreens : public ScreenLayerRig {
 protected:
+    CollectionScreens() {}
+    // Draws on a headless context, each part in a flat colour of its own.
+    explicit CollectionScreens(HeadlessSize size) : ScreenLayerRig(size) {}
+
+    // A flat colour on a headless context; a material that draws nothing on the recording one.
+    GuiMaterial flat(const std::string& name, float r, float g, float b, uint32_t priority = 0) const {
+        if (!headless)
+            return movieMaterial(name);
+        GuiMaterial m;
+        m.name = name;
+        m.effectSource =
+            "precision mediump float;\n"
+            "uniform vec4 color;\n"
+            "// QOBEGIN mainVS\n"
+            "attribute vec3 pos;\n"
+            "uniform mat4 worldViewProjection;\n"
+            "void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
+            "// QOEND\n"
+            "// QOBEGIN mainFS\n"
+            "void main() { gl_FragColor = color; }\n"
+            "// QOEND\n"
+            "technique Main {\n"
+            "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();\n"
+            "            DepthTestEnable = false; }\n"
+            "  pass Restore { DepthTestEnable = true; }\n"
+            "}\n";
+        m.parameters = {floatsParameter("color", 2, {r, g, b, 1})};
+        m.priority = priority;
+        return m;
+    }
     void SetUp() override {
         ScreenLayerRig::SetUp();
         if (IsSkipped())
@@ -148,9 +183,10 @@ protected:
 
     void writeCollectionData() {
         GuiModelDescription icon;
-        icon.root.children = {guiRectangle("AreaRect", 1, 1).at(0, 0, -5), guiPlane("IconPlane", 0.8f, 0.8f),
-                              guiPlane("SelectionP", 0.95f, 0.95f)};
-        icon.materials = {movieMaterial("M")};
+        icon.root.children = {guiRectangle("AreaRect", 1, 1).at(0, 0, -5),
+                              guiPlane("IconPlane", 0.8f, 0.8f, 1), guiPlane("SelectionP", 0.95f, 0.95f, 2)};
+        icon.materials = {flat("M", 0.9f, 0.9f, 0.9f, 2), flat("IconM", 0.2f, 0.4f, 0.9f, 1),
+                          flat("SelM", 1, 0.85f, 0.1f, 0)};
         write("icon.qom", buildGuiModel(icon));
         write("icon.qoa", buildGuiAnimation({{"default", 0, 6}, {"select", 6, 12}}, 12));
         write("table_icon.cfg", "Root = { Class = cGUIQOModelNode\n File = icon.qom\n"
@@ -161,8 +197,8 @@ protected:
         write("gui_table_icon.qot", buildGuiTexture(1, 1, {{0, 0, 0, 255}}));
         GuiModelDescription button;
         button.root.children = {guiRectangle("AreaRect", 0.3f, 0.3f).at(0, 0, -5),
-                                guiPlane("IconPlane", 0.2f, 0.2f)};
-        button.materials = {movieMaterial("M")};
+                                guiPlane("IconPlane", 0.2f, 0.2f, 1)};
+        button.materials = {flat("M", 0.9f, 0.9f, 0.9f, 2), flat("ButtonM", 0.2f, 0.75f, 0.3f, 1)};
         write("btn.qom", buildGuiModel(button));
         write("btn.qoa",
               buildGuiAnimation(
@@ -622,6 +658,52 @@ TEST_F(CollectionScreens, TheRoadFromTheCollectionThroughTheTablePageToTheLoadin
                                         "enter LoadingScreen"}));
     loading->objects.clear();
     SetMenuScreenServices(&menuServices);
+}
+
+class CollectionScreenGolden : public CollectionScreens {
+protected:
+    CollectionScreenGolden() : CollectionScreens(HeadlessSize{320, 240}) {}
+    std::unique_ptr<Qo::Graphics> graphics;
+
+    void SetUp() override {
+        CollectionScreens::SetUp();
+        graphics = std::make_unique<Qo::Graphics>(context());
+        host->graphics = graphics.get();
+    }
+    void TearDown() override {
+        CollectionScreens::TearDown();
+        graphics.reset();
+    }
+    void draw() {
+        lib().Upload();
+        Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
+        Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        scene.render(*graphics, Qo::RenderFlags());
+        EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
+    }
+};
+
+TEST_F(CollectionScreenGolden, TheDemoTableBesideWriterMadeTablesInBothOrientations) {
+    const qotest::DemoMeta demo;
+    table(demo.contextId)->record.shortName = Qo::String(Qo::PureString(demo.shortName.c_str()));
+    for (int id = 101; id <= 105; ++id)
+        table(id, id == 105 ? cTableInfoBase::kObtainable : cTableInfoBase::kInstalled);
+    gActiveTableID = demo.contextId;
+    create(true);
+    host->osRotateDisplay = false;
+    start("CollectionScreen");
+    frames(40);
+    ASSERT_EQ(matrix()->GetSelected(), demo.contextId);
+    draw();
+    ExpectImage("collection_screen_landscape");
+
+    host->orientation = 1;
+    frames(60);
+    ASSERT_EQ(GUI::gGUI.m_Orientation, 1);
+    ASSERT_EQ(matrix()->GetSelected(), demo.contextId);
+    draw();
+    ExpectImage("collection_screen_portrait");
+    GUI::gGUI.m_Orientation = 0;
 }
 
 struct SkinSpy : Seams::GuiFrame {

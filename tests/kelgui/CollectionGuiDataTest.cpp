@@ -1,12 +1,13 @@
-// The main menu's collection screen and the table page on the product's GUI packages: the
-// handlers read from their files make every button, the matrix and the menus on the product's
-// movies.
+// The main menu's collection screen, the skin selector and the table page on the product's GUI
+// packages: the handlers read from their files make every button, the matrices and the menus on
+// the product's movies.
 
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "KEL_GUI/Components/AnimatedButtonLayout.h"
 #include "KEL_GUI/Components/TableCollectionComponent.h"
 #include "KEL_GUI/Screens/CollectionScreen.h"
+#include "KEL_GUI/Screens/SkinSelectorScreen.h"
 #include "KEL_GUI/Screens/TableScreen.h"
 #include "Qo/Config.h"
 #include "Qo/Graphics.h"
@@ -63,6 +64,18 @@ TEST_F(CollectionGuiData, TheTablePageHasItsTwoMenusOnTheMenuMovie) {
     ASSERT_NE(page->m_MenuSet, nullptr);
     EXPECT_EQ(page->m_MenuSet->m_Menus.count, 2);
     EXPECT_EQ(page->GetMenuComponents().count, 3);
+}
+
+TEST_F(CollectionGuiData, TheSkinSelectorMakesItsMatrixWithoutActivatingIt) {
+    cConfigSerializer file;
+    std::unique_ptr<GUI::cGUIScreen> screen;
+    auto* selector = make<cSkinSelectorScreen>("skin_selector_screen_handler.cfg", "SkinSelectorScreen",
+                                               "skin_selector_screen.cfg", screen, file);
+    ASSERT_NE(selector, nullptr);
+    ASSERT_NE(selector->GetMatrix(), nullptr);
+    EXPECT_TRUE(selector->GetMatrix()->m_IconArea.IsValid());
+    EXPECT_FALSE(selector->GetMatrix()->IsFlagSet(GUI::ComponentFlag_AutoActivate));
+    EXPECT_EQ(selector->GetMatrix()->GetIconCount(), selector->m_Matrix.m_Creator->GetMaxSize());
 }
 
 } // namespace

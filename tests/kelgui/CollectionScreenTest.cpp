@@ -126,6 +126,16 @@ std::vector<std::string> Shown(const std::vector<std::string>& log) {
     return out;
 }
 
+// The GUI skins asked for, and the trailers asked for.
+struct SkinSpy : Seams::GuiFrame {
+    std::vector<int> skins;
+    void setGuiSkin(int contextId) override { skins.push_back(contextId); }
+};
+struct TrailerSpy : Seams::Telemetry {
+    std::vector<int> trailers;
+    void watchTrailer(int contextId) override { trailers.push_back(contextId); }
+};
+
 class CollectionScreens : public ScreenLayerRig {
 protected:
     CollectionScreens() {}
@@ -342,9 +352,13 @@ TEST_F(CollectionScreens, AFocusMoveAppliesOnTheFifthUpdateOnceForARunOverIcons)
     table(2, cTableInfoBase::kInstalled, 102);
     table(3, cTableInfoBase::kInstalled, 103);
     gActiveTableID = 1;
+    SkinSpy spy;
+    Seams::GuiFrame* previous = Seams::current.guiFrame;
+    Seams::current.guiFrame = &spy;
     create();
     start("CollectionScreen");
     frames(20);
+    spy.skins.clear();
     focus(2);
     frames(1);
     focus(3);
@@ -352,12 +366,16 @@ TEST_F(CollectionScreens, AFocusMoveAppliesOnTheFifthUpdateOnceForARunOverIcons)
         frames(1);
         EXPECT_EQ(gActiveTableID, 1) << "update " << i + 1;
     }
+    EXPECT_TRUE(spy.skins.empty());
     frames(1);
     EXPECT_EQ(gActiveTableID, 3) << "the fifth update after the last move";
+    EXPECT_EQ(spy.skins, std::vector<int>{3});
     EXPECT_EQ(vo(102), 0);
     EXPECT_EQ(vo(103), 1);
     frames(10);
     EXPECT_EQ(vo(103), 1) << "once";
+    EXPECT_EQ(spy.skins.size(), 1u);
+    Seams::current.guiFrame = previous;
 }
 
 TEST_F(CollectionScreens, AClickAfterAFocusMoveNavigatesOnlyOnceTheSelectionIsApplied) {
@@ -413,7 +431,12 @@ TEST_F(CollectionScreens, ClicksOpenAPackGroupTheStoreOrTheTrailerByTheEntrysKin
     EXPECT_EQ(menuServices.calls, std::vector<std::string>{"buy 2"}) << "not installed: the store";
     EXPECT_EQ(current(), "CollectionScreen");
 
+    TrailerSpy trailers;
+    Seams::Telemetry* telemetry = Seams::current.telemetry;
+    Seams::current.telemetry = &trailers;
     click(60);
+    Seams::current.telemetry = telemetry;
+    EXPECT_EQ(trailers.trailers, std::vector<int>{60}) << "the trailer of the active table";
     frames(2);
     EXPECT_EQ(gActiveTableID, 60) << "coming soon: the trailer, no request";
     EXPECT_EQ(menuServices.calls.size(), 1u);
@@ -500,6 +523,7 @@ TEST_F(CollectionScreens, ExitAsksAndYesQuitsAndOptionsHelpDashboardAndSocialAct
     EXPECT_EQ(features.opened, std::vector<std::string>{"https://social.example/maker"});
     button(15);
     button(17);
+    button(cCollectionScreen::Id_Tutorial); // no "Tutorial" layer: nothing
     button(cCollectionScreen::Id_Options);
     frames(40);
     EXPECT_EQ(current(), "OptionsScreen");
@@ -705,11 +729,6 @@ TEST_F(CollectionScreenGolden, TheDemoTableBesideWriterMadeTablesInBothOrientati
     ExpectImage("collection_screen_portrait");
     GUI::gGUI.m_Orientation = 0;
 }
-
-struct SkinSpy : Seams::GuiFrame {
-    std::vector<int> skins;
-    void setGuiSkin(int contextId) override { skins.push_back(contextId); }
-};
 
 TEST_F(CollectionScreens, TheSkinSelectorPreviewsTheFocusedSkinAndAClickMakesItTheActiveOne) {
     SkinSpy spy;

@@ -5,8 +5,10 @@
 #include "KEL_GUI/Screens/TableScreen.h"
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
+#include "GUI/RTISystem/RTILog.h"
 
 #include "kelgui/support/ScreenLayerRig.h"
+#include "support/LogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +180,42 @@ TEST_F(TablePage, LeavingClearsTheGroupChoiceAndAPageWithoutATableGoesBack) {
     EXPECT_EQ(page()->GetTableState(), -1);
     frames(60);
     EXPECT_EQ(current(), "Main") << "no table: back once the components are idle";
+}
+
+// A script as a quoted configuration text.
+std::string Quoted(const std::string& script) {
+    std::string quoted = "\"";
+    for (char c : script) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+TEST_F(TablePage, ScriptsReachThePagesFunctionsButTheCaptionTextFailsLogged) {
+    cTableInfoBase* base = table(30, "BASE");
+    base->record.baseTable = true;
+    gActiveTableID = 30;
+    const std::string hidden =
+        "{ Class = cScriptedGUIMenuButton\n Target = cTableScreen\n Caption = A\n IsActive = " +
+        Quoted("return !Interface.IsSkinnedTable(\"\")") + " }";
+    const std::string shown =
+        "{ Class = cScriptedGUIMenuButton\n Target = cTableScreen\n Caption = B\n IsActive = " +
+        Quoted("return Interface.IsSkinnedTable(\"\")") +
+        "\n OnRefresh = " + Quoted("Interface.GetSkinSelectorCaption(\"\")") + " }";
+    createPlain(screenGroup("Main") +
+                " TableScreen = { Movie = m.cfg\n MovieP = m.cfg\n Handler = { Class = "
+                "cTableScreen\n   MenuSet = { Class = cGUIMenuSet\n DummyNum = 9\n Menu = [ "
+                "{ Class = cGUIMenuList\n Options = [ " +
+                hidden + shown + " ] } ] } } }\n");
+    start("Main");
+    LogLines lines(log_squirrel);
+    open();
+    EXPECT_EQ(page()->m_MenuSet->m_Menus[0]->m_Options[0]->m_ComponentId, -1) << "a skinned table";
+    EXPECT_EQ(page()->m_MenuSet->m_Menus[0]->m_Options[1]->m_ComponentId, 0);
+    ASSERT_EQ(lines.lines.size(), 1u) << "a script cannot take a UCS-2 text";
+    EXPECT_NE(lines.lines[0].find("native function failed"), std::string::npos) << lines.lines[0];
 }
 
 } // namespace

@@ -65,6 +65,8 @@ TEST_F(DialCollection, GroupsStayInOneRowAndTablesGoToTheShortestRowFirst) {
     EXPECT_EQ(dial->m_MaxFirstVisible, 1);
     EXPECT_EQ(dial->m_FocusRow, 2) << "the current table is focused";
     EXPECT_EQ(dial->m_FirstVisible + dial->m_FocusColumn, 1);
+    EXPECT_EQ(dial->m_IconLayout.GetFocusedNode(), &dial->GetIcon(dial->FindTable(4))->m_NavNode);
+    EXPECT_FALSE(dial->GetIcon(19)->IsFlagSet(GUI::ComponentFlag_Active)) << "a column out of view";
 }
 
 TEST_F(DialCollection, ACurrentTableOutsideTheMatrixStartsAtColumnZero) {
@@ -107,7 +109,13 @@ TEST_F(DialCollection, OnlyAnIconWithATableOpens) {
     const int withTable = dial->FindTable(2);
     dial->OnComponentEvent(CollectionIconEvent_Click, withTable);
     dial->OnComponentEvent(CollectionIconEvent_Click, 0); // the empty first slot
-    EXPECT_EQ(events(), std::vector<std::string>{"1001," + std::to_string(withTable)});
+    std::vector<std::string> opened;
+    for (const std::string& e : events())
+        if (e.rfind("1001,", 0) == 0)
+            opened.push_back(e);
+    EXPECT_EQ(opened, std::vector<std::string>{"1001," + std::to_string(withTable)});
+    EXPECT_EQ(dial->m_IconLayout.GetFocusedNode(), &dial->GetIcon(0)->m_NavNode)
+        << "a click focuses the icon";
 }
 
 TEST_F(DialCollection, AFullRowLeavesLaterTablesOut) {

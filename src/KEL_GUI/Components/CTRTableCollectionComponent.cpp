@@ -59,7 +59,9 @@ void cCTRTableCollectionComponent::Initialize() {
         for (int i = m_IconGroup.GetComponentCount(); i < Icons; ++i) {
             Qo::SharedPointer<cGUIQOMovie> movie =
                 i == 0 ? m_IconMovie : Qo::SharedPointer<cGUIQOMovie>(m_IconMovie->Clone());
-            new cCollectionIconComponent(&m_IconGroup, movie, i);
+            // shown column by column as the dial brings them into view
+            auto* icon = new cCollectionIconComponent(&m_IconGroup, movie, i);
+            icon->m_Flags &= ~uint32_t(GUI::ComponentFlag_AutoActivate);
         }
     m_IconGroup.Initialize();
 }
@@ -149,6 +151,9 @@ void cCTRTableCollectionComponent::Activate() {
     m_FirstVisible = static_cast<signed char>(column < m_MaxFirstVisible ? column : m_MaxFirstVisible);
     m_FocusColumn = static_cast<signed char>(column - m_FirstVisible);
     m_CurrentTable = gActiveTableID;
+    m_IconLayout.SetFocused(nullptr);
+    m_IconLayout.OnActivate();
+    m_IconLayout.Enable();
     cLinearSwitchBaseComponent::Activate();
 }
 
@@ -298,16 +303,21 @@ void cCTRTableCollectionComponent::DeactivateVisibleOption(int visibleIndex) {
 // ---- focus and input ----
 
 void cCTRTableCollectionComponent::FocusIcon() {
-    if (cCollectionIconComponent* icon = GetIcon(GetFocusedIndex()))
+    // an icon taking the focus hands it to the collection, which focuses the icon: once
+    cCollectionIconComponent* icon = GetIcon(GetFocusedIndex());
+    if (icon != nullptr && m_IconLayout.GetFocusedNode() != &icon->m_NavNode)
         m_IconLayout.SetFocused(&icon->m_NavNode);
 }
 
 void cCTRTableCollectionComponent::OnFocused() {
-    if (m_State == State_Idle)
+    m_Flags |= ComponentFlag_Focused;
+    // an icon that took the focus is handing it to the collection: it stays focused
+    if (m_State == State_Idle && !m_TakingFocus)
         FocusIcon();
 }
 
 void cCTRTableCollectionComponent::OnFocusLost() {
+    m_Flags &= ~uint32_t(ComponentFlag_Focused);
     m_IconLayout.SetFocused(nullptr);
 }
 
@@ -377,8 +387,11 @@ void cCTRTableCollectionComponent::OnComponentEvent(int kind, int id) {
         m_FocusRow = static_cast<signed char>(id / Columns);
         m_FocusColumn = static_cast<signed char>(id % Columns - m_FirstVisible);
         icon->OnSelect(0, 1);
-        if (!IsFocused())
+        if (!IsFocused() && !m_TakingFocus) {
+            m_TakingFocus = true;
             m_NavNode.SetFocused();
+            m_TakingFocus = false;
+        }
         if (m_Group != nullptr)
             m_Group->OnComponentEvent(Event_IconFocused, m_ID);
         return;

@@ -103,6 +103,7 @@ public:
     GUI::cGUINavigationLayout m_IconLayout;
     Qo::SharedPointer<cGUIQOMovie> m_IconMovie;
     bool m_ReportedOverflow = false;
+    bool m_TakingFocus = false;
 
 private:
     void FocusIcon();

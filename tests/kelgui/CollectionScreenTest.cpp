@@ -448,6 +448,22 @@ TEST_F(CollectionScreens, ClicksOpenAPackGroupTheStoreOrTheTrailerByTheEntrysKin
     EXPECT_EQ(current(), "CollectionGroupScreen");
 }
 
+TEST_F(CollectionScreens, ABaseTableNotInstalledOpensTheTablePageNotTheStore) {
+    table(1);
+    cTableInfoBase* base = table(40, cTableInfoBase::kObtainable);
+    base->preview->BaseTable = true;
+    gActiveTableID = 1;
+    create();
+    start("CollectionScreen");
+    frames(20);
+    focus(40);
+    frames(6);
+    click(40);
+    frames(40);
+    EXPECT_TRUE(menuServices.calls.empty());
+    EXPECT_EQ(current(), "TableScreen");
+}
+
 TEST_F(CollectionScreens, ButtonsExistOnlyForTheirNodesWithTheirIdsAndDelays) {
     create();
     GUI::cGUIComponentGroup& group = screen("CollectionScreen")->m_ComponentGroup;

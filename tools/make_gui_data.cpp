@@ -340,6 +340,31 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
     package.add("statistics_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }
 
+// The collection screen's models ("collection_screen.cfg"): "collection_screen.qom" (the matrix's
+// icon area and the buttons' layout area) with the clips "in"/"out", and "collection_button.qom"
+// (touch area, icon plane, caption) with the button clips.
+void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& effects) {
+    qotest::GuiMaterial plane;
+    plane.name = "GuiPlane";
+    plane.effectSource = readText(effects / "gui_plane.fx");
+    qotest::GuiModelDescription screen;
+    screen.root.children = {qotest::guiRectangle("IconAreaRect", 2.6f, 1.3f).at(0, 0.25f, 0),
+                            qotest::guiRectangle("ButtonsRect", 3.0f, 0.35f).at(0, -0.95f, 0)};
+    screen.materials = {plane};
+    package.add("collection_screen.qom", qotest::buildGuiModel(screen));
+    package.add("collection_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+    qotest::GuiModelDescription button;
+    button.root.children = {qotest::guiRectangle("ButtonRect", 0.28f, 0.28f),
+                            qotest::guiPlane("ButtonPlane", 0.26f, 0.26f).at(0, 0, 0.01f),
+                            qotest::guiTextRectangle("ButtonCaption", 0.3f, 0.08f).at(0, -0.18f, 0.01f)};
+    button.materials = {plane};
+    package.add("collection_button.qom", qotest::buildGuiModel(button));
+    package.add(
+        "collection_button.qoa",
+        qotest::buildGuiAnimation(
+            {{"in", 0, 6}, {"out", 6, 12}, {"select", 12, 18}, {"default", 18, 24}, {"hit", 24, 30}}, 30));
+}
+
 // The tutorial's models ("tutorial.cfg"): "tutorial.qom" (the landscape and portrait pictures'
 // planes), "tutorial_hint.qom" (one hint plane, placed per dummy), the highlight clips
 // "tutorial_hint.qoa" (in, out, loop) and the plain pictures "tutorial(_p).qot" and
@@ -437,6 +462,7 @@ int main(int argc, char** argv) {
         addBookModels(packages.gui, data / "effects");
         addMenuModels(packages.gui, data / "effects");
         addStatisticsModels(packages.gui, data / "effects");
+        addCollectionScreenModels(packages.gui, data / "effects");
         addTutorialModels(packages.gui, data / "effects");
         addFolder(packages.gui, data / "effects", "effects/");
         addFolder(packages.gui, data / "fonts", "fonts/");

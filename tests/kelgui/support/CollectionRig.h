@@ -1,8 +1,9 @@
 #pragma once
 
 // The table collection's rig: a touch rig whose screen "M" shows a matrix movie ("Root.Matrix"
-// with a 3 x 2 unit "IconArea" and the pack frame "GroupBG01" with its Left and Right parts),
-// the kit icon movie "table_icon.cfg" with every optional node, four trophies and
+// with a 3 x 2 unit "IconArea", the same rectangle as "Area" for a dial collection, and the pack
+// frame "GroupBG01" with its Left and Right parts), the kit icon movie "table_icon.cfg" with
+// every optional node, four trophies and
 // "dummy_icon_back" (and "icon_five.cfg" with five trophies), a table list filled entry by entry,
 // a double of the collection's services, and the GUI-sound double.
 
@@ -141,6 +142,7 @@ protected:
         write("matrix.cfg", "Root = { Class = cGUIQOModelNode\n File = matrix.qom\n"
                             "  Matrix = { Class = cGUIQOGroupNode\n"
                             "    IconArea = { Class = cGUIQORectangleAreaNode\n Rectangle = IconAreaRect }\n"
+                            "    Area = { Class = cGUIQORectangleAreaNode\n Rectangle = IconAreaRect }\n"
                             "    GroupBG01 = { Class = cGUIQOGroupNode\n"
                             "      Left = { Class = cGUIQOPlaneNode\n Plane = FrameL }\n"
                             "      Right = { Class = cGUIQOPlaneNode\n Plane = FrameR } } } }\n");

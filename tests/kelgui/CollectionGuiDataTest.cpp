@@ -1,0 +1,81 @@
+// The main menu's collection screen, the skin selector and the table page on the product's GUI
+// packages: the handlers read from their files make every button, the matrices and the menus on
+// the product's movies.
+
+#include "GUI/GUIScreen.h"
+#include "GUI/RTISystem/ConfigSerializer.h"
+#include "KEL_GUI/Components/AnimatedButtonLayout.h"
+#include "KEL_GUI/Components/TableCollectionComponent.h"
+#include "KEL_GUI/Screens/CollectionScreen.h"
+#include "KEL_GUI/Screens/SkinSelectorScreen.h"
+#include "KEL_GUI/Screens/TableScreen.h"
+#include "Qo/Config.h"
+#include "Qo/Graphics.h"
+#include "kelgui/support/ProductGuiFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CollectionGuiData : public qotest::ProductGuiFixture {
+protected:
+    template <class H>
+    H* make(const char* handlerFile, const char* name, const char* movie,
+            std::unique_ptr<GUI::cGUIScreen>& screen, cConfigSerializer& file) {
+        EXPECT_TRUE(createFrom(handlerFile, file));
+        if (file.m_CreatedObjects.getCount() != 1 || !file.m_CreatedObjects[0].IsInstanceOf(&H::s_ClassRTI))
+            return nullptr;
+        auto* handler =
+            static_cast<H*>(static_cast<GUI::cGUIScreenHandler*>(file.m_CreatedObjects[0].object));
+        screen =
+            std::make_unique<GUI::cGUIScreen>(handler, Qo::PureString(name), Qo::PureString(movie), nullptr);
+        screen->Initialize(host->loadRepository, &lib(), &scene);
+        lib().Initialize(false);
+        Qo::bitmapRepository.loadTextures_(nullptr, false);
+        lib().Upload();
+        screen->PostInitialize();
+        return handler;
+    }
+};
+
+TEST_F(CollectionGuiData, TheCollectionScreenMakesItsMatrixAndEveryButton) {
+    cConfigSerializer file;
+    std::unique_ptr<GUI::cGUIScreen> screen;
+    auto* collection = make<cCollectionScreen>("collection_screen_handler.cfg", "CollectionScreen",
+                                               "collection_screen.cfg", screen, file);
+    ASSERT_NE(collection, nullptr);
+    ASSERT_NE(collection->GetMatrix(), nullptr);
+    EXPECT_EQ(collection->GetMatrix()->GetIconCount(), collection->m_Matrix.m_Creator->GetMaxSize());
+    EXPECT_GT(collection->m_Matrix.m_Creator->m_Landscape.count, 0);
+    EXPECT_GT(collection->m_Matrix.m_Creator->m_Portrait.count, 0);
+    EXPECT_TRUE(collection->GetMatrix()->m_IconArea.IsValid());
+    for (int id : {1, 2, 3, 4, 5, 6, 7, 9, 10, 12, 13})
+        EXPECT_NE(collection->m_ComponentGroup->GetComponent(id, nullptr), nullptr) << id;
+    ASSERT_NE(collection->GetButtonLayout(), nullptr);
+    EXPECT_EQ(collection->GetButtonLayout()->m_Entries.count, 8);
+}
+
+TEST_F(CollectionGuiData, TheTablePageHasItsTwoMenusOnTheMenuMovie) {
+    cConfigSerializer file;
+    std::unique_ptr<GUI::cGUIScreen> screen;
+    auto* page =
+        make<cTableScreen>("table_screen_handler.cfg", "TableScreen", "menu_screen.cfg", screen, file);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->m_MenuSet, nullptr);
+    EXPECT_EQ(page->m_MenuSet->m_Menus.count, 2);
+    EXPECT_EQ(page->GetMenuComponents().count, 3);
+}
+
+TEST_F(CollectionGuiData, TheSkinSelectorMakesItsMatrixWithoutActivatingIt) {
+    cConfigSerializer file;
+    std::unique_ptr<GUI::cGUIScreen> screen;
+    auto* selector = make<cSkinSelectorScreen>("skin_selector_screen_handler.cfg", "SkinSelectorScreen",
+                                               "skin_selector_screen.cfg", screen, file);
+    ASSERT_NE(selector, nullptr);
+    ASSERT_NE(selector->GetMatrix(), nullptr);
+    EXPECT_TRUE(selector->GetMatrix()->m_IconArea.IsValid());
+    EXPECT_FALSE(selector->GetMatrix()->IsFlagSet(GUI::ComponentFlag_AutoActivate));
+    EXPECT_EQ(selector->GetMatrix()->GetIconCount(), selector->m_Matrix.m_Creator->GetMaxSize());
+}
+
+} // namespace

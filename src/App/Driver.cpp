@@ -20,9 +20,9 @@
 #include "Qo/GraphicsContext.h"
 #include "Qo/HeadlessGlView.h"
 #include "Qo/Random.h"
-#include "Qo/SharedConstants.h"
 #include "Qo/SdlGamepad.h"
 #include "Qo/SdlGlView.h"
+#include "Qo/SharedConstants.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

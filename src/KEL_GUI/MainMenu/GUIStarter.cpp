@@ -251,7 +251,6 @@ void cSplashLayer::ChangeOrientation(int orientation) {
     if (next != nullptr && next != m_ActiveModel && m_Scene != nullptr) {
         const bool playing = m_ClipPlaying && m_Player.m_Playing;
         const float time = m_Player.IsInitialized() ? m_Player.GetTime() : 0.0f;
-        const float start = m_Player.m_ClipStart;
         if (m_ActiveModel != nullptr)
             m_ActiveModel->RemoveRenderableFrom(m_Scene);
         m_ActiveModel = next;
@@ -259,7 +258,7 @@ void cSplashLayer::ChangeOrientation(int orientation) {
         if (animation != nullptr) {
             m_Player.Init(*next->m_Model, animation);
             if (playing)
-                StartClip(m_ClipIndex, m_Player.m_ClipStart + (time - start));
+                StartClip(m_ClipIndex, time);
         }
     }
     SetupCamera(orientation);

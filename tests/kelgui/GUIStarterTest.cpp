@@ -3,7 +3,10 @@
 
 #include "kelgui/support/ScreenLayerRig.h"
 
+#include "App/Applet.h"
+#include "App/GameObject.h"
 #include "App/ShellSeams.h"
+#include "App/UserProfile.h"
 #include "GUI/GUICodes.h"
 #include "GUI/GUIEvents.h"
 #include "KEL_GUI/KELGUILog.h"
@@ -247,6 +250,40 @@ TEST_F(GUIStarterTest, TheMainMenuOpensStartupOnlyOnTheFirstStartThenTheCollecti
         EXPECT_EQ(flags, c.flags);
         dropLayer();
     }
+}
+
+TEST_F(GUIStarterTest, TheMainMenuOpensItsScreenStopsEffectVoicesAndFinishesStartUpOnlyTheFirstTime) {
+    struct Game : cKELGame {
+        int finished = 0;
+        void OnStartupFinished() override { ++finished; }
+    } game;
+    struct Sound : Seams::Sound {
+        std::vector<std::string> calls;
+        void pauseAllByType(int type) override { calls.push_back("pause " + std::to_string(type)); }
+        void killAllByType(int type) override { calls.push_back("kill " + std::to_string(type)); }
+        void freeNonGuiSounds() override { calls.push_back("free"); }
+    } sound;
+    cKELGame* previousGame = gApplet.game;
+    Seams::Sound* previousSound = Seams::current.sound;
+    gApplet.game = &game;
+    Seams::current.sound = &sound;
+    createPlain(screenGroup("StartupScreen") + screenGroup("CollectionScreen"));
+    for (const bool firstStart : {true, false}) {
+        // A damaged profile is reported (and its flag taken) on the first start only.
+        userProfile.corrupt = true;
+        sound.calls.clear();
+        cGUIMainMenuGameFlowObject flow(new cGUIMainMenuObject(firstStart), nullptr, firstStart);
+        flow.postInitialize();
+        frames(3);
+        EXPECT_EQ(current(), firstStart ? "StartupScreen" : "CollectionScreen");
+        EXPECT_EQ(userProfile.corrupt, !firstStart);
+        EXPECT_EQ(sound.calls, (std::vector<std::string>{"pause 0", "pause 1", "kill 0", "kill 1", "free"}));
+        flow.destroy();
+    }
+    EXPECT_EQ(game.finished, 1);
+    userProfile.corrupt = false;
+    gApplet.game = previousGame;
+    Seams::current.sound = previousSound;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "kelgui/support/ScreenLayerRig.h"
 
 #include "App/Applet.h"
+#include "App/DisplayManager.h"
 #include "App/GameObject.h"
 #include "App/ShellSeams.h"
 #include "App/UserProfile.h"
@@ -284,6 +285,33 @@ TEST_F(GUIStarterTest, TheMainMenuOpensItsScreenStopsEffectVoicesAndFinishesStar
     userProfile.corrupt = false;
     gApplet.game = previousGame;
     Seams::current.sound = previousSound;
+}
+
+TEST_F(GUIStarterTest, TheMainMenuDrawsAroundThePostEffectAndClearsDepthAfterItOnlyWithTheGlowOn) {
+    struct Ops : cKELRenderOps {
+        std::vector<std::string> calls;
+        void BindMainFrameBuffer() override { calls.push_back("bind"); }
+        void SetViewport(int, int, int, int) override { calls.push_back("viewport"); }
+        void ClearGlow() override { calls.push_back("glow 0"); }
+        void ClearDepth() override { calls.push_back("depth"); }
+        void PostEffect() override { calls.push_back("post"); }
+        void RenderScene(Qo::Fp::Scene&) override { calls.push_back("scene"); }
+    } ops;
+    SetKELRenderOps(&ops);
+    const uint8_t glow = displayManager.glowEnhancement;
+    cGUIMainMenuObject menu(false);
+    menu.m_Scene = &scene;
+    for (const bool glowOn : {false, true}) {
+        displayManager.glowEnhancement = glowOn ? 1 : 0;
+        ops.calls.clear();
+        menu.render();
+        std::vector<std::string> expected = {"bind", "viewport", "glow 0", "depth", "scene", "post"};
+        if (glowOn)
+            expected.push_back("depth");
+        EXPECT_EQ(ops.calls, expected) << glowOn;
+    }
+    displayManager.glowEnhancement = glow;
+    SetKELRenderOps(nullptr);
 }
 
 } // namespace

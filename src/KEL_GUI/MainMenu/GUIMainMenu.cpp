@@ -152,9 +152,8 @@ void cGUIMainMenuObject::render() {
 }
 
 void cGUIMainMenuObject::RenderGUIToPrimaryAfterPost(int flags) {
-    if ((flags & KELGUI::RenderFlag_ClearDepthAfterPost) != 0 && displayManager.glowEnhancement != 0 &&
-        displayManager.graphics != nullptr)
-        displayManager.graphics->clear(2);
+    if ((flags & KELGUI::RenderFlag_ClearDepthAfterPost) != 0 && displayManager.glowEnhancement != 0)
+        GetKELRenderOps().ClearDepth();
     RenderFlaggedRenderables(flags | KELGUI::RenderFlag_AfterPostPass);
 }
 

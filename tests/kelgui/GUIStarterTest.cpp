@@ -5,6 +5,7 @@
 
 #include "App/Applet.h"
 #include "App/DisplayManager.h"
+#include "App/GameFlow.h"
 #include "App/GameObject.h"
 #include "App/ShellSeams.h"
 #include "App/UserProfile.h"
@@ -132,6 +133,21 @@ TEST_F(GUIStarterTest, TheStarterLeavesOnceAfterTwoSecondsAndOnlyWithTheProfile)
         delete services.changes[0];
         services.changes.clear();
     }
+}
+
+TEST_F(GUIStarterTest, OnceTheFlowIsToldToQuitNoStepChangesIt) {
+    profile.loaded = true;
+    gameFlow.quitFlag = 1;
+    cGUIStarterObject starter;
+    cGUISplashObjectP1 splash;
+    splash.m_Started = true;
+    for (int frame = 0; frame < 300; ++frame) {
+        starter.process(1.0f / 60);
+        splash.process(1.0f / 60);
+    }
+    gameFlow.quitFlag = 0;
+    EXPECT_TRUE(services.changes.empty());
+    EXPECT_TRUE(starter.m_Pending);
 }
 
 TEST_F(GUIStarterTest, WithoutTheProfileTheStarterKeepsWaitingAndSaysSoOnceAfterTenSeconds) {

@@ -10,7 +10,9 @@
 // the book screen's "book_screen.qom", "book_panel.qom", "book_page.qom", their clips and
 // "htp_general_0N.qot"; the scripted menu screens' "menu_screen.qom/.qoa" and their widgets'
 // "menu_button/_chooser/_slider.qom" over "gui_white.tga"; the tutorial's "tutorial.qom",
-// "tutorial_hint.qom/.qoa" and its pictures), txt.qop (every file of strings/, the common table texts under
+// "tutorial_hint.qom/.qoa" and its pictures; the splash "gui_splash_screen(_p).qom/.qoa", the main menu's
+// "menu_bg.qom/.qoa" and the loading screen's "loading_screen.qom/.qoa"), txt.qop (every file of strings/,
+// the common table texts under
 // "Common/") and gui_sfx.qop (a short generated tone for each GUI sound; no menu music). Entries are stored
 // in name order, so the same data gives the same bytes.
 //
@@ -437,6 +439,53 @@ void addButtonImages(qotest::PackageWriter& package) {
                     qotest::buildGuiTexture(16, 16, std::vector<std::array<uint8_t, 4>>(256, colours[i])));
 }
 
+// The splash ("gui_splash_screen.qom/.qoa" and the portrait "gui_splash_screen_p.qom/.qoa"): a
+// camera "Cam_GUI" over a dark backdrop, a logo panel and a bar under it, in flat colours; two clips
+// of one second each. The main menu's background movie ("menu_bg.cfg"): "menu_bg.qom" with the
+// cameras "Cam_GUI" and "3D_Cam_GUI", the backdrop "BGPlane", the title bar and its text rectangle,
+// the Home and Back areas and the clips of "menu_bg.qoa" ("loop", "in", "out").
+void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
+    const std::string flat = readText(effects / "gui_flat.fx");
+    for (const bool portrait : {false, true}) {
+        const float w = portrait ? 2.4f : 3.2f, h = portrait ? 3.2f : 2.4f;
+        qotest::GuiModelDescription splash;
+        splash.root.children = {qotest::guiOrthoCamera("Cam_GUI", w, h),
+                                qotest::guiPlane("SplashBack", w, h, 0).at(0, 0, -9),
+                                qotest::guiPlane("SplashLogo", w * 0.5f, h * 0.3f, 1).at(0, 0.15f, -5),
+                                qotest::guiPlane("SplashBar", w * 0.6f, 0.08f, 2).at(0, -h * 0.2f, -5)};
+        splash.materials = {qotest::msgBoxColour(flat, "SplashBack", 0.02f, 0.02f, 0.1f, 1, 0),
+                            qotest::msgBoxColour(flat, "SplashLogo", 0.9f, 0.45f, 0.05f, 1, 1),
+                            qotest::msgBoxColour(flat, "SplashBar", 0.9f, 0.9f, 0.9f, 1, 1)};
+        const std::string suffix = portrait ? "_p" : "";
+        package.add("gui_splash_screen" + suffix + ".qom", qotest::buildGuiModel(splash));
+        package.add("gui_splash_screen" + suffix + ".qoa",
+                    qotest::buildGuiAnimation({{"logo", 0, 30}, {"title", 30, 60}}, 60));
+    }
+    qotest::GuiModelDescription menu;
+    menu.root.children = {qotest::guiOrthoCamera("Cam_GUI", 3.2f, 2.4f),
+                          qotest::guiDummy("3D_Cam_GUI"),
+                          qotest::guiPlane("BGPlane", 3.2f, 2.4f, 0).at(0, 0, -9),
+                          qotest::guiPlane("TitleBar", 3.2f, 0.3f, 1).at(0, 1.05f, -8),
+                          qotest::guiTextRectangle("TitleRect", 2.0f, 0.22f).at(0, 1.05f, -7),
+                          qotest::guiRectangle("HomeRect", 0.3f, 0.3f).at(-1.45f, 1.05f, -7),
+                          qotest::guiRectangle("BackRect", 0.3f, 0.3f).at(1.45f, 1.05f, -7)};
+    menu.materials = {qotest::msgBoxColour(flat, "MenuBack", 0.08f, 0.1f, 0.2f, 1, 0),
+                      qotest::msgBoxColour(flat, "MenuTitleBar", 0.15f, 0.25f, 0.5f, 1, 1)};
+    package.add("menu_bg.qom", qotest::buildGuiModel(menu));
+    package.add("menu_bg.qoa",
+                qotest::buildGuiAnimation({{"loop", 0, 6}, {"in", 6, 12}, {"out", 12, 18}}, 18));
+    // The loading screen ("loading_screen.cfg"): a panel, the logo, the tip and "loading" texts.
+    qotest::GuiModelDescription loading;
+    loading.root.children = {qotest::guiPlane("LoadingPanel", 2.8f, 1.6f, 0).at(0, -0.1f, -6),
+                             qotest::guiPlane("LoadingLogo", 0.9f, 0.5f, 1).at(0, 0.3f, -5.5f),
+                             qotest::guiTextRectangle("TipRect", 2.6f, 0.2f).at(0, -0.35f, -5),
+                             qotest::guiTextRectangle("LoadingRect", 1.2f, 0.16f).at(0, -0.7f, -5)};
+    loading.materials = {qotest::msgBoxColour(flat, "LoadingPanel", 0.05f, 0.05f, 0.12f, 1, 0),
+                         qotest::msgBoxColour(flat, "LoadingLogo", 0.9f, 0.45f, 0.05f, 1, 1)};
+    package.add("loading_screen.qom", qotest::buildGuiModel(loading));
+    package.add("loading_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -464,6 +513,7 @@ int main(int argc, char** argv) {
         addStatisticsModels(packages.gui, data / "effects");
         addCollectionScreenModels(packages.gui, data / "effects");
         addTutorialModels(packages.gui, data / "effects");
+        addSplashAndMenuModels(packages.gui, data / "effects");
         addFolder(packages.gui, data / "effects", "effects/");
         addFolder(packages.gui, data / "fonts", "fonts/");
         // The project's bitmap font: DejaVu Sans (the system's copy) in 32-pixel cells.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game when needed and starts it; every argument goes to
-# the program (--headless, --frames N, --png DIR, --size WxH, --data DIR, --table NAME).
+# the program (--headless, --frames N, --png DIR, --size WxH, --data DIR, --table NAME,
+# --input FILE, --fixed-dt).
 # QO_RUN_BUILD names the build folder (default build/release; a folder that is already
 # configured is used as it is). The GUI's packages (tools/make_gui_data) are rebuilt into the
 # build folder when stale. With "--table demo" and no --data, the demo table's package is

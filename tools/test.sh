@@ -62,16 +62,18 @@ stage "tests (ThreadSanitizer)"
 QO_CORPUS_TOOL="$build/tests/make_fuzz_corpus" bash tools/fuzz.sh
 stage "fuzz targets (build and run)"
 
-# Smoke run of the game: 30 headless frames of the sanitizer build, each written as a PNG.
+# Smoke run of the game: 300 headless frames of the sanitizer build at a fixed frame time, each
+# written as a PNG: the splash, then the main menu (said once on standard output).
 smoke="$root/build/smoke"
 rm -rf "$smoke"
-if ! QO_RUN_BUILD="$build" bash tools/run.sh --headless --size 320x240 --frames 30 --png "$smoke" \
-    >"$build/smoke.log" 2>&1 || [[ $(find "$smoke" -name 'frame-*.png' 2>/dev/null | wc -l) -ne 30 ]]; then
+if ! QO_RUN_BUILD="$build" bash tools/run.sh --headless --fixed-dt --size 320x240 --frames 300 --png "$smoke" \
+    >"$build/smoke.log" 2>&1 || [[ $(find "$smoke" -name 'frame-*.png' 2>/dev/null | wc -l) -ne 300 ]] ||
+    ! grep -q "^main menu, frame" "$build/smoke.log"; then
     tail -n 40 "$build/smoke.log"
     echo "smoke run of the game failed"
     exit 1
 fi
-stage "smoke run (headless, 30 frames)"
+stage "smoke run (headless, splash and main menu, 300 frames)"
 
 # Smoke run of the demo table: 300 headless frames with the plunger pulled and let go by the
 # key script.

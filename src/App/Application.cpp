@@ -15,6 +15,20 @@
 #include "Qo/GraphicsContext.h"
 #include "Qo/Log.h"
 #include "Qo/Random.h"
+#include "Qo/Time.h"
+
+namespace {
+
+// The uptime of a fixed-time run: one second at the start, then the ticks' time.
+int64_t fixedTicks = 0;
+float fixedTickTime = 0.0f;
+
+int64_t fixedUptime() {
+    return Qo::bigTimeUnitsPerSecond +
+           int64_t(double(fixedTicks) * double(fixedTickTime) * double(Qo::bigTimeUnitsPerSecond));
+}
+
+} // namespace
 
 namespace {
 
@@ -147,12 +161,25 @@ void AppDelegate::frame() {
         displayManager.onDisplayResized(width, height);
         display->resized = 0;
     }
+    if (fixedFrameTime > 0.0f) {
+        ++fixedTicks;
+        Qo::step(fixedFrameTime);
+        ++frameNumber;
+        return;
+    }
     if (!m_deltaTime)
         m_deltaTime = new Qo::DeltaTimeCalculator;
     m_deltaTime->minimum = 0.01f;
     m_deltaTime->maximum = 0.05f;
     Qo::step(m_deltaTime->calculate());
     ++frameNumber;
+}
+
+void AppDelegate::useFixedFrameTime(float dt) {
+    fixedFrameTime = dt;
+    fixedTickTime = dt;
+    fixedTicks = 0;
+    Qo::BigTime::setUptimeSource(dt > 0.0f ? &fixedUptime : nullptr);
 }
 
 void AppDelegate::present() {

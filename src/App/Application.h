@@ -34,6 +34,10 @@ public:
     NetworkStatus networkStatus;
     bool background = false;  // no ticks while set
     uint32_t frameNumber = 0; // ticks so far
+    // Positive: every tick advances the game and the uptime clock by this much, whatever the
+    // time it took (the deterministic runs). Set by useFixedFrameTime before launch.
+    float fixedFrameTime = 0.0f;
+    void useFixedFrameTime(float dt);
     // The size the driver's window is made with (the screen of the launch sequence).
     int windowWidth = 1024;
     int windowHeight = 768;

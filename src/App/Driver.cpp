@@ -19,8 +19,10 @@
 #include "Qo/GlDispatch.h"
 #include "Qo/GraphicsContext.h"
 #include "Qo/HeadlessGlView.h"
+#include "Qo/Random.h"
 #include "Qo/SdlGamepad.h"
 #include "Qo/SdlGlView.h"
+#include "Qo/SharedConstants.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -218,6 +220,9 @@ bool parseDriverOptions(int argc, const char* const* argv, DriverOptions& option
             options.dataFolder = argv[++i];
         } else if (std::strcmp(option, "--input") == 0 && hasValue) {
             options.inputFile = argv[++i];
+            options.fixedDt = true;
+        } else if (std::strcmp(option, "--fixed-dt") == 0) {
+            options.fixedDt = true;
         } else if (std::strcmp(option, "--table") == 0 && hasValue) {
             options.table = argv[++i];
             if (options.table.getLength() == 0) {
@@ -226,7 +231,7 @@ bool parseDriverOptions(int argc, const char* const* argv, DriverOptions& option
             }
         } else {
             error = "usage: pinball [--headless] [--frames N] [--png DIR] [--size WxH] [--data DIR] [--table "
-                    "NAME]";
+                    "NAME] [--input FILE] [--fixed-dt]";
             return false;
         }
     }
@@ -280,9 +285,18 @@ int runDriver(const DriverOptions& options) {
     AppDelegate app(probe);
     app.windowWidth = options.width;
     app.windowHeight = options.height;
+    if (options.fixedDt)
+        app.useFixedFrameTime(1.0f / 60.0f);
     if (app.launch() != 0) {
         std::fprintf(stderr, "pinball: no OpenGL ES 2.0 context could be made; nothing can be drawn\n");
         return 1;
+    }
+    if (options.fixedDt) {
+        Qo::fastRandom.state = Qo::Constants::fixedRunSeeds[0];
+        Qo::random.z1 = Qo::Constants::fixedRunSeeds[1];
+        Qo::random.z2 = Qo::Constants::fixedRunSeeds[2];
+        // Every upload that is ready goes in the frame it is ready.
+        gameFlow.uploadBudget = -1;
     }
     Qo::SdlGlView* window =
         options.headless ? nullptr : static_cast<Qo::SdlGlView*>(displayManager.graphicsContext->view);
@@ -307,6 +321,11 @@ int runDriver(const DriverOptions& options) {
         keys.beginFrame(Qo::gamepads[0].stableOrientation);
         app.frame();
         keys.endFrame();
+        // The loader's step counts as done within the tick that started it.
+        while (options.fixedDt && gameFlow.isLoaderBusy() && !stopRequested) {
+            timespec wait{0, 500000};
+            nanosleep(&wait, nullptr);
+        }
         if (linuxStartTable.getLength() > 0 && gameFlow.changeFailed) {
             Qo::String name = linuxStartTable;
             name += '\0';
@@ -333,7 +352,7 @@ int runDriver(const DriverOptions& options) {
         ++frames;
         if (options.frames > 0 && frames >= options.frames)
             break;
-        if (!window)
+        if (!window && !options.fixedDt)
             pace(nextFrame);
     }
     if (linuxStartFailure != 0)

@@ -16,6 +16,9 @@ struct DriverOptions {
     Qo::String dataFolder; // replaces the program's folder when not empty
     Qo::String table;      // the installed table started in place of the first screen
     Qo::String inputFile;  // an input script: "frame key down|up", "frame touch ID down|move|up X Y"
+    // Each frame 1/60 s of game and uptime, unpaced, the loader's pending step awaited, fixed
+    // random seeds: the same frames every run (an input script implies it).
+    bool fixedDt = false;
 };
 
 // Reads the options (argv[0] is the program); headless also when neither DISPLAY,

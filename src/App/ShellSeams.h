@@ -206,6 +206,8 @@ public:
     // sound manager's lock.
     virtual void pauseAllByType(int type) { (void)type; }
     virtual void resumeAllByType(int type) { (void)type; }
+    // Frees the data of every sound that is not a GUI sound.
+    virtual void freeNonGuiSounds() {}
 };
 
 // The game GUI frame (GUI sounds, the first GUI flow object, message boxes, the main menu's

@@ -8,6 +8,7 @@
 #include "KEL_GUI/GUISFX.h"
 #include "KEL_GUI/Layers/ScreenLayerHandler.h"
 #include "KEL_GUI/Layers/TutorialLayer.h"
+#include "KEL_GUI/MainMenu/GUIStarter.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
 #include "KEL_GUI/Skin/GUISkinHandler.h"
 #include "KEL_GUI/VAVOZIParamHolder.h"
@@ -38,6 +39,10 @@ void InstallKELGUIHooks() {
     GUI::gGUIHooks.backgroundAnimation =
         Qo::Delegate<void(GUI::cGUIScreenCollection*,
                           bool)>::create<sHookTargets, &sHookTargets::OnBackgroundAnimation>(hookTargets);
+}
+
+GameFlowObject* cKELGuiFrame::createFirstScreen() {
+    return new cGUIStarterObject;
 }
 
 GUI::cGUIParamHolder* cKELGuiFrame::createGuiHost() {

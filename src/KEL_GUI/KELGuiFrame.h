@@ -17,6 +17,8 @@ class cKELGuiFrame : public Seams::GuiFrame {
 public:
     GUI::cGUIParamHolder* createGuiHost() override;
     void initializeSounds() override;
+    // The starter: the splash, then the main menu.
+    GameFlowObject* createFirstScreen() override;
     // The game object's handler of the main menu's root-screen events (an empty one: none).
     void onMainMenuRootScreen(Qo::Delegate<void(bool)> handler) override;
     // Finds the "OpMenuLayer" among the GUI's layers.

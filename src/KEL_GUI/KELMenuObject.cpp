@@ -68,6 +68,10 @@ void SetKELRenderOps(cKELRenderOps* renderOps) {
     installedOps = renderOps;
 }
 
+cKELRenderOps& GetKELRenderOps() {
+    return ops();
+}
+
 void SetKELContextTextures(cKELContextTextures* textures) {
     contextTextures = textures;
 }

@@ -106,6 +106,7 @@ public:
     void pauseAllByType(SourceVoiceType type);
     void resumeAllByType(SourceVoiceType type);
     void killAllByType(int type) override;
+    void freeNonGuiSounds() override { cleanupNonGui(); }
     void setVolume(int type, float volume) override;
     float volume(int type) const override;
     void setVudavivPitch(float pitch) { m_pinballPitch = pitch; }

@@ -1,5 +1,6 @@
-// The game program itself: headless frames written as PNG files, the windowed driver on SDL's
-// off-screen video driver, signals, and a machine without a GL context.
+// The game program itself: headless frames written as PNG files (a fixed-time run's splash and
+// main menu against goldens), the windowed driver on SDL's off-screen video driver, signals, and
+// a machine without a GL context.
 
 #include "Qo/SharedConstants.h"
 #include "demo/DemoTableNames.h"
@@ -29,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -76,44 +78,91 @@ int countFrames(const fs::path& folder) {
     return frames;
 }
 
-// Every pixel of the PNG within 2 of the first screen's colour.
-::testing::AssertionResult showsTheFirstScreen(const fs::path& png, int width, int height) {
-    int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
-    if (!pixels)
-        return ::testing::AssertionFailure() << "cannot read " << png;
-    if (w != width || h != height) {
-        stbi_image_free(pixels);
-        return ::testing::AssertionFailure() << png << " is " << w << "x" << h;
-    }
-    for (int i = 0; i < w * h; ++i) {
-        for (int c = 0; c < 4; ++c) {
-            if (std::abs(int(pixels[i * 4 + c]) - int(Qo::Constants::firstScreenColour[c])) > 2) {
-                const int x = i % w, y = i / w;
-                const int value = pixels[i * 4 + c];
-                stbi_image_free(pixels);
-                return ::testing::AssertionFailure()
-                       << "pixel " << x << "," << y << " channel " << c << " is " << value;
-            }
-        }
-    }
-    stbi_image_free(pixels);
-    return ::testing::AssertionSuccess();
+std::vector<unsigned char> readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-TEST(Game, HeadlessWritesEveryFrameAndEndsOnTheFirstScreen) {
+// The PNG against tests/app/golden/<name>.png, every channel within 2. A mismatch says how many
+// pixels missed and where the first is, and copies the frame into the working directory (the
+// build's) as <name>.actual.png; QO_UPDATE_GOLDENS=1 (never set in CI) rewrites the golden.
+// Up to `allowed` pixels may miss.
+::testing::AssertionResult matchesGolden(const fs::path& png, const std::string& name, int allowed = 0) {
+    const fs::path golden = fs::path(QO_APP_GOLDENS) / (name + ".png");
+    if (const char* update = std::getenv("QO_UPDATE_GOLDENS"); update && std::string(update) == "1") {
+        fs::copy_file(png, golden, fs::copy_options::overwrite_existing);
+        return ::testing::AssertionSuccess();
+    }
+    int w = 0, h = 0, gw = 0, gh = 0, channels = 0;
+    unsigned char* actual = stbi_load(png.c_str(), &w, &h, &channels, 4);
+    unsigned char* expected = stbi_load(golden.c_str(), &gw, &gh, &channels, 4);
+    std::string failure;
+    if (!actual || !expected) {
+        failure = "cannot read " + (actual ? golden : png).string();
+    } else if (w != gw || h != gh) {
+        failure = png.string() + " is " + std::to_string(w) + "x" + std::to_string(h) + ", the golden " +
+                  std::to_string(gw) + "x" + std::to_string(gh);
+    } else {
+        int missed = 0, first = -1;
+        for (int i = 0; i < w * h; ++i)
+            for (int c = 0; c < 4; ++c)
+                if (std::abs(int(actual[i * 4 + c]) - int(expected[i * 4 + c])) > 2) {
+                    first = first < 0 ? i : first;
+                    ++missed;
+                    break;
+                }
+        if (missed > allowed)
+            failure = name + ": " + std::to_string(missed) + " pixels differ, the first at " +
+                      std::to_string(first % w) + "," + std::to_string(first / w);
+    }
+    if (actual)
+        stbi_image_free(actual);
+    if (expected)
+        stbi_image_free(expected);
+    if (failure.empty())
+        return ::testing::AssertionSuccess();
+    std::error_code ignored;
+    fs::copy_file(png, name + ".actual.png", fs::copy_options::overwrite_existing, ignored);
+    return ::testing::AssertionFailure() << failure << " (actual frame: " << name << ".actual.png)";
+}
+
+// The fixed-time run's frames: the starter waits 2 s (120 frames), the splash plays its two
+// one-second clips, and the main menu shows from frame 263 on.
+constexpr int kSplashFrame = 200, kMenuFrame = 300;
+
+std::string frameName(int frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%05d.png", frame);
+    return name;
+}
+
+TEST(Game, AFixedTimeRunShowsTheSplashThenTheMainMenuTheSameEveryTime) {
     const fs::path folder = scratch("headless");
-    const GameRun run = runGame(
-        "", "--headless --size 320x240 --frames 30 --png '" + (folder / "png").string() + "'", folder);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(countFrames(folder / "png"), 30);
-    EXPECT_TRUE(showsTheFirstScreen(folder / "png" / "frame-00030.png", 320, 240));
-    // The start-up steps, then the first screen, each said once.
-    EXPECT_NE(run.out.find("start-up step 1: PreInit"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("start-up step 9: ChangeGameFlow"), std::string::npos) << run.out;
-    const size_t first = run.out.find("first screen, frame ");
-    EXPECT_NE(first, std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("first screen", first + 1), std::string::npos) << run.out;
+    std::vector<std::vector<unsigned char>> lastFrames;
+    for (const char* run : {"png", "again"}) {
+        const GameRun result =
+            runGame("",
+                    "--headless --fixed-dt --size 320x240 --frames " + std::to_string(kMenuFrame) +
+                        " --png '" + (folder / run).string() + "'",
+                    folder);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(countFrames(folder / run), kMenuFrame);
+        // The start-up steps, then the main menu, each said once.
+        EXPECT_NE(result.out.find("start-up step 1: PreInit"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("start-up step 9: ChangeGameFlow"), std::string::npos) << result.out;
+        const size_t menu = result.out.find("main menu, frame ");
+        EXPECT_NE(menu, std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("CollectionScreen", menu), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("main menu", menu + 1), std::string::npos) << result.out;
+        lastFrames.push_back(readBytes(folder / run / frameName(kMenuFrame)));
+    }
+    EXPECT_TRUE(matchesGolden(folder / "png" / frameName(kSplashFrame), "smoke_splash"));
+    EXPECT_TRUE(matchesGolden(folder / "png" / frameName(kMenuFrame), "smoke_menu"));
+    // Every frame of both runs alike.
+    for (int frame = 1; frame <= kMenuFrame; ++frame)
+        ASSERT_EQ(readBytes(folder / "png" / frameName(frame)),
+                  readBytes(folder / "again" / frameName(frame)))
+            << frameName(frame);
     fs::remove_all(folder);
 }
 
@@ -125,7 +174,7 @@ fs::path writeDemoData(const fs::path& folder) {
     return std::system(command.c_str()) == 0 ? data : fs::path();
 }
 
-// How many colours the picture shows (the first screen shows one).
+// How many colours the picture shows.
 int colourCount(const fs::path& png) {
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
@@ -180,8 +229,8 @@ TEST(Game, TheNamedInstalledTableIsPlayedInPlaceOfTheFirstScreen) {
                                 folder);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(countFrames(folder / "png"), 90);
-    EXPECT_EQ(run.out.find("first screen"), std::string::npos) << run.out;
-    // The table and its display are drawn (the first screen is one colour). The demo's game
+    EXPECT_EQ(run.out.find("main menu"), std::string::npos) << run.out;
+    // The table and its display are drawn (not the menus). The demo's game
     // starts at once, and while its balls wait the view shows the playfield and the display.
     EXPECT_GT(colourCount(folder / "png" / "frame-00090.png"), 4);
     fs::remove_all(folder);
@@ -273,12 +322,15 @@ TEST(Game, AKeyScriptWithABadLineIsRefusedBeforeTheRun) {
 TEST(Game, TheWindowedDriverRunsOnSdlsOffscreenVideo) {
     const fs::path folder = scratch("windowed");
     // SDL's EGL and Mesa keep memory to the end of the process.
-    const GameRun run =
-        runGame("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0",
-                "--size 320x240 --frames 12 --png '" + (folder / "png").string() + "'", folder);
+    const GameRun run = runGame("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0",
+                                "--fixed-dt --size 320x240 --frames " + std::to_string(kMenuFrame) +
+                                    " --png '" + (folder / "png").string() + "'",
+                                folder);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(countFrames(folder / "png"), 12);
-    EXPECT_TRUE(showsTheFirstScreen(folder / "png" / "frame-00012.png", 320, 240));
+    EXPECT_EQ(countFrames(folder / "png"), kMenuFrame);
+    // The window's surface smooths the title's letters a little differently: about 250 edge
+    // pixels; anything more is a different picture.
+    EXPECT_TRUE(matchesGolden(folder / "png" / frameName(kMenuFrame), "smoke_menu", 500));
     fs::remove_all(folder);
 }
 
@@ -317,10 +369,10 @@ TEST(Game, AStopSignalEndsTheRunWithStatusZero) {
             }
             _exit(127);
         }
-        // Until the first screen shows, then the signal.
-        for (int i = 0; i < 3000 && readFile(out).find("first screen") == std::string::npos; ++i)
+        // Until the main menu shows, then the signal.
+        for (int i = 0; i < 6000 && readFile(out).find("main menu") == std::string::npos; ++i)
             usleep(10000);
-        EXPECT_NE(readFile(out).find("first screen"), std::string::npos);
+        EXPECT_NE(readFile(out).find("main menu"), std::string::npos);
         kill(child, signal);
         int raw = 0;
         ASSERT_EQ(waitpid(child, &raw, 0), child);

@@ -189,6 +189,53 @@ TEST_F(GuiData, TheCollectionIconsModelHoldsEveryPartItsMovieNames) {
     EXPECT_FALSE(entryText(first.file("gui.qop"), "icon_status_play.qot").empty());
 }
 
+TEST_F(GuiData, TheMainMenuItsMoviesAndTheSplashModelsAreInThePackages) {
+    ASSERT_EQ(makeGuiData(QO_GUI_DATA, first.path()), 0);
+    PackageManagerScope packages;
+    const auto model = [&](const std::string& file, Qo::Fp::Model& into) {
+        const std::string bytes = entryText(first.file("gui.qop"), file);
+        return !bytes.empty() && loadModel(into, Bytes(bytes.begin(), bytes.end()));
+    };
+    // Both splash versions with their camera and clips.
+    for (const char* name : {"gui_splash_screen", "gui_splash_screen_p"}) {
+        Qo::Fp::Model splash;
+        ASSERT_TRUE(model(std::string(name) + ".qom", splash)) << name;
+        EXPECT_NE(splash.findSpaceByName(Qo::PureString("Cam_GUI")), nullptr) << name;
+        EXPECT_FALSE(entryText(first.file("gui.qop"), std::string(name) + ".qoa").empty()) << name;
+    }
+    // The menu's screens, each handler in its own file, and every part the movies bind.
+    const std::string menu = entryText(first.file("gui_cfg.qop"), "main_menu.cfg");
+    Qo::Config config;
+    Qo::TextFileMessages messages;
+    ASSERT_TRUE(config.load(Qo::ConstString(menu.data(), int(menu.size())), messages));
+    for (const char* file :
+         {"collection_screen_handler.cfg", "loading_screen_handler.cfg", "menu_screen.cfg"})
+        EXPECT_NE(menu.find(file), std::string::npos) << file;
+    for (const auto& [cfgName, modelName] :
+         {std::pair{"menu_bg.cfg", "menu_bg.qom"}, std::pair{"loading_screen.cfg", "loading_screen.qom"}}) {
+        const std::string cfg = entryText(first.file("gui_cfg.qop"), cfgName);
+        ASSERT_FALSE(cfg.empty()) << cfgName;
+        Qo::Fp::Model movie;
+        ASSERT_TRUE(model(modelName, movie)) << modelName;
+        for (const char* key : {"Plane = ", "Rectangle = ", "File = "})
+            for (size_t at = cfg.find(key); at != std::string::npos; at = cfg.find(key, at + 1)) {
+                const size_t start = at + std::string(key).size();
+                const std::string value = cfg.substr(start, cfg.find_first_of(" \n}", start) - start);
+                if (std::string(key) == "File = ")
+                    EXPECT_FALSE(entryText(first.file("gui.qop"), value).empty()) << value;
+                else
+                    EXPECT_NE(movie.findSpaceByName(Qo::PureString(value.c_str())), nullptr) << value;
+            }
+    }
+    // The loading screen's tips and the stand-in's title are English texts.
+    const std::string tips = entryText(first.file("gui_cfg.qop"), "loading_screen_handler.cfg");
+    EXPECT_NE(tips.find("TIP_05"), std::string::npos);
+    RecordingHost host;
+    ASSERT_TRUE(host.loadTexts(first.file("txt.qop")));
+    for (const char* key : {"MENU_COLLECTION", "TIP_01", "TIP_05"})
+        EXPECT_GT(host.GetText(Qo::PureString(key)).getLength(), 0) << key;
+}
+
 TEST_F(GuiData, AMissingDataFolderFailsWithItsName) {
     EXPECT_NE(makeGuiData(first.file("nowhere"), second.path()), 0);
     std::ifstream err(second.path() + ".err");

@@ -110,9 +110,10 @@ TEST(SegmentVsRectangle, DiagonalHitsBothHalvesAndTheSmallerWins) {
               2.0f);
 }
 
-// A point on the diagonal belongs to both halves; rounding must not let both halves refuse it
-// (a tap on the centre of a touch area).
-TEST(SegmentVsRectangle, EveryPointOfTheDiagonalHitsInAnyPlacement) {
+// A point on the diagonal belongs to both halves, and a point on an edge to the rectangle;
+// rounding of corners computed from a centre must not refuse either (a tap on the centre or the
+// rim of a touch area).
+TEST(SegmentVsRectangle, EveryPointOfTheDiagonalAndTheEdgesHitsInAnyPlacement) {
     int misses = 0;
     for (int turn = 0; turn < 36; ++turn) {
         const float angle = 0.1745329f * float(turn);
@@ -121,13 +122,17 @@ TEST(SegmentVsRectangle, EveryPointOfTheDiagonalHitsInAnyPlacement) {
         const float hw = 0.8f + 0.05f * float(turn), hh = 0.3f + 0.02f * float(turn);
         const Vector3_float hx(cs * hw, sn * hw, 0), hy(-sn * hh, cs * hh, 0);
         const Point3_float a = centre - hx - hy, b = centre + hx - hy, c = centre + hx + hy;
-        for (int i = 1; i < 40; ++i) {
-            const float f = float(i) / 40.0f; // along the diagonal a -> c
-            const Point3_float target(a.x + (c.x - a.x) * f, a.y + (c.y - a.y) * f, a.z + (c.z - a.z) * f);
-            const Point3_float eye(target.x * 0.3f, target.y * 0.7f, 2.0f);
-            const Vector3_float ray = (target - eye) * 2.0f;
-            if (Qo::intersectSegmentVsRectangle(eye, ray, a, b, c, 1e-6f) > 1.0f)
-                ++misses;
+        // along the diagonal a -> c, the edge a -> b and the edge b -> c
+        const Point3_float lines[3][2] = {{a, c}, {a, b}, {b, c}};
+        for (const auto& line : lines) {
+            for (int i = 1; i < 40; ++i) {
+                const float f = float(i) / 40.0f;
+                const Point3_float target = line[0] + (line[1] - line[0]) * f;
+                const Point3_float eye(target.x * 0.3f, target.y * 0.7f, 2.0f);
+                const Vector3_float ray = (target - eye) * 2.0f;
+                if (Qo::intersectSegmentVsRectangle(eye, ray, a, b, c, 1e-6f) > 1.0f)
+                    ++misses;
+            }
         }
     }
     EXPECT_EQ(misses, 0);

@@ -95,6 +95,12 @@ public:
     void stopChange() { loadEvents.requestCancel(); }
     // One main-thread step per frame; a Result.
     int process();
+    // The loader thread is working on a step of the change (loading, or building the object
+    // after the main thread let it go).
+    bool isLoaderBusy() {
+        const int s = readState();
+        return s == State_Loading || s == State_Initializing;
+    }
 
 private:
     static void loaderProcedure(void* manager);

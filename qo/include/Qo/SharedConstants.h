@@ -100,6 +100,10 @@ constexpr int maxIterations = 1000;
 // first screen; the smoke test looks for it in the last frame.
 constexpr unsigned char firstScreenColour[4] = {32, 96, 160, 255};
 
+// The random seeds of the program's fixed-time runs (--fixed-dt): the fast generator's state,
+// then the two words of the combined generator (each above its generator's lower bound).
+constexpr unsigned fixedRunSeeds[3] = {0x1F123BB5u, 0x6C8E9CF5u, 0x4F3C1A77u};
+
 // GUI text keys of the multiplayer host list's settings: the prefix, then the code of the
 // setting (score limit, time limit, penalty), "_" and the value ("MPHOSTLIST_SL_25M",
 // "MPHOSTLIST_TL_5MIN", "MPHOSTLIST_P_10").

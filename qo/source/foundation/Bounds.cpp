@@ -79,14 +79,17 @@ float intersectSegmentVsCorners(const Point3_float& p, const Vector3_float& v, c
     Vector3_float e1 = b - a, e2 = c - a;
     Vector3_float h = v.cross(e2);
     float det = e1.dot(h);
+    // The parallelogram's edges take a little slack, so that a point on an edge is not refused
+    // for the rounding of corners computed from a centre.
+    const float slack = triangle ? 0.0f : 1e-5f * (det < 0 ? -det : det);
     if (det > epsilon) {
         Vector3_float s = p - a;
         float u = s.dot(h);
-        if (u < 0 || u > det)
+        if (u < -slack || u > det + slack)
             return miss;
         Vector3_float q = s.cross(e1);
         float w = v.dot(q);
-        if (w < 0 || (triangle ? u + w : w) > det)
+        if (w < -slack || (triangle ? u + w : w) > det + slack)
             return miss;
         float t = e2.dot(q);
         if (t < 0 || t > det)
@@ -96,11 +99,11 @@ float intersectSegmentVsCorners(const Point3_float& p, const Vector3_float& v, c
     if (det < -epsilon) {
         Vector3_float s = p - a;
         float u = s.dot(h);
-        if (u > 0 || u < det)
+        if (u > slack || u < det - slack)
             return miss;
         Vector3_float q = s.cross(e1);
         float w = v.dot(q);
-        if (w > 0 || (triangle ? u + w : w) < det)
+        if (w > slack || (triangle ? u + w : w) < det - slack)
             return miss;
         float t = e2.dot(q);
         if (t > 0 || t < det)

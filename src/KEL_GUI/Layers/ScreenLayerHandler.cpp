@@ -95,9 +95,16 @@ GUI::cGUIScreenHandler* KELCreateScreenHandler(const Qo::Config& group, cConfigS
             path += text;
             cConfigSerializer file;
             file.Create(path);
+            // A file of several handlers gives the one named like the screen; otherwise its first.
+            const cObjectPtr named = file.GetObject(name);
+            int pick = 0;
+            for (int i = 0; i < file.m_CreatedObjects.getCount(); ++i) {
+                if (!named.IsNull() && file.m_CreatedObjects[i].object == named.object)
+                    pick = i;
+            }
             for (int i = 0; i < file.m_CreatedObjects.getCount(); ++i) {
                 cObjectPtr object = file.m_CreatedObjects[i];
-                if (i == 0)
+                if (i == pick)
                     handler = AsScreenHandler(object, name);
                 else if (!object.IsNull())
                     object.rti->DestroyObject(object);

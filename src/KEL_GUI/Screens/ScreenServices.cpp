@@ -1,6 +1,7 @@
 #include "KEL_GUI/Screens/ScreenServices.h"
 
 #include "App/GameFlow.h"
+#include "KEL_GUI/MainMenu/GUIMainMenu.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
 
 namespace {
@@ -25,4 +26,8 @@ void SetScreenServices(cScreenServices* services) {
 
 void cScreenServices::ChangeFlowTo(GameFlowObject* object) {
     gameFlow.changeTo(object);
+}
+
+GameFlowObject* cScreenServices::CreateMainMenuFlowObject() {
+    return new cGUIMainMenuGameFlowObject(nullptr, nullptr, false);
 }

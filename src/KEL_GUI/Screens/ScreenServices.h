@@ -4,7 +4,7 @@
 // narrow seam: the player's online state and the applet's pause flag, the main-menu flow object
 // a table leaves for, the telemetry exit-session event, the info-pane layers, the running table's
 // boosters and the running table's pause-menu object. Offline defaults: the player is offline,
-// the applet runs, no main-menu flow object, no info panes, and the pause menu does nothing.
+// the applet runs, a real main-menu flow object, no info panes, and the pause menu does nothing.
 // Also the hand-over interface of the "LoadingScreen" handler.
 
 #include "Qo/String.h"
@@ -18,8 +18,8 @@ public:
     virtual bool IsUserOnline() { return false; }
     // The applet's pause flag (it also pauses a running table).
     virtual bool IsAppletPaused() { return false; }
-    // A new main-menu flow object that builds its own menu object; null while there is none.
-    virtual GameFlowObject* CreateMainMenuFlowObject() { return nullptr; }
+    // A new main-menu flow object that builds its own menu object (not a first start).
+    virtual GameFlowObject* CreateMainMenuFlowObject();
     // The telemetry event of the player leaving a table for the main menu.
     virtual void TriggerExitSession() {}
     // The info-pane layers ("InfoPane", "GroupInfoPane"); a missing layer is skipped.

@@ -13,8 +13,10 @@
 #include "KEL_GUI/GUIButtons.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/Screens/BookScreen.h"
+#include "KEL_GUI/Screens/TableGuideScreen.h"
 #include "Qo/Random.h"
 
+#include "gui/support/GuiData.h"
 #include "kelgui/MsgBoxFixture.h"
 #include "kelgui/support/ScreenLayerRig.h"
 
@@ -328,6 +330,50 @@ TEST_F(PauseScreens, TheSkinOnlyScreenRotatesFiveTipsInASeededOrder) {
     start("SkinOnlyScreen");
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(skin->GetTipKey(i), order[i]);
+}
+
+class ViewportServices : public RecordingScreenServices {
+public:
+    void SetTableViewport(int x, int y, int width, int height) override {
+        viewports.push_back({x, y, width, height});
+    }
+    std::vector<std::vector<int>> viewports;
+};
+
+TEST_F(PauseScreens, TheGuideWindowBecomesTheTableViewportWidenedByAPixel) {
+    ViewportServices viewports;
+    SetScreenServices(&viewports);
+    GuiModelDescription window;
+    window.root.children = {guiRectangle("WinRect", 1.6f, 1.2f).at(0, 0, -5)};
+    window.materials = {movieMaterial("W")};
+    write("g.qom", buildGuiModel(window));
+    const std::string area = "Class = cGUIQORectangleAreaNode\n Rectangle = ";
+    write("g.cfg", "Root = { Class = cGUIQOModelNode\n File = g.qom\n"
+                   "  Window = { Class = cGUIQOGroupNode\n Area = { " +
+                       area + "WinRect } } }\n");
+    createPlain(" TableGuide = { Movie = g.cfg\n MovieP = g.cfg\n Handler = { Class = cTableGuideScreen } }\n"
+                " Empty = { Movie = s.cfg\n MovieP = s.cfg\n Handler = { Class = cTableGuideScreen } }\n");
+    const int w = GUI::gGUI.m_Host->GetDisplayWidth();
+    const int h = GUI::gGUI.m_Host->GetDisplayHeight();
+    auto measure = [&](const std::string& name) {
+        if (current().empty())
+            start(name);
+        else
+            forward(name);
+        frames(4);
+        viewports.viewports.clear();
+        handler<cTableGuideScreen>(name)->UpdateTableViewport();
+        return viewports.viewports.size() == 1 ? viewports.viewports[0] : std::vector<int>();
+    };
+    // The middle of the display (the camera keeps the height), one pixel wider on each side.
+    const std::vector<int> middle = measure("TableGuide");
+    ASSERT_EQ(middle.size(), 4u);
+    EXPECT_EQ(middle[1], h / 4 - 1);
+    EXPECT_EQ(middle[3], 3 * h / 4 + 1 - (h / 4 - 1));
+    EXPECT_NEAR(middle[0] + middle[2] / 2.0, w / 2.0, 1.0);
+    // No window area: the viewport nothing is drawn into.
+    EXPECT_EQ(measure("Empty"), (std::vector<int>{-2, -2, 1, 1}));
+    SetScreenServices(&services);
 }
 
 } // namespace

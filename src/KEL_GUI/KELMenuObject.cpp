@@ -64,6 +64,10 @@ cVAVOZILayerInterface* gameLayerOf(GUI::cGUILayer* layer) {
 
 } // namespace
 
+cKELRenderOps& GetKELRenderOps() {
+    return ops();
+}
+
 void SetKELRenderOps(cKELRenderOps* renderOps) {
     installedOps = renderOps;
 }

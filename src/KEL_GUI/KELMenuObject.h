@@ -104,6 +104,8 @@ public:
 };
 // Null: the display manager's again.
 void SetKELRenderOps(cKELRenderOps* ops);
+// The installed operations (the display manager's when none is installed).
+cKELRenderOps& GetKELRenderOps();
 
 // The per-context step of the textures the game makes at run time (the avatar texture
 // manager's, not built yet): a menu object's upload and removeFrom hand it the current

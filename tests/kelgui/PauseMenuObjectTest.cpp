@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,23 @@ public:
     void ClearDepth() override { log->push_back("clear depth"); }
     void PostEffect() override { log->push_back("post"); }
     void RenderScene(Qo::Fp::Scene&) override { log->push_back("scene"); }
+};
+
+// Counts the pause events while alive.
+class PauseEvents {
+public:
+    PauseEvents() {
+        m_Handler.Register(cVudavivPauseGameEvent::s_ClassRTI.GetEvent(),
+                           Qo::Delegate<void(cObjectPtr)>::create<PauseEvents, &PauseEvents::On>(*this));
+    }
+    void On(cObjectPtr) { ++count; }
+    int count = 0;
+    PlatformLib::EventHandler<void(cObjectPtr)> m_Handler;
+};
+
+class FlushServices : public RecordingScreenServices {
+public:
+    void FlushMetrics() override { calls.push_back("flush"); }
 };
 
 class PauseMenuObject : public ScreenLayerRig {
@@ -179,6 +197,15 @@ TEST_F(PauseMenuObject, WithoutASkinOnlyScreenAnActiveCollectionPausesAndMissing
 TEST_F(PauseMenuObject, OnPauseOpensTheScreenOfTheGameTypeWithSoundEventAndFlush) {
     createPause(false);
     menu.postInitialize();
+    FlushServices flushes;
+    SetScreenServices(&flushes);
+    PauseEvents paused;
+    menu.OnPause();
+    EXPECT_EQ(paused.count, 1);
+    EXPECT_EQ(std::count(flushes.calls.begin(), flushes.calls.end(), "flush"), 1);
+    menu.OnDeactivatePauseMenu();
+    frames(6);
+    SetScreenServices(&services);
     const std::pair<int, const char*> types[] = {{0, "PauseScreen"},    {1, "MultiPauseScreen"},
                                                  {-1, "SSPauseScreen"}, {2, "PauseScreen"},
                                                  {3, "PauseScreen"},    {4, "PauseScreen"}};

@@ -89,6 +89,8 @@ public:
     uint8_t inputBlock;
     // A touch on the HUD; cleared when a game begins.
     uint8_t hudTouch = 0;
+    // Raised by one while a table guide holds a saved table state.
+    uint8_t guideCounter = 0;
     // The touch that began in the pause area (a whole id, so that no id reads as none).
     int pauseTouchId;
     // Accelerometer nudge: lateral threshold, base, gain, vertical threshold, base, gain.

@@ -64,12 +64,12 @@ cVAVOZILayerInterface* gameLayerOf(GUI::cGUILayer* layer) {
 
 } // namespace
 
-void SetKELRenderOps(cKELRenderOps* renderOps) {
-    installedOps = renderOps;
-}
-
 cKELRenderOps& GetKELRenderOps() {
     return ops();
+}
+
+void SetKELRenderOps(cKELRenderOps* renderOps) {
+    installedOps = renderOps;
 }
 
 void SetKELContextTextures(cKELContextTextures* textures) {

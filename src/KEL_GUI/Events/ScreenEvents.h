@@ -192,6 +192,26 @@ public:
     template <class D> static void InitClass(cClassRTIBase*, D*) {}
 };
 
+// The telemetry events of a table's pause: paused, resumed from the pause menu, restarted
+// from it.
+class cVudavivPauseGameEvent {
+public:
+    QO_SCREEN_EVENT_RTI(cVudavivPauseGameEvent)
+    template <class D> static void InitClass(cClassRTIBase*, D*) {}
+};
+
+class cVudavivResumeGameEvent {
+public:
+    QO_SCREEN_EVENT_RTI(cVudavivResumeGameEvent)
+    template <class D> static void InitClass(cClassRTIBase*, D*) {}
+};
+
+class cVudavivRestartTableEvent {
+public:
+    QO_SCREEN_EVENT_RTI(cVudavivRestartTableEvent)
+    template <class D> static void InitClass(cClassRTIBase*, D*) {}
+};
+
 class cVudavivStartOPMenuEvent {
 public:
     QO_SCREEN_EVENT_RTI(cVudavivStartOPMenuEvent)

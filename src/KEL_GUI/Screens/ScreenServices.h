@@ -29,6 +29,8 @@ public:
     virtual void AddInfoPaneNavNodes(cKELAutoNavCandidates& candidates) { (void)candidates; }
     // The running table has an active booster (the table's own answer by default).
     virtual bool HasActiveBooster();
+    // Sends the collected metric statistics now.
+    virtual void FlushMetrics() {}
     // The running table's pause-menu object.
     virtual void ClosePauseMenu() {}
     virtual void ShowTableUnderMenu(bool show) { (void)show; }

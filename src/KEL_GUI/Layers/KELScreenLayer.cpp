@@ -8,6 +8,7 @@
 #include "GUI/GUIQOMovieNodes.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/KELGUILog.h"
+#include "KEL_GUI/Layers/LayerMovies.h"
 #include "KEL_GUI/VAVOZIParamHolder.h"
 #include "Qo/Camera.h"
 #include "Qo/Config.h"
@@ -107,24 +108,16 @@ void cKELScreenLayer::Unlock(void*& spot, void* owner) {
 // ---- movies and camera ----------------------------------------------------------------------
 
 void cKELScreenLayer::ShowBackground() {
-    if (m_BackgroundMovie && !m_BackgroundMovie->m_Shown)
-        m_BackgroundMovie->Show();
+    KELLayerMovies::Show(m_BackgroundMovie);
 }
 
 void cKELScreenLayer::HideBackground() {
-    if (m_BackgroundMovie && m_BackgroundMovie->m_Shown)
-        m_BackgroundMovie->Hide();
+    KELLayerMovies::Hide(m_BackgroundMovie);
 }
 
 void cKELScreenLayer::SetupBackgroundMovie() {
-    if (!m_SupportOrientationChange)
-        return;
-    const bool portrait = m_Orientation == 1 || m_Orientation == 3;
-    Qo::SharedPointer<cGUIQOMovie> chosen = portrait ? m_PortraitMovie : m_LandscapeMovie;
-    if (!chosen || chosen.get() == m_BackgroundMovie.get())
-        return;
-    HideBackground();
-    m_BackgroundMovie = chosen;
+    KELLayerMovies::Choose(m_BackgroundMovie, m_LandscapeMovie, m_PortraitMovie, m_SupportOrientationChange,
+                           int(m_Orientation));
 }
 
 Qo::Fp::Camera* cKELScreenLayer::GetSceneCamera() const {

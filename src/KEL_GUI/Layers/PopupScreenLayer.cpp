@@ -12,6 +12,7 @@
 #include "KEL_GUI/GUISFX.h"
 #include "KEL_GUI/KELAutoNav.h"
 #include "KEL_GUI/KELGUILog.h"
+#include "KEL_GUI/Layers/LayerMovies.h"
 #include "KEL_GUI/Layers/ScreenLayerHandler.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxButton.h"
 #include "Qo/Camera.h"
@@ -101,24 +102,16 @@ void cGUIPopupScreenLayer::SerializeCustom(const Qo::ConfigNode& node, cConfigSe
 }
 
 void cGUIPopupScreenLayer::ShowBackground() {
-    if (m_BackgroundMovie && !m_BackgroundMovie->m_Shown)
-        m_BackgroundMovie->Show();
+    KELLayerMovies::Show(m_BackgroundMovie);
 }
 
 void cGUIPopupScreenLayer::HideBackground() {
-    if (m_BackgroundMovie && m_BackgroundMovie->m_Shown)
-        m_BackgroundMovie->Hide();
+    KELLayerMovies::Hide(m_BackgroundMovie);
 }
 
 void cGUIPopupScreenLayer::SetupBackgroundMovie() {
-    if (!m_SupportOrientationChange)
-        return;
-    const bool portrait = m_Orientation == 1 || m_Orientation == 3;
-    Qo::SharedPointer<cGUIQOMovie> chosen = portrait ? m_PortraitMovie : m_LandscapeMovie;
-    if (!chosen || chosen.get() == m_BackgroundMovie.get())
-        return;
-    HideBackground();
-    m_BackgroundMovie = chosen;
+    KELLayerMovies::Choose(m_BackgroundMovie, m_LandscapeMovie, m_PortraitMovie, m_SupportOrientationChange,
+                           int(m_Orientation));
 }
 
 void cGUIPopupScreenLayer::SetupCamera() {

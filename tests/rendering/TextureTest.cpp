@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using qotest::Slotted;
@@ -189,6 +191,22 @@ TEST(Texture, ExporterOperationsAreNotAvailable) {
     EXPECT_EQ(messages.text, "not available on this platform\nnot available on this platform\n");
     EXPECT_EQ(t.format, Qo::PixelFormat_RGBA8888);
     EXPECT_EQ(qotest::pixelsOf(t), std::vector<uint8_t>(16, 9));
+}
+
+// A loader thread that adds a texture must not resize the records the main thread is
+// writing: the owner grows them at its next lookup of the new slot.
+TEST(BitmapRepository, ATextureAddedOnAnotherThreadIsSizedByTheContextsOwner) {
+    qotest::TextureContext r;
+    const int before = r.context.bitmapManager->records.getCount();
+    Qo::PlaneTexture t;
+    t.addOwnerReference();
+    std::thread loader([&] { Qo::bitmapRepository.add(t, true); });
+    loader.join();
+    EXPECT_EQ(r.context.bitmapManager->records.getCount(), before);
+    EXPECT_EQ(r.context.textureName(t), 0u); // looked up: grown, not created yet
+    EXPECT_EQ(r.context.bitmapManager->records.getCount(), Qo::bitmapRepository.nTextures());
+    Qo::bitmapRepository.remove(t);
+    t.dropOwnerReference();
 }
 
 TEST(BitmapRepository, AddTakesTheLowestFreeSlotAndRemoveFreesIt) {

@@ -5,6 +5,7 @@
 // and the buffers of mip levels locked for writing.
 
 #include <cstdint>
+#include <thread>
 
 #include "Qo/Array.h"
 #include "Qo/SharedPointer.h"
@@ -28,6 +29,10 @@ public:
     BitmapManager* next = nullptr;
     GraphicsContext* context;
     DynamicArray<Record> records;
+    // The thread that made the manager. It uses the records without a lock, so only it
+    // resizes them: a resize asked on another thread (a texture added by a loader) is left
+    // for the owner's next lookup.
+    std::thread::id owner;
 
     // Registers with the bitmap repository, which sizes the table.
     explicit BitmapManager(GraphicsContext& context);
@@ -36,7 +41,11 @@ public:
     BitmapManager& operator=(const BitmapManager&) = delete;
 
     // Grows to n zeroed records; a smaller n only lowers the count (records stay allocated).
+    // Does nothing on a thread other than the owner.
     void setNBitmaps(int n);
+    // The record of a repository slot, the records first grown to the repository's count when
+    // the slot lies beyond them; null for a slot the repository does not have. Owner only.
+    Record* find(int slot);
     void allBitmapsDeleted() { records.count = 0; }
 };
 

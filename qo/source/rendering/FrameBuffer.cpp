@@ -1,6 +1,7 @@
 #include "Qo/FrameBuffer.h"
 
 #include "Qo/BitmapManager.h"
+#include "Qo/Fatal.h"
 #include "Qo/GlDispatch.h"
 #include "Qo/GraphicsContext.h"
 
@@ -9,7 +10,10 @@ namespace Qo {
 namespace {
 
 BitmapManager::Record& depthRecord(GraphicsContext& ctx, const PlaneTexture& depth) {
-    return ctx.bitmapManager->records[depth.repositoryIndex];
+    BitmapManager::Record* record = ctx.bitmapManager->find(depth.repositoryIndex);
+    if (!record)
+        fatal("FrameBuffer: the depth buffer has no slot on this context");
+    return *record;
 }
 
 } // namespace

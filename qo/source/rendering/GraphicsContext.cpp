@@ -183,10 +183,10 @@ void GraphicsContext::unbind() {
 }
 
 uint32_t GraphicsContext::textureName(const Texture& texture) const {
-    const DynamicArray<BitmapManager::Record>& records = bitmapManager->records;
-    if (texture.repositoryIndex < 0 || texture.repositoryIndex >= records.getCount())
+    const BitmapManager::Record* record = bitmapManager->find(texture.repositoryIndex);
+    if (!record)
         fatal("GraphicsContext: the texture has no slot on this context");
-    return records[texture.repositoryIndex].name;
+    return record->name;
 }
 
 int32_t GraphicsContext::currentTargetHeight() const {

@@ -24,7 +24,7 @@ template <class T> void growZeroed(DynamicArray<T>& array, int n) {
 
 } // namespace
 
-BitmapManager::BitmapManager(GraphicsContext& ctx) : context(&ctx) {
+BitmapManager::BitmapManager(GraphicsContext& ctx) : context(&ctx), owner(std::this_thread::get_id()) {
     bitmapRepository.registerBitmapManager(*this);
 }
 
@@ -33,10 +33,18 @@ BitmapManager::~BitmapManager() {
 }
 
 void BitmapManager::setNBitmaps(int n) {
+    if (std::this_thread::get_id() != owner)
+        return;
     if (n <= records.getCount())
         records.count = n;
     else
         growZeroed(records, n);
+}
+
+BitmapManager::Record* BitmapManager::find(int slot) {
+    if (slot >= records.getCount())
+        setNBitmaps(bitmapRepository.nTextures());
+    return slot >= 0 && slot < records.getCount() ? &records[slot] : nullptr;
 }
 
 void BitmapRepository::registerBitmapManager(BitmapManager& manager) {

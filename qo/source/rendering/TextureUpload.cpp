@@ -27,10 +27,10 @@ enum : GLenum {
 };
 
 BitmapManager::Record& recordOn(GraphicsContext& ctx, const Texture& texture) {
-    DynamicArray<BitmapManager::Record>& records = ctx.bitmapManager->records;
-    if (texture.repositoryIndex < 0 || texture.repositoryIndex >= records.getCount())
+    BitmapManager::Record* record = ctx.bitmapManager->find(texture.repositoryIndex);
+    if (!record)
         fatal("Texture: no slot in the context's bitmap manager");
-    return records[texture.repositoryIndex];
+    return *record;
 }
 
 bool isPowerOfTwo(int n) {

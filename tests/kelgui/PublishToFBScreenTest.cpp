@@ -41,13 +41,40 @@ Qo::Ucs2 Wide(const char* text) {
     return u;
 }
 
+// Finishes at its first run with the error it is given.
+class EndingProcess : public PlatformLib::Process {
+public:
+    explicit EndingProcess(int error) : Process(Qo::PureString("ending"), true), m_End(error) {}
+    bool OnWork(double) override {
+        if (m_End != 0)
+            SetError(m_End);
+        return true;
+    }
+    int m_End;
+};
+
 class OnlineDouble : public Seams::Online {
 public:
     Qo::Ucs2 name = Wide("Player");
     PlatformLib::PPtr<cVudavivPrepareFBPublishProcess> prepare;
+    int publishError = -1; // -1: no publishing process
+    std::vector<std::string> published;
     Qo::Ucs2 userOnlineName() override { return name; }
     PlatformLib::PPtr<cVudavivPrepareFBPublishProcess> createPrepareFBPublishProcess() override {
         return prepare;
+    }
+    PlatformLib::PPtr<PlatformLib::Process> createFBPublishProcess(const Qo::PureUcs2& message,
+                                                                   const Qo::PureUcs2& story, int contextId,
+                                                                   long long value) override {
+        std::string m, t;
+        for (int i = 0; i < message.getLength(); ++i)
+            m += char(message[i]);
+        for (int i = 0; i < story.getLength(); ++i)
+            t += char(story[i]);
+        published.push_back(m + "|" + t + "|" + std::to_string(contextId) + "|" + std::to_string(value));
+        if (publishError < 0)
+            return PlatformLib::PPtr<PlatformLib::Process>();
+        return PlatformLib::PPtr<PlatformLib::Process>(new EndingProcess(publishError));
     }
 };
 
@@ -179,6 +206,11 @@ TEST_F(PublishToFBScreen, BothStoriesNameThePlayerWithoutAnActorAndTheSuperScore
     EXPECT_EQ(Narrow(screen->m_PostedStory), "Player best5 1,234,567 on Demo");
     EXPECT_EQ(message(), "Add a message") << "no message yet";
 
+    Qo::fastRandom.state = 1; // friends-first variant 2
+    screen->m_Story.kind = cPublishToFBScreen::Story_FriendsFirst;
+    screen->CreateStoryText();
+    EXPECT_EQ(Narrow(screen->m_PreviewStory), "Player first2 1,234,567 on Demo");
+
     catalogue.actor = Wide("Actor");
     Qo::fastRandom.state = 99;
     screen->m_Story.kind = cPublishToFBScreen::Story_SuperScore;
@@ -197,6 +229,32 @@ TEST_F(PublishToFBScreen, PublishWithoutAProcessReturnsToIdle) {
     update();
     EXPECT_EQ(screen->m_State, cPublishToFBScreen::State_Idle);
     EXPECT_FALSE(press(2)) << "not a button's code";
+}
+
+TEST_F(PublishToFBScreen, AFailedPublishReturnsToIdleASuccessfulOneCallsBackAndLeaves) {
+    struct Owner {
+        int calls = 0;
+        void Finished() { ++calls; }
+    } owner;
+    open(cPublishToFBScreen::Story_General, 7, 42);
+    update();
+    screen->m_FinishCallback = Qo::Delegate<void()>::create<Owner, &Owner::Finished>(owner);
+    screen->m_Message = Wide("Hello");
+    online.publishError = 3;
+    EXPECT_TRUE(press(cPublishToFBScreen::Code_Publish));
+    update();
+    EXPECT_EQ(screen->m_State, cPublishToFBScreen::State_Publishing) << "waits for the process";
+    rig.Tick();
+    update();
+    EXPECT_EQ(screen->m_State, cPublishToFBScreen::State_Idle);
+    EXPECT_EQ(owner.calls, 0);
+    online.publishError = 0;
+    EXPECT_TRUE(press(cPublishToFBScreen::Code_Publish));
+    rig.Tick();
+    update();
+    EXPECT_EQ(owner.calls, 1);
+    ASSERT_EQ(online.published.size(), 2u);
+    EXPECT_EQ(online.published[1], "Hello|" + Narrow(screen->m_PostedStory) + "|7|42");
 }
 
 TEST_F(PublishToFBScreen, EditOpensTheOSKeyboardTextBecomesTheMessageCancelKeepsTheOld) {

@@ -3,6 +3,7 @@
 // table options; fillers and taps; focus events; the model-placed variant's window and animation
 // time and the carousel's drag.
 
+#include "KEL_GUI/Components/ComponentHelpers.h"
 #include "KEL_GUI/Components/TableSwitchComponent.h"
 
 #include "kelgui/support/TableSwitchRig.h"
@@ -206,6 +207,15 @@ TEST_F(TableSwitch, TheModelPlacedVariantCentresAWindowOfNodesAndTimesItsAnimati
     w->m_Position = w->m_Options[n - 1].m_Position;
     w->OnDialPositionChanged();
     EXPECT_EQ(w->m_VisibleOptions[0].m_OptionIndex, n - 8) << "clamped to options - m";
+    // clips of one second each (30 frames at 30 per second): clip 0 for the dial past the centre, clip 1
+    // before it, both scaled by clip 0's length
+    EXPECT_FLOAT_EQ(w->AnimTime(0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(w->AnimTime(-0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(w->AnimTime(0.25f), 1.25f);
+    w->m_Position = w->m_Options[n - 1].m_Position - 0.25f;
+    w->OnDialPositionChanged();
+    EXPECT_FLOAT_EQ(KELWidgets::AnimOf(w->m_Anim)->GetTime(), 1.25f)
+        << "the dial a quarter before the centre";
 }
 
 TEST_F(TableSwitch, TheCarouselDragsAQuarterAreaPerAreaAndClamps) {

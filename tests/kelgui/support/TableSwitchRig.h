@@ -76,9 +76,12 @@ protected:
         m.root.children = {guiRectangle("SwitchRect", 5.0f, 0.9f).at(0, 0, -5)};
         m.materials = {movieMaterial("M")};
         write("switch.qom", buildGuiModel(m));
+        // the model-placed switch's animation: clip 0 towards one side, clip 1 towards the other
+        write("switch.qoa", buildGuiAnimation({{"left", 0, 30}, {"right", 30, 60}}, 60));
         std::string cfg = "Root = { Class = cGUIQOModelNode\n File = switch.qom\n"
                           "  Switch = { Class = cGUIQOGroupNode\n"
                           "    Area = { Class = cGUIQORectangleAreaNode\n Rectangle = SwitchRect }\n"
+                          "    Anim = { Class = cGUIQOAnimNode\n File = switch.qoa }\n"
                           "    Icons = { Class = cGUIQOGroupNode\n";
         for (int i = 1; i <= 8; ++i)
             cfg += iconNode(i);

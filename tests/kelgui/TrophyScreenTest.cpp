@@ -4,6 +4,7 @@
 // the pad table without "UseFocusToSwitch".
 
 #include "KEL_GUI/Screens/TrophyScreen.h"
+#include "App/Applet.h"
 #include "App/ShellSeams.h"
 #include "App/SocialSeams.h"
 #include "App/StringTable.h"
@@ -329,6 +330,24 @@ TEST_F(TrophyScreen, PadCodesWithoutFocusToSwitch) {
     held.button = 5;
     held.flags = GUI::ButtonFlag_Held;
     EXPECT_FALSE(screen->OnButtonEvent(held));
+}
+
+TEST_F(TrophyScreen, OnATVDeviceTheIconsFormOneArtificialNavigationGroup) {
+    table(1, {10, 11, 12});
+    table(2, {});
+    open();
+    cKELAutoNavCandidates none;
+    screen->AddArtificalNavNodes(none);
+    EXPECT_EQ(none.GetCount(), 0) << "not a TV device";
+    gApplet.tvDevice = 1;
+    show(1);
+    cKELAutoNavCandidates candidates;
+    screen->AddArtificalNavNodes(candidates);
+    gApplet.tvDevice = 0;
+    ASSERT_EQ(candidates.GetCount(), 1);
+    EXPECT_EQ(candidates[0], &screen->m_ArtificialGroup);
+    ASSERT_EQ(screen->m_ArtificialGroup.m_Members.getCount(), 3);
+    EXPECT_EQ(screen->m_ArtificialGroup.m_Members[0], &screen->GetActiveIcon(0)->m_AutoNav);
 }
 
 TEST_F(TrophyScreen, WithFocusToSwitchTheScreenTakesNoButtons) {

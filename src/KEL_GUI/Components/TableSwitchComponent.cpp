@@ -137,6 +137,11 @@ void cTableSwitchComponent::SetMovie(const Qo::SharedPointer<cGUIQOMovie>& movie
                        : (m_ConfiguredAxis == Axis_Horizontal ? Axis_Vertical : Axis_Horizontal);
 }
 
+const Qo::Fp::Transformable_MaxRectangle* cTableSwitchComponent::GetAutoNavRectangle() const {
+    const cGUIQORectangleAreaNode* area = m_AreaNode.AsArea();
+    return area != nullptr ? area->m_Rectangle : nullptr;
+}
+
 bool cTableSwitchComponent::IsMovieShown() const {
     return m_NodeOwner.IsValid();
 }

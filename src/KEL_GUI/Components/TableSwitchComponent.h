@@ -9,6 +9,8 @@
 
 #include "GUI/Components/DialSwitchBaseComponent.h"
 #include "GUI/GUIQOTexture.h"
+#include "KEL_GUI/GUIButtons.h"
+#include "KEL_GUI/KELAutoNav.h"
 #include "Qo/Array.h"
 
 namespace Qo {
@@ -145,6 +147,8 @@ public:
     void ResetAnimState(sTableNode& node);
     void HideNode(sTableNode& node);
     bool HasTableOptions() const { return m_TableOptionCount > 0; }
+    // The dial's "Area", for directional navigation; null without one.
+    const Qo::Fp::Transformable_MaxRectangle* GetAutoNavRectangle() const;
     // Lays options from the current count on with pitch p.
     void PlaceOptions(int from, float pitch);
 
@@ -162,6 +166,7 @@ public:
     cGUIQOMovieNodeOwner m_ClipArea;
     Qo::DynamicArray<sTableNode*> m_TableNodes;
     tTableSwitchInterface<cTableSwitchComponent> m_SwitchInterface{this};
+    tKELAutoNavInterface<cTableSwitchComponent> m_AutoNav{this};
     int32_t m_PreselectedID = -1;
     int32_t m_SelectedIndex = -1;
     int16_t m_SelectClip = -1, m_DefaultClip = -1, m_FocusOnClip = -1, m_FocusOffClip = -1;

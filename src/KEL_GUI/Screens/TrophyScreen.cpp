@@ -574,9 +574,25 @@ void cTrophyScreen::ActivateTableTrophies() {
         }
         m_InfoState = 0;
     }
+    if (gApplet.IsTVDevice())
+        SetupArtificalNavNodes();
     if (m_Selected != nullptr)
         m_Selected->SetSelected(true, true);
     m_ChangeState = Change_Appearing;
+}
+
+void cTrophyScreen::SetupArtificalNavNodes() {
+    Qo::DynamicArray<cKELAutoNavInterfaceBase*> members;
+    for (int i = 0; i < m_ActiveCount; ++i)
+        members.add(&m_Active[i]->m_AutoNav);
+    cGUIQORectangleAreaNode* area = m_Area.IsValid() ? m_Area.AsArea() : nullptr;
+    m_ArtificialGroup.Setup(&m_TrophyRow.m_InnerLayout, &m_TrophyRow,
+                            area != nullptr ? area->m_Rectangle : nullptr, members);
+}
+
+void cTrophyScreen::AddArtificalNavNodes(cKELAutoNavCandidates& candidates) {
+    if (gApplet.IsTVDevice() && m_ActiveCount > 0)
+        candidates.Add(&m_ArtificialGroup);
 }
 
 void cTrophyScreen::FocusIcon(cTrophyIconComponent* icon) {

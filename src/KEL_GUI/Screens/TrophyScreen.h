@@ -22,6 +22,7 @@ public:
     QO_RTI_CONCRETE(cTrophyIconComponent)
     template <class D> static void InitClass(cClassRTIBase* record, D* p) {
         tChildRTIClass::AddParent<cGUIButtonComponent>(record, p);
+        AddAutoNavInterface<D>(record);
     }
     cClassRTIBase* GetClass() const override { return &s_ClassRTI; }
 
@@ -72,6 +73,7 @@ public:
     bool m_Selected = false;
     bool m_Unlocked = false;
     bool m_Busy = false;
+    tKELAutoNavInterface<cTrophyIconComponent> m_AutoNav{this};
 
 private:
     void ShowPicture();
@@ -111,12 +113,14 @@ public:
     bool OnDeactivate(float dt) override;
     void OnComponentEvent(int kind, int id) override;
     bool OnButtonEvent(GUI::sButtonEventData& event) override;
+    void AddArtificalNavNodes(cKELAutoNavCandidates& candidates) override;
 
     void OnTableChanged();
     void ProcessTableChange();
     void ActivateTableTrophies();
     void UpdateSelectedTrophyInfo();
     void OnSwitchFocus(bool toggle);
+    void SetupArtificalNavNodes();
     static void AddSocialTrophiesOption(void* owner,
                                         Qo::DynamicArray<cTableSwitchComponent::sOption>& options);
 
@@ -148,6 +152,7 @@ public:
     int m_ActiveCount = 0;
     int32_t m_ChangeDelay = 0;
     GUI::cGUIEmbeddedNavigationLayout m_TrophyRow;
+    cKELArtificalAutoNavGroupNode m_ArtificialGroup;
     cTrophyIconComponent* m_Icons[Icons] = {};
     cGUIAreaLayoutComponent* m_AreaLayout = nullptr;
     cDynamicTextComponent* m_Name = nullptr;

@@ -11,10 +11,11 @@
 // "htp_general_0N.qot"; the scripted menu screens' "menu_screen.qom/.qoa" and their widgets'
 // "menu_button/_chooser/_slider.qom" over "gui_white.tga"; the tutorial's "tutorial.qom",
 // "tutorial_hint.qom/.qoa" and its pictures; the splash "gui_splash_screen(_p).qom/.qoa", the main menu's
-// "menu_bg.qom/.qoa" and the loading screen's "loading_screen.qom/.qoa"), txt.qop (every file of strings/,
-// the common table texts under
-// "Common/") and gui_sfx.qop (a short generated tone for each GUI sound; no menu music). Entries are stored
-// in name order, so the same data gives the same bytes.
+// "menu_bg.qom/.qoa" and the loading screen's "loading_screen.qom/.qoa"; the trophy and publish-score
+// screens' "trophy_screen", "trophy_icon", "switch_icon" and "publish_screen" models and clips), txt.qop
+// (every file of strings/, the common table texts under "Common/") and gui_sfx.qop (a short generated tone
+// for each GUI sound; no menu music). Entries are stored in name order, so the same data gives the same
+// bytes.
 //
 //     make_gui_data DATA_FOLDER OUT_FOLDER
 
@@ -342,6 +343,59 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
     package.add("statistics_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }
 
+// The trophy and publish-score screens' models ("trophy_screen.cfg", "publish_screen.cfg"):
+// "trophy_screen.qom" (the trophy row's area, the switch's area, the name, description and no-trophy
+// rectangles) with "in"/"out", "trophy_icon.qom/.qoa" (area and picture plane; "in", "out", "select",
+// "default"), "switch_icon.qom/.qoa" (the switch's table icon with three trophy marks; "default",
+// "select"), and "publish_screen.qom/.qoa" (panel, message and story rectangles, three buttons).
+void addTrophyAndPublishModels(qotest::PackageWriter& package, const fs::path& effects) {
+    qotest::GuiMaterial plane;
+    plane.name = "GuiPlane";
+    plane.effectSource = readText(effects / "gui_plane.fx");
+    plane.texture = "gui_white.tga";
+    plane.parameters = {qotest::floatsParameter("color", 2, {0.3f, 0.45f, 0.6f, 1})};
+    qotest::GuiMaterial marks = plane;
+    marks.name = "GuiPlaneMarks";
+    marks.parameters = {qotest::floatsParameter("color", 2, {0.9f, 0.85f, 0.5f, 1})};
+    const auto model = [&](const char* name, std::vector<qotest::GuiNode> nodes) {
+        qotest::GuiModelDescription description;
+        description.root.children = std::move(nodes);
+        description.materials = {plane, marks};
+        package.add(name, qotest::buildGuiModel(description));
+    };
+    model("trophy_screen.qom", {qotest::guiRectangle("TrophyArea", 2.5f, 0.5f).at(0, 0, 0),
+                                qotest::guiRectangle("SwitchArea", 2.4f, 0.5f).at(0, 0.7f, 0),
+                                qotest::guiTextRectangle("NoTrophyRect", 2.4f, 0.3f).at(0, 0, 0.01f),
+                                qotest::guiTextRectangle("NameRect", 2.4f, 0.25f).at(0, -0.5f, 0.01f),
+                                qotest::guiTextRectangle("DescRect", 2.4f, 0.4f).at(0, -0.85f, 0.01f)});
+    package.add("trophy_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+    model("trophy_icon.qom", {qotest::guiRectangle("TrophyRect", 0.45f, 0.45f).at(0, 0, 0),
+                              qotest::guiPlane("TrophyPlane", 0.4f, 0.4f, 1).at(0, 0, 0.01f)});
+    package.add("trophy_icon.qoa",
+                qotest::buildGuiAnimation(
+                    {{"in", 0, 6}, {"out", 6, 12}, {"select", 12, 18}, {"default", 18, 24}}, 24));
+    // the switch shows its icons at half size: the area is one unit wide
+    model("switch_icon.qom", {qotest::guiRectangle("SwitchIconRect", 1, 1).at(0, 0, 0),
+                              qotest::guiPlane("SwitchIconPlane", 0.9f, 0.9f).at(0, 0, 0.01f),
+                              qotest::guiPlane("Mark1", 0.2f, 0.2f, 1).at(-0.3f, -0.35f, 0.02f),
+                              qotest::guiPlane("Mark2", 0.2f, 0.2f, 1).at(0, -0.35f, 0.02f),
+                              qotest::guiPlane("Mark3", 0.2f, 0.2f, 1).at(0.3f, -0.35f, 0.02f)});
+    package.add("switch_icon.qoa", qotest::buildGuiAnimation({{"default", 0, 6}, {"select", 6, 12}}, 12));
+    std::vector<qotest::GuiNode> publish = {
+        qotest::guiPlane("PanelPlane", 2.8f, 2.0f).at(0, 0, -0.02f),
+        qotest::guiTextRectangle("MessageRect", 2.4f, 0.4f).at(0, 0.6f, 0.01f),
+        qotest::guiTextRectangle("StoryRect", 2.4f, 0.6f).at(0, 0, 0.01f)};
+    for (int i = 0; i < 3; ++i) {
+        const float x = -0.9f + 0.9f * float(i);
+        const std::string n = std::to_string(i);
+        publish.push_back(qotest::guiRectangle("ButtonRect" + n, 0.8f, 0.25f).at(x, -0.7f, 0.01f));
+        publish.push_back(qotest::guiPlane("ButtonPlane" + n, 0.8f, 0.25f, 1).at(x, -0.7f, 0));
+        publish.push_back(qotest::guiTextRectangle("CaptionRect" + n, 0.7f, 0.2f).at(x, -0.7f, 0.02f));
+    }
+    model("publish_screen.qom", std::move(publish));
+    package.add("publish_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+}
+
 // The collection screen's models ("collection_screen.cfg"): "collection_screen.qom" (the matrix's
 // icon area and the buttons' layout area) with the clips "in"/"out", and "collection_button.qom"
 // (touch area, icon plane, caption) with the button clips.
@@ -511,6 +565,7 @@ int main(int argc, char** argv) {
         addBookModels(packages.gui, data / "effects");
         addMenuModels(packages.gui, data / "effects");
         addStatisticsModels(packages.gui, data / "effects");
+        addTrophyAndPublishModels(packages.gui, data / "effects");
         addCollectionScreenModels(packages.gui, data / "effects");
         addTutorialModels(packages.gui, data / "effects");
         addSplashAndMenuModels(packages.gui, data / "effects");

@@ -13,6 +13,7 @@
 #include "App/GameFlow.h"
 #include "App/InitAppObject.h"
 #include "App/KeyPad.h"
+#include "App/SdlTextEntry.h"
 #include "App/ShellSeams.h"
 
 #include "Qo/FontManager.h"
@@ -38,6 +39,9 @@ void (*driverStartKey)() = nullptr;
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+
+// The text entry dialog's keyboard while the program has a window.
+cSdlTextEntry sdlTextEntry;
 
 void onStopSignal(int) {
     stopRequested = 1;
@@ -160,6 +164,9 @@ bool handleEvents(Qo::SdlGlView* view, AppDelegate& app, KeyPad& keys) {
     while (app.background ? SDL_WaitEventTimeout(&event, 100) : SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT)
             return false;
+        // An open text entry takes the keys alone.
+        if (sdlTextEntry.HandleEvent(event))
+            continue;
         KeyPad::Key key;
         if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && !event.key.repeat &&
             padKeyOf(event.key.keysym.sym, key))
@@ -304,6 +311,8 @@ int runDriver(const DriverOptions& options) {
     Qo::SdlPadSource* pad = window ? Qo::SdlPadSource::create() : nullptr;
     keys.inner = pad;
     Qo::gamepads[0].padSource = &keys;
+    if (window)
+        setOskPresenter(&sdlTextEntry);
     int64_t nextFrame = 0;
     long frames = 0;
     int status = 0;
@@ -358,6 +367,7 @@ int runDriver(const DriverOptions& options) {
     if (linuxStartFailure != 0)
         status = linuxStartFailure;
     app.willTerminate();
+    setOskPresenter(nullptr);
     Qo::gamepads[0].padSource = nullptr;
     delete pad;
     // Everything on the context goes before the engine closes its repositories.

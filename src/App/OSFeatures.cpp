@@ -1,6 +1,7 @@
 #include "App/OSFeatures.h"
 
 #include "App/PlatformUtilities.h"
+#include "App/TextEntryDialog.h"
 
 namespace {
 
@@ -80,4 +81,8 @@ bool cOSFeatures::Rate() {
         log_platform.logArray_(Qo::LogLevel_NOTICE, "rate: not available here; nothing opened", 0, nullptr);
     m_RateLogged = true;
     return false;
+}
+
+OskPresenter& cOSFeatures::Keyboard() {
+    return currentOskPresenter();
 }

@@ -3,10 +3,13 @@
 // The system features the game asks for (opening an address, writing a mail, rating the game),
 // through one interface over the platform's launcher. An address opens only when it is https
 // and its host is on the configured allow-list; anything else is refused with one log line.
-// Mail and rating open nothing here and say so once.
+// Mail and rating open nothing here and say so once. The OS keyboard is the text entry dialog's
+// presenter.
 
 #include "Qo/Array.h"
 #include "Qo/String.h"
+
+class OskPresenter;
 
 class cOSFeatures {
 public:
@@ -15,6 +18,9 @@ public:
     virtual bool OpenAddress(const Qo::PureString& url);
     virtual bool SendMail(const Qo::PureString& to, const Qo::PureString& subject);
     virtual bool Rate();
+    // The OS keyboard the text entry dialog shows (by default the installed presenter, see
+    // setOskPresenter; SDL text input in the program).
+    virtual OskPresenter& Keyboard();
 
     // The hosts addresses may lead to; empty: none.
     void SetAllowedHosts(const Qo::DynamicArray<Qo::String>& hosts) { m_AllowedHosts = hosts; }

@@ -24,6 +24,8 @@ class LoadRepository;
 class UploadRepository;
 } // namespace Qo
 class cVudavivPresenceHandler;
+class cVudavivPrepareFBPublishProcess;
+struct SocialTrophyGroup;
 class TableInfo;
 namespace Qo::Fp {
 class Model;
@@ -462,6 +464,26 @@ public:
         return false;
     }
     virtual void setAchievementUnlocked(int id) { (void)id; }
+    // Raised whenever achievements change (offline 0).
+    virtual int achievementChangeCounter() { return 0; }
+    // The social trophy groups (offline none): the index of the group with that id (-1 none) and
+    // the group at an index (null outside the list).
+    virtual int socialTrophyGroupCount() { return 0; }
+    virtual const SocialTrophyGroup* socialTrophyGroup(int index) {
+        (void)index;
+        return nullptr;
+    }
+    virtual int findSocialTrophyGroup(int id);
+    // The signed-in user's name on the online service (offline empty).
+    virtual Qo::Ucs2 userOnlineName() { return Qo::Ucs2(); }
+    // The social network's preparing and publishing processes: none in this system.
+    virtual PlatformLib::PPtr<cVudavivPrepareFBPublishProcess> createPrepareFBPublishProcess();
+    virtual PlatformLib::PPtr<PlatformLib::Process> createFBPublishProcess(const Qo::PureUcs2& message,
+                                                                           const Qo::PureUcs2& story,
+                                                                           int contextId, long long value) {
+        (void)message, (void)story, (void)contextId, (void)value;
+        return PlatformLib::PPtr<PlatformLib::Process>();
+    }
     virtual void netInit() {}
     virtual void netUpdate() {}
     virtual void rankingInit() {}
@@ -522,6 +544,8 @@ public:
     virtual void importableInit() {}
     // The game-server address the catalogue names.
     virtual Qo::String gameServerAddress() { return Qo::String(""); }
+    // The configuration's "FacebookActor" (offline empty).
+    virtual Qo::Ucs2 facebookActor() { return Qo::Ucs2(); }
     // The push-notification manager (made on first use) and whether it may show pop-ups.
     virtual void ensurePushManager() {}
     virtual void setPushPopupsAllowed(bool allowed) { (void)allowed; }

@@ -1,13 +1,19 @@
 #include "App/TextEntryDialog.h"
 
+#include "App/OSFeatures.h"
+
 namespace {
 OskPresenter g_defaultOsk;
 OskPresenter* g_osk = nullptr;
 
 OskPresenter& osk() {
-    return g_osk ? *g_osk : g_defaultOsk;
+    return GetOSFeatures().Keyboard();
 }
 } // namespace
+
+OskPresenter& currentOskPresenter() {
+    return g_osk ? *g_osk : g_defaultOsk;
+}
 
 void setOskPresenter(OskPresenter* presenter) {
     g_osk = presenter;
@@ -23,6 +29,10 @@ cVudavivOSKDialogProcess::Create(const Qo::PureUcs2& initialText) {
 
 cAppleOSKDialogProcess::cAppleOSKDialogProcess(const Qo::PureUcs2& initialText)
     : cVudavivOSKDialogProcess(initialText) {}
+
+Qo::PureUcs2 cAppleOSKDialogProcess::GetEditedText() const {
+    return m_state == 1 ? osk().GetText() : Qo::PureUcs2(m_text);
+}
 
 bool cAppleOSKDialogProcess::OnWork(double) {
     switch (m_state) {

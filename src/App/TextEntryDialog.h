@@ -18,13 +18,17 @@ public:
     virtual bool IsCancelled() { return true; }
     virtual Qo::PureUcs2 GetText() { return Qo::PureUcs2(); }
 };
-// Replaces the presenter (null puts the default back); the caller keeps it.
+// Replaces the presenter (null puts the default back); the caller keeps it. The dialog reaches
+// it through the OS-feature seam's keyboard entry (GetOSFeatures().Keyboard()).
 void setOskPresenter(OskPresenter* presenter);
+OskPresenter& currentOskPresenter();
 
 class cVudavivOSKDialogProcess : public PlatformLib::Process {
 public:
     static PlatformLib::PPtr<cVudavivOSKDialogProcess> Create(const Qo::PureUcs2& initialText);
     const Qo::Ucs2& GetText() const { return m_text; }
+    // While the field is shown, the text as the player is typing it; otherwise GetText.
+    virtual Qo::PureUcs2 GetEditedText() const { return m_text; }
 
 protected:
     explicit cVudavivOSKDialogProcess(const Qo::PureUcs2& initialText);
@@ -35,6 +39,7 @@ class cAppleOSKDialogProcess : public cVudavivOSKDialogProcess {
 public:
     explicit cAppleOSKDialogProcess(const Qo::PureUcs2& initialText);
     bool OnWork(double dt) override;
+    Qo::PureUcs2 GetEditedText() const override;
 
 private:
     int m_state = 0;

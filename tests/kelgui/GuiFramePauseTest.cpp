@@ -12,6 +12,8 @@
 #include "KEL_GUI/PauseMenuObject.h"
 #include "KEL_GUI/Screens/ScreenServices.h"
 #include "Qo/BitmapManager.h"
+#include "Qo/Gamepad.h"
+#include "Qo/SharedConstants.h"
 #include "kelgui/support/ProductGuiFixture.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +110,23 @@ TEST_F(GuiFramePause, TheTablesPauseRunsThroughTheFramesObjectFromUploadToDestro
     EXPECT_EQ(kelGuiFrame.GetPauseMenu(), nullptr);
     EXPECT_EQ(GUI::gGUI.GetGUILayerByName(Qo::PureString("InGameGUI")).get(), nullptr);
     EXPECT_FALSE(kelGuiFrame.tablePaused());
+}
+
+// The pad's back button (the keyboard's Backspace or Escape) on the shown pause screen resumes.
+TEST_F(GuiFramePause, ThePadsBackOnThePauseScreenClosesIt) {
+    load(0);
+    swapIn();
+    kelGuiFrame.openPauseScreen();
+    frames(30);
+    ASSERT_TRUE(kelGuiFrame.pauseMenuActive());
+    Qo::gamepads[0].keyButtons = Qo::Constants::GuiKeys::backspace;
+    frames(1);
+    Qo::gamepads[0].keyButtons = 0;
+    for (int i = 0; i < 60 && kelGuiFrame.pauseMenuActive(); ++i)
+        frames(1);
+    EXPECT_FALSE(kelGuiFrame.pauseMenuActive());
+    kelGuiFrame.pauseMenuRemoveFrom();
+    kelGuiFrame.pauseMenuDestroy();
 }
 
 TEST_F(GuiFramePause, EachGameTypeOpensItsPauseScreen) {

@@ -8,6 +8,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/KELGuiFrame.h"
+#include "KEL_GUI/KELMenuObject.h"
 #include "KEL_GUI/Layers/InGameGUILayer.h"
 #include "KEL_GUI/PauseMenuObject.h"
 #include "KEL_GUI/Screens/ScreenServices.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -125,6 +127,33 @@ TEST_F(GuiFramePause, ThePadsBackOnThePauseScreenClosesIt) {
     for (int i = 0; i < 60 && kelGuiFrame.pauseMenuActive(); ++i)
         frames(1);
     EXPECT_FALSE(kelGuiFrame.pauseMenuActive());
+    kelGuiFrame.pauseMenuRemoveFrom();
+    kelGuiFrame.pauseMenuDestroy();
+}
+
+// The display operations of the frame's two render calls: over a table that filled the target the
+// GUI neither binds nor clears and ends the frame with the post effect; instead of the table the
+// pause menu prepares the target and clears depth first.
+TEST_F(GuiFramePause, TheFramesRenderCallsDrawOverOrInsteadOfTheTable) {
+    struct Ops : cKELRenderOps {
+        std::vector<std::string> log;
+        void BindMainFrameBuffer() override { log.push_back("bind"); }
+        void SetViewport(int, int, int, int) override { log.push_back("viewport"); }
+        void ClearGlow() override { log.push_back("glow"); }
+        void ClearDepth() override { log.push_back("clear depth"); }
+        void PostEffect() override { log.push_back("post"); }
+        void RenderScene(Qo::Fp::Scene&) override { log.push_back("scene"); }
+    } ops;
+    load(0);
+    swapIn();
+    SetKELRenderOps(&ops);
+    kelGuiFrame.pauseMenuRenderGuiToPrimary(cGUIPauseMenuObject::PrimaryFlags | KELGUI::RenderFlag_Prepared);
+    EXPECT_EQ(ops.log, (std::vector<std::string>{"post"}));
+    ops.log.clear();
+    kelGuiFrame.pauseMenuRender(cGUIPauseMenuObject::MenuFlags);
+    EXPECT_EQ(ops.log,
+              (std::vector<std::string>{"bind", "viewport", "glow", "clear depth", "scene", "post"}));
+    SetKELRenderOps(nullptr);
     kelGuiFrame.pauseMenuRemoveFrom();
     kelGuiFrame.pauseMenuDestroy();
 }

@@ -1,5 +1,6 @@
 #include "KEL_GUI/KELGuiFrame.h"
 
+#include "App/GameFlow.h"
 #include "GUI/GUI.h"
 #include "KEL_GUI/Layers/MetaGameInfoLayer.h"
 #include "KEL_GUI/Layers/OpMenuModeLayer.h"
@@ -9,6 +10,7 @@
 #include "GUI/GUIHooks.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
 #include "KEL_GUI/GUISFX.h"
+#include "KEL_GUI/KELGUILog.h"
 #include "KEL_GUI/Layers/ScreenLayerHandler.h"
 #include "KEL_GUI/Layers/TutorialLayer.h"
 #include "KEL_GUI/MainMenu/GUIStarter.h"
@@ -195,6 +197,12 @@ void cKELGuiFrame::DeletePauseMenu(cGUIPauseMenuObject*& menu) {
 }
 
 void cKELGuiFrame::pauseMenuSetGameType(int gameType) {
+    if (m_LoadingPauseMenu != nullptr && gameFlow.isChanging()) {
+        // The object belongs to the change running on the loader thread; a table set up now
+        // cannot be loaded before that change ends.
+        KELGUILogWarning("pause menu: a table was set up during a flow change; its game type is ignored");
+        return;
+    }
     // A flow that was set up but never loaded leaves its object behind: a new flow starts afresh.
     if (m_LoadingPauseMenu != nullptr && m_LoadingPauseMenu->m_Layers.count > 0)
         DeletePauseMenu(m_LoadingPauseMenu);

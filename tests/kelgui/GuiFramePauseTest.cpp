@@ -16,6 +16,7 @@
 #include "Qo/Gamepad.h"
 #include "Qo/SharedConstants.h"
 #include "kelgui/support/ProductGuiFixture.h"
+#include "kelgui/support/ScreenLayerRig.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,33 @@ TEST_F(GuiFramePause, TheFramesRenderCallsDrawOverOrInsteadOfTheTable) {
     SetKELRenderOps(nullptr);
     kelGuiFrame.pauseMenuRemoveFrom();
     kelGuiFrame.pauseMenuDestroy();
+}
+
+// Leaving the table for the main menu: the pause collection's "LoadingScreen" takes a main-menu
+// flow object, the exit-session event goes out, and the loading screen makes one flow change.
+TEST_F(GuiFramePause, LeavingForTheMainMenuGoesThroughThePauseCollectionsLoadingScreen) {
+    qotest::RecordingScreenServices services;
+    SetScreenServices(&services);
+    load(0);
+    swapIn();
+    kelGuiFrame.openPauseScreen();
+    frames(30);
+    services.calls.clear();
+    kelGuiFrame.changeToMainMenu();
+    EXPECT_EQ(current(), "LoadingScreen");
+    std::vector<std::string> calls;
+    for (const std::string& call : services.calls)
+        if (call.rfind("pane", 0) != 0)
+            calls.push_back(call);
+    EXPECT_EQ(calls, (std::vector<std::string>{"main menu", "exit session"}));
+    frames(60);
+    ASSERT_EQ(services.changes.size(), 1u);
+    EXPECT_NE(dynamic_cast<qotest::InertFlowObject*>(services.changes[0]), nullptr);
+    for (GameFlowObject* change : services.changes)
+        delete change;
+    kelGuiFrame.pauseMenuRemoveFrom();
+    kelGuiFrame.pauseMenuDestroy();
+    SetScreenServices(nullptr);
 }
 
 TEST_F(GuiFramePause, EachGameTypeOpensItsPauseScreen) {

@@ -11,11 +11,11 @@
 // "htp_general_0N.qot"; the scripted menu screens' "menu_screen.qom/.qoa" and their widgets'
 // "menu_button/_chooser/_slider.qom" over "gui_white.tga"; the tutorial's "tutorial.qom",
 // "tutorial_hint.qom/.qoa" and its pictures; the splash "gui_splash_screen(_p).qom/.qoa", the main menu's
-// "menu_bg.qom/.qoa" and the loading screen's "loading_screen.qom/.qoa"; the trophy and publish-score
-// screens' "trophy_screen", "trophy_icon", "switch_icon" and "publish_screen" models and clips), txt.qop
-// (every file of strings/, the common table texts under "Common/") and gui_sfx.qop (a short generated tone
-// for each GUI sound; no menu music). Entries are stored in name order, so the same data gives the same
-// bytes.
+// "menu_bg.qom/.qoa" and the loading screen's "loading_screen.qom/.qoa"; the pause screens'
+// "pause_screen.qom/.qoa"; the trophy and publish-score screens' "trophy_screen", "trophy_icon",
+// "switch_icon" and "publish_screen" models and clips), txt.qop (every file of strings/, the common
+// table texts under "Common/") and gui_sfx.qop (a short generated tone for each GUI sound; no menu
+// music). Entries are stored in name order, so the same data gives the same bytes.
 //
 //     make_gui_data DATA_FOLDER OUT_FOLDER
 
@@ -219,8 +219,10 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
         description.materials = {plane};
         package.add(name, qotest::buildGuiModel(description));
     };
+    // the window's rectangle is where the table guide shows the live table
     model("book_screen.qom", {qotest::guiPlane("WindowPlane", 0.9f, 0.9f).at(1.05f, 0.2f, -0.1f),
-                              qotest::guiPlane("ViewPlane", 0.9f, 0.9f).at(1.05f, 0.2f, -0.1f)});
+                              qotest::guiPlane("ViewPlane", 0.9f, 0.9f).at(1.05f, 0.2f, -0.1f),
+                              qotest::guiRectangle("WindowRect", 0.9f, 0.9f).at(1.05f, 0.2f, -0.1f)});
     model("book_panel.qom",
           {qotest::guiDummy("dummy_list").at(-0.35f, 0, 0),
            qotest::guiDummy("dummy_list_right").at(1.65f, 0, 0),
@@ -540,6 +542,37 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
     package.add("loading_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }
 
+// The pause screens' model ("pause_screen.cfg"): "pause_screen.qom" with the panel, the main buttons'
+// plates, touch areas and caption rectangles in one column ("RuleSheet", "Resume", "Restart",
+// "OpMenu", "Statistics", top to bottom) under their clip area, the shortcut row's area with the
+// Options and Help icons and areas; the clips "in"/"out" in "pause_screen.qoa".
+void addPauseModels(qotest::PackageWriter& package, const fs::path& effects) {
+    const std::string flat = readText(effects / "gui_flat.fx");
+    std::vector<qotest::GuiNode> nodes = {
+        qotest::guiPlane("PausePanel", 1.6f, 2.0f, 0).at(0, 0, -6),
+        qotest::guiRectangle("ButtonsClipRect", 1.4f, 1.5f).at(0, 0.05f, -5),
+        qotest::guiRectangle("ShortcutsRect", 1.4f, 0.3f).at(0, -0.82f, -5)};
+    const char* const buttons[] = {"RuleSheet", "Resume", "Restart", "OpMenu", "Statistics"};
+    for (int i = 0; i < 5; ++i) {
+        const float y = 0.6f - 0.28f * float(i);
+        const std::string name = buttons[i];
+        nodes.push_back(qotest::guiPlane(name + "Plate", 1.3f, 0.22f, 1).at(0, y, -5.5f));
+        nodes.push_back(qotest::guiRectangle(name + "Rect", 1.3f, 0.22f).at(0, y, -5));
+        nodes.push_back(qotest::guiTextRectangle(name + "Text", 1.2f, 0.16f).at(0, y, -5));
+    }
+    for (const auto& [name, x] : {std::pair<std::string, float>{"Options", -0.2f}, {"Help", 0.2f}}) {
+        nodes.push_back(qotest::guiPlane(name + "Icon", 0.22f, 0.22f, 2).at(x, -0.82f, -5.5f));
+        nodes.push_back(qotest::guiRectangle(name + "Rect", 0.26f, 0.26f).at(x, -0.82f, -5));
+    }
+    qotest::GuiModelDescription pause;
+    pause.root.children = std::move(nodes);
+    pause.materials = {qotest::msgBoxColour(flat, "PausePanel", 0.05f, 0.07f, 0.15f, 1, 0),
+                       qotest::msgBoxColour(flat, "PauseButton", 0.2f, 0.35f, 0.65f, 1, 1),
+                       qotest::msgBoxColour(flat, "PauseShortcut", 0.85f, 0.6f, 0.15f, 1, 1)};
+    package.add("pause_screen.qom", qotest::buildGuiModel(pause));
+    package.add("pause_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -569,6 +602,7 @@ int main(int argc, char** argv) {
         addCollectionScreenModels(packages.gui, data / "effects");
         addTutorialModels(packages.gui, data / "effects");
         addSplashAndMenuModels(packages.gui, data / "effects");
+        addPauseModels(packages.gui, data / "effects");
         addFolder(packages.gui, data / "effects", "effects/");
         addFolder(packages.gui, data / "fonts", "fonts/");
         // The project's bitmap font: DejaVu Sans (the system's copy) in 32-pixel cells.

@@ -49,8 +49,10 @@ cmake --build "$tsan" -j "$jobs" --target test_suites
 stage "build (ThreadSanitizer)"
 # The demo table's 300-frame smoke run takes a quarter of an hour under this sanitizer; its
 # threads start as in the shorter named-table run, which stays in. The two fixed-time runs to the
-# main menu take minutes; the windowed and the stop-signal runs take the same loader-thread road.
+# main menu take minutes; the windowed and the stop-signal runs take the same loader-thread road. The
+# demo table's 400-frame pause run plays the same table as the smoke run.
 tsan_skip='DeathTest|Game\.TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame|Game\.AFixedTimeRunShowsTheSplashThenTheMainMenuTheSameEveryTime'
+tsan_skip+='|Game\.EscapePausesTheDemoTableAndBackspaceResumesItsPlay'
 if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -L threads -E "$tsan_skip" -j "$jobs" \
     --output-on-failure >"$tsan/ctest.log" 2>&1; then
     grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$tsan/ctest.log" | tail -n 200

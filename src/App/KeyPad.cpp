@@ -8,7 +8,8 @@ const Qo::InputScript::KeyName keyNames[] = {
     {"lshift", KeyPad::LeftFlipper}, {"z", KeyPad::LeftFlipper},  {"rshift", KeyPad::RightFlipper},
     {"m", KeyPad::RightFlipper},     {"space", KeyPad::Plunger},  {"enter", KeyPad::Plunger},
     {"backspace", KeyPad::Back},     {"left", KeyPad::NudgeLeft}, {"right", KeyPad::NudgeRight},
-    {"up", KeyPad::NudgeUp},         {"s", KeyPad::Start},
+    {"up", KeyPad::NudgeUp},         {"s", KeyPad::Start},        {"escape", KeyPad::Escape},
+    {"home", KeyPad::Home},
 };
 
 bool isNudge(KeyPad::Key key) {
@@ -34,6 +35,8 @@ void KeyPad::press(Key key, bool down) {
         return;
     if (isNudge(key))
         m_nudges |= 1 << key;
+    else if (key == Escape)
+        m_pulse |= 1u << PauseButton;
     else if (key == Start && onStart)
         onStart();
 }
@@ -99,8 +102,12 @@ void KeyPad::read(uint32_t& buttons, float* analog) {
     }
     if (m_held[Plunger])
         buttons |= 1u << PlungerButton;
-    if (m_held[Back])
+    if (m_held[Back] || m_held[Escape])
         buttons |= 1u << BackButton;
+    if (m_held[Home])
+        buttons |= 1u << HomeButton;
+    buttons |= m_pulse;
+    m_pulse = 0;
 }
 
 bool KeyPad::parseScript(const Qo::PureString& text, Qo::String& error) {

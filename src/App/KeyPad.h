@@ -11,9 +11,30 @@
 
 class KeyPad : public Qo::PadSource {
 public:
-    enum Key { LeftFlipper, RightFlipper, Plunger, Back, NudgeLeft, NudgeRight, NudgeUp, Start, KeyCount };
-    // The pad's buttons the keys press.
-    enum { PlungerButton = 0, BackButton = 1, LeftFlipperButton = 13, RightFlipperButton = 14 };
+    enum Key {
+        LeftFlipper,
+        RightFlipper,
+        Plunger,
+        Back,
+        NudgeLeft,
+        NudgeRight,
+        NudgeUp,
+        Start,
+        Escape,
+        Home,
+        KeyCount
+    };
+    // The pad's buttons the keys press. Escape holds the back button and, as the window's
+    // Escape does, pulses the pad's start button (the table's pause) for one read on its press;
+    // Home holds the face button the GUI takes for Home.
+    enum {
+        PlungerButton = 0,
+        BackButton = 1,
+        HomeButton = 3,
+        PauseButton = 10,
+        LeftFlipperButton = 13,
+        RightFlipperButton = 14
+    };
     // The acceleration of a nudge key's frame, in g: its high-pass part stays above every
     // sensitivity's threshold of the motion nudge.
     static constexpr float nudgeAcceleration = 5.0f;
@@ -39,7 +60,7 @@ public:
     bool held(Key key) const { return m_held[key]; }
 
     // The key named in a script ("lshift", "z", "rshift", "m", "space", "enter", "backspace",
-    // "left", "right", "up", "s"); false for another name.
+    // "left", "right", "up", "s", "escape", "home"); false for another name.
     static bool keyNamed(const Qo::PureString& name, Key& key);
     // Reads "frame key down|up" and "frame touch ID down|move|up X Y" lines (blank lines
     // skipped; frames from 1, not decreasing). False with "line N: ..." in error for a bad line.
@@ -50,7 +71,8 @@ public:
 private:
     void pressScripted(int key, bool down);
     bool m_held[KeyCount] = {};
-    int m_nudges = 0; // bit per nudge key pressed since the last frame
+    int m_nudges = 0;     // bit per nudge key pressed since the last frame
+    uint32_t m_pulse = 0; // buttons pressed for the next read only
     bool m_nudging = false;
     float m_saved[3] = {0, 0, 0};
     Qo::InputScript m_script;

@@ -1,11 +1,16 @@
 #include "KEL_GUI/KELGuiFrame.h"
 
+#include "App/GameFlow.h"
 #include "GUI/GUI.h"
+#include "KEL_GUI/Layers/MetaGameInfoLayer.h"
 #include "KEL_GUI/Layers/OpMenuModeLayer.h"
+#include "KEL_GUI/PauseMenuObject.h"
+#include "ZIvozo/MOK/GameFlowObject_Table.h"
 
 #include "GUI/GUIHooks.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
 #include "KEL_GUI/GUISFX.h"
+#include "KEL_GUI/KELGUILog.h"
 #include "KEL_GUI/Layers/ScreenLayerHandler.h"
 #include "KEL_GUI/Layers/TutorialLayer.h"
 #include "KEL_GUI/MainMenu/GUIStarter.h"
@@ -171,4 +176,191 @@ bool cKELGuiFrame::activateTutorialLayer(const Qo::PureString& layer, const Qo::
 bool cKELGuiFrame::tutorialLayerActive(const Qo::PureString& layer) {
     cTutorialLayer* tutorial = FindTutorialLayer(layer);
     return tutorial != nullptr && tutorial->IsActive();
+}
+
+// ---- the running table's pause-menu object ----
+
+cGUIPauseMenuObject* cKELGuiFrame::LoadingPauseMenu() {
+    if (m_LoadingPauseMenu == nullptr) {
+        m_LoadingPauseMenu = new cGUIPauseMenuObject;
+        m_LoadingInitialized = false;
+    }
+    return m_LoadingPauseMenu;
+}
+
+void cKELGuiFrame::DeletePauseMenu(cGUIPauseMenuObject*& menu) {
+    if (menu == nullptr)
+        return;
+    menu->destroy();
+    delete menu;
+    menu = nullptr;
+}
+
+void cKELGuiFrame::pauseMenuSetGameType(int gameType) {
+    if (m_LoadingPauseMenu != nullptr && gameFlow.isChanging()) {
+        // The object belongs to the change running on the loader thread; a table set up now
+        // cannot be loaded before that change ends.
+        KELGUILogWarning("pause menu: a table was set up during a flow change; its game type is ignored");
+        return;
+    }
+    // A flow that was set up but never loaded leaves its object behind: a new flow starts afresh.
+    if (m_LoadingPauseMenu != nullptr && m_LoadingPauseMenu->m_Layers.count > 0)
+        DeletePauseMenu(m_LoadingPauseMenu);
+    LoadingPauseMenu()->m_GameType = gameType;
+}
+
+void cKELGuiFrame::pauseMenuCreateLayers(const Qo::PureString& cfg) {
+    LoadingPauseMenu()->CreateFrom(cfg);
+}
+
+void cKELGuiFrame::pauseMenuAddMetaGameLayer(const Qo::PureString& name, int layer) {
+    // The table being loaded is the newest table flow; the second table carries layer 3.
+    GameFlowObject_Table* flow = GameFlowObject_Table::m_Instance;
+    GLTable* table = flow == nullptr ? nullptr : layer == 3 ? flow->GetSecondTable() : flow->GetTable();
+    LoadingPauseMenu()->AddGUILayer(new cMetaGameInfoLayer(name, short(layer), table));
+}
+
+void cKELGuiFrame::pauseMenuAddTo(Qo::LoadRepository& repository) {
+    LoadingPauseMenu()->addTo(repository);
+}
+
+void cKELGuiFrame::pauseMenuInitialize(Qo::UploadRepository& repository) {
+    LoadingPauseMenu()->initialize(repository);
+    m_LoadingInitialized = true;
+}
+
+void cKELGuiFrame::pauseMenuUpload() {
+    // The flow change has destroyed the previous flow object: the loaded one runs from now on.
+    if (m_LoadingPauseMenu != nullptr) {
+        DeletePauseMenu(m_PauseMenu);
+        m_PauseMenu = m_LoadingPauseMenu;
+        m_LoadingPauseMenu = nullptr;
+        m_LoadingInitialized = false;
+    }
+    if (m_PauseMenu != nullptr)
+        m_PauseMenu->upload();
+}
+
+void cKELGuiFrame::pauseMenuPostInitialize() {
+    if (m_PauseMenu != nullptr)
+        m_PauseMenu->postInitialize();
+}
+
+void cKELGuiFrame::pauseMenuProcess(float dt) {
+    if (m_PauseMenu != nullptr)
+        m_PauseMenu->process(dt);
+}
+
+void cKELGuiFrame::pauseMenuPrerender() {
+    if (m_PauseMenu != nullptr)
+        m_PauseMenu->prerender();
+}
+
+void cKELGuiFrame::pauseMenuRemoveFrom() {
+    if (m_PauseMenu != nullptr)
+        m_PauseMenu->removeFrom();
+}
+
+void cKELGuiFrame::pauseMenuDestroy() {
+    // An abandoned change destroys the flow it was loading (never past its loader step); a
+    // completed change or the program's end destroys the running one.
+    if (m_LoadingPauseMenu != nullptr && (m_PauseMenu == nullptr || !m_LoadingInitialized))
+        DeletePauseMenu(m_LoadingPauseMenu);
+    else
+        DeletePauseMenu(m_PauseMenu);
+}
+
+void cKELGuiFrame::pauseMenuResolutionChanged() {
+    if (m_PauseMenu != nullptr)
+        m_PauseMenu->onResolutionChanged();
+}
+
+bool cKELGuiFrame::pauseMenuRendersTable() {
+    return m_PauseMenu == nullptr || m_PauseMenu->RenderTable();
+}
+
+int cKELGuiFrame::pauseMenuRenderTargetFlags() {
+    return m_PauseMenu != nullptr ? m_PauseMenu->GetRenderTargetFlags() : 0;
+}
+
+void cKELGuiFrame::pauseMenuRender(int flags) {
+    if (m_PauseMenu == nullptr)
+        return;
+    m_PauseMenu->m_RenderFlags = flags;
+    m_PauseMenu->render();
+}
+
+void cKELGuiFrame::pauseMenuRenderGuiToPrimary(int flags) {
+    if (m_PauseMenu != nullptr)
+        m_PauseMenu->RenderGUIToPrimary(flags);
+}
+
+void cKELGuiFrame::changeToMainMenu() {
+    if (m_PauseMenu != nullptr)
+        m_PauseMenu->ChangeToMainMenu();
+}
+
+bool cKELGuiFrame::tablePaused() {
+    return m_PauseMenu != nullptr && m_PauseMenu->IsTablePaused();
+}
+
+bool cKELGuiFrame::pauseMenuActive() {
+    return m_PauseMenu != nullptr && m_PauseMenu->IsPauseMenuActive();
+}
+
+void cKELGuiFrame::openPauseScreen() {
+    if (m_PauseMenu != nullptr)
+        m_PauseMenu->OnPause();
+}
+
+void cKELGuiFrame::resetNotify() {
+    if (m_PauseMenu != nullptr)
+        m_PauseMenu->ResetNotify();
+}
+
+bool cKELGuiFrame::notifyWindowReady() {
+    return m_PauseMenu != nullptr && m_PauseMenu->IsNotifyWindowRdy();
+}
+
+void cKELGuiFrame::setNotify(const Qo::PureUcs2& text) {
+    if (m_PauseMenu != nullptr)
+        m_PauseMenu->SetNotify(text);
+}
+
+void cKELGuiFrame::tableViewportInfo(float& aspect, bool& custom) {
+    if (m_PauseMenu != nullptr)
+        m_PauseMenu->GetViewportInfo(aspect, custom);
+    else
+        Seams::GuiFrame::tableViewportInfo(aspect, custom);
+}
+
+void cKELGuiFrame::onResetTable() {
+    if (m_PauseMenu != nullptr)
+        m_PauseMenu->OnResetTable();
+}
+
+bool cKELGuiFrame::pauseMenuReady() {
+    return m_PauseMenu != nullptr && m_PauseMenu->IsInitialised();
+}
+
+bool cKELGuiFrame::setTableViewport(float& aspect) {
+    if (m_PauseMenu == nullptr)
+        return false;
+    bool custom = false;
+    m_PauseMenu->SetTableViewport(aspect, custom);
+    return custom;
+}
+
+bool cKELGuiFrame::operatorMenuLayerVisible() {
+    GUI::cGUILayer* layer = GUI::gGUI.GetGUILayerByName(Qo::PureString("OpMenuLayer")).get();
+    return layer != nullptr && layer->IsActive();
+}
+
+bool cKELGuiFrame::notifyCounterActive() {
+    return m_PauseMenu != nullptr && m_PauseMenu->IsNotifyCounterActive();
+}
+
+void cKELGuiFrame::preRenderTableGui() {
+    if (m_PauseMenu != nullptr)
+        m_PauseMenu->PreRenderTableGUI();
 }

@@ -12,6 +12,7 @@
 #include "Qo/Array.h"
 
 class cGUIMsgBoxProcess;
+class cGUIPauseMenuObject;
 
 class cKELGuiFrame : public Seams::GuiFrame {
 public:
@@ -46,7 +47,54 @@ public:
     void setGuiSkin(int contextId) override;
     void refreshGuiSkin(int contextId, bool force) override;
 
+    // ---- the running table's pause-menu object ----
+    // One per table flow: made when the flow is set up (its game type or its layers, whichever
+    // comes first) and loaded on the loader thread while the previous flow object still runs;
+    // it becomes the running one at the flow's upload and is deleted at the flow's destroy. The
+    // table's queries, notices and render calls go to the running one; without one they answer
+    // as the seam's defaults (the table drawn over the whole display, never held).
+    void pauseMenuCreateLayers(const Qo::PureString& cfg) override;
+    void pauseMenuSetGameType(int gameType) override;
+    void pauseMenuAddMetaGameLayer(const Qo::PureString& name, int layer) override;
+    void pauseMenuAddTo(Qo::LoadRepository& repository) override;
+    void pauseMenuInitialize(Qo::UploadRepository& repository) override;
+    void pauseMenuUpload() override;
+    void pauseMenuPostInitialize() override;
+    void pauseMenuProcess(float dt) override;
+    void pauseMenuPrerender() override;
+    void pauseMenuRemoveFrom() override;
+    void pauseMenuDestroy() override;
+    void pauseMenuResolutionChanged() override;
+    bool pauseMenuRendersTable() override;
+    int pauseMenuRenderTargetFlags() override;
+    void pauseMenuRender(int flags) override;
+    void pauseMenuRenderGuiToPrimary(int flags) override;
+    void changeToMainMenu() override;
+    bool tablePaused() override;
+    bool pauseMenuActive() override;
+    void openPauseScreen() override;
+    void resetNotify() override;
+    bool notifyWindowReady() override;
+    void setNotify(const Qo::PureUcs2& text) override;
+    void tableViewportInfo(float& aspect, bool& custom) override;
+    void onResetTable() override;
+    bool pauseMenuReady() override;
+    bool setTableViewport(float& aspect) override;
+    bool operatorMenuLayerVisible() override;
+    bool notifyCounterActive() override;
+    void preRenderTableGui() override;
+    // The running table's pause-menu object; null outside a table.
+    cGUIPauseMenuObject* GetPauseMenu() const { return m_PauseMenu; }
+
 private:
+    cGUIPauseMenuObject* LoadingPauseMenu();
+    void DeletePauseMenu(cGUIPauseMenuObject*& menu);
+    cGUIPauseMenuObject* m_PauseMenu = nullptr;
+    cGUIPauseMenuObject* m_LoadingPauseMenu = nullptr;
+    // The loading object reached its initialize: its flow is past the point where a change
+    // can be abandoned.
+    bool m_LoadingInitialized = false;
+
     // Questions by handle (index + 1); kept so that a caller may read the answer again.
     Qo::DynamicArray<PlatformLib::RCOReference<cGUIMsgBoxProcess>> m_Questions;
 

@@ -136,4 +136,26 @@ TEST(KeyPad, ANudgeKeyIsOneFrameOfAccelerationAndStartActsOncePerPress) {
         v = 0;
 }
 
+// Escape as the window's: the back button while held and the pause (start) button on one read
+// of its press; Home the GUI's Home face button.
+TEST(KeyPad, EscapeHoldsBackAndPausesOncePerPressHomeHoldsItsButton) {
+    KeyPad keys;
+    Qo::String error;
+    ASSERT_TRUE(keys.parseScript(P("1 escape down\n3 escape up\n4 home down"), error)) << S(error);
+    const auto read = [&keys] {
+        uint32_t buttons = 0;
+        float analog[Qo::Gamepad::kAnalogCount] = {};
+        keys.read(buttons, analog);
+        return buttons;
+    };
+    keys.playScript(1);
+    EXPECT_EQ(read(), (1u << KeyPad::BackButton) | (1u << KeyPad::PauseButton));
+    keys.playScript(2);
+    EXPECT_EQ(read(), 1u << KeyPad::BackButton) << "held: no second pause";
+    keys.playScript(3);
+    EXPECT_EQ(read(), 0u);
+    keys.playScript(4);
+    EXPECT_EQ(read(), 1u << KeyPad::HomeButton);
+}
+
 } // namespace

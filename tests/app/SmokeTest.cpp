@@ -276,6 +276,56 @@ TEST(Game, TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame) {
     fs::remove_all(folder);
 }
 
+// How many pixels of the picture have that colour (every channel within 2).
+int pixelsOf(const fs::path& png, int r, int g, int b) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
+    if (!pixels)
+        return 0;
+    int count = 0;
+    for (int i = 0; i < w * h; ++i)
+        count += std::abs(pixels[i * 4] - r) <= 2 && std::abs(pixels[i * 4 + 1] - g) <= 2 &&
+                 std::abs(pixels[i * 4 + 2] - b) <= 2;
+    stbi_image_free(pixels);
+    return count;
+}
+
+// The demo table's pause in a fixed-time run: Escape (frame 150) opens the pause screen, drawn
+// instead of the table (golden); Backspace (frame 200) resumes, the table shows again, and the
+// plunger pulled after the resume countdown launches the waiting ball.
+TEST(Game, EscapePausesTheDemoTableAndBackspaceResumesItsPlay) {
+    const fs::path folder = scratch("demo-pause");
+    const fs::path data = writeDemoData(folder);
+    ASSERT_FALSE(data.empty());
+    const fs::path keys = folder / "keys.txt";
+    std::ofstream(keys) << "150 escape down\n153 escape up\n200 backspace down\n203 backspace up\n"
+                           "300 space down\n330 space up\n";
+    const fs::path png = folder / "png";
+    const GameRun run =
+        runGame("",
+                "--headless --fixed-dt --size 320x240 --frames 400 --png '" + png.string() + "' --data '" +
+                    data.string() + "' --table demo --input '" + keys.string() + "'",
+                folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(countFrames(png), 400);
+    // The pause screen's panel (pause_screen.qom's first material).
+    const auto paused = [&](int frame) { return pixelsOf(framePng(png, frame), 13, 18, 38) > 1000; };
+    EXPECT_FALSE(paused(149));
+    const std::optional<std::pair<double, double>> waiting = ballSeen(framePng(png, 149));
+    ASSERT_TRUE(waiting) << "the table before the pause";
+    EXPECT_TRUE(paused(151));
+    EXPECT_FALSE(ballSeen(framePng(png, 190))) << "the table is not drawn under the pause screen";
+    EXPECT_TRUE(matchesGolden(framePng(png, 190), "demo_pause_screen", 100));
+    EXPECT_FALSE(paused(299));
+    EXPECT_TRUE(ballSeen(framePng(png, 299))) << "the table after the resume";
+    bool inPlay = false;
+    for (int frame = 331; frame <= 400 && !inPlay; ++frame)
+        if (const auto seen = ballSeen(framePng(png, frame)))
+            inPlay = std::hypot(seen->first - waiting->first, seen->second - waiting->second) > 20.0;
+    EXPECT_TRUE(inPlay) << "no frame after the launch shows the ball away from where it waited";
+    fs::remove_all(folder);
+}
+
 TEST(Game, AnUnknownTableOrABrokenPackageIsOneLineAndAFailure) {
     const fs::path folder = scratch("badtable");
     const fs::path data = writeDemoData(folder);

@@ -4,10 +4,12 @@
 
 #include "KEL_GUI/Screens/PauseScreens.h"
 
+#include "App/Applet.h"
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
 #include "GUI/Components/GUITextComponents.h"
 #include "GUI/GUI.h"
+#include "GUI/GUIQOMovieNodes.h"
 #include "KEL_GUI/Components/MenuButtonComponent.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
 #include "KEL_GUI/GUIButtons.h"
@@ -175,6 +177,74 @@ TEST_F(PauseScreens, BackResumesOnPressesOnlyAndHomeThenBackInOneFrameIsHomeOnly
     EXPECT_EQ(soundCount(KELGUI::SFX_Failed), 2);
     GUI::sButtonEventData other = press(5);
     EXPECT_FALSE(pause()->OnButtonEvent(other));
+}
+
+// The shortcut row's area is laid out in the landscape orientations 0 and 2, in the others only
+// with "UsePortraitLayout"; a limited device takes the online shortcuts (Trophy, Leaderboards) off.
+TEST_F(PauseScreens, TheShortcutRowFollowsTheOrientationAndALimitedDeviceDropsTheOnlineShortcuts) {
+    GuiModelDescription model;
+    model.root.children = {guiPlane("PanelPlane", 1.2f, 1.2f).at(0, 0, -5),
+                           guiRectangle("RowRect", 1.0f, 0.2f).at(0, -0.5f, -5)};
+    model.materials = {movieMaterial("P")};
+    write("q.qom", buildGuiModel(model));
+    GuiModelDescription button;
+    button.root.children = {guiRectangle("ButtonRect", 0.2f, 0.2f)};
+    button.materials = {movieMaterial("B")};
+    write("b.qom", buildGuiModel(button));
+    const std::string shortcut = "Class = cGUIQOModelNode\n File = b.qom\n"
+                                 " Area = { Class = cGUIQORectangleAreaNode\n Rectangle = ButtonRect } }\n";
+    write("q.cfg", "Root = { Class = cGUIQOModelNode\n File = q.qom\n"
+                   "  Panel = { Class = cGUIQOPlaneNode\n Plane = PanelPlane }\n"
+                   "  Shortcuts = { Class = cGUIQOGroupNode\n"
+                   "    Area = { Class = cGUIQORectangleAreaNode\n Rectangle = RowRect }\n"
+                   "    Options = { " +
+                       shortcut + "    Trophy = { " + shortcut + "    Leaderboards = { " + shortcut +
+                       " }\n"
+                       "  Buttons = { Class = cGUIQOGroupNode\n Resume = { Class = cGUIQOGroupNode }\n"
+                       "    Statistics = { Class = cGUIQOGroupNode } } }\n");
+    const std::string screens =
+        " Online = { Movie = q.cfg\n MovieP = q.cfg\n Handler = { Class = cPauseScreen\n"
+        " GameType = 1 } }\n"
+        " Portrait = { Movie = q.cfg\n MovieP = q.cfg\n Handler = { Class = cPauseScreen\n"
+        " GameType = 1\n UsePortraitLayout = 1 } }\n";
+    const struct {
+        int orientation;
+        bool portraitLayout;
+        bool laidOut;
+    } cases[] = {{0, false, true},  {1, false, false}, {2, false, true},
+                 {3, false, false}, {1, true, true},   {3, true, true}};
+    // A laid-out shortcut's model hangs at the place the row's layout gave it.
+    const auto laidOut = [](cPauseScreen* screen) {
+        auto* options = static_cast<cButtonSetButton*>(
+            screen->m_ComponentGroup->GetComponent(cPauseScreen::Id_Options, nullptr));
+        cGUIQOModelNode* node = cGUIQOMovieNode::AsModelNode(options->m_NodeOwner.m_Node);
+        return node != nullptr && node->m_PosSpace != nullptr;
+    };
+    for (const auto& c : cases) {
+        dropLayer();
+        createPlain(screens);
+        GUI::gGUI.m_Orientation = c.orientation;
+        host->orientation = c.orientation;
+        const std::string name = c.portraitLayout ? "Portrait" : "Online";
+        start(name);
+        EXPECT_EQ(laidOut(pause(name)), c.laidOut) << c.orientation << " " << c.portraitLayout;
+    }
+    GUI::gGUI.m_Orientation = 0;
+    host->orientation = 0;
+    const auto active = [](cPauseScreen* screen, int id) {
+        GUI::cGUIComponent* c = screen->m_ComponentGroup->GetComponent(id, nullptr);
+        return c != nullptr && c->IsFlagSet(GUI::ComponentFlag_Active);
+    };
+    for (const bool limited : {false, true}) {
+        dropLayer();
+        createPlain(screens);
+        gApplet.limitedDevice = limited ? 1 : 0;
+        start("Online");
+        EXPECT_TRUE(active(pause("Online"), cPauseScreen::Id_Options)) << limited;
+        for (int id : {cPauseScreen::Id_Trophy, cPauseScreen::Id_Leaderboards})
+            EXPECT_EQ(active(pause("Online"), id), !limited) << limited << " " << id;
+    }
+    gApplet.limitedDevice = 0;
 }
 
 TEST_F(PauseScreens, ComponentEventsNavigateAndRestartWithoutAGameIsImmediate) {

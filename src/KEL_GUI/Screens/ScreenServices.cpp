@@ -1,7 +1,9 @@
 #include "KEL_GUI/Screens/ScreenServices.h"
 
 #include "App/GameFlow.h"
+#include "KEL_GUI/KELGuiFrame.h"
 #include "KEL_GUI/MainMenu/GUIMainMenu.h"
+#include "KEL_GUI/PauseMenuObject.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
 
 namespace {
@@ -30,4 +32,24 @@ void cScreenServices::ChangeFlowTo(GameFlowObject* object) {
 
 GameFlowObject* cScreenServices::CreateMainMenuFlowObject() {
     return new cGUIMainMenuGameFlowObject(nullptr, nullptr, false);
+}
+
+void cScreenServices::ClosePauseMenu() {
+    if (cGUIPauseMenuObject* menu = kelGuiFrame.GetPauseMenu())
+        menu->OnDeactivatePauseMenu();
+}
+
+void cScreenServices::ShowTableUnderMenu(bool show) {
+    if (cGUIPauseMenuObject* menu = kelGuiFrame.GetPauseMenu())
+        menu->SetTableGuideShown(show);
+}
+
+void cScreenServices::SetTableViewport(int x, int y, int width, int height) {
+    if (cGUIPauseMenuObject* menu = kelGuiFrame.GetPauseMenu())
+        menu->SetTableViewport(x, y, width, height);
+}
+
+void cScreenServices::ResetTableViewport() {
+    if (cGUIPauseMenuObject* menu = kelGuiFrame.GetPauseMenu())
+        menu->ResetTableViewport();
 }

@@ -4,7 +4,8 @@
 // narrow seam: the player's online state and the applet's pause flag, the main-menu flow object
 // a table leaves for, the telemetry exit-session event, the info-pane layers, the running table's
 // boosters and the running table's pause-menu object. Offline defaults: the player is offline,
-// the applet runs, a real main-menu flow object, no info panes, and the pause menu does nothing.
+// the applet runs, a real main-menu flow object, no info panes, and the GUI frame's pause-menu
+// object of the running table (none outside a table).
 // Also the hand-over interface of the "LoadingScreen" handler.
 
 #include "Qo/String.h"
@@ -31,13 +32,11 @@ public:
     virtual bool HasActiveBooster();
     // Sends the collected metric statistics now.
     virtual void FlushMetrics() {}
-    // The running table's pause-menu object.
-    virtual void ClosePauseMenu() {}
-    virtual void ShowTableUnderMenu(bool show) { (void)show; }
-    virtual void SetTableViewport(int x, int y, int width, int height) {
-        (void)x, (void)y, (void)width, (void)height;
-    }
-    virtual void ResetTableViewport() {}
+    // The running table's pause-menu object (the GUI frame's; nothing outside a table).
+    virtual void ClosePauseMenu();
+    virtual void ShowTableUnderMenu(bool show);
+    virtual void SetTableViewport(int x, int y, int width, int height);
+    virtual void ResetTableViewport();
     // Requests the flow change to that object (the game flow owns it from then on).
     virtual void ChangeFlowTo(GameFlowObject* object);
 };

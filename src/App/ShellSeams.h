@@ -504,12 +504,10 @@ public:
     virtual void initAchievements() {}
     // The friends leaderboard holder and the king info holder, made on first use.
     virtual void ensureLeaderboardHolders() {}
-    // The end-of-game process of a table (null when there is none).
+    // The end-of-game process of a table (a cVudavivFinishSingleGameProcess). Offline: finished
+    // at once, holding the score counter made from the local profile.
     virtual PlatformLib::PPtr<PlatformLib::Process>
-    createFinishSingleGameProcess(int contextId, long long score, int mode, bool flag) {
-        (void)contextId, (void)score, (void)mode, (void)flag;
-        return PlatformLib::PPtr<PlatformLib::Process>();
-    }
+    createFinishSingleGameProcess(int contextId, long long score, int mode, bool flag);
 };
 
 // Catalogue and store.

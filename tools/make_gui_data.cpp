@@ -347,7 +347,7 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
 // count-line texts, the leaderboard excerpt's list, title, eight rows and divider, the buttons and their
 // layout area) and the hot-seat screen's "hs_result_screen.qom/.qoa", "hs_result_panel.qom" (the seven
 // places "dummy_pos01".."07" and the clip area), the player panel "hs_player.qom/.qoa" and
-// "hs_player_panel.qom" (its colour material "PanelColour"), and the medals "gui_rank_*.qot".
+// "hs_player_panel1..4.qom" (its colour material "PanelColour"), and the medals "gui_rank_*.qot".
 void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
     qotest::GuiMaterial plane;
     plane.name = "GuiPlane";
@@ -454,7 +454,9 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
                            text("NameRect", 0.34f, 0.1f, 0, 0.05f),
                            text("ScoreRect", 0.34f, 0.1f, 0, -0.15f)};
     panel.materials = {colour, plane};
-    package.add("hs_player_panel.qom", qotest::buildGuiModel(panel));
+    // one file per player: the panels' colour materials are not shared
+    for (int n = 1; n <= 4; ++n)
+        package.add("hs_player_panel" + std::to_string(n) + ".qom", qotest::buildGuiModel(panel));
     const struct {
         const char* name;
         uint8_t r, g, b;

@@ -5,7 +5,9 @@
 // screen.
 
 #include "App/Applet.h"
+#include "App/GameObject.h"
 #include "App/OSFeatures.h"
+#include "App/ShellSeams.h"
 #include "App/TableInfo.h"
 #include "App/UserProfile.h"
 #include "App/UserProfileProcesses.h"
@@ -13,10 +15,12 @@
 #include "GUI/GUIEvents.h"
 #include "GUI/GUIQOTextNodes.h"
 #include "GUI/GUIScreen.h"
+#include "GUI/GUIScreenCollection.h"
 #include "GUI/RenderableTextObject.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
 #include "KEL_GUI/GUICodes.h"
+#include "KEL_GUI/KELGuiFrame.h"
 #include "KEL_GUI/MsgBox/GUIDefaultMsgBox.h"
 #include "KEL_GUI/Screens/SingleResultScreen.h"
 #include "PlatformLib/Process.h"
@@ -45,6 +49,17 @@ public:
     void On(cObjectPtr) { ++count; }
     int count = 0;
     PlatformLib::EventHandler<void(cObjectPtr)> m_Handler;
+};
+
+// The table's "Screens" layer.
+class ScreensLayer : public GUI::cGUIScreenCollection {
+public:
+    ScreensLayer() : GUI::cGUIScreenCollection(Qo::PureString("Screens")) {}
+    void PrepareForOrientationChange() override {}
+    bool IsReadyForOrientationChange() const override { return true; }
+    void BeReadyForOrientationChangeNow() override {}
+    void ChangeOrientation(int) override {}
+    void OnResolutionChanged() override {}
 };
 
 struct RateSpy : cOSFeatures {
@@ -427,6 +442,32 @@ TEST_F(ResultScreen, ComingBackRestoresTheResultWithoutCountingOrAskingAgain) {
         EXPECT_EQ(text(cSingleResultScreen::Id_SumScore), "= 12,000,000");
         leave(0);
     }
+}
+
+TEST_F(ResultScreen, TheGameObjectHandsItsOfflineProcessToTheScreensLayersResultScreen) {
+    Qo::SharedPointer<ScreensLayer> layer(new ScreensLayer);
+    screen->m_Collection = layer.get();
+    result->m_Collection = layer.get();
+    ASSERT_TRUE(layer->AddScreen(screen.release()));
+    GUI::gGUI.AddGUILayer(layer.get());
+    Seams::GuiFrame* previous = Seams::current.guiFrame;
+    Seams::current.guiFrame = &kelGuiFrame;
+    cVNGame game;
+    game.OnSingleGameEnd(&info, 4200, 0, 0, 0);
+    Seams::current.guiFrame = previous;
+    for (int i = 0; i < 20; ++i) {
+        GUI::gGUI.m_FrameTime = 0.1f;
+        layer->Process(0.1f);
+        layer->PreRender();
+    }
+    ASSERT_NE(result->GetProcess(), nullptr);
+    EXPECT_TRUE(result->GetProcess()->IsFinished());
+    EXPECT_EQ(result->GetProcess()->GetScoreCounter().gameScore, 4200);
+    EXPECT_TRUE(result->EventsReady());
+    EXPECT_EQ(result->GetEvents().GetEventCount(), 4);
+    EXPECT_EQ(text(cSingleResultScreen::Id_Score), "Score: 4,200");
+    GUI::gGUI.RemoveGUILayer(layer.get());
+    layer->Destroy();
 }
 
 } // namespace

@@ -470,4 +470,51 @@ TEST_F(ResultScreen, TheGameObjectHandsItsOfflineProcessToTheScreensLayersResult
     layer->Destroy();
 }
 
+TEST_F(ResultScreen, ExcerptRowsShowRanksNamesAndScoresAndSlideByRowSteps) {
+    services.online = services.internet = true;
+    services.board(kBoard, {250000000, 900, 800, 700, 600, 500, 400}, 6);
+    game(0);
+    show();
+    SingleResultLBDesc* excerpt = result->GetExcerpt();
+    ASSERT_EQ(excerpt->GetVisibleRows(), 8);
+    excerpt->SetScoreboard(kBoard);
+    frames(1);
+    auto textOf = [](const cGUIQOMovieNodeOwner& owner) {
+        cGUIQOTextNode* node = KELWidgets::TextNodeOf(owner);
+        return node != nullptr && node->m_TextObject != nullptr ? Utf8(node->m_TextObject->m_Content.GetText())
+                                                                : std::string("?");
+    };
+    auto alphaOf = [](const cGUIQOMovieNodeOwner& owner) {
+        cGUIQOTextNode* node = KELWidgets::TextNodeOf(owner);
+        return node->m_TextObject->GetParameterValue(cRenderableTextObject::eAlpha, 0);
+    };
+    EXPECT_EQ(textOf(excerpt->GetRowNodes(6).m_Rank), "7.");
+    EXPECT_EQ(textOf(excerpt->GetRowNodes(6).m_Name), "me");
+    EXPECT_EQ(textOf(excerpt->GetRowNodes(0).m_Score), "250M");
+    EXPECT_EQ(textOf(excerpt->GetRowNodes(1).m_Score), "900");
+    EXPECT_EQ(textOf(excerpt->GetRowNodes(7).m_Rank), "");
+    // The player's row: the selection colour with the normal alpha (1); the others the other way round.
+    EXPECT_FLOAT_EQ(alphaOf(excerpt->GetRowNodes(6).m_Score), 1.0f);
+    EXPECT_FLOAT_EQ(alphaOf(excerpt->GetRowNodes(5).m_Score), 0.8f);
+
+    cRenderableTextObject* rank = KELWidgets::TextNodeOf(excerpt->GetRowNodes(2).m_Rank)->m_TextObject;
+    cRenderableTextObject* name = KELWidgets::TextNodeOf(excerpt->GetRowNodes(2).m_Name)->m_TextObject;
+    const float y = rank->m_TextOffset.y;
+    const float nameY = name->m_TextOffset.y;
+    excerpt->MoveRow(2, 0.5f);
+    EXPECT_FLOAT_EQ(rank->m_TextOffset.y - y, 0.5f * 1.15f * rank->m_BoxHeight);
+    EXPECT_FLOAT_EQ(name->m_TextOffset.y - nameY, 0.5f * 1.15f * rank->m_BoxHeight);
+    EXPECT_TRUE(excerpt->m_RowsMoved);
+
+    // Right to left: the columns are left where the texts put them.
+    host->mirrored = true;
+    rank->m_TextOffset.x = 0.125f;
+    excerpt->m_WidestRank = 3;
+    excerpt->PostUpdate();
+    EXPECT_FLOAT_EQ(rank->m_TextOffset.x, 0.125f);
+    host->mirrored = false;
+    excerpt->PostUpdate();
+    EXPECT_FLOAT_EQ(rank->m_TextOffset.x, 3 - rank->m_TextInfo.m_Width - rank->m_BoxWidth / 2);
+}
+
 } // namespace

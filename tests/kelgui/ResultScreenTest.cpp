@@ -481,8 +481,9 @@ TEST_F(ResultScreen, ExcerptRowsShowRanksNamesAndScoresAndSlideByRowSteps) {
     frames(1);
     auto textOf = [](const cGUIQOMovieNodeOwner& owner) {
         cGUIQOTextNode* node = KELWidgets::TextNodeOf(owner);
-        return node != nullptr && node->m_TextObject != nullptr ? Utf8(node->m_TextObject->m_Content.GetText())
-                                                                : std::string("?");
+        return node != nullptr && node->m_TextObject != nullptr
+                   ? Utf8(node->m_TextObject->m_Content.GetText())
+                   : std::string("?");
     };
     auto alphaOf = [](const cGUIQOMovieNodeOwner& owner) {
         cGUIQOTextNode* node = KELWidgets::TextNodeOf(owner);

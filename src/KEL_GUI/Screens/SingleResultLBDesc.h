@@ -9,13 +9,14 @@
 
 #include "GUI/Components/GUIListBox.h"
 #include "GUI/GUIQOMovieNodeOwner.h"
+#include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/Screens/ResultServices.h"
 
 class SingleResultLBDesc : public cGUIListBox::cHandlerInterface {
 public:
     enum { MaxRows = 20 };
     // The rank of an entry added for the player: below every friend with the same score.
-    static constexpr int32_t kPlayerRank = 101;
+    static constexpr int32_t kPlayerRank = KELGUI::PlayerEntryRank;
     // The score text shows millions from this value on.
     static constexpr long long kScoreMillionsFrom = 100000000LL;
     // One row step of a slide in rank-box heights.

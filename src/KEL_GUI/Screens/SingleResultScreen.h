@@ -8,6 +8,7 @@
 // Activation flags 128 mean a new result; any other activation restores the shown one.
 
 #include "GUI/GUIQOTexture.h"
+#include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/Screens/DelayedActivationScreen.h"
 #include "KEL_GUI/Screens/ResultEventHandler.h"
 #include "KEL_GUI/Screens/ResultServices.h"
@@ -79,7 +80,7 @@ public:
     // The rate-us counter: boxes at these games; "MBOK" sets it to RatedCounter, "NEVER" to
     // NeverCounter, which the count leaves alone from then on.
     enum { RatedCounter = 100, NeverCounter = 99, LastRequest = 70 };
-    enum { SuperScoreLeaderboard = 978836 };
+    enum { SuperScoreLeaderboard = KELGUI::SuperScoreLeaderboard };
 
     struct sStoryBlock {
         int32_t m_Kind = -1;

@@ -361,9 +361,7 @@ public:
     virtual void initGame(cKELGame& game);
     // The game object's single-game end of a table.
     virtual void onSingleGameEnd(TableInfo* info, long long score, long long bestOneMinute,
-                                 long long scoreSpeed, int legalState) {
-        (void)info, (void)score, (void)bestOneMinute, (void)scoreSpeed, (void)legalState;
-    }
+                                 long long scoreSpeed, int legalState);
 };
 
 // One competition of a table: the score to beat and whose it is, with its two notice lines.

@@ -518,4 +518,34 @@ TEST_F(ResultScreen, ExcerptRowsShowRanksNamesAndScoresAndSlideByRowSteps) {
     EXPECT_FLOAT_EQ(rank->m_TextOffset.x, 3 - rank->m_TextInfo.m_Width - rank->m_BoxWidth / 2);
 }
 
+struct PromotionDouble : cCrossPromotionBase {
+    bool available = true;
+    int activated = 0, clicks = 0;
+    bool IsAvailable() override { return available; }
+    void OnActivated() override { ++activated; }
+    void OnClick() override { ++clicks; }
+};
+
+TEST_F(ResultScreen, ThePromotionButtonShowsAnAvailablePromotionAndFollowsTheCatalogue) {
+    game(0);
+    show();
+    EXPECT_FALSE(active(cSingleResultScreen::Id_CrossPromotion));
+    ASSERT_FALSE(services.catalogueHandler.isNull());
+
+    auto* promotion = new PromotionDouble;
+    services.promotion = Qo::SharedPointer<cCrossPromotionBase>(promotion);
+    services.catalogueHandler();
+    EXPECT_TRUE(active(cSingleResultScreen::Id_CrossPromotion));
+    EXPECT_EQ(promotion->activated, 1);
+    result->OnComponentEvent(0, cSingleResultScreen::Id_CrossPromotion);
+    EXPECT_EQ(promotion->clicks, 1);
+
+    promotion->available = false;
+    services.promotion = Qo::SharedPointer<cCrossPromotionBase>();
+    services.catalogueHandler();
+    EXPECT_FALSE(active(cSingleResultScreen::Id_CrossPromotion));
+    leave(0);
+    EXPECT_TRUE(services.catalogueHandler.isNull());
+}
+
 } // namespace

@@ -13,7 +13,8 @@
 // "tutorial_hint.qom/.qoa" and its pictures; the splash "gui_splash_screen(_p).qom/.qoa", the main menu's
 // "menu_bg.qom/.qoa" and the loading screen's "loading_screen.qom/.qoa"; the pause screens'
 // "pause_screen.qom/.qoa"; the trophy and publish-score screens' "trophy_screen", "trophy_icon",
-// "switch_icon" and "publish_screen" models and clips), txt.qop (every file of strings/, the common
+// "switch_icon" and "publish_screen" models and clips; the result screens' models, see
+// addResultModels), txt.qop (every file of strings/, the common
 // table texts under "Common/") and gui_sfx.qop (a short generated tone for each GUI sound; no menu
 // music). Entries are stored in name order, so the same data gives the same bytes.
 //
@@ -398,6 +399,136 @@ void addTrophyAndPublishModels(qotest::PackageWriter& package, const fs::path& e
     package.add("publish_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }
 
+// The result screens' models: "result_screen.qom/.qoa" (the panel, the table icon, the score, message and
+// count-line texts, the leaderboard excerpt's list, title, eight rows and divider, the buttons and their
+// layout area) and the hot-seat screen's "hs_result_screen.qom/.qoa", "hs_result_panel.qom" (the seven
+// places "dummy_pos01".."07" and the clip area), the player panel "hs_player.qom/.qoa" and
+// "hs_player_panel1..4.qom" (its colour material "PanelColour"), and the medals "gui_rank_*.qot".
+void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
+    qotest::GuiMaterial plane;
+    plane.name = "GuiPlane";
+    plane.effectSource = readText(effects / "gui_plane.fx");
+    plane.texture = "gui_white.tga";
+    plane.parameters = {qotest::floatsParameter("color", 2, {0.2f, 0.3f, 0.45f, 1})};
+    qotest::GuiMaterial marks = plane;
+    marks.name = "GuiPlaneMarks";
+    marks.parameters = {qotest::floatsParameter("color", 2, {0.9f, 0.75f, 0.3f, 1})};
+    qotest::GuiMaterial light = plane;
+    light.name = "GuiPlaneLight";
+    light.parameters = {qotest::floatsParameter("color", 2, {0.35f, 0.5f, 0.7f, 1})};
+    auto text = [](const std::string& name, float w, float h, float x, float y) {
+        return qotest::guiTextRectangle(name, w, h).at(x, y, 0.01f);
+    };
+    std::vector<qotest::GuiNode> nodes = {
+        qotest::guiPlane("BackPlane", 3.1f, 2.3f).at(0, 0, -0.1f),
+        qotest::guiPlane("IconPlane", 0.3f, 0.3f, 2).at(-1.35f, 1.0f, 0),
+        text("ScoreRect", 1.3f, 0.18f, -0.55f, 1.0f),
+        text("DisabledMsgRect", 1.4f, 0.12f, -0.75f, 0.84f),
+        text("SumScoreRect", 0.7f, 0.12f, -0.35f, 0.38f),
+        text("SuperScoreBoxTextRect", 1.4f, 0.12f, -0.75f, -0.52f),
+        text("DisabledWizardScoreRect", 1.4f, 0.12f, -0.75f, -0.08f),
+        text("DisabledLBRect", 1.4f, 0.14f, 0.8f, 0.3f),
+        qotest::guiRectangle("ListRect", 1.5f, 1.4f).at(0.8f, 0.3f, 0),
+        qotest::guiPlane("ListPlane", 1.5f, 1.3f, 2).at(0.8f, 0.32f, -0.05f),
+        text("ListTitleRect", 1.4f, 0.16f, 0.8f, 1.0f),
+        qotest::guiPlane("DividerPlane", 1.3f, 0.015f, 1).at(0.8f, 0.625f, 0.01f),
+        qotest::guiRectangle("ButtonAreaRect", 2.0f, 0.26f).at(-0.55f, -0.95f, 0)};
+    const struct {
+        const char* title;
+        const char* value;
+        float y;
+    } lines[] = {{"TableNameRect", "TableTopScoreRect", 0.66f},
+                 {"OtherTablesRect", "OtherTablesScoreRect", 0.52f},
+                 {"SuperScoreRect", "SuperScoreScoreRect", 0.24f},
+                 {"SuperScore2Rect", "SuperScore2ScoreRect", 0.06f},
+                 {"FriendsSuperScoreRect", "FriendsSuperScoreScoreRect", -0.08f},
+                 {"OwnedTablesRect", "OwnedTablesScoreRect", -0.22f},
+                 {"WizardScoreRect", "WizardScoreScoreRect", -0.36f}};
+    for (const auto& line : lines) {
+        nodes.push_back(text(line.title, 0.8f, 0.12f, -1.1f, line.y));
+        nodes.push_back(text(line.value, 0.7f, 0.12f, -0.35f, line.y));
+    }
+    for (int r = 1; r <= 8; ++r) {
+        const float y = 0.85f - 0.15f * float(r - 1);
+        const std::string n = std::to_string(r);
+        nodes.push_back(text("RowRank" + n, 0.25f, 0.13f, 0.2f, y));
+        nodes.push_back(text("RowName" + n, 0.65f, 0.13f, 0.65f, y));
+        nodes.push_back(text("RowScore" + n, 0.55f, 0.13f, 1.25f, y));
+    }
+    const struct {
+        const char* name;
+        float x, y, w;
+    } buttons[] = {{"Restart", -1.2f, -0.95f, 0.6f},
+                   {"Leaderboards", -0.55f, -0.95f, 0.6f},
+                   {"Facebook", 0.1f, -0.95f, 0.6f},
+                   {"Home", 1.2f, -0.95f, 0.6f},
+                   {"CrossPromotion", 1.2f, -0.62f, 0.5f}};
+    for (const auto& b : buttons) {
+        const std::string name = b.name;
+        nodes.push_back(qotest::guiPlane(name + "Plane", b.w, 0.2f, 1).at(b.x, b.y, 0));
+        nodes.push_back(qotest::guiRectangle(name + "Rect", b.w, 0.2f).at(b.x, b.y, 0));
+        nodes.push_back(text(name + "Caption", b.w, 0.16f, b.x, b.y));
+    }
+    qotest::GuiModelDescription result;
+    result.root.children = std::move(nodes);
+    result.materials = {plane, marks, light};
+    package.add("result_screen.qom", qotest::buildGuiModel(result));
+    package.add("result_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+
+    qotest::GuiModelDescription hs;
+    hs.root.children = {qotest::guiPlane("BackPlane", 3.1f, 2.3f).at(0, 0, -0.1f)};
+    for (const char* name : {"Restart", "Home"}) {
+        const float x = name[0] == 'R' ? -0.5f : 0.5f;
+        hs.root.children.push_back(
+            qotest::guiPlane(std::string(name) + "Plane", 0.8f, 0.22f, 1).at(x, -0.95f, 0));
+        hs.root.children.push_back(
+            qotest::guiRectangle(std::string(name) + "Rect", 0.8f, 0.22f).at(x, -0.95f, 0));
+        hs.root.children.push_back(text(std::string(name) + "Caption", 0.8f, 0.16f, x, -0.95f));
+    }
+    hs.materials = {plane, marks};
+    package.add("hs_result_screen.qom", qotest::buildGuiModel(hs));
+    package.add("hs_result_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+    qotest::GuiModelDescription places;
+    places.root.children = {qotest::guiRectangle("ClipRect", 3.2f, 1.5f).at(0, 0.2f, 0),
+                            qotest::guiPlane("PlacesPlane", 3.0f, 1.3f, 0).at(0, 0.2f, -0.08f)};
+    for (int n = 1; n <= 7; ++n)
+        places.root.children.push_back(
+            qotest::guiDummy("dummy_pos0" + std::to_string(n)).at(-1.6f + 0.4f * float(n), 0.2f, 0.01f));
+    places.materials = {light};
+    package.add("hs_result_panel.qom", qotest::buildGuiModel(places));
+    qotest::GuiModelDescription player;
+    player.root.children = {qotest::guiDummy("Anchor")};
+    player.materials = {plane};
+    package.add("hs_player.qom", qotest::buildGuiModel(player));
+    package.add("hs_player.qoa", qotest::buildGuiAnimation({{"in", 0, 6}, {"out", 6, 12}}, 12));
+    qotest::GuiMaterial colour = plane;
+    colour.name = "PanelColour";
+    colour.parameters = {qotest::floatsParameter("color", 2, {0.5f, 0.5f, 0.55f, 1})};
+    qotest::GuiModelDescription panel;
+    panel.root.children = {qotest::guiPlane("PanelPlane", 0.36f, 0.9f, 0).at(0, 0, 0),
+                           qotest::guiPlane("RankPlane", 0.2f, 0.2f, 1).at(0, 0.3f, 0.01f),
+                           text("NameRect", 0.34f, 0.1f, 0, 0.05f),
+                           text("ScoreRect", 0.34f, 0.1f, 0, -0.15f)};
+    panel.materials = {colour, plane};
+    // one file per player: the panels' colour materials are not shared
+    for (int n = 1; n <= 4; ++n)
+        package.add("hs_player_panel" + std::to_string(n) + ".qom", qotest::buildGuiModel(panel));
+    const struct {
+        const char* name;
+        uint8_t r, g, b;
+    } medals[] = {{"gui_rank_gold.qot", 230, 190, 40},
+                  {"gui_rank_silver.qot", 200, 200, 210},
+                  {"gui_rank_bronze.qot", 190, 120, 60}};
+    for (const auto& m : medals) {
+        std::vector<std::array<uint8_t, 4>> pixels(16 * 16, {0, 0, 0, 0});
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if ((x - 8) * (x - 8) + (y - 8) * (y - 8) <= 49)
+                    pixels[size_t(y * 16 + x)] = {m.r, m.g, m.b, 255};
+        package.add(m.name, qotest::buildGuiTexture(16, 16, pixels));
+    }
+}
+
 // The collection screen's models ("collection_screen.cfg"): "collection_screen.qom" (the matrix's
 // icon area and the buttons' layout area) with the clips "in"/"out", and "collection_button.qom"
 // (touch area, icon plane, caption) with the button clips.
@@ -599,6 +730,7 @@ int main(int argc, char** argv) {
         addMenuModels(packages.gui, data / "effects");
         addStatisticsModels(packages.gui, data / "effects");
         addTrophyAndPublishModels(packages.gui, data / "effects");
+        addResultModels(packages.gui, data / "effects");
         addCollectionScreenModels(packages.gui, data / "effects");
         addTutorialModels(packages.gui, data / "effects");
         addSplashAndMenuModels(packages.gui, data / "effects");

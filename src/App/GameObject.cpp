@@ -162,6 +162,12 @@ void GameGlue::onGameDataLoaded() {
         gApplet.game->OnGameDataLoaded();
 }
 
+void GameGlue::onSingleGameEnd(TableInfo* info, long long score, long long bestOneMinute,
+                               long long scoreSpeed, int legalState) {
+    if (gApplet.game)
+        gApplet.game->OnSingleGameEnd(info, score, bestOneMinute, scoreSpeed, legalState);
+}
+
 cKELGame* GameGlue::createGame() {
     return cKELGame::Create();
 }

@@ -4,6 +4,7 @@
 
 #include "App/Applet.h"
 #include "App/Controller.h"
+#include "App/FinishSingleGameProcess.h"
 #include "App/FirstScreenStandIn.h"
 #include "App/GameConfig.h"
 #include "App/GameFlow.h"
@@ -123,6 +124,14 @@ Qo::String Platform::libraryCachesPath() {
 
 GameFlowObject* GuiFrame::createFirstScreen() {
     return new FirstScreenStandIn;
+}
+
+PlatformLib::PPtr<PlatformLib::Process> Online::createFinishSingleGameProcess(int contextId, long long score,
+                                                                              int mode, bool flag) {
+    cVudavivFinishSingleGameProcess* process =
+        new cVudavivFinishSingleGameProcess(contextId, score, mode, flag);
+    process->FinishNow();
+    return PlatformLib::PPtr<PlatformLib::Process>(process);
 }
 
 bool GuiFrame::flowChangeRunning() {

@@ -363,9 +363,7 @@ public:
     virtual void initGame(cKELGame& game);
     // The game object's single-game end of a table.
     virtual void onSingleGameEnd(TableInfo* info, long long score, long long bestOneMinute,
-                                 long long scoreSpeed, int legalState) {
-        (void)info, (void)score, (void)bestOneMinute, (void)scoreSpeed, (void)legalState;
-    }
+                                 long long scoreSpeed, int legalState);
 };
 
 // One competition of a table: the score to beat and whose it is, with its two notice lines.
@@ -526,12 +524,10 @@ public:
     virtual void initAchievements() {}
     // The friends leaderboard holder and the king info holder, made on first use.
     virtual void ensureLeaderboardHolders() {}
-    // The end-of-game process of a table (null when there is none).
+    // The end-of-game process of a table (a cVudavivFinishSingleGameProcess). Offline: finished
+    // at once, holding the score counter made from the local profile.
     virtual PlatformLib::PPtr<PlatformLib::Process>
-    createFinishSingleGameProcess(int contextId, long long score, int mode, bool flag) {
-        (void)contextId, (void)score, (void)mode, (void)flag;
-        return PlatformLib::PPtr<PlatformLib::Process>();
-    }
+    createFinishSingleGameProcess(int contextId, long long score, int mode, bool flag);
 };
 
 // Catalogue and store.

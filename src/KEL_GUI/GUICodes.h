@@ -2,7 +2,7 @@
 
 // The game GUI frame's shared codes: render flags and the layers' tests on them, screen
 // activation flags, component event kinds, pad codes, orientations, message-box priorities,
-// game types and the GUI sound fields.
+// game types, the GUI sound fields and the result screens' leaderboard constants.
 
 #include <cstdint>
 
@@ -118,6 +118,13 @@ enum : int {
     SFX_SrCsatt1 = 20,
     SFX_Music = 21,
     SFX_Count = 22,
+};
+
+// The friends' leaderboard of the super score, and the rank an entry added for the player gets
+// (below every friend with the same score).
+enum : int32_t {
+    SuperScoreLeaderboard = 978836,
+    PlayerEntryRank = 101,
 };
 
 } // namespace KELGUI

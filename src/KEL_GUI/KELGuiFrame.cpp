@@ -7,7 +7,9 @@
 #include "KEL_GUI/PauseMenuObject.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
 
+#include "App/FinishSingleGameProcess.h"
 #include "GUI/GUIHooks.h"
+#include "GUI/GUIScreenCollection.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
 #include "KEL_GUI/GUISFX.h"
 #include "KEL_GUI/KELGUILog.h"
@@ -15,6 +17,8 @@
 #include "KEL_GUI/Layers/TutorialLayer.h"
 #include "KEL_GUI/MainMenu/GUIStarter.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
+#include "KEL_GUI/Screens/HSResultScreen.h"
+#include "KEL_GUI/Screens/SingleResultScreen.h"
 #include "KEL_GUI/Skin/GUISkinHandler.h"
 #include "KEL_GUI/VAVOZIParamHolder.h"
 
@@ -164,6 +168,54 @@ cTutorialLayer* FindTutorialLayer(const Qo::PureString& name) {
 }
 
 } // namespace
+
+namespace {
+
+GUI::cGUIScreenCollection* FindCollection(const Qo::PureString& name) {
+    Qo::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(name);
+    return dynamic_cast<GUI::cGUIScreenCollection*>(layer.get());
+}
+
+template <class H> H* FindHandler(const Qo::PureString& layer, const Qo::PureString& screen) {
+    GUI::cGUIScreenCollection* collection = FindCollection(layer);
+    GUI::cGUIScreen* found = collection != nullptr ? collection->GetScreenByName(screen) : nullptr;
+    return found != nullptr ? dynamic_cast<H*>(found->GetHandler()) : nullptr;
+}
+
+} // namespace
+
+void cKELGuiFrame::showGameResult(const Qo::PureString& layer, const Qo::PureString& screen,
+                                  PlatformLib::Process* finish, TableInfo* info) {
+    auto* result = FindHandler<cSingleResultScreenInterface>(layer, screen);
+    if (result == nullptr) {
+        KELGUILogWarning("no result screen %n in layer %n", screen, layer);
+        return;
+    }
+    result->OnGameEnd(dynamic_cast<cVudavivFinishSingleGameProcess*>(finish), info);
+}
+
+void cKELGuiFrame::activateScreen(const Qo::PureString& layer, const Qo::PureString& screen, int flags) {
+    GUI::cGUIScreenCollection* collection = FindCollection(layer);
+    if (collection == nullptr) {
+        KELGUILogWarning("no screen layer %n for %n", layer, screen);
+        return;
+    }
+    if (collection->IsActive())
+        collection->NavToEntryPoint(screen, unsigned(flags), 0);
+    else
+        collection->Activate(screen, unsigned(flags));
+}
+
+void cKELGuiFrame::setHotseatResults(const int* players, const unsigned long long* scores, int count) {
+    auto* result = FindHandler<cHSResultScreen>(Qo::PureString("Screens"), Qo::PureString("HSResultScreen"));
+    if (result == nullptr) {
+        KELGUILogWarning("no hot-seat result screen");
+        return;
+    }
+    result->ClearPlayers();
+    for (int i = 0; i < count; ++i)
+        result->AddPlayer(players[i], (long long)scores[i]);
+}
 
 bool cKELGuiFrame::activateTutorialLayer(const Qo::PureString& layer, const Qo::PureString& pageSet) {
     cTutorialLayer* tutorial = FindTutorialLayer(layer);

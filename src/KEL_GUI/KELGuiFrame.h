@@ -38,6 +38,14 @@ public:
     bool activateTutorialLayer(const Qo::PureString& layer, const Qo::PureString& pageSet) override;
     bool tutorialLayerActive(const Qo::PureString& layer) override;
 
+    // The result screens: the end-of-game process and table to the layer's single result screen,
+    // a screen of a screen-collection layer activated (opened over the layer's current screen
+    // when the layer is active), the hot-seat result screen's player list.
+    void showGameResult(const Qo::PureString& layer, const Qo::PureString& screen,
+                        PlatformLib::Process* finish, TableInfo* info) override;
+    void activateScreen(const Qo::PureString& layer, const Qo::PureString& screen, int flags) override;
+    void setHotseatResults(const int* players, const unsigned long long* scores, int count) override;
+
     // The menus' skins: gGUISkinHandler. A null model updates every material and, at start-up,
     // clears the skin slots first.
     void skinHandlerInitialize(const Qo::PureString& path) override;

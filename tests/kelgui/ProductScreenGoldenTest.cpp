@@ -12,6 +12,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
+#include "KEL_GUI/Screens/HSResultScreen.h"
 #include "PlatformLib/Process.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/Config.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +58,8 @@ protected:
     }
 
     // The screen NAME of a handler file on a movie, come in at that orientation and drawn.
-    void drawScreen(const char* handlers, const char* name, const char* movie, int orientation) {
+    void drawScreen(const char* handlers, const char* name, const char* movie, int orientation,
+                    const std::function<void(GUI::cGUIScreenHandler&)>& prepare = {}) {
         cConfigSerializer file;
         ASSERT_TRUE(createFrom(handlers, file));
         cObjectPtr object = file.GetObject(Qo::PureString(name));
@@ -75,6 +78,8 @@ protected:
         Qo::bitmapRepository.loadTextures_(nullptr, false);
         lib().Upload();
         screen.PostInitialize();
+        if (prepare)
+            prepare(*handler);
         screen.Activate(0);
         for (int i = 0; i < 30; ++i) {
             GUI::gGUI.m_FrameTime = 0.1f;
@@ -131,6 +136,26 @@ TEST_F(ProductScreenGolden, EachMenuScreenComesInWithItsWidgetsAtTheirPlacesInBo
             ExpectImage(std::string(c.golden) + (orientation == 0 ? "_landscape" : "_portrait"));
             EXPECT_EQ(entered.lines, std::vector<std::string>{"enter " + std::string(c.screen)});
         }
+}
+
+// The result screens: a single game's result with nothing from the end of the game (offline: the
+// Leaderboards and publish buttons hidden), and four hot-seat players at their places.
+TEST_F(ProductScreenGolden, TheResultScreensComeInWithTheirPanelsAtTheirPlaces) {
+    for (int orientation = 0; orientation < 2; ++orientation) {
+        const std::string suffix = orientation == 0 ? "_landscape" : "_portrait";
+        SCOPED_TRACE(suffix);
+        drawScreen("result_screen_handler.cfg", "ResultScreen", "result_screen.cfg", orientation);
+        ExpectImage("result_screen" + suffix);
+        drawScreen("hs_result_screen_handler.cfg", "HSResultScreen", "hs_result_screen.cfg", orientation,
+                   [](GUI::cGUIScreenHandler& handler) {
+                       auto& hs = static_cast<cHSResultScreen&>(handler);
+                       hs.ClearPlayers();
+                       const long long scores[4] = {50, 50, 100, 100};
+                       for (int i = 0; i < 4; ++i)
+                           hs.AddPlayer(4 - i, scores[i]);
+                   });
+        ExpectImage("hs_result_screen" + suffix);
+    }
 }
 
 } // namespace

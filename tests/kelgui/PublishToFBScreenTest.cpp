@@ -148,9 +148,8 @@ protected:
     }
 
     void open(int kind, int table = 7, long long value = 1234567, int flags = 0) {
-        screen->m_Story.kind = kind;
-        screen->m_Story.contextId = table;
-        screen->m_Story.value = value;
+        // As the single result screen hands its story over.
+        static_cast<cResultStoryReceiver*>(screen)->SetStory(kind, table, value, screen->m_FinishCallback);
         screen->Activate(flags);
         screen->StartActivation();
     }
@@ -236,9 +235,9 @@ TEST_F(PublishToFBScreen, AFailedPublishReturnsToIdleASuccessfulOneCallsBackAndL
         int calls = 0;
         void Finished() { ++calls; }
     } owner;
+    screen->m_FinishCallback = Qo::Delegate<void()>::create<Owner, &Owner::Finished>(owner);
     open(cPublishToFBScreen::Story_General, 7, 42);
     update();
-    screen->m_FinishCallback = Qo::Delegate<void()>::create<Owner, &Owner::Finished>(owner);
     screen->m_Message = Wide("Hello");
     online.publishError = 3;
     EXPECT_TRUE(press(cPublishToFBScreen::Code_Publish));

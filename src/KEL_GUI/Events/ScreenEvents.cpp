@@ -28,6 +28,7 @@ QO_SCREEN_EVENT_DEFINE(cVudavivPauseGameEvent);
 QO_SCREEN_EVENT_DEFINE(cVudavivResumeGameEvent);
 QO_SCREEN_EVENT_DEFINE(cVudavivRestartTableEvent);
 QO_SCREEN_EVENT_DEFINE(cVudavivStartOPMenuEvent);
+QO_SCREEN_EVENT_DEFINE(cRateUsPopupEvent);
 
 namespace {
 cScreenEventTables defaultTables;

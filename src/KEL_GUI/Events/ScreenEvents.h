@@ -212,6 +212,17 @@ public:
     template <class D> static void InitClass(cClassRTIBase*, D*) {}
 };
 
+// The result screen asked for a rating: the game's score, the previous best and the profile's
+// rate-us counter.
+class cRateUsPopupEvent {
+public:
+    QO_SCREEN_EVENT_RTI(cRateUsPopupEvent)
+    template <class D> static void InitClass(cClassRTIBase*, D*) {}
+    long long m_Score = 0;
+    long long m_PreviousBest = 0;
+    int m_Counter = 0;
+};
+
 class cVudavivStartOPMenuEvent {
 public:
     QO_SCREEN_EVENT_RTI(cVudavivStartOPMenuEvent)

@@ -120,6 +120,14 @@ Qo::String cPublishToFBScreen::StoryKey(int kind, int variant) {
     return key;
 }
 
+void cPublishToFBScreen::SetStory(int32_t kind, int32_t table, int64_t value,
+                                  const Qo::Delegate<void()>& finished) {
+    m_Story.kind = kind;
+    m_Story.contextId = table;
+    m_Story.value = value;
+    m_FinishCallback = finished;
+}
+
 void cPublishToFBScreen::CreateStoryText() {
     unsigned short scoreUnits[64];
     Qo::StaticUcs2 score(scoreUnits, 64);

@@ -10,6 +10,7 @@
 #include "GUI/GUITouchButton.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxButton.h"
 #include "KEL_GUI/Screens/DelayedActivationScreen.h"
+#include "KEL_GUI/Screens/ResultStoryReceiver.h"
 #include "PlatformLib/Process.h"
 
 #include "Qo/Delegate.h"
@@ -18,7 +19,7 @@
 class cSimpleLabelComponent;
 class cVudavivPrepareFBPublishProcess;
 
-class cPublishToFBScreen : public cDelayedActivationScreen {
+class cPublishToFBScreen : public cDelayedActivationScreen, public cResultStoryReceiver {
 public:
     QO_RTI_CONCRETE(cPublishToFBScreen)
     template <class D> static void InitClass(cClassRTIBase* record, D* p) {
@@ -55,6 +56,9 @@ public:
     void Deactivated() override;
     bool OnButtonEvent(GUI::sButtonEventData& event) override;
     void OnComponentEvent(int, int) override {}
+
+    // The single result screen's story and what to run once it is published.
+    void SetStory(int32_t kind, int32_t table, int64_t value, const Qo::Delegate<void()>& finished) override;
 
     void CreateStoryText();
     void SetupPreview();

@@ -1,0 +1,87 @@
+#pragma once
+
+// What the result screens ask of the leaderboards, the network state and the catalogue, through
+// one narrow seam: the friends' view of a leaderboard, the network's flags and the signed-in
+// user, the sign-in request, the cross promotion and the catalogue's change notice. Offline
+// defaults: no leaderboard data, no internet, nobody signed in (user id -1), no promotion; a
+// sign-in request shows "GO_ONLINE" and answers false.
+
+#include "Qo/Array.h"
+#include "Qo/Delegate.h"
+#include "Qo/SharedPointer.h"
+#include "Qo/String.h"
+#include "Qo/Ucs2.h"
+
+#include <cstdint>
+
+namespace Qo {
+class Texture;
+}
+
+// One entry of a friends' leaderboard.
+struct sFriendLBEntry {
+    Qo::EmbeddedString<64> m_OnlineName;
+    int64_t m_OnlineId = -1;
+    int64_t m_Score = 0;
+    int32_t m_Rank = 0;
+    Qo::EmbeddedUcs2<32> m_DisplayName;
+};
+
+// The friends' view of one leaderboard: once loaded, the entries best first and the player's
+// own entry (-1 none).
+class cFriendsLBData : public Qo::SharedObject {
+public:
+    bool m_HasData = false;
+    Qo::DynamicArray<sFriendLBEntry> m_Entries;
+    int32_t m_OwnIndex = -1;
+    uint32_t m_TimeStamp = 0;
+};
+
+// The friends' leaderboard order: higher score first, equal scores by smaller rank. Negative,
+// 0 or positive.
+int CompareFriendLBEntries(const sFriendLBEntry& a, const sFriendLBEntry& b);
+
+// A cross promotion the result screen may show on its promotion button.
+class cCrossPromotionBase : public Qo::SharedObject {
+public:
+    virtual ~cCrossPromotionBase() {}
+    virtual bool IsAvailable() { return true; }
+    virtual void OnActivated() {}
+    virtual void OnClick() {}
+    virtual Qo::PureUcs2 GetText() { return Qo::PureUcs2(); }
+    virtual Qo::Texture* GetTexture() { return nullptr; }
+};
+
+class cResultServices {
+public:
+    virtual ~cResultServices() {}
+    // The node of a leaderboard's friends view, refreshed when older than maxAge seconds (-1
+    // never for age); null while there is none.
+    virtual Qo::SharedPointer<cFriendsLBData> GetLBData(int leaderboardId, int maxAge) {
+        (void)leaderboardId, (void)maxAge;
+        return Qo::SharedPointer<cFriendsLBData>();
+    }
+    virtual bool IsInternet() { return false; }
+    virtual bool IsUserOnline() { return false; }
+    // The signed-in user's online features are restricted (parental restriction).
+    virtual bool IsOnlineRestricted() { return false; }
+    // The signed-in user's online id (name and id; -1 when nobody is signed in) and display name.
+    virtual int64_t GetUserOnlineId(Qo::EmbeddedString<64>& name) {
+        name.setLength(0);
+        return -1;
+    }
+    virtual Qo::PureUcs2 GetUserDisplayName() { return Qo::PureUcs2(); }
+    // True when the user is signed in; otherwise a sign-in may start that later calls the
+    // delegate, or without internet the "GO_ONLINE" box shows; false.
+    virtual bool ForceSignInIfNeeded(const Qo::Delegate<void(bool)>& done);
+    // The promotion to show now, or null.
+    virtual Qo::SharedPointer<cCrossPromotionBase> FindActivePromotion() {
+        return Qo::SharedPointer<cCrossPromotionBase>();
+    }
+    // Registers the catalogue's change handler (a null delegate unregisters it).
+    virtual void SetCatalogueChangedHandler(const Qo::Delegate<void()>& handler) { (void)handler; }
+};
+
+// The installed services; the offline defaults while none (or null) is installed.
+cResultServices& GetResultServices();
+void SetResultServices(cResultServices* services);

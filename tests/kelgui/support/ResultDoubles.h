@@ -1,0 +1,111 @@
+#pragma once
+
+// Doubles of the result screens' services: friends' boards by id (entries, the player's own
+// index), the network flags and the signed-in player (id 1000, "me"), sign-in requests and a
+// cross promotion; an end-of-game process that finishes after a chosen number of updates with
+// the counter values a test chooses.
+
+#include "App/FinishSingleGameProcess.h"
+#include "KEL_GUI/Screens/ResultServices.h"
+
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qotest {
+
+class ResultServicesDouble : public cResultServices {
+public:
+    static constexpr int64_t kPlayerId = 1000;
+
+    std::map<int, Qo::SharedPointer<cFriendsLBData>> boards;
+    bool internet = false;
+    bool online = false;
+    bool restricted = false;
+    bool signInAnswer = false;
+    int signInRequests = 0;
+    Qo::Delegate<void(bool)> pendingSignIn;
+    Qo::SharedPointer<cCrossPromotionBase> promotion;
+    Qo::Delegate<void()> catalogueHandler;
+
+    // A board of friends' scores, best first; own >= 0 puts the player at that index (with the
+    // score given there). Friends have ids 1..n, ranks by place.
+    cFriendsLBData& board(int id, std::initializer_list<long long> scores, int own = -1) {
+        Qo::SharedPointer<cFriendsLBData> data(new cFriendsLBData);
+        data->m_HasData = true;
+        int i = 0;
+        for (long long score : scores) {
+            sFriendLBEntry e;
+            e.m_OnlineId = i == own ? kPlayerId : i + 1;
+            e.m_Score = score;
+            e.m_Rank = i + 1;
+            const std::string name = i == own ? "me" : "f" + std::to_string(i + 1);
+            e.m_OnlineName.set(Qo::PureString(name.c_str()));
+            e.m_DisplayName.setAsUtf8(name.c_str(), int(name.size()));
+            data->m_Entries.add(e);
+            ++i;
+        }
+        data->m_OwnIndex = own;
+        boards[id] = data;
+        return *data;
+    }
+    // n friends with scores from top down in steps of step.
+    cFriendsLBData& ladder(int id, int n, long long top, long long step, int own = -1) {
+        cFriendsLBData& made = board(id, {}, -1);
+        for (int i = 0; i < n; ++i) {
+            sFriendLBEntry e;
+            e.m_OnlineId = i == own ? kPlayerId : i + 1;
+            e.m_Score = top - step * i;
+            e.m_Rank = i + 1;
+            const std::string name = i == own ? "me" : "f" + std::to_string(i + 1);
+            e.m_DisplayName.setAsUtf8(name.c_str(), int(name.size()));
+            made.m_Entries.add(e);
+        }
+        made.m_OwnIndex = own;
+        return made;
+    }
+
+    Qo::SharedPointer<cFriendsLBData> GetLBData(int id, int) override {
+        auto it = boards.find(id);
+        return it == boards.end() ? Qo::SharedPointer<cFriendsLBData>() : it->second;
+    }
+    bool IsInternet() override { return internet; }
+    bool IsUserOnline() override { return online; }
+    bool IsOnlineRestricted() override { return restricted; }
+    int64_t GetUserOnlineId(Qo::EmbeddedString<64>& name) override {
+        name.set(Qo::PureString(online ? "me" : ""));
+        return online ? kPlayerId : -1;
+    }
+    Qo::PureUcs2 GetUserDisplayName() override {
+        static const unsigned short me[] = {'m', 'e'};
+        return Qo::PureUcs2(me, 2);
+    }
+    bool ForceSignInIfNeeded(const Qo::Delegate<void(bool)>& done) override {
+        ++signInRequests;
+        if (online && internet)
+            return true;
+        pendingSignIn = done;
+        return signInAnswer;
+    }
+    Qo::SharedPointer<cCrossPromotionBase> FindActivePromotion() override { return promotion; }
+    void SetCatalogueChangedHandler(const Qo::Delegate<void()>& handler) override {
+        catalogueHandler = handler;
+    }
+};
+
+// Finishes after `updates` calls of Step; the counter is filled by the test.
+class ScriptedFinishProcess : public cVudavivFinishSingleGameProcess {
+public:
+    explicit ScriptedFinishProcess(int updates) : cVudavivFinishSingleGameProcess(false), left(updates) {
+        if (left <= 0)
+            FinishNow();
+    }
+    void Step() {
+        if (left > 0 && --left == 0)
+            FinishNow();
+    }
+    int left;
+};
+
+} // namespace qotest

@@ -292,12 +292,22 @@ int runDriver(const DriverOptions& options) {
         return 1;
     }
     if (options.fixedDt) {
+        // The launch seeded them from the system.
         Qo::fastRandom.state = Qo::Constants::fixedRunSeeds[0];
         Qo::random.z1 = Qo::Constants::fixedRunSeeds[1];
         Qo::random.z2 = Qo::Constants::fixedRunSeeds[2];
         // Every upload that is ready goes in the frame it is ready.
         gameFlow.uploadBudget = -1;
     }
+    // With a fixed frame time the loader's step counts as done within the tick that started it:
+    // the launch's own change to the start-up object as much as every later one.
+    const auto settleLoader = [&] {
+        while (options.fixedDt && gameFlow.isLoaderBusy() && !stopRequested) {
+            timespec wait{0, 500000};
+            nanosleep(&wait, nullptr);
+        }
+    };
+    settleLoader();
     Qo::SdlGlView* window =
         options.headless ? nullptr : static_cast<Qo::SdlGlView*>(displayManager.graphicsContext->view);
     // With a window, the first SDL game controller is the pad of gamepad 0.
@@ -321,11 +331,7 @@ int runDriver(const DriverOptions& options) {
         keys.beginFrame(Qo::gamepads[0].stableOrientation);
         app.frame();
         keys.endFrame();
-        // The loader's step counts as done within the tick that started it.
-        while (options.fixedDt && gameFlow.isLoaderBusy() && !stopRequested) {
-            timespec wait{0, 500000};
-            nanosleep(&wait, nullptr);
-        }
+        settleLoader();
         if (linuxStartTable.getLength() > 0 && gameFlow.changeFailed) {
             Qo::String name = linuxStartTable;
             name += '\0';

@@ -2,7 +2,10 @@
 
 // The keyboard as the device's game pad: keys held in a key table (filled by SDL key events
 // or by an input script) become the pad's buttons and analog values, the nudge keys one
-// frame of device acceleration, and the start key a call of the start handler.
+// frame of device acceleration, and the start key a call of the start handler. A script's
+// arrow, Enter, Backspace and Escape keys also reach the menus as the window's keys do (the
+// pad's key buttons: arrows the d-pad, Enter selects, Backspace and Escape go back, Escape
+// also pauses a table).
 
 #include "Qo/Array.h"
 #include "Qo/Gamepad.h"
@@ -11,7 +14,20 @@
 
 class KeyPad : public Qo::PadSource {
 public:
-    enum Key { LeftFlipper, RightFlipper, Plunger, Back, NudgeLeft, NudgeRight, NudgeUp, Start, KeyCount };
+    enum Key {
+        LeftFlipper,
+        RightFlipper,
+        Plunger,
+        Back,
+        NudgeLeft,
+        NudgeRight,
+        NudgeUp,
+        Start,
+        Enter,  // the plunger, and the menus' select
+        Down,   // only the menus' d-pad
+        Escape, // only the menus' back and the table's pause
+        KeyCount
+    };
     // The pad's buttons the keys press.
     enum { PlungerButton = 0, BackButton = 1, LeftFlipperButton = 13, RightFlipperButton = 14 };
     // The acceleration of a nudge key's frame, in g: its high-pass part stays above every
@@ -39,7 +55,7 @@ public:
     bool held(Key key) const { return m_held[key]; }
 
     // The key named in a script ("lshift", "z", "rshift", "m", "space", "enter", "backspace",
-    // "left", "right", "up", "s"); false for another name.
+    // "left", "right", "up", "down", "escape", "s"); false for another name.
     static bool keyNamed(const Qo::PureString& name, Key& key);
     // Reads "frame key down|up" and "frame touch ID down|move|up X Y" lines (blank lines
     // skipped; frames from 1, not decreasing). False with "line N: ..." in error for a bad line.
@@ -49,6 +65,8 @@ public:
 
 private:
     void pressScripted(int key, bool down);
+    // The menus' key bits of the keys held (Qo::Constants::GuiKeys).
+    uint32_t guiKeyBits() const;
     bool m_held[KeyCount] = {};
     int m_nudges = 0; // bit per nudge key pressed since the last frame
     bool m_nudging = false;

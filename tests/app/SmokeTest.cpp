@@ -127,7 +127,7 @@ std::vector<unsigned char> readBytes(const fs::path& path) {
 }
 
 // The fixed-time run's frames: the starter waits 2 s (120 frames), the splash plays its two
-// one-second clips, and the main menu shows from frame 263 on.
+// one-second clips, and the main menu shows from frame 262 on.
 constexpr int kSplashFrame = 200, kMenuFrame = 300;
 
 std::string frameName(int frame) {
@@ -154,18 +154,18 @@ TEST(Game, AFixedTimeRunShowsTheSplashThenTheMainMenuTheSameEveryTime) {
         EXPECT_NE(menu, std::string::npos) << result.out;
         EXPECT_NE(result.out.find("CollectionScreen", menu), std::string::npos) << result.out;
         EXPECT_EQ(result.out.find("main menu", menu + 1), std::string::npos) << result.out;
+        // No GL call was tried off the thread that holds the context (the loader thread's).
+        EXPECT_EQ(result.err.find("Failed to set current context"), std::string::npos) << result.err;
         lastFrames.push_back(readBytes(folder / run / frameName(kMenuFrame)));
     }
     EXPECT_TRUE(matchesGolden(folder / "png" / frameName(kSplashFrame), "smoke_splash"));
     EXPECT_TRUE(matchesGolden(folder / "png" / frameName(kMenuFrame), "smoke_menu"));
-    // Both runs alike frame for frame, but for the flow changes' hand-overs (to the starter, the
-    // splash and the menu): on a loaded machine one of them can show its first frame one frame
-    // later; the frames after it, timed by the fixed frame time, do not move.
+    // Both runs alike frame for frame, the flow changes' hand-overs included.
     std::vector<std::string> differing;
     for (int frame = 1; frame <= kMenuFrame; ++frame)
         if (readBytes(folder / "png" / frameName(frame)) != readBytes(folder / "again" / frameName(frame)))
             differing.push_back(frameName(frame));
-    EXPECT_LE(differing.size(), 3u) << ::testing::PrintToString(differing);
+    EXPECT_TRUE(differing.empty()) << ::testing::PrintToString(differing);
     fs::remove_all(folder);
 }
 

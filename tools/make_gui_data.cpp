@@ -292,7 +292,10 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
             qotest::GuiMaterial m;
             m.name = "GuiPlane" + std::to_string(i);
             m.effectSource = readText(effects / "gui_plane.fx");
-            m.priority = kScreenPriority;
+            // the panel under its widgets, a widget's plate under its arrows
+            m.priority = name == "menu_screen.qom" ? kScreenPriority
+                         : i == 0                  ? kWidgetPriority
+                                                   : kMarkPriority;
             m.texture = "gui_white.tga";
             m.parameters = {
                 qotest::floatsParameter("color", 2, {colours[i][0], colours[i][1], colours[i][2], 1})};
@@ -512,12 +515,13 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
                 qotest::buildGuiAnimation({{"loop", 0, 6}, {"in", 6, 12}, {"out", 12, 18}}, 18));
     // The loading screen ("loading_screen.cfg"): a panel, the logo, the tip and "loading" texts.
     qotest::GuiModelDescription loading;
-    loading.root.children = {qotest::guiPlane("LoadingPanel", 2.8f, 1.6f, 0).at(0, -0.1f, -6),
-                             qotest::guiPlane("LoadingLogo", 0.9f, 0.5f, 1).at(0, 0.3f, -5.5f),
-                             qotest::guiTextRectangle("TipRect", 2.6f, 0.2f).at(0, -0.35f, -5),
-                             qotest::guiTextRectangle("LoadingRect", 1.2f, 0.16f).at(0, -0.7f, -5)};
-    loading.materials = {qotest::msgBoxColour(flat, "LoadingPanel", 0.05f, 0.05f, 0.12f, 1, 0),
-                         qotest::msgBoxColour(flat, "LoadingLogo", 0.9f, 0.45f, 0.05f, 1, 1)};
+    // Within the menu camera's depth, over the menus' background like the other screens.
+    loading.root.children = {qotest::guiPlane("LoadingPanel", 2.8f, 1.6f, 0).at(0, -0.1f, -0.2f),
+                             qotest::guiPlane("LoadingLogo", 0.9f, 0.5f, 1).at(0, 0.3f, -0.1f),
+                             qotest::guiTextRectangle("TipRect", 2.6f, 0.2f).at(0, -0.35f, 0),
+                             qotest::guiTextRectangle("LoadingRect", 1.2f, 0.16f).at(0, -0.7f, 0)};
+    loading.materials = {qotest::msgBoxColour(flat, "LoadingPanel", 0.05f, 0.05f, 0.12f, 1, kScreenPriority),
+                         qotest::msgBoxColour(flat, "LoadingLogo", 0.9f, 0.45f, 0.05f, 1, kWidgetPriority)};
     package.add("loading_screen.qom", qotest::buildGuiModel(loading));
     package.add("loading_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }

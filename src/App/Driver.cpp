@@ -243,6 +243,10 @@ bool writeFramePng(const char* path, int width, int height) {
     unsigned char* pixels = new unsigned char[size_t(rowBytes) * size_t(height)];
     Qo::gl->PixelStorei(GL_PACK_ALIGNMENT, 1);
     Qo::gl->ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    // The screen is opaque: what blending left in the frame buffer's alpha (the headless one has
+    // alpha, a window's surface may not) is not part of the picture.
+    for (size_t i = 3; i < size_t(rowBytes) * size_t(height); i += 4)
+        pixels[i] = 255;
     // GL's rows start at the bottom; a PNG's at the top.
     const bool written = stbi_write_png(path, width, height, 4,
                                         pixels + size_t(rowBytes) * size_t(height - 1), -rowBytes) != 0;

@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
         error += '\0';
         std::fprintf(stderr, "%s\n", error.getText());
     }
+    // The GUI sounds' voice handles point into the sound manager's voices: they let go first.
+    gGUISFX.Reset();
     // The audio device's thread mixes through the mixer's globals: it stops before they go.
     sfxManager.shutdown();
     Qo::Xbox360_::XAudio::shutdown();

@@ -215,7 +215,8 @@ TEST(GUILayers, ShutDownLetsTheHostsLayersGoBeforeTheRootsLayersAndModels) {
     qotest::initializeRTIOnce();
     qotest::sizeDefaultFileSystem();
     qotest::TempDir dir;
-    qotest::writeTreeFile(dir, "init.cfg", "Layers = {\n  Low = { Class = cRecordingLayer\n Priority = 1\n }\n}\n");
+    qotest::writeTreeFile(dir, "init.cfg",
+                          "Layers = {\n  Low = { Class = cRecordingLayer\n Priority = 1\n }\n}\n");
     struct Host : qotest::LoggingHost {
         CallLog* out = nullptr;
         void PreDestroy() override {

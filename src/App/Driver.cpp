@@ -15,6 +15,7 @@
 #include "App/KeyPad.h"
 #include "App/ShellSeams.h"
 
+#include "Qo/FileSystem.h"
 #include "Qo/FontManager.h"
 #include "Qo/GlDispatch.h"
 #include "Qo/GraphicsContext.h"
@@ -194,6 +195,26 @@ bool handleEvents(Qo::SdlGlView* view, AppDelegate& app, KeyPad& keys) {
     return true;
 }
 
+// The package's directory and every entry's stored bytes can be read.
+bool packageReadable(const char* package) {
+    Qo::String directory{Qo::PureString(package)};
+    directory += '|';
+    Qo::DynamicArray<Qo::String> names;
+    if (Qo::fileSystem->getFileList(directory, names, 16) != 0)
+        return false;
+    for (const Qo::String& name : names) {
+        Qo::String path = directory;
+        path += name;
+        // the listing names the folders too
+        if (!Qo::fileSystem->exists(path))
+            continue;
+        Qo::FileSystem::FileContent content;
+        if (!Qo::fileSystem->readFileContent(path, content))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool parseDriverOptions(int argc, const char* const* argv, DriverOptions& options, Qo::String& error) {
@@ -270,6 +291,15 @@ int runDriver(const DriverOptions& options) {
     keys.onStart = driverStartKey;
     if (options.inputFile.getLength() > 0 && !loadKeyScript(options.inputFile, keys))
         return 2;
+    // Neither the menus nor a table run without the GUI's packages (configuration, graphics,
+    // texts, sounds) beside the program: the first that cannot be read ends the run.
+    static const char* const guiPackages[] = {"gui_cfg.qop", "gui.qop", "txt.qop", "gui_sfx.qop"};
+    for (const char* package : guiPackages) {
+        if (!packageReadable(package)) {
+            std::fprintf(stderr, "pinball: the GUI package %s cannot be read\n", package);
+            return 1;
+        }
+    }
     // The game's file system reads relative paths from its own root, not from the working
     // folder the user named the data folder from.
     linuxDataFolder = options.dataFolder;

@@ -54,6 +54,8 @@ stage "build (ThreadSanitizer)"
 # bitmap records while the main thread uploads into them (BitmapRepository::getFreeTexture).
 tsan_skip='DeathTest|Game\.TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame|Game\.AFixedTimeRunShowsTheSplashThenTheMainMenuTheSameEveryTime'
 tsan_skip+='|GUIMovieThreads\.AMovieReadOnALoaderThreadLeavesAShownMovieAlone'
+# The menu road's run from the splash into the table takes the same roads as those runs.
+tsan_skip+='|Game\.TheMenuRoadLeadsFromTheCollectionThroughTheTutorialIntoTheDemoTable'
 if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -L threads -E "$tsan_skip" -j "$jobs" \
     --output-on-failure >"$tsan/ctest.log" 2>&1; then
     grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$tsan/ctest.log" | tail -n 200

@@ -279,9 +279,10 @@ TEST(Game, TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame) {
 
 // The menu road as far as the table, on the run command's data (the demo table beside the
 // program's GUI packages), from a fresh profile, keys from tests/acceptance/data/menu_road_input.txt:
-// the collection with the demo's icon focused, Enter to its table page, Enter on Play, the first
-// start's tutorial skipped with Backspace, the loading screen, then the table. Each stage against
-// its golden; the script's frames are fixed-time ones, the same on every run.
+// in the collection the first arrow shows the focus, the next moves it off the demo's icon (to an
+// empty cell) and back; Enter opens the table page, Enter on Play, the first start's tutorial
+// skipped with Backspace, the loading screen, then the table. Each stage against its golden; the
+// script's frames are fixed-time ones, the same on every run.
 TEST(Game, TheMenuRoadLeadsFromTheCollectionThroughTheTutorialIntoTheDemoTable) {
     const fs::path folder = scratch("menu-road");
     const fs::path data = writeDemoData(folder);
@@ -298,10 +299,10 @@ TEST(Game, TheMenuRoadLeadsFromTheCollectionThroughTheTutorialIntoTheDemoTable) 
     const struct {
         int frame;
         const char* golden;
-    } stages[] = {{299, "road_collection"},
-                  {370, "road_table_page"},
-                  {450, "road_tutorial"},
-                  {483, "road_loading"},
+    } stages[] = {{306, "road_collection"},
+                  {380, "road_table_page"},
+                  {460, "road_tutorial"},
+                  {493, "road_loading"},
                   {560, "road_table"}};
     for (const auto& stage : stages)
         EXPECT_TRUE(matchesGolden(folder / "png" / frameName(stage.frame), stage.golden)) << stage.frame;

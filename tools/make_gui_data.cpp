@@ -45,6 +45,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Draw order in the menus' one scene: the background movie's materials (0 and 1) first, the screens'
+// panels and frames over them, the pictures on those, small marks over the pictures and the texts
+// over everything (materials of one priority draw in no set order).
+constexpr uint32_t kScreenPriority = 2, kWidgetPriority = 3, kMarkPriority = 4, kTextPriority = 5;
+
 qotest::Bytes readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -96,6 +101,7 @@ void addModels(qotest::PackageWriter& package, const fs::path& effects) {
     qotest::GuiMaterial textMaterial;
     textMaterial.name = "GuiText";
     textMaterial.effectSource = readText(effects / "gui_text.fx");
+    textMaterial.priority = kTextPriority;
     textMaterial.parameters = {qotest::floatsParameter("outlineColor", 2, {0, 0, 0, 1}),
                                qotest::floatsParameter("dropshadowOffsetX", 1, {0}),
                                qotest::floatsParameter("dropshadowOffsetY", 1, {0})};
@@ -108,27 +114,49 @@ void addModels(qotest::PackageWriter& package, const fs::path& effects) {
 // frame's ends sit), its clips "default" and "select" and the marks' three clips, the
 // empty-cell picture "gui_table_icon.qot" and the play status "icon_status_play.qot".
 void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) {
+    // Each plane has a material of its own: a plane node's picture is its material's.
     qotest::GuiModelDescription icon;
-    icon.root.children = {qotest::guiRectangle("AreaRect", 1, 1), qotest::guiPlane("IconPlane", 0.92f, 0.92f),
-                          qotest::guiPlane("GroupPlane", 0.92f, 0.92f),
-                          qotest::guiDummy("dummy_icon_back").at(-0.5f, 0, -0.01f)};
+    const auto tint = [&](const std::string& name, std::array<float, 4> rgba, uint32_t priority) {
+        qotest::GuiMaterial m;
+        m.name = name;
+        m.effectSource = readText(effects / "gui_plane.fx");
+        m.texture = "gui_white.tga";
+        m.priority = priority;
+        m.parameters = {qotest::floatsParameter("color", 2, {rgba[0], rgba[1], rgba[2], 1}),
+                        qotest::floatsParameter("alpha", 1, {rgba[3]})};
+        icon.materials.push_back(m);
+        return int(icon.materials.size() - 1);
+    };
+    icon.root.children = {
+        qotest::guiRectangle("AreaRect", 1, 1),
+        qotest::guiPlane("IconPlane", 0.92f, 0.92f, tint("IconM", {1, 1, 1, 1}, kWidgetPriority)),
+        qotest::guiPlane("GroupPlane", 0.92f, 0.92f, tint("GroupM", {1, 1, 1, 1}, kWidgetPriority)),
+        qotest::guiDummy("dummy_icon_back").at(-0.5f, 0, -0.01f)};
     const struct {
         const char* name;
         float size, x, y;
-    } marks[] = {{"SelectionPlane", 1.0f, 0, 0},         {"SelectionGroupPlane", 1.0f, 0, 0},
-                 {"PackSelectionPlane", 1.0f, 0, 0},     {"DarkenPlane", 1.0f, 0, 0},
-                 {"RestorePlane", 0.3f, 0.3f, 0.3f},     {"UpdatePlane", 0.3f, 0.3f, 0.3f},
-                 {"TournamentPlane", 0.3f, -0.3f, 0.3f}, {"FirstPlacePlane", 0.3f, -0.3f, -0.3f},
-                 {"NewPlane", 0.4f, 0, 0.35f},           {"GroupNewPlane", 0.4f, 0, 0.35f},
-                 {"StatusPlane", 0.3f, 0.3f, -0.3f},     {"Trophy1", 0.15f, -0.3f, -0.4f},
-                 {"Trophy2", 0.15f, -0.15f, -0.4f},      {"Trophy3", 0.15f, 0, -0.4f},
-                 {"Trophy4", 0.15f, 0.15f, -0.4f},       {"Trophy5", 0.15f, 0.3f, -0.4f}};
+        std::array<float, 4> rgba;
+        uint32_t priority;
+    } marks[] = {{"SelectionPlane", 1.0f, 0, 0, {1, 0.85f, 0.1f, 1}, kScreenPriority},
+                 {"SelectionGroupPlane", 1.0f, 0, 0, {0.3f, 0.8f, 0.4f, 1}, kScreenPriority},
+                 {"PackSelectionPlane", 1.0f, 0, 0, {0.3f, 0.3f, 0.36f, 1}, kScreenPriority},
+                 {"DarkenPlane", 1.0f, 0, 0, {0, 0, 0, 0.1f}, kScreenPriority},
+                 {"RestorePlane", 0.3f, 0.3f, 0.3f, {0.4f, 0.7f, 1, 1}, kMarkPriority},
+                 {"UpdatePlane", 0.3f, 0.3f, 0.3f, {0.4f, 1, 0.5f, 1}, kMarkPriority},
+                 {"TournamentPlane", 0.3f, -0.3f, 0.3f, {1, 0.5f, 0.2f, 1}, kMarkPriority},
+                 {"FirstPlacePlane", 0.3f, -0.3f, -0.3f, {1, 0.9f, 0.2f, 1}, kMarkPriority},
+                 {"NewPlane", 0.4f, 0, 0.35f, {1, 0.3f, 0.3f, 1}, kMarkPriority},
+                 {"GroupNewPlane", 0.4f, 0, 0.35f, {1, 0.3f, 0.3f, 1}, kMarkPriority},
+                 {"StatusPlane", 0.3f, 0.3f, -0.3f, {1, 1, 1, 1}, kMarkPriority},
+                 {"Trophy1", 0.15f, -0.3f, -0.4f, {0.9f, 0.8f, 0.3f, 1}, kMarkPriority},
+                 {"Trophy2", 0.15f, -0.15f, -0.4f, {0.9f, 0.8f, 0.3f, 1}, kMarkPriority},
+                 {"Trophy3", 0.15f, 0, -0.4f, {0.9f, 0.8f, 0.3f, 1}, kMarkPriority},
+                 {"Trophy4", 0.15f, 0.15f, -0.4f, {0.9f, 0.8f, 0.3f, 1}, kMarkPriority},
+                 {"Trophy5", 0.15f, 0.3f, -0.4f, {0.9f, 0.8f, 0.3f, 1}, kMarkPriority}};
     for (const auto& m : marks)
-        icon.root.children.push_back(qotest::guiPlane(m.name, m.size, m.size).at(m.x, m.y, 0.01f));
-    qotest::GuiMaterial material;
-    material.name = "GuiPlane";
-    material.effectSource = readText(effects / "gui_plane.fx");
-    icon.materials = {material};
+        icon.root.children.push_back(
+            qotest::guiPlane(m.name, m.size, m.size, tint(std::string(m.name) + "M", m.rgba, m.priority))
+                .at(m.x, m.y, 0.01f));
     package.add("gui_table_icon.qom", qotest::buildGuiModel(icon));
     package.add("gui_table_icon.qoa", qotest::buildGuiAnimation({{"default", 0, 6}, {"select", 6, 12}}, 12));
     package.add("gui_table_icon_mark.qoa",
@@ -214,6 +242,7 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
     qotest::GuiMaterial plane;
     plane.name = "GuiPlane";
     plane.effectSource = readText(effects / "gui_plane.fx");
+    plane.priority = kScreenPriority;
     const auto model = [&](const std::string& name, std::vector<qotest::GuiNode> nodes) {
         qotest::GuiModelDescription description;
         description.root.children = std::move(nodes);
@@ -267,6 +296,10 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
             qotest::GuiMaterial m;
             m.name = "GuiPlane" + std::to_string(i);
             m.effectSource = readText(effects / "gui_plane.fx");
+            // the panel under its widgets, a widget's plate under its arrows
+            m.priority = name == "menu_screen.qom" ? kScreenPriority
+                         : i == 0                  ? kWidgetPriority
+                                                   : kMarkPriority;
             m.texture = "gui_white.tga";
             m.parameters = {
                 qotest::floatsParameter("color", 2, {colours[i][0], colours[i][1], colours[i][2], 1})};
@@ -307,6 +340,7 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
     qotest::GuiMaterial plane;
     plane.name = "GuiPlane";
     plane.effectSource = readText(effects / "gui_plane.fx");
+    plane.priority = kScreenPriority;
     plane.texture = "gui_white.tga";
     plane.parameters = {qotest::floatsParameter("color", 2, {0.3f, 0.45f, 0.6f, 1})};
     qotest::GuiMaterial marks = plane;
@@ -536,6 +570,7 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
     qotest::GuiMaterial plane;
     plane.name = "GuiPlane";
     plane.effectSource = readText(effects / "gui_plane.fx");
+    plane.priority = kScreenPriority;
     qotest::GuiModelDescription screen;
     screen.root.children = {qotest::guiRectangle("IconAreaRect", 2.6f, 1.3f).at(0, 0.25f, 0),
                             qotest::guiRectangle("ButtonsRect", 3.0f, 0.35f).at(0, -0.95f, 0)};
@@ -546,7 +581,11 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
     button.root.children = {qotest::guiRectangle("ButtonRect", 0.28f, 0.28f),
                             qotest::guiPlane("ButtonPlane", 0.26f, 0.26f).at(0, 0, 0.01f),
                             qotest::guiTextRectangle("ButtonCaption", 0.3f, 0.08f).at(0, -0.18f, 0.01f)};
-    button.materials = {plane};
+    qotest::GuiMaterial face = plane;
+    face.texture = "gui_white.tga";
+    face.priority = kWidgetPriority;
+    face.parameters = {qotest::floatsParameter("color", 2, {0.25f, 0.45f, 0.8f, 1})};
+    button.materials = {face};
     package.add("collection_button.qom", qotest::buildGuiModel(button));
     package.add(
         "collection_button.qoa",
@@ -649,13 +688,13 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
                     qotest::buildGuiAnimation({{"logo", 0, 30}, {"title", 30, 60}}, 60));
     }
     qotest::GuiModelDescription menu;
-    menu.root.children = {qotest::guiOrthoCamera("Cam_GUI", 3.2f, 2.4f),
+    menu.root.children = {qotest::guiOrthoCamera("Cam_GUI", 3.2f, 2.4f).at(0, 0, 5),
                           qotest::guiDummy("3D_Cam_GUI"),
-                          qotest::guiPlane("BGPlane", 3.2f, 2.4f, 0).at(0, 0, -9),
-                          qotest::guiPlane("TitleBar", 3.2f, 0.3f, 1).at(0, 1.05f, -8),
-                          qotest::guiTextRectangle("TitleRect", 2.0f, 0.22f).at(0, 1.05f, -7),
-                          qotest::guiRectangle("HomeRect", 0.3f, 0.3f).at(-1.45f, 1.05f, -7),
-                          qotest::guiRectangle("BackRect", 0.3f, 0.3f).at(1.45f, 1.05f, -7)};
+                          qotest::guiPlane("BGPlane", 3.2f, 2.4f, 0).at(0, 0, -4),
+                          qotest::guiPlane("TitleBar", 3.2f, 0.3f, 1).at(0, 1.05f, -3),
+                          qotest::guiTextRectangle("TitleRect", 2.0f, 0.22f).at(0, 1.05f, -2),
+                          qotest::guiRectangle("HomeRect", 0.3f, 0.3f).at(-1.45f, 1.05f, -2),
+                          qotest::guiRectangle("BackRect", 0.3f, 0.3f).at(1.45f, 1.05f, -2)};
     menu.materials = {qotest::msgBoxColour(flat, "MenuBack", 0.08f, 0.1f, 0.2f, 1, 0),
                       qotest::msgBoxColour(flat, "MenuTitleBar", 0.15f, 0.25f, 0.5f, 1, 1)};
     package.add("menu_bg.qom", qotest::buildGuiModel(menu));
@@ -663,12 +702,13 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
                 qotest::buildGuiAnimation({{"loop", 0, 6}, {"in", 6, 12}, {"out", 12, 18}}, 18));
     // The loading screen ("loading_screen.cfg"): a panel, the logo, the tip and "loading" texts.
     qotest::GuiModelDescription loading;
-    loading.root.children = {qotest::guiPlane("LoadingPanel", 2.8f, 1.6f, 0).at(0, -0.1f, -6),
-                             qotest::guiPlane("LoadingLogo", 0.9f, 0.5f, 1).at(0, 0.3f, -5.5f),
-                             qotest::guiTextRectangle("TipRect", 2.6f, 0.2f).at(0, -0.35f, -5),
-                             qotest::guiTextRectangle("LoadingRect", 1.2f, 0.16f).at(0, -0.7f, -5)};
-    loading.materials = {qotest::msgBoxColour(flat, "LoadingPanel", 0.05f, 0.05f, 0.12f, 1, 0),
-                         qotest::msgBoxColour(flat, "LoadingLogo", 0.9f, 0.45f, 0.05f, 1, 1)};
+    // Within the menu camera's depth, over the menus' background like the other screens.
+    loading.root.children = {qotest::guiPlane("LoadingPanel", 2.8f, 1.6f, 0).at(0, -0.1f, -0.2f),
+                             qotest::guiPlane("LoadingLogo", 0.9f, 0.5f, 1).at(0, 0.3f, -0.1f),
+                             qotest::guiTextRectangle("TipRect", 2.6f, 0.2f).at(0, -0.35f, 0),
+                             qotest::guiTextRectangle("LoadingRect", 1.2f, 0.16f).at(0, -0.7f, 0)};
+    loading.materials = {qotest::msgBoxColour(flat, "LoadingPanel", 0.05f, 0.05f, 0.12f, 1, kScreenPriority),
+                         qotest::msgBoxColour(flat, "LoadingLogo", 0.9f, 0.45f, 0.05f, 1, kWidgetPriority)};
     package.add("loading_screen.qom", qotest::buildGuiModel(loading));
     package.add("loading_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }

@@ -4,9 +4,9 @@
 # --input FILE, --fixed-dt).
 # QO_RUN_BUILD names the build folder (default build/release; a folder that is already
 # configured is used as it is). The GUI's packages (tools/make_gui_data) are rebuilt into the
-# build folder when stale. With "--table demo" and no --data, the demo table's package is
-# written into <build>/demo-data when missing or older than its writer, and passed with --data
-# (its GUI and texts are the program's own packages beside it).
+# build folder when stale. Without --data, the demo table's package is written into
+# <build>/demo-data when missing or older than its writer, and passed with --data (its GUI and
+# texts are the program's own packages beside it): the main menu lists it, "--table demo" plays it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -28,15 +28,11 @@ if [[ ! -f "$stamp" || -n "$(find "$root/data/gui" "$root/tools/make_gui_data.cp
 fi
 
 args=("$@")
-demo=0
 data=0
-for ((i = 0; i < ${#args[@]}; ++i)); do
-    case "${args[i]}" in
-    --table) [[ "${args[i + 1]:-}" == demo ]] && demo=1 ;;
-    --data) data=1 ;;
-    esac
+for arg in "${args[@]}"; do
+    [[ "$arg" == --data ]] && data=1
 done
-if ((demo && !data)); then
+if ((!data)); then
     if ! output=$(cmake --build "$build" --target make_demo_table 2>&1); then
         echo "$output" >&2
         exit 1

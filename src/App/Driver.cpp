@@ -16,6 +16,7 @@
 #include "App/SdlTextEntry.h"
 #include "App/ShellSeams.h"
 
+#include "Qo/FileSystem.h"
 #include "Qo/FontManager.h"
 #include "Qo/GlDispatch.h"
 #include "Qo/GraphicsContext.h"
@@ -201,6 +202,26 @@ bool handleEvents(Qo::SdlGlView* view, AppDelegate& app, KeyPad& keys) {
     return true;
 }
 
+// The package's directory and every entry's stored bytes can be read.
+bool packageReadable(const char* package) {
+    Qo::String directory{Qo::PureString(package)};
+    directory += '|';
+    Qo::DynamicArray<Qo::String> names;
+    if (Qo::fileSystem->getFileList(directory, names, 16) != 0)
+        return false;
+    for (const Qo::String& name : names) {
+        Qo::String path = directory;
+        path += name;
+        // the listing names the folders too
+        if (!Qo::fileSystem->exists(path))
+            continue;
+        Qo::FileSystem::FileContent content;
+        if (!Qo::fileSystem->readFileContent(path, content))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool parseDriverOptions(int argc, const char* const* argv, DriverOptions& options, Qo::String& error) {
@@ -250,6 +271,10 @@ bool writeFramePng(const char* path, int width, int height) {
     unsigned char* pixels = new unsigned char[size_t(rowBytes) * size_t(height)];
     Qo::gl->PixelStorei(GL_PACK_ALIGNMENT, 1);
     Qo::gl->ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    // The screen is opaque: what blending left in the frame buffer's alpha (the headless one has
+    // alpha, a window's surface may not) is not part of the picture.
+    for (size_t i = 3; i < size_t(rowBytes) * size_t(height); i += 4)
+        pixels[i] = 255;
     // GL's rows start at the bottom; a PNG's at the top.
     const bool written = stbi_write_png(path, width, height, 4,
                                         pixels + size_t(rowBytes) * size_t(height - 1), -rowBytes) != 0;
@@ -273,6 +298,15 @@ int runDriver(const DriverOptions& options) {
     keys.onStart = driverStartKey;
     if (options.inputFile.getLength() > 0 && !loadKeyScript(options.inputFile, keys))
         return 2;
+    // Neither the menus nor a table run without the GUI's packages (configuration, graphics,
+    // texts, sounds) beside the program: the first that cannot be read ends the run.
+    static const char* const guiPackages[] = {"gui_cfg.qop", "gui.qop", "txt.qop", "gui_sfx.qop"};
+    for (const char* package : guiPackages) {
+        if (!packageReadable(package)) {
+            std::fprintf(stderr, "pinball: the GUI package %s cannot be read\n", package);
+            return 1;
+        }
+    }
     // The game's file system reads relative paths from its own root, not from the working
     // folder the user named the data folder from.
     linuxDataFolder = options.dataFolder;
@@ -299,12 +333,22 @@ int runDriver(const DriverOptions& options) {
         return 1;
     }
     if (options.fixedDt) {
+        // The launch seeded them from the system.
         Qo::fastRandom.state = Qo::Constants::fixedRunSeeds[0];
         Qo::random.z1 = Qo::Constants::fixedRunSeeds[1];
         Qo::random.z2 = Qo::Constants::fixedRunSeeds[2];
         // Every upload that is ready goes in the frame it is ready.
         gameFlow.uploadBudget = -1;
     }
+    // With a fixed frame time the loader's step counts as done within the tick that started it:
+    // the launch's own change to the start-up object as much as every later one.
+    const auto settleLoader = [&] {
+        while (options.fixedDt && gameFlow.isLoaderBusy() && !stopRequested) {
+            timespec wait{0, 500000};
+            nanosleep(&wait, nullptr);
+        }
+    };
+    settleLoader();
     Qo::SdlGlView* window =
         options.headless ? nullptr : static_cast<Qo::SdlGlView*>(displayManager.graphicsContext->view);
     // With a window, the first SDL game controller is the pad of gamepad 0.
@@ -330,11 +374,7 @@ int runDriver(const DriverOptions& options) {
         keys.beginFrame(Qo::gamepads[0].stableOrientation);
         app.frame();
         keys.endFrame();
-        // The loader's step counts as done within the tick that started it.
-        while (options.fixedDt && gameFlow.isLoaderBusy() && !stopRequested) {
-            timespec wait{0, 500000};
-            nanosleep(&wait, nullptr);
-        }
+        settleLoader();
         if (linuxStartTable.getLength() > 0 && gameFlow.changeFailed) {
             Qo::String name = linuxStartTable;
             name += '\0';

@@ -1,14 +1,24 @@
 #include "App/KeyPad.h"
 
 #include "Qo/GlView.h"
+#include "Qo/SharedConstants.h"
 
 namespace {
 
 const Qo::InputScript::KeyName keyNames[] = {
-    {"lshift", KeyPad::LeftFlipper}, {"z", KeyPad::LeftFlipper},  {"rshift", KeyPad::RightFlipper},
-    {"m", KeyPad::RightFlipper},     {"space", KeyPad::Plunger},  {"enter", KeyPad::Plunger},
-    {"backspace", KeyPad::Back},     {"left", KeyPad::NudgeLeft}, {"right", KeyPad::NudgeRight},
-    {"up", KeyPad::NudgeUp},         {"s", KeyPad::Start},        {"escape", KeyPad::Escape},
+    {"lshift", KeyPad::LeftFlipper},
+    {"z", KeyPad::LeftFlipper},
+    {"rshift", KeyPad::RightFlipper},
+    {"m", KeyPad::RightFlipper},
+    {"space", KeyPad::Plunger},
+    {"enter", KeyPad::Enter},
+    {"backspace", KeyPad::Back},
+    {"left", KeyPad::NudgeLeft},
+    {"right", KeyPad::NudgeRight},
+    {"up", KeyPad::NudgeUp},
+    {"down", KeyPad::Down},
+    {"escape", KeyPad::Escape},
+    {"s", KeyPad::Start},
     {"home", KeyPad::Home},
 };
 
@@ -35,14 +45,32 @@ void KeyPad::press(Key key, bool down) {
         return;
     if (isNudge(key))
         m_nudges |= 1 << key;
-    else if (key == Escape)
-        m_pulse |= 1u << PauseButton;
     else if (key == Start && onStart)
         onStart();
 }
 
 void KeyPad::pressScripted(int key, bool down) {
+    const bool pressed = down && !m_held[key];
     press(Key(key), down);
+    // As the window's Escape: one pulse of the start button per press.
+    if (pressed && key == Escape)
+        Qo::gamepads[0].pulseButtons |= Qo::Constants::GuiKeys::escapeStart;
+    Qo::gamepads[0].keyButtons = guiKeyBits();
+}
+
+uint32_t KeyPad::guiKeyBits() const {
+    namespace keys = Qo::Constants::GuiKeys;
+    const struct {
+        Key key;
+        uint32_t bits;
+    } map[] = {{NudgeUp, keys::up},       {Down, keys::down},   {NudgeLeft, keys::left},
+               {NudgeRight, keys::right}, {Enter, keys::enter}, {Back, keys::backspace},
+               {Escape, keys::escape}};
+    uint32_t bits = 0;
+    for (const auto& m : map)
+        if (m_held[m.key])
+            bits |= m.bits;
+    return bits;
 }
 
 void KeyPad::playScript(long frame) {
@@ -100,14 +128,12 @@ void KeyPad::read(uint32_t& buttons, float* analog) {
         buttons |= 1u << RightFlipperButton;
         analog[Qo::Gamepad::AnalogRightFlipper] = 1.0f;
     }
-    if (m_held[Plunger])
+    if (m_held[Plunger] || m_held[Enter])
         buttons |= 1u << PlungerButton;
-    if (m_held[Back] || m_held[Escape])
+    if (m_held[Back])
         buttons |= 1u << BackButton;
     if (m_held[Home])
         buttons |= 1u << HomeButton;
-    buttons |= m_pulse;
-    m_pulse = 0;
 }
 
 bool KeyPad::parseScript(const Qo::PureString& text, Qo::String& error) {

@@ -2,7 +2,10 @@
 
 // The keyboard as the device's game pad: keys held in a key table (filled by SDL key events
 // or by an input script) become the pad's buttons and analog values, the nudge keys one
-// frame of device acceleration, and the start key a call of the start handler.
+// frame of device acceleration, and the start key a call of the start handler. A script's
+// arrow, Enter, Backspace and Escape keys also reach the menus as the window's keys do (the
+// pad's key buttons: arrows the d-pad, Enter selects, Backspace and Escape go back, Escape
+// also pauses a table).
 
 #include "Qo/Array.h"
 #include "Qo/Gamepad.h"
@@ -20,18 +23,17 @@ public:
         NudgeRight,
         NudgeUp,
         Start,
-        Escape,
-        Home,
+        Enter,  // the plunger, and the menus' select
+        Down,   // only the menus' d-pad
+        Escape, // only the menus' back and the table's pause
+        Home,   // the face button the GUI takes for Home
         KeyCount
     };
-    // The pad's buttons the keys press. Escape holds the back button and, as the window's
-    // Escape does, pulses the pad's start button (the table's pause) for one read on its press;
-    // Home holds the face button the GUI takes for Home.
+    // The pad's buttons the keys press.
     enum {
         PlungerButton = 0,
         BackButton = 1,
         HomeButton = 3,
-        PauseButton = 10,
         LeftFlipperButton = 13,
         RightFlipperButton = 14
     };
@@ -60,7 +62,7 @@ public:
     bool held(Key key) const { return m_held[key]; }
 
     // The key named in a script ("lshift", "z", "rshift", "m", "space", "enter", "backspace",
-    // "left", "right", "up", "s", "escape", "home"); false for another name.
+    // "left", "right", "up", "down", "escape", "s", "home"); false for another name.
     static bool keyNamed(const Qo::PureString& name, Key& key);
     // Reads "frame key down|up" and "frame touch ID down|move|up X Y" lines (blank lines
     // skipped; frames from 1, not decreasing). False with "line N: ..." in error for a bad line.
@@ -70,9 +72,10 @@ public:
 
 private:
     void pressScripted(int key, bool down);
+    // The menus' key bits of the keys held (Qo::Constants::GuiKeys).
+    uint32_t guiKeyBits() const;
     bool m_held[KeyCount] = {};
-    int m_nudges = 0;     // bit per nudge key pressed since the last frame
-    uint32_t m_pulse = 0; // buttons pressed for the next read only
+    int m_nudges = 0; // bit per nudge key pressed since the last frame
     bool m_nudging = false;
     float m_saved[3] = {0, 0, 0};
     Qo::InputScript m_script;

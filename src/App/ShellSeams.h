@@ -512,9 +512,11 @@ public:
     // first use.
     virtual void ensureUserProcess() {}
     virtual void ensureOnlineConfig() {}
-    // The online configuration's tutorial switches.
-    virtual bool tutorialEnabled() { return false; }
-    virtual bool tutorialForced() { return false; }
+    // The online configuration's tutorial switches, at the configuration's defaults while no
+    // server has tuned them ("TutorialEnabled" and "TutorialPopUp" true: the tutorial shows at
+    // the first play).
+    virtual bool tutorialEnabled() { return true; }
+    virtual bool tutorialForced() { return true; }
     // The game-server facade: Init, Destroy, signed in, and its login-changed event.
     virtual void initGameServer() {}
     virtual void destroyGameServer() {}

@@ -45,7 +45,9 @@ void cGUI::Initialize(cGUIParamHolder* host) {
 void cGUI::Shutdown() {
     if (!m_Initialised)
         return;
-    // The layers and the graphics library still need the host's context to let go.
+    // The host's own layers go first, while the models their movies show still live; the
+    // layers and the graphics library still need the host's context to let go.
+    m_Host->PreDestroy();
     m_ActiveLayers.removeAll();
     m_Layers.removeAll();
     m_GraphicsLib.Reset();

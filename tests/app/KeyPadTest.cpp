@@ -3,7 +3,9 @@
 
 #include "App/KeyPad.h"
 
+#include "Qo/Gamepad.h"
 #include "Qo/GlView.h"
+#include "Qo/SharedConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -136,26 +138,37 @@ TEST(KeyPad, ANudgeKeyIsOneFrameOfAccelerationAndStartActsOncePerPress) {
         v = 0;
 }
 
-// Escape as the window's: the back button while held and the pause (start) button on one read
-// of its press; Home the GUI's Home face button.
-TEST(KeyPad, EscapeHoldsBackAndPausesOncePerPressHomeHoldsItsButton) {
-    KeyPad keys;
-    Qo::String error;
-    ASSERT_TRUE(keys.parseScript(P("1 escape down\n3 escape up\n4 home down"), error)) << S(error);
-    const auto read = [&keys] {
+// A script's menu keys reach the menus as the window's do: the arrows as the d-pad, Enter as the
+// select (and the plunger), Backspace and Escape as back, Escape once more as the pause pulse.
+TEST(KeyPad, TheScriptsMenuKeysAreThePadsKeyButtons) {
+    namespace gui = Qo::Constants::GuiKeys;
+    struct Case {
+        const char* key;
+        uint32_t bits;
+        uint32_t buttons; // the pad's own buttons the key holds
+    };
+    for (const Case& c : {Case{"left", gui::left, 0}, Case{"right", gui::right, 0}, Case{"up", gui::up, 0},
+                          Case{"down", gui::down, 0}, Case{"enter", gui::enter, 1u},
+                          Case{"backspace", gui::backspace, 1u << 1}, Case{"escape", gui::escape, 0},
+                          Case{"space", 0, 1u}, Case{"z", 0, 1u << 13}, Case{"home", 0, 1u << 3}}) {
+        Qo::gamepads[0].keyButtons = 0;
+        Qo::gamepads[0].pulseButtons = 0;
+        KeyPad keys;
+        Qo::String error;
+        ASSERT_TRUE(keys.parseScript(P(std::string("1 ") + c.key + " down\n2 " + c.key + " up"), error))
+            << S(error);
+        keys.playScript(1);
+        EXPECT_EQ(Qo::gamepads[0].keyButtons, c.bits) << c.key;
         uint32_t buttons = 0;
         float analog[Qo::Gamepad::kAnalogCount] = {};
         keys.read(buttons, analog);
-        return buttons;
-    };
-    keys.playScript(1);
-    EXPECT_EQ(read(), (1u << KeyPad::BackButton) | (1u << KeyPad::PauseButton));
-    keys.playScript(2);
-    EXPECT_EQ(read(), 1u << KeyPad::BackButton) << "held: no second pause";
-    keys.playScript(3);
-    EXPECT_EQ(read(), 0u);
-    keys.playScript(4);
-    EXPECT_EQ(read(), 1u << KeyPad::HomeButton);
+        EXPECT_EQ(buttons, c.buttons) << c.key;
+        EXPECT_EQ(Qo::gamepads[0].pulseButtons, std::string(c.key) == "escape" ? gui::escapeStart : 0u)
+            << c.key;
+        keys.playScript(2);
+        EXPECT_EQ(Qo::gamepads[0].keyButtons, 0u) << c.key;
+    }
+    Qo::gamepads[0].pulseButtons = 0;
 }
 
 } // namespace

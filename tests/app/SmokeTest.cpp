@@ -58,9 +58,10 @@ std::string readFile(const fs::path& path) {
 // Runs the program with the arguments under the extra environment (shell words).
 GameRun runGame(const std::string& environment, const std::string& arguments, const fs::path& folder) {
     const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
-    // The program's own folders stay inside the scratch folder.
+    // The program's own folders (the player's profile among them) stay inside the scratch folder.
     const std::string folders = "XDG_CONFIG_HOME='" + (folder / "config").string() + "' XDG_CACHE_HOME='" +
-                                (folder / "cache").string() + "' ";
+                                (folder / "cache").string() + "' XDG_DATA_HOME='" +
+                                (folder / "data-home").string() + "' ";
     const std::string command = "env " + folders + environment + " '" + std::string(QO_GAME_PROGRAM) + "' " +
                                 arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
@@ -127,7 +128,7 @@ std::vector<unsigned char> readBytes(const fs::path& path) {
 }
 
 // The fixed-time run's frames: the starter waits 2 s (120 frames), the splash plays its two
-// one-second clips, and the main menu shows from frame 263 on.
+// one-second clips, and the main menu shows from frame 262 on.
 constexpr int kSplashFrame = 200, kMenuFrame = 300;
 
 std::string frameName(int frame) {
@@ -154,18 +155,18 @@ TEST(Game, AFixedTimeRunShowsTheSplashThenTheMainMenuTheSameEveryTime) {
         EXPECT_NE(menu, std::string::npos) << result.out;
         EXPECT_NE(result.out.find("CollectionScreen", menu), std::string::npos) << result.out;
         EXPECT_EQ(result.out.find("main menu", menu + 1), std::string::npos) << result.out;
+        // No GL call was tried off the thread that holds the context (the loader thread's).
+        EXPECT_EQ(result.err.find("Failed to set current context"), std::string::npos) << result.err;
         lastFrames.push_back(readBytes(folder / run / frameName(kMenuFrame)));
     }
     EXPECT_TRUE(matchesGolden(folder / "png" / frameName(kSplashFrame), "smoke_splash"));
     EXPECT_TRUE(matchesGolden(folder / "png" / frameName(kMenuFrame), "smoke_menu"));
-    // Both runs alike frame for frame, but for the flow changes' hand-overs (to the starter, the
-    // splash and the menu): on a loaded machine one of them can show its first frame one frame
-    // later; the frames after it, timed by the fixed frame time, do not move.
+    // Both runs alike frame for frame, the flow changes' hand-overs included.
     std::vector<std::string> differing;
     for (int frame = 1; frame <= kMenuFrame; ++frame)
         if (readBytes(folder / "png" / frameName(frame)) != readBytes(folder / "again" / frameName(frame)))
             differing.push_back(frameName(frame));
-    EXPECT_LE(differing.size(), 3u) << ::testing::PrintToString(differing);
+    EXPECT_TRUE(differing.empty()) << ::testing::PrintToString(differing);
     fs::remove_all(folder);
 }
 
@@ -326,6 +327,38 @@ TEST(Game, EscapePausesTheDemoTableAndBackspaceResumesItsPlay) {
     fs::remove_all(folder);
 }
 
+// The menu road as far as the table, on the run command's data (the demo table beside the
+// program's GUI packages), from a fresh profile, keys from tests/acceptance/data/menu_road_input.txt:
+// in the collection the first arrow shows the focus, the next moves it off the demo's icon (to an
+// empty cell) and back; Enter opens the table page, Enter on Play, the first start's tutorial
+// skipped with Backspace, the loading screen, then the table. Each stage against its golden; the
+// script's frames are fixed-time ones, the same on every run.
+TEST(Game, TheMenuRoadLeadsFromTheCollectionThroughTheTutorialIntoTheDemoTable) {
+    const fs::path folder = scratch("menu-road");
+    const fs::path data = writeDemoData(folder);
+    ASSERT_FALSE(data.empty());
+    const std::string input = std::string(QO_ACCEPTANCE_DATA) + "/menu_road_input.txt";
+    const GameRun run = runGame("",
+                                "--headless --size 320x240 --frames 560 --png '" + (folder / "png").string() +
+                                    "' --data '" + data.string() + "' --input '" + input + "'",
+                                folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(countFrames(folder / "png"), 560);
+    EXPECT_NE(run.out.find("main menu, frame 262: CollectionScreen"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("Failed to set current context"), std::string::npos) << run.err;
+    const struct {
+        int frame;
+        const char* golden;
+    } stages[] = {{306, "road_collection"},
+                  {380, "road_table_page"},
+                  {460, "road_tutorial"},
+                  {493, "road_loading"},
+                  {560, "road_table"}};
+    for (const auto& stage : stages)
+        EXPECT_TRUE(matchesGolden(folder / "png" / frameName(stage.frame), stage.golden)) << stage.frame;
+    fs::remove_all(folder);
+}
+
 TEST(Game, AnUnknownTableOrABrokenPackageIsOneLineAndAFailure) {
     const fs::path folder = scratch("badtable");
     const fs::path data = writeDemoData(folder);
@@ -360,6 +393,50 @@ TEST(Game, AnUnknownTableOrABrokenPackageIsOneLineAndAFailure) {
     fs::remove_all(folder);
 }
 #endif
+
+// A copy of the program beside copies of its GUI packages, one of them cut short (or missing): the
+// start-up names that package on one line of standard error and the program fails.
+TEST(Game, AnUnreadableGuiPackageIsNamedOnOneLineAndTheProgramFails) {
+    const fs::path folder = scratch("badgui");
+    const fs::path program = fs::path(QO_GAME_PROGRAM);
+    const char* const packages[] = {"gui_cfg.qop", "gui.qop", "txt.qop", "gui_sfx.qop"};
+    for (const char* broken : packages) {
+        for (const bool missing : {false, true}) {
+            const fs::path copy = folder / "program";
+            fs::remove_all(copy);
+            fs::create_directories(copy);
+            fs::copy_file(program, copy / "pinball");
+            for (const char* package : packages) {
+                if (std::string(package) != broken) {
+                    fs::copy_file(program.parent_path() / package, copy / package);
+                } else if (!missing) {
+                    const std::vector<unsigned char> bytes = readBytes(program.parent_path() / package);
+                    std::ofstream(copy / package, std::ios::binary)
+                        .write(reinterpret_cast<const char*>(bytes.data()),
+                               std::streamsize(bytes.size() / 2));
+                }
+            }
+            const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
+            const std::string command = "env XDG_CONFIG_HOME='" + (folder / "config").string() +
+                                        "' XDG_CACHE_HOME='" + (folder / "cache").string() +
+                                        "' XDG_DATA_HOME='" + (folder / "data-home").string() + "' '" +
+                                        (copy / "pinball").string() + "' --headless --frames 60 >'" +
+                                        out.string() + "' 2>'" + err.string() + "'";
+            const int raw = std::system(command.c_str());
+            const std::string errors = readFile(err);
+            EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) != 0) << broken << " " << errors;
+            std::istringstream lines(errors);
+            int ours = 0;
+            for (std::string line; std::getline(lines, line);)
+                ours += line.rfind("pinball:", 0) == 0;
+            EXPECT_EQ(ours, 1) << errors;
+            EXPECT_NE(errors.find(std::string("the GUI package ") + broken + " cannot be read"),
+                      std::string::npos)
+                << errors;
+        }
+    }
+    fs::remove_all(folder);
+}
 
 TEST(Game, AKeyScriptWithABadLineIsRefusedBeforeTheRun) {
     const fs::path folder = scratch("badinput");
@@ -412,6 +489,7 @@ TEST(Game, AStopSignalEndsTheRunWithStatusZero) {
             std::freopen(out.c_str(), "w", stdout);
             setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
             setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+            setenv("XDG_DATA_HOME", (folder / "data-home").c_str(), 1);
             if (c.windowed) {
                 setenv("SDL_VIDEODRIVER", "offscreen", 1);
                 setenv("ASAN_OPTIONS", "detect_leaks=0", 1);

@@ -209,6 +209,33 @@ TEST(GUILayers, StartUpLayersAreBuiltInOneOrderAndKeepFileOrderUntilTheFirstAdd)
     EXPECT_EQ(GUI::gGUI.FindGUILayer(Qo::PureString("High")), 2);
 }
 
+// At shut-down the host lets its own layers go first, while the root's layers and the graphics
+// library's models they show are still there; then the host goes.
+TEST(GUILayers, ShutDownLetsTheHostsLayersGoBeforeTheRootsLayersAndModels) {
+    qotest::initializeRTIOnce();
+    qotest::sizeDefaultFileSystem();
+    qotest::TempDir dir;
+    qotest::writeTreeFile(dir, "init.cfg",
+                          "Layers = {\n  Low = { Class = cRecordingLayer\n Priority = 1\n }\n}\n");
+    struct Host : qotest::LoggingHost {
+        CallLog* out = nullptr;
+        void PreDestroy() override {
+            out->push_back("pre-destroy with " + std::to_string(GUI::gGUI.m_Layers.getCount()) + " layer");
+        }
+        ~Host() override { out->push_back("host deleted"); }
+    };
+    CallLog log;
+    auto* host = new Host;
+    host->out = &log;
+    host->initCfgName = dir.file("init.cfg");
+    GUI::gGUI.Initialize(host);
+    ASSERT_EQ(GUI::gGUI.m_Layers.getCount(), 1);
+    GUI::gGUI.Shutdown();
+    EXPECT_EQ(log, (CallLog{"pre-destroy with 1 layer", "host deleted"}));
+    EXPECT_EQ(GUI::gGUI.m_Host, nullptr);
+    GUI::gGUIHooks.Reset();
+}
+
 } // namespace
 
 namespace {

@@ -138,6 +138,12 @@ cTableCollectionComponent* cCollectionMatrixParts::Create(GUI::cGUIScreenHandler
     return m_Matrix;
 }
 
+void cCollectionMatrixParts::Upload(Qo::UploadRepository& repository) {
+    m_EmptyTexture.Upload(repository);
+    if (m_Matrix != nullptr)
+        m_Matrix->m_EmptyTexture = m_EmptyTexture.GetTexture();
+}
+
 void cCollectionMatrixParts::Upload() {
     m_EmptyTexture.Upload();
     if (m_Matrix != nullptr)
@@ -232,8 +238,14 @@ void cCollectionScreen::OnInitialize(Qo::LoadRepository& repository) {
         m_Screen->AutoRegisterTouchableComponents(true);
 }
 
+// The flow manager's loader thread builds the menus; only the main thread has the GL context.
 void cCollectionScreen::OnUpload(Qo::UploadRepository& repository) {
     cDelayedActivationScreen::OnUpload(repository);
+    m_Matrix.Upload(repository);
+}
+
+void cCollectionScreen::OnPostInitialize() {
+    cDelayedActivationScreen::OnPostInitialize();
     m_Matrix.Upload();
 }
 

@@ -101,6 +101,9 @@ public:
     void SetConfig(const Qo::String& name);
     // The matrix with its icons in the screen's group; its navigation node the default focus.
     cTableCollectionComponent* Create(GUI::cGUIScreenHandler& screen, int id, bool autoActivate);
+    // Loader thread: lists the empty-cell picture for the change's uploads (no GL there).
+    void Upload(Qo::UploadRepository& repository);
+    // Main thread: uploads it now.
     void Upload();
     // The voice-over of a table's name when it has one not playing now; else the press sound.
     static bool PlayNameVO(int voiceOver);
@@ -156,6 +159,7 @@ public:
 
     void OnInitialize(Qo::LoadRepository& repository) override;
     void OnUpload(Qo::UploadRepository& repository) override;
+    void OnPostInitialize() override;
     void SetupNodes() override;
     void Activate(int flags) override;
     void StartActivation() override;

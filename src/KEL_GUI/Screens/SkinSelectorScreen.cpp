@@ -23,6 +23,11 @@ void cSkinSelectorScreen::OnInitialize(Qo::LoadRepository& repository) {
 
 void cSkinSelectorScreen::OnUpload(Qo::UploadRepository& repository) {
     cDelayedActivationScreen::OnUpload(repository);
+    m_Matrix.Upload(repository);
+}
+
+void cSkinSelectorScreen::OnPostInitialize() {
+    cDelayedActivationScreen::OnPostInitialize();
     m_Matrix.Upload();
 }
 

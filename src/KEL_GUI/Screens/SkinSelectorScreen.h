@@ -22,6 +22,7 @@ public:
 
     void OnInitialize(Qo::LoadRepository& repository) override;
     void OnUpload(Qo::UploadRepository& repository) override;
+    void OnPostInitialize() override;
     void SetupNodes() override;
     void Activate(int flags) override;
     void StartActivation() override;

@@ -394,6 +394,8 @@ void addTrophyAndPublishModels(qotest::PackageWriter& package, const fs::path& e
     qotest::GuiMaterial marks = plane;
     marks.name = "GuiPlaneMarks";
     marks.parameters = {qotest::floatsParameter("color", 2, {0.9f, 0.85f, 0.5f, 1})};
+    plane.priority = kScreenPriority;
+    marks.priority = kMarkPriority;
     const auto model = [&](const char* name, std::vector<qotest::GuiNode> nodes) {
         qotest::GuiModelDescription description;
         description.root.children = std::move(nodes);
@@ -450,6 +452,9 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
     qotest::GuiMaterial light = plane;
     light.name = "GuiPlaneLight";
     light.parameters = {qotest::floatsParameter("color", 2, {0.35f, 0.5f, 0.7f, 1})};
+    plane.priority = kScreenPriority;
+    marks.priority = kMarkPriority;
+    light.priority = kWidgetPriority;
     auto text = [](const std::string& name, float w, float h, float x, float y) {
         return qotest::guiTextRectangle(name, w, h).at(x, y, 0.01f);
     };
@@ -538,12 +543,16 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
     qotest::GuiMaterial colour = plane;
     colour.name = "PanelColour";
     colour.parameters = {qotest::floatsParameter("color", 2, {0.5f, 0.5f, 0.55f, 1})};
+    colour.priority = kWidgetPriority;
+    qotest::GuiMaterial rank = plane;
+    rank.name = "RankPicture";
+    rank.priority = kMarkPriority;
     qotest::GuiModelDescription panel;
     panel.root.children = {qotest::guiPlane("PanelPlane", 0.36f, 0.9f, 0).at(0, 0, 0),
                            qotest::guiPlane("RankPlane", 0.2f, 0.2f, 1).at(0, 0.3f, 0.01f),
                            text("NameRect", 0.34f, 0.1f, 0, 0.05f),
                            text("ScoreRect", 0.34f, 0.1f, 0, -0.15f)};
-    panel.materials = {colour, plane};
+    panel.materials = {colour, rank};
     // one file per player: the panels' colour materials are not shared
     for (int n = 1; n <= 4; ++n)
         package.add("hs_player_panel" + std::to_string(n) + ".qom", qotest::buildGuiModel(panel));
@@ -720,26 +729,26 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
 void addPauseModels(qotest::PackageWriter& package, const fs::path& effects) {
     const std::string flat = readText(effects / "gui_flat.fx");
     std::vector<qotest::GuiNode> nodes = {
-        qotest::guiPlane("PausePanel", 1.6f, 2.0f, 0).at(0, 0, -6),
-        qotest::guiRectangle("ButtonsClipRect", 1.4f, 1.5f).at(0, 0.05f, -5),
-        qotest::guiRectangle("ShortcutsRect", 1.4f, 0.3f).at(0, -0.82f, -5)};
+        qotest::guiPlane("PausePanel", 1.6f, 2.0f, 0).at(0, 0, -0.02f),
+        qotest::guiRectangle("ButtonsClipRect", 1.4f, 1.5f).at(0, 0.05f, 0.01f),
+        qotest::guiRectangle("ShortcutsRect", 1.4f, 0.3f).at(0, -0.82f, 0.01f)};
     const char* const buttons[] = {"RuleSheet", "Resume", "Restart", "OpMenu", "Statistics"};
     for (int i = 0; i < 5; ++i) {
         const float y = 0.6f - 0.28f * float(i);
         const std::string name = buttons[i];
-        nodes.push_back(qotest::guiPlane(name + "Plate", 1.3f, 0.22f, 1).at(0, y, -5.5f));
-        nodes.push_back(qotest::guiRectangle(name + "Rect", 1.3f, 0.22f).at(0, y, -5));
-        nodes.push_back(qotest::guiTextRectangle(name + "Text", 1.2f, 0.16f).at(0, y, -5));
+        nodes.push_back(qotest::guiPlane(name + "Plate", 1.3f, 0.22f, 1).at(0, y, 0));
+        nodes.push_back(qotest::guiRectangle(name + "Rect", 1.3f, 0.22f).at(0, y, 0.01f));
+        nodes.push_back(qotest::guiTextRectangle(name + "Text", 1.2f, 0.16f).at(0, y, 0.01f));
     }
     for (const auto& [name, x] : {std::pair<std::string, float>{"Options", -0.2f}, {"Help", 0.2f}}) {
-        nodes.push_back(qotest::guiPlane(name + "Icon", 0.22f, 0.22f, 2).at(x, -0.82f, -5.5f));
-        nodes.push_back(qotest::guiRectangle(name + "Rect", 0.26f, 0.26f).at(x, -0.82f, -5));
+        nodes.push_back(qotest::guiPlane(name + "Icon", 0.22f, 0.22f, 2).at(x, -0.82f, 0));
+        nodes.push_back(qotest::guiRectangle(name + "Rect", 0.26f, 0.26f).at(x, -0.82f, 0.01f));
     }
     qotest::GuiModelDescription pause;
     pause.root.children = std::move(nodes);
-    pause.materials = {qotest::msgBoxColour(flat, "PausePanel", 0.05f, 0.07f, 0.15f, 1, 0),
-                       qotest::msgBoxColour(flat, "PauseButton", 0.2f, 0.35f, 0.65f, 1, 1),
-                       qotest::msgBoxColour(flat, "PauseShortcut", 0.85f, 0.6f, 0.15f, 1, 1)};
+    pause.materials = {qotest::msgBoxColour(flat, "PausePanel", 0.05f, 0.07f, 0.15f, 1, kScreenPriority),
+                       qotest::msgBoxColour(flat, "PauseButton", 0.2f, 0.35f, 0.65f, 1, kWidgetPriority),
+                       qotest::msgBoxColour(flat, "PauseShortcut", 0.85f, 0.6f, 0.15f, 1, kWidgetPriority)};
     package.add("pause_screen.qom", qotest::buildGuiModel(pause));
     package.add("pause_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }

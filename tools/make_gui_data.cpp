@@ -82,6 +82,18 @@ void addFolder(qotest::PackageWriter& package, const fs::path& folder, const std
 
 // The GUI models: a unit plane with the plane material, the text material on a text
 // rectangle, and the message box's models and clips in flat colours.
+// A plane material over "gui_white.tga" in one colour, drawn at that priority.
+qotest::GuiMaterial tintedPlane(const fs::path& effects, const std::string& name, std::array<float, 4> rgba,
+                                uint32_t priority) {
+    qotest::GuiMaterial m;
+    m.name = name;
+    m.effectSource = readText(effects / "gui_plane.fx");
+    m.priority = priority;
+    m.texture = "gui_white.tga";
+    m.parameters = {qotest::floatsParameter("color", 2, {rgba[0], rgba[1], rgba[2], rgba[3]})};
+    return m;
+}
+
 void addModels(qotest::PackageWriter& package, const fs::path& effects) {
     for (const auto& [name, bytes] : qotest::msgBoxScreenModels(readText(effects / "gui_flat.fx")))
         package.add(name, bytes);
@@ -337,15 +349,10 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
 // filter and reset buttons, the arrows and the table icon; the clips "in"/"out".
 void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects) {
     // rows and plates in one tint, the icon and arrows in another
-    qotest::GuiMaterial plane;
-    plane.name = "GuiPlane";
-    plane.effectSource = readText(effects / "gui_plane.fx");
-    plane.priority = kScreenPriority;
-    plane.texture = "gui_white.tga";
-    plane.parameters = {qotest::floatsParameter("color", 2, {0.3f, 0.45f, 0.6f, 1})};
-    qotest::GuiMaterial marks = plane;
-    marks.name = "GuiPlaneMarks";
-    marks.parameters = {qotest::floatsParameter("color", 2, {0.9f, 0.85f, 0.5f, 1})};
+    const qotest::GuiMaterial plane =
+        tintedPlane(effects, "GuiPlane", {0.3f, 0.45f, 0.6f, 1}, kScreenPriority);
+    const qotest::GuiMaterial marks =
+        tintedPlane(effects, "GuiPlaneMarks", {0.9f, 0.85f, 0.5f, 1}, kScreenPriority);
     std::vector<qotest::GuiNode> nodes = {
         qotest::guiRectangle("ListRect", 2.2f, 1.5f).at(0, -0.1f, 0),
         qotest::guiRectangle("ClipRect", 2.2f, 1.5f).at(0, -0.1f, 0),
@@ -386,16 +393,10 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
 // "default"), "switch_icon.qom/.qoa" (the switch's table icon with three trophy marks; "default",
 // "select"), and "publish_screen.qom/.qoa" (panel, message and story rectangles, three buttons).
 void addTrophyAndPublishModels(qotest::PackageWriter& package, const fs::path& effects) {
-    qotest::GuiMaterial plane;
-    plane.name = "GuiPlane";
-    plane.effectSource = readText(effects / "gui_plane.fx");
-    plane.texture = "gui_white.tga";
-    plane.parameters = {qotest::floatsParameter("color", 2, {0.3f, 0.45f, 0.6f, 1})};
-    qotest::GuiMaterial marks = plane;
-    marks.name = "GuiPlaneMarks";
-    marks.parameters = {qotest::floatsParameter("color", 2, {0.9f, 0.85f, 0.5f, 1})};
-    plane.priority = kScreenPriority;
-    marks.priority = kMarkPriority;
+    const qotest::GuiMaterial plane =
+        tintedPlane(effects, "GuiPlane", {0.3f, 0.45f, 0.6f, 1}, kScreenPriority);
+    const qotest::GuiMaterial marks =
+        tintedPlane(effects, "GuiPlaneMarks", {0.9f, 0.85f, 0.5f, 1}, kMarkPriority);
     const auto model = [&](const char* name, std::vector<qotest::GuiNode> nodes) {
         qotest::GuiModelDescription description;
         description.root.children = std::move(nodes);
@@ -441,20 +442,12 @@ void addTrophyAndPublishModels(qotest::PackageWriter& package, const fs::path& e
 // places "dummy_pos01".."07" and the clip area), the player panel "hs_player.qom/.qoa" and
 // "hs_player_panel1..4.qom" (its colour material "PanelColour"), and the medals "gui_rank_*.qot".
 void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
-    qotest::GuiMaterial plane;
-    plane.name = "GuiPlane";
-    plane.effectSource = readText(effects / "gui_plane.fx");
-    plane.texture = "gui_white.tga";
-    plane.parameters = {qotest::floatsParameter("color", 2, {0.2f, 0.3f, 0.45f, 1})};
-    qotest::GuiMaterial marks = plane;
-    marks.name = "GuiPlaneMarks";
-    marks.parameters = {qotest::floatsParameter("color", 2, {0.9f, 0.75f, 0.3f, 1})};
-    qotest::GuiMaterial light = plane;
-    light.name = "GuiPlaneLight";
-    light.parameters = {qotest::floatsParameter("color", 2, {0.35f, 0.5f, 0.7f, 1})};
-    plane.priority = kScreenPriority;
-    marks.priority = kMarkPriority;
-    light.priority = kWidgetPriority;
+    const qotest::GuiMaterial plane =
+        tintedPlane(effects, "GuiPlane", {0.2f, 0.3f, 0.45f, 1}, kScreenPriority);
+    const qotest::GuiMaterial marks =
+        tintedPlane(effects, "GuiPlaneMarks", {0.9f, 0.75f, 0.3f, 1}, kMarkPriority);
+    const qotest::GuiMaterial light =
+        tintedPlane(effects, "GuiPlaneLight", {0.35f, 0.5f, 0.7f, 1}, kWidgetPriority);
     auto text = [](const std::string& name, float w, float h, float x, float y) {
         return qotest::guiTextRectangle(name, w, h).at(x, y, 0.01f);
     };

@@ -54,7 +54,7 @@ stage "build (ThreadSanitizer)"
 tsan_skip='DeathTest|Game\.TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame|Game\.AFixedTimeRunShowsTheSplashThenTheMainMenuTheSameEveryTime'
 tsan_skip+='|Game\.EscapePausesTheDemoTableAndBackspaceResumesItsPlay'
 # The menu road's run from the splash into the table takes the same roads as those runs.
-tsan_skip+='|Game\.TheMenuRoadLeadsFromTheCollectionThroughTheTutorialIntoTheDemoTable'
+tsan_skip+='|Game\.TheMenuRoadLeadsFromTheCollectionThroughTheTutorialIntoTheDemoTable|Game\.TheMenuSmokeRun'
 if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -L threads -E "$tsan_skip" -j "$jobs" \
     --output-on-failure >"$tsan/ctest.log" 2>&1; then
     grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$tsan/ctest.log" | tail -n 200
@@ -67,18 +67,23 @@ stage "tests (ThreadSanitizer)"
 QO_CORPUS_TOOL="$build/tests/make_fuzz_corpus" bash tools/fuzz.sh
 stage "fuzz targets (build and run)"
 
-# Smoke run of the game: 300 headless frames of the sanitizer build at a fixed frame time, each
-# written as a PNG: the splash, then the main menu (said once on standard output).
+# Smoke run of the game: 700 headless frames of the sanitizer build, each written as a PNG, keys
+# from tests/acceptance/data/menu_smoke_input.txt (which implies the fixed frame time): the splash,
+# the main menu (said once on standard output), the demo's table page, the table, Escape to the
+# pause screen, Home and "Continue" back to the collection. A fresh profile: the first start's
+# tutorial is part of the road.
 smoke="$root/build/smoke"
-rm -rf "$smoke"
-if ! QO_RUN_BUILD="$build" bash tools/run.sh --headless --fixed-dt --size 320x240 --frames 300 --png "$smoke" \
-    >"$build/smoke.log" 2>&1 || [[ $(find "$smoke" -name 'frame-*.png' 2>/dev/null | wc -l) -ne 300 ]] ||
+rm -rf "$smoke" "$smoke-home"
+if ! XDG_DATA_HOME="$smoke-home/data" XDG_CONFIG_HOME="$smoke-home/config" XDG_CACHE_HOME="$smoke-home/cache" \
+    QO_RUN_BUILD="$build" bash tools/run.sh --headless --size 320x240 --frames 700 --png "$smoke" \
+    --input tests/acceptance/data/menu_smoke_input.txt >"$build/smoke.log" 2>&1 ||
+    [[ $(find "$smoke" -name 'frame-*.png' 2>/dev/null | wc -l) -ne 700 ]] ||
     ! grep -q "^main menu, frame" "$build/smoke.log"; then
     tail -n 40 "$build/smoke.log"
     echo "smoke run of the game failed"
     exit 1
 fi
-stage "smoke run (headless, splash and main menu, 300 frames)"
+stage "smoke run (headless, main menu to the table's pause and back, 700 frames)"
 
 # Smoke run of the demo table: 300 headless frames with the plunger pulled and let go by the
 # key script.

@@ -327,11 +327,43 @@ TEST(Game, EscapePausesTheDemoTableAndBackspaceResumesItsPlay) {
     fs::remove_all(folder);
 }
 
+// The menu smoke run (tests/acceptance/data/menu_smoke_input.txt, tools/test.sh's sanitizer smoke
+// stage plays it too): the menu road into the table, the offline achievement notice answered,
+// Escape opens the pause screen, Home asks whether to leave the table, "Continue" leaves it: the
+// loading screen, then the collection again at the last frame (golden). Headless or windowed.
+void runMenuSmoke(bool windowed) {
+    const fs::path folder = scratch(windowed ? "menu-smoke-window" : "menu-smoke");
+    const fs::path data = writeDemoData(folder);
+    ASSERT_FALSE(data.empty());
+    const std::string input = std::string(QO_ACCEPTANCE_DATA) + "/menu_smoke_input.txt";
+    const GameRun run =
+        runGame(windowed ? "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0" : "",
+                std::string(windowed ? "" : "--headless ") + "--size 320x240 --frames 700 --png '" +
+                    (folder / "png").string() + "' --data '" + data.string() + "' --input '" + input + "'",
+                folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(countFrames(folder / "png"), 700);
+    EXPECT_NE(run.out.find("main menu, frame 262: CollectionScreen"), std::string::npos) << run.out;
+    const int allowed = windowed ? 100 : 0;
+    EXPECT_TRUE(matchesGolden(folder / "png" / frameName(590), "smoke_pause", allowed)) << "after Escape";
+    EXPECT_TRUE(matchesGolden(folder / "png" / frameName(700), "smoke_collection_return", allowed));
+    fs::remove_all(folder);
+}
+
+TEST(Game, TheMenuSmokeRunPausesTheTableAndHomeLeadsBackToTheCollection) {
+    runMenuSmoke(false);
+}
+
+TEST(Game, TheMenuSmokeRunPausesTheTableAndHomeLeadsBackToTheCollectionInAWindow) {
+    runMenuSmoke(true);
+}
+
 // The menu road as far as the table, on the run command's data (the demo table beside the
 // program's GUI packages), from a fresh profile, keys from tests/acceptance/data/menu_road_input.txt:
 // in the collection the first arrow shows the focus, the next moves it off the demo's icon (to an
 // empty cell) and back; Enter opens the table page, Enter on Play, the first start's tutorial
-// skipped with Backspace, the loading screen, then the table. Each stage against its golden; the
+// skipped with Backspace, the loading screen, then the table, whose offline achievement notice
+// (nobody signed in) is answered with Enter. Each stage against its golden; the
 // script's frames are fixed-time ones, the same on every run.
 TEST(Game, TheMenuRoadLeadsFromTheCollectionThroughTheTutorialIntoTheDemoTable) {
     const fs::path folder = scratch("menu-road");

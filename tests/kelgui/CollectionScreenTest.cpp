@@ -22,6 +22,7 @@
 #include "demo/DemoTable.h"
 #include "gui/support/GoldenImage.h"
 #include "kelgui/MsgBoxFixture.h"
+#include "kelgui/support/CollectionRig.h"
 #include "kelgui/support/ScreenLayerRig.h"
 #include "writers/EffectMaterialWriter.h"
 
@@ -146,27 +147,7 @@ protected:
     GuiMaterial flat(const std::string& name, float r, float g, float b, uint32_t priority = 0) const {
         if (!headless)
             return movieMaterial(name);
-        GuiMaterial m;
-        m.name = name;
-        m.effectSource =
-            "precision mediump float;\n"
-            "uniform vec4 color;\n"
-            "// QOBEGIN mainVS\n"
-            "attribute vec3 pos;\n"
-            "uniform mat4 worldViewProjection;\n"
-            "void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
-            "// QOEND\n"
-            "// QOBEGIN mainFS\n"
-            "void main() { gl_FragColor = color; }\n"
-            "// QOEND\n"
-            "technique Main {\n"
-            "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();\n"
-            "            DepthTestEnable = false; }\n"
-            "  pass Restore { DepthTestEnable = true; }\n"
-            "}\n";
-        m.parameters = {floatsParameter("color", 2, {r, g, b, 1})};
-        m.priority = priority;
-        return m;
+        return flatColourMaterial(name, r, g, b, priority);
     }
     void SetUp() override {
         ScreenLayerRig::SetUp();

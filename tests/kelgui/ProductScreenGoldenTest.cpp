@@ -95,16 +95,8 @@ protected:
         screen.Deactivate(0);
         screen.Deactivated();
     }
-    // Every plane of the tree that is visible with all its parents, in file order.
     void drawShownPlanes(cGUIQOMovieNode* node) {
-        if (node == nullptr || !node->IsVisible())
-            return;
-        if (auto* plane = dynamic_cast<cGUIQOPlaneNode*>(node))
-            if (plane->m_PlaneSpace != nullptr && plane->m_PlaneSpace->visible &&
-                plane->m_PlaneSpace->renderable != nullptr)
-                drawPlaneThroughKitCamera(context(), graphics, plane);
-        for (cGUIQOMovieNode* child : node->m_Children)
-            drawShownPlanes(child);
+        drawShownPlanesThroughKitCamera(context(), graphics, node);
     }
 };
 

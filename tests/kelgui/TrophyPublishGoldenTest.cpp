@@ -110,14 +110,7 @@ protected:
         screen.Deactivated();
     }
     void drawShownPlanes(cGUIQOMovieNode* node) {
-        if (node == nullptr || !node->IsVisible())
-            return;
-        if (auto* plane = dynamic_cast<cGUIQOPlaneNode*>(node))
-            if (plane->m_PlaneSpace != nullptr && plane->m_PlaneSpace->visible &&
-                plane->m_PlaneSpace->renderable != nullptr)
-                drawPlaneThroughKitCamera(context(), graphics, plane);
-        for (cGUIQOMovieNode* child : node->m_Children)
-            drawShownPlanes(child);
+        drawShownPlanesThroughKitCamera(context(), graphics, node);
     }
 };
 

@@ -150,6 +150,16 @@ void cCollectionMatrixParts::Upload() {
         m_Matrix->m_EmptyTexture = m_EmptyTexture.GetTexture();
 }
 
+Qo::SharedPointer<cTableInfoBase> cCollectionMatrixParts::IconEntry(int index, int& id) const {
+    if (m_Matrix == nullptr || index < 0 || index >= m_Matrix->GetIconCount())
+        return Qo::SharedPointer<cTableInfoBase>();
+    cCollectionIconComponent* icon = m_Matrix->GetIcon(index);
+    if (icon == nullptr)
+        return Qo::SharedPointer<cTableInfoBase>();
+    id = icon->GetTableID();
+    return gTableInfoHolder.FindTableInfoPtrByContextID(id);
+}
+
 void cCollectionMatrixParts::PlayPressSound() {
     cGUISFXInterface& sfx = GetGUISFX();
     sfx.PlaySFX(sfx.GetSound(KELGUI::SFX_ButtonPress));
@@ -492,14 +502,8 @@ void cCollectionScreen::OnComponentEvent(int kind, int id) {
 }
 
 void cCollectionScreen::OpenIcon(int index) {
-    cTableCollectionComponent* matrix = GetMatrix();
-    if (matrix == nullptr || index < 0 || index >= matrix->GetIconCount())
-        return;
-    cCollectionIconComponent* icon = matrix->GetIcon(index);
-    if (icon == nullptr)
-        return;
-    const int id = icon->GetTableID();
-    Qo::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(id);
+    int id = -1;
+    Qo::SharedPointer<cTableInfoBase> entry = m_Matrix.IconEntry(index, id);
     if (!entry)
         return;
     if (entry->IsGroup()) {

@@ -18,6 +18,7 @@
 #include "Qo/VSharedObject.h"
 
 class cTableCollectionComponent;
+class cTableInfoBase;
 class cAnimatedButtonLayout;
 
 // A cross promotion the catalogue offers now.
@@ -108,6 +109,8 @@ public:
     // The voice-over of a table's name when it has one not playing now; else the press sound.
     static bool PlayNameVO(int voiceOver);
     static void PlayPressSound();
+    // The entry of the matrix's icon at that index, and its id; null for no such icon or entry.
+    Qo::SharedPointer<cTableInfoBase> IconEntry(int index, int& id) const;
 
     cCollectionLayoutCreator* m_Creator = nullptr;
     bool m_CreatorOwned = false;

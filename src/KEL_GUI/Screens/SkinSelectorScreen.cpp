@@ -90,14 +90,8 @@ void cSkinSelectorScreen::OnComponentEvent(int kind, int id) {
 }
 
 void cSkinSelectorScreen::OpenIcon(int index) {
-    cTableCollectionComponent* matrix = GetMatrix();
-    if (matrix == nullptr || index < 0 || index >= matrix->GetIconCount())
-        return;
-    cCollectionIconComponent* icon = matrix->GetIcon(index);
-    if (icon == nullptr)
-        return;
-    const int id = icon->GetTableID();
-    Qo::SharedPointer<cTableInfoBase> skin = gTableInfoHolder.FindTableInfoPtrByContextID(id);
+    int id = -1;
+    Qo::SharedPointer<cTableInfoBase> skin = m_Matrix.IconEntry(index, id);
     if (!skin || !skin->IsVisible())
         return;
     if (skin->type < cTableInfoBase::kObtainable) {

@@ -24,6 +24,31 @@
 
 namespace qotest {
 
+// A material in one flat colour that draws without depth test (headless goldens).
+inline GuiMaterial flatColourMaterial(const std::string& name, float r, float g, float b, uint32_t priority) {
+    GuiMaterial m;
+    m.name = name;
+    m.effectSource =
+        "precision mediump float;\n"
+        "uniform vec4 color;\n"
+        "// QOBEGIN mainVS\n"
+        "attribute vec3 pos;\n"
+        "uniform mat4 worldViewProjection;\n"
+        "void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
+        "// QOEND\n"
+        "// QOBEGIN mainFS\n"
+        "void main() { gl_FragColor = color; }\n"
+        "// QOEND\n"
+        "technique Main {\n"
+        "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();\n"
+        "            DepthTestEnable = false; }\n"
+        "  pass Restore { DepthTestEnable = true; }\n"
+        "}\n";
+    m.parameters = {floatsParameter("color", 2, {r, g, b, 1})};
+    m.priority = priority;
+    return m;
+}
+
 // Tournaments, friends' data, achievements and the instant-enter switch, set by the test.
 class CollectionServicesDouble : public cCollectionServices {
 public:
@@ -60,27 +85,7 @@ protected:
     GuiMaterial material(const std::string& name, float r, float g, float b, uint32_t priority = 0) const {
         if (!headless)
             return movieMaterial(name, priority);
-        GuiMaterial m;
-        m.name = name;
-        m.effectSource =
-            "precision mediump float;\n"
-            "uniform vec4 color;\n"
-            "// QOBEGIN mainVS\n"
-            "attribute vec3 pos;\n"
-            "uniform mat4 worldViewProjection;\n"
-            "void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
-            "// QOEND\n"
-            "// QOBEGIN mainFS\n"
-            "void main() { gl_FragColor = color; }\n"
-            "// QOEND\n"
-            "technique Main {\n"
-            "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();\n"
-            "            DepthTestEnable = false; }\n"
-            "  pass Restore { DepthTestEnable = true; }\n"
-            "}\n";
-        m.parameters = {floatsParameter("color", 2, {r, g, b, 1})};
-        m.priority = priority;
-        return m;
+        return flatColourMaterial(name, r, g, b, priority);
     }
 
     static std::string iconCfg(int trophies) {

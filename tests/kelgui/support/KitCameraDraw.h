@@ -47,6 +47,19 @@ inline void drawPlaneThroughKitCamera(Qo::GraphicsContext& ctx, Qo::Graphics& gr
     drawThroughKitCamera(ctx, graphics, *space->renderable->surface(0), *m, space->currentWorldMatrix());
 }
 
+// Every plane of the tree that is visible with all its parents, in file order.
+inline void drawShownPlanesThroughKitCamera(Qo::GraphicsContext& ctx, Qo::Graphics& graphics,
+                                            cGUIQOMovieNode* node) {
+    if (node == nullptr || !node->IsVisible())
+        return;
+    if (auto* plane = dynamic_cast<cGUIQOPlaneNode*>(node))
+        if (plane->m_PlaneSpace != nullptr && plane->m_PlaneSpace->visible &&
+            plane->m_PlaneSpace->renderable != nullptr)
+            drawPlaneThroughKitCamera(ctx, graphics, plane);
+    for (cGUIQOMovieNode* child : node->m_Children)
+        drawShownPlanesThroughKitCamera(ctx, graphics, child);
+}
+
 inline void drawTextThroughKitCamera(Qo::GraphicsContext& ctx, Qo::Graphics& graphics,
                                      cRenderableTextObject* t) {
     ASSERT_NE(t, nullptr);

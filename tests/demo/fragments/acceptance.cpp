@@ -1,10 +1,11 @@
 // The demo table as one playable game: the ball manager's start question answered with one
 // player, a drain's ball-out sequence finished at once, the balls waiting beside the
 // playfield, ball 0 waiting on the serve node until the plunger's release serves it at the bumper (once per
-// ball), the game's first bumper hit lighting the extra ball (and raising the award on the display), messages
-// for a saved ball, an extra ball and a tilt warning on the message channel, bookings of games, saves and
-// warnings through booking interfaces, and the high-score check's answer (a finished initials entry or no
-// high score) ending the game. Probes with the ids "game.*" sit on every signal the game's record lists.
+// ball), the flipper buttons moving the flippers, the game's first bumper hit lighting the extra ball (and
+// raising the award on the display), messages for a saved ball, an extra ball and a tilt warning on the
+// message channel, bookings of games, saves and warnings through booking interfaces, and the high-score
+// check's answer (a finished initials entry or no high score) ending the game. Probes with the ids "game.*"
+// sit on every signal the game's record lists.
 //
 // A signal has one connection: where an earlier fragment's probe listens, a replicator takes
 // the signal and hands it to that probe first.
@@ -67,7 +68,8 @@ std::string message(DemoLogic& logic, const std::string& name, const std::string
 void demoFragment_acceptance(DemoLogic& logic) {
     for (const char* needed :
          {"balls", "launcher", "mover", "plunger_ctrl", "pop_1", "saver", "nudge", "hs_list", "hs_console",
-          "hs_settings", "board", "sv_int", "dmd_message_channel", "dmd_bumper_hit"})
+          "hs_settings", "board", "sv_int", "dmd_message_channel", "dmd_bumper_hit", "flipper_ctrl", "flip_left",
+          "flip_right"})
         if (!logic.has(needed))
             throw std::invalid_argument(std::string("the acceptance fragment needs ") + needed);
 
@@ -160,6 +162,13 @@ void demoFragment_acceptance(DemoLogic& logic) {
     logic.connect("acc_ready_no", "signal", "mover", "move");
     const std::string again = tap(logic, "balls", "autoLaunchNeed", "VOID");
     logic.connect(again, "Signal2", "acc_serve", "input");
+
+    // The player's flipper buttons move the flippers.
+    for (const auto& [side, arm] : {std::pair<std::string, const char*>{"left", "flip_left"}, {"right", "flip_right"}}) {
+        const std::string pressed = tap(logic, "flipper_ctrl", side + "JustPressed", "VOID");
+        logic.connect(pressed, "Signal2", arm, "PowerOn");
+        logic.connect("flipper_ctrl", side + "JustReleased", arm, "PowerOff");
+    }
 
     // The bumper: its award on the display, the first hit of a game lights the extra ball.
     const std::string bumper = tap(logic, "pop_1", "hit", "VOID");

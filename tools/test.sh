@@ -53,8 +53,8 @@ stage "build (ThreadSanitizer)"
 # demo table's 400-frame pause run plays the same table as the smoke run.
 tsan_skip='DeathTest|Game\.TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame|Game\.AFixedTimeRunShowsTheSplashThenTheMainMenuTheSameEveryTime'
 tsan_skip+='|Game\.EscapePausesTheDemoTableAndBackspaceResumesItsPlay'
-# The menu road's run from the splash into the table takes the same roads as those runs.
-tsan_skip+='|Game\.TheMenuRoadLeadsFromTheCollectionThroughTheTutorialIntoTheDemoTable|Game\.TheMenuSmokeRun'
+# The menu road (splash, menus, a whole game, back) takes the same roads as those runs.
+tsan_skip+='|MenuRoad\.|Game\.TheMenuSmokeRun'
 if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -L threads -E "$tsan_skip" -j "$jobs" \
     --output-on-failure >"$tsan/ctest.log" 2>&1; then
     grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$tsan/ctest.log" | tail -n 200

@@ -36,6 +36,7 @@
 #pragma GCC diagnostic pop
 
 void (*driverStartKey)() = nullptr;
+void (*driverFrameHook)(long) = nullptr;
 
 namespace {
 
@@ -396,6 +397,10 @@ int runDriver(const DriverOptions& options) {
                 status = 1;
                 break;
             }
+        }
+        if (driverFrameHook) {
+            displayManager.graphicsContext->setBackFrameBuffer();
+            driverFrameHook(frames + 1);
         }
         app.present();
         ++frames;

@@ -28,6 +28,10 @@ bool parseDriverOptions(int argc, const char* const* argv, DriverOptions& option
 // What the start key does (set by the program: a finished table game starts again).
 extern void (*driverStartKey)();
 
+// Called once a frame is drawn, with its number (from 1) and the back frame buffer bound,
+// before the frame is shown: an observer of the running program (tests) reads it here.
+extern void (*driverFrameHook)(long frame);
+
 // Runs the program; its exit status.
 int runDriver(const DriverOptions& options);
 

@@ -1,40 +1,7 @@
-// The program's entry: reads the driver's options and runs it.
+// The program's entry.
 
-#include <cstdio>
-
-#include "App/Driver.h"
-#include "App/ShellSeams.h"
-#include "App/UserProfileSeams.h"
-#include "KEL_GUI/GUISFX.h"
-#include "KEL_GUI/KELGuiFrame.h"
-#include "Sound/SfxManager.h"
-#include "ZIvozo/MOK/GameProgram.h"
-
-#include "Qo/System.h"
-#include "Qo/XAudio.h"
+#include "Main/Program.h"
 
 int main(int argc, char** argv) {
-    Qo::initializeSystem(argc, argv);
-    installGameProgram();
-    // The sound manager replaces the shell's inert sound and keeps the profile's volumes.
-    Seams::current.sound = &sfxManager;
-    ProfileSeams::setSound(&sfxManager);
-    // The game's GUI frame: its host for the GUI root, the GUI sounds and the GUI hooks.
-    Seams::current.guiFrame = &kelGuiFrame;
-    DriverOptions options;
-    Qo::String error;
-    int status = 2;
-    if (parseDriverOptions(argc, argv, options, error)) {
-        status = runDriver(options);
-    } else {
-        error += '\0';
-        std::fprintf(stderr, "%s\n", error.getText());
-    }
-    // The GUI sounds' voice handles point into the sound manager's voices: they let go first.
-    gGUISFX.Reset();
-    // The audio device's thread mixes through the mixer's globals: it stops before they go.
-    sfxManager.shutdown();
-    Qo::Xbox360_::XAudio::shutdown();
-    Qo::shutdownSystem();
-    return status;
+    return runProgram(argc, argv);
 }

@@ -358,39 +358,6 @@ TEST(Game, TheMenuSmokeRunPausesTheTableAndHomeLeadsBackToTheCollectionInAWindow
     runMenuSmoke(true);
 }
 
-// The menu road as far as the table, on the run command's data (the demo table beside the
-// program's GUI packages), from a fresh profile, keys from tests/acceptance/data/menu_road_input.txt:
-// in the collection the first arrow shows the focus, the next moves it off the demo's icon (to an
-// empty cell) and back; Enter opens the table page, Enter on Play, the first start's tutorial
-// skipped with Backspace, the loading screen, then the table, whose offline achievement notice
-// (nobody signed in) is answered with Enter. Each stage against its golden; the
-// script's frames are fixed-time ones, the same on every run.
-TEST(Game, TheMenuRoadLeadsFromTheCollectionThroughTheTutorialIntoTheDemoTable) {
-    const fs::path folder = scratch("menu-road");
-    const fs::path data = writeDemoData(folder);
-    ASSERT_FALSE(data.empty());
-    const std::string input = std::string(QO_ACCEPTANCE_DATA) + "/menu_road_input.txt";
-    const GameRun run = runGame("",
-                                "--headless --size 320x240 --frames 560 --png '" + (folder / "png").string() +
-                                    "' --data '" + data.string() + "' --input '" + input + "'",
-                                folder);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(countFrames(folder / "png"), 560);
-    EXPECT_NE(run.out.find("main menu, frame 262: CollectionScreen"), std::string::npos) << run.out;
-    EXPECT_EQ(run.err.find("Failed to set current context"), std::string::npos) << run.err;
-    const struct {
-        int frame;
-        const char* golden;
-    } stages[] = {{306, "road_collection"},
-                  {380, "road_table_page"},
-                  {460, "road_tutorial"},
-                  {493, "road_loading"},
-                  {560, "road_table"}};
-    for (const auto& stage : stages)
-        EXPECT_TRUE(matchesGolden(folder / "png" / frameName(stage.frame), stage.golden)) << stage.frame;
-    fs::remove_all(folder);
-}
-
 TEST(Game, AnUnknownTableOrABrokenPackageIsOneLineAndAFailure) {
     const fs::path folder = scratch("badtable");
     const fs::path data = writeDemoData(folder);

@@ -3,6 +3,7 @@
 // root-screen events.
 
 #include "KEL_GUI/Events/ScreenEvents.h"
+#include "kelgui/support/ScreenEventRecord.h"
 
 #include "App/Applet.h"
 #include "App/GameObject.h"
@@ -21,64 +22,6 @@
 #include <vector>
 
 namespace {
-
-std::string Text(const Qo::PureString& s) {
-    return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
-}
-
-// A line per event: the class and its fields.
-class EventRecord {
-public:
-    std::vector<std::string> lines;
-
-    EventRecord() {
-        Add<cVudavivOnEnterScreenEvent>(0);
-        Add<cVudavivOnEnterScreenWithTableNameEvent>(1);
-        Add<cVudavivOnEnterScreenWithParamEvent>(2);
-        Add<cVudavivPopupScreenActivatedEvent>(3);
-        Add<cVudavivPopupScreenActivatedWithParamsEvent>(4);
-        Add<cKELMainMenuRootScreenOpened>(5);
-        Add<cKELMainMenuRootScreenClosed>(6);
-        Add<cScreenOrientationChangedEvent>(7);
-        Add<cOpenDashboardMenuEvent>(8);
-        Add<cVudavivStartOPMenuEvent>(9);
-    }
-
-private:
-    PlatformLib::EventHandler<void(cObjectPtr)> m_Handlers[10];
-
-    template <class E> void Add(int index) {
-        m_Handlers[index].Register(
-            E::s_ClassRTI.GetEvent(),
-            Qo::Delegate<void(cObjectPtr)>::create<EventRecord, &EventRecord::On>(*this));
-    }
-    void On(cObjectPtr object) {
-        std::string line = Text(object.rti->GetName());
-        if (object.rti == &cVudavivOnEnterScreenWithTableNameEvent::s_ClassRTI) {
-            auto* e = static_cast<cVudavivOnEnterScreenWithTableNameEvent*>(object.object);
-            line += " " + Text(e->m_ScreenName) + " uid " + std::to_string(e->GetActiveTableUID()) +
-                    " bytes " + std::to_string(e->m_TableName.count);
-        } else if (object.rti == &cVudavivOnEnterScreenWithParamEvent::s_ClassRTI) {
-            auto* e = static_cast<cVudavivOnEnterScreenWithParamEvent*>(object.object);
-            line += " " + Text(e->m_ScreenName) + " " + Text(e->m_Param);
-        } else if (object.rti == &cVudavivOnEnterScreenEvent::s_ClassRTI) {
-            line += " " + Text(static_cast<cVudavivOnEnterScreenEvent*>(object.object)->m_ScreenName);
-        } else if (object.rti == &cVudavivPopupScreenActivatedEvent::s_ClassRTI) {
-            line += " " + Text(static_cast<cVudavivPopupScreenActivatedEvent*>(object.object)->m_ScreenName);
-        } else if (object.rti == &cVudavivPopupScreenActivatedWithParamsEvent::s_ClassRTI) {
-            auto* e = static_cast<cVudavivPopupScreenActivatedWithParamsEvent*>(object.object);
-            line += " " + Text(e->m_ScreenName) + " " + Text(e->m_Params);
-        } else if (object.rti == &cScreenOrientationChangedEvent::s_ClassRTI) {
-            line += " " + std::to_string(
-                              static_cast<cScreenOrientationChangedEvent*>(object.object)->m_Orientation);
-        } else if (object.rti == &cVudavivStartOPMenuEvent::s_ClassRTI) {
-            auto* e = static_cast<cVudavivStartOPMenuEvent*>(object.object);
-            line +=
-                " uid " + std::to_string(e->GetTableUID()) + " bytes " + std::to_string(e->m_TableName.count);
-        }
-        lines.push_back(line);
-    }
-};
 
 // Table facts the test decides.
 class TablesDouble : public cScreenEventTables {
@@ -105,7 +48,7 @@ public:
 
 TEST(ScreenEvents, EachEventReachesTheHandlersOfItsOwnClassWithItsFields) {
     qotest::initializeRTIOnce();
-    EventRecord record;
+    qotest::ScreenEventRecord record;
     const int savedTable = gActiveTableID;
     gActiveTableID = -5;
     {
@@ -136,13 +79,13 @@ TEST(ScreenEvents, EachEventReachesTheHandlersOfItsOwnClassWithItsFields) {
     gActiveTableID = savedTable;
     EXPECT_EQ(record.lines,
               (std::vector<std::string>{"cVudavivOnEnterScreenEvent MainMenu",
-                                        "cVudavivOnEnterScreenWithTableNameEvent TableScreen uid -1 bytes 0",
+                                        "cVudavivOnEnterScreenWithTableNameEvent TableScreen uid -1 table ''",
                                         "cVudavivOnEnterScreenWithParamEvent Book page3",
                                         "cVudavivPopupScreenActivatedEvent RateUs",
                                         "cVudavivPopupScreenActivatedWithParamsEvent Promo a=1",
                                         "cKELMainMenuRootScreenOpened", "cKELMainMenuRootScreenClosed",
                                         "cScreenOrientationChangedEvent 3", "cOpenDashboardMenuEvent",
-                                        "cVudavivStartOPMenuEvent uid -1 bytes 0"}));
+                                        "cVudavivStartOPMenuEvent uid -1 table ''"}));
 }
 
 TEST(ScreenEvents, AChildIsAnInstanceOfItsParentAndReadsTheScreenName) {
@@ -156,7 +99,7 @@ TEST(ScreenEvents, AChildIsAnInstanceOfItsParentAndReadsTheScreenName) {
     cRTIProperty* name = child->GetProperty(Qo::PureString("ScreenName"));
     ASSERT_NE(name, nullptr);
     auto* typed = static_cast<tRTIPropertyBase<Qo::String>*>(name);
-    EXPECT_EQ(Text(typed->GetProperty(cObjectPtr(&event, child))), "Book");
+    EXPECT_EQ(qotest::ScreenEventText(typed->GetProperty(cObjectPtr(&event, child))), "Book");
     EXPECT_NE(child->GetProperty(Qo::PureString("Param")), nullptr);
     // Created by class name through the registry.
     cClassRTIBase* byName = cClassRTIRegistry::GetInstance()->GetClass(
@@ -179,7 +122,7 @@ TEST(ScreenEvents, TableNamesAndIdsComeFromTheTablesAndAnOverlongNameKeepsNoByte
         EXPECT_EQ(e.GetActiveTableUID(), 1234);
         EXPECT_EQ(e.m_TableName.count, 6) << "UTF-8 bytes";
         EXPECT_EQ(e.GetActiveTableName().getLength(), 5);
-        EXPECT_EQ(Text(e.GetActiveTableNameUTF8()), "Demo\xC3\xA9");
+        EXPECT_EQ(qotest::ScreenEventText(e.GetActiveTableNameUTF8()), "Demo\xC3\xA9");
     }
     tables.name.assign(64, 0x4E2D); // three UTF-8 bytes each: 192 bytes
     {
@@ -197,7 +140,7 @@ TEST(ScreenEvents, TableNamesAndIdsComeFromTheTablesAndAnOverlongNameKeepsNoByte
     {
         cVudavivStartOPMenuEvent e;
         EXPECT_EQ(e.GetTableUID(), 55) << "no table information: the flow object's id";
-        EXPECT_EQ(Text(e.GetActiveTableNameUTF8()), "Op");
+        EXPECT_EQ(qotest::ScreenEventText(e.GetActiveTableNameUTF8()), "Op");
     }
     gActiveTableID = savedTable;
     SetScreenEventTables(nullptr);
@@ -211,7 +154,7 @@ TEST(ScreenEvents, AnOrientationChangeTriggersItsEventOnceBeforeTheLayersChange)
     auto* layer = new qotest::RecordingLayer("L", 0, &log);
     layer->ready = true;
     GUI::gGUI.AddGUILayer(layer);
-    EventRecord record;
+    qotest::ScreenEventRecord record;
     struct Orientations {
         qotest::CallLog* log;
         PlatformLib::EventHandler<void(cObjectPtr)> handler;

@@ -68,8 +68,8 @@ std::string message(DemoLogic& logic, const std::string& name, const std::string
 void demoFragment_acceptance(DemoLogic& logic) {
     for (const char* needed :
          {"balls", "launcher", "mover", "plunger_ctrl", "pop_1", "saver", "nudge", "hs_list", "hs_console",
-          "hs_settings", "board", "sv_int", "dmd_message_channel", "dmd_bumper_hit", "flipper_ctrl", "flip_left",
-          "flip_right"})
+          "hs_settings", "board", "sv_int", "dmd_message_channel", "dmd_bumper_hit", "flipper_ctrl",
+          "flip_left", "flip_right"})
         if (!logic.has(needed))
             throw std::invalid_argument(std::string("the acceptance fragment needs ") + needed);
 
@@ -164,7 +164,8 @@ void demoFragment_acceptance(DemoLogic& logic) {
     logic.connect(again, "Signal2", "acc_serve", "input");
 
     // The player's flipper buttons move the flippers.
-    for (const auto& [side, arm] : {std::pair<std::string, const char*>{"left", "flip_left"}, {"right", "flip_right"}}) {
+    for (const auto& [side, arm] :
+         {std::pair<std::string, const char*>{"left", "flip_left"}, {"right", "flip_right"}}) {
         const std::string pressed = tap(logic, "flipper_ctrl", side + "JustPressed", "VOID");
         logic.connect(pressed, "Signal2", arm, "PowerOn");
         logic.connect("flipper_ctrl", side + "JustReleased", arm, "PowerOff");

@@ -134,6 +134,14 @@ inline HighScoreList HighScores(GLTable& table) {
     return list;
 }
 
+// The player's saved profile under the home folder (empty when there is none).
+inline fs::path FindProfile(const fs::path& home) {
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+        if (entry.path().filename() == "profile.dat")
+            return entry.path();
+    return {};
+}
+
 // The list with one more entry, below those of a higher or equal score.
 inline HighScoreList WithEntry(HighScoreList list, const std::string& name, long long score) {
     auto at = list.begin();

@@ -157,13 +157,6 @@ fs::path RoadHome() {
     return fs::temp_directory_path() / ("qo-menu-road-" + std::to_string(getpid()));
 }
 
-fs::path FindProfile(const fs::path& home) {
-    for (const auto& entry : fs::recursive_directory_iterator(home))
-        if (entry.path().filename() == "profile.dat")
-            return entry.path();
-    return {};
-}
-
 // Run by the road below in a process of its own: the profile the road saved, loaded afresh by
 // the program on the demo table.
 TEST(MenuRoad, AFreshProcessReadsTheRoadsProfile) {

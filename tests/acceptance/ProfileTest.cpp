@@ -61,13 +61,6 @@ std::string Summary(GLTable& table) {
     return text;
 }
 
-fs::path FindProfile(const fs::path& home) {
-    for (const auto& entry : fs::recursive_directory_iterator(home))
-        if (entry.path().filename() == "profile.dat")
-            return entry.path();
-    return {};
-}
-
 // Run by the test below in a process of its own.
 TEST(GameProfile, AFreshProcessReadsTheSavedProfile) {
     const char* home = std::getenv("QO_ACCEPTANCE_PROFILE_HOME");

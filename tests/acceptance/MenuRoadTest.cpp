@@ -49,8 +49,8 @@ namespace {
 
 // The key script: in the collection the first arrow shows the focus, the next moves it off the
 // demo's icon and back; Enter opens the table page, Enter on Play, the tutorial skipped with
-// Backspace, loading, then the table, whose two offline achievement notices are answered with Enter
-// and a tap on OK. A drag on the plunger's zone launches ball 1; the space key plunges the later
+// Backspace, loading, then the table, held under the offline achievements notice until a tap on
+// its OK. A drag on the plunger's zone launches ball 1; the space key plunges the later
 // balls, both flipper keys held play on a ball resting between the flipper tips. The initials: the
 // plunger takes "A", the right flipper moves on two letters each time, the plunger takes "C" and
 // "E" and ends the entry. Backspace on the counted result goes Home.

@@ -10,9 +10,12 @@
 #include "App/UserProfile.h"
 #include "glcore/support/LogicHarness.h"
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -140,6 +143,20 @@ inline fs::path FindProfile(const fs::path& home) {
         if (entry.path().filename() == "profile.dat")
             return entry.path();
     return {};
+}
+
+// Runs this test program again, in a process of its own, on the one test `test` with the
+// variables given (NAME and value, the value single-quoted); its output goes to `log`. True
+// when it exits with status 0.
+inline bool RunInFreshProcess(const std::vector<std::pair<std::string, std::string>>& variables,
+                              const std::string& test, const fs::path& log) {
+    std::string command = "env";
+    for (const auto& [name, value] : variables)
+        command += " " + name + "='" + value + "'";
+    command += " /proc/" + std::to_string(getpid()) + "/exe --gtest_filter=" + test + " >'" + log.string() +
+               "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The list with one more entry, below those of a higher or equal score.

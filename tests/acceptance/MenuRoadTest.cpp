@@ -240,12 +240,9 @@ TEST(MenuRoad, TheProgramPlaysTheMenuRoadThroughAGameBackToTheCollection) {
         if (c >= '0' && c <= '9')
             digits += c;
     ASSERT_FALSE(digits.empty()) << "the result showed no score: " << road.score;
-    const std::string command = "env QO_MENU_ROAD_HOME='" + home.string() + "' QO_MENU_ROAD_SCORE=" + digits +
-                                " /proc/" + std::to_string(getpid()) +
-                                "/exe --gtest_filter=MenuRoad.AFreshProcessReadsTheRoadsProfile >'" +
-                                (home / "fresh.txt").string() + "' 2>&1";
-    const int fresh = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(fresh) && WEXITSTATUS(fresh) == 0) << "see " << (home / "fresh.txt");
+    EXPECT_TRUE(RunInFreshProcess({{"QO_MENU_ROAD_HOME", home.string()}, {"QO_MENU_ROAD_SCORE", digits}},
+                                  "MenuRoad.AFreshProcessReadsTheRoadsProfile", home / "fresh.txt"))
+        << "see " << (home / "fresh.txt");
     if (!HasFailure())
         fs::remove_all(home);
 }

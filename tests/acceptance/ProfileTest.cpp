@@ -116,13 +116,11 @@ TEST(GameProfile, TheProfileIsSavedOnLeavingAndReadByAFreshProcess) {
     ASSERT_EQ(stat(profile.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    const std::string command =
-        "env QO_ACCEPTANCE_PROFILE_GAMES=" + std::to_string(booked) + " QO_ACCEPTANCE_PROFILE_SUMMARY='" +
-        summary + "'" + " QO_ACCEPTANCE_PROFILE_HOME='" + home.string() + "' /proc/" +
-        std::to_string(getpid()) + "/exe --gtest_filter=GameProfile.AFreshProcessReadsTheSavedProfile >'" +
-        (home / "fresh.txt").string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << (home / "fresh.txt");
+    EXPECT_TRUE(RunInFreshProcess({{"QO_ACCEPTANCE_PROFILE_GAMES", std::to_string(booked)},
+                                   {"QO_ACCEPTANCE_PROFILE_SUMMARY", summary},
+                                   {"QO_ACCEPTANCE_PROFILE_HOME", home.string()}},
+                                  "GameProfile.AFreshProcessReadsTheSavedProfile", home / "fresh.txt"))
+        << "see " << (home / "fresh.txt");
     if (!HasFailure())
         fs::remove_all(home);
 }

@@ -24,6 +24,7 @@
 #include "KEL_GUI/Screens/SingleResultScreen.h"
 #include "Main/Program.h"
 #include "gui/support/GoldenImage.h"
+#include "gui/support/RecordingHost.h"
 #include "kelgui/support/ScreenEventRecord.h"
 
 #include <gtest/gtest.h>
@@ -74,13 +75,6 @@ std::string ClassName(const void* object, const std::type_info& type) {
     return status == 0 && name ? name.get() : type.name();
 }
 
-std::string Ascii(const Qo::PureUcs2& text) {
-    std::string out;
-    for (int i = 0; i < text.getLength(); ++i)
-        out += text[i] < 128 ? char(text[i]) : '?';
-    return out;
-}
-
 // What the result screen's score label shows ("?" when there is no result screen).
 std::string ResultScoreText() {
     for (int i = 0; i < GUI::gGUI.m_Layers.getCount(); ++i) {
@@ -94,7 +88,7 @@ std::string ResultScoreText() {
             result->m_ComponentGroup->GetComponent(cSingleResultScreen::Id_Score, nullptr));
         cGUIQOTextNode* node = label != nullptr ? KELWidgets::TextNodeOf(label->m_NodeOwner) : nullptr;
         if (node != nullptr && node->m_TextObject != nullptr)
-            return Ascii(node->m_TextObject->m_Content.GetText());
+            return qotest::Utf8(node->m_TextObject->m_Content.GetText());
     }
     return "?";
 }

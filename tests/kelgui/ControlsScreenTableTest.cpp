@@ -28,10 +28,7 @@ protected:
             {"physics", "controller", "dmd_messages", "dmd_channels", "scoring", "balls", "game"});
         host = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::Recorded);
         moktest::TableFlowSetUp setUp;
-        setUp.beforeMetaInfo = [](GameFlowObject_Table&, TableInfo& info) {
-            for (int& id : info.systemAchievements)
-                id = -1;
-        };
+        setUp.beforeMetaInfo = moktest::WithoutTrophies;
         moktest::InstallTableFlowSteps(*host, flow, setUp);
         ASSERT_TRUE(host->start()) << host->error();
     }

@@ -17,6 +17,7 @@
 
 #include "kelgui/support/GUISoundDouble.h"
 #include "kelgui/support/ProductGuiFixture.h"
+#include "kelgui/support/ResultDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,6 @@
 namespace {
 
 using namespace qotest;
-
-// The table's "Screens" layer.
-class ScreensLayer : public GUI::cGUIScreenCollection {
-public:
-    ScreensLayer() : GUI::cGUIScreenCollection(Qo::PureString("Screens")) {}
-    void PrepareForOrientationChange() override {}
-    bool IsReadyForOrientationChange() const override { return true; }
-    void BeReadyForOrientationChangeNow() override {}
-    void ChangeOrientation(int) override {}
-    void OnResolutionChanged() override {}
-};
 
 class HSResultScreenTest : public ProductGuiFixture {
 protected:
@@ -53,21 +43,14 @@ protected:
         ASSERT_TRUE(preinit.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr));
         lib().PreInit(Qo::PureString(host->gfxPath.c_str()), preinit);
         SetGUISFX(&sounds);
-        cConfigSerializer file;
-        ASSERT_TRUE(createFrom("hs_result_screen_handler.cfg", file));
-        cObjectPtr object = file.GetObject(Qo::PureString("HSResultScreen"));
-        ASSERT_TRUE(object.IsInstanceOf(&cHSResultScreen::s_ClassRTI));
-        result = static_cast<cHSResultScreen*>(static_cast<GUI::cGUIScreenHandler*>(object.object));
-        file.m_CreatedObjects.removeAll();
+        result =
+            dynamic_cast<cHSResultScreen*>(handlerFrom("hs_result_screen_handler.cfg", "HSResultScreen"));
+        ASSERT_NE(result, nullptr);
         layer = new ScreensLayer;
         screen = new GUI::cGUIScreen(result, Qo::PureString("HSResultScreen"),
                                      Qo::PureString("hs_result_screen.cfg"), layer.get());
         ASSERT_TRUE(layer->AddScreen(screen));
-        screen->Initialize(host->loadRepository, &lib(), &scene);
-        lib().Initialize(false);
-        Qo::bitmapRepository.loadTextures_(nullptr, false);
-        lib().Upload();
-        screen->PostInitialize();
+        bringUp(*screen);
         ASSERT_TRUE(host->loadTexts(std::string(QO_GUI_PACKAGES) + "/txt.qop"));
         GUI::gGUI.AddGUILayer(layer.get());
     }

@@ -48,10 +48,7 @@ protected:
         host = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::Recorded, 320, 240);
         moktest::TableFlowSetUp setUp;
         // The achievements notice comes once per process: it stays the flow suite's to see.
-        setUp.beforeMetaInfo = [](GameFlowObject_Table&, TableInfo& info) {
-            for (int& id : info.systemAchievements)
-                id = -1;
-        };
+        setUp.beforeMetaInfo = moktest::WithoutTrophies;
         moktest::InstallTableFlowSteps(*host, flow, setUp);
         gltest::HarnessProbe::Log().clear();
         ASSERT_TRUE(host->start()) << host->error();

@@ -13,19 +13,16 @@
 #include "gui/support/RTITestClasses.h"
 #include "gui/support/RecordingHost.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace msgboxtest {
 
-inline std::string Utf8(const Qo::PureUcs2& text) {
-    std::string s;
-    for (int i = 0; i < text.getLength(); ++i)
-        s += char(text[i] < 128 ? text[i] : '?');
-    return s;
-}
+using qotest::Utf8;
 
 // Shows one box at a time like the real layer: visible from activation until the test lets
 // the box go (Gone), or at once on deactivation when autoGone is set.
@@ -98,15 +95,7 @@ struct MsgBoxRig {
         layer = recordingLayer ? new MsgBoxLayer("Boxes", 10, &log) : nullptr;
         if (layer)
             GUI::gGUI.AddGUILayer(layer);
-        for (const char* e : {"YES=Yes", "GUI_NO=No", "WAIT=Wait %n %n %n %n", "LOADING=Loading %n%"}) {
-            std::string entry(e);
-            const size_t eq = entry.find('=');
-            StringTable::Data d;
-            d.key = Qo::String(Qo::PureString(entry.c_str(), int(eq)));
-            d.text.set(entry.c_str() + eq + 1, int(entry.size() - eq - 1));
-            strings.entries.add(d);
-        }
-        strings.sort();
+        addTexts({"YES=Yes", "GUI_NO=No", "WAIT=Wait %n %n %n %n", "LOADING=Loading %n%"});
         previousStrings = StringTable::sInstance;
         StringTable::sInstance = &strings;
         Tick(); // the channels reach their working state
@@ -118,6 +107,9 @@ struct MsgBoxRig {
         PlatformLib::gProcessManager.Reset();
         PlatformLib::gProcessManager.SetClock(nullptr);
     }
+
+    // Texts "KEY=text", or "KEY" standing for its own text, added to the rig's table.
+    void addTexts(std::initializer_list<const char*> texts) { qotest::AddTexts(strings, texts); }
 
     void Tick() {
         g_clock += int64_t(dt * double(Qo::bigTimeUnitsPerSecond));

@@ -32,11 +32,7 @@ protected:
         screens.push_back(
             std::make_unique<GUI::cGUIScreen>(handler, Qo::PureString(name), Qo::PureString(movie), nullptr));
         GUI::cGUIScreen& screen = *screens.back();
-        screen.Initialize(host->loadRepository, &lib(), &scene);
-        lib().Initialize(false);
-        Qo::bitmapRepository.loadTextures_(nullptr, false);
-        lib().Upload();
-        screen.PostInitialize();
+        bringUp(screen);
         return handler;
     }
     std::vector<std::unique_ptr<GUI::cGUIScreen>> screens;

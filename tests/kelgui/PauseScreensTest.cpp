@@ -22,6 +22,8 @@
 #include "kelgui/MsgBoxFixture.h"
 #include "kelgui/support/ScreenLayerRig.h"
 
+#include "kelgui/support/ScreenEventRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,25 +35,6 @@
 namespace {
 
 using namespace qotest;
-
-std::string Narrow(const Qo::PureUcs2& text) {
-    std::string s;
-    for (int i = 0; i < text.getLength(); ++i)
-        s += char(text[i]);
-    return s;
-}
-
-// Counts the triggers of one event class while alive.
-template <class E> class EventCount {
-public:
-    EventCount() {
-        m_Handler.Register(E::s_ClassRTI.GetEvent(),
-                           Qo::Delegate<void(cObjectPtr)>::create<EventCount, &EventCount::On>(*this));
-    }
-    void On(cObjectPtr) { ++count; }
-    int count = 0;
-    PlatformLib::EventHandler<void(cObjectPtr)> m_Handler;
-};
 
 class ScriptServices : public cMenuScreenServices {
 public:
@@ -150,7 +133,7 @@ TEST_F(PauseScreens, MainButtonsAndDelaysFollowTheGameType) {
 TEST_F(PauseScreens, BackResumesOnPressesOnlyAndHomeThenBackInOneFrameIsHomeOnly) {
     createPause();
     start("PauseScreen");
-    EventCount<cVudavivResumeGameEvent> resumed;
+    ScreenEventCount<cVudavivResumeGameEvent> resumed;
     sounds.plays.clear();
 
     GUI::sButtonEventData held = press(1, GUI::ButtonFlag_Held);
@@ -264,7 +247,7 @@ TEST_F(PauseScreens, ComponentEventsNavigateAndRestartWithoutAGameIsImmediate) {
     for (const std::string& line : boxes.log)
         EXPECT_EQ(line.find("activate"), std::string::npos) << line;
 
-    EventCount<cOpenDashboardMenuEvent> dashboard;
+    ScreenEventCount<cOpenDashboardMenuEvent> dashboard;
     pause()->OnComponentEvent(0, cPauseScreen::Id_DashBoard);
     EXPECT_EQ(dashboard.count, 1);
 }
@@ -326,14 +309,8 @@ TEST_F(PauseScreens, TheScriptedScreenOffersThePauseFunctionsAndItsShortcuts) {
     start("Scripted");
     // Offline the dashboard shortcut says so and still opens the dashboard.
     msgboxtest::MsgBoxRig boxes(true, false);
-    for (const char* key : {"GO_ONLINE", "MBOK"}) {
-        StringTable::Data d;
-        d.key = Qo::String(Qo::PureString(key));
-        d.text.set(key, int(std::strlen(key)));
-        boxes.strings.entries.add(d);
-    }
-    boxes.strings.sort();
-    EventCount<cOpenDashboardMenuEvent> dashboard;
+    boxes.addTexts({"GO_ONLINE", "MBOK"});
+    ScreenEventCount<cOpenDashboardMenuEvent> dashboard;
     scripted->OnComponentEvent(0, cScriptedPauseScreen::Id_DashBoard);
     boxes.Ticks(4);
     EXPECT_EQ(dashboard.count, 1);
@@ -349,7 +326,7 @@ TEST_F(PauseScreens, TheScriptedScreenOffersThePauseFunctionsAndItsShortcuts) {
     frames(4);
     ASSERT_EQ(current(), "Scripted");
 
-    EventCount<cVudavivResumeGameEvent> resumed;
+    ScreenEventCount<cVudavivResumeGameEvent> resumed;
     services.calls.clear();
     scripted->OnExitToMainMenu();
     scripted->OnResume(0);
@@ -380,7 +357,7 @@ TEST_F(PauseScreens, TheSkinOnlyScreenRotatesFiveTipsInASeededOrder) {
     std::vector<std::string> sorted = order;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, std::vector<std::string>(std::begin(keys), std::end(keys))) << "each tip once";
-    EXPECT_EQ(Narrow(skin->GetUpperTip()->GetText()), order[0]);
+    EXPECT_EQ(qotest::Utf8(skin->GetUpperTip()->GetText()), order[0]);
     EXPECT_EQ(skin->GetLowerTip()->GetText().getLength(), 0);
 
     // One tip per 480 updates, the first again after the fifth.
@@ -389,7 +366,7 @@ TEST_F(PauseScreens, TheSkinOnlyScreenRotatesFiveTipsInASeededOrder) {
         const int before = skin->GetNextTip();
         skin->OnUpdate(1.0f / 60);
         if (skin->GetNextTip() != before)
-            shown.push_back(Narrow(skin->GetUpperTip()->GetText()));
+            shown.push_back(qotest::Utf8(skin->GetUpperTip()->GetText()));
     }
     EXPECT_EQ(shown, (std::vector<std::string>{order[0], order[1], order[2], order[3], order[4], order[0]}));
 

@@ -17,6 +17,8 @@
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
 #include "ZIvozo/MOK/Tweaks.h"
 
+#include "kelgui/support/ScreenEventRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,17 +30,6 @@
 namespace {
 
 using namespace qotest;
-
-template <class E> class EventCount {
-public:
-    EventCount() {
-        m_Handler.Register(E::s_ClassRTI.GetEvent(),
-                           Qo::Delegate<void(cObjectPtr)>::create<EventCount, &EventCount::On>(*this));
-    }
-    void On(cObjectPtr) { ++count; }
-    int count = 0;
-    PlatformLib::EventHandler<void(cObjectPtr)> m_Handler;
-};
 
 // Also records the metric flush and the pause object's table view.
 class PauseServices : public RecordingScreenServices {
@@ -61,23 +52,13 @@ protected:
             {"physics", "dmd_messages", "dmd_channels", "scoring", "balls", "game", "opmenu"});
         host = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::Recorded);
         moktest::TableFlowSetUp setUp;
-        setUp.beforeMetaInfo = [](GameFlowObject_Table&, TableInfo& info) {
-            for (int& id : info.systemAchievements)
-                id = -1;
-        };
+        setUp.beforeMetaInfo = moktest::WithoutTrophies;
         moktest::InstallTableFlowSteps(*host, flow, setUp);
         ASSERT_TRUE(host->start()) << host->error();
         SetGUISFX(&sounds);
         SetScreenServices(&services);
         boxes = std::make_unique<msgboxtest::MsgBoxRig>();
-        for (const char* key :
-             {"RESTARTGAME_REALLY", "YES", "GUI_NO", "OP_MENU_WARNING", "CONTINUE", "MBCANCEL"}) {
-            StringTable::Data d;
-            d.key = Qo::String(Qo::PureString(key));
-            d.text.set(key, int(std::strlen(key)));
-            boxes->strings.entries.add(d);
-        }
-        boxes->strings.sort();
+        boxes->addTexts({"RESTARTGAME_REALLY", "YES", "GUI_NO", "OP_MENU_WARNING", "CONTINUE", "MBCANCEL"});
         layer.m_PauseMenu = true;
         pause = new cPauseScreen;
         guide = new cTableGuideScreen;
@@ -143,7 +124,7 @@ protected:
 
 TEST_F(PauseTableDemo, RestartDuringAGameAsksAndYesRestartsWithTheEventAndFlush) {
     table().GameBegin();
-    EventCount<cVudavivRestartTableEvent> restarted;
+    ScreenEventCount<cVudavivRestartTableEvent> restarted;
     pause->OnComponentEvent(0, cPauseScreen::Id_Restart);
     EXPECT_EQ(shown(), (std::vector<std::string>{"RESTARTGAME_REALLY"}));
     answer(1);
@@ -161,7 +142,7 @@ TEST_F(PauseTableDemo, RestartDuringAGameAsksAndYesRestartsWithTheEventAndFlush)
 
 TEST_F(PauseTableDemo, TheOperatorMenuDuringAGameAsksAndContinueOpensIt) {
     table().GameBegin();
-    EventCount<cVudavivStartOPMenuEvent> started;
+    ScreenEventCount<cVudavivStartOPMenuEvent> started;
     pause->OnComponentEvent(0, cPauseScreen::Id_OpMenu);
     EXPECT_EQ(shown(), (std::vector<std::string>{"OP_MENU_WARNING"}));
     EXPECT_EQ(started.count, 0);
@@ -228,7 +209,7 @@ TEST_F(PauseTableDemo, AGuideRunWithoutASavedStateRestartsTheTableOnLeaving) {
 
 TEST_F(PauseTableDemo, TheGuidesBackResumesWhenItIsTheOnlyScreen) {
     layer.NavToEntryPoint(Qo::PureString("TableGuide"), 0, 0);
-    EventCount<cVudavivResumeGameEvent> resumed;
+    ScreenEventCount<cVudavivResumeGameEvent> resumed;
     guide->OnDefaultBack();
     EXPECT_TRUE(services.has("close pause menu"));
     EXPECT_EQ(resumed.count, 1);

@@ -171,16 +171,8 @@ protected:
         displayManager.height = 240;
         rig = std::make_unique<MsgBoxRig>(true, false);
         rig->layer->autoGone = true;
-        for (const char* e : {"DOWNLOADING=Downloading tables", "MBCANCEL=Cancel", "PUSH_TEXT=A new table",
-                              "EULA_ENFORCE=Accept the terms", "GUI_BACK=Back"}) {
-            const std::string entry(e);
-            const size_t eq = entry.find('=');
-            StringTable::Data d;
-            d.key = Qo::String(Qo::PureString(entry.c_str(), int(eq)));
-            d.text.set(entry.c_str() + eq + 1, int(entry.size() - eq - 1));
-            rig->strings.entries.add(d);
-        }
-        rig->strings.sort();
+        rig->addTexts({"DOWNLOADING=Downloading tables", "MBCANCEL=Cancel", "PUSH_TEXT=A new table",
+                       "EULA_ENFORCE=Accept the terms", "GUI_BACK=Back"});
         host->texts.entries = rig->strings.entries;
         host->texts.sort();
         host->keyRoot = &keys;

@@ -60,24 +60,12 @@ protected:
     // The screen NAME of a handler file on a movie, come in at that orientation and drawn.
     void drawScreen(const char* handlers, const char* name, const char* movie, int orientation,
                     const std::function<void(GUI::cGUIScreenHandler&)>& prepare = {}) {
-        cConfigSerializer file;
-        ASSERT_TRUE(createFrom(handlers, file));
-        cObjectPtr object = file.GetObject(Qo::PureString(name));
-        ASSERT_FALSE(object.IsNull()) << name;
-        auto* handler = static_cast<GUI::cGUIScreenHandler*>(object.object);
-        // the screen owns its handler from here on
-        for (int i = 0; i < file.m_CreatedObjects.getCount(); ++i)
-            if (file.m_CreatedObjects[i].object != object.object)
-                file.m_CreatedObjects[i].Delete();
-        file.m_CreatedObjects.removeAll();
+        GUI::cGUIScreenHandler* handler = handlerFrom(handlers, name);
+        ASSERT_NE(handler, nullptr);
         GUI::gGUI.m_Orientation = orientation;
         host->orientation = orientation;
         GUI::cGUIScreen screen(handler, Qo::PureString(name), Qo::PureString(movie), nullptr);
-        screen.Initialize(host->loadRepository, &lib(), &scene);
-        lib().Initialize(false);
-        Qo::bitmapRepository.loadTextures_(nullptr, false);
-        lib().Upload();
-        screen.PostInitialize();
+        bringUp(screen);
         if (prepare)
             prepare(*handler);
         screen.Activate(0);

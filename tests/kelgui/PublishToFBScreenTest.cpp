@@ -28,13 +28,6 @@ namespace {
 
 using namespace qotest;
 
-std::string Narrow(const Qo::PureUcs2& text) {
-    std::string s;
-    for (int i = 0; i < text.getLength(); ++i)
-        s += text[i] < 128 ? char(text[i]) : '?';
-    return s;
-}
-
 Qo::Ucs2 Wide(const char* text) {
     Qo::Ucs2 u;
     u.set(text, int(std::strlen(text)));
@@ -111,18 +104,10 @@ protected:
         Seams::current.catalogue = &catalogue;
         SetOSFeatures(&os);
         gTableInfoHolder.Reset();
-        for (const char* e :
-             {"BEST_SCORE_POST01=%n best1 %n on %n", "BEST_SCORE_POST05=%n best5 %n on %n",
-              "BEST_SCORE_POST06=%n best6 %n on %n", "FRIENDS_FIRST_POST02=%n first2 %n on %n",
-              "TESSAL_HERO_POST01=%n hero1 %n", "EDIT_TEXT_MSG=Add a message"}) {
-            const std::string entry(e);
-            const size_t eq = entry.find('=');
-            StringTable::Data d;
-            d.key = Qo::String(Qo::PureString(entry.c_str(), int(eq)));
-            d.text.set(entry.c_str() + eq + 1, int(entry.size() - eq - 1));
-            rig.host->texts.entries.add(d);
-        }
-        rig.host->texts.sort();
+        AddTexts(rig.host->texts,
+                 {"BEST_SCORE_POST01=%n best1 %n on %n", "BEST_SCORE_POST05=%n best5 %n on %n",
+                  "BEST_SCORE_POST06=%n best6 %n on %n", "FRIENDS_FIRST_POST02=%n first2 %n on %n",
+                  "TESSAL_HERO_POST01=%n hero1 %n", "EDIT_TEXT_MSG=Add a message"});
         StringTable::sInstance = &rig.host->texts;
         auto entry = Qo::SharedPointer<cTableInfoBase>(new cTableInfoBase(7));
         entry->installed = true;
@@ -154,7 +139,7 @@ protected:
         screen->StartActivation();
     }
     void update() { screen->OnUpdate(1.0f / 60.0f); }
-    std::string message() const { return Narrow(screen->m_MessageShown); }
+    std::string message() const { return qotest::Utf8(screen->m_MessageShown); }
     bool press(int code) {
         GUI::sButtonEventData e;
         e.button = code;
@@ -201,21 +186,21 @@ TEST_F(PublishToFBScreen, BothStoriesNameThePlayerWithoutAnActorAndTheSuperScore
     update();
     EXPECT_EQ(screen->m_State, cPublishToFBScreen::State_Idle)
         << "no preparing process: idle at the next update";
-    EXPECT_EQ(Narrow(screen->m_PreviewStory), "Player best5 1,234,567 on Demo");
-    EXPECT_EQ(Narrow(screen->m_PostedStory), "Player best5 1,234,567 on Demo");
+    EXPECT_EQ(qotest::Utf8(screen->m_PreviewStory), "Player best5 1,234,567 on Demo");
+    EXPECT_EQ(qotest::Utf8(screen->m_PostedStory), "Player best5 1,234,567 on Demo");
     EXPECT_EQ(message(), "Add a message") << "no message yet";
 
     Qo::fastRandom.state = 1; // friends-first variant 2
     screen->m_Story.kind = cPublishToFBScreen::Story_FriendsFirst;
     screen->CreateStoryText();
-    EXPECT_EQ(Narrow(screen->m_PreviewStory), "Player first2 1,234,567 on Demo");
+    EXPECT_EQ(qotest::Utf8(screen->m_PreviewStory), "Player first2 1,234,567 on Demo");
 
     catalogue.actor = Wide("Actor");
     Qo::fastRandom.state = 99;
     screen->m_Story.kind = cPublishToFBScreen::Story_SuperScore;
     screen->CreateStoryText();
-    EXPECT_EQ(Narrow(screen->m_PreviewStory), "Player hero1 1,234,567");
-    EXPECT_EQ(Narrow(screen->m_PostedStory), "Actor hero1 1,234,567") << "the poster's name";
+    EXPECT_EQ(qotest::Utf8(screen->m_PreviewStory), "Player hero1 1,234,567");
+    EXPECT_EQ(qotest::Utf8(screen->m_PostedStory), "Actor hero1 1,234,567") << "the poster's name";
 }
 
 TEST_F(PublishToFBScreen, PublishWithoutAProcessReturnsToIdle) {
@@ -253,7 +238,7 @@ TEST_F(PublishToFBScreen, AFailedPublishReturnsToIdleASuccessfulOneCallsBackAndL
     update();
     EXPECT_EQ(owner.calls, 1);
     ASSERT_EQ(online.published.size(), 2u);
-    EXPECT_EQ(online.published[1], "Hello|" + Narrow(screen->m_PostedStory) + "|7|42");
+    EXPECT_EQ(online.published[1], "Hello|" + qotest::Utf8(screen->m_PostedStory) + "|7|42");
 }
 
 TEST_F(PublishToFBScreen, EditOpensTheOSKeyboardTextBecomesTheMessageCancelKeepsTheOld) {
@@ -271,19 +256,19 @@ TEST_F(PublishToFBScreen, EditOpensTheOSKeyboardTextBecomesTheMessageCancelKeeps
     rig.Tick();
     update();
     EXPECT_EQ(screen->m_State, cPublishToFBScreen::State_Idle);
-    EXPECT_EQ(Narrow(screen->m_Message), "Nice");
+    EXPECT_EQ(qotest::Utf8(screen->m_Message), "Nice");
 
     os.keyboard = KeyboardSpy();
     EXPECT_TRUE(press(cPublishToFBScreen::Code_Edit));
     rig.Tick();
-    EXPECT_EQ(Narrow(os.keyboard.shown), "Nice") << "the message is the initial text";
+    EXPECT_EQ(qotest::Utf8(os.keyboard.shown), "Nice") << "the message is the initial text";
     os.keyboard.typed = Wide("Other");
     os.keyboard.cancelled = os.keyboard.closed = true;
     for (int i = 0; i < 4; ++i)
         rig.Tick();
     update();
     EXPECT_EQ(screen->m_State, cPublishToFBScreen::State_Idle);
-    EXPECT_EQ(Narrow(screen->m_Message), "Nice");
+    EXPECT_EQ(qotest::Utf8(screen->m_Message), "Nice");
     EXPECT_EQ(message(), "Nice");
 }
 
@@ -299,7 +284,7 @@ TEST_F(PublishToFBScreen, ATurnKeepsMessageStateAndCallbackOtherDeactivationsDro
     screen->Deactivate(KELGUI::Activation_Reorientation);
     screen->Deactivated();
     open(cPublishToFBScreen::Story_General, 7, 1, KELGUI::Activation_Reorientation);
-    EXPECT_EQ(Narrow(screen->m_Message), "Kept");
+    EXPECT_EQ(qotest::Utf8(screen->m_Message), "Kept");
     EXPECT_EQ(screen->m_State, cPublishToFBScreen::State_Idle);
     EXPECT_FALSE(screen->m_FinishCallback.isNull());
     screen->Deactivate(0);
@@ -318,7 +303,7 @@ TEST_F(PublishToFBScreen, APreparingProcessGivesTheNetworksName) {
         rig.Tick();
     update();
     EXPECT_EQ(screen->m_State, cPublishToFBScreen::State_Idle);
-    EXPECT_EQ(Narrow(screen->m_PlayerName.getPureUcs2()), "Networker");
+    EXPECT_EQ(qotest::Utf8(screen->m_PlayerName.getPureUcs2()), "Networker");
     EXPECT_TRUE(screen->m_NamePrepared);
 }
 

@@ -30,6 +30,8 @@
 #include "kelgui/support/ProductGuiFixture.h"
 #include "kelgui/support/ResultDoubles.h"
 
+#include "kelgui/support/ScreenEventRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -39,28 +41,6 @@
 namespace {
 
 using namespace qotest;
-
-template <class E> class EventCount {
-public:
-    EventCount() {
-        m_Handler.Register(E::s_ClassRTI.GetEvent(),
-                           Qo::Delegate<void(cObjectPtr)>::create<EventCount, &EventCount::On>(*this));
-    }
-    void On(cObjectPtr) { ++count; }
-    int count = 0;
-    PlatformLib::EventHandler<void(cObjectPtr)> m_Handler;
-};
-
-// The table's "Screens" layer.
-class ScreensLayer : public GUI::cGUIScreenCollection {
-public:
-    ScreensLayer() : GUI::cGUIScreenCollection(Qo::PureString("Screens")) {}
-    void PrepareForOrientationChange() override {}
-    bool IsReadyForOrientationChange() const override { return true; }
-    void BeReadyForOrientationChangeNow() override {}
-    void ChangeOrientation(int) override {}
-    void OnResolutionChanged() override {}
-};
 
 struct RateSpy : cOSFeatures {
     int rates = 0;
@@ -97,19 +77,11 @@ protected:
         SetResultServices(&services);
         SetOSFeatures(&features);
         boxes = std::make_unique<msgboxtest::MsgBoxRig>(true, false);
-        cConfigSerializer file;
-        ASSERT_TRUE(createFrom("result_screen_handler.cfg", file));
-        cObjectPtr object = file.GetObject(Qo::PureString("ResultScreen"));
-        ASSERT_TRUE(object.IsInstanceOf(&cSingleResultScreen::s_ClassRTI));
-        result = static_cast<cSingleResultScreen*>(static_cast<GUI::cGUIScreenHandler*>(object.object));
-        file.m_CreatedObjects.removeAll();
+        result = dynamic_cast<cSingleResultScreen*>(handlerFrom("result_screen_handler.cfg", "ResultScreen"));
+        ASSERT_NE(result, nullptr);
         screen = std::make_unique<GUI::cGUIScreen>(result, Qo::PureString("ResultScreen"),
                                                    Qo::PureString("result_screen.cfg"), nullptr);
-        screen->Initialize(host->loadRepository, &lib(), &scene);
-        lib().Initialize(false);
-        Qo::bitmapRepository.loadTextures_(nullptr, false);
-        lib().Upload();
-        screen->PostInitialize();
+        bringUp(*screen);
         // after the packages the screen read: the texts take package slots of their own
         ASSERT_TRUE(host->loadTexts(std::string(QO_GUI_PACKAGES) + "/txt.qop"));
         info.contextId = kTable;
@@ -310,7 +282,7 @@ TEST_F(ResultScreen, TheRecordMessageFollowsTheModeAndTheRecordKind) {
 }
 
 TEST_F(ResultScreen, ConfirmSkipsTheCountThenRestartsAndBackLeaves) {
-    EventCount<cVudavivRestartTableEvent> restarts;
+    ScreenEventCount<cVudavivRestartTableEvent> restarts;
     game(0);
     show();
     frames(3);
@@ -358,7 +330,7 @@ TEST_F(ResultScreen, ATapReleaseOfTheStoredTouchSkipsTheCount) {
 }
 
 TEST_F(ResultScreen, TheRatingRequestComesAtItsGamesAndFollowsTheAnswers) {
-    EventCount<cRateUsPopupEvent> popups;
+    ScreenEventCount<cRateUsPopupEvent> popups;
     struct Case {
         int before, after;
         const char* second; // the box's second button, "" no box

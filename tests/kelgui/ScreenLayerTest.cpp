@@ -374,15 +374,7 @@ TEST_F(ScreenLayer, BackAndHomeFollowTheStack) {
 
 TEST_F(ScreenLayer, AnOnlineOnlyScreenWhileOfflineShowsOneBoxAndGoesBackToTheEntryPoint) {
     msgboxtest::MsgBoxRig boxes(true, false);
-    for (const char* key : {"GO_ONLINE=GO_ONLINE", "MBOK=OK"}) {
-        const std::string e(key);
-        const size_t eq = e.find('=');
-        StringTable::Data d;
-        d.key = Qo::String(Qo::PureString(e.c_str(), int(eq)));
-        d.text.set(e.c_str() + eq + 1, int(e.size() - eq - 1));
-        boxes.strings.entries.add(d);
-    }
-    boxes.strings.sort();
+    boxes.addTexts({"GO_ONLINE", "MBOK=OK"});
     createPlain(screenGroup("A") + screenGroup("O", "OnlineStateRequired = 1\n") +
                 screenGroup("E", "OnlineStateRequired = 1\n"));
     start("A");
@@ -452,11 +444,7 @@ TEST_F(ScreenLayer, TheTitleComesFromTheKeyElseFromTheSelectedTable) {
 
 TEST_F(ScreenLayer, ChangeToGameHandsAFlowObjectToTheLoadingScreenOrShowsWhyNot) {
     msgboxtest::MsgBoxRig boxes(true, false);
-    StringTable::Data d;
-    d.key = Qo::String(Qo::PureString("PATCH_REQUIRED"));
-    d.text.set("PATCH_REQUIRED", 14);
-    boxes.strings.entries.add(d);
-    boxes.strings.sort();
+    boxes.addTexts({"PATCH_REQUIRED"});
     table(7, true);
     table(9, true)->record.appVersion = cGameConfig::kAppVersion + 1;
     createPlain(screenGroup("A") +

@@ -40,24 +40,15 @@ protected:
         host = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::Recorded);
         moktest::TableFlowSetUp setUp;
         setUp.gameType = gameType;
-        setUp.beforeMetaInfo = [](GameFlowObject_Table&, TableInfo& info) {
-            for (int& id : info.systemAchievements)
-                id = -1;
-        };
+        setUp.beforeMetaInfo = moktest::WithoutTrophies;
         moktest::InstallTableFlowSteps(*host, flow, setUp);
         ASSERT_TRUE(host->start()) << host->error();
         Seams::current.guiFrame = &frame;
         SetGUISFX(&sounds);
         SetScreenServices(&services);
         boxes = std::make_unique<msgboxtest::MsgBoxRig>();
-        for (const char* key :
-             {"REALLYWANTEXITTOMAINMENU", "EXITGAME_PROGRESSLOST", "EXITGAME_PROGRESSLOST_W_BOOSTER"}) {
-            StringTable::Data d;
-            d.key = Qo::String(Qo::PureString(key));
-            d.text.set(key, int(std::strlen(key)));
-            boxes->strings.entries.add(d);
-        }
-        boxes->strings.sort();
+        boxes->addTexts(
+            {"REALLYWANTEXITTOMAINMENU", "EXITGAME_PROGRESSLOST", "EXITGAME_PROGRESSLOST_W_BOOSTER"});
         // The pause menu's screens, as the table's pause-menu object would hold them.
         layer.m_PauseMenu = true;
         pause = new TestMenuScreen;

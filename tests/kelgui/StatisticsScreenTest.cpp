@@ -43,22 +43,13 @@ protected:
             {"physics", "dmd_messages", "dmd_channels", "scoring", "balls", "game", "opmenu", "settings"});
         host = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::Recorded);
         moktest::TableFlowSetUp setUp;
-        setUp.beforeMetaInfo = [](GameFlowObject_Table&, TableInfo& info) {
-            for (int& id : info.systemAchievements)
-                id = -1;
-        };
+        setUp.beforeMetaInfo = moktest::WithoutTrophies;
         moktest::InstallTableFlowSteps(*host, flow, setUp);
         ASSERT_TRUE(host->start()) << host->error();
         SetGUISFX(&sounds);
         SetScreenServices(&services);
         boxes = std::make_unique<msgboxtest::MsgBoxRig>();
-        for (const char* key : {"AUDITS_AREYOUSURE", "CLEAR_AUDITS", "MBCANCEL"}) {
-            StringTable::Data d;
-            d.key = Qo::String(Qo::PureString(key));
-            d.text.set(key, int(std::strlen(key)));
-            boxes->strings.entries.add(d);
-        }
-        boxes->strings.sort();
+        boxes->addTexts({"AUDITS_AREYOUSURE", "CLEAR_AUDITS", "MBCANCEL"});
         layer.SetHandler(new cTabletScreenLayerHandler);
         stats = new cStatisticsScreen;
         layer.AddScreen(

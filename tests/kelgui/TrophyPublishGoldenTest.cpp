@@ -72,23 +72,12 @@ protected:
     // that is not -1), drawn; prepare runs on the handler before it is activated.
     template <class Prepare>
     void drawScreen(const char* handlers, const char* name, const char* movie, int turnTo, Prepare prepare) {
-        cConfigSerializer file;
-        ASSERT_TRUE(createFrom(handlers, file));
-        cObjectPtr object = file.GetObject(Qo::PureString(name));
-        ASSERT_FALSE(object.IsNull()) << name;
-        auto* handler = static_cast<GUI::cGUIScreenHandler*>(object.object);
-        for (int i = 0; i < file.m_CreatedObjects.getCount(); ++i)
-            if (file.m_CreatedObjects[i].object != object.object)
-                file.m_CreatedObjects[i].Delete();
-        file.m_CreatedObjects.removeAll();
+        GUI::cGUIScreenHandler* handler = handlerFrom(handlers, name);
+        ASSERT_NE(handler, nullptr);
         GUI::gGUI.m_Orientation = 0;
         host->orientation = 0;
         GUI::cGUIScreen screen(handler, Qo::PureString(name), Qo::PureString(movie), nullptr);
-        screen.Initialize(host->loadRepository, &lib(), &scene);
-        lib().Initialize(false);
-        Qo::bitmapRepository.loadTextures_(nullptr, false);
-        lib().Upload();
-        screen.PostInitialize();
+        bringUp(screen);
         prepare(handler);
         screen.Activate(0);
         for (int i = 0; i < 30; ++i) {

@@ -29,13 +29,6 @@ namespace {
 
 using namespace qotest;
 
-std::string Narrow(const Qo::PureUcs2& text) {
-    std::string s;
-    for (int i = 0; i < text.getLength(); ++i)
-        s += char(text[i]);
-    return s;
-}
-
 // Achievements with social trophy groups.
 class SocialDouble : public AchievementsDouble {
 public:
@@ -62,16 +55,9 @@ protected:
         Seams::current.guiFrame = &skins;
         gTableInfoHolder.Reset();
         gActiveTableID = -1;
-        for (const char* e : {"TRP_DEMO_01_NAME=First", "TRP_DEMO_01_DESC=Do it", "TRP_DEMO_01_DONE=Done it",
-                              "TRP_DEMO_02_NAME=Second", "TRP_DEMO_02_DESC=Second desc"}) {
-            const std::string entry(e);
-            const size_t eq = entry.find('=');
-            StringTable::Data d;
-            d.key = Qo::String(Qo::PureString(entry.c_str(), int(eq)));
-            d.text.set(entry.c_str() + eq + 1, int(entry.size() - eq - 1));
-            rig.host->texts.entries.add(d);
-        }
-        rig.host->texts.sort();
+        AddTexts(rig.host->texts,
+                 {"TRP_DEMO_01_NAME=First", "TRP_DEMO_01_DESC=Do it", "TRP_DEMO_01_DONE=Done it",
+                  "TRP_DEMO_02_NAME=Second", "TRP_DEMO_02_DESC=Second desc"});
         StringTable::sInstance = &rig.host->texts;
     }
     void TearDown() override {
@@ -176,7 +162,7 @@ TEST_F(TrophyScreen, TrophyCountsChooseTheIcons) {
         EXPECT_EQ(active(), c.icons) << "table " << c.table;
         if (c.icons.empty()) {
             EXPECT_EQ(screen->m_Selected, nullptr);
-            EXPECT_EQ(Narrow(screen->m_Name->GetText()), "");
+            EXPECT_EQ(qotest::Utf8(screen->m_Name->GetText()), "");
         } else {
             EXPECT_EQ(screen->m_Selected, screen->GetActiveIcon(0)) << "the first trophy is selected";
         }
@@ -194,11 +180,11 @@ TEST_F(TrophyScreen, KeysComeFromTheShortNameAndAMissingDoneTextFallsBackToTheDe
               "TRP_DEMO_01_NAME");
     EXPECT_EQ(std::string(second->m_DoneKey.getText(), size_t(second->m_DoneKey.getLength())),
               "TRP_DEMO_02_DESC");
-    EXPECT_EQ(Narrow(first->GetName()), "First");
-    EXPECT_EQ(Narrow(first->GetDescription()), "Do it") << "locked";
-    EXPECT_EQ(Narrow(second->GetDescription()), "Second desc") << "unlocked without a done text";
+    EXPECT_EQ(qotest::Utf8(first->GetName()), "First");
+    EXPECT_EQ(qotest::Utf8(first->GetDescription()), "Do it") << "locked";
+    EXPECT_EQ(qotest::Utf8(second->GetDescription()), "Second desc") << "unlocked without a done text";
     updates(1);
-    EXPECT_EQ(Narrow(screen->m_Name->GetText()), "First");
+    EXPECT_EQ(qotest::Utf8(screen->m_Name->GetText()), "First");
 }
 
 TEST_F(TrophyScreen, ThePictureIsTheTablesAndAnUnlockSwitchesItWithinOneUpdate) {
@@ -295,7 +281,7 @@ TEST_F(TrophyScreen, AFocusedIconBecomesTheSelection) {
     EXPECT_FALSE(screen->GetActiveIcon(0)->m_Selected);
     EXPECT_EQ(screen->m_InfoState, 0);
     updates(1);
-    EXPECT_EQ(Narrow(screen->m_Name->GetText()), "Second");
+    EXPECT_EQ(qotest::Utf8(screen->m_Name->GetText()), "Second");
 }
 
 TEST_F(TrophyScreen, PadCodesWithoutFocusToSwitch) {

@@ -34,6 +34,13 @@ struct TableFlowSetUp {
     std::function<void(GameFlowObject_Table&)> afterAddTo;
 };
 
+// A beforeMetaInfo that switches the table's trophies off (every system achievement id -1), so no
+// offline trophy notice holds the table.
+inline void WithoutTrophies(GameFlowObject_Table&, TableInfo& info) {
+    for (int& id : info.systemAchievements)
+        id = -1;
+}
+
 // As the flow manager leaves a current object: removeFrom, its GPU resources off the context,
 // destroy, delete. Nothing without a flow object.
 inline void DestroyTableFlow(qotest::DemoTableHost& host, GameFlowObject_Table*& flow) {

@@ -361,7 +361,7 @@ bool cCollectionScreen::OnDeactivate(float dt) {
     if (cTableCollectionComponent* matrix = GetMatrix())
         matrix->UpdateIconsWorldMatrix();
     cGameGUIQOAnim* anim = KELWidgets::AnimOf(m_Anim);
-    if (anim != nullptr && !KELWidgets::Finished(anim))
+    if (!KELWidgets::Finished(anim))
         return false;
     if (m_ComponentGroup != nullptr && m_ComponentGroup->IsProcessing())
         return false;

@@ -362,7 +362,7 @@ void cPauseScreen::Deactivate(int flags) {
 
 bool cPauseScreen::OnDeactivate(float dt) {
     cGameGUIQOAnim* panel = KELWidgets::AnimOf(m_AnimPanel);
-    if (panel != nullptr && !KELWidgets::Finished(panel))
+    if (!KELWidgets::Finished(panel))
         return false;
     return cDelayedActivationScreen::OnDeactivate(dt);
 }

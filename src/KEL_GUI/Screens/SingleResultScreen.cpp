@@ -504,7 +504,7 @@ void cSingleResultScreen::Deactivate(int flags) {
 
 bool cSingleResultScreen::OnDeactivate(float dt) {
     cGameGUIQOAnim* anim = KELWidgets::AnimOf(m_Anim);
-    if (anim != nullptr && !KELWidgets::Finished(anim))
+    if (!KELWidgets::Finished(anim))
         return false;
     return cDelayedActivationScreen::OnDeactivate(dt);
 }

@@ -292,7 +292,7 @@ bool cStatisticsScreen::OnActivate(float) {
 
 bool cStatisticsScreen::OnDeactivate(float dt) {
     cGameGUIQOAnim* anim = KELWidgets::AnimOf(m_Anim);
-    if (anim != nullptr && !KELWidgets::Finished(anim))
+    if (!KELWidgets::Finished(anim))
         return false;
     return cDelayedActivationScreen::OnDeactivate(dt);
 }

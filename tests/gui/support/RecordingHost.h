@@ -12,10 +12,36 @@
 #include "Qo/Loadable.h"
 #include "Qo/UploadRepository.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace qotest {
+
+// A UCS-2 text as ASCII ('?' for anything else): texts the tests compare.
+inline std::string Utf8(const Qo::PureUcs2& text) {
+    std::string s;
+    for (int i = 0; i < text.getLength(); ++i)
+        s += char(text[i] < 128 ? text[i] : '?');
+    return s;
+}
+
+// A text "KEY=text", or "KEY" standing for its own text, added to a table (unsorted).
+inline void AddText(StringTable& table, const std::string& entry) {
+    const size_t eq = std::min(entry.find('='), entry.size());
+    StringTable::Data d;
+    d.key = Qo::String(Qo::PureString(entry.c_str(), int(eq)));
+    const std::string text = eq < entry.size() ? entry.substr(eq + 1) : entry;
+    d.text.set(text.c_str(), int(text.size()));
+    table.entries.add(d);
+}
+// Texts added as AddText does, then the table sorted.
+inline void AddTexts(StringTable& table, std::initializer_list<const char*> entries) {
+    for (const char* entry : entries)
+        AddText(table, entry);
+    table.sort();
+}
 
 class RecordingHost : public GUI::cGUIParamHolder {
 public:

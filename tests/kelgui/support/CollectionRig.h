@@ -14,6 +14,7 @@
 #include "KEL_GUI/Components/TableCollectionComponent.h"
 #include "Qo/Space.h"
 
+#include "gui/support/MsgBoxScreen.h"
 #include "kelgui/support/ButtonRig.h"
 #include "writers/EffectMaterialWriter.h"
 
@@ -24,29 +25,26 @@
 
 namespace qotest {
 
-// A material in one flat colour that draws without depth test (headless goldens).
+// A flat colour that draws without depth test (headless goldens).
+inline const char* const flatColourEffect =
+    "precision mediump float;\n"
+    "uniform vec4 color;\n"
+    "// QOBEGIN mainVS\n"
+    "attribute vec3 pos;\n"
+    "uniform mat4 worldViewProjection;\n"
+    "void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
+    "// QOEND\n"
+    "// QOBEGIN mainFS\n"
+    "void main() { gl_FragColor = color; }\n"
+    "// QOEND\n"
+    "technique Main {\n"
+    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();\n"
+    "            DepthTestEnable = false; }\n"
+    "  pass Restore { DepthTestEnable = true; }\n"
+    "}\n";
+
 inline GuiMaterial flatColourMaterial(const std::string& name, float r, float g, float b, uint32_t priority) {
-    GuiMaterial m;
-    m.name = name;
-    m.effectSource =
-        "precision mediump float;\n"
-        "uniform vec4 color;\n"
-        "// QOBEGIN mainVS\n"
-        "attribute vec3 pos;\n"
-        "uniform mat4 worldViewProjection;\n"
-        "void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
-        "// QOEND\n"
-        "// QOBEGIN mainFS\n"
-        "void main() { gl_FragColor = color; }\n"
-        "// QOEND\n"
-        "technique Main {\n"
-        "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();\n"
-        "            DepthTestEnable = false; }\n"
-        "  pass Restore { DepthTestEnable = true; }\n"
-        "}\n";
-    m.parameters = {floatsParameter("color", 2, {r, g, b, 1})};
-    m.priority = priority;
-    return m;
+    return msgBoxColour(flatColourEffect, name, r, g, b, 1, priority);
 }
 
 // Tournaments, friends' data, achievements and the instant-enter switch, set by the test.

@@ -3,7 +3,9 @@
 // The product's GUI packages (built beside the test program) under the paths the game's host
 // names, for suites that build the product's screens and layers from their configuration.
 
+#include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
+#include "Qo/BitmapManager.h"
 #include "Qo/Config.h"
 #include "Qo/Graphics.h"
 #include "gui/support/MovieFixture.h"
@@ -43,6 +45,30 @@ protected:
                    << name << ": " << std::string(messages.text.getText(), size_t(messages.text.getLength()));
         serializer.Create(*m_Configs.back());
         return ::testing::AssertionSuccess();
+    }
+
+    // The handler NAME of a handler file; every other object the file made is deleted, and the
+    // screen made on the handler owns it. Null (with a failure) when the file or the name is missing.
+    GUI::cGUIScreenHandler* handlerFrom(const char* file, const char* name) {
+        cConfigSerializer serializer;
+        const ::testing::AssertionResult read = createFrom(file, serializer);
+        EXPECT_TRUE(read);
+        cObjectPtr object = serializer.GetObject(Qo::PureString(name));
+        EXPECT_FALSE(object.IsNull()) << name;
+        for (int i = 0; i < serializer.m_CreatedObjects.getCount(); ++i)
+            if (serializer.m_CreatedObjects[i].object != object.object)
+                serializer.m_CreatedObjects[i].Delete();
+        serializer.m_CreatedObjects.removeAll();
+        return read ? static_cast<GUI::cGUIScreenHandler*>(object.object) : nullptr;
+    }
+
+    // Loads, uploads and post-initialises a screen made on a product movie.
+    void bringUp(GUI::cGUIScreen& screen) {
+        screen.Initialize(host->loadRepository, &lib(), &scene);
+        lib().Initialize(false);
+        Qo::bitmapRepository.loadTextures_(nullptr, false);
+        lib().Upload();
+        screen.PostInitialize();
     }
 
 private:

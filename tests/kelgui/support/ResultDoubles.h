@@ -6,6 +6,7 @@
 // the counter values a test chooses.
 
 #include "App/FinishSingleGameProcess.h"
+#include "GUI/GUIScreenCollection.h"
 #include "KEL_GUI/Screens/ResultServices.h"
 
 #include <initializer_list>
@@ -14,6 +15,17 @@
 #include <vector>
 
 namespace qotest {
+
+// The table's "Screens" layer, whose orientation changes do nothing.
+class ScreensLayer : public GUI::cGUIScreenCollection {
+public:
+    ScreensLayer() : GUI::cGUIScreenCollection(Qo::PureString("Screens")) {}
+    void PrepareForOrientationChange() override {}
+    bool IsReadyForOrientationChange() const override { return true; }
+    void BeReadyForOrientationChangeNow() override {}
+    void ChangeOrientation(int) override {}
+    void OnResolutionChanged() override {}
+};
 
 class ResultServicesDouble : public cResultServices {
 public:

@@ -75,4 +75,17 @@ private:
     }
 };
 
+// How often an event of class E was sent while the counter lived.
+template <class E> class ScreenEventCount {
+public:
+    ScreenEventCount() {
+        m_Handler.Register(
+            E::s_ClassRTI.GetEvent(),
+            Qo::Delegate<void(cObjectPtr)>::create<ScreenEventCount, &ScreenEventCount::On>(*this));
+    }
+    void On(cObjectPtr) { ++count; }
+    int count = 0;
+    PlatformLib::EventHandler<void(cObjectPtr)> m_Handler;
+};
+
 } // namespace qotest

@@ -29,13 +29,6 @@
 
 namespace qotest {
 
-inline std::string Utf8(const Qo::PureUcs2& text) {
-    std::string s;
-    for (int i = 0; i < text.getLength(); ++i)
-        s += char(text[i] < 128 ? text[i] : '?');
-    return s;
-}
-
 // A menu screen that records the pad codes it is offered and can take frames to animate in and
 // out.
 class TestMenuScreen : public cDelayedActivationScreen {
@@ -191,13 +184,7 @@ protected:
         TouchRig::TearDown();
     }
 
-    void addText(const std::string& entry) {
-        const size_t eq = entry.find('=');
-        StringTable::Data d;
-        d.key = Qo::String(Qo::PureString(entry.c_str(), int(eq)));
-        d.text.set(entry.c_str() + eq + 1, int(entry.size() - eq - 1));
-        host->texts.entries.add(d);
-    }
+    void addText(const std::string& entry) { AddText(host->texts, entry); }
 
     // Materials drawn by the trivial effect unless a test draws them.
     virtual GuiMaterial panelMaterial(const std::string& name, int) const { return movieMaterial(name); }

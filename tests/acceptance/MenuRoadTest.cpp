@@ -7,13 +7,16 @@
 // tests/acceptance/data/menu_road_events.txt (a mismatch shown as a line diff); frames along the
 // road must match their goldens under tests/acceptance/golden/; the profile saved at exit, read by
 // a fresh process, holds the game. QO_WRITE_ACCEPTANCE_RECORDS=1 (exactly) rewrites the record and
-// the goldens and fails; under CI=true it is refused.
+// the goldens and fails; under CI=true it is refused. The program starts once per process, so the road
+// needs a process of its own (as CTest runs each test): after a rig's program in the same process the
+// menus do not come up.
 
 #include "acceptance/GameScript.h"
 #include "acceptance/Records.h"
 
 #include "App/Driver.h"
 #include "App/GameFlow.h"
+#include "App/ShellSeams.h"
 #include "App/UserProfile.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIQOTextNodes.h"
@@ -56,15 +59,15 @@ namespace {
 // plunger takes "A", the right flipper moves on two letters each time, the plunger takes "C" and
 // "E" and ends the entry. Backspace on the counted result goes Home.
 
-// The road's last frame, and the frames read back against their goldens.
-constexpr long roadFrames = 2020;
+// The road's last frame, the frame whose result screen shows the counted score, and the frames
+// read back against their goldens.
+constexpr long roadFrames = 2020, resultFrame = 1940;
 const std::map<long, std::string> goldenFrames = {
-    {200, "road_splash"},     {306, "road_collection"},
-    {380, "road_table_page"}, {460, "road_tutorial"},
-    {493, "road_loading"},    {555, "road_hud"},
-    {1940, "road_result"},    {2020, "road_collection_return"},
+    {200, "road_splash"},         {306, "road_collection"},
+    {380, "road_table_page"},     {460, "road_tutorial"},
+    {493, "road_loading"},        {555, "road_hud"},
+    {resultFrame, "road_result"}, {roadFrames, "road_collection_return"},
 };
-constexpr long resultFrame = 1940;
 
 std::string ClassName(const void* object, const std::type_info& type) {
     if (object == nullptr)
@@ -192,6 +195,8 @@ TEST(MenuRoad, TheProgramPlaysTheMenuRoadThroughAGameBackToTheCollection) {
     const int status = runProgram(int(std::size(argv)), argv);
     driverFrameHook = nullptr;
     Road::current = nullptr;
+    // The program's wiring stays behind in this process; later tests start from the shell's own.
+    Seams::reset();
     ASSERT_EQ(status, 0);
     EXPECT_EQ(road.frame, roadFrames);
 

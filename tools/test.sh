@@ -72,6 +72,9 @@ stage "fuzz targets (build and run)"
 # the main menu (said once on standard output), the demo's table page, the table, Escape to the
 # pause screen, Home and "Continue" back to the collection. A fresh profile: the first start's
 # tutorial is part of the road.
+# The sanitizer options of the CTest runs (tests/CMakeLists.txt): dynamic TLS tracking off.
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:intercept_tls_get_addr=0
+export LSAN_OPTIONS="suppressions=$root/tools/lsan-suppressions.txt"
 smoke="$root/build/smoke"
 rm -rf "$smoke" "$smoke-home"
 if ! XDG_DATA_HOME="$smoke-home/data" XDG_CONFIG_HOME="$smoke-home/config" XDG_CACHE_HOME="$smoke-home/cache" \

@@ -66,34 +66,6 @@ public:
     void OnPrev() override {}
 };
 
-// One flat colour per plane: the GUI plane effect's vertex stage and colour, without a texture.
-const char* const flatEffect =
-    "precision mediump float;\n"
-    "uniform vec4 color;\n"
-    "uniform sampler2D textureSampler;\n"
-    "// QOBEGIN mainVS\n"
-    "attribute vec3 pos;\n"
-    "uniform mat4 worldViewProjection;\n"
-    "void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
-    "// QOEND\n"
-    "// QOBEGIN mainFS\n"
-    "void main() { gl_FragColor = color; }\n"
-    "// QOEND\n"
-    "technique Main {\n"
-    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();\n"
-    "            DepthTestEnable = false; }\n"
-    "  pass Restore { DepthTestEnable = true; }\n"
-    "}\n";
-
-GuiMaterial colour(const std::string& name, float r, float g, float b, uint32_t priority) {
-    GuiMaterial m;
-    m.name = name;
-    m.effectSource = flatEffect;
-    m.parameters = {floatsParameter("color", 2, {r, g, b, 1})};
-    m.priority = priority;
-    return m;
-}
-
 class TouchGolden : public ModelFixture {
 protected:
     RepositoryScope repositories;
@@ -182,7 +154,8 @@ TEST_F(TouchGolden, TheThumbStandsAtTheTopTheMiddleAndTheBottomOfItsBar) {
     model.root.children = {guiRectangle("BarRect", 0.4f, 2).at(0, 0, -5),
                            guiPlane("Back", 0.4f, 2, 0).at(0, 0, -5),
                            guiPlane("Thumb", 0.4f, 0.3f, 1).at(0, 0, -4)};
-    model.materials = {colour("BackMat", 0.3f, 0.3f, 0.35f, 0), colour("ThumbMat", 1, 0.6f, 0.1f, 1)};
+    model.materials = {flatColourMaterial("BackMat", 0.3f, 0.3f, 0.35f, 0),
+                       flatColourMaterial("ThumbMat", 1, 0.6f, 0.1f, 1)};
     write("bar.qom", buildGuiModel(model));
     write("bar.cfg", "Root = { Class = cGUIQOModelNode\n File = bar.qom\n"
                      "  Bar1 = { Class = cGUIQOGroupNode\n"
@@ -209,7 +182,8 @@ TEST_F(TouchGolden, TheStickKnobStandsHalfwayToTheRight) {
     GuiModelDescription model;
     model.root.children = {guiRectangle("StickArea", 1.6f, 1.6f).at(0, 0, -5),
                            guiPlane("Pad", 1.6f, 1.6f, 0).at(0, 0, -5), guiPlane("Knob", 0.8f, 0.8f, 1)};
-    model.materials = {colour("PadMat", 0.25f, 0.3f, 0.5f, 0), colour("KnobMat", 0.9f, 0.9f, 0.2f, 1)};
+    model.materials = {flatColourMaterial("PadMat", 0.25f, 0.3f, 0.5f, 0),
+                       flatColourMaterial("KnobMat", 0.9f, 0.9f, 0.2f, 1)};
     write("stick.qom", buildGuiModel(model));
     write("stick.cfg", "Root = { Class = cGUIQOModelNode\n File = stick.qom\n"
                        "  Stick = { Class = cGUIQOGroupNode\n"
@@ -236,11 +210,11 @@ TEST_F(TouchGolden, BothScreensOfATapThatNavigatesForward) {
     GuiModelDescription menu;
     menu.root.children = {guiRectangle("ButtonArea", 1, 0.5f).at(0, 0, -5),
                           guiPlane("ButtonFace", 1, 0.5f, 0).at(0, 0, -5)};
-    menu.materials = {colour("FaceMat", 0.2f, 0.7f, 0.3f, 0)};
+    menu.materials = {flatColourMaterial("FaceMat", 0.2f, 0.7f, 0.3f, 0)};
     write("menu.qom", buildGuiModel(menu));
     GuiModelDescription second;
     second.root.children = {guiPlane("Panel", 2.4f, 1.6f, 0).at(0, 0, -5)};
-    second.materials = {colour("PanelMat", 0.7f, 0.2f, 0.6f, 0)};
+    second.materials = {flatColourMaterial("PanelMat", 0.7f, 0.2f, 0.6f, 0)};
     write("second.qom", buildGuiModel(second));
     write("menu.cfg", "Root = { Class = cGUIQOModelNode\n File = menu.qom\n"
                       "  Go = { Class = cGUIQOGroupNode\n"

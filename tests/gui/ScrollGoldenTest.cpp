@@ -49,24 +49,6 @@ using namespace qotest;
 
 constexpr int width = 320, height = 240;
 
-// A flat colour plane.
-const char* const kColourEffect =
-    "precision mediump float;\n"
-    "uniform vec4 color;\n"
-    "// QOBEGIN mainVS\n"
-    "attribute vec3 pos;\n"
-    "uniform mat4 worldViewProjection;\n"
-    "void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
-    "// QOEND\n"
-    "// QOBEGIN mainFS\n"
-    "void main() { gl_FragColor = vec4(color.rgb, 1.0); }\n"
-    "// QOEND\n"
-    "technique Main {\n"
-    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 "
-    "mainFS(); DepthTestEnable = false; }\n"
-    "  pass Restore { DepthTestEnable = true; }\n"
-    "}\n";
-
 class ScrollGolden : public HeadlessGuiFixture {
 protected:
     ScrollGolden() : HeadlessGuiFixture(width, height, 160) {}
@@ -221,11 +203,8 @@ TEST_F(ScrollGolden, ADialAtRestAndInTheMiddleOfADrag) {
     const float colours[5][3] = {
         {1, 0.2f, 0.2f}, {1, 0.7f, 0.1f}, {0.3f, 0.9f, 0.3f}, {0.2f, 0.6f, 1}, {0.8f, 0.3f, 1}};
     for (int i = 0; i < 5; ++i) {
-        GuiMaterial m;
-        m.name = "Colour" + std::to_string(i);
-        m.effectSource = kColourEffect;
-        m.parameters = {floatsParameter("color", 2, {colours[i][0], colours[i][1], colours[i][2], 1})};
-        d.materials.push_back(m);
+        d.materials.push_back(
+            flatColourMaterial("Colour" + std::to_string(i), colours[i][0], colours[i][1], colours[i][2]));
     }
     write("dial.qom", buildGuiModel(d));
     std::string cfg = "Root = { Class = cGUIQOModelNode\n File = dial.qom\n"

@@ -8,6 +8,32 @@
 
 namespace qotest {
 
+const char* const flatColourEffect =
+    "precision mediump float;\n"
+    "uniform vec4 color;\n"
+    "// QOBEGIN mainVS\n"
+    "attribute vec3 pos;\n"
+    "uniform mat4 worldViewProjection;\n"
+    "void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
+    "// QOEND\n"
+    "// QOBEGIN mainFS\n"
+    "void main() { gl_FragColor = color; }\n"
+    "// QOEND\n"
+    "technique Main {\n"
+    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();\n"
+    "            DepthTestEnable = false; }\n"
+    "  pass Restore { DepthTestEnable = true; }\n"
+    "}\n";
+
+GuiMaterial flatColourMaterial(const std::string& name, float r, float g, float b, uint32_t priority) {
+    GuiMaterial m;
+    m.name = name;
+    m.effectSource = flatColourEffect;
+    m.parameters = {floatsParameter("color", 2, {r, g, b, 1})};
+    m.priority = priority;
+    return m;
+}
+
 GuiNode guiSpace(const std::string& name, std::vector<GuiNode> children) {
     GuiNode n;
     n.kind = GuiNode::Space;

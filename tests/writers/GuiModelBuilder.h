@@ -71,6 +71,10 @@ struct GuiMaterial {
     std::string texture; // the "textureSampler" file; empty: none
 };
 
+// A flat colour without depth test (headless goldens): the effect's "color" only, no texture.
+extern const char* const flatColourEffect;
+GuiMaterial flatColourMaterial(const std::string& name, float r, float g, float b, uint32_t priority = 0);
+
 struct GuiModelDescription {
     GuiNode root = GuiNode{};
     std::vector<GuiMaterial> materials;

@@ -14,7 +14,6 @@
 #include "KEL_GUI/Components/TableCollectionComponent.h"
 #include "Qo/Space.h"
 
-#include "gui/support/MsgBoxScreen.h"
 #include "kelgui/support/ButtonRig.h"
 #include "writers/EffectMaterialWriter.h"
 
@@ -24,28 +23,6 @@
 #include <vector>
 
 namespace qotest {
-
-// A flat colour that draws without depth test (headless goldens).
-inline const char* const flatColourEffect =
-    "precision mediump float;\n"
-    "uniform vec4 color;\n"
-    "// QOBEGIN mainVS\n"
-    "attribute vec3 pos;\n"
-    "uniform mat4 worldViewProjection;\n"
-    "void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
-    "// QOEND\n"
-    "// QOBEGIN mainFS\n"
-    "void main() { gl_FragColor = color; }\n"
-    "// QOEND\n"
-    "technique Main {\n"
-    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();\n"
-    "            DepthTestEnable = false; }\n"
-    "  pass Restore { DepthTestEnable = true; }\n"
-    "}\n";
-
-inline GuiMaterial flatColourMaterial(const std::string& name, float r, float g, float b, uint32_t priority) {
-    return msgBoxColour(flatColourEffect, name, r, g, b, 1, priority);
-}
 
 // Tournaments, friends' data, achievements and the instant-enter switch, set by the test.
 class CollectionServicesDouble : public cCollectionServices {

@@ -25,8 +25,8 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build "$build" -j "$(nproc)" --target fuzz_all
 [[ $with_tests == ON ]] && corpus_tool="$build/tests/make_fuzz_corpus"
 # The seconds a target fuzzes for: FUZZ_SECONDS, or the multiple of it named here for a target
-# whose inputs are slow. The demo game's plays 30 frames of the whole game an input and starts
-# the game first; given six times the time, it runs beside the others in the time they take.
+# whose inputs are slow. The demo game's target starts the whole game, then plays 30 frames of it
+# per input; with six times the time it runs beside the others while they take their turns.
 target_seconds() { # target_seconds NAME
     case $1 in
     fuzz_demo_game_state) echo $((seconds * 6)) ;;

@@ -36,8 +36,9 @@ uint64_t fingerprint(uint64_t h, const Physics::RigidBodyBase& body, const Physi
     };
     for (const Physics::Contact& c : body.contacts) {
         mix(uint32_t(scene.ballIndex(c.ball)));
-        for (float f : {c.point.x, c.point.y, c.point.z, c.normal.x, c.normal.y, c.normal.z, c.relativeVelocity.x,
-                        c.relativeVelocity.y, c.relativeVelocity.z, c.approachSpeed, c.squaredDistance})
+        for (float f :
+             {c.point.x, c.point.y, c.point.z, c.normal.x, c.normal.y, c.normal.z, c.relativeVelocity.x,
+              c.relativeVelocity.y, c.relativeVelocity.z, c.approachSpeed, c.squaredDistance})
             mix(bitsOf(f));
         mix(uint32_t(c.materialNumber));
     }

@@ -206,7 +206,8 @@ void mixRun(const short* base, int fraction, int step, int gain, int* acc, int c
 // Mixes n frames of one voice from the spans that hold the frames it reads into the
 // accumulators; false when the voice ended.
 template <int channels>
-bool mixSpans(SourceVoice& v, int step, int loopStart, const Span* spans, int spanCount, int n, int* accumulators) {
+bool mixSpans(SourceVoice& v, int step, int loopStart, const Span* spans, int spanCount, int n,
+              int* accumulators) {
     const int frameCount = v.frameCount;
     const int gain = (1024 * v.volume + 512) >> 10;
     auto spanOf = [&](int frame) -> const Span& {

@@ -22,7 +22,7 @@ class RigidBodyBase;
 class ContactCandidates {
 public:
     // How far the centre may move before a list is made again, in table units.
-    static constexpr float slack = 0.004f;
+    static constexpr float slack = 0.002f;
     static constexpr int slotsPerBall = 4;
     // Triangles one list holds; a place with more is searched over the whole cell.
     static constexpr int capacity = 94;

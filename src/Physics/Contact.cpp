@@ -188,7 +188,7 @@ void Scene::getDeepestContact(int i, BallContact& bc, Contact& c) {
         const Point3_float l(q.dot(body->column(0)), q.dot(body->column(1)), q.dot(body->column(2)));
         const uint16_t* run = body->mesh->cellAt(l);
         if (run)
-            body->getContact(c, l, run);
+            body->getContact(c, l, contactCandidates.find(i, ri, *body, l, run));
     }
     if (c.body) {
         c.normal = c.normal.getNormalized();

@@ -347,6 +347,7 @@ void Scene::makeClean() {
     if (dirtyFlags & dirtyBalls) {
         freeBalls.allocate(balls.getCount());
         activeBalls.allocate(balls.getCount());
+        contactCandidates.allocate(balls.getCount());
     }
     if (dirtyFlags & dirtySensors) {
         sphereSensorBounds.allocate(4 * sphereSensors.getCount());

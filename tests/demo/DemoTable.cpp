@@ -971,6 +971,11 @@ const std::vector<DemoTable::MenuText>& DemoTable::gameTexts() {
         {"DEMO_SAVED", "SAVED", "GERETTET"},
         {"DEMO_EXTRA", "EXTRA BALL", "EXTRAKUGEL"},
         {"DEMO_WARN", "WARNING", "WARNUNG"},
+        // the statistics screen's names of the ranked bookings ("settings" fragment) and the
+        // play time's unit
+        {"GAMES_gui_jap", "Games", "Spiele"},
+        {"PLAYTIME_gui_jap", "Play time", "Spielzeit"},
+        {"UNIT_T_gui_jap", "h", "h"},
     };
     return texts;
 }

@@ -158,7 +158,8 @@ public:
         const char* german;
     };
     static const std::vector<MenuText>& menuTexts();
-    // The ball manager's score-display texts, in both string tables as well.
+    // The ball manager's score-display texts, the game's messages and the statistics screen's
+    // names, in both string tables as well.
     static const std::vector<MenuText>& gameTexts();
     static Bytes blinkMovie(); // 3 frames
     static Bytes bumperWav();  // PCM 16-bit mono

@@ -17,6 +17,7 @@
 #include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
 #include "ZIvozo/MOK/DotMatrix/DMMessage.h"
 #include "ZIvozo/MOK/DotMatrix/DMText.h"
+#include "ZIvozo/MOK/MOKScoreboard.h"
 #include "glcore/support/FakeGLInterface.h"
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SnippetLoader.h"
@@ -237,6 +238,28 @@ TEST_P(DemoHostForms, ReferencesReachTheObjectsTheirNamesGive) {
     }
     // The host's display object is still its own, found by name.
     EXPECT_NE(table->GetDotMatrix(), nullptr);
+}
+
+// The score log written in braces reads alike from the script and the binary file: the
+// entries it prints.
+TEST_P(DemoHostForms, AScoreListInBracesReadsItsEntries) {
+    const bool binary = GetParam();
+    qotest::DemoTable demo;
+    demo.logic = qotest::demoLogic({"physics", "scoring"}, !binary, binary);
+    demo.logic.shape = [](qotest::DemoLogic& logic) {
+        logic.text("board", "ScoreList", "{{1500:12.250}, {250:20.000}}");
+    };
+    qotest::DemoTableHost runner(demo, qotest::DemoTableHost::Gpu::None);
+    Start(runner);
+    ASSERT_TRUE(table);
+    auto* board = gltest::Find<ScoreBoard>(*table, "board");
+    ASSERT_NE(board, nullptr);
+    const Qo::DynamicArray<ScoreboardEntry>& list = board->GetScoreList();
+    ASSERT_EQ(list.count, 2) << binary;
+    EXPECT_EQ(list[0].score, 1500);
+    EXPECT_EQ(list[0].value, 12.25f);
+    EXPECT_EQ(list[1].score, 250);
+    EXPECT_EQ(list[1].value, 20.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Logic, DemoHostForms, ::testing::Bool(),

@@ -3,7 +3,8 @@
 // playfield, ball 0 waiting on the serve node until the plunger's release serves it at the bumper (once per
 // ball), the flipper buttons moving the flippers, the game's first bumper hit lighting the extra ball (and
 // raising the award on the display), messages for a saved ball, an extra ball and a tilt warning on the
-// message channel, bookings of games, saves and warnings through booking interfaces, and the high-score
+// message channel, the ball-out threshold kept at a tilt, bookings of games, saves and warnings through
+// booking interfaces, and the high-score
 // check's answer (a finished initials entry or no high score) ending the game. Probes with the ids "game.*"
 // sit on every signal the game's record lists.
 //
@@ -199,6 +200,14 @@ void demoFragment_acceptance(DemoLogic& logic) {
     logic.connect(warn, "Signal3", "acc_warned", "cast");
     logic.connect("acc_warned", "signal", message(logic, "warn", "DEMO_WARN"), "emit");
     probe(logic, "nudge", "tiltReached", "tilt", "void");
+    // A tilt sets the ball-out threshold to 0, but two balls always wait beside the playfield:
+    // the threshold goes back to 2 at once, so that the tilted ball's drain ends its turn (and
+    // with it the tilt).
+    if (logic.has("tilt_box_1")) {
+        const std::string tilted = tap(logic, "tilt_box_1", "tiltActivated", "VOID");
+        logic.connect(tilted, "Signal2", "acc_ballout_at", "cast");
+        probe(logic, tap(logic, "tilt_box_1", "tiltReseted", "VOID"), "Signal2", "tiltOver", "void");
+    }
     logic.connect(start, "Signal4", "sv_int", "inc");
     // Bookings of the game's moments beside "GAMES", each with an interface the logic counts
     // through and a probe pair ("booking.NAME.actual", "booking.NAME.allTime") on its values.

@@ -161,7 +161,8 @@ public:
     // The ball manager's score-display texts, the game's messages and the statistics screen's
     // names, in both string tables as well.
     static const std::vector<MenuText>& gameTexts();
-    static Bytes blinkMovie(); // 3 frames
+    static Bytes blinkMovie();  // 3 frames
+    static Bytes cursorMovie(); // 2 frames, 13 x 7
     static Bytes bumperWav();  // PCM 16-bit mono
     static Bytes musicOgg();   // Vorbis stereo 44,100 Hz, fixed serial
 

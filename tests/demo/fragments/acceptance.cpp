@@ -68,7 +68,7 @@ std::string message(DemoLogic& logic, const std::string& name, const std::string
 
 void demoFragment_acceptance(DemoLogic& logic) {
     for (const char* needed :
-         {"balls", "launcher", "mover", "plunger_ctrl", "pop_1", "saver", "nudge", "hs_list", "hs_console",
+         {"balls", "launcher", "mover", "plunger_ctrl", "pop_1", "saver", "nudge", "hs_list", "hs_console", "dmd_bonus",
           "hs_settings", "board", "sv_int", "dmd_message_channel", "dmd_bumper_hit", "flipper_ctrl",
           "flip_left", "flip_right"})
         if (!logic.has(needed))
@@ -186,7 +186,10 @@ void demoFragment_acceptance(DemoLogic& logic) {
     logic.connect(start, "Signal9", "acc_ready_no", "cast");
     probe(logic, "acc_bmi", "extraBallAccepted", "extraLit", "void");
 
-    // Messages and bookings.
+    // Messages and bookings. A message that replaces the bumper's award ends it, and the bonus
+    // that the award's end raises would put the award back beside the new message in the same
+    // step (their dots mixed): the bonus scores without a message.
+    logic.none("dmd_bonus", "msg");
     const std::string saved = tap(logic, "saver", "ballSaved", "VOID");
     probe(logic, saved, "Signal2", "ballSaved", "void");
     logic.connect(saved, "Signal3", message(logic, "saved", "DEMO_SAVED"), "emit");

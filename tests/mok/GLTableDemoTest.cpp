@@ -12,6 +12,7 @@
 #include "App/UserProfileProcesses.h"
 #include "PhysicsDescriptors/PhysicsDescriptors.h"
 #include "PlatformLib/Process.h"
+#include "Table/PlayTable.h"
 #include "Table/TableLog.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
@@ -156,6 +157,37 @@ TEST_F(DemoHostTest, TheBinaryLogicIsReadWhenBothFormsAreThere) {
     Qo::String file = table->GetGLFileName();
     EXPECT_TRUE(Qo::PureString(file.getText(), file.getLength()).endsWith(Qo::PureString("skeleton.bgl")));
     EXPECT_NE(gltest::FindKey(*table, "t4"), nullptr);
+}
+
+// The host's frame is the product's: the logic host's PreProcess, the played table's own step
+// (here its resume countdown, which holds the physics until it has run out), PostProcess with
+// whether the physics ran.
+TEST_F(DemoHostTest, TheHostRunsTheProductFramesStepsInTheProductsOrder) {
+    qotest::DemoTable demo;
+    demo.logic = qotest::demoLogic({"physics", "host"});
+    qotest::DemoTableHost runner(demo, qotest::DemoTableHost::Gpu::None);
+    Start(runner);
+    ASSERT_TRUE(table);
+    PlayTable* play = table->GetPlayTable();
+    ASSERT_NE(play, nullptr);
+    runner.table = play;
+    std::vector<std::string> steps;
+    runner.logicBefore = [&](float step) {
+        steps.push_back("pre");
+        table->PreProcess(step);
+    };
+    runner.logicAfter = [&](float step, bool ran) {
+        steps.push_back(ran ? "post, ran" : "post, held");
+        table->PostProcess(step, ran);
+    };
+    play->countdown = 2;
+    std::vector<bool> ran;
+    for (int i = 0; i < 4; ++i)
+        ran.push_back(runner.frame());
+    EXPECT_EQ(ran, (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(play->countdown, -1);
+    EXPECT_EQ(steps, (std::vector<std::string>{"pre", "post, held", "pre", "post, held", "pre", "post, held", "pre",
+                                               "post, ran"}));
 }
 
 TEST_F(DemoHostTest, AStoredGameMidPlayRestoresAndContinuesBitIdentically) {

@@ -24,9 +24,9 @@ namespace acceptance {
 // The probes the record keeps: the game's own and the saver's, the nudge's and the stuck-ball
 // barrier's.
 inline bool Recorded(const std::string& probe) {
-    static const std::set<std::string> others = {
-        "saver_on",        "saver_off", "saver_ballSaved", "nudge_tiltWarn", "nudge_tiltReached",
-        "barrier_Escaped", "sb_added",  "extra_ball",      "nudge_reseted"};
+    static const std::set<std::string> others = {"saver_on",       "saver_off",         "saver_ballSaved",
+                                                 "nudge_tiltWarn", "nudge_tiltReached", "barrier_Escaped",
+                                                 "sb_added",       "extra_ball",        "nudge_reseted"};
     return probe.rfind("game.", 0) == 0 || others.count(probe) != 0;
 }
 

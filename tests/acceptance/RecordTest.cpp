@@ -3,8 +3,8 @@
 // own main loop; the probe lines ("frame probe value") must equal
 // tests/acceptance/data/game_signals.txt, a mismatch shown as a line diff, and the display
 // frames their goldens. The game stored mid-way and restored into a fresh program gives the
-// rest of the record line for line and the same final scores. QO_WRITE_ACCEPTANCE_RECORDS=1 (exactly) rewrites the
-// record and the goldens and fails; under CI=true it is refused.
+// rest of the record line for line and the same final scores. QO_WRITE_ACCEPTANCE_RECORDS=1 (exactly)
+// rewrites the record and the goldens and fails; under CI=true it is refused.
 
 #include "acceptance/GameScript.h"
 #include "acceptance/Records.h"
@@ -126,9 +126,9 @@ TEST_F(GameRecordTest, TheScriptedGameGivesItsRecordAndItsDisplayFrames) {
     // save, the extra ball, balls 2 and 3 of the first game, balls 1 to 3 of the second; a
     // warning in the first game, two and the tilt in the second).
     const std::vector<std::pair<std::string, int>> story = {
-        {"game.start", 2},        {"game.launch 0", 8},    {"saver_on", 2},        {"game.extraLit", 2},
-        {"game.ballSaved", 1},    {"game.shootAgain", 1},  {"game.tiltWarn 1", 2}, {"game.initialsDone", 2},
-        {"game.gameOver", 2},     {"game.tiltWarn 2", 1},  {"game.tilt", 1},       {"game.tiltOver", 1}};
+        {"game.start", 2},     {"game.launch 0", 8},   {"saver_on", 2},        {"game.extraLit", 2},
+        {"game.ballSaved", 1}, {"game.shootAgain", 1}, {"game.tiltWarn 1", 2}, {"game.initialsDone", 2},
+        {"game.gameOver", 2},  {"game.tiltWarn 2", 1}, {"game.tilt", 1},       {"game.tiltOver", 1}};
     size_t at = 0;
     for (const auto& [event, times] : story) {
         int count = 0;
@@ -164,8 +164,8 @@ TEST_F(GameRecordTest, TheScriptedGameGivesItsRecordAndItsDisplayFrames) {
     for (const std::string& body : afterTilt)
         if (body.rfind("barrier_Escaped", 0) != 0)
             events.push_back(body);
-    EXPECT_EQ(events, (std::vector<std::string>{"game.tilt 0", "saver_off 0", "game.tiltOver 0", "nudge_reseted 0",
-                                                "game.ball 0"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"game.tilt 0", "saver_off 0", "game.tiltOver 0",
+                                                "nudge_reseted 0", "game.ball 0"}));
     fs::remove_all(rig.home());
 }
 

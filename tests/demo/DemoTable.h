@@ -163,8 +163,8 @@ public:
     static const std::vector<MenuText>& gameTexts();
     static Bytes blinkMovie();  // 3 frames
     static Bytes cursorMovie(); // 2 frames, 13 x 7
-    static Bytes bumperWav();  // PCM 16-bit mono
-    static Bytes musicOgg();   // Vorbis stereo 44,100 Hz, fixed serial
+    static Bytes bumperWav();   // PCM 16-bit mono
+    static Bytes musicOgg();    // Vorbis stereo 44,100 Hz, fixed serial
 
     // The logic of the named fragments (see DemoLogic.h).
     static DemoLogicFile logicOf(const std::vector<std::string>& fragments) { return demoLogic(fragments); }

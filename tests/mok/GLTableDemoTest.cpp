@@ -186,8 +186,8 @@ TEST_F(DemoHostTest, TheHostRunsTheProductFramesStepsInTheProductsOrder) {
         ran.push_back(runner.frame());
     EXPECT_EQ(ran, (std::vector<bool>{false, false, false, true}));
     EXPECT_EQ(play->countdown, -1);
-    EXPECT_EQ(steps, (std::vector<std::string>{"pre", "post, held", "pre", "post, held", "pre", "post, held", "pre",
-                                               "post, ran"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"pre", "post, held", "pre", "post, held", "pre", "post, held",
+                                               "pre", "post, ran"}));
 }
 
 TEST_F(DemoHostTest, AStoredGameMidPlayRestoresAndContinuesBitIdentically) {

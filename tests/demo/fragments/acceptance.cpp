@@ -68,9 +68,9 @@ std::string message(DemoLogic& logic, const std::string& name, const std::string
 
 void demoFragment_acceptance(DemoLogic& logic) {
     for (const char* needed :
-         {"balls", "launcher", "mover", "plunger_ctrl", "pop_1", "saver", "nudge", "hs_list", "hs_console", "dmd_bonus",
-          "hs_settings", "board", "sv_int", "dmd_message_channel", "dmd_bumper_hit", "flipper_ctrl",
-          "flip_left", "flip_right"})
+         {"balls", "launcher", "mover", "plunger_ctrl", "pop_1", "saver", "nudge", "hs_list", "hs_console",
+          "dmd_bonus", "hs_settings", "board", "sv_int", "dmd_message_channel", "dmd_bumper_hit",
+          "flipper_ctrl", "flip_left", "flip_right"})
         if (!logic.has(needed))
             throw std::invalid_argument(std::string("the acceptance fragment needs ") + needed);
 

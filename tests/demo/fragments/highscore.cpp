@@ -56,8 +56,9 @@ void demoFragment_highscore(DemoLogic& logic) {
             .reference("hs_console", "selectableFont", "dmd_menu_font")
             .reference("hs_console", "selector", "hs_cursor")
             .number("hs_console", "selector_width", "7");
-        for (const auto& [key, text, y] : {std::tuple<const char*, const char*, const char*>{"hs_prompt", "DEMO_ENTER", "2"},
-                                           {"hs_name", "", "10"}})
+        for (const auto& [key, text, y] :
+             {std::tuple<const char*, const char*, const char*>{"hs_prompt", "DEMO_ENTER", "2"},
+              {"hs_name", "", "10"}})
             logic.object(key, "DMING_Text")
                 .text(key, "msg", text)
                 .reference(key, "font", "dmd_menu_font")

@@ -135,7 +135,8 @@ GLScoreListPVP::Array GLScoreListPVP::ParseValueInternal(GLEngine* engine, const
             good = false;
             break;
         }
-        const ScoreboardEntry entry = ElementProvider().ParseValue(engine, Qo::PureString(p + i, close - i + 1));
+        const ScoreboardEntry entry =
+            ElementProvider().ParseValue(engine, Qo::PureString(p + i, close - i + 1));
         if (m_ElementProvider.GetErrorFlag()) {
             good = false;
             break;

@@ -75,9 +75,14 @@ inline const std::vector<Step> script = {
     {"game.gameOver 0", 3, KeyPad::Plunger, Action::Release},
     {"", 60, KeyPad::Start, Action::Press},
     {"", 2, KeyPad::Start, Action::Release},
-    // The second game: ball 1 plunged, then three nudges tilt the table (two warnings first);
-    // the tilted ball drains without its ball-out sequence, the tilt ends and ball 2 waits;
-    // balls 2 and 3 each plunged; the initials "AAA" (four selects) end the game.
+    // The second game: ball 1 and its extra ball plunged; ball 2 plunged, then three nudges
+    // tilt the table (two warnings first); the tilted ball drains without its ball-out
+    // sequence, the tilt ends and ball 3 waits; it is plunged; the initials "AAA" (four
+    // selects) end the game.
+    {"game.ball 0", 30, KeyPad::Plunger, Action::Press},
+    {"", 30, KeyPad::Plunger, Action::Release},
+    {"game.shootAgain 0", 30, KeyPad::Plunger, Action::Press},
+    {"", 30, KeyPad::Plunger, Action::Release},
     {"game.ball 0", 30, KeyPad::Plunger, Action::Press},
     {"", 30, KeyPad::Plunger, Action::Release},
     {"game.launch 0", 10, KeyPad::NudgeLeft, Action::Press},
@@ -86,9 +91,7 @@ inline const std::vector<Step> script = {
     {"", 1, KeyPad::NudgeLeft, Action::Release},
     {"", 10, KeyPad::NudgeLeft, Action::Press},
     {"", 1, KeyPad::NudgeLeft, Action::Release},
-    {"game.ball 0", 30, KeyPad::Plunger, Action::Press},
-    {"", 30, KeyPad::Plunger, Action::Release},
-    {"game.ball 0", 30, KeyPad::Plunger, Action::Press},
+    {"game.tiltOver 0", 30, KeyPad::Plunger, Action::Press},
     {"", 30, KeyPad::Plunger, Action::Release},
     {"game.initial  --", 60, KeyPad::Plunger, Action::Press},
     {"", 3, KeyPad::Plunger, Action::Release},

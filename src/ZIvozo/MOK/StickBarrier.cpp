@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 GL_IMPLEMENT_TARGET(StickBarrier)
 

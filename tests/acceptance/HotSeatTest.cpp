@@ -32,7 +32,7 @@ fs::path Scratch(const std::string& name) {
 
 std::string Narrow(const GLUcs2& text) {
     std::string out;
-    for (unsigned i = 0; i < text.GetLength(); ++i)
+    for (int i = 0; i < int(text.GetLength()); ++i)
         out += char(text.GetText()[i]);
     return out;
 }

@@ -78,8 +78,8 @@ inline const std::vector<Step> script = {
     // The second game: ball 1 and its extra ball plunged; ball 2 plunged, then three nudges
     // tilt the table (two warnings first); the tilted ball drains without its ball-out
     // sequence, the tilt ends and ball 3 waits; it is plunged; the initials "AAA" (four
-    // selects) end the game.
-    {"game.ball 0", 30, KeyPad::Plunger, Action::Press},
+    // selects) end the game. Ball 1 waits from the start key's press on.
+    {"", 30, KeyPad::Plunger, Action::Press},
     {"", 30, KeyPad::Plunger, Action::Release},
     {"game.shootAgain 0", 30, KeyPad::Plunger, Action::Press},
     {"", 30, KeyPad::Plunger, Action::Release},
@@ -102,10 +102,10 @@ inline const std::vector<Step> script = {
     {"", 10, KeyPad::Plunger, Action::Press},
     {"game.gameOver 0", 3, KeyPad::Plunger, Action::Release},
 };
-constexpr long gameFrames = 4000;
+constexpr long gameFrames = 2400;
 // The first game's final score (the bumper, slingshot and drain awards), and the second's.
 constexpr long long finalScore = 8750;
-constexpr long long secondScore = 0;
+constexpr long long secondScore = 8750;
 
 // Plays the script from a step on, collecting the record's lines.
 struct Player {

@@ -1,14 +1,11 @@
 // A hot-seat game of two players on the demo table, played through the program's own start-up
-// and main loop (see GameRig.h) as the menus start one: the keys serve every ball the game
+// and main loop (see GameRig.h), started as the menus start one: the keys serve every ball the game
 // waits with, each player's first bumper hit lights his extra ball, and each player enters
 // the initials "AAA" when the game asks for them.
 
 #include "acceptance/GameScript.h"
 
-#include "GUI/GUI.h"
-#include "GUI/GUIScreen.h"
-#include "GUI/GUIScreenCollection.h"
-#include "KEL_GUI/Screens/HSResultScreen.h"
+#include "App/ShellSeams.h"
 #include "Qo/Ucs2.h"
 #include "ZIvozo/MOK/BallManager.h"
 #include "glcore/support/LogicHarness.h"
@@ -37,24 +34,27 @@ std::string Narrow(const GLUcs2& text) {
     return out;
 }
 
-// The players and scores the hot-seat result screen lists, by player number from 1.
-std::map<int, long long> ResultScreenPlayers() {
-    std::map<int, long long> out;
-    Qo::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(Qo::PureString("Screens"));
-    auto* collection = dynamic_cast<GUI::cGUIScreenCollection*>(layer.get());
-    GUI::cGUIScreen* screen =
-        collection ? collection->GetScreenByName(Qo::PureString("HSResultScreen")) : nullptr;
-    auto* result = screen ? dynamic_cast<cHSResultScreen*>(screen->GetHandler()) : nullptr;
-    for (int i = 0; result && i < result->GetPlayerCount(); ++i)
-        out[result->GetPlayer(i).m_Player] = result->GetPlayer(i).m_Score;
-    return out;
-}
+// What the table hands to the hot-seat result screen: the players by number from 1 and their
+// scores. The rig's GUI frame is the shell's inert one; this one only also keeps the results.
+struct Results : Seams::GuiFrame {
+    std::map<int, long long> players;
+    void setHotseatResults(const int* numbers, const unsigned long long* scores, int count) override {
+        for (int i = 0; i < count; ++i)
+            players[numbers[i]] = (long long)scores[i];
+    }
+};
 
 TEST(HotSeatGame, TwoPlayersTakeTurnsPerBallKeepWhatIsTheirsAndBothEnterTheirInitials) {
     gltest::HarnessProbe::Log().clear();
     GameRig rig(Scratch("hotseat"));
     ASSERT_TRUE(rig.start(120, 2));
     GLTable& table = *rig.table();
+    Results results;
+    struct Restore {
+        Seams::GuiFrame* frame;
+        ~Restore() { Seams::current.guiFrame = frame; }
+    } restore{Seams::current.guiFrame};
+    Seams::current.guiFrame = &results;
     auto* manager = gltest::Find<BallManager>(table, "balls");
     ASSERT_NE(manager, nullptr);
     const HighScoreList listBefore = HighScores(table);
@@ -110,8 +110,9 @@ TEST(HotSeatGame, TwoPlayersTakeTurnsPerBallKeepWhatIsTheirsAndBothEnterTheirIni
     std::vector<std::pair<int, std::string>> order;
     for (const Turn& t : turns)
         order.emplace_back(t.player, t.ball);
-    EXPECT_EQ(order, (std::vector<std::pair<int, std::string>>{
-                         {0, "BALL 1"}, {1, "BALL 1"}, {0, "BALL 2"}, {1, "BALL 2"}, {0, "BALL 3"}, {1, "BALL 3"}}));
+    EXPECT_EQ(order,
+              (std::vector<std::pair<int, std::string>>{
+                  {0, "BALL 1"}, {1, "BALL 1"}, {0, "BALL 2"}, {1, "BALL 2"}, {0, "BALL 3"}, {1, "BALL 3"}}));
     // Each player's first bumper hit lights his own extra ball, played in his first turn; his
     // score is what his turns scored.
     long long scored[2] = {};
@@ -130,7 +131,7 @@ TEST(HotSeatGame, TwoPlayersTakeTurnsPerBallKeepWhatIsTheirsAndBothEnterTheirIni
     EXPECT_EQ(entries, (std::vector<std::string>{"0", "1"}));
     EXPECT_EQ(HighScores(table), WithEntry(WithEntry(listBefore, "AAA", scored[0]), "AAA", scored[1]));
     // The result lists both players with their scores.
-    EXPECT_EQ(ResultScreenPlayers(), (std::map<int, long long>{{1, scored[0]}, {2, scored[1]}}));
+    EXPECT_EQ(results.players, (std::map<int, long long>{{1, scored[0]}, {2, scored[1]}}));
     fs::remove_all(rig.home());
 }
 

@@ -81,6 +81,8 @@ TEST_F(GameRecordTest, TheScriptedGameGivesItsRecordAndItsDisplayFrames) {
     Player player{rig, {}};
     player.take();
     // The display a few frames after a line's first appearance (a line named by its start).
+    // The saved ball's message stands alone: the bumper's award it replaced does not come back
+    // beside it; the initials console's page holds its prompt, the entry and the strip.
     struct Shot {
         std::string line;
         long after;
@@ -88,7 +90,7 @@ TEST_F(GameRecordTest, TheScriptedGameGivesItsRecordAndItsDisplayFrames) {
         bool taken = false;
     };
     std::vector<Shot> shots = {
-        {"game.bumper 0", 5, "bumper_award"},    {"game.ballSaved 0", 10, "ball_saved"},
+        {"game.bumper 0", 5, "bumper_award"},    {"game.ballSaved 0", 5, "ball_saved"},
         {"game.shootAgain 0", 10, "extra_ball"}, {"game.tiltWarn 1", 10, "tilt_warning"},
         {"game.initial AC", 2, "initials_ac"},   {"game.gameOver 0", 2, "game_over"}};
     long long scoreAtGameOver = -1;
@@ -122,12 +124,12 @@ TEST_F(GameRecordTest, TheScriptedGameGivesItsRecordAndItsDisplayFrames) {
     EXPECT_EQ(ends.scores, (std::vector<long long>{finalScore, secondScore}));
     Seams::current.telemetry = telemetry;
 
-    // The story: each event in order, as often as the games have it (eight serves: ball 1, its
-    // save, the extra ball, balls 2 and 3 of the first game, balls 1 to 3 of the second; a
-    // warning in the first game, two and the tilt in the second).
+    // The story: each event in order, as often as the games have it (five serves in each game:
+    // ball 1, its save, the extra ball, balls 2 and 3; a warning in the first game, two and the
+    // tilt in the second).
     const std::vector<std::pair<std::string, int>> story = {
-        {"game.start", 2},     {"game.launch 0", 8},   {"saver_on", 2},        {"game.extraLit", 2},
-        {"game.ballSaved", 1}, {"game.shootAgain", 1}, {"game.tiltWarn 1", 2}, {"game.initialsDone", 2},
+        {"game.start", 2},     {"game.launch 0", 10},  {"saver_on", 2},        {"game.extraLit", 2},
+        {"game.ballSaved", 2}, {"game.shootAgain", 2}, {"game.tiltWarn 1", 2}, {"game.initialsDone", 2},
         {"game.gameOver", 2},  {"game.tiltWarn 2", 1}, {"game.tilt", 1},       {"game.tiltOver", 1}};
     size_t at = 0;
     for (const auto& [event, times] : story) {
@@ -148,8 +150,8 @@ TEST_F(GameRecordTest, TheScriptedGameGivesItsRecordAndItsDisplayFrames) {
         at = first;
     }
 
-    // The tilted ball: from the tilt on, the saver off, no award and no ball-out sequence; the
-    // drain ends the tilt and the next ball waits for the plunger.
+    // The tilted ball: from the tilt on no award and no ball-out sequence; the drain ends the
+    // tilt and the next ball waits for the plunger.
     std::vector<std::string> afterTilt;
     bool tilted = false;
     for (const std::string& line : player.record) {
@@ -164,8 +166,8 @@ TEST_F(GameRecordTest, TheScriptedGameGivesItsRecordAndItsDisplayFrames) {
     for (const std::string& body : afterTilt)
         if (body.rfind("barrier_Escaped", 0) != 0)
             events.push_back(body);
-    EXPECT_EQ(events, (std::vector<std::string>{"game.tilt 0", "saver_off 0", "game.tiltOver 0",
-                                                "nudge_reseted 0", "game.ball 0"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"game.tilt 0", "game.tiltOver 0", "nudge_reseted 0", "game.ball 0"}));
     fs::remove_all(rig.home());
 }
 

@@ -277,7 +277,7 @@ TEST_P(DemoHostForms, ReferencesReachTheObjectsTheirNamesGive) {
 TEST_P(DemoHostForms, AScoreListInBracesReadsItsEntries) {
     const bool binary = GetParam();
     qotest::DemoTable demo;
-    demo.logic = qotest::demoLogic({"physics", "scoring"}, !binary, binary);
+    demo.logic = qotest::demoLogic({"physics", "host", "scoring"}, !binary, binary);
     demo.logic.shape = [](qotest::DemoLogic& logic) {
         logic.text("board", "ScoreList", "{{1500:12.250}, {250:20.000}}");
     };

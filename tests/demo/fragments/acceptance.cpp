@@ -1,12 +1,12 @@
 // The demo table as one playable game: the ball manager's start question answered with one
-// player (a hot-seat host gives its own count), a drain's ball-out sequence finished at once, the balls waiting beside the
-// playfield, ball 0 waiting on the serve node until the plunger's release serves it at the bumper (once per
-// ball), the flipper buttons moving the flippers, the game's first bumper hit lighting the extra ball (and
-// raising the award on the display), messages for a saved ball, an extra ball and a tilt warning on the
-// message channel, the ball-out threshold kept at a tilt, bookings of games, saves and warnings through
-// booking interfaces, and the high-score
-// check's answer for each player in turn (a finished initials entry or no high score) ending the game. Probes with the ids "game.*"
-// sit on every signal the game's record lists.
+// player (a hot-seat host gives its own count), a drain's ball-out sequence finished at once, the balls
+// waiting beside the playfield, ball 0 waiting on the serve node until the plunger's release serves it at the
+// bumper (once per ball), the flipper buttons moving the flippers, the game's first bumper hit lighting the
+// extra ball (and raising the award on the display), messages for a saved ball, an extra ball and a tilt
+// warning on the message channel, the ball-out threshold kept at a tilt, bookings of games, saves and
+// warnings through booking interfaces, and the high-score check's answer for each player in turn (a finished
+// initials entry or no high score) ending the game. Probes with the ids "game.*" sit on every signal the
+// game's record lists.
 //
 // A signal has one connection: where an earlier fragment's probe listens, a replicator takes
 // the signal and hands it to that probe first.

@@ -50,18 +50,27 @@ void demoFragment_highscore(DemoLogic& logic) {
             .text("hs_console_chars", "Value", demoInitialsCharacters);
         logic.object("hs_cursor", "DotmatrixAnimation")
             .text("hs_cursor", "filename", "cursor.dmm")
-            .number("hs_cursor", "fps", "4");
+            .number("hs_cursor", "fps", "4")
+            .number("hs_cursor", "loop_start", "0")
+            .number("hs_cursor", "loop_stop", "1")
+            .number("hs_cursor", "loop_count", "-1");
         logic.object("hs_console", "InitialsConsole")
             .reference("hs_console", "Chars", "hs_console_chars")
             .reference("hs_console", "selectableFont", "dmd_menu_font")
             .reference("hs_console", "selector", "hs_cursor")
             .number("hs_console", "selector_width", "7");
+        // The page's texts in the menu font with a blank as wide as a letter.
+        logic.object("hs_page_font", "Font")
+            .text("hs_page_font", "font_file", "menu.dmf")
+            .number("hs_page_font", "AllCaps", "True")
+            .text("hs_page_font", "Border", "Transparent")
+            .number("hs_page_font", "space2", "3");
         for (const auto& [key, text, y] :
              {std::tuple<const char*, const char*, const char*>{"hs_prompt", "DEMO_ENTER", "2"},
               {"hs_name", "", "10"}})
             logic.object(key, "DMING_Text")
                 .text(key, "msg", text)
-                .reference(key, "font", "dmd_menu_font")
+                .reference(key, "font", "hs_page_font")
                 .text(key, "x", "C")
                 .text(key, "y", y)
                 .number(key, "clipWidth", "128");

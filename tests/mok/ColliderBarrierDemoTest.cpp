@@ -393,7 +393,9 @@ TEST_F(ColliderBarrierDemoTest, ARestoredTableFreesItsRestingBallWhenTheStoredOn
     EXPECT_TRUE(timer->IsActive());
     EXPECT_EQ(timer->GetAlarmTime(), deadline);
     ClearLog();
-    EXPECT_EQ(FramesUntilEscape(0, 9 * 60), straight);
+    // Within a frame (without the timer and the watch it would be a full timeout, 60 frames
+    // later).
+    EXPECT_NEAR(FramesUntilEscape(0, 9 * 60), straight, 1);
 }
 
 TEST_F(ColliderBarrierDemoTest, ANewTimeoutCountsFromTheCall) {

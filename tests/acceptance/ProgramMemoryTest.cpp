@@ -7,7 +7,9 @@
 // Each run is the whole program in this process (`runProgram`, as the menu road); the program
 // starts once per process, so each test is run in a fresh process of its own. Under
 // AddressSanitizer that process runs without the allocator's quarantine: freed blocks kept back
-// for a quarter of a gigabyte would be resident growth no program of ours owns.
+// for a quarter of a gigabyte would be resident growth no program of ours owns. The driver's
+// rasterizer threads are on there: without them a software driver draws a full scene at once
+// and the growth this guards against stays hidden below a scene's size.
 
 #include "acceptance/GameScript.h"
 
@@ -105,8 +107,9 @@ void RunWatched(const fs::path& home, std::vector<std::string> extra, Watch& wat
     EXPECT_EQ(status, 0);
 }
 
-// Runs the named test of this suite again in a fresh process (sanitizer builds: without the
-// quarantine); true when it passed.
+// Runs the named test of this suite again in a fresh process, with the software driver's
+// rasterizer threads as a player's machine has them (the suite's own environment turns them off)
+// and, in sanitizer builds, without the quarantine; true when it ran there.
 bool RunAlone(const std::string& test) {
     if (std::getenv("QO_MEMORY_RUN"))
         return false;
@@ -114,7 +117,8 @@ bool RunAlone(const std::string& test) {
     asan += std::string(asan.empty() ? "" : ":") + "quarantine_size_mb=0";
     const fs::path log = fs::temp_directory_path() / ("qo-memory-" + std::to_string(getpid()) + ".txt");
     const bool passed =
-        RunInFreshProcess({{"QO_MEMORY_RUN", "1"}, {"ASAN_OPTIONS", asan}}, "ProgramMemory." + test, log);
+        RunInFreshProcess({{"QO_MEMORY_RUN", "1"}, {"ASAN_OPTIONS", asan}, {"LP_NUM_THREADS", "4"}},
+                          "ProgramMemory." + test, log);
     std::ifstream in(log);
     std::stringstream text;
     text << in.rdbuf();

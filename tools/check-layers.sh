@@ -1,43 +1,101 @@
 #!/usr/bin/env bash
-# Fails, naming the file and the include, when a lower layer includes a higher one.
-# Layers, lowest first: the engine (qo/, src/ScriptVM/) <- the platform library
-# (src/Process/) <- the table logic (src/ZIvozo/) <- the table runtime <- the game (the
-# GUI library src/GUI/ and its script binding src/Squirrel/ among it).
-# Each line: a folder, then the include prefixes its files may not use.
+# Fails, naming the file and the include, when a folder includes one that lies above it, and
+# names every folder of code under qo/ and src/ that has no row here (and every row whose
+# folder is gone). The rows are the folders lowest first, as the map in ARCHITECTURE.md lists
+# them: a folder may include the folders of its own row and of the rows before it, never
+# those of a row after it.
+# Each row: its folders, then the include prefixes that name them (none for the engine,
+# whose headers are all included as "Qo/...").
 set -euo pipefail
 cd "$(dirname "$0")/.."
-rules=(
-    "qo/|PlatformLib/ ZIvozo/ ScriptVM/ Process/ App/ Physics/ Table/ GUI/ Squirrel/ src/"
-    "src/ScriptVM/|PlatformLib/ ZIvozo/ Process/ App/ Physics/ Table/ GUI/ Squirrel/"
-    "src/Process/|ZIvozo/ App/ Physics/ Table/ GUI/ Squirrel/"
-    "src/ZIvozo/Common/|Physics/ Table/ ZIvozo/MOK"
-    "src/DotMatrix/|ZIvozo/MOK GUI/ Squirrel/"
-    "src/PhysicsDescriptors/|ZIvozo/MOK GUI/ Squirrel/"
-    "src/App/|ZIvozo/MOK KEL_GUI/"
-    "src/GUI/|KEL_GUI/ Main/"
-    "src/Table/|ZIvozo/MOK"
-    "src/Physics/|ZIvozo/MOK"
-    "src/ZIvozo/MOK/|Main/"
-    "src/ZIvozo/MOK/DotMatrix/|Main/ GUI/ Squirrel/"
-    "src/KEL_GUI/|Main/"
+rows=(
+    # engine
+    "qo/include/Qo/ qo/source/foundation/ qo/source/_linux/ qo/source/rendering/ qo/source/rendering/_linux/ qo/source/models/ qo/source/audio/ qo/source/audio/_linux/|"
+    "src/ScriptVM/|ScriptVM/"
+    # platform library
+    "src/Process/PlatformLib/|PlatformLib/"
+    # table logic
+    "src/ZIvozo/Common/Core/|ZIvozo/Common/Core/"
+    "src/ZIvozo/Common/FunctionCall/|ZIvozo/Common/FunctionCall/"
+    "src/ZIvozo/Common/Logic/|ZIvozo/Common/Logic/"
+    "src/ZIvozo/Common/LogicControl/|ZIvozo/Common/LogicControl/"
+    # GUI library: the script binding below the run-time class records that use it
+    "src/Squirrel/|Squirrel/"
+    "src/GUI/ src/GUI/Components/ src/GUI/Font/ src/GUI/Layout/ src/GUI/RTISystem/|GUI/"
+    # table runtime
+    "src/Physics/|Physics/"
+    "src/App/|App/"
+    "src/Sound/|Sound/"
+    "src/DotMatrix/|DotMatrix/"
+    "src/PhysicsDescriptors/|PhysicsDescriptors/"
+    "src/Table/|Table/"
+    # game
+    "src/ZIvozo/MOK/ src/ZIvozo/MOK/DotMatrix/ src/ZIvozo/MOK/Lights/ src/ZIvozo/MOK/OnlineConfig/ src/ZIvozo/MOK/OperatorMenu/ src/ZIvozo/MOK/Sound/ src/ZIvozo/MOK/TableServices/|ZIvozo/MOK/"
+    "src/ZIvozo/MOK3/|ZIvozo/MOK3/"
+    "src/KEL_GUI/ src/KEL_GUI/Components/ src/KEL_GUI/Events/ src/KEL_GUI/Layers/ src/KEL_GUI/MainMenu/ src/KEL_GUI/MenuSets/ src/KEL_GUI/MsgBox/ src/KEL_GUI/Screens/ src/KEL_GUI/Skin/|KEL_GUI/"
+    # the program
+    "src/Main/|Main/"
 )
+# The engine never reaches into src/, not even by a relative path.
+engine_extra="src/"
+sources=(-name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' -o -name '*.inl')
 failed=0
-for rule in "${rules[@]}"; do
-    folder=${rule%%|*}
-    [[ -d $folder ]] || continue
-    for prefix in ${rule#*|}; do
-        # an include whose path names the higher layer's folder, relative paths included
-        while IFS= read -r hit; do
-            [[ -z $hit ]] && continue
-            echo "layer check: ${hit%%:*} includes ${hit#*:} (not allowed below ${prefix%/})"
-            failed=1
-        done < <(grep -rHoE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]([^\">]*/)?${prefix}[^\">]*[\">]" \
-            --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.c' "$folder" |
-            sed -E 's/:[[:space:]]*#[[:space:]]*include[[:space:]]*/:/' || true)
+# The files of code, by folder (with its trailing slash).
+declare -A code=()
+while IFS= read -r file; do
+    code[${file%/*}/]+="$file"$'\n'
+done < <(find qo src -type f \( "${sources[@]}" \) | sort)
+declare -A ruled=()
+for ((i = 0; i < ${#rows[@]}; i++)); do
+    # the prefixes of every row above this one
+    forbidden=()
+    for ((j = i + 1; j < ${#rows[@]}; j++)); do
+        forbidden+=(${rows[j]#*|})
     done
+    [[ $i == 0 ]] && forbidden+=("$engine_extra")
+    files=()
+    for folder in ${rows[i]%%|*}; do
+        ruled[$folder]=1
+        if [[ ! -d $folder ]]; then
+            echo "layer check: $folder has a row but does not exist (remove its row)"
+            failed=1
+            continue
+        fi
+        while IFS= read -r file; do
+            [[ -n $file ]] && files+=("$file")
+        done <<<"${code[$folder]:-}"
+    done
+    ((${#files[@]} == 0 || ${#forbidden[@]} == 0)) && continue
+    alternation=${forbidden[*]}
+    alternation=${alternation// /|}
+    # an include whose path names a higher folder, relative paths included
+    while IFS= read -r hit; do
+        [[ -z $hit ]] && continue
+        file=${hit%%:*}
+        include=${hit#*:}
+        include="${include#*include}"
+        include="${include#"${include%%[![:space:]]*}"}"
+        above=""
+        for prefix in "${forbidden[@]}"; do
+            if [[ $include =~ [\"\<]([^\"\>]*/)?$prefix ]]; then
+                above=${prefix%/}
+                break
+            fi
+        done
+        echo "layer check: $file includes $include (not allowed below $above)"
+        failed=1
+    done < <(grep -HoE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]([^\">]*/)?(${alternation})[^\">]*[\">]" \
+        "${files[@]}" || true)
+done
+# Every folder that holds code has a row.
+for folder in "${!code[@]}"; do
+    if [[ -z ${ruled[$folder]:-} ]]; then
+        echo "layer check: $folder has no row: give it one in tools/check-layers.sh and in ARCHITECTURE.md"
+        failed=1
+    fi
 done
 if ((failed)); then
-    echo "layer check failed: a lower layer includes a higher one (see ARCHITECTURE.md)"
+    echo "layer check failed (see ARCHITECTURE.md)"
     exit 1
 fi
 echo "layer check: passed"

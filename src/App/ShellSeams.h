@@ -4,7 +4,9 @@
 // subsystem. Each seam holds exactly the calls the start-up, the main loop and the start-up
 // steps make; its defaults do nothing, except where a seam says its default is the real thing. A subsystem,
 // when it arrives, replaces its seam's implementation (or the calls themselves); tests install recording
-// ones.
+// ones. This header is the seams alone: the shell's files that call them include it, so the
+// defaults that are real (and reach those files) live apart, in ShellSeamDefaults.cpp, with the
+// seams in use and reset().
 
 #include "PlatformLib/Process.h"
 

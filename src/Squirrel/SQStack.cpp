@@ -44,9 +44,6 @@ int PushToSQStack(SQVM* vm, const Qo::PureString& value) {
 int PushToSQStack(SQVM*, const Qo::PureUcs2&) {
     return -1;
 }
-int PushToSQStack(SQVM*, cObjectPtr value) {
-    return gSQVM.PushObject(value) ? 1 : 0;
-}
 
 // Only a positive index inside the frame, or a negative one, is read.
 static bool readable(SQVM* vm, int index) {
@@ -82,13 +79,14 @@ Qo::PureString PopStringFromSQStack(SQVM* vm, int index) {
     return Qo::PureString(text, int(std::strlen(text)));
 }
 
-cObjectPtr PopObjectFromSQStack(SQVM* vm, int index) {
-    void* pointer = nullptr;
-    void* tag = nullptr;
+bool PopInstanceFromSQStack(SQVM* vm, int index, void*& pointer, void*& tag) {
+    void* p = nullptr;
+    void* t = nullptr;
     ScriptVM::Type type;
     if (!readable(vm, index) || !ScriptVM::getType(vm, index, type) || type != ScriptVM::Type::Instance ||
-        !ScriptVM::getUserPointer(vm, index, pointer) || !ScriptVM::getTypeTag(vm, index, tag) || !pointer ||
-        !tag)
-        return cObjectPtr();
-    return cObjectPtr(pointer, static_cast<cClassRTIBase*>(tag));
+        !ScriptVM::getUserPointer(vm, index, p) || !ScriptVM::getTypeTag(vm, index, t) || !p || !t)
+        return false;
+    pointer = p;
+    tag = t;
+    return true;
 }

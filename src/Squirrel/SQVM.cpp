@@ -1,9 +1,7 @@
 #include "Squirrel/SQVM.h"
 
-#include "GUI/RTISystem/ClassRTI.h"
-#include "GUI/RTISystem/RTILog.h"
-#include "GUI/RTISystem/RTIProperty.h"
 #include "Qo/Log.h"
+#include "Squirrel/SQStack.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -130,63 +128,6 @@ cSQRef cSQVM::CreateFunction(SQFUNCTION function, const char* name, const char* 
     }
     ScriptVM::storeSlot(m_VM, -3);
     return closure;
-}
-
-cSQRef cSQVM::CreateClass(cClassRTIBase* record, SQFUNCTION get, SQFUNCTION set, SQFUNCTION call) {
-    cSQRef klass;
-    if (!m_VM)
-        return klass;
-    const int top = ScriptVM::getTop(m_VM);
-    const Qo::StringZeroTerminator<256> className(record->m_Name);
-    ScriptVM::pushRoot(m_VM);
-    ScriptVM::pushString(m_VM, className, -1);
-    ScriptVM::newClass(m_VM);
-    klass.Set(m_VM, -1);
-    ScriptVM::setTypeTag(m_VM, -1, record);
-    if (!ScriptVM::storeSlot(m_VM, -3)) {
-        ScriptVM::setTop(m_VM, top);
-        klass.Release();
-        return klass;
-    }
-    klass.Push(m_VM);
-    CreateFunction(set, "_set", "sn|b|s", nullptr, 0);
-    CreateFunction(get, "_get", "s", nullptr, 0);
-    for (int i = 0; i < record->m_Properties.count; ++i) {
-        cRTIProperty* property = record->m_Properties[i];
-        if (!property->IsFunction())
-            continue;
-        const Qo::StringZeroTerminator<256> name(property->m_Name);
-        ScriptVM::pushString(m_VM, name, -1);
-        ScriptVM::pushInteger(m_VM, i);
-        ScriptVM::newNativeClosure(m_VM, call, 1);
-        ScriptVM::setArgumentMask(m_VM, -1, "*");
-        static_cast<cRTIFunctionProperty*>(property)->m_ScriptFunction.Set(m_VM, -1);
-        ScriptVM::storeSlot(m_VM, -3);
-    }
-    ScriptVM::setTop(m_VM, top);
-    return klass;
-}
-
-bool cSQVM::PushObject(cObjectPtr object) {
-    if (!m_VM || object.IsNull() || object.rti->m_ScriptClass.IsNull())
-        return false;
-    const int top = ScriptVM::getTop(m_VM);
-    object.rti->m_ScriptClass.Push(m_VM);
-    if (!ScriptVM::newInstance(m_VM, -1) || !ScriptVM::setUserPointer(m_VM, -1, object.object)) {
-        ScriptVM::setTop(m_VM, top);
-        return false;
-    }
-    ScriptVM::remove(m_VM, -2);
-    return true;
-}
-
-cSQRef cSQVM::CreateObjectRef(cObjectPtr object) {
-    cSQRef instance;
-    if (PushObject(object)) {
-        instance.Set(m_VM, -1);
-        ScriptVM::pop(m_VM, 1);
-    }
-    return instance;
 }
 
 // ---- cSQScript ----

@@ -11,6 +11,13 @@ typedef int (*SQFUNCTION)(SQVM* vm);
 
 class cClassRTIBase;
 struct cObjectPtr;
+namespace Qo {
+class Log;
+}
+
+// The "squirrel" log (script errors). Never destroyed: a log destroyed after the root log at
+// exit would unlink from a dead root.
+extern Qo::Log& log_squirrel;
 
 // A counted reference to one object of a VM.
 class cSQRef {
@@ -50,10 +57,14 @@ public:
     cSQRef CompileBuffer(const Qo::PureString& source, const Qo::PureString& name);
     // Fetches the last error and drops it (the error function has logged it already).
     void PrintLastError();
-    cSQRef CreateClass(cClassRTIBase* record, SQFUNCTION get, SQFUNCTION set, SQFUNCTION call);
     // Stores a native closure under name in the table or class on top of the stack.
     cSQRef CreateFunction(SQFUNCTION function, const char* name, const char* typeMask, void* userData,
                           int size);
+
+    // The run-time class records' side of the VM, defined with the records
+    // (GUI/RTISystem/ClassRTI.cpp), which sit above the VM: a record's script class, and an
+    // object's script instance.
+    cSQRef CreateClass(cClassRTIBase* record, SQFUNCTION get, SQFUNCTION set, SQFUNCTION call);
     // [+1] an instance of the record's script class over the object; false (stack as before)
     // for the null pair or a record without script class.
     bool PushObject(cObjectPtr object);

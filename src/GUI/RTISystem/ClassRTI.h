@@ -57,6 +57,12 @@ struct cObjectPtr {
     bool SetValue(const Qo::PureString& name, float value) const;
 };
 
+// An object's moves on the script stack (beside the plain values' of Squirrel/SQStack.h).
+// gSQVM.PushObject: 1 pushed, 0 for the null pair.
+int PushToSQStack(SQVM* vm, cObjectPtr value);
+// The object of an instance with both user pointer and type tag; the null pair otherwise.
+cObjectPtr PopObjectFromSQStack(SQVM* vm, int index);
+
 // One way of viewing objects of a class as an interface class.
 class cInterfaceDefinitionBase {
 public:

@@ -1,13 +1,13 @@
 #pragma once
 
-// The "rti" log (records, properties, the configuration serializer) and the "squirrel" log
-// (script errors).
+// The "rti" log (records, properties, the configuration serializer); the "squirrel" log
+// (script errors) comes with the script VM's header.
 
 #include "Qo/Log.h"
+#include "Squirrel/SQVM.h"
 
 // Never destroyed: a log destroyed after the root log at exit would unlink from a dead root.
 extern Qo::Log& log_rti;
-extern Qo::Log& log_squirrel;
 
 template <class... P> void RTILogWarning(const char* pattern, const P&... parameters) {
     if (log_rti.isEnabled(Qo::LogLevel_WARNING)) {

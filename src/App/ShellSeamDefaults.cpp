@@ -1,3 +1,6 @@
+// The seams in use and their defaults. Apart from ShellSeams.h, which the shell's files include:
+// the defaults reach those files (the applet, the controller, the game flow, the tables).
+
 #include "App/ShellSeams.h"
 
 #include "App/PlatformUtilities.h"

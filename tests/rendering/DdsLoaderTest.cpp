@@ -2,7 +2,9 @@
 #include "Qo/InputStream.h"
 #include "Qo/Texture.h"
 
+#include "support/CountingNew.h"
 #include "support/FakeInputStream.h"
+#include "support/LogLines.h"
 #include "writers/TextureFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +91,19 @@ TEST(DdsLoader, ACubeReadsExactlyTheFacesItListsAndZeroesTheOthers) {
     ASSERT_NE(cube, nullptr);
     EXPECT_EQ(TextureBytes(cube->pixels, cube->pixels + 24),
               (TextureBytes{0, 0, 0, 0, 30, 20, 10, 40, 0, 0, 0, 0, 0, 0, 0, 0, 70, 60, 50, 80, 0, 0, 0, 0}));
+}
+
+TEST(DdsLoader, ACubeMapWithoutAFaceIsRefusedBeforeItsFacesAreAllocated) {
+    // The header alone (128 bytes) of an 8192 x 8192 BGRA cube that lists no face: six faces
+    // of 256 MiB would be allocated for nothing.
+    const TextureBytes file = DdsWriter::bgra32(8192, 8192).cube(0).file({});
+    ASSERT_EQ(file.size(), 128u);
+    qotest::LogLines lines(Qo::log_bitmap_dds);
+    qotest::AllocationCounter counter;
+    EXPECT_EQ(load(file), nullptr);
+    EXPECT_LT(counter.bytesAllocated(), 1 << 20);
+    ASSERT_EQ(lines.lines.size(), 1u);
+    EXPECT_NE(lines.lines[0].find("cube map without a face"), std::string::npos) << lines.lines[0];
 }
 
 TEST(DdsLoader, EveryVariantOutsideTheTableIsRefused) {

@@ -1,5 +1,5 @@
 #include "App/Application.h"
-#include "App/PlatformUtilities.h"
+#include "App/SaveLeftovers.h"
 
 #include "App/DisplayManager.h"
 #include "App/GameFlow.h"

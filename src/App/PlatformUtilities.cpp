@@ -139,33 +139,8 @@ Qo::String getUserDefaultsPath() {
     return madeFolder(xdgFolder("XDG_CONFIG_HOME", ".config"));
 }
 
-int removeSaveLeftovers() {
-    Qo::String folders[5];
-    folders[0] = getDocumentPath();
-    if (folders[0].getLength() > 0) {
-        folders[1] = folders[0];
-        folders[1] += Qo::PureString("/Library");
-    }
-    char data[4096];
-    const int n = PlatformLib::Linux::GetDataFolder(data, int(sizeof(data)));
-    if (n > 0)
-        folders[2] = Qo::String(data, n);
-    folders[3] = xdgFolder("XDG_CACHE_HOME", ".cache");
-    folders[4] = xdgFolder("XDG_CONFIG_HOME", ".config");
-    int removed = 0;
-    for (int i = 0; i < 5; ++i) {
-        if (folders[i].getLength() == 0)
-            continue;
-        bool seen = false;
-        for (int j = 0; j < i; ++j)
-            seen = seen || folders[j] == folders[i];
-        CText folder(folders[i]);
-        if (!seen && folder.fits)
-            removed += PlatformLib::Linux::RemoveSaveLeftovers(folder.get());
-    }
-    if (removed > 0)
-        log_platform.log_(Qo::LogLevel_NOTICE, "removed %n temporary files of interrupted saves", removed);
-    return removed;
+Qo::String xdgAppFolder(const char* variable, const char* fallback) {
+    return xdgFolder(variable, fallback);
 }
 
 Qo::String getDeviceUID() {

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the shell needs of the device on Linux: the library, caches and user-defaults
-// folders and the sweep of interrupted saves in them, a stable device identifier, the physical memory, backup
+// folders, a stable device identifier, the physical memory, backup
 // exclusion, one launcher that hands web addresses to the desktop, and pings sent from a worker. Addresses
 // from the catalogue and the configuration reach the launcher only after a check, and never through a shell.
 
@@ -17,11 +17,9 @@ Qo::String getLibraryCachesPath();
 // "$XDG_CONFIG_HOME/<app folder>", else "$HOME/.config/<app folder>".
 Qo::String getUserDefaultsPath();
 
-// Start-up: removes the temporary files that saves interrupted by a crash or a kill left in
-// this program's own folders (the documents and their "Library", the data, caches and
-// user-defaults folders; not below them). Only files named as the safe save names its
-// temporary files go; nothing is created. Returns how many went.
-int removeSaveLeftovers();
+// "$<variable>/<app folder>" when the variable holds an absolute path, else
+// "$HOME/<fallback>/<app folder>"; empty when neither is known. Nothing is created.
+Qo::String xdgAppFolder(const char* variable, const char* fallback);
 
 // A UUID made the first time and kept in the user-defaults file (0600, saved atomically),
 // so every call and every later run give the same one. Empty when it can be neither read

@@ -173,10 +173,11 @@ TablePhysicsValues TableFactoryInterface::GetTablePhysicsValues() const {
     const float slice = d->GetPhysicsSlice();
     if (std::isfinite(slice) && slice >= minPhysicsSlice)
         v.physicsSlice = slice;
-    else if (log_physics.isEnabled(Qo::LogLevel_ERROR)) {
+    else if (Physics::log_physics.isEnabled(Qo::LogLevel_ERROR)) {
         const Qo::FormatParameter values[3] = {slice, minPhysicsSlice, v.physicsSlice};
-        log_physics.logArray_(Qo::LogLevel_ERROR,
-                              "Table physics: PhysicsSlice %n refused (at least %n); it stays %n", 3, values);
+        Physics::log_physics.logArray_(Qo::LogLevel_ERROR,
+                                       "Table physics: PhysicsSlice %n refused (at least %n); it stays %n", 3,
+                                       values);
     }
     v.nSnappingIterations = iterationCount(d->GetNSnappingIterations());
     v.nBluntIterations = iterationCount(d->GetNBluntIterations());

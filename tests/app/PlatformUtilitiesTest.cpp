@@ -1,6 +1,7 @@
 #include "App/PlatformUtilities.h"
 #include "App/FeedbackMail.h"
 #include "App/OSFeatures.h"
+#include "App/SaveLeftovers.h"
 
 #include "App/Applet.h"
 #include "App/CatalogueSeams.h"

@@ -876,9 +876,9 @@ TEST_F(ParticleEmitterTest, AModelOfAThousandLargestEmittersLoadsWithinSixtyFour
         ASSERT_TRUE(loadModel(model, file));
         ASSERT_EQ(model.nodes.getCount(), 1001);
         auto& emitter = dynamic_cast<Qo::Fp::EffectElement_ParticleEmitter&>(*model.nodes[1]);
-        ASSERT_NE(emitter.emitter, nullptr);
-        EXPECT_EQ(emitter.emitter->capacity, 16384);
-        EXPECT_EQ(emitter.emitter->particleRoom, ParticleEmitter::initialParticleRoom);
+        ASSERT_NE(emitter.emitter(), nullptr);
+        EXPECT_EQ(emitter.emitter()->capacity, 16384);
+        EXPECT_EQ(emitter.emitter()->particleRoom, ParticleEmitter::initialParticleRoom);
     }
     EXPECT_LT(counter.bytesAllocated(), 64ll << 20);
 }

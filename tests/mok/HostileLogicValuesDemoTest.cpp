@@ -169,7 +169,7 @@ TEST_F(HostileLogicValuesDemoTest, EachValueIsRefusedOrGuardedAndTheFramesStayFi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        qotest::LogLines physicsLines(log_physics), tableLines(log_table);
+        qotest::LogLines physicsLines(Physics::log_physics), tableLines(log_table);
         ASSERT_TRUE(Start(c.shape)) << runner->error();
         c.play(*this);
         std::feclearexcept(FE_DIVBYZERO | FE_INVALID);

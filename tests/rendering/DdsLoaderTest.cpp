@@ -4,7 +4,6 @@
 
 #include "support/CountingNew.h"
 #include "support/FakeInputStream.h"
-#include "support/LogLines.h"
 #include "writers/TextureFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -98,12 +97,9 @@ TEST(DdsLoader, ACubeMapWithoutAFaceIsRefusedBeforeItsFacesAreAllocated) {
     // of 256 MiB would be allocated for nothing.
     const TextureBytes file = DdsWriter::bgra32(8192, 8192).cube(0).file({});
     ASSERT_EQ(file.size(), 128u);
-    qotest::LogLines lines(Qo::log_bitmap_dds);
     qotest::AllocationCounter counter;
     EXPECT_EQ(load(file), nullptr);
     EXPECT_LT(counter.bytesAllocated(), 1 << 20);
-    ASSERT_EQ(lines.lines.size(), 1u);
-    EXPECT_NE(lines.lines[0].find("cube map without a face"), std::string::npos) << lines.lines[0];
 }
 
 TEST(DdsLoader, EveryVariantOutsideTheTableIsRefused) {

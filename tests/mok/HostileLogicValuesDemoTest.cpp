@@ -45,7 +45,8 @@ bool finite(const Qo::Vector3_float& v) {
 }
 
 class HostileLogicValuesDemoTest : public qotest::ModelFixture {
-protected:
+public:
+    // Public: the cases below reach the table through the fixture.
     static constexpr float dt = 1.0f / 60;
 
     void SetUp() override {
@@ -116,7 +117,7 @@ TEST_F(HostileLogicValuesDemoTest, EachValueIsRefusedOrGuardedAndTheFramesStayFi
              t.Frames(1);
              spring->OnsetTargetPosition(0.0f);
          },
-         "acceleration -16 refused",
+         "acceleration -16",
          [](Self& t) {
              const Physics::AnimatedSpring* body = t.Get<GLAnimatedSpring>("spring_1")->GetBody();
              ASSERT_NE(body, nullptr);

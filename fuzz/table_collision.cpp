@@ -12,6 +12,7 @@
 #include "Qo/TypeRegistry.h"
 #include "Table/Table.h"
 
+#include <initializer_list>
 #include <stddef.h>
 #include <stdint.h>
 

@@ -18,6 +18,7 @@
 #include "ZIvozo/Common/Core/GLSaveConstants.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace qotest {
 

@@ -55,8 +55,9 @@ run_target() { # run_target NAME: runs one target over its seeds, then for the g
     seconds=$(target_seconds "$name")
     # a target's dictionary of tokens, when it has one
     [[ -f "fuzz/${name#fuzz_}.dict" ]] && dictionary=(-dict="fuzz/${name#fuzz_}.dict")
-    "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-        "${dictionary[@]}" "$build/corpus/${name#fuzz_}" >"$build/$name.log" 2>&1 && return 0
+    # A size bomb is a finding: one allocation above 256 MB, or the whole run above 2 GB.
+    "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -malloc_limit_mb=256 -rss_limit_mb=2048 \
+        -print_final_stats=0 "${dictionary[@]}" "$build/corpus/${name#fuzz_}" >"$build/$name.log" 2>&1 && return 0
     { tail -n 60 "$build/$name.log"; echo "fuzz: $name failed"; } >"$build/$name.failed"
     return 1
 }

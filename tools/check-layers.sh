@@ -38,6 +38,13 @@ rows=(
 )
 # The engine never reaches into src/, not even by a relative path.
 engine_extra="src/"
+# Folders that never include some lower ones all the same: the dot-matrix device, the physics
+# descriptors and the display objects draw nothing of the GUI library.
+also=(
+    "src/DotMatrix/|GUI/ Squirrel/"
+    "src/PhysicsDescriptors/|GUI/ Squirrel/"
+    "src/ZIvozo/MOK/DotMatrix/|GUI/ Squirrel/"
+)
 sources=(-name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' -o -name '*.inl')
 failed=0
 # The files of code, by folder (with its trailing slash).
@@ -45,30 +52,20 @@ declare -A code=()
 while IFS= read -r file; do
     code[${file%/*}/]+="$file"$'\n'
 done < <(find qo src -type f \( "${sources[@]}" \) | sort)
-declare -A ruled=()
-for ((i = 0; i < ${#rows[@]}; i++)); do
-    # the prefixes of every row above this one
-    forbidden=()
-    for ((j = i + 1; j < ${#rows[@]}; j++)); do
-        forbidden+=(${rows[j]#*|})
-    done
-    [[ $i == 0 ]] && forbidden+=("$engine_extra")
-    files=()
-    for folder in ${rows[i]%%|*}; do
-        ruled[$folder]=1
-        if [[ ! -d $folder ]]; then
-            echo "layer check: $folder has a row but does not exist (remove its row)"
-            failed=1
-            continue
-        fi
+
+# check "FOLDERS" WHY PREFIXES...: fails every include of the folders' files that names one of
+# the prefixes, relative paths included; WHY words the failure.
+check() {
+    local folder file hit include prefix above alternation why=$2
+    local -a files=() forbidden=("${@:3}")
+    for folder in $1; do
         while IFS= read -r file; do
             [[ -n $file ]] && files+=("$file")
         done <<<"${code[$folder]:-}"
     done
-    ((${#files[@]} == 0 || ${#forbidden[@]} == 0)) && continue
+    ((${#files[@]} == 0 || ${#forbidden[@]} == 0)) && return 0
     alternation=${forbidden[*]}
     alternation=${alternation// /|}
-    # an include whose path names a higher folder, relative paths included
     while IFS= read -r hit; do
         [[ -z $hit ]] && continue
         file=${hit%%:*}
@@ -82,10 +79,31 @@ for ((i = 0; i < ${#rows[@]}; i++)); do
                 break
             fi
         done
-        echo "layer check: $file includes $include (not allowed below $above)"
+        echo "layer check: $file includes $include (${why/\%s/$above})"
         failed=1
     done < <(grep -HoE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]([^\">]*/)?(${alternation})[^\">]*[\">]" \
         "${files[@]}" || true)
+}
+
+declare -A ruled=()
+for ((i = 0; i < ${#rows[@]}; i++)); do
+    # the prefixes of every row above this one
+    forbidden=()
+    for ((j = i + 1; j < ${#rows[@]}; j++)); do
+        forbidden+=(${rows[j]#*|})
+    done
+    [[ $i == 0 ]] && forbidden+=("$engine_extra")
+    for folder in ${rows[i]%%|*}; do
+        ruled[$folder]=1
+        if [[ ! -d $folder ]]; then
+            echo "layer check: $folder has a row but does not exist (remove its row)"
+            failed=1
+        fi
+    done
+    check "${rows[i]%%|*}" "not allowed below %s" "${forbidden[@]}"
+done
+for rule in "${also[@]}"; do
+    check "${rule%%|*}" "this folder never includes %s" ${rule#*|}
 done
 # Every folder that holds code has a row.
 for folder in "${!code[@]}"; do

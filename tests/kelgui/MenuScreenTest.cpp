@@ -34,9 +34,11 @@ std::string nameOf(const Qo::PureString& s) {
 
 class RecordingMenuServices : public cMenuScreenServices {
 public:
-    void StartTutorialProcess(const Qo::Delegate<void()>& startGame) override {
+    PlatformLib::RCOReference<PlatformLib::Process>
+    StartTutorialProcess(const Qo::Delegate<void()>& startGame) override {
         calls.push_back("tutorial");
         pending = startGame;
+        return nullptr;
     }
 
     std::vector<std::string> calls;

@@ -21,6 +21,8 @@
 #include "KEL_GUI/MsgBox/GUIMsgBoxHandler.h"
 #include "Main/Program.h"
 #include "demo/DemoTable.h"
+#include "gui/support/GoldenImage.h"
+#include "gui/support/ImageTolerance.h"
 #include "gui/support/RecordingHost.h"
 #include "kelgui/support/ScreenEventRecord.h"
 
@@ -122,6 +124,19 @@ struct Watch {
 };
 Watch* Watch::current = nullptr;
 
+// How many pixels of two frames of one size differ by more than the GUI images' tolerance in a
+// colour channel.
+long DifferingPixels(const qotest::Image& a, const qotest::Image& b) {
+    long missed = 0;
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
+        const qotest::Rgba &p = a.pixels[i], &q = b.pixels[i];
+        missed += std::abs(p.r - q.r) > qotest::imageChannelTolerance ||
+                  std::abs(p.g - q.g) > qotest::imageChannelTolerance ||
+                  std::abs(p.b - q.b) > qotest::imageChannelTolerance;
+    }
+    return missed;
+}
+
 // A home folder of this process with the game data folder "data" in it.
 class MenuRun {
 public:
@@ -204,6 +219,128 @@ TEST_P(MenuRunsDoublePlay, ThePageStartsTheTableOnceWhenPlayIsPressedTwice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gaps, MenuRunsDoublePlay, ::testing::Range(1, 9));
+
+// ---- a table that cannot be loaded ----
+
+enum class Damage { CutShort, RandomEntries };
+
+class MenuRunsUnloadableTable : public ::testing::TestWithParam<Damage> {};
+
+// The package keeps its directory and its description (so the table is listed): cut to a third,
+// or every entry but those under "meta/" replaced by as many random bytes. The road of the menu
+// smoke run: the table page, Play (the tutorial, skipped), the loading screen; the box is answered
+// with Enter; then the page and Play once more.
+TEST_P(MenuRunsUnloadableTable, PlayEndsTheLoadingScreenWithABoxAndTheCollection) {
+    const Damage damage = GetParam();
+    MenuRun run(damage == Damage::CutShort ? "cut" : "random-entries");
+    qotest::DemoTable demo = qotest::DemoTable::playable();
+    if (damage == Damage::CutShort) {
+        const qotest::Bytes bytes = demo.packageBytes("demo.qop");
+        std::ofstream(run.data() / "demo.qop", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size() / 3));
+    } else {
+        std::mt19937 random(145);
+        for (const auto& [name, bytes] : demo.entries("demo.qop")) {
+            if (name.rfind("meta/", 0) == 0)
+                continue;
+            std::vector<uint8_t> noise(bytes.size());
+            for (uint8_t& b : noise)
+                b = uint8_t(random());
+            demo.set("demo.qop", name, noise);
+        }
+        demo.writeTable(run.data().string());
+    }
+    // The profile as it is on disk once the failure shows (the tutorial offer saved it).
+    std::string before;
+    bool seen = false;
+    // The collection with the focus on the demo before Play and after the last box: the menus draw
+    // as before.
+    qotest::Image collection, collectionAfter;
+    run.watch.each = [&](long frame) {
+        if (frame == 305)
+            collection = qotest::readBackImage(320, 240);
+        if (frame == 850)
+            collectionAfter = qotest::readBackImage(320, 240);
+        const cGUIMsgBoxInstance* box = cGUIMsgBoxHandler::Get()->GetChannel(1)->GetShownBox();
+        if (seen || box == nullptr || qotest::Utf8(box->m_Text) != "This table cannot be loaded.")
+            return;
+        seen = true;
+        const fs::path profile = FindProfile(run.home);
+        before = profile.empty() ? "(none)" : ReadBytes(profile);
+    };
+    const std::string keys = ToTablePage(280) + Press(390, "enter") + Press(470, "backspace") +
+                             Press(560, "enter") + Press(620, "enter") + Press(700, "enter") +
+                             Press(780, "enter");
+    ASSERT_EQ(run.Run(keys, 850), 0) << run.watch.Text();
+    const Watch& watch = run.watch;
+    EXPECT_EQ(watch.tables, 0) << watch.Text();
+    const long loading = watch.FirstAfter(0, "LoadingScreen");
+    const long box = watch.FirstAfter(loading, "box This table cannot be loaded.");
+    ASSERT_GT(loading, 0) << watch.Text();
+    ASSERT_GT(box, loading) << watch.Text();
+    const long back = watch.FirstAfter(box, "CollectionScreen");
+    EXPECT_GT(back, 560) << watch.Text();
+    // The menus take keys as before: the page again, Play again (the tutorial seen: at once), the
+    // same end.
+    const long again = watch.FirstAfter(watch.FirstAfter(back, "TableScreen"), "LoadingScreen");
+    EXPECT_GT(again, 700) << watch.Text();
+    EXPECT_GT(
+        watch.FirstAfter(watch.FirstAfter(again, "box This table cannot be loaded."), "CollectionScreen"),
+        780)
+        << watch.Text();
+    // The focus frame's glow pulses: the two differ there (some 600 pixels); a menu that is not
+    // drawn differs in most of the matrix and the buttons.
+    EXPECT_LT(DifferingPixels(collection, collectionAfter), 320 * 240 / 50)
+        << "the collection is not drawn as before the failure";
+    // Nothing of the failed table reached the profile: not while the program ran, not at its end.
+    const fs::path profile = FindProfile(run.home);
+    ASSERT_FALSE(profile.empty());
+    EXPECT_TRUE(ReadBytes(profile) == before) << "the profile changed after the failure";
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, MenuRunsUnloadableTable,
+                         ::testing::Values(Damage::CutShort, Damage::RandomEntries),
+                         [](const ::testing::TestParamInfo<Damage>& info) {
+                             return info.param == Damage::CutShort ? "CutShort" : "RandomEntries";
+                         });
+
+// ---- random keys ----
+
+// Presses one after another from the splash's second clip on: a key held 1 to 4 frames, then 1 to
+// 8 frames with no key. Every key of the menus and the table; Enter eight times as likely as any
+// other.
+std::string RandomKeys(unsigned seed, long from, long to) {
+    static const char* const keys[] = {"enter", "up",     "down", "left",   "right", "backspace", "escape",
+                                       "home",  "lshift", "z",    "rshift", "m",     "space",     "s"};
+    constexpr unsigned enterWeight = 8, others = std::size(keys) - 1;
+    std::mt19937 random(seed);
+    std::string lines;
+    for (long frame = from;;) {
+        const unsigned pick = random() % (enterWeight + others);
+        const char* key = pick < enterWeight ? keys[0] : keys[1 + pick - enterWeight];
+        const long held = 1 + long(random() % 4), rest = 1 + long(random() % 8);
+        if (frame + held >= to)
+            break;
+        lines += std::to_string(frame) + " " + key + " down\n" + std::to_string(frame + held) + " " + key +
+                 " up\n";
+        frame += held + rest;
+    }
+    return lines;
+}
+
+// With this seed the keys page through the tutorial at the first Play and go from the menus into
+// the table and back more than once (the record is printed on a failure).
+TEST(MenuRuns, ThreeThousandFramesOfRandomKeysThroughMenusAndTablesEndNormally) {
+    MenuRun run("random");
+    qotest::DemoTable::playable().writeTable(run.data().string());
+    constexpr long frames = 3000;
+    ASSERT_EQ(run.Run(RandomKeys(2, 200, frames), frames), 0) << run.watch.Text();
+    const Watch& watch = run.watch;
+    // Through a table and back to the menus.
+    const long table = watch.FirstAfter(0, "flow GameFlowObject_Table");
+    EXPECT_GT(table, 0) << watch.Text();
+    EXPECT_GT(watch.FirstAfter(table, "flow cGUIMainMenuGameFlowObject"), table) << watch.Text();
+}
 
 } // namespace
 } // namespace acceptance

@@ -185,11 +185,6 @@ void cMenuScreen::SetupNodes() {
 }
 
 void cMenuScreen::StartActivation() {
-    // Shown again after a game was handed over: that start has ended (the loading screen gave
-    // up on it). An offer still running keeps the start busy (the tutorial brings this screen
-    // back before it ends).
-    if (m_GameStart == GameStart_HandedOver)
-        m_GameStart = GameStart_Idle;
     ActivateButtonLayer();
     if (cGameGUIQOAnim* anim = KELWidgets::AnimOf(m_Anim)) {
         KELWidgets::PoseAtEnd(anim, KELWidgets::ClipIndex(anim, "in"));
@@ -212,6 +207,15 @@ void cMenuScreen::StartActivation() {
     m_MenuSwitchPending = false;
     if (m_NavigationLayout != nullptr)
         m_NavigationLayout->SetFocused(nullptr);
+}
+
+void cMenuScreen::Deactivated() {
+    // The page is gone once the game it handed over is on its way: shown again (the loading
+    // screen gave up on the table), Play works again. An offer still running keeps the start busy:
+    // the tutorial takes the page away and brings it back before the offer ends.
+    if (m_GameStart == GameStart_HandedOver)
+        m_GameStart = GameStart_Idle;
+    cDelayedActivationScreen::Deactivated();
 }
 
 void cMenuScreen::ActivateMenu(int index) {

@@ -172,6 +172,7 @@ public:
     void OnInitialize(Qo::LoadRepository& repository) override;
     void SetupNodes() override;
     void StartActivation() override;
+    void Deactivated() override;
     void OnUpdate(float dt) override;
     void OnComponentEvent(int kind, int id) override;
 
@@ -236,8 +237,9 @@ public:
 
 private:
     // A Play pressed again before the first one ended would start a second offer and a second
-    // game; so a start is busy from the press until the offer hands the game over (and stays so
-    // until the screen is shown again) or fails. The offer refers to this screen: it goes with it.
+    // game; so a start is busy from the press until the offer has handed the game over and the
+    // screen has gone, or until the hand-over failed. The offer refers to this screen: it goes
+    // with it.
     enum eGameStart { GameStart_Idle, GameStart_Offer, GameStart_HandedOver };
     eGameStart m_GameStart = GameStart_Idle;
     PlatformLib::RCOReference<PlatformLib::Process> m_TutorialProcess;

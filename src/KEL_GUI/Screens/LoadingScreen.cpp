@@ -234,7 +234,8 @@ void cLoadingScreen::FollowChange() {
             return;
         m_ChangeRequested = false;
         KELGUILogWarning("loading screen: the table cannot be loaded; back to the collection");
-        m_FailureBox = new cGUIMsgBoxProcess(Qo::PureString("TABLE_LOAD_FAILED"), kFailureKind, kFailurePriority, 0);
+        m_FailureBox =
+            new cGUIMsgBoxProcess(Qo::PureString("TABLE_LOAD_FAILED"), kFailureKind, kFailurePriority, 0);
         m_FailureBox->AddFunction(Qo::PureString("MBOK"), 0, cGUIMsgBoxProcess::Callback());
         return;
     }

@@ -83,6 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         done += n;
     }
 
+    // A header got through the prelude into the framing reader: it delivered a payload or
+    // refused the header.
+    if (failed || !sink->payloads.empty())
+        fuzzReached();
+
     qotest::WireCodec reference = aes ? qotest::WireCodec(qotest::golden::transportKey) : qotest::WireCodec();
     reference.feed(stream);
     if (reference.failed() != failed || reference.takePayloads() != sink->payloads)

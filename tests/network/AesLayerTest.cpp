@@ -64,10 +64,12 @@ TEST(AesLayer, AStreamCutIntoAnyPiecesDecodesAsTheWhole) {
     const std::vector<std::vector<size_t>> cuts = {{1}, {7}, {15}, {17}, {6536}, {1, 7, 15, 17, 6536}};
     for (const auto& pieces : cuts) {
         Chain chain(true);
+        // Each piece is deciphered where it lies, in a copy of its own.
+        Bytes copy = stream;
         size_t at = 0;
-        for (size_t k = 0; at < stream.size(); ++k) {
-            size_t piece = std::min(pieces[k % pieces.size()], stream.size() - at);
-            ASSERT_EQ(chain.receive(Bytes(stream.begin() + long(at), stream.begin() + long(at + piece))), 0);
+        for (size_t k = 0; at < copy.size(); ++k) {
+            size_t piece = std::min(pieces[k % pieces.size()], copy.size() - at);
+            ASSERT_EQ(chain.entry()->NIOReceive(reinterpret_cast<char*>(copy.data() + at), int(piece)), 0);
             at += piece;
         }
         EXPECT_EQ(chain.cipher->GetRemainderLength(), 0);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using PlatformLib::CommunicationBuffer;
 using qotest::Bytes;
 using qotest::Chain;
@@ -204,16 +206,39 @@ TEST(Framing, MorePushedBackBytesThanCanBeHeldFailTheStream) {
 
 TEST(Framing, ACallThatNeedsAHundredthPassFailsAfterIt) {
     // Packets of 65,538 bytes: each pass after the first takes 131,076 more bytes and
-    // delivers two packets, so 198 packets need 99 passes and 199 need 100.
+    // delivers two packets, so 198 packets need 99 passes and 199 need 100. Some 13 MB go
+    // through, so the payloads are checked where they are delivered instead of kept.
+    struct FillCheckingTop : PlatformLib::NetworkIO {
+        FillCheckingTop() : NetworkIO(Qo::PureString("FillCheckingTop"), nullptr, nullptr) {}
+        int NIOReceive(char* data, int len) override {
+            const char fill = char(delivered++);
+            wrong += len != 65535 || data[0] != fill || memcmp(data, data + 1, size_t(len - 1)) != 0;
+            return 0;
+        }
+        int NIOGetSendBufferSize(int len) override { return len; }
+        PlatformLib::RCOReference<PlatformLib::WriteBuffer> NIOCreateSendBuffer(int) override {
+            return PlatformLib::RCOReference<PlatformLib::WriteBuffer>();
+        }
+        int NIOSend(char*, int) override { return 5; }
+        int delivered = 0;
+        int wrong = 0;
+    };
+    const size_t frameSize = 3 + 65535;
+    std::vector<char> stream(199 * frameSize);
+    for (size_t i = 0; i < 199; ++i) {
+        char* frame = stream.data() + i * frameSize;
+        frame[0] = char(0xFF);
+        frame[1] = char(0xFF);
+        frame[2] = 0;
+        memset(frame + 3, int(uint8_t(i)), 65535);
+    }
     for (int packets : {198, 199}) {
-        std::vector<Bytes> frames;
-        for (int i = 0; i < packets; ++i)
-            frames.push_back(qotest::writeFrame(Bytes(65535, uint8_t(i)), 0));
-        Chain chain(false);
-        EXPECT_EQ(chain.receive(qotest::joined(frames)), packets == 198 ? 0 : 5) << packets;
+        PlatformLib::PPtr<FillCheckingTop> top(new FillCheckingTop());
+        PlatformLib::PPtr<PlatformLib::OrskIO> framing(new PlatformLib::OrskIO(nullptr, top));
+        EXPECT_EQ(framing->NIOReceive(stream.data(), int(size_t(packets) * frameSize)), packets == 198 ? 0 : 5)
+            << packets;
         // The hundredth pass still delivers what it took in.
-        ASSERT_EQ(chain.top->received.size(), size_t(packets));
-        for (int i = 0; i < packets; ++i)
-            ASSERT_EQ(chain.top->received[size_t(i)], Bytes(65535, uint8_t(i))) << i;
+        EXPECT_EQ(top->delivered, packets);
+        EXPECT_EQ(top->wrong, 0);
     }
 }

@@ -235,7 +235,8 @@ TEST(Framing, ACallThatNeedsAHundredthPassFailsAfterIt) {
     for (int packets : {198, 199}) {
         PlatformLib::PPtr<FillCheckingTop> top(new FillCheckingTop());
         PlatformLib::PPtr<PlatformLib::OrskIO> framing(new PlatformLib::OrskIO(nullptr, top));
-        EXPECT_EQ(framing->NIOReceive(stream.data(), int(size_t(packets) * frameSize)), packets == 198 ? 0 : 5)
+        EXPECT_EQ(framing->NIOReceive(stream.data(), int(size_t(packets) * frameSize)),
+                  packets == 198 ? 0 : 5)
             << packets;
         // The hundredth pass still delivers what it took in.
         EXPECT_EQ(top->delivered, packets);

@@ -343,6 +343,14 @@ TEST(Socket, AClosedSocketAnswersWithoutTouchingTheSystem) {
 }
 
 TEST(Socket, CreateWithNoFreeDescriptorSays3) {
+    // The sanitizer's type checks open a pipe the first time they meet a class, which fails
+    // without free descriptors: the socket is made, and a first one created, beforehand.
+    PPtr<LinuxSocket> socket(new LinuxSocket());
+    {
+        PPtr<LinuxSocket> first(new LinuxSocket());
+        ASSERT_EQ(first->Create(PlatformLib::IPv4, false), 0);
+        first->Close(false);
+    }
     // Lower the limit to the lowest free descriptor number: no new descriptor fits.
     int probe = open("/dev/null", O_RDONLY);
     ASSERT_GE(probe, 0);
@@ -352,7 +360,6 @@ TEST(Socket, CreateWithNoFreeDescriptorSays3) {
     rlimit tight = previous;
     tight.rlim_cur = rlim_t(probe);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-    PPtr<LinuxSocket> socket(new LinuxSocket());
     const int code = socket->Create(PlatformLib::IPv4, false);
     setrlimit(RLIMIT_NOFILE, &previous);
     EXPECT_EQ(code, 3);

@@ -64,7 +64,8 @@ std::string Text(const Section& s, const char* name) {
 }
 
 ReadBuffer Reader(const std::vector<uint8_t>& bytes) {
-    RCOReference<DataBuffer> copy = DataBuffer::Copy(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+    RCOReference<DataBuffer> copy =
+        DataBuffer::Copy(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
     return ReadBuffer{PPtr<DataBuffer>(copy)};
 }
 

@@ -42,7 +42,8 @@ std::string Hex(const Bytes& b) {
 }
 
 bool InBuffer(const Qo::PureString& text, const DataBuffer& buffer) {
-    return text.getText() >= buffer.GetData() && text.getText() + text.getLength() <= buffer.GetData() + buffer.GetLength();
+    return text.getText() >= buffer.GetData() &&
+           text.getText() + text.getLength() <= buffer.GetData() + buffer.GetLength();
 }
 
 bool LoadText(Serializer& serializer, const std::string& text) {
@@ -53,8 +54,8 @@ bool LoadText(Serializer& serializer, const std::string& text) {
 
 TEST(GameServerSections, DefaultsAreWrittenByteForByte) {
     ASSERT_EQ(Vectors().size(), 25u);
-    const std::vector<uint32_t> sizes = {5, 46, 93, 7,  42, 5, 25, 5, 2,  37, 2, 19, 20,
-                                         23, 7, 24, 2, 2, 2, 13, 4, 29, 4, 21, 5};
+    const std::vector<uint32_t> sizes = {5,  46, 93, 7, 42, 5, 25, 5, 2,  37, 2,  19, 20,
+                                         23, 7,  24, 2, 2,  2, 13, 4, 29, 4,  21, 5};
     for (size_t i = 0; i < Vectors().size(); ++i) {
         const qotest::GameServerSectionVector& v = Vectors()[i];
         SCOPED_TRACE(v.typeName);
@@ -144,7 +145,8 @@ TEST(GameServerSections, ReadsRefuseBadValuesAndKeepWhatTheyReachedBeforeTheFail
              EXPECT_EQ(r.GetUserScore(), 2);
              EXPECT_EQ(r.GetSeason(), 3u);
          }},
-        {"data count past the end", "MatchupGetUserInfoResponse", "01 07 08 0001 00000001 00000001 00000005 0102",
+        {"data count past the end", "MatchupGetUserInfoResponse",
+         "01 07 08 0001 00000001 00000001 00000005 0102",
          [](Section& s) {
              auto& r = static_cast<MatchupGetUserInfoResponseSection&>(s);
              EXPECT_EQ(r.GetRank(), 1u);
@@ -164,7 +166,8 @@ TEST(GameServerSections, ReadsRefuseBadValuesAndKeepWhatTheyReachedBeforeTheFail
              EXPECT_EQ(Str(e.GetParameters()), "a=1");
          }},
         {"owned text count past the end", "ScoreboardCreateRequest",
-         "01 03 'Old' 00 01 00 00 <ScoreboardCreateRequest> <ScoreboardCreateRequest> <ScoreboardCreateRequest> "
+         "01 03 'Old' 00 01 00 00 <ScoreboardCreateRequest> <ScoreboardCreateRequest> "
+         "<ScoreboardCreateRequest> "
          "000F4240 00000000 00000001 0005 'p'",
          [](Section& s) {
              auto& r = static_cast<ScoreboardCreateRequestSection&>(s);
@@ -307,7 +310,8 @@ TEST(GameServerSections, DatesDefaultToTheMomentTheClassWasSetUp) {
 
 TEST(GameServerSections, ReadTextsAreViewsIntoTheBufferAndOwnedTextsAreCopies) {
     const Bytes event = VectorBytes(Of("NewsFeedEvent").filled);
-    RCOReference<DataBuffer> source = DataBuffer::Copy(reinterpret_cast<const char*>(event.data()), int(event.size()));
+    RCOReference<DataBuffer> source =
+        DataBuffer::Copy(reinterpret_cast<const char*>(event.data()), int(event.size()));
     ReadBuffer rb{PPtr<DataBuffer>(source)};
     NewsFeedEventSection e;
     {

@@ -15,7 +15,8 @@ namespace sectiontabletest {
 class DataBlockSection : public Section {
     PLATFORMLIB_SECTION(DataBlockSection, Section)
 public:
-    DataBlockSection(const Qo::PureString& name = Qo::PureString(), bool reset = true) : Section(name, false) {
+    DataBlockSection(const Qo::PureString& name = Qo::PureString(), bool reset = true)
+        : Section(name, false) {
         SetupInstance(GetDescStatic(), reset);
     }
 };
@@ -105,9 +106,12 @@ TEST(GameServerSectionTable, ClassesAreQueuedTogetherInTableOrderAndBuiltByTheFi
 
     // Every class whose array holds another comes after that element class.
     const std::vector<std::pair<std::string, std::string>> holders = {
-        {"ScoreboardListRequest", "ScoreboardFilter"},   {"ScoreboardResultList", "ScoreboardResult"},
-        {"ScoreboardGetAllScoreResponse", "ScoreEntry"}, {"MatchupStartResponse", "MatchupOpponent"},
-        {"MatchupFinishResponse", "MatchupDetails"},     {"ScorePoolList", "ScorePool"},
+        {"ScoreboardListRequest", "ScoreboardFilter"},
+        {"ScoreboardResultList", "ScoreboardResult"},
+        {"ScoreboardGetAllScoreResponse", "ScoreEntry"},
+        {"MatchupStartResponse", "MatchupOpponent"},
+        {"MatchupFinishResponse", "MatchupDetails"},
+        {"ScorePoolList", "ScorePool"},
         {"NewsFeedData", "NewsFeedEvent"},
     };
     auto row = [](const std::string& typeName) {

@@ -32,47 +32,47 @@ struct GameServerSectionVector {
 #define GSV_SCOREBOARD_FILTER_DEFAULT "01 04 00 0000"
 #define GSV_SCOREBOARD_FILTER_FILLED                                                                         \
     "01"                                                                                                     \
-    "17"          /* PropertyID 23 "Size" */                                                                 \
-    "05"          /* Operator "SmallerOrEqual" */                                                            \
+    "17"         /* PropertyID 23 "Size" */                                                                  \
+    "05"         /* Operator "SmallerOrEqual" */                                                             \
     "0003 'abc'" /* Parameter */
 
 #define GSV_SCOREBOARD_RESULT_DEFAULT                                                                        \
     "01"                                                                                                     \
-    "00000000"                                                          /* ScoreboardID */                   \
-    "00"                                                                /* ScoreboardName */                 \
-    "0000000000000000"                                                  /* OwnerID */                        \
-    "00 00"                                                             /* OwnerName, Creator */             \
-    "00 01 00"                                                          /* Visibility, Type, ResetType */    \
-    "00"                                                                /* ResetInterval */                  \
-    "<ScoreboardResult> <ScoreboardResult> <ScoreboardResult>"          /* the three dates */                \
-    "000F4240"                                                          /* Priority 1000000 */               \
-    "00000000 00000000"                                                 /* IntProperty, StrProperty */       \
-    "00000000 00000000"                                                 /* Size, Season */                   \
-    "0000000000000000 00 0000000000000000"                              /* TopUserID, Name, Score */         \
-    "00000000 0000000000000000" /* UserRank, UserScore */
+    "00000000"                                                 /* ScoreboardID */                            \
+    "00"                                                       /* ScoreboardName */                          \
+    "0000000000000000"                                         /* OwnerID */                                 \
+    "00 00"                                                    /* OwnerName, Creator */                      \
+    "00 01 00"                                                 /* Visibility, Type, ResetType */             \
+    "00"                                                       /* ResetInterval */                           \
+    "<ScoreboardResult> <ScoreboardResult> <ScoreboardResult>" /* the three dates */                         \
+    "000F4240"                                                 /* Priority 1000000 */                        \
+    "00000000 00000000"                                        /* IntProperty, StrProperty */                \
+    "00000000 00000000"                                        /* Size, Season */                            \
+    "0000000000000000 00 0000000000000000"                     /* TopUserID, Name, Score */                  \
+    "00000000 0000000000000000"                                /* UserRank, UserScore */
 #define GSV_SCOREBOARD_RESULT_FILLED                                                                         \
     "01"                                                                                                     \
-    "00000102"                                           /* ScoreboardID */                                  \
-    "03 'Top'"                                           /* ScoreboardName */                                \
-    "0000000000000009"                                   /* OwnerID */                                       \
-    "03 'Ann' 02 'Bo'"                                   /* OwnerName, Creator */                            \
-    "01 00 01"                                           /* Friends, Latest, Periodic */                     \
-    "02 '1w'"                                            /* ResetInterval */                                 \
-    GSV_D1 GSV_D2 GSV_D3                                 /* NextResetDate, ValidFrom, ValidTo */             \
-    "00000003"                                           /* Priority */                                      \
-    "00000002 0000000000000001 FFFFFFFFFFFFFFFE"         /* IntProperty 1, -2 */                             \
-    "00000002 0001 'x' 0002 'yz'"                        /* StrProperty */                                   \
-    "00000064 00000004"                                  /* Size 100, Season 4 */                            \
-    "0000000000000010 02 'Cy' FFFFFFFFFFFFFFFB"          /* TopUserID, TopUserName, TopUserScore -5 */       \
-    "00000007 0000000123456789" /* UserRank, UserScore */
+    "00000102"                                   /* ScoreboardID */                                          \
+    "03 'Top'"                                   /* ScoreboardName */                                        \
+    "0000000000000009"                           /* OwnerID */                                               \
+    "03 'Ann' 02 'Bo'"                           /* OwnerName, Creator */                                    \
+    "01 00 01"                                   /* Friends, Latest, Periodic */                             \
+    "02 '1w'"                                    /* ResetInterval */                                         \
+        GSV_D1 GSV_D2 GSV_D3                     /* NextResetDate, ValidFrom, ValidTo */                     \
+    "00000003"                                   /* Priority */                                              \
+    "00000002 0000000000000001 FFFFFFFFFFFFFFFE" /* IntProperty 1, -2 */                                     \
+    "00000002 0001 'x' 0002 'yz'"                /* StrProperty */                                           \
+    "00000064 00000004"                          /* Size 100, Season 4 */                                    \
+    "0000000000000010 02 'Cy' FFFFFFFFFFFFFFFB"  /* TopUserID, TopUserName, TopUserScore -5 */               \
+    "00000007 0000000123456789"                  /* UserRank, UserScore */
 
 #define GSV_SCORE_ENTRY_DEFAULT "01 00000000 00000000 0000000000000000 80000000 FFFFFFFF"
 #define GSV_SCORE_ENTRY_FILLED                                                                               \
     "01"                                                                                                     \
-    "00000005 00000001"  /* ScoreboardID, Rank */                                                            \
-    "FFFFFFFFFFFFFFFF"   /* Score, unsigned */                                                               \
-    "00000003"           /* ScoreGroup */                                                                    \
-    "00000003 AABBCC" /* Data */
+    "00000005 00000001" /* ScoreboardID, Rank */                                                             \
+    "FFFFFFFFFFFFFFFF"  /* Score, unsigned */                                                                \
+    "00000003"          /* ScoreGroup */                                                                     \
+    "00000003 AABBCC"   /* Data */
 
 #define GSV_MATCHUP_OPPONENT_DEFAULT "01 01 0000000000000000 00 0000000000000000"
 #define GSV_MATCHUP_OPPONENT_FILLED                                                                          \
@@ -92,10 +92,10 @@ struct GameServerSectionVector {
 #define GSV_NEWS_FEED_EVENT_DEFAULT "01 0000000000000000 00 00 0000 <NewsFeedEvent>"
 #define GSV_NEWS_FEED_EVENT_FILLED                                                                           \
     "01"                                                                                                     \
-    "000000000000002A"         /* SenderID */                                                                \
-    "03 'Sue' 03 'lvl'"        /* SenderName, EventName */                                                   \
-    "0001 'x'"                 /* Parameters */                                                              \
-    GSV_D2 /* ExpirationDate */
+    "000000000000002A"  /* SenderID */                                                                       \
+    "03 'Sue' 03 'lvl'" /* SenderName, EventName */                                                          \
+    "0001 'x'"          /* Parameters */                                                                     \
+        GSV_D2          /* ExpirationDate */
 
 // Every type, in registration order.
 inline const std::vector<GameServerSectionVector>& gameServerSectionVectors() {
@@ -146,11 +146,11 @@ inline const std::vector<GameServerSectionVector>& gameServerSectionVectors() {
         {"MatchupOpponent", GSV_MATCHUP_OPPONENT_DEFAULT, GSV_MATCHUP_OPPONENT_FILLED},
         {"MatchupStartResponse", "01 00 00 00000000 00 00000000 0000 0000 00000000",
          "01"
-         "01 05"         /* Level, MaxLevel */
-         "00000064"      /* Points */
-         "01 'd'"        /* Data, a text */
-         "00000002"      /* Season */
-         "000F 0005"     /* RisePercent, FallPercent */
+         "01 05"     /* Level, MaxLevel */
+         "00000064"  /* Points */
+         "01 'd'"    /* Data, a text */
+         "00000002"  /* Season */
+         "000F 0005" /* RisePercent, FallPercent */
          "00000002" GSV_MATCHUP_OPPONENT_FILLED GSV_MATCHUP_OPPONENT_DEFAULT},
         {"MatchupFinishRequest", "01 00 0000000000000000 0000000000000000 01 00000000",
          "01"
@@ -184,8 +184,8 @@ inline const std::vector<GameServerSectionVector>& gameServerSectionVectors() {
 
 // The bytes of a vector; dateOf gives the engine time a <Type> stands for. Anything else in
 // the text is a mistake in the vector and throws.
-inline std::vector<uint8_t> gameServerSectionBytes(const char* text,
-                                                   const std::function<uint64_t(const std::string&)>& dateOf) {
+inline std::vector<uint8_t>
+gameServerSectionBytes(const char* text, const std::function<uint64_t(const std::string&)>& dateOf) {
     std::vector<uint8_t> bytes;
     auto nibble = [](char c) -> int {
         if (c >= '0' && c <= '9')

@@ -31,7 +31,8 @@ using namespace PlatformLib;
 // In a SetupSectionDesc whose class is S: the field Name as a property of kind Kind,
 // built once, appended to the descriptor; the optional last argument is its default.
 #define GS_PROPERTY(Kind, Name, ...)                                                                         \
-    static Kind s_##Name(desc.NextIndex(), #Name, &S::m_##Name, &S::Set##Name, &S::Get##Name, ##__VA_ARGS__); \
+    static Kind s_##Name(desc.NextIndex(), #Name, &S::m_##Name, &S::Set##Name, &S::Get##Name,                \
+                         ##__VA_ARGS__);                                                                     \
     desc.AddProperty(&s_##Name);
 
 #define GS_BEGIN(Class, TypeName)                                                                            \
@@ -264,7 +265,8 @@ PLATFORMLIB_REGISTER_GAME_SERVER_DATA_SECTIONS(kDataSections, kDataSectionCount)
 
 // Each class's flag says that its registration was queued (defined after the table, so
 // set after it during static initialisation).
-#define PLATFORMLIB_GAME_SERVER_SECTION_FLAG_(Class, TypeName) bool Class::m_##Class##Registered = kDataSectionsRegistered;
+#define PLATFORMLIB_GAME_SERVER_SECTION_FLAG_(Class, TypeName)                                               \
+    bool Class::m_##Class##Registered = kDataSectionsRegistered;
 PLATFORMLIB_GAME_SERVER_DATA_SECTIONS(PLATFORMLIB_GAME_SERVER_SECTION_FLAG_)
 #undef PLATFORMLIB_GAME_SERVER_SECTION_FLAG_
 

@@ -196,8 +196,22 @@ TEST(ScriptLimits, NestedRunsShareOneEvaluationBudget) {
 // The most the limits let nested runs put on the thread's stack: each run starts the next from
 // the deepest point of its tree (negations, or calls nested in calls' arguments, the walk's
 // costliest level) until the budget or the calls run out; the next run's text is compiled at
-// that depth. Half a megabyte of stack holds it in the sanitizer build (without the shared
-// budget, sixteen runs of the deepest negations need about three times as much).
+// that depth. Half a megabyte of stack holds it in the AddressSanitizer build, twice that under
+// ThreadSanitizer (without the shared budget, sixteen runs of the deepest negations need about
+// three times as much).
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t kThreadSanitizerFrames = 2; // its unoptimised frames are about twice as large
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr size_t kThreadSanitizerFrames = 2;
+#else
+constexpr size_t kThreadSanitizerFrames = 1;
+#endif
+#else
+constexpr size_t kThreadSanitizerFrames = 1;
+#endif
+constexpr size_t kHalfMegabyte = 512 * 1024;
+
 TEST(ScriptLimits, TheDeepestLegalNestingFitsAHalfMegabyteStack) {
     const int deepest = ScriptVM::Limits::TreeDepth - 4;
     const struct {
@@ -215,7 +229,7 @@ TEST(ScriptLimits, TheDeepestLegalNestingFitsAHalfMegabyteStack) {
         SCOPED_TRACE(std::string(c.open) + " " + std::to_string(c.k));
         ScriptProbe::Outcome out;
         std::vector<std::string> errors;
-        OnThreadWithStack(512 * 1024, [&] {
+        OnThreadWithStack(kHalfMegabyte * kThreadSanitizerFrames, [&] {
             ScriptProbe probe;
             probe.state.Name = "return " + repeat(c.open, c.k) + "RunInner(this.Name)" + repeat(c.close, c.k);
             out = probe.run(probe.state.Name, ScriptProbe::This::Probe);

@@ -28,6 +28,7 @@ def build(bd):
         "Message",
         "ScoreDisplaySetup",
         "BallSaver",
+        "BallManagerInterface",
     ])
     bd = "Mini"
 
@@ -62,6 +63,14 @@ def build(bd):
     balls.connect("StartStartGameGame", start, "input")
     start.connect("Signal1", one_player, "cast")
     one_player.connect("signal", balls, "startGame")
+
+    # The two balls that wait beside the playfield count as on it: the ball is out when two
+    # are left.
+    ball_manager = O(19, "ball_manager", 0)
+    out_at = O(7, "out_at", 0)
+    out_at.data = 2
+    start.connect("Signal4", out_at, "cast")
+    out_at.connect("signal", ball_manager, "setBallsNumberOfBallout")
 
     # A drain ends the ball at once.
     drain.connect("enteredList", balls, "ballout")

@@ -1,0 +1,253 @@
+// The table builder on the small source table of tests/tablebuilder/mini: the same source
+// gives the same bytes, a package is rebuilt only when a source is newer, and a bad source
+// stops the build with one line naming the file, the line or element and what is wrong,
+// leaving the output folder as it was.
+
+#include "table_builder/Build.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qotest::TempDir;
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeText(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// A copy of the mini table's source to change.
+class MiniSource : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path source;
+    fs::path out;
+
+    void SetUp() override {
+        source = fs::path(dir.path()) / "mini";
+        out = fs::path(dir.path()) / "out";
+        fs::copy(QO_MINI_TABLE, source, fs::copy_options::recursive);
+    }
+
+    // Replaces the first `from` in the source file by `to` (which must be there).
+    void edit(const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = readText(source / file);
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << file << " lacks: " << from;
+        text.replace(at, from.size(), to);
+        writeText(source / file, text);
+    }
+
+    std::set<std::string> outFiles() const {
+        std::set<std::string> names;
+        if (fs::exists(out))
+            for (const auto& e : fs::directory_iterator(out))
+                names.insert(e.path().filename().string());
+        return names;
+    }
+
+    static void touchLater(const fs::path& p, int seconds) {
+        fs::last_write_time(p, fs::file_time_type::clock::now() + std::chrono::seconds(seconds));
+    }
+};
+
+TEST_F(MiniSource, TheSameSourceBuildsTheSameBytes) {
+    const std::vector<uint8_t> first =
+        tablebuilder::packageBytes(tablebuilder::buildEntries(source.string()));
+    ASSERT_EQ(tablebuilder::buildTable(source.string(), out.string()), tablebuilder::BuildResult::Built);
+    const std::string written = readText(out / "mini.qop");
+    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), first);
+    // A second copy of the source in another folder: the same bytes again.
+    const fs::path again = fs::path(dir.path()) / "again" / "mini";
+    fs::create_directories(again.parent_path());
+    fs::copy(source, again, fs::copy_options::recursive);
+    EXPECT_EQ(tablebuilder::packageBytes(tablebuilder::buildEntries(again.string())), first);
+}
+
+TEST_F(MiniSource, ThePackageHoldsWhatTheGameReads) {
+    const tablebuilder::PackageEntries built = tablebuilder::buildEntries(source.string());
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : built.entries) {
+        EXPECT_FALSE(bytes.empty()) << name;
+        names.insert(name);
+    }
+    for (const char* entry : {"meta/table.cfg",
+                              "meta/icon.qot",
+                              "meta/loading.qot",
+                              "t0.qot",
+                              "table.cfg",
+                              "table.qom",
+                              "ball.qom",
+                              "score.qom",
+                              "trophy.qom",
+                              "trophy.qoa",
+                              "sling_left.qoa",
+                              "bumper_1.qoa",
+                              "gfx/playfield.qot",
+                              "gfx/plastic_top.qot",
+                              "game/GL/1/skeleton_00.py",
+                              "sfx/bumper.ogg",
+                              "sfx/sling.ogg",
+                              "sfx/music.ogg",
+                              "dotmatrix/small.dmf",
+                              "dotmatrix/big.dmf",
+                              "dotmatrix/title.dmm",
+                              "dotmatrix/flash.dmm",
+                              "dotmatrix/logo.dmm",
+                              "table_txt_eng.lst",
+                              "table_txt_ger.lst"})
+        EXPECT_TRUE(names.count(entry)) << entry;
+    // The entries stand in name order.
+    std::vector<std::string> order;
+    for (const auto& [name, bytes] : built.entries)
+        order.push_back(name);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+TEST_F(MiniSource, AWavFileOfTheFolderIsTakenAsItIs) {
+    // A tiny PCM file: RIFF header, fmt chunk, 4 samples.
+    const std::string wav = std::string("RIFF") + std::string("\x2c\x00\x00\x00", 4) + "WAVEfmt " +
+                            std::string("\x10\x00\x00\x00\x01\x00\x01\x00\x22\x56\x00\x00\x44\xac\x00\x00"
+                                        "\x02\x00\x10\x00",
+                                        20) +
+                            "data" + std::string("\x08\x00\x00\x00\x01\x00\x02\x00\x03\x00\x04\x00", 12);
+    writeText(source / "art" / "kick.wav", wav);
+    edit("table.cfg", "sounds = {", "sounds = {\n    kick = art/kick.wav");
+    const tablebuilder::PackageEntries built = tablebuilder::buildEntries(source.string());
+    bool found = false;
+    for (const auto& [name, bytes] : built.entries)
+        if (name == "sfx/kick.wav") {
+            found = true;
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), wav);
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(MiniSource, APackageIsRebuiltOnlyWhenASourceIsNewer) {
+    const std::string tool = (fs::path(dir.path()) / "tool").string();
+    writeText(tool, "the builder");
+    touchLater(tool, -3600);
+    ASSERT_EQ(tablebuilder::buildTable(source.string(), out.string(), false, tool),
+              tablebuilder::BuildResult::Built);
+    EXPECT_EQ(tablebuilder::buildTable(source.string(), out.string(), false, tool),
+              tablebuilder::BuildResult::UpToDate);
+    // A changed source, a changed picture, a newer builder: each builds again.
+    for (const fs::path& newer : {source / "table.cfg", source / "art" / "icon.svg", fs::path(tool)}) {
+        touchLater(out / "mini.qop", 0);
+        touchLater(newer, 3600);
+        EXPECT_EQ(tablebuilder::buildTable(source.string(), out.string(), false, tool),
+                  tablebuilder::BuildResult::Built)
+            << newer;
+        touchLater(out / "mini.qop", 7200);
+        EXPECT_EQ(tablebuilder::buildTable(source.string(), out.string(), false, tool),
+                  tablebuilder::BuildResult::UpToDate)
+            << newer;
+        touchLater(newer, -3600);
+    }
+    // Forced: always.
+    EXPECT_EQ(tablebuilder::buildTable(source.string(), out.string(), true, tool),
+              tablebuilder::BuildResult::Built);
+}
+
+// One bad source per case: the build stops with one line matching the pattern (the file and
+// line or element, and what is wrong), and an earlier package in the output folder stays
+// as it was, with nothing beside it.
+struct BadSource {
+    const char* what;
+    const char* file;
+    const char* from;
+    const char* to;
+    const char* pattern;
+};
+
+TEST_F(MiniSource, ABadSourceStopsTheBuildWithOneLineAndLeavesTheOutputAsItWas) {
+    const BadSource cases[] = {
+        {"an unknown key", "table.cfg", "radius = 0.025", "radus = 0.025",
+         R"(^.*table\.cfg:\d+: element 'bumper_1': 'radus' is not a known setting here$)"},
+        {"a wrong type", "table.cfg", "radius = 0.025", "radius = [ 0.02 0.03 ]",
+         R"(^.*table\.cfg:\d+: element 'bumper_1': 'radius' must be a number, not an array$)"},
+        {"a word for a number", "table.cfg", "length = 0.065", "length = long",
+         R"(^.*table\.cfg:\d+: element 'flipper_left': 'length' must be a number, not "long"$)"},
+        {"a wall with one point", "table.cfg", "points = [ [ -0.24 0.30 ] [ -0.115 0.385 ] ]",
+         "points = [ [ -0.24 0.30 ] ]",
+         R"(^.*table\.cfg:\d+: element 'guide_left': 'points' needs at least 2 points, has 1$)"},
+        {"an unknown element kind", "table.cfg", "kind = varitarget", "kind = trampoline",
+         R"(^.*table\.cfg:\d+: element 'vari_1': 'kind' must be one of .*, not "trampoline"$)"},
+        {"an element overlapping another", "table.cfg", "at = [ -0.2 -0.15 ]", "at = [ -0.09 -0.2 ]",
+         R"(^.*table\.cfg:\d+: element '(vari_1|bumper_1)' overlaps element '(bumper_1|vari_1)' \(line \d+\)$)"},
+        {"a syntax error", "table.cfg", "slope = 6.5", "slope = 6.5 }", R"(^.*table\.cfg:\d+: .*$)"},
+        {"a missing picture", "table.cfg", "art/plastic.svg", "art/plastik.svg",
+         R"(^.*table\.cfg:\d+: element 'plastic_top': 'art' names "art/plastik\.svg", which is not in the table's folder$)"},
+        {"an SVG that does not parse", "art/icon.svg", "<rect", "<rect <",
+         R"(^.*table\.cfg:\d+: art: art/icon\.svg: the SVG does not parse: .*$)"},
+        {"a note that is not one", "table.cfg", "\"E4 1\"", "\"H4 1\"",
+         R"(^.*table\.cfg:\d+: sounds music: 'notes' entries read .*, not "H4 1"$)"},
+        {"an unknown logic class", "rules.py", "\"BallSaver\",", "\"BallSaviour\",",
+         R"(^rules\.py:\d+: no logic class 'BallSaviour'$)"},
+        {"an unknown slot", "rules.py", "\"leftJustPressed\", flipper_left, \"PowerOn\"",
+         "\"leftJustPressed\", flipper_left, \"PowerUp\"",
+         R"(^rules\.py:\d+: 'flipper_left' \(Arm\) has no slot 'PowerUp'$)"},
+        {"an unknown property", "rules.py", "saver.defaultTime = 0", "saver.defaultTimes = 0",
+         R"(^rules\.py:\d+: 'saver' \(BallSaver\) has no property 'defaultTimes'$)"},
+        {"an object used before it is made", "rules.py", "balls.DMI = score_channel",
+         "balls.DMI = score_chanel", R"(^rules\.py:\d+: 'DMI' names no object 'score_chanel' .*$)"},
+        {"a signal connected twice", "rules.py", "balls.connect(\"autoLaunchNeed\", ready, \"input\")",
+         "balls.connect(\"playerSelected\", ready, \"input\")",
+         R"(^rules\.py:\d+: the signal 'playerSelected' of 'balls' is connected already \(rules\.py:\d+\); .*$)"},
+        {"a layout object's key taken by the rules", "rules.py", "board = O(14, \"board\", 0)",
+         "bumper_1 = O(14, \"board\", 0)",
+         R"(^rules\.py:\d+: the key 'bumper_1' is the layout's own object \(.*table\.cfg:\d+: element 'bumper_1'\)$)"},
+        {"an element's logic setting its class lacks", "table.cfg", "strength = 0.5", "strenght = 0.5",
+         R"(^.*table\.cfg:\d+: element 'bumper_1': 'bumper_1' \(Bumper\) has no property 'strenght'$)"},
+    };
+    ASSERT_EQ(tablebuilder::buildTable(source.string(), out.string()), tablebuilder::BuildResult::Built);
+    const std::string package = readText(out / "mini.qop");
+    const fs::path pristine = fs::path(dir.path()) / "pristine";
+    fs::copy(source, pristine, fs::copy_options::recursive);
+    for (const BadSource& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(source);
+        fs::copy(pristine, source, fs::copy_options::recursive);
+        edit(c.file, c.from, c.to);
+        std::string message;
+        try {
+            tablebuilder::buildTable(source.string(), out.string(), true);
+        } catch (const tablebuilder::BuildError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        EXPECT_TRUE(std::regex_match(message, std::regex(c.pattern))) << message;
+        EXPECT_EQ(outFiles(), std::set<std::string>{"mini.qop"});
+        EXPECT_EQ(readText(out / "mini.qop"), package);
+    }
+}
+
+TEST_F(MiniSource, AFolderWithoutATableIsRefused) {
+    fs::remove(source / "table.cfg");
+    try {
+        tablebuilder::buildTable(source.string(), out.string());
+        FAIL() << "built";
+    } catch (const tablebuilder::BuildError& e) {
+        EXPECT_NE(std::string(e.what()).find("has no table.cfg"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(out));
+}
+
+} // namespace

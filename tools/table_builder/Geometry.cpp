@@ -108,6 +108,17 @@ bool same(const V2& a, const V2& b) {
     return a[0] == b[0] && a[1] == b[1];
 }
 
+// Whether the segment from `from` towards b leaves the ring's vertex at index i into the
+// polygon's inside (the ring turning counter-clockwise).
+bool locallyInside(const std::vector<size_t>& ring, size_t i, const V2& b, const std::vector<V2>& pts) {
+    const V2& a = pts[ring[i]];
+    const V2& prev = pts[ring[(i + ring.size() - 1) % ring.size()]];
+    const V2& next = pts[ring[(i + 1) % ring.size()]];
+    if (cross2(prev, a, next) > 0)
+        return cross2(a, b, next) <= 0 && cross2(a, prev, b) <= 0;
+    return cross2(a, b, prev) > 0 || cross2(a, next, b) > 0;
+}
+
 // Splices the hole into the outer ring (both lists of indices into pts) at a vertex of the
 // ring that the hole's rightmost vertex sees.
 void bridge(std::vector<size_t>& ring, const std::vector<size_t>& hole, const std::vector<V2>& pts,
@@ -123,9 +134,9 @@ void bridge(std::vector<size_t>& ring, const std::vector<size_t>& hole, const st
     for (size_t i = 0; i < ring.size(); ++i) {
         const V2& a = pts[ring[i]];
         const V2& b = pts[ring[(i + 1) % ring.size()]];
-        if ((a[1] > m[1]) == (b[1] > m[1]) && !(a[1] == m[1] || b[1] == m[1]))
-            continue;
         if (a[1] == b[1])
+            continue;
+        if ((a[1] > m[1]) == (b[1] > m[1]) && a[1] != m[1] && b[1] != m[1])
             continue;
         const double t = (m[1] - a[1]) / (b[1] - a[1]);
         if (t < 0 || t > 1)
@@ -158,6 +169,12 @@ void bridge(std::vector<size_t>& ring, const std::vector<size_t>& hole, const st
             pick = i;
         }
     }
+    // A vertex that earlier bridges made twice: the copy whose corner opens towards the hole.
+    for (size_t i = 0; i < ring.size(); ++i)
+        if (same(pts[ring[i]], pts[ring[pick]]) && locallyInside(ring, i, m, pts)) {
+            pick = i;
+            break;
+        }
     std::vector<size_t> merged(ring.begin(), ring.begin() + long(pick) + 1);
     for (size_t k = 0; k <= hole.size(); ++k)
         merged.push_back(hole[(mi + k) % hole.size()]);
@@ -165,11 +182,73 @@ void bridge(std::vector<size_t>& ring, const std::vector<size_t>& hole, const st
     ring = std::move(merged);
 }
 
+// Whether the segments ab and cd cross or overlap (sharing only an end point is allowed).
+bool segmentsMeet(const V2& a, const V2& b, const V2& c, const V2& d) {
+    const double d1 = cross2(c, d, a), d2 = cross2(c, d, b), d3 = cross2(a, b, c), d4 = cross2(a, b, d);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+        return true;
+    // Collinear overlap.
+    if (d1 == 0 && d2 == 0) {
+        const int axis = std::fabs(b[0] - a[0]) >= std::fabs(b[1] - a[1]) ? 0 : 1;
+        const double lo = std::max(std::min(a[axis], b[axis]), std::min(c[axis], d[axis]));
+        const double hi = std::min(std::max(a[axis], b[axis]), std::max(c[axis], d[axis]));
+        return hi > lo;
+    }
+    return false;
+}
+
+// Whether the point lies inside the polygon (even-odd rule).
+bool insidePolygon(const V2& p, const std::vector<V2>& poly) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+        if ((poly[i][1] > p[1]) != (poly[j][1] > p[1]) &&
+            p[0] < (poly[j][0] - poly[i][0]) * (p[1] - poly[i][1]) / (poly[j][1] - poly[i][1]) + poly[i][0])
+            in = !in;
+    return in;
+}
+
+// Whether any two edges of the loops cross (neighbouring edges of one loop may share their
+// common point).
+bool loopsCross(const std::vector<const std::vector<V2>*>& loops) {
+    struct Edge {
+        V2 a, b;
+        size_t loop, index, count;
+    };
+    std::vector<Edge> edges;
+    for (size_t l = 0; l < loops.size(); ++l)
+        for (size_t i = 0; i < loops[l]->size(); ++i)
+            edges.push_back(
+                {(*loops[l])[i], (*loops[l])[(i + 1) % loops[l]->size()], l, i, loops[l]->size()});
+    for (size_t i = 0; i < edges.size(); ++i)
+        for (size_t j = i + 1; j < edges.size(); ++j) {
+            const Edge &e = edges[i], &f = edges[j];
+            const bool neighbours = e.loop == f.loop && ((e.index + 1) % e.count == f.index ||
+                                                         (f.index + 1) % f.count == e.index);
+            if (neighbours)
+                continue;
+            if (segmentsMeet(e.a, e.b, f.a, f.b))
+                return true;
+        }
+    return false;
+}
+
 } // namespace
 
 std::vector<std::array<size_t, 3>> triangulate(const std::vector<V2>& outer,
                                                const std::vector<std::vector<V2>>& holes,
                                                const std::string& what) {
+    std::vector<const std::vector<V2>*> loops = {&outer};
+    for (const std::vector<V2>& h : holes)
+        loops.push_back(&h);
+    if (outer.size() < 3 || loopsCross(loops))
+        fail(what, "the outline crosses itself (or a hole crosses it): it cannot be filled");
+    for (size_t h = 0; h < holes.size(); ++h) {
+        if (holes[h].size() < 3 || !insidePolygon(holes[h][0], outer))
+            fail(what, "a hole lies outside the outline");
+        for (size_t k = 0; k < holes.size(); ++k)
+            if (k != h && insidePolygon(holes[h][0], holes[k]))
+                fail(what, "a hole lies inside another hole");
+    }
     std::vector<V2> pts(outer);
     std::vector<size_t> ring;
     for (size_t i = 0; i < outer.size(); ++i)
@@ -217,10 +296,15 @@ std::vector<std::array<size_t, 3>> triangulate(const std::vector<V2>& outer,
                 }
                 continue;
             }
+            // Only a reflex corner of the ring can lie inside a convex one's triangle.
             bool ear = true;
             for (size_t j = 0; j < v.size() && ear; ++j) {
                 const V2& q = pts[v[j]];
                 if (v[j] == ia || v[j] == ib || v[j] == ic || same(q, a) || same(q, b) || same(q, c))
+                    continue;
+                const V2& qp = pts[v[(j + v.size() - 1) % v.size()]];
+                const V2& qn = pts[v[(j + 1) % v.size()]];
+                if (cross2(qp, q, qn) > 0)
                     continue;
                 if (inTriangle(q, a, b, c))
                     ear = false;

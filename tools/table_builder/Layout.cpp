@@ -411,7 +411,7 @@ void Reader::defaultNodes() {
         const double c = std::cos(-tilt), s = std::sin(-tilt);
         cam.local = {1, 0,         0,        0, 0, float(c), float(s), 0,
                      0, float(-s), float(c), 0, 0, float(y), float(z), 1};
-        cam.lens = {float(rad(50)), 0.75f, 0.05f, float(4 * m.length)};
+        cam.lens = {float(rad(50)), 0.75f, 0.2f, float(4 * m.length)};
         m.nodes.push_back(cam);
     }
 }
@@ -820,7 +820,7 @@ void Reader::railElement(const std::string& name, const Params& p) {
     std::vector<V3> path;
     for (const Point3& q : p.points3("points", 2, height))
         path.push_back(q);
-    const double radius = p.positive("radius", 0.0015);
+    const double radius = p.positive("radius", 0.002);
     const int surface = surfaceOf(p, "metal");
     NodeSpec& n = addNode(name, p, NodeSpec::Kind::Mesh);
     meshNode(n, materialFor(name, p, surfaceName(surface), surfaceColour(surface)),
@@ -1122,8 +1122,8 @@ void Reader::lampElement(const std::string& name, const Params& p) {
     Shape top;
     std::vector<V2> o = outline;
     for (const auto& t : triangulate(o, {}, p.where("points")))
-        top.add({o[t[0]][0], 0.0006, o[t[0]][1]}, {o[t[1]][0], 0.0006, o[t[1]][1]},
-                {o[t[2]][0], 0.0006, o[t[2]][1]}, {0, 1, 0});
+        top.add({o[t[0]][0], 0.002, o[t[0]][1]}, {o[t[1]][0], 0.002, o[t[1]][1]},
+                {o[t[2]][0], 0.002, o[t[2]][1]}, {0, 1, 0});
     RenderMaterial r;
     r.name = "lamp_" + name;
     r.kind = RenderMaterial::Kind::Lamp;
@@ -1133,7 +1133,8 @@ void Reader::lampElement(const std::string& name, const Params& p) {
     n.parent = "playfield";
     n.local = placement(at[0], 0, at[1], yaw);
     n.surfaces.push_back({r.name, top});
-    elementObject(name, p, "Light", {{"geometry", name}});
+    // The insert shows, unlit, while its lamp is off.
+    elementObject(name, p, "Light", {{"geometry", name}, {"autoHide", "False"}});
 }
 
 void Reader::cameraElement(const std::string& name, const Params& p) {
@@ -1142,8 +1143,8 @@ void Reader::cameraElement(const std::string& name, const Params& p) {
         p.fail("at", "is missing (the camera's place [x y z])");
     const Point3 look = p.point3("lookAt", {0, 0, 0});
     const double fov = p.number("fov", 50, 5, 150);
-    const double nearPlane = p.positive("near", 0.05);
-    const double farPlane = p.positive("far", 5);
+    const double nearPlane = p.positive("near", 0.2);
+    const double farPlane = p.positive("far", 4);
     if (farPlane <= nearPlane)
         p.fail("far", "must lie beyond near");
     NodeSpec& n = addNode(name, p, NodeSpec::Kind::Camera);
@@ -1223,7 +1224,7 @@ void Reader::wireformElement(const std::string& name, const Params& p) {
     std::vector<V3> controls;
     for (const Point3& q : p.points3("points", 2))
         controls.push_back(q);
-    const double r = p.positive("radius", 0.0015);
+    const double r = p.positive("radius", 0.002);
     const int surface = surfaceOf(p, "metal");
     std::vector<Point2> wires = {{-0.008, 0}, {0.008, 0}, {-0.016, 0.014}, {0.016, 0.014}};
     if (p.has("wires"))

@@ -102,6 +102,7 @@ TEST_F(MiniSource, ThePackageHoldsWhatTheGameReads) {
                               "bumper_1.qoa",
                               "gfx/playfield.qot",
                               "gfx/plastic_top.qot",
+                              "gfx/lamp_extra.qot",
                               "game/GL/1/skeleton_00.py",
                               "sfx/bumper.ogg",
                               "sfx/sling.ogg",

@@ -1128,6 +1128,20 @@ void Reader::lampElement(const std::string& name, const Params& p) {
     r.name = "lamp_" + name;
     r.kind = RenderMaterial::Kind::Lamp;
     r.colour = colour;
+    if (p.has("art")) {
+        // The insert's picture over its outline's box, lit by the lamp.
+        double x0 = 1e9, z0 = 1e9, x1 = -1e9, z1 = -1e9;
+        for (const V2& q : o) {
+            x0 = std::min(x0, q[0]), x1 = std::max(x1, q[0]);
+            z0 = std::min(z0, q[1]), z1 = std::max(z1, q[1]);
+        }
+        top.mapPlanar(x0, z0, x1 - x0, z1 - z0);
+        r.kind = RenderMaterial::Kind::TexturedLamp;
+        r.texture = "gfx/" + name + ".qot";
+        if (!p.has("color"))
+            r.colour = {1, 1, 1, 1};
+        addPicture(sourceFile(p, "art", m_folder, {".svg"}), r.texture, 128, 128, p.where("art"));
+    }
     m.materials.push_back(r);
     NodeSpec& n = addNode(name, p, NodeSpec::Kind::Mesh);
     n.parent = "playfield";

@@ -34,7 +34,7 @@ enum Surface : int {
 };
 
 struct RenderMaterial {
-    enum class Kind { Lit, Textured, Lamp };
+    enum class Kind { Lit, Textured, Lamp, TexturedLamp };
     std::string name;
     Kind kind = Kind::Lit;
     std::array<float, 4> colour = {1, 1, 1, 1};

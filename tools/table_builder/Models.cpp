@@ -101,7 +101,32 @@ const char* const lampEffect =
     "ps_2_0 mainFS(); }\n"
     "}\n";
 
-enum : uint32_t { statesBlob = 0, litBlob = 1, texturedBlob = 2, lampBlob = 3 };
+// Inserts with a picture: the picture in place of the colour.
+const char* const texturedLampEffect =
+    "precision mediump float;\n"
+    "uniform vec4 diffuseColor;\n"
+    "uniform float amount;\n"
+    "uniform sampler2D textureSampler;\n"
+    "varying vec2 uv;\n"
+    "// QOBEGIN mainVS\n"
+    "attribute vec3 pos;\n"
+    "attribute vec2 tex0;\n"
+    "uniform mat4 worldViewProjection;\n"
+    "void main() { uv = tex0; gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
+    "// QOEND\n"
+    "// QOBEGIN mainFS\n"
+    "void main() {\n"
+    "  float a = clamp(amount, 0.0, 1.0);\n"
+    "  vec4 c = texture2D(textureSampler, uv) * diffuseColor;\n"
+    "  gl_FragColor = vec4(c.rgb * (0.3 + 0.7 * a) + vec3(0.25 * a), 1.0);\n"
+    "}\n"
+    "// QOEND\n"
+    "technique Lamp {\n"
+    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile "
+    "ps_2_0 mainFS(); }\n"
+    "}\n";
+
+enum : uint32_t { statesBlob = 0, litBlob = 1, texturedBlob = 2, lampBlob = 3, texturedLampBlob = 4 };
 
 EffectMaterialRecord materialRecord(const RenderMaterial& m) {
     EffectMaterialRecord r;
@@ -125,6 +150,12 @@ EffectMaterialRecord materialRecord(const RenderMaterial& m) {
         r.effectSource = lampBlob;
         r.parameters.push_back(qotest::floatsParameter("amount", 1, {0}));
         break;
+    case RenderMaterial::Kind::TexturedLamp:
+        t.name = "Lamp";
+        r.effectSource = texturedLampBlob;
+        r.parameters.push_back(qotest::floatsParameter("amount", 1, {0}));
+        r.parameters.push_back(qotest::textureParameter("textureSampler", m.texture));
+        break;
     }
     r.techniques = {t};
     return r;
@@ -147,7 +178,8 @@ void setTables(ModelWriter& w, const std::vector<RenderMaterial>& materials,
                     {qotest::shaderProgramsTypeId, qotest::writeShaderProgramRecord({vertex, fragment})},
                     {qotest::rawCollectionTypeId,
                      qotest::writeRawCollection({qotest::writeStatePairs({}), textBytes(litEffect),
-                                                 textBytes(texturedEffect), textBytes(lampEffect)})}};
+                                                 textBytes(texturedEffect), textBytes(lampEffect),
+                                                 textBytes(texturedLampEffect)})}};
 }
 
 // Flat-shaded surfaces of a shape: each triangle's corners carry its normal; equal corners

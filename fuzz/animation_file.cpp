@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Qo::Fp::Animation animation;
     if (!animation.loadableLoad("fuzz.qoa", stream, nullptr))
         return 0;
+    fuzzReached();
     SinkTarget target;
     const float times[] = {-1.0f, 0.0f, 0.5f, 1.0f, 3.0f, 1e9f};
     for (const Qo::Fp::Animation::Node& node : animation.nodes) {

@@ -13,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PlatformLib::RCOReference<PlatformLib::WriteBuffer> sink(new PlatformLib::WriteBuffer());
     uint64_t acc = 0;
     char scratch[64];
+    if (reader.GetRemaining() > 0)
+        fuzzReached();
     for (int steps = 0; steps < 4096 && reader.GetRemaining() > 0; ++steps) {
         switch (reader.ReadUInt8() % 16) {
         case 0:

@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Physics::Mesh mesh;
     if (!mesh.load(stream))
         return 0;
+    fuzzReached();
     float acc = mesh.boundingRadius + mesh.contactRadiusSq;
     for (int probes = 0; probes < 64 && stream.getAvailable() >= 12; ++probes) {
         Qo::Point3_float p;

@@ -143,8 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadBuffer rb{PPtr<DataBuffer>(bytes)};
     if (form % 2 == 0) {
         FuzzComposite s;
-        if (s.Read(rb))
+        if (s.Read(rb)) {
+            fuzzReached();
             CheckWritesBack(s);
+        }
         SaveText(s);
     } else {
         Serializer serializer;
@@ -154,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (section && section->GetDesc() == FuzzComposite::GetDescStatic()) {
                 // Text can hold what the binary form cannot (NUL bytes, strings past a
                 // length field), so it is only written, not compared.
+                fuzzReached();
                 const FuzzComposite& s = *static_cast<FuzzComposite*>(section);
                 RCOReference<WriteBuffer> wb(new WriteBuffer(int(s.GetDataSize() & 0xFFFFFF)));
                 s.Write(*wb);

@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool ok = config.load(text, messages);
     if (!ok && config.getCount() != 0)
         abort();
+    if (config.getCount() != 0)
+        fuzzReached();
 
     Qo::Config copy(config);
     if (!(copy == config))

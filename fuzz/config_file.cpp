@@ -62,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ok = file.Parse(reader, format);
     if (!ok && file.GetRoot().HasNode())
         __builtin_trap();
+    if (ok && file.GetRoot().HasNode())
+        fuzzReached();
     PlatformLib::ConfigFile writer;
     writer.SetOutput(PlatformLib::RCOReference<PlatformLib::WriteBuffer>(new PlatformLib::WriteBuffer()));
     PlatformLib::ConfigPosition root = file.GetRoot();

@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             abort();
         return 0;
     }
+    fuzzReached();
     Qo::String printed;
     tree.get(printed);
 

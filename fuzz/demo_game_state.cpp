@@ -1,7 +1,8 @@
 // Untrusted stored-table records restored into the demo game, loaded once per process through
 // the program's own start-up and main loop; the first byte says whether the record starts
 // with the layout hash. A record the table takes is played for 30 frames; then the game's own
-// record of its first frame goes back in, which must always be taken.
+// record of its first frame goes back in (without the hash, which need not be computed again),
+// which must always be taken.
 
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "acceptance/GameRig.h"
@@ -10,6 +11,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <filesystem>
 #include <string>
@@ -19,7 +21,7 @@ namespace {
 
 struct Game {
     acceptance::GameRig* rig = nullptr;
-    std::vector<uint8_t> seed[2]; // without and with the hash
+    std::vector<uint8_t> seed; // without the hash
 };
 
 // Started on the first input; stopped by an exit handler that runs before the program's
@@ -37,11 +39,9 @@ Game& game() {
         if (!made.rig->start())
             __builtin_trap();
         made.rig->step();
-        for (int hash = 0; hash < 2; ++hash) {
-            made.seed[hash] = acceptance::storedState(*made.rig->table(), hash != 0);
-            if (made.seed[hash].empty())
-                __builtin_trap();
-        }
+        made.seed = acceptance::storedState(*made.rig->table(), false);
+        if (made.seed.empty())
+            __builtin_trap();
         atexit([] {
             acceptance::GameRig* rig = game().rig;
             const std::filesystem::path home = rig->home();
@@ -55,6 +55,23 @@ Game& game() {
 
 } // namespace
 
+// Every input runs through most of the game, tens of thousands of coverage features: the
+// fuzzer's entropic schedule, which keeps frequencies per feature and input, then costs several
+// times the input itself. The plain schedule is asked for unless the command line says.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    for (int i = 1; i < *argc; ++i)
+        if (strncmp((*argv)[i], "-entropic=", 10) == 0)
+            return 0;
+    static std::vector<char*> args;
+    args.assign(*argv, *argv + *argc);
+    static char plain[] = "-entropic=0";
+    args.push_back(plain);
+    args.push_back(nullptr);
+    *argc += 1;
+    *argv = args.data();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 16))
         return 0;
@@ -65,14 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool withHash = (data[0] & 1) != 0;
     std::vector<uint8_t> record(data + 1, data + size);
     DataBufferIOHandler in(record.empty() ? nullptr : record.data(), int(record.size()));
-    if (table->SetStoredState(in, withHash))
+    if (table->SetStoredState(in, withHash)) {
+        fuzzReached();
         for (int frame = 0; frame < 30; ++frame)
             g.rig->step();
+    }
     // The input may have ended the game or left the keys down: the seed state puts the
     // table back where every input starts.
-    std::vector<uint8_t>& seed = g.seed[withHash ? 1 : 0];
-    DataBufferIOHandler back(seed.data(), int(seed.size()));
-    if (g.rig->table() != table || !table->SetStoredState(back, withHash))
+    DataBufferIOHandler back(g.seed.data(), int(g.seed.size()));
+    if (g.rig->table() != table || !table->SetStoredState(back, false))
         __builtin_trap();
     return 0;
 }

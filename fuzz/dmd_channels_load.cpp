@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> bytes(data + 1, data + size);
     DataBufferIOHandler in(bytes.empty() ? nullptr : bytes.data(), int(bytes.size()));
     in.SetByteOrder(data[0] & 1 ? 2 : 0);
-    engine.Load(in, (data[0] & 2) != 0);
+    if (engine.Load(in, (data[0] & 2) != 0))
+        fuzzReached();
     engine.SetTime(engine.GetTime() + 1.0f);
     if (engine.dotMatrix) {
         engine.dotMatrix->Process();

@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             DotMatrixFont* font =
                 device.createFont(Qo::ConstString("fuzz"), int8_t(data[1]) / 16, data[1] & 7, data[1]);
             if (font->loadableLoad(path, stream, nullptr)) {
+                fuzzReached();
                 unsigned short units[32];
                 const int n = int(size < 32 ? size : 32);
                 for (int i = 0; i < n; ++i)
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else if (kind == 1) {
             DotMatrixMovie* movie = device.createMovie(Qo::ConstString("fuzz"), float(data[1]));
             if (movie->loadableLoad(path, stream, nullptr)) {
+                fuzzReached();
                 movie->playForward(0);
                 for (int i = 0; i < movie->frameCount && i < 64; ++i) {
                     draw(device, &movie->frames[movie->frameToShow()], data, size);
@@ -64,8 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             DotMatrixImage image;
             image.border = kind == 2 ? -1 : data[1];
-            if (image.loadableLoad(path, stream, nullptr))
+            if (image.loadableLoad(path, stream, nullptr)) {
+                fuzzReached();
                 draw(device, &image, data, size);
+            }
         }
         for (int i = 0; i < DotMatrixDevice::width * DotMatrixDevice::height; ++i)
             if (device.presentBuffer[i] > 2)

@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Qo::StaticArrayBase<Qo::EffectMaterial::Technique> techniques;
     const bool ok = compiler.parse(text, "fuzz", Qo::ConstString(), code, samplers, techniques, &messages);
     if (ok) {
+        fuzzReached();
         if (techniques.getCount() == 0 || code.isNull())
             abort();
         for (const Qo::EffectMaterial::Technique& technique : techniques)

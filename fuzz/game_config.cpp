@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Qo::TextFileMessages messages;
     if (!config.load(Qo::ConstString(reinterpret_cast<const char*>(data), int(size)), messages))
         return 0;
+    if (config.getCount() != 0)
+        fuzzReached();
     gGameConfig.SetFromConfig(config);
     gGameConfig.AddPreviewTablesFrom(config);
     if (gGameConfig.BOSSCode.getLength() > cGameConfig::kMaxBOSSCode + 1 ||

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     glcore_fuzz::FuzzEngine engine;
     Qo::MemoryInputStream stream(data, int(size));
-    engine.ParseBin(stream, true);
+    if (engine.ParseBin(stream, true) && engine.GetObjectCount() > 0)
+        fuzzReached();
     for (int i = 0; i < engine.GetObjectCount(); ++i)
         engine.GetObject(unsigned(i))->ToString();
     std::vector<unsigned char> area(1 << 16);

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> bytes(data + 1, data + size);
     DataBufferIOHandler in(bytes.empty() ? nullptr : bytes.data(), int(bytes.size()));
     in.SetByteOrder(data[0] & 1 ? 2 : 0);
-    engine.Load(in, (data[0] & 2) != 0);
+    if (engine.Load(in, (data[0] & 2) != 0))
+        fuzzReached();
     for (int i = 0; i < engine.GetObjectCount(); ++i)
         engine.GetObject(unsigned(i))->ToString();
     std::vector<unsigned char> area(1 << 17);

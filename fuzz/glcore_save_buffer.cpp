@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned char area[300];
     DataBufferIOHandler out(area, int(sizeof area));
     uint64_t acc = 0;
+    if (in.GetBytesLeft() > 0)
+        fuzzReached();
     for (int steps = 0; steps < 4096 && in.GetBytesLeft() > 0; ++steps) {
         switch (in.se_read<unsigned char>() % 16) {
         case 0:

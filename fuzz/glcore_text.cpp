@@ -106,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GLEngine engine(64, 20, 2);
     Qo::MemoryInputStream stream(data, int(size));
     engine.ParseTxt(stream, true);
+    if (engine.GetObjectCount() > 0)
+        fuzzReached();
     for (int i = 0; i < engine.GetObjectCount(); ++i) {
         GLTarget* object = engine.GetObject(unsigned(i));
         object->ToString();

@@ -58,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (GLTarget::FindType(line, desc, count) && (!desc || count < 0))
             __builtin_trap();
         GLTarget* made = engine.AddObject(line, line, line, false);
+        if (made)
+            fuzzReached();
         if (made && made->size > 16 && made->desc == glcore_fuzz::FuzzShelfX::GetDescStatic())
             __builtin_trap();
         GLTarget* parsed = GLTarget::Parse(&engine, line);

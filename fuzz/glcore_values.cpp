@@ -120,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const Qo::PureString text(reinterpret_cast<const char*>(bytes.data()) + start, int(end - start));
             for (int k = 0; k < 6; ++k) {
                 const void* value = Providers(k)->Parse(&engine, text);
+                if (Providers(k)->GetErrorFlag() == 0)
+                    fuzzReached();
                 Echo(engine, k, const_cast<void*>(value));
                 Providers(k)->ClearError();
             }
@@ -134,6 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const unsigned version = bytes[1] % 4;
         DataBufferIOHandler in(bytes.data() + 2, int(bytes.size() - 2));
         object->Load(in, version);
+        if (!in.HasFailed())
+            fuzzReached();
         object->ToString();
         unsigned char area[1200];
         DataBufferIOHandler out(area, int(sizeof area));
@@ -151,6 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             AnyValue value;
             GLPropertyValueProviderBase* provider = Providers(k);
             provider->Parse(&engine, reader, value.For(k));
+            if (!reader.HasFailed())
+                fuzzReached();
             Echo(engine, k, value.For(k));
             if (k % 6 == 1) {
                 unsigned raw = 0;

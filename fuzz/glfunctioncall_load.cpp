@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> bytes(data + 1, data + size);
     DataBufferIOHandler in(bytes.empty() ? nullptr : bytes.data(), int(bytes.size()));
     in.SetByteOrder(data[0] & 1 ? 2 : 0);
-    engine.Load(in, true);
+    if (engine.Load(in, true))
+        fuzzReached();
     CheckEntries(f);
     CheckEntries(g);
     for (int i = 0; i < engine.GetObjectCount(); ++i)

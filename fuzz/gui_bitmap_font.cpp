@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Qo::MemoryInputStream stream(bytes, int(size));
     GUI::cGUIQOFont font;
     if (font.Read(stream, (long long)size, Qo::PureString("fuzz.qofnt"))) {
+        fuzzReached();
         if (!font.m_Texture || font.m_NativeSize <= 0)
             __builtin_trap();
         for (int c = 0; c < GUI::cGUIQOFont::TableSize; ++c) {

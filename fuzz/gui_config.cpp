@@ -29,6 +29,8 @@ void build(Qo::SimpleMemoryFileSystem& fs, const cConfigPolicy& policy) {
     serializer.SetFileSystem(&fs);
     serializer.SetPolicy(policy);
     serializer.Create("main.cfg");
+    if (serializer.m_Objects.count > 0)
+        fuzzReached();
     std::set<void*> seen;
     for (cConfigSerializer::sObjectEntry& entry : serializer.m_Objects) {
         if (!entry.object.IsInstanceOf(&qotest::cTestAbstract::s_ClassRTI) ||

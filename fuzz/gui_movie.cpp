@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         cGraphicsLib& lib = GUI::gGUI.m_GraphicsLib;
         Qo::SharedPointer<cGUIQOMovie> movie(new cGUIQOMovie());
         movie->Initialize(Qo::PureString("movie.cfg"), repository, &lib, &scene);
+        if (movie->GetNode(Qo::PureString("Root")))
+            fuzzReached();
         movie->PostInitialize();
         for (int i = 0; i < 2; ++i) {
             movie->Show();

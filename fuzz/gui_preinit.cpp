@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cGraphicsLib& lib = GUI::gGUI.m_GraphicsLib;
     lib.PreInit(Qo::PureString("gui.qop|"), config);
     const int nodes = lib.GetModelNodeCount();
+    if (nodes > 0 || lib.m_TextMaterials.count > 0)
+        fuzzReached();
     for (const cGraphicsLib::sTextMaterial& entry : lib.m_TextMaterials)
         if (entry.m_ModelNodeIndex < -1 || entry.m_ModelNodeIndex >= nodes)
             __builtin_trap(); // a text material names a node that exists, or none

@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         return 0;
     }
+    fuzzReached();
     Sink sink;
     for (long frame = 1; frame <= 4; ++frame)
         script.play(frame, Qo::Delegate<void(int, bool)>::create<Sink, &Sink::key>(sink));

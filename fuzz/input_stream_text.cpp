@@ -120,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t selector = data[0];
     const uint8_t* body = data + 1;
     const int n = int(size - 1);
+    if (n > 0)
+        fuzzReached();
 
     Qo::MemoryInputStream memory(body, n);
     readEverything(memory, selector);

@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (loaded != !model.isEmpty())
             __builtin_trap();
         if (loaded) {
+            fuzzReached();
             // world matrices through any constraints the file aims, then a full copy
             for (Qo::Fp::Space* node : model.nodes)
                 node->currentWorldMatrix();

@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0: {
             Qo::BezierSpline3_float* spline = creator.create(stream, meta);
             if (spline) {
+                fuzzReached();
                 acc += spline->getByT_float(0.5f).x;
                 Qo::Spline3_float* copy = spline->clone();
                 acc += copy->getByT_float(1.0f).y;

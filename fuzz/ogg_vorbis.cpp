@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Qo::OggVorbis ogg;
     if (!ogg.load(stream))
         return 0;
+    fuzzReached();
     if (ogg.channels < 1 || ogg.channels > 2 || ogg.frameCount < 0)
         __builtin_trap();
     fuzzMix(ogg, data[0] & 1, 6);

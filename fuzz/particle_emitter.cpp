@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Qo::Fp::ParticleEmitter emitter;
     if (!emitter.load(stream, meta))
         return 0;
+    fuzzReached();
     Qo::Matrix_float m = Qo::Matrix_float::identity;
     float sink = 0;
     for (int i = 0; i < 8; ++i) {

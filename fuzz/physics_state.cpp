@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     qotest::PhysicsStateScene s;
     Qo::MemoryInputStream stream(data, (int)size);
-    s.scene.loadState(stream);
+    if (s.scene.loadState(stream))
+        fuzzReached();
     for (const Physics::Ball& b : s.balls) {
         if (b.spline && b.spline != &s.splines[0] && b.spline != &s.splines[1])
             __builtin_trap();

@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n) {
             Qo::InputStream* stream = fs.eopen(path);
             if (!stream)
                 continue;
+            fuzzReached();
             for (;;) {
                 int got = stream->read(sink, int(sizeof sink));
                 budget -= got > 0 ? got : 1;

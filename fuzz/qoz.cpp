@@ -56,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n) {
         total += got > 0 ? got : 0;
         idle = got > 0 ? 0 : idle + 1;
     }
+    if (total > 0)
+        fuzzReached();
     // The stream must stay safe to reuse and to close after whatever happened.
     qoz.setStream(*source, size, input.flags);
     uint8_t byte;

@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         PlatformLib::LoadFileJob::DecodeData(file, level, &error);
     if (!result == (error == PlatformLib::FileErrorNone))
         __builtin_trap();
+    if (result)
+        fuzzReached();
 
     PlatformLib::RCOReference<PlatformLib::DataBuffer> copy = PlatformLib::DataBuffer::Copy(bytes, n);
     PlatformLib::RCOReference<PlatformLib::DataBuffer> payload =

@@ -23,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // a failed compile or run always says why
         if ((!out.compiled || !out.ran) && out.error.empty())
             abort();
+        if (out.compiled && out.ran)
+            fuzzReached();
     }
     return 0;
 }

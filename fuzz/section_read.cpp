@@ -99,6 +99,7 @@ void Check(bool condition) {
 // What a loaded section must survive: its binary form in exactly its size, read back to
 // the same size, its hash, and its text form.
 void Exercise(FuzzSection& s) {
+    fuzzReached();
     const uint32_t size = s.GetDataSize();
     Check(size < (1u << 26));
     RCOReference<WriteBuffer> wb(new WriteBuffer(int(size)));

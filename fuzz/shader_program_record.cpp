@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Qo::MemoryInputStream stream(data, (int)size);
     Qo::ModelComponentCollection_ShaderProgram collection;
     if (collection.load_(stream, meta)) {
+        fuzzReached();
         // Adding every entry again must find each one already there.
         const int count = collection.entries.getCount();
         for (int i = 0; i < count; ++i)

@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DataBufferIOHandler in(record.empty() ? nullptr : record.data(), int(record.size()));
     if (!table.SetStoredState(in, withHash))
         return 0;
+    fuzzReached();
     table.PreProcess(1 / 60.0f);
     table.Process(1 / 60.0f);
     std::vector<unsigned char> first = store(table, withHash);

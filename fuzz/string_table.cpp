@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Qo::MemoryInputStream stream(data, int(size));
     StringTable table;
     if (table.load(stream)) {
+        fuzzReached();
         table.sort();
         for (int i = 0; i < table.entries.count; ++i) {
             const StringTable::Data& entry = table.entries[i];

@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Qo::MemoryInputStream stream(data, int(size));
     TableInfo info;
     parseTableCfg(stream, info);
+    if (!info.name.isEmpty())
+        fuzzReached();
     if (info.highScoreCount < 0 || info.highScoreCount > TableInfo::kMaxHighScores)
         __builtin_trap();
     if (info.plungerCount < 0 || info.plungerCount > TableInfo::kMaxPlungers)

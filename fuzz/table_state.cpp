@@ -13,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qotest::TableStateScene s;
     Qo::MemoryInputStream stream(data, (int)size);
     s.load(stream);
+    if (!stream.hasFailed())
+        fuzzReached();
     if (s.player.clip < -1 || s.player.clip >= s.animation.clips.getCount())
         __builtin_trap();
     if (s.bigyo.visibleGeometry < -1 || s.bigyo.visibleGeometry >= s.bigyo.geometries.getCount())

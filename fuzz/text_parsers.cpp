@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16))
         return 0;
     const Qo::ConstString text(reinterpret_cast<const char*>(data), int(size));
+    if (size > 0)
+        fuzzReached();
 
     uint64_t sink = 0;
     sink += text.isS32() + text.isU32() + text.isS64() + text.isU64() + text.isFloat();

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         t.createPixels(width, Qo::PixelFormat(format), levels, 0);
         memset(t.pixels, 0, size_t(6 * t.pixelsSizeInBytes_face()));
         fillFrom(t, 6 * t.pixelsSizeInBytes_face(), data, size);
-        t.decompress();
+        if (t.decompress())
+            fuzzReached();
         t.convertTo(Qo::PixelFormat_LA88);
         return 0;
     }
@@ -51,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned char* before = t.pixels;
     bool ok = t.decompress();
     checkPlane(t, format, ok, before);
+    if (ok)
+        fuzzReached();
     Qo::ExporterMessages messages;
     const int decoded = t.format;
     before = t.pixels;

@@ -3,5 +3,5 @@
 #include "FuzzTextureFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return fuzzTextureFile(data, size);
+    return fuzzTextureFile(data, size, "Tga");
 }

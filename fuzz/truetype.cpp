@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         memcpy(bytes, data, size);
     Qo::TrueTypeFont font(1, 1.0f);
     if (font.initialize(bytes, int(size))) {
+        fuzzReached();
         uint32_t codes[12] = {0, 32, 65, 66, 255, 0x25A0, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF, 0, 0};
         if (size >= 8) {
             memcpy(&codes[10], data + size - 8, 4);

@@ -34,12 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 1) {
         cUserProfileHandler* handler = cUserProfileHandler::Get();
         handler->ResetAll();
-        handler->ReadImage(bytes, n);
+        if (handler->ReadImage(bytes, n))
+            fuzzReached();
         checkSizes(*handler);
     } else {
         static UserProfile* profile = new UserProfile();
         profile->setDefaultValues();
         profile->setValuesFrom(bytes, n);
+        if (!profile->corrupt)
+            fuzzReached();
         checkSizes(*profile);
     }
     return 0;

@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Qo::SimpleWav wav;
     if (!wav.load(stream))
         return 0;
+    fuzzReached();
     if (wav.frameCount < 0 || wav.dataSize < 0)
         __builtin_trap();
     fuzzMix(wav, data[0] & 1, 6);

@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang and runs each over its seed corpus, then for a
 # short bounded time. Seeds come from the test-only writers (build/fuzz/corpus/<target>/):
 # QO_CORPUS_TOOL names an already built make_fuzz_corpus (the test command passes the one of
-# its sanitizer build); without it the generator is built here too.
+# its sanitizer build); without it the generator is built here too. A target fails unless one
+# of its seeds reaches the parser it is named for (fuzz/FuzzReached.h).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -23,31 +24,56 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
     -DQO_BUILD_BENCH=OFF -DQO_SHARED_ENGINE=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_all
 [[ $with_tests == ON ]] && corpus_tool="$build/tests/make_fuzz_corpus"
-# Seeds first, then the targets side by side, one per core: each run is single-threaded.
+# The seconds a target fuzzes for: FUZZ_SECONDS, or the multiple of it named here for a target
+# whose inputs are slow. The demo game's target starts the whole game, then plays 30 frames of it
+# per input; with six times the time it runs beside the others while they take their turns.
+target_seconds() { # target_seconds NAME
+    case $1 in
+    fuzz_demo_game_state) echo $((seconds * 6)) ;;
+    *) echo "$seconds" ;;
+    esac
+}
+# Seeds first, one generator per core, then the targets side by side, one per core (each run is
+# single-threaded), the longest first.
 targets=()
 for exe in "$build"/fuzz/fuzz_*; do
     name=$(basename "$exe")
-    corpus="$build/corpus/${name#fuzz_}"
-    mkdir -p "$corpus"
-    if [[ -x "$corpus_tool" ]]; then
-        "$corpus_tool" "${name#fuzz_}" "$corpus"
+    mkdir -p "$build/corpus/${name#fuzz_}"
+    if (($(target_seconds "$name") > seconds)); then
+        targets=("$name" "${targets[@]}")
+    else
+        targets+=("$name")
     fi
-    targets+=("$name")
 done
+if [[ -x "$corpus_tool" ]]; then
+    printf '%s\n' "${targets[@]#fuzz_}" |
+        xargs -P "$(nproc)" -I{} "$corpus_tool" {} "$build/corpus/{}"
+fi
 run_target() { # run_target NAME: runs one target over its seeds, then for the given time
     local name=$1 dictionary=()
+    local seconds=$seconds
+    seconds=$(target_seconds "$name")
     # a target's dictionary of tokens, when it has one
     [[ -f "fuzz/${name#fuzz_}.dict" ]] && dictionary=(-dict="fuzz/${name#fuzz_}.dict")
-    "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-        "${dictionary[@]}" "$build/corpus/${name#fuzz_}" >"$build/$name.log" 2>&1 && return 0
+    # A size bomb is a finding: one allocation above 256 MB, or the whole run above 2 GB.
+    "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -malloc_limit_mb=256 -rss_limit_mb=2048 \
+        -print_final_stats=0 "${dictionary[@]}" "$build/corpus/${name#fuzz_}" >"$build/$name.log" 2>&1 && return 0
     { tail -n 60 "$build/$name.log"; echo "fuzz: $name failed"; } >"$build/$name.failed"
     return 1
 }
-export -f run_target
+export -f run_target target_seconds
 export build seconds
 rm -f "$build"/*.failed
-echo "fuzz: ${#targets[@]} targets, ${seconds}s each, $(nproc) at a time"
+echo "fuzz: ${#targets[@]} targets, ${seconds}s each (longer where tools/fuzz.sh names it), $(nproc) at a time"
 printf '%s\n' "${targets[@]}" | xargs -P "$(nproc)" -I{} bash -c 'run_target "$@"' _ {} || true
+# A seed of every target must get through its gate: the target's "reached" line comes before the
+# fuzzer's INITED, which ends the seed run.
+for name in "${targets[@]}"; do
+    [[ -f $build/$name.failed ]] && continue
+    sed '/INITED/q' "$build/$name.log" | grep -q 'fuzz: reached the parser' ||
+        echo "fuzz: $name: no seed reached the parser it is named for (see fuzz/FuzzReached.h)" \
+            >"$build/$name.failed"
+done
 if compgen -G "$build/*.failed" >/dev/null; then
     cat "$build"/*.failed
     exit 1

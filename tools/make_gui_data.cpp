@@ -126,13 +126,17 @@ void addModels(qotest::PackageWriter& package, const fs::path& effects) {
 // frame's ends sit), its clips "default" and "select" and the marks' three clips, the
 // empty-cell picture "gui_table_icon.qot" and the play status "icon_status_play.qot".
 void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) {
-    // Each plane has a material of its own: a plane node's picture is its material's.
+    // Each plane has a material of its own: a plane node's picture is its material's. The planes
+    // that take a picture (the icon, the group, the play status) sample one; the highlights and
+    // marks are flat colours.
     qotest::GuiModelDescription icon;
     const auto tint = [&](const std::string& name, std::array<float, 4> rgba, uint32_t priority) {
+        const bool picture = name == "IconM" || name == "GroupM" || name == "StatusPlaneM";
         qotest::GuiMaterial m;
         m.name = name;
-        m.effectSource = readText(effects / "gui_plane.fx");
-        m.texture = "gui_white.tga";
+        m.effectSource = readText(effects / (picture ? "gui_plane.fx" : "gui_tint.fx"));
+        if (picture)
+            m.texture = "gui_white.tga";
         m.priority = priority;
         m.parameters = {qotest::floatsParameter("color", 2, {rgba[0], rgba[1], rgba[2], 1}),
                         qotest::floatsParameter("alpha", 1, {rgba[3]})};
@@ -296,8 +300,8 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
 
 // The menu screens' models: "menu_screen.qom" (the panel and the widget places "Pos00" to "Pos11", top
 // to bottom) with its clips "in"/"out", and one plain widget each for the menus' buttons, choosers and
-// sliders ("menu_button.qom", "menu_chooser.qom", "menu_slider.qom"), every plane a tint of the plain
-// white picture "gui_white.tga".
+// sliders ("menu_button.qom", "menu_chooser.qom", "menu_slider.qom"), every plane a flat tint; the plain
+// white picture "gui_white.tga" for the planes elsewhere that tint it.
 void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("gui_white.tga", qotest::buildGuiTexture(1, 1, {{255, 255, 255, 255}}));
     const auto model = [&](const std::string& name, std::vector<qotest::GuiNode> nodes,
@@ -307,12 +311,11 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
         for (size_t i = 0; i < colours.size(); ++i) {
             qotest::GuiMaterial m;
             m.name = "GuiPlane" + std::to_string(i);
-            m.effectSource = readText(effects / "gui_plane.fx");
+            m.effectSource = readText(effects / "gui_tint.fx");
             // the panel under its widgets, a widget's plate under its arrows
             m.priority = name == "menu_screen.qom" ? kScreenPriority
                          : i == 0                  ? kWidgetPriority
                                                    : kMarkPriority;
-            m.texture = "gui_white.tga";
             m.parameters = {
                 qotest::floatsParameter("color", 2, {colours[i][0], colours[i][1], colours[i][2], 1})};
             description.materials.push_back(m);

@@ -55,6 +55,8 @@ tsan_skip='DeathTest|Game\.TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame|
 tsan_skip+='|Game\.EscapePausesTheDemoTableAndBackspaceResumesItsPlay'
 # The menu road (splash, menus, a whole game, back) takes the same roads as those runs.
 tsan_skip+='|MenuRoad\.|Game\.TheMenuSmokeRun'
+# The 3,000-frame memory runs of the menu and a table take the same roads again.
+tsan_skip+='|ProgramMemory\.'
 if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -L threads -E "$tsan_skip" -j "$jobs" \
     --output-on-failure >"$tsan/ctest.log" 2>&1; then
     grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$tsan/ctest.log" | tail -n 200

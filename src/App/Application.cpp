@@ -1,4 +1,5 @@
 #include "App/Application.h"
+#include "App/SaveLeftovers.h"
 
 #include "App/DisplayManager.h"
 #include "App/GameFlow.h"
@@ -118,6 +119,9 @@ AppDelegate::~AppDelegate() {
 
 int AppDelegate::launch() {
     appDelegate = this;
+    // Before anything is loaded or saved: what saves of an earlier run that was killed or
+    // crashed left behind goes.
+    removeSaveLeftovers();
     networkStatus.reset();
     networkStatus.start();
     Seams::current.catalogue->storeInit();

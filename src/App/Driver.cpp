@@ -329,6 +329,8 @@ int runDriver(const DriverOptions& options) {
     app.windowHeight = options.height;
     if (options.fixedDt)
         app.useFixedFrameTime(1.0f / 60.0f);
+    // With a fixed frame time the loader thread works between frames only, never beside one.
+    gameFlow.stepsBetweenFrames = options.fixedDt;
     if (app.launch() != 0) {
         std::fprintf(stderr, "pinball: no OpenGL ES 2.0 context could be made; nothing can be drawn\n");
         return 1;
@@ -341,13 +343,11 @@ int runDriver(const DriverOptions& options) {
         // Every upload that is ready goes in the frame it is ready.
         gameFlow.uploadBudget = -1;
     }
-    // With a fixed frame time the loader's step counts as done within the tick that started it:
-    // the launch's own change to the start-up object as much as every later one.
+    // With a fixed frame time the loader's step runs between the tick that asked for it and the
+    // next: the launch's own change to the start-up object as much as every later one.
     const auto settleLoader = [&] {
-        while (options.fixedDt && gameFlow.isLoaderBusy() && !stopRequested) {
-            timespec wait{0, 500000};
-            nanosleep(&wait, nullptr);
-        }
+        if (options.fixedDt)
+            gameFlow.awaitLoaderStep();
     };
     settleLoader();
     Qo::SdlGlView* window =

@@ -28,8 +28,11 @@ void GameFlow::shutdown() {
     // The engine's flow manager leaves its objects to its owner.
     if (isChanging()) {
         stopChange();
-        while (isChanging() && Qo::FlowManager::process() <= Result_Busy)
+        while (isChanging() && Qo::FlowManager::process() <= Result_Busy) {
+            // A step held back for the frame's end (fixed-time runs) starts here.
+            awaitLoaderStep();
             Qo::sleep(Qo::BigTime(Qo::bigTimeUnitsPerSecond / 1000));
+        }
     }
     if (current) {
         current->removeFrom();

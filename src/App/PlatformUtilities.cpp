@@ -139,6 +139,10 @@ Qo::String getUserDefaultsPath() {
     return madeFolder(xdgFolder("XDG_CONFIG_HOME", ".config"));
 }
 
+Qo::String xdgAppFolder(const char* variable, const char* fallback) {
+    return xdgFolder(variable, fallback);
+}
+
 Qo::String getDeviceUID() {
     Qo::String file = getUserDefaultsPath();
     if (file.getLength() == 0)

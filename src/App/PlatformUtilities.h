@@ -1,10 +1,9 @@
 #pragma once
 
 // What the shell needs of the device on Linux: the library, caches and user-defaults
-// folders, a stable device identifier, the physical memory, backup exclusion, one launcher
-// that hands web addresses to the desktop, and pings sent from a worker. Addresses from the
-// catalogue and the configuration reach the launcher only after a check, and never through
-// a shell.
+// folders, a stable device identifier, the physical memory, backup
+// exclusion, one launcher that hands web addresses to the desktop, and pings sent from a worker. Addresses
+// from the catalogue and the configuration reach the launcher only after a check, and never through a shell.
 
 #include "Qo/Log.h"
 #include "Qo/String.h"
@@ -17,6 +16,10 @@ Qo::String getLibraryPath();
 Qo::String getLibraryCachesPath();
 // "$XDG_CONFIG_HOME/<app folder>", else "$HOME/.config/<app folder>".
 Qo::String getUserDefaultsPath();
+
+// "$<variable>/<app folder>" when the variable holds an absolute path, else
+// "$HOME/<fallback>/<app folder>"; empty when neither is known. Nothing is created.
+Qo::String xdgAppFolder(const char* variable, const char* fallback);
 
 // A UUID made the first time and kept in the user-defaults file (0600, saved atomically),
 // so every call and every later run give the same one. Empty when it can be neither read

@@ -153,6 +153,8 @@ bool Mesh::Triangle::hasContact(const Point3_float& p, float r) const {
 // ---- mesh ------------------------------------------------------------------------------------
 
 void Mesh::clear() {
+    static uint32_t revisions = 0;
+    revision = __atomic_add_fetch(&revisions, 1, __ATOMIC_RELAXED);
     triangles.free();
     indexList.free();
     cells.free();

@@ -87,6 +87,9 @@ public:
     // Runs of a count n and n triangle indices; four zeros at the end (empty runs).
     Qo::Array<uint16_t> indexList;
     Qo::Array<const uint16_t*> cells; // into indexList; cell (x, y, z) at x + nx (y + ny z)
+    // Differs after every load or clear of any mesh: lists made from a mesh's triangles tell by
+    // it that they still describe this mesh.
+    uint32_t revision = 0;
 
     Mesh() {}
     Mesh(const Mesh&) = delete;

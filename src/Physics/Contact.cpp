@@ -132,7 +132,12 @@ void resolveStaticContact(RigidBodyBase&, Scene& scene, Contact& c, float h, flo
     }
     const float s0 = before.length();
     const float s1 = b.velocity.length();
-    const Vector3_float down = scene.gravity * (1.0f / scene.gravity.length());
+    // Without gravity there is no down to tell a landing from an impact, and a ball that
+    // stood still was not slowed: neither effect fires (and nothing divides by zero).
+    const float g = scene.gravity.length();
+    if (!(g > 0) || !(s0 > 0))
+        return;
+    const Vector3_float down = scene.gravity * (1.0f / g);
     const float c0 = (before * (1.0f / s0)).dot(down);
     EmitterSlot& impact = b.impactEmitter;
     if (impact.emitter && !impact.emitter->isEmitting() && s1 < s0 - impact.threshold && c0 <= landingCosine)
@@ -188,7 +193,7 @@ void Scene::getDeepestContact(int i, BallContact& bc, Contact& c) {
         const Point3_float l(q.dot(body->column(0)), q.dot(body->column(1)), q.dot(body->column(2)));
         const uint16_t* run = body->mesh->cellAt(l);
         if (run)
-            body->getContact(c, l, run);
+            body->getContact(c, l, contactCandidates.find(i, ri, *body, l, run));
     }
     if (c.body) {
         c.normal = c.normal.getNormalized();

@@ -22,8 +22,13 @@ using Qo::Vector3_float;
 
 // Below this a drag leaves no speed.
 constexpr float stoppedSpeed = 1e-8f;
-// A frame a hair longer than a whole number of slices (float rounding of dt / slice) is
-// not cut into one more sub-step.
+// The sub-step count is ceil(dt / slice - 1e-4), not a plain ceil(dt / slice), and stays so:
+// frame times come through float arithmetic, and a frame meant to be a whole number of slices
+// lands a hair above it (1/60 s over a slice of 1/540 s gives 9.000001). A plain ceil would
+// then add a sub-step in some frames and not in others of the same length, so frame-time
+// jitter alone would change the sub-step count and size the physics runs with. The price: a
+// frame up to a ten-thousandth of a slice longer than n slices runs n sub-steps a little
+// longer than the slice (0.010001 s over 0.01 s is one sub-step).
 constexpr float sliceRoundingTolerance = 1e-4f;
 // Fade of the rolling sound toward its volume, per second.
 constexpr float rollingFadeRate = 25;
@@ -347,6 +352,7 @@ void Scene::makeClean() {
     if (dirtyFlags & dirtyBalls) {
         freeBalls.allocate(balls.getCount());
         activeBalls.allocate(balls.getCount());
+        contactCandidates.allocate(balls.getCount());
     }
     if (dirtyFlags & dirtySensors) {
         sphereSensorBounds.allocate(4 * sphereSensors.getCount());

@@ -12,6 +12,7 @@
 // for surfaces moving up to 7 per second.
 
 #include "Physics/Contact.h"
+#include "Physics/ContactCandidates.h"
 #include "Physics/MaterialProperties.h"
 #include "Physics/Sound.h"
 #include "Qo/Array.h"
@@ -86,6 +87,8 @@ public:
     int32_t nSeparationIterations = 0;
     Qo::FastRandom random;
     SoundPlayer* sounds = nullptr; // plays the contact and rolling sounds; none: silent
+    // The contact search's per-ball triangle lists, sized with the ball list.
+    ContactCandidates contactCandidates;
 
     Scene();
     virtual ~Scene() {}

@@ -1,5 +1,6 @@
 #include "PhysicsDescriptors/PhysicsDescriptors.h"
 
+#include "Physics/GameBall.h"
 #include "Physics/Scene.h"
 #include "Qo/Model.h"
 #include "Qo/SharedConstants.h"
@@ -170,8 +171,14 @@ TablePhysicsValues TableFactoryInterface::GetTablePhysicsValues() const {
     if (!d)
         return v;
     const float slice = d->GetPhysicsSlice();
-    if (std::isfinite(slice) && slice > 0)
+    if (std::isfinite(slice) && slice >= minPhysicsSlice)
         v.physicsSlice = slice;
+    else if (Physics::log_physics.isEnabled(Qo::LogLevel_ERROR)) {
+        const Qo::FormatParameter values[3] = {slice, minPhysicsSlice, v.physicsSlice};
+        Physics::log_physics.logArray_(Qo::LogLevel_ERROR,
+                                       "Table physics: PhysicsSlice %n refused (at least %n); it stays %n", 3,
+                                       values);
+    }
     v.nSnappingIterations = iterationCount(d->GetNSnappingIterations());
     v.nBluntIterations = iterationCount(d->GetNBluntIterations());
     v.nSeparationIterations = iterationCount(d->GetNSeparationIterations());

@@ -119,8 +119,13 @@ private:
 #undef QO_PHYSICS_FLOAT_PROPERTY
 #undef QO_PHYSICS_SAMPLE_PROPERTY
 
+// The shortest physics slice a table may ask for: the longest frame a table steps (a
+// fortieth of a second, as the main loop cuts frames) then runs at most 64 sub-steps.
+constexpr float minPhysicsSlice = 0.025f / 64;
+
 // What the host applies of the table descriptor, hardened: a slice that is not a finite
-// positive number gives the default, counts keep their low 32 bits clamped to 0..the bound.
+// number of at least minPhysicsSlice is refused with a logged error and the default kept,
+// counts keep their low 32 bits clamped to 0..the bound.
 struct TablePhysicsValues {
     float physicsSlice = 0.0012f;
     int32_t nSnappingIterations = 3;

@@ -42,7 +42,7 @@ bool approach(float& value, float target, float step) {
 }
 
 bool hasData(const SfxManager::WaveNode& wave) {
-    return wave.wav.data != nullptr || wave.ogg.data != nullptr;
+    return wave.pcm.data != nullptr || wave.wav.data != nullptr || wave.ogg.data != nullptr;
 }
 
 } // namespace
@@ -119,6 +119,80 @@ Sfx SfxInstance::wave() const {
     return m_node ? m_node->sound : -1;
 }
 
+// ---- decoding at load --------------------------------------------------------------------------
+
+bool SfxManager::WaveWav::loadableLoad(const Qo::PureString& path, Qo::InputStream& stream,
+                                       Qo::LoadEvents* events) {
+    if (!LoadableSimpleWav::loadableLoad(path, stream, events))
+        return false;
+    if (manager && node)
+        manager->decodeAtLoad(*node);
+    return true;
+}
+
+void SfxManager::WaveWav::loadableDestroy() {
+    if (manager && node)
+        manager->freeDecoded(*node);
+    LoadableSimpleWav::loadableDestroy();
+}
+
+bool SfxManager::WaveOgg::loadableLoad(const Qo::PureString& path, Qo::InputStream& stream,
+                                       Qo::LoadEvents* events) {
+    if (!LoadableOggVorbis::loadableLoad(path, stream, events))
+        return false;
+    if (manager && node)
+        manager->decodeAtLoad(*node);
+    return true;
+}
+
+void SfxManager::WaveOgg::loadableDestroy() {
+    if (manager && node)
+        manager->freeDecoded(*node);
+    LoadableOggVorbis::loadableDestroy();
+}
+
+void SfxManager::decodeAtLoad(WaveNode& node) {
+    freeDecoded(node);
+    int channels = 0;
+    long long frames = 0;
+    if (node.ogg.data) {
+        channels = node.ogg.channels;
+        frames = node.ogg.frameCount;
+    } else if (node.wav.data && node.wav.samplesPerBlock) {
+        channels = node.wav.stereo ? 2 : 1;
+        frames = node.wav.frameCount;
+    } else {
+        return; // PCM already
+    }
+    const long long bytes = frames * channels * 2;
+    if (bytes > m_decodeAtLoadBytes)
+        return;
+    // The budget is taken before decoding, so that two loader threads cannot both pass it.
+    long long held = __atomic_load_n(&m_decodedBytes, __ATOMIC_RELAXED);
+    do {
+        if (held + bytes > m_decodedBudgetBytes)
+            return;
+    } while (!__atomic_compare_exchange_n(&m_decodedBytes, &held, held + bytes, true, __ATOMIC_RELAXED,
+                                          __ATOMIC_RELAXED));
+    const bool decoded =
+        node.ogg.data ? Qo::decodeToPcm16(node.ogg, node.pcm) : Qo::decodeToPcm16(node.wav, node.pcm);
+    if (!decoded)
+        __atomic_sub_fetch(&m_decodedBytes, bytes, __ATOMIC_RELAXED); // it plays as it is
+}
+
+void SfxManager::freeDecoded(WaveNode& node) {
+    if (!node.pcm.data)
+        return;
+    __atomic_sub_fetch(&m_decodedBytes, (long long)node.pcm.dataSize, __ATOMIC_RELAXED);
+    node.pcm.destroy();
+}
+
+void SfxManager::freeWave(WaveNode& node) {
+    freeDecoded(node);
+    node.wav.destroy();
+    node.ogg.destroy();
+}
+
 // ---- manager -----------------------------------------------------------------------------------
 
 SfxManager::SfxManager() {}
@@ -165,6 +239,8 @@ void SfxManager::shutdown() {
         node.sourceVoice.destroy();
     }
     m_voices.free();
+    for (int i = 0; i < m_waves.getCount(); ++i)
+        freeDecoded(m_waves[i]);
     m_waves.destroy();
 }
 
@@ -242,6 +318,8 @@ int SfxManager::takeSlot(const Qo::PureString& path, SfxStyle style) {
     WaveNode& node = m_waves[index];
     node.path = path;
     node.style = style;
+    node.wav.manager = node.ogg.manager = this;
+    node.wav.node = node.ogg.node = &node;
     return index;
 }
 
@@ -292,8 +370,7 @@ Sfx SfxManager::loadWave(const Qo::PureString& name, Qo::FileSystem& fs, SfxStyl
     fs.close(*stream);
     if (!loaded) {
         // Nothing half-loaded stays registered.
-        node.wav.destroy();
-        node.ogg.destroy();
+        freeWave(node);
         node.path = Qo::PureString("", 0);
         return -1;
     }
@@ -317,8 +394,7 @@ void SfxManager::destroyWave(Sfx sfx) {
         }
     WaveNode& wave = m_waves[sfx];
     wave.path = Qo::PureString("", 0);
-    wave.wav.destroy();
-    wave.ogg.destroy();
+    freeWave(wave);
 }
 
 void SfxManager::cleanupNonGui() {
@@ -336,8 +412,7 @@ void SfxManager::cleanupNonGui() {
         if (used)
             continue;
         wave.path = Qo::PureString("", 0);
-        wave.wav.destroy();
-        wave.ogg.destroy();
+        freeWave(wave);
     }
 }
 
@@ -372,12 +447,17 @@ void SfxManager::freeNode(SourceVoiceNode& node) {
     node.voiceType = Type_Free;
 }
 
-// The sound's data decide the format: WAV when it holds samples, else Ogg Vorbis. A wave
-// whose data have not loaded (or failed to) does not take a voice.
+// The sound's data decide the format: the copy decoded at load when there is one, else WAV
+// when it holds samples, else Ogg Vorbis. A wave whose data have not loaded (or failed to)
+// does not take a voice.
 bool SfxManager::submit(SourceVoiceNode& node, Sfx sfx, bool loop) {
     WaveNode& wave = m_waves[sfx];
     if (!hasData(wave))
         return false;
+    if (wave.pcm.data) {
+        node.sourceVoice.initialize(wave.pcm);
+        return node.sourceVoice.submit(wave.pcm, loop);
+    }
     if (wave.wav.data) {
         node.sourceVoice.initialize(wave.wav);
         return node.sourceVoice.submit(wave.wav, loop);

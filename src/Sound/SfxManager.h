@@ -47,10 +47,39 @@ public:
     typedef int SourceVoiceType;
     enum : int { Type_Sfx = 0, Type_PhysicalSfx = 1, Type_Music = 2, Type_Free = 3 };
 
+    // A sound whose 16-bit PCM takes at most this many bytes (5.9 s of stereo at 44,100 Hz) is
+    // decoded once when it loads and played from memory; a longer one (music) is decoded
+    // while it plays.
+    static constexpr int decodeAtLoadBytes = 1 << 20;
+    // The decoded sounds together take at most this many bytes; a sound that would pass it
+    // is decoded while it plays.
+    static constexpr long long decodedBudgetBytes = 24ll << 20;
+
+    struct WaveNode;
+    // The loadables of a wave slot: once a sound has loaded, its manager decodes it when it
+    // is short (Ogg Vorbis, Microsoft ADPCM); destroying one frees that copy as well.
+    class WaveWav : public Qo::LoadableSimpleWav {
+    public:
+        SfxManager* manager = nullptr;
+        WaveNode* node = nullptr;
+        bool loadableLoad(const Qo::PureString& path, Qo::InputStream& stream,
+                          Qo::LoadEvents* events) override;
+        void loadableDestroy() override;
+    };
+    class WaveOgg : public Qo::LoadableOggVorbis {
+    public:
+        SfxManager* manager = nullptr;
+        WaveNode* node = nullptr;
+        bool loadableLoad(const Qo::PureString& path, Qo::InputStream& stream,
+                          Qo::LoadEvents* events) override;
+        void loadableDestroy() override;
+    };
+
     struct WaveNode {
         Qo::String path; // empty: a free slot
-        Qo::LoadableSimpleWav wav;
-        Qo::LoadableOggVorbis ogg;
+        WaveWav wav;
+        WaveOgg ogg;
+        Qo::SimpleWav pcm; // the sound decoded at load, when it is short
         SfxStyle style = SfxStyle_Game;
     };
 
@@ -123,6 +152,14 @@ public:
     void setMusicMuted(bool muted) { m_musicMuted = muted; }
     // Where addWave registers its loadables; null: the game flow's repository.
     void setLoadRepository(Qo::LoadRepository* repository) { m_loadRepository = repository; }
+    // The sizes that decide decoding at load (decodeAtLoadBytes and decodedBudgetBytes unless
+    // set); sounds loaded before keep what they have.
+    void setDecodeLimits(int perSound, long long total) {
+        m_decodeAtLoadBytes = perSound;
+        m_decodedBudgetBytes = total;
+    }
+    // Bytes of the sounds decoded at load that are held now.
+    long long decodedBytes() const { return __atomic_load_n(&m_decodedBytes, __ATOMIC_RELAXED); }
 
     // ---- inspection (the operator menu, the table flow, tests) ----
     int getVoiceCount() const { return m_voices.count; }
@@ -159,6 +196,11 @@ public:
 private:
     friend class SfxInstance;
 
+    // Decodes a short sound that has just loaded into its node's PCM, within the budget; may
+    // run on a loader thread.
+    void decodeAtLoad(WaveNode& node);
+    void freeDecoded(WaveNode& node);
+    void freeWave(WaveNode& node);
     bool resolve(const Qo::PureString& name, SfxStyle style, Qo::String& path, bool& ogg) const;
     int takeSlot(const Qo::PureString& path, SfxStyle style);
     int getFreeSourceVoiceIndex(int first, int end);
@@ -180,6 +222,9 @@ private:
     bool m_disabled = true;
     bool m_musicMuted = false;
     Qo::LoadRepository* m_loadRepository = nullptr;
+    int m_decodeAtLoadBytes = decodeAtLoadBytes;
+    long long m_decodedBudgetBytes = decodedBudgetBytes;
+    long long m_decodedBytes = 0; // changed atomically: loader threads decode
 };
 
 // A counted handle of a playing voice; null when nothing plays.

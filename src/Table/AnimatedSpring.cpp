@@ -104,6 +104,11 @@ void AnimatedSpring::loadState(Scene&, Qo::InputStream& stream) {
         v = stream.fread_be_float();
     if (stream.hasFailed())
         return;
+    // The logic never sets a negative acceleration: a record with one is not ours.
+    if (!(values[1] >= 0) || !std::isfinite(values[1])) {
+        stream.reportCorrupt();
+        return;
+    }
     speedScale = values[0];
     acceleration = values[1];
     targetPosition = values[2];

@@ -46,7 +46,8 @@ public:
     void actualize() override;
 
     void saveState(const Scene& scene, Qo::OutputStream& stream) const override;
-    // A cut record fails the stream and changes nothing.
+    // A cut record, or one whose acceleration is negative or not a finite number, fails
+    // the stream and changes nothing.
     void loadState(Scene& scene, Qo::InputStream& stream) override;
 
     // The player's time (seconds) that shows the current position.

@@ -237,7 +237,8 @@ void PlayTable::SetCompetitionInfo() {
 void PlayTable::ResetLocalHighScore() {
     if (!tableInfo)
         return;
-    sTableNodeBase* node = userProfile.tableNodeAlt(tableInfo->contextId);
+    // The list the table shows: a skin variant's is its base table's.
+    sTableNodeBase* node = userProfile.tableNode(tableInfo->contextId);
     if (!node)
         return;
     node->highScoreCount = 0;

@@ -18,6 +18,10 @@ Qo::Vector3_float deviceTilt(int orientation, float ax, float ay, float az) {
 }
 
 float singleBallPosition(float ballZ, float startZ, float endZ) {
+    // Start and end at one height leave no span to divide by: the ball is before the start
+    // up to that height and past the end beyond it.
+    if (endZ == startZ)
+        return ballZ > startZ ? 2.0f : -1.0f;
     return (ballZ - startZ) / (endZ - startZ);
 }
 

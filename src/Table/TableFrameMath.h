@@ -29,7 +29,8 @@ inline float smooth(float old, float value, float keep) {
     return keep * old + (1 - keep) * value;
 }
 
-// The single-ball camera's position between its start (0) and end (1) along z.
+// The single-ball camera's position between its start (0) and end (1) along z; with start
+// and end at one height, below 0 up to it and above 1 beyond it.
 float singleBallPosition(float ballZ, float startZ, float endZ);
 // The tilt camera's position from the reference and the current tilt (their y and z); a
 // reference inside the dead zone is replaced by the current tilt (the camera re-centres).

@@ -5,7 +5,7 @@
 // loop, the table started by name; one Qo::step of 1/60 s per frame on the recording GL
 // fake, the keys as the device's pad, the null audio output pulled 735 frames a tick, the
 // uptime (and so the table's seed) fixed. Frames count from 1, as the run command's key
-// script counts them.
+// script counts them. The table starts in single play, or as a hot-seat game of 2 to 4.
 
 #include "App/Applet.h"
 #include "App/Application.h"
@@ -28,6 +28,7 @@
 #include "ZIvozo/MOK/GLTable.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
 #include "ZIvozo/MOK/GameProgram.h"
+#include "ZIvozo/MOK/HotSeatMetaGame.h"
 #include "demo/DemoTable.h"
 #include "support/gl/GlRecorder.h"
 #include "support/gl/NullView.h"
@@ -46,6 +47,22 @@ namespace fs = std::filesystem;
 
 inline int64_t fixedUptime() {
     return int64_t(0x1234) << 32 | 0x00ABCDEF;
+}
+
+// The players of the table the rig starts by name: 1 is single play, as the program's own
+// start does; 2 to 4 a hot-seat game, as the menus start one.
+inline int& startPlayers() {
+    static int players = 1;
+    return players;
+}
+inline GameFlowObject* hotSeatFlow(TableInfo& info) {
+    auto* flow = new GameFlowObject_Table;
+    if (!flow->setMetaInfo(info, startPlayers(), Qo::PureString("table.qom"), Qo::PureString("score.qom"))) {
+        delete flow;
+        return nullptr;
+    }
+    flow->setMetaGame(new cHotSeatMetaGame(flow->GetTableSlot()));
+    return flow;
 }
 
 struct QuietProbe : ReachabilityProbe {
@@ -74,12 +91,15 @@ public:
     // Starts the program on the demo table; false when the table does not become current
     // within `seconds` (the flow loads it on its loader thread). Frames count from the
     // table's first frame on.
-    bool start(double seconds = 120) {
+    bool start(double seconds = 120, int players = 1) {
         // As the program's entry starts the engine (the program's folder stays unset: every
         // path the rig gives is absolute).
         Qo::initializeSystem(0, nullptr);
         Qo::BigTime::setUptimeSource(&fixedUptime);
         installGameProgram();
+        startPlayers() = players;
+        if (players >= 2)
+            linuxTableFlowMaker = &hotSeatFlow;
         keys.onStart = driverStartKey;
         Seams::current.sound = &sfxManager;
         ProfileSeams::setSound(&sfxManager);

@@ -26,7 +26,7 @@ namespace acceptance {
 inline bool Recorded(const std::string& probe) {
     static const std::set<std::string> others = {"saver_on",       "saver_off",         "saver_ballSaved",
                                                  "nudge_tiltWarn", "nudge_tiltReached", "barrier_Escaped",
-                                                 "sb_added",       "extra_ball"};
+                                                 "sb_added",       "extra_ball",        "nudge_reseted"};
     return probe.rfind("game.", 0) == 0 || others.count(probe) != 0;
 }
 
@@ -43,7 +43,7 @@ struct Step {
 // inside the save time and is served again, drains after it; a nudge and a flipper stroke;
 // the extra ball, balls 2 and 3 each plunged; the initials "ACE" (the plunger selects, the
 // right flipper moves on two letters, a last select saves); the start key begins a second
-// game.
+// game, whose first ball is lost to a tilt.
 inline const std::vector<Step> script = {
     {"", 30, KeyPad::Plunger, Action::Press},
     {"", 30, KeyPad::Plunger, Action::Release},
@@ -75,10 +75,37 @@ inline const std::vector<Step> script = {
     {"game.gameOver 0", 3, KeyPad::Plunger, Action::Release},
     {"", 60, KeyPad::Start, Action::Press},
     {"", 2, KeyPad::Start, Action::Release},
+    // The second game: ball 1 and its extra ball plunged; ball 2 plunged, then three nudges
+    // tilt the table (two warnings first); the tilted ball drains without its ball-out
+    // sequence, the tilt ends and ball 3 waits; it is plunged; the initials "AAA" (four
+    // selects) end the game. Ball 1 waits from the start key's press on.
+    {"", 30, KeyPad::Plunger, Action::Press},
+    {"", 30, KeyPad::Plunger, Action::Release},
+    {"game.shootAgain 0", 30, KeyPad::Plunger, Action::Press},
+    {"", 30, KeyPad::Plunger, Action::Release},
+    {"game.ball 0", 30, KeyPad::Plunger, Action::Press},
+    {"", 30, KeyPad::Plunger, Action::Release},
+    {"game.launch 0", 10, KeyPad::NudgeLeft, Action::Press},
+    {"", 1, KeyPad::NudgeLeft, Action::Release},
+    {"", 10, KeyPad::NudgeLeft, Action::Press},
+    {"", 1, KeyPad::NudgeLeft, Action::Release},
+    {"", 10, KeyPad::NudgeLeft, Action::Press},
+    {"", 1, KeyPad::NudgeLeft, Action::Release},
+    {"game.tiltOver 0", 30, KeyPad::Plunger, Action::Press},
+    {"", 30, KeyPad::Plunger, Action::Release},
+    {"game.initial  --", 60, KeyPad::Plunger, Action::Press},
+    {"", 3, KeyPad::Plunger, Action::Release},
+    {"", 10, KeyPad::Plunger, Action::Press},
+    {"", 3, KeyPad::Plunger, Action::Release},
+    {"", 10, KeyPad::Plunger, Action::Press},
+    {"", 3, KeyPad::Plunger, Action::Release},
+    {"", 10, KeyPad::Plunger, Action::Press},
+    {"game.gameOver 0", 3, KeyPad::Plunger, Action::Release},
 };
-constexpr long gameFrames = 1900;
-// The first game's final score (the bumper, slingshot and drain awards).
+constexpr long gameFrames = 2400;
+// The first game's final score (the bumper, slingshot and drain awards), and the second's.
 constexpr long long finalScore = 8750;
+constexpr long long secondScore = 8750;
 
 // Plays the script from a step on, collecting the record's lines.
 struct Player {

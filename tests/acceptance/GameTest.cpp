@@ -98,5 +98,23 @@ TEST(DemoGame, TheTableStartedByNameStartsAOnePlayerGameAndThePlungerLaunchesThe
     fs::remove_all(rig.home());
 }
 
+// The statistics screen's rows name the demo's ranked bookings in words: the demo's string
+// tables hold their keys.
+TEST(DemoGame, TheStatisticsScreenNamesTheDemosBookingsInWords) {
+    GameRig rig(scratch("statistics"));
+    ASSERT_TRUE(rig.start());
+    GLTable& table = *rig.table();
+    rig.step();
+    std::vector<std::string> names, values;
+    for (int i = 0; i < table.GetStatsNum(); ++i) {
+        names.emplace_back(table.GetStatName(i));
+        values.emplace_back(table.GetStatValue(i, 0));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Play time", "Games"}));
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].substr(values[0].size() - 2), " h") << values[0];
+    fs::remove_all(rig.home());
+}
+
 } // namespace
 } // namespace acceptance

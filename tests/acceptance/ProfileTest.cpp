@@ -1,7 +1,7 @@
 // The player's data on disk: after the scripted game, leaving the table (the flow object's
 // destroy) saves "profile.dat" (mode 0600), and a fresh process of this test program, started
-// on the same home, finds the initials and the final score in the table's high-score list and
-// the game's bookings in a fresh table.
+// on the same home, finds the initials and the final scores in the table's high-score list and
+// the games' bookings in a fresh table.
 
 #include "acceptance/GameScript.h"
 
@@ -97,16 +97,20 @@ TEST(GameProfile, TheProfileIsSavedOnLeavingAndReadByAFreshProcess) {
         player.take();
         player.until(gameFrames);
         ASSERT_EQ(player.step, script.size());
-        // The game and the one the start key began; one save, extra ball, tilt warning and
-        // high score, since reset and all-time; "ACE" with the final score in the list.
+        // The game and the one the start key began; in the two games two saves, extra balls
+        // and high scores and three tilt warnings, since reset and all-time; "ACE" and "AAA"
+        // with the games' final scores in the list.
         booked = GamesBooked(*rig.table());
         EXPECT_EQ(booked, gamesBefore + 1);
+        const std::map<std::string, long long> added = {
+            {"SAVES", 2}, {"EXTRABALLS", 2}, {"WARNINGS", 3}, {"HIGHSCORES", 2}};
         for (const char* name : gameBookings) {
             const auto [actual, allTime] = GameBooked(*rig.table(), name);
-            EXPECT_EQ(actual, before[name].first + 1) << name;
-            EXPECT_EQ(allTime, before[name].second + 1) << name;
+            EXPECT_EQ(actual, before[name].first + added.at(name)) << name;
+            EXPECT_EQ(allTime, before[name].second + added.at(name)) << name;
         }
-        EXPECT_EQ(HighScores(*rig.table()), WithEntry(listBefore, "ACE", finalScore));
+        EXPECT_EQ(HighScores(*rig.table()),
+                  WithEntry(WithEntry(listBefore, "ACE", finalScore), "AAA", secondScore));
         summary = Summary(*rig.table());
         rig.stop();
     }

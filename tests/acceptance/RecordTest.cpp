@@ -3,8 +3,8 @@
 // own main loop; the probe lines ("frame probe value") must equal
 // tests/acceptance/data/game_signals.txt, a mismatch shown as a line diff, and the display
 // frames their goldens. The game stored mid-way and restored into a fresh program gives the
-// rest of the record line for line. QO_WRITE_ACCEPTANCE_RECORDS=1 (exactly) rewrites the
-// record and the goldens and fails; under CI=true it is refused.
+// rest of the record line for line and the same final scores. QO_WRITE_ACCEPTANCE_RECORDS=1 (exactly)
+// rewrites the record and the goldens and fails; under CI=true it is refused.
 
 #include "acceptance/GameScript.h"
 #include "acceptance/Records.h"
@@ -81,6 +81,8 @@ TEST_F(GameRecordTest, TheScriptedGameGivesItsRecordAndItsDisplayFrames) {
     Player player{rig, {}};
     player.take();
     // The display a few frames after a line's first appearance (a line named by its start).
+    // The saved ball's message stands alone: the bumper's award it replaced does not come back
+    // beside it; the initials console's page holds its prompt, the entry and the strip.
     struct Shot {
         std::string line;
         long after;
@@ -88,7 +90,7 @@ TEST_F(GameRecordTest, TheScriptedGameGivesItsRecordAndItsDisplayFrames) {
         bool taken = false;
     };
     std::vector<Shot> shots = {
-        {"game.bumper 0", 5, "bumper_award"},    {"game.ballSaved 0", 10, "ball_saved"},
+        {"game.bumper 0", 5, "bumper_award"},    {"game.ballSaved 0", 5, "ball_saved"},
         {"game.shootAgain 0", 10, "extra_ball"}, {"game.tiltWarn 1", 10, "tilt_warning"},
         {"game.initial AC", 2, "initials_ac"},   {"game.gameOver 0", 2, "game_over"}};
     long long scoreAtGameOver = -1;
@@ -119,15 +121,16 @@ TEST_F(GameRecordTest, TheScriptedGameGivesItsRecordAndItsDisplayFrames) {
     ExpectRecord(player.record, "game_signals.txt");
     // The checked final score: the bumper, the slingshots' and the drains' awards.
     EXPECT_EQ(scoreAtGameOver, finalScore);
-    EXPECT_EQ(ends.scores, std::vector<long long>{finalScore});
+    EXPECT_EQ(ends.scores, (std::vector<long long>{finalScore, secondScore}));
     Seams::current.telemetry = telemetry;
 
-    // The story: each event in order, as often as the game has it (the start key begins a
-    // second game; five serves: ball 1, its save, the extra ball, balls 2 and 3).
+    // The story: each event in order, as often as the games have it (five serves in each game:
+    // ball 1, its save, the extra ball, balls 2 and 3; a warning in the first game, two and the
+    // tilt in the second).
     const std::vector<std::pair<std::string, int>> story = {
-        {"game.start", 2},        {"game.launch 0", 5},   {"saver_on", 1},        {"game.extraLit", 1},
-        {"game.ballSaved", 1},    {"game.shootAgain", 1}, {"game.tiltWarn 1", 1}, {"game.tilt", 0},
-        {"game.initialsDone", 1}, {"game.gameOver", 1}};
+        {"game.start", 2},     {"game.launch 0", 10},  {"saver_on", 2},        {"game.extraLit", 2},
+        {"game.ballSaved", 2}, {"game.shootAgain", 2}, {"game.tiltWarn 1", 2}, {"game.initialsDone", 2},
+        {"game.gameOver", 2},  {"game.tiltWarn 2", 1}, {"game.tilt", 1},       {"game.tiltOver", 1}};
     size_t at = 0;
     for (const auto& [event, times] : story) {
         int count = 0;
@@ -146,12 +149,38 @@ TEST_F(GameRecordTest, TheScriptedGameGivesItsRecordAndItsDisplayFrames) {
         EXPECT_GE(first, at) << event << " out of order";
         at = first;
     }
+
+    // The tilted ball: from the tilt on no award and no ball-out sequence; the drain ends the
+    // tilt and the next ball waits for the plunger.
+    std::vector<std::string> afterTilt;
+    bool tilted = false;
+    for (const std::string& line : player.record) {
+        const std::string body = line.substr(line.find(' ') + 1);
+        tilted = tilted || body == "game.tilt 0";
+        if (tilted)
+            afterTilt.push_back(body);
+        if (tilted && body.rfind("game.ball ", 0) == 0)
+            break;
+    }
+    std::vector<std::string> events;
+    for (const std::string& body : afterTilt)
+        if (body.rfind("barrier_Escaped", 0) != 0)
+            events.push_back(body);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"game.tilt 0", "game.tiltOver 0", "nudge_reseted 0", "game.ball 0"}));
     fs::remove_all(rig.home());
 }
 
 TEST_F(GameRecordTest, AGameStoredMidWayGoesOnInAFreshProgramLineForLine) {
     constexpr long storedAt = 150; // the ball moving, the saver's timer running
     std::vector<std::string> straight, restored;
+    GameEnds straightEnds, restoredEnds;
+    Seams::Telemetry* const telemetry = Seams::current.telemetry;
+    // Given back also when an assertion ends the test early.
+    struct Restore {
+        Seams::Telemetry* telemetry;
+        ~Restore() { Seams::current.telemetry = telemetry; }
+    } restore{telemetry};
     std::vector<uint8_t> bytes(1 << 22);
     size_t step = 0;
     long stepFrame = 0;
@@ -159,6 +188,7 @@ TEST_F(GameRecordTest, AGameStoredMidWayGoesOnInAFreshProgramLineForLine) {
         gltest::HarnessProbe::Log().clear();
         GameRig rig(Scratch("straight"));
         ASSERT_TRUE(rig.start());
+        Seams::current.telemetry = &straightEnds;
         Player player{rig, {}};
         player.take();
         player.until(storedAt);
@@ -169,6 +199,7 @@ TEST_F(GameRecordTest, AGameStoredMidWayGoesOnInAFreshProgramLineForLine) {
         stepFrame = player.stepFrame;
         player.until(gameFrames);
         straight = player.record;
+        Seams::current.telemetry = telemetry;
         fs::remove_all(rig.home());
     }
     {
@@ -188,25 +219,24 @@ TEST_F(GameRecordTest, AGameStoredMidWayGoesOnInAFreshProgramLineForLine) {
             rig.step();
         }
         rig.frame = storedAt + 1;
+        Seams::current.telemetry = &restoredEnds;
         Player player{rig, {}, step, stepFrame};
         player.take();
         player.until(gameFrames);
         restored = player.record;
+        Seams::current.telemetry = telemetry;
         fs::remove_all(rig.home());
     }
-    // The stuck-ball barrier's watch (each ball's smoothed and reference position) is no part
-    // of the stored state: after a restore its timers start again, so its escapes come later.
-    // Its lines are left out here until the state carries them.
-    auto barrier = [](const std::string& line) {
-        return line.find(" barrier_Escaped ") != std::string::npos;
-    };
+    // Every line after the stored frame, the stuck-ball barrier's escapes included, and the
+    // games' final scores.
     std::vector<std::string> rest;
     for (const std::string& line : straight)
-        if (std::stol(line) > storedAt && !barrier(line))
+        if (std::stol(line) > storedAt)
             rest.push_back(line);
-    restored.erase(std::remove_if(restored.begin(), restored.end(), barrier), restored.end());
     EXPECT_FALSE(rest.empty());
     EXPECT_TRUE(rest == restored) << LineDiff(rest, restored);
+    EXPECT_EQ(straightEnds.scores, (std::vector<long long>{finalScore, secondScore}));
+    EXPECT_EQ(restoredEnds.scores, straightEnds.scores);
 }
 
 } // namespace

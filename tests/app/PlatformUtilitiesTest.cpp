@@ -1,6 +1,7 @@
 #include "App/PlatformUtilities.h"
 #include "App/FeedbackMail.h"
 #include "App/OSFeatures.h"
+#include "App/SaveLeftovers.h"
 
 #include "App/Applet.h"
 #include "App/CatalogueSeams.h"
@@ -9,6 +10,7 @@
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
 
+#include "PlatformLib/LinuxPlatform.h"
 #include "PlatformLib/ShellServices.h"
 
 #include "support/Environment.h"
@@ -18,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +103,108 @@ TEST_F(PlatformTest, FoldersFollowXdgWithHomeDefaultsAndAreMadePrivate) {
     // The shell's platform seam is the real thing by default.
     EXPECT_EQ(str(Seams::current.platform->libraryCachesPath()), xdg + "/cache/pinball");
     EXPECT_EQ(str(Seams::current.platform->libraryPath()), home.path() + "/docs/Library");
+}
+
+// ---- interrupted saves ----
+
+// A save that a kill -9 stops: the child lets a number of 256 KiB writes through, or reaches
+// the flush or the rename, and then kills itself (no handler or destructor runs).
+namespace killed {
+constexpr size_t chunk = 256 << 10;
+int writesLeft = -1;
+bool atFlush = false, atRename = false;
+ssize_t write(int fd, const void* bytes, size_t n) {
+    if (writesLeft-- == 0)
+        ::kill(::getpid(), SIGKILL);
+    return ::write(fd, bytes, n < chunk ? n : chunk);
+}
+int fsync(int fd) {
+    if (atFlush)
+        ::kill(::getpid(), SIGKILL);
+    return ::fsync(fd);
+}
+int rename(const char* from, const char* to) {
+    if (atRename)
+        ::kill(::getpid(), SIGKILL);
+    return ::rename(from, to);
+}
+} // namespace killed
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(PlatformTest, ASaveKilledAnywhereKeepsTheOldFileAndTheNextStartRemovesItsTemporaryFile) {
+    const std::string docs = home.path() + "/docs";
+    std::filesystem::create_directories(docs);
+    const std::string path = docs + "/profile.dat";
+    const std::string old(1000, 'o');
+    std::ofstream(path, std::ios::binary) << old;
+    // Not the safe save's temporary files: a shorter random part, a folder and a link.
+    std::ofstream(docs + "/notes.qosave-abc") << "mine";
+    std::filesystem::create_directory(docs + "/keep.qosave-Folder");
+    std::filesystem::create_symlink(path, docs + "/link.qosave-AbC123");
+    const std::vector<std::string> before = filesIn(docs);
+    const std::string fresh(18 * killed::chunk, 'n'); // 4.5 MiB in 18 writes
+
+    for (int trial = 0; trial < 20; ++trial) {
+        const pid_t child = fork();
+        if (child == 0) {
+            killed::writesLeft = trial < 18 ? trial : -1;
+            killed::atFlush = trial == 18;
+            killed::atRename = trial == 19;
+            static const PlatformLib::Linux::SaveFileOperations killing = {killed::write, killed::fsync,
+                                                                           killed::rename};
+            PlatformLib::Linux::SetSaveFileOperations(&killing);
+            PlatformLib::Linux::SaveFileAtomically(path.c_str(), fresh.data(), int(fresh.size()));
+            _exit(0); // not reached
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << trial;
+        EXPECT_EQ(contentOf(path), old) << trial;
+        // The killed save left its temporary file, of its own name...
+        const std::vector<std::string> left = filesIn(docs);
+        ASSERT_EQ(left.size(), before.size() + 1) << trial;
+        // ...which the next start removes, and nothing else.
+        EXPECT_EQ(removeSaveLeftovers(), 1) << trial;
+        EXPECT_EQ(filesIn(docs), before) << trial;
+        EXPECT_EQ(contentOf(path), old) << trial;
+    }
+    // A save that runs to its end replaces the file and leaves nothing behind.
+    ASSERT_TRUE(PlatformLib::Linux::SaveFileAtomically(path.c_str(), fresh.data(), int(fresh.size())));
+    EXPECT_EQ(contentOf(path), fresh);
+    EXPECT_EQ(filesIn(docs), before);
+    EXPECT_EQ(removeSaveLeftovers(), 0);
+}
+
+TEST_F(PlatformTest, TheStartUpSweepCoversEveryFolderOfOursAndNothingBelowThem) {
+    const std::string docs = home.path() + "/docs";
+    const std::vector<std::string> ours = {docs, docs + "/Library", home.path() + "/.local/share/pinball",
+                                           home.path() + "/.cache/pinball", home.path() + "/.config/pinball"};
+    for (const std::string& folder : ours) {
+        std::filesystem::create_directories(folder + "/deeper");
+        std::ofstream(folder + "/defaults.qosave-x1Y2z3") << "left";
+        std::ofstream(folder + "/deeper/profile.dat.qosave-x1Y2z3") << "below";
+    }
+    // Someone else's folder beside ours.
+    std::filesystem::create_directories(home.path() + "/.config/other");
+    std::ofstream(home.path() + "/.config/other/a.qosave-x1Y2z3") << "theirs";
+    EXPECT_EQ(removeSaveLeftovers(), int(ours.size()));
+    for (const std::string& folder : ours) {
+        EXPECT_FALSE(std::filesystem::exists(folder + "/defaults.qosave-x1Y2z3")) << folder;
+        EXPECT_TRUE(std::filesystem::exists(folder + "/deeper/profile.dat.qosave-x1Y2z3")) << folder;
+    }
+    EXPECT_TRUE(std::filesystem::exists(home.path() + "/.config/other/a.qosave-x1Y2z3"));
 }
 
 TEST_F(PlatformTest, DeviceUidIsStableAcrossCallsAndProcesses) {

@@ -16,6 +16,8 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -356,6 +359,59 @@ TEST(Game, TheMenuSmokeRunPausesTheTableAndHomeLeadsBackToTheCollection) {
 
 TEST(Game, TheMenuSmokeRunPausesTheTableAndHomeLeadsBackToTheCollectionInAWindow) {
     runMenuSmoke(true);
+}
+
+// A fixed-time run is the same on every run and machine: the menu smoke script played 8 times,
+// 4 at a time, while a busy thread spins on every core, gives the same bytes in every frame of
+// every run.
+TEST(Game, TheMenuSmokeRunGivesTheSameFramesEveryTimeOnABusyMachine) {
+    const fs::path folder = scratch("menu-smoke-repeat");
+    const fs::path data = writeDemoData(folder);
+    ASSERT_FALSE(data.empty());
+    const std::string input = std::string(QO_ACCEPTANCE_DATA) + "/menu_smoke_input.txt";
+    constexpr int kRuns = 8, kAtOnce = 4, kFrames = 700;
+    std::atomic<bool> busy{true};
+    std::vector<std::thread> load;
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+        load.emplace_back([&busy] {
+            while (busy.load(std::memory_order_relaxed)) {
+            }
+        });
+    std::vector<GameRun> runs(kRuns);
+    for (int first = 0; first < kRuns; first += kAtOnce) {
+        std::vector<std::thread> batch;
+        for (int run = first; run < first + kAtOnce; ++run)
+            batch.emplace_back([&, run] {
+                const fs::path own = folder / ("run" + std::to_string(run));
+                fs::create_directories(own);
+                runs[size_t(run)] = runGame("",
+                                            "--headless --size 320x240 --frames " + std::to_string(kFrames) +
+                                                " --png '" + (own / "png").string() + "' --data '" +
+                                                data.string() + "' --input '" + input + "'",
+                                            own);
+            });
+        for (std::thread& thread : batch)
+            thread.join();
+    }
+    busy = false;
+    for (std::thread& thread : load)
+        thread.join();
+    for (int run = 0; run < kRuns; ++run) {
+        ASSERT_EQ(runs[size_t(run)].status, 0) << "run " << run << ": " << runs[size_t(run)].err;
+        ASSERT_EQ(countFrames(folder / ("run" + std::to_string(run)) / "png"), kFrames) << "run " << run;
+    }
+    std::vector<std::string> differing;
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        const std::vector<unsigned char> first = readBytes(folder / "run0" / "png" / frameName(frame));
+        for (int run = 1; run < kRuns; ++run)
+            if (readBytes(folder / ("run" + std::to_string(run)) / "png" / frameName(frame)) != first) {
+                differing.push_back(frameName(frame) + " (run " + std::to_string(run) + ")");
+                break;
+            }
+    }
+    EXPECT_TRUE(differing.empty()) << ::testing::PrintToString(differing);
+    if (!HasFailure())
+        fs::remove_all(folder);
 }
 
 TEST(Game, AnUnknownTableOrABrokenPackageIsOneLineAndAFailure) {

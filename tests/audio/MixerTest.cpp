@@ -1,6 +1,8 @@
 #include "MixerRig.h"
 #include "writers/OggWriter.h"
 
+#include <memory>
+
 namespace {
 
 using namespace audiotest;
@@ -242,6 +244,82 @@ TEST_F(MixerTest, OggVoicesEqualTheWholeDecodeFrameForFrame) {
         voice.destroy();
         EXPECT_FALSE(voice.oggDecoder.isOpen());
         voice.stop();
+    }
+}
+
+// Ninety-six voices of every kind at once (16-bit PCM read in place and from an unaligned
+// buffer, 8-bit, ADPCM, Ogg Vorbis; mono and stereo; rates from 8,000 to 96,000 Hz; looping or
+// ending; many volumes) sum to exactly the saturated sum of their one-voice references.
+TEST_F(MixerTest, NinetySixVoicesOfEveryKindSumTheirReferencesExactly) {
+    const int frames = 5000;
+    const int rates[] = {8000, 11025, 22050, 32000, 44100, 48000, 96000};
+    std::vector<std::unique_ptr<Qo::SimpleWav>> wavs;
+    std::vector<std::unique_ptr<Qo::OggVorbis>> oggs;
+    std::vector<std::vector<unsigned char>> buffers;
+    std::vector<std::unique_ptr<Voice>> voices;
+    std::vector<long long> sums(size_t(frames) * 2, 0);
+    for (int i = 0; i < Mixer::maxSourceVoices; ++i) {
+        const int channels = 1 + i % 2, rate = rates[i % 7], kind = i % 6;
+        const bool loop = i % 5 != 0;
+        const int volume = 64 + 23 * i;
+        std::vector<int16_t> stereo; // the whole decode, as the reference plays it
+        auto voice = std::make_unique<Voice>();
+        if (kind == 4) {
+            auto ogg = std::make_unique<Qo::OggVorbis>();
+            ASSERT_TRUE(loadOgg(*ogg, qotest::oggFile(channels, rate, 700 + 31 * i, i)));
+            stereo.resize(size_t(ogg->frameCount) * 2);
+            Qo::OggVorbisDecoder decoder;
+            ASSERT_TRUE(decoder.open(ogg->data, ogg->dataSize));
+            ASSERT_TRUE(decoder.readStereo(stereo.data(), ogg->frameCount));
+            voice->initialize(*ogg);
+            ASSERT_TRUE(voice->submit(*ogg, loop));
+            oggs.push_back(std::move(ogg));
+        } else {
+            auto wav = std::make_unique<Qo::SimpleWav>();
+            const std::vector<int16_t> samples = qotest::testSignal(600 + 37 * i, channels, 9000, i);
+            if (kind == 3) {
+                std::vector<int16_t> decoded;
+                const int align = 256 * channels;
+                ASSERT_TRUE(loadWav(*wav, qotest::adpcmWav(samples, channels, rate, align, &decoded)));
+                stereo = toStereo(decoded, channels);
+            } else if (kind == 5) {
+                std::vector<uint8_t> bytes;
+                for (int16_t v : samples)
+                    bytes.push_back(uint8_t((v >> 8) + 128));
+                ASSERT_TRUE(
+                    loadWav(*wav, WavWriter().format(WavFormat::pcm8(channels, rate)).pcm8(bytes).finish()));
+                for (uint8_t b : bytes)
+                    stereo.push_back(int16_t((b - 128) * 256));
+                stereo = toStereo(stereo, channels);
+            } else {
+                const Bytes file = pcmFile(samples, channels, rate, kind == 1 ? 100 + i : -1);
+                if (kind == 2) {
+                    // samples at an odd address are copied out, not read in place
+                    buffers.emplace_back(file.size() + 1);
+                    Qo::MemoryInputStream stream(file.data(), int(file.size()));
+                    ASSERT_TRUE(wav->load(stream, buffers.back().data() + 1, int(file.size())));
+                } else {
+                    ASSERT_TRUE(loadWav(*wav, file));
+                }
+                stereo = toStereo(samples, channels);
+            }
+            voice->initialize(*wav);
+            ASSERT_TRUE(voice->submit(*wav, loop));
+            wavs.push_back(std::move(wav));
+        }
+        voice->volume = volume;
+        voice->start();
+        const int loopStart = !loop ? -1 : voice->loopStart;
+        // One voice's reference at unity, scaled here as the mixer scales it (before clipping).
+        const std::vector<int16_t> unity = referenceMix(stereo, rate, loopStart, frames, 1024);
+        for (size_t k = 0; k < unity.size(); ++k)
+            sums[k] += (unity[k] * volume + 512) >> 10;
+        voices.push_back(std::move(voice));
+    }
+    const std::vector<int16_t> out = mixFrames(frames, 333);
+    for (size_t k = 0; k < out.size(); ++k) {
+        const long long s = sums[k] < -32768 ? -32768 : sums[k] > 32767 ? 32767 : sums[k];
+        ASSERT_EQ(out[k], s) << "sample " << k;
     }
 }
 

@@ -4,7 +4,8 @@
 //
 //     static qotest::CorpusGenerator qozSeeds("qoz", [](const std::string& dir) { ... });
 //
-// and `make_fuzz_corpus <name> <dir>` runs the one of that name.
+// and `make_fuzz_corpus <name> <dir>` runs the one of that name. A suite that checks a
+// generator's seeds links Corpus.cpp and that generator's source.
 
 #include <cstdint>
 #include <string>

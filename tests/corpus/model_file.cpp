@@ -1,4 +1,5 @@
 #include "corpus/Corpus.h"
+#include "support/ParticleFixtures.h"
 #include "writers/EffectMaterialWriter.h"
 #include "writers/ModelWriter.h"
 #include "writers/ShaderProgramRecordWriter.h"
@@ -216,6 +217,8 @@ void seeds(const std::string& directory) {
          qotest::transformableNode(qotest::emitterNodeTypeId, fields, qotest::writeEmitter(emitter)),
          qotest::transformableNode(qotest::spriteNodeTypeId, fields, qotest::writeSprite(0, 1, 2))});
     inputs.push_back(effectNodes.build());
+    // A thousand emitters of the largest capacity: their records alone must not claim memory.
+    inputs.push_back(qotest::crowdedEmitterModel(1000, 16384));
     int index = 0;
     for (const Bytes& input : inputs)
         qotest::writeSeed(directory, "seed" + std::to_string(index++), input);

@@ -44,6 +44,8 @@ void ddsSeeds(const std::string& directory) {
     files.push_back(DdsWriter::bgra32(2, 2).mips(2).file(qotest::patternPixels(32, 2, 2, 2)));
     files.push_back(DdsWriter::dxt(5, 4, 4).cube(0x3).file(TextureBytes(32, 7)));
     files.push_back(DdsWriter::bgra32(1, 1).cube(0x3F).file(TextureBytes(24, 7)));
+    // The header alone of a large cube map that lists no face: a size bomb unless refused.
+    files.push_back(DdsWriter::bgra32(8192, 8192).cube(0).file({}));
     writeAll(directory, files);
 }
 

@@ -84,13 +84,14 @@
 //   highscore      the table settings, the high-score list checked at the ball manager's
 //                  game-over preparation (player 0), default entries, two achievement boxes
 //                  (one unset), the legal-versus checker, the table guide, the initials
-//                  console on its own channel when "dmd_messages" is there, probes (written;
-//                  the check needs balls)
+//                  console on its own channel with its page (prompt, entry, strip, underline
+//                  cursor) when "dmd_messages" is there, probes (written; the check needs balls)
 //   acceptance     one playable game: the start answered with one player, ball outs
 //                  finished at once, the plunger's release launching the house's ball, the
 //                  first bumper hit lighting the extra ball, messages for a saved ball, an
-//                  extra ball and a tilt warning, bookings, game over after the high-score
-//                  check, "acc_*" probes (written; needs balls, launch, controller, kickers,
+//                  extra ball and a tilt warning, the ball-out threshold kept at a tilt,
+//                  bookings, game over after the high-score check of each player in turn,
+//                  "acc_*" probes (written; needs balls, launch, controller, kickers,
 //                  scoring, tilt, dmd_events, services, highscore)
 //   bench          balls 3 to 5 (six in all), the game's start for one player, no drain that
 //                  ends a ball, the drain's return across the table and six ball throwers on the

@@ -971,6 +971,13 @@ const std::vector<DemoTable::MenuText>& DemoTable::gameTexts() {
         {"DEMO_SAVED", "SAVED", "GERETTET"},
         {"DEMO_EXTRA", "EXTRA BALL", "EXTRAKUGEL"},
         {"DEMO_WARN", "WARNING", "WARNUNG"},
+        // the "highscore" fragment's prompt
+        {"DEMO_ENTER", "ENTER INITIALS", "INITIALEN"},
+        // the statistics screen's names of the ranked bookings ("settings" fragment) and the
+        // play time's unit
+        {"GAMES_gui_jap", "Games", "Spiele"},
+        {"PLAYTIME_gui_jap", "Play time", "Spielzeit"},
+        {"UNIT_T_gui_jap", "h", "h"},
     };
     return texts;
 }
@@ -991,6 +998,19 @@ Bytes DemoTable::blinkMovie() {
         return DotMatrixWriter::movie(frames);
     }();
     return bytes;
+}
+
+Bytes DemoTable::cursorMovie() {
+    // 13 x 7: transparent (3) but for a bar of five dots on the last row but one, under the
+    // character that the initials console draws 8 dots in; the second frame is empty.
+    std::vector<DotRows> frames;
+    for (int f = 0; f < 2; ++f) {
+        DotRows rows(7, std::string(13, '3'));
+        if (f == 0)
+            rows[6].replace(7, 5, "22222");
+        frames.push_back(rows);
+    }
+    return DotMatrixWriter::movie(frames);
 }
 
 Bytes DemoTable::bumperWav() {
@@ -1036,6 +1056,7 @@ DemoTable::Entries DemoTable::defaults(const std::string& package) const {
         e.push_back({"dotmatrix/font.dmf", fontFile()});
         e.push_back({"dotmatrix/menu.dmf", menuFontFile()});
         e.push_back({"dotmatrix/blink.dmm", blinkMovie()});
+        e.push_back({"dotmatrix/cursor.dmm", cursorMovie()});
         LstBuilder english, german;
         english.entry("DEMO_TITLE", "Demo Table")
             .entry("DEMO_JACKPOT", "Jackpot")

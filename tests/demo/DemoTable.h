@@ -158,11 +158,13 @@ public:
         const char* german;
     };
     static const std::vector<MenuText>& menuTexts();
-    // The ball manager's score-display texts, in both string tables as well.
+    // The ball manager's score-display texts, the game's messages and the statistics screen's
+    // names, in both string tables as well.
     static const std::vector<MenuText>& gameTexts();
-    static Bytes blinkMovie(); // 3 frames
-    static Bytes bumperWav();  // PCM 16-bit mono
-    static Bytes musicOgg();   // Vorbis stereo 44,100 Hz, fixed serial
+    static Bytes blinkMovie();  // 3 frames
+    static Bytes cursorMovie(); // 2 frames, 13 x 7
+    static Bytes bumperWav();   // PCM 16-bit mono
+    static Bytes musicOgg();    // Vorbis stereo 44,100 Hz, fixed serial
 
     // The logic of the named fragments (see DemoLogic.h).
     static DemoLogicFile logicOf(const std::vector<std::string>& fragments) { return demoLogic(fragments); }

@@ -106,7 +106,14 @@ public:
     // A flow object (the table flow) drives the frames instead when set: its process at the
     // clock's step (frame() then answers false and leaves stopped alone).
     GameFlowObject* flow = nullptr;
-    // preProcess, process and postProcess at the clock's step; answers whether the physics
+    // The logic host's steps around the table's (its PreProcess, and its PostProcess with
+    // whether the physics ran), and the time scale a played table steps with.
+    std::function<void(float)> logicBefore;
+    std::function<void(float, bool)> logicAfter;
+    float timeScale = 1.0f;
+    // The product frame's steps at the clock's step, in the product's order: logicBefore, the
+    // table's preProcess, a played table's process (the bare Table's physics step for any other
+    // table, or for a held frame, skip), postProcess, logicAfter; answers whether the physics
     // ran, and tells through stopped whether the table was held.
     bool frame(bool skip = false, bool* stopped = nullptr);
     void frames(int n);

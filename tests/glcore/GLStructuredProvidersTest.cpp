@@ -188,6 +188,32 @@ TEST_F(StructuredProviderTest, ScoreboardEntryRoundTripsItsText) {
     EXPECT_EQ(provider.Compare(ScoreboardEntry{1, 0.0f}, ScoreboardEntry{2, 0.0f}), 1);
 }
 
+// The score log's list reads the text it prints (braces inside braces), the same entries as
+// its binary form carries; a text of any other shape fails whole.
+TEST_F(StructuredProviderTest, TheScoreListReadsTheTextItPrints) {
+    GLScoreListPVP provider;
+    Qo::DynamicArray<ScoreboardEntry> list;
+    list.add(ScoreboardEntry{1500, 12.25f});
+    list.add(ScoreboardEntry{250, 20.0f});
+    const std::string printed = Print(provider, list);
+    EXPECT_EQ(printed, "{{1500:12.250}, {250:20.000}}");
+    for (const char* text : {printed.c_str(), " { {1500:12.250} ,{250:20}} "}) {
+        provider.ClearError();
+        const Qo::DynamicArray<ScoreboardEntry> back = ParseText(provider, text);
+        EXPECT_EQ(provider.GetErrorFlag(), 0) << text;
+        EXPECT_EQ(Saved(provider, back), Saved(provider, list)) << text;
+    }
+    provider.ClearError();
+    EXPECT_EQ(ParseText(provider, "{}").count, 0);
+    EXPECT_EQ(provider.GetErrorFlag(), 0);
+    for (const char* bad : {"{{1500:12.250}", "{1500:12.250}", "{{1500:12.250},}", "{{1500:12.250} {1:1.0}}",
+                            "{{x:1.0}}", "{{1:{2}:3}}", "{,}", ""}) {
+        provider.ClearError();
+        EXPECT_EQ(ParseText(provider, bad).count, 0) << bad;
+        EXPECT_EQ(provider.GetErrorFlag(), 1) << bad;
+    }
+}
+
 TEST_F(StructuredProviderTest, ScoreboardEntryKeepsItsTimeLittleEndianAndComparesAwardsUnsigned) {
     GLSEPVP provider;
     ScoreboardEntry entry{1500, 12.25f};

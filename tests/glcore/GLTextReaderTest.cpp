@@ -255,6 +255,7 @@ TEST(ParseTxt, SkipsMalformedLinesOneByOneAndReadsTheRest) {
         "b1.nosuch = 3",                          // no such property
         "b1.connect(\"changed\", zz, \"reset\")", // no destination
         "b1.connect(\"changed\"",                 // too few tokens
+        "b1.name = {1500:12.250}",                // braces cut at the point: must be quoted
         tooLong,
     };
     for (const std::string& bad : malformed) {

@@ -1,6 +1,8 @@
 #include "Qo/ParticleEmitter.h"
+#include "Qo/EffectElement.h"
 #include "Qo/ForceField.h"
 #include "Qo/Frustum.h"
+#include "Qo/Graphics.h"
 #include "Qo/InputStream.h"
 #include "Qo/ModelMeta.h"
 #include "Qo/ParticleEmitterShape.h"
@@ -862,6 +864,69 @@ TEST_F(ParticleEmitterTest, AStepOfAFullEmitterAllocatesNothing) {
     full.emitter.process(0.01f, Qo::Matrix_float::identity);
     EXPECT_EQ(full.emitter.particleCount, 16384);
     EXPECT_EQ(counter.allocations(), 0);
+}
+
+TEST_F(ParticleEmitterTest, AModelOfAThousandLargestEmittersLoadsWithinSixtyFourMebibytes) {
+    // Each record asks for 16,384 particles; a load that reserved them would take 1.2 GiB.
+    const Bytes file = crowdedEmitterModel(1000, 16384);
+    EXPECT_LT(file.size(), 512u << 10);
+    AllocationCounter counter;
+    {
+        Qo::Fp::Model model;
+        ASSERT_TRUE(loadModel(model, file));
+        ASSERT_EQ(model.nodes.getCount(), 1001);
+        auto& emitter = dynamic_cast<Qo::Fp::EffectElement_ParticleEmitter&>(*model.nodes[1]);
+        ASSERT_NE(emitter.emitter(), nullptr);
+        EXPECT_EQ(emitter.emitter()->capacity, 16384);
+        EXPECT_EQ(emitter.emitter()->particleRoom, ParticleEmitter::initialParticleRoom);
+    }
+    EXPECT_LT(counter.bytesAllocated(), 64ll << 20);
+}
+
+TEST_F(ParticleEmitterTest, TheArrayAndTheVertexBuffersGrowWithTheLiveParticlesUpToTheCapacity) {
+    RecordedContext rc{"GL_OES_mapbuffer"};
+    Qo::Graphics graphics{rc.context};
+    EmitterRecord r = steadyRecord(400);
+    r.capacity = 200;
+    ParticleEmitter e;
+    ASSERT_TRUE(load(e, r));
+    EXPECT_EQ(e.particleRoom, 64);
+    rc.gl.clear();
+    e.upload(rc.context, false);
+    for (const GlCall& call : rc.gl.named("glBufferData"))
+        EXPECT_EQ(call, GlCall("glBufferData", {GL_ARRAY_BUFFER, 64 * 144, 0, GL_STREAM_DRAW}));
+
+    // The same particles as an emitter whose array held the whole capacity from the start.
+    ParticleEmitter whole;
+    ASSERT_TRUE(load(whole, r));
+    delete[] whole.particles;
+    whole.particles = new Particle[200]();
+    whole.particleRoom = 200;
+    for (ParticleEmitter* x : {&e, &whole})
+        x->process(0.25f, Qo::Matrix_float::identity);
+    ASSERT_GT(e.particleCount, 64);
+    ASSERT_LE(e.particleCount, 128);
+    EXPECT_EQ(e.particleRoom, 128);
+    EXPECT_TRUE(sameParticles(e, whole));
+
+    // A draw of more particles than the buffer holds grows the buffer it fills, once.
+    Qo::SharedPointer<TestMaterial> material(new TestMaterial);
+    e.setMaterial(*material);
+    Qo::PassParameters_ parameters;
+    float matrices[48] = {};
+    rc.gl.clear();
+    e.render(graphics, &parameters, matrices, 0);
+    const std::vector<GlCall> grown = rc.gl.named("glBufferData");
+    ASSERT_EQ(grown.size(), 1u);
+    EXPECT_EQ(grown[0], GlCall("glBufferData", {GL_ARRAY_BUFFER, 128 * 144, 0, GL_STREAM_DRAW}));
+    EXPECT_EQ(rc.gl.count("glDrawElements"), 1);
+
+    for (ParticleEmitter* x : {&e, &whole})
+        x->process(1, Qo::Matrix_float::identity);
+    EXPECT_EQ(e.particleCount, 200);
+    EXPECT_EQ(e.particleRoom, 200);
+    EXPECT_TRUE(sameParticles(e, whole));
+    e.removeFrom(rc.context);
 }
 
 TEST_F(ParticleEmitterTest, AnEmitterWithoutRoomNeverEntersTheScene) {

@@ -371,6 +371,33 @@ TEST_F(ColliderBarrierDemoTest, LeavingTheAuraFreesTheBallAtOnce) {
     aura.left = 0;
 }
 
+// A stored table restored goes on freeing a resting ball when the stored one would have: the
+// ball's stick timer comes back running (a load neither captures nor releases the ball) and
+// the barrier's watch of it comes back with the table.
+TEST_F(ColliderBarrierDemoTest, ARestoredTableFreesItsRestingBallWhenTheStoredOneWould) {
+    StartScene();
+    Rest(0, 0.1f, -0.1f);
+    Step(60);
+    Timer* timer = barrier->GetStickTimer(0);
+    ASSERT_TRUE(timer && timer->IsActive());
+    const float deadline = timer->GetAlarmTime();
+    std::vector<uint8_t> bytes(1 << 20);
+    DataBufferIOHandler out(bytes.data(), int(bytes.size()));
+    ASSERT_TRUE(table->GetStoredState(out, false));
+    const long long straight = FramesUntilEscape(0, 9 * 60);
+    ASSERT_GT(straight, 0);
+
+    DataBufferIOHandler in(bytes.data(), int(out.GetPosition()));
+    ASSERT_TRUE(table->SetStoredState(in, false));
+    Rest(0, 0.1f, -0.1f);
+    EXPECT_TRUE(timer->IsActive());
+    EXPECT_EQ(timer->GetAlarmTime(), deadline);
+    ClearLog();
+    // Within a frame (without the timer and the watch it would be a full timeout, 60 frames
+    // later).
+    EXPECT_NEAR(FramesUntilEscape(0, 9 * 60), straight, 1);
+}
+
 TEST_F(ColliderBarrierDemoTest, ANewTimeoutCountsFromTheCall) {
     StartScene();
     Rest(0, 0.1f, -0.1f);

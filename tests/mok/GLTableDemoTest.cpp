@@ -12,11 +12,13 @@
 #include "App/UserProfileProcesses.h"
 #include "PhysicsDescriptors/PhysicsDescriptors.h"
 #include "PlatformLib/Process.h"
+#include "Table/PlayTable.h"
 #include "Table/TableLog.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/MOK/DotMatrix/DMAnimation.h"
 #include "ZIvozo/MOK/DotMatrix/DMMessage.h"
 #include "ZIvozo/MOK/DotMatrix/DMText.h"
+#include "ZIvozo/MOK/MOKScoreboard.h"
 #include "glcore/support/FakeGLInterface.h"
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SnippetLoader.h"
@@ -157,6 +159,37 @@ TEST_F(DemoHostTest, TheBinaryLogicIsReadWhenBothFormsAreThere) {
     EXPECT_NE(gltest::FindKey(*table, "t4"), nullptr);
 }
 
+// The host's frame is the product's: the logic host's PreProcess, the played table's own step
+// (here its resume countdown, which holds the physics until it has run out), PostProcess with
+// whether the physics ran.
+TEST_F(DemoHostTest, TheHostRunsTheProductFramesStepsInTheProductsOrder) {
+    qotest::DemoTable demo;
+    demo.logic = qotest::demoLogic({"physics", "host"});
+    qotest::DemoTableHost runner(demo, qotest::DemoTableHost::Gpu::None);
+    Start(runner);
+    ASSERT_TRUE(table);
+    PlayTable* play = table->GetPlayTable();
+    ASSERT_NE(play, nullptr);
+    runner.table = play;
+    std::vector<std::string> steps;
+    runner.logicBefore = [&](float step) {
+        steps.push_back("pre");
+        table->PreProcess(step);
+    };
+    runner.logicAfter = [&](float step, bool ran) {
+        steps.push_back(ran ? "post, ran" : "post, held");
+        table->PostProcess(step, ran);
+    };
+    play->countdown = 2;
+    std::vector<bool> ran;
+    for (int i = 0; i < 4; ++i)
+        ran.push_back(runner.frame());
+    EXPECT_EQ(ran, (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(play->countdown, -1);
+    EXPECT_EQ(steps, (std::vector<std::string>{"pre", "post, held", "pre", "post, held", "pre", "post, held",
+                                               "pre", "post, ran"}));
+}
+
 TEST_F(DemoHostTest, AStoredGameMidPlayRestoresAndContinuesBitIdentically) {
     qotest::DemoTable demo;
     demo.logic = qotest::DemoTable::logicOf({"physics", "host"});
@@ -237,6 +270,28 @@ TEST_P(DemoHostForms, ReferencesReachTheObjectsTheirNamesGive) {
     }
     // The host's display object is still its own, found by name.
     EXPECT_NE(table->GetDotMatrix(), nullptr);
+}
+
+// The score log written in braces reads alike from the script and the binary file: the
+// entries it prints.
+TEST_P(DemoHostForms, AScoreListInBracesReadsItsEntries) {
+    const bool binary = GetParam();
+    qotest::DemoTable demo;
+    demo.logic = qotest::demoLogic({"physics", "host", "scoring"}, !binary, binary);
+    demo.logic.shape = [](qotest::DemoLogic& logic) {
+        logic.text("board", "ScoreList", "{{1500:12.250}, {250:20.000}}");
+    };
+    qotest::DemoTableHost runner(demo, qotest::DemoTableHost::Gpu::None);
+    Start(runner);
+    ASSERT_TRUE(table);
+    auto* board = gltest::Find<ScoreBoard>(*table, "board");
+    ASSERT_NE(board, nullptr);
+    const Qo::DynamicArray<ScoreboardEntry>& list = board->GetScoreList();
+    ASSERT_EQ(list.count, 2) << binary;
+    EXPECT_EQ(list[0].score, 1500);
+    EXPECT_EQ(list[0].value, 12.25f);
+    EXPECT_EQ(list[1].score, 250);
+    EXPECT_EQ(list[1].value, 20.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Logic, DemoHostForms, ::testing::Bool(),

@@ -202,6 +202,30 @@ TEST_F(HighScoresTest, ResetPutsBackTheTableDefaultsAndMarksTheProfile) {
     EXPECT_EQ(settings->Score, 5);
 }
 
+// A skin variant shares its base table's list in the profile: an entry made on the variant goes
+// there, and the variant's own list (what its display's high-score page shows) is that list; a
+// reset puts the variant's defaults into it.
+TEST_F(HighScoresTest, ASkinVariantsEntryShowsOnItsListAndItsResetResetsTheSharedList) {
+    Start();
+    constexpr int base = contextId + 1;
+    sTableNodeBase& shared = *userProfile.tableNodeAlt(base);
+    shared.highScoreCount = 0;
+    Node().highScoreCount = 0;
+    Node().baseNode = base;
+    // The profile outlives the test: the link goes also when an assertion ends it.
+    struct Unlink {
+        ~Unlink() { Node().baseNode = -1; }
+    } unlink;
+    Store(u"SKN", 4200);
+    ASSERT_EQ(shared.highScoreCount, 1);
+    EXPECT_EQ(Node().highScoreCount, 0);
+    EXPECT_EQ(TableList(), std::vector<std::string>{"SKN 4200"});
+    Slot(settings, "resetLocalHighScores");
+    EXPECT_EQ(shared.highScoreCount, 2);
+    EXPECT_EQ(TableList(), (std::vector<std::string>{"ACE 2000000", "BOB 1000000"}));
+    shared.highScoreCount = 0;
+}
+
 // ---- languages and display options ---------------------------------------------------------------------
 
 TEST_F(HighScoresTest, LanguagesFireTheSignalTheStringTableNames) {

@@ -99,6 +99,11 @@ protected:
         w.ballManager = {0};
         return w;
     }
+    // The table's own layout hash for a version, into a hand-built record.
+    void OwnHash(qotest::StoredStateWriter& w, unsigned version) {
+        DataBufferIOHandler h(w.hash, 32);
+        table->GetSaveGameHash(version).Write(h);
+    }
     // Something of the running game that a refusal must leave alone.
     void MarkGame() {
         table->SetTime(12.5f);
@@ -159,8 +164,12 @@ TEST_F(StoredStateTest, RefusedRecordsLeaveTheGameUntouched) {
         {"good", [](auto&) {}, false, true},
         {"hash mismatch from 36", [](auto& w) { w.withHash = true, w.version = 36, w.hash[0] = 1; }, true,
          false},
-        {"hash unchecked below 36", [](auto& w) { w.withHash = true, w.version = 35, w.hash[0] = 1; }, true,
+        {"hash mismatch below 36", [](auto& w) { w.withHash = true, w.version = 35, w.hash[0] = 1; }, true,
+         false},
+        {"own hash below 36", [this](auto& w) { w.withHash = true, w.version = 35, OwnHash(w, 35); }, true,
          true},
+        {"hash mismatch at the current version",
+         [](auto& w) { w.withHash = true, w.version = 38, w.hash[0] = 1; }, true, false},
         {"hash unchecked without the flag", [](auto& w) { w.version = 38, w.hash[0] = 1; }, false, true},
         {"another graphics version", [](auto& w) { w.gfx = 2; }, false, false},
         {"version 39", [](auto& w) { w.version = 39; }, false, false},

@@ -155,9 +155,9 @@ TEST(Tweaks, VersionGatesSplitWhereTheRecordsChange) {
     struct Case {
         const SaveVersionGate& gate;
         int first;
-    } cases[] = {{tweaksLegacyRecord, 16},    {tableSaveStateButtonCount, 17}, {tableSaveStateGameBegin, 18},
-                 {tweaksRecord, 20},          {tweaksSpecialGameEnd, 22},      {tableSaveStateStatistics, 23},
-                 {tweaksBalloutSwitches, 34}, {tableSaveStateHashChecked, 36}};
+    } cases[] = {{tweaksLegacyRecord, 16},   {tableSaveStateButtonCount, 17}, {tableSaveStateGameBegin, 18},
+                 {tweaksRecord, 20},         {tweaksSpecialGameEnd, 22},      {tableSaveStateStatistics, 23},
+                 {tweaksBalloutSwitches, 34}};
     for (const Case& c : cases) {
         EXPECT_FALSE(savedWith(c.first - 1, c.gate)) << c.gate.fields;
         EXPECT_TRUE(savedWith(c.first, c.gate)) << c.gate.fields;

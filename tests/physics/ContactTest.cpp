@@ -143,6 +143,78 @@ TEST(Contacts, ABodyContactAsNearAsABallContactLosesAndANearerOneWins) {
     }
 }
 
+// A floor of squares of the given edge over [0, 0.1] x [0, 0.1], with a post in its middle.
+std::vector<CollisionTriangle> tiledFloor(float edge, float height = 0) {
+    std::vector<CollisionTriangle> out;
+    const int n = int(0.1f / edge + 0.5f);
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < n; ++k) {
+            const auto square = qotest::collisionPlane(height, edge * float(i), edge * float(k),
+                                                       edge * float(i + 1), edge * float(k + 1));
+            out.insert(out.end(), square.begin(), square.end());
+        }
+    const auto post = qotest::collisionBox({0.045f, 0, 0.045f}, {0.055f, 0.03f, 0.055f});
+    out.insert(out.end(), post.begin(), post.end());
+    return out;
+}
+
+// The body contact of the ball found over the whole grid cell, as the search made it before
+// it kept lists.
+Physics::Contact wholeCellContact(Physics::Ball& ball, Physics::RigidBody& body) {
+    Physics::Contact c;
+    c.ball = &ball;
+    c.squaredDistance = ball.radius * ball.radius;
+    const Vector3_float q = ball.position - body.translation();
+    const Point3_float l(q.dot(body.column(0)), q.dot(body.column(1)), q.dot(body.column(2)));
+    if (const uint16_t* run = body.mesh->cellAt(l))
+        body.getContact(c, l, run);
+    if (c.body)
+        c.normal = c.normal.getNormalized();
+    return c;
+}
+
+TEST(Contacts, TheBallsKeptTriangleListsFindTheContactOfTheWholeCellBitForBit) {
+    // Triangles of 7 mm (lists), of 2 mm (more near the ball than a list holds), and the
+    // 7 mm floor reloaded 1 mm higher into the same mesh while the ball keeps its lists.
+    for (float edge : {0.1f / 14, 0.002f}) {
+        PhysicsWorld w;
+        Physics::RigidBody& floor = w.body(tiledFloor(edge), nullptr, 0.5f);
+        Physics::Ball& ball = w.ball(Point3_float(0.01f, ballRadius, 0.01f));
+        w.scene.makeClean();
+        ball.nearBodies.add(&floor);
+        for (int pass = 0; pass < 2; ++pass) {
+            int touching = 0;
+            // A walk in steps of 0.7 mm across the floor and against the post, bobbing up and down.
+            for (int k = 0; k < 120; ++k) {
+                const float t = float(k) * 0.0007f;
+                ball.position = Point3_float(
+                    0.01f + t * 0.5f, ballRadius - 0.001f + 0.0015f * std::sin(float(k)), 0.01f + t * 0.45f);
+                ball.velocity = Vector3_float(0.3f, -0.2f, 0.3f);
+                const Physics::Contact expected = wholeCellContact(ball, floor);
+                Physics::BallContact bc;
+                Physics::Contact c;
+                w.scene.getDeepestContact(0, bc, c);
+                ASSERT_EQ(c.body, expected.body) << edge << " " << k;
+                if (!c.body)
+                    continue;
+                ++touching;
+                for (int a = 0; a < 3; ++a) {
+                    ASSERT_EQ(c.point[a], expected.point[a]) << edge << " " << k;
+                    ASSERT_EQ(c.normal[a], expected.normal[a]) << edge << " " << k;
+                }
+                ASSERT_EQ(c.squaredDistance, expected.squaredDistance) << edge << " " << k;
+            }
+            EXPECT_GT(touching, 60) << edge;
+            if (edge > 0.005f && pass == 0) {
+                const qotest::Bytes bytes =
+                    qotest::writeCollisionMesh(qotest::buildCollisionMesh(tiledFloor(edge, 0.001f), 0.5f));
+                Qo::MemoryInputStream in(bytes.data(), int(bytes.size()));
+                ASSERT_TRUE(w.meshes.back().load(in));
+            }
+        }
+    }
+}
+
 // ---- ball against ball ----
 
 struct Pair {

@@ -44,6 +44,16 @@ TEST(PhysicsScene, AFrameIsCutIntoEqualSubStepsOfAtMostTheSliceWithTheBroadPhase
     }
 }
 
+TEST(PhysicsScene, AFrameAHairOverWholeSlicesKeepsItsSubStepCount) {
+    // Float rounding puts these a hair above a whole number of slices: they keep that number.
+    EXPECT_EQ(Physics::Scene::subStepCount(1 / 60.0f, 1 / 540.0f), 9);
+    EXPECT_EQ(Physics::Scene::subStepCount(0.010001f, 0.01f), 1);
+    // A sixtieth with the default slice, and frames well over whole slices, round up.
+    EXPECT_EQ(Physics::Scene::subStepCount(1 / 60.0f, 0.0012f), 14);
+    EXPECT_EQ(Physics::Scene::subStepCount(0.0101f, 0.01f), 2);
+    EXPECT_EQ(Physics::Scene::subStepCount(0.05f, 0.01f), 5);
+}
+
 TEST(PhysicsScene, ASliceOfZeroOrNotANumberCutsAFrameIntoABoundedNumberOfSubSteps) {
     EXPECT_EQ(Physics::Scene::subStepCount(0.01f, 0), Physics::Scene::maxSubSteps);
     EXPECT_EQ(Physics::Scene::subStepCount(0.01f, 1e-30f), Physics::Scene::maxSubSteps);

@@ -2,6 +2,7 @@
 #include "Qo/InputStream.h"
 #include "Qo/Texture.h"
 
+#include "support/CountingNew.h"
 #include "support/FakeInputStream.h"
 #include "writers/TextureFileWriter.h"
 
@@ -89,6 +90,16 @@ TEST(DdsLoader, ACubeReadsExactlyTheFacesItListsAndZeroesTheOthers) {
     ASSERT_NE(cube, nullptr);
     EXPECT_EQ(TextureBytes(cube->pixels, cube->pixels + 24),
               (TextureBytes{0, 0, 0, 0, 30, 20, 10, 40, 0, 0, 0, 0, 0, 0, 0, 0, 70, 60, 50, 80, 0, 0, 0, 0}));
+}
+
+TEST(DdsLoader, ACubeMapWithoutAFaceIsRefusedBeforeItsFacesAreAllocated) {
+    // The header alone (128 bytes) of an 8192 x 8192 BGRA cube that lists no face: six faces
+    // of 256 MiB would be allocated for nothing.
+    const TextureBytes file = DdsWriter::bgra32(8192, 8192).cube(0).file({});
+    ASSERT_EQ(file.size(), 128u);
+    qotest::AllocationCounter counter;
+    EXPECT_EQ(load(file), nullptr);
+    EXPECT_LT(counter.bytesAllocated(), 1 << 20);
 }
 
 TEST(DdsLoader, EveryVariantOutsideTheTableIsRefused) {

@@ -85,6 +85,34 @@ TEST_F(FlowManagerTest, AChangeThatLoadsNothingPassesEveryState) {
     EXPECT_EQ(journal.lines(), (Lines{"A addTo", "A initialize", "A upload", "A postInitialize"}));
 }
 
+// A fixed-time run's manager: the loader thread does nothing while a frame runs; each step
+// starts when the frame is over (awaitLoaderStep) and is done when that returns, so the change
+// takes the same frames however fast the loader is.
+TEST_F(FlowManagerTest, StepsBetweenFramesRunOnlyInAwaitLoaderStep) {
+    manager.stepsBetweenFrames = true;
+    FakeFlow* a = flow("A");
+    ASSERT_EQ(manager.change(*a), 0);
+    EXPECT_TRUE(manager.isLoaderBusy());
+    EXPECT_EQ(manager.process(), Manager::Result_Busy);
+    EXPECT_TRUE(journal.lines().empty()) << "the loader started during the frame";
+    manager.awaitLoaderStep();
+    EXPECT_EQ(stateOf(manager), Manager::State_Loaded);
+    EXPECT_EQ(journal.lines(), (Lines{"A addTo"}));
+    EXPECT_EQ(manager.process(), Manager::Result_Busy);
+    EXPECT_EQ(stateOf(manager), Manager::State_Initializing);
+    EXPECT_EQ(manager.process(), Manager::Result_Busy);
+    EXPECT_EQ(journal.lines(), (Lines{"A addTo"})) << "the object was built during the frame";
+    manager.awaitLoaderStep();
+    EXPECT_EQ(stateOf(manager), Manager::State_Initialized);
+    EXPECT_EQ(manager.process(), Manager::Result_Busy);
+    EXPECT_EQ(manager.process(), Manager::Result_Done);
+    EXPECT_EQ(manager.current, a);
+    EXPECT_EQ(journal.lines(), (Lines{"A addTo", "A initialize", "A upload", "A postInitialize"}));
+    // With no step asked for it returns at once.
+    manager.awaitLoaderStep();
+    EXPECT_FALSE(manager.isChanging());
+}
+
 TEST_F(FlowManagerTest, StopWhileLoadingCancelsAndEveryObjectIsDeletedOnce) {
     FakeFlow* a = flow("A");
     ASSERT_EQ(run(a).back(), Manager::Result_Done);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -308,6 +309,70 @@ TEST_F(SfxManagerTest, MutedMusicPausesAsItStartsAndUnmutingResumesIt) {
     EXPECT_FALSE(music.isPlaying());
     manager.unmuteMusic();
     EXPECT_TRUE(music.isPlaying());
+}
+
+TEST_F(SfxManagerTest, ShortSoundsAreDecodedOnceAtLoadWithinTheBudgetAndOthersStream) {
+    // The repository loads by extension, then by name: the Ogg files, then the WAV files.
+    manager.setDecodeLimits(20000, 34000);
+    std::vector<int16_t> adpcmSamples;
+    write("a.ogg", qotest::oggFile(2, 22050, 3000));    // 12,000 bytes decoded
+    write("b.ogg", qotest::oggFile(1, 22050, 3000, 2)); // 6,000
+    write("c.ogg", qotest::oggFile(1, 22050, 6000, 3)); // 12,000
+    write("long.ogg", qotest::oggFile(2, 44100, 6000)); // 24,000: past the limit, streams
+    write("blip.wav", qotest::adpcmWav(qotest::testSignal(2000, 1), 1, 22050, 256, &adpcmSamples)); // 4,000
+    write("plain.wav", wavFile(500)); // PCM already
+    write("yblip.wav",
+          qotest::adpcmWav(qotest::testSignal(2000, 1, 9000, 5), 1, 22050, 256)); // past the budget
+    std::vector<Sfx> sfx;
+    for (const char* name : {"a", "b", "c", "long", "blip", "plain", "yblip"})
+        sfx.push_back(manager.addWave(Qo::PureString(name), SfxStyle_Game, -1));
+    ASSERT_TRUE(repository.load_(nullptr, true));
+    const bool decoded[] = {true, true, true, false, true, false, false};
+    long long bytes = 0;
+    for (size_t i = 0; i < sfx.size(); ++i) {
+        const SfxManager::WaveNode& wave = manager.getWave(sfx[i]);
+        EXPECT_EQ(wave.pcm.data != nullptr, decoded[i]) << i;
+        bytes += wave.pcm.dataSize;
+    }
+    const SfxManager::WaveNode& blip = manager.getWave(sfx[4]);
+    ASSERT_EQ(blip.pcm.frameCount, int(adpcmSamples.size()));
+    EXPECT_EQ(0, std::memcmp(blip.pcm.data, adpcmSamples.data(), adpcmSamples.size() * 2));
+    EXPECT_EQ(manager.decodedBytes(), bytes);
+    EXPECT_EQ(bytes, 34000);
+
+    // A decoded sound plays from memory: the same output as the stream, nothing allocated.
+    for (Sfx s : {sfx[1], sfx[2]}) {
+        SfxInstance voice = manager.play(s, 0.7f, 0, false);
+        ASSERT_TRUE(voice.isPlaying());
+        EXPECT_EQ(voice.get()->sourceVoice.format, Qo::Xbox360_::SourceVoice::Format_Pcm16);
+        std::vector<short> fromMemory(4000 * 2), streamed(4000 * 2);
+        {
+            qotest::AllocationCounter counter;
+            Qo::Xbox360_::XAudio::renderMix(fromMemory.data(), 4000);
+            EXPECT_EQ(counter.allocations(), 0);
+        }
+        const int volume = voice.get()->sourceVoice.volume;
+        voice.stop();
+        Qo::Xbox360_::SourceVoice stream;
+        stream.initialize(manager.getWave(s).ogg);
+        ASSERT_TRUE(stream.submit(manager.getWave(s).ogg, false));
+        stream.volume = volume;
+        stream.start();
+        Qo::Xbox360_::XAudio::renderMix(streamed.data(), 4000);
+        EXPECT_EQ(fromMemory, streamed);
+        stream.destroy();
+    }
+    SfxInstance music = manager.playMusic(sfx[3]);
+    EXPECT_EQ(music.get()->sourceVoice.format, Qo::Xbox360_::SourceVoice::Format_OggVorbis);
+    music.stop();
+    music.reset();
+    manager.process(0.016f);
+
+    // Freed sounds give their bytes back.
+    manager.destroyWave(sfx[0]);
+    EXPECT_EQ(manager.decodedBytes(), bytes - 12000);
+    manager.cleanupNonGui();
+    EXPECT_EQ(manager.decodedBytes(), 0);
 }
 
 TEST_F(SfxManagerTest, PlayingAllocatesNothing) {

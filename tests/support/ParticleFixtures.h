@@ -2,7 +2,8 @@
 
 // A full emitter for the step's allocation test and benchmark: 16,384 long-lived particles
 // on a sphere shell, keyed alpha and width, looping, acted on by a constant and an
-// exponential field.
+// exponential field. And a model crowded with emitters of the largest capacity, whose
+// records alone must not claim memory.
 
 #include "Qo/ForceField.h"
 #include "Qo/InputStream.h"
@@ -10,6 +11,9 @@
 #include "Qo/ParticleEmitter.h"
 #include "support/ModelTestKinds.h"
 #include "writers/ModelWriter.h"
+
+#include <string>
+#include <vector>
 
 namespace qotest {
 
@@ -50,5 +54,23 @@ private:
         self.emitter.load(stream, self.meta);
     }
 };
+
+// A model (.qom) of one material and `count` effect-element nodes, each an emitter record
+// of the given capacity (about 480 bytes a node).
+inline Bytes crowdedEmitterModel(int count = 1000, int32_t capacity = 16384) {
+    ModelWriter w;
+    w.materials = {testMaterialRecord("m")};
+    EmitterRecord r;
+    r.capacity = capacity;
+    const Bytes record = writeEmitter(r);
+    std::vector<ModelNode> nodes;
+    for (int i = 0; i < count; ++i) {
+        TransformableFields fields;
+        fields.space.name = "fx" + std::to_string(i);
+        nodes.push_back(transformableNode(emitterNodeTypeId, fields, record));
+    }
+    w.root = transformable("root", nullptr, std::move(nodes));
+    return w.build();
+}
 
 } // namespace qotest

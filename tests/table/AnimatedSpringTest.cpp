@@ -186,4 +186,21 @@ TEST_F(AnimatedSpringTest, TheRecordIsSixBigEndianFloatsThatRoundTripAndStepOnAl
     EXPECT_EQ(c.player->timeStamp, -1);
 }
 
+TEST_F(AnimatedSpringTest, ARecordWithANegativeOrNoNumberAccelerationIsRefusedAndChangesNothing) {
+    SpringRig a(*animation);
+    a.spring.setTargetPosition(1);
+    const std::string good = saved(a.spring);
+    for (float bad : {-16.0f, std::nanf(""), INFINITY}) {
+        std::string bytes = good;
+        uint32_t bits;
+        std::memcpy(&bits, &bad, 4);
+        for (int k = 0; k < 4; ++k)
+            bytes[4 + size_t(k)] = char(bits >> (24 - 8 * k)); // the second value, big-endian
+        SpringRig c(*animation);
+        EXPECT_FALSE(load(c.spring, bytes)) << bad;
+        EXPECT_EQ(c.spring.acceleration, 2) << bad;
+        EXPECT_EQ(c.spring.position, 0) << bad;
+    }
+}
+
 } // namespace

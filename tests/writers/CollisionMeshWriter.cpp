@@ -188,10 +188,14 @@ CollisionMeshStream buildCollisionMesh(const std::vector<CollisionTriangle>& tri
                 for (float sign : {-1.0f, 0.0f, 1.0f}) {
                     Vec3 p = base;
                     p[size_t(a)] += sign * reach;
+                    // The cell's run is searched where it lies: a large mesh makes millions of
+                    // these lookups.
                     const int cell = collisionCellOf(m, p);
-                    const std::vector<int> listed =
-                        cell < 0 ? std::vector<int>() : collisionCellTriangles(m, cell);
-                    if (std::find(listed.begin(), listed.end(), int(i)) == listed.end())
+                    bool listed = false;
+                    for (size_t k = cell < 0 ? m.indexList.size() : size_t(m.offsets[size_t(cell)]);
+                         !listed && k < m.indexList.size() && m.indexList[k] != 0; ++k)
+                        listed = m.indexList[k] == i + 1;
+                    if (!listed)
                         throw std::logic_error("collision mesh writer: a point near a triangle misses it");
                 }
     }

@@ -63,7 +63,13 @@ public:
     Mutex stateMutex;
     pthread_mutex_t goMutex = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t goCondition = PTHREAD_COND_INITIALIZER;
-    bool go = false;                // set by the main thread, consumed by the loader thread
+    pthread_cond_t stateCondition = PTHREAD_COND_INITIALIZER; // with stateMutex: the state changed
+    bool go = false; // set by the main thread, consumed by the loader thread
+    // Set for a run on a fixed frame time: a step of the loader thread (loading, then building
+    // the object) does not start during the frame that asks for it but in awaitLoaderStep, at
+    // the frame's end, so that no frame runs beside the loader and the frame alone decides what
+    // a frame sees.
+    bool stepsBetweenFrames = false;
     LoadEvents_Uploader loadEvents; // its cancel flag is the change's
     Thread loaderThread;
     LoadRepository loadRepository;     // filled by the new object's addTo
@@ -101,6 +107,9 @@ public:
         const int s = readState();
         return s == State_Loading || s == State_Initializing;
     }
+    // Main thread, between frames: starts the step the frame asked for (stepsBetweenFrames)
+    // and waits until the loader thread is done with the step it works on.
+    void awaitLoaderStep();
 
 private:
     static void loaderProcedure(void* manager);
@@ -111,6 +120,10 @@ private:
     int abandonChange(int result);
     void updateManagers();
     void swapIn();
+    void signalGo();
+
+    bool startPending = false; // stepsBetweenFrames: the loader thread is to start
+    bool goPending = false;    // stepsBetweenFrames: the loader thread is to build the object
 };
 
 } // namespace Qo

@@ -48,6 +48,7 @@
       (mode, count, type, indices))                                                                          \
     X(void, Enable, (GLenum cap), (cap))                                                                     \
     X(void, EnableVertexAttribArray, (GLuint index), (index))                                                \
+    X(void, Finish, (), ())                                                                                  \
     X(void, FramebufferRenderbuffer,                                                                         \
       (GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer),                    \
       (target, attachment, renderbuffertarget, renderbuffer))                                                \

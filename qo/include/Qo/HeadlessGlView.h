@@ -2,7 +2,8 @@
 
 // A view without a window: an OpenGL ES 2 context on the process's surfaceless EGL
 // display, drawing into a frame buffer object whose RGBA8 renderbuffer stands for the
-// screen. Presenting does nothing. Serves tests and machines without a display server.
+// screen. Presenting waits until the frame is drawn. Serves tests and machines without a
+// display server.
 
 #include "Qo/GlView.h"
 
@@ -24,7 +25,7 @@ public:
     ~HeadlessGlView() override;
 
     bool makeCurrent() override;
-    void swap() override {}
+    void swap() override;
     void* getProcAddress(const char* name) override;
 
     bool createSurface();

@@ -29,6 +29,13 @@ public:
     void destroy();
 };
 
+class SimpleWav;
+
+// The whole of an Ogg Vorbis sound as 16-bit PCM in out, with the same channels and rate: the
+// mixer plays it without decoding again. False (out empty) when the stream does not decode
+// to its length.
+bool decodeToPcm16(const OggVorbis& ogg, SimpleWav& out);
+
 class LoadableOggVorbis : public Loadable, public OggVorbis {
 public:
     bool loadableLoad(const PureString& path, InputStream& stream, LoadEvents* events) override;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The particle system: an emitter owns a fixed array of particles, a shape that places new
+// The particle system: an emitter owns an array of particles, a shape that places new
 // ones, 24 parameter channels, the force fields that act on its particles and, for mesh
 // particles, a list of meshes. It is the renderable (one surface) of the effect element
 // node that places it in a model; the game also steps emitters directly.
@@ -55,6 +55,10 @@ public:
     static constexpr int bufferWord = 2;
     static constexpr int sizeWord = 4;
     static constexpr int vertexBytesPerParticle = 144;
+    // Records a loaded emitter starts with (fewer when its capacity is smaller); the array
+    // and the vertex buffers grow from there toward the capacity as particles are emitted,
+    // so that a model's capacities alone never claim memory.
+    static constexpr int initialParticleRoom = 64;
 
     enum Channel {
         emissionRate,
@@ -92,9 +96,11 @@ public:
     uint32_t flags = 0;
     int32_t loopCount = 0;
     float emissionRemainder = 0;
-    Particle* particles = nullptr; // capacity records, owned
+    Particle* particles = nullptr; // particleRoom records, owned
     int32_t particleCount = 0;
     int32_t capacity = 0;
+    // Records allocated in particles: at most capacity, at least particleCount.
+    int32_t particleRoom = 0;
     ParticleEmitterShape* shape = nullptr; // owned
     ParticleParameter channels[channelCount];
     float rotationOffsetMin = 0;
@@ -129,7 +135,8 @@ public:
     // The record body. False, with the stream failed, for a truncated or malformed record: a
     // material or mesh index outside the meta's tables, an unknown shape, a negative
     // capacity, texture animation whose column count is not a power of two, looping frames
-    // whose loop start is not below the frame count. A larger capacity is clamped.
+    // whose loop start is not below the frame count. A larger capacity is clamped. Room is
+    // made for the first particles only (initialParticleRoom).
     bool load(InputStream& stream, ModelMeta& meta);
     // deep: the material is cloned (and the clone joins the material repository).
     void cloneInto(bool deep, ParticleEmitter& target) const;
@@ -163,7 +170,8 @@ public:
 
     // ---- surface ----
     // The base upload, the meshes' surfaces, then this context's two stream-draw vertex
-    // buffers, made by the context's first user.
+    // buffers, made by the context's first user for drawingRoom() particles; a draw of more
+    // particles grows the buffer it fills.
     void upload(GraphicsContext& context, bool flag) override;
     // The last user of a context deletes its buffers.
     void removeFrom(GraphicsContext& context) override;
@@ -206,6 +214,12 @@ public:
     void addTo(ModelMeta& meta);
 
 private:
+    // Doubles the particle array (at least initialParticleRoom, at most capacity), keeping
+    // the live particles; false when it is at the capacity already.
+    bool growParticles();
+    // Particles the vertex buffers are sized for: the array's room, at least the live count
+    // and the initial room (within the capacity).
+    int32_t drawingRoom() const;
     // A keyed channel's segment holding age, from key 1 on (at most 255).
     static uint32_t segmentOf(const ParticleParameter& channel, float age);
     void wrapFrame(Particle& particle) const;

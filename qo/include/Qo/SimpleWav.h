@@ -40,7 +40,17 @@ public:
     // object is then empty.
     bool load(InputStream& stream, void* buffer = nullptr, int bufferSize = 0);
     void destroy();
+    // Empties this and makes it `frames` frames of 16-bit PCM in a new owned buffer of
+    // frames x channels samples (zeros), to be filled by a decoder in the machine's order
+    // (little-endian, as in a WAV, on every machine the game runs on). False, empty, for a size
+    // beyond what a WAV can hold.
+    bool makePcm16(int channels, int sampleRate, int frames);
 };
+
+// The whole of a Microsoft ADPCM sound as 16-bit PCM in out, with the same channels, rate and
+// sampler loop: the mixer plays it without decoding again. False (out empty) when the
+// sound is not ADPCM.
+bool decodeToPcm16(const SimpleWav& adpcm, SimpleWav& out);
 
 class LoadableSimpleWav : public Loadable, public SimpleWav {
 public:

@@ -186,6 +186,36 @@ void OggVorbis::destroy() {
     channels = sampleRate = frameCount = 0;
 }
 
+bool decodeToPcm16(const OggVorbis& ogg, SimpleWav& out) {
+    OggVorbisDecoder decoder;
+    if (!out.makePcm16(ogg.channels, ogg.sampleRate, ogg.frameCount) ||
+        !decoder.open(ogg.data, ogg.dataSize)) {
+        out.destroy();
+        return false;
+    }
+    short* samples = reinterpret_cast<short*>(out.data);
+    if (ogg.channels == 2) {
+        if (ogg.frameCount > 0 && !decoder.readStereo(samples, ogg.frameCount)) {
+            out.destroy();
+            return false;
+        }
+        return true;
+    }
+    // Mono comes out widened: a piece at a time, its left side kept.
+    short piece[2 * 1024];
+    for (int done = 0; done < ogg.frameCount;) {
+        const int n = ogg.frameCount - done < 1024 ? ogg.frameCount - done : 1024;
+        if (!decoder.readStereo(piece, n)) {
+            out.destroy();
+            return false;
+        }
+        for (int i = 0; i < n; ++i)
+            samples[done + i] = piece[2 * i];
+        done += n;
+    }
+    return true;
+}
+
 bool LoadableOggVorbis::loadableLoad(const PureString&, InputStream& stream, LoadEvents*) {
     return load(stream);
 }

@@ -205,6 +205,41 @@ bool SimpleWav::load(InputStream& stream, void* buffer, int bufferSize) {
     return false;
 }
 
+bool SimpleWav::makePcm16(int channels, int rate, int frames) {
+    destroy();
+    stereo = false;
+    sampleRate = bitsPerSample = dataSize = bytesPerSecond = blockAlign = frameCount = samplesPerBlock = 0;
+    loopStart = loopEnd = -1;
+    const long long bytes = (long long)frames * channels * 2;
+    if (frames < 0 || (channels != 1 && channels != 2) || bytes > 0x7FFFFFFF)
+        return false;
+    data = new unsigned char[size_t(bytes > 0 ? bytes : 1)]();
+    ownsData = true;
+    stereo = channels == 2;
+    sampleRate = rate;
+    bitsPerSample = 16;
+    dataSize = int(bytes);
+    blockAlign = 2 * channels;
+    bytesPerSecond = rate * blockAlign;
+    frameCount = frames;
+    return true;
+}
+
+bool decodeToPcm16(const SimpleWav& adpcm, SimpleWav& out) {
+    if (!adpcm.samplesPerBlock || !adpcm.data ||
+        !out.makePcm16(adpcm.stereo ? 2 : 1, adpcm.sampleRate, adpcm.frameCount)) {
+        out.destroy();
+        return false;
+    }
+    MsAdpcmDecoder decoder;
+    decoder.initialize(adpcm);
+    if (adpcm.frameCount > 0)
+        decoder.decode(reinterpret_cast<short*>(out.data), 0, adpcm.frameCount);
+    out.loopStart = adpcm.loopStart;
+    out.loopEnd = adpcm.loopEnd;
+    return true;
+}
+
 void SimpleWav::destroy() {
     if (ownsData)
         delete[] data;

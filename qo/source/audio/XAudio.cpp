@@ -3,6 +3,7 @@
 #include "Qo/Fatal.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace Qo {
@@ -132,6 +133,147 @@ struct Area {
     int count;
 };
 
+// Frames [first, first + count) of a sound, held one after the other: frame f at
+// data + (f - first) * channels (1: the one sample feeds both sides; 2: left, right).
+struct Span {
+    const short* data = nullptr;
+    int first = 0;
+    int count = 0;
+};
+
+// The interpolated sample between a and b at the fraction, as
+// (a (4096 - fraction) + b fraction + 2048) >> 12: a times 4096 is a whole multiple of the
+// divisor, so the sum equals a plus the rounded share of the difference.
+inline int between(int a, int b, int fraction) {
+    return a + (((b - a) * fraction + 2048) >> 12);
+}
+
+inline int scaled(int sample, int gain) {
+    return (sample * gain + 512) >> 10;
+}
+
+// One output frame from frames a and b at the fraction, added to both accumulators.
+template <int channels>
+inline void mixFrame(const short* a, const short* b, int fraction, int gain, int* acc) {
+    if (channels == 2) {
+        acc[0] += scaled(between(a[0], b[0], fraction), gain);
+        acc[1] += scaled(between(a[1], b[1], fraction), gain);
+    } else {
+        const int v = scaled(between(a[0], b[0], fraction), gain);
+        acc[0] += v;
+        acc[1] += v;
+    }
+}
+
+// `count` output frames whose frames a and b all lie in the run starting at base, the read
+// head at `fraction` past base. At the output rate the fraction stays where it is, and at
+// fraction 0 the sample is the frame itself: those cases run as plain loops over the samples.
+template <int channels>
+void mixRun(const short* base, int fraction, int step, int gain, int* acc, int count) {
+    if (step == 4096 && fraction == 0) {
+        if (channels == 2) {
+            for (int j = 0; j < 2 * count; ++j)
+                acc[j] += scaled(base[j], gain);
+        } else {
+            for (int j = 0; j < count; ++j) {
+                const int v = scaled(base[j], gain);
+                acc[2 * j] += v;
+                acc[2 * j + 1] += v;
+            }
+        }
+        return;
+    }
+    if (step == 4096) {
+        if (channels == 2) {
+            for (int j = 0; j < 2 * count; ++j)
+                acc[j] += scaled(between(base[j], base[j + 2], fraction), gain);
+        } else {
+            for (int j = 0; j < count; ++j) {
+                const int v = scaled(between(base[j], base[j + 1], fraction), gain);
+                acc[2 * j] += v;
+                acc[2 * j + 1] += v;
+            }
+        }
+        return;
+    }
+    int phase = fraction;
+    for (int j = 0; j < count; ++j, phase += step) {
+        const short* a = base + channels * (phase >> 12);
+        mixFrame<channels>(a, a + channels, phase & 4095, gain, acc + 2 * j);
+    }
+}
+
+// Mixes n frames of one voice from the spans that hold the frames it reads into the
+// accumulators; false when the voice ended.
+template <int channels>
+bool mixSpans(SourceVoice& v, int step, int loopStart, const Span* spans, int spanCount, int n,
+              int* accumulators) {
+    const int frameCount = v.frameCount;
+    const int gain = (1024 * v.volume + 512) >> 10;
+    auto spanOf = [&](int frame) -> const Span& {
+        for (int k = 0; k < spanCount; ++k)
+            if (frame >= spans[k].first && frame < spans[k].first + spans[k].count)
+                return spans[k];
+        fatal("mixer: a frame outside the decoded areas");
+    };
+    auto at = [&](const Span& s, int frame) { return s.data + channels * (frame - s.first); };
+    // The read head moves on by one output frame; false past the end of a sound that does not loop.
+    auto advance = [&](int& pos, int& fraction) {
+        fraction += step;
+        while (fraction > 4095) {
+            fraction -= 4096;
+            if (++pos >= frameCount) {
+                if (loopStart < 0)
+                    return false;
+                pos = loopStart;
+            }
+        }
+        return true;
+    };
+    int pos = v.position;
+    int fraction = v.fraction;
+    for (int i = 0; i < n;) {
+        const Span& s = spanOf(pos);
+        // While both frames lie in this span, a run; the frame before a span's end on its own.
+        const int limit = s.first + s.count - 1 < frameCount - 1 ? s.first + s.count - 1 : frameCount - 1;
+        if (pos < limit) {
+            const long long room = (long long)(limit - pos) * 4096 - fraction;
+            long long count = step > 0 ? (room + step - 1) / step : n - i;
+            if (count > n - i)
+                count = n - i;
+            const int k = int(count);
+            mixRun<channels>(at(s, pos), fraction, step, gain, accumulators + 2 * i, k);
+            i += k;
+            const int phase = fraction + (k - 1) * step;
+            pos += phase >> 12;
+            fraction = phase & 4095;
+        } else {
+            const short* a = at(s, pos);
+            const short* b = pos + 1 < frameCount ? at(spanOf(pos + 1), pos + 1)
+                             : loopStart >= 0     ? at(spanOf(loopStart), loopStart)
+                                                  : a;
+            mixFrame<channels>(a, b, fraction, gain, accumulators + 2 * i);
+            ++i;
+        }
+        if (!advance(pos, fraction))
+            return false;
+    }
+    v.position = pos;
+    v.fraction = fraction;
+    return true;
+}
+
+// 16-bit PCM is read where it lies when the machine's order is the file's and the samples are
+// aligned.
+bool readsInPlace(const SourceVoice& v) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return v.format == SourceVoice::Format_Pcm16 && (reinterpret_cast<uintptr_t>(v.data) & 1) == 0 &&
+           (long long)v.frameCount * (v.stereo ? 4 : 2) <= v.dataSize;
+#else
+    return false;
+#endif
+}
+
 // Mixes n frames of one voice into the accumulators; false when the voice ended.
 bool mixVoice(SourceVoice& v, int n, short* buffer, int* accumulators) {
     if (!v.data || v.frameCount <= 0 || v.position < 0 || v.position >= v.frameCount)
@@ -140,12 +282,18 @@ bool mixVoice(SourceVoice& v, int n, short* buffer, int* accumulators) {
     step = step < 0 ? 0 : step > maxStep ? maxStep : step;
     const int frameCount = v.frameCount;
     const int position = v.position;
-    const int needed = ((v.fraction + (n - 1) * step) >> 12) + 2;
-    const int remaining = frameCount - position;
     int loopStart = v.loop ? v.loopStart : -1;
     if (loopStart >= frameCount)
         loopStart = 0;
 
+    if (readsInPlace(v)) {
+        const Span whole = {reinterpret_cast<const short*>(v.data), 0, frameCount};
+        return v.stereo ? mixSpans<2>(v, step, loopStart, &whole, 1, n, accumulators)
+                        : mixSpans<1>(v, step, loopStart, &whole, 1, n, accumulators);
+    }
+
+    const int needed = ((v.fraction + (n - 1) * step) >> 12) + 2;
+    const int remaining = frameCount - position;
     Area areas[2] = {{position, needed}, {0, 0}};
     if (needed <= remaining) {
         // one area from the read head
@@ -164,41 +312,9 @@ bool mixVoice(SourceVoice& v, int n, short* buffer, int* accumulators) {
         return false;
     if (areas[1].count && !decodeArea(v, areas[1].start, areas[1].count, buffer + 2 * areas[0].count))
         return false;
-
-    auto indexOf = [&](int frame) {
-        if (frame >= areas[0].start && frame < areas[0].start + areas[0].count)
-            return frame - areas[0].start;
-        if (frame >= areas[1].start && frame < areas[1].start + areas[1].count)
-            return areas[0].count + frame - areas[1].start;
-        fatal("mixer: a frame outside the decoded areas");
-    };
-
-    const int gain = (1024 * v.volume + 512) >> 10;
-    int pos = position;
-    int fraction = v.fraction;
-    int* acc = accumulators;
-    for (int i = 0; i < n; ++i, acc += 2) {
-        const short* a = buffer + 2 * indexOf(pos);
-        const short* b = pos + 1 < frameCount ? buffer + 2 * indexOf(pos + 1)
-                         : loopStart >= 0     ? buffer + 2 * indexOf(loopStart)
-                                              : a;
-        for (int c = 0; c < 2; ++c) {
-            int sample = (a[c] * (4096 - fraction) + b[c] * fraction + 2048) >> 12;
-            acc[c] += (sample * gain + 512) >> 10;
-        }
-        fraction += step;
-        while (fraction > 4095) {
-            fraction -= 4096;
-            if (++pos >= frameCount) {
-                if (loopStart < 0)
-                    return false;
-                pos = loopStart;
-            }
-        }
-    }
-    v.position = pos;
-    v.fraction = fraction;
-    return true;
+    const Span spans[2] = {{buffer, areas[0].start, areas[0].count},
+                           {buffer + 2 * areas[0].count, areas[1].start, areas[1].count}};
+    return mixSpans<2>(v, step, loopStart, spans, areas[1].count ? 2 : 1, n, accumulators);
 }
 
 } // namespace

@@ -333,17 +333,23 @@ void ParticleEmitter::renderSprite(Graphics& graphics, PassParameters_* paramete
     if (particleCount <= 0 || !m || !parameters || !matrices || repositorySlot < 0 ||
         repositorySlot >= context.meshSurfaceNodes.getCount())
         return;
-    const uint32_t* words = context.meshSurfaceNodes[repositorySlot].words;
+    uint32_t* words = context.meshSurfaceNodes[repositorySlot].words;
     const int which = currentBuffer & 1;
     const GLuint buffer = words[bufferWord + which];
     const uint32_t bytes = uint32_t(particleCount) * vertexBytesPerParticle;
-    if (buffer == 0 || bytes > words[sizeWord + which])
+    if (buffer == 0)
         return; // not uploaded on this context
     Matrix_float model;
     std::memcpy(model.m, matrices, sizeof model.m);
 
     int indexCount = 0;
     gl->BindBuffer(GL_ARRAY_BUFFER, buffer);
+    if (bytes > words[sizeWord + which]) {
+        // More particles live than the buffer was made for: it grows with the array.
+        const uint32_t grown = uint32_t(drawingRoom()) * vertexBytesPerParticle;
+        gl->BufferData(GL_ARRAY_BUFFER, GLsizeiptr(grown), nullptr, GL_STREAM_DRAW);
+        words[sizeWord + which] = grown;
+    }
     if (context.hasMapBuffer) {
         void* mapped = gl->MapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
         if (mapped) {
@@ -352,8 +358,8 @@ void ParticleEmitter::renderSprite(Graphics& graphics, PassParameters_* paramete
                 indexCount = 0; // the store was lost; nothing sensible to draw this frame
         }
     } else {
-        if (m_vertexBlock.getCount() < capacity * floatsPerParticle)
-            m_vertexBlock.resize(capacity * floatsPerParticle);
+        if (m_vertexBlock.getCount() < drawingRoom() * floatsPerParticle)
+            m_vertexBlock.resize(drawingRoom() * floatsPerParticle);
         indexCount = fillSpriteVertexBuffer(m_vertexBlock.getItems(), model, graphics.cameraWorld,
                                             context.orientation);
         gl->BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), m_vertexBlock.getItems());

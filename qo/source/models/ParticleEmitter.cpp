@@ -204,9 +204,13 @@ bool ParticleEmitter::load(InputStream& stream, ModelMeta& meta) {
     emissionRemainder = 0;
     capacity =
         storedCapacity < Constants::particleCapacityLimit ? storedCapacity : Constants::particleCapacityLimit;
+    // Room for the first particles only: a record's capacity is a bound, not a need (a model
+    // of a thousand emitters of the largest capacity would otherwise claim over a GiB).
+    particleRoom = capacity < initialParticleRoom ? capacity : initialParticleRoom;
     delete[] particles;
-    particles = new Particle[capacity > 0 ? capacity : 1];
-    std::memset(static_cast<void*>(particles), 0, sizeof(Particle) * size_t(capacity > 0 ? capacity : 1));
+    particles = new Particle[particleRoom > 0 ? particleRoom : 1];
+    std::memset(static_cast<void*>(particles), 0,
+                sizeof(Particle) * size_t(particleRoom > 0 ? particleRoom : 1));
     particleCount = 0;
     setOptimizeType();
     return true;
@@ -243,10 +247,13 @@ void ParticleEmitter::cloneInto(bool deep, ParticleEmitter& target) const {
     target.loopCount = loopCount;
     target.emissionRemainder = emissionRemainder;
     delete[] target.particles;
-    const int room = capacity > 0 ? capacity : 1;
-    target.particles = new Particle[room];
-    std::memcpy(static_cast<void*>(target.particles), particles, sizeof(Particle) * size_t(room));
+    // The same room as this array (the live particles at least), never the whole capacity.
+    const int room = drawingRoom();
+    target.particles = new Particle[room > 0 ? room : 1];
+    std::memset(static_cast<void*>(target.particles), 0, sizeof(Particle) * size_t(room > 0 ? room : 1));
+    std::memcpy(static_cast<void*>(target.particles), particles, sizeof(Particle) * size_t(particleCount));
     target.capacity = capacity;
+    target.particleRoom = room;
     target.particleCount = particleCount;
     delete target.shape;
     target.shape = shape ? shape->clone() : nullptr;
@@ -276,6 +283,30 @@ void ParticleEmitter::cloneInto(bool deep, ParticleEmitter& target) const {
     target.setOptimizeType();
 }
 
+bool ParticleEmitter::growParticles() {
+    if (particleRoom >= capacity)
+        return false;
+    int32_t room = particleRoom < initialParticleRoom ? initialParticleRoom : 2 * particleRoom;
+    if (room < particleCount + 1)
+        room = particleCount + 1;
+    if (room > capacity)
+        room = capacity;
+    Particle* grown = new Particle[room];
+    std::memset(static_cast<void*>(grown), 0, sizeof(Particle) * size_t(room));
+    if (particles)
+        std::memcpy(static_cast<void*>(grown), particles, sizeof(Particle) * size_t(particleCount));
+    delete[] particles;
+    particles = grown;
+    particleRoom = room;
+    return true;
+}
+
+int32_t ParticleEmitter::drawingRoom() const {
+    int32_t room = particleRoom > particleCount ? particleRoom : particleCount;
+    const int32_t first = capacity < initialParticleRoom ? capacity : initialParticleRoom;
+    return room > first ? room : first;
+}
+
 void ParticleEmitter::reset() {
     random = FastRandom(seed);
     phase = 0;
@@ -297,7 +328,7 @@ void ParticleEmitter::upload(GraphicsContext& context, bool flag) {
         return;
     GLuint names[2] = {};
     gl->GenBuffers(2, names);
-    const uint32_t bytes = uint32_t(capacity) * vertexBytesPerParticle;
+    const uint32_t bytes = uint32_t(drawingRoom()) * vertexBytesPerParticle;
     for (int b = 0; b < 2; ++b) {
         gl->BindBuffer(GL_ARRAY_BUFFER, names[b]);
         gl->BufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, GL_STREAM_DRAW);

@@ -171,6 +171,8 @@ void ParticleEmitter::createParticles(int count, float h, const Matrix_float& em
         const float e = cycleDuration * (h - t);
         if (e >= lifetime)
             continue; // dead at birth; its two draws stay used
+        if (particleCount >= particleRoom && !growParticles())
+            return;
         Particle& p = particles[particleCount++];
         Matrix_float spreadFrame;
         const Matrix_float* frame = &emitterMatrix;

@@ -122,6 +122,10 @@ Texture* BitmapLoader_Dds::loadTexture(InputStream& stream, VMemoryAllocator_Raw
         int faces = 0;
         for (int i = 0; i < 6; ++i)
             faces += (header.caps2 & (Caps2_FirstFace << i)) != 0;
+        // All six faces are allocated: with none in the file, a header alone would ask for
+        // them (8192 x 8192 texels, 1.5 GiB) and give a black texture.
+        if (faces == 0)
+            return refuse("cube map without a face");
         if (6 * bytes > INT_MAX || !stream.holdsItems((unsigned long long)(faces * bytes), 1))
             return refuse("cube data beyond the end of the file");
         CubeTexture* texture = new CubeTexture;

@@ -10,6 +10,7 @@ namespace Qo {
 
 FlowManager::~FlowManager() {
     pthread_cond_destroy(&goCondition);
+    pthread_cond_destroy(&stateCondition);
     pthread_mutex_destroy(&goMutex);
 }
 
@@ -30,6 +31,7 @@ void FlowManager::removeAllGraphicsContexts() {
 void FlowManager::setState(int value) {
     MutexLock lock(stateMutex);
     state = value;
+    pthread_cond_broadcast(&stateCondition);
 }
 
 int FlowManager::readState() {
@@ -54,6 +56,10 @@ int FlowManager::change(FlowObject& object) {
     // Loading from here on, so that no frame between this call and the loader's start reads
     // the idle state.
     setState(State_Loading);
+    if (stepsBetweenFrames) {
+        startPending = true;
+        return 0;
+    }
     const int result = loaderThread.create(loaderProcedure, this);
     if (result != 0) {
         setState(State_Idle);
@@ -79,6 +85,7 @@ void FlowManager::runLoader() {
         MutexLock lock(stateMutex);
         addToResult = prepared;
         state = State_PrepareFailed;
+        pthread_cond_broadcast(&stateCondition);
         return;
     }
     if (loadEvents.isCancelRequested()) {
@@ -138,10 +145,10 @@ int FlowManager::process() {
     case State_Loaded:
         updateManagers();
         setState(State_Initializing);
-        pthread_mutex_lock(&goMutex);
-        go = true;
-        pthread_cond_signal(&goCondition);
-        pthread_mutex_unlock(&goMutex);
+        if (stepsBetweenFrames)
+            goPending = true;
+        else
+            signalGo();
         return Result_Busy;
     case State_Initializing:
         return Result_Busy;
@@ -157,6 +164,30 @@ int FlowManager::process() {
         setState(State_Idle);
         return Result_Done;
     }
+}
+
+void FlowManager::signalGo() {
+    pthread_mutex_lock(&goMutex);
+    go = true;
+    pthread_cond_signal(&goCondition);
+    pthread_mutex_unlock(&goMutex);
+}
+
+void FlowManager::awaitLoaderStep() {
+    if (startPending) {
+        startPending = false;
+        // Nothing started: the change fails at the next process as a failed preparation does.
+        if (loaderThread.create(loaderProcedure, this) != 0) {
+            setState(State_PrepareFailed);
+            return;
+        }
+    } else if (goPending) {
+        goPending = false;
+        signalGo();
+    }
+    MutexLock lock(stateMutex);
+    while (state == State_Loading || state == State_Initializing)
+        pthread_cond_wait(&stateCondition, stateMutex.native());
 }
 
 void FlowManager::swapIn() {

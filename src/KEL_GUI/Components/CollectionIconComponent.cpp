@@ -420,6 +420,9 @@ void cCollectionIconComponent::StartDeselection() {
     SetShown(m_Selection, false);
     SetShown(m_SelectionGroup, false);
     SetShown(m_PackSelection, false);
+    // The darkening covers the whole matrix while this icon is singly selected, not longer: every
+    // icon has one, and each left shown would darken the matrix once more.
+    SetShown(m_DarkenPlane, false);
     if (ShowsTable() && m_Status.IsValid())
         Play(AnimOf(m_StatusAnim), 2, false);
     m_FrameCounter = 5;
@@ -430,6 +433,7 @@ void cCollectionIconComponent::ResetToDefaultState() {
     SetShown(m_Selection, false);
     SetShown(m_SelectionGroup, false);
     SetShown(m_PackSelection, true);
+    SetShown(m_DarkenPlane, false);
     cGameGUIQOAnim* anim = RootAnim();
     const int clip = ClipIndex(anim, "default");
     if (clip >= 0) {

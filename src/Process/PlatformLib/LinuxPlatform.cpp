@@ -1,5 +1,6 @@
 #include "PlatformLib/LinuxPlatform.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -27,16 +28,72 @@ int appendText(char* out, int capacity, int at, const char* text) {
     return at + n;
 }
 
+ssize_t systemWrite(int fd, const void* bytes, size_t n) {
+    return ::write(fd, bytes, n);
+}
+
+int systemFsync(int fd) {
+    return ::fsync(fd);
+}
+
+int systemRename(const char* from, const char* to) {
+    return ::rename(from, to);
+}
+
+const SaveFileOperations kSystemOperations = {systemWrite, systemFsync, systemRename};
+const SaveFileOperations* g_operations = &kSystemOperations;
+
+// What follows a saved file's name in the name of its temporary file; mkostemp fills the six
+// X with letters and digits.
+const char kSaveSuffix[] = ".qosave-XXXXXX";
+const int kSaveSuffixLength = (int)sizeof(kSaveSuffix) - 1;
+
 bool writeAll(int fd, const char* bytes, int n) {
     while (n > 0) {
-        ssize_t written = ::write(fd, bytes, (size_t)n);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
+        ssize_t written = g_operations->write(fd, bytes, (size_t)n);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
             return false;
-        }
         bytes += written;
         n -= (int)written;
+    }
+    return true;
+}
+
+void flushFolderOf(const char* path) {
+    char folder[4096];
+    const char* slash = strrchr(path, '/');
+    if (!slash) {
+        folder[0] = '.';
+        folder[1] = 0;
+    } else {
+        int n = slash == path ? 1 : (int)(slash - path);
+        memcpy(folder, path, (size_t)n);
+        folder[n] = 0;
+    }
+    int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The new file is already in place; a folder that cannot be flushed does not undo it.
+    g_operations->fsync(fd);
+    ::close(fd);
+}
+
+// A name that mkostemp made from a save's template: anything, then the suffix with its six
+// characters filled in.
+bool isSaveLeftoverName(const char* name) {
+    const int n = (int)strlen(name);
+    if (n <= kSaveSuffixLength)
+        return false;
+    const char* tail = name + n - kSaveSuffixLength;
+    const int fixed = kSaveSuffixLength - 6;
+    if (memcmp(tail, kSaveSuffix, (size_t)fixed) != 0)
+        return false;
+    for (int i = fixed; i < kSaveSuffixLength; ++i) {
+        const char c = tail[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
     }
     return true;
 }
@@ -139,37 +196,51 @@ bool MakeFolders(const char* path) {
     return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+void SetSaveFileOperations(const SaveFileOperations* operations) {
+    g_operations = operations ? operations : &kSystemOperations;
+}
+
 bool SaveFileAtomically(const char* path, const char* bytes, int n) {
+    if (!path || !path[0] || n < 0 || (n > 0 && !bytes))
+        return false;
     char temporary[4096];
     if (appendText(temporary, (int)sizeof(temporary), appendText(temporary, (int)sizeof(temporary), 0, path),
-                   ".tmp") < 0)
+                   kSaveSuffix) < 0)
         return false;
-    int fd = ::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A name of its own for every save, so that two writers of one file never share one.
+    int fd = ::mkostemp(temporary, O_CLOEXEC);
     if (fd < 0)
         return false;
-    // The mode of open is filtered by the umask; make sure nobody else can read it.
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes, n) && ::fsync(fd) == 0;
+    // mkostemp creates with 0600; say so explicitly in case that ever changes.
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes, n) && g_operations->fsync(fd) == 0;
     if (::close(fd) != 0)
         ok = false;
-    if (!ok || ::rename(temporary, path) != 0) {
+    if (!ok || g_operations->rename(temporary, path) != 0) {
         ::unlink(temporary);
         return false;
     }
-    char folder[4096];
-    memcpy(folder, path, strlen(path) + 1);
-    char* slash = strrchr(folder, '/');
-    if (slash) {
-        if (slash == folder)
-            slash[1] = 0;
-        else
-            *slash = 0;
-        int dirFd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0) {
-            ::fsync(dirFd);
-            ::close(dirFd);
-        }
-    }
+    flushFolderOf(path);
     return true;
+}
+
+int RemoveSaveLeftovers(const char* folder) {
+    DIR* listing = folder && folder[0] ? ::opendir(folder) : nullptr;
+    if (!listing)
+        return 0;
+    const int dirFd = ::dirfd(listing);
+    int removed = 0;
+    while (const struct dirent* entry = ::readdir(listing)) {
+        if (!isSaveLeftoverName(entry->d_name))
+            continue;
+        // Only plain files: a link or a folder of that name is not a save's.
+        struct stat info;
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (::unlinkat(dirFd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(listing);
+    return removed;
 }
 
 bool KeychainRead(const char* service, const char* account, char* out, int capacity, int& length) {

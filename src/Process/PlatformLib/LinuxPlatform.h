@@ -2,8 +2,12 @@
 
 // The Linux side of the platform facilities: the per-user data folder, a keychain stand-in
 // (one 0600 file per service and account in the data folder), random UUIDs, the preferred
-// language from the locale environment and the kernel's name and release.
+// language from the locale environment and the kernel's name and release; the one safe save
+// of files and the start-up sweep of what interrupted saves left.
 // Text goes through caller buffers so that this layer needs nothing but POSIX.
+
+#include <stddef.h>
+#include <sys/types.h>
 
 namespace PlatformLib {
 namespace Linux {
@@ -18,9 +22,25 @@ int GetDataFolder(char* out, int capacity);
 // Creates the folder and its missing parents (new ones with mode 0700).
 bool MakeFolders(const char* path);
 
-// Writes the bytes to path through a temporary file in the same folder: flushed, renamed
-// over the old file, folder flushed. The file gets mode 0600. On failure the old file stays.
+// The system calls of a safe save, replaceable to inject failures (tests only).
+struct SaveFileOperations {
+    ssize_t (*write)(int fd, const void* bytes, size_t n);
+    int (*fsync)(int fd);
+    int (*rename)(const char* from, const char* to);
+};
+// Null restores the system's own.
+void SetSaveFileOperations(const SaveFileOperations* operations);
+
+// The one safe save of the program: writes the bytes to a temporary file of its own in the
+// same folder ("<path>.qosave-" and six letters or digits, mode 0600), flushes it, renames it
+// over path and flushes the folder. On failure the old file is left as it was and the
+// temporary file is removed; a process killed on the way leaves the old file whole and the
+// temporary file behind, for RemoveSaveLeftovers.
 bool SaveFileAtomically(const char* path, const char* bytes, int n);
+
+// Removes from the folder (not below it) the temporary files that interrupted saves left:
+// plain files named as SaveFileAtomically names them. Returns how many went.
+int RemoveSaveLeftovers(const char* folder);
 
 // Reads one value stored under service and account. False when there is none, it cannot be
 // read, or it does not fit (capacity bytes at most).

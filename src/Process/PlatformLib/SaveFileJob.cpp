@@ -29,21 +29,6 @@ const int kPathCapacity = 4096;
 bool g_fileKeySet = false;
 Key128Bit g_fileKey;
 
-ssize_t systemWrite(int fd, const void* bytes, size_t n) {
-    return ::write(fd, bytes, n);
-}
-
-int systemFsync(int fd) {
-    return ::fsync(fd);
-}
-
-int systemRename(const char* from, const char* to) {
-    return ::rename(from, to);
-}
-
-const SaveFileOperations kSystemOperations = {systemWrite, systemFsync, systemRename};
-const SaveFileOperations* g_operations = &kSystemOperations;
-
 // The text as a NUL-terminated path; false when it is empty, holds a NUL or does not fit.
 bool toPath(const Qo::PureString& name, char* out, int capacity) {
     int n = name.getText() ? name.getLength() : 0;
@@ -52,38 +37,6 @@ bool toPath(const Qo::PureString& name, char* out, int capacity) {
     memcpy(out, name.getText(), (size_t)n);
     out[n] = 0;
     return true;
-}
-
-bool writeAll(int fd, const char* bytes, int n) {
-    while (n > 0) {
-        ssize_t written = g_operations->write(fd, bytes, (size_t)n);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        n -= (int)written;
-    }
-    return true;
-}
-
-void flushFolderOf(const char* path) {
-    char folder[kPathCapacity];
-    const char* slash = strrchr(path, '/');
-    if (!slash) {
-        folder[0] = '.';
-        folder[1] = 0;
-    } else {
-        int n = slash == path ? 1 : (int)(slash - path);
-        memcpy(folder, path, (size_t)n);
-        folder[n] = 0;
-    }
-    int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    // The new file is already in place; a folder that cannot be flushed does not undo it.
-    g_operations->fsync(fd);
-    ::close(fd);
 }
 
 void setError(eFileErrorCodes* error, eFileErrorCodes code) {
@@ -162,36 +115,6 @@ void ResetFileKey() {
     g_fileKeySet = false;
 }
 
-// ---- Safe saving ----------------------------------------------------------------------
-
-void SetSaveFileOperations(const SaveFileOperations* operations) {
-    g_operations = operations ? operations : &kSystemOperations;
-}
-
-bool SaveBytesSafely(const Qo::PureString& name, const char* bytes, int n) {
-    static const char kSuffix[] = ".XXXXXX";
-    char path[kPathCapacity];
-    if (!toPath(name, path, kPathCapacity - (int)sizeof(kSuffix)) || n < 0)
-        return false;
-    char temporary[kPathCapacity];
-    int length = (int)strlen(path);
-    memcpy(temporary, path, (size_t)length);
-    memcpy(temporary + length, kSuffix, sizeof(kSuffix));
-    int fd = ::mkostemp(temporary, O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // mkostemp creates with 0600; say so explicitly in case that ever changes.
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes, n) && g_operations->fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    if (!ok || g_operations->rename(temporary, path) != 0) {
-        ::unlink(temporary);
-        return false;
-    }
-    flushFolderOf(path);
-    return true;
-}
-
 // ---- FileInfo -------------------------------------------------------------------------
 
 FileInfo::FileInfo(const Qo::PureString& name) {
@@ -248,8 +171,9 @@ void SaveFileJob::SaveData(Qo::PureString name, RCOReference<DataBuffer> data, e
     const Qo::FilenameNormalizer native(patched);
     const bool packageEntry =
         patched.getLength() > 0 && memchr(patched.getText(), '|', (size_t)patched.getLength()) != nullptr;
-    if (packageEntry || !SaveBytesSafely(Qo::PureString(native.getText(), native.getLength()),
-                                         file->GetData(), file->GetLength())) {
+    char path[kPathCapacity];
+    if (packageEntry || !toPath(Qo::PureString(native.getText(), native.getLength()), path, kPathCapacity) ||
+        !Linux::SaveFileAtomically(path, file->GetData(), file->GetLength())) {
         setError(error, FileErrorAccess);
         return;
     }

@@ -7,6 +7,7 @@
 #include "PlatformLib/DataBuffer.h"
 #include "PlatformLib/Job.h"
 #include "PlatformLib/Key128Bit.h"
+#include "PlatformLib/LinuxPlatform.h"
 
 #include "Qo/FileSystem.h"
 #include "Qo/String.h"
@@ -37,19 +38,10 @@ void SetFileKey(const Key128Bit& key);
 // Back to the environment or the built-in default.
 void ResetFileKey();
 
-// The system calls of a safe save, replaceable to inject failures (tests only).
-struct SaveFileOperations {
-    ssize_t (*write)(int fd, const void* bytes, size_t n);
-    int (*fsync)(int fd);
-    int (*rename)(const char* from, const char* to);
-};
-// Null restores the system's own.
-void SetSaveFileOperations(const SaveFileOperations* operations);
-
-// Writes the bytes to path through a temporary file in the same folder (mode 0600), flushed
-// and renamed over the old file, then flushes the folder. On failure the old file is left
-// as it was and no temporary file remains.
-bool SaveBytesSafely(const Qo::PureString& path, const char* bytes, int n);
+// Saves go through the one safe save (Linux::SaveFileAtomically), whose system calls tests
+// replace to inject failures.
+using Linux::SaveFileOperations;
+using Linux::SetSaveFileOperations;
 
 // Entry information of a file from the engine's global file system: kind 0 none, 1 file;
 // the size in bytes.

@@ -259,11 +259,15 @@ void GLBall::BallCaptured(bool captured) {
             log_table.log_(Qo::LogLevel_NOTICE, "%n: no StickBarrier; no stuck-ball timer is reset",
                            Qo::fstring(id.GetText(), id.GetLength()));
     }
+    UpdateFreeMask();
+}
+
+void GLBall::UpdateFreeMask() {
     GLTable* host = Host();
     if (host && index >= 0 && index < GLTable::maxBalls) {
         const uint32_t bit = 1u << index;
         uint32_t& free = host->GetBallMask();
-        free = captured ? (free & ~bit) : (free | bit);
+        free = Captured ? (free & ~bit) : (free | bit);
     }
 }
 
@@ -277,7 +281,9 @@ bool GLBall::PostLoad() {
         return false;
     if (m_Ball)
         m_Ball->active = ActiveSave ? 1 : 0;
-    BallCaptured(Captured);
+    // A load neither captures nor releases the ball: its stuck-ball timer comes back with the
+    // save, so only the table's set of free balls follows the loaded state.
+    UpdateFreeMask();
     return false;
 }
 

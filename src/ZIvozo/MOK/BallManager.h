@@ -93,6 +93,8 @@ public:
     // index order).
     void RegisterBall();
     void BallCaptured(bool captured);
+    // The host's set of free balls after "Captured".
+    void UpdateFreeMask();
     const long long& Getindex() const { return index; }
     float GetDefaultShadowHeight() const { return m_DefaultShadowHeight; }
 

@@ -948,7 +948,9 @@ void GLTable::GetHighScores() {
     m_HighScores.removeAll();
     if (!m_TableInfo)
         return;
-    sTableNodeBase* node = userProfile.tableNodeAlt(m_TableInfo->contextId);
+    // A skin variant's entries are stored in its base table's node (the profile's
+    // AddLocalHighScore goes there): the list reads the same node.
+    sTableNodeBase* node = userProfile.tableNode(m_TableInfo->contextId);
     if (!node)
         return;
     for (int i = 0; i < node->highScoreCount && i < sTableNodeBase::kMaxHighScores; ++i) {

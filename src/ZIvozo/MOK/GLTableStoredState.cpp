@@ -1,7 +1,7 @@
 // The stored table: the whole running table written into one record and restored from it
 // (the table state, engine time, the ball manager's players, modes, on-screen buttons,
 // tweaks, statistics and the game-begin time), then the random generators, so that a restored
-// game draws the numbers the saved one would have drawn.
+// game draws the numbers the saved one would have drawn, and the stuck-ball barrier's watch.
 
 #include "App/TableInfo.h"
 #include "Physics/ElementBodies.h"
@@ -227,6 +227,8 @@ bool GLTable::GetStoredState(DataBufferIOHandler& out, bool withHash) {
     m_Statistics.Save(h);
     WriteRawFloat(h, m_GameBeginTime);
     WriteGenerators(h, m_Table, GetRandom());
+    if (m_Services.stickBarrier)
+        m_Services.stickBarrier->SaveWatch(h);
     area.Commit();
     if (scratch.overflow() || h.HasFailed()) {
         LogRefused(scratch.overflow() ? "the table state does not fit its scratch area"
@@ -255,7 +257,9 @@ bool GLTable::SetStoredState(DataBufferIOHandler& in, bool withHash) {
         LogRefused("a newer save version");
         return false;
     }
-    if (withHash && savedWith(int(version), tableSaveStateHashChecked)) {
+    // At every version: an older record with another layout's hash would load its objects'
+    // bytes into the wrong objects.
+    if (withHash) {
         const GLHash own = GetSaveGameHash(version);
         if (GLHash::Compare(own, stored) != 0) {
             LogRefused("another logic layout");
@@ -337,6 +341,15 @@ bool GLTable::SetStoredState(DataBufferIOHandler& in, bool withHash) {
         if (ok) {
             generatorField = ReadGenerators(h, m_Table, generators);
             ok = generatorField != GeneratorField::bad;
+        }
+        // The barrier's watch, when the record has one: a field of another ball count or cut
+        // short refuses the record.
+        const unsigned watchAt = h.GetPosition();
+        if (ok && h.GetBytesLeft() >= 4 && h.se_read<uint32_t>() == storedBarrierWatchTag) {
+            h.SetPosition(watchAt);
+            ok = !m_Services.stickBarrier || m_Services.stickBarrier->LoadWatch(h);
+        } else {
+            h.SetPosition(watchAt);
         }
     }
     if (!ok) {

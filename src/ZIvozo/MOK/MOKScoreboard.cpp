@@ -55,7 +55,7 @@ void ScoreBoard::SetupTargetDesc(GLTargetDesc& desc, bool* registered) {
     static GLInt64PVP p_Score(0);
     static GLFloatPVP p_Time(0.0f);
     static GLFloatPVP p_ScoreMultiplyer(1.0f);
-    static GLArrayPVP<ScoreboardEntry, GLSEPVP> p_ScoreList;
+    static GLScoreListPVP p_ScoreList;
     const int saved = GLConstants::propertyFlagSerializable;
     desc.AddProperty<&ScoreBoard::SetEnabledProperty, &ScoreBoard::GetEnabled>("Enabled", &p_Enabled, saved);
     desc.AddProperty<&ScoreBoard::SetBestOneMinute, &ScoreBoard::GetBestOneMinute>("BestOneMinute",

@@ -83,6 +83,11 @@ public:
     virtual void ResetBallStickTimer(int) {}
     // The balls resting in the legal sensors, one bit per ball number.
     virtual uint32_t LegalRestingBalls() { return 0; }
+    // The watch of every ball (where it last came to rest, its smoothed position), for the
+    // stored table: a restored game frees its stuck balls when the stored one would have.
+    // `LoadWatch` changes nothing and answers false when the field does not fit this table.
+    virtual void SaveWatch(DataBufferIOHandler&) {}
+    virtual bool LoadWatch(DataBufferIOHandler&) { return true; }
 };
 
 // "SettingsHandler": settings, bookings and statistics texts.

@@ -9,12 +9,25 @@
 #include "ZIvozo/MOK/GLTable.h"
 #include "ZIvozo/MOK/Mechanics.h"
 
+#include <cmath>
+
 namespace {
 
 void LogSpring(const GLTarget* spring, const char* what) {
     if (log_table.isEnabled(Qo::LogLevel_WARNING))
         log_table.log_(Qo::LogLevel_WARNING, "Spring %n: %n",
                        Qo::fstring(spring->id.GetText(), spring->id.GetLength()), Qo::fstring(what));
+}
+
+// A negative acceleration (or one that is not a number) would give the falling spring a
+// speed that is not a number, and a ball would pass through its body.
+bool AcceptAcceleration(const GLTarget* spring, float v) {
+    if (v >= 0 && std::isfinite(v))
+        return true;
+    if (log_table.isEnabled(Qo::LogLevel_ERROR))
+        log_table.log_(Qo::LogLevel_ERROR, "Spring %n: acceleration %n refused; it keeps its value",
+                       Qo::fstring(spring->id.GetText(), spring->id.GetLength()), v);
+    return false;
 }
 
 } // namespace
@@ -99,7 +112,14 @@ void GLAnimatedSpring::OnsetStrength(const float& v) {
         body->speedScale = v;
 }
 
+void GLAnimatedSpring::Setaccleration(const float& v) {
+    if (AcceptAcceleration(this, v))
+        acceleration = v;
+}
+
 void GLAnimatedSpring::OnsetAcceleration(const float& v) {
+    if (!AcceptAcceleration(this, v))
+        return;
     acceleration = v;
     if (body)
         body->acceleration = v;

@@ -36,7 +36,9 @@ public:
     const GLStr& Getgeometry() const { return geometry; }
     void Setstrength(const float& v) { strength = v; }
     const float& Getstrength() const { return strength; }
-    void Setaccleration(const float& v) { acceleration = v; }
+    // A negative acceleration, or one that is not a finite number, is refused with a logged
+    // error (here and in the slot): the spring keeps its value.
+    void Setaccleration(const float& v);
     const float& Getaccleration() const { return acceleration; }
     void Setmecha(GLAnimation* const& v) { mecha = v; }
     GLAnimation* const* Getmecha() const { return &mecha; }

@@ -3,8 +3,10 @@
 #include "Physics/Ball.h"
 #include "Physics/ElementBodies.h"
 #include "Table/TableLog.h"
+#include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/Core/GLEngine.h"
 #include "ZIvozo/Common/Core/GLPropertyValueProvider.h"
+#include "ZIvozo/Common/Core/GLSaveConstants.h"
 #include "ZIvozo/Common/Core/GLUtils.h"
 #include "ZIvozo/Common/LogicControl/Timer.h"
 #include "ZIvozo/MOK/BallManager.h"
@@ -14,6 +16,8 @@
 #include "ZIvozo/MOK/Sensor.h"
 
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 GL_IMPLEMENT_TARGET(StickBarrier)
 
@@ -197,6 +201,58 @@ void StickBarrier::Escape(int i) {
     m_BallManager->EmitValue(BallManager::SignalhideBallIndex(), index);
     if (LauncherBase* launcher = m_BallManager->GetLauncher())
         launcher->EmitSignal(2);
+}
+
+namespace {
+
+void WriteVector(DataBufferIOHandler& out, const Qo::Vector3_float& v) {
+    for (float f : {v.x, v.y, v.z}) {
+        uint32_t bits = 0;
+        memcpy(&bits, &f, 4);
+        out.se_write<uint32_t>(bits);
+    }
+}
+
+Qo::Vector3_float ReadVector(DataBufferIOHandler& in) {
+    float f[3] = {};
+    for (float& value : f) {
+        const uint32_t bits = in.se_read<uint32_t>();
+        memcpy(&value, &bits, 4);
+    }
+    return Qo::Vector3_float(f[0], f[1], f[2]);
+}
+
+} // namespace
+
+// The field: its tag, the ball count, then per ball the reference and the smoothed position
+// (three floats each, as their bits).
+void StickBarrier::SaveWatch(DataBufferIOHandler& out) {
+    out.se_write<uint32_t>(GLConstants::storedBarrierWatchTag);
+    out.se_write<uint32_t>(uint32_t(m_Reference.count));
+    for (int i = 0; i < m_Reference.count; ++i) {
+        WriteVector(out, m_Reference[i]);
+        WriteVector(out, m_Smoothed[i]);
+    }
+}
+
+bool StickBarrier::LoadWatch(DataBufferIOHandler& in) {
+    if (in.se_read<uint32_t>() != GLConstants::storedBarrierWatchTag)
+        return false;
+    const uint32_t count = in.se_read<uint32_t>();
+    if (in.HasFailed() || count != uint32_t(m_Reference.count) || count > in.GetBytesLeft() / 24)
+        return false;
+    Qo::DynamicArray<Qo::Vector3_float> reference, smoothed;
+    for (uint32_t i = 0; i < count; ++i) {
+        reference.add(ReadVector(in));
+        smoothed.add(ReadVector(in));
+    }
+    if (in.HasFailed())
+        return false;
+    for (int i = 0; i < m_Reference.count; ++i) {
+        m_Reference[i] = reference[i];
+        m_Smoothed[i] = smoothed[i];
+    }
+    return true;
 }
 
 namespace {

@@ -5,7 +5,10 @@
 // smoothed position within about 0.003 table units) outside the legal sensors, off the
 // flippers and the marked colliders and not captured is freed when its timer runs out: a
 // ball-search telemetry event, "Escaped" and, unless the logic handles it, the ball hidden
-// and an automatic launch asked for. A ball leaving the "Aura" sensor is freed at once.
+// and an automatic launch asked for. A ball leaving the "Aura" sensor is freed at once. The
+// stick timers save themselves as engine objects; the watch (each ball's reference and
+// smoothed position) travels with the stored table, so that a restored game frees its balls
+// when the stored one would have.
 
 #include "Qo/Array.h"
 #include "Qo/Math.h"
@@ -39,6 +42,8 @@ public:
     void RestartTimer() override { stickTimeOut = m_InitialStickTimeout; }
     void ResetBallStickTimer(int ball) override;
     uint32_t LegalRestingBalls() override { return m_LegalSet; }
+    void SaveWatch(DataBufferIOHandler& out) override;
+    bool LoadWatch(DataBufferIOHandler& in) override;
 
     void Escape(int ball);
 

@@ -1,11 +1,12 @@
 // The demo table as one playable game: the ball manager's start question answered with one
-// player, a drain's ball-out sequence finished at once, the balls waiting beside the
-// playfield, ball 0 waiting on the serve node until the plunger's release serves it at the bumper (once per
-// ball), the flipper buttons moving the flippers, the game's first bumper hit lighting the extra ball (and
-// raising the award on the display), messages for a saved ball, an extra ball and a tilt warning on the
-// message channel, bookings of games, saves and warnings through booking interfaces, and the high-score
-// check's answer (a finished initials entry or no high score) ending the game. Probes with the ids "game.*"
-// sit on every signal the game's record lists.
+// player (a hot-seat host gives its own count), a drain's ball-out sequence finished at once, the balls
+// waiting beside the playfield, ball 0 waiting on the serve node until the plunger's release serves it at the
+// bumper (once per ball), the flipper buttons moving the flippers, the game's first bumper hit lighting the
+// extra ball (and raising the award on the display), messages for a saved ball, an extra ball and a tilt
+// warning on the message channel, the ball-out threshold kept at a tilt, bookings of games, saves and
+// warnings through booking interfaces, and the high-score check's answer for each player in turn (a finished
+// initials entry or no high score) ending the game. Probes with the ids "game.*" sit on every signal the
+// game's record lists.
 //
 // A signal has one connection: where an earlier fragment's probe listens, a replicator takes
 // the signal and hands it to that probe first.
@@ -68,8 +69,8 @@ std::string message(DemoLogic& logic, const std::string& name, const std::string
 void demoFragment_acceptance(DemoLogic& logic) {
     for (const char* needed :
          {"balls", "launcher", "mover", "plunger_ctrl", "pop_1", "saver", "nudge", "hs_list", "hs_console",
-          "hs_settings", "board", "sv_int", "dmd_message_channel", "dmd_bumper_hit", "flipper_ctrl",
-          "flip_left", "flip_right"})
+          "dmd_bonus", "hs_settings", "board", "sv_int", "dmd_message_channel", "dmd_bumper_hit",
+          "flipper_ctrl", "flip_left", "flip_right"})
         if (!logic.has(needed))
             throw std::invalid_argument(std::string("the acceptance fragment needs ") + needed);
 
@@ -185,7 +186,10 @@ void demoFragment_acceptance(DemoLogic& logic) {
     logic.connect(start, "Signal9", "acc_ready_no", "cast");
     probe(logic, "acc_bmi", "extraBallAccepted", "extraLit", "void");
 
-    // Messages and bookings.
+    // Messages and bookings. A message that replaces the bumper's award ends it, and the bonus
+    // that the award's end raises would put the award back beside the new message in the same
+    // step (their dots mixed): the bonus scores without a message.
+    logic.none("dmd_bonus", "msg");
     const std::string saved = tap(logic, "saver", "ballSaved", "VOID");
     probe(logic, saved, "Signal2", "ballSaved", "void");
     logic.connect(saved, "Signal3", message(logic, "saved", "DEMO_SAVED"), "emit");
@@ -199,6 +203,14 @@ void demoFragment_acceptance(DemoLogic& logic) {
     logic.connect(warn, "Signal3", "acc_warned", "cast");
     logic.connect("acc_warned", "signal", message(logic, "warn", "DEMO_WARN"), "emit");
     probe(logic, "nudge", "tiltReached", "tilt", "void");
+    // A tilt sets the ball-out threshold to 0, but two balls always wait beside the playfield:
+    // the threshold goes back to 2 at once, so that the tilted ball's drain ends its turn (and
+    // with it the tilt).
+    if (logic.has("tilt_box_1")) {
+        const std::string tilted = tap(logic, "tilt_box_1", "tiltActivated", "VOID");
+        logic.connect(tilted, "Signal2", "acc_ballout_at", "cast");
+        probe(logic, tap(logic, "tilt_box_1", "tiltReseted", "VOID"), "Signal2", "tiltOver", "void");
+    }
     logic.connect(start, "Signal4", "sv_int", "inc");
     // Bookings of the game's moments beside "GAMES", each with an interface the logic counts
     // through and a probe pair ("booking.NAME.actual", "booking.NAME.allTime") on its values.
@@ -220,17 +232,36 @@ void demoFragment_acceptance(DemoLogic& logic) {
     logic.connect(extra, "Signal5", booking("EXTRABALLS", 9), "inc");
     logic.connect(warn, "Signal4", booking("WARNINGS", 10), "inc");
 
-    // Game over: the high-score check answers with a finished entry or with no high score.
+    // Game over: the high-score check asks for player 1's final score, then (in a game of two)
+    // for player 2's; each answer, a finished entry (once the console has stopped) or no high
+    // score, goes on to the next check or ends the game. The check's case follows the number of
+    // players at every turn: 1 ends the game, 2 checks player 2 next (and then ends it).
+    logic.object("acc_hs_after", "CaseVOID4");
+    logic.object("acc_hs_second", "ReplicatorVOID");
+    logic.object("acc_hs_last", "Cast_VOID_INT").number("acc_hs_last", "data", "1");
+    logic.object("acc_hs_player_2", "Cast_VOID_INT").number("acc_hs_player_2", "data", "1");
+    logic.connect("acc_hs_after", "Signal2", "balls", "gameOverPrepared");
+    logic.connect("acc_hs_after", "Signal3", "acc_hs_second", "input");
+    logic.connect("acc_hs_second", "Signal1", "acc_hs_last", "cast");
+    logic.connect("acc_hs_last", "signal", "acc_hs_after", "case");
+    logic.connect("acc_hs_second", "Signal2", "acc_hs_player_2", "cast");
+    logic.connect("acc_hs_player_2", "signal", "hs_list", "evaluateHighScore");
+    logic.connect("acc_bmi", "NumberOfPlayers", "acc_hs_after", "case");
     const std::string done = tap(logic, "hs_console", "done", "VOID");
     probe(logic, done, "Signal2", "initialsDone", "void");
-    logic.connect(done, "Signal3", "balls", "gameOverPrepared");
-    logic.connect(done, "Signal4", booking("HIGHSCORES", 11), "inc");
+    logic.connect(done, "Signal3", booking("HIGHSCORES", 11), "inc");
+    const std::string stopped = tap(logic, "hs_console", "deactivated", "VOID");
+    logic.connect(stopped, "Signal2", "acc_hs_after", "input");
     const std::string none = tap(logic, "hs_list", "notHighScore", "VOID");
     probe(logic, none, "Signal2", "notHighScore", "void");
-    logic.connect(none, "Signal3", "balls", "gameOverPrepared");
-    // The player's score as it stands enters the list with the initials.
+    logic.connect(none, "Signal3", "acc_hs_after", "input");
+    // The player's score as it stands enters the list with the initials; at game over the
+    // checked player's final score does.
     const std::string score = tap(logic, "board", "score", "INT");
     logic.connect(score, "Signal2", "hs_settings", "registerHighscore");
+    const std::string entry = tap(logic, "hs_list", "inputInitial", "INT");
+    logic.connect(entry, "Signal2", "acc_bmi", "getPlayerScore");
+    logic.connect("acc_bmi", "PlayerScore", "hs_settings", "registerHighscore");
     const std::string initial = tap(logic, "hs_console", "initial", "STRING");
     probe(logic, initial, "Signal2", "initial", "GLUcs2");
     probe(logic, tap(logic, "balls", "gameOver", "VOID"), "Signal2", "gameOver", "void");
@@ -239,6 +270,9 @@ void demoFragment_acceptance(DemoLogic& logic) {
     logic.object("acc_next_ball", "Cast_INT_VOID");
     logic.connect(next, "Signal3", "acc_next_ball", "cast");
     logic.connect("acc_next_ball", "signal", "acc_ball_ready", "input");
+    logic.object("acc_count_players", "Cast_INT_VOID");
+    logic.connect(next, "Signal4", "acc_count_players", "cast");
+    logic.connect("acc_count_players", "signal", "acc_bmi", "getNumberOfPlayers");
 }
 
 } // namespace qotest

@@ -6,6 +6,8 @@
 
 #include "demo/DemoLogic.h"
 
+#include <tuple>
+
 namespace qotest {
 
 void demoFragment_highscore(DemoLogic& logic) {
@@ -36,21 +38,61 @@ void demoFragment_highscore(DemoLogic& logic) {
     // finished entry to "AddLocalHighScore".
     logic.object("hs_entry", "ReplicatorINT");
     logic.connect("hs_list", "inputInitial", "hs_entry", "input");
+    //
+    // The console's page within the display: the prompt centred on top, the initials entered so
+    // far centred below it, the strip of characters on row 18 with an underline cursor below
+    // the selected one. The strip's window (15 characters, 120 dots) starts at the display's
+    // left edge; the strip is moved 4 dots right at each start, so that no character stands
+    // cut at the edge.
     if (logic.has("dmd_menu_font") && logic.has("dmd_blink")) {
         logic.object("hs_console_channel", "DMING").number("hs_console_channel", "priorityDelta", "70");
         logic.object("hs_console_chars", "StringBase")
             .text("hs_console_chars", "Value", demoInitialsCharacters);
+        logic.object("hs_cursor", "DotmatrixAnimation")
+            .text("hs_cursor", "filename", "cursor.dmm")
+            .number("hs_cursor", "fps", "4")
+            .number("hs_cursor", "loop_start", "0")
+            .number("hs_cursor", "loop_stop", "1")
+            .number("hs_cursor", "loop_count", "-1");
         logic.object("hs_console", "InitialsConsole")
             .reference("hs_console", "Chars", "hs_console_chars")
             .reference("hs_console", "selectableFont", "dmd_menu_font")
-            .reference("hs_console", "selector", "dmd_blink");
-        logic.connect("hs_console_channel", "render", "hs_console", "render");
+            .reference("hs_console", "selector", "hs_cursor")
+            .number("hs_console", "selector_width", "7");
+        // The page's texts in the menu font with a blank as wide as a letter.
+        logic.object("hs_page_font", "Font")
+            .text("hs_page_font", "font_file", "menu.dmf")
+            .number("hs_page_font", "AllCaps", "True")
+            .text("hs_page_font", "Border", "Transparent")
+            .number("hs_page_font", "space2", "3");
+        for (const auto& [key, text, y] :
+             {std::tuple<const char*, const char*, const char*>{"hs_prompt", "DEMO_ENTER", "2"},
+              {"hs_name", "", "10"}})
+            logic.object(key, "DMING_Text")
+                .text(key, "msg", text)
+                .reference(key, "font", "hs_page_font")
+                .text(key, "x", "C")
+                .text(key, "y", y)
+                .number(key, "clipWidth", "128");
+        logic.object("hs_render", "ReplicatorDMING_Interface");
+        logic.connect("hs_console_channel", "render", "hs_render", "input");
+        logic.connect("hs_render", "Signal1", "hs_prompt", "render");
+        logic.connect("hs_render", "Signal2", "hs_name", "render");
+        logic.connect("hs_render", "Signal3", "hs_console", "render");
         logic.object("hs_console_start", "Cast_INT_VOID");
         logic.connect("hs_entry", "Signal2", "hs_console_start", "cast");
         logic.connect("hs_console_start", "signal", "hs_console", "getInitial");
-        logic.connect("hs_console", "activated", "hs_console_channel", "setOn");
+        logic.object("hs_activated", "ReplicatorVOID");
+        logic.object("hs_inset", "Cast_VOID_INT").number("hs_inset", "data", "-4");
+        logic.connect("hs_console", "activated", "hs_activated", "input");
+        logic.connect("hs_activated", "Signal1", "hs_console_channel", "setOn");
+        logic.connect("hs_activated", "Signal2", "hs_inset", "cast");
+        logic.connect("hs_inset", "signal", "hs_console", "textPos");
         logic.connect("hs_console", "deactivated", "hs_console_channel", "setOff");
-        logic.connect("hs_console", "initial", "hs_settings", "registerInitial");
+        logic.object("hs_initial", "ReplicatorSTRING");
+        logic.connect("hs_console", "initial", "hs_initial", "input");
+        logic.connect("hs_initial", "Signal1", "hs_settings", "registerInitial");
+        logic.connect("hs_initial", "Signal2", "hs_name", "setText");
         logic.connect("hs_console", "done", "hs_settings", "AddLocalHighScore");
     }
 

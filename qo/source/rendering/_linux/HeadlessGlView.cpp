@@ -62,6 +62,14 @@ bool HeadlessGlView::makeCurrent() {
     return false;
 }
 
+void HeadlessGlView::swap() {
+    // A window's swap hands the frame to the driver and waits for a buffer to draw the next one
+    // in. Nothing presents this view's frames: without a wait a software driver keeps binning
+    // frame after frame of commands it has not drawn, a few hundred kilobytes each, until its
+    // scene memory is full, and a frame's time would not include its drawing.
+    gl->Finish();
+}
+
 void* HeadlessGlView::getProcAddress(const char* name) {
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }

@@ -63,13 +63,14 @@ constexpr SaveVersionGate objectInterfacePausedState{"object mover and shower in
 constexpr SaveVersionGate tableSettingsPendingEntry{"table settings: pending initials and score", 29};
 // The tweaks: no extra balls and instant ball out.
 constexpr SaveVersionGate tweaksBalloutSwitches{"tweaks: ball-out switches", 33};
-// The table save state: a layout hash given with the record is checked.
-constexpr SaveVersionGate tableSaveStateHashChecked{"table save state: layout hash checked", 35};
 // The last-launched debug ball: its value travels with the object.
 constexpr SaveVersionGate debugLastLaunchedValue{"debug last launched: value", 37};
 // The table save state: the random generators' field after the game-begin time starts with
 // this word; a record without it leaves the restoring table's generators as they are.
 constexpr unsigned storedGeneratorsTag = 0x4E524753;
+// The table save state: the stuck-ball barrier's watch after the generators starts with this
+// word; a record without it leaves the restoring barrier's watch as it is.
+constexpr unsigned storedBarrierWatchTag = 0x54574253;
 // The smallest start words of the four components of the good generator.
 constexpr unsigned goodRandomMinimums[4] = {2, 8, 16, 128};
 // clang-format off
@@ -78,7 +79,7 @@ constexpr SaveVersionGate saveVersionGates[] = {
     pointMagnetBallSet,        objectShowerState,          playerRecordWithoutPad, tweaksLegacyRecord,
     tableSaveStateButtonCount, tableSaveStateGameBegin,    tweaksRecord,           tweaksSpecialGameEnd,
     tableSaveStateStatistics,  objectInterfacePausedState, tableSettingsPendingEntry,
-    tweaksBalloutSwitches,     tableSaveStateHashChecked,  debugLastLaunchedValue};
+    tweaksBalloutSwitches,     debugLastLaunchedValue};
 // clang-format on
 
 // Whether a record of this save version carries the fields of the gate.

@@ -100,6 +100,58 @@ ScoreboardEntry GLSEPVP::ParseValue(GLEngine* engine, const Qo::PureString& text
     return ScoreboardEntry{score, valueText.asFloat()};
 }
 
+GLScoreListPVP::Array GLScoreListPVP::ParseValueInternal(GLEngine* engine, const Qo::PureString& text) {
+    const char* p = text.getText();
+    const int length = p ? text.getLength() : 0;
+    auto blank = [p](int i) { return p[i] == ' ' || p[i] == '\t'; };
+    int at = 0, end = length;
+    while (at < end && blank(at))
+        ++at;
+    while (end > at && blank(end - 1))
+        --end;
+    Array result;
+    bool good = end - at >= 2 && p[at] == '{' && p[end - 1] == '}';
+    // Between the outer braces: entries "{...}", separated by a comma and blanks.
+    int i = at + 1;
+    const int last = end - 1;
+    bool expectEntry = true;
+    while (good) {
+        while (i < last && blank(i))
+            ++i;
+        if (i == last) {
+            good = expectEntry ? result.count == 0 : true;
+            break;
+        }
+        if (!expectEntry) {
+            good = p[i] == ',';
+            ++i;
+            expectEntry = true;
+            continue;
+        }
+        int close = i + 1;
+        while (close < last && p[close] != '}' && p[close] != '{')
+            ++close;
+        if (p[i] != '{' || close >= last || p[close] != '}') {
+            good = false;
+            break;
+        }
+        const ScoreboardEntry entry =
+            ElementProvider().ParseValue(engine, Qo::PureString(p + i, close - i + 1));
+        if (m_ElementProvider.GetErrorFlag()) {
+            good = false;
+            break;
+        }
+        result.add(entry);
+        i = close + 1;
+        expectEntry = false;
+    }
+    if (good)
+        return result;
+    m_ElementProvider.ClearError();
+    SetError(engine, "Invalid score list : ", text);
+    return m_InvalidValue;
+}
+
 void GLSEPVP::SaveValue(DataBufferIOHandler& io, const ScoreboardEntry& value, unsigned int) {
     io.se_write<long long>(value.score);
     // The time is little-endian whatever the handler's order.

@@ -6,6 +6,7 @@
 //
 // Array, map and matrix texts are cut by GLTokenizer, for which braces are ordinary
 // characters: "{ 1, 2 }" holds 1 and 2, while in "{1, 2}" the first element's text is "{1".
+// The score log's array reads by braces (GLScoreListPVP).
 
 #include <type_traits>
 
@@ -401,6 +402,15 @@ public:
         const unsigned long long x = (unsigned long long)a.score, y = (unsigned long long)b.score;
         return x < y ? 1 : (x > y ? -1 : 0);
     }
+};
+
+// The score log's array: its elements hold braces, a colon and a decimal point, which the
+// array's token cut would split, so its text reads by braces instead: "{{1500:12.250},
+// {250:20.000}}" (blanks around and between the entries allowed) gives the two entries it
+// prints. Any other text fails as a whole: the invalid (empty) list and the error flag.
+class GLScoreListPVP : public GLArrayPVP<ScoreboardEntry, GLSEPVP> {
+public:
+    Array ParseValueInternal(GLEngine* engine, const Qo::PureString& text) override;
 };
 
 // ---- dot-matrix event entries ------------------------------------------------------------

@@ -328,6 +328,14 @@ int GLEngine::ParseTxt(Qo::InputStream& stream, bool recordConnections) {
             continue;
         }
         const GLToken& value = tokens[4];
+        // An unquoted value in braces that the cut split (at a blank, a comma or a point)
+        // would reach its provider as its first piece only.
+        // (A line that ends in blanks ends with an empty token.)
+        const bool runsOn = count > 6 || (count == 6 && (tokens[5].length > 0 || tokens[5].quoted));
+        if (!value.quoted && value.length > 0 && value.text[0] == '{' && runsOn) {
+            Skip(in, "a value in braces must be quoted", skipped);
+            continue;
+        }
         // A bare None is the null text (the invalid value); a quoted "None" is four letters.
         ApplyPropertyText(*object, index,
                           !value.quoted && value.Is("None") ? Qo::PureString() : value.GetString());

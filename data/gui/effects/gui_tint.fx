@@ -1,0 +1,23 @@
+precision mediump float;
+// A plane in one colour: color desaturated by saturation, with alpha, blended, without depth
+// test. For the planes that show no picture: sampling a plain white one costs a software
+// rasteriser many times more per pixel.
+uniform vec4 color;
+uniform float alpha;
+uniform float saturation;
+// QOBEGIN mainVS
+attribute vec3 pos;
+uniform mat4 worldViewProjection;
+void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; }
+// QOEND
+// QOBEGIN mainFS
+void main() {
+    vec3 c = mix(vec3(dot(color.rgb, vec3(0.299, 0.587, 0.114))), color.rgb, saturation);
+    gl_FragColor = vec4(c, alpha);
+}
+// QOEND
+technique Main {
+  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();
+            BlendFunc = int2(SrcAlpha, OneMinusSrcAlpha); BlendEnable = true; DepthTestEnable = false; }
+  pass Restore { BlendEnable = false; DepthTestEnable = true; }
+}

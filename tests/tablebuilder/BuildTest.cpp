@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -168,55 +169,70 @@ TEST_F(MiniSource, APackageIsRebuiltOnlyWhenASourceIsNewer) {
 }
 
 // One bad source per case: the build stops with one line matching the pattern (the file and
-// line or element, and what is wrong), and an earlier package in the output folder stays
-// as it was, with nothing beside it.
+// line or element, and what is wrong) that names the line of the edited file holding `at`,
+// and an earlier package in the output folder stays as it was, with nothing beside it.
 struct BadSource {
     const char* what;
     const char* file;
     const char* from;
     const char* to;
     const char* pattern;
+    const char* at; // text on the line the message names (in `file`); null: no line checked
 };
 
 TEST_F(MiniSource, ABadSourceStopsTheBuildWithOneLineAndLeavesTheOutputAsItWas) {
     const BadSource cases[] = {
         {"an unknown key", "table.cfg", "radius = 0.025", "radus = 0.025",
-         R"(^.*table\.cfg:\d+: element 'bumper_1': 'radus' is not a known setting here$)"},
+         R"(^.*table\.cfg:\d+: element 'bumper_1': 'radus' is not a known setting here$)", "radus = 0.025"},
         {"a wrong type", "table.cfg", "radius = 0.025", "radius = [ 0.02 0.03 ]",
-         R"(^.*table\.cfg:\d+: element 'bumper_1': 'radius' must be a number, not an array$)"},
+         R"(^.*table\.cfg:\d+: element 'bumper_1': 'radius' must be a number, not an array$)",
+         "radius = [ 0.02 0.03 ]"},
         {"a word for a number", "table.cfg", "length = 0.065", "length = long",
-         R"(^.*table\.cfg:\d+: element 'flipper_left': 'length' must be a number, not "long"$)"},
+         R"(^.*table\.cfg:\d+: element 'flipper_left': 'length' must be a number, not "long"$)",
+         "length = long"},
+        {"a missing setting", "table.cfg", "at = [ -0.08 -0.2 ]", "",
+         R"(^.*table\.cfg:\d+: element 'bumper_1': 'at' is missing \(a point \[x z\]\)$)", "bumper_1 = {"},
         {"a wall with one point", "table.cfg", "points = [ [ -0.24 0.30 ] [ -0.115 0.385 ] ]",
          "points = [ [ -0.24 0.30 ] ]",
-         R"(^.*table\.cfg:\d+: element 'guide_left': 'points' needs at least 2 points, has 1$)"},
+         R"(^.*table\.cfg:\d+: element 'guide_left': 'points' needs at least 2 points, has 1$)",
+         "points = [ [ -0.24 0.30 ] ]"},
         {"an unknown element kind", "table.cfg", "kind = varitarget", "kind = trampoline",
-         R"(^.*table\.cfg:\d+: element 'vari_1': 'kind' must be one of .*, not "trampoline"$)"},
+         R"(^.*table\.cfg:\d+: element 'vari_1': 'kind' must be one of .*, not "trampoline"$)",
+         "kind = trampoline"},
         {"an element overlapping another", "table.cfg", "at = [ -0.2 -0.15 ]", "at = [ -0.09 -0.2 ]",
-         R"(^.*table\.cfg:\d+: element '(vari_1|bumper_1)' overlaps element '(bumper_1|vari_1)' \(line \d+\)$)"},
-        {"a syntax error", "table.cfg", "slope = 6.5", "slope = 6.5 }", R"(^.*table\.cfg:\d+: .*$)"},
+         R"(^.*table\.cfg:\d+: element 'vari_1' overlaps element 'bumper_1' \(line \d+\)$)", "vari_1 = {"},
+        {"a syntax error", "table.cfg", "slope = 6.5", "slope = 6.5 }", R"(^.*table\.cfg:\d+: .*$)", nullptr},
         {"a missing picture", "table.cfg", "art/plastic.svg", "art/plastik.svg",
-         R"(^.*table\.cfg:\d+: element 'plastic_top': 'art' names "art/plastik\.svg", which is not in the table's folder$)"},
+         R"(^.*table\.cfg:\d+: element 'plastic_top': 'art' names "art/plastik\.svg", which is not in the table's folder$)",
+         "art/plastik.svg"},
         {"an SVG that does not parse", "art/icon.svg", "<rect", "<rect <",
-         R"(^.*table\.cfg:\d+: art: art/icon\.svg: the SVG does not parse: .*$)"},
+         R"(^.*table\.cfg:\d+: art: art/icon\.svg: the SVG does not parse: .*$)", nullptr},
         {"a note that is not one", "table.cfg", "\"E4 1\"", "\"H4 1\"",
-         R"(^.*table\.cfg:\d+: sounds music: 'notes' entries read .*, not "H4 1"$)"},
+         R"(^.*table\.cfg:\d+: sounds music: 'notes' entries read .*, not "H4 1"$)", "\"H4 1\""},
+        {"a font that is not there", "table.cfg", "font = DejaVuSans  height = 8", "font = DejaVuSansWide",
+         R"(^.*table\.cfg:\d+: dotmatrix fonts small: 'font' names "DejaVuSansWide", which is not an installed DejaVu font$)",
+         "font = DejaVuSansWide"},
         {"an unknown logic class", "rules.py", "\"BallSaver\",", "\"BallSaviour\",",
-         R"(^rules\.py:\d+: no logic class 'BallSaviour'$)"},
+         R"(^.*rules\.py:\d+: no logic class 'BallSaviour'$)", "\"BallSaviour\","},
         {"an unknown slot", "rules.py", "\"leftJustPressed\", flipper_left, \"PowerOn\"",
          "\"leftJustPressed\", flipper_left, \"PowerUp\"",
-         R"(^rules\.py:\d+: 'flipper_left' \(Arm\) has no slot 'PowerUp'$)"},
+         R"(^.*rules\.py:\d+: 'flipper_left' \(Arm\) has no slot 'PowerUp'$)", "\"PowerUp\""},
         {"an unknown property", "rules.py", "saver.defaultTime = 0", "saver.defaultTimes = 0",
-         R"(^rules\.py:\d+: 'saver' \(BallSaver\) has no property 'defaultTimes'$)"},
+         R"(^.*rules\.py:\d+: 'saver' \(BallSaver\) has no property 'defaultTimes'$)", "saver.defaultTimes"},
         {"an object used before it is made", "rules.py", "balls.DMI = score_channel",
-         "balls.DMI = score_chanel", R"(^rules\.py:\d+: 'DMI' names no object 'score_chanel' .*$)"},
+         "balls.DMI = score_chanel", R"(^.*rules\.py:\d+: 'DMI' names no object 'score_chanel' .*$)",
+         "score_chanel"},
         {"a signal connected twice", "rules.py", "balls.connect(\"autoLaunchNeed\", ready, \"input\")",
          "balls.connect(\"playerSelected\", ready, \"input\")",
-         R"(^rules\.py:\d+: the signal 'playerSelected' of 'balls' is connected already \(rules\.py:\d+\); .*$)"},
+         R"(^.*rules\.py:\d+: the signal 'playerSelected' of 'balls' is connected already \(.*rules\.py:\d+\); .*$)",
+         "balls.connect(\"playerSelected\", ready, \"input\")"},
         {"a layout object's key taken by the rules", "rules.py", "board = O(14, \"board\", 0)",
          "bumper_1 = O(14, \"board\", 0)",
-         R"(^rules\.py:\d+: the key 'bumper_1' is the layout's own object \(.*table\.cfg:\d+: element 'bumper_1'\)$)"},
+         R"(^.*rules\.py:\d+: the key 'bumper_1' is the layout's own object \(.*table\.cfg:\d+: element 'bumper_1'\)$)",
+         "bumper_1 = O(14"},
         {"an element's logic setting its class lacks", "table.cfg", "strength = 0.5", "strenght = 0.5",
-         R"(^.*table\.cfg:\d+: element 'bumper_1': 'bumper_1' \(Bumper\) has no property 'strenght'$)"},
+         R"(^.*table\.cfg:\d+: element 'bumper_1': 'bumper_1' \(Bumper\) has no property 'strenght'$)",
+         "bumper_1 = {"},
     };
     ASSERT_EQ(tablebuilder::buildTable(source.string(), out.string()), tablebuilder::BuildResult::Built);
     const std::string package = readText(out / "mini.qop");
@@ -235,6 +251,14 @@ TEST_F(MiniSource, ABadSourceStopsTheBuildWithOneLineAndLeavesTheOutputAsItWas) 
         }
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
         EXPECT_TRUE(std::regex_match(message, std::regex(c.pattern))) << message;
+        if (c.at) {
+            const std::string text = readText(source / c.file);
+            const size_t found = text.find(c.at);
+            ASSERT_NE(found, std::string::npos) << c.at;
+            const long line = 1 + std::count(text.begin(), text.begin() + long(found), '\n');
+            EXPECT_EQ(message.rfind((source / c.file).string() + ":" + std::to_string(line) + ": ", 0), 0u)
+                << message << "\n  expected line " << line << " of " << c.file;
+        }
         EXPECT_EQ(outFiles(), std::set<std::string>{"mini.qop"});
         EXPECT_EQ(readText(out / "mini.qop"), package);
     }

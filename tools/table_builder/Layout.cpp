@@ -244,7 +244,7 @@ void Reader::readTable(const Params& p) {
     if (!p.has("contextId"))
         p.fail("contextId", "is missing (the table's number, unique among the installed tables)");
     m.meta.balls = int(p.integer("balls", 3, 1, 9));
-    m.meta.rules = p.text("rules", "rules.py");
+    m.meta.rules = p.has("rules") ? sourceFile(p, "rules", m_folder, {".py"}) : "rules.py";
     for (const std::string& h : p.texts("highScores")) {
         const size_t colon = h.find(':');
         if (colon == std::string::npos || colon == 0 ||

@@ -221,7 +221,8 @@ std::string quoted(const std::string& where, const std::string& value) {
 std::string composeLogic(const Layout& layout, const std::string& folder, const SourceText& cfg) {
     GLTypeInitializer::Get().InitializeTypes();
     const fs::path file = fs::path(folder) / layout.meta.rules;
-    const std::string rulesName = fs::path(layout.meta.rules).filename().string();
+    // Named as table.cfg is: the folder as given, then the file.
+    const std::string rulesName = file.string();
     std::ifstream in(file, std::ios::binary);
     if (!in || !fs::is_regular_file(file))
         fail(cfg.at(cfg.lineOf("rules")),

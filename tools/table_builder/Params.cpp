@@ -80,7 +80,9 @@ Params::Params(const SourceText& source, const Qo::ConfigValue& value, std::stri
 
 std::string Params::where(const std::string& key) const {
     int line = m_line;
-    if (!key.empty()) {
+    // A key the entry lacks has no line of its own (the next one in the file would be another
+    // entry's): the entry's line stands for it.
+    if (!key.empty() && m_struct && m_struct->findNode(Qo::PureString(key.c_str(), int(key.size()))) >= 0) {
         const int found = m_source->lineOf(key, m_line > 0 ? m_line : 1);
         if (found > 0)
             line = found;
@@ -336,7 +338,7 @@ std::array<float, 4> Params::colour(const std::string& key, std::array<float, 4>
 Params Params::sub(const std::string& key) const {
     static const Qo::ConfigValue none;
     const Qo::ConfigValue* value = find(key);
-    const int line = m_source->lineOf(key, m_line > 0 ? m_line : 1);
+    const int line = value ? m_source->lineOf(key, m_line > 0 ? m_line : 1) : 0;
     if (value && !value->isStruct())
         fail(key, "must be a struct { ... }, not " + kindName(*value));
     return Params(*m_source, value ? *value : none, m_what.empty() ? key : m_what + " " + key,

@@ -177,7 +177,7 @@ struct BadSource {
     const char* from;
     const char* to;
     const char* pattern;
-    const char* at; // text on the line the message names (in `file`); null: no line checked
+    const char* at; // text on the line the message names (its last one in `file`); null: none checked
 };
 
 TEST_F(MiniSource, ABadSourceStopsTheBuildWithOneLineAndLeavesTheOutputAsItWas) {
@@ -253,7 +253,8 @@ TEST_F(MiniSource, ABadSourceStopsTheBuildWithOneLineAndLeavesTheOutputAsItWas) 
         EXPECT_TRUE(std::regex_match(message, std::regex(c.pattern))) << message;
         if (c.at) {
             const std::string text = readText(source / c.file);
-            const size_t found = text.find(c.at);
+            // The last one: a connection made twice is named where it is made again.
+            const size_t found = text.rfind(c.at);
             ASSERT_NE(found, std::string::npos) << c.at;
             const long line = 1 + std::count(text.begin(), text.begin() + long(found), '\n');
             EXPECT_EQ(message.rfind((source / c.file).string() + ":" + std::to_string(line) + ": ", 0), 0u)

@@ -1,19 +1,22 @@
 // The mini table's source built, installed into a temporary data folder and played by the
 // program itself (the acceptance suite's rig): the installed-table scan lists it, the table
 // loads through the engine's own loaders (its models and collision meshes, its pictures, its
-// logic file), and a ball launched by the plunger runs to the drain. Its models and
-// collision meshes read back equal to the layout: node places to 1e-5 m, the corners of
-// straight shapes to 1e-5 m, curved ones within the builder's chord error of 0.25 mm.
+// logic file), its flipper buttons swing the bats, and a ball launched by the plunger runs to
+// the drain. Its models and collision meshes read back equal to the layout: node places to
+// 1e-5 m, the corners of straight shapes to 1e-5 m, curved ones within the builder's chord
+// error of 0.25 mm.
 
 #include "acceptance/GameRig.h"
 
 #include "Physics/Ball.h"
 #include "Physics/Collidable.h"
+#include "Physics/ElementBodies.h"
 #include "Qo/FileSystem.h"
 #include "Qo/Model.h"
 #include "Qo/Space.h"
 #include "Qo/Transformable.h"
 #include "ZIvozo/MOK/BallManager.h"
+#include "ZIvozo/MOK/Flipper.h"
 #include "glcore/support/SnippetLoader.h"
 #include "support/FileSystemSupport.h"
 #include "support/ModelFixture.h"
@@ -75,6 +78,18 @@ TEST(MiniTable, BuildsInstallsLoadsAndPlaysALaunchedBallToTheDrain) {
     EXPECT_NEAR(ball->position.x, 0.0f, 1e-4f);
     EXPECT_NEAR(ball->position.z, 0.25f, 1e-4f);
     EXPECT_NEAR(Sim(table, 1)->position.x, 0.29f, 1e-4f);
+
+    // The flipper buttons swing the bats through their stroke (55 degrees) and back.
+    auto* left = gltest::Find<GLArm>(table, "flipper_left");
+    ASSERT_TRUE(left && left->GetBody());
+    rig.keys.press(KeyPad::LeftFlipper, true);
+    for (int i = 0; i < 10; ++i)
+        rig.step();
+    EXPECT_NEAR(left->GetBody()->angle, 55 * 3.14159265f / 180, 1e-4f);
+    rig.keys.press(KeyPad::LeftFlipper, false);
+    for (int i = 0; i < 20; ++i)
+        rig.step();
+    EXPECT_EQ(left->GetBody()->angle, 0.0f);
 
     rig.keys.press(KeyPad::Plunger, true);
     for (int i = 0; i < 20; ++i)
@@ -193,7 +208,7 @@ TEST_F(MiniModels, NodesStandWhereTheLayoutPutsThem) {
         {"drain", 0, 0, 0.485f},
         {"lamp_extra", 0, 0, 0.33f},
         {"park_1", 0.29f, 0.0135f, -0.41f},
-        {"camera", 0, 0.85f, 0.8f},
+        {"camera", 0, 0.95f, 0.95f},
         {"playfieldTopLeft", -0.25f, 0, -0.5f},
         {"playfieldBottomRight", 0.25f, 0, 0.5f},
     };

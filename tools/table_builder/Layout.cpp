@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -589,7 +590,16 @@ std::string Reader::materialFor(const std::string& element, const Params& p, con
     RenderMaterial r;
     const bool own = p.has("color");
     r.colour = p.colour("color", colour);
-    r.name = own ? element + "_paint" : surface;
+    if (own) {
+        r.name = element + "_paint";
+    } else {
+        // Elements of one surface share a material only when they share its colour too.
+        char hex[10];
+        std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", int(std::lround(r.colour[0] * 255)),
+                      int(std::lround(r.colour[1] * 255)), int(std::lround(r.colour[2] * 255)),
+                      int(std::lround(r.colour[3] * 255)));
+        r.name = surface + "_" + hex;
+    }
     for (const RenderMaterial& e : m.materials)
         if (e.name == r.name)
             return r.name;

@@ -29,11 +29,17 @@ def build(bd):
         "ScoreDisplaySetup",
         "BallSaver",
         "BallManagerInterface",
+        "FloatNumber",
     ])
     bd = "Mini"
 
     # ---- the player's buttons ----
+    # A flipper button counts as pressed beyond half its travel (the limit is needed: without
+    # it the interface reports nothing).
+    press_limit = O(20, "press_limit", 0)
+    press_limit.Number = 0.5
     flipper_buttons = O(0, "Flippers_kontroll", 0)
+    flipper_buttons.pressureLimit = press_limit
     launch_button = O(0, "Launch_kontroll", 0)
     launch_button.LauncherMode = "Right"
     flipper_buttons.processEnabled = 1

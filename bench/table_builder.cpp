@@ -1,7 +1,7 @@
 // The table builder on a full-size table: generating every file of its package (the goal: under
 // 20 s on one core). The source is written first, in a temporary folder: the mini table's
 // rules, art, fonts and texts over a generated full layout (0.52 x 1.08 m at 1024 picture
-// pixels a metre, some 300 elements: walls, posts, rubbers, six flippers, slingshots, bumpers,
+// pixels a metre, about 200 elements: walls, posts, rubbers, flippers, slingshots, bumpers,
 // targets, spinners, diverters, kickers, magnets, sensors, 80 lamps, cameras, three ramps, two
 // wire forms, rails, plastics with art, the apron), a playfield picture of a few hundred shapes,
 // 30 sound recipes and three tunes (about four minutes of music), three display fonts and
@@ -47,14 +47,17 @@ void writeText(const fs::path& p, const std::string& text) {
 
 // The section `name = { ... }` of the mini table's table.cfg, braces balanced.
 std::string section(const std::string& cfg, const std::string& name) {
-    const size_t start = cfg.find("\n" + name + " = {");
+    std::string head = name;
+    head.insert(0, 1, '\n');
+    head += " = {";
+    const size_t start = cfg.find(head);
     if (start == std::string::npos)
         return std::string();
     int depth = 0;
     for (size_t i = cfg.find('{', start); i < cfg.size(); ++i) {
         depth += cfg[i] == '{' ? 1 : cfg[i] == '}' ? -1 : 0;
         if (depth == 0)
-            return cfg.substr(start + 1, i - start) + "\n";
+            return cfg.substr(start + 1, i - start).append("\n");
     }
     return std::string();
 }
@@ -67,11 +70,15 @@ std::string num(double v) {
 }
 
 std::string pt(double x, double z) {
-    return "[ " + num(x) + " " + num(z) + " ]";
+    std::ostringstream s;
+    s << "[ " << num(x) << " " << num(z) << " ]";
+    return s.str();
 }
 
 std::string pt(double x, double y, double z) {
-    return "[ " + num(x) + " " + num(y) + " " + num(z) + " ]";
+    std::ostringstream s;
+    s << "[ " << num(x) << " " << num(y) << " " << num(z) << " ]";
+    return s.str();
 }
 
 std::string playfieldSvg() {
@@ -110,13 +117,14 @@ std::string frameSvg(int i) {
 std::string layout() {
     std::ostringstream s;
     s << "layout = {\n";
-    std::string outer = "[ " + pt(-0.255, 0.5) + " " + pt(-0.255, -0.36);
+    std::ostringstream outer;
+    outer << "[ " << pt(-0.255, 0.5) << " " << pt(-0.255, -0.36);
     for (int i = 1; i < 24; ++i) {
         const double a = 3.14159265358979 * (1 - i / 24.0);
-        outer += " " + pt(0.255 * std::cos(a), -0.36 - 0.17 * std::sin(a));
+        outer << " " << pt(0.255 * std::cos(a), -0.36 - 0.17 * std::sin(a));
     }
-    outer += " " + pt(0.255, -0.36) + " " + pt(0.255, 0.5) + " ]";
-    s << "    outer = { kind = wall  points = " << outer << "  height = 0.05  thickness = 0.01 }\n";
+    outer << " " << pt(0.255, -0.36) << " " << pt(0.255, 0.5) << " ]";
+    s << "    outer = { kind = wall  points = " << outer.str() << "  height = 0.05  thickness = 0.01 }\n";
     s << "    flipper_left = { kind = flipper  side = left  at = " << pt(-0.09, 0.45)
       << "  length = 0.065 }\n";
     s << "    flipper_right = { kind = flipper  side = right  at = " << pt(0.09, 0.45)
@@ -138,7 +146,7 @@ std::string layout() {
             const double x = -0.195 + 0.065 * col, z = -0.33 + 0.065 * row;
             if (std::hypot(x + 0.08, z + 0.2) < 0.07 || std::hypot(x - 0.17, z + 0.3) < 0.05)
                 continue;
-            const std::string name = "e" + std::to_string(n);
+            const std::string name = 'e' + std::to_string(n);
             switch (n++ % 9) {
             case 0:
                 s << "    " << name << " = { kind = post  at = " << pt(x, z) << " }\n";
@@ -199,17 +207,17 @@ std::string layout() {
         s << "    cam_" << i << " = { kind = camera  at = " << pt(0.2 * (i - 1.5), 0.9, 0.8)
           << "  lookAt = " << pt(0, 0, -0.05 * i) << " }\n";
     for (int r = 0; r < 3; ++r) {
-        std::string points = "[";
+        std::ostringstream points;
         for (int i = 0; i < 10; ++i)
-            points += " " + pt(-0.15 + 0.15 * r + 0.03 * std::sin(i * 0.7), 0.01 * i, 0.15 - 0.06 * i);
-        s << "    ramp_" << r << " = { kind = ramp  points = " << points << " ]  banking = " << 3 * r
+            points << " " << pt(-0.15 + 0.15 * r + 0.03 * std::sin(i * 0.7), 0.01 * i, 0.15 - 0.06 * i);
+        s << "    ramp_" << r << " = { kind = ramp  points = [" << points.str() << " ]  banking = " << 3 * r
           << " }\n";
     }
     for (int w = 0; w < 2; ++w) {
-        std::string points = "[";
+        std::ostringstream points;
         for (int i = 0; i < 12; ++i)
-            points += " " + pt(-0.2 + 0.4 * w + 0.02 * std::cos(i * 0.5), 0.09, 0.2 - 0.05 * i);
-        s << "    wire_" << w << " = { kind = wireform  points = " << points << " ] }\n";
+            points << " " << pt(-0.2 + 0.4 * w + 0.02 * std::cos(i * 0.5), 0.09, 0.2 - 0.05 * i);
+        s << "    wire_" << w << " = { kind = wireform  points = [" << points.str() << " ] }\n";
     }
     for (int i = 0; i < 4; ++i)
         s << "    rail_" << i << " = { kind = rail  points = [ " << pt(-0.24 + 0.16 * i, 0.03, 0.0) << " "
@@ -240,7 +248,7 @@ std::string sounds() {
     const char* tune =
         "\"C4 1\" \"E4 1\" \"G4 1\" \"C5 2\" \"- 1\" \"G4 1\" \"C5 2\" \"A4 1\" \"F4 1\" \"D4 2\""
         " \"E4 1\" \"G4 1\" \"B4 1\" \"D5 2\" \"- 1\" \"C5 4\"";
-    // 24 beats a pass: the main tune some two minutes, two of one minute each.
+    // 23 beats a pass: the main tune some two minutes, two of one minute each.
     s << "    music = { type = notes  tempo = 120  wave = triangle  notes = [ " << tune
       << " ]  repeat = 10 }\n";
     s << "    music_mode = { type = notes  tempo = 144  wave = square  notes = [ " << tune
@@ -285,7 +293,7 @@ void writeFullTable(const fs::path& folder) {
     writeText(folder / "table.cfg", cfg);
     writeText(folder / "art" / "playfield.svg", playfieldSvg());
     for (int f = 0; f < 8; ++f)
-        writeText(folder / "art" / ("show_" + std::to_string(f) + ".svg"), frameSvg(f));
+        writeText(folder / "art" / ("show_" + std::to_string(f)).append(".svg"), frameSvg(f));
 }
 
 void BuildFullTable(benchmark::State& state) {

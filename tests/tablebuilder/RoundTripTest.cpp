@@ -16,7 +16,14 @@
 #include "Qo/Space.h"
 #include "Qo/Transformable.h"
 #include "ZIvozo/MOK/BallManager.h"
+#include "ZIvozo/MOK/Bumper.h"
+#include "ZIvozo/MOK/Collider.h"
+#include "ZIvozo/MOK/Diverter.h"
 #include "ZIvozo/MOK/Flipper.h"
+#include "ZIvozo/MOK/PointMagnet.h"
+#include "ZIvozo/MOK/SlingShot.h"
+#include "ZIvozo/MOK/Spinner.h"
+#include "ZIvozo/MOK/VariTarget.h"
 #include "glcore/support/SnippetLoader.h"
 #include "support/FileSystemSupport.h"
 #include "support/ModelFixture.h"
@@ -45,6 +52,12 @@ fs::path scratch(const std::string& name) {
     return fs::temp_directory_path() / ("qo-tablebuilder-" + std::to_string(getpid()) + "-" + name);
 }
 
+// The element's logic object, of that class, with the body it made on its node.
+template <class T> bool HasBody(GLTable& table, const char* key) {
+    auto* o = dynamic_cast<T*>(gltest::FindKey(table, key));
+    return o && o->GetBody();
+}
+
 Physics::Ball* Sim(GLTable& table, int index) {
     BallService* ball = table.GetBall(index);
     return ball ? ball->GetPhysicsBall() : nullptr;
@@ -64,6 +77,20 @@ TEST(MiniTable, BuildsInstallsLoadsAndPlaysALaunchedBallToTheDrain) {
     ASSERT_TRUE(rig.start()) << "the installed mini table does not load";
     GLTable& table = *rig.table();
     rig.step();
+    // Every moving or kicking element's object found its node and made its body there.
+    EXPECT_TRUE(HasBody<GLArm>(table, "flipper_left"));
+    EXPECT_TRUE(HasBody<GLArm>(table, "flipper_right"));
+    EXPECT_TRUE(HasBody<GLBumper>(table, "bumper_1"));
+    EXPECT_TRUE(HasBody<GLCollider>(table, "target_1"));
+    EXPECT_TRUE(HasBody<GLVariTarget>(table, "vari_1"));
+    EXPECT_TRUE(HasBody<GLSpinner>(table, "spinner_1"));
+    EXPECT_TRUE(HasBody<GLPointMagnet>(table, "magnet_1"));
+    {
+        auto* gate = dynamic_cast<GLDiverter*>(gltest::FindKey(table, "gate_1"));
+        EXPECT_TRUE(gate && gate->body);
+        auto* sling = dynamic_cast<SlingShot*>(gltest::FindKey(table, "sling_left"));
+        EXPECT_TRUE(sling && sling->GetHalf(0) && sling->GetHalf(1));
+    }
     auto* manager = gltest::Find<BallManager>(table, "balls");
     ASSERT_NE(manager, nullptr);
     EXPECT_TRUE(manager->Run);

@@ -23,6 +23,15 @@ namespace {
 
 using qotest::LogicTextWriter;
 
+// "geometry", "Geometry", "geometry1", ...: the properties that name a node of the model.
+bool isGeometry(const std::string& property) {
+    static const std::string word = "eometry";
+    if (property.size() < 8 || (property[0] != 'g' && property[0] != 'G') ||
+        property.compare(1, 7, word) != 0)
+        return false;
+    return property.find_first_not_of("0123456789", 8) == std::string::npos;
+}
+
 std::string token(const GLToken& t) {
     return std::string(t.text ? t.text : "", size_t(t.length > 0 ? t.length : 0));
 }
@@ -43,8 +52,8 @@ struct Origin {
 
 class Checker {
 public:
-    explicit Checker(std::vector<std::string> lines, std::vector<Origin> origins)
-        : m_lines(std::move(lines)), m_origins(std::move(origins)) {}
+    Checker(std::vector<std::string> lines, std::vector<Origin> origins, std::set<std::string> nodes)
+        : m_lines(std::move(lines)), m_origins(std::move(origins)), m_nodes(std::move(nodes)) {}
 
     void run();
 
@@ -61,6 +70,7 @@ private:
 
     std::vector<std::string> m_lines;
     std::vector<Origin> m_origins;
+    std::set<std::string> m_nodes; // of the table's model
     ScratchEngine m_engine;
     std::vector<std::string> m_types;
     std::map<std::pair<GLTarget*, int>, size_t> m_connected;
@@ -183,6 +193,13 @@ void Checker::run() {
         if (provider->IsObject() && !none && !m_engine.FindObjectByShortID(glRef(valueText)))
             fail(i, "'" + property + "' names no object '" + valueText +
                         "' (objects are made before they are used)");
+        // A node an object stands on is one of the table's model (a model file is a ".qom"):
+        // the game would only leave the object without its body.
+        if (value.quoted && isGeometry(property) && !valueText.empty() &&
+            !(valueText.size() > 4 && valueText.compare(valueText.size() - 4, 4, ".qom") == 0) &&
+            !m_nodes.count(valueText))
+            fail(i,
+                 "'" + property + "' of '" + token(t0) + "' names no node '" + valueText + "' of the layout");
         provider->ClearError();
         provider->Parse(&m_engine,
                         none ? Qo::PureString() : Qo::PureString(valueText.c_str(), int(valueText.size())));
@@ -370,7 +387,10 @@ std::string composeLogic(const Layout& layout, const std::string& folder, const 
         origins.push_back({rulesName + ":" + std::to_string(i + 1)});
     }
 
-    Checker(out, origins).run();
+    std::set<std::string> nodes;
+    for (const NodeSpec& n : layout.nodes)
+        nodes.insert(n.name);
+    Checker(out, origins, nodes).run();
 
     std::string composed;
     for (const std::string& l : out)

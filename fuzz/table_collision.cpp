@@ -12,6 +12,9 @@
 #include "Qo/TypeRegistry.h"
 #include "Table/Table.h"
 
+// The seeds' models are written with the test kinds of materials and meshes.
+#include "support/MeshTestKinds.h"
+
 #include <initializer_list>
 #include <stddef.h>
 #include <stdint.h>

@@ -453,6 +453,20 @@ TEST(InitialsConsole, LengthAndNameAreHeldToTheSixteenCharacterRoom) {
     rig.Step(selectBit);
     EXPECT_EQ(rig.Signals(), (Signals{"done", "initial=" + std::string(16, 'Q'), "deactivated"}));
 
+    // A stored game is read into the field past its setter: the load holds it to the room.
+    std::vector<unsigned char> bytes;
+    {
+        ConsoleRig saved;
+        saved.Start();
+        const_cast<long long&>(saved.console->GetinitialLenght()) = 40;
+        bytes = gltest::SaveEngine(saved.engine);
+    }
+    ConsoleRig loaded;
+    loaded.console->CheckInitialized();
+    ASSERT_TRUE(gltest::LoadEngine(loaded.engine, bytes));
+    EXPECT_EQ(loaded.console->GetinitialLenght(), 16);
+    EXPECT_EQ(loaded.Signals(), (Signals{"initialCrusor=_", "initial= " + std::string(15, '-')}));
+
     // No room at all: every entry is complete at once.
     ConsoleRig none;
     none.console->SetinitialLenght(0);

@@ -230,6 +230,8 @@ void InitialsConsole::Initialize() {
 }
 
 bool InitialsConsole::PostLoad() {
+    // A stored length is read into the field past its setter: hold it to the entry's room.
+    SetinitialLenght(m_initialLenght);
     // The saved characters become the entry again, so the next one continues it.
     const GLUcs2 saved(m_Name);
     CopyIntoEntry(saved.GetPureUcs2());

@@ -5,12 +5,16 @@
 
 #include "table_builder/Build.h"
 
+#include "Qo/InputStream.h"
+#include "Qo/OggVorbis.h"
+
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -121,6 +125,38 @@ TEST_F(MiniSource, ThePackageHoldsWhatTheGameReads) {
     for (const auto& [name, bytes] : built.entries)
         order.push_back(name);
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+TEST_F(MiniSource, ASoundRecipePlaysAsWrittenThroughTheGamesOggReader) {
+    // The tune: 140 beats a minute at 22050 Hz, so 9450 samples a beat; "C4 1" "E4 1" "G4 1"
+    // "C5 2" "- 1" "G4 1" "C5 2" is nine beats, the rest the fifth.
+    const tablebuilder::PackageEntries built = tablebuilder::buildEntries(source.string());
+    const std::vector<uint8_t>* music = nullptr;
+    for (const auto& [name, bytes] : built.entries)
+        if (name == "sfx/music.ogg")
+            music = &bytes;
+    ASSERT_NE(music, nullptr);
+    Qo::MemoryInputStream in(music->data(), int(music->size()));
+    Qo::OggVorbis ogg;
+    ASSERT_TRUE(ogg.load(in));
+    EXPECT_EQ(ogg.channels, 1);
+    EXPECT_EQ(ogg.sampleRate, 22050);
+    EXPECT_EQ(ogg.frameCount, 9 * 9450);
+    Qo::OggVorbisDecoder decoder;
+    ASSERT_TRUE(decoder.open(ogg.data, ogg.dataSize));
+    std::vector<short> stereo(size_t(ogg.frameCount) * 2);
+    ASSERT_TRUE(decoder.readStereo(stereo.data(), ogg.frameCount));
+    auto peak = [&](int fromBeat, int toBeat) {
+        int p = 0;
+        for (size_t i = size_t(fromBeat) * 9450 * 2; i < size_t(toBeat) * 9450 * 2; ++i)
+            p = std::max(p, std::abs(int(stereo[i])));
+        return p;
+    };
+    // The loudest note at the recipe's volume (0.8), the rest silent (the encoder's ringing
+    // aside).
+    EXPECT_NEAR(peak(0, 9), 0.8 * 32767, 0.05 * 32767);
+    EXPECT_LT(peak(5, 6), 0.02 * 32767);
+    EXPECT_GT(peak(6, 7), 0.5 * 32767);
 }
 
 TEST_F(MiniSource, AWavFileOfTheFolderIsTakenAsItIs) {

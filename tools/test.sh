@@ -53,8 +53,9 @@ stage "build (ThreadSanitizer)"
 # demo table's 400-frame pause run plays the same table as the smoke run.
 tsan_skip='DeathTest|Game\.TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame|Game\.AFixedTimeRunShowsTheSplashThenTheMainMenuTheSameEveryTime'
 tsan_skip+='|Game\.EscapePausesTheDemoTableAndBackspaceResumesItsPlay'
-# The menu road (splash, menus, a whole game, back) takes the same roads as those runs.
-tsan_skip+='|MenuRoad\.|Game\.TheMenuSmokeRun'
+# The menu road (splash, menus, a whole game, back) takes the same roads as those runs, and so do
+# the menu runs (double presses, an unloadable table, random keys).
+tsan_skip+='|MenuRoad\.|Game\.TheMenuSmokeRun|MenuRuns'
 # The 3,000-frame memory runs of the menu and a table take the same roads again.
 tsan_skip+='|ProgramMemory\.'
 if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -L threads -E "$tsan_skip" -j "$jobs" \

@@ -13,6 +13,11 @@ void cSdlTextEntry::Show(const Qo::PureUcs2& initialText) {
     SDL_StartTextInput();
 }
 
+void cSdlTextEntry::Hide() {
+    if (m_Open)
+        Close(true);
+}
+
 void cSdlTextEntry::Close(bool cancelled) {
     m_Cancelled = cancelled;
     m_Open = false;

@@ -2,7 +2,8 @@
 
 // The OS keyboard of the Linux program: SDL text input. While the dialog is open the window's
 // keys belong to it alone: typed text is appended, Backspace removes the last character, Enter
-// posts and Escape cancels; text input stops when the dialog closes.
+// posts and Escape cancels; text input stops when the dialog closes, or when the dialog goes
+// before that.
 
 #include "App/TextEntryDialog.h"
 
@@ -17,6 +18,7 @@ public:
     bool IsClosed() override { return !m_Open; }
     bool IsCancelled() override { return m_Cancelled; }
     Qo::PureUcs2 GetText() override { return Qo::PureUcs2(m_Text, m_Length); }
+    void Hide() override;
 
     // While open, takes every key press and text event (true); false for anything else (key
     // releases too, so that no key stays held elsewhere).

@@ -34,6 +34,24 @@ Qo::PureUcs2 cAppleOSKDialogProcess::GetEditedText() const {
     return m_state == 1 ? osk().GetText() : Qo::PureUcs2(m_text);
 }
 
+void cAppleOSKDialogProcess::TakeDown() {
+    if (m_state != 1)
+        return;
+    osk().Hide();
+    m_state = 3;
+    SetError(1);
+}
+
+void cAppleOSKDialogProcess::Cancel() {
+    TakeDown();
+    cVudavivOSKDialogProcess::Cancel();
+}
+
+void cAppleOSKDialogProcess::Stop() {
+    TakeDown();
+    cVudavivOSKDialogProcess::Stop();
+}
+
 bool cAppleOSKDialogProcess::OnWork(double) {
     switch (m_state) {
     case 0:

@@ -1,7 +1,8 @@
 #pragma once
 
 // The on-screen keyboard dialog: a process that shows a text entry through a presenter and
-// hands back the text. Error 1 means the player cancelled; the text then stays the initial one.
+// hands back the text. Error 1 means the player cancelled (or the dialog was stopped or
+// cancelled before the player closed it); the text then stays the initial one.
 
 #include "PlatformLib/Process.h"
 
@@ -17,6 +18,8 @@ public:
     virtual bool IsClosed() { return true; }
     virtual bool IsCancelled() { return true; }
     virtual Qo::PureUcs2 GetText() { return Qo::PureUcs2(); }
+    // Takes a shown field down as cancelled: its dialog went before the player closed it.
+    virtual void Hide() {}
 };
 // Replaces the presenter (null puts the default back); the caller keeps it. The dialog reaches
 // it through the OS-feature seam's keyboard entry (GetOSFeatures().Keyboard()).
@@ -40,7 +43,12 @@ public:
     explicit cAppleOSKDialogProcess(const Qo::PureUcs2& initialText);
     bool OnWork(double dt) override;
     Qo::PureUcs2 GetEditedText() const override;
+    // A dialog stopped or cancelled while its field is shown takes the field down at once: the
+    // keys stop going to it (the text stays the initial one).
+    void Cancel() override;
+    void Stop() override;
 
 private:
+    void TakeDown();
     int m_state = 0;
 };

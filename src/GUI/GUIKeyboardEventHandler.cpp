@@ -36,6 +36,14 @@ void cGUIKeyboardEventDispatcher::RemoveHandler(signed char id) {
         }
 }
 
+void cGUIKeyboardEventDispatcher::RemoveHandler(const cGUIKeyboardEventHandler* handler) {
+    for (int i = 0; i < m_Handlers.getCount(); ++i)
+        if (m_Handlers[i] == handler) {
+            m_Handlers.removeAt(i);
+            return;
+        }
+}
+
 // ---- focusable handler ----
 
 void cGUIFocusableKeyboardEventHandler::SetFocused() {

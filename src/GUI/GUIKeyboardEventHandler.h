@@ -29,6 +29,9 @@ public:
     void AddHandler(cGUIKeyboardEventHandler* handler, bool sort);
     // The first handler of that id; nothing when none.
     void RemoveHandler(signed char id);
+    // That handler; nothing when it is not added. Layers of one kind share an id, and a layer
+    // that goes must not take another's handler with it.
+    void RemoveHandler(const cGUIKeyboardEventHandler* handler);
 
     Qo::DynamicArray<cGUIKeyboardEventHandler*> m_Handlers;
 };

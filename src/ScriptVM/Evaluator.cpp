@@ -1,4 +1,5 @@
-// Running trees: a recursive walk whose depth the compiler bounds. A runtime error sets
+// Running trees: a recursive walk whose depth the compiler bounds for one tree and the VM's
+// evaluation budget bounds for the runs nested in one outermost call. A runtime error sets
 // vm->errorText and unwinds to the call that started the run.
 
 #include "ScriptVM/ScriptMessages.h"
@@ -86,6 +87,19 @@ bool readSlot(const Value& object, const Value& name, Value& out) {
     return true;
 }
 
+// One level of the walk, held while it runs.
+class Level {
+public:
+    explicit Level(SQVM* vm) : m_vm(vm) { ++m_vm->evaluationDepth; }
+    ~Level() { --m_vm->evaluationDepth; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+    bool allowed() const { return m_vm->evaluationDepth <= Limits::EvaluationDepth; }
+
+private:
+    SQVM* m_vm;
+};
+
 class Evaluator {
 public:
     Evaluator(SQVM* vm, const Program* program, int locals, const Value& self)
@@ -95,6 +109,11 @@ public:
 
     Flow exec(int index, Value& result) {
         const Node& n = m_program->nodes[index];
+        const Level level(m_vm);
+        if (!level.allowed()) {
+            fail(n.line, Messages::EvaluationTooDeep);
+            return Flow::Failed;
+        }
         if (!step(n.line))
             return Flow::Failed;
         switch (n.op) {
@@ -164,6 +183,9 @@ private:
 
     bool eval(int index, Value& out) {
         const Node& n = m_program->nodes[index];
+        const Level level(m_vm);
+        if (!level.allowed())
+            return fail(n.line, Messages::EvaluationTooDeep);
         if (!step(n.line))
             return false;
         switch (n.op) {

@@ -91,6 +91,7 @@ SQVM* open(int slots) {
     vm->createdObjects = 0;
     vm->closing = false;
     vm->callDepth = 0;
+    vm->evaluationDepth = 0;
     vm->steps = 0;
     vm->stepLimit = Limits::Steps;
     vm->hasRaised = false;

@@ -17,6 +17,10 @@ inline constexpr int Locals = 200;
 inline constexpr int FreeSlots = 32;
 // Calls in progress at once (embedding calls, script calls, natives).
 inline constexpr int NestedCalls = 32;
+// Levels of the evaluator's walk in progress at once, the runs nested through natives and the
+// embedding together: every run draws on the one budget of its outermost call, so the thread's
+// stack holds what a single script of the greatest tree depth needs, twice over, and no more.
+inline constexpr int EvaluationDepth = 2 * TreeDepth;
 // Bytes of a string made by `+`.
 inline constexpr int ConcatBytes = 65536;
 // Steps of one outermost call, unless the embedding sets another number.

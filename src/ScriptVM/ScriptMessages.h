@@ -46,6 +46,7 @@ inline constexpr char BadAppend[] = "%s values cannot be appended to a string";
 inline constexpr char StringTooLong[] = "the string is too long";
 inline constexpr char StackOverflow[] = "stack overflow";
 inline constexpr char CallsTooDeep[] = "too many nested calls";
+inline constexpr char EvaluationTooDeep[] = "the running scripts are nested too deeply";
 inline constexpr char StepLimit[] = "the step limit is reached";
 
 } // namespace ScriptVM::Messages

@@ -164,6 +164,8 @@ struct SQVM {
     int64_t createdObjects;
     bool closing;
     int callDepth;
+    // the evaluator's levels in progress, across nested runs
+    int evaluationDepth;
     int64_t steps;
     int64_t stepLimit;
     // the text of the running native's `raiseError`

@@ -1,7 +1,7 @@
 // The program's OS keyboard on the offscreen SDL driver: synthetic text and key events through
 // the event queue into the text entry dialog: UTF-8 to UCS-2, Backspace, Enter posts, Escape
-// cancels, the initial text shown, the 1,024-character bound, text input on only while open, and
-// key releases passed on.
+// cancels, the initial text shown, the 1,024-character bound, text input on only while open (and
+// ended when the dialog goes first), and key releases passed on.
 
 #include "App/SdlTextEntry.h"
 #include "App/OSFeatures.h"
@@ -106,6 +106,27 @@ TEST_F(SdlTextEntry, EscapeCancelsAndKeepsTheInitialText) {
     EXPECT_TRUE(done);
     EXPECT_EQ(dialog->GetErrorCode(), 1);
     EXPECT_EQ(units(dialog->GetText()), u"Old");
+}
+
+TEST_F(SdlTextEntry, ADialogThatGoesWhileItsFieldIsShownTakesTheFieldDown) {
+    Qo::Ucs2 initial;
+    initial.set("Old", 3);
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "stopped");
+        PlatformLib::PPtr<cVudavivOSKDialogProcess> dialog = cVudavivOSKDialogProcess::Create(initial);
+        step(*dialog);
+        text("new");
+        ASSERT_TRUE(entry.IsOpen());
+        if (cancel)
+            dialog->Cancel();
+        else
+            dialog->Stop();
+        EXPECT_FALSE(entry.IsOpen());
+        EXPECT_FALSE(SDL_IsTextInputActive());
+        EXPECT_EQ(key(SDLK_b), 1) << "the keys go to the game again";
+        EXPECT_EQ(dialog->GetErrorCode(), 1);
+        EXPECT_EQ(units(dialog->GetText()), u"Old");
+    }
 }
 
 TEST_F(SdlTextEntry, TypingStopsAt1024Characters) {

@@ -632,9 +632,11 @@ private:
 class TutorialOffer : public MenuServicesDouble {
 public:
     Qo::Delegate<void()> pending;
-    void StartTutorialProcess(const Qo::Delegate<void()>& startGame) override {
+    PlatformLib::RCOReference<PlatformLib::Process>
+    StartTutorialProcess(const Qo::Delegate<void()>& startGame) override {
         calls.push_back("tutorial");
         pending = startGame;
+        return nullptr;
     }
 };
 

@@ -34,9 +34,11 @@ std::string nameOf(const Qo::PureString& s) {
 
 class RecordingMenuServices : public cMenuScreenServices {
 public:
-    void StartTutorialProcess(const Qo::Delegate<void()>& startGame) override {
+    PlatformLib::RCOReference<PlatformLib::Process>
+    StartTutorialProcess(const Qo::Delegate<void()>& startGame) override {
         calls.push_back("tutorial");
         pending = startGame;
+        return nullptr;
     }
 
     std::vector<std::string> calls;
@@ -234,6 +236,54 @@ TEST_F(MenuScreens, StartLocalMultiGameGoesThroughTheTutorialOffer) {
     loading->objects.clear();
 }
 
+// Play pressed again while the first press's start runs starts nothing: not while the offer is up,
+// not once the game went to the loading screen with the page still shown. Once the page has gone
+// and comes back (the loading screen gave up), Play works again. The offer goes with the page.
+TEST_F(MenuScreens, PlayIsBusyUntilItsStartEndsAndItsOfferGoesWithThePage) {
+    struct Offer : PlatformLib::Process {
+        Offer() : Process("offer", true) {}
+        bool OnWork(double) override { return false; }
+    };
+    PlatformLib::RCOReference<Offer> offer(new Offer);
+    struct Services : RecordingMenuServices {
+        PlatformLib::RCOReference<Offer> process;
+        PlatformLib::RCOReference<PlatformLib::Process>
+        StartTutorialProcess(const Qo::Delegate<void()>& startGame) override {
+            RecordingMenuServices::StartTutorialProcess(startGame);
+            return PlatformLib::RCOReference<PlatformLib::Process>(process.Get());
+        }
+    } offers;
+    offers.process = offer;
+    SetMenuScreenServices(&offers);
+    table(7);
+    gActiveTableID = 7;
+    createMenus("{ Class = cGUIMenuList\n Options = [ " + button(3) + " ] }");
+    start("Main");
+    auto* loading = handler<TestLoadingScreen>("LoadingScreen");
+    ASSERT_NE(loading, nullptr);
+    main()->StartGame(0);
+    main()->StartGame(0);
+    EXPECT_EQ(offers.calls, std::vector<std::string>{"tutorial"}) << "one offer";
+    offers.pending();
+    ASSERT_EQ(loading->objects.size(), 1u);
+    main()->StartGame(0);
+    EXPECT_EQ(offers.calls.size(), 1u) << "the game went; the page is still up";
+    EXPECT_TRUE(main()->IsGameStarting());
+    frames(2);
+    ASSERT_EQ(current(), "LoadingScreen");
+    loading->objects.clear();
+    start("Main");
+    EXPECT_FALSE(main()->IsGameStarting());
+    main()->StartGame(0);
+    EXPECT_EQ(offers.calls.size(), 2u);
+
+    // The page goes while its offer runs: the offer is cancelled with it.
+    EXPECT_EQ(offer->GetState(), PlatformLib::eProcessState::None);
+    dropLayer();
+    EXPECT_TRUE(offer->IsCancelled());
+    PlatformLib::gProcessManager.Reset();
+}
+
 // The online configuration's tutorial switches at their defaults ("TutorialEnabled" and "TutorialPopUp" on),
 // "TutorialPopUp" when forced is false.
 struct TutorialOnline : Seams::Online {
@@ -303,6 +353,10 @@ TEST_F(MenuScreens, StartLocalMultiGameRunsTheTutorialProcessForcedAtTheDefaults
         EXPECT_EQ(hotSeat->GetGameType(), 2);
         EXPECT_EQ(hotSeat->GetTableInfo().contextId, 7);
         loading->objects.clear();
+        // The page went to the loading screen; back on it, Play works again.
+        frames(2);
+        EXPECT_EQ(current(), "LoadingScreen");
+        start("Main");
     }
     gSaveProcess = nullptr;
     PlatformLib::gProcessManager.Reset();

@@ -109,7 +109,7 @@ TEST(MsgBoxHandler, ClosingAPreemptedBoxStillAnimatingOutEndsItForGood) {
     EXPECT_EQ(loose->m_Result, 6);
 }
 
-TEST(MsgBoxHandler, RefusedStoppedAndUnknownChannelsCloseTheBoxWithSix) {
+TEST(MsgBoxHandler, RefusedStoppedAndUnknownChannelsCloseEveryBoxWithSix) {
     MsgBoxRig rig;
     // Not working yet: fresh channels before their first tick.
     rig.Handler().Reset();
@@ -126,15 +126,43 @@ TEST(MsgBoxHandler, RefusedStoppedAndUnknownChannelsCloseTheBoxWithSix) {
     EXPECT_EQ(outside->m_Result, 6);
     EXPECT_FALSE(outside->m_Open);
 
-    Box shown = MsgBoxRig::Box("S", 1);
+    // A stopped channel is gone for good: the shown box, the one it pushed back and the one that
+    // waits all end with 6, and a box opened afterwards is refused.
+    Box pushed = MsgBoxRig::Box("P", 5), shown = MsgBoxRig::Box("S", 1), waiting = MsgBoxRig::Box("W", 10);
+    rig.Handler().OpenMsgBox(pushed, 1);
     rig.Handler().OpenMsgBox(shown, 1);
+    rig.layer->Gone();
+    rig.Tick();
+    rig.Handler().OpenMsgBox(waiting, 1);
     ASSERT_TRUE(shown->m_Shown);
+    ASSERT_EQ(pushed->m_Result, 7);
+    ASSERT_EQ(rig.Handler().GetChannel(1)->GetQueueCount(), 2);
     rig.Handler().GetChannel(1)->Stop();
     rig.Ticks(3);
-    EXPECT_EQ(shown->m_Result, 6);
-    EXPECT_FALSE(shown->m_Open);
-    EXPECT_FALSE(shown->m_Shown);
+    for (const Box& box : {pushed, shown, waiting}) {
+        SCOPED_TRACE(qotest::Utf8(box->m_Text));
+        EXPECT_EQ(box->m_Result, 6);
+        EXPECT_FALSE(box->m_Open);
+        EXPECT_FALSE(box->m_Shown);
+    }
+    EXPECT_EQ(rig.Handler().GetChannel(1)->GetQueueCount(), 0);
     EXPECT_FALSE(rig.Handler().IsActive());
+    Box late = MsgBoxRig::Box("L", 1);
+    rig.Handler().OpenMsgBox(late, 1);
+    EXPECT_EQ(late->m_Result, 6);
+    EXPECT_FALSE(late->m_Open);
+
+    // Channels replaced (a reset between tests) let their boxes go the same way.
+    Box left = MsgBoxRig::Box("Q", 1), behind = MsgBoxRig::Box("R", 10);
+    rig.Handler().OpenMsgBox(left, 2);
+    rig.Handler().OpenMsgBox(behind, 2);
+    ASSERT_TRUE(left->m_Shown && behind->m_Open);
+    rig.Handler().Reset();
+    for (const Box& box : {left, behind}) {
+        EXPECT_EQ(box->m_Result, 6);
+        EXPECT_FALSE(box->m_Open);
+        EXPECT_FALSE(box->m_Shown);
+    }
 }
 
 TEST(MsgBoxHandler, IsActiveFromShowUntilInvisibleWithNoNextBoxAndChannelsAreIndependent) {

@@ -88,6 +88,8 @@ struct KeyboardSpy : OskPresenter {
     bool IsClosed() override { return closed; }
     bool IsCancelled() override { return cancelled; }
     Qo::PureUcs2 GetText() override { return typed; }
+    bool hidden = false;
+    void Hide() override { hidden = true; }
 };
 
 struct OSFeatureSpy : cOSFeatures {
@@ -290,6 +292,37 @@ TEST_F(PublishToFBScreen, ATurnKeepsMessageStateAndCallbackOtherDeactivationsDro
     screen->Deactivate(0);
     screen->Deactivated();
     EXPECT_TRUE(screen->m_FinishCallback.isNull());
+}
+
+TEST_F(PublishToFBScreen, LeavingWhileEditingTakesTheKeyboardDownATurnDoesNot) {
+    open(cPublishToFBScreen::Story_General);
+    update();
+    screen->m_Message = Wide("Kept");
+    ASSERT_TRUE(press(cPublishToFBScreen::Code_Edit));
+    rig.Tick();
+    os.keyboard.typed = Wide("Half");
+    screen->Deactivate(KELGUI::Activation_Reorientation);
+    screen->Deactivated();
+    open(cPublishToFBScreen::Story_General, 7, 1, KELGUI::Activation_Reorientation);
+    EXPECT_FALSE(os.keyboard.hidden);
+    EXPECT_EQ(screen->m_State, cPublishToFBScreen::State_Editing);
+
+    screen->Deactivate(0);
+    screen->Deactivated();
+    EXPECT_TRUE(os.keyboard.hidden) << "the field would go on taking keys";
+    EXPECT_EQ(screen->m_State, cPublishToFBScreen::State_Idle);
+    EXPECT_EQ(qotest::Utf8(screen->m_Message), "Kept");
+    for (int i = 0; i < 4; ++i)
+        rig.Tick();
+
+    // Nor does a screen that goes while its keyboard is up leave the field behind.
+    open(cPublishToFBScreen::Story_General);
+    update();
+    os.keyboard = KeyboardSpy();
+    ASSERT_TRUE(press(cPublishToFBScreen::Code_Edit));
+    rig.Tick();
+    layer.Destroy();
+    EXPECT_TRUE(os.keyboard.hidden);
 }
 
 TEST_F(PublishToFBScreen, APreparingProcessGivesTheNetworksName) {

@@ -124,7 +124,7 @@ TEST(PropertyKinds, EveryKindHasItsBytesSizeHashSignatureAndText) {
         Bytes hash;
         const char* signature;
         const char* text;
-        bool fixedWidth;
+        bool failsCut; // a read of fewer bytes fails without moving
     };
     const Row rows[] = {
         {"UInt8", pU8, &u8, &u8b, {0xAB}, {0xAB}, "UInt8", "171", true},
@@ -171,10 +171,10 @@ TEST(PropertyKinds, EveryKindHasItsBytesSizeHashSignatureAndText) {
          "1.000000",
          true},
         {"Bool", pBool, &flag, &flagb, {1}, {1}, "Bool", "true", true},
-        {"ConstString1L", pCS1, &cs1, &cs1b, {2, 'a', 'b'}, {'a', 'b'}, "ConstString", "ab", false},
-        {"ConstString2L empty", pCS2, &cs2, &cs2b, {0, 0}, {}, "ConstString", "", false},
+        {"ConstString1L", pCS1, &cs1, &cs1b, {2, 'a', 'b'}, {'a', 'b'}, "ConstString", "ab", true},
+        {"ConstString2L empty", pCS2, &cs2, &cs2b, {0, 0}, {}, "ConstString", "", true},
         {"String", pStr, &str, &strb, {'a', 'b', 0}, {'a', 'b'}, "String", "ab", false},
-        {"String2L", pStr2, &str2, &str2b, {0, 2, 'a', 'b'}, {'a', 'b'}, "String", "ab", false},
+        {"String2L", pStr2, &str2, &str2b, {0, 2, 'a', 'b'}, {'a', 'b'}, "String", "ab", true},
         {"DateTime", pDate, &when, &whenb, tBE, tLE, "DateTime", "2014.03.07 09:05:02.045", true},
         {"Data", pData, &data, &datab, {0, 0, 0, 3, 1, 2, 3}, {1, 2, 3}, "DataBuffer", "AQID", false},
         {"Data null",
@@ -233,8 +233,8 @@ TEST(PropertyKinds, EveryKindHasItsBytesSizeHashSignatureAndText) {
         EXPECT_EQ(rb.GetReadPos(), int(r.bytes.size()));
         EXPECT_EQ(WrittenBy(r.p, r.scratch), r.bytes);
 
-        // Fixed-width kinds fail a short read without moving.
-        if (r.fixedWidth) {
+        // Fixed-width kinds and counted texts fail a short read without moving.
+        if (r.failsCut) {
             for (size_t n = 0; n < r.bytes.size(); ++n) {
                 ReadBuffer shortRb = ReaderOf(Bytes(r.bytes.begin(), r.bytes.begin() + n));
                 EXPECT_FALSE(r.p.Read(shortRb, r.scratch)) << n;

@@ -1,10 +1,13 @@
 // The VM's limits: at each one a script still works, one byte, level or step past it the
-// compile or the run fails cleanly.
+// compile or the run fails cleanly; nested runs share one evaluation budget, which bounds the
+// thread's stack they need.
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <pthread.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScriptVM/ScriptLimits.h"
@@ -147,17 +150,94 @@ TEST(ScriptLimits, LocalsOfNestedRunsFillTheStack) {
     EXPECT_EQ(records, 6);
 }
 
-} // namespace
+// Runs the job on a thread of its own with a stack of that many bytes.
+void OnThreadWithStack(size_t bytes, const std::function<void()>& job) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+    pthread_t thread;
+    auto run = [](void* p) -> void* {
+        (*static_cast<const std::function<void()>*>(p))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&job)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
 
-namespace {
+TEST(ScriptLimits, NestedRunsShareOneEvaluationBudget) {
+    // Each run walks its block, its return and k negations down to the call that starts the next
+    // run (k + 3 levels) and two more while it reads the next run's text (this.Name). With
+    // k = 60 four runs reach level 3 * 63 + 65 = 254 and the fifth fails; with k = 61 the fourth
+    // run reading the text would reach 3 * 64 + 66 = 258.
+    static_assert(ScriptVM::Limits::EvaluationDepth == 256);
+    for (const auto& [k, runs] : {std::pair{60, 4}, std::pair{61, 3}}) {
+        SCOPED_TRACE(k);
+        ScriptProbe probe;
+        probe.state.Name = "return " + repeat("!", k) + "RunInner(this.Name)";
+        const ScriptProbe::Outcome out = probe.run(probe.state.Name, ScriptProbe::This::Probe);
+        EXPECT_TRUE(out.ran) << out.error;
+        int started = 0;
+        for (const std::string& call : probe.calls)
+            started += call == "RunInner()";
+        EXPECT_EQ(started, runs);
+        EXPECT_EQ(probe.errors,
+                  std::vector<std::string>{"inner:1: the running scripts are nested too deeply"});
+        // the budget is whole again for the next outermost call
+        probe.errors.clear();
+        EXPECT_TRUE(
+            probe
+                .run("return " + repeat("!", ScriptVM::Limits::TreeDepth - 2) + "1", ScriptProbe::This::Probe)
+                .ran);
+        EXPECT_TRUE(probe.errors.empty());
+    }
+}
 
-TEST(ScriptLimits, DeepestTreesInEveryNestedRunFitTheThreadStack) {
-    ScriptProbe probe;
-    // each run evaluates a tree of the greatest depth around the next run
-    probe.state.Name = "return " + repeat("!", ScriptVM::Limits::TreeDepth - 4) + "RunInner(this.Name)";
-    const ScriptProbe::Outcome out = probe.run(probe.state.Name, ScriptProbe::This::Probe);
-    EXPECT_TRUE(out.ran) << out.error;
-    EXPECT_EQ(probe.errors, std::vector<std::string>{"too many nested calls"});
+// The most the limits let nested runs put on the thread's stack: each run starts the next from
+// the deepest point of its tree (negations, or calls nested in calls' arguments, the walk's
+// costliest level) until the budget or the calls run out; the next run's text is compiled at
+// that depth. Half a megabyte of stack holds it in the AddressSanitizer build, twice that under
+// ThreadSanitizer (without the shared budget, sixteen runs of the deepest negations need about
+// three times as much).
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t kThreadSanitizerFrames = 2; // its unoptimised frames are about twice as large
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr size_t kThreadSanitizerFrames = 2;
+#else
+constexpr size_t kThreadSanitizerFrames = 1;
+#endif
+#else
+constexpr size_t kThreadSanitizerFrames = 1;
+#endif
+constexpr size_t kHalfMegabyte = 512 * 1024;
+
+TEST(ScriptLimits, TheDeepestLegalNestingFitsAHalfMegabyteStack) {
+    const int deepest = ScriptVM::Limits::TreeDepth - 4;
+    const struct {
+        const char* open;
+        const char* close;
+        int k;
+        const char* error;
+    } cases[] = {
+        {"!", "", deepest, "inner:1: the running scripts are nested too deeply"},
+        {"Add(1,", ")", 0, "too many nested calls"},
+        {"Add(1,", ")", 13, "inner:1: the running scripts are nested too deeply"},
+        {"Add(1,", ")", deepest, "inner:1: the running scripts are nested too deeply"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.open) + " " + std::to_string(c.k));
+        ScriptProbe::Outcome out;
+        std::vector<std::string> errors;
+        OnThreadWithStack(kHalfMegabyte * kThreadSanitizerFrames, [&] {
+            ScriptProbe probe;
+            probe.state.Name = "return " + repeat(c.open, c.k) + "RunInner(this.Name)" + repeat(c.close, c.k);
+            out = probe.run(probe.state.Name, ScriptProbe::This::Probe);
+            errors = probe.errors;
+        });
+        EXPECT_TRUE(out.ran) << out.error;
+        EXPECT_EQ(errors, std::vector<std::string>{c.error});
+    }
 }
 
 } // namespace

@@ -22,6 +22,11 @@ constexpr int sectionDataLimit = 16 * 1024 * 1024;
 constexpr unsigned char fileKey[16] = {0xB0, 0xF3, 0x8B, 0x8E, 0x29, 0x19, 0xE6, 0xD0,
                                        0x9E, 0xE9, 0x5D, 0x6A, 0x6E, 0x75, 0x6C, 0x8F};
 
+// Default AES-128 key of the game-server transport's AES layer (the setting's default), as 32
+// upper-case hexadecimal digits. Peers encrypt with the same key, so changing it changes the
+// wire bytes. Never log or print it.
+constexpr const char* transportKey = "3C9E70B1D24A8F56E01B7C93A5D46F28";
+
 // Package files (.qop). The reader and the test-only writer share these; changing any of
 // them makes every existing package unreadable.
 namespace Qop {

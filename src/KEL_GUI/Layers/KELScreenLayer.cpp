@@ -125,7 +125,11 @@ Qo::Fp::Camera* cKELScreenLayer::GetSceneCamera() const {
 }
 
 void cKELScreenLayer::ClearSceneCamera() {
-    if (m_Scene == nullptr)
+    // The scene is the GUI's, shared with the layers of another menu object: a camera this layer
+    // did not set stays (a pause menu loaded for a table that then failed goes while the main
+    // menu's layer shows).
+    if (m_Scene == nullptr || (m_Scene->camera != nullptr && m_Scene->camera != &m_RenderCamera.m_Ortho &&
+                               m_Scene->camera != &m_RenderCamera.m_Perspective))
         return;
     m_Scene->camera = nullptr;
     m_Scene->activeCameraIndex = -1;
@@ -225,7 +229,7 @@ void cKELScreenLayer::PostInitialize() {
 
 void cKELScreenLayer::PreActivate(unsigned int flags) {
     if (GUI::cGUIKeyboardEventDispatcher* root = KeyRoot()) {
-        root->RemoveHandler(KeyHandlerId);
+        root->RemoveHandler(&m_KeyHandler);
         root->AddHandler(&m_KeyHandler, true);
     }
     m_ActivationFlags = flags;
@@ -314,7 +318,7 @@ void cKELScreenLayer::Deactivated() {
     HideCursorOnce();
     HideBackground();
     if (GUI::cGUIKeyboardEventDispatcher* root = KeyRoot())
-        root->RemoveHandler(KeyHandlerId);
+        root->RemoveHandler(&m_KeyHandler);
     ClearSceneCamera();
 }
 
@@ -345,7 +349,7 @@ void cKELScreenLayer::ChangeOrientation(int orientation) {
     m_Orientation = int8_t(orientation);
     // The handshake's Deactivated took the back key away.
     if (GUI::cGUIKeyboardEventDispatcher* root = KeyRoot()) {
-        root->RemoveHandler(KeyHandlerId);
+        root->RemoveHandler(&m_KeyHandler);
         root->AddHandler(&m_KeyHandler, true);
     }
     ChangeBackgroundOrientation();

@@ -122,15 +122,25 @@ bool cGUIMsgBoxHandlerInstance::OnWork(double) {
 }
 
 bool cGUIMsgBoxHandlerInstance::OnStop(double) {
+    DropAll();
+    return true;
+}
+
+void cGUIMsgBoxHandlerInstance::DropAll() {
+    // Their owners see closed boxes instead of waiting for a channel that is gone: the shown box
+    // and every box that waits for its turn, pushed back or not.
     if (cGUIMsgBoxInstance* shown = m_Shown.Get()) {
-        // Its owner sees a closed box instead of waiting for a channel that is gone.
         shown->m_Result = cGUIMsgBoxInstance::kResultClosed;
         shown->m_Open = false;
         shown->m_Shown = false;
     }
     m_Shown = nullptr;
     m_Interface = nullptr;
-    return true;
+    for (int i = 0; i < m_Queue.count; ++i) {
+        m_Queue[i]->m_Result = cGUIMsgBoxInstance::kResultClosed;
+        m_Queue[i]->m_Open = false;
+    }
+    m_Queue.removeAll();
 }
 
 bool cGUIMsgBoxHandlerInstance::OnCancel(double dt) {
@@ -143,8 +153,10 @@ cGUIMsgBoxHandler::cGUIMsgBoxHandler() {
 
 void cGUIMsgBoxHandler::Reset() {
     for (int i = 0; i < kChannelCount; ++i) {
-        if (m_Channels[i].Get())
+        if (m_Channels[i].Get()) {
+            m_Channels[i]->DropAll();
             m_Channels[i]->Unregister();
+        }
         m_Channels[i] = new cGUIMsgBoxHandlerInstance();
     }
 }

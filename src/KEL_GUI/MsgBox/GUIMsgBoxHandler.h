@@ -69,8 +69,11 @@ public:
     void DeactivateInstance();
 
     bool OnWork(double dt) override;
+    // Stopped or cancelled, the channel is gone for good: its boxes end with 6 (see DropAll).
     bool OnStop(double dt) override;
     bool OnCancel(double dt) override;
+    // Closes the shown box and every queued one with 6 and forgets them.
+    void DropAll();
 
     bool HasShownBox() const { return m_Shown.Get() != nullptr; }
     cGUIMsgBoxInstance* GetShownBox() const { return m_Shown.Get(); }
@@ -98,8 +101,8 @@ public:
     cGUIMsgBoxHandlerInstance* GetChannel(int channel) const {
         return channel >= 0 && channel < kChannelCount ? m_Channels[channel].Get() : nullptr;
     }
-    // Replaces the five channels by new ones (the old ones leave the process manager). For
-    // tests and tools, after the process manager was reset.
+    // Replaces the five channels by new ones (the old ones drop their boxes and leave the process
+    // manager). For tests and tools, after the process manager was reset.
     void Reset();
 
 private:

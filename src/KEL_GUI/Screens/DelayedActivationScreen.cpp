@@ -566,9 +566,9 @@ void cDelayedActivationScreen::OnExitToMainMenu_Yes(cGUIMsgBoxProcess*) {
 
 namespace {
 
-// Hands the flow object to the layer's "LoadingScreen" and navigates there; without such a
-// screen the object is dropped (logged).
-void HandToLoadingScreen(cKELScreenLayer* layer, GameFlowObject* object) {
+// Hands the flow object to the layer's "LoadingScreen" and navigates there (true); without such
+// a screen the object is dropped (logged).
+bool HandToLoadingScreen(cKELScreenLayer* layer, GameFlowObject* object) {
     GUI::cGUIScreen* screen =
         layer != nullptr ? layer->GetScreenByName(Qo::PureString(kLoadingScreen)) : nullptr;
     auto* loading =
@@ -577,10 +577,11 @@ void HandToLoadingScreen(cKELScreenLayer* layer, GameFlowObject* object) {
         KELGUILogWarning("screens: no \"%n\" to hand the flow change to; nothing started",
                          Qo::PureString(kLoadingScreen));
         delete object;
-        return;
+        return false;
     }
     loading->SetGFObject(object);
     layer->NavForward(Qo::PureString(kLoadingScreen), 0, 0);
+    return true;
 }
 
 } // namespace
@@ -610,25 +611,25 @@ bool cDelayedActivationScreen::CheckTableVersion(int requiredVersion) {
     return false;
 }
 
-void cDelayedActivationScreen::ChangeToGame(int contextId, int gameType, int minimumType, int) {
+bool cDelayedActivationScreen::ChangeToGame(int contextId, int gameType, int minimumType, int) {
     gGroupSelected = false;
     Qo::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(contextId);
     if (entry.get() == nullptr)
-        return;
+        return false;
     const TableInfo* info = entry->GetTableInfo(minimumType);
     if (info == nullptr)
-        return;
+        return false;
     if (!CheckTableVersion(info->appVersion))
-        return;
+        return false;
     auto* flow = new GameFlowObject_Table;
     TableInfo start = *info;
     if (!flow->setMetaInfo(start, gameType, Qo::PureString("table.qom"), Qo::PureString("score.qom"))) {
         delete flow;
-        return;
+        return false;
     }
     if (gameType > 1)
         flow->setMetaGame(new cHotSeatMetaGame(flow->GetTableSlot()));
-    HandToLoadingScreen(GetLayer(), flow);
+    return HandToLoadingScreen(GetLayer(), flow);
 }
 
 int cDelayedActivationScreen::GetPlayTableID() const {

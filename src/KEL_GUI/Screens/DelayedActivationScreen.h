@@ -102,7 +102,8 @@ public:
     // False (and "PATCH_REQUIRED" shown) when the application is older than required.
     bool CheckTableVersion(int requiredVersion);
     void ChangeToMainMenu();
-    void ChangeToGame(int contextId, int gameType, int minimumType, int unused);
+    // True when the table's flow object went to the loading screen.
+    bool ChangeToGame(int contextId, int gameType, int minimumType, int unused);
     bool NeedExitWarning(int unused, Qo::String& key);
     void OnExitToMainMenu_Yes(cGUIMsgBoxProcess* box);
 

@@ -10,6 +10,7 @@
 #include "GUI/GUIQOMovieNodes.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
 #include "KEL_GUI/KELGUILog.h"
+#include "KEL_GUI/Layers/KELScreenLayer.h"
 #include "Qo/BitmapLoader.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/FileSystem.h"
@@ -22,6 +23,7 @@ QO_RTI_DEFINE(cLoadingScreen, "cLoadingScreen");
 namespace {
 
 const char* const kDefaultPicture = "loading.qot";
+enum { kFailureKind = 1, kFailurePriority = 1 };
 
 bool FlowChanging() {
     return Seams::current.guiFrame != nullptr && Seams::current.guiFrame->flowChangeRunning();
@@ -32,6 +34,7 @@ bool FlowChanging() {
 cLoadingScreen::cLoadingScreen() {}
 
 cLoadingScreen::~cLoadingScreen() {
+    PlatformLib::CancelProcess(m_FailureBox);
     delete m_Pending;
     delete m_Texture;
 }
@@ -209,13 +212,40 @@ void cLoadingScreen::OnUpdate(float dt) {
         --m_Countdown;
     else
         SetNextTip();
+    if (m_ChangeRequested || m_FailureBox) {
+        FollowChange();
+        return;
+    }
     if (m_Pending == nullptr || FlowChanging() || !isGuiSkinChangePrepared())
         return;
     gTableInfoHolder.HandleTableIconsForLimitedDevice();
     m_PendingWasTable = dynamic_cast<GameFlowObject_Table*>(m_Pending) != nullptr;
     GameFlowObject* object = m_Pending;
     m_Pending = nullptr;
+    // Only a table's failure is followed: what to return to when the way back from a table
+    // fails is not defined.
+    m_ChangeRequested = m_PendingWasTable;
     GetScreenServices().ChangeFlowTo(object);
+}
+
+void cLoadingScreen::FollowChange() {
+    if (m_ChangeRequested) {
+        if (FlowChanging())
+            return;
+        m_ChangeRequested = false;
+        KELGUILogWarning("loading screen: the table cannot be loaded; back to the collection");
+        m_FailureBox =
+            new cGUIMsgBoxProcess(Qo::PureString("TABLE_LOAD_FAILED"), kFailureKind, kFailurePriority, 0);
+        m_FailureBox->AddFunction(Qo::PureString("MBOK"), 0, cGUIMsgBoxProcess::Callback());
+        return;
+    }
+    // Answered, or refused by a channel that does not run.
+    const cGUIDefaultMsgBoxInstance* box = m_FailureBox->GetInstance();
+    if (box->m_Open || box->m_Result == cGUIMsgBoxInstance::kResultNone)
+        return;
+    m_FailureBox = nullptr;
+    if (cKELScreenLayer* layer = GetLayer())
+        layer->NavToEntryPoint(Qo::PureString("CollectionScreen"), 0, 0);
 }
 
 void cLoadingScreen::Deactivate(int flags) {
@@ -226,6 +256,8 @@ void cLoadingScreen::Deactivate(int flags) {
 
 void cLoadingScreen::Deactivated() {
     cDelayedActivationScreen::Deactivated();
+    m_ChangeRequested = false;
+    PlatformLib::CancelProcess(m_FailureBox);
     if (cGUIQOPlaneNode* plane = m_Logo.IsValid() ? m_Logo.AsPlane() : nullptr)
         plane->SetDefaultTexture(true);
     delete m_Texture;

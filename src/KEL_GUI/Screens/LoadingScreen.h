@@ -2,10 +2,13 @@
 
 // The screen shown while the game changes between the menus and a table. It takes the next flow
 // object, shows the table's picture and rotating tips, asks for the table's GUI skin and requests
-// the flow change once nothing else changes and the skin is prepared. It swallows all input.
+// the flow change once nothing else changes and the skin is prepared. It swallows all input. A
+// change to a table that fails leaves the screen up: it says so in a box and goes back to the
+// collection.
 
 #include "GUI/GUIQOTexture.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
 #include "KEL_GUI/Screens/DelayedActivationScreen.h"
 #include "KEL_GUI/Screens/ScreenServices.h"
 
@@ -63,6 +66,10 @@ private:
     bool AnimsDone() const;
     void PlayAnims(const char* clip);
     void LoadPicture();
+    // After the change was asked for: while it runs, nothing; once it has ended with this screen
+    // still here (a success replaces the flow object this screen belongs to), the failure box,
+    // and once that is answered, the collection.
+    void FollowChange();
 
     cGUIQOMovieNodeOwner m_Panel;
     cGUIQOMovieNodeOwner m_Logo;
@@ -80,4 +87,6 @@ private:
     cVudavivTableLoadedEvent m_LoadedEvent;
     GameFlowObject* m_Pending = nullptr; // owned until handed to the flow change
     bool m_PendingWasTable = false;
+    bool m_ChangeRequested = false;
+    PlatformLib::RCOReference<cGUIMsgBoxProcess> m_FailureBox;
 };

@@ -59,10 +59,10 @@ bool cMenuScreenServices::ForceSignInIfNeeded() {
     return false;
 }
 
-void cMenuScreenServices::StartTutorialProcess(const Qo::Delegate<void()>& startGame) {
+PlatformLib::RCOReference<PlatformLib::Process>
+cMenuScreenServices::StartTutorialProcess(const Qo::Delegate<void()>& startGame) {
     // registers itself with the process manager, which keeps it running
-    PlatformLib::PPtr<cTutorialProcess> process(new cTutorialProcess(startGame));
-    (void)process;
+    return PlatformLib::RCOReference<PlatformLib::Process>(new cTutorialProcess(startGame));
 }
 
 void cMenuScreenServices::ActivateTutorialLayer() {
@@ -109,6 +109,8 @@ cObjectPtr cMenuScreenInterface::ScreenCast(cObjectPtr p) {
 cMenuScreen::cMenuScreen() {}
 
 cMenuScreen::~cMenuScreen() {
+    // The offer would call StartGame on this screen once the player has answered it.
+    PlatformLib::CancelProcess(m_TutorialProcess);
     if (m_MenuSetOwned)
         delete m_MenuSet;
     m_MenuSet = nullptr;
@@ -207,6 +209,15 @@ void cMenuScreen::StartActivation() {
         m_NavigationLayout->SetFocused(nullptr);
 }
 
+void cMenuScreen::Deactivated() {
+    // The page is gone once the game it handed over is on its way: shown again (the loading
+    // screen gave up on the table), Play works again. An offer still running keeps the start busy:
+    // the tutorial takes the page away and brings it back before the offer ends.
+    if (m_GameStart == GameStart_HandedOver)
+        m_GameStart = GameStart_Idle;
+    cDelayedActivationScreen::Deactivated();
+}
+
 void cMenuScreen::ActivateMenu(int index) {
     m_PendingMenu = index;
     if (!m_MenuSwitchPending) {
@@ -276,14 +287,19 @@ void cMenuScreen::UpdateTable(int) {
 }
 
 void cMenuScreen::StartGame(int players) {
+    if (m_GameStart != GameStart_Idle)
+        return;
+    m_GameStart = GameStart_Offer;
     m_LocalPlayers = players;
-    GetMenuScreenServices().StartTutorialProcess(
+    m_TutorialProcess = GetMenuScreenServices().StartTutorialProcess(
         Qo::Delegate<void()>::create<cMenuScreen,
                                      static_cast<void (cMenuScreen::*)()>(&cMenuScreen::StartGame)>(*this));
 }
 
 void cMenuScreen::StartGame() {
-    ChangeToGame(gActiveTableID, m_LocalPlayers, 4, 0);
+    // Called by the offer as it ends: it is not cancelled, only let go.
+    m_TutorialProcess = nullptr;
+    m_GameStart = ChangeToGame(gActiveTableID, m_LocalPlayers, 4, 0) ? GameStart_HandedOver : GameStart_Idle;
 }
 
 void cMenuScreen::NavToBookScreen(cObjectPtr params) {

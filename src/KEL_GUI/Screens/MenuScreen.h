@@ -8,6 +8,7 @@
 
 #include "KEL_GUI/MenuSets/GUIMenuSet.h"
 #include "KEL_GUI/Screens/DelayedActivationScreen.h"
+#include "PlatformLib/Process.h"
 #include "Qo/Delegate.h"
 
 class cMenuScreen;
@@ -24,8 +25,10 @@ public:
     virtual bool ForceSignInIfNeeded();
     virtual bool IsTutorialEnabledOnline() { return false; }
     virtual bool IsTVDevice() { return false; }
-    // The tutorial offer before a game; calls startGame when done (at once by default).
-    virtual void StartTutorialProcess(const Qo::Delegate<void()>& startGame);
+    // The tutorial offer before a game; calls startGame when done (at once by default). The
+    // process, when there is one, is the caller's to cancel: the screen cancels it when it goes.
+    virtual PlatformLib::RCOReference<PlatformLib::Process>
+    StartTutorialProcess(const Qo::Delegate<void()>& startGame);
     // The "Tutorial" layer with "Button".
     virtual void ActivateTutorialLayer();
     virtual void StartBuyTable(int tableId, bool flag, bool update, bool fromMenu);
@@ -169,6 +172,7 @@ public:
     void OnInitialize(Qo::LoadRepository& repository) override;
     void SetupNodes() override;
     void StartActivation() override;
+    void Deactivated() override;
     void OnUpdate(float dt) override;
     void OnComponentEvent(int kind, int id) override;
 
@@ -179,8 +183,11 @@ public:
     bool CheckTable();
     void NavToScreen(const Qo::PureString& name, int flags);
     void StartPurchase(int flag);
+    // Play: refused while a start is under way (see m_GameStart).
     void StartGame(int players);
+    // The tutorial offer's end: the game is handed to the loading screen.
     void StartGame();
+    bool IsGameStarting() const { return m_GameStart != GameStart_Idle; }
     void NavToBookScreen(cObjectPtr params);
     // Fills the book screen of that name in this screen's layer; false when it has no page (or
     // there is no such book screen).
@@ -227,6 +234,15 @@ public:
     int32_t m_PendingMenu = -1;
     bool m_MenuSwitchPending = false;
     int32_t m_LocalPlayers = 0;
+
+private:
+    // A Play pressed again before the first one ended would start a second offer and a second
+    // game; so a start is busy from the press until the offer has handed the game over and the
+    // screen has gone, or until the hand-over failed. The offer refers to this screen: it goes
+    // with it.
+    enum eGameStart { GameStart_Idle, GameStart_Offer, GameStart_HandedOver };
+    eGameStart m_GameStart = GameStart_Idle;
+    PlatformLib::RCOReference<PlatformLib::Process> m_TutorialProcess;
 };
 
 template <class D> void cMenuScreenInterface::InitClass(cClassRTIBase* record, D* p) {

@@ -28,7 +28,19 @@ cPublishToFBScreen::cPublishToFBScreen() {
         button.SetTarget(&m_ClickTarget);
 }
 
-cPublishToFBScreen::~cPublishToFBScreen() {}
+cPublishToFBScreen::~cPublishToFBScreen() {
+    StopEditing();
+}
+
+void cPublishToFBScreen::StopEditing() {
+    // The keyboard dialog would go on taking the player's keys for a screen that is gone.
+    if (m_KeyboardProcess) {
+        m_KeyboardProcess->Cancel();
+        m_KeyboardProcess = PlatformLib::PPtr<cVudavivOSKDialogProcess>();
+    }
+    if (m_State == State_Editing)
+        m_State = State_Idle;
+}
 
 void cPublishToFBScreen::OnInitialize(Qo::LoadRepository&) {
     if (m_Screen == nullptr || m_ComponentGroup == nullptr)
@@ -278,7 +290,10 @@ bool cPublishToFBScreen::OnDeactivate(float) {
 }
 
 void cPublishToFBScreen::Deactivated() {
-    if (m_DeactivationFlags != KELGUI::Activation_Reorientation)
+    // A turn of the device keeps the state, the typing included.
+    if (m_DeactivationFlags != KELGUI::Activation_Reorientation) {
         m_FinishCallback = Qo::Delegate<void()>();
+        StopEditing();
+    }
     cDelayedActivationScreen::Deactivated();
 }

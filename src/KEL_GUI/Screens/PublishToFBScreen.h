@@ -92,6 +92,8 @@ public:
     Qo::Ucs2 m_MessageShown;
 
 private:
+    // Cancels the keyboard dialog (it takes its field down) and leaves the editing state.
+    void StopEditing();
     void SetPlayerName(const Qo::PureUcs2& name);
     void ShowMessage(const Qo::PureUcs2& message);
 };

@@ -11,13 +11,13 @@
 
 #include "Qo/Fatal.h"
 
-#include <new>
 #include <stdint.h>
 
 namespace PlatformLib {
 
-// One page of memory behind the handed-out buffers. The memory is page-aligned so that
-// aligned requests never need a gap at the start of a fresh page.
+// One page of memory behind the handed-out buffers. The memory lies inside the pooled
+// object, so a page taken from the pool again costs no allocation; it starts on a 4096-byte
+// boundary so that aligned requests never need a gap at the start of a fresh page.
 template <int PageSize>
 class DynamicRingBufferPage : public ReferenceCountedObject,
                               public PooledObject<DynamicRingBufferPage<PageSize>> {
@@ -27,14 +27,12 @@ public:
 
     static const int MemoryAlignment = 4096;
 
-    DynamicRingBufferPage()
-        : m_memory(static_cast<char*>(::operator new(size_t(PageSize), std::align_val_t(MemoryAlignment)))) {
+    DynamicRingBufferPage() {
+        uintptr_t start = uintptr_t(m_storage);
+        m_memory = m_storage + (MemoryAlignment - start % MemoryAlignment) % MemoryAlignment;
         m_buffer.AttachTo(m_memory, PageSize);
     }
-    ~DynamicRingBufferPage() override {
-        m_buffer.Detach();
-        ::operator delete(m_memory, std::align_val_t(MemoryAlignment));
-    }
+    ~DynamicRingBufferPage() override { m_buffer.Detach(); }
 
     WriteBuffer& GetBuffer() { return m_buffer; }
     char* GetData() { return m_memory; }
@@ -42,6 +40,7 @@ public:
 private:
     char* m_memory;
     WriteBuffer m_buffer;
+    char m_storage[PageSize + MemoryAlignment];
 };
 
 // One handed-out buffer and the page its memory lies in.
@@ -50,7 +49,7 @@ template <int PageSize> struct RBufferEntry {
     RCOReference<WriteBuffer> buffer;
 };
 
-// Single-threaded ring buffer.
+// The ring itself, without a lock.
 template <int PageSize> class DynamicRingBufferBase {
 public:
     typedef DynamicRingBufferPage<PageSize> Page;
@@ -165,8 +164,10 @@ private:
     Lock m_lock;
 };
 
-template <int PageSize> class DynamicRingBuffer : public DynamicRingBufferBase<PageSize> {};
+// The unlocked ring for one thread (telemetry keeps one).
+template <int PageSize> class DynamicRingBuffer : public DynamicRingBufferBaseLock<NoLock, PageSize> {};
 
+// The locked ring shared by every TCP channel (TCPBuffer).
 template <int PageSize>
 class ThreadSafeDynamicRingBuffer : public DynamicRingBufferBaseLock<PLock, PageSize> {};
 

@@ -19,6 +19,18 @@ uint32_t CountedTextSize(const char* text, int length, int limit, int prefix) {
     return uint32_t(n > limit ? limit : n) + uint32_t(prefix);
 }
 
+// Whether a length field of prefix bytes and the text it counts are all in the data; the
+// read position does not move.
+bool CountedTextFits(ReadBuffer& rb, int prefix) {
+    if (rb.GetReadPos() < 0 || rb.GetRemaining() < prefix)
+        return false;
+    const int start = rb.GetReadPos();
+    const int n = prefix == 1 ? int(rb.ReadUInt8()) : int(rb.ReadUInt16());
+    const bool fits = rb.GetRemaining() >= n;
+    rb.SetReadPos(start);
+    return fits;
+}
+
 // Data and write buffers share their text form, configuration form, column form and hash:
 // the bytes [0, length) or null.
 template <class V> Qo::String BytesToString(const V& value) {
@@ -90,6 +102,27 @@ uint32_t ConstStringProperty2L::GetSize(const Qo::ConstString& value) const {
 
 uint32_t StringProperty2L::GetSize(const Qo::String& value) const {
     return CountedTextSize(value.getText(), value.getLength(), 65535, 2);
+}
+
+bool ConstStringProperty1L::Read(ReadBuffer& rb, Qo::ConstString& value) const {
+    if (!CountedTextFits(rb, 1))
+        return false;
+    value = Qo::ConstString(rb.ReadQoString1L());
+    return true;
+}
+
+bool ConstStringProperty2L::Read(ReadBuffer& rb, Qo::ConstString& value) const {
+    if (!CountedTextFits(rb, 2))
+        return false;
+    value = Qo::ConstString(rb.ReadQoString2L());
+    return true;
+}
+
+bool StringProperty2L::Read(ReadBuffer& rb, Qo::String& value) const {
+    if (!CountedTextFits(rb, 2))
+        return false;
+    value = rb.ReadQoString2L();
+    return true;
 }
 
 // ---- DateTimeProperty -----------------------------------------------------------------

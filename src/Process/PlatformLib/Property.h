@@ -266,30 +266,26 @@ public:
     }
 };
 
-// One length byte; a text over 255 bytes is written cut, and the size says so.
+// One length byte; a text over 255 bytes is written cut, and the size says so. A read
+// fails, without moving, when the length byte or the text it counts is cut short.
 class ConstStringProperty1L : public ConstStringProperty {
 public:
     using ConstStringProperty::ConstStringProperty;
 
     uint32_t GetSize(const Qo::ConstString& value) const override;
     void Write(WriteBuffer& wb, const Qo::ConstString& value) const override { wb.WriteQoString1L(value); }
-    bool Read(ReadBuffer& rb, Qo::ConstString& value) const override {
-        value = Qo::ConstString(rb.ReadQoString1L());
-        return true;
-    }
+    bool Read(ReadBuffer& rb, Qo::ConstString& value) const override;
 };
 
-// Two length bytes (big-endian); a text over 65,535 bytes is written cut.
+// Two length bytes (big-endian); a text over 65,535 bytes is written cut. A read fails,
+// without moving, when the length or the text it counts is cut short.
 class ConstStringProperty2L : public ConstStringProperty {
 public:
     using ConstStringProperty::ConstStringProperty;
 
     uint32_t GetSize(const Qo::ConstString& value) const override;
     void Write(WriteBuffer& wb, const Qo::ConstString& value) const override { wb.WriteQoString2L(value); }
-    bool Read(ReadBuffer& rb, Qo::ConstString& value) const override {
-        value = Qo::ConstString(rb.ReadQoString2L());
-        return true;
-    }
+    bool Read(ReadBuffer& rb, Qo::ConstString& value) const override;
 };
 
 // Owned text, NUL-terminated in the binary form.
@@ -316,17 +312,15 @@ public:
     }
 };
 
-// Owned text with two length bytes; a text over 65,535 bytes is written cut.
+// Owned text with two length bytes; a text over 65,535 bytes is written cut. A read fails,
+// without moving, when the length or the text it counts is cut short.
 class StringProperty2L : public StringProperty {
 public:
     using StringProperty::StringProperty;
 
     uint32_t GetSize(const Qo::String& value) const override;
     void Write(WriteBuffer& wb, const Qo::String& value) const override { wb.WriteQoString2L(value); }
-    bool Read(ReadBuffer& rb, Qo::String& value) const override {
-        value = rb.ReadQoString2L();
-        return true;
-    }
+    bool Read(ReadBuffer& rb, Qo::String& value) const override;
 };
 
 // A date as its engine time (8 bytes, big-endian); text "YYYY.MM.DD hh:mm:ss".

@@ -258,6 +258,10 @@ public:
 
     bool HasRun() const { return m_hasRun; }
     int GetCount() const { return m_count; }
+    // The function at that place in the table; null outside it.
+    RegisterFunction GetFunction(int index) const {
+        return index >= 0 && index < m_count ? m_functions[index] : nullptr;
+    }
 
 private:
     bool m_hasRun;

@@ -4,6 +4,7 @@
 // leaving the output folder as it was.
 
 #include "table_builder/Build.h"
+#include "table_builder/DotMatrixArt.h"
 
 #include "Qo/InputStream.h"
 #include "Qo/OggVorbis.h"
@@ -245,7 +246,8 @@ TEST_F(MiniSource, ABadSourceStopsTheBuildWithOneLineAndLeavesTheOutputAsItWas) 
          R"(^.*table\.cfg:\d+: art: art/icon\.svg: the SVG does not parse: .*$)", nullptr},
         {"a note that is not one", "table.cfg", "\"E4 1\"", "\"H4 1\"",
          R"(^.*table\.cfg:\d+: sounds music: 'notes' entries read .*, not "H4 1"$)", "\"H4 1\""},
-        {"a font that is not there", "table.cfg", "font = DejaVuSans  height = 8", "font = DejaVuSansWide",
+        {"a font that is not there", "table.cfg", "font = DejaVuSans-Bold  height = 10",
+         "font = DejaVuSansWide",
          R"(^.*table\.cfg:\d+: dotmatrix fonts small: 'font' names "DejaVuSansWide", which is not an installed DejaVu font$)",
          "font = DejaVuSansWide"},
         {"an unknown logic class", "rules.py", "\"BallSaver\",", "\"BallSaviour\",",
@@ -314,6 +316,36 @@ TEST_F(MiniSource, AFolderWithoutATableIsRefused) {
         EXPECT_NE(std::string(e.what()).find("has no table.cfg"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(fs::exists(out));
+}
+
+// The display draws a dot of 0 (off), 1 (dim) or 2 (bright) and leaves the dot under a 3 as it
+// was: a letter's or a frame's brightest dots are 2, never 3, or they would not show.
+TEST(DotMatrixArt, TheBrightestDotsAreOnesTheDisplayLights) {
+    for (int shades : {1, 2}) {
+        SCOPED_TRACE(shades);
+        tablebuilder::DotFontSpec spec;
+        spec.name = "small";
+        spec.fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+        spec.height = 10;
+        spec.characters = "B";
+        spec.shades = shades;
+        const tablebuilder::DotFontGlyphs font = tablebuilder::rasteriseFont(spec);
+        ASSERT_EQ(font.glyphs.count(uint16_t('B')), 1u);
+        std::string dots;
+        for (const std::string& row : font.glyphs.at(uint16_t('B')).second)
+            dots += row;
+        EXPECT_NE(dots.find('2'), std::string::npos) << dots;
+        EXPECT_EQ(dots.find('3'), std::string::npos) << dots;
+        if (shades == 1)
+            EXPECT_EQ(dots.find('1'), std::string::npos) << dots;
+    }
+    // The mini table's flash: its lit frames bright all over (four dots of 2 a byte).
+    const tablebuilder::PackageEntries built = tablebuilder::buildEntries(QO_MINI_TABLE);
+    for (const auto& [name, bytes] : built.entries)
+        if (name == "dotmatrix/flash.dmm") {
+            const std::vector<uint8_t> lit(128 * 32 / 4, 0xAA);
+            EXPECT_NE(std::search(bytes.begin(), bytes.end(), lit.begin(), lit.end()), bytes.end());
+        }
 }
 
 } // namespace

@@ -184,11 +184,12 @@ protected:
     }
     // The node's world position: its place through its parents' matrices (rows: the axes,
     // then the position).
-    std::array<float, 3> at(const std::string& name) {
+    std::array<float, 3> at(const std::string& name) { return toWorld(name, {0, 0, 0}); }
+    // A point of the node's space in the world.
+    std::array<float, 3> toWorld(const std::string& name, std::array<float, 3> p) {
         Qo::Fp::Space* s = node(name);
         if (!s)
             return {1e9f, 1e9f, 1e9f};
-        std::array<float, 3> p = {0, 0, 0};
         for (; s && s->localMatrix; s = s->parent) {
             const float* m = s->localMatrix->m;
             p = {p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12],
@@ -310,6 +311,110 @@ TEST_F(MiniModels, CollisionMeshesReadBackEqualToTheLayout) {
         const Physics::Mesh& m = mesh(name);
         ASSERT_GT(m.triangleCount, 0) << name;
         EXPECT_EQ(m.triangles[0].material, material) << name;
+    }
+}
+
+// The distance from a point to a triangle (of a collision mesh, in the world).
+float distanceToTriangle(const std::array<float, 3>& p, const std::array<std::array<float, 3>, 3>& t) {
+    auto sub = [](const std::array<float, 3>& a, const std::array<float, 3>& b) {
+        return std::array<float, 3>{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    };
+    auto dot = [](const std::array<float, 3>& a, const std::array<float, 3>& b) {
+        return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    };
+    // The closest point as a + s (b - a) + u (c - a), searched on a fine grid of the triangle:
+    // exact enough for a test, and plainly right.
+    float best = 1e9f;
+    const std::array<float, 3> e1 = sub(t[1], t[0]), e2 = sub(t[2], t[0]);
+    constexpr int steps = 64;
+    for (int i = 0; i <= steps; ++i)
+        for (int j = 0; i + j <= steps; ++j) {
+            const float a = float(i) / steps, b = float(j) / steps;
+            const std::array<float, 3> q = {t[0][0] + a * e1[0] + b * e2[0], t[0][1] + a * e1[1] + b * e2[1],
+                                            t[0][2] + a * e1[2] + b * e2[2]};
+            const std::array<float, 3> d = sub(p, q);
+            best = std::min(best, std::sqrt(dot(d, d)));
+        }
+    return best;
+}
+
+TEST_F(MiniModels, EveryKindsCollisionMeshFillsTheBoxItsLayoutGives) {
+    // Per element kind, the box (in the world, x y z) its collision mesh fills, from the
+    // mini table's table.cfg; curved outlines to the builder's chord error.
+    const struct {
+        const char* kind;
+        const char* name;
+        std::array<float, 3> lo, hi;
+    } cases[] = {
+        // From [-0.24 0.30] to [-0.115 0.385], 6 mm thick across its line, 3 cm high.
+        {"wall with a round profile",
+         "guide_left",
+         {-0.241687f, 0, 0.297519f},
+         {-0.113313f, 0.03f, 0.387481f}},
+        // A 2 mm tube at 3 cm from z 0.1 to 0.25.
+        {"rail", "rail_1", {0.228f, 0.028f, 0.1f}, {0.232f, 0.032f, 0.25f}},
+        // A 5 mm band around two posts of 5 mm, from 6 mm up, 12 mm high.
+        {"rubber ring", "ring_top", {0.07f, 0.006f, -0.43f}, {0.13f, 0.018f, -0.37f}},
+        {"rubber ring's post", "ring_top_post1", {0.075f, 0, -0.425f}, {0.085f, 0.035f, -0.415f}},
+        {"post", "post_top", {-0.006f, 0, -0.426f}, {0.006f, 0.035f, -0.414f}},
+        // 3 cm wide, 8 mm deep, turned by 80 degrees: half a box of 6.54 by 15.47 mm.
+        {"target", "target_1", {-0.2065439f, 0, -0.3154668f}, {-0.1934561f, 0.03f, -0.2845332f}},
+        {"varitarget", "vari_1", {-0.2065439f, 0, -0.1654668f}, {-0.1934561f, 0.03f, -0.1345332f}},
+        // A 2 mm vane 3.5 cm wide hanging 3 cm from its hinge at 4 cm.
+        {"spinner", "spinner_1", {0.1825f, 0.01f, -0.101f}, {0.2175f, 0.04f, -0.099f}},
+        {"diverter", "gate_1", {0.1825f, 0.01f, 0.049f}, {0.2175f, 0.04f, 0.051f}},
+        {"slingshot's body", "sling_left_body", {-0.2f, 0, 0.2f}, {-0.14f, 0.03f, 0.33f}},
+        // The cup: a ball's height, 16 mm about its place.
+        {"kicker", "scoop", {0.154f, 0, -0.316f}, {0.186f, 0.027f, -0.284f}},
+        {"sensor", "drain", {-0.24f, 0, 0.475f}, {0.24f, 0.027f, 0.495f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::array<float, 3> lo = {1e9f, 1e9f, 1e9f}, hi = {-1e9f, -1e9f, -1e9f};
+        for (const auto& corner : corners(mesh(c.name))) {
+            const std::array<float, 3> w = toWorld(c.name, corner);
+            for (size_t a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], w[a]);
+                hi[a] = std::max(hi[a], w[a]);
+            }
+        }
+        for (size_t a = 0; a < 3; ++a) {
+            EXPECT_NEAR(lo[a], c.lo[a], chordTolerance) << c.name << " axis " << a;
+            EXPECT_NEAR(hi[a], c.hi[a], chordTolerance) << c.name << " axis " << a;
+        }
+    }
+}
+
+TEST_F(MiniModels, RampsAndWireFormsRunThroughTheirPoints) {
+    // A ramp's floor passes through every point of its path; a wire form's two lower wires
+    // (2 mm, 8 mm to either side, lifted by their radius) pass 6.25 mm from them, their six
+    // sides up to 0.27 mm further.
+    const struct {
+        const char* name;
+        std::vector<std::array<float, 3>> points;
+        float distance, slack;
+    } cases[] = {
+        {"ramp_1", {{-0.15f, 0, 0}, {-0.15f, 0.03f, -0.2f}, {-0.12f, 0.06f, -0.35f}}, 0, chordTolerance},
+        {"wire_1",
+         {{0.1f, 0.06f, -0.3f}, {0.05f, 0.06f, -0.2f}, {0.05f, 0.05f, -0.05f}},
+         std::hypot(0.008f, 0.002f) - 0.002f,
+         0.002f * (1 - std::cos(3.14159265f / 6)) + placeTolerance},
+    };
+    for (const auto& c : cases) {
+        const Physics::Mesh& m = mesh(c.name);
+        for (const auto& p : c.points) {
+            float nearest = 1e9f;
+            for (int i = 0; i < m.triangleCount; ++i) {
+                const Physics::Mesh::Triangle& t = m.triangles[i];
+                const std::array<float, 3> a = {t.corner.x, t.corner.y, t.corner.z};
+                const std::array<float, 3> b = {a[0] + t.e1.x, a[1] + t.e1.y, a[2] + t.e1.z};
+                const std::array<float, 3> d = {a[0] + t.e2.x, a[1] + t.e2.y, a[2] + t.e2.z};
+                nearest = std::min(nearest, distanceToTriangle(p, {toWorld(c.name, a), toWorld(c.name, b),
+                                                                   toWorld(c.name, d)}));
+            }
+            EXPECT_GE(nearest, c.distance - placeTolerance) << c.name << " at " << p[0] << " " << p[2];
+            EXPECT_LE(nearest, c.distance + c.slack) << c.name << " at " << p[0] << " " << p[2];
+        }
     }
 }
 

@@ -17,6 +17,9 @@ namespace tablebuilder {
 namespace {
 
 constexpr int displayWidth = 128, displayHeight = 32;
+// A dot is off (0), dim (1) or bright (2); 3 in a glyph or frame leaves the dot under it as it
+// was, so the builder never writes it.
+constexpr int brightest = 2;
 
 // UTF-8 to code points (the font's characters).
 std::vector<uint32_t> codePoints(const std::string& s, const std::string& where) {
@@ -75,7 +78,7 @@ DotFontGlyphs rasteriseFont(const DotFontSpec& spec) {
                         continue;
                     const int c = coverage[(size_t(row) * size_t(w) + size_t(col)) * 4 + 3];
                     const int v = std::min(spec.shades, int(std::lround(double(c) / 255.0 * spec.shades)));
-                    rows[size_t(ty)][size_t(tx)] = char('0' + (spec.shades == 3 ? v : v * 3 / spec.shades));
+                    rows[size_t(ty)][size_t(tx)] = char('0' + v * brightest / spec.shades);
                 }
         }
         out.glyphs[uint16_t(code)] = {width + 1, rows};
@@ -126,7 +129,8 @@ std::vector<uint8_t> animationFile(const DotAnimationSpec& a, const std::string&
                 for (int x = 0; x < displayWidth; ++x) {
                     const uint8_t* px = &rgba[(size_t(y) * displayWidth + size_t(x)) * 4];
                     const double light = (0.299 * px[0] + 0.587 * px[1] + 0.114 * px[2]) * px[3] / 255.0;
-                    f[size_t(y)][size_t(x)] = char('0' + std::min(3, int(std::lround(light / 255.0 * 3))));
+                    f[size_t(y)][size_t(x)] =
+                        char('0' + std::min(brightest, int(std::lround(light / 255.0 * brightest))));
                 }
             frames.push_back(f);
         }
@@ -153,7 +157,7 @@ std::vector<uint8_t> animationFile(const DotAnimationSpec& a, const std::string&
             }
         } else {
             const int count = int(p.integer("count", 6, 1, 200));
-            const int shade = int(p.integer("shade", 3, 1, 3));
+            const int shade = int(p.integer("shade", brightest, 1, brightest));
             for (int i = 0; i < count; ++i) {
                 DotFrame f = blank();
                 if (i % 2 == 0)

@@ -1,7 +1,7 @@
 #pragma once
 
-// The dot-matrix display's files: fonts rasterised from a DejaVu font (the values 0 to 3 of
-// the display's four shades from the glyphs' coverage) and animations of 128 x 32 frames,
+// The dot-matrix display's files: fonts rasterised from a DejaVu font (off, dim or bright
+// from the glyphs' coverage) and animations of 128 x 32 frames,
 // drawn from SVG files or made by a recipe (a text scrolled across, a flash).
 
 #include "table_builder/Layout.h"

@@ -469,7 +469,7 @@ void Reader::readDotMatrix(const Params& p) {
             f.fail("font", "names \"" + font + "\", which is not an installed DejaVu font");
         d.height = int(f.integer("height", 8, 4, 32));
         d.characters = f.text("characters", "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ .,:-!?%");
-        d.shades = int(f.integer("shades", 3, 1, 3));
+        d.shades = int(f.integer("shades", 2, 1, 2));
         f.finish();
         m.fonts.push_back(d);
     }

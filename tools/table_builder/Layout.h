@@ -91,7 +91,7 @@ struct DotFontSpec {
     std::string fontFile;
     int height = 0;
     std::string characters;
-    int shades = 3;
+    int shades = 2;
     std::string where;
 };
 

@@ -198,10 +198,15 @@ def build(bd):
     saver.defaultTime = 0
     small_font = O(12, "small_font", 0)
     small_font.font_file = "small.dmf"
+    # A space between words is the font's space2 dots wide (none by default).
+    small_font.space2 = 4
+    # The score in the big font, to be read at a glance; the rest in the small one.
+    big_font = O(12, "big_font", 0)
+    big_font.font_file = "big.dmf"
     score_channel = O(15, "score_channel", 0)
     score_channel.priorityDelta = 10
     msg_points = O(16, "msg_points", 0)
-    msg_points.font = small_font
+    msg_points.font = big_font
     msg_points.horizontal = "Center"
     msg_points.vertical = "Up"
     msg_player = O(16, "msg_player", 0)

@@ -418,4 +418,44 @@ TEST_F(MiniModels, RampsAndWireFormsRunThroughTheirPoints) {
     }
 }
 
+TEST_F(MiniModels, ARampsFloorLeansByItsBanking) {
+    // ramp_1 is banked by 0, 0 and 10 degrees at its points: its floor at the first point is
+    // level across the ramp, at the last it leans by 10 degrees (within 1.5).
+    const std::array<float, 3> points[] = {{-0.15f, 0, 0}, {-0.15f, 0.03f, -0.2f}, {-0.12f, 0.06f, -0.35f}};
+    const struct {
+        size_t point, from;
+        float degrees;
+    } cases[] = {{0, 1, 0}, {2, 1, 10}};
+    const Physics::Mesh& m = mesh("ramp_1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.point);
+        const std::array<float, 3>& p = points[c.point];
+        // Across the ramp: level and square to the path's chord there.
+        const float dx = p[0] - points[c.from][0], dz = p[2] - points[c.from][2], l = std::hypot(dx, dz);
+        const std::array<float, 3> across = {-dz / l, 0, dx / l};
+        int floors = 0;
+        for (int i = 0; i < m.triangleCount; ++i) {
+            const Physics::Mesh::Triangle& t = m.triangles[i];
+            const std::array<float, 3> a = {t.corner.x, t.corner.y, t.corner.z};
+            const std::array<std::array<float, 3>, 3> w = {
+                toWorld("ramp_1", a), toWorld("ramp_1", {a[0] + t.e1.x, a[1] + t.e1.y, a[2] + t.e1.z}),
+                toWorld("ramp_1", {a[0] + t.e2.x, a[1] + t.e2.y, a[2] + t.e2.z})};
+            const std::array<float, 3> u = {w[1][0] - w[0][0], w[1][1] - w[0][1], w[1][2] - w[0][2]};
+            const std::array<float, 3> v = {w[2][0] - w[0][0], w[2][1] - w[0][1], w[2][2] - w[0][2]};
+            std::array<float, 3> n = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                      u[0] * v[1] - u[1] * v[0]};
+            const float nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (nl <= 0 || distanceToTriangle(p, w) > 1e-4f)
+                continue;
+            n = {n[0] / nl, n[1] / nl, n[2] / nl};
+            if (std::fabs(n[1]) < 0.5f)
+                continue; // a side wall's end
+            ++floors;
+            const float lean = std::asin(std::fabs(n[0] * across[0] + n[2] * across[2])) * 180 / 3.14159265f;
+            EXPECT_NEAR(lean, c.degrees, 1.5f);
+        }
+        EXPECT_GT(floors, 0);
+    }
+}
+
 } // namespace

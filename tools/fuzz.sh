@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each over its seed corpus, then for a
-# short bounded time. Seeds come from the test-only writers (build/fuzz/corpus/<target>/):
+# short bounded time. Seeds come from the format writers (build/fuzz/corpus/<target>/):
 # QO_CORPUS_TOOL names an already built make_fuzz_corpus (the test command passes the one of
 # its sanitizer build); without it the generator is built here too. A target fails unless one
 # of its seeds reaches the parser it is named for (fuzz/FuzzReached.h).

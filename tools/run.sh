@@ -22,7 +22,7 @@ if ! output=$(cmake --build "$build" --target pinball 2>&1); then
 fi
 # The GUI's packages beside the program, rebuilt when data/gui/ or their tool changed since.
 stamp="$build/.gui-data-written"
-if [[ ! -f "$stamp" || -n "$(find "$root/data/gui" "$root/tools/make_gui_data.cpp" "$root/tests/writers" "$root/tests/demo" -newer "$stamp" -print -quit)" ]]; then
+if [[ ! -f "$stamp" || -n "$(find "$root/data/gui" "$root/tools/make_gui_data.cpp" "$root/tools/writers" "$root/tests/writers" "$root/tests/demo" -newer "$stamp" -print -quit)" ]]; then
     bash tools/make_gui_data "$build" >&2
     touch "$stamp"
 fi

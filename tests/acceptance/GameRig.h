@@ -107,7 +107,7 @@ public:
             return new qotest::NullView(&display);
         };
         linuxDataFolder = Qo::String(Qo::PureString((m_home / "data").c_str()));
-        linuxStartTable = Qo::String("demo");
+        linuxStartTable = Qo::String(tableName.c_str());
         linuxStartFailure = 0;
         m_app = std::make_unique<AppDelegate>(m_probe);
         m_app->windowWidth = 320;
@@ -174,6 +174,9 @@ public:
 
     qotest::GlRecorder gl;
     KeyPad keys;
+    // The installed table start() plays (a rig made with `fresh` false finds its data as the
+    // caller left it).
+    std::string tableName = "demo";
     long frame = 0;
 
 private:

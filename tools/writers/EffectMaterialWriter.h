@@ -1,6 +1,6 @@
 #pragma once
 
-// Test-only writer of effect material records (material type 0x5048) for the model writer's
+// Writer of effect material records (material type 0x5048) for the model writer's
 // material table: the common record, then samplers and techniques (counts and indices
 // big-endian), the default technique and the parameters (little-endian) and the effect
 // source's raw-data index (big-endian).

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test-only builder of string-table texts (".lst"): the header line, entries and any raw
+// Builder of string-table texts (".lst"): the header line, entries and any raw
 // bytes, in the order added.
 
 #include <string>

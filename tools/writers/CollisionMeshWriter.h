@@ -1,6 +1,6 @@
 #pragma once
 
-// Test-only writer of collision mesh streams (the application data of a model's mesh node):
+// Writer of collision mesh streams (the application data of a model's mesh node):
 // the triangle count and records, the cell size in both forms (positive; negative with flags,
 // then an optional margin and reserved word), the grid size, the grid origin (little-endian
 // amid the big-endian rest), the index list of 1-based runs each ended by 0, and the cells'

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test-only writer of the bitmap GUI font file: a pixel-format code, the texture size, the
+// Writer of the bitmap GUI font file: a pixel-format code, the texture size, the
 // pixels of one level, the cell height and the glyph entries (code, x, y, width), all
 // numbers little-endian 16-bit. Broken forms come from editing a description (a bad code,
 // wrong sizes, a count that disagrees with the entries, bytes after the end) or from cutting

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test-only writer of RIFF WAVE files: PCM (8- and 16-bit, mono and stereo), the extensible
+// Writer of RIFF WAVE files: PCM (8- and 16-bit, mono and stereo), the extensible
 // header, Microsoft ADPCM (from raw block headers and nibbles, or from a small encoder),
 // sampler chunks with loops and sampler data, and raw chunks of any id, size and body.
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test-only writer of .qop packages: formats 1 to 3, stored entries, compressed entries
+// Writer of .qop packages: formats 1 to 3, stored entries, compressed entries
 // (encoded by the qoz writer), entries stored against a base (flag 0x40) and guarded ones
 // (flag 0x80). Layout: file header, directory, then the entries' data in entry order.
 // build() records where each field went so that tests can break one of them.

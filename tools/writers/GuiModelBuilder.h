@@ -1,6 +1,6 @@
 #pragma once
 
-// Test-only builder of GUI data from a node description: models (.qom) of spaces, flat
+// Builder of GUI data from a node description: models (.qom) of spaces, flat
 // rectangles (0x1009, the rectangles texts and touch areas use), planes (a textured unit
 // quad mesh scaled to width x height), meshes, text rectangles and dummies, with GUI effect
 // materials; animations (.qoa) of named clips; textures (.tga, RGBA). Built on the model,

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test-only writer of text logic files (skeleton_00.py), in the layout the table editor
+// Writer of text logic files (skeleton_00.py), in the layout the table editor
 // writes:
 //
 //     def build(bd):

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test-only writer of model files (.qom): the header (kind, reserved words, extension block,
+// Writer of model files (.qom): the header (kind, reserved words, extension block,
 // bounding sphere and box), the material table (empty slots, the common record with every
 // name form, kind bodies as bytes), the component table (raw blob collections, other bodies
 // as bytes) and the node tree in pre-order, each child list ended by a 0 and each node's

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test-only writer of qoz compressed streams: one writer per entry, a method per block
+// Writer of qoz compressed streams: one writer per entry, a method per block
 // kind (with or without guard fields), greedy LZ / Huffman-LZ / T1 / T2 encoders, and the
 // token- and bit-level pieces for hand-made edge cases.
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test-only writers of texture blocks and reordered images: DXT colour and alpha blocks from
+// Writers of texture blocks and reordered images: DXT colour and alpha blocks from
 // endpoints and per-texel indices, and the Morton, byte-swapped and tiled forms of a plain
 // block image.
 

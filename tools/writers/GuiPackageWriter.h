@@ -1,6 +1,6 @@
 #pragma once
 
-// Test-only writer of the GUI's packages: configuration and script files into
+// Writer of the GUI's packages: configuration and script files into
 // "gui_cfg.qop", models, clips, textures, effect sources and fonts into "gui.qop", string
 // files into "txt.qop", and the GUI's sound samples into "gui_sfx.qop" (written only when
 // there are any). Tests write them into their own temporary folder; only

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test-only writers of the texture files the engine reads: its own `.qot` (plane with
+// Writers of the texture files the engine reads: its own `.qot` (plane with
 // regrouped block parts, code 24, cube), DDS and TGA. Pixel data is given as the bytes the
 // file holds (DDS, TGA) or as the texture holds them in memory (`.qot`, which the writer
 // regroups); every header field can be set to a malformed value.

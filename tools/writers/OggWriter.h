@@ -1,6 +1,6 @@
 #pragma once
 
-// Test-only writer of Ogg Vorbis files through the reference encoder: chosen channels, rates
+// Writer of Ogg Vorbis files through the reference encoder: chosen channels, rates
 // and lengths, and chained files of several links.
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test-only writer of animation files (.qoa): the header (kind, version with the speed only
+// Writer of animation files (.qoa): the header (kind, version with the speed only
 // from version 7, flags, the information block with its two lengths), the clips (length
 // byte, name, start, end) and the nodes (target, the short-string name of category targets,
 // slot, channel type id and record), with an encoder per channel kind. Overrides make the

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test-only writer of the dot-matrix display's files: image records (plain, as movie frames,
+// Writer of the dot-matrix display's files: image records (plain, as movie frames,
 // or outlined, as font glyphs) from rows of value characters '0' to '3', font files with
 // glyphs in any order, movie files, and raw little-endian fields for damaged files.
 

@@ -1,0 +1,484 @@
+#include "table_builder/Models.h"
+
+#include "writers/AnimationWriter.h"
+#include "writers/CollisionMeshWriter.h"
+#include "writers/EffectMaterialWriter.h"
+#include "writers/ModelWriter.h"
+#include "writers/ShaderProgramRecordWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <tuple>
+
+namespace tablebuilder {
+
+using qotest::EffectMaterialRecord;
+using qotest::EffectTechniqueRecord;
+using qotest::ModelNode;
+using qotest::ModelWriter;
+using qotest::SurfaceRecord;
+using qotest::SurfaceStream;
+using qotest::TransformableFields;
+using qotest::TypedRecord;
+
+namespace {
+
+// Lit surfaces: the colour, shaded by one light from above and a little towards the player.
+const char* const litEffect =
+    "precision mediump float;\n"
+    "uniform vec4 diffuseColor;\n"
+    "varying float shade;\n"
+    "// QOBEGIN mainVS\n"
+    "attribute vec3 pos;\n"
+    "attribute vec3 normal;\n"
+    "uniform mat4 world;\n"
+    "uniform mat4 worldViewProjection;\n"
+    "void main() {\n"
+    "  vec3 n = normalize((vec4(normal, 0.0) * world).xyz);\n"
+    "  shade = 0.5 + 0.5 * max(dot(n, vec3(0.27, 0.89, 0.36)), 0.0);\n"
+    "  gl_Position = vec4(pos, 1.0) * worldViewProjection;\n"
+    "}\n"
+    "// QOEND\n"
+    "// QOBEGIN mainFS\n"
+    "void main() { gl_FragColor = vec4(diffuseColor.rgb * shade, diffuseColor.a); }\n"
+    "// QOEND\n"
+    "technique Lit {\n"
+    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile "
+    "ps_2_0 mainFS(); }\n"
+    "}\n";
+
+// Textured surfaces: the picture times the colour, shaded as above.
+const char* const texturedEffect =
+    "precision mediump float;\n"
+    "uniform vec4 diffuseColor;\n"
+    "uniform sampler2D textureSampler;\n"
+    "varying float shade;\n"
+    "varying vec2 uv;\n"
+    "// QOBEGIN mainVS\n"
+    "attribute vec3 pos;\n"
+    "attribute vec3 normal;\n"
+    "attribute vec2 tex0;\n"
+    "uniform mat4 world;\n"
+    "uniform mat4 worldViewProjection;\n"
+    "void main() {\n"
+    "  vec3 n = normalize((vec4(normal, 0.0) * world).xyz);\n"
+    "  shade = 0.5 + 0.5 * max(dot(n, vec3(0.27, 0.89, 0.36)), 0.0);\n"
+    "  uv = tex0;\n"
+    "  gl_Position = vec4(pos, 1.0) * worldViewProjection;\n"
+    "}\n"
+    "// QOEND\n"
+    "// QOBEGIN mainFS\n"
+    "void main() {\n"
+    "  vec4 c = texture2D(textureSampler, uv) * diffuseColor;\n"
+    "  gl_FragColor = vec4(c.rgb * shade, c.a);\n"
+    "}\n"
+    "// QOEND\n"
+    "technique Textured {\n"
+    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile "
+    "ps_2_0 mainFS(); }\n"
+    "}\n";
+
+// Lamp inserts: dim when off, their full colour and more when lit ("amount" 0 to 1).
+const char* const lampEffect =
+    "precision mediump float;\n"
+    "uniform vec4 diffuseColor;\n"
+    "uniform float amount;\n"
+    "// QOBEGIN mainVS\n"
+    "attribute vec3 pos;\n"
+    "uniform mat4 worldViewProjection;\n"
+    "void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
+    "// QOEND\n"
+    "// QOBEGIN mainFS\n"
+    "void main() {\n"
+    "  float a = clamp(amount, 0.0, 1.0);\n"
+    "  gl_FragColor = vec4(diffuseColor.rgb * (0.3 + 0.7 * a) + vec3(0.25 * a), 1.0);\n"
+    "}\n"
+    "// QOEND\n"
+    "technique Lamp {\n"
+    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile "
+    "ps_2_0 mainFS(); }\n"
+    "}\n";
+
+// Inserts with a picture: the picture in place of the colour.
+const char* const texturedLampEffect =
+    "precision mediump float;\n"
+    "uniform vec4 diffuseColor;\n"
+    "uniform float amount;\n"
+    "uniform sampler2D textureSampler;\n"
+    "varying vec2 uv;\n"
+    "// QOBEGIN mainVS\n"
+    "attribute vec3 pos;\n"
+    "attribute vec2 tex0;\n"
+    "uniform mat4 worldViewProjection;\n"
+    "void main() { uv = tex0; gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
+    "// QOEND\n"
+    "// QOBEGIN mainFS\n"
+    "void main() {\n"
+    "  float a = clamp(amount, 0.0, 1.0);\n"
+    "  vec4 c = texture2D(textureSampler, uv) * diffuseColor;\n"
+    "  gl_FragColor = vec4(c.rgb * (0.3 + 0.7 * a) + vec3(0.25 * a), 1.0);\n"
+    "}\n"
+    "// QOEND\n"
+    "technique Lamp {\n"
+    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile "
+    "ps_2_0 mainFS(); }\n"
+    "}\n";
+
+enum : uint32_t { statesBlob = 0, litBlob = 1, texturedBlob = 2, lampBlob = 3, texturedLampBlob = 4 };
+
+EffectMaterialRecord materialRecord(const RenderMaterial& m) {
+    EffectMaterialRecord r;
+    r.common.name = m.name;
+    EffectTechniqueRecord t;
+    t.passes = {{"P0", 0, 1, statesBlob}};
+    const std::vector<float> colour = {m.colour[0], m.colour[1], m.colour[2], m.colour[3]};
+    r.parameters.push_back(qotest::floatsParameter("diffuseColor", 2, colour));
+    switch (m.kind) {
+    case RenderMaterial::Kind::Lit:
+        t.name = "Lit";
+        r.effectSource = litBlob;
+        break;
+    case RenderMaterial::Kind::Textured:
+        t.name = "Textured";
+        r.effectSource = texturedBlob;
+        r.parameters.push_back(qotest::textureParameter("textureSampler", m.texture));
+        break;
+    case RenderMaterial::Kind::Lamp:
+        t.name = "Lamp";
+        r.effectSource = lampBlob;
+        r.parameters.push_back(qotest::floatsParameter("amount", 1, {0}));
+        break;
+    case RenderMaterial::Kind::TexturedLamp:
+        t.name = "Lamp";
+        r.effectSource = texturedLampBlob;
+        r.parameters.push_back(qotest::floatsParameter("amount", 1, {0}));
+        r.parameters.push_back(qotest::textureParameter("textureSampler", m.texture));
+        break;
+    }
+    r.techniques = {t};
+    return r;
+}
+
+Bytes textBytes(const char* text) {
+    return Bytes(text, text + std::char_traits<char>::length(text));
+}
+
+// The material table, the meshes and the effects' components of a model.
+void setTables(ModelWriter& w, const std::vector<RenderMaterial>& materials,
+               const std::vector<TypedRecord>& meshes) {
+    for (const RenderMaterial& m : materials)
+        w.materials.push_back(qotest::effectMaterialRecord(materialRecord(m)));
+    qotest::ShaderRecordEntry vertex, fragment;
+    const std::string vs = "mainVS", fs = "mainFS";
+    vertex.code.assign(vs.begin(), vs.end());
+    fragment.code.assign(fs.begin(), fs.end());
+    w.components = {qotest::meshCollectionRecord(meshes),
+                    {qotest::shaderProgramsTypeId, qotest::writeShaderProgramRecord({vertex, fragment})},
+                    {qotest::rawCollectionTypeId,
+                     qotest::writeRawCollection({qotest::writeStatePairs({}), textBytes(litEffect),
+                                                 textBytes(texturedEffect), textBytes(lampEffect),
+                                                 textBytes(texturedLampEffect)})}};
+}
+
+// Flat-shaded surfaces of a shape: each triangle's corners carry its normal; equal corners
+// are shared. More than 65,536 corners split into further surfaces.
+std::vector<SurfaceRecord> surfacesOf(const Shape& shape, uint32_t material, std::array<float, 4>& sphere,
+                                      std::array<double, 6>& box) {
+    std::vector<SurfaceRecord> out;
+    using Key = std::tuple<float, float, float, float, float, float, float, float>;
+    std::map<Key, uint16_t> index;
+    SurfaceRecord* r = nullptr;
+    SurfaceStream* s = nullptr;
+    uint32_t count = 0;
+    for (const Triangle& t : shape.triangles) {
+        if (!r || count + 3 > 65535) {
+            out.emplace_back();
+            r = &out.back();
+            r->material = material;
+            r->streams.emplace_back();
+            s = &r->streams.back();
+            s->stride = 32;
+            s->attributes = {qotest::shortAttribute(0, 0), qotest::shortAttribute(12, 1),
+                             qotest::shortAttribute(24, 2)};
+            index.clear();
+            count = 0;
+        }
+        const V3 n = normalised(cross(t.p[1] - t.p[0], t.p[2] - t.p[0]));
+        for (int i = 0; i < 3; ++i) {
+            const Key k = {float(t.p[i][0]), float(t.p[i][1]), float(t.p[i][2]),  float(n[0]),
+                           float(n[1]),      float(n[2]),      float(t.uv[i][0]), float(t.uv[i][1])};
+            auto found = index.find(k);
+            if (found == index.end()) {
+                found = index.emplace(k, uint16_t(count++)).first;
+                for (float f : {std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k),
+                                std::get<4>(k), std::get<5>(k), std::get<6>(k), std::get<7>(k)})
+                    qotest::putF32(s->data, f);
+                for (int a = 0; a < 3; ++a) {
+                    box[size_t(a)] = std::min(box[size_t(a)], t.p[i][size_t(a)]);
+                    box[size_t(3 + a)] = std::max(box[size_t(3 + a)], t.p[i][size_t(a)]);
+                }
+            }
+            r->indices.push_back(found->second);
+        }
+    }
+    (void)sphere;
+    return out;
+}
+
+std::array<float, 4> sphereOf(const std::array<double, 6>& box) {
+    if (box[0] > box[3])
+        return {0, 0, 0, 0.001f};
+    const double cx = (box[0] + box[3]) / 2, cy = (box[1] + box[4]) / 2, cz = (box[2] + box[5]) / 2;
+    const double r = std::sqrt((box[3] - cx) * (box[3] - cx) + (box[4] - cy) * (box[4] - cy) +
+                               (box[5] - cz) * (box[5] - cz));
+    return {float(cx), float(cy), float(cz), float(std::max(r, 0.001))};
+}
+
+// The collision block of the node's triangles in its own space: a grid of a few cells per
+// side at most.
+Bytes collisionBlock(const Shape& shape, int material) {
+    std::vector<qotest::CollisionTriangle> tris;
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (const Triangle& t : shape.triangles) {
+        qotest::CollisionTriangle c;
+        qotest::Vec3* corners[3] = {&c.p0, &c.p1, &c.p2};
+        for (int i = 0; i < 3; ++i)
+            for (int a = 0; a < 3; ++a) {
+                (*corners[i])[size_t(a)] = float(t.p[i][size_t(a)]);
+                lo[a] = std::min(lo[a], float(t.p[i][size_t(a)]));
+                hi[a] = std::max(hi[a], float(t.p[i][size_t(a)]));
+            }
+        c.material = uint8_t(material);
+        tris.push_back(c);
+    }
+    const float extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    const float cell = std::max(0.04f, extent / 16);
+    return qotest::writeCollisionMesh(qotest::buildCollisionMesh(tris, cell));
+}
+
+} // namespace
+
+Bytes tableModel(const Layout& layout) {
+    std::vector<TypedRecord> meshes;
+    std::map<std::string, uint32_t> materialIndex;
+    for (size_t i = 0; i < layout.materials.size(); ++i)
+        materialIndex[layout.materials[i].name] = uint32_t(i);
+    std::array<double, 6> box = {1e9, 1e9, 1e9, -1e9, -1e9, -1e9};
+
+    auto build = [&](const NodeSpec& d) {
+        TransformableFields f;
+        f.space.name = d.name;
+        f.space.nodeFlags = d.hidden ? 1 : 0;
+        if (!d.userText.empty())
+            f.space.userString = d.userText;
+        std::copy(d.local.begin(), d.local.end(), f.local);
+        ModelNode node;
+        switch (d.kind) {
+        case NodeSpec::Kind::Plain:
+            node = qotest::transformableNode(qotest::transformableTypeId, f);
+            break;
+        case NodeSpec::Kind::Camera:
+            node =
+                qotest::transformableNode(qotest::perspectiveCameraTypeId, f,
+                                          qotest::writeFloats({d.lens[0], d.lens[1], d.lens[2], d.lens[3]}));
+            break;
+        case NodeSpec::Kind::Mesh: {
+            std::vector<SurfaceRecord> surfaces;
+            std::array<double, 6> own = {1e9, 1e9, 1e9, -1e9, -1e9, -1e9};
+            std::array<float, 4> sphere{};
+            for (const NodeSpec::Surface& s : d.surfaces) {
+                const std::vector<SurfaceRecord> made =
+                    surfacesOf(s.shape, materialIndex.at(s.material), sphere, own);
+                surfaces.insert(surfaces.end(), made.begin(), made.end());
+            }
+            meshes.push_back(qotest::staticMeshRecord(sphereOf(own), surfaces));
+            Bytes mesh;
+            qotest::putU32(mesh, uint32_t(meshes.size() - 1));
+            node = qotest::transformableNode(qotest::meshPlacementTypeId, f, mesh);
+            if (d.collisionMaterial >= 0 && !d.collision.triangles.empty())
+                node.applicationData = collisionBlock(d.collision, d.collisionMaterial);
+            for (int a = 0; a < 3; ++a)
+                if (own[size_t(a)] <= own[size_t(a + 3)]) {
+                    box[size_t(a)] = std::min(box[size_t(a)], own[size_t(a)] + d.local[size_t(12 + a)] - 0.1);
+                    box[size_t(a + 3)] =
+                        std::max(box[size_t(a + 3)], own[size_t(a + 3)] + d.local[size_t(12 + a)] + 0.1);
+                }
+            break;
+        }
+        }
+        return node;
+    };
+    std::function<std::vector<ModelNode>(const std::string&)> childrenOf = [&](const std::string& parent) {
+        std::vector<ModelNode> out;
+        for (const NodeSpec& d : layout.nodes)
+            if (d.parent == parent) {
+                ModelNode node = build(d);
+                node.children = childrenOf(d.name);
+                out.push_back(std::move(node));
+            }
+        return out;
+    };
+    ModelWriter w;
+    std::vector<ModelNode> top = childrenOf("");
+    w.root = qotest::transformable("table_root", nullptr, std::move(top));
+    setTables(w, layout.materials, meshes);
+    const std::array<float, 4> sphere = sphereOf(box);
+    std::copy(sphere.begin(), sphere.end(), w.sphere);
+    for (int i = 0; i < 6; ++i)
+        w.box[i] = float(box[size_t(i)]);
+    return w.build();
+}
+
+namespace {
+
+Shape ballShape(double r, int rings, int sectors) {
+    Shape s;
+    auto at = [&](int i, int j) {
+        const double theta = 3.14159265358979 * double(i) / rings,
+                     phi = 2 * 3.14159265358979 * double(j) / sectors;
+        return V3{r * std::sin(theta) * std::cos(phi), r * std::cos(theta),
+                  r * std::sin(theta) * std::sin(phi)};
+    };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < sectors; ++j) {
+            const V3 a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+            const V3 mid = (a + c) * 0.5;
+            s.add(a, b, c, mid);
+            s.add(a, c, d, mid);
+        }
+    return s;
+}
+
+} // namespace
+
+Bytes ballModel() {
+    std::vector<RenderMaterial> materials(3);
+    materials[0].name = "ball";
+    materials[0].colour = {0.85f, 0.86f, 0.9f, 1};
+    materials[1].name = "ball_shadow";
+    materials[1].colour = {0, 0, 0, 0.35f};
+    materials[2].name = "ball_fx";
+    std::array<double, 6> box = {1e9, 1e9, 1e9, -1e9, -1e9, -1e9};
+    std::array<float, 4> sphere{};
+    Shape shadow;
+    const double h = 0.015;
+    shadow.add({-h, 0, -h}, {h, 0, h}, {h, 0, -h}, {0, 1, 0});
+    shadow.add({-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {0, 1, 0});
+    std::vector<TypedRecord> meshes = {
+        qotest::staticMeshRecord({0, 0, 0, 0.0135f}, surfacesOf(ballShape(0.0135, 8, 12), 0, sphere, box)),
+        qotest::staticMeshRecord({0, 0, 0, 0.022f}, surfacesOf(shadow, 1, sphere, box))};
+    auto emitter = [&](const char* name) {
+        qotest::EmitterRecord record;
+        record.material = 2;
+        TransformableFields fields;
+        fields.space.name = name;
+        return qotest::transformableNode(qotest::particleEmitterTypeId, fields, qotest::writeEmitter(record));
+    };
+    std::vector<ModelNode> children = {qotest::meshPlacement("ball", 0), qotest::meshPlacement("shadow", 1),
+                                       qotest::transformable("center"), emitter("spark"), emitter("trail")};
+    ModelWriter w;
+    setTables(w, materials, meshes);
+    w.root = qotest::transformable("ballRoot", nullptr, std::move(children));
+    w.sphere[3] = 0.03f;
+    const float b[6] = {-0.02f, -0.02f, -0.02f, 0.02f, 0.02f, 0.02f};
+    std::copy(b, b + 6, w.box);
+    return w.build();
+}
+
+Bytes scoreModel() {
+    std::vector<RenderMaterial> materials(1);
+    materials[0].name = "score_glyph";
+    std::vector<TypedRecord> meshes;
+    std::vector<ModelNode> children;
+    for (int i = 0; i < 13; ++i) {
+        const double hw = 0.005 + 0.001 * i, hh = 0.01;
+        Shape q;
+        q.add({-hw, -hh, 0}, {hw, -hh, 0}, {hw, hh, 0}, {0, 0, 1});
+        q.add({-hw, -hh, 0}, {hw, hh, 0}, {-hw, hh, 0}, {0, 0, 1});
+        std::array<double, 6> box = {1e9, 1e9, 1e9, -1e9, -1e9, -1e9};
+        std::array<float, 4> sphere{};
+        meshes.push_back(qotest::staticMeshRecord({0, 0, 0, float(hw + hh)}, surfacesOf(q, 0, sphere, box)));
+        std::array<float, 16> local = placement(0.03 * i, 0, 0, 0);
+        children.push_back(qotest::meshPlacement("Text" + std::to_string(i), uint32_t(i), local.data()));
+    }
+    ModelWriter w;
+    setTables(w, materials, meshes);
+    w.root = qotest::transformable("score_root", nullptr, std::move(children));
+    return w.build();
+}
+
+Bytes holdClip(const ClipSpec& clip) {
+    qotest::AnimationWriter w;
+    w.length = 0.1f;
+    w.speed = 1;
+    w.clips.push_back({"kick", 0, 0.1f});
+    for (const auto& [name, at] : clip.nodes) {
+        std::vector<std::vector<float>> keys;
+        for (float t : {0.0f, 0.1f})
+            keys.push_back({t, at[0], at[1], at[2], 0, 0, 0, 1});
+        w.nodes.push_back(
+            {0x200000, name, 0, qotest::floatKeysRecord(qotest::channel::translationRotation, keys)});
+    }
+    return w.build();
+}
+
+Bytes trophyModel() {
+    std::vector<RenderMaterial> materials(2);
+    for (int i = 0; i < 2; ++i) {
+        materials[size_t(i)].name = "trophy_" + std::to_string(i + 1);
+        materials[size_t(i)].kind = RenderMaterial::Kind::Textured;
+        materials[size_t(i)].texture = "meta/icon.qot";
+    }
+    std::vector<TypedRecord> meshes;
+    std::vector<ModelNode> children;
+    TransformableFields camera;
+    camera.space.name = "trophy_camera";
+    const std::array<float, 16> eye = placement(0, 0, 1, 0);
+    std::copy(eye.begin(), eye.end(), camera.local);
+    children.push_back(qotest::transformableNode(qotest::perspectiveCameraTypeId, camera,
+                                                 qotest::writeFloats({0.8f, 0.75f, 0.05f, 5.0f})));
+    for (int i = 0; i < 2; ++i) {
+        // A square facing the camera, its picture upright.
+        Shape q;
+        const double h = 0.05;
+        Triangle a, b;
+        a.p[0] = {-h, -h, 0}, a.p[1] = {h, -h, 0}, a.p[2] = {h, h, 0};
+        a.uv[0] = {0, 1}, a.uv[1] = {1, 1}, a.uv[2] = {1, 0};
+        b.p[0] = {-h, -h, 0}, b.p[1] = {h, h, 0}, b.p[2] = {-h, h, 0};
+        b.uv[0] = {0, 1}, b.uv[1] = {1, 0}, b.uv[2] = {0, 0};
+        q.triangles = {a, b};
+        std::array<double, 6> box = {1e9, 1e9, 1e9, -1e9, -1e9, -1e9};
+        std::array<float, 4> sphere{};
+        meshes.push_back(
+            qotest::staticMeshRecord({0, 0, 0, 0.071f}, surfacesOf(q, uint32_t(i), sphere, box)));
+        const std::array<float, 16> local = placement(-0.06 + 0.12 * i, 0, 0, 0);
+        children.push_back(
+            qotest::meshPlacement("trophy_" + std::to_string(i + 1), uint32_t(i), local.data()));
+    }
+    ModelWriter w;
+    setTables(w, materials, meshes);
+    w.root = qotest::transformable("trophy_root", nullptr, std::move(children));
+    return w.build();
+}
+
+Bytes trophyClips() {
+    qotest::AnimationWriter w;
+    w.length = 1;
+    w.speed = 1;
+    w.clips.push_back({"show", 0, 1});
+    for (int i = 0; i < 2; ++i) {
+        std::vector<std::vector<float>> keys;
+        for (int k = 0; k <= 4; ++k) {
+            const float half = 3.14159265f * float(k) / 4;
+            keys.push_back(
+                {float(k) / 4, -0.06f + 0.12f * float(i), 0, 0, 0, std::sin(half), 0, std::cos(half)});
+        }
+        w.nodes.push_back({0x200000, "trophy_" + std::to_string(i + 1), 0,
+                           qotest::floatKeysRecord(qotest::channel::translationRotation, keys)});
+    }
+    return w.build();
+}
+
+} // namespace tablebuilder

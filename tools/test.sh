@@ -9,10 +9,10 @@ cd "$root"
 
 stage_start=$(date +%s)
 run_start=$stage_start
-stage() { # stage NAME: ends the running stage and prints its time
+stage() { # stage NAME: ends the running stage and prints its time and the machine's load then
     local now
     now=$(date +%s)
-    echo "stage: $1 took $((now - stage_start)) s"
+    echo "stage: $1 took $((now - stage_start)) s (load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores)"
     stage_start=$now
 }
 
@@ -34,15 +34,18 @@ jobs=$(nproc)
 build="$root/build/test"
 tsan="$root/build/tsan"
 
+# The sanitizer trees are optimised as the product is (-O1, with debug information for the
+# reports): undefined behaviour that unoptimised code hides shows, and the suites run faster.
+optimised=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g")
 # The programs link one shared library of the engine: a copy of the sanitizer build of the
 # engine in each of a hundred programs would not fit on the disk.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQO_SANITIZE=ON -DQO_SHARED_ENGINE=ON >/dev/null
+cmake -S . -B "$build" -G Ninja "${optimised[@]}" -DQO_SANITIZE=ON -DQO_SHARED_ENGINE=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 stage "build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 
 # ThreadSanitizer cannot share a build with AddressSanitizer: a second build of the suites that
 # start threads (CTest label "threads"). Death tests fork, so they are skipped.
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQO_BUILD_BENCH=OFF -DQO_BUILD_FUZZ=OFF \
+cmake -S . -B "$tsan" -G Ninja "${optimised[@]}" -DQO_BUILD_BENCH=OFF -DQO_BUILD_FUZZ=OFF \
     -DQO_SHARED_ENGINE=ON -DQO_THREAD_SUITES_ONLY=ON -DCMAKE_CXX_FLAGS=-fsanitize=thread \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build "$tsan" -j "$jobs" --target test_suites
@@ -70,47 +73,76 @@ stage "tests (ThreadSanitizer)"
 QO_CORPUS_TOOL="$build/tests/make_fuzz_corpus" bash tools/fuzz.sh
 stage "fuzz targets (build and run)"
 
+# The smoke runs of the game play one frame at a time on one core each: they run beside the last
+# test run, and their results are checked after it.
+# The sanitizer options of the CTest runs (tests/CMakeLists.txt): dynamic TLS tracking off.
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:intercept_tls_get_addr=0
+export LSAN_OPTIONS="suppressions=$root/tools/lsan-suppressions.txt"
+
 # Smoke run of the game: 700 headless frames of the sanitizer build, each written as a PNG, keys
 # from tests/acceptance/data/menu_smoke_input.txt (which implies the fixed frame time): the splash,
 # the main menu (said once on standard output), the demo's table page, the table, Escape to the
 # pause screen, Home and "Continue" back to the collection. A fresh profile: the first start's
 # tutorial is part of the road.
-# The sanitizer options of the CTest runs (tests/CMakeLists.txt): dynamic TLS tracking off.
-export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:intercept_tls_get_addr=0
-export LSAN_OPTIONS="suppressions=$root/tools/lsan-suppressions.txt"
-smoke="$root/build/smoke"
-rm -rf "$smoke" "$smoke-home"
-if ! XDG_DATA_HOME="$smoke-home/data" XDG_CONFIG_HOME="$smoke-home/config" XDG_CACHE_HOME="$smoke-home/cache" \
-    QO_RUN_BUILD="$build" bash tools/run.sh --headless --size 320x240 --frames 700 --png "$smoke" \
-    --input tests/acceptance/data/menu_smoke_input.txt >"$build/smoke.log" 2>&1 ||
-    [[ $(find "$smoke" -name 'frame-*.png' 2>/dev/null | wc -l) -ne 700 ]] ||
-    ! grep -q "^main menu, frame" "$build/smoke.log"; then
-    tail -n 40 "$build/smoke.log"
-    echo "smoke run of the game failed"
-    exit 1
-fi
-stage "smoke run (headless, main menu to the table's pause and back, 700 frames)"
+smoke_menu() {
+    local smoke="$root/build/smoke" started=$SECONDS
+    rm -rf "$smoke" "$smoke-home"
+    if ! XDG_DATA_HOME="$smoke-home/data" XDG_CONFIG_HOME="$smoke-home/config" XDG_CACHE_HOME="$smoke-home/cache" \
+        QO_RUN_BUILD="$build" bash tools/run.sh --headless --size 320x240 --frames 700 --png "$smoke" \
+        --input tests/acceptance/data/menu_smoke_input.txt >"$build/smoke.log" 2>&1 ||
+        [[ $(find "$smoke" -name 'frame-*.png' 2>/dev/null | wc -l) -ne 700 ]] ||
+        ! grep -q "^main menu, frame" "$build/smoke.log"; then
+        tail -n 40 "$build/smoke.log"
+        echo "smoke run of the game failed"
+        return 1
+    fi
+    echo "smoke run (headless, main menu to the table's pause and back, 700 frames) took $((SECONDS - started)) s"
+}
 
 # Smoke run of the demo table: 300 headless frames with the plunger pulled and let go by the
 # key script.
-smoke_demo="$root/build/smoke-demo"
-rm -rf "$smoke_demo"
-if ! QO_RUN_BUILD="$build" bash tools/run.sh --table demo --headless --size 320x240 --frames 300 \
-    --png "$smoke_demo" --input tests/acceptance/data/smoke_input.txt >"$build/smoke-demo.log" 2>&1 ||
-    [[ $(find "$smoke_demo" -name 'frame-*.png' 2>/dev/null | wc -l) -ne 300 ]]; then
-    tail -n 40 "$build/smoke-demo.log"
-    echo "smoke run of the demo table failed"
+smoke_demo() {
+    local smoke_demo="$root/build/smoke-demo" started=$SECONDS
+    rm -rf "$smoke_demo"
+    if ! QO_RUN_BUILD="$build" bash tools/run.sh --table demo --headless --size 320x240 --frames 300 \
+        --png "$smoke_demo" --input tests/acceptance/data/smoke_input.txt >"$build/smoke-demo.log" 2>&1 ||
+        [[ $(find "$smoke_demo" -name 'frame-*.png' 2>/dev/null | wc -l) -ne 300 ]]; then
+        tail -n 40 "$build/smoke-demo.log"
+        echo "smoke run of the demo table failed"
+        return 1
+    fi
+    echo "smoke run of the demo table (headless, 300 frames) took $((SECONDS - started)) s"
+}
+
+# The run command writes the demo table's package once; written here first, so that the two runs
+# never write it at the same time.
+QO_RUN_BUILD="$build" bash tools/run.sh --table demo --headless --size 64x48 --frames 1 >"$build/smoke-first.log" 2>&1 || {
+    tail -n 40 "$build/smoke-first.log"
+    echo "the game did not start"
     exit 1
-fi
-stage "smoke run of the demo table (headless, 300 frames)"
+}
+smoke_menu >"$build/smoke-menu.result" 2>&1 &
+menu_pid=$!
+smoke_demo >"$build/smoke-demo.result" 2>&1 &
+demo_pid=$!
 
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs" >"$build/ctest.log" 2>&1 || status=$?
 stage "tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
+smoke_status=0
+wait "$menu_pid" || smoke_status=1
+cat "$build/smoke-menu.result"
+wait "$demo_pid" || smoke_status=1
+cat "$build/smoke-demo.result"
+stage "smoke runs, after the tests"
 echo "stage: whole run took $(($(date +%s) - run_start)) s"
 if ((status)); then
     grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$build/ctest.log" | tail -n 300
 else
     tail -n 8 "$build/ctest.log"
+fi
+if ((smoke_status)); then
+    echo "a smoke run of the game failed (above)"
+    exit 1
 fi
 exit $status

@@ -50,13 +50,15 @@ Qo::PureString text(const char* s) {
 struct DemoPlay {
     DemoGui gui;
     DemoSound sound;
-    DemoTableHost host{DemoTable(), DemoTableHost::Gpu::None};
     std::unique_ptr<TestTable> table;
     AnimationPlayer* toy = nullptr;
     DotMatrixMovie* movie = nullptr;
     Light1 lamp;
     SimpleLightController flasher;
     Physics::Ball ball;
+    // Last, so that it goes first: its teardown ends the table while the lamp, the flasher and the
+    // ball the table holds are still there.
+    DemoTableHost host{DemoTable(), DemoTableHost::Gpu::None};
 
     DemoPlay() {
         Seams::current.gui = &gui;

@@ -269,7 +269,9 @@ public:
     virtual void Render(int flags) = 0;
 };
 
-class RenderingLayer : public RecordingLayer, public cTestRenderInterface {
+// The interface comes first: g++ 12 at -O3 miscompiles this one-class case when it inlines the
+// call through the interface's this-adjusting thunk (the layer's Render was called with garbage).
+class RenderingLayer : public cTestRenderInterface, public RecordingLayer {
 public:
     QO_GUI_LAYER_RTI(RenderingLayer)
     cClassRTIBase* GetClass() const override { return &s_ClassRTI; }

@@ -25,7 +25,11 @@ TEST(AllocationCounterTest, CountsAllocationsMadeWhileItLives) {
 TEST(AllocationCounterTest, IgnoresOtherThreadsButTotalsSeeThem) {
     qotest::AllocationCounter counter;
     const long long totalBefore = qotest::totalAllocations();
-    std::thread worker([] { delete new int(3); });
+    // Through a volatile pointer: an optimiser may otherwise drop a new that is deleted at once.
+    std::thread worker([] {
+        int* volatile allocated = new int(3);
+        delete allocated;
+    });
     worker.join();
     // std::thread itself allocates its state on this thread.
     const long long mine = counter.allocations();

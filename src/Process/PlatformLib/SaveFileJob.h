@@ -17,7 +17,8 @@
 
 namespace PlatformLib {
 
-enum eFileSecurityLevel {
+// A fixed underlying type: a level read from outside may hold any int, and is then refused.
+enum eFileSecurityLevel : int {
     SecurityNone = 0,
     SecurityHash = 1,
     SecurityEncrypted = 2,

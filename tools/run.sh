@@ -1,25 +1,50 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game when needed and starts it; every argument goes to
 # the program (--headless, --frames N, --png DIR, --size WxH, --data DIR, --table NAME,
-# --input FILE, --fixed-dt).
+# --input FILE, --fixed-dt). Relative paths (--png, --data, --input, QO_RUN_BUILD) are taken
+# from the folder the command is run from.
 # QO_RUN_BUILD names the build folder (default build/release; a folder that is already
-# configured is used as it is). The GUI's packages (tools/make_gui_data) are rebuilt into the
-# build folder when stale. Without --data, the demo table's package is written into
-# <build>/demo-data when missing or older than its writer, and passed with --data (its GUI and
-# texts are the program's own packages beside it): the main menu lists it, "--table demo" plays it.
+# configured is used as it is). A build that has work to do says so on one line and shows the
+# build tool's progress on standard error. The GUI's packages (tools/make_gui_data) are
+# rebuilt into the build folder when stale. Without --data, the demo table's package is
+# written into <build>/demo-data when missing or older than its writer, and passed with
+# --data (its GUI and texts are the program's own packages beside it): the main menu lists it,
+# "--table demo" plays it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-build="${QO_RUN_BUILD:-$root/build/release}"
+caller=$PWD
+# A path as the caller typed it, made absolute before the command changes folder.
+from_caller() {
+    if [[ -z "$1" || "$1" == /* ]]; then
+        printf '%s' "$1"
+    else
+        printf '%s' "$caller/$1"
+    fi
+}
+build=$(from_caller "${QO_RUN_BUILD:-$root/build/release}")
+export QO_RUN_BUILD="$build"
 
+args=()
+data=0
+while (($#)); do
+    case "$1" in
+    --png | --data | --input)
+        [[ "$1" == --data ]] && data=1
+        if (($# > 1)); then
+            args+=("$1" "$(from_caller "$2")")
+            shift 2
+            continue
+        fi
+        ;;
+    esac
+    args+=("$1")
+    shift
+done
+
+cd "$root"
+source tools/build-step.sh
 bash tools/install-deps.sh >&2
-if [[ ! -f "$build/build.ninja" ]]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-if ! output=$(cmake --build "$build" --target pinball 2>&1); then
-    echo "$output" >&2
-    exit 1
-fi
+build_targets "$build" "the game" pinball
 # The GUI's packages beside the program, rebuilt when data/gui/ or their tool changed since.
 stamp="$build/.gui-data-written"
 if [[ ! -f "$stamp" || -n "$(find "$root/data/gui" "$root/tools/make_gui_data.cpp" "$root/tools/writers" "$root/tests/writers" "$root/tests/demo" -newer "$stamp" -print -quit)" ]]; then
@@ -27,16 +52,8 @@ if [[ ! -f "$stamp" || -n "$(find "$root/data/gui" "$root/tools/make_gui_data.cp
     touch "$stamp"
 fi
 
-args=("$@")
-data=0
-for arg in "${args[@]}"; do
-    [[ "$arg" == --data ]] && data=1
-done
 if ((!data)); then
-    if ! output=$(cmake --build "$build" --target make_demo_table 2>&1); then
-        echo "$output" >&2
-        exit 1
-    fi
+    build_targets "$build" "the demo table's writer" make_demo_table
     folder="$build/demo-data"
     stamp="$folder/.written"
     if [[ ! -f "$stamp" || "$build/tests/make_demo_table" -nt "$stamp" ]]; then

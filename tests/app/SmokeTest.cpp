@@ -4,6 +4,7 @@
 
 #include "Qo/SharedConstants.h"
 #include "demo/DemoTableNames.h"
+#include "support/FailureOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +89,8 @@ std::vector<unsigned char> readBytes(const fs::path& path) {
 }
 
 // The PNG against tests/app/golden/<name>.png, every channel within 2. A mismatch says how many
-// pixels missed and where the first is, and copies the frame into the working directory (the
-// build's) as <name>.actual.png; QO_UPDATE_GOLDENS=1 (never set in CI) rewrites the golden.
+// pixels missed and where the first is, and copies the frame as <name>.actual.png into
+// "golden-failures/" beside the test program; QO_UPDATE_GOLDENS=1 (never set in CI) rewrites the golden.
 // Up to `allowed` pixels may miss.
 ::testing::AssertionResult matchesGolden(const fs::path& png, const std::string& name, int allowed = 0) {
     const fs::path golden = fs::path(QO_APP_GOLDENS) / (name + ".png");
@@ -126,8 +127,9 @@ std::vector<unsigned char> readBytes(const fs::path& path) {
     if (failure.empty())
         return ::testing::AssertionSuccess();
     std::error_code ignored;
-    fs::copy_file(png, name + ".actual.png", fs::copy_options::overwrite_existing, ignored);
-    return ::testing::AssertionFailure() << failure << " (actual frame: " << name << ".actual.png)";
+    const std::string actualPath = qotest::failureOutputPath(name + ".actual.png");
+    fs::copy_file(png, actualPath, fs::copy_options::overwrite_existing, ignored);
+    return ::testing::AssertionFailure() << failure << " (actual frame: " << actualPath << ")";
 }
 
 // The fixed-time run's frames: the starter waits 2 s (120 frames), the splash plays its two

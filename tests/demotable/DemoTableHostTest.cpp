@@ -14,6 +14,7 @@
 #include "Qo/TypeRegistry.h"
 #include "Qo/UploadRepository.h"
 
+#include "support/MissingSetup.h"
 #include "support/ModelFixture.h"
 #include "support/gl/HeadlessGl.h"
 #include "support/gl/RecordedContext.h"
@@ -56,8 +57,7 @@ TEST_F(DemoHost, RegisteredFilesLoadOnTheTestThreadAndUpload) {
     for (DemoTableHost::Gpu gpu : {DemoTableHost::Gpu::Recorded, DemoTableHost::Gpu::Headless}) {
         Qo::Fp::Model table, gui; // outlive the host, as a table outlives its GPU resources
         DemoTableHost host(DemoTable(), gpu);
-        if (gpu == DemoTableHost::Gpu::Headless && host.context() == nullptr)
-            GTEST_SKIP() << "no EGL context";
+        QO_SKIP_WITHOUT_GL(gpu != DemoTableHost::Gpu::Headless || host.context() != nullptr);
         host.steps.create = [&](TableInfo& info) {
             const std::string root = str(info.rootPath);
             host.loads().add(Qo::PureString((root + names::tableModel).c_str()), table);
@@ -130,8 +130,7 @@ TEST_F(DemoHost, HostsInARowPutBackTheSeamsTheyFound) {
 TEST_F(DemoHost, TheBallMaterialDrawsInTheBallColour) {
     Qo::Fp::Model ball;
     DemoTableHost host(DemoTable(), DemoTableHost::Gpu::Headless, 32, 32);
-    if (host.context() == nullptr)
-        GTEST_SKIP() << "no EGL context";
+    QO_SKIP_WITHOUT_GL(host.context());
     host.steps.create = [&](TableInfo& info) {
         host.loads().add(Qo::PureString((str(info.rootPath) + names::ballModel).c_str()), ball);
         return true;

@@ -15,6 +15,7 @@
 #include "Table/Table.h"
 #include "Table/TableHudLayout.h"
 
+#include "support/MissingSetup.h"
 #include "support/ModelFixture.h"
 #include "support/gl/HeadlessGl.h"
 #include "support/gl/RecordedContext.h"
@@ -592,8 +593,7 @@ bool ballCentre(int x0, int width, int height, float& cx, float& cy) {
 TEST_F(TableDrawing, HeadlessFramesShowTheRollingBallInEachHalf) {
     DisplayScope display(320, 240);
     DemoDraw d(DemoTableHost::Gpu::Headless);
-    if (!d.host.context())
-        GTEST_SKIP() << "no headless GL context";
+    QO_SKIP_WITHOUT_GL(d.host.context());
     ASSERT_TRUE(d.start()) << d.host.error();
     RenderTable& t = *d.table;
     d.ball.velocity = Qo::Vector3_float(0.3f, 0, -0.8f);
@@ -630,8 +630,7 @@ namespace {
 TEST_F(TableDrawing, TheHudDisplayShowsTheDeviceBufferDotForDot) {
     DisplayScope display(320, 240);
     DemoDraw d(DemoTableHost::Gpu::Headless);
-    if (!d.host.context())
-        GTEST_SKIP() << "no headless GL context";
+    QO_SKIP_WITHOUT_GL(d.host.context());
     ASSERT_TRUE(d.start()) << d.host.error();
     RenderTable& t = *d.table;
     DotMatrixPalette* palette = t.dotMatrixDevice.createPalette();

@@ -5,6 +5,7 @@
 #include "Qo/BitmapManager.h"
 #include "Qo/EffectMaterial.h"
 #include "Qo/GlDispatch.h"
+#include "support/MissingSetup.h"
 #include "support/gl/HeadlessGl.h"
 #include "support/gl/RecordedContext.h"
 
@@ -210,8 +211,7 @@ TEST_F(Display, MissingPaletteOrSamplerDoesNothing) {
 
 TEST(DotMatrixDisplayOnMesa, RefreshedTextureReadsBackAsTheTexels) {
     HeadlessGl headless(64, 64);
-    if (!headless.context)
-        GTEST_SKIP() << "no EGL context";
+    QO_SKIP_WITHOUT_GL(headless.context);
     {
         DotMatrixDevice device;
         DotMatrixPalette* palette = device.createPalette();

@@ -11,6 +11,7 @@
 
 #include "gui/support/GoldenImage.h"
 #include "gui/support/GuiData.h"
+#include "support/FailureOutput.h"
 #include "support/ModelFixture.h"
 #include "support/gl/HeadlessGl.h"
 #include "writers/GuiModelBuilder.h"
@@ -121,10 +122,14 @@ TEST_F(GuiPlaneGolden, ColourAlphaAndSaturationsMatchTheGoldenAndOnePixelOffFail
         EXPECT_NE(std::string(off.message()).find("1 of 400 pixels differ"), std::string::npos)
             << off.message();
         EXPECT_NE(std::string(off.message()).find("(10, 10)"), std::string::npos) << off.message();
-        EXPECT_TRUE(std::filesystem::exists("gui_plane.actual.png"));
-        EXPECT_TRUE(std::filesystem::exists("gui_plane.diff.png"));
-        std::filesystem::remove("gui_plane.actual.png");
-        std::filesystem::remove("gui_plane.diff.png");
+        // Under the build tree, named in the message; never in the working folder.
+        for (const char* file : {"gui_plane.actual.png", "gui_plane.diff.png"}) {
+            const std::string path = qotest::failureOutputPath(file);
+            EXPECT_TRUE(std::filesystem::exists(path)) << path;
+            EXPECT_NE(std::string(off.message()).find(path), std::string::npos) << off.message();
+            EXPECT_FALSE(std::filesystem::exists(file));
+            std::filesystem::remove(path);
+        }
     }
 
     m->removeFrom(ctx);

@@ -20,6 +20,7 @@
 #include "gui/support/RecordingHost.h"
 #include "rendering/FlowFixtures.h"
 #include "support/FileSystemSupport.h"
+#include "support/MissingSetup.h"
 #include "support/ModelFixture.h"
 #include "support/TestSupport.h"
 #include "support/gl/HeadlessGl.h"
@@ -153,8 +154,7 @@ protected:
 
 TEST_F(TextGolden, ABitmapTextDrawsTheSameAfterRemovalAndUploadHiddenOrShown) {
     GUI::cGUIBasicFont* font = bitmapFont();
-    if (!font)
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+    QO_SKIP_WITHOUT_DEJAVU(font);
     cRenderableTextObject* t = lib().GetTextObject(0, false);
     t->Init(font, box, 28, material, true);
     t->SetAlpha(1);
@@ -177,8 +177,7 @@ TEST_F(TextGolden, ABitmapTextDrawsTheSameAfterRemovalAndUploadHiddenOrShown) {
 
 TEST_F(TextGolden, ATrueTypeTextDrawsTheSameAfterUploadAndAfterItsGlyphsWereEvicted) {
     GUI::cGUIBasicFont* font = trueTypeFont();
-    if (!font)
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+    QO_SKIP_WITHOUT_DEJAVU(font);
     cRenderableTextObject* t = lib().GetTextObject(0, false);
     t->Init(font, box, 20, material, true);
     t->SetAlpha(1);

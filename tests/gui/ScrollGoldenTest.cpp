@@ -27,6 +27,7 @@
 #include "gui/support/RecordingHost.h"
 #include "rendering/FlowFixtures.h"
 #include "support/FileSystemSupport.h"
+#include "support/MissingSetup.h"
 #include "support/ModelFixture.h"
 #include "support/TestSupport.h"
 #include "support/gl/HeadlessGl.h"
@@ -99,8 +100,7 @@ std::vector<unsigned short> units(const std::string& s) {
 
 TEST_F(ScrollGolden, AScrollableTextAtItsTopAndAtItsEnd) {
     const GuiFont font = dejaVuSansGuiFont(32);
-    if (font.pixels.empty())
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+    QO_SKIP_WITHOUT_DEJAVU(!font.pixels.empty());
     write("dejavu.qofnt", writeGuiFont(font));
     lib().m_FontStorage.CreateQOFont(Qo::PureString("dejavu.qofnt"));
     ASSERT_EQ(lib().m_FontStorage.GetCount(), 1);

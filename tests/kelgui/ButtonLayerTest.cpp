@@ -27,6 +27,7 @@
 #include "gui/support/TouchFixtures.h"
 #include "kelgui/support/KitCameraDraw.h"
 #include "support/LogLines.h"
+#include "support/MissingSetup.h"
 #include "writers/GuiFontWriter.h"
 
 #include <gtest/gtest.h>
@@ -80,8 +81,7 @@ protected:
         letters.push_back(' ');
         // Goldens show real letters; the other tests need only measurable ones.
         const GuiFont font = drawn ? dejaVuSansGuiFont(32) : gridGuiFont(2, letters);
-        if (font.pixels.empty())
-            GTEST_SKIP() << "DejaVu Sans is not installed";
+        QO_SKIP_WITHOUT_DEJAVU(!font.pixels.empty());
         write("f.qofnt", writeGuiFont(font));
         lib().m_FontStorage.CreateQOFont(Qo::PureString("f.qofnt"));
         write("strings.lst", "<UTF-8>\n[OK]\n{OK}\n[BACK]\n{BACK}\n[MORE]\n{MORE}\n");

@@ -5,6 +5,7 @@
 #include "Qo/UploadRepository.h"
 
 #include "support/MeshTestKinds.h"
+#include "support/MissingSetup.h"
 #include "support/ModelFixture.h"
 #include "support/gl/HeadlessGl.h"
 #include "writers/ModelWriter.h"
@@ -23,8 +24,7 @@ protected:
     void SetUp() override {
         ModelFixture::SetUp();
         gl = std::make_unique<qotest::HeadlessGl>(16, 16);
-        if (!gl->context)
-            GTEST_SKIP() << "no headless GL context";
+        QO_SKIP_WITHOUT_GL(gl->context);
         qotest::ModelWriter w;
         w.materials = {qotest::testMaterialRecord("a", 1, 1)};
         w.components = {

@@ -2,10 +2,11 @@
 
 // A 128 x 32 dot buffer as text: one row per line, '.' dark (0), '+' half (1), '#' full
 // (2), '?' anything else. Goldens are such text files under tests/; a mismatch shows the
-// differing rows side by side and writes the actual frame beside the build.
+// differing rows side by side and writes the actual frame under the build tree.
 
 #include <gtest/gtest.h>
 
+#include "support/FailureOutput.h"
 #include "writers/DotFrameImage.h"
 
 #include <algorithm>
@@ -63,8 +64,8 @@ struct DotBuffer {
         return out;
     }
 
-    // Compares with the golden file; on a mismatch writes "<name>.actual.txt" into the
-    // working directory (the build's), and with QO_UPDATE_GOLDENS=1 rewrites the golden.
+    // Compares with the golden file; on a mismatch writes "<name>.actual.txt" into
+    // "golden-failures/" beside the test program, and with QO_UPDATE_GOLDENS=1 rewrites the golden.
     static ::testing::AssertionResult matchesGolden(const unsigned char* dots, const std::string& goldenPath,
                                                     const std::string& name) {
         const std::vector<std::string> actual = rows(dots);
@@ -76,15 +77,16 @@ struct DotBuffer {
         const std::vector<std::string> expected = readFile(goldenPath);
         if (expected == actual)
             return ::testing::AssertionSuccess();
-        std::ofstream(name + ".actual.txt") << text(actual);
+        const std::string actualPath = failureOutputPath(name + ".actual.txt");
+        std::ofstream(actualPath) << text(actual);
         return ::testing::AssertionFailure()
-               << "frame differs from " << goldenPath << " (actual written to " << name << ".actual.txt)\n"
+               << "frame differs from " << goldenPath << " (actual written to " << actualPath << ")\n"
                << diff(expected, actual);
     }
     // A golden check that names the damage: how many dots differ and their box, then the
     // box's rows expected over actual with a marker line under the differing columns. The
-    // actual frame is written into the working directory (the build's) as "<name>.actual.txt"
-    // and "<name>.actual.png". QO_UPDATE_GOLDENS=1 rewrites the golden, never under CI.
+    // actual frame is written as "<name>.actual.txt" and "<name>.actual.png" into
+    // "golden-failures/" beside the test program. QO_UPDATE_GOLDENS=1 rewrites the golden, never under CI.
     static ::testing::AssertionResult expectFrame(const unsigned char* dots, const std::string& goldenDir,
                                                   const std::string& name) {
         const std::string goldenPath = goldenDir + "/" + name + ".txt";
@@ -99,11 +101,12 @@ struct DotBuffer {
         const std::vector<std::string> expected = readFile(goldenPath);
         if (expected == actual)
             return ::testing::AssertionSuccess();
-        std::ofstream(name + ".actual.txt") << text(actual);
-        writeDotFramePng(dots, name + ".actual.png");
+        const std::string actualPath = failureOutputPath(name + ".actual");
+        std::ofstream(actualPath + ".txt") << text(actual);
+        writeDotFramePng(dots, actualPath + ".png");
         if (expected.size() != actual.size())
             return ::testing::AssertionFailure() << "golden " << goldenPath << " missing or not " << height
-                                                 << " rows (actual written to " << name << ".actual.txt)";
+                                                 << " rows (actual written to " << actualPath << ".txt)";
         int count = 0, left = width, right = -1, top = height, bottom = -1;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
@@ -114,7 +117,7 @@ struct DotBuffer {
                 }
         std::ostringstream out;
         out << name << ": " << count << " dots differ in columns " << left << ".." << right << ", rows "
-            << top << ".." << bottom << " (actual written to " << name << ".actual.txt/.png)\n";
+            << top << ".." << bottom << " (actual written to " << actualPath << ".txt/.png)\n";
         for (int y = top; y <= bottom; ++y) {
             std::string marker;
             for (int x = left; x <= right; ++x)

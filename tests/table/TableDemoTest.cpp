@@ -19,6 +19,7 @@
 #include "demo/DemoTableHost.h"
 #include "support/FileSystemSupport.h"
 #include "support/LogLines.h"
+#include "support/MissingSetup.h"
 #include "support/ModelFixture.h"
 #include "support/TestSupport.h"
 #include "support/gl/RecordedContext.h"
@@ -377,8 +378,7 @@ TEST_F(HostedTable, TwoHeadlessLifeCyclesOfTheDemoTable) {
         Light1 lamp;
         Physics::Sensor drain;
         DemoTableHost host(DemoTable(), DemoTableHost::Gpu::Headless);
-        if (!host.context())
-            GTEST_SKIP() << "no headless GL context";
+        QO_SKIP_WITHOUT_GL(host.context());
         gui.path = "gui.qop|";
         Seams::current.gui = &gui;
         host.steps.create = [&](TableInfo& info) {

@@ -1,6 +1,7 @@
 #include "gui/support/GoldenImage.h"
 
 #include "gui/support/ImageTolerance.h"
+#include "support/FailureOutput.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -81,19 +82,18 @@ bool pixelMatches(const Rgba& a, const Rgba& b) {
             return ::testing::AssertionFailure() << "cannot rewrite " << goldenPath;
         return ::testing::AssertionSuccess();
     }
-    const std::string actualPath = name + ".actual.png";
+    const std::string actualPath = failureOutputPath(name + ".actual.png");
     Image golden;
     if (!readPng(goldenPath, golden)) {
         writePng(actualPath, actual);
-        return ::testing::AssertionFailure() << "no golden " << goldenPath << "; the actual image is in "
-                                             << std::filesystem::absolute(actualPath).string();
+        return ::testing::AssertionFailure()
+               << "no golden " << goldenPath << "; the actual image is in " << actualPath;
     }
     if (golden.width != actual.width || golden.height != actual.height) {
         writePng(actualPath, actual);
         return ::testing::AssertionFailure()
                << name << ": the golden is " << golden.width << " x " << golden.height << ", the image "
-               << actual.width << " x " << actual.height << "; the actual image is in "
-               << std::filesystem::absolute(actualPath).string();
+               << actual.width << " x " << actual.height << "; the actual image is in " << actualPath;
     }
     Image diff = golden;
     long misses = 0;
@@ -118,13 +118,13 @@ bool pixelMatches(const Rgba& a, const Rgba& b) {
     const long pixels = long(actual.width) * long(actual.height);
     if (misses <= allowedMismatches(pixels))
         return ::testing::AssertionSuccess();
+    const std::string diffPath = failureOutputPath(name + ".diff.png");
     writePng(actualPath, actual);
-    writePng(name + ".diff.png", diff);
+    writePng(diffPath, diff);
     return ::testing::AssertionFailure()
            << name << ": " << misses << " of " << pixels << " pixels differ (at most "
            << allowedMismatches(pixels) << " may); first ones, from the top left:" << first.str()
-           << "\n  actual image: " << std::filesystem::absolute(actualPath).string()
-           << "\n  difference (misses red): " << std::filesystem::absolute(name + ".diff.png").string();
+           << "\n  actual image: " << actualPath << "\n  difference (misses red): " << diffPath;
 }
 
 } // namespace qotest

@@ -2,9 +2,9 @@
 
 // Screens checked against PNG goldens under tests/gui/goldens/. A mismatch names the image,
 // how many pixels missed and where the first ones are, and writes the actual image
-// ("<name>.actual.png") and a difference map ("<name>.diff.png", missed pixels red) into the
-// working directory, the build's. With QO_UPDATE_GOLDENS=1 (the project's golden switch, never
-// set in CI) the golden is rewritten instead.
+// ("<name>.actual.png") and a difference map ("<name>.diff.png", missed pixels red) into
+// "golden-failures/" beside the test program (support/FailureOutput.h). With QO_UPDATE_GOLDENS=1 (the
+// project's golden switch, never set in CI) the golden is rewritten instead.
 
 #include "support/gl/HeadlessGl.h"
 

@@ -20,6 +20,7 @@
 
 #include "gui/support/GuiData.h"
 #include "kelgui/support/ButtonRig.h"
+#include "support/MissingSetup.h"
 #include "writers/EffectMaterialWriter.h"
 #include "writers/GuiFontWriter.h"
 
@@ -50,8 +51,7 @@ protected:
         for (char c = ' '; c <= 'z'; ++c)
             letters.push_back(uint16_t(c));
         const GuiFont font = drawn ? dejaVuSansGuiFont(32) : gridGuiFont(2, letters);
-        if (font.pixels.empty())
-            GTEST_SKIP() << "DejaVu Sans is not installed";
+        QO_SKIP_WITHOUT_DEJAVU(!font.pixels.empty());
         write("f.qofnt", writeGuiFont(font));
         lib().m_FontStorage.CreateQOFont(Qo::PureString("f.qofnt"));
         loadTexts();

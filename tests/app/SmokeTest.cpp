@@ -458,6 +458,32 @@ TEST(Game, AnUnknownTableOrABrokenPackageIsOneLineAndAFailure) {
     }
     fs::remove_all(folder);
 }
+// The player's data folder is a regular file: a short table run ends well, and leaving the table
+// (its profile save fails) says so on one line naming the folder and the system's reason; the
+// file stays as it was. (The notice box and the once-a-run rule: UserProfileTest.)
+TEST(Game, AProfileThatCannotBeSavedIsOneLineAndTheRunEndsWell) {
+    const fs::path folder = scratch("unsaved");
+    const fs::path data = writeDemoData(folder);
+    ASSERT_FALSE(data.empty());
+    const fs::path home = folder / "blocked";
+    fs::create_directories(home);
+    std::ofstream(home / "pinball") << "not a folder";
+    const GameRun run = runGame(
+        "XDG_DATA_HOME='" + home.string() + "'",
+        "--headless --fixed-dt --size 64x64 --frames 30 --data '" + data.string() + "' --table demo", folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.err);
+    std::vector<std::string> said;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("pinball:", 0) == 0)
+            said.push_back(line);
+    EXPECT_EQ(said, (std::vector<std::string>{"pinball: the profile cannot be saved in " +
+                                              (home / "pinball").string() + ": Not a directory"}))
+        << run.err;
+    EXPECT_EQ(readFile(home / "pinball"), "not a folder");
+    fs::remove_all(folder);
+}
+
 #endif
 
 // A copy of the program beside copies of its GUI packages, one of them cut short (or missing): the

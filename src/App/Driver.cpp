@@ -1,12 +1,14 @@
 #include "App/Driver.h"
 
 #include <SDL2/SDL.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "App/Application.h"
 #include "App/DisplayManager.h"
@@ -223,6 +225,56 @@ bool packageReadable(const char* package) {
     return true;
 }
 
+// The data folder exists and is a folder; else the error names it and why.
+bool checkDataFolder(const char* path, Qo::String& error) {
+    struct stat info;
+    const int reason = ::stat(path, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    if (reason == 0)
+        return true;
+    char text[4400];
+    if (reason == ENOENT)
+        std::snprintf(text, sizeof text, "pinball: the data folder %s does not exist", path);
+    else
+        std::snprintf(text, sizeof text, "pinball: the data folder %s cannot be used: %s", path,
+                      std::strerror(reason));
+    error = text;
+    return false;
+}
+
+// Makes the frame folder and its parents and checks that files can be made in it; else the
+// error names it and the system's reason.
+bool makeFrameFolder(const char* path, Qo::String& error) {
+    char folder[4096];
+    const size_t length = std::strlen(path);
+    int reason = length == 0 ? ENOENT : length >= sizeof folder ? ENAMETOOLONG : 0;
+    if (reason == 0) {
+        std::memcpy(folder, path, length + 1);
+        for (size_t i = 1; i <= length && reason == 0; ++i) {
+            if (folder[i] != '/' && folder[i] != 0)
+                continue;
+            const char kept = folder[i];
+            folder[i] = 0;
+            if (::mkdir(folder, 0755) != 0 && errno != EEXIST)
+                reason = errno;
+            folder[i] = kept;
+        }
+    }
+    struct stat info;
+    if (reason == 0 && ::stat(path, &info) != 0)
+        reason = errno;
+    else if (reason == 0 && !S_ISDIR(info.st_mode))
+        reason = ENOTDIR;
+    else if (reason == 0 && ::access(path, W_OK | X_OK) != 0)
+        reason = errno;
+    if (reason == 0)
+        return true;
+    char text[4400];
+    std::snprintf(text, sizeof text, "pinball: the frame folder %s cannot be used: %s", path,
+                  std::strerror(reason));
+    error = text;
+    return false;
+}
+
 } // namespace
 
 bool parseDriverOptions(int argc, const char* const* argv, DriverOptions& options, Qo::String& error) {
@@ -240,6 +292,9 @@ bool parseDriverOptions(int argc, const char* const* argv, DriverOptions& option
             }
         } else if (std::strcmp(option, "--png") == 0 && hasValue) {
             options.pngFolder = argv[++i];
+            // Checked now, not after the whole start-up.
+            if (!makeFrameFolder(argv[i], error))
+                return false;
         } else if (std::strcmp(option, "--size") == 0 && hasValue) {
             if (!parseSize(argv[++i], options.width, options.height)) {
                 error = "--size takes WIDTHxHEIGHT";
@@ -247,6 +302,8 @@ bool parseDriverOptions(int argc, const char* const* argv, DriverOptions& option
             }
         } else if (std::strcmp(option, "--data") == 0 && hasValue) {
             options.dataFolder = argv[++i];
+            if (!checkDataFolder(argv[i], error))
+                return false;
         } else if (std::strcmp(option, "--input") == 0 && hasValue) {
             options.inputFile = argv[++i];
             options.fixedDt = true;
@@ -290,11 +347,6 @@ int runDriver(const DriverOptions& options) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    if (options.pngFolder.getLength() > 0) {
-        Qo::String folder = options.pngFolder;
-        folder += '\0';
-        mkdir(folder.getText(), 0755);
-    }
     KeyPad keys;
     keys.onStart = driverStartKey;
     if (options.inputFile.getLength() > 0 && !loadKeyScript(options.inputFile, keys))

@@ -22,7 +22,9 @@ struct DriverOptions {
 };
 
 // Reads the options (argv[0] is the program); headless also when neither DISPLAY,
-// WAYLAND_DISPLAY nor SDL_VIDEODRIVER is set. False with a message for a bad option.
+// WAYLAND_DISPLAY nor SDL_VIDEODRIVER is set. False with a message for a bad option, for a
+// data folder that is not a folder, and for a frame folder that cannot be made (it is made
+// here, with its parents) or written into: each message names the folder and why.
 bool parseDriverOptions(int argc, const char* const* argv, DriverOptions& options, Qo::String& error);
 
 // What the start key does (set by the program: a finished table game starts again).

@@ -198,7 +198,18 @@ void LinuxInitAppObject::ChangeGameFlow() {
         gameFlow.quit();
         return;
     }
-    std::fprintf(stderr, "pinball: no installed table is named %s\n", name.getText());
+    // A package of that name that is there but could not be read is the fault to name.
+    const Qo::String* unreadable = nullptr;
+    for (const Qo::String& package : unreadableTablePackages)
+        if (!unreadable && tableRootName(package) == linuxStartTable)
+            unreadable = &package;
+    if (unreadable) {
+        Qo::String path = *unreadable;
+        path += '\0';
+        std::fprintf(stderr, "pinball: the table package %s cannot be read\n", path.getText());
+    } else {
+        std::fprintf(stderr, "pinball: no installed table is named %s\n", name.getText());
+    }
     linuxStartFailure = 1;
     gameFlow.quit();
 }

@@ -79,7 +79,8 @@ public:
     // The code of the preferred languages (appleLanguage); Italian shortens millions "Mil".
     void ApplyLanguageSettings() override;
     // With a start table named, that table's flow object in place of the first screen; a name
-    // no installed table has, or a table whose flow object cannot be made, ends the program.
+    // no installed table has (said as the package that could not be read when one of that
+    // name was found), or a table whose flow object cannot be made, ends the program.
     void ChangeGameFlow() override;
 };
 

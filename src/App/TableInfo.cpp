@@ -16,6 +16,7 @@
 Qo::DynamicArray<TableInfo> fsTableInfo;
 Qo::DynamicArray<TableInfo> tableInfo;
 int tableInfoStamp = 0;
+Qo::DynamicArray<Qo::String> unreadableTablePackages;
 int gActiveTableID = -1;
 int gActiveGroupID = -1;
 bool gGroupSelected = false;
@@ -461,8 +462,10 @@ void processDir(const Qo::PureString& dir) {
             const int state = fs->eexists(joined(root, "meta/table.cfg"));
             if (state == 0) {
                 addTable(root, fs);
-            } else if (state == 2 && log_tables.isEnabled(Qo::LogLevel_ERROR)) {
-                log_tables.log_(Qo::LogLevel_ERROR, "table package %n cannot be read; not listed", path);
+            } else if (state == 2) {
+                unreadableTablePackages.add(path);
+                if (log_tables.isEnabled(Qo::LogLevel_ERROR))
+                    log_tables.log_(Qo::LogLevel_ERROR, "table package %n cannot be read; not listed", path);
             }
         } else if (fs->exists(joined(path, "/meta/table.cfg"))) {
             addTable(joined(path, "/"), fs);
@@ -471,6 +474,7 @@ void processDir(const Qo::PureString& dir) {
 }
 
 void readFsTableInfo() {
+    unreadableTablePackages.destroy();
     // The game's own tables lie in its data folder: the program's folder (".") unless a data
     // folder was given.
     Qo::String own = gApplet.gameDataPath;

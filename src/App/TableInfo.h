@@ -100,6 +100,9 @@ public:
 extern Qo::DynamicArray<TableInfo> fsTableInfo;
 extern Qo::DynamicArray<TableInfo> tableInfo;
 extern int tableInfoStamp;
+// The packages (their paths) the last scan found but could not read, so that a table asked for
+// by name can name its package rather than be "not installed".
+extern Qo::DynamicArray<Qo::String> unreadableTablePackages;
 // The context id of the table being played; its icons stay when a limited device releases
 // the others. -1 while none is played.
 extern int gActiveTableID;
@@ -113,7 +116,8 @@ void refreshFsTableInfo();
 // The game data folder ("." when none is set), then the library folder and the library
 // caches folder.
 void readFsTableInfo();
-// Lists the tables of one folder into fsTableInfo.
+// Lists the tables of one folder into fsTableInfo (and its unreadable packages into
+// unreadableTablePackages).
 void processDir(const Qo::PureString& dir);
 // Reads the table at root (a folder path ending in "/" or a package path ending in "|").
 void addTable(const Qo::PureString& root, Qo::FileSystem* fileSystem);

@@ -1,9 +1,15 @@
 #include "App/UserProfile.h"
 
+#include "App/ShellSeams.h"
 #include "App/UserProfileProcesses.h"
 #include "App/UserProfileSeams.h"
+#include "PlatformLib/ShellServices.h"
 #include "Qo/Hash.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 using PlatformLib::RCOReference;
 
@@ -135,10 +141,20 @@ void UserProfile::process(float dt) {
         loaded = true;
         notifyChanged();
     } else if (gSaveProcess && gSaveProcess->GetState() == PlatformLib::eProcessState::Finished) {
-        if (gSaveProcess->HasError())
+        if (gSaveProcess->HasError()) {
+            // Its image refreshed the sections' snapshots: the next save writes even if
+            // nothing changed since.
             dirty = true;
+            rewritePending = true;
+            saveFailed(gSaveProcess->GetFailureReason());
+        }
         gSaveProcess = nullptr;
         notifyChanged();
+    }
+    if (saveNoticePending) {
+        saveNoticePending = false;
+        Seams::current.guiFrame->showMessageBox(Qo::PureString("PROFILE_SAVE_FAILED"),
+                                                Qo::PureString("MBOK"));
     }
     pushVolumes();
     autosaveCountdown -= dt;
@@ -196,10 +212,25 @@ bool UserProfile::writeNow() {
     if (!gSaveProcess || (gSaveProcess->HasWritten() && !gSaveProcess->HasError()))
         return true;
     const bool written = gSaveProcess->WriteNow();
+    const int reason = gSaveProcess->GetFailureReason();
     cancelSave();
-    if (!written)
+    if (!written) {
         dirty = true;
+        rewritePending = true;
+        saveFailed(reason);
+    }
     return written;
+}
+
+void UserProfile::saveFailed(int reason) {
+    if (saveFailureSaid)
+        return;
+    saveFailureSaid = true;
+    saveNoticePending = true;
+    Qo::String folder = getDocumentPath();
+    folder += '\0';
+    std::fprintf(stderr, "pinball: the profile cannot be saved in %s: %s\n", folder.getText(),
+                 std::strerror(reason != 0 ? reason : EIO));
 }
 
 void UserProfile::setValuesFrom(const unsigned char* data, int length) {

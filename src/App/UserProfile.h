@@ -50,6 +50,9 @@ public:
     void write_(bool unused = false);
     // Writes at once, on the calling thread, what is waiting to be saved (a change or a save
     // still under way); true when nothing waited or the file was written. For the exit paths.
+    // A save that fails, here or in process(), keeps the old file and marks the profile dirty;
+    // the first of a run is said on standard error (the folder and the system's reason) and as
+    // a notice box ("PROFILE_SAVE_FAILED") through the GUI frame's box channel.
     bool writeNow();
     void setValuesFrom(const unsigned char* data, int length);
     // The layout before sections, from the reader's position.
@@ -134,8 +137,14 @@ public:
     bool rewritePending;
     bool dirty;
     float autosaveCountdown;
+    // A save failed and the player was told (standard error at once, a notice box on the next
+    // process): once a run, however often the save fails again.
+    bool saveFailureSaid = false;
+    bool saveNoticePending = false;
 
 private:
+    // A failed save with the system's reason (errno): said once, see saveFailureSaid.
+    void saveFailed(int reason);
     UserProfileSFXSection::Values& sfx() const;
     UserProfileArcadeFXSection::Values& arcadeFX() const;
     UserProfileTableHUDSection::Values& tableHUD() const;

@@ -6,7 +6,10 @@
 #include "Qo/Hash.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 
+#include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using PlatformLib::PPtr;
 using PlatformLib::RCOReference;
@@ -33,21 +36,44 @@ RCOReference<PlatformLib::DataBuffer> readWholeFile(const Qo::PureString& name) 
     return PlatformLib::LoadFileJob::LoadData(name, PlatformLib::SecurityNone, false, nullptr);
 }
 
+// Why files cannot be made in the folder (an errno value), or 0.
+int folderFault(const char* folder) {
+    struct stat info;
+    if (stat(folder, &info) != 0)
+        return errno;
+    if (!S_ISDIR(info.st_mode))
+        return ENOTDIR;
+    return access(folder, W_OK | X_OK) != 0 ? errno : 0;
+}
+
 // Writes the bytes as they are through the safe-save path, making the document folder
-// first; false when there is no document folder or the write failed.
-bool writeWholeFile(const Qo::PureString& name, const RCOReference<PlatformLib::DataBuffer>& bytes) {
+// first; false when there is no document folder or the write failed, with the system's reason
+// (an errno value) in `reason` when given.
+bool writeWholeFile(const Qo::PureString& name, const RCOReference<PlatformLib::DataBuffer>& bytes,
+                    int* reason = nullptr) {
+    int fault = 0;
     const Qo::String folder = getDocumentPath();
-    if (folder.isEmpty() || !bytes)
-        return false;
-    char native[4096];
-    if (folder.getLength() < int(sizeof native)) {
-        memcpy(native, folder.getText(), size_t(folder.getLength()));
-        native[folder.getLength()] = 0;
-        PlatformLib::Linux::MakeFolders(native);
+    if (folder.isEmpty() || !bytes) {
+        fault = ENOENT;
+    } else {
+        char native[4096];
+        if (folder.getLength() < int(sizeof native)) {
+            memcpy(native, folder.getText(), size_t(folder.getLength()));
+            native[folder.getLength()] = 0;
+            if (!PlatformLib::Linux::MakeFolders(native))
+                fault = folderFault(native);
+        }
+        if (fault == 0) {
+            errno = 0;
+            PlatformLib::eFileErrorCodes error = PlatformLib::FileErrorNone;
+            PlatformLib::SaveFileJob::SaveData(name, bytes, PlatformLib::SecurityNone, &error);
+            if (error != PlatformLib::FileErrorNone)
+                fault = errno != 0 ? errno : EIO;
+        }
     }
-    PlatformLib::eFileErrorCodes error = PlatformLib::FileErrorNone;
-    PlatformLib::SaveFileJob::SaveData(name, bytes, PlatformLib::SecurityNone, &error);
-    return error == PlatformLib::FileErrorNone;
+    if (reason)
+        *reason = fault;
+    return fault == 0;
 }
 
 } // namespace
@@ -99,7 +125,7 @@ cVudavivSaveProfileProcess::Create(const RCOReference<PlatformLib::DataBuffer>& 
 
 bool cVudavivSaveProfileProcess::WriteNow() {
     m_written = true;
-    return writeWholeFile(getProfileName(), m_buffer);
+    return writeWholeFile(getProfileName(), m_buffer, &m_failure);
 }
 
 bool cDefaultSaveProfileProcess::OnWork(double) {

@@ -49,12 +49,15 @@ public:
     bool HasWritten() const { return m_written; }
     // Writes the image at once (the exit paths); false when the file could not be written.
     bool WriteNow();
+    // Why the last write failed (an errno value; 0 after a write that went through).
+    int GetFailureReason() const { return m_failure; }
 
 protected:
     explicit cVudavivSaveProfileProcess(const PlatformLib::RCOReference<PlatformLib::DataBuffer>& buffer);
 
     PlatformLib::RCOReference<PlatformLib::DataBuffer> m_buffer;
     bool m_written = false;
+    int m_failure = 0;
 };
 
 // Writes the image through the safe-save path on its second frame; a failed write ends the

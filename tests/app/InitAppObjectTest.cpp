@@ -2,6 +2,7 @@
 #include "ShellRig.h"
 
 #include "App/InitAppObject.h"
+#include "App/TableInfo.h"
 
 #include "Qo/FileSystem.h"
 
@@ -125,6 +126,34 @@ TEST(InitAppObject, ANamedTableIsLookedUpOnlyOnceTheProfileIsLoaded) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     linuxStartTable.clear();
     linuxStartFailure = 0;
+}
+
+// A name no listed table has is said as such, unless the scan found a package of that name it
+// could not read: then that package is named.
+TEST(InitAppObject, ANamedTableThatIsNotListedNamesItsUnreadablePackage) {
+    struct Case {
+        std::vector<std::string> unreadable;
+        std::string says;
+    };
+    for (const Case& c : {Case{{}, "pinball: no installed table is named nowhere\n"},
+                          Case{{"/d/other.qop"}, "pinball: no installed table is named nowhere\n"},
+                          Case{{"/d/other.qop", "/d/nowhere.qop"},
+                               "pinball: the table package /d/nowhere.qop cannot be read\n"}}) {
+        Rig rig;
+        for (const std::string& package : c.unreadable)
+            unreadableTablePackages.add(Qo::String(package.c_str()));
+        linuxStartTable = "nowhere";
+        linuxStartFailure = 0;
+        CountingInitAppObject object;
+        object.step = InitAppObject::Step_ChangeGameFlow;
+        testing::internal::CaptureStderr();
+        object.process(0.01f);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.says);
+        EXPECT_EQ(linuxStartFailure, 1);
+        unreadableTablePackages.destroy();
+        linuxStartTable.clear();
+        linuxStartFailure = 0;
+    }
 }
 
 TEST(InitAppObject, ItsErrorHandlerServesFromInitGameUntilDestroy) {

@@ -428,13 +428,24 @@ TEST(Game, AnUnknownTableOrABrokenPackageIsOneLineAndAFailure) {
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::ofstream(broken / "demo.qop", std::ios::binary) << bytes.substr(0, bytes.size() / 3);
     }
+    // And a package of random bytes in its place.
+    const fs::path noise = folder / "noise";
+    fs::create_directories(noise);
+    {
+        std::string bytes(4096, '\0');
+        unsigned state = 12345;
+        for (char& b : bytes)
+            b = char((state = state * 1103515245u + 12345u) >> 24);
+        std::ofstream(noise / "demo.qop", std::ios::binary) << bytes;
+    }
     struct Case {
         fs::path data;
         const char* table;
-        const char* says;
+        std::string says;
     };
     for (const Case& c :
-         {Case{data, "nope", "no installed table is named nope"}, Case{broken, "demo", "demo"}}) {
+         {Case{data, "nope", "no installed table is named nope"}, Case{broken, "demo", "demo"},
+          Case{noise, "demo", "the table package " + (noise / "demo.qop").string() + " cannot be read"}}) {
         // Frames enough for the start-up and the loader thread on a busy machine; a failure
         // ends the run at once.
         const GameRun run = runGame(
@@ -449,6 +460,32 @@ TEST(Game, AnUnknownTableOrABrokenPackageIsOneLineAndAFailure) {
     }
     fs::remove_all(folder);
 }
+// The player's data folder is a regular file: a short table run ends well, and leaving the table
+// (its profile save fails) says so on one line naming the folder and the system's reason; the
+// file stays as it was. (The notice box and the once-a-run rule: UserProfileTest.)
+TEST(Game, AProfileThatCannotBeSavedIsOneLineAndTheRunEndsWell) {
+    const fs::path folder = scratch("unsaved");
+    const fs::path data = writeDemoData(folder);
+    ASSERT_FALSE(data.empty());
+    const fs::path home = folder / "blocked";
+    fs::create_directories(home);
+    std::ofstream(home / "pinball") << "not a folder";
+    const GameRun run = runGame(
+        "XDG_DATA_HOME='" + home.string() + "'",
+        "--headless --fixed-dt --size 64x64 --frames 30 --data '" + data.string() + "' --table demo", folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.err);
+    std::vector<std::string> said;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("pinball:", 0) == 0)
+            said.push_back(line);
+    EXPECT_EQ(said, (std::vector<std::string>{"pinball: the profile cannot be saved in " +
+                                              (home / "pinball").string() + ": Not a directory"}))
+        << run.err;
+    EXPECT_EQ(readFile(home / "pinball"), "not a folder");
+    fs::remove_all(folder);
+}
+
 #endif
 
 // A copy of the program beside copies of its GUI packages, one of them cut short (or missing): the
@@ -570,12 +607,28 @@ TEST(Game, AStopSignalEndsTheRunWithStatusZero) {
     }
 }
 
+// A bad option, a data folder that is not there and a frame folder that cannot be made are
+// refused before the start-up, on one line that names the folder and why.
 TEST(Game, ABadOptionIsRefused) {
     const fs::path folder = scratch("options");
-    for (const char* arguments : {"--frames 0", "--size 12", "--bogus", "--frames"}) {
-        const GameRun run = runGame("", std::string("--headless ") + arguments, folder);
-        EXPECT_EQ(run.status, 2) << arguments;
-        EXPECT_FALSE(run.err.empty()) << arguments;
+    const std::string file = (folder / "file").string();
+    std::ofstream(file) << "not a folder";
+    struct Case {
+        std::string arguments;
+        std::string says;
+    };
+    for (const Case& c :
+         {Case{"--frames 0", "--frames"}, Case{"--size 12", "--size"}, Case{"--bogus", "usage"},
+          Case{"--frames", "usage"},
+          Case{"--data '" + file + "-nowhere'", "the data folder " + file + "-nowhere does not exist"},
+          Case{"--data '" + file + "'", "the data folder " + file + " cannot be used: Not a directory"},
+          Case{"--png '" + file + "/frames'",
+               "the frame folder " + file + "/frames cannot be used: Not a directory"}}) {
+        const GameRun run = runGame("", "--headless " + c.arguments, folder);
+        EXPECT_EQ(run.status, 2) << c.arguments;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("start-up step"), std::string::npos) << run.out;
     }
     fs::remove_all(folder);
 }

@@ -8,6 +8,8 @@
 
 #include "support/LogLines.h"
 
+#include <set>
+
 using namespace tablestest;
 
 namespace {
@@ -121,6 +123,13 @@ TEST_F(TablesTest, BrokenPackagesAreNotListedAndSaySo) {
     for (const std::string& l : lines.lines)
         said += l.find("cannot be read") != std::string::npos ? 1 : 0;
     EXPECT_EQ(said, 2) << ::testing::PrintToString(lines.lines);
+    // Both are kept by name for whoever asks for one of them, once a scan.
+    std::set<std::string> unreadable;
+    for (const Qo::String& package : unreadableTablePackages)
+        unreadable.insert(str(package));
+    EXPECT_EQ(unreadable, (std::set<std::string>{"./Cut.qop", "./Noise.qop"}));
+    refreshFsTableInfo();
+    EXPECT_EQ(unreadableTablePackages.count, 2);
 }
 
 TEST_F(TablesTest, DataPathIsGameWhenItExistsElseGameMobil) {

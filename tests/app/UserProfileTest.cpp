@@ -586,6 +586,63 @@ TEST_F(UserProfileTest, FailedSaveKeepsTheOldFileAndMarksTheProfileDirty) {
     EXPECT_FALSE(gSaveProcess);
 }
 
+// The boxes the profile asks the GUI frame for.
+struct BoxFrame : Seams::GuiFrame {
+    std::vector<std::string> boxes;
+    void showMessageBox(const Qo::PureString& text, const Qo::PureString& button) override {
+        boxes.push_back(std::string(text.getText(), size_t(text.getLength())) + " " +
+                        std::string(button.getText(), size_t(button.getLength())));
+    }
+};
+
+// A data folder that is a regular file, or a write the system refuses: the old file stays,
+// standard error names the folder and the reason once, and one notice box is asked for,
+// however often the saves (the process's, the autosave's, the exit path's) fail again.
+TEST_F(UserProfileTest, AFailedSaveIsSaidOnceOnStandardErrorAndInOneBox) {
+    struct Case {
+        bool folderIsAFile;
+        std::string reason;
+    };
+    for (const Case& c : {Case{true, "Not a directory"}, Case{false, "Input/output error"}}) {
+        SCOPED_TRACE(c.reason);
+        profile = std::make_unique<UserProfile>();
+        std::string folder = dir.path();
+        if (c.folderIsAFile) {
+            folder = dir.file("data-file");
+            writeFile(folder, Bytes{'n', 'o', 't'});
+            setDocumentPath(Qo::PureString(folder.c_str()));
+        } else {
+            writeFile(profilePath(), Bytes{'o', 'l', 'd'});
+            static const PlatformLib::SaveFileOperations failing = {::write, ::fsync, failingRename};
+            PlatformLib::SetSaveFileOperations(&failing);
+        }
+        BoxFrame boxes;
+        Seams::GuiFrame* previous = Seams::current.guiFrame;
+        Seams::current.guiFrame = &boxes;
+        ::testing::internal::CaptureStderr();
+        profile->write_();
+        frame();
+        frame();
+        profile->write_();
+        frame();
+        frame();
+        profile->write();
+        EXPECT_FALSE(profile->writeNow());
+        frame();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        Seams::current.guiFrame = previous;
+        PlatformLib::SetSaveFileOperations(nullptr);
+        setDocumentPath(Qo::PureString(dir.path().c_str()));
+        EXPECT_EQ(said, "pinball: the profile cannot be saved in " + folder + ": " + c.reason + "\n");
+        EXPECT_EQ(boxes.boxes, (std::vector<std::string>{"PROFILE_SAVE_FAILED MBOK"}));
+        EXPECT_TRUE(profile->dirty);
+        if (c.folderIsAFile)
+            EXPECT_EQ(readFile(folder), (Bytes{'n', 'o', 't'}));
+        else
+            EXPECT_EQ(readFile(profilePath()), (Bytes{'o', 'l', 'd'}));
+    }
+}
+
 TEST_F(UserProfileTest, ASaveKilledWhileWritingLeavesTheOldProfileWhole) {
     ProfileImageBuilder old;
     old.nodes = scoredNodes();

@@ -117,19 +117,38 @@ TEST_F(OutputTest, ALostDeviceIsAnInterruptionLoggedOnce) {
     EXPECT_EQ(log.lines.size(), 1u);
 }
 
-TEST_F(OutputTest, WithoutADeviceOneLineIsLoggedAndTheMixerRunsSilent) {
-    const char* previous = getenv("SDL_AUDIODRIVER");
-    std::string saved = previous ? previous : "";
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    Mixer::initialize_simple();
-    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("silent"), std::string::npos) << log.lines[0];
-    auto* null = dynamic_cast<Qo::NullAudioOutput*>(Mixer::output);
-    ASSERT_NE(null, nullptr);
-    EXPECT_TRUE(null->running);
-    Mixer::handleInterruption(Mixer::Interruption_Began);
-    EXPECT_FALSE(null->running);
+// Without a device (an SDL driver that does not exist, or ALSA asked for a device it does not
+// have, which the ALSA library would report on standard error line by line) the mixer runs on
+// a null output; each start logs why, and the player is told once on standard error.
+TEST_F(OutputTest, WithoutADeviceTheMixerRunsSilentAndThePlayerIsToldOnce) {
+    struct Case {
+        const char* driver;
+        const char* device; // AUDIODEV, or null
+    };
+    for (const Case& c : {Case{"no-such-driver", nullptr}, Case{"alsa", "no-such-device"}}) {
+        SCOPED_TRACE(c.driver);
+        const std::string saved = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        if (c.device)
+            setenv("AUDIODEV", c.device, 1);
+        log.lines.clear();
+        Mixer::noDeviceSaid = false;
+        ::testing::internal::CaptureStderr();
+        Mixer::initialize_simple();
+        Mixer::initialize_simple();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+        unsetenv("AUDIODEV");
+        EXPECT_EQ(said, "no audio device: playing without sound\n");
+        ASSERT_EQ(log.lines.size(), 2u);
+        EXPECT_NE(log.lines[0].find("silent"), std::string::npos) << log.lines[0];
+        auto* null = dynamic_cast<Qo::NullAudioOutput*>(Mixer::output);
+        ASSERT_NE(null, nullptr);
+        EXPECT_TRUE(null->running);
+        Mixer::handleInterruption(Mixer::Interruption_Began);
+        EXPECT_FALSE(null->running);
+        Mixer::shutdown();
+    }
 }
 
 TEST_F(OutputTest, SdlThreadMixesWhileTheMainThreadDrivesVoices) {

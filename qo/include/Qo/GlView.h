@@ -71,7 +71,8 @@ public:
     virtual void* getProcAddress(const char* name) = 0;
 
     // Records a new surface: m_size from the point size, m_ootx and m_ooty from the scale
-    // and the pixel size, and the pixel size into the display (which is marked resized).
+    // and the pixel size, and the pixel size into the display (which is marked resized); both
+    // sizes go to the engine's log as a debug line.
     void surfaceCreated(int pixelWidth, int pixelHeight, float pointWidth, float pointHeight, float scale);
     // The one touch handler of every touch event, in the order given.
     void handleTouches(const PlatformTouch* touches, int count);

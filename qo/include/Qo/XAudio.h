@@ -136,8 +136,11 @@ public:
     static void (*sleepFunction)(BigTime);
 
     // Starts the given output, or (none given) the SDL2 device; without a device one log
-    // line says so and the mixer runs on a null output, silent.
+    // line says so and the mixer runs on a null output, silent. The player is told on
+    // standard error ("no audio device: playing without sound") the first time only.
     static void initialize_simple(AudioOutput* given = nullptr);
+    // The player was told that there is no device (tests put it back).
+    static bool noDeviceSaid;
     // Stops and deletes the output (it is owned once started), so that no callback runs
     // when sound data go.
     static void shutdown();

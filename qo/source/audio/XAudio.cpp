@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace Qo {
@@ -22,6 +23,7 @@ int XAudio::tmpMixBuffer[XAudio::maxChunkFrames * 2];
 BigTime XAudio::startDelay = 0;
 BigTime XAudio::interruptionEndDelay = 0;
 void (*XAudio::sleepFunction)(BigTime) = &Qo::sleep;
+bool XAudio::noDeviceSaid = false;
 bool XAudio::s_deviceLost = false;
 
 namespace {
@@ -499,6 +501,12 @@ void XAudio::initialize_simple(AudioOutput* given) {
             chosen = device;
         } else {
             log_audio.log_(LogLevel_WARNING, "No audio output (%n): the game runs silent", error);
+            // The player hears nothing and is told why, once a process however often the
+            // output is started again.
+            if (!noDeviceSaid) {
+                noDeviceSaid = true;
+                std::fputs("no audio device: playing without sound\n", stderr);
+            }
             delete device;
             chosen = new NullAudioOutput;
         }

@@ -1,9 +1,11 @@
 #include "Qo/GlView.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "Qo/GlDispatch.h"
 #include "Qo/GraphicsContext.h"
+#include "Qo/Log.h"
 
 namespace Qo {
 
@@ -37,6 +39,12 @@ void GlView::surfaceCreated(int pixelWidth, int pixelHeight, float pointWidth, f
         m_Display->width = pixelWidth;
         m_Display->height = pixelHeight;
         m_Display->resized = 1;
+    }
+    if (log_qo.isEnabled(LogLevel_DEBUG)) {
+        char size[96];
+        std::snprintf(size, sizeof size, "%gx%g points, %dx%d pixels", double(pointWidth),
+                      double(pointHeight), pixelWidth, pixelHeight);
+        log_qo.log_(LogLevel_DEBUG, "view surface: %n", size);
     }
 }
 

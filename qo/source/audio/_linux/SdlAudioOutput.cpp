@@ -1,12 +1,29 @@
 #include "Qo/XAudio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 namespace Qo {
 
 namespace {
 void deviceCallback(void* user, Uint8* stream, int bytes) {
     static_cast<SdlAudioOutput*>(user)->pull(reinterpret_cast<short*>(stream), bytes / 4);
+}
+
+void ignoreAlsaReport(const char*, int, const char*, int, const char*, ...) {}
+
+// SDL's ALSA back end asks the ALSA library for its default device, and on a machine without
+// a sound card the library writes every step of that failure to standard error. Its reports
+// go nowhere (SDL's own error says why no device opened). The library is the one SDL loads
+// itself, so it stays loaded for the process and keeps the handler.
+bool quietAlsaReports() {
+    void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return false;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    auto set = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"));
+    return set && set(&ignoreAlsaReport) == 0;
 }
 } // namespace
 
@@ -19,6 +36,7 @@ SdlAudioOutput::~SdlAudioOutput() {
 }
 
 bool SdlAudioOutput::open(const char*& error) {
+    [[maybe_unused]] static const bool quiet = quietAlsaReports();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;

@@ -99,8 +99,6 @@ bool HeadlessGlView::createSurface() {
     gl->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
     gl->Viewport(0, 0, pixelWidth, pixelHeight);
     gl->Scissor(0, 0, pixelWidth, pixelHeight);
-    std::printf("%fx%f %dx%d\n", double(m_Display->width), double(m_Display->height), pixelWidth,
-                pixelHeight);
     surfaceCreated(pixelWidth, pixelHeight, float(m_Display->width), float(m_Display->height), m_scale);
     return true;
 }

@@ -145,7 +145,6 @@ bool SdlGlView::createSurface() {
     const float scale = float(pixelWidth) / float(pointWidth);
     gl->Viewport(0, 0, pixelWidth, pixelHeight);
     gl->Scissor(0, 0, pixelWidth, pixelHeight);
-    std::printf("%fx%f %dx%d\n", double(pointWidth), double(pointHeight), pixelWidth, pixelHeight);
     surfaceCreated(pixelWidth, pixelHeight, float(pointWidth), float(pointHeight), scale);
     return true;
 }

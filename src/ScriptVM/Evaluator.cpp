@@ -13,6 +13,11 @@ namespace ScriptVM {
 
 namespace {
 
+// The tree walk (eval) recurses once per level of a script's tree, and the depth budget is
+// counted in its frames: what it calls for one kind of node stays out of its frame, so that an
+// optimised build (which would inline them, each with its own locals) keeps the frame small.
+#define NOT_IN_WALK [[gnu::noinline]]
+
 bool isNumber(const Value& v) {
     return v.type() == Type::Integer || v.type() == Type::Float;
 }
@@ -168,19 +173,21 @@ private:
         return fail(line, Messages::StepLimit);
     }
 
-    bool fail(int line, const char* message, const char* name = "", int nameLength = -1) {
+    NOT_IN_WALK bool fail(int line, const char* message, const char* name = "", int nameLength = -1) {
         setError(m_vm, m_program->source.getText(), line, message, name, nameLength);
         return false;
     }
-    bool failName(int line, const char* message, const Value& name) {
+    NOT_IN_WALK bool failName(int line, const char* message, const Value& name) {
         return fail(line, message, asString(name)->text, asString(name)->length);
     }
-    bool failOperands(int line, const char* op, const Value& a, const Value& b) {
+    NOT_IN_WALK bool failOperands(int line, const char* op, const Value& a, const Value& b) {
         char text[64];
         std::snprintf(text, sizeof text, "%s %s %s", typeName(a.type()), op, typeName(b.type()));
         return fail(line, Messages::BadOperands, text);
     }
 
+    // One level of the walk: the node's work is done by a function of its kind, so that the
+    // frame that recurses holds no values of its own.
     bool eval(int index, Value& out) {
         const Node& n = m_program->nodes[index];
         const Level level(m_vm);
@@ -190,8 +197,34 @@ private:
             return false;
         switch (n.op) {
         case Op::Null:
-            out.clear();
-            return true;
+        case Op::True:
+        case Op::False:
+        case Op::Int:
+        case Op::Float:
+        case Op::Str:
+        case Op::This:
+        case Op::Local:
+            return leaf(n, out);
+        case Op::Name:
+            return lookupName(n, out, nullptr);
+        case Op::Member:
+            return member(n, out);
+        case Op::Call:
+            return callNode(n, out);
+        case Op::Not:
+        case Op::Neg:
+            return unary(n, out);
+        case Op::And:
+        case Op::Or:
+        case Op::Cond:
+            return choice(n, out);
+        default:
+            return binary(n, out);
+        }
+    }
+
+    NOT_IN_WALK bool leaf(const Node& n, Value& out) {
+        switch (n.op) {
         case Op::True:
         case Op::False:
             out = Value::boolean(n.op == Op::True);
@@ -211,53 +244,48 @@ private:
         case Op::Local:
             out = m_vm->stack[m_locals + n.a];
             return true;
-        case Op::Name:
-            return lookupName(n, out, nullptr);
-        case Op::Member: {
-            Value object;
-            return eval(n.a, object) && readMember(n, object, out);
+        default:
+            out.clear();
+            return true;
         }
-        case Op::Call:
-            return callNode(n, out);
-        case Op::Not: {
-            Value v;
-            if (!eval(n.a, v))
-                return false;
+    }
+
+    NOT_IN_WALK bool member(const Node& n, Value& out) {
+        Value object;
+        return eval(n.a, object) && readMember(n, object, out);
+    }
+
+    NOT_IN_WALK bool unary(const Node& n, Value& out) {
+        Value v;
+        if (!eval(n.a, v))
+            return false;
+        if (n.op == Op::Not) {
             out = Value::boolean(!truthy(v));
             return true;
         }
-        case Op::Neg: {
-            Value v;
-            if (!eval(n.a, v))
-                return false;
-            if (v.type() == Type::Integer)
-                out = Value::integer(int64_t(0 - uint64_t(v.getInteger())));
-            else if (v.type() == Type::Float)
-                out = Value::number(-v.getFloat());
-            else
-                return fail(n.line, Messages::BadOperands, typeName(v.type()));
-            return true;
-        }
-        case Op::And:
-        case Op::Or: {
-            Value v;
-            if (!eval(n.a, v))
-                return false;
-            // the right side runs only when the left does not decide
-            if (truthy(v) == (n.op == Op::And) && !eval(n.b, v))
-                return false;
-            out = Value::boolean(truthy(v));
-            return true;
-        }
-        case Op::Cond: {
-            Value v;
-            if (!eval(n.a, v))
-                return false;
+        if (v.type() == Type::Integer)
+            out = Value::integer(int64_t(0 - uint64_t(v.getInteger())));
+        else if (v.type() == Type::Float)
+            out = Value::number(-v.getFloat());
+        else
+            return fail(n.line, Messages::BadOperands, typeName(v.type()));
+        return true;
+    }
+
+    NOT_IN_WALK bool choice(const Node& n, Value& out) {
+        Value v;
+        if (!eval(n.a, v))
+            return false;
+        if (n.op == Op::Cond)
             return eval(truthy(v) ? n.b : n.c, out);
-        }
-        default:
-            break;
-        }
+        // the right side runs only when the left does not decide
+        if (truthy(v) == (n.op == Op::And) && !eval(n.b, v))
+            return false;
+        out = Value::boolean(truthy(v));
+        return true;
+    }
+
+    NOT_IN_WALK bool binary(const Node& n, Value& out) {
         Value a, b;
         if (!eval(n.a, a) || !eval(n.b, b))
             return false;
@@ -281,7 +309,7 @@ private:
         }
     }
 
-    bool add(int line, const Value& a, const Value& b, Value& out) {
+    NOT_IN_WALK bool add(int line, const Value& a, const Value& b, Value& out) {
         if (a.type() == Type::Integer && b.type() == Type::Integer) {
             out = Value::integer(int64_t(uint64_t(a.getInteger()) + uint64_t(b.getInteger())));
             return true;
@@ -331,7 +359,7 @@ private:
         return true;
     }
 
-    bool compare(const Node& n, const Value& a, const Value& b, Value& out) {
+    NOT_IN_WALK bool compare(const Node& n, const Value& a, const Value& b, Value& out) {
         int order; // -1, 0, 1; 2 unordered (NaN)
         if (a.type() == Type::Integer && b.type() == Type::Integer) {
             order = a.getInteger() < b.getInteger() ? -1 : a.getInteger() > b.getInteger() ? 1 : 0;
@@ -390,7 +418,7 @@ private:
 
     // A bare name: `this` (slots, then an instance's `_get`), then the root table. self
     // receives where it was found.
-    bool lookupName(const Node& n, Value& out, Value* self) {
+    NOT_IN_WALK bool lookupName(const Node& n, Value& out, Value* self) {
         const Value& name = m_program->constants[n.a];
         if (readSlot(m_self, name, out)) {
             if (self)
@@ -415,7 +443,7 @@ private:
         return failName(n.line, Messages::NoSuchName, name);
     }
 
-    bool readMember(const Node& n, const Value& object, Value& out) {
+    NOT_IN_WALK bool readMember(const Node& n, const Value& object, Value& out) {
         const Value& name = m_program->constants[n.b];
         if (!slotsOf(object))
             return fail(n.line, Messages::NoMembers, typeName(object.type()));
@@ -452,7 +480,7 @@ private:
         return o == Outcome::Ok;
     }
 
-    bool callNode(const Node& n, Value& out) {
+    NOT_IN_WALK bool callNode(const Node& n, Value& out) {
         const Node& callee = m_program->nodes[n.a];
         Value function, self;
         if (callee.op == Op::Name) {

@@ -200,7 +200,7 @@ TEST(ScriptLimits, NestedRunsShareOneEvaluationBudget) {
 // ThreadSanitizer (without the shared budget, sixteen runs of the deepest negations need about
 // three times as much).
 #if defined(__SANITIZE_THREAD__)
-constexpr size_t kThreadSanitizerFrames = 2; // its unoptimised frames are about twice as large
+constexpr size_t kThreadSanitizerFrames = 2; // its frames are about twice as large
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
 constexpr size_t kThreadSanitizerFrames = 2;

@@ -23,11 +23,10 @@ bash tools/check-layers.sh
 bash tools/check-format.sh
 stage "layer and format checks"
 
-# One compiler cache per machine, kept between runs and large enough for the three trees (about
-# 8 GB compressed); precompiled headers need these sloppiness
+# One compiler cache per machine, kept between runs; precompiled headers need these sloppiness
 # settings to be cached.
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime

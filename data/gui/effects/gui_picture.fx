@@ -6,17 +6,19 @@ uniform vec4 color;
 uniform float alpha;
 uniform sampler2D textureSampler;
 varying vec2 uv;
+varying vec4 tint;
 // QOBEGIN mainVS
 attribute vec3 pos;
 attribute vec2 tex0;
 uniform mat4 worldViewProjection;
-void main() { uv = tex0; gl_Position = vec4(pos, 1.0) * worldViewProjection; }
+void main() {
+    uv = tex0;
+    tint = vec4(color.rgb, alpha);
+    gl_Position = vec4(pos, 1.0) * worldViewProjection;
+}
 // QOEND
 // QOBEGIN mainFS
-void main() {
-    vec4 t = texture2D(textureSampler, uv);
-    gl_FragColor = vec4(t.rgb * color.rgb, t.a * alpha);
-}
+void main() { gl_FragColor = texture2D(textureSampler, uv) * tint; }
 // QOEND
 technique Main {
   pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();

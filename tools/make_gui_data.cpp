@@ -135,8 +135,12 @@ void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) 
         qotest::GuiMaterial m;
         m.name = name;
         m.effectSource = readText(effects / (picture ? "gui_picture.fx" : "gui_tint.fx"));
-        if (picture)
+        if (picture) {
             m.texture = "gui_white.tga";
+            // A picture facing the camera needs no anisotropic filtering, which a software
+            // rasteriser pays dearly for: six icons cost as much as a table frame.
+            m.maxAnisotropy = 1;
+        }
         m.priority = priority;
         m.parameters = {qotest::floatsParameter("color", 2, {rgba[0], rgba[1], rgba[2], 1}),
                         qotest::floatsParameter("alpha", 1, {rgba[3]})};

@@ -324,9 +324,8 @@ TEST_F(EffectMaterialGl, EachKindSendsItsUniformAndTexturesTakeUnitsInOrder) {
     m.setParameterValue(12, static_cast<Qo::Texture*>(nullptr));
 }
 
-// One texture drawn by a material whose sampler states MaxAnisotropy 1 and by one that states
-// none: each bind sets the object's anisotropy, the stated one or the upload's, so neither
-// material's draws depend on which drew before; a GPU without the extension gets no call.
+// A material whose sampler states MaxAnisotropy 1 sets it on each bind of its texture; one
+// that states none leaves the texture as it is; a GPU without the extension gets no call.
 TEST_F(EffectMaterialGl, EachBindGivesTheTextureTheAnisotropyItsSamplerStates) {
     qotest::EffectMaterialRecord stated = qotest::quadMaterial("stated"), plain = qotest::quadMaterial("plain");
     stated.samplers = {{"baseMap", {{1, 3}, {9, 1}}}};
@@ -342,6 +341,7 @@ TEST_F(EffectMaterialGl, EachBindGivesTheTextureTheAnisotropyItsSamplerStates) {
         m->setParameterValue(0, &*texture);
     uploadAll();
     constexpr double maxAnisotropy = 0x84FE;
+    const EffectMaterial* statedMaterial = materials[0];
     const double name = rc.context.textureName(*texture);
     for (const bool extension : {true, false}) {
         rc.context.hasTextureFilterAnisotropic = extension;
@@ -349,8 +349,8 @@ TEST_F(EffectMaterialGl, EachBindGivesTheTextureTheAnisotropyItsSamplerStates) {
             rc.gl.clear();
             m->beginPass(rc.context, 0);
             Calls expected = {{"glBindTexture", {GL_TEXTURE_2D, name}}};
-            if (extension)
-                expected.push_back({"glTexParameteri", {GL_TEXTURE_2D, maxAnisotropy, m == materials[0] ? 1.0 : 2.0}});
+            if (extension && m == statedMaterial)
+                expected.push_back({"glTexParameteri", {GL_TEXTURE_2D, maxAnisotropy, 1}});
             Calls sent;
             for (const GlCall& call : rc.gl.writes())
                 if (call.name == "glBindTexture" || call.name == "glTexParameteri")

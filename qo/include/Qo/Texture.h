@@ -79,9 +79,6 @@ public:
     };
 
     unsigned target; // the GL texture target
-    // The anisotropy an upload gives the GL object where the GPU has the extension; an effect
-    // whose sampler states another has it for its draws (the others put this one back).
-    static constexpr int uploadMaxAnisotropy = 2;
 
     explicit Texture(unsigned glTarget) : target(glTarget) {}
 

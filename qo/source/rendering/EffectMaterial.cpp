@@ -111,7 +111,7 @@ uint32_t littleWord(const uint8_t* p) {
 // without a name). A pass whose programs did not build makes the material draw nothing.
 struct ContextTable {
     Array<Array<PassParameters>> techniques;
-    // By parameter: the MaxAnisotropy its sampler's states give (0: none, the upload's).
+    // By parameter: the MaxAnisotropy its sampler states (0: none).
     Array<int> maxAnisotropy;
     bool unusable = false;
 };
@@ -1196,13 +1196,12 @@ PassParameters_* EffectMaterial::beginPass(GraphicsContext& context, int selecto
             if (const Texture* texture = parameter.texture.get()) {
                 gl->ActiveTexture(GL_TEXTURE0 + unsigned(unit));
                 gl->BindTexture(texture->target, context.textureName(*texture));
-                // The texture object holds the anisotropy: set on every bind, a texture that
-                // two effects share filters as each one states.
-                if (context.hasTextureFilterAnisotropic) {
-                    const int stated = k < table->maxAnisotropy.getCount() ? table->maxAnisotropy[k] : 0;
-                    gl->TexParameteri(texture->target, Gl_TextureMaxAnisotropy,
-                                      stated > 0 ? stated : Texture::uploadMaxAnisotropy);
-                }
+                // The texture object holds the anisotropy: an effect that states one sets it on
+                // each bind; the others leave the texture as it is (textures made on the GPU
+                // have none set, uploaded ones their upload's).
+                const int stated = k < table->maxAnisotropy.getCount() ? table->maxAnisotropy[k] : 0;
+                if (stated > 0 && context.hasTextureFilterAnisotropic)
+                    gl->TexParameteri(texture->target, Gl_TextureMaxAnisotropy, stated);
                 gl->Uniform1i(location, unit);
                 ++unit;
             }

@@ -134,7 +134,7 @@ void uploadOnce(GraphicsContext& ctx, Texture& texture, bool freeAfterUpload, Se
 bool readyForLevels(const GraphicsContext& ctx, Texture& texture, int format, const unsigned char* pixels,
                     bool cube) {
     if (ctx.hasTextureFilterAnisotropic)
-        gl->TexParameteri(texture.target, Gl_TextureMaxAnisotropy, Texture::uploadMaxAnisotropy);
+        gl->TexParameteri(texture.target, Gl_TextureMaxAnisotropy, 2);
     if (!canSend(ctx, format, cube)) {
         logFailure("upload", texture.name, format);
         return false;

@@ -327,7 +327,8 @@ TEST_F(EffectMaterialGl, EachKindSendsItsUniformAndTexturesTakeUnitsInOrder) {
 // A material whose sampler states MaxAnisotropy 1 sets it on each bind of its texture; one
 // that states none leaves the texture as it is; a GPU without the extension gets no call.
 TEST_F(EffectMaterialGl, EachBindGivesTheTextureTheAnisotropyItsSamplerStates) {
-    qotest::EffectMaterialRecord stated = qotest::quadMaterial("stated"), plain = qotest::quadMaterial("plain");
+    qotest::EffectMaterialRecord stated = qotest::quadMaterial("stated"),
+                                 plain = qotest::quadMaterial("plain");
     stated.samplers = {{"baseMap", {{1, 3}, {9, 1}}}};
     plain.samplers = {{"baseMap", {{1, 3}}}};
     for (qotest::EffectMaterialRecord* r : {&stated, &plain})
@@ -355,7 +356,8 @@ TEST_F(EffectMaterialGl, EachBindGivesTheTextureTheAnisotropyItsSamplerStates) {
             for (const GlCall& call : rc.gl.writes())
                 if (call.name == "glBindTexture" || call.name == "glTexParameteri")
                     sent.push_back(call);
-            EXPECT_EQ(sent, expected) << (m == materials[0] ? "stated" : "plain") << (extension ? "" : ", no extension");
+            EXPECT_EQ(sent, expected)
+                << (m == materials[0] ? "stated" : "plain") << (extension ? "" : ", no extension");
         }
     }
     for (EffectMaterial* m : materials) {

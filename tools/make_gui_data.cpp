@@ -127,16 +127,20 @@ void addModels(qotest::PackageWriter& package, const fs::path& effects) {
 // empty-cell picture "gui_table_icon.qot" and the play status "icon_status_play.qot".
 void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) {
     // Each plane has a material of its own: a plane node's picture is its material's. The planes
-    // that take a picture (the icon, the group, the play status) sample one; the highlights and
-    // marks are flat colours.
+    // that take a picture (the icon, the group, the play status) sample one through the plain
+    // picture effect; the highlights and marks are flat colours.
     qotest::GuiModelDescription icon;
     const auto tint = [&](const std::string& name, std::array<float, 4> rgba, uint32_t priority) {
         const bool picture = name == "IconM" || name == "GroupM" || name == "StatusPlaneM";
         qotest::GuiMaterial m;
         m.name = name;
-        m.effectSource = readText(effects / (picture ? "gui_plane.fx" : "gui_tint.fx"));
-        if (picture)
+        m.effectSource = readText(effects / (picture ? "gui_picture.fx" : "gui_tint.fx"));
+        if (picture) {
             m.texture = "gui_white.tga";
+            // A picture facing the camera needs no anisotropic filtering, which a software
+            // rasteriser pays dearly for: six icons cost as much as a table frame.
+            m.maxAnisotropy = 1;
+        }
         m.priority = priority;
         m.parameters = {qotest::floatsParameter("color", 2, {rgba[0], rgba[1], rgba[2], 1}),
                         qotest::floatsParameter("alpha", 1, {rgba[3]})};

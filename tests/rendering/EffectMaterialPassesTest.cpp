@@ -324,6 +324,49 @@ TEST_F(EffectMaterialGl, EachKindSendsItsUniformAndTexturesTakeUnitsInOrder) {
     m.setParameterValue(12, static_cast<Qo::Texture*>(nullptr));
 }
 
+// A material whose sampler states MaxAnisotropy 1 sets it on each bind of its texture; one
+// that states none leaves the texture as it is; a GPU without the extension gets no call.
+TEST_F(EffectMaterialGl, EachBindGivesTheTextureTheAnisotropyItsSamplerStates) {
+    qotest::EffectMaterialRecord stated = qotest::quadMaterial("stated"),
+                                 plain = qotest::quadMaterial("plain");
+    stated.samplers = {{"baseMap", {{1, 3}, {9, 1}}}};
+    plain.samplers = {{"baseMap", {{1, 3}}}};
+    for (qotest::EffectMaterialRecord* r : {&stated, &plain})
+        r->parameters = {{"baseMap", 8, {}}};
+    load({stated, plain});
+    qotest::Slotted<Qo::PlaneTexture> texture;
+    texture->createPixels(1, 1, Qo::PixelFormat_RGBA8888, 1);
+    std::memset(texture->pixels, 0, 4);
+    texture->upload(rc.context, false);
+    for (EffectMaterial* m : materials)
+        m->setParameterValue(0, &*texture);
+    uploadAll();
+    constexpr double maxAnisotropy = 0x84FE;
+    const EffectMaterial* statedMaterial = materials[0];
+    const double name = rc.context.textureName(*texture);
+    for (const bool extension : {true, false}) {
+        rc.context.hasTextureFilterAnisotropic = extension;
+        for (EffectMaterial* m : {materials[0], materials[1], materials[0]}) {
+            rc.gl.clear();
+            m->beginPass(rc.context, 0);
+            Calls expected = {{"glBindTexture", {GL_TEXTURE_2D, name}}};
+            if (extension && m == statedMaterial)
+                expected.push_back({"glTexParameteri", {GL_TEXTURE_2D, maxAnisotropy, 1}});
+            Calls sent;
+            for (const GlCall& call : rc.gl.writes())
+                if (call.name == "glBindTexture" || call.name == "glTexParameteri")
+                    sent.push_back(call);
+            EXPECT_EQ(sent, expected)
+                << (m == materials[0] ? "stated" : "plain") << (extension ? "" : ", no extension");
+        }
+    }
+    for (EffectMaterial* m : materials) {
+        m->removeFrom(rc.context);
+        m->setParameterValue(0, static_cast<Qo::Texture*>(nullptr));
+    }
+    texture->removeFrom(rc.context);
+}
+
 TEST_F(EffectMaterialGl, TheSceneDrawsInstanceEqualMaterialsInOneRun) {
     load({qotest::quadMaterial("a"), qotest::quadMaterial("b"), qotest::quadMaterial("c")});
     materials[2]->animatableSet(0, Qo::Point3_float(0, 0, 1)); // another tint

@@ -88,8 +88,11 @@ EffectMaterialRecord materialRecord(const GuiMaterial& m, uint32_t sourceBlob) {
     r.common.priority = m.priority;
     const std::vector<std::string> samplers =
         m.samplers.empty() ? std::vector<std::string>{"textureSampler"} : m.samplers;
-    for (const std::string& s : samplers)
+    for (const std::string& s : samplers) {
         r.samplers.push_back({s, {{1, 3}}});
+        if (m.maxAnisotropy > 0)
+            r.samplers.back().states.push_back({9, m.maxAnisotropy});
+    }
     EffectTechniqueRecord t;
     t.name = m.technique;
     t.flags = 1; // the last pass restores

@@ -69,6 +69,8 @@ struct GuiMaterial {
     // "textureSampler" (a texture file when set).
     std::vector<EffectParameterRecord> parameters;
     std::string texture; // the "textureSampler" file; empty: none
+    // The samplers' MaxAnisotropy state; 0: none stated (the texture keeps its upload's).
+    uint32_t maxAnisotropy = 0;
 };
 
 // A flat colour without depth test (headless goldens): the effect's "color" only, no texture.

@@ -5,16 +5,18 @@ precision mediump float;
 uniform vec4 color;
 uniform float alpha;
 uniform float saturation;
+varying vec4 tint;
 // QOBEGIN mainVS
 attribute vec3 pos;
 uniform mat4 worldViewProjection;
-void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; }
+void main() {
+    // One colour for the whole plane: worked out per corner, not per pixel.
+    tint = vec4(mix(vec3(dot(color.rgb, vec3(0.299, 0.587, 0.114))), color.rgb, saturation), alpha);
+    gl_Position = vec4(pos, 1.0) * worldViewProjection;
+}
 // QOEND
 // QOBEGIN mainFS
-void main() {
-    vec3 c = mix(vec3(dot(color.rgb, vec3(0.299, 0.587, 0.114))), color.rgb, saturation);
-    gl_FragColor = vec4(c, alpha);
-}
+void main() { gl_FragColor = tint; }
 // QOEND
 technique Main {
   pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();

@@ -27,6 +27,7 @@ namespace {
 
 constexpr unsigned shaderProgramsTypeId = 0xB200;
 constexpr unsigned rawDataTypeId = 0xB0FF;
+constexpr unsigned Gl_TextureMaxAnisotropy = 0x84FE; // EXT_texture_filter_anisotropic
 
 // The words of a parameter kind that the instance hash and the instance equality cover;
 // kinds 8 to 12 compare their reference instead.
@@ -110,6 +111,8 @@ uint32_t littleWord(const uint8_t* p) {
 // without a name). A pass whose programs did not build makes the material draw nothing.
 struct ContextTable {
     Array<Array<PassParameters>> techniques;
+    // By parameter: the MaxAnisotropy its sampler states (0: none).
+    Array<int> maxAnisotropy;
     bool unusable = false;
 };
 
@@ -938,6 +941,20 @@ void EffectMaterial::getFilteredShaderCode(ConstString code, ConstString blockNa
     out.set(output.getItems() ? output.getItems() : "", output.getCount());
 }
 
+// The MaxAnisotropy state of the sampler named `name`, at least 1: the compiled effect's, else
+// the stored record's (a sampler declared in GLSL states nothing); 0 when neither states one.
+static int samplerMaxAnisotropy(const DynamicArray<EffectMaterial::Sampler>& compiled,
+                                const DynamicArray<EffectMaterial::Sampler>& stored, const IString& name) {
+    enum : uint32_t { SamplerState_MaxAnisotropy = 9 };
+    for (const DynamicArray<EffectMaterial::Sampler>* list : {&compiled, &stored})
+        for (const EffectMaterial::Sampler& sampler : *list)
+            if (sampler.name == name)
+                for (const EffectMaterial::StatePair& state : sampler.states)
+                    if (state.id == SamplerState_MaxAnisotropy)
+                        return int(state.value) > 1 ? int(state.value) : 1;
+    return 0;
+}
+
 void setPassState(GraphicsContext& context, const PassParameters& p) {
     const bool cull = p.cull != 0;
     if (cull != context.cullEnabled) {
@@ -989,6 +1006,11 @@ void EffectMaterial::upload(GraphicsContext& context, bool) {
 
     ContextTable* table = new ContextTable;
     table->techniques.allocate(techniques.getCount());
+    table->maxAnisotropy.allocate(parameters.getCount());
+    for (int k = 0; k < parameters.getCount(); ++k)
+        table->maxAnisotropy[k] = parameters[k].kind == Kind_Texture
+                                      ? samplerMaxAnisotropy(compiledSamplers, samplers, parameters[k].name)
+                                      : 0;
     if (parameters.getCount() > PassParameters::maxParameters)
         log_qo.log_(LogLevel_ERROR, "Effect material %n: parameters from %n on get no uniform", name,
                     PassParameters::maxParameters);
@@ -1138,6 +1160,7 @@ PassParameters_* EffectMaterial::beginPass(GraphicsContext& context, int selecto
     if (!found)
         return nullptr;
     const PassParameters& p = *found;
+    const ContextTable* table = tableOn(context, repositoryIndex);
     setPassState(context, p);
     if (context.currentProgram != p.program) {
         gl->UseProgram(p.program);
@@ -1173,6 +1196,12 @@ PassParameters_* EffectMaterial::beginPass(GraphicsContext& context, int selecto
             if (const Texture* texture = parameter.texture.get()) {
                 gl->ActiveTexture(GL_TEXTURE0 + unsigned(unit));
                 gl->BindTexture(texture->target, context.textureName(*texture));
+                // The texture object holds the anisotropy: an effect that states one sets it on
+                // each bind; the others leave the texture as it is (textures made on the GPU
+                // have none set, uploaded ones their upload's).
+                const int stated = k < table->maxAnisotropy.getCount() ? table->maxAnisotropy[k] : 0;
+                if (stated > 0 && context.hasTextureFilterAnisotropic)
+                    gl->TexParameteri(texture->target, Gl_TextureMaxAnisotropy, stated);
                 gl->Uniform1i(location, unit);
                 ++unit;
             }

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 #include "App/Application.h"
 #include "App/DisplayManager.h"
@@ -17,6 +16,7 @@
 #include "App/KeyPad.h"
 #include "App/SdlTextEntry.h"
 #include "App/ShellSeams.h"
+#include "PlatformLib/LinuxPlatform.h"
 
 #include "Qo/FileSystem.h"
 #include "Qo/FontManager.h"
@@ -244,28 +244,8 @@ bool checkDataFolder(const char* path, Qo::String& error) {
 // Makes the frame folder and its parents and checks that files can be made in it; else the
 // error names it and the system's reason.
 bool makeFrameFolder(const char* path, Qo::String& error) {
-    char folder[4096];
-    const size_t length = std::strlen(path);
-    int reason = length == 0 ? ENOENT : length >= sizeof folder ? ENAMETOOLONG : 0;
-    if (reason == 0) {
-        std::memcpy(folder, path, length + 1);
-        for (size_t i = 1; i <= length && reason == 0; ++i) {
-            if (folder[i] != '/' && folder[i] != 0)
-                continue;
-            const char kept = folder[i];
-            folder[i] = 0;
-            if (::mkdir(folder, 0755) != 0 && errno != EEXIST)
-                reason = errno;
-            folder[i] = kept;
-        }
-    }
-    struct stat info;
-    if (reason == 0 && ::stat(path, &info) != 0)
-        reason = errno;
-    else if (reason == 0 && !S_ISDIR(info.st_mode))
-        reason = ENOTDIR;
-    else if (reason == 0 && ::access(path, W_OK | X_OK) != 0)
-        reason = errno;
+    PlatformLib::Linux::MakeFolders(path, 0755);
+    const int reason = path[0] == 0 ? ENOENT : PlatformLib::Linux::FolderFault(path);
     if (reason == 0)
         return true;
     char text[4400];

@@ -8,8 +8,6 @@
 
 #include <errno.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using PlatformLib::PPtr;
 using PlatformLib::RCOReference;
@@ -36,16 +34,6 @@ RCOReference<PlatformLib::DataBuffer> readWholeFile(const Qo::PureString& name) 
     return PlatformLib::LoadFileJob::LoadData(name, PlatformLib::SecurityNone, false, nullptr);
 }
 
-// Why files cannot be made in the folder (an errno value), or 0.
-int folderFault(const char* folder) {
-    struct stat info;
-    if (stat(folder, &info) != 0)
-        return errno;
-    if (!S_ISDIR(info.st_mode))
-        return ENOTDIR;
-    return access(folder, W_OK | X_OK) != 0 ? errno : 0;
-}
-
 // Writes the bytes as they are through the safe-save path, making the document folder
 // first; false when there is no document folder or the write failed, with the system's reason
 // (an errno value) in `reason` when given.
@@ -61,7 +49,7 @@ bool writeWholeFile(const Qo::PureString& name, const RCOReference<PlatformLib::
             memcpy(native, folder.getText(), size_t(folder.getLength()));
             native[folder.getLength()] = 0;
             if (!PlatformLib::Linux::MakeFolders(native))
-                fault = folderFault(native);
+                fault = PlatformLib::Linux::FolderFault(native);
         }
         if (fault == 0) {
             errno = 0;

@@ -177,7 +177,7 @@ int GetDataFolder(char* out, int capacity) {
     return appendText(out, capacity, at, kAppFolderName);
 }
 
-bool MakeFolders(const char* path) {
+bool MakeFolders(const char* path, unsigned mode) {
     char buffer[4096];
     int n = (int)strlen(path);
     if (n == 0 || n >= (int)sizeof(buffer))
@@ -188,12 +188,21 @@ bool MakeFolders(const char* path) {
             continue;
         char saved = buffer[i];
         buffer[i] = 0;
-        if (::mkdir(buffer, 0700) != 0 && errno != EEXIST)
+        if (::mkdir(buffer, mode_t(mode)) != 0 && errno != EEXIST)
             return false;
         buffer[i] = saved;
     }
     struct stat info;
     return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int FolderFault(const char* folder) {
+    struct stat info;
+    if (::stat(folder, &info) != 0)
+        return errno;
+    if (!S_ISDIR(info.st_mode))
+        return ENOTDIR;
+    return ::access(folder, W_OK | X_OK) != 0 ? errno : 0;
 }
 
 void SetSaveFileOperations(const SaveFileOperations* operations) {

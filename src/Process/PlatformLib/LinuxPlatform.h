@@ -19,8 +19,11 @@ extern const char* const kAppFolderName;
 // written (no terminator counted, one written), or -1 when no home is known or it does not fit.
 int GetDataFolder(char* out, int capacity);
 
-// Creates the folder and its missing parents (new ones with mode 0700).
-bool MakeFolders(const char* path);
+// Creates the folder and its missing parents (new ones with the mode, private by default).
+bool MakeFolders(const char* path, unsigned mode = 0700);
+// Why files cannot be made in the folder (an errno value: missing, not a folder, not
+// writable), or 0 when they can.
+int FolderFault(const char* folder);
 
 // The system calls of a safe save, replaceable to inject failures (tests only).
 struct SaveFileOperations {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,10 +38,15 @@ struct Profile {
 };
 
 const Profile& profile() {
+    constexpr double r = PlayHarness::ballRadius;
     static const Profile p = {
-        {{-0.12, PlayHarness::ballRadius, -0.46}},
-        {},
-        {},
+        // The middle of the arch (over the pop bumpers), the left orbit's top, the right one's.
+        {{0.0, r, -0.50}, {-0.175, r, -0.44}, {0.16, r, -0.45}},
+        {{"outlane_left", true}, {"outlane_right", true}, {"inlane_left", false}, {"inlane_right", false}},
+        {{"the ramp", "flipper_right", {"ramp_enter", "ramp_made"}},
+         {"the left orbit round the top", "flipper_right", {"orbit_left", "orbit_top", "skill_shot"}},
+         {"the ramp from the upper flipper", "flipper_upper", {"ramp_enter", "ramp_made"}},
+         {"the left orbit from the upper flipper", "flipper_upper", {"orbit_left", "orbit_top", "skill_shot"}}},
     };
     return p;
 }
@@ -50,7 +56,9 @@ protected:
     static std::unique_ptr<PlayHarness> s_play;
 
     static void SetUpTestSuite() {
-        s_play = std::make_unique<PlayHarness>(QO_PLAY_TABLE);
+        // QO_PLAY_TABLE in the environment plays another source folder.
+        const char* given = std::getenv("QO_PLAY_TABLE");
+        s_play = std::make_unique<PlayHarness>(given ? given : QO_PLAY_TABLE);
         if (!s_play->start())
             std::fprintf(stderr, "the table does not start: %s\n", s_play->error().c_str());
     }
@@ -89,6 +97,7 @@ TEST_F(TablePlay, ABallDroppedFromTheTopArchReachesTheFlippersInOneToTwoSeconds)
         const double start = play().time();
         const bool reached = play().run(4.0, [&] { return lowerFlipperInReach(play().position(i)) >= 0; });
         const double seconds = play().time() - start;
+        std::printf("from x %.3f z %.3f: %.2f s\n", drop.x, drop.z, seconds);
         EXPECT_TRUE(reached) << "from x " << drop.x << ": the ball ends at x " << play().position(i).x << " z "
                              << play().position(i).z;
         EXPECT_GE(seconds, 1.0) << "from x " << drop.x;
@@ -131,6 +140,8 @@ TEST_F(TablePlay, PopBumpersKickAPassingBallOutAtHalfToTwoMetresASecond) {
         double kick = -1;
         play().run(1.0, [&] {
             const double gap = play().distanceTo(sw, play().position(i)) - PlayHarness::ballRadius;
+            if (std::getenv("QO_DEBUG_PLAY"))
+                std::printf("  gap %.4f  v %.3f %.3f %.3f at %.4f %.4f %.4f\n", gap, play().velocity(i).x, play().velocity(i).y, play().velocity(i).z, play().position(i).x, play().position(i).y, play().position(i).z);
             touched = touched || gap < 0.002;
             if (touched && gap > 0.01) {
                 const Vec v = play().velocity(i);
@@ -189,6 +200,8 @@ int shoot(PlayHarness& play, int flipper, int delay, const std::vector<const cha
         still = resting ? still + 1 : 0;
         return still >= 12;
     });
+    if (std::getenv("QO_DEBUG_PLAY"))
+        std::printf("  delay %d: cradled %d at %.4f %.4f %.4f\n", delay, still, play.position(i).x, play.position(i).y, play.position(i).z);
     if (still < 12) {
         play.press(key, false);
         return -1;
@@ -199,6 +212,8 @@ int shoot(PlayHarness& play, int flipper, int delay, const std::vector<const cha
     size_t passed = 0;
     long closures = -1;
     play.run(4.0, [&] {
+        if (std::getenv("QO_DEBUG_PLAY") && play.frame() % 6 == 0)
+            std::printf("    %.4f %.4f %.4f  v %.2f %.2f\n", play.position(i).x, play.position(i).y, play.position(i).z, play.velocity(i).x, play.velocity(i).z);
         if (passed == gates.size() || !play.inPlay(i))
             return true;
         const std::string gate = gates[passed];

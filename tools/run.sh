@@ -7,9 +7,10 @@
 # configured is used as it is). A build that has work to do says so on one line and shows the
 # build tool's progress on standard error. The GUI's packages (tools/make_gui_data) are
 # rebuilt into the build folder when stale. Without --data, the demo table's package is
-# written into <build>/demo-data when missing or older than its writer, and passed with
-# --data (its GUI and texts are the program's own packages beside it): the main menu lists it,
-# "--table demo" plays it.
+# written into <build>/demo-data when missing or older than its writer, and every shipped
+# table of data/tables/ is built beside it by tools/make_table when its source is newer; the
+# folder is passed with --data (its GUI and texts are the program's own packages beside it):
+# the main menu lists them all, "--table demo" plays the demo, "--table gullwick" a shipped one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 caller=$PWD
@@ -61,6 +62,15 @@ if ((!data)); then
         "$build/tests/make_demo_table" "$folder"
         touch "$stamp"
     fi
+    # The shipped tables from their sources: quiet when their packages are up to date.
+    build_targets "$build" "the table builder" make_table
+    for source in "$root"/data/tables/*/; do
+        [[ -f "$source/table.cfg" ]] || continue
+        made=$("$build/tools/make_table" "${source%/}" "$folder")
+        if [[ "$made" == *": built" ]]; then
+            echo "$made" >&2
+        fi
+    done
     args+=(--data "$folder")
 fi
 exec "$build/pinball" "${args[@]}"

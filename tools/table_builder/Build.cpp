@@ -74,6 +74,8 @@ PackageEntries buildEntries(const std::string& folder) {
     put("trophy.qoa", trophyClips());
     for (const ClipSpec& c : layout.clips)
         put(c.name + ".qoa", holdClip(c));
+    for (const ToySpec& t : layout.toys)
+        put(t.name + ".qoa", toyClips(t));
     for (const PictureSpec& p : layout.pictures) {
         const std::vector<uint8_t> rgba =
             renderSvg((fs::path(folder) / p.source).string(), p.width, p.height, p.where + ": " + p.source);

@@ -110,6 +110,7 @@ private:
     void rampElement(const std::string& name, const Params& p);
     void wireformElement(const std::string& name, const Params& p);
     void blockElement(const std::string& name, const Params& p, bool apron);
+    void toyElement(const std::string& name, const Params& p);
     void pointElement(const std::string& name, const Params& p);
 
     // ---- helpers ----
@@ -712,7 +713,7 @@ void Reader::readElement(const std::string& name, const Params& p) {
     static const std::vector<std::string> kinds = {
         "wall",       "rail",    "post",     "rubber",  "flipper", "slingshot", "bumper", "target",
         "varitarget", "spinner", "diverter", "kicker",  "plunger", "magnet",    "sensor", "lamp",
-        "camera",     "ramp",    "wireform", "plastic", "apron",   "point"};
+        "camera",     "ramp",    "wireform", "plastic", "apron",   "point",  "toy"};
     const std::string kind = p.choice("kind", kinds);
     if (kind == "wall")
         wallElement(name, p);
@@ -756,6 +757,8 @@ void Reader::readElement(const std::string& name, const Params& p) {
         blockElement(name, p, false);
     else if (kind == "apron")
         blockElement(name, p, true);
+    else if (kind == "toy")
+        toyElement(name, p);
     else
         pointElement(name, p);
     p.finish();
@@ -1295,6 +1298,69 @@ void Reader::blockElement(const std::string& name, const Params& p, bool apron) 
         footprint(name, p, {convexHull(outline)}, y, y + h);
     }
     elementObject(name, p, "none");
+}
+
+void Reader::toyElement(const std::string& name, const Params& p) {
+    // A piece that moves by its own animation, drawn only: it stands above the ball's reach
+    // (or where no ball comes), since nothing the ball collides with may move under it.
+    const Point2 at = p.point2("at");
+    const double y = p.number("y", 0.04);
+    const double yaw = p.number("angle", 0);
+    std::vector<V2> outline;
+    for (const Point2& q : p.points2("points", 3))
+        outline.push_back(q);
+    const double h = p.positive("height", 0.02);
+    double x0 = 1e9, z0 = 1e9, x1 = -1e9, z1 = -1e9;
+    for (const V2& q : outline) {
+        x0 = std::min(x0, q[0]), x1 = std::max(x1, q[0]);
+        z0 = std::min(z0, q[1]), z1 = std::max(z1, q[1]);
+    }
+    Shape s = prism(outline, 0, h);
+    s.mapPlanar(x0, z0, x1 - x0, z1 - z0);
+    NodeSpec& n = addNode(name, p, NodeSpec::Kind::Mesh);
+    n.local = placement(at[0], y, at[1], yaw);
+    n.surfaces.push_back({texturedMaterial(name, p, x1 - x0, z1 - z0, {0.9f, 0.75f, 0.3f, 1}), s});
+    (void)surfaceOf(p, "plastic");
+    // Its clips: `time` seconds each, the keys spread evenly over it; `yaw` (degrees, added to
+    // its angle) and `offset` ([x y z] from its place) give one value for every key or one for all.
+    ToySpec toy;
+    toy.name = name;
+    const Params clips = p.sub("clips");
+    if (clips.keys().empty())
+        p.fail("clips", "needs at least one clip { time = ...  yaw = [ ... ] }");
+    std::vector<std::pair<std::string, std::string>> properties = {{"Animation", name}, {"Geometry", name}};
+    for (const std::string& clipName : clips.keys()) {
+        if (!plainName(clipName))
+            clips.fail(clipName, "is not a plain name (letters, digits and _)");
+        const Params c = clips.sub(clipName);
+        ToyClip clip;
+        clip.name = clipName;
+        clip.time = c.number("time", 1, 0.01, 60);
+        std::vector<double> turns = c.numbers("yaw");
+        std::vector<Point3> offsets = c.has("offset") ? c.points3("offset", 1) : std::vector<Point3>{};
+        if (turns.empty())
+            turns.push_back(0);
+        if (offsets.empty())
+            offsets.push_back({0, 0, 0});
+        const size_t keys = std::max(turns.size(), offsets.size());
+        if ((turns.size() != 1 && turns.size() != keys) || (offsets.size() != 1 && offsets.size() != keys))
+            c.fail("yaw", "and offset must give one value for all keys or the same number of keys");
+        for (size_t k = 0; k < std::max<size_t>(keys, 2); ++k) {
+            const size_t i = std::min(k, keys - 1);
+            const double t = keys < 2 ? clip.time * double(k) : clip.time * double(k) / double(keys - 1);
+            const double turn = turns[turns.size() == 1 ? 0 : i];
+            const Point3 o = offsets[offsets.size() == 1 ? 0 : i];
+            if (k > 0 && std::fabs(turn - clip.keys.back()[4] + yaw) >= 180)
+                c.fail("yaw", "turns 180 degrees or more from one key to the next");
+            clip.keys.push_back({t, at[0] + o[0], y + o[1], at[1] + o[2], yaw + turn});
+        }
+        c.finish();
+        properties.push_back({"clip" + std::to_string(toy.clips.size()), clipName});
+        toy.clips.push_back(clip);
+    }
+    m.toys.push_back(toy);
+    // Its logic object plays its clips as the states of a toy, in their order in the file.
+    elementObject(name, p, "Mechanics", properties);
 }
 
 void Reader::pointElement(const std::string& name, const Params& p) {

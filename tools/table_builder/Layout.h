@@ -109,6 +109,19 @@ struct ClipSpec {
     std::vector<std::pair<std::string, std::array<float, 3>>> nodes;
 };
 
+// A toy's animation "<name>.qoa": its clips one after another, each a list of keys that place
+// the toy's node (a position on the playfield and a turn about the vertical, in degrees).
+struct ToyClip {
+    std::string name;
+    double time = 0;
+    std::vector<std::array<double, 5>> keys; // t from the clip's start, x, y, z, yaw
+};
+
+struct ToySpec {
+    std::string name; // its node and its animation
+    std::vector<ToyClip> clips;
+};
+
 struct Meta {
     std::string name, shortName, description;
     int contextId = 0;
@@ -131,6 +144,7 @@ struct Layout {
     std::vector<DotFontSpec> fonts;
     std::vector<DotAnimationSpec> animations;
     std::vector<ClipSpec> clips;
+    std::vector<ToySpec> toys;
     std::string runtimeConfig; // the package's own table.cfg
     double physicsSlice = 0.0012;
     int iterations = 3;

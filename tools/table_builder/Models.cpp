@@ -424,6 +424,26 @@ Bytes holdClip(const ClipSpec& clip) {
     return w.build();
 }
 
+Bytes toyClips(const ToySpec& toy) {
+    qotest::AnimationWriter w;
+    w.speed = 1;
+    std::vector<std::vector<float>> keys;
+    double start = 0;
+    for (const ToyClip& clip : toy.clips) {
+        w.clips.push_back({clip.name, float(start), float(start + clip.time)});
+        for (const auto& k : clip.keys) {
+            const double half = k[4] * 3.14159265358979323846 / 360;
+            keys.push_back({float(start + k[0]), float(k[1]), float(k[2]), float(k[3]), 0, float(std::sin(half)), 0,
+                            float(std::cos(half))});
+        }
+        // A short still gap between clips keeps the last key of one apart from the next's first.
+        start += clip.time + 0.05;
+    }
+    w.length = float(start);
+    w.nodes.push_back({0x200000, toy.name, 0, qotest::floatKeysRecord(qotest::channel::translationRotation, keys)});
+    return w.build();
+}
+
 Bytes trophyModel() {
     std::vector<RenderMaterial> materials(2);
     for (int i = 0; i < 2; ++i) {

@@ -23,5 +23,7 @@ Bytes trophyModel();
 Bytes trophyClips();
 // "<name>.qoa": the clip "kick", 0.1 s long, holding the nodes in place.
 Bytes holdClip(const ClipSpec& clip);
+// "<name>.qoa" of a toy: its clips one after another on the time line, on the toy's node.
+Bytes toyClips(const ToySpec& toy);
 
 } // namespace tablebuilder

@@ -1,0 +1,459 @@
+# Gullwick Light's first rules: a plain game to play the table with, one player and three balls,
+# every switch scoring. The full rules (modes, shows, callouts) come later.
+#
+# - A new ball waits on the plunger until the launch button is let go; the first seconds of a
+#   ball are saved (a drained ball comes back and is launched by itself).
+# - A ball that rolls back down the shooter lane (a weak plunge, the right orbit) is thrown up
+#   again by the lane's kicker; the saucer throws its ball straight back out.
+# - The ramp or a full orbit turns the lighthouse lantern (the toy, through its controller),
+#   lights the magnet; an inlane switches the magnet off. The vari-targets send the next
+#   ramp to the left wire exit, the ramp itself sends the next one to the right.
+# - A drained ball ends at once and waits beside the playfield (park_0 ... park_2).
+#
+# The layout's objects (one per element of table.cfg, named as the element, and the physics
+# descriptors material_plastic, material_rubber, material_flipper, material_metal,
+# material_wood and table_physics) come right after this type table.
+def build(bd):
+    setupTypeTable(bd, [
+        "GLControllerInterface",
+        "Ball",
+        "BallManager",
+        "PlungerLauncher",
+        "BallMoverNG",
+        "ReplicatorVOID",
+        "ReplicatorINT",
+        "Cast_VOID_INT",
+        "Cast_VOID_FLOAT",
+        "TestINT_VOID",
+        "CounterFilterVOID",
+        "SampleBase",
+        "Font",
+        "DotmatrixAnimation",
+        "ScoreBoard",
+        "DMInterface",
+        "Message",
+        "ScoreDisplaySetup",
+        "BallSaver",
+        "BallManagerInterface",
+        "FloatNumber",
+        "Score",
+        "ResourceOwner",
+        "SpinnerInterface",
+        "VariTargetInterface",
+        "ColliderInterface",
+        "PointMagnetInterface",
+        "DiverterInterface",
+        "MechanicsController",
+        "ReplicatorFLOAT",
+    ])
+    bd = "Gullwick"
+
+    # ---- the player's buttons ----
+    # A flipper button counts as pressed beyond half its travel.
+    press_limit = O(20, "press_limit", 0)
+    press_limit.Number = 0.5
+    flipper_buttons = O(0, "Flippers_kontroll", 0)
+    flipper_buttons.pressureLimit = press_limit
+    launch_button = O(0, "Launch_kontroll", 0)
+    launch_button.LauncherMode = "Right"
+    flipper_buttons.processEnabled = 1
+    launch_button.processEnabled = 1
+    flipper_buttons.connect("leftJustPressed", flipper_left, "PowerOn")
+    flipper_buttons.connect("leftJustReleased", flipper_left, "PowerOff")
+    # The right button moves both right flippers.
+    right_down = O(5, "right_down", 0)
+    right_up = O(5, "right_up", 0)
+    flipper_buttons.connect("rightJustPressed", right_down, "input")
+    flipper_buttons.connect("rightJustReleased", right_up, "input")
+    right_down.connect("Signal1", flipper_right, "PowerOn")
+    right_down.connect("Signal2", flipper_upper, "PowerOn")
+    right_up.connect("Signal1", flipper_right, "PowerOff")
+    right_up.connect("Signal2", flipper_upper, "PowerOff")
+
+    # ---- the balls and the game ----
+    ball_0 = O(1, "ball_0", 0)
+    ball_1 = O(1, "ball_1", 0)
+    ball_2 = O(1, "ball_2", 0)
+    ball_0.index = 0
+    ball_1.index = 1
+    ball_2.index = 2
+    ball_0.Geometry = "ball.qom"
+    ball_1.Geometry = "ball.qom"
+    ball_2.Geometry = "ball.qom"
+    launcher = O(3, "launcher", 0)
+    balls = O(2, "balls", 0)
+
+    # The game mode every interface below belongs to: on from the start of the game.
+    play = O(22, "play", 0)
+    play.priority = 1
+
+    # The start question: one player. Every ball is parked, then the first one is made ready.
+    start = O(5, "start", 0)
+    one_player = O(7, "one_player", 0)
+    one_player.data = 1
+    balls.connect("StartStartGameGame", start, "input")
+    start.connect("Signal1", one_player, "cast")
+    one_player.connect("signal", balls, "startGame")
+    start.connect("Signal5", play, "activate")
+
+    # The two balls that wait beside the playfield count as on it: the ball is out when two
+    # are left.
+    ball_manager = O(19, "ball_manager", 0)
+    out_at = O(7, "out_at", 0)
+    out_at.data = 2
+    start.connect("Signal4", out_at, "cast")
+    out_at.connect("signal", ball_manager, "setBallsNumberOfBallout")
+
+    # A drain ends the ball at once (unless the saver gives it back).
+    drain.connect("enteredList", balls, "ballout")
+    balls.connect("startBallOutGame", balls, "balloutFinished")
+
+    # A hidden ball waits on its own place beside the playfield, without gravity.
+    hide = O(6, "hide", 0)
+    balls.connect("hideBall", hide, "input")
+    hide_0 = O(9, "hide_0", 0)
+    hide_1 = O(9, "hide_1", 0)
+    hide_2 = O(9, "hide_2", 0)
+    hide_0.limit = 0
+    hide_1.limit = 1
+    hide_2.limit = 2
+    hide.connect("Signal1", hide_0, "test")
+    hide.connect("Signal2", hide_1, "test")
+    hide.connect("Signal3", hide_2, "test")
+    park_0_mover = O(4, "park_0_mover", 0)
+    park_1_mover = O(4, "park_1_mover", 0)
+    park_2_mover = O(4, "park_2_mover", 0)
+    park_0_mover.Geometry = "park_0"
+    park_1_mover.Geometry = "park_1"
+    park_2_mover.Geometry = "park_2"
+    park_0_fan = O(5, "park_0_fan", 0)
+    park_1_fan = O(5, "park_1_fan", 0)
+    park_2_fan = O(5, "park_2_fan", 0)
+    park_0_no = O(7, "park_0_no", 0)
+    park_1_no = O(7, "park_1_no", 0)
+    park_2_no = O(7, "park_2_no", 0)
+    park_0_no.data = 0
+    park_1_no.data = 1
+    park_2_no.data = 2
+    still_0 = O(8, "still_0", 0)
+    still_1 = O(8, "still_1", 0)
+    still_2 = O(8, "still_2", 0)
+    still_0.data = 0
+    still_1.data = 0
+    still_2.data = 0
+    hide_0.connect("equals", park_0_fan, "input")
+    hide_1.connect("equals", park_1_fan, "input")
+    hide_2.connect("equals", park_2_fan, "input")
+    park_0_fan.connect("Signal1", park_0_no, "cast")
+    park_1_fan.connect("Signal1", park_1_no, "cast")
+    park_2_fan.connect("Signal1", park_2_no, "cast")
+    park_0_no.connect("signal", park_0_mover, "move")
+    park_1_no.connect("signal", park_1_mover, "move")
+    park_2_no.connect("signal", park_2_mover, "move")
+    park_0_fan.connect("Signal2", still_0, "cast")
+    park_1_fan.connect("Signal2", still_1, "cast")
+    park_2_fan.connect("Signal2", still_2, "cast")
+    still_0.connect("signal", ball_0, "setGravityMultiplier")
+    still_1.connect("signal", ball_1, "setGravityMultiplier")
+    still_2.connect("signal", ball_2, "setGravityMultiplier")
+    park_all = O(5, "park_all", 0)
+    park_all_0 = O(7, "park_all_0", 0)
+    park_all_1 = O(7, "park_all_1", 0)
+    park_all_2 = O(7, "park_all_2", 0)
+    park_all_0.data = 0
+    park_all_1.data = 1
+    park_all_2.data = 2
+    park_all.connect("Signal1", park_all_0, "cast")
+    park_all.connect("Signal2", park_all_1, "cast")
+    park_all.connect("Signal3", park_all_2, "cast")
+    park_all_0.connect("signal", hide, "input")
+    park_all_1.connect("signal", hide, "input")
+    park_all_2.connect("signal", hide, "input")
+    start.connect("Signal2", park_all, "input")
+
+    # A ball made ready waits on the plunger's node (ball 0 serves every turn) and the
+    # launch button is armed once. The arrows of the main shots light up.
+    ready = O(5, "ready", 0)
+    ready_ball = O(7, "ready_ball", 0)
+    ready_ball.data = 0
+    launch_gate = O(10, "launch_gate", 0)
+    launch_gate.limit = 1
+    ready.connect("Signal1", launch_gate, "reset")
+    ready.connect("Signal2", ready_ball, "cast")
+    ready_ball.connect("signal", plunger, "move")
+    start.connect("Signal3", ready, "input")
+    balls.connect("playerSelected", ready, "input")
+    arrows_on = O(8, "arrows_on", 0)
+    arrows_on.data = 1
+    arrows = O(29, "arrows", 0)
+    ready.connect("Signal3", arrows_on, "cast")
+    arrows_on.connect("signal", arrows, "input")
+    arrows.connect("Signal1", lamp_ramp, "setIntensity")
+    arrows.connect("Signal2", lamp_orbit, "setIntensity")
+    arrows.connect("Signal3", lamp_scoop, "setIntensity")
+    arrows.connect("Signal4", lamp_skill, "setIntensity")
+    arrows.connect("Signal5", lamp_keeper, "setIntensity")
+
+    # Letting go of the launch button gives the waiting ball its gravity and launches it; the
+    # ball saver starts with the launch.
+    serve = O(5, "serve", 0)
+    wake = O(8, "wake", 0)
+    wake.data = 1
+    serve_ball = O(7, "serve_ball", 0)
+    serve_ball.data = 0
+    served = O(6, "served", 0)
+    launch_button.connect("launchDetected", launch_gate, "input")
+    launch_gate.connect("true", serve, "input")
+    serve.connect("Signal1", wake, "cast")
+    wake.connect("signal", ball_0, "setGravityMultiplier")
+    serve.connect("Signal2", serve_ball, "cast")
+    serve_ball.connect("signal", served, "input")
+    served.connect("Signal1", plunger, "move")
+    served.connect("Signal2", plunger, "launch")
+    saver = O(18, "saver", 0)
+    saver.defaultTime = 8
+    serve.connect("Signal3", saver, "manualLaunch")
+
+    # A saved ball is made ready and launched at once, through the launch gate, so that the
+    # launch button cannot serve it a second time.
+    auto_launch = O(5, "auto_launch", 0)
+    balls.connect("autoLaunchNeed", auto_launch, "input")
+    auto_launch.connect("Signal1", ready, "input")
+    auto_launch.connect("Signal2", launch_gate, "input")
+
+    # The shoot-again insert is lit while the saver runs.
+    again_on = O(8, "again_on", 0)
+    again_on.data = 1
+    again_off = O(8, "again_off", 0)
+    again_off.data = 0
+    saver.connect("on", again_on, "cast")
+    saver.connect("off", again_off, "cast")
+    again_on.connect("signal", lamp_shoot_again, "setIntensity")
+    again_off.connect("signal", lamp_shoot_again, "setIntensity")
+
+    # ---- kickers ----
+    # The saucer throws a ball back out the way it came.
+    scoop_catch = O(6, "scoop_catch", 0)
+    scoop.connect("enteredList", scoop_catch, "input")
+    scoop_catch.connect("Signal1", scoop_eject, "move")
+    scoop_catch.connect("Signal2", scoop_eject, "launch")
+    # The shooter lane's kicker: the auto-launch.
+    shooter_catch = O(6, "shooter_catch", 0)
+    shooter_kick.connect("enteredList", shooter_catch, "input")
+    shooter_catch.connect("Signal1", shooter_kick_eject, "move")
+    shooter_catch.connect("Signal2", shooter_kick_eject, "launch")
+
+    # ---- interfaces of the game mode ----
+    spin = O(23, "spin", 0)
+    spin.Owner = play
+    spin.Resource = spinner_1
+    vari_face_1 = O(24, "vari_face_1", 0)
+    vari_face_2 = O(24, "vari_face_2", 0)
+    vari_face_3 = O(24, "vari_face_3", 0)
+    vari_face_1.Owner = play
+    vari_face_2.Owner = play
+    vari_face_3.Owner = play
+    vari_face_1.Resource = vari_1
+    vari_face_2.Resource = vari_2
+    vari_face_3.Resource = vari_3
+    keeper = O(25, "keeper", 0)
+    keeper.Owner = play
+    keeper.Resource = target_keeper
+    magnet = O(26, "magnet", 0)
+    magnet.Owner = play
+    magnet.Resource = magnet_1
+    magnet.ballAttractBits = 1
+    magnet.strength = 0.002
+    magnet.AutoOn = 0
+    gate = O(27, "gate", 0)
+    gate.Owner = play
+    gate.Resource = ramp_diverter
+    lantern_control = O(28, "lantern_control", 0)
+    lantern_control.Owner = play
+    lantern_control.Resource = lantern
+
+    # ---- scores: every switch scores ----
+    score_bumper = O(21, "score_bumper", 0)
+    score_bumper.Score = 1000
+    score_sling = O(21, "score_sling", 0)
+    score_sling.Score = 100
+    score_spin = O(21, "score_spin", 0)
+    score_spin.Score = 250
+    score_vari = O(21, "score_vari", 0)
+    score_vari.Score = 5000
+    score_keeper = O(21, "score_keeper", 0)
+    score_keeper.Score = 2500
+    score_scoop = O(21, "score_scoop", 0)
+    score_scoop.Score = 10000
+    score_ramp = O(21, "score_ramp", 0)
+    score_ramp.Score = 25000
+    score_ramp_enter = O(21, "score_ramp_enter", 0)
+    score_ramp_enter.Score = 500
+    score_orbit = O(21, "score_orbit", 0)
+    score_orbit.Score = 2000
+    score_top = O(21, "score_top", 0)
+    score_top.Score = 15000
+    score_skill = O(21, "score_skill", 0)
+    score_skill.Score = 20000
+    score_lane = O(21, "score_lane", 0)
+    score_lane.Score = 1000
+    score_outlane = O(21, "score_outlane", 0)
+    score_outlane.Score = 5000
+    score_shooter = O(21, "score_shooter", 0)
+    score_shooter.Score = 10
+
+    bumper_1.connect("hit", score_bumper, "point")
+    bumper_2.connect("hit", score_bumper, "point")
+    bumper_3.connect("hit", score_bumper, "point")
+    sling_left.connect("hit", score_sling, "point")
+    sling_right.connect("hit", score_sling, "point")
+    spin.connect("rotate", score_spin, "point")
+    keeper.connect("contact", score_keeper, "point")
+    scoop.connect("entered", score_scoop, "point")
+    shooter_kick.connect("entered", score_shooter, "point")
+    ramp_enter.connect("entered", score_ramp_enter, "point")
+    orbit_left.connect("entered", score_orbit, "point")
+    skill_shot.connect("entered", score_skill, "point")
+    outlane_left.connect("entered", score_outlane, "point")
+    outlane_right.connect("entered", score_outlane, "point")
+
+    # The vari-targets score, light their inserts and open the ramp's left exit.
+    vari_1_lamp = O(8, "vari_1_lamp", 0)
+    vari_2_lamp = O(8, "vari_2_lamp", 0)
+    vari_3_lamp = O(8, "vari_3_lamp", 0)
+    vari_1_lamp.data = 1
+    vari_2_lamp.data = 1
+    vari_3_lamp.data = 1
+    vari_1_lamp.connect("signal", lamp_target_1, "setIntensity")
+    vari_2_lamp.connect("signal", lamp_target_2, "setIntensity")
+    vari_3_lamp.connect("signal", lamp_target_3, "setIntensity")
+    vari_1_hit = O(5, "vari_1_hit", 0)
+    vari_2_hit = O(5, "vari_2_hit", 0)
+    vari_3_hit = O(5, "vari_3_hit", 0)
+    vari_face_1.connect("hit", vari_1_hit, "input")
+    vari_face_2.connect("hit", vari_2_hit, "input")
+    vari_face_3.connect("hit", vari_3_hit, "input")
+    vari_1_hit.connect("Signal1", score_vari, "point")
+    vari_2_hit.connect("Signal1", score_vari, "point")
+    vari_3_hit.connect("Signal1", score_vari, "point")
+    vari_1_hit.connect("Signal2", vari_1_lamp, "cast")
+    vari_2_hit.connect("Signal2", vari_2_lamp, "cast")
+    vari_3_hit.connect("Signal2", vari_3_lamp, "cast")
+    vari_1_hit.connect("Signal3", gate, "side0_Open")
+    vari_2_hit.connect("Signal3", gate, "side0_Open")
+    vari_3_hit.connect("Signal3", gate, "side0_Open")
+
+    # The spinner's insert lights with its first turn.
+    spinner_lamp = O(8, "spinner_lamp", 0)
+    spinner_lamp.data = 1
+    spinner_lamp.connect("signal", lamp_spinner, "setIntensity")
+    orbit_left.connect("enteredList", spinner_lamp, "cast")
+
+    # The ramp made: scores, turns the lantern, lights the magnet and sends the next ramp right.
+    ramp_done = O(5, "ramp_done", 0)
+    ramp_made.connect("entered", ramp_done, "input")
+    ramp_done.connect("Signal1", score_ramp, "point")
+    ramp_done.connect("Signal2", lantern_control, "enterState_01")
+    ramp_done.connect("Signal3", magnet, "on")
+    ramp_done.connect("Signal4", gate, "side0_Block")
+    # A full orbit across the top: scores, turns the lantern, lights the magnet.
+    top_done = O(5, "top_done", 0)
+    orbit_top.connect("entered", top_done, "input")
+    top_done.connect("Signal1", score_top, "point")
+    top_done.connect("Signal2", lantern_control, "enterState_01")
+    top_done.connect("Signal3", magnet, "on")
+    # The lantern comes back to rest when its sweep is done.
+    lantern_control.connect("stateReached_01", lantern_control, "enterState_00")
+
+    # The magnet's insert follows the magnet.
+    magnet_lamp_on = O(8, "magnet_lamp_on", 0)
+    magnet_lamp_on.data = 1
+    magnet_lamp_off = O(8, "magnet_lamp_off", 0)
+    magnet_lamp_off.data = 0
+    ramp_done.connect("Signal5", magnet_lamp_on, "cast")
+    top_done.connect("Signal4", magnet_lamp_on, "cast")
+    magnet_lamp_on.connect("signal", lamp_magnet, "setIntensity")
+    magnet_lamp_off.connect("signal", lamp_magnet, "setIntensity")
+
+    # An inlane scores, lights its insert and lets the magnet go.
+    inlane_lamp_left = O(8, "inlane_lamp_left", 0)
+    inlane_lamp_right = O(8, "inlane_lamp_right", 0)
+    inlane_lamp_left.data = 1
+    inlane_lamp_right.data = 1
+    inlane_lamp_left.connect("signal", lamp_inlane_left, "setIntensity")
+    inlane_lamp_right.connect("signal", lamp_inlane_right, "setIntensity")
+    inlane_left_done = O(5, "inlane_left_done", 0)
+    inlane_right_done = O(5, "inlane_right_done", 0)
+    inlane_left.connect("entered", inlane_left_done, "input")
+    inlane_right.connect("entered", inlane_right_done, "input")
+    inlane_left_done.connect("Signal1", score_lane, "point")
+    inlane_right_done.connect("Signal1", score_lane, "point")
+    inlane_left_done.connect("Signal2", inlane_lamp_left, "cast")
+    inlane_right_done.connect("Signal2", inlane_lamp_right, "cast")
+    inlane_left_done.connect("Signal3", magnet, "off")
+    inlane_right_done.connect("Signal3", magnet, "off")
+    inlane_left_done.connect("Signal4", magnet_lamp_off, "cast")
+    inlane_right_done.connect("Signal4", magnet_lamp_off, "cast")
+
+    # The outlane inserts warn of the drain.
+    outlane_lamp_left = O(8, "outlane_lamp_left", 0)
+    outlane_lamp_right = O(8, "outlane_lamp_right", 0)
+    outlane_lamp_left.data = 1
+    outlane_lamp_right.data = 1
+    outlane_lamp_left.connect("signal", lamp_outlane_left, "setIntensity")
+    outlane_lamp_right.connect("signal", lamp_outlane_right, "setIntensity")
+    outlane_left.connect("enteredList", outlane_lamp_left, "cast")
+    outlane_right.connect("enteredList", outlane_lamp_right, "cast")
+
+    # ---- sounds ----
+    # The rocks boom on every contact with the bumpers' plastic; the slings snap.
+    boom = O(11, "boom", 0)
+    boom.sample = "bumper"
+    boom.vol = 0.8
+    material_plastic.ContactSound_A = boom
+    snap = O(11, "snap", 0)
+    snap.sample = "sling"
+    snap.vol = 0.6
+    material_rubber.ContactSound_A = snap
+
+    # ---- the score and the display ----
+    board = O(14, "board", 0)
+    small_font = O(12, "small_font", 0)
+    small_font.font_file = "small.dmf"
+    small_font.space2 = 4
+    big_font = O(12, "big_font", 0)
+    big_font.font_file = "big.dmf"
+    score_channel = O(15, "score_channel", 0)
+    score_channel.priorityDelta = 10
+    msg_points = O(16, "msg_points", 0)
+    msg_points.font = big_font
+    msg_points.horizontal = "Center"
+    msg_points.vertical = "Up"
+    msg_player = O(16, "msg_player", 0)
+    msg_player.font = small_font
+    msg_player.horizontal = "Right"
+    msg_player.vertical = "Down"
+    msg_ball = O(16, "msg_ball", 0)
+    msg_ball.font = small_font
+    msg_ball.horizontal = "Left"
+    msg_ball.vertical = "Down"
+    msg_speed = O(16, "msg_speed", 0)
+    msg_speed.font = small_font
+    msg_speed.horizontal = "Right"
+    msg_speed.vertical = "Down"
+    msg_best = O(16, "msg_best", 0)
+    msg_best.font = small_font
+    msg_best.horizontal = "Left"
+    msg_best.vertical = "Center"
+    scores = O(17, "scores", 0)
+    scores.pointsMsg = msg_points
+    scores.playersMsg = msg_player
+    scores.ScoreSpeedMessage = msg_speed
+    scores.BestOneMinute = msg_best
+    scores.ballsLeftMsg = msg_ball
+    balls.DMI = score_channel
+    balls.DefaultScoreDisplaySetup = scores
+    title = O(13, "title", 0)
+    title.filename = "title.dmm"
+    title.fps = 20
+    return bd

@@ -1,0 +1,164 @@
+// The tables the game ships (data/tables/<name>/) built from their sources, installed and
+// played by the program itself: a source the builder refuses, a logic object that finds no
+// node, or a game that does not start fails here. Gullwick Light's own pieces: every moving
+// element made its body, the ball waits on the plunger and runs up the table when launched,
+// and the lantern (a toy of the builder's "toy" kind) sweeps round through its controller and
+// comes back to rest.
+
+#include "acceptance/GameRig.h"
+
+#include "Physics/Ball.h"
+#include "Qo/Space.h"
+#include "Qo/Transformable.h"
+#include "ZIvozo/MOK/BallManager.h"
+#include "ZIvozo/MOK/Bumper.h"
+#include "ZIvozo/MOK/Collider.h"
+#include "ZIvozo/MOK/Diverter.h"
+#include "ZIvozo/MOK/Flipper.h"
+#include "ZIvozo/MOK/MechanicsController.h"
+#include "ZIvozo/MOK/PointMagnet.h"
+#include "ZIvozo/MOK/SlingShot.h"
+#include "ZIvozo/MOK/Spinner.h"
+#include "ZIvozo/MOK/VariTarget.h"
+#include "glcore/support/SnippetLoader.h"
+#include "table_builder/Build.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path scratch(const std::string& name) {
+    return fs::temp_directory_path() / ("qo-shipped-" + std::to_string(getpid()) + "-" + name);
+}
+
+template <class T> bool HasBody(GLTable& table, const char* key) {
+    auto* o = dynamic_cast<T*>(gltest::FindKey(table, key));
+    return o && o->GetBody();
+}
+
+// The table's package built into a fresh data folder with the program's GUI beside it.
+fs::path install(const std::string& name) {
+    const fs::path home = scratch(name);
+    fs::remove_all(home);
+    fs::create_directories(home / "data");
+    const fs::path source = fs::path(QO_SHIPPED_TABLES) / name;
+    EXPECT_EQ(tablebuilder::buildTable(source.string(), (home / "data").string()),
+              tablebuilder::BuildResult::Built);
+    for (const char* package : {"gui.qop", "txt.qop"})
+        fs::copy_file(fs::path(qotest::DemoTable::guiPackagesFolder()) / package, home / "data" / package);
+    return home;
+}
+
+// The node's turn about the vertical, in degrees, from its local matrix's x axis.
+float yawOf(GLTable& table, const char* node) {
+    Qo::Fp::Transformable* t = table.GetTransformableByName(Qo::PureString(node));
+    if (!t || !t->localMatrix)
+        return NAN;
+    const float* m = t->localMatrix->m;
+    return std::atan2(-m[2], m[0]) * 180 / 3.14159265f;
+}
+
+TEST(ShippedTables, EveryTableBuildsFromItsSourceAndStartsAGame) {
+    int tables = 0;
+    for (const auto& entry : fs::directory_iterator(QO_SHIPPED_TABLES)) {
+        if (!fs::is_regular_file(entry.path() / "table.cfg"))
+            continue;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        ++tables;
+        const fs::path home = install(name);
+        acceptance::GameRig rig(home, false);
+        rig.tableName = name;
+        ASSERT_TRUE(rig.start()) << "the installed table does not load";
+        for (int i = 0; i < 30; ++i)
+            rig.step();
+        auto* manager = gltest::Find<BallManager>(*rig.table(), "balls");
+        ASSERT_NE(manager, nullptr);
+        EXPECT_TRUE(manager->Run);
+        rig.stop();
+        fs::remove_all(home);
+    }
+    EXPECT_GT(tables, 0) << "no table source under " << QO_SHIPPED_TABLES;
+}
+
+TEST(Gullwick, ItsElementsStandOnTheirNodesAndALaunchedBallRunsUpTheTable) {
+    const fs::path home = install("gullwick");
+    acceptance::GameRig rig(home, false);
+    rig.tableName = "gullwick";
+    ASSERT_TRUE(rig.start());
+    GLTable& table = *rig.table();
+    rig.step();
+    for (const char* flipper : {"flipper_left", "flipper_right", "flipper_upper"})
+        EXPECT_TRUE(HasBody<GLArm>(table, flipper)) << flipper;
+    for (const char* bumper : {"bumper_1", "bumper_2", "bumper_3"})
+        EXPECT_TRUE(HasBody<GLBumper>(table, bumper)) << bumper;
+    for (const char* vari : {"vari_1", "vari_2", "vari_3"})
+        EXPECT_TRUE(HasBody<GLVariTarget>(table, vari)) << vari;
+    EXPECT_TRUE(HasBody<GLCollider>(table, "target_keeper"));
+    EXPECT_TRUE(HasBody<GLSpinner>(table, "spinner_1"));
+    EXPECT_TRUE(HasBody<GLPointMagnet>(table, "magnet_1"));
+    auto* diverter = dynamic_cast<GLDiverter*>(gltest::FindKey(table, "ramp_diverter"));
+    EXPECT_TRUE(diverter && diverter->body);
+    for (const char* sling : {"sling_left", "sling_right"}) {
+        auto* s = dynamic_cast<SlingShot*>(gltest::FindKey(table, sling));
+        EXPECT_TRUE(s && s->GetHalf(0) && s->GetHalf(1)) << sling;
+    }
+
+    // The ball to play waits still on the plunger; the launch sends it up the shooter lane.
+    for (int i = 0; i < 30; ++i)
+        rig.step();
+    BallService* service = table.GetBall(0);
+    ASSERT_NE(service, nullptr);
+    Physics::Ball* ball = service->GetPhysicsBall();
+    ASSERT_NE(ball, nullptr);
+    EXPECT_NEAR(ball->position.x, 0.229f, 1e-4f);
+    EXPECT_NEAR(ball->position.z, 0.475f, 1e-4f);
+    rig.keys.press(KeyPad::Plunger, true);
+    for (int i = 0; i < 20; ++i)
+        rig.step();
+    rig.keys.press(KeyPad::Plunger, false);
+    float highest = ball->position.z;
+    for (int i = 0; i < 60; ++i) {
+        rig.step();
+        highest = std::min(highest, ball->position.z);
+    }
+    EXPECT_LT(highest, -0.2f) << "the launched ball runs up the table";
+    rig.stop();
+    fs::remove_all(home);
+}
+
+TEST(Gullwick, TheLanternSweepsRoundThroughItsControllerAndComesBackToRest) {
+    const fs::path home = install("gullwick");
+    acceptance::GameRig rig(home, false);
+    rig.tableName = "gullwick";
+    ASSERT_TRUE(rig.start());
+    GLTable& table = *rig.table();
+    for (int i = 0; i < 10; ++i)
+        rig.step();
+    auto* control = gltest::Find<MechanicsController>(table, "lantern_control");
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->IsWorking()) << "the game mode owning the controller is not on";
+    const float rest = yawOf(table, "lantern");
+    ASSERT_FALSE(std::isnan(rest));
+    control->OnenterState(1);
+    // The sweep takes 1.6 s: a quarter of the way in, the beam has turned well away.
+    float widest = 0;
+    for (int i = 0; i < 40; ++i) {
+        rig.step();
+        widest = std::max(widest, std::fabs(std::remainder(yawOf(table, "lantern") - rest, 360.0f)));
+    }
+    EXPECT_GT(widest, 45.0f) << "the lantern does not turn";
+    for (int i = 0; i < 120; ++i)
+        rig.step();
+    EXPECT_NEAR(std::remainder(yawOf(table, "lantern") - rest, 360.0f), 0.0f, 1.0f);
+    rig.stop();
+    fs::remove_all(home);
+}
+
+} // namespace

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr const char* kTable = "mini";
+constexpr const char* kTable = "gullwick";
 
 double processSeconds() {
     timespec t{};
@@ -55,14 +55,14 @@ void tableSoak(benchmark::State& state) {
         bot.play(minutes * 60);
         const double cpu = processSeconds() - cpu0;
 
-        std::printf("\n%s: %.0f simulated minutes, %ld flips, %ld launches, %ld games\n", folder.c_str(), minutes,
-                    bot.flips, bot.launches, bot.games);
+        std::printf("\n%s: %.0f simulated minutes, %ld flips, %ld launches, %ld games\n", folder.c_str(),
+                    minutes, bot.flips, bot.launches, bot.games);
         print("balls that left the table", play.escapes());
         print("balls through a solid surface", play.wallPasses());
         print("balls resting over 10 s", play.longRests());
         const std::vector<std::string> silent = play.silentSwitches();
-        std::printf("%-34s %zu of %zu%s\n", "switches that never closed", silent.size(), play.switches().size(),
-                    silent.empty() ? "" : "  FAIL");
+        std::printf("%-34s %zu of %zu%s\n", "switches that never closed", silent.size(),
+                    play.switches().size(), silent.empty() ? "" : "  FAIL");
         for (const auto& [name, s] : play.switches())
             std::printf("    %-24s %-10s %6ld%s\n", name.c_str(), s.className.c_str(), s.closures,
                         s.closures == 0 ? "  never" : "");
@@ -76,7 +76,8 @@ void tableSoak(benchmark::State& state) {
                     meanOk ? "" : "  FAIL");
         const bool pass = play.escapes().empty() && play.wallPasses().empty() && play.longRests().empty() &&
                           silent.empty() && meanOk;
-        std::printf("soak %s; %.1f s of CPU for %.0f s of play\n\n", pass ? "PASSES" : "FAILS", cpu, minutes * 60);
+        std::printf("soak %s; %.1f s of CPU for %.0f s of play\n\n", pass ? "PASSES" : "FAILS", cpu,
+                    minutes * 60);
 
         state.counters["ratio"] = minutes * 60 / cpu;
         state.counters["ballTime_s"] = mean;

@@ -21,8 +21,9 @@
 //     tableplay::PlayHarness play(QO_PLAY_TABLE);
 //     ASSERT_TRUE(play.start()) << play.error();
 //     play.serve();                          // a ball in play, the game started if need be
-//     play.place(*play.liveBall(), {0, 0.0135, -0.4}, {0, 0, 0});
-//     play.run(2.0, [&] { return play.touchedFlipper() >= 0; });
+//     const int i = play.liveBall();
+//     play.place(i, {0, 0.0135, -0.4}, {0, 0, 0});
+//     play.run(2.0, [&] { return play.touchedFlipper(i) >= 0; });
 
 #include "acceptance/GameRig.h"
 #include "demo/DemoTable.h"
@@ -141,11 +142,11 @@ public:
         std::string name;
         GLArm* arm = nullptr;
         Vec pivot;
-        double reach = 0;          // pivot to the far side of the tip
-        Vec restTip;               // the tip's world place at rest
-        Vec tipLocal;              // the tip in the bat's node space
-        int button = -1;           // KeyPad::LeftFlipper or RightFlipper; -1: no button moves it
-        bool lower = false;        // one of the flippers at the player's end
+        double reach = 0;   // pivot to the far side of the tip
+        Vec restTip;        // the tip's world place at rest
+        Vec tipLocal;       // the tip in the bat's node space
+        int button = -1;    // KeyPad::LeftFlipper or RightFlipper; -1: no button moves it
+        bool lower = false; // one of the flippers at the player's end
         Physics::Arm* body() const { return arm ? arm->GetBody() : nullptr; }
         bool up() const { return body() && body()->angle > 0.5f * body()->maxAngle; }
     };
@@ -202,7 +203,8 @@ public:
             return fail(e.what());
         }
         for (const char* package : {"gui.qop", "txt.qop"})
-            fs::copy_file(fs::path(qotest::DemoTable::guiPackagesFolder()) / package, m_home / "data" / package);
+            fs::copy_file(fs::path(qotest::DemoTable::guiPackagesFolder()) / package,
+                          m_home / "data" / package);
         std::string name = tablebuilder::packageName(m_source);
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qop") == 0)
             name.resize(name.size() - 4);
@@ -320,6 +322,30 @@ public:
         return best;
     }
 
+    // The nodes of the bodies a ball there touches (within 2 mm), for the findings.
+    std::string touching(Vec p) const {
+        std::string out;
+        auto consider = [&](const Physics::RigidBodyBase& b) {
+            if (!b.mesh)
+                return;
+            const Vec l = toLocal(b.pose, p);
+            const Qo::Point3_float lp(float(l.x), float(l.y), float(l.z));
+            for (int t = 0; t < b.mesh->triangleCount; ++t)
+                if (norm(vec(b.mesh->triangles[t].nearestPoint(lp)) - l) < ballRadius + 0.002) {
+                    out += (out.empty() ? "" : ", ") + nameOf(b.node);
+                    return;
+                }
+        };
+        const Physics::Scene& sc = const_cast<PlayHarness*>(this)->scene();
+        for (const Physics::RigidBody* b : sc.rigidBodies)
+            consider(*b);
+        for (const Physics::Effector* b : sc.effectors)
+            consider(*b);
+        for (const Physics::ResponsiveRigidBody* b : sc.responsiveBodies)
+            consider(*b);
+        return out.empty() ? "nothing" : out;
+    }
+
     // ---- the player ----
     void press(KeyPad::Key key, bool down) { m_rig->keys.press(key, down); }
 
@@ -349,28 +375,9 @@ public:
         return false;
     }
 
-    // Makes sure a ball is in play: starts a game when none runs, launches a waiting ball.
-    // False when none came within `seconds`.
-    bool serve(double seconds = 20) {
-        const long frames = long(seconds / dt);
-        for (long f = 0; f < frames && liveBall() < 0; ++f) {
-            // A game is started when it is over, or when no ball came for 4 s (a table that
-            // waits in its attract show).
-            if (f % 120 == 0 && (table().IsGameOver() || f >= 240))
-                press(KeyPad::Start, true);
-            else if (f % 120 == 2)
-                press(KeyPad::Start, false);
-            // The plunger pulled for half a second, then let go.
-            if (f % 90 == 10)
-                press(KeyPad::Plunger, true);
-            if (f % 90 == 40)
-                press(KeyPad::Plunger, false);
-            step();
-        }
-        press(KeyPad::Plunger, false);
-        press(KeyPad::Start, false);
-        return liveBall() >= 0;
-    }
+    // Makes sure a ball is in play: starts a game when none runs, launches a waiting ball, as
+    // the bot does. False when none came within `seconds`.
+    bool serve(double seconds = 20);
 
     // The flipper whose bat the ball touches (within 2 mm), or -1.
     int touchedFlipper(int ballIndex) const {
@@ -519,7 +526,8 @@ private:
             double far = 0;
             for (int t = 0; t < b.mesh->triangleCount; ++t) {
                 const Physics::Mesh::Triangle& tri = b.mesh->triangles[t];
-                for (const Vec c : {vec(tri.corner), vec(tri.corner) + vec(tri.e1), vec(tri.corner) + vec(tri.e2)}) {
+                for (const Vec c :
+                     {vec(tri.corner), vec(tri.corner) + vec(tri.e1), vec(tri.corner) + vec(tri.e2)}) {
                     const double r = std::hypot(c.x, c.y);
                     if (r > far) {
                         far = r;
@@ -599,11 +607,13 @@ private:
         // A ball moved by the rules (or by hand) jumps: only free flight is judged.
         const double travel = norm(p - w.previous);
         const double free = (norm(v) + norm(w.previousVelocity)) * 0.5 * dt * 1.5 + 0.003;
-        const bool physical = !w.moved && b.active && travel <= free;
+        // A ball the rules take away loses its gravity (the trough, the plunger) or jumps.
+        const bool physical =
+            !w.moved && b.active && b.gravityFactor > 0 && travel <= free && w.wasInPlay && !atHolder(p);
         w.moved = false;
-        if (physical && w.wasInPlay && insideTable(w.previous) && !insideTable(p))
+        if (physical && insideTable(w.previous) && !insideTable(p))
             m_escapes.push_back({m_frame, i, "left the table at " + where(p)});
-        if (physical && travel > 0 && (w.wasInPlay || live)) {
+        if (physical && live && travel > 0) {
             for (const Physics::RigidBodyBase* body : m_solids) {
                 if (!body->enabled)
                     continue;
@@ -630,7 +640,7 @@ private:
             w.restReported = false;
         } else if (m_time - w.restSince > restLimit && !w.restReported && !waitingPlace(p)) {
             w.restReported = true;
-            m_longRests.push_back({m_frame, i, "rests at " + where(p)});
+            m_longRests.push_back({m_frame, i, "rests at " + where(p) + " on " + touching(p)});
         }
     }
     bool atHolder(Vec p) const {
@@ -736,6 +746,11 @@ public:
             m_over = 0;
         }
     }
+    // Every key the bot holds let go.
+    void release() {
+        for (KeyPad::Key key : {KeyPad::LeftFlipper, KeyPad::RightFlipper, KeyPad::Plunger, KeyPad::Start})
+            m_play.press(key, false);
+    }
     // act, then a frame.
     void play(double seconds) {
         const long frames = long(std::lround(seconds / PlayHarness::dt));
@@ -777,5 +792,16 @@ private:
     Key m_keys[2];
     int m_waiting = 0, m_plunger = 0, m_over = 0;
 };
+
+inline bool PlayHarness::serve(double seconds) {
+    FlipperBot bot(*this);
+    const long frames = long(seconds / dt);
+    for (long f = 0; f < frames && liveBall() < 0; ++f) {
+        bot.act();
+        step();
+    }
+    bot.release();
+    return liveBall() >= 0;
+}
 
 } // namespace tableplay

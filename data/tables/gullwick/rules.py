@@ -107,6 +107,8 @@ def build(bd):
     # A drain ends the ball at once (unless the saver gives it back).
     drain.connect("enteredList", balls, "ballout")
     balls.connect("startBallOutGame", balls, "balloutFinished")
+    # After the last ball the game ends at once (no show first): the start button plays again.
+    balls.connect("prepareGameOver", balls, "gameOverPrepared")
 
     # A hidden ball waits on its own place beside the playfield, without gravity.
     hide = O(6, "hide", 0)

@@ -403,8 +403,8 @@ Bytes scoreModel() {
                                                         {-hw, -hh, -hw + 2 * t, 0},
                                                         {-hw, 0, -hw + 2 * t, hh},
                                                         {-hw, -t, hw, t}}};
-    static const char* const lit[10] = {"abcdef", "bc", "abdeg", "abcdg", "bcfg",
-                                        "acdfg",  "acdefg", "abc", "abcdefg", "abcdfg"};
+    static const char* const lit[10] = {"abcdef", "bc",     "abdeg", "abcdg",   "bcfg",
+                                        "acdfg",  "acdefg", "abc",   "abcdefg", "abcdfg"};
     auto bar = [](Shape& q, double x0, double y0, double x1, double y1) {
         q.add({x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {0, 0, 1});
         q.add({x0, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, {0, 0, 1});
@@ -469,14 +469,15 @@ Bytes toyClips(const ToySpec& toy) {
         w.clips.push_back({clip.name, float(start), float(start + clip.time)});
         for (const auto& k : clip.keys) {
             const double half = k[4] * 3.14159265358979323846 / 360;
-            keys.push_back({float(start + k[0]), float(k[1]), float(k[2]), float(k[3]), 0, float(std::sin(half)), 0,
-                            float(std::cos(half))});
+            keys.push_back({float(start + k[0]), float(k[1]), float(k[2]), float(k[3]), 0,
+                            float(std::sin(half)), 0, float(std::cos(half))});
         }
         // A short still gap between clips keeps the last key of one apart from the next's first.
         start += clip.time + 0.05;
     }
     w.length = float(start);
-    w.nodes.push_back({0x200000, toy.name, 0, qotest::floatKeysRecord(qotest::channel::translationRotation, keys)});
+    w.nodes.push_back(
+        {0x200000, toy.name, 0, qotest::floatKeysRecord(qotest::channel::translationRotation, keys)});
     return w.build();
 }
 

@@ -272,6 +272,11 @@ TEST_F(MiniSource, ABadSourceStopsTheBuildWithOneLineAndLeavesTheOutputAsItWas) 
          "bumper_1 = O(14, \"board\", 0)",
          R"(^.*rules\.py:\d+: the key 'bumper_1' is the layout's own object \(.*table\.cfg:\d+: element 'bumper_1'\)$)",
          "bumper_1 = O(14"},
+        {"a toy turning half round between two keys", "table.cfg", "park_0 = { kind = point",
+         "beacon = { kind = toy  at = [ 0.1 0.1 ]  points = [ [ 0 0 ] [ 0.01 0 ] [ 0 0.01 ] ]\n"
+         "    clips = { turn = { time = 1  yaw = [ 0 90 270 ] } } }\n    park_0 = { kind = point",
+         R"(^.*table\.cfg:\d+: element 'beacon' clips turn: 'yaw' turns 180 degrees or more from one key to the next$)",
+         "turn = {"},
         {"an element's logic setting its class lacks", "table.cfg", "strength = 0.5", "strenght = 0.5",
          R"(^.*table\.cfg:\d+: element 'bumper_1': 'bumper_1' \(Bumper\) has no property 'strenght'$)",
          "bumper_1 = {"},

@@ -713,7 +713,7 @@ void Reader::readElement(const std::string& name, const Params& p) {
     static const std::vector<std::string> kinds = {
         "wall",       "rail",    "post",     "rubber",  "flipper", "slingshot", "bumper", "target",
         "varitarget", "spinner", "diverter", "kicker",  "plunger", "magnet",    "sensor", "lamp",
-        "camera",     "ramp",    "wireform", "plastic", "apron",   "point",  "toy"};
+        "camera",     "ramp",    "wireform", "plastic", "apron",   "point",     "toy"};
     const std::string kind = p.choice("kind", kinds);
     if (kind == "wall")
         wallElement(name, p);

@@ -388,15 +388,51 @@ Bytes ballModel() {
 }
 
 Bytes scoreModel() {
+    // The digits as seven-segment figures of flat bars, so that a score pop-up reads without a
+    // font picture; glyph 10 is the point, 11 only gives the gap between glyphs (its width),
+    // 12 the comma.
     std::vector<RenderMaterial> materials(1);
     materials[0].name = "score_glyph";
+    materials[0].colour = {1.0f, 0.86f, 0.25f, 1};
+    const double hw = 0.006, hh = 0.01, t = 0.0013; // half width, half height, half a bar
+    // Segments a (top), b, c (right, top to bottom), d (bottom), e, f (left, bottom to top), g.
+    const std::array<std::array<double, 4>, 7> bars = {{{-hw, hh - 2 * t, hw, hh},
+                                                        {hw - 2 * t, 0, hw, hh},
+                                                        {hw - 2 * t, -hh, hw, 0},
+                                                        {-hw, -hh, hw, -hh + 2 * t},
+                                                        {-hw, -hh, -hw + 2 * t, 0},
+                                                        {-hw, 0, -hw + 2 * t, hh},
+                                                        {-hw, -t, hw, t}}};
+    static const char* const lit[10] = {"abcdef", "bc",     "abdeg", "abcdg",   "bcfg",
+                                        "acdfg",  "acdefg", "abc",   "abcdefg", "abcdfg"};
+    auto bar = [](Shape& q, double x0, double y0, double x1, double y1) {
+        q.add({x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {0, 0, 1});
+        q.add({x0, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, {0, 0, 1});
+    };
     std::vector<TypedRecord> meshes;
     std::vector<ModelNode> children;
     for (int i = 0; i < 13; ++i) {
-        const double hw = 0.005 + 0.001 * i, hh = 0.01;
         Shape q;
-        q.add({-hw, -hh, 0}, {hw, -hh, 0}, {hw, hh, 0}, {0, 0, 1});
-        q.add({-hw, -hh, 0}, {hw, hh, 0}, {-hw, hh, 0}, {0, 0, 1});
+        if (i < 10) {
+            for (const char* c = lit[i]; *c; ++c) {
+                const auto& b = bars[size_t(*c - 'a')];
+                bar(q, b[0], b[1], b[2], b[3]);
+            }
+        } else if (i == 10) {
+            bar(q, -t, -hh, t, -hh + 2 * t);
+        } else if (i == 11) {
+            bar(q, -0.0015, -t, 0.0015, t);
+        } else {
+            bar(q, -t, -hh - 2 * t, t, -hh + 2 * t);
+        }
+        // Each glyph starts at its node's origin: the pop-up advances by the glyphs' widths.
+        double left = 1e9;
+        for (const Triangle& tri : q.triangles)
+            for (const V3& p : tri.p)
+                left = std::min(left, p[0]);
+        for (Triangle& tri : q.triangles)
+            for (V3& p : tri.p)
+                p[0] -= left;
         std::array<double, 6> box = {1e9, 1e9, 1e9, -1e9, -1e9, -1e9};
         std::array<float, 4> sphere{};
         meshes.push_back(qotest::staticMeshRecord({0, 0, 0, float(hw + hh)}, surfacesOf(q, 0, sphere, box)));
@@ -433,14 +469,15 @@ Bytes toyClips(const ToySpec& toy) {
         w.clips.push_back({clip.name, float(start), float(start + clip.time)});
         for (const auto& k : clip.keys) {
             const double half = k[4] * 3.14159265358979323846 / 360;
-            keys.push_back({float(start + k[0]), float(k[1]), float(k[2]), float(k[3]), 0, float(std::sin(half)), 0,
-                            float(std::cos(half))});
+            keys.push_back({float(start + k[0]), float(k[1]), float(k[2]), float(k[3]), 0,
+                            float(std::sin(half)), 0, float(std::cos(half))});
         }
         // A short still gap between clips keeps the last key of one apart from the next's first.
         start += clip.time + 0.05;
     }
     w.length = float(start);
-    w.nodes.push_back({0x200000, toy.name, 0, qotest::floatKeysRecord(qotest::channel::translationRotation, keys)});
+    w.nodes.push_back(
+        {0x200000, toy.name, 0, qotest::floatKeysRecord(qotest::channel::translationRotation, keys)});
     return w.build();
 }
 

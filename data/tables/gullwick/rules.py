@@ -6,8 +6,8 @@
 # - A ball that rolls back down the shooter lane (a weak plunge, the right orbit) is thrown up
 #   again by the lane's kicker; the saucer throws its ball straight back out.
 # - The ramp or a full orbit turns the lighthouse lantern (the toy, through its controller),
-#   lights the magnet; an inlane switches the magnet off. The vari-targets send the next
-#   ramp to the left wire exit, the ramp itself sends the next one to the right.
+#   lights the magnet; an inlane switches the magnet off. The ramp's diverter swings free (the
+#   ball pushes through to the left wire exit): its game mode's handle is here, unused yet.
 # - A drained ball ends at once and waits beside the playfield (park_0 ... park_2).
 #
 # The layout's objects (one per element of table.cfg, named as the element, and the physics
@@ -319,7 +319,7 @@ def build(bd):
     outlane_left.connect("entered", score_outlane, "point")
     outlane_right.connect("entered", score_outlane, "point")
 
-    # The vari-targets score, light their inserts and open the ramp's left exit.
+    # The vari-targets score and light their inserts.
     vari_1_lamp = O(8, "vari_1_lamp", 0)
     vari_2_lamp = O(8, "vari_2_lamp", 0)
     vari_3_lamp = O(8, "vari_3_lamp", 0)
@@ -341,9 +341,6 @@ def build(bd):
     vari_1_hit.connect("Signal2", vari_1_lamp, "cast")
     vari_2_hit.connect("Signal2", vari_2_lamp, "cast")
     vari_3_hit.connect("Signal2", vari_3_lamp, "cast")
-    vari_1_hit.connect("Signal3", gate, "side0_Open")
-    vari_2_hit.connect("Signal3", gate, "side0_Open")
-    vari_3_hit.connect("Signal3", gate, "side0_Open")
 
     # The spinner's insert lights with its first turn.
     spinner_lamp = O(8, "spinner_lamp", 0)
@@ -351,13 +348,12 @@ def build(bd):
     spinner_lamp.connect("signal", lamp_spinner, "setIntensity")
     orbit_left.connect("enteredList", spinner_lamp, "cast")
 
-    # The ramp made: scores, turns the lantern, lights the magnet and sends the next ramp right.
+    # The ramp made: scores, turns the lantern, lights the magnet.
     ramp_done = O(5, "ramp_done", 0)
     ramp_made.connect("entered", ramp_done, "input")
     ramp_done.connect("Signal1", score_ramp, "point")
     ramp_done.connect("Signal2", lantern_control, "enterState_01")
     ramp_done.connect("Signal3", magnet, "on")
-    ramp_done.connect("Signal4", gate, "side0_Block")
     # A full orbit across the top: scores, turns the lantern, lights the magnet.
     top_done = O(5, "top_done", 0)
     orbit_top.connect("entered", top_done, "input")

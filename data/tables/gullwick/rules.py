@@ -44,7 +44,8 @@ def build(bd):
         "PointMagnetInterface",
         "DiverterInterface",
         "MechanicsController",
-        "ReplicatorFLOAT",
+        "Flash",
+        "SingleLightController",
     ])
     bd = "Gullwick"
 
@@ -185,16 +186,8 @@ def build(bd):
     ready_ball.connect("signal", plunger, "move")
     start.connect("Signal3", ready, "input")
     balls.connect("playerSelected", ready, "input")
-    arrows_on = O(8, "arrows_on", 0)
-    arrows_on.data = 1
-    arrows = O(29, "arrows", 0)
-    ready.connect("Signal3", arrows_on, "cast")
-    arrows_on.connect("signal", arrows, "input")
-    arrows.connect("Signal1", lamp_ramp, "setIntensity")
-    arrows.connect("Signal2", lamp_orbit, "setIntensity")
-    arrows.connect("Signal3", lamp_scoop, "setIntensity")
-    arrows.connect("Signal4", lamp_skill, "setIntensity")
-    arrows.connect("Signal5", lamp_keeper, "setIntensity")
+    arrows = O(5, "arrows", 0)
+    ready.connect("Signal3", arrows, "input")
 
     # Letting go of the launch button gives the waiting ball its gravity and launches it; the
     # ball saver starts with the launch.
@@ -222,16 +215,7 @@ def build(bd):
     balls.connect("autoLaunchNeed", auto_launch, "input")
     auto_launch.connect("Signal1", ready, "input")
     auto_launch.connect("Signal2", launch_gate, "input")
-
-    # The shoot-again insert is lit while the saver runs.
-    again_on = O(8, "again_on", 0)
-    again_on.data = 1
-    again_off = O(8, "again_off", 0)
-    again_off.data = 0
-    saver.connect("on", again_on, "cast")
-    saver.connect("off", again_off, "cast")
-    again_on.connect("signal", lamp_shoot_again, "setIntensity")
-    again_off.connect("signal", lamp_shoot_again, "setIntensity")
+    # The shoot-again insert is lit while the saver runs (its controller is below).
 
     # ---- kickers ----
     # The saucer throws a ball back out the way it came.
@@ -273,6 +257,79 @@ def build(bd):
     lantern_control = O(28, "lantern_control", 0)
     lantern_control.Owner = play
     lantern_control.Resource = lantern
+
+    # ---- inserts ----
+    # A lamp lights through its own controller running the steady program; "activate" lights
+    # it, "off" puts it out. (Light shows come with the next rules.)
+    steady = O(29, "steady", 0)
+    steady.count = 0
+    lit_ramp = O(30, "lit_ramp", 0)
+    lit_orbit = O(30, "lit_orbit", 0)
+    lit_scoop = O(30, "lit_scoop", 0)
+    lit_skill = O(30, "lit_skill", 0)
+    lit_keeper = O(30, "lit_keeper", 0)
+    lit_again = O(30, "lit_again", 0)
+    lit_target_1 = O(30, "lit_target_1", 0)
+    lit_target_2 = O(30, "lit_target_2", 0)
+    lit_target_3 = O(30, "lit_target_3", 0)
+    lit_spinner = O(30, "lit_spinner", 0)
+    lit_magnet = O(30, "lit_magnet", 0)
+    lit_inlane_left = O(30, "lit_inlane_left", 0)
+    lit_inlane_right = O(30, "lit_inlane_right", 0)
+    lit_outlane_left = O(30, "lit_outlane_left", 0)
+    lit_outlane_right = O(30, "lit_outlane_right", 0)
+    lit_ramp.lamp = lamp_ramp
+    lit_orbit.lamp = lamp_orbit
+    lit_scoop.lamp = lamp_scoop
+    lit_skill.lamp = lamp_skill
+    lit_keeper.lamp = lamp_keeper
+    lit_again.lamp = lamp_shoot_again
+    lit_target_1.lamp = lamp_target_1
+    lit_target_2.lamp = lamp_target_2
+    lit_target_3.lamp = lamp_target_3
+    lit_spinner.lamp = lamp_spinner
+    lit_magnet.lamp = lamp_magnet
+    lit_inlane_left.lamp = lamp_inlane_left
+    lit_inlane_right.lamp = lamp_inlane_right
+    lit_outlane_left.lamp = lamp_outlane_left
+    lit_outlane_right.lamp = lamp_outlane_right
+    lit_ramp.prg = steady
+    lit_orbit.prg = steady
+    lit_scoop.prg = steady
+    lit_skill.prg = steady
+    lit_keeper.prg = steady
+    lit_again.prg = steady
+    lit_target_1.prg = steady
+    lit_target_2.prg = steady
+    lit_target_3.prg = steady
+    lit_spinner.prg = steady
+    lit_magnet.prg = steady
+    lit_inlane_left.prg = steady
+    lit_inlane_right.prg = steady
+    lit_outlane_left.prg = steady
+    lit_outlane_right.prg = steady
+    lit_ramp.autoOff = 0
+    lit_orbit.autoOff = 0
+    lit_scoop.autoOff = 0
+    lit_skill.autoOff = 0
+    lit_keeper.autoOff = 0
+    lit_again.autoOff = 0
+    lit_target_1.autoOff = 0
+    lit_target_2.autoOff = 0
+    lit_target_3.autoOff = 0
+    lit_spinner.autoOff = 0
+    lit_magnet.autoOff = 0
+    lit_inlane_left.autoOff = 0
+    lit_inlane_right.autoOff = 0
+    lit_outlane_left.autoOff = 0
+    lit_outlane_right.autoOff = 0
+    arrows.connect("Signal1", lit_ramp, "activate")
+    arrows.connect("Signal2", lit_orbit, "activate")
+    arrows.connect("Signal3", lit_scoop, "activate")
+    arrows.connect("Signal4", lit_skill, "activate")
+    arrows.connect("Signal5", lit_keeper, "activate")
+    saver.connect("on", lit_again, "activate")
+    saver.connect("off", lit_again, "off")
 
     # ---- scores: every switch scores ----
     score_bumper = O(21, "score_bumper", 0)
@@ -320,15 +377,6 @@ def build(bd):
     outlane_right.connect("entered", score_outlane, "point")
 
     # The vari-targets score and light their inserts.
-    vari_1_lamp = O(8, "vari_1_lamp", 0)
-    vari_2_lamp = O(8, "vari_2_lamp", 0)
-    vari_3_lamp = O(8, "vari_3_lamp", 0)
-    vari_1_lamp.data = 1
-    vari_2_lamp.data = 1
-    vari_3_lamp.data = 1
-    vari_1_lamp.connect("signal", lamp_target_1, "setIntensity")
-    vari_2_lamp.connect("signal", lamp_target_2, "setIntensity")
-    vari_3_lamp.connect("signal", lamp_target_3, "setIntensity")
     vari_1_hit = O(5, "vari_1_hit", 0)
     vari_2_hit = O(5, "vari_2_hit", 0)
     vari_3_hit = O(5, "vari_3_hit", 0)
@@ -338,15 +386,12 @@ def build(bd):
     vari_1_hit.connect("Signal1", score_vari, "point")
     vari_2_hit.connect("Signal1", score_vari, "point")
     vari_3_hit.connect("Signal1", score_vari, "point")
-    vari_1_hit.connect("Signal2", vari_1_lamp, "cast")
-    vari_2_hit.connect("Signal2", vari_2_lamp, "cast")
-    vari_3_hit.connect("Signal2", vari_3_lamp, "cast")
+    vari_1_hit.connect("Signal2", lit_target_1, "activate")
+    vari_2_hit.connect("Signal2", lit_target_2, "activate")
+    vari_3_hit.connect("Signal2", lit_target_3, "activate")
 
     # The spinner's insert lights with its first turn.
-    spinner_lamp = O(8, "spinner_lamp", 0)
-    spinner_lamp.data = 1
-    spinner_lamp.connect("signal", lamp_spinner, "setIntensity")
-    orbit_left.connect("enteredList", spinner_lamp, "cast")
+    orbit_left.connect("enteredList", lit_spinner, "activate")
 
     # The ramp made: scores, turns the lantern, lights the magnet.
     ramp_done = O(5, "ramp_done", 0)
@@ -364,44 +409,26 @@ def build(bd):
     lantern_control.connect("stateReached_01", lantern_control, "enterState_00")
 
     # The magnet's insert follows the magnet.
-    magnet_lamp_on = O(8, "magnet_lamp_on", 0)
-    magnet_lamp_on.data = 1
-    magnet_lamp_off = O(8, "magnet_lamp_off", 0)
-    magnet_lamp_off.data = 0
-    ramp_done.connect("Signal5", magnet_lamp_on, "cast")
-    top_done.connect("Signal4", magnet_lamp_on, "cast")
-    magnet_lamp_on.connect("signal", lamp_magnet, "setIntensity")
-    magnet_lamp_off.connect("signal", lamp_magnet, "setIntensity")
+    ramp_done.connect("Signal5", lit_magnet, "activate")
+    top_done.connect("Signal4", lit_magnet, "activate")
 
     # An inlane scores, lights its insert and lets the magnet go.
-    inlane_lamp_left = O(8, "inlane_lamp_left", 0)
-    inlane_lamp_right = O(8, "inlane_lamp_right", 0)
-    inlane_lamp_left.data = 1
-    inlane_lamp_right.data = 1
-    inlane_lamp_left.connect("signal", lamp_inlane_left, "setIntensity")
-    inlane_lamp_right.connect("signal", lamp_inlane_right, "setIntensity")
     inlane_left_done = O(5, "inlane_left_done", 0)
     inlane_right_done = O(5, "inlane_right_done", 0)
     inlane_left.connect("entered", inlane_left_done, "input")
     inlane_right.connect("entered", inlane_right_done, "input")
     inlane_left_done.connect("Signal1", score_lane, "point")
     inlane_right_done.connect("Signal1", score_lane, "point")
-    inlane_left_done.connect("Signal2", inlane_lamp_left, "cast")
-    inlane_right_done.connect("Signal2", inlane_lamp_right, "cast")
+    inlane_left_done.connect("Signal2", lit_inlane_left, "activate")
+    inlane_right_done.connect("Signal2", lit_inlane_right, "activate")
     inlane_left_done.connect("Signal3", magnet, "off")
     inlane_right_done.connect("Signal3", magnet, "off")
-    inlane_left_done.connect("Signal4", magnet_lamp_off, "cast")
-    inlane_right_done.connect("Signal4", magnet_lamp_off, "cast")
+    inlane_left_done.connect("Signal4", lit_magnet, "off")
+    inlane_right_done.connect("Signal4", lit_magnet, "off")
 
     # The outlane inserts warn of the drain.
-    outlane_lamp_left = O(8, "outlane_lamp_left", 0)
-    outlane_lamp_right = O(8, "outlane_lamp_right", 0)
-    outlane_lamp_left.data = 1
-    outlane_lamp_right.data = 1
-    outlane_lamp_left.connect("signal", lamp_outlane_left, "setIntensity")
-    outlane_lamp_right.connect("signal", lamp_outlane_right, "setIntensity")
-    outlane_left.connect("enteredList", outlane_lamp_left, "cast")
-    outlane_right.connect("enteredList", outlane_lamp_right, "cast")
+    outlane_left.connect("enteredList", lit_outlane_left, "activate")
+    outlane_right.connect("enteredList", lit_outlane_right, "activate")
 
     # ---- sounds ----
     # The rocks boom on every contact with the bumpers' plastic; the slings snap.

@@ -1,9 +1,9 @@
 // The tables the game ships (data/tables/<name>/) built from their sources, installed and
 // played by the program itself: a source the builder refuses, a logic object that finds no
 // node, or a game that does not start fails here. Gullwick Light's own pieces: every moving
-// element made its body, the ball waits on the plunger and runs up the table when launched,
-// and the lantern (a toy of the builder's "toy" kind) sweeps round through its controller and
-// comes back to rest.
+// element made its body, the ball waits on the plunger with the shot arrows lit and runs up the
+// table when launched, and the lantern (a toy of the builder's "toy" kind) sweeps round through its
+// controller and comes back to rest.
 
 #include "acceptance/GameRig.h"
 
@@ -15,6 +15,7 @@
 #include "ZIvozo/MOK/Collider.h"
 #include "ZIvozo/MOK/Diverter.h"
 #include "ZIvozo/MOK/Flipper.h"
+#include "ZIvozo/MOK/Lights/LightControllers.h"
 #include "ZIvozo/MOK/MechanicsController.h"
 #include "ZIvozo/MOK/PointMagnet.h"
 #include "ZIvozo/MOK/SlingShot.h"
@@ -119,6 +120,13 @@ TEST(Gullwick, ItsElementsStandOnTheirNodesAndALaunchedBallRunsUpTheTable) {
     ASSERT_NE(ball, nullptr);
     EXPECT_NEAR(ball->position.x, 0.229f, 1e-4f);
     EXPECT_NEAR(ball->position.z, 0.475f, 1e-4f);
+    // The ready ball lights the shot arrows through their controllers; the spinner's waits.
+    for (const char* lit : {"lit_ramp", "lit_orbit", "lit_scoop", "lit_skill", "lit_keeper"}) {
+        auto* controller = gltest::Find<SingleLightController>(table, lit);
+        ASSERT_NE(controller, nullptr) << lit;
+        EXPECT_EQ(controller->GetState(), 1) << lit;
+    }
+    EXPECT_EQ(gltest::Find<SingleLightController>(table, "lit_spinner")->GetState(), 0);
     rig.keys.press(KeyPad::Plunger, true);
     for (int i = 0; i < 20; ++i)
         rig.step();

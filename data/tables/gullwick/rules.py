@@ -198,23 +198,31 @@ def build(bd):
     serve_ball.data = 0
     served = O(6, "served", 0)
     launch_button.connect("launchDetected", launch_gate, "input")
-    launch_gate.connect("true", serve, "input")
+    player_serve = O(5, "player_serve", 0)
+    launch_gate.connect("true", player_serve, "input")
+    player_serve.connect("Signal1", serve, "input")
     serve.connect("Signal1", wake, "cast")
     wake.connect("signal", ball_0, "setGravityMultiplier")
     serve.connect("Signal2", serve_ball, "cast")
     serve_ball.connect("signal", served, "input")
     served.connect("Signal1", plunger, "move")
     served.connect("Signal2", plunger, "launch")
+    # Only the player's launch starts the save: a saved ball's launch does not, or a ball
+    # draining again and again within the save would never end.
     saver = O(18, "saver", 0)
     saver.defaultTime = 8
-    serve.connect("Signal3", saver, "manualLaunch")
+    player_serve.connect("Signal2", saver, "manualLaunch")
 
-    # A saved ball is made ready and launched at once, through the launch gate, so that the
-    # launch button cannot serve it a second time.
+    # A saved ball is made ready and launched at once; the launch gate is closed for it (a
+    # limit of 0 passes no press) so that the launch button cannot serve it a second time.
     auto_launch = O(5, "auto_launch", 0)
+    close_gate = O(7, "close_gate", 0)
+    close_gate.data = 0
     balls.connect("autoLaunchNeed", auto_launch, "input")
     auto_launch.connect("Signal1", ready, "input")
-    auto_launch.connect("Signal2", launch_gate, "input")
+    auto_launch.connect("Signal2", close_gate, "cast")
+    close_gate.connect("signal", launch_gate, "setLimit")
+    auto_launch.connect("Signal3", serve, "input")
     # The shoot-again insert is lit while the saver runs (its controller is below).
 
     # ---- kickers ----

@@ -135,12 +135,8 @@ void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) 
         qotest::GuiMaterial m;
         m.name = name;
         m.effectSource = readText(effects / (picture ? "gui_picture.fx" : "gui_tint.fx"));
-        if (picture) {
+        if (picture)
             m.texture = "gui_white.tga";
-            // A picture facing the camera needs no anisotropic filtering, which a software
-            // rasteriser pays dearly for: six icons cost as much as a table frame.
-            m.maxAnisotropy = 1;
-        }
         m.priority = priority;
         m.parameters = {qotest::floatsParameter("color", 2, {rgba[0], rgba[1], rgba[2], 1}),
                         qotest::floatsParameter("alpha", 1, {rgba[3]})};
@@ -573,8 +569,9 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
 }
 
 // The collection screen's models ("collection_screen.cfg"): "collection_screen.qom" (the matrix's
-// icon area and the buttons' layout area) with the clips "in"/"out", and "collection_button.qom"
-// (touch area, icon plane, caption) with the button clips.
+// icon area and the buttons' layout area) with the clips "in"/"out", "collection_button.qom"
+// (touch area, icon plane, caption) with the button clips, and "collection_promotion.qom", the
+// same button for the cross promotion, whose plane shows the promotion's picture.
 void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& effects) {
     qotest::GuiMaterial plane;
     plane.name = "GuiPlane";
@@ -590,12 +587,18 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
     button.root.children = {qotest::guiRectangle("ButtonRect", 0.28f, 0.28f),
                             qotest::guiPlane("ButtonPlane", 0.26f, 0.26f).at(0, 0, 0.01f),
                             qotest::guiTextRectangle("ButtonCaption", 0.3f, 0.08f).at(0, -0.18f, 0.01f)};
-    qotest::GuiMaterial face = plane;
-    face.texture = "gui_white.tga";
+    // The menu buttons' faces are a flat colour; the promotion's shows a picture.
+    qotest::GuiMaterial face;
+    face.name = "GuiPlane";
+    face.effectSource = readText(effects / "gui_tint.fx");
     face.priority = kWidgetPriority;
     face.parameters = {qotest::floatsParameter("color", 2, {0.25f, 0.45f, 0.8f, 1})};
     button.materials = {face};
     package.add("collection_button.qom", qotest::buildGuiModel(button));
+    face.effectSource = readText(effects / "gui_picture.fx");
+    face.texture = "gui_white.tga";
+    button.materials = {face};
+    package.add("collection_promotion.qom", qotest::buildGuiModel(button));
     package.add(
         "collection_button.qoa",
         qotest::buildGuiAnimation(

@@ -121,6 +121,20 @@ void addModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("gui_text.qom", qotest::buildGuiModel(text));
 }
 
+// The tint effect's source; `opaque`: drawing unblended. Both keep the same shaders, so they make
+// one GL program and the scene orders their planes by material as it orders tinted ones (the
+// icon's darkening after its highlights).
+std::string tintSource(const fs::path& effects, bool opaque) {
+    std::string source = readText(effects / "gui_tint.fx");
+    const std::string blended = "BlendEnable = true;";
+    const size_t at = source.find(blended);
+    if (at == std::string::npos)
+        throw std::runtime_error("gui_tint.fx states no \"" + blended + "\"");
+    if (opaque)
+        source.replace(at, blended.size(), "BlendEnable = false;");
+    return source;
+}
+
 // The table collection's icon: "gui_table_icon.qom" (a unit hit area, the icon and pack planes,
 // the selection, mark, status and trophy planes, and the place "dummy_icon_back" where a pack
 // frame's ends sit), its clips "default" and "select" and the marks' three clips, the
@@ -128,13 +142,16 @@ void addModels(qotest::PackageWriter& package, const fs::path& effects) {
 void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) {
     // Each plane has a material of its own: a plane node's picture is its material's. The planes
     // that take a picture (the icon, the group, the play status) sample one through the plain
-    // picture effect; the highlights and marks are flat colours.
+    // picture effect; the highlights and marks are flat colours, the darkening a blended one.
     qotest::GuiModelDescription icon;
     const auto tint = [&](const std::string& name, std::array<float, 4> rgba, uint32_t priority) {
         const bool picture = name == "IconM" || name == "GroupM" || name == "StatusPlaneM";
         qotest::GuiMaterial m;
         m.name = name;
-        m.effectSource = readText(effects / (picture ? "gui_picture.fx" : "gui_tint.fx"));
+        // A highlight in full colour draws unblended: blending it costs a software rasteriser a
+        // read of every pixel for nothing.
+        const bool opaque = !picture && rgba[3] == 1;
+        m.effectSource = picture ? readText(effects / "gui_picture.fx") : tintSource(effects, opaque);
         if (picture)
             m.texture = "gui_white.tga";
         m.priority = priority;

@@ -5,7 +5,9 @@
 // shows from frame 262 on; the table: "--table demo" plays from its first frames), from one
 // frame's end to the next (the headless view's present waits for the frame to be drawn).
 // Counters: "menuMs" and "tableMs" the average frames, "ratio" the menu frame's time over the
-// table frame's (goal: at most 1), "menuDraws" and "tableDraws" the draw calls of a frame.
+// table frame's (goal: at most 1), "menuDraws" and "tableDraws" the draw calls of a frame;
+// "menuCpuMs", "tableCpuMs" and "cpuRatio" the same frames on the process's CPU clock (every
+// thread's work, the rasterizer's included), which a busy machine sways less.
 
 #include "demo/DemoTable.h"
 
@@ -32,17 +34,18 @@ constexpr long kFirstFrame = 300, kLastFrame = 400;
 
 struct FrameCost {
     double ms = 0;    // the average frame
+    double cpuMs = 0; // the average frame's CPU time, all threads
     double draws = 0; // draw calls in the average frame
 };
 
-double Seconds() {
+double Seconds(clockid_t clock = CLOCK_MONOTONIC) {
     timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // What the child measures.
-double gStart = 0, gEnd = 0;
+double gStart = 0, gEnd = 0, gCpuStart = 0, gCpuEnd = 0;
 long gDraws = 0;
 void (*gDrawElements)(GLenum, GLsizei, GLenum, const void*) = nullptr;
 void (*gDrawArrays)(GLenum, GLint, GLsizei) = nullptr;
@@ -60,9 +63,12 @@ void OnFrame(long frame) {
     if (frame == kFirstFrame) {
         gDraws = 0;
         gStart = Seconds();
+        gCpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     }
-    if (frame == kLastFrame)
+    if (frame == kLastFrame) {
         gEnd = Seconds();
+        gCpuEnd = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    }
 }
 
 // Runs the program in a child process (menu, or the demo table when `table`) at the size; the
@@ -108,6 +114,7 @@ bool MeasureInChild(bool table, const std::string& size, FrameCost& cost) {
         FrameCost measured;
         if (status == 0 && gEnd > gStart) {
             measured.ms = (gEnd - gStart) * 1000.0 / double(kLastFrame - kFirstFrame);
+            measured.cpuMs = (gCpuEnd - gCpuStart) * 1000.0 / double(kLastFrame - kFirstFrame);
             measured.draws = double(gDraws) / double(kLastFrame - kFirstFrame);
         }
         const bool written = write(channel[1], &measured, sizeof measured) == sizeof measured;
@@ -142,6 +149,9 @@ void menuVsTable(benchmark::State& state) {
     state.counters["menuMs"] = menu.ms;
     state.counters["tableMs"] = table.ms;
     state.counters["ratio"] = menu.ms / table.ms;
+    state.counters["menuCpuMs"] = menu.cpuMs;
+    state.counters["tableCpuMs"] = table.cpuMs;
+    state.counters["cpuRatio"] = menu.cpuMs / table.cpuMs;
     state.counters["menuDraws"] = menu.draws;
     state.counters["tableDraws"] = table.draws;
 }

@@ -121,6 +121,20 @@ void addModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("gui_text.qom", qotest::buildGuiModel(text));
 }
 
+// The tint effect's source; `opaque`: drawing unblended. Both keep the same shaders, so they make
+// one GL program and the scene orders their planes by material as it orders tinted ones (the
+// icon's darkening after its highlights).
+std::string tintSource(const fs::path& effects, bool opaque) {
+    std::string source = readText(effects / "gui_tint.fx");
+    const std::string blended = "BlendEnable = true;";
+    const size_t at = source.find(blended);
+    if (at == std::string::npos)
+        throw std::runtime_error("gui_tint.fx states no \"" + blended + "\"");
+    if (opaque)
+        source.replace(at, blended.size(), "BlendEnable = false;");
+    return source;
+}
+
 // The table collection's icon: "gui_table_icon.qom" (a unit hit area, the icon and pack planes,
 // the selection, mark, status and trophy planes, and the place "dummy_icon_back" where a pack
 // frame's ends sit), its clips "default" and "select" and the marks' three clips, the
@@ -128,19 +142,18 @@ void addModels(qotest::PackageWriter& package, const fs::path& effects) {
 void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) {
     // Each plane has a material of its own: a plane node's picture is its material's. The planes
     // that take a picture (the icon, the group, the play status) sample one through the plain
-    // picture effect; the highlights and marks are flat colours.
+    // picture effect; the highlights and marks are flat colours, the darkening a blended one.
     qotest::GuiModelDescription icon;
     const auto tint = [&](const std::string& name, std::array<float, 4> rgba, uint32_t priority) {
         const bool picture = name == "IconM" || name == "GroupM" || name == "StatusPlaneM";
         qotest::GuiMaterial m;
         m.name = name;
-        m.effectSource = readText(effects / (picture ? "gui_picture.fx" : "gui_tint.fx"));
-        if (picture) {
+        // A highlight in full colour draws unblended: blending it costs a software rasteriser a
+        // read of every pixel for nothing.
+        const bool opaque = !picture && rgba[3] == 1;
+        m.effectSource = picture ? readText(effects / "gui_picture.fx") : tintSource(effects, opaque);
+        if (picture)
             m.texture = "gui_white.tga";
-            // A picture facing the camera needs no anisotropic filtering, which a software
-            // rasteriser pays dearly for: six icons cost as much as a table frame.
-            m.maxAnisotropy = 1;
-        }
         m.priority = priority;
         m.parameters = {qotest::floatsParameter("color", 2, {rgba[0], rgba[1], rgba[2], 1}),
                         qotest::floatsParameter("alpha", 1, {rgba[3]})};
@@ -573,8 +586,9 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
 }
 
 // The collection screen's models ("collection_screen.cfg"): "collection_screen.qom" (the matrix's
-// icon area and the buttons' layout area) with the clips "in"/"out", and "collection_button.qom"
-// (touch area, icon plane, caption) with the button clips.
+// icon area and the buttons' layout area) with the clips "in"/"out", "collection_button.qom"
+// (touch area, icon plane, caption) with the button clips, and "collection_promotion.qom", the
+// same button for the cross promotion, whose plane shows the promotion's picture.
 void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& effects) {
     qotest::GuiMaterial plane;
     plane.name = "GuiPlane";
@@ -590,12 +604,18 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
     button.root.children = {qotest::guiRectangle("ButtonRect", 0.28f, 0.28f),
                             qotest::guiPlane("ButtonPlane", 0.26f, 0.26f).at(0, 0, 0.01f),
                             qotest::guiTextRectangle("ButtonCaption", 0.3f, 0.08f).at(0, -0.18f, 0.01f)};
-    qotest::GuiMaterial face = plane;
-    face.texture = "gui_white.tga";
+    // The menu buttons' faces are a flat colour; the promotion's shows a picture.
+    qotest::GuiMaterial face;
+    face.name = "GuiPlane";
+    face.effectSource = readText(effects / "gui_tint.fx");
     face.priority = kWidgetPriority;
     face.parameters = {qotest::floatsParameter("color", 2, {0.25f, 0.45f, 0.8f, 1})};
     button.materials = {face};
     package.add("collection_button.qom", qotest::buildGuiModel(button));
+    face.effectSource = readText(effects / "gui_picture.fx");
+    face.texture = "gui_white.tga";
+    button.materials = {face};
+    package.add("collection_promotion.qom", qotest::buildGuiModel(button));
     package.add(
         "collection_button.qoa",
         qotest::buildGuiAnimation(

@@ -49,8 +49,11 @@ TEST_F(CollectionGuiData, TheCollectionScreenMakesItsMatrixAndEveryButton) {
     EXPECT_GT(collection->m_Matrix.m_Creator->m_Landscape.count, 0);
     EXPECT_GT(collection->m_Matrix.m_Creator->m_Portrait.count, 0);
     EXPECT_TRUE(collection->GetMatrix()->m_IconArea.IsValid());
-    for (int id : {1, 2, 3, 4, 5, 6, 7, 9, 10, 12, 13})
+    for (int id : {1, 2, 3, 4, 5, 6, 7, 12, 13})
         EXPECT_NE(collection->m_ComponentGroup->GetComponent(id, nullptr), nullptr) << id;
+    // no social buttons: the game has no pages on those networks
+    for (int id : {int(cCollectionScreen::Id_Facebook), int(cCollectionScreen::Id_Twitter)})
+        EXPECT_EQ(collection->m_ComponentGroup->GetComponent(id, nullptr), nullptr) << id;
     ASSERT_NE(collection->GetButtonLayout(), nullptr);
     EXPECT_EQ(collection->GetButtonLayout()->m_Entries.count, 8);
 }

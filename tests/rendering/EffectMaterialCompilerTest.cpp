@@ -409,6 +409,28 @@ TEST(EffectMaterialCompiler, CompilesAHandWrittenSource) {
     EXPECT_EQ(compiled.techniques[1].variants[15], 1);
 }
 
+// An effect states a sampler's states in a block that no shader takes, ahead of the GLSL
+// declaration of the same name: the first declaration gives the sampler its states, and the
+// shaders see only the GLSL one.
+TEST(EffectMaterialCompiler, SamplerStatesStandInABlockNoShaderTakes) {
+    EffectMaterialCompiler compiler;
+    Compiled compiled(compiler, "// QOBEGIN samplerStates\n"
+                                "sampler2D baseMap = sampler_state { MaxAnisotropy = 1; }\n"
+                                "// QOEND\n"
+                                "uniform sampler2D baseMap;\n"
+                                "// QOBEGIN mainFS\n"
+                                "void main() { gl_FragColor = texture2D(baseMap, vec2(0.5)); }\n"
+                                "// QOEND\n"
+                                "technique T { pass P { PixelShader = compile ps_2_0 mainFS(); } }\n");
+    ASSERT_TRUE(compiled.ok) << str(compiled.messages);
+    ASSERT_EQ(compiled.samplers.getCount(), 1);
+    EXPECT_EQ(pairsOf(compiled.samplers[0].states), (Pairs{{9, 1}}));
+    Qo::String shader;
+    EffectMaterial::getFilteredShaderCode(compiled.code, Qo::ConstString("mainFS"), false, shader);
+    EXPECT_EQ(str(shader).find("sampler_state"), std::string::npos) << str(shader);
+    EXPECT_NE(str(shader).find("uniform sampler2D baseMap;"), std::string::npos) << str(shader);
+}
+
 TEST(EffectMaterialCompiler, CodeEndsAtTheFirstTechniqueEvenInAComment) {
     EffectMaterialCompiler compiler;
     Compiled commented(compiler,

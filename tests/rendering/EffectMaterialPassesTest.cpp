@@ -324,8 +324,10 @@ TEST_F(EffectMaterialGl, EachKindSendsItsUniformAndTexturesTakeUnitsInOrder) {
     m.setParameterValue(12, static_cast<Qo::Texture*>(nullptr));
 }
 
-// A material whose sampler states MaxAnisotropy 1 sets it on each bind of its texture; one
-// that states none leaves the texture as it is; a GPU without the extension gets no call.
+// One texture drawn by a material whose sampler states MaxAnisotropy 1 and by one that states
+// none: each bind gives the texture the stated value or its upload's, so neither material's
+// draws depend on which drew before; GL hears only of a change, a GPU without the extension of
+// none.
 TEST_F(EffectMaterialGl, EachBindGivesTheTextureTheAnisotropyItsSamplerStates) {
     qotest::EffectMaterialRecord stated = qotest::quadMaterial("stated"),
                                  plain = qotest::quadMaterial("plain");
@@ -334,6 +336,7 @@ TEST_F(EffectMaterialGl, EachBindGivesTheTextureTheAnisotropyItsSamplerStates) {
     for (qotest::EffectMaterialRecord* r : {&stated, &plain})
         r->parameters = {{"baseMap", 8, {}}};
     load({stated, plain});
+    rc.context.hasTextureFilterAnisotropic = true;
     qotest::Slotted<Qo::PlaneTexture> texture;
     texture->createPixels(1, 1, Qo::PixelFormat_RGBA8888, 1);
     std::memset(texture->pixels, 0, 4);
@@ -342,23 +345,29 @@ TEST_F(EffectMaterialGl, EachBindGivesTheTextureTheAnisotropyItsSamplerStates) {
         m->setParameterValue(0, &*texture);
     uploadAll();
     constexpr double maxAnisotropy = 0x84FE;
-    const EffectMaterial* statedMaterial = materials[0];
     const double name = rc.context.textureName(*texture);
-    for (const bool extension : {true, false}) {
-        rc.context.hasTextureFilterAnisotropic = extension;
-        for (EffectMaterial* m : {materials[0], materials[1], materials[0]}) {
-            rc.gl.clear();
-            m->beginPass(rc.context, 0);
-            Calls expected = {{"glBindTexture", {GL_TEXTURE_2D, name}}};
-            if (extension && m == statedMaterial)
-                expected.push_back({"glTexParameteri", {GL_TEXTURE_2D, maxAnisotropy, 1}});
-            Calls sent;
-            for (const GlCall& call : rc.gl.writes())
-                if (call.name == "glBindTexture" || call.name == "glTexParameteri")
-                    sent.push_back(call);
-            EXPECT_EQ(sent, expected)
-                << (m == materials[0] ? "stated" : "plain") << (extension ? "" : ", no extension");
-        }
+    EffectMaterial* const statedMaterial = materials[0];
+    EffectMaterial* const plainMaterial = materials[1];
+    const struct {
+        bool extension;
+        EffectMaterial* material;
+        int set; // the anisotropy GL is told, 0 none
+    } binds[] = {{true, plainMaterial, 0},  {true, statedMaterial, 1}, {true, statedMaterial, 0},
+                 {true, plainMaterial, 2},  {true, statedMaterial, 1}, {false, plainMaterial, 0},
+                 {false, statedMaterial, 0}};
+    for (const auto& bind : binds) {
+        rc.context.hasTextureFilterAnisotropic = bind.extension;
+        rc.gl.clear();
+        bind.material->beginPass(rc.context, 0);
+        Calls expected = {{"glBindTexture", {GL_TEXTURE_2D, name}}};
+        if (bind.set)
+            expected.push_back({"glTexParameteri", {GL_TEXTURE_2D, maxAnisotropy, double(bind.set)}});
+        Calls sent;
+        for (const GlCall& call : rc.gl.writes())
+            if (call.name == "glBindTexture" || call.name == "glTexParameteri")
+                sent.push_back(call);
+        EXPECT_EQ(sent, expected) << (bind.material == statedMaterial ? "stated" : "plain")
+                                  << (bind.extension ? "" : ", no extension");
     }
     for (EffectMaterial* m : materials) {
         m->removeFrom(rc.context);

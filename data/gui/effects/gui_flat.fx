@@ -1,5 +1,6 @@
 precision mediump float;
-// A flat colour (the uniform color) without depth test: the plain art of the message box.
+// A flat colour (the uniform color), unblended, without depth test: the plain art of the
+// message box and the menus.
 uniform vec4 color;
 uniform sampler2D textureSampler;
 // QOBEGIN mainVS
@@ -12,6 +13,6 @@ void main() { gl_FragColor = color; }
 // QOEND
 technique Main {
   pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();
-            DepthTestEnable = false; }
+            BlendEnable = false; DepthTestEnable = false; }
   pass Restore { DepthTestEnable = true; }
 }

@@ -2,6 +2,12 @@ precision mediump float;
 // A GUI picture: its texture tinted by color, with alpha, blended, without depth test. For the
 // planes that show a picture and need neither desaturation nor edge fades: a software
 // rasteriser draws this plain product many times faster than the plane effect.
+// The sampler's states, read by the effect compiler ahead of the GLSL declaration; no shader
+// takes their block. A picture facing the camera needs no anisotropic filtering, which a
+// software rasteriser pays dearly for.
+// QOBEGIN samplerStates
+sampler2D textureSampler = sampler_state { MaxAnisotropy = 1; }
+// QOEND
 uniform vec4 color;
 uniform float alpha;
 uniform sampler2D textureSampler;

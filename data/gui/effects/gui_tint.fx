@@ -1,7 +1,8 @@
 precision mediump float;
 // A plane in one colour: color desaturated by saturation, with alpha, blended, without depth
 // test. For the planes that show no picture: sampling a plain white one costs a software
-// rasteriser many times more per pixel.
+// rasteriser many times more per pixel. tools/make_gui_data turns the blending off for planes in
+// full colour.
 uniform vec4 color;
 uniform float alpha;
 uniform float saturation;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The per-context records of the bitmap repository's textures, and the repository's list
-// of them. A record per repository slot holds the use count on the context, the GL name
-// and the buffers of mip levels locked for writing.
+// of them. A record per repository slot holds the use count on the context, the GL name,
+// the buffers of mip levels locked for writing and the GL object's anisotropy.
 
 #include <cstdint>
 #include <thread>
@@ -23,6 +23,10 @@ public:
         int32_t useCount;
         uint32_t name; // GL texture (a frame buffer's depth entry: its renderbuffer)
         void* lockBuffers[16];
+        // The GL object's MaxAnisotropy: the one it was made with and the one it holds now
+        // (0: the GL default, which is 1).
+        int16_t ownMaxAnisotropy;
+        int16_t maxAnisotropy;
     };
 
     BitmapManager* previous = nullptr;

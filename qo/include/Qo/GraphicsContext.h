@@ -106,6 +106,10 @@ public:
     // The texture's GL name on this context (its bitmap-manager record); a texture without
     // a slot on the context is a programming error.
     uint32_t textureName(const Texture& texture) const;
+    // Binds the texture to the active unit with the anisotropy a sampler states (0: none, the
+    // texture's own). GL hears of the anisotropy only where the GPU has the extension and the
+    // object holds another one.
+    void bindTexture(const Texture& texture, int maxAnisotropy);
     // Pixel height of the bound target: the current frame buffer's, else the display's.
     int32_t currentTargetHeight() const;
 };

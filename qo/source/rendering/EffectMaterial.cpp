@@ -27,7 +27,6 @@ namespace {
 
 constexpr unsigned shaderProgramsTypeId = 0xB200;
 constexpr unsigned rawDataTypeId = 0xB0FF;
-constexpr unsigned Gl_TextureMaxAnisotropy = 0x84FE; // EXT_texture_filter_anisotropic
 
 // The words of a parameter kind that the instance hash and the instance equality cover;
 // kinds 8 to 12 compare their reference instead.
@@ -1195,13 +1194,11 @@ PassParameters_* EffectMaterial::beginPass(GraphicsContext& context, int selecto
         case Kind_Texture:
             if (const Texture* texture = parameter.texture.get()) {
                 gl->ActiveTexture(GL_TEXTURE0 + unsigned(unit));
-                gl->BindTexture(texture->target, context.textureName(*texture));
-                // The texture object holds the anisotropy: an effect that states one sets it on
-                // each bind; the others leave the texture as it is (textures made on the GPU
-                // have none set, uploaded ones their upload's).
-                const int stated = k < table->maxAnisotropy.getCount() ? table->maxAnisotropy[k] : 0;
-                if (stated > 0 && context.hasTextureFilterAnisotropic)
-                    gl->TexParameteri(texture->target, Gl_TextureMaxAnisotropy, stated);
+                // The texture object holds the anisotropy: each bind gives it what this sampler
+                // states, or the texture's own where it states none, so a texture that two
+                // effects share filters as each one says whichever drew before.
+                context.bindTexture(*texture,
+                                    k < table->maxAnisotropy.getCount() ? table->maxAnisotropy[k] : 0);
                 gl->Uniform1i(location, unit);
                 ++unit;
             }

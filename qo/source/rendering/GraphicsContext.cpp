@@ -15,6 +15,8 @@ namespace Qo {
 
 namespace {
 
+constexpr GLenum Gl_TextureMaxAnisotropy = 0x84FE; // EXT_texture_filter_anisotropic
+
 bool hasExtension(const GLubyte* list, const char* name) {
     if (!list)
         return false;
@@ -187,6 +189,21 @@ uint32_t GraphicsContext::textureName(const Texture& texture) const {
     if (!record)
         fatal("GraphicsContext: the texture has no slot on this context");
     return record->name;
+}
+
+void GraphicsContext::bindTexture(const Texture& texture, int maxAnisotropy) {
+    BitmapManager::Record* record = bitmapManager->find(texture.repositoryIndex);
+    if (!record)
+        fatal("GraphicsContext: the texture has no slot on this context");
+    gl->BindTexture(texture.target, record->name);
+    if (!hasTextureFilterAnisotropic || record->name == 0)
+        return;
+    const auto atLeastOne = [](int value) { return value > 1 ? value : 1; };
+    const int wanted = atLeastOne(maxAnisotropy > 0 ? maxAnisotropy : record->ownMaxAnisotropy);
+    if (wanted == atLeastOne(record->maxAnisotropy))
+        return;
+    gl->TexParameteri(texture.target, Gl_TextureMaxAnisotropy, wanted);
+    record->maxAnisotropy = int16_t(wanted);
 }
 
 int32_t GraphicsContext::currentTargetHeight() const {

@@ -113,6 +113,7 @@ void createObject(GraphicsContext& ctx, Texture& texture, BitmapManager::Record&
     ctx.makeCurrent();
     gl->GenTextures(1, &record.name);
     gl->BindTexture(texture.target, record.name);
+    record.ownMaxAnisotropy = record.maxAnisotropy = 0;
 }
 
 // The shared part of uploading: on the first use on ctx the GL object is created and bound
@@ -131,10 +132,13 @@ void uploadOnce(GraphicsContext& ctx, Texture& texture, bool freeAfterUpload, Se
 
 // After the filters: the anisotropy where the GPU has it; whether levels can be sent (a
 // format this GPU or this kind does not take is logged and gets none).
-bool readyForLevels(const GraphicsContext& ctx, Texture& texture, int format, const unsigned char* pixels,
+bool readyForLevels(GraphicsContext& ctx, Texture& texture, int format, const unsigned char* pixels,
                     bool cube) {
-    if (ctx.hasTextureFilterAnisotropic)
+    if (ctx.hasTextureFilterAnisotropic) {
         gl->TexParameteri(texture.target, Gl_TextureMaxAnisotropy, 2);
+        BitmapManager::Record& record = recordOn(ctx, texture);
+        record.ownMaxAnisotropy = record.maxAnisotropy = 2;
+    }
     if (!canSend(ctx, format, cube)) {
         logFailure("upload", texture.name, format);
         return false;

@@ -34,9 +34,11 @@ jobs=$(nproc)
 build="$root/build/test"
 tsan="$root/build/tsan"
 
-# The sanitizer trees are optimised as the product is (-O1, with debug information for the
-# reports): undefined behaviour that unoptimised code hides shows, and the suites run faster.
-optimised=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g")
+# The sanitizer trees are optimised as the product is (-O1): undefined behaviour that
+# unoptimised code hides shows, and the suites run faster. Their debug information is the line
+# tables the reports' stacks need (-g1): full information doubles the cost of debug output for
+# nothing a report shows. The test suites compile a batch of files at a time (unity builds).
+optimised=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DQO_UNITY_TESTS=ON)
 # The programs link one shared library of the engine: a copy of the sanitizer build of the
 # engine in each of a hundred programs would not fit on the disk.
 cmake -S . -B "$build" -G Ninja "${optimised[@]}" -DQO_SANITIZE=ON -DQO_SHARED_ENGINE=ON >/dev/null

@@ -63,6 +63,18 @@ tsan_skip+='|Game\.EscapePausesTheDemoTableAndBackspaceResumesItsPlay'
 tsan_skip+='|MenuRoad\.|Game\.TheMenuSmokeRun|MenuRuns'
 # The 3,000-frame memory runs of the menu and a table take the same roads again.
 tsan_skip+='|ProgramMemory\.'
+# A fresh tree has no record of how long each test takes, and CTest would start the longest
+# ones last: these start first.
+first_tests() { # first_tests TREE NAME...: seeds the tree's test costs unless it has its own
+    local costs="$1/Testing/Temporary/CTestCostData.txt"
+    shift
+    [[ -f $costs ]] && return 0
+    mkdir -p "$(dirname "$costs")"
+    printf '%s 1 1000\n' "$@" >"$costs"
+    echo --- >>"$costs"
+}
+first_tests "$tsan" Game.TheWindowedDriverRunsOnSdlsOffscreenVideo Game.TheNamedInstalledTableIsPlayedInPlaceOfTheFirstScreen \
+    Game.AStopSignalEndsTheRunWithStatusZero
 if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -L threads -E "$tsan_skip" -j "$jobs" \
     --output-on-failure >"$tsan/ctest.log" 2>&1; then
     grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$tsan/ctest.log" | tail -n 200
@@ -129,6 +141,10 @@ smoke_demo >"$build/smoke-demo.result" 2>&1 &
 demo_pid=$!
 
 status=0
+first_tests "$build" Game.TheMenuSmokeRunGivesTheSameFramesEveryTimeOnABusyMachine \
+    Game.TheMenuSmokeRunPausesTheTableAndHomeLeadsBackToTheCollection \
+    Game.TheMenuSmokeRunPausesTheTableAndHomeLeadsBackToTheCollectionInAWindow \
+    Game.AFixedTimeRunShowsTheSplashThenTheMainMenuTheSameEveryTime Game.TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame
 ctest --test-dir "$build" --output-on-failure -j "$jobs" >"$build/ctest.log" 2>&1 || status=$?
 stage "tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
 smoke_status=0

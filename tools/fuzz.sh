@@ -19,7 +19,10 @@ with_tests=ON
 [[ -n $corpus_tool && -x $corpus_tool ]] && with_tests=OFF
 # The test libraries are configured either way (the demo game's target plays the game
 # through the acceptance suite's rig); the seed generator is built only without a given one.
+# Line tables are all the debug information a finding's stack needs.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
     -DQO_SANITIZE=ON -DQO_FUZZ_BUILD=ON -DQO_BUILD_TESTS=ON -DQO_FUZZ_CORPUS=$with_tests \
     -DQO_BUILD_BENCH=OFF -DQO_SHARED_ENGINE=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_all

@@ -34,9 +34,11 @@ jobs=$(nproc)
 build="$root/build/test"
 tsan="$root/build/tsan"
 
-# The sanitizer trees are optimised as the product is (-O1, with debug information for the
-# reports): undefined behaviour that unoptimised code hides shows, and the suites run faster.
-optimised=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g")
+# The sanitizer trees are optimised as the product is (-O1): undefined behaviour that
+# unoptimised code hides shows, and the suites run faster. Their debug information is the line
+# tables the reports' stacks need (-g1): full information doubles the cost of debug output for
+# nothing a report shows. The test suites compile a batch of files at a time (unity builds).
+optimised=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DQO_UNITY_TESTS=ON)
 # The programs link one shared library of the engine: a copy of the sanitizer build of the
 # engine in each of a hundred programs would not fit on the disk.
 cmake -S . -B "$build" -G Ninja "${optimised[@]}" -DQO_SANITIZE=ON -DQO_SHARED_ENGINE=ON >/dev/null
@@ -61,6 +63,18 @@ tsan_skip+='|Game\.EscapePausesTheDemoTableAndBackspaceResumesItsPlay'
 tsan_skip+='|MenuRoad\.|Game\.TheMenuSmokeRun|MenuRuns'
 # The 3,000-frame memory runs of the menu and a table take the same roads again.
 tsan_skip+='|ProgramMemory\.'
+# A fresh tree has no record of how long each test takes, and CTest would start the longest
+# ones last: these start first.
+first_tests() { # first_tests TREE NAME...: seeds the tree's test costs unless it has its own
+    local costs="$1/Testing/Temporary/CTestCostData.txt"
+    shift
+    [[ -f $costs ]] && return 0
+    mkdir -p "$(dirname "$costs")"
+    printf '%s 1 1000\n' "$@" >"$costs"
+    echo --- >>"$costs"
+}
+first_tests "$tsan" Game.TheWindowedDriverRunsOnSdlsOffscreenVideo Game.TheNamedInstalledTableIsPlayedInPlaceOfTheFirstScreen \
+    Game.AStopSignalEndsTheRunWithStatusZero
 if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -L threads -E "$tsan_skip" -j "$jobs" \
     --output-on-failure >"$tsan/ctest.log" 2>&1; then
     grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$tsan/ctest.log" | tail -n 200
@@ -127,6 +141,10 @@ smoke_demo >"$build/smoke-demo.result" 2>&1 &
 demo_pid=$!
 
 status=0
+first_tests "$build" Game.TheMenuSmokeRunGivesTheSameFramesEveryTimeOnABusyMachine \
+    Game.TheMenuSmokeRunPausesTheTableAndHomeLeadsBackToTheCollection \
+    Game.TheMenuSmokeRunPausesTheTableAndHomeLeadsBackToTheCollectionInAWindow \
+    Game.AFixedTimeRunShowsTheSplashThenTheMainMenuTheSameEveryTime Game.TheDemoTablesSmokeRunPlaysItsKeyScriptToTheLastFrame
 ctest --test-dir "$build" --output-on-failure -j "$jobs" >"$build/ctest.log" 2>&1 || status=$?
 stage "tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
 smoke_status=0

@@ -212,10 +212,6 @@ void setSkipBackup(Qo::ConstString path) {
     (void)normalised;
 }
 
-bool isOtherAudioPlaying() {
-    return false;
-}
-
 bool UrlLauncher::launch(const char* url) {
     return spawnOpener(url);
 }

@@ -35,8 +35,6 @@ void setMemInfoPath(const Qo::PureString& path);
 
 // Nothing is backed up behind the player's back here: the path is only normalised.
 void setSkipBackup(Qo::ConstString path);
-// No other program's audio is considered.
-bool isOtherAudioPlaying();
 
 // Hands a checked address to the desktop. The default starts "xdg-open" directly (no
 // shell) and does not wait for it.

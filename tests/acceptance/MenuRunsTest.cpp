@@ -46,7 +46,7 @@
 namespace acceptance {
 namespace {
 
-std::string ClassName(const void* object, const std::type_info& type) {
+std::string ScreenClassName(const void* object, const std::type_info& type) {
     if (object == nullptr)
         return "none";
     int status = 0;
@@ -84,7 +84,7 @@ struct Watch {
     void Frame(long number) {
         frame = number;
         GameFlowObject* now = gameFlow.currentObject();
-        const std::string name = now != nullptr ? ClassName(now, typeid(*now)) : "none";
+        const std::string name = now != nullptr ? ScreenClassName(now, typeid(*now)) : "none";
         if (now != flow || name != flowClass) {
             flow = now;
             flowClass = name;

@@ -45,8 +45,8 @@ long StatusKb(const char* field) {
     return -1;
 }
 
-struct Watch {
-    static Watch* current;
+struct MemoryWatch {
+    static MemoryWatch* current;
     long frame = 0;
     long settledRss = -1;   // at the settled frame
     bool peakReset = false; // the peak was set back to the resident size there
@@ -74,7 +74,7 @@ struct Watch {
     // The growth of the peak after the settled frame.
     long GrowthKb() const { return (peakReset ? std::max(lastPeak, peakRss) : peakRss) - settledRss; }
 };
-Watch* Watch::current = nullptr;
+MemoryWatch* MemoryWatch::current = nullptr;
 
 // A fresh home folder for the run.
 fs::path RunHome(const std::string& name) {
@@ -86,7 +86,7 @@ fs::path RunHome(const std::string& name) {
 
 // The program for the run's frames headless at 320x240 with the fixed frame time, its data the
 // demo table's; extra arguments after those.
-void RunWatched(const fs::path& home, std::vector<std::string> extra, Watch& watch) {
+void RunWatched(const fs::path& home, std::vector<std::string> extra, MemoryWatch& watch) {
     qotest::DemoTable::playable().writeTable((home / "data").string());
     for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
         setenv(variable, home.c_str(), 1);
@@ -98,11 +98,11 @@ void RunWatched(const fs::path& home, std::vector<std::string> extra, Watch& wat
     std::vector<const char*> argv;
     for (const std::string& word : words)
         argv.push_back(word.c_str());
-    Watch::current = &watch;
-    driverFrameHook = &Watch::OnFrame;
+    MemoryWatch::current = &watch;
+    driverFrameHook = &MemoryWatch::OnFrame;
     const int status = runProgram(int(argv.size()), argv.data());
     driverFrameHook = nullptr;
-    Watch::current = nullptr;
+    MemoryWatch::current = nullptr;
     Seams::reset();
     EXPECT_EQ(status, 0);
 }
@@ -131,7 +131,7 @@ TEST(ProgramMemory, TheMainMenuHeldHeadlessWithoutReadBackKeepsItsPeakResidentSi
     if (RunAlone("TheMainMenuHeldHeadlessWithoutReadBackKeepsItsPeakResidentSize"))
         return;
     const fs::path home = RunHome("menu");
-    Watch watch;
+    MemoryWatch watch;
     RunWatched(home, {}, watch);
     ASSERT_EQ(watch.frame, kRunFrames);
     EXPECT_LE(watch.GrowthKb(), kAllowedGrowthKb)
@@ -158,7 +158,7 @@ TEST(ProgramMemory, AGameOnTheDemoTableWithoutReadBackKeepsItsPeakResidentSize) 
     }
     const fs::path input = home / "keys.txt";
     std::ofstream(input) << keys;
-    Watch watch;
+    MemoryWatch watch;
     RunWatched(home, {"--table", "demo", "--input", input.string()}, watch);
     ASSERT_EQ(watch.frame, kRunFrames);
     EXPECT_LE(watch.GrowthKb(), kAllowedGrowthKb)

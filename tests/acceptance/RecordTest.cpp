@@ -53,7 +53,7 @@ void ExpectDisplay(GameRig& rig, const std::string& name) {
     EXPECT_TRUE(qotest::DotBuffer::expectFrame(dots, folder, name));
 }
 
-fs::path Scratch(const std::string& name) {
+fs::path RecordScratch(const std::string& name) {
     return fs::temp_directory_path() / ("qo-acceptance-" + std::to_string(getpid()) + "-" + name);
 }
 
@@ -73,7 +73,7 @@ struct GameEnds : Seams::Telemetry {
 
 TEST_F(GameRecordTest, TheScriptedGameGivesItsRecordAndItsDisplayFrames) {
     gltest::HarnessProbe::Log().clear();
-    GameRig rig(Scratch("record"));
+    GameRig rig(RecordScratch("record"));
     ASSERT_TRUE(rig.start());
     GameEnds ends;
     Seams::Telemetry* const telemetry = Seams::current.telemetry;
@@ -186,7 +186,7 @@ TEST_F(GameRecordTest, AGameStoredMidWayGoesOnInAFreshProgramLineForLine) {
     long stepFrame = 0;
     {
         gltest::HarnessProbe::Log().clear();
-        GameRig rig(Scratch("straight"));
+        GameRig rig(RecordScratch("straight"));
         ASSERT_TRUE(rig.start());
         Seams::current.telemetry = &straightEnds;
         Player player{rig, {}};
@@ -203,7 +203,7 @@ TEST_F(GameRecordTest, AGameStoredMidWayGoesOnInAFreshProgramLineForLine) {
         fs::remove_all(rig.home());
     }
     {
-        GameRig rig(Scratch("restored"));
+        GameRig rig(RecordScratch("restored"));
         ASSERT_TRUE(rig.start());
         rig.step();
         DataBufferIOHandler in(bytes.data(), int(bytes.size()));

@@ -7,7 +7,11 @@
 
 #include "support/LogLines.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace game_config_test {
+
 using namespace tablestest;
+using tablestest::str;
 
 namespace {
 
@@ -156,3 +160,5 @@ TEST_F(GameConfigTest, ThePropertyTableSetsTheConstructionDefaults) {
     EXPECT_FALSE(gGameConfig.USVersion);
     EXPECT_EQ(gGameConfig.appVersion, 0);
 }
+
+} // namespace game_config_test

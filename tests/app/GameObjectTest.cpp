@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace game_object_test {
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -379,3 +382,5 @@ TEST_F(GameObjectTest, TutorialOfferUsesTheOnlineConfigTheBoxAndTheTutorialLayer
 }
 
 } // namespace
+
+} // namespace game_object_test

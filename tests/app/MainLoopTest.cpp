@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace main_loop_test {
+
 namespace {
 
 using shelltest::Log;
@@ -249,3 +252,5 @@ TEST(MainLoop, AResizeAppliesAtTheNextTickWithTheDrawableSizeAndOrientation) {
 }
 
 } // namespace
+
+} // namespace main_loop_test

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <string>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace sdl_text_entry_test {
+
 namespace {
 
 std::u16string units(const Qo::PureUcs2& text) {
@@ -146,3 +149,5 @@ TEST_F(SdlTextEntry, TheOSFeatureSeamNamesTheKeyboard) {
 }
 
 } // namespace
+
+} // namespace sdl_text_entry_test

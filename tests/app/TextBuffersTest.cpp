@@ -7,6 +7,9 @@
 #include <cstring>
 #include <string>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace text_buffers_test {
+
 namespace {
 
 std::u16string u16(const Qo::PureUcs2& s) {
@@ -172,3 +175,5 @@ TEST_F(BufferedText, ARepeatedFormatAllocatesNothingOnceThePoolsAreWarm) {
 }
 
 } // namespace
+
+} // namespace text_buffers_test

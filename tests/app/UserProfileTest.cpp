@@ -80,7 +80,7 @@ std::u16string nameOf(const sTableLocalHighScoreEntry& e) {
     return std::u16string(reinterpret_cast<const char16_t*>(e.name), size_t(e.nameLength));
 }
 
-Qo::PureUcs2 ucs2(const std::u16string& s) {
+Qo::PureUcs2 profileUcs2(const std::u16string& s) {
     return Qo::PureUcs2(reinterpret_cast<const unsigned short*>(s.data()), int(s.size()));
 }
 
@@ -160,8 +160,8 @@ TEST_F(UserProfileTest, WriteGivesTheBuildersImageAndItLoadsBackEqual) {
     node->installedSkins = 4;
     node->savedState = new DataBuffer(5);
     memcpy(node->savedState->GetData(), "state", 5);
-    profile->AddLocalHighScore(3, ucs2(u"BOB"), 500);
-    profile->AddLocalHighScore(3, ucs2(u"ALICE"), 900);
+    profile->AddLocalHighScore(3, profileUcs2(u"BOB"), 500);
+    profile->AddLocalHighScore(3, profileUcs2(u"ALICE"), 900);
     profile->flagsSection().SetFlags(0x00010001);
     expected.nodes[3] = {
         123456789012345, 0x8002, 4, Bytes{'s', 't', 'a', 't', 'e'}, {{u"ALI", 900}, {u"BOB", 500}}};
@@ -306,7 +306,7 @@ TEST_F(UserProfileTest, DamagedFileKeepsValuesClearsSensitiveDataAndForcesTheNex
         sTableNodeBase* node = profile->tableNodeAlt(7);
         node->bestScore = 99;
         node->installedSkins = 3;
-        profile->AddLocalHighScore(7, ucs2(u"KIM"), 10);
+        profile->AddLocalHighScore(7, profileUcs2(u"KIM"), 10);
         consume(0, c.image);
         EXPECT_EQ(profile->flagsSection().GetFlags(), 9u);
         EXPECT_EQ(node->bestScore, 0);
@@ -457,12 +457,12 @@ TEST_F(UserProfileTest, UnknownTablesVersionIsSkippedAndResetsAllNodes) {
 TEST_F(UserProfileTest, HighScoreListKeepsTheBestTenWithShortNames) {
     sTableNodeBase node;
     for (int i = 1; i <= 10; ++i)
-        node.AddLocalHighScore(ucs2(u"ABCDE"), i * 100);
+        node.AddLocalHighScore(profileUcs2(u"ABCDE"), i * 100);
     EXPECT_EQ(node.highScores[0].score, 1000);
     EXPECT_EQ(nameOf(node.highScores[0]), u"ABC");
-    node.AddLocalHighScore(ucs2(u"LOW"), 50);
+    node.AddLocalHighScore(profileUcs2(u"LOW"), 50);
     EXPECT_EQ(node.highScores[9].score, 100);
-    node.AddLocalHighScore(ucs2(u"MID"), 550);
+    node.AddLocalHighScore(profileUcs2(u"MID"), 550);
     ASSERT_EQ(node.highScoreCount, 10);
     EXPECT_EQ(node.highScores[4].score, 600);
     EXPECT_EQ(nameOf(node.highScores[5]), u"MID");

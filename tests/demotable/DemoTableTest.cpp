@@ -38,6 +38,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace demo_table_test {
+
 namespace {
 
 using namespace qotest;
@@ -454,3 +457,5 @@ TEST(DemoLogic, FragmentsComposeInRegistrationOrderWithUniqueKeys) {
 }
 
 } // namespace
+
+} // namespace demo_table_test

@@ -27,6 +27,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace table_render_demo_test {
+
 namespace {
 
 using namespace qotest;
@@ -673,3 +676,5 @@ TEST_F(TableDrawing, TheHudDisplayShowsTheDeviceBufferDotForDot) {
 }
 
 } // namespace
+
+} // namespace table_render_demo_test

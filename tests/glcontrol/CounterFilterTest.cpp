@@ -19,6 +19,9 @@
 #include "glcore/support/SaveHarness.h"
 #include "glcore/support/SnippetLoader.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace counter_filter_test {
+
 namespace {
 
 using gltest::HarnessProbe;
@@ -347,3 +350,5 @@ TEST_F(CounterFilterTest, CounterAndLimitAreSavedTheExpressionIsNot) {
 }
 
 } // namespace
+
+} // namespace counter_filter_test

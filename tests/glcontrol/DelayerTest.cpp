@@ -12,6 +12,9 @@
 #include "glcore/support/SaveHarness.h"
 #include "glcore/support/SnippetLoader.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace delayer_test {
+
 namespace {
 
 using gltest::HarnessProbe;
@@ -487,3 +490,5 @@ TEST(Delayer, TypedDelayersCarryTheirValues) {
 }
 
 } // namespace
+
+} // namespace delayer_test

@@ -8,6 +8,9 @@
 #include "glcontrol/InterpolatorProbes.h"
 #include "glcore/support/SaveHarness.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace interpolator_test {
+
 namespace {
 
 using gltest::HarnessProbe;
@@ -342,3 +345,5 @@ TEST(Interpolator, AFullLoadRestoresAMovementInProgress) {
 }
 
 } // namespace
+
+} // namespace interpolator_test

@@ -14,6 +14,9 @@
 #include "glcore/support/HexBytes.h"
 #include "glcore/support/LogicHarness.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace metric_test {
+
 namespace {
 
 enum Rule { Linear = 0, LinearElastic = 1, Circular = 2, CircularCW = 3, CircularCCW = 4 };
@@ -248,3 +251,5 @@ TEST(MetricProvider, SavesTheListIndexAndLoadsNullBeyondTheList) {
 }
 
 } // namespace
+
+} // namespace metric_test

@@ -15,6 +15,9 @@
 #include "glcore/support/SnippetLoader.h"
 #include "support/CountingNew.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace timer_test {
+
 // A timer callback for the tests: logs "<id>" into the shared event log when called and runs
 // its reaction inside the call.
 class TimerTestCallback : public GLTarget, public GLAlarmable {
@@ -582,3 +585,5 @@ TEST(Timer, FiringWithStableCallbacksAllocatesNothing) {
 }
 
 } // namespace
+
+} // namespace timer_test

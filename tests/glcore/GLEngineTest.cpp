@@ -9,6 +9,9 @@
 #include "glcore/support/FixtureClasses.h"
 #include "glcore/support/LogicHarness.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace gl_engine_test {
+
 namespace {
 
 using gltest::HarnessPhases;
@@ -247,3 +250,5 @@ TEST(GLEngineTest, FieldsStartAsDocumentedAndTheSeedRepeatsTheSequence) {
 }
 
 } // namespace
+
+} // namespace gl_engine_test

@@ -11,6 +11,9 @@
 #include "glcore/support/SaveHarness.h"
 #include "support/CountingNew.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace gl_resource_test {
+
 using namespace gltest;
 
 namespace {
@@ -619,3 +622,5 @@ TEST(GLResourceOwnerEngineMapTest, GetRefAddsAClearedEntryOnceAndCleanupEmptiesT
 }
 
 } // namespace
+
+} // namespace gl_resource_test

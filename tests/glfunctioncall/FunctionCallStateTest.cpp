@@ -8,6 +8,9 @@
 #include "glcore/support/SnippetLoader.h"
 #include "glfunctioncall/FunctionCallRig.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace function_call_state_test {
+
 namespace {
 
 std::string Str(const GLStr& s) {
@@ -221,3 +224,5 @@ TEST(FunctionCallStateTest, LoadedEntriesWhoseCallerIsOfAnotherPairAreDropped) {
     EXPECT_EQ(loaded->CallInProgress.caller, same);
     EXPECT_EQ(loaded->CallInProgress.value, 4);
 }
+
+} // namespace function_call_state_test

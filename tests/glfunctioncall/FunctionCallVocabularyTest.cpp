@@ -7,6 +7,9 @@
 #include "glcore/support/DescriptorVocabulary.h"
 #include "glcore/support/SnippetLoader.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace function_call_vocabulary_test {
+
 namespace {
 
 std::string Str(const GLStr& s) {
@@ -209,3 +212,5 @@ TEST(FunctionCallVocabularyTest, RegistrationListFollowsTheRootsBasesFunctionsAn
     EXPECT_EQ(actual.size(), 62u);
     EXPECT_EQ(actual, expected);
 }
+
+} // namespace function_call_vocabulary_test

@@ -11,6 +11,9 @@
 #include "gllogic/RoutingRig.h"
 #include "support/CountingNew.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace const_switch_test {
+
 namespace {
 
 using gltest::ClearEvents;
@@ -262,3 +265,5 @@ TEST_F(ConstSwitchTest, RoutingAllocatesNothing) {
 }
 
 } // namespace
+
+} // namespace const_switch_test

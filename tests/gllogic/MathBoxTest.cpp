@@ -15,6 +15,9 @@
 #include "glcore/support/SnippetLoader.h"
 #include "gllogic/ValueProbes.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace math_box_test {
+
 namespace {
 
 using gltest::ClearEvents;
@@ -458,3 +461,5 @@ TEST_F(VariableMathTest, TheReferenceIsSavedAndLoaded) {
 }
 
 } // namespace
+
+} // namespace math_box_test

@@ -13,6 +13,9 @@
 #include "glcore/support/SnippetLoader.h"
 #include "gllogic/ValueProbes.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace number_test {
+
 namespace {
 
 using gltest::ClearEvents;
@@ -409,3 +412,5 @@ TEST_F(NumberTest, HotseatRestoreLeavesNumbersWithSkipHotseatAlone) {
 }
 
 } // namespace
+
+} // namespace number_test

@@ -13,6 +13,9 @@
 #include "glcore/support/SnippetLoader.h"
 #include "gllogic/ValueProbes.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace ranged_number_test {
+
 namespace {
 
 using gltest::ClearEvents;
@@ -286,3 +289,5 @@ TEST_F(RangedNumberTest, HotseatRestoreKeepsTheLimitsOfASharedNumber) {
 }
 
 } // namespace
+
+} // namespace ranged_number_test

@@ -57,8 +57,8 @@ using gltest::RouterProperties;
 using gltest::Slot;
 using Lines = std::vector<std::string>;
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kFltMax = std::numeric_limits<float>::max();
+const float kSwitchNaN = std::numeric_limits<float>::quiet_NaN();
+const float kSwitchFltMax = std::numeric_limits<float>::max();
 // -3.0e38 written out: the reader takes no exponent after a decimal point.
 const char* const kMinus3e38 = "-300000000000000000000000000000000000000";
 
@@ -87,10 +87,10 @@ const StateCase kStateCases[] = {
     {"X2", {{"limit_1", "5"}, {"limit_2", "3"}}, 2.0f, {"Else 7"}},
     // Only exactly -FLT_MAX is unset: -3.0e38 is a threshold.
     {"X1", {{"limit_1", kMinus3e38}}, -1.0e38f, {"Signal1 7"}},
-    {"X1", {{"limit_1", kMinus3e38}}, -kFltMax, {"Else 7"}},
-    {"X1", {{"limit_1", "None"}}, -kFltMax, {"Else 7"}},
+    {"X1", {{"limit_1", kMinus3e38}}, -kSwitchFltMax, {"Else 7"}},
+    {"X1", {{"limit_1", "None"}}, -kSwitchFltMax, {"Else 7"}},
     // A NaN state reaches no limit.
-    {"X2", {{"limit_1", "0"}, {"limit_2", kMinus3e38}}, kNaN, {"Else 7"}},
+    {"X2", {{"limit_1", "0"}, {"limit_2", kMinus3e38}}, kSwitchNaN, {"Else 7"}},
     // Limits beyond N are ignored; the last of the 16 takes part.
     {"X2", {{"limit_3", "0"}}, 5.0f, {"Else 7"}},
     {"X16", {{"limit_16", "0"}, {"limit_15", "-1"}}, 5.0f, {"Signal16 7"}},
@@ -115,7 +115,7 @@ TEST_F(StateSwitchTest, StateSelectsTheHighestOutputWhoseLimitItReachesElseElse)
 TEST_F(StateSwitchTest, NaNLimitIsSkipped) {
     gltest::TestEngine engine;
     GLTarget* router = LoadRouter(engine, "StateSwitchFLOATX2", {{"limit_1", "0"}}, true);
-    gltest::SetProperty(router, "limit_2", kNaN);
+    gltest::SetProperty(router, "limit_2", kSwitchNaN);
     Holder(engine)->SetNumber(5.0f);
     ClearEvents();
     Slot(router, "input", 1.5f);

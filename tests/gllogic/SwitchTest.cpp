@@ -11,6 +11,9 @@
 #include "gllogic/RoutingRig.h"
 #include "support/CountingNew.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace switch_test {
+
 namespace {
 
 using gltest::ClearEvents;
@@ -272,3 +275,5 @@ TEST_F(SwitchTest, RoutingAllocatesNothing) {
 }
 
 } // namespace
+
+} // namespace switch_test

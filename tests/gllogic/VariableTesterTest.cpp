@@ -10,6 +10,9 @@
 #include "glcore/support/SnippetLoader.h"
 #include "gllogic/ValueProbes.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace variable_tester_test {
+
 namespace {
 
 using gltest::ClearEvents;
@@ -213,3 +216,5 @@ TEST_P(VariableTesterByVersion, LoadedUnsetLimitBecomesZeroOnlyInOldTables) {
 INSTANTIATE_TEST_SUITE_P(LogicVersions, VariableTesterByVersion, ::testing::Values(8, 9));
 
 } // namespace
+
+} // namespace variable_tester_test

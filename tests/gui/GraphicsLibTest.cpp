@@ -28,6 +28,9 @@
 #include <memory>
 #include <string>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace graphics_lib_test {
+
 namespace {
 
 using namespace qotest;
@@ -276,3 +279,5 @@ TEST_F(GraphicsLib, TextMaterialsResolveAtTheFirstUploadAfterLoading) {
 }
 
 } // namespace
+
+} // namespace graphics_lib_test

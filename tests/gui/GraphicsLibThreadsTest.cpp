@@ -27,6 +27,9 @@
 #include <string>
 #include <thread>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace graphics_lib_threads_test {
+
 namespace {
 
 using namespace qotest;
@@ -113,3 +116,5 @@ TEST(GraphicsLibThreads, ALoaderThreadLoadsNewFilesWhileTheMainThreadCyclesPoole
 }
 
 } // namespace
+
+} // namespace graphics_lib_threads_test

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace list_box_golden_test {
+
 namespace {
 
 using namespace qotest;
@@ -92,3 +95,5 @@ TEST_F(ListBoxGolden, AtRestWithTheCursorOnTheSecondRowAndHalfARowOn) {
 }
 
 } // namespace
+
+} // namespace list_box_golden_test

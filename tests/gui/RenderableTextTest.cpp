@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace renderable_text_test {
+
 namespace {
 
 using namespace qotest;
@@ -248,3 +251,5 @@ TEST_F(RenderableText, AnUnresolvedTextMaterialDrawsNothing) {
 }
 
 } // namespace
+
+} // namespace renderable_text_test

@@ -44,6 +44,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace scroll_golden_test {
+
 namespace {
 
 using namespace qotest;
@@ -254,3 +257,5 @@ TEST_F(ScrollGolden, ADialAtRestAndInTheMiddleOfADrag) {
 }
 
 } // namespace
+
+} // namespace scroll_golden_test

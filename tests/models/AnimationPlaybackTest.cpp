@@ -20,6 +20,9 @@
 #include <memory>
 #include <vector>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace animation_playback_test {
+
 namespace {
 
 using namespace qotest;
@@ -446,3 +449,5 @@ TEST_F(Binding, AWriterMadeModelPlaysAWriterMadeClip) {
 }
 
 } // namespace
+
+} // namespace animation_playback_test

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <vector>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace animation_transforms_test {
+
 namespace {
 
 using qotest::Bytes;
@@ -525,3 +528,5 @@ TEST_F(AnimationTransforms, MalformedPackedStreamsAreRefused) {
 }
 
 } // namespace
+
+} // namespace animation_transforms_test

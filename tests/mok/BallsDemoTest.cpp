@@ -48,7 +48,7 @@ struct BallsDoubles : Doubles {
 
 using qotest::DemoGui;
 
-std::string Text(const GLStr& s) {
+std::string BallText(const GLStr& s) {
     return std::string(s.GetText(), size_t(s.GetLength()));
 }
 

@@ -15,7 +15,7 @@
 namespace moktest {
 namespace {
 
-constexpr float frameTime = 1.0f / 60;
+constexpr float controllerFrameTime = 1.0f / 60;
 
 using qotest::DemoGui;
 
@@ -41,7 +41,7 @@ protected:
     long long Count(const char* key) { return gltest::Find<IntNumber>(*table, key)->GetNumber(); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i)
-            table->Process(frameTime);
+            table->Process(controllerFrameTime);
     }
 
     DemoGui gui;

@@ -4,7 +4,7 @@ namespace moktest {
 namespace {
 
 using Lines = std::vector<std::string>;
-constexpr float dt = 1.0f / 60;
+constexpr float serviceDt = 1.0f / 60;
 
 class ServicesTest : public HostTest {};
 
@@ -100,7 +100,7 @@ TEST_F(ServicesTest, FactoryWarningOnlyInSinglePlayAndItRaisesTheLegalState) {
     for (int mode : {0, 1, 2, -1}) {
         BuildInitialised(mode);
         doubles.opMenu.factory = false;
-        table->PreProcess(dt);
+        table->PreProcess(serviceDt);
         const bool single = mode == 0;
         EXPECT_EQ(table->GetPlayTable()->factoryWarnings, single ? 1 : 0) << mode;
         EXPECT_EQ(table->GetLegalState(), single ? 2 : 0) << mode;
@@ -110,7 +110,7 @@ TEST_F(ServicesTest, FactoryWarningOnlyInSinglePlayAndItRaisesTheLegalState) {
     table->GetTweaks().forceFactorySettings = true;
     doubles.opMenu.factory = false;
     EXPECT_TRUE(table->IsFactorySettings());
-    table->PreProcess(dt);
+    table->PreProcess(serviceDt);
     EXPECT_EQ(table->GetPlayTable()->factoryWarnings, 0);
 }
 
@@ -132,14 +132,14 @@ TEST_F(ServicesTest, LegalStatesRiseOnlyStateThreeIsValidAndOthersAreRefused) {
 
 TEST_F(ServicesTest, GameEndMarksAnAlteredGameAndStoresThePlayTime) {
     BuildInitialised();
-    table->PostProcess(dt, true);
+    table->PostProcess(serviceDt, true);
     table->GameBegin();
     for (int i = 0; i < 3; ++i)
-        table->PostProcess(dt, true);
+        table->PostProcess(serviceDt, true);
     doubles.opMenu.factory = false;
     table->GameEnd(1000, 10, 5, 0);
     EXPECT_EQ(table->GetLegalState(), 2);
-    EXPECT_NEAR(table->GetStatistics().GetTime(), 3 * dt, 1e-6);
+    EXPECT_NEAR(table->GetStatistics().GetTime(), 3 * serviceDt, 1e-6);
     EXPECT_TRUE(table->IsGameOver());
     table->Reset();
     table->GameEnd(1, 1, 1, 0);
@@ -212,14 +212,14 @@ TEST_F(ServicesTest, ArcadeEffectsFollowTheProfile) {
     doubles.arcadeFX.applied.clear();
     const bool trail = userProfile.ballTrailEnabled();
     userProfile.setBallTrailEnabled(!trail);
-    table->PostProcess(dt, true);
+    table->PostProcess(serviceDt, true);
     ASSERT_EQ(doubles.arcadeFX.applied.size(), 1u);
     EXPECT_EQ(doubles.arcadeFX.applied[0], unsigned(table->GetPlayTable()->arcadeFxFlags()));
     EXPECT_EQ(table->GetArcadeFXFlags(), doubles.arcadeFX.applied[0]);
-    table->PostProcess(dt, true);
+    table->PostProcess(serviceDt, true);
     EXPECT_EQ(doubles.arcadeFX.applied.size(), 1u); // unchanged: not applied again
     userProfile.setBallTrailEnabled(trail);
-    table->PostProcess(dt, true);
+    table->PostProcess(serviceDt, true);
     EXPECT_EQ(doubles.arcadeFX.applied.size(), 2u);
 }
 
@@ -248,7 +248,7 @@ TEST_F(DebugPowersTest, ClosedInALegalGameAndOpenOnceItIsNoLongerLegal) {
     table->SetTimeScale(0.5f);
     doubles.ballManager.ballsLeft = 0;
     table->TestPressDebugKey(table->GetDebugKeyIndex(Qo::PureString(GLTable::softResetKeyName)));
-    table->PostProcess(dt, false);
+    table->PostProcess(serviceDt, false);
     EXPECT_FALSE(table->GetGodMode());
     EXPECT_EQ(table->GetTimeScale(), 1.0f);
     EXPECT_EQ(doubles.ballManager.launchRequests, 0);
@@ -265,17 +265,17 @@ TEST_F(DebugPowersTest, TheSoftResetKeyLaunchesAnotherBallOnlyWhenNoneIsInPlay) 
     const int key = table->GetDebugKeyIndex(Qo::PureString(GLTable::softResetKeyName));
     ASSERT_EQ(key, 0);
     table->TestPressDebugKey(key);
-    table->PostProcess(dt, false);
+    table->PostProcess(serviceDt, false);
     EXPECT_EQ(doubles.ballManager.launchRequests, 0);
     EXPECT_EQ(table->GetLegalState(), 1);
     doubles.ballManager.ballsLeft = 0;
     table->TestPressDebugKey(key);
-    table->PostProcess(dt, false);
+    table->PostProcess(serviceDt, false);
     EXPECT_EQ(doubles.ballManager.launchRequests, 1);
     EXPECT_FALSE(doubles.ballManager.autoLaunch);
     // A slot without a key does nothing.
     table->TestPressDebugKey(5);
-    table->PostProcess(dt, false);
+    table->PostProcess(serviceDt, false);
     EXPECT_EQ(doubles.ballManager.launchRequests, 1);
 }
 
@@ -289,11 +289,11 @@ TEST_F(DebugPowersTest, DebugKeysTakeTheSlotOfTheirName) {
     table->CreateDebugKey(&b, GLStr());
     EXPECT_EQ(table->GetDebugKeyIndex(Qo::PureString("A")), 1);
     table->TestPressDebugKey(1);
-    table->PostProcess(dt, false);
+    table->PostProcess(serviceDt, false);
     EXPECT_EQ(a.presses, 1);
     table->CreateDebugKey(&b, GLStr::Ref("A"));
     table->TestPressDebugKey(1);
-    table->PostProcess(dt, false);
+    table->PostProcess(serviceDt, false);
     EXPECT_EQ(b.presses, 1);
 }
 

@@ -37,7 +37,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // The table's own ball manager and score board; doubles for the rest.
-struct GameDoubles : Doubles {
+struct HighScoreGameDoubles : Doubles {
     void Resolve(GLTable& table, MOKServices& s) override {
         Doubles::Resolve(table, s);
         s.controller = nullptr;
@@ -56,7 +56,7 @@ std::string Narrow(const Qo::PureUcs2& text) {
     return out;
 }
 
-std::vector<std::string> Lines(const sTableNodeBase& node) {
+std::vector<std::string> NodeLines(const sTableNodeBase& node) {
     std::vector<std::string> out;
     for (int i = 0; i < node.highScoreCount; ++i)
         out.push_back(Narrow(node.highScores[i].GetName()) + " " + std::to_string(node.highScores[i].score));
@@ -172,7 +172,7 @@ protected:
         UserProfile reread;
         reread.setValuesFrom(bytes.data(), int(bytes.size()));
         EXPECT_FALSE(reread.isCorrupt());
-        return Lines(*reread.tablesSection().GetNodeAlt(runner->info()->contextId));
+        return NodeLines(*reread.tablesSection().GetNodeAlt(runner->info()->contextId));
     }
     std::vector<std::string> Entries() {
         std::vector<std::string> out;
@@ -188,7 +188,7 @@ protected:
     qotest::TempDir documents;
     gltest::FakeGLInterface host;
     gltest::ScopedGLInterface installed{host};
-    GameDoubles doubles;
+    HighScoreGameDoubles doubles;
     std::unique_ptr<GLTable> table;
     std::unique_ptr<qotest::DemoTableHost> runner;
     sTableNodeBase* node = nullptr;
@@ -200,7 +200,7 @@ protected:
 TEST_F(HighScoreDemoTest, AGameOverScoreIsEnteredStoredAndSavedAndAKilledSaveKeepsThePreviousList) {
     Start();
     // The new player's list holds the description's defaults.
-    EXPECT_EQ(Lines(*node), (std::vector<std::string>{"ACE 2000000", "BOB 1000000"}));
+    EXPECT_EQ(NodeLines(*node), (std::vector<std::string>{"ACE 2000000", "BOB 1000000"}));
     PlayGame(3000);
     EXPECT_EQ(Entries(), std::vector<std::string>{"hs_list.inputInitial=0"});
     EnterInitials("ABC");
@@ -217,7 +217,7 @@ TEST_F(HighScoreDemoTest, AGameOverScoreIsEnteredStoredAndSavedAndAKilledSaveKee
     PlayGame(5000);
     EXPECT_EQ(Entries(), std::vector<std::string>{"hs_list.inputInitial=0"});
     EnterInitials("XYZ");
-    EXPECT_EQ(Lines(*node)[2], "XYZ 5000");
+    EXPECT_EQ(NodeLines(*node)[2], "XYZ 5000");
     const Bytes before = ReadFile(documents.file("profile.dat"));
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(

@@ -22,12 +22,12 @@ namespace moktest {
 namespace {
 
 // The tilt answer the test sets.
-struct TiltDoubles : Doubles {
+struct HighScoreTiltDoubles : Doubles {
     struct TiltNudge : NudgeManagerDouble {
         bool tilted = false;
         bool IsTilted() override { return tilted; }
     } tilt;
-    TiltDoubles() { tilt.calls = &calls; }
+    HighScoreTiltDoubles() { tilt.calls = &calls; }
     void Resolve(GLTable& table, MOKServices& s) override {
         Doubles::Resolve(table, s);
         s.nudgeManager = &tilt;
@@ -71,7 +71,7 @@ std::string Narrow(const Qo::PureUcs2& text) {
 class HighScoresTest : public HostTest {
 protected:
     PlayTableSeams seams;
-    TiltDoubles tiltDoubles;
+    HighScoreTiltDoubles tiltDoubles;
     DefaultsList defaults;
     TableSettingsInterface* settings = nullptr;
     HighScoreInterface* list = nullptr;

@@ -24,7 +24,7 @@
 namespace moktest {
 namespace {
 
-constexpr float dt = 1.0f / 60;
+constexpr float soundsDt = 1.0f / 60;
 
 // The GUI's graphics path is the demo's GUI package.
 using qotest::DemoGui;
@@ -100,11 +100,11 @@ TEST_F(SoundsDemoTest, TheDemoSoundsLoadWithTheTableAndPlayThroughItsFrames) {
     EXPECT_NE(sfxManager.getWave(music->GetSfx()).ogg.data, nullptr);
 
     // Two requests of group 0 in one frame: one ding, in the frame's sound step.
-    table->Process(dt);
+    table->Process(soundsDt);
     Fire(Get<GLTarget>("ding_low"), "play");
     Fire(Get<GLTarget>("ding_high"), "play");
     EXPECT_EQ(Playing(ding->GetSfx()), 0);
-    table->Process(dt);
+    table->Process(soundsDt);
     EXPECT_EQ(Playing(ding->GetSfx()), 1);
 
     // The callout starts, then ends in the frame after its voice ended.
@@ -114,7 +114,7 @@ TEST_F(SoundsDemoTest, TheDemoSoundsLoadWithTheTableAndPlayThroughItsFrames) {
     for (int i = 0; i < 120 && callout->GetPlaying(); ++i) {
         std::vector<short> out(2 * 735);
         Qo::Xbox360_::XAudio::renderMix(out.data(), 735);
-        table->Process(dt);
+        table->Process(soundsDt);
     }
     EXPECT_FALSE(callout->GetPlaying());
     EXPECT_EQ(table->GetCurrentDPS(), nullptr);

@@ -9,7 +9,7 @@
 namespace dmtest {
 namespace {
 
-std::vector<std::string>& Log() {
+std::vector<std::string>& ProbeLog() {
     return ChannelProbe::Log();
 }
 
@@ -55,7 +55,7 @@ TEST(DisplayRouting, TheReplicatorFiresItsConnectedOutputsInOrderWithOneRecord) 
     rig.Listen(replicator, "Signal5");
     rig.Listen(replicator, "Signal2");
     rig.Send("d");
-    EXPECT_EQ(Log(), (std::vector<std::string>{"Signal2.emitted(c,d)", "Signal5.emitted(c,d)"}));
+    EXPECT_EQ(ProbeLog(), (std::vector<std::string>{"Signal2.emitted(c,d)", "Signal5.emitted(c,d)"}));
 }
 
 TEST(DisplayRouting, CasesRouteByTheSelectionAndBeyondTheOutputsNowhere) {
@@ -75,8 +75,8 @@ TEST(DisplayRouting, CasesRouteByTheSelectionAndBeyondTheOutputsNowhere) {
     rig.Send("d");
     routed->SetCase(9);
     rig.Send("e");
-    EXPECT_EQ(Log(), (std::vector<std::string>{"Signal1.emitted(c,a)", "Signal3.emitted(c,b)",
-                                               "Signal3.emitted(c,c)", "Signal8.emitted(c,d)"}));
+    EXPECT_EQ(ProbeLog(), (std::vector<std::string>{"Signal1.emitted(c,a)", "Signal3.emitted(c,b)",
+                                                    "Signal3.emitted(c,c)", "Signal8.emitted(c,d)"}));
 }
 
 TEST(DisplayRouting, StateDrivenMembersRouteByTheirHolder) {
@@ -117,11 +117,11 @@ TEST(DisplayRouting, StateDrivenMembersRouteByTheirHolder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
-        Log().clear();
+        ProbeLog().clear();
         holder->state = c.state;
         stateCase->SetRangeCheck(c.rangeCheck);
         rig.Send("d");
-        EXPECT_EQ(Log(), c.log);
+        EXPECT_EQ(ProbeLog(), c.log);
     }
 }
 
@@ -150,8 +150,8 @@ TEST(DisplayRouting, ReportersShareABoxCastsDropTheRecordAndModeSwitchesAskTheOw
     rig.Connect(replicator, "Signal5", modeSwitch, "input");
     rig.Connect(replicator, "Signal6", ownerless, "input");
     rig.Send("d");
-    EXPECT_EQ(Log(), (std::vector<std::string>{"report.emitted(c,d)", "report.emitted(c,d)", "cast.finished",
-                                               "running.emitted(c,d)"}));
+    EXPECT_EQ(ProbeLog(), (std::vector<std::string>{"report.emitted(c,d)", "report.emitted(c,d)",
+                                                    "cast.finished", "running.emitted(c,d)"}));
 }
 
 TEST(DisplayRouting, TheRandomSwitchFiresEachConnectedOutputOncePerCycle) {
@@ -163,8 +163,8 @@ TEST(DisplayRouting, TheRandomSwitchFiresEachConnectedOutputOncePerCycle) {
     random->CheckInitialized();
     rig.Send("a");
     rig.Send("b");
-    ASSERT_EQ(Log().size(), 2u);
-    std::vector<std::string> outputs = {Log()[0].substr(0, 7), Log()[1].substr(0, 7)};
+    ASSERT_EQ(ProbeLog().size(), 2u);
+    std::vector<std::string> outputs = {ProbeLog()[0].substr(0, 7), ProbeLog()[1].substr(0, 7)};
     std::sort(outputs.begin(), outputs.end());
     EXPECT_EQ(outputs, (std::vector<std::string>{"Signal1", "Signal4"}));
 }

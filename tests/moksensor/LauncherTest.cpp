@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace launcher_test {
+
 using namespace sensortest;
 using gltest::Find;
 using gltest::Snippet;
@@ -446,3 +449,5 @@ TEST(LauncherSave, TheMoversKeepTheirFileValuesAcrossASaveInBothByteOrders) {
 }
 
 } // namespace
+
+} // namespace launcher_test

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace sensor_test {
+
 using namespace sensortest;
 using gltest::Find;
 using gltest::Snippet;
@@ -376,3 +379,5 @@ INSTANTIATE_TEST_SUITE_P(Frames, RealSceneTest,
                                            RealCase{1.0f / 30.0f, 0.0f, true}));
 
 } // namespace
+
+} // namespace sensor_test

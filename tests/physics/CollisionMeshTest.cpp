@@ -11,6 +11,9 @@
 #include <limits>
 #include <random>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace collision_mesh_test {
+
 namespace {
 
 using Physics::Mesh;
@@ -377,3 +380,5 @@ TEST(CollisionMesh, LoadingAgainReplacesTheMesh) {
 }
 
 } // namespace
+
+} // namespace collision_mesh_test

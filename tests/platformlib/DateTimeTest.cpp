@@ -9,6 +9,9 @@
 
 #include "PlatformLib/DateTime.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace date_time_test {
+
 using PlatformLib::DateTime;
 using PlatformLib::DateTimeBase;
 using PlatformLib::DateTimeSpan;
@@ -210,3 +213,5 @@ TEST(DateTimeSpanRound, HalvesGoToEven) {
     EXPECT_EQ(DateTimeSpan::_Round(1e30), std::numeric_limits<int64_t>::max());
     EXPECT_EQ(DateTimeSpan::_Round(-1e30), std::numeric_limits<int64_t>::min());
 }
+
+} // namespace date_time_test

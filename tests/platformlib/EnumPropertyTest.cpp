@@ -8,6 +8,9 @@
 #include "CompositeFixtures.h"
 #include "PlatformLib/ConfigFile.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace enum_property_test {
+
 using namespace PlatformLib;
 using namespace compositetest;
 using sectiontest::BytesOf;
@@ -328,3 +331,5 @@ TEST(EnumProperty, ResetSetsTheDeclaredDefaults) {
 }
 
 } // namespace
+
+} // namespace enum_property_test

@@ -5,6 +5,9 @@
 
 #include "PlatformLib/Job.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace job_tests {
+
 using namespace PlatformLib;
 
 namespace {
@@ -117,3 +120,5 @@ TEST_F(JobTest, TheDelegateMayReleaseTheLastReference) {
     owner.job->Start("");
     EXPECT_EQ(log.back(), "deleted");
 }
+
+} // namespace job_tests

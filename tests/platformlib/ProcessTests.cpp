@@ -8,6 +8,9 @@
 #include "PlatformLib/Job.h"
 #include "ProcessFixture.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace process_tests {
+
 using namespace proctest;
 using PlatformLib::gProcessManager;
 using PlatformLib::Job;
@@ -697,3 +700,5 @@ TEST_F(ProcessTest, ARestartableProcessWhoseHandlersAllFinishAtOnceGoesRoundOnce
 }
 
 } // namespace
+
+} // namespace process_tests

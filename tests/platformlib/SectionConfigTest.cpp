@@ -8,6 +8,9 @@
 #include "support/FileSystemSupport.h"
 #include "support/TestSupport.h"
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace section_config_test {
+
 using namespace PlatformLib;
 using namespace sectiontest;
 
@@ -186,3 +189,5 @@ TEST(SerializerConfig, ConfigFileRoundTripOfEverySingleValueKind) {
     EXPECT_FALSE(missing.LoadFromConfigFile(Qo::PureString(dir.file("none.cfg").c_str())));
     EXPECT_EQ(missing.count, 0);
 }
+
+} // namespace section_config_test

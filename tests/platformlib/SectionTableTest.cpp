@@ -62,7 +62,7 @@ const std::vector<std::pair<std::string, std::string>> kExpectedTable = {
     {"NewsFeedSection", "NewsFeedData"},
 };
 
-std::string Str(const Qo::PureString& s) {
+std::string SectionStr(const Qo::PureString& s) {
     return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
 }
 
@@ -140,7 +140,7 @@ TEST(GameServerSectionTable, EveryClassIsCreatableByItsTypeNameOnly) {
         RCOReference<Section> s = Section::Create(Qo::PureString(typeName.c_str()), "one", true, nullptr);
         ASSERT_TRUE(s);
         EXPECT_EQ(s->GetDesc(), desc);
-        EXPECT_EQ(Str(s->GetSectionName()), "one");
+        EXPECT_EQ(SectionStr(s->GetSectionName()), "one");
         // The class name, with or without the word Section, names no type.
         const std::string className = kExpectedTable[size_t(i)].first;
         EXPECT_FALSE(Section::Create(Qo::PureString(className.c_str()), "one", true, nullptr));

@@ -6,6 +6,9 @@
 
 #include <string>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace config_test {
+
 namespace {
 
 std::string str(const Qo::PureString& s) {
@@ -388,3 +391,5 @@ TEST(Config, LookupsAndTypedReaders) {
 }
 
 } // namespace
+
+} // namespace config_test

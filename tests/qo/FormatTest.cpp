@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace format_test {
+
 using Qo::FormatParameter;
 using Qo::PureString;
 
@@ -303,3 +306,5 @@ TEST(EmbeddedFormat, AllocatesNothing) {
     EXPECT_EQ(counter.allocations(), 0);
     EXPECT_EQ(str(s), "1/-2/3/x/y/ff");
 }
+
+} // namespace format_test

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace input_stream_text_test {
+
 using qotest::CountingErrorHandler;
 
 namespace {
@@ -172,3 +175,5 @@ TEST(InputStreamStrings, Fread4lnChecksTheLengthAgainstTheAreaEnd) {
     EXPECT_TRUE(str.isNull());
     EXPECT_TRUE(s.hasFailed());
 }
+
+} // namespace input_stream_text_test

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace loadable_test {
+
 namespace {
 
 std::string str(const Qo::PureString& s) {
@@ -465,3 +468,5 @@ TEST_F(LoadRepositoryFilesTest, ATruncatedCompressedEntryFailsTheLoad) {
 }
 
 } // namespace
+
+} // namespace loadable_test

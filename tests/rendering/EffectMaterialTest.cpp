@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace effect_material_test {
+
 namespace {
 
 using Qo::EffectMaterial;
@@ -413,3 +416,5 @@ TEST(EffectMaterialFilter, TheRewriteFlagSweepsUntilNothingChanges) {
 }
 
 } // namespace
+
+} // namespace effect_material_test

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace post_effect_glow_test {
+
 namespace {
 
 using qotest::GlCall;
@@ -390,3 +393,5 @@ TEST(PostEffectGlowGl, ADownScaleOfOneThresholdsTheFrameItself) {
 }
 
 } // namespace
+
+} // namespace post_effect_glow_test

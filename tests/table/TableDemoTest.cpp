@@ -29,10 +29,15 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace table_demo_test {
+
 namespace {
 
 using namespace qotest;
 using namespace tabletest;
+using tabletest::RecordingSound;
+using tabletest::TestTable;
 namespace names = qotest::demo;
 
 Qo::PureString text(const char* s) {
@@ -422,3 +427,5 @@ TEST_F(HostedTable, TwoHeadlessLifeCyclesOfTheDemoTable) {
 }
 
 } // namespace
+
+} // namespace table_demo_test

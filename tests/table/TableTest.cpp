@@ -29,10 +29,15 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace table_test {
+
 namespace {
 
 using namespace qotest;
 using namespace tabletest;
+using tabletest::RecordingSound;
+using tabletest::TestTable;
 
 // ---- model pieces ----
 
@@ -464,3 +469,5 @@ TEST_F(TableTest, AMissingRequiredNodeFailsInitializeNamingNodeAndFile) {
 }
 
 } // namespace
+
+} // namespace table_test

@@ -30,6 +30,9 @@
 #include <string>
 #include <unistd.h>
 
+// Its own namespace: the suite is compiled a batch of files at a time.
+namespace shipped_table_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -170,3 +173,5 @@ TEST(Gullwick, TheLanternSweepsRoundThroughItsControllerAndComesBackToRest) {
 }
 
 } // namespace
+
+} // namespace shipped_table_test

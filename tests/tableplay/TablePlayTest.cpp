@@ -1,7 +1,8 @@
 // How the bundled table plays, measured through the program itself at a fixed frame of 1/60 s
 // (tableplay::PlayHarness): a ball dropped from the top arch reaches the flippers in 1 to 2 s,
 // the pop bumpers kick a passing ball out at 0.5 to 2 m/s, the outlanes drain and the inlanes
-// feed the flippers, aimed full shots of a still ball make the ramp and the orbit, and two
+// feed the flippers, a held flipper cradles the inlane's ball, aimed full shots from that cradle
+// make the ramp, the orbit and the saucer, and two
 // minutes of the flipper bot's play lose no ball through a wall or off the table and leave none
 // resting for more than 10 s away from a kicker, the plunger, the trough or a flipper. The
 // half-hour soak with the same bot is bench/table_soak.cpp.
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,11 +26,13 @@ using tableplay::Vec;
 // Where the checks start on the table under test: places and names of its layout.
 struct Lane {
     const char* sensor;
-    bool drains; // true: an outlane; false: an inlane that feeds a flipper
+    bool drains;       // true: an outlane; false: an inlane that feeds a flipper
+    const char* guide; // an inlane's guide, whose end holds a cradled ball
+    const char* flipper;
 };
 struct Shot {
     const char* what;
-    const char* flipper;
+    const char* lane;               // the inlane whose ball the flipper cradles
     std::vector<const char*> gates; // switches (or nodes) the ball passes in this order
 };
 struct Profile {
@@ -42,9 +46,15 @@ const Profile& profile() {
     static const Profile p = {
         // Along the arch, in the left orbit's lane.
         {{-0.175, r, -0.44}, {-0.217, r, -0.37}},
-        {{"outlane_left", true}, {"outlane_right", true}, {"inlane_left", false}, {"inlane_right", false}},
-        {{"the ramp", "flipper_left", {"ramp_enter", "ramp_made"}},
-         {"the left orbit round the top", "flipper_left", {"orbit_left", "orbit_top"}}},
+        {{"outlane_left", true, nullptr, nullptr},
+         {"outlane_right", true, nullptr, nullptr},
+         {"inlane_left", false, "lane_guide_left", "flipper_left"},
+         {"inlane_right", false, "lane_guide_right", "flipper_right"}},
+        // Each lower flipper's shots; the left orbit is the right flipper's cross-table shot.
+        {{"the ramp from the left flipper", "inlane_left", {"ramp_enter", "ramp_made"}},
+         {"the ramp from the right flipper", "inlane_right", {"ramp_enter", "ramp_made"}},
+         {"the left orbit round the top from the right flipper", "inlane_right", {"orbit_left", "orbit_top"}},
+         {"the saucer from the right flipper", "inlane_right", {"scoop"}}},
     };
     return p;
 }
@@ -183,32 +193,70 @@ TEST_F(TablePlay, OutlanesDrainAndInlanesFeedTheFlippers) {
     }
 }
 
-// An aimed full shot: the ball still on the lowered bat of the flipper, `fraction` of the way
-// from the pivot to the tip, and the flipper's button pressed. Answers how many of the gates
-// the ball then passed in order (a gate is a switch that closes, or a node the ball comes
-// within 3 cm of).
-int shoot(PlayHarness& play, int flipper, double fraction, const std::vector<const char*>& gates) {
-    const PlayHarness::Flipper& f = play.flippers()[size_t(flipper)];
-    const auto key = KeyPad::Key(f.button);
+// The flipper an inlane feeds and its guide, from the profile.
+const Lane& laneNamed(const char* sensor) {
+    for (const Lane& lane : profile().lanes)
+        if (std::string(lane.sensor) == sensor)
+            return lane;
+    throw std::runtime_error(std::string("no lane ") + sensor);
+}
+int flipperNamed(PlayHarness& play, const char* name) {
+    for (size_t f = 0; f < play.flippers().size(); ++f)
+        if (play.flippers()[f].name == name)
+            return int(f);
+    return -1;
+}
+
+// A ball rolled down the inlane while its flipper is held up, until it rests (slower than
+// 5 mm/s for half a second). Answers the ball, or -1 when it came to no rest within 8 s; the
+// flipper stays up.
+int cradle(PlayHarness& play, const Lane& lane, int flipper) {
+    const auto key = KeyPad::Key(play.flippers()[size_t(flipper)].button);
     const int i = play.liveBall();
     play.clearOthers(i);
-    // On the bat's upper edge (the side towards the far end), touching it.
-    const Vec along = (f.restTip - f.pivot) * (1 / tableplay::norm(f.restTip - f.pivot));
-    Vec up = {along.z, 0, -along.x};
-    if (up.z > 0)
-        up = up * -1;
-    const double r0 = 0.012, r1 = 0.006; // the bats' default base and tip radii
-    const Vec on = f.pivot + (f.restTip - f.pivot) * fraction;
-    play.place(i,
-               on + up * (r0 + (r1 - r0) * fraction + PlayHarness::ballRadius + 0.0005) +
-                   Vec{0, PlayHarness::ballRadius, 0},
-               {});
+    // From just above the switch, so that it closes as in play (an inlane lets the magnet go).
+    const Vec at = play.nodePlace(lane.sensor);
+    play.place(i, {at.x, PlayHarness::ballRadius, at.z - 0.015}, {0, 0, 0.3});
+    play.press(key, true);
+    int still = 0;
+    play.run(8.0, [&] {
+        still = norm(play.velocity(i)) < 0.005 ? still + 1 : 0;
+        return still > 30 || !play.inPlay(i);
+    });
+    return still > 30 ? i : -1;
+}
+
+// An aimed full shot from the cradle: the flipper let go, and pressed again `delay` frames later
+// while the ball rolls down the lowered bat. Answers how many of the gates the ball then passed
+// in order within 2.5 s (a gate is a switch that closes, or a node the ball comes within 3 cm
+// of); `heading`
+// is the ball's direction 15 cm from the pivot in degrees off straight up the table (positive
+// to the right) and `speed` its speed then.
+int shoot(PlayHarness& play, const Lane& lane, int flipper, int delay, const std::vector<const char*>& gates,
+          double* heading = nullptr, double* speed = nullptr) {
+    const PlayHarness::Flipper& f = play.flippers()[size_t(flipper)];
+    const auto key = KeyPad::Key(f.button);
+    const int i = cradle(play, lane, flipper);
+    if (i < 0)
+        return -1;
+    play.press(key, false);
+    play.run(delay * PlayHarness::dt);
     play.press(key, true);
     size_t passed = 0;
     long closures = -1;
-    play.run(4.0, [&] {
+    bool measured = false;
+    // A direct shot: a ball that finds the gates after bouncing about for longer is no aim.
+    play.run(2.5, [&] {
         if (!play.inPlay(i))
             return true;
+        if (!measured && tableplay::flat(play.position(i), f.pivot) > 0.15) {
+            measured = true;
+            const Vec v = play.velocity(i);
+            if (heading)
+                *heading = std::atan2(v.x, -v.z) * 180 / 3.14159265358979;
+            if (speed)
+                *speed = std::hypot(v.x, v.z);
+        }
         const std::string gate = gates[passed];
         const auto sw = play.switches().find(gate);
         bool through = false;
@@ -231,27 +279,55 @@ int shoot(PlayHarness& play, int flipper, double fraction, const std::vector<con
     return int(passed);
 }
 
-TEST_F(TablePlay, AimedFullShotsFromTheFlippersMakeTheRampAndTheOrbit) {
+// Held up, a flipper cradles the ball its inlane feeds: the ball rests against the bat, stopped
+// by the guide's end; let go, the ball rolls down the lowered bat to its tip within a second.
+TEST_F(TablePlay, AHeldFlipperCradlesTheInlanesBallWhichRollsDownTheBatWhenLetGo) {
+    for (const Lane& lane : profile().lanes) {
+        if (lane.drains)
+            continue;
+        const int f = flipperNamed(play(), lane.flipper);
+        ASSERT_GE(f, 0) << lane.flipper;
+        const PlayHarness::Flipper& flipper = play().flippers()[size_t(f)];
+        ASSERT_TRUE(play().serve());
+        const int i = cradle(play(), lane, f);
+        ASSERT_GE(i, 0) << lane.sensor << ": the ball comes to no rest";
+        const std::string touching = play().touching(play().position(i));
+        EXPECT_EQ(play().touchedFlipper(i), f) << lane.sensor << ": the ball rests on " << touching;
+        EXPECT_NE(touching.find(lane.guide), std::string::npos)
+            << lane.sensor << ": the ball rests on " << touching;
+        play().press(KeyPad::Key(flipper.button), false);
+        double reached = -1;
+        play().run(1.0, [&] {
+            if (tableplay::flat(play().position(i), flipper.pivot) > 0.8 * flipper.reach)
+                reached = play().time();
+            return reached >= 0;
+        });
+        EXPECT_GE(reached, 0) << lane.sensor << ": the ball stays at x " << play().position(i).x << " z "
+                              << play().position(i).z;
+    }
+}
+
+TEST_F(TablePlay, AimedFullShotsFromTheCradleMakeTheRampTheOrbitAndTheSaucer) {
     for (const Shot& shot : profile().shots) {
-        int flipper = -1;
-        for (size_t f = 0; f < play().flippers().size(); ++f)
-            if (play().flippers()[f].name == shot.flipper)
-                flipper = int(f);
-        ASSERT_GE(flipper, 0) << shot.flipper;
-        ASSERT_GE(play().flippers()[size_t(flipper)].button, 0) << shot.flipper << " has no button";
-        // The aim is where the ball lies on the bat: the first place whose shot passes every gate.
-        double aimed = -1;
-        int best = 0;
-        for (int step = 6; step <= 38 && aimed < 0; ++step) {
+        const Lane& lane = laneNamed(shot.lane);
+        const int flipper = flipperNamed(play(), lane.flipper);
+        ASSERT_GE(flipper, 0) << lane.flipper;
+        ASSERT_GE(play().flippers()[size_t(flipper)].button, 0) << lane.flipper << " has no button";
+        // The aim is when the flipper is pressed again: the first delay whose shot passes every gate.
+        int aimed = -1, best = 0;
+        double heading = 0, speed = 0;
+        for (int delay = 0; delay <= 45 && aimed < 0; ++delay) {
             ASSERT_TRUE(play().serve());
-            const int passed = shoot(play(), flipper, step / 40.0, shot.gates);
+            const int passed = shoot(play(), lane, flipper, delay, shot.gates, &heading, &speed);
+            ASSERT_GE(passed, 0) << lane.sensor << ": no cradle";
             best = std::max(best, passed);
             if (passed == int(shot.gates.size()))
-                aimed = step / 40.0;
+                aimed = delay;
         }
         EXPECT_GE(aimed, 0) << shot.what << ": no shot passed more than " << best << " of "
                             << shot.gates.size() << " gates";
-        std::printf("%s: from %.3f of the way along %s\n", shot.what, aimed, shot.flipper);
+        std::printf("%s: %s pressed %d frames after letting go (heading %.1f degrees, %.2f m/s)\n", shot.what,
+                    lane.flipper, aimed, heading, speed);
     }
 }
 

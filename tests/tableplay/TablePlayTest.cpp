@@ -35,10 +35,18 @@ struct Shot {
     const char* lane;               // the inlane whose ball the flipper cradles
     std::vector<const char*> gates; // switches (or nodes) the ball passes in this order
 };
+// A ball rolling down the ramp's return past its switch (at the speed the flippers' ramp shots
+// bring, about 1 m/s), and where its two exits reach the playfield: each ends across the line
+// z = `endZ`, the first left of `splitX`, the second right.
+struct RampReturn {
+    Vec at, v;
+    double endZ, splitX;
+};
 struct Profile {
     std::vector<Vec> drops; // balls dropped at rest from the top arch
     std::vector<Lane> lanes;
     std::vector<Shot> shots;
+    RampReturn ramp;
 };
 
 const Profile& profile() {
@@ -55,6 +63,7 @@ const Profile& profile() {
          {"the ramp from the right flipper", "inlane_right", {"ramp_enter", "ramp_made"}},
          {"the left orbit round the top from the right flipper", "inlane_right", {"orbit_left", "orbit_top"}},
          {"the saucer from the right flipper", "inlane_right", {"scoop"}}},
+        {{-0.2275, 0.0605 + r + 0.001, -0.18}, {0, 0, 1.0}, 0.13, -0.02},
     };
     return p;
 }
@@ -329,6 +338,24 @@ TEST_F(TablePlay, AimedFullShotsFromTheCradleMakeTheRampTheOrbitAndTheSaucer) {
         std::printf("%s: %s pressed %d frames after letting go (heading %.1f degrees, %.2f m/s)\n", shot.what,
                     lane.flipper, aimed, heading, speed);
     }
+}
+
+// The rules switch the ramp's diverter so that balls leave the ramp by each of its exits.
+TEST_F(TablePlay, RampsMadeLeaveByBothExits) {
+    const RampReturn& ramp = profile().ramp;
+    int left = 0, right = 0;
+    for (int made = 0; made < 4; ++made) {
+        ASSERT_TRUE(play().serve());
+        const int i = only(ramp.at, ramp.v);
+        const bool out =
+            play().run(3.0, [&] { return play().position(i).z > ramp.endZ || !play().inPlay(i); });
+        ASSERT_TRUE(out && play().inPlay(i)) << "ramp " << made << ": the ball stays at x "
+                                             << play().position(i).x << " z " << play().position(i).z;
+        (play().position(i).x < ramp.splitX ? left : right) += 1;
+    }
+    std::printf("4 ramps: %d by the left exit, %d by the right\n", left, right);
+    EXPECT_GT(left, 0);
+    EXPECT_GT(right, 0);
 }
 
 TEST_F(TablePlay, TwoMinutesOfTheBotsPlayLoseNoBallAndLeaveNoneResting) {

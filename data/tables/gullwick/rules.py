@@ -6,8 +6,9 @@
 # - A ball that rolls back down the shooter lane (a weak plunge, the right orbit) is thrown up
 #   again by the lane's kicker; the saucer throws its ball straight back out.
 # - The ramp or a full orbit turns the lighthouse lantern (the toy, through its controller),
-#   lights the magnet; an inlane switches the magnet off. The ramp's diverter swings free (the
-#   ball pushes through to the left wire exit): its game mode's handle is here, unused yet.
+#   lights the magnet; an inlane switches the magnet off. The ramp's diverter holds its flap on
+#   every other ramp (the ball leaves by the right wire exit) and lets it swing free on the
+#   others (the ball pushes through to the left one).
 # - A drained ball ends at once and waits beside the playfield (park_0 ... park_2).
 #
 # The layout's objects (one per element of table.cfg, named as the element, and the physics
@@ -407,6 +408,21 @@ def build(bd):
     ramp_done.connect("Signal1", score_ramp, "point")
     ramp_done.connect("Signal2", lantern_control, "enterState_01")
     ramp_done.connect("Signal3", magnet, "on")
+    # Every other ramp the diverter's flap is held, so that the ball is turned onto exit B (across
+    # to the right slingshot); in between the flap swings free and the ball pushes through to
+    # exit A. The ramp's switch comes before the flap: the ramp that holds it goes out by B.
+    ramp_turn = O(10, "ramp_turn", 0)
+    ramp_turn.expression = "Every Occurrence (mod)"
+    ramp_turn.limit = 2
+    ramp_done.connect("Signal4", ramp_turn, "input")
+    hold_flap = O(5, "hold_flap", 0)
+    free_flap = O(5, "free_flap", 0)
+    ramp_turn.connect("false", hold_flap, "input")
+    ramp_turn.connect("true", free_flap, "input")
+    hold_flap.connect("Signal1", gate, "side0_Block")
+    hold_flap.connect("Signal2", gate, "side1_Block")
+    free_flap.connect("Signal1", gate, "side0_Open")
+    free_flap.connect("Signal2", gate, "side1_Open")
     # A full orbit across the top: scores, turns the lantern, lights the magnet.
     top_done = O(5, "top_done", 0)
     orbit_top.connect("entered", top_done, "input")

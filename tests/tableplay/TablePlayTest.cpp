@@ -9,6 +9,8 @@
 
 #include "tableplay/PlayHarness.h"
 
+#include "ZIvozo/MOK/BallManager.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -356,6 +358,65 @@ TEST_F(TablePlay, RampsMadeLeaveByBothExits) {
     std::printf("4 ramps: %d by the left exit, %d by the right\n", left, right);
     EXPECT_GT(left, 0);
     EXPECT_GT(right, 0);
+}
+
+// Three ramps in one ball put a second ball in play through the shooter lane's auto-launch; a
+// drain with two in play does not end the ball, the drain of the last one does.
+TEST_F(TablePlay, TheThirdRampStartsATwoBallMultiballThatEndsWithTheLastBall) {
+    auto* manager = dynamic_cast<BallManager*>(gltest::FindKey(play().table(), "balls"));
+    ASSERT_NE(manager, nullptr);
+    auto inPlay = [&] {
+        int n = 0;
+        for (int b = 0; b < play().ballCount(); ++b)
+            n += play().inPlay(b) ? 1 : 0;
+        return n;
+    };
+    const Lane& lane = profile().lanes[2];
+    const int f = flipperNamed(play(), lane.flipper);
+    const auto key = KeyPad::Key(play().flippers()[size_t(f)].button);
+    const Vec drain = play().nodePlace("drain");
+    auto drainBall = [&](int i) {
+        play().place(i, {drain.x, PlayHarness::ballRadius, drain.z - 0.03}, {0, 0, 0.5});
+        play().run(1.0, [&] { return !play().inPlay(i); });
+        play().run(0.5);
+    };
+    // The ball waits in a cradle until its save is over.
+    auto outlastTheSave = [&] {
+        ASSERT_GE(cradle(play(), lane, f), 0);
+        play().run(9.0);
+        play().press(key, false);
+    };
+    // A fresh ball (the rules count ramps per ball): the balls in play drain after their save,
+    // and so do those the other tests took off the table, until the next one is served.
+    outlastTheSave();
+    for (int b = 0; b < play().ballCount(); ++b)
+        if (play().position(b).x > play().layout().width / 2 && play().ball(b).gravityFactor == 0) {
+            play().ball(b).gravityFactor = 1;
+            drainBall(b);
+        }
+    for (int b = 0; b < 3 && play().liveBall() >= 0; ++b)
+        drainBall(play().liveBall());
+    ASSERT_TRUE(play().serve());
+    outlastTheSave();
+    ASSERT_EQ(inPlay(), 1);
+    const long made = play().switches()["ramp_made"].closures;
+    const RampReturn& ramp = profile().ramp;
+    for (int r = 0; r < 3; ++r) {
+        const int i = play().liveBall();
+        play().place(i, ramp.at, ramp.v);
+        play().run(3.0, [&] { return play().position(i).z > ramp.endZ || !play().inPlay(i); });
+        if (r < 2)
+            EXPECT_EQ(inPlay(), 1) << "after ramp " << r + 1;
+    }
+    EXPECT_EQ(play().switches()["ramp_made"].closures - made, 3);
+    ASSERT_TRUE(play().run(3.0, [&] { return inPlay() == 2; })) << "no second ball comes into play";
+    const int ballsLeft = manager->BallsLeft;
+    drainBall(play().liveBall());
+    EXPECT_EQ(manager->BallsLeft, ballsLeft) << "a drain with two balls in play ends the ball";
+    EXPECT_EQ(inPlay(), 1);
+    drainBall(play().liveBall());
+    EXPECT_TRUE(manager->BallsLeft != ballsLeft || play().table().IsGameOver())
+        << "the last ball's drain does not end the ball";
 }
 
 TEST_F(TablePlay, TwoMinutesOfTheBotsPlayLoseNoBallAndLeaveNoneResting) {

@@ -225,7 +225,7 @@ int cradle(PlayHarness& play, const Lane& lane, int flipper) {
     const auto key = KeyPad::Key(play.flippers()[size_t(flipper)].button);
     const int i = play.liveBall();
     play.clearOthers(i);
-    // From just above the switch, so that it closes as in play (an inlane lets the magnet go).
+    // Set down in the inlane just above its switch, rolling towards the flipper.
     const Vec at = play.nodePlace(lane.sensor);
     play.place(i, {at.x, PlayHarness::ballRadius, at.z - 0.015}, {0, 0, 0.3});
     play.press(key, true);
@@ -371,7 +371,7 @@ TEST_F(TablePlay, TheThirdRampStartsATwoBallMultiballThatEndsWithTheLastBall) {
             n += play().inPlay(b) ? 1 : 0;
         return n;
     };
-    const Lane& lane = profile().lanes[2];
+    const Lane& lane = laneNamed("inlane_left");
     const int f = flipperNamed(play(), lane.flipper);
     const auto key = KeyPad::Key(play().flippers()[size_t(f)].button);
     const Vec drain = play().nodePlace("drain");

@@ -1,18 +1,22 @@
 // How the bundled table plays, measured through the program itself at a fixed frame of 1/60 s
 // (tableplay::PlayHarness): a ball dropped from the top arch reaches the flippers in 1 to 2 s,
 // the pop bumpers kick a passing ball out at 0.5 to 2 m/s, the outlanes drain and the inlanes
-// feed the flippers, aimed full shots of a still ball make the ramp and the orbit, and two
+// feed the flippers, a held flipper cradles the inlane's ball, aimed full shots from that cradle
+// make the ramp, the orbit and the saucer, and two
 // minutes of the flipper bot's play lose no ball through a wall or off the table and leave none
 // resting for more than 10 s away from a kicker, the plunger, the trough or a flipper. The
 // half-hour soak with the same bot is bench/table_soak.cpp.
 
 #include "tableplay/PlayHarness.h"
 
+#include "ZIvozo/MOK/BallManager.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,17 +28,27 @@ using tableplay::Vec;
 // Where the checks start on the table under test: places and names of its layout.
 struct Lane {
     const char* sensor;
-    bool drains; // true: an outlane; false: an inlane that feeds a flipper
+    bool drains;       // true: an outlane; false: an inlane that feeds a flipper
+    const char* guide; // an inlane's guide, whose end holds a cradled ball
+    const char* flipper;
 };
 struct Shot {
     const char* what;
-    const char* flipper;
+    const char* lane;               // the inlane whose ball the flipper cradles
     std::vector<const char*> gates; // switches (or nodes) the ball passes in this order
+};
+// A ball rolling down the ramp's return past its switch (at the speed the flippers' ramp shots
+// bring, about 1 m/s), and where its two exits reach the playfield: each ends across the line
+// z = `endZ`, the first left of `splitX`, the second right.
+struct RampReturn {
+    Vec at, v;
+    double endZ, splitX;
 };
 struct Profile {
     std::vector<Vec> drops; // balls dropped at rest from the top arch
     std::vector<Lane> lanes;
     std::vector<Shot> shots;
+    RampReturn ramp;
 };
 
 const Profile& profile() {
@@ -42,9 +56,16 @@ const Profile& profile() {
     static const Profile p = {
         // Along the arch, in the left orbit's lane.
         {{-0.175, r, -0.44}, {-0.217, r, -0.37}},
-        {{"outlane_left", true}, {"outlane_right", true}, {"inlane_left", false}, {"inlane_right", false}},
-        {{"the ramp", "flipper_left", {"ramp_enter", "ramp_made"}},
-         {"the left orbit round the top", "flipper_left", {"orbit_left", "orbit_top"}}},
+        {{"outlane_left", true, nullptr, nullptr},
+         {"outlane_right", true, nullptr, nullptr},
+         {"inlane_left", false, "lane_guide_left", "flipper_left"},
+         {"inlane_right", false, "lane_guide_right", "flipper_right"}},
+        // Each lower flipper's shots; the left orbit is the right flipper's cross-table shot.
+        {{"the ramp from the left flipper", "inlane_left", {"ramp_enter", "ramp_made"}},
+         {"the ramp from the right flipper", "inlane_right", {"ramp_enter", "ramp_made"}},
+         {"the left orbit round the top from the right flipper", "inlane_right", {"orbit_left", "orbit_top"}},
+         {"the saucer from the right flipper", "inlane_right", {"scoop"}}},
+        {{-0.2275, 0.0605 + r + 0.001, -0.18}, {0, 0, 1.0}, 0.13, -0.02},
     };
     return p;
 }
@@ -183,32 +204,70 @@ TEST_F(TablePlay, OutlanesDrainAndInlanesFeedTheFlippers) {
     }
 }
 
-// An aimed full shot: the ball still on the lowered bat of the flipper, `fraction` of the way
-// from the pivot to the tip, and the flipper's button pressed. Answers how many of the gates
-// the ball then passed in order (a gate is a switch that closes, or a node the ball comes
-// within 3 cm of).
-int shoot(PlayHarness& play, int flipper, double fraction, const std::vector<const char*>& gates) {
-    const PlayHarness::Flipper& f = play.flippers()[size_t(flipper)];
-    const auto key = KeyPad::Key(f.button);
+// The flipper an inlane feeds and its guide, from the profile.
+const Lane& laneNamed(const char* sensor) {
+    for (const Lane& lane : profile().lanes)
+        if (std::string(lane.sensor) == sensor)
+            return lane;
+    throw std::runtime_error(std::string("no lane ") + sensor);
+}
+int flipperNamed(PlayHarness& play, const char* name) {
+    for (size_t f = 0; f < play.flippers().size(); ++f)
+        if (play.flippers()[f].name == name)
+            return int(f);
+    return -1;
+}
+
+// A ball rolled down the inlane while its flipper is held up, until it rests (slower than
+// 5 mm/s for half a second). Answers the ball, or -1 when it came to no rest within 8 s; the
+// flipper stays up.
+int cradle(PlayHarness& play, const Lane& lane, int flipper) {
+    const auto key = KeyPad::Key(play.flippers()[size_t(flipper)].button);
     const int i = play.liveBall();
     play.clearOthers(i);
-    // On the bat's upper edge (the side towards the far end), touching it.
-    const Vec along = (f.restTip - f.pivot) * (1 / tableplay::norm(f.restTip - f.pivot));
-    Vec up = {along.z, 0, -along.x};
-    if (up.z > 0)
-        up = up * -1;
-    const double r0 = 0.012, r1 = 0.006; // the bats' default base and tip radii
-    const Vec on = f.pivot + (f.restTip - f.pivot) * fraction;
-    play.place(i,
-               on + up * (r0 + (r1 - r0) * fraction + PlayHarness::ballRadius + 0.0005) +
-                   Vec{0, PlayHarness::ballRadius, 0},
-               {});
+    // Set down in the inlane just above its switch, rolling towards the flipper.
+    const Vec at = play.nodePlace(lane.sensor);
+    play.place(i, {at.x, PlayHarness::ballRadius, at.z - 0.015}, {0, 0, 0.3});
+    play.press(key, true);
+    int still = 0;
+    play.run(8.0, [&] {
+        still = norm(play.velocity(i)) < 0.005 ? still + 1 : 0;
+        return still > 30 || !play.inPlay(i);
+    });
+    return still > 30 ? i : -1;
+}
+
+// An aimed full shot from the cradle: the flipper let go, and pressed again `delay` frames later
+// while the ball rolls down the lowered bat. Answers how many of the gates the ball then passed
+// in order within 2.5 s (a gate is a switch that closes, or a node the ball comes within 3 cm
+// of); `heading`
+// is the ball's direction 15 cm from the pivot in degrees off straight up the table (positive
+// to the right) and `speed` its speed then.
+int shoot(PlayHarness& play, const Lane& lane, int flipper, int delay, const std::vector<const char*>& gates,
+          double* heading = nullptr, double* speed = nullptr) {
+    const PlayHarness::Flipper& f = play.flippers()[size_t(flipper)];
+    const auto key = KeyPad::Key(f.button);
+    const int i = cradle(play, lane, flipper);
+    if (i < 0)
+        return -1;
+    play.press(key, false);
+    play.run(delay * PlayHarness::dt);
     play.press(key, true);
     size_t passed = 0;
     long closures = -1;
-    play.run(4.0, [&] {
+    bool measured = false;
+    // A direct shot: a ball that finds the gates after bouncing about for longer is no aim.
+    play.run(2.5, [&] {
         if (!play.inPlay(i))
             return true;
+        if (!measured && tableplay::flat(play.position(i), f.pivot) > 0.15) {
+            measured = true;
+            const Vec v = play.velocity(i);
+            if (heading)
+                *heading = std::atan2(v.x, -v.z) * 180 / 3.14159265358979;
+            if (speed)
+                *speed = std::hypot(v.x, v.z);
+        }
         const std::string gate = gates[passed];
         const auto sw = play.switches().find(gate);
         bool through = false;
@@ -231,28 +290,133 @@ int shoot(PlayHarness& play, int flipper, double fraction, const std::vector<con
     return int(passed);
 }
 
-TEST_F(TablePlay, AimedFullShotsFromTheFlippersMakeTheRampAndTheOrbit) {
+// Held up, a flipper cradles the ball its inlane feeds: the ball rests against the bat, stopped
+// by the guide's end; let go, the ball rolls down the lowered bat to its tip within a second.
+TEST_F(TablePlay, AHeldFlipperCradlesTheInlanesBallWhichRollsDownTheBatWhenLetGo) {
+    for (const Lane& lane : profile().lanes) {
+        if (lane.drains)
+            continue;
+        const int f = flipperNamed(play(), lane.flipper);
+        ASSERT_GE(f, 0) << lane.flipper;
+        const PlayHarness::Flipper& flipper = play().flippers()[size_t(f)];
+        ASSERT_TRUE(play().serve());
+        const int i = cradle(play(), lane, f);
+        ASSERT_GE(i, 0) << lane.sensor << ": the ball comes to no rest";
+        const std::string touching = play().touching(play().position(i));
+        EXPECT_EQ(play().touchedFlipper(i), f) << lane.sensor << ": the ball rests on " << touching;
+        EXPECT_NE(touching.find(lane.guide), std::string::npos)
+            << lane.sensor << ": the ball rests on " << touching;
+        play().press(KeyPad::Key(flipper.button), false);
+        double reached = -1;
+        play().run(1.0, [&] {
+            if (tableplay::flat(play().position(i), flipper.pivot) > 0.8 * flipper.reach)
+                reached = play().time();
+            return reached >= 0;
+        });
+        EXPECT_GE(reached, 0) << lane.sensor << ": the ball stays at x " << play().position(i).x << " z "
+                              << play().position(i).z;
+    }
+}
+
+TEST_F(TablePlay, AimedFullShotsFromTheCradleMakeTheRampTheOrbitAndTheSaucer) {
     for (const Shot& shot : profile().shots) {
-        int flipper = -1;
-        for (size_t f = 0; f < play().flippers().size(); ++f)
-            if (play().flippers()[f].name == shot.flipper)
-                flipper = int(f);
-        ASSERT_GE(flipper, 0) << shot.flipper;
-        ASSERT_GE(play().flippers()[size_t(flipper)].button, 0) << shot.flipper << " has no button";
-        // The aim is where the ball lies on the bat: the first place whose shot passes every gate.
-        double aimed = -1;
-        int best = 0;
-        for (int step = 6; step <= 38 && aimed < 0; ++step) {
+        const Lane& lane = laneNamed(shot.lane);
+        const int flipper = flipperNamed(play(), lane.flipper);
+        ASSERT_GE(flipper, 0) << lane.flipper;
+        ASSERT_GE(play().flippers()[size_t(flipper)].button, 0) << lane.flipper << " has no button";
+        // The aim is when the flipper is pressed again: the first delay whose shot passes every gate.
+        int aimed = -1, best = 0;
+        double heading = 0, speed = 0;
+        for (int delay = 0; delay <= 45 && aimed < 0; ++delay) {
             ASSERT_TRUE(play().serve());
-            const int passed = shoot(play(), flipper, step / 40.0, shot.gates);
+            const int passed = shoot(play(), lane, flipper, delay, shot.gates, &heading, &speed);
+            ASSERT_GE(passed, 0) << lane.sensor << ": no cradle";
             best = std::max(best, passed);
             if (passed == int(shot.gates.size()))
-                aimed = step / 40.0;
+                aimed = delay;
         }
         EXPECT_GE(aimed, 0) << shot.what << ": no shot passed more than " << best << " of "
                             << shot.gates.size() << " gates";
-        std::printf("%s: from %.3f of the way along %s\n", shot.what, aimed, shot.flipper);
+        std::printf("%s: %s pressed %d frames after letting go (heading %.1f degrees, %.2f m/s)\n", shot.what,
+                    lane.flipper, aimed, heading, speed);
     }
+}
+
+// The rules switch the ramp's diverter so that balls leave the ramp by each of its exits.
+TEST_F(TablePlay, RampsMadeLeaveByBothExits) {
+    const RampReturn& ramp = profile().ramp;
+    int left = 0, right = 0;
+    for (int made = 0; made < 4; ++made) {
+        ASSERT_TRUE(play().serve());
+        const int i = only(ramp.at, ramp.v);
+        const bool out =
+            play().run(3.0, [&] { return play().position(i).z > ramp.endZ || !play().inPlay(i); });
+        ASSERT_TRUE(out && play().inPlay(i)) << "ramp " << made << ": the ball stays at x "
+                                             << play().position(i).x << " z " << play().position(i).z;
+        (play().position(i).x < ramp.splitX ? left : right) += 1;
+    }
+    std::printf("4 ramps: %d by the left exit, %d by the right\n", left, right);
+    EXPECT_GT(left, 0);
+    EXPECT_GT(right, 0);
+}
+
+// Three ramps in one ball put a second ball in play through the shooter lane's auto-launch; a
+// drain with two in play does not end the ball, the drain of the last one does.
+TEST_F(TablePlay, TheThirdRampStartsATwoBallMultiballThatEndsWithTheLastBall) {
+    auto* manager = dynamic_cast<BallManager*>(gltest::FindKey(play().table(), "balls"));
+    ASSERT_NE(manager, nullptr);
+    auto inPlay = [&] {
+        int n = 0;
+        for (int b = 0; b < play().ballCount(); ++b)
+            n += play().inPlay(b) ? 1 : 0;
+        return n;
+    };
+    const Lane& lane = laneNamed("inlane_left");
+    const int f = flipperNamed(play(), lane.flipper);
+    const auto key = KeyPad::Key(play().flippers()[size_t(f)].button);
+    const Vec drain = play().nodePlace("drain");
+    auto drainBall = [&](int i) {
+        play().place(i, {drain.x, PlayHarness::ballRadius, drain.z - 0.03}, {0, 0, 0.5});
+        play().run(1.0, [&] { return !play().inPlay(i); });
+        play().run(0.5);
+    };
+    // The ball waits in a cradle until its save is over.
+    auto outlastTheSave = [&] {
+        ASSERT_GE(cradle(play(), lane, f), 0);
+        play().run(9.0);
+        play().press(key, false);
+    };
+    // A fresh ball (the rules count ramps per ball): the balls in play drain after their save,
+    // and so do those the other tests took off the table, until the next one is served.
+    outlastTheSave();
+    for (int b = 0; b < play().ballCount(); ++b)
+        if (play().position(b).x > play().layout().width / 2 && play().ball(b).gravityFactor == 0) {
+            play().ball(b).gravityFactor = 1;
+            drainBall(b);
+        }
+    for (int b = 0; b < 3 && play().liveBall() >= 0; ++b)
+        drainBall(play().liveBall());
+    ASSERT_TRUE(play().serve());
+    outlastTheSave();
+    ASSERT_EQ(inPlay(), 1);
+    const long made = play().switches()["ramp_made"].closures;
+    const RampReturn& ramp = profile().ramp;
+    for (int r = 0; r < 3; ++r) {
+        const int i = play().liveBall();
+        play().place(i, ramp.at, ramp.v);
+        play().run(3.0, [&] { return play().position(i).z > ramp.endZ || !play().inPlay(i); });
+        if (r < 2)
+            EXPECT_EQ(inPlay(), 1) << "after ramp " << r + 1;
+    }
+    EXPECT_EQ(play().switches()["ramp_made"].closures - made, 3);
+    ASSERT_TRUE(play().run(3.0, [&] { return inPlay() == 2; })) << "no second ball comes into play";
+    const int ballsLeft = manager->BallsLeft;
+    drainBall(play().liveBall());
+    EXPECT_EQ(manager->BallsLeft, ballsLeft) << "a drain with two balls in play ends the ball";
+    EXPECT_EQ(inPlay(), 1);
+    drainBall(play().liveBall());
+    EXPECT_TRUE(manager->BallsLeft != ballsLeft || play().table().IsGameOver())
+        << "the last ball's drain does not end the ball";
 }
 
 TEST_F(TablePlay, TwoMinutesOfTheBotsPlayLoseNoBallAndLeaveNoneResting) {

@@ -6,9 +6,12 @@
 # - A ball that rolls back down the shooter lane (a weak plunge, the right orbit) is thrown up
 #   again by the lane's kicker; the saucer throws its ball straight back out.
 # - The ramp or a full orbit turns the lighthouse lantern (the toy, through its controller),
-#   lights the magnet; an inlane switches the magnet off. The ramp's diverter swings free (the
-#   ball pushes through to the left wire exit): its game mode's handle is here, unused yet.
+#   lights the magnet; an inlane switches the magnet off. The ramp's diverter holds its flap on
+#   every other ramp (the ball leaves by the right wire exit) and lets it swing free on the
+#   others (the ball pushes through to the left one).
 # - A drained ball ends at once and waits beside the playfield (park_0 ... park_2).
+# - The third ramp of a ball starts a two-ball multiball: ball 1 is auto-launched from the
+#   shooter lane; the first of the two to drain goes to the trough without ending the ball.
 #
 # The layout's objects (one per element of table.cfg, named as the element, and the physics
 # descriptors material_plastic, material_rubber, material_flipper, material_metal,
@@ -46,6 +49,7 @@ def build(bd):
         "MechanicsController",
         "Flash",
         "SingleLightController",
+        "CounterFilterINT",
     ])
     bd = "Gullwick"
 
@@ -105,8 +109,13 @@ def build(bd):
     start.connect("Signal4", out_at, "cast")
     out_at.connect("signal", ball_manager, "setBallsNumberOfBallout")
 
-    # A drain ends the ball at once (unless the saver gives it back).
-    drain.connect("enteredList", balls, "ballout")
+    # A drain ends the ball at once (unless the saver gives it back); in a multiball the first
+    # drain only takes its ball to the trough. The drain gate passes the drain whose count equals
+    # its limit to the trough: with the limit 0 (its own) none, with 1 (the multiball) the first.
+    drain_gate = O(31, "drain_gate", 0)
+    drain_gate.limit = 0
+    drain.connect("enteredList", drain_gate, "input")
+    drain_gate.connect("false", balls, "ballout")
     balls.connect("startBallOutGame", balls, "balloutFinished")
     # After the last ball the game ends at once (no show first): the start button plays again.
     balls.connect("prepareGameOver", balls, "gameOverPrepared")
@@ -175,7 +184,8 @@ def build(bd):
     start.connect("Signal2", park_all, "input")
 
     # A ball made ready waits on the plunger's node (ball 0 serves every turn) and the
-    # launch button is armed once. The arrows of the main shots light up.
+    # launch button is armed once. The arrows of the main shots light up. (Its fourth signal
+    # resets the multiball's counters, below.)
     ready = O(5, "ready", 0)
     ready_ball = O(7, "ready_ball", 0)
     ready_ball.data = 0
@@ -407,6 +417,51 @@ def build(bd):
     ramp_done.connect("Signal1", score_ramp, "point")
     ramp_done.connect("Signal2", lantern_control, "enterState_01")
     ramp_done.connect("Signal3", magnet, "on")
+    # Every other ramp the diverter's flap is held, so that the ball is turned onto exit B (across
+    # to the right slingshot); in between the flap swings free and the ball pushes through to
+    # exit A. The ramp's switch comes before the flap: the ramp that holds it goes out by B.
+    ramp_turn = O(10, "ramp_turn", 0)
+    ramp_turn.expression = "Every Occurrence (mod)"
+    ramp_turn.limit = 2
+    ramp_done.connect("Signal4", ramp_turn, "input")
+    hold_flap = O(5, "hold_flap", 0)
+    free_flap = O(5, "free_flap", 0)
+    ramp_turn.connect("false", hold_flap, "input")
+    ramp_turn.connect("true", free_flap, "input")
+
+    # ---- multiball ----
+    # The third ramp of a ball puts a second ball in play: ball 1 leaves the trough and the
+    # shooter lane's kicker launches it (the auto-launch). Until one of the two drains, a drain
+    # only takes its ball to the trough; the one left plays on as the ball. Once per ball: the
+    # counters start again when a ball is made ready.
+    multi_count = O(10, "multi_count", 0)
+    multi_count.limit = 3
+    ramp_done.connect("Signal6", multi_count, "input")
+    multi = O(5, "multi", 0)
+    multi_count.connect("true", multi, "input")
+    multi_limit = O(7, "multi_limit", 0)
+    multi_limit.data = 1
+    multi.connect("Signal1", drain_gate, "resetCounter")
+    multi.connect("Signal2", multi_limit, "cast")
+    multi_limit.connect("signal", drain_gate, "setLimit")
+    wake_1 = O(8, "wake_1", 0)
+    wake_1.data = 1
+    multi.connect("Signal3", wake_1, "cast")
+    wake_1.connect("signal", ball_1, "setGravityMultiplier")
+    second_ball = O(7, "second_ball", 0)
+    second_ball.data = 1
+    multi.connect("Signal4", second_ball, "cast")
+    second_launch = O(6, "second_launch", 0)
+    second_ball.connect("signal", second_launch, "input")
+    second_launch.connect("Signal1", shooter_kick_eject, "move")
+    second_launch.connect("Signal2", shooter_kick_eject, "launch")
+    drain_gate.connect("true", hide, "input")
+    ready.connect("Signal4", multi_count, "reset")
+    ready.connect("Signal5", drain_gate, "reset")
+    hold_flap.connect("Signal1", gate, "side0_Block")
+    hold_flap.connect("Signal2", gate, "side1_Block")
+    free_flap.connect("Signal1", gate, "side0_Open")
+    free_flap.connect("Signal2", gate, "side1_Open")
     # A full orbit across the top: scores, turns the lantern, lights the magnet.
     top_done = O(5, "top_done", 0)
     orbit_top.connect("entered", top_done, "input")

@@ -112,7 +112,7 @@ struct FrameWatch {
 };
 FrameWatch* FrameWatch::current = nullptr;
 
-TEST(GullwickFrames, AttractPlungerBumperAndTwoBallsMatchTheirGoldens) {
+TEST(GullwickFrames, StartPlungerBumperAndTwoBallsMatchTheirGoldens) {
     const fs::path home = fs::temp_directory_path() / ("qo-gullwick-frames-" + std::to_string(getpid()));
     fs::remove_all(home);
     fs::create_directories(home / "data");

@@ -1,5 +1,7 @@
 #include "Table/TableHudLayout.h"
 
+#include <algorithm>
+
 int launchButtonPos = 0;
 
 void TableHudLayout::set(unsigned short word) {
@@ -21,6 +23,19 @@ unsigned short TableHudLayout::get() const {
 float TableHudLayout::multiScale() const {
     const int s = size >= 0 && size <= 3 ? size : 0;
     return float(dmdWidth[s]) / 512.0f;
+}
+
+int TableHudLayout::sizeOnScreen(int size, int width, int height) {
+    if (size <= 1 || size > 3 || width <= 0 || height <= 0)
+        return size;
+    // The chosen size's width times the screen's share of the reference, in 64-bit.
+    const long long share = (long long)dmdWidth[size] *
+                            std::min((long long)width * referenceHeight, (long long)height * referenceWidth);
+    const long long reference = (long long)referenceWidth * referenceHeight;
+    int shown = size;
+    while (shown > 1 && (long long)dmdWidth[shown] * reference > share)
+        --shown;
+    return shown;
 }
 
 void TableHudLayout::get(TableHudLayoutData& out, TableRenderTarget target,

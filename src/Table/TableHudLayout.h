@@ -14,7 +14,10 @@
 // - the player-panel anchors are the four corners of the usable area;
 // - the notice area spans the usable width below the display's row, 60 pixels high;
 // - the picture-in-picture frame is the window's rectangle grown by the frame mode's border;
-// - the hot-seat reference point and the multi-player text plane are at the display.
+// - the hot-seat reference point and the multi-player text plane are at the display;
+// - on a screen smaller than the one the sizes are made for, the display steps down to the
+//   largest size no wider than its share of that screen (at least size 1), so that it keeps to
+//   the corner beside or above the playfield; its dots stay whole texels (nearest filtering).
 
 #include <cstdint>
 
@@ -70,6 +73,11 @@ public:
     // Pixel width and height of each dot-matrix size at a GUI scale of 256.
     static constexpr int dmdWidth[4] = {0, 134, 262, 390};
     static constexpr int dmdHeight[4] = {0, 38, 70, 102};
+    // The screen the sizes are made for: 1024 pixels across, and the 720 lines of the smallest
+    // wide screens that show them whole.
+    static constexpr int referenceWidth = 1024, referenceHeight = 720;
+    // The size shown for a chosen size on a screen of width x height.
+    static int sizeOnScreen(int size, int width, int height);
     // The word bits set() keeps.
     static constexpr unsigned storedBits = 0x7E1F;
 

@@ -312,7 +312,7 @@ void Table::renderTableGui(TableRenderTarget target, bool skipScene) {
         layout.kind = operatorMenuDmdPosition >= 0 ? operatorMenuDmdPosition : -1;
         target = TableRenderTarget_Display;
     }
-    layout.size = GetDMSize();
+    layout.size = TableHudLayout::sizeOnScreen(GetDMSize(), width, height);
     if (layout.size > 0 && layout.size <= displayCount && dotMatrixDisplays[layout.size - 1] &&
         dotMatrixMaterials[0])
         dotMatrixDisplays[layout.size - 1]->setOnMaterial(*dotMatrixMaterials[0]);

@@ -44,7 +44,8 @@ const char* const solidEffect = "precision mediump float;\n"
                                 "ps_2_0 mainFS(); }\n"
                                 "}\n";
 
-// The HUD display's effect: its texture as it stands.
+// The HUD display's effect: its texture as it stands, blended, so that the texture's clear
+// texels beyond the display's frame leave the table seen.
 const char* const hudEffect =
     "precision mediump float;\n"
     "uniform sampler2D textureSampler;\n"
@@ -60,7 +61,9 @@ const char* const hudEffect =
     "// QOEND\n"
     "technique Hud {\n"
     "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile "
-    "ps_2_0 mainFS(); }\n"
+    "ps_2_0 mainFS();\n"
+    "            BlendFunc = int2(SrcAlpha, OneMinusSrcAlpha); BlendEnable = true; }\n"
+    "  pass Restore { BlendEnable = false; }\n"
     "}\n";
 
 // Blobs of the raw-data component every demo model carries.
@@ -85,6 +88,10 @@ EffectMaterialRecord demoMaterial(const std::string& name) {
     const bool hud = name == "dotmatrix_hud";
     t.name = hud ? "Hud" : "Solid";
     t.passes = {{"P0", 0, 1, solidStatesBlob}};
+    if (hud) {
+        t.flags = 1; // the last pass restores
+        t.passes.push_back({"Restore", 0, 1, solidStatesBlob});
+    }
     r.techniques = {t};
     r.effectSource = hud ? hudSourceBlob : solidSourceBlob;
     auto begins = [&](const char* prefix) { return name.rfind(prefix, 0) == 0; };

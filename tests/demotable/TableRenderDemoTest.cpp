@@ -407,11 +407,12 @@ TEST_F(TableDrawing, OperatorMenuModesHideTheIconsAndShowTheDisplayBack) {
         if (menu) {
             EXPECT_FALSE(guiNode(t, "multi_arrow_red").visible);
             EXPECT_FALSE(guiNode(t, "multi_bg_line").visible);
-            // The menu's display centred on the screen at the menu's size.
+            // The menu's display centred on the screen, the menu's size 2 stepped down to size 1
+            // on a screen of 320 x 240.
             int x = 0, y = 0;
             pixelOf(guiNode(t, names::dotMatrix), 320, 240, x, y);
-            EXPECT_EQ(x, (320 - 262) / 2);
-            EXPECT_EQ(y, (240 - 70) / 2);
+            EXPECT_EQ(x, (320 - 134) / 2);
+            EXPECT_EQ(y, (240 - 38) / 2);
         }
     }
 }
@@ -433,14 +434,14 @@ TEST_F(TableDrawing, HotSeatArrowsMarkEachPlayersProgress) {
 
     const TableHudLayoutData want = expectedLayout(t, 320, 240, TableRenderTarget_Display, true, 3);
     const char* arrows[] = {"multi_arrow_red", "multi_arrow_green", "multi_arrow_blue", "multi_arrow_yellow"};
-    const int c = 2;
+    const int c = 1; // size 2 steps down to size 1 on a screen of 320 x 240
     for (int colour = 0; colour < 3; ++colour) {
         Qo::Fp::Space& arrow = guiNode(t, arrows[colour]);
         ASSERT_TRUE(arrow.visible) << colour;
         const float value = std::min(t.hudValues[colour], 1.0f);
         int x = 0, y = 0;
         pixelOf(arrow, 320, 240, x, y);
-        EXPECT_EQ(x, want.multiX + 7 * c + int(std::lround(float(262 - 14 * c) * value))) << colour;
+        EXPECT_EQ(x, want.multiX + 7 * c + int(std::lround(float(134 - 14 * c) * value))) << colour;
         EXPECT_EQ(y, want.multiY + 9 * c) << colour;
         const bool local = colour == hotSeat->me;
         EXPECT_NEAR(arrow.localMatrix->m[9], float(c) / 3 * (local ? 1.33f : 1.0f), 1e-5f) << colour;

@@ -99,6 +99,19 @@ TEST(TableHudLayoutPixels, TheDisplayGoesToTheCornerOfItsKind) {
     EXPECT_GE(d.dmdX, 0);
 }
 
+TEST(TableHudLayoutPixels, ASmallScreenShowsTheLargestSizeWithinItsShareAtLeastSizeOne) {
+    struct Case {
+        int size, width, height, shown;
+    } cases[] = {
+        {2, 1024, 768, 2}, {3, 1280, 720, 3}, {3, 1920, 1080, 3}, {2, 1023, 768, 1}, {3, 1000, 768, 2},
+        {2, 800, 600, 1},  {3, 800, 600, 2},  {2, 640, 360, 1},   {2, 320, 240, 1},  {3, 320, 240, 1},
+        {1, 320, 240, 1},  {0, 320, 240, 0},  {2, 0, 0, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TableHudLayout::sizeOnScreen(c.size, c.width, c.height), c.shown)
+            << c.size << " on " << c.width << "x" << c.height;
+}
+
 TEST(TableHudLayoutPixels, TheDisplayFlagLimitsAndHidesTheDisplay) {
     TableHudLayoutInputs in;
     in.dotMatrixVisible = false;

@@ -8,6 +8,7 @@
 // frame over the demo's (goal: at most 3), "gullwickDraws" and "demoDraws" the draw calls of a
 // frame.
 
+#include "Main/Program.h"
 #include "ProgramFrames.h"
 #include "demo/DemoTable.h"
 #include "table_builder/Build.h"

@@ -9,6 +9,7 @@
 // "menuCpuMs", "tableCpuMs" and "cpuRatio" the same frames on the process's CPU clock (every
 // thread's work, the rasterizer's included), which a busy machine sways less.
 
+#include "Main/Program.h"
 #include "ProgramFrames.h"
 #include "demo/DemoTable.h"
 

@@ -48,10 +48,6 @@ struct BallsDoubles : Doubles {
 
 using qotest::DemoGui;
 
-std::string BallText(const GLStr& s) {
-    return std::string(s.GetText(), size_t(s.GetLength()));
-}
-
 class BallsDemoTest : public qotest::ModelFixture {
 protected:
     void SetUp() override {

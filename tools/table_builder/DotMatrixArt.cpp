@@ -243,17 +243,21 @@ Picture picture(const std::string& folder, const std::string& file, int width, i
 
 // Puts the picture's dots at (x, y); `opaque` lets its dark dots clear what is under them,
 // `wrap` repeats it across the whole display.
-void paste(DotFrame& f, const Picture& pic, int x, int y, bool opaque, bool wrap) {
+void paste(DotFrame& f, const Picture& pic, int x, int y, bool opaque, bool dim, const std::string& wrap) {
     auto put = [&](int tx, int ty, int px, int py) {
         const int8_t v = pic.dots[size_t(py) * size_t(pic.width) + size_t(px)];
         if (v > 0 || (v == 0 && opaque))
-            f[size_t(ty)][size_t(tx)] = char('0' + v);
+            f[size_t(ty)][size_t(tx)] = char('0' + (dim ? std::min<int>(v, 1) : v));
     };
-    if (wrap) {
-        for (int ty = 0; ty < displayHeight; ++ty)
+    if (wrap != "none") {
+        // Tiled across the display (and down it with "both"), shifted by (x, y).
+        for (int ty = 0; ty < displayHeight; ++ty) {
+            const int py = wrap == "both" ? ((ty - y) % pic.height + pic.height) % pic.height : ty - y;
+            if (py < 0 || py >= pic.height)
+                continue;
             for (int tx = 0; tx < displayWidth; ++tx)
-                put(tx, ty, ((tx - x) % pic.width + pic.width) % pic.width,
-                    ((ty - y) % pic.height + pic.height) % pic.height);
+                put(tx, ty, ((tx - x) % pic.width + pic.width) % pic.width, py);
+        }
         return;
     }
     for (int py = 0; py < pic.height; ++py)
@@ -282,7 +286,8 @@ void sceneLayer(std::vector<DotFrame>& frames, const Params& p, const std::strin
         const int every = int(p.integer("every", 1, 1, 1000));
         const Point2 from = p.point2("from", {0, 0});
         const Point2 to = p.point2("to", from);
-        const bool opaque = p.flag("opaque", false), wrap = p.flag("wrap", false);
+        const bool opaque = p.flag("opaque", false), dim = p.flag("dim", false);
+        const std::string wrap = p.choice("wrap", {"none", "across", "both"}, "none");
         std::vector<Picture> pictures;
         for (const std::string& file : files)
             pictures.push_back(picture(folder, file, int(size[0]), int(size[1]), p));
@@ -290,7 +295,7 @@ void sceneLayer(std::vector<DotFrame>& frames, const Params& p, const std::strin
             if (t.shows(i))
                 paste(frames[size_t(i)], pictures[size_t((i - t.first) / every) % pictures.size()],
                       int(std::lround(along(from[0], to[0], i, t.first, t.last))),
-                      int(std::lround(along(from[1], to[1], i, t.first, t.last))), opaque, wrap);
+                      int(std::lround(along(from[1], to[1], i, t.first, t.last))), opaque, dim, wrap);
     } else if (type == "text") {
         const std::string fontName = p.text("font");
         const auto font = fonts.find(fontName);
@@ -309,7 +314,7 @@ void sceneLayer(std::vector<DotFrame>& frames, const Params& p, const std::strin
         {
             int x = 0;
             for (uint32_t code : codePoints(p.text("text"), p.where("text"))) {
-                x += font->second.glyphs.at(uint16_t(code)).first + 1;
+                x += font->second.glyphs.at(uint16_t(code)).first;
                 ends.push_back(x);
             }
         }

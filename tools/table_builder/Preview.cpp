@@ -102,14 +102,15 @@ void writePreview(const std::string& folder, const std::string& outFolder, std::
             peak = std::max(peak, std::fabs(v));
             clipped += std::fabs(v) > 0.999f;
         }
-        // Where a loop starts again: the step from its last sample to its first.
-        const float seam = samples.size() > size_t(channels)
-                               ? std::fabs(samples[samples.size() - size_t(channels)] - samples[0])
-                               : 0.0f;
+        // A sound should end near silence; a loop instead should join its start: the step from
+        // its last sample to its first.
+        const float last = samples.empty() ? 0.0f : samples[samples.size() - size_t(channels)];
+        const bool loop = s.recipe->has("loop");
+        const float end = loop && !samples.empty() ? std::fabs(last - samples[0]) : std::fabs(last);
         writeWav(samples, rate, channels, out / ("sound_" + s.name + ".wav"));
-        std::snprintf(line, sizeof line, "sound %-16s %6.2f s  %d ch  peak %.3f  clipped %zu  seam %.3f\n",
+        std::snprintf(line, sizeof line, "sound %-16s %6.2f s  %d ch  peak %.3f  clipped %zu  %s %.3f\n",
                       s.name.c_str(), double(samples.size()) / channels / rate, channels, double(peak), clipped,
-                      double(seam));
+                      loop ? "seam" : "end", double(end));
         report << line;
     }
     std::map<std::string, DotFontGlyphs> fonts;

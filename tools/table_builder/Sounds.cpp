@@ -147,7 +147,8 @@ void addDrum(std::vector<float>& out, size_t at, char kind, double level, int ra
             low += a * (x - low);
             v = 0.5 * (x - low) * std::exp(-t / (kind == 'o' ? 0.09 : 0.015));
         }
-        out[at + i] += float(v * level);
+        const double release = std::min(1.0, double(n - i) / (0.005 * rate));
+        out[at + i] += float(v * level * release);
     }
 }
 
@@ -167,6 +168,8 @@ std::vector<float> noiseOrTone(const Params& p, const std::string& type, const C
     const std::string shape = type == "tone" ? p.choice("wave", {"sine", "square", "saw", "triangle"}, "sine") : "";
     const double vibrato = type == "tone" ? p.number("vibrato", 0, 0, 50) : 0;
     const double trem = p.number("tremolo", 0, 0, 100);
+    // A short fade at the end, so that a cut-off sound does not click (0: none, for a loop).
+    const double fade = p.number("release", 0.005, 0, 5);
     const double depth = p.number("depth", 0.5, 0, 1);
     Noise noise{uint32_t(p.integer("seed", 1, 0, 0x7FFFFFFF))};
     const size_t n = size_t(length * c.rate);
@@ -175,8 +178,9 @@ std::vector<float> noiseOrTone(const Params& p, const std::string& type, const C
     double phase = 0;
     for (size_t i = 0; i < n; ++i) {
         const double t = double(i) / c.rate;
+        const double release = fade > 0 ? std::min(1.0, double(n - i) / (fade * c.rate)) : 1.0;
         const double envelope = (attack > 0 ? std::min(1.0, t / attack) : 1.0) * std::exp(-t / decay) *
-                                tremolo(trem, depth, t);
+                                tremolo(trem, depth, t) * release;
         double v;
         if (type == "noise") {
             v = noise.next();

@@ -285,9 +285,9 @@ std::vector<float> mix(const Params& p, const Context& outer, bool& stereo) {
     double length = 0;
     if (p.has("beats"))
         length = p.number("beats", 0, 0.25, 1024) * 60.0 / c.tempo;
-    else if (p.has("length") || loop)
+    else if (p.has("length"))
         length = p.number("length", 0, 0.01, 120);
-    if (loop && !(length > 0))
+    else if (loop)
         p.fail("loop", "needs the loop's length (beats or length)");
     const Params voices = p.sub("voices");
     if (voices.keys().empty())
@@ -299,10 +299,11 @@ std::vector<float> mix(const Params& p, const Context& outer, bool& stereo) {
         const double pan = stereo ? v.number("pan", 0, -1, 1) : 0;
         const size_t start = size_t(v.number("start", 0, 0, 120) * c.rate);
         std::vector<float> s = voice(v, c);
+        v.finish();
         normalise(s, gain);
-        // Equal-power pan: a voice in the middle is as loud as one at a side.
-        const double angle = (pan + 1) * pi / 4;
-        const float left = float(std::cos(angle) * std::sqrt(2.0)), right = float(std::sin(angle) * std::sqrt(2.0));
+        // Equal power (left² + right² = 2): a voice in the middle is as loud as one at a side,
+        // and one at a side is silent on the other.
+        const float left = float(std::sqrt(1 - pan)), right = float(std::sqrt(1 + pan));
         const size_t width = stereo ? 2 : 1;
         const size_t need = (start + s.size()) * width;
         if (!loop && out.size() < need)

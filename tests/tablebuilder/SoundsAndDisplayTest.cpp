@@ -104,7 +104,8 @@ TEST(SoundRecipes, AMixPlacesItsVoicesPansThemAndWrapsALoopsTail) {
 }
 
 TEST(SoundRecipes, AChordSoundsEachOfItsNotesAndADrumHitsOnItsSteps) {
-    Recipe chord("type = notes  rate = 8000  tempo = 60  wave = sine  decay = 10  notes = [ \"C4+E4+G4 1\" ]");
+    Recipe chord(
+        "type = notes  rate = 8000  tempo = 60  wave = sine  decay = 10  notes = [ \"C4+E4+G4 1\" ]");
     int rate = 0, channels = 0;
     const std::vector<float> s = tablebuilder::synthesise(*chord.params, rate, channels);
     ASSERT_EQ(s.size(), 8000u);
@@ -218,7 +219,8 @@ TEST_F(SceneFolder, AWrongDrawnFontOrSceneIsNamedWithItsLine) {
     }
     const std::pair<const char*, const char*> sceneCases[] = {
         {"type = scene  layers = { a = { type = fill } }", "'count' is missing"},
-        {"type = scene  count = 2  layers = { a = { type = fill  last = 5 } }", "'last' must lie within 0 .. 1"},
+        {"type = scene  count = 2  layers = { a = { type = fill  last = 5 } }",
+         "'last' must lie within 0 .. 1"},
         {"type = scene  count = 2  layers = { a = { type = fill  blink = [ 1 ] } }", "'blink' is [ON OFF]"},
         {"type = scene  count = 2  layers = { a = { type = picture  svg = ../x.svg } }",
          "'svg' must name SVG files inside the table's folder"},
@@ -264,10 +266,12 @@ TEST(GullwickAssets, EverySoundFontAndAnimationTheRulesNameIsBuiltAndPlaysUnclip
     std::map<std::string, const std::vector<uint8_t>*> entries;
     for (const auto& [name, bytes] : built.entries)
         entries[name] = &bytes;
-    const char* sounds[] = {"flipper", "sling", "bumper", "spinner", "target", "drop", "ramp_roll", "kicker", "drain",
-                            "tilt", "tilt_warning", "mode_start", "mode_end", "mode_won", "jackpot", "super_jackpot",
-                            "extra_ball", "skill_shot", "ball_save", "replay", "lock", "multiball", "bonus_tick",
-                            "music_main", "music_multiball", "music_attract"};
+    const char* sounds[] = {"flipper",       "sling",      "bumper",     "spinner",    "target",
+                            "drop",          "ramp_roll",  "kicker",     "drain",      "tilt",
+                            "tilt_warning",  "mode_start", "mode_end",   "mode_won",   "jackpot",
+                            "super_jackpot", "extra_ball", "skill_shot", "ball_save",  "replay",
+                            "lock",          "multiball",  "bonus_tick", "music_main", "music_multiball",
+                            "music_attract"};
     for (const char* key : sounds) {
         SCOPED_TRACE(key);
         const auto found = entries.find(std::string("sfx/") + key + ".ogg");
@@ -289,9 +293,9 @@ TEST(GullwickAssets, EverySoundFontAndAnimationTheRulesNameIsBuiltAndPlaysUnclip
         EXPECT_GT(peak, 32767 / 4) << "audible";
         EXPECT_LT(peak, 32767) << "not clipped by the encoder";
     }
-    for (const char* anim : {"title", "storm_watch", "lifeboat", "lamp_room", "jackpot", "super_jackpot", "extra_ball",
-                             "multiball", "skill_shot", "ball_saved", "tilt", "tilt_warning", "replay", "game_over",
-                             "lock", "bonus"})
+    for (const char* anim : {"title", "storm_watch", "lifeboat", "lamp_room", "jackpot", "super_jackpot",
+                             "extra_ball", "multiball", "skill_shot", "ball_saved", "tilt", "tilt_warning",
+                             "replay", "game_over", "lock", "bonus"})
         EXPECT_EQ(entries.count(std::string("dotmatrix/") + anim + ".dmm"), 1u) << anim;
 
     // Every font holds what the rules print.

@@ -305,7 +305,8 @@ void sceneLayer(std::vector<DotFrame>& frames, const Params& p, const std::strin
         const int width = strip.empty() || strip[0].empty() ? 0 : int(strip[0].size()) - 1;
         const std::string align = p.choice("align", {"left", "center", "right"}, "center");
         const double anchor = align == "left" ? 0 : align == "center" ? width / 2.0 : width;
-        const Point2 from = p.point2("from", {displayWidth / 2.0, (displayHeight - font->second.height) / 2.0});
+        const Point2 from =
+            p.point2("from", {displayWidth / 2.0, (displayHeight - font->second.height) / 2.0});
         const Point2 to = p.point2("to", from);
         const int reveal = int(p.integer("reveal", 0, 0, 100));
         const bool outline = p.flag("outline", false);
@@ -330,7 +331,8 @@ void sceneLayer(std::vector<DotFrame>& frames, const Params& p, const std::strin
                 shown = letters >= ends.size() ? width + 1 : ends[letters - 1];
             }
             auto lit = [&](int y, int c) {
-                return y >= 0 && y < int(strip.size()) && c >= 0 && c < shown && strip[size_t(y)][size_t(c)] != '0';
+                return y >= 0 && y < int(strip.size()) && c >= 0 && c < shown &&
+                       strip[size_t(y)][size_t(c)] != '0';
             };
             if (outline)
                 for (int y = -1; y <= int(strip.size()); ++y)
@@ -369,7 +371,8 @@ void sceneLayer(std::vector<DotFrame>& frames, const Params& p, const std::strin
                     const double distance = std::hypot(dx, dy);
                     if (distance < 1 || distance > reach)
                         continue;
-                    double off = std::fabs(std::remainder(std::atan2(dy, dx) * 180 / 3.14159265358979 - a, 360.0));
+                    double off =
+                        std::fabs(std::remainder(std::atan2(dy, dx) * 180 / 3.14159265358979 - a, 360.0));
                     if (off > spread / 2)
                         continue;
                     const char v = off < spread / 4 && distance < reach * 0.6 ? '2' : '1';
@@ -434,7 +437,8 @@ std::vector<std::vector<std::string>> animationFrames(const DotAnimationSpec& a,
             frames.assign(size_t(p.integer("count", 1, 1, 2000)), blank());
             const Params layers = p.sub("layers");
             if (layers.keys().empty())
-                p.fail("layers", "is missing (a struct of layers drawn in turn, such as sky = { type = picture ... })");
+                p.fail("layers",
+                       "is missing (a struct of layers drawn in turn, such as sky = { type = picture ... })");
             for (const std::string& name : layers.keys())
                 sceneLayer(frames, layers.sub(name), folder, fonts);
         } else if (type == "scroll") {

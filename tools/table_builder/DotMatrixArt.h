@@ -22,7 +22,8 @@ struct DotFontGlyphs {
 DotFontGlyphs rasteriseFont(const DotFontSpec& font);
 std::vector<uint8_t> fontFile(const DotFontGlyphs& font);
 // The animation's frames, rows of '0' (off), '1' (dim) and '2' (bright).
-std::vector<std::vector<std::string>> animationFrames(const DotAnimationSpec& animation, const std::string& folder,
+std::vector<std::vector<std::string>> animationFrames(const DotAnimationSpec& animation,
+                                                      const std::string& folder,
                                                       const std::map<std::string, DotFontGlyphs>& fonts);
 // The animation's movie file; the fonts are those of the table (a recipe's text uses one).
 std::vector<uint8_t> animationFile(const DotAnimationSpec& animation, const std::string& folder,

@@ -42,8 +42,9 @@ void writeSheet(const std::vector<std::vector<std::string>>& frames, int columns
                 const int v = std::clamp(frames[i][size_t(y)][size_t(x)] - '0', 0, 3);
                 for (int py = 0; py < dot - 1; ++py)
                     for (int px = 0; px < dot - 1; ++px) {
-                        auto* p = reinterpret_cast<uint32_t*>(data + size_t(oy + y * dot + py) * size_t(stride)) +
-                                  (ox + x * dot + px);
+                        auto* p =
+                            reinterpret_cast<uint32_t*>(data + size_t(oy + y * dot + py) * size_t(stride)) +
+                            (ox + x * dot + px);
                         *p = colour[v];
                     }
             }
@@ -109,8 +110,8 @@ void writePreview(const std::string& folder, const std::string& outFolder, std::
         const float end = loop && !samples.empty() ? std::fabs(last - samples[0]) : std::fabs(last);
         writeWav(samples, rate, channels, out / ("sound_" + s.name + ".wav"));
         std::snprintf(line, sizeof line, "sound %-16s %6.2f s  %d ch  peak %.3f  clipped %zu  %s %.3f\n",
-                      s.name.c_str(), double(samples.size()) / channels / rate, channels, double(peak), clipped,
-                      loop ? "seam" : "end", double(end));
+                      s.name.c_str(), double(samples.size()) / channels / rate, channels, double(peak),
+                      clipped, loop ? "seam" : "end", double(end));
         report << line;
     }
     std::map<std::string, DotFontGlyphs> fonts;
@@ -138,15 +139,15 @@ void writePreview(const std::string& folder, const std::string& outFolder, std::
         }
         frames.push_back(frame);
         writeSheet(frames, 2, out / ("font_" + f.name + ".png"));
-        std::snprintf(line, sizeof line, "font  %-16s %2d dots  %zu glyphs\n", f.name.c_str(), fonts[f.name].height,
-                      fonts[f.name].glyphs.size());
+        std::snprintf(line, sizeof line, "font  %-16s %2d dots  %zu glyphs\n", f.name.c_str(),
+                      fonts[f.name].height, fonts[f.name].glyphs.size());
         report << line;
     }
     for (const DotAnimationSpec& a : layout.animations) {
         const std::vector<std::vector<std::string>> frames = animationFrames(a, folder, fonts);
         writeSheet(frames, 6, out / ("anim_" + a.name + ".png"));
-        std::snprintf(line, sizeof line, "anim  %-16s %3zu frames  %.2f s at 20 fps\n", a.name.c_str(), frames.size(),
-                      double(frames.size()) / 20);
+        std::snprintf(line, sizeof line, "anim  %-16s %3zu frames  %.2f s at 20 fps\n", a.name.c_str(),
+                      frames.size(), double(frames.size()) / 20);
         report << line;
     }
 }

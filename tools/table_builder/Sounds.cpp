@@ -111,7 +111,8 @@ bool chordFrequencies(const std::string& text, std::vector<double>& hz) {
     while (true) {
         const size_t plus = text.find('+', from);
         double one = 0;
-        const std::string note = text.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
+        const std::string note =
+            text.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
         if (note == "-" || !noteFrequency(note, one))
             return false;
         hz.push_back(one);
@@ -140,7 +141,8 @@ void addDrum(std::vector<float>& out, size_t at, char kind, double level, int ra
         } else if (kind == 's') {
             // A tuned body under a burst of noise.
             phase += 185.0 / rate;
-            v = 0.45 * std::sin(2 * pi * phase) * std::exp(-t / 0.05) + 0.7 * noise.next() * std::exp(-t / 0.07);
+            v = 0.45 * std::sin(2 * pi * phase) * std::exp(-t / 0.05) +
+                0.7 * noise.next() * std::exp(-t / 0.07);
         } else {
             // Hats: only the hiss above some 6 kHz, closed short, open longer.
             const double x = noise.next();
@@ -165,7 +167,8 @@ std::vector<float> noiseOrTone(const Params& p, const std::string& type, const C
     const double decay = p.number("decay", length / 4, 0.001, 1000);
     const double frequency = type == "tone" ? p.number("frequency", 440, 20, 20000) : 0;
     const double sweepTo = type == "tone" ? p.number("sweep", frequency, 20, 20000) : 0;
-    const std::string shape = type == "tone" ? p.choice("wave", {"sine", "square", "saw", "triangle"}, "sine") : "";
+    const std::string shape =
+        type == "tone" ? p.choice("wave", {"sine", "square", "saw", "triangle"}, "sine") : "";
     const double vibrato = type == "tone" ? p.number("vibrato", 0, 0, 50) : 0;
     const double trem = p.number("tremolo", 0, 0, 100);
     // A short fade at the end, so that a cut-off sound does not click (0: none, for a loop).
@@ -218,8 +221,10 @@ std::vector<float> notes(const Params& p, const Context& c) {
                 beats = std::strtod(entry.c_str() + space + 1, &end);
             if (space == std::string::npos || !chordFrequencies(entry.substr(0, space), hz) ||
                 end != entry.c_str() + entry.size() || !(beats > 0) || beats > 64)
-                p.fail("notes", "entries read \"NOTE BEATS\" (\"C4 1\", \"F#3 0.5\", \"C3+E3+G3 2\", \"- 2\"), not \"" +
-                                    entry + "\"");
+                p.fail(
+                    "notes",
+                    "entries read \"NOTE BEATS\" (\"C4 1\", \"F#3 0.5\", \"C3+E3+G3 2\", \"- 2\"), not \"" +
+                        entry + "\"");
             const size_t n = size_t(beats * 60.0 / c.tempo * c.rate);
             const size_t sounding = std::max<size_t>(1, size_t(double(n) * gate));
             std::vector<double> phases(hz.size() * 2, 0.0);
@@ -248,7 +253,8 @@ std::vector<float> drums(const Params& p, const Context& c) {
     const int steps = int(p.integer("steps", 4, 1, 8));
     const int repeat = int(p.integer("repeat", 1, 1, 64));
     Noise noise{uint32_t(p.integer("seed", 1, 0, 0x7FFFFFFF))};
-    static const std::pair<const char*, char> kit[] = {{"kick", 'k'}, {"snare", 's'}, {"hat", 'h'}, {"open", 'o'}};
+    static const std::pair<const char*, char> kit[] = {
+        {"kick", 'k'}, {"snare", 's'}, {"hat", 'h'}, {"open", 'o'}};
     size_t longest = 0;
     std::vector<std::pair<std::string, char>> lines;
     for (const auto& [key, kind] : kit)

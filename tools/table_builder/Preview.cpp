@@ -54,6 +54,62 @@ void writeSheet(const std::vector<std::vector<std::string>>& frames, int columns
         fail(file.string(), "cannot be written");
 }
 
+// The sound's picture: its loudness over time (the peak of each column, both channels) above
+// its spectrum over time (60 Hz to 8 kHz on a scale of octaves, low at the bottom).
+void writeSoundPicture(const std::vector<float>& samples, int rate, int channels, const fs::path& file) {
+    const size_t frames = samples.size() / size_t(channels);
+    const int width = int(std::clamp<size_t>(frames / size_t(rate / 100) + 1, 200, 1600));
+    const int envelope = 80, bands = 96, height = envelope + bands * 2;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> owned(surface, cairo_surface_destroy);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    std::fill(data, data + size_t(stride) * size_t(height), 0);
+    auto pixel = [&](int x, int y) -> uint32_t& {
+        return reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride))[x];
+    };
+    const size_t window = 1024;
+    std::vector<float> mono(frames);
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            mono[i] += samples[i * size_t(channels) + size_t(c)] / float(channels);
+    for (int x = 0; x < width; ++x) {
+        const size_t from = frames * size_t(x) / size_t(width), to = frames * size_t(x + 1) / size_t(width);
+        float peak = 0;
+        for (size_t i = from * size_t(channels); i < to * size_t(channels); ++i)
+            peak = std::max(peak, std::fabs(samples[i]));
+        const int h = int(std::lround(std::min(1.0f, peak) * (envelope - 2)));
+        for (int y = 0; y < h; ++y)
+            pixel(x, envelope - 1 - y) = peak > 0.999f ? 0xff2020 : 0x40c0ff;
+        // One Goertzel filter a band over a window from the column's start.
+        for (int b = 0; b < bands; ++b) {
+            const double hz = 60 * std::pow(8000.0 / 60, double(b) / (bands - 1));
+            if (hz >= rate / 2.0)
+                break;
+            const double w = 2 * 3.14159265358979 * hz / rate, k = 2 * std::cos(w);
+            double s1 = 0, s2 = 0;
+            for (size_t i = from; i < from + window && i < frames; ++i) {
+                // A Hann window, so that a strong band does not smear over the others.
+                const double hann = 0.5 - 0.5 * std::cos(2 * 3.14159265358979 * double(i - from) / window);
+                const double s0 = mono[i] * hann + k * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+            }
+            const double power = std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / (window / 4.0);
+            const double db = 20 * std::log10(power + 1e-9);
+            const int level = std::clamp(int((db + 60) / 60 * 255), 0, 255);
+            const uint32_t colour =
+                uint32_t(level) << 16 | uint32_t(level * 3 / 4) << 8 | uint32_t(level / 4);
+            pixel(x, height - 1 - 2 * b) = colour;
+            pixel(x, height - 2 - 2 * b) = colour;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    if (cairo_surface_write_to_png(surface, file.string().c_str()) != CAIRO_STATUS_SUCCESS)
+        fail(file.string(), "cannot be written");
+}
+
 void writeWav(const std::vector<float>& samples, int rate, int channels, const fs::path& file) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     auto u32 = [&](uint32_t v) {
@@ -109,6 +165,7 @@ void writePreview(const std::string& folder, const std::string& outFolder, std::
         const bool loop = s.recipe->has("loop");
         const float end = loop && !samples.empty() ? std::fabs(last - samples[0]) : std::fabs(last);
         writeWav(samples, rate, channels, out / ("sound_" + s.name + ".wav"));
+        writeSoundPicture(samples, rate, channels, out / ("sound_" + s.name + ".png"));
         std::snprintf(line, sizeof line, "sound %-16s %6.2f s  %d ch  peak %.3f  clipped %zu  %s %.3f\n",
                       s.name.c_str(), double(samples.size()) / channels / rate, channels, double(peak),
                       clipped, loop ? "seam" : "end", double(end));

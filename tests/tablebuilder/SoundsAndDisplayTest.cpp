@@ -227,6 +227,8 @@ TEST_F(SceneFolder, AWrongDrawnFontOrSceneIsNamedWithItsLine) {
         {"type = scene  count = 2  layers = { a = { type = text  font = none  text = \"A\" } }",
          "'font' names no font of dotmatrix.fonts"},
         {"type = scene  count = 2  layers = { a = { type = fog } }", "'type' must be one of"},
+        {"type = scene  count = 2  layers = { a = { type = sparkle  box = [ 0 0 1e12 4 ] } }",
+         "'box' is [X Y WIDTH HEIGHT]"},
     };
     for (const auto& [body, expected] : sceneCases) {
         SCOPED_TRACE(body);

@@ -82,9 +82,11 @@ DotFontGlyphs drawnFont(const DotFontSpec& spec) {
             rows = &out.glyphs[code].second;
             continue;
         }
-        if (!rows || line.find_first_not_of(".+#") != std::string::npos ||
+        if (!rows || line.find_first_not_of(".+#") != std::string::npos || line.size() > 128 ||
             (!rows->empty() && line.size() != rows->front().size()) || int(rows->size()) >= out.height)
-            fail(where(), "a glyph's rows are '.', '+' and '#', all of one width and the font's height");
+            fail(where(),
+                 "a glyph's rows are '.', '+' and '#', all of one width (at most 128) and the font's "
+                 "height");
         std::string dots = line;
         for (char& ch : dots)
             ch = ch == '#' ? '2' : ch == '+' ? '1' : '0';
@@ -195,6 +197,11 @@ double along(double a, double b, int frame, int first, int last) {
     return last > first ? a + (b - a) * double(frame - first) / double(last - first) : a;
 }
 
+// A place in dots; far off the display is as good as just off it.
+int dotAt(double v) {
+    return int(std::lround(std::clamp(v, -4096.0, 4096.0)));
+}
+
 // The timing every layer of a scene shares: its first and last frame and a blink.
 struct Timing {
     int first = 0, last = 0, on = 0, off = 0;
@@ -211,8 +218,8 @@ Timing timing(const Params& p, int frames) {
     t.last = int(p.integer("last", frames - 1, t.first, frames - 1));
     if (p.has("blink")) {
         const std::vector<double> b = p.numbers("blink");
-        if (b.size() != 2 || b[0] < 1 || b[1] < 1)
-            p.fail("blink", "is [ON OFF]: frames lit, then frames dark");
+        if (b.size() != 2 || !(b[0] >= 1 && b[0] <= 2000) || !(b[1] >= 1 && b[1] <= 2000))
+            p.fail("blink", "is [ON OFF]: frames lit, then frames dark (1 to 2000 each)");
         t.on = int(b[0]);
         t.off = int(b[1]);
     }
@@ -294,8 +301,8 @@ void sceneLayer(std::vector<DotFrame>& frames, const Params& p, const std::strin
         for (int i = t.first; i <= t.last; ++i)
             if (t.shows(i))
                 paste(frames[size_t(i)], pictures[size_t((i - t.first) / every) % pictures.size()],
-                      int(std::lround(along(from[0], to[0], i, t.first, t.last))),
-                      int(std::lround(along(from[1], to[1], i, t.first, t.last))), opaque, dim, wrap);
+                      dotAt(along(from[0], to[0], i, t.first, t.last)),
+                      dotAt(along(from[1], to[1], i, t.first, t.last)), opaque, dim, wrap);
     } else if (type == "text") {
         const std::string fontName = p.text("font");
         const auto font = fonts.find(fontName);
@@ -323,8 +330,8 @@ void sceneLayer(std::vector<DotFrame>& frames, const Params& p, const std::strin
             if (!t.shows(i))
                 continue;
             DotFrame& f = frames[size_t(i)];
-            const int x0 = int(std::lround(along(from[0], to[0], i, t.first, t.last) - anchor));
-            const int y0 = int(std::lround(along(from[1], to[1], i, t.first, t.last)));
+            const int x0 = dotAt(along(from[0], to[0], i, t.first, t.last) - anchor);
+            const int y0 = dotAt(along(from[1], to[1], i, t.first, t.last));
             int shown = width + 1;
             if (reveal > 0) {
                 const size_t letters = size_t((i - t.first) / reveal + 1);
@@ -391,8 +398,10 @@ void sceneLayer(std::vector<DotFrame>& frames, const Params& p, const std::strin
         const int per = int(p.integer("count", 12, 1, 4096));
         const std::vector<double> box =
             p.has("box") ? p.numbers("box") : std::vector<double>{0, 0, displayWidth, displayHeight};
-        if (box.size() != 4 || box[2] < 1 || box[3] < 1)
-            p.fail("box", "is [X Y WIDTH HEIGHT] in dots");
+        if (box.size() != 4 || !(std::fabs(box[0]) <= 512 && std::fabs(box[1]) <= 512) ||
+            !(box[2] >= 1 && box[2] <= 512) || !(box[3] >= 1 && box[3] <= 512))
+            p.fail("box",
+                   "is [X Y WIDTH HEIGHT] in dots (within 512 of the display, 1 to 512 wide and high)");
         uint32_t state = uint32_t(p.integer("seed", 1, 0, 0x7FFFFFFF));
         auto next = [&state](int range) {
             state = state * 1664525u + 1013904223u;

@@ -9,9 +9,13 @@
 #include "PlatformLib/ObjectPool.h"
 #include "PlatformLib/ReferenceCountedObject.h"
 
+#include "Qo/Log.h"
 #include "Qo/String.h"
 
 namespace PlatformLib {
+
+// The transport's failures: one line each, never a key or application byte.
+extern Qo::Log log_network;
 
 class NetworkIO : public virtual ReferenceCountedObject {
 public:

@@ -67,7 +67,7 @@ public:
 class CommunicationBuffer : public ReferenceCountedObject, public PooledObject<CommunicationBuffer> {
 public:
     // 128 KiB + 32: room for a whole packet and more.
-    static const int Capacity = 131104;
+    static constexpr int Capacity = 131104;
 
     CommunicationBuffer() : m_used(0) {}
 

@@ -20,7 +20,7 @@ DefaultTCPChannel::DefaultTCPChannel(const Qo::PureString& host, eConnectionType
                                      eTCPPacketType packets)
     : TCPChannelBase(Qo::PureString("DefaultTCPChannel"), host),
       NetworkIO(Qo::PureString("DefaultTCPChannel"), nullptr, nullptr), m_startStep(0),
-      m_connectionType(connection), m_packetType(packets), m_connectStart(0), m_receiveQueue(16) {
+      m_connectionType(connection), m_packetType(packets), m_connectStart(0), m_connectFailure(0), m_receiveQueue(16) {
     if (unsigned(connection) > unsigned(CT_SSL) || unsigned(packets) > unsigned(PT_Framed))
         Qo::fatal("DefaultTCPChannel: connection or packet type outside the tables");
     if (packets == PT_Framed)
@@ -86,12 +86,16 @@ bool DefaultTCPChannel::OnStart(double) {
         m_startStep = 2;
     }
         [[fallthrough]];
-    case 2:
+    case 2: {
         // A connect still in progress gets a second's grace before it is polled.
-        if (m_ipv4Socket && m_ipv4Socket->IsConnected() == TransportNotYet && Now() - m_connectStart <= ConnectWait)
+        int code = m_ipv4Socket ? m_ipv4Socket->IsConnected() : TransportOK;
+        if (code == TransportNotYet && Now() - m_connectStart <= ConnectWait)
             return false;
+        if (code != TransportOK && code != TransportNotYet)
+            m_connectFailure = code;
         m_startStep = 3;
         return false;
+    }
     case 3:
         if (!m_ipv4Socket) {
             Fail(TransportFailed, "no IPv4 address");
@@ -100,7 +104,7 @@ bool DefaultTCPChannel::OnStart(double) {
         m_startStep = 4;
         [[fallthrough]];
     case 4: {
-        int code = m_ipv4Socket->IsConnected();
+        int code = m_connectFailure ? m_connectFailure : m_ipv4Socket->IsConnected();
         if (code == TransportOK) {
             m_socket = m_ipv4Socket;
             m_startStep = 5;

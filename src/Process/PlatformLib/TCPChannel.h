@@ -126,6 +126,8 @@ private:
     eConnectionType m_connectionType;
     eTCPPacketType m_packetType;
     double m_connectStart;
+    // A failure the connecting socket reported while step 2 polled it (reported only once).
+    int m_connectFailure;
     PPtr<ResolveAddressJob> m_resolveJob;
     PPtr<SocketBase> m_ipv4Socket;
     PPtr<SocketBase> m_socket;

@@ -1,8 +1,8 @@
 #include "netserver/LoopbackGameServer.h"
 
 #include <arpa/inet.h>
-#include <netinet/tcp.h>
 #include <errno.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -173,7 +173,8 @@ void LoopbackGameServer::Accept() {
             connection->codec = std::make_unique<WireCodec>();
         if (m_options.type >= 2)
             connection->tls = std::make_unique<TlsServerEnd>(
-                m_options.certificate ? *m_options.certificate : TestCertificates::get().good, m_options.tlsVersions);
+                m_options.certificate ? *m_options.certificate : TestCertificates::get().good,
+                m_options.tlsVersions);
         m_connections.push_back(std::move(connection));
     }
 }
@@ -253,7 +254,8 @@ void LoopbackGameServer::Write(Connection& connection) {
         most = std::min(most, m_closeAfter - std::min(m_closeAfter, connection.wireWritten));
     size_t written = 0;
     while (written < most && written < passBytes) {
-        ssize_t n = ::send(connection.descriptor, connection.outgoing.data() + written, most - written, MSG_NOSIGNAL);
+        ssize_t n =
+            ::send(connection.descriptor, connection.outgoing.data() + written, most - written, MSG_NOSIGNAL);
         if (n <= 0)
             break;
         written += size_t(n);

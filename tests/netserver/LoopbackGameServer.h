@@ -24,7 +24,13 @@
 namespace qotest {
 
 // The channel bytes of the game-server messages; other first bytes are the tests' own.
-enum : uint8_t { ChannelControl = 'U', ChannelTransaction = 'T', ChannelTime = 'D', ChannelEvent = 'E', ChannelMetric = 'M' };
+enum : uint8_t {
+    ChannelControl = 'U',
+    ChannelTransaction = 'T',
+    ChannelTime = 'D',
+    ChannelEvent = 'E',
+    ChannelMetric = 'M'
+};
 // The payload of the packet an idle link gets.
 inline const WireBytes idlePacket = {0x00};
 

@@ -12,8 +12,10 @@ TlsServerEnd::TlsServerEnd(const CertificateFiles& certificate, TlsVersions vers
       m_failed(false) {
     if (!m_context)
         throw std::runtime_error("TlsServerEnd: context");
-    SSL_CTX_set_min_proto_version(m_context, versions == TlsVersions::Tls13Only ? TLS1_3_VERSION : TLS1_2_VERSION);
-    SSL_CTX_set_max_proto_version(m_context, versions == TlsVersions::Tls12Only ? TLS1_2_VERSION : TLS1_3_VERSION);
+    SSL_CTX_set_min_proto_version(m_context,
+                                  versions == TlsVersions::Tls13Only ? TLS1_3_VERSION : TLS1_2_VERSION);
+    SSL_CTX_set_max_proto_version(m_context,
+                                  versions == TlsVersions::Tls12Only ? TLS1_2_VERSION : TLS1_3_VERSION);
     if (SSL_CTX_use_certificate_file(m_context, certificate.certificate.c_str(), SSL_FILETYPE_PEM) != 1 ||
         SSL_CTX_use_PrivateKey_file(m_context, certificate.key.c_str(), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("TlsServerEnd: certificate " + certificate.certificate);

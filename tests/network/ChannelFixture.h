@@ -100,7 +100,8 @@ protected:
         PlatformLib::gProcessManager.SetClock(&managerClock);
         Qo::BigTime::setUptimeSource(&uptimeClock);
         // Only the tests trust their own authority; the system's store stays as it is.
-        ASSERT_TRUE(PlatformLib::SSLConf::Get()->SetTrustFile(qotest::TestCertificates::get().authority.c_str()));
+        ASSERT_TRUE(
+            PlatformLib::SSLConf::Get()->SetTrustFile(qotest::TestCertificates::get().authority.c_str()));
         Qo::Log::update();
         PlatformLib::log_network.addOutput(log);
     }
@@ -123,10 +124,11 @@ protected:
         return *server;
     }
 
-    PPtr<DefaultTCPChannel> open(const std::string& host, int type, bool framed = true, Inbox* inbox = nullptr) {
-        PPtr<DefaultTCPChannel> channel(new DefaultTCPChannel(Qo::PureString(host.c_str()),
-                                                              PlatformLib::eConnectionType(type),
-                                                              framed ? PlatformLib::PT_Framed : PlatformLib::PT_Stream));
+    PPtr<DefaultTCPChannel> open(const std::string& host, int type, bool framed = true,
+                                 Inbox* inbox = nullptr) {
+        PPtr<DefaultTCPChannel> channel(
+            new DefaultTCPChannel(Qo::PureString(host.c_str()), PlatformLib::eConnectionType(type),
+                                  framed ? PlatformLib::PT_Framed : PlatformLib::PT_Stream));
         if (inbox)
             channel->m_receiveDelegate =
                 DefaultTCPChannel::ReceiveDelegate::create<Inbox, &Inbox::OnPacket>(*inbox);

@@ -62,8 +62,9 @@ TEST_F(ChannelEcho, PayloadsOfEveryTypeComeBackWholeAndInOrderHoweverTheServersW
                 ASSERT_TRUE(runUntil([&] { return server->Packets().size() == cut.payloads->size(); }, 2000));
                 server->HoldRepliesUntil(-1);
             }
-            ASSERT_TRUE(runUntil(
-                [&] { return inbox.packets.size() >= cut.payloads->size() || channel->HasError(); }, 40000, 0.0001));
+            ASSERT_TRUE(
+                runUntil([&] { return inbox.packets.size() >= cut.payloads->size() || channel->HasError(); },
+                         40000, 0.0001));
             EXPECT_FALSE(channel->HasError()) << channel->GetErrorCode();
             EXPECT_EQ(inbox.packets, *cut.payloads);
             // Whatever the layers, the server's own codec read the same payloads.
@@ -130,7 +131,8 @@ TEST_F(ChannelTest, AHeldConnectWaitsOneSecondThenIsPolledEveryTenthUntilTheTenS
 
 TEST_F(ChannelTest, AnIPv6OnlyHostOrARefusedPortFailsWithFiveAtOnce) {
     qotest::LoopbackListener v6(qotest::LoopbackFamily::IPv6);
-    const std::string hosts[] = {v6.hostAndPort(), "127.0.0.1:" + std::to_string(LoopbackGameServer::RefusedPort())};
+    const std::string hosts[] = {v6.hostAndPort(),
+                                 "127.0.0.1:" + std::to_string(LoopbackGameServer::RefusedPort())};
     for (const std::string& host : hosts) {
         SCOPED_TRACE(host);
         PPtr<DefaultTCPChannel> channel = open(host, 0);
@@ -246,6 +248,27 @@ TEST_F(ChannelTest, TheServerClosingEndsTheChannelWithFourAtTheNextTick) {
     }
 }
 
+TEST_F(ChannelTest, AConnectionCutInsideAPacketOrResetDeliversNoPartOfThePacket) {
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "closed after 500 bytes");
+        startServer(serverOptions(0));
+        Inbox inbox;
+        PPtr<DefaultTCPChannel> channel = open(server->Address(), 0, true, &inbox);
+        ASSERT_TRUE(runUntil([&] { return working(channel) || channel->HasError(); }, 2000));
+        if (reset) {
+            server->Reset(0);
+        } else {
+            server->CloseAfterWritten(500);
+            server->SendPacket(0, patternedBytes(1000, 3));
+        }
+        ASSERT_TRUE(runUntil([&] { return finished(channel); }, 20));
+        // The peer's reset is the socket's failure; an orderly close is 4.
+        EXPECT_EQ(channel->GetErrorCode(), reset ? TransportFailed : TransportClosed);
+        EXPECT_TRUE(inbox.packets.empty());
+        server->Stop();
+    }
+}
+
 TEST_F(ChannelTest, ACloseRecordStopsATlsChannelWithFive) {
     startServer(serverOptions(3));
     PPtr<DefaultTCPChannel> channel = open(server->Address(), 3);
@@ -330,7 +353,8 @@ TEST_F(ChannelTest, AStopDrainsQueuedBytesInOrderOnceAStalledServerResumes) {
     server->Resume();
     ASSERT_TRUE(runUntil([&] { return finished(channel); }, 5000, 0.001));
     EXPECT_FALSE(channel->HasError()) << channel->GetErrorCode();
-    ASSERT_TRUE(runUntil([&] { return server->Packets().size() >= sent.size() || server->IsClosed(); }, 5000, 0.001));
+    ASSERT_TRUE(
+        runUntil([&] { return server->Packets().size() >= sent.size() || server->IsClosed(); }, 5000, 0.001));
     EXPECT_TRUE(server->Packets() == sent);
 }
 

@@ -22,7 +22,9 @@ namespace {
 
 // The TLS layer between the probes, its records carried by hand to and from a server end.
 struct TlsLink {
-    TlsLink() : bottom(new BottomProbe()), top(new TopProbe()), server(TestCertificates::get().good, TlsVersions::Tls12To13) {
+    TlsLink()
+        : bottom(new BottomProbe()), top(new TopProbe()),
+          server(TestCertificates::get().good, TlsVersions::Tls12To13) {
         SSLConf::Get()->SetTrustFile(TestCertificates::get().authority.c_str());
         layer = new SSLIO(bottom, top);
         layer->SetPeerName("localhost");

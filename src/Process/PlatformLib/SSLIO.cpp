@@ -56,9 +56,10 @@ int SSLIO::Create(SSL_CTX* context) {
     SSL_set_mode(m_ssl, SSL_MODE_AUTO_RETRY);
     if (m_peerName.getLength() > 0) {
         Qo::StringZeroTerminator<256> name(m_peerName);
-        int named = IsAddressLiteral(name.get())
-                        ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), name.get())
-                        : (SSL_set_tlsext_host_name(m_ssl, name.get()) == 1 && SSL_set1_host(m_ssl, name.get()) == 1);
+        int named =
+            IsAddressLiteral(name.get())
+                ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), name.get())
+                : (SSL_set_tlsext_host_name(m_ssl, name.get()) == 1 && SSL_set1_host(m_ssl, name.get()) == 1);
         if (!named)
             return TransportFailed;
     }
@@ -100,7 +101,9 @@ int SSLIO::Failure(int result) {
     ERR_clear_error();
     m_reported = true;
     if (log_network.isEnabled(Qo::LogLevel_ERROR))
-        log_network.log_(Qo::LogLevel_ERROR, m_handshakeFailed ? "TLS handshake with %n failed: %n" : "TLS connection to %n failed: %n",
+        log_network.log_(Qo::LogLevel_ERROR,
+                         m_handshakeFailed ? "TLS handshake with %n failed: %n"
+                                           : "TLS connection to %n failed: %n",
                          Qo::PureString(m_peerName), reason);
     return FailedCode();
 }
@@ -292,8 +295,8 @@ int SSLIO::NIOIsConnected() {
     if (!SSL_get0_peer_certificate(m_ssl)) {
         m_failed = m_handshakeFailed = m_reported = true;
         if (log_network.isEnabled(Qo::LogLevel_ERROR))
-            log_network.log_(Qo::LogLevel_ERROR, "TLS handshake with %n failed: %n", Qo::PureString(m_peerName),
-                             "no peer certificate");
+            log_network.log_(Qo::LogLevel_ERROR, "TLS handshake with %n failed: %n",
+                             Qo::PureString(m_peerName), "no peer certificate");
         return FailedCode();
     }
     code = ProcessInput();

@@ -20,7 +20,8 @@ DefaultTCPChannel::DefaultTCPChannel(const Qo::PureString& host, eConnectionType
                                      eTCPPacketType packets)
     : TCPChannelBase(Qo::PureString("DefaultTCPChannel"), host),
       NetworkIO(Qo::PureString("DefaultTCPChannel"), nullptr, nullptr), m_startStep(0),
-      m_connectionType(connection), m_packetType(packets), m_connectStart(0), m_connectFailure(0), m_receiveQueue(16) {
+      m_connectionType(connection), m_packetType(packets), m_connectStart(0), m_connectFailure(0),
+      m_failureReported(false), m_receiveQueue(16) {
     if (unsigned(connection) > unsigned(CT_SSL) || unsigned(packets) > unsigned(PT_Framed))
         Qo::fatal("DefaultTCPChannel: connection or packet type outside the tables");
     if (packets == PT_Framed)
@@ -55,9 +56,12 @@ Qo::String DefaultTCPChannel::PeerNameOf(const Qo::PureString& host) {
 }
 
 void DefaultTCPChannel::Fail(int code, const char* what) {
-    if (HasError())
+    if (m_failureReported)
         return;
-    SetError(code);
+    m_failureReported = true;
+    // The first error stays (a failed resolution has set its own already).
+    if (!HasError())
+        SetError(code);
     if (what && log_network.isEnabled(Qo::LogLevel_ERROR))
         log_network.log_(Qo::LogLevel_ERROR, "channel to %n: %n", Qo::PureString(m_host), what);
 }

@@ -118,7 +118,8 @@ private:
     void ProcessSend();
     void ProcessReceive();
     void CloseSockets();
-    // Records the first failure, with one log line.
+    // Records the first failure, with one log line (none when what is null: the layer that
+    // failed has logged it).
     void Fail(int code, const char* what);
     static double Now();
 
@@ -128,6 +129,7 @@ private:
     double m_connectStart;
     // A failure the connecting socket reported while step 2 polled it (reported only once).
     int m_connectFailure;
+    bool m_failureReported;
     PPtr<ResolveAddressJob> m_resolveJob;
     PPtr<SocketBase> m_ipv4Socket;
     PPtr<SocketBase> m_socket;

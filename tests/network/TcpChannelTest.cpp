@@ -155,6 +155,21 @@ TEST_F(ChannelTest, AHandshakeThatNeverEndsFailsTheStartWithFourAtTenSeconds) {
     ASSERT_TRUE(runUntil([&] { return finished(channel); }, 5));
 }
 
+TEST_F(ChannelTest, BytesBeyondWhatTheTlsLayerHoldsEndTheChannelWithFourAndNeverLeave) {
+    LoopbackGameServer::Options options = serverOptions(3);
+    options.endlessHandshake = true;
+    startServer(options);
+    PPtr<DefaultTCPChannel> channel = open(server->Address(), 3);
+    ASSERT_TRUE(runUntil([&] { return channel->GetStartStep() == 6 || channel->HasError(); }, 200));
+    EXPECT_EQ(send(channel, patternedBytes(65000, 1)), 0);
+    EXPECT_EQ(send(channel, patternedBytes(65000, 2)), 0);
+    EXPECT_EQ(send(channel, patternedBytes(65000, 3)), TransportClosed);
+    EXPECT_EQ(channel->GetErrorCode(), TransportClosed);
+    ASSERT_TRUE(runUntil([&] { return finished(channel); }, 5));
+    EXPECT_TRUE(server->Packets().empty());
+    EXPECT_EQ(log.take().size(), 1u);
+}
+
 // ---- verification -------------------------------------------------------------------------
 
 TEST_F(ChannelTest, TheGoodCertificateConnectsByAddressAndByName) {
@@ -298,6 +313,25 @@ TEST_F(ChannelTest, AMalformedFrameStopsTheChannelWithFiveForEveryType) {
             EXPECT_EQ(log.take().size(), 1u);
             server->Stop();
         }
+    }
+}
+
+TEST_F(ChannelTest, APaddedFrameWithoutAesIsDeliveredWithoutItsPad) {
+    for (int type : {0, 3}) {
+        SCOPED_TRACE(typeNames[type]);
+        startServer(serverOptions(type));
+        Inbox inbox;
+        PPtr<DefaultTCPChannel> channel = open(server->Address(), type, true, &inbox);
+        ASSERT_TRUE(runUntil([&] { return working(channel) || channel->HasError(); }, 2000));
+        server->SendApplication(0, qotest::writeFrame({'E', 'x'}, 15, 0xA5));
+        server->SendPacket(0, {'E', 'y'});
+        ASSERT_TRUE(runUntil([&] { return inbox.packets.size() >= 2 || channel->HasError(); }, 200));
+        const std::vector<WireBytes> expected = {{'E', 'x'}, {'E', 'y'}};
+        EXPECT_EQ(inbox.packets, expected);
+        EXPECT_FALSE(channel->HasError());
+        channel->Stop();
+        ASSERT_TRUE(runUntil([&] { return finished(channel); }, 100));
+        server->Stop();
     }
 }
 

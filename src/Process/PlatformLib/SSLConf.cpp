@@ -20,10 +20,9 @@ void SSLLock(int mode, int n, const char*, int) {
 }
 
 SSLConf::SSLConf() {
+    // The library initialises itself on first use, with its default allocator and its error
+    // strings (the one-line failure reasons).
     InitSSLLocks();
-    // The library initialises itself on first use with its default allocator; loading the
-    // error strings here keeps the one-line failure reasons readable.
-    OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
 }
 
 SSLConf::~SSLConf() {

@@ -71,7 +71,7 @@ int SSLIO::CreateClient(bool legacy) {
     // authority would pass.
     if (m_peerName.getLength() == 0) {
         if (log_network.isEnabled(Qo::LogLevel_ERROR))
-            log_network.log_(Qo::LogLevel_ERROR, "TLS: no peer name to verify the certificate against%n", "");
+            log_network.log_(Qo::LogLevel_ERROR, "TLS: %n", "no peer name to verify the certificate against");
         return TransportFailed;
     }
     int code = Create(SSLConf::Get()->GetClientContext(legacy));

@@ -1,7 +1,8 @@
 // One TLS 1.2 connection of the TCP channel over loopback, from its creation to its start's
 // end, against the tests' loopback server (TLS on its own end, in the same thread): the wall
 // time of the whole, and the client's share of the thread's CPU time (the process manager's
-// ticks alone) as the counter client_cpu_ms. The goal is about 1 ms of client CPU.
+// ticks alone) as the counter client_cpu_ms. The goal is about 1 ms of client CPU: the ratio
+// goal / measured is goal_ratio (above 1 the client is within it).
 
 #include "PlatformLib/Process.h"
 #include "PlatformLib/SSLConf.h"
@@ -49,7 +50,9 @@ void TlsHandshakeOverLoopback(benchmark::State& state) {
             PlatformLib::gProcessManager.Update();
         server.Pump();
     }
-    state.counters["client_cpu_ms"] = benchmark::Counter(clientCpu * 1000.0 / double(state.iterations()));
+    const double perHandshakeMs = clientCpu * 1000.0 / double(state.iterations());
+    state.counters["client_cpu_ms"] = benchmark::Counter(perHandshakeMs);
+    state.counters["goal_ratio"] = benchmark::Counter(perHandshakeMs > 0 ? 1.0 / perHandshakeMs : 0.0);
 }
 BENCHMARK(TlsHandshakeOverLoopback)->Unit(benchmark::kMillisecond);
 

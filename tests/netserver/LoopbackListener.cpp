@@ -81,6 +81,10 @@ bool LoopbackListener::accept() {
     return true;
 }
 
+int LoopbackListener::acceptDescriptor() {
+    return m_listener < 0 ? -1 : ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK);
+}
+
 long LoopbackListener::sendRaw(const std::vector<uint8_t>& bytes) {
     return long(::send(m_peer, bytes.data(), bytes.size(), MSG_NOSIGNAL));
 }

@@ -38,6 +38,9 @@ public:
     // waiting.
     bool accept();
     bool hasPeer() const { return m_peer >= 0; }
+    // Takes one waiting connection without making it the peer: its non-blocking descriptor
+    // (the caller closes it), or -1 when none is waiting.
+    int acceptDescriptor();
     int peerDescriptor() const { return m_peer; }
 
     // Raw bytes to and from the peer, without waiting: the count sent (-1 on failure), and

@@ -6,6 +6,8 @@
 
 namespace PlatformLib {
 
+Qo::Log log_network(Qo::log, "network", Qo::LogLevel_NOTICE);
+
 // ---- NetworkIO --------------------------------------------------------------------------
 
 NetworkIO::NetworkIO(const Qo::PureString& name, NetworkIO* lower, NetworkIO* upper)

@@ -9,9 +9,13 @@
 #include "PlatformLib/ObjectPool.h"
 #include "PlatformLib/ReferenceCountedObject.h"
 
+#include "Qo/Log.h"
 #include "Qo/String.h"
 
 namespace PlatformLib {
+
+// The transport's failures: one line each, never a key or application byte.
+extern Qo::Log log_network;
 
 class NetworkIO : public virtual ReferenceCountedObject {
 public:
@@ -63,7 +67,7 @@ public:
 class CommunicationBuffer : public ReferenceCountedObject, public PooledObject<CommunicationBuffer> {
 public:
     // 128 KiB + 32: room for a whole packet and more.
-    static const int Capacity = 131104;
+    static constexpr int Capacity = 131104;
 
     CommunicationBuffer() : m_used(0) {}
 

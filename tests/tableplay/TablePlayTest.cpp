@@ -117,6 +117,14 @@ protected:
 
 std::unique_ptr<PlayHarness> TablePlay::s_play;
 
+// Every ball is a steel ball of 27 mm and 80 g, as the source folder sets it.
+TEST_F(TablePlay, EveryBallIs27MillimetresAcrossAndWeighs80Grams) {
+    for (int i = 0; i < play().ballCount(); ++i) {
+        EXPECT_FLOAT_EQ(play().ball(i).radius, 0.0135f) << "ball " << i;
+        EXPECT_NEAR(1.0 / play().ball(i).inverseMass, 0.080, 1e-6) << "ball " << i;
+    }
+}
+
 TEST_F(TablePlay, ABallDroppedFromTheTopArchReachesTheFlippersInOneToTwoSeconds) {
     for (const Vec& drop : profile().drops) {
         ASSERT_TRUE(play().serve());
@@ -360,9 +368,10 @@ TEST_F(TablePlay, RampsMadeLeaveByBothExits) {
     EXPECT_GT(right, 0);
 }
 
-// Three ramps in one ball put a second ball in play through the shooter lane's auto-launch; a
-// drain with two in play does not end the ball, the drain of the last one does.
-TEST_F(TablePlay, TheThirdRampStartsATwoBallMultiballThatEndsWithTheLastBall) {
+// Three ramps in one ball put a second ball in play through the shooter lane's auto-launch and
+// switch to the multiball camera; a drain with two in play does not end the ball and brings the
+// player's view back, the drain of the last one ends the ball.
+TEST_F(TablePlay, TheThirdRampStartsATwoBallMultiballUnderItsOwnCameraThatEndsWithTheLastBall) {
     auto* manager = dynamic_cast<BallManager*>(gltest::FindKey(play().table(), "balls"));
     ASSERT_NE(manager, nullptr);
     auto inPlay = [&] {
@@ -371,6 +380,8 @@ TEST_F(TablePlay, TheThirdRampStartsATwoBallMultiballThatEndsWithTheLastBall) {
             n += play().inPlay(b) ? 1 : 0;
         return n;
     };
+    // The layout's camera the program shows (the rules switch between fixed views).
+    auto view = [&] { return tableplay::nameOf(play().table().GetPlayTable()->fixedCamera); };
     const Lane& lane = laneNamed("inlane_left");
     const int f = flipperNamed(play(), lane.flipper);
     const auto key = KeyPad::Key(play().flippers()[size_t(f)].button);
@@ -399,6 +410,7 @@ TEST_F(TablePlay, TheThirdRampStartsATwoBallMultiballThatEndsWithTheLastBall) {
     ASSERT_TRUE(play().serve());
     outlastTheSave();
     ASSERT_EQ(inPlay(), 1);
+    EXPECT_EQ(view(), "camera");
     const long made = play().switches()["ramp_made"].closures;
     const RampReturn& ramp = profile().ramp;
     for (int r = 0; r < 3; ++r) {
@@ -410,10 +422,12 @@ TEST_F(TablePlay, TheThirdRampStartsATwoBallMultiballThatEndsWithTheLastBall) {
     }
     EXPECT_EQ(play().switches()["ramp_made"].closures - made, 3);
     ASSERT_TRUE(play().run(3.0, [&] { return inPlay() == 2; })) << "no second ball comes into play";
+    EXPECT_EQ(view(), "cam_multi") << "two balls in play";
     const int ballsLeft = manager->BallsLeft;
     drainBall(play().liveBall());
     EXPECT_EQ(manager->BallsLeft, ballsLeft) << "a drain with two balls in play ends the ball";
     EXPECT_EQ(inPlay(), 1);
+    EXPECT_EQ(view(), "camera") << "one ball left";
     drainBall(play().liveBall());
     EXPECT_TRUE(manager->BallsLeft != ballsLeft || play().table().IsGameOver())
         << "the last ball's drain does not end the ball";

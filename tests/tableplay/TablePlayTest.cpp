@@ -9,7 +9,9 @@
 
 #include "tableplay/PlayHarness.h"
 
+#include "ZIvozo/Common/LogicControl/CounterFilter.h"
 #include "ZIvozo/MOK/BallManager.h"
+#include "ZIvozo/MOK/BallSavers.h"
 
 #include <gtest/gtest.h>
 
@@ -431,6 +433,44 @@ TEST_F(TablePlay, TheThirdRampStartsATwoBallMultiballUnderItsOwnCameraThatEndsWi
     drainBall(play().liveBall());
     EXPECT_TRUE(manager->BallsLeft != ballsLeft || play().table().IsGameOver())
         << "the last ball's drain does not end the ball";
+}
+
+// The ramp (or a plunge round the top) lights the magnet, and a ball that drains before an inlane
+// leaves it on: the next ball, waiting on the plunger without gravity, must not be pulled off it
+// while the player takes his time, and the launch button must still serve it.
+TEST_F(TablePlay, TheNextBallWaitsOnThePlungerAfterADrainWithTheMagnetOn) {
+    const Vec drain = play().nodePlace("drain"), plunger = play().nodePlace("plunger");
+    const RampReturn& ramp = profile().ramp;
+    auto drainBall = [&](int i) {
+        play().place(i, {drain.x, PlayHarness::ballRadius, drain.z - 0.03}, {0, 0, 0.5});
+        play().run(1.0, [&] { return !play().inPlay(i); });
+    };
+    // A fresh ball: the one in play drains until no ball is left in play.
+    for (int n = 0; n < 4 && play().liveBall() >= 0; ++n)
+        drainBall(play().liveBall());
+    ASSERT_TRUE(play().serve());
+    // Within its save: the ball makes the ramp and drains at once; it comes back.
+    const int i = play().liveBall();
+    play().place(i, ramp.at, ramp.v);
+    play().run(0.2);
+    drainBall(i);
+    ASSERT_TRUE(play().run(3.0, [&] { return play().liveBall() >= 0; })) << "the drain was not saved";
+    // The saved ball makes the ramp too and drains: the ball is over, the next one is made ready.
+    const int saved = play().liveBall();
+    play().place(saved, ramp.at, ramp.v);
+    play().run(0.2);
+    drainBall(saved);
+    play().run(0.5);
+    int waiting = -1;
+    for (int b = 0; b < play().ballCount(); ++b)
+        if (tableplay::flat(play().position(b), plunger) < 0.01)
+            waiting = b;
+    ASSERT_GE(waiting, 0) << "no ball waits on the plunger";
+    play().run(10.0);
+    EXPECT_LT(tableplay::flat(play().position(waiting), plunger), 0.005)
+        << "the waiting ball moved to x " << play().position(waiting).x << " z "
+        << play().position(waiting).z;
+    EXPECT_TRUE(play().serve(5)) << "the launch button does not serve the waiting ball";
 }
 
 TEST_F(TablePlay, TwoMinutesOfTheBotsPlayLoseNoBallAndLeaveNoneResting) {

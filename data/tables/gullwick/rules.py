@@ -550,6 +550,13 @@ def build(bd):
     title.filename = "title.dmm"
     title.fps = 20
 
+    # ---- the magnet between balls ----
+    # The magnet pulls from afar a ball the rules hold without gravity: left on by a ball that
+    # drained before an inlane, it drew the next ball off the plunger before it was launched. A
+    # ball made ready (a new one, or a saved one) puts it out.
+    ready.connect("Signal6", magnet, "off")
+    ready.connect("Signal7", lit_magnet, "off")
+
     # ---- the multiball camera ----
     # While two balls are in play the view is cam_multi, the whole playfield from higher up; a
     # ball that goes to the trough (the first of the two draining, or the ball's end) leaves at

@@ -50,6 +50,7 @@ def build(bd):
         "Flash",
         "SingleLightController",
         "CounterFilterINT",
+        "SimpleFixedCameraInterface",
     ])
     bd = "Gullwick"
 
@@ -85,6 +86,10 @@ def build(bd):
     ball_0.Geometry = "ball.qom"
     ball_1.Geometry = "ball.qom"
     ball_2.Geometry = "ball.qom"
+    # The balls weigh 80 g, a real steel ball of 27 mm (the class's default is heavier).
+    ball_0.Mass = 80
+    ball_1.Mass = 80
+    ball_2.Mass = 80
     launcher = O(3, "launcher", 0)
     balls = O(2, "balls", 0)
 
@@ -544,4 +549,22 @@ def build(bd):
     title = O(13, "title", 0)
     title.filename = "title.dmm"
     title.fps = 20
+
+    # ---- the magnet between balls ----
+    # The magnet pulls from afar a ball the rules hold without gravity: left on by a ball that
+    # drained before an inlane, it drew the next ball off the plunger before it was launched. A
+    # ball made ready (a new one, or a saved one) puts it out.
+    ready.connect("Signal6", magnet, "off")
+    ready.connect("Signal7", lit_magnet, "off")
+
+    # ---- the multiball camera ----
+    # While two balls are in play the view is cam_multi, the whole playfield from higher up; a
+    # ball that goes to the trough (the first of the two draining, or the ball's end) leaves at
+    # most one in play and brings the player's own view back.
+    multi_view = O(32, "multi_view", 0)
+    multi_view.Camera = "cam_multi"
+    table_view = O(32, "table_view", 0)
+    table_view.Camera = "camera"
+    multi.connect("Signal5", multi_view, "activate")
+    hide.connect("Signal4", table_view, "activate")
     return bd

@@ -149,5 +149,150 @@ TEST_F(ConnectionTest, OnlyProvidersNumberedUpTo16AreRecordedAtSignIn) {
     }
 }
 
+struct TitleCase {
+    WireBytes reply;
+    std::string first, second;
+    uint32_t value;
+    std::string text;
+};
+
+TEST_F(ConnectionTest, TitleRepliesAreReadByTheFieldsTheyHold) {
+    startControl();
+    const TitleCase cases[] = {
+        {MessageBytes().u8(0), "-", "-", 0, ""},
+        {MessageBytes().u8(0).text8("EU").text8("Lakeside"), "EU", "Lakeside", 0, ""},
+        {MessageBytes().u8(0).text8("EU").text8("Lakeside").u32(7).u8(1), "EU", "Lakeside", 7, ""},
+        // Server texts over their fields are cut, the rest skipped.
+        {MessageBytes().u8(0).text8("EUROPE").text8(std::string(70, 'x')).u32(9).text8(std::string(200, 'w')),
+         "EURO", std::string(64, 'x'), 9, std::string(128, 'w')},
+    };
+    for (const TitleCase& c : cases) {
+        control->Script(ControlServer::SetTitleID, c.reply);
+        connectPlain();
+        ASSERT_TRUE(reach(Connected));
+        EXPECT_EQ(str(connection->GetLocation().GetFirst()), c.first);
+        EXPECT_EQ(str(connection->GetLocation().GetSecond()), c.second);
+        EXPECT_EQ(connection->GetTitleValue(), c.value);
+        EXPECT_EQ(str(connection->GetTitleText()), c.text);
+        connection->Disconnect(false);
+        ASSERT_TRUE(reachStep(GSCS_Idle));
+    }
+}
+
+TEST_F(ConnectionTest, RegisterRepliesOf0And64SucceedOnlyWithIdAndKey) {
+    startControl();
+    control->AddAccount("known", {555, "k555"});
+    // 64 with id and key is a success like 0.
+    control->Script(ControlServer::Register, WireBytes(MessageBytes().u8(64).u64(555).text8("k555")));
+    GameServerConnectionParams p = params(GSAT_DeviceID, "dev-64");
+    connection->Connect(p);
+    ASSERT_TRUE(reach(SignedIn));
+    EXPECT_EQ(connection->GetUserID(), 555u);
+    connection->Disconnect(false);
+    ASSERT_TRUE(reachStep(GSCS_Idle));
+
+    // Accepted without the key: error 4, back to Ready, registered again after the back-off.
+    GameServerConnection::ResetUserInfoCache();
+    control->Script(ControlServer::Register, WireBytes(MessageBytes().u8(0).u64(556)));
+    GameServerConnectionParams q = params(GSAT_DeviceID, "dev-nokey");
+    connection->Connect(q);
+    ASSERT_TRUE(runUntil([&] { return control->Requests().size() == 5; }, 3000));
+    ASSERT_TRUE(runUntil([&] { return !stepIs(GSCS_WaitRegister); }, 100));
+    EXPECT_TRUE(stepIs(GSCS_Ready));
+    EXPECT_EQ(connection->GetErrorCode(), 4);
+    EXPECT_TRUE(stateIs(SigningIn));
+    ASSERT_TRUE(reach(SignedIn));
+    EXPECT_EQ(controlCommands(), (std::vector<uint8_t>{5, 0, 1, 5, 0, 0, 1}));
+}
+
+TEST_F(ConnectionTest, SigninRepliesKeepTheSentNameWithoutOne) {
+    startControl();
+    struct Case {
+        WireBytes reply;
+        std::string name;
+        int byte;
+    } cases[] = {
+        {MessageBytes().u8(0), "Pat", 0},
+        // Two bytes: the second is the reply byte, not a name.
+        {MessageBytes().u8(0).u8(7), "Pat", 7},
+        {MessageBytes().u8(0).text8("Quill").u8(3), "Quill", 3},
+    };
+    for (const Case& c : cases) {
+        control->Script(ControlServer::Signin, c.reply);
+        GameServerConnectionParams p = params(GSAT_DeviceID, "dev-1");
+        connection->Connect(p);
+        ASSERT_TRUE(reach(SignedIn));
+        EXPECT_EQ(str(connection->GetUserName()), c.name);
+        EXPECT_EQ(connection->GetSigninReplyByte(), c.byte);
+        connection->Disconnect(false);
+        ASSERT_TRUE(reachStep(GSCS_Idle));
+    }
+}
+
+TEST_F(ConnectionTest, SigninResultsDecideBetweenRegisteringAgainAndRetrying) {
+    startControl();
+    struct Case {
+        uint8_t result;
+        bool withAuthId;
+        std::vector<uint8_t> commands;
+        eGameServerConnectionState end;
+        std::vector<int> errors;
+    } cases[] = {
+        // 66 forgets the stored id and key, then registers; 67 registers again.
+        {66, true, {5, 1, 0, 1}, SignedIn, {}},
+        {67, true, {5, 1, 0, 1}, SignedIn, {}},
+        // 66 with nothing to register with ends Connected.
+        {66, false, {5, 1}, Connected, {}},
+        // Any other code is reported and retried after the back-off.
+        {9, true, {5, 1, 1}, SignedIn, {9}},
+    };
+    for (const Case& c : cases) {
+        control = std::make_unique<ControlServer>(*server);
+        control->AddAccount("dev-1", {900, "k900"});
+        control->Script(ControlServer::Signin, WireBytes(MessageBytes().u8(c.result)));
+        log.errors.clear();
+        GameServerConnectionParams p = params(GSAT_DeviceID, c.withAuthId ? "dev-1" : "");
+        p.m_UserID = 900;
+        p.m_UserKey = Qo::String("k900");
+        connection->Connect(p);
+        ASSERT_TRUE(runUntil([&] { return control->Requests().size() == c.commands.size(); }, 3000));
+        double refusedAt = channeltest::clockSeconds();
+        ASSERT_TRUE(reach(c.end));
+        for (int i = 0; i < 100; ++i)
+            tick(0.05);
+        EXPECT_TRUE(stateIs(c.end)) << int(c.result);
+        EXPECT_EQ(controlCommands(), c.commands) << int(c.result);
+        EXPECT_EQ(log.errors, c.errors) << int(c.result);
+        if (c.result == 9)
+            EXPECT_GE(channeltest::clockSeconds() - refusedAt, 0.5);
+        if (c.end == SignedIn && c.result == 66)
+            EXPECT_NE(connection->GetUserID(), 900u);
+        connection->Disconnect(false);
+        ASSERT_TRUE(reachStep(GSCS_Idle));
+    }
+}
+
+TEST_F(ConnectionTest, ARefusedTitleIsRetriedAfterTheBackoff) {
+    startControl();
+    control->Script(ControlServer::SetTitleID, WireBytes(MessageBytes().u8(3)));
+    connectPlain();
+    ASSERT_TRUE(runUntil([&] { return control->Requests().size() == 1; }, 3000));
+    double refusedAt = channeltest::clockSeconds();
+    ASSERT_TRUE(runUntil([&] { return control->Requests().size() == 2; }, 3000));
+    EXPECT_GE(channeltest::clockSeconds() - refusedAt, 0.5);
+    ASSERT_TRUE(reach(Connected));
+    EXPECT_EQ(controlCommands(), (std::vector<uint8_t>{5, 5}));
+}
+
+TEST_F(ConnectionTest, TheFirstSigninStartsInTheTickTheTitleIsAccepted) {
+    startControl();
+    GameServerConnectionParams p = params(GSAT_DeviceID, "dev-1");
+    connection->Connect(p);
+    ASSERT_TRUE(reachStep(GSCS_WaitTitleID));
+    ASSERT_TRUE(runUntil([&] { return !stepIs(GSCS_WaitTitleID); }, 3000));
+    EXPECT_TRUE(stepIs(GSCS_Register));
+    EXPECT_EQ(connection->GetSigninTimer(), connection->GetSigninDelay());
+}
+
 } // namespace
 } // namespace connectiontest

@@ -3,6 +3,8 @@
 
 #include "PlatformLib/SaveFileJob.h"
 
+#include <algorithm>
+#include <functional>
 #include <sys/stat.h>
 
 namespace connectiontest {
@@ -292,6 +294,415 @@ TEST_F(ConnectionTest, TheFirstSigninStartsInTheTickTheTitleIsAccepted) {
     ASSERT_TRUE(runUntil([&] { return !stepIs(GSCS_WaitTitleID); }, 3000));
     EXPECT_TRUE(stepIs(GSCS_Register));
     EXPECT_EQ(connection->GetSigninTimer(), connection->GetSigninDelay());
+}
+
+size_t countCommand(const std::vector<uint8_t>& commands, uint8_t command) {
+    return size_t(std::count(commands.begin(), commands.end(), command));
+}
+
+TEST_F(ConnectionTest, KeepAliveAfter10SilentSecondsAndDropAfter31WithoutPackets) {
+    startControl(false); // no idle packets from the server
+    connectPlain();
+    ASSERT_TRUE(reach(Connected));
+    const double start = channeltest::clockSeconds();
+    auto at = [&](double seconds) {
+        while (channeltest::clockSeconds() - start < seconds)
+            tick(0.1);
+    };
+    at(9.8);
+    EXPECT_EQ(countCommand(controlCommands(), ControlServer::KeepAlive), 0u);
+    at(10.5);
+    EXPECT_EQ(countCommand(controlCommands(), ControlServer::KeepAlive), 1u);
+    // A packet of one byte counts as traffic: the 31 s run from it.
+    at(20);
+    server->SendPacket(0, qotest::idlePacket);
+    at(45);
+    EXPECT_TRUE(stateIs(Connected));
+    EXPECT_EQ(server->ConnectionCount(), 1u);
+    at(51.5);
+    EXPECT_TRUE(stateIs(Disconnected));
+    // The link had reached Ready: the first reconnect waits 0.5 s.
+    const double droppedAt = channeltest::clockSeconds();
+    ASSERT_TRUE(reach(Connecting, 200, 0.01));
+    EXPECT_NEAR(channeltest::clockSeconds() - droppedAt, 0.5, 0.05);
+    ASSERT_TRUE(reach(Connected));
+    EXPECT_EQ(server->ConnectionCount(), 2u);
+}
+
+TEST_F(ConnectionTest, IdlePacketsKeepTheLinkAndUnknownChannelsAreDropped) {
+    startControl(true);
+    connectPlain();
+    ASSERT_TRUE(reach(Connected));
+    server->SendPacket(0, {'Z', 1, 2, 3});
+    for (int i = 0; i < 100; ++i)
+        tick(1.0);
+    EXPECT_TRUE(stateIs(Connected));
+    EXPECT_EQ(server->ConnectionCount(), 1u);
+    EXPECT_EQ(connection->GetChannelCount(), 1); // the root's server events
+}
+
+// A server whose certificate names another host: every attempt fails in the handshake.
+TEST_F(ConnectionTest, ABadCertificateGetsNoCredentialsAndRetriesOnlyAtBackoffTimes) {
+    startControl(true, &qotest::TestCertificates::get().wrongHost);
+    GameServerConnection::SetUserInfo(Qo::PureString("dev-1"), 42, Qo::PureString("k42"));
+    struct Attempt {
+        double at;
+        double delay;
+    };
+    std::vector<Attempt> attempts;
+    struct Recorder {
+        void OnState(eGameServerConnectionState state) {
+            if (state == Connecting)
+                attempts->push_back({channeltest::clockSeconds(), connection->GetReconnectDelay()});
+        }
+        std::vector<Attempt>* attempts;
+        GameServerConnection* connection;
+    } recorder{&attempts, connection.Get()};
+    connection->GetStateEvent().RegisterEventHandler(
+        Qo::Delegate<void(eGameServerConnectionState)>::create<Recorder, &Recorder::OnState>(recorder));
+    GameServerConnectionParams p = params(GSAT_DeviceID, "dev-1");
+    connection->Connect(p);
+    while (channeltest::clockSeconds() < 400)
+        tick(0.05);
+    connection->GetStateEvent().UnregisterEventHandler(&recorder);
+
+    ASSERT_GE(attempts.size(), 6u);
+    for (size_t i = 1; i < attempts.size(); ++i) {
+        // Each attempt waits at least the delay drawn for it.
+        EXPECT_GE(attempts[i].at - attempts[i - 1].at, attempts[i - 1].delay) << i;
+        const double last = attempts[i - 1].delay, next = attempts[i].delay;
+        if (last < 60) {
+            EXPECT_GE(next, last) << i;
+            EXPECT_LE(next, 2 * last) << i;
+        } else {
+            EXPECT_EQ(next, last) << i;
+        }
+        EXPECT_LT(next, 120) << i;
+    }
+    EXPECT_GE(attempts.back().delay, 60);
+    for (size_t i = 0; i < server->ConnectionCount(); ++i)
+        EXPECT_TRUE(server->Packets(i).empty());
+    EXPECT_TRUE(log.states.size() >= 2 && log.states[1] == Disconnected);
+    uint64_t id = 0;
+    Qo::String key;
+    ASSERT_TRUE(GameServerConnection::GetUserInfo(Qo::PureString("dev-1"), id, key));
+    EXPECT_EQ(id, 42u);
+    EXPECT_EQ(str(key), "k42");
+
+    // The game pausing puts the back-off back to its start.
+    System::Get()->EnterBackgroundEvent.Trigger();
+    EXPECT_EQ(connection->GetReconnectDelay(), 0.5);
+    EXPECT_EQ(connection->GetReconnectTimer(), 0.5);
+    EXPECT_EQ(connection->GetSigninDelay(), 0.5);
+    EXPECT_EQ(connection->GetSigninTimer(), 0.0);
+}
+
+TEST_F(ConnectionTest, LinkFaultsDisconnectAndKeepTheCache) {
+    struct Case {
+        const char* name;
+        std::function<void(qotest::LoopbackGameServer&, ControlServer&)> fault;
+        // The fault strikes once the link is up (Connected), else while the title waits.
+        bool whenConnected;
+    } cases[] = {
+        {"closed mid-frame",
+         [](qotest::LoopbackGameServer& s, ControlServer&) {
+             s.SendApplication(0, {0, 0, 0, 40, 'U', 0});
+             s.Close(0);
+         },
+         true},
+        // The title's reply never comes (the handshake does).
+        {"title reply held past 31 s",
+         [](qotest::LoopbackGameServer&, ControlServer& control) {
+             control.Script(ControlServer::SetTitleID, std::nullopt);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameServerConnection::SetUserInfo(Qo::PureString("keep"), 7, Qo::PureString("k7"));
+        startControl(false);
+        if (!c.whenConnected)
+            c.fault(*server, *control);
+        connectPlain();
+        if (c.whenConnected) {
+            ASSERT_TRUE(reach(Connected));
+            c.fault(*server, *control);
+        }
+        const double linkUp = channeltest::clockSeconds();
+        ASSERT_TRUE(reach(Disconnected, 4000, 0.05));
+        if (!c.whenConnected)
+            EXPECT_GT(channeltest::clockSeconds() - linkUp, 31.0);
+        ASSERT_TRUE(reachStep(GSCS_Idle));
+        EXPECT_EQ(connection->GetTCPChannel(), nullptr);
+        EXPECT_GT(connection->GetReconnectTimer(), 0);
+        uint64_t id = 0;
+        Qo::String key;
+        EXPECT_TRUE(GameServerConnection::GetUserInfo(Qo::PureString("keep"), id, key));
+        connection->Disconnect(false);
+        server->Stop();
+        server.reset();
+        for (int i = 0; i < 5; ++i)
+            tick(0.01);
+    }
+}
+
+TEST_F(ConnectionTest, WithoutANetworkNoChannelIsOpened) {
+    startControl();
+    setNetwork(NetworkType_NotReachable);
+    connectPlain();
+    for (int i = 0; i < 200; ++i)
+        tick(0.05);
+    EXPECT_EQ(server->ConnectionCount(), 0u);
+    EXPECT_TRUE(stateIs(Disconnected));
+    setNetwork(NetworkType_Local);
+    ASSERT_TRUE(reach(Connected));
+}
+
+TEST_F(ConnectionTest, AnEmptyHostStaysIdle) {
+    connection->Connect(Qo::PureString(""), Qo::PureString("VN_IOS"), 2020, CT_SSL);
+    GameServerConnectionParams p;
+    p.m_AuthID = Qo::String("dev-1");
+    p.m_AuthType = GSAT_DeviceID;
+    connection->Connect(p);
+    for (int i = 0; i < 100; ++i)
+        tick(0.05);
+    EXPECT_TRUE(stepIs(GSCS_Idle));
+    EXPECT_TRUE(stateIs(Disconnected));
+    EXPECT_EQ(connection->GetTCPChannel(), nullptr);
+    EXPECT_TRUE(log.states.empty());
+}
+
+TEST_F(ConnectionTest, OperationsOutsideTheirStepsChangeNothing) {
+    startControl(false);
+    // In Idle: Disconnect and Signout do nothing.
+    connection->Disconnect(true);
+    connection->Signout();
+    EXPECT_TRUE(stepIs(GSCS_Idle));
+    EXPECT_FALSE(connection->GetReconnectWanted());
+    // Connecting: no disconnect message on the way down.
+    connectPlain();
+    ASSERT_TRUE(reachStep(GSCS_WaitTitleID));
+    connection->Connect(Qo::PureString("other:1"), Qo::PureString("X"), 1, CT_Normal);
+    EXPECT_EQ(str(connection->GetHost()), server->Address());
+    ASSERT_TRUE(reach(Connected));
+    connection->Signout();
+    EXPECT_TRUE(stepIs(GSCS_Ready));
+
+    // Ready without credentials: the parameters are copied, step and state stay.
+    GameServerConnectionParams p = params(0, "anon");
+    p.m_UserName = Qo::String("Newname");
+    connection->Connect(p);
+    EXPECT_TRUE(stepIs(GSCS_Ready));
+    EXPECT_TRUE(stateIs(Connected));
+    EXPECT_EQ(str(connection->GetUserName()), "Newname");
+    EXPECT_EQ(str(connection->GetAuthData()), "{\"Common\":\"anon\"}");
+    for (int i = 0; i < 20; ++i)
+        tick(0.05);
+    EXPECT_TRUE(stateIs(Connected)); // type 0, no secret, nothing stored: not usable
+
+    // With credentials: Connecting for one tick, then SigningIn.
+    GameServerConnectionParams q = params(GSAT_DeviceID, "dev-1");
+    q.m_AuthData = Qo::String("{\"own\":1}");
+    log.states.clear();
+    connection->Connect(q);
+    EXPECT_EQ(str(connection->GetAuthData()), "{\"own\":1}");
+    EXPECT_TRUE(stateIs(Connecting));
+    tick(0.01);
+    EXPECT_TRUE(stateIs(SigningIn));
+    ASSERT_TRUE(reach(SignedIn));
+    EXPECT_EQ(log.states, (std::vector<int>{Connecting, SigningIn, SignedIn}));
+
+    // Disconnect sends no disconnect message; Disconnect(false) stays Idle.
+    connection->Disconnect(false);
+    ASSERT_TRUE(reachStep(GSCS_Idle));
+    for (int i = 0; i < 100; ++i)
+        tick(0.1);
+    EXPECT_TRUE(stepIs(GSCS_Idle));
+    EXPECT_EQ(server->ConnectionCount(), 1u);
+    EXPECT_EQ(countCommand(controlCommands(), ControlServer::Disconnect), 0u);
+
+    // A stop while Connecting sends none either; one from Connected on does.
+    connectPlain();
+    ASSERT_TRUE(reach(Connecting));
+    connection->Stop();
+    ASSERT_TRUE(runUntil([&] { return connection->GetState() == eProcessState::Finished; }, 500));
+    for (int i = 0; i < 5; ++i)
+        tick(0.01);
+    EXPECT_EQ(countCommand(controlCommands(), ControlServer::Disconnect), 0u);
+}
+
+TEST_F(ConnectionTest, TheRootConnectsOnlyOnceSetUpAndDispatchesServerEvents) {
+    startControl();
+    GameServer& root = *GameServer::Get();
+    root.Connect();
+    tick(0.01);
+    EXPECT_TRUE(stepIs(GSCS_Idle));
+    EXPECT_FALSE(root.IsSetUp());
+    GameServerConnectionParams p = params(GSAT_DeviceID, "dev-1");
+    root.Setup(p);
+    EXPECT_TRUE(root.IsSetUp());
+    root.Connect();
+    EXPECT_TRUE(stateIs(Connecting));
+    ASSERT_TRUE(reach(SignedIn));
+
+    struct Listener : GameServerChannel {
+        explicit Listener(char type) : GameServerChannel(nullptr, type, Qo::String("listener")) {}
+        void OnDataReceived(ReadBuffer& buffer) override {
+            remaining.push_back(buffer.GetRemaining());
+            if (buffer.GetRemaining() > 0)
+                buffer.ReadUInt8();
+        }
+        std::vector<int> remaining;
+    } first(7), second(7), other(8);
+    root.GetEventManager()->AddListener(&first);
+    root.GetEventManager()->AddListener(&other);
+    root.GetEventManager()->AddListener(&second);
+    server->SendPacket(0, {'E', 7});
+    server->SendPacket(0, {'E', 7, 1, 2});
+    for (int i = 0; i < 20; ++i)
+        tick(0.01);
+    // Each sees the packet as the one before left it.
+    EXPECT_EQ(first.remaining, (std::vector<int>{0, 2}));
+    EXPECT_EQ(second.remaining, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(other.remaining.empty());
+    root.GetEventManager()->RemoveListener(&first);
+    root.GetEventManager()->RemoveListener(&second);
+    root.GetEventManager()->RemoveListener(&other);
+}
+
+TEST_F(ConnectionTest, OurValuesOverTheirFieldsEndTheRequestWithNothingSent) {
+    startControl();
+    struct Case {
+        const char* name;
+        std::string title, key;
+        std::vector<uint8_t> commands;
+        std::vector<int> errors;
+    } cases[] = {
+        {"title id over 64 bytes", std::string(65, 't'), "", {}, {}},
+        // A cut key would be a wrong one: the sign-in is refused with 5.
+        {"key over 255 bytes", "VN_IOS", std::string(256, 'k'), {5}, {5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        control = std::make_unique<ControlServer>(*server);
+        log.errors.clear();
+        GameServerConnectionParams p = params(GSAT_DeviceID, "dev-1");
+        p.m_TitleID = Qo::String(c.title.c_str());
+        p.m_UserID = c.key.empty() ? 0 : 5;
+        p.m_UserKey = Qo::String(c.key.c_str());
+        connection->Connect(p);
+        for (int i = 0; i < 100; ++i)
+            tick(0.01);
+        EXPECT_EQ(controlCommands(), c.commands);
+        EXPECT_EQ(log.errors, c.errors);
+        EXPECT_FALSE(stateIs(SignedIn));
+        connection->Disconnect(false);
+        ASSERT_TRUE(reachStep(GSCS_Idle));
+    }
+}
+
+// ---- the credential cache file ----------------------------------------------------------------
+
+class CredentialCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override { GameServerConnection::ResetUserInfoCache(); }
+    void TearDown() override { GameServerConnection::ResetUserInfoCache(); }
+
+    static void load(const std::vector<uint8_t>& bytes) {
+        ReadBuffer buffer = ReadBuffer::Attach(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+        GameServerConnection::LoadUserInfoCache(buffer);
+    }
+    static std::vector<uint8_t> save() {
+        RCOReference<WriteBuffer> buffer = GameServerConnection::SaveUserInfoCache();
+        const char* data = buffer->GetData();
+        return std::vector<uint8_t>(data, data + buffer->GetLength());
+    }
+    static bool has(const std::string& authId, uint64_t id, const std::string& key) {
+        uint64_t storedId = 0;
+        Qo::String storedKey;
+        return GameServerConnection::GetUserInfo(Qo::PureString(authId.c_str()), storedId, storedKey) &&
+               storedId == id && str(storedKey) == key;
+    }
+};
+
+TEST_F(CredentialCacheTest, Version2RoundTripsAndVersion1KeepsEntriesButNotTheLastId) {
+    GameServerConnection::SetUserInfo(Qo::PureString("a"), 1, Qo::PureString("ka"));
+    GameServerConnection::SetUserInfo(Qo::PureString("b"), 2, Qo::PureString("kb"));
+    std::vector<uint8_t> saved = save();
+    EXPECT_EQ(saved[0], 2);
+    EXPECT_EQ(saved[1], 2);
+    GameServerConnection::ResetUserInfoCache();
+    load(saved);
+    EXPECT_TRUE(has("a", 1, "ka"));
+    EXPECT_TRUE(has("b", 2, "kb"));
+    EXPECT_EQ(str(GameServerConnection::GetLastUserAuthID()), "b");
+    EXPECT_EQ(save(), saved);
+
+    GameServerConnection::ResetUserInfoCache();
+    load(qotest::credentialFile(1, {{"a", 1, "ka"}}, ""));
+    EXPECT_TRUE(has("a", 1, "ka"));
+    EXPECT_EQ(str(GameServerConnection::GetLastUserAuthID()), "");
+}
+
+TEST_F(CredentialCacheTest, ACutOrShortFileKeepsWhatCameBefore) {
+    const std::vector<uint8_t> whole = qotest::credentialFile(2, {{"a", 1, "ka"}, {"bb", 2, "kbb"}}, "bb");
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool a, b;
+    } cases[] = {
+        {"whole", whole, true, true},
+        {"cut in the second id", std::vector<uint8_t>(whole.begin(), whole.begin() + 16), true, false},
+        {"cut in the second user id", std::vector<uint8_t>(whole.begin(), whole.begin() + 20), true, false},
+        {"cut in the second key", std::vector<uint8_t>(whole.begin(), whole.end() - 5), true, false},
+        {"count beyond the entries", qotest::credentialFile(1, {{"a", 1, "ka"}}, "", 9), true, false},
+        {"one byte", {2}, false, false},
+        {"nothing", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameServerConnection::ResetUserInfoCache();
+        GameServerConnection::SetUserInfo(Qo::PureString("before"), 9, Qo::PureString("k9"));
+        load(c.bytes);
+        EXPECT_TRUE(has("before", 9, "k9"));
+        EXPECT_EQ(has("a", 1, "ka"), c.a);
+        EXPECT_EQ(has("bb", 2, "kbb"), c.b);
+        EXPECT_EQ(GameServerConnection::GetUserInfoCount(), 1 + int(c.a) + int(c.b));
+    }
+}
+
+TEST_F(CredentialCacheTest, Over255IdsTheFileHolds255WithTheLastIdsEntry) {
+    for (int i = 0; i < 300; ++i)
+        GameServerConnection::SetUserInfo(Qo::PureString(("id" + std::to_string(i)).c_str()), uint64_t(i + 1),
+                                          Qo::PureString("k"));
+    // The last id set is one the iteration order would otherwise leave out somewhere.
+    GameServerConnection::SetUserInfo(Qo::PureString("id150"), 151, Qo::PureString("k"));
+    std::vector<uint8_t> saved = save();
+    EXPECT_EQ(saved[1], 255);
+    GameServerConnection::ResetUserInfoCache();
+    load(saved);
+    EXPECT_EQ(GameServerConnection::GetUserInfoCount(), 255);
+    EXPECT_EQ(str(GameServerConnection::GetLastUserAuthID()), "id150");
+    EXPECT_TRUE(has("id150", 151, "k"));
+}
+
+TEST_F(ConnectionTest, TheConnectionLoadsTheCacheFileAtItsStart) {
+    // Written as a version-1 file at the encrypted level, as the save job writes it.
+    std::vector<uint8_t> content = qotest::credentialFile(1, {{"old", 31, "k31"}}, "");
+    RCOReference<DataBuffer> data(WriteBuffer::Copy(reinterpret_cast<const char*>(content.data()), int(content.size())).Get());
+    Qo::EmbeddedString<1024> path = System::Get()->GetExternalCacheFilePath(Qo::PureString("Misc.dat"));
+    ASSERT_TRUE(Linux::MakeFolders(str(System::Get()->GetDocumentPath()).c_str()));
+    eFileErrorCodes error = FileErrorAccess;
+    SaveFileJob::SaveData(Qo::PureString(path.getText(), path.getLength()), data, SecurityEncrypted, &error);
+    ASSERT_EQ(error, FileErrorNone);
+    connection = nullptr;
+    GameServer::Reset();
+    connection = GameServer::Get()->GetConnection();
+    ASSERT_TRUE(runUntil([&] { return connection->GetState() == eProcessState::Work; }, 10));
+    uint64_t id = 0;
+    Qo::String key;
+    EXPECT_TRUE(GameServerConnection::GetUserInfo(Qo::PureString("old"), id, key));
+    EXPECT_EQ(id, 31u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // or silence.
 
 #include "netserver/LoopbackGameServer.h"
+#include "netserver/MessageBytes.h"
 
 #include <cstdint>
 #include <deque>
@@ -73,41 +74,6 @@ private:
     std::map<std::string, Account> m_accounts;
     std::map<uint8_t, std::deque<std::optional<WireBytes>>> m_scripts;
     std::vector<Request> m_requests;
-};
-
-// Message bytes: integers big-endian, text8 with its length byte.
-struct MessageBytes {
-    WireBytes bytes;
-    MessageBytes& u8(uint8_t v) {
-        bytes.push_back(v);
-        return *this;
-    }
-    MessageBytes& u16(uint16_t v) {
-        bytes.push_back(uint8_t(v >> 8));
-        bytes.push_back(uint8_t(v));
-        return *this;
-    }
-    MessageBytes& text16(const std::string& s) {
-        u16(uint16_t(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
-    MessageBytes& u32(uint32_t v) {
-        for (int i = 3; i >= 0; --i)
-            bytes.push_back(uint8_t(v >> (8 * i)));
-        return *this;
-    }
-    MessageBytes& u64(uint64_t v) {
-        for (int i = 7; i >= 0; --i)
-            bytes.push_back(uint8_t(v >> (8 * i)));
-        return *this;
-    }
-    MessageBytes& text8(const std::string& s) {
-        bytes.push_back(uint8_t(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.begin() + (s.size() > 255 ? 255 : s.size()));
-        return *this;
-    }
-    operator WireBytes() const { return bytes; }
 };
 
 } // namespace qotest

@@ -54,6 +54,15 @@ bool GameServerControlProcess::AwaitsReply() const {
     return !m_refused && GetState() == eProcessState::Work;
 }
 
+void GameServerControlProcess::OnDataReceived(ReadBuffer& buffer) {
+    if (!AwaitsReply())
+        return;
+    int code = ReadReply(buffer);
+    if (code != 0)
+        SetError(code);
+    Stop();
+}
+
 bool GameServerControlProcess::OnWork(double) {
     if (m_refused)
         return true;
@@ -86,18 +95,14 @@ RCOReference<WriteBuffer> GameServerSetTitleIDProcess::BuildRequest() {
     return buffer;
 }
 
-void GameServerSetTitleIDProcess::OnDataReceived(ReadBuffer& buffer) {
-    if (!AwaitsReply())
-        return;
+int GameServerSetTitleIDProcess::ReadReply(ReadBuffer& buffer) {
     int result = buffer.ReadUInt8();
     m_location = GeoLocation::Read(buffer);
     if (buffer.GetRemaining() >= 4)
         m_titleValue = buffer.ReadUInt32();
     if (buffer.GetRemaining() >= 2)
         m_titleText = ReadCut(buffer, TitleTextCapacity);
-    if (result != 0)
-        SetError(result);
-    Stop();
+    return result;
 }
 
 // ---- register --------------------------------------------------------------------------------
@@ -135,9 +140,7 @@ RCOReference<WriteBuffer> GameServerRegisterProcess::BuildRequest() {
     return buffer;
 }
 
-void GameServerRegisterProcess::OnDataReceived(ReadBuffer& buffer) {
-    if (!AwaitsReply())
-        return;
+int GameServerRegisterProcess::ReadReply(ReadBuffer& buffer) {
     int result = buffer.ReadUInt8();
     if (result == 0 || result == 64) {
         bool complete = false;
@@ -148,12 +151,9 @@ void GameServerRegisterProcess::OnDataReceived(ReadBuffer& buffer) {
                 complete = true;
             }
         }
-        if (!complete)
-            SetError(GSControl_MissingField);
-    } else {
-        SetError(result);
+        return complete ? 0 : int(GSControl_MissingField);
     }
-    Stop();
+    return result;
 }
 
 // ---- sign-in ---------------------------------------------------------------------------------
@@ -194,17 +194,13 @@ RCOReference<WriteBuffer> GameServerSigninProcess::BuildRequest() {
     return buffer;
 }
 
-void GameServerSigninProcess::OnDataReceived(ReadBuffer& buffer) {
-    if (!AwaitsReply())
-        return;
+int GameServerSigninProcess::ReadReply(ReadBuffer& buffer) {
     int result = buffer.ReadUInt8();
     if (buffer.GetRemaining() >= 2)
         m_userName = ReadCut(buffer, Text8Capacity);
     if (buffer.GetRemaining() >= 1)
         m_replyByte = buffer.ReadUInt8();
-    if (result != 0)
-        SetError(result);
-    Stop();
+    return result;
 }
 
 } // namespace PlatformLib

@@ -27,6 +27,12 @@ public:
 
     bool OnStart(double dt) override;
     bool OnWork(double dt) override;
+    // While the request waits: the reply read, its error set, the process stopped.
+    void OnDataReceived(ReadBuffer& buffer) override;
+
+    // Reads a reply (the bytes after the channel byte) into the results: 0 accepted, else the
+    // process error it means.
+    virtual int ReadReply(ReadBuffer& buffer) = 0;
 
 protected:
     // The request, or null (with the error set) when a value does not fit.
@@ -44,7 +50,7 @@ public:
 
     GameServerSetTitleIDProcess(GameServerConnection* connection, const Qo::PureString& titleId);
 
-    void OnDataReceived(ReadBuffer& buffer) override;
+    int ReadReply(ReadBuffer& buffer) override;
 
     const GeoLocation& GetLocation() const { return m_location; }
     uint32_t GetTitleValue() const { return m_titleValue; }
@@ -67,7 +73,7 @@ public:
                               const Qo::PureString& authId, const Qo::PureString& authSecret,
                               const Qo::PureString& authData, bool extraFlag);
 
-    void OnDataReceived(ReadBuffer& buffer) override;
+    int ReadReply(ReadBuffer& buffer) override;
 
     uint64_t GetUserID() const { return m_userId; }
     const Qo::String& GetUserKey() const { return m_userKey; }
@@ -94,7 +100,7 @@ public:
                             const Qo::PureString& userName, const Qo::PureString& authId, int clientVersion,
                             eGameServerAuthenticationType accountType, bool extraFlag);
 
-    void OnDataReceived(ReadBuffer& buffer) override;
+    int ReadReply(ReadBuffer& buffer) override;
 
     const Qo::String& GetUserName() const { return m_userName; }
     int GetReplyByte() const { return m_replyByte; }

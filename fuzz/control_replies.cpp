@@ -37,8 +37,8 @@ void Reply(int kind, ReadBuffer& buffer) {
         p->Unregister();
     } else {
         RCOReference<GameServerSigninProcess> p(new GameServerSigninProcess(
-            nullptr, Qo::PureString("VN_IOS"), Qo::PureString("b"), 1, Qo::PureString("k"), Qo::PureString("n"),
-            Qo::PureString("id"), 2020, GSAT_Orsk, false));
+            nullptr, Qo::PureString("VN_IOS"), Qo::PureString("b"), 1, Qo::PureString("k"),
+            Qo::PureString("n"), Qo::PureString("id"), 2020, GSAT_Orsk, false));
         p->ReadReply(buffer);
         Check(p->GetUserName().getLength() <= 255);
         Check(p->GetReplyByte() >= 0 && p->GetReplyByte() <= 255);

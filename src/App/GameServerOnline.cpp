@@ -8,8 +8,8 @@ int GameServerOnline::gameServerState() {
     return connection.Get() ? int(connection->GetConnectionState()) : 0;
 }
 
-void GameServerOnline::connectGameServer(const Qo::PureString& address, const Qo::PureString& title, int client,
-                                         int type) {
+void GameServerOnline::connectGameServer(const Qo::PureString& address, const Qo::PureString& title,
+                                         int client, int type) {
     PlatformLib::RCOReference<PlatformLib::GameServerConnection> connection =
         PlatformLib::GameServer::Get()->GetConnection();
     // A type outside the connection's table is the caller's error: it falls back to TLS 1.2.

@@ -13,7 +13,9 @@ struct GameServerOnlineTest : ::testing::Test {
         PlatformLib::GameServer::Reset();
         PlatformLib::gProcessManager.Reset();
     }
-    PlatformLib::GameServerConnection& connection() { return *PlatformLib::GameServer::Get()->GetConnection(); }
+    PlatformLib::GameServerConnection& connection() {
+        return *PlatformLib::GameServer::Get()->GetConnection();
+    }
     GameServerOnline online;
 };
 

@@ -26,7 +26,12 @@ void seeds(const std::string& directory) {
         {"title_location", 0, MessageBytes().u8(0).text8("EU").text8("Lakeside")},
         {"title_full", 0, MessageBytes().u8(0).text8("EU").text8("Lakeside").u32(3).text8("welcome")},
         {"title_long_texts", 0,
-         MessageBytes().u8(0).text8("EUROPE").text8(std::string(70, 'x')).u32(9).text8(std::string(200, 'w'))},
+         MessageBytes()
+             .u8(0)
+             .text8("EUROPE")
+             .text8(std::string(70, 'x'))
+             .u32(9)
+             .text8(std::string(200, 'w'))},
         {"title_refused", 0, MessageBytes().u8(3)},
         {"register_ok", 1, MessageBytes().u8(0).u64(1000).text8("0123456789abcdef")},
         {"register_64", 1, MessageBytes().u8(64).u64(555).text8("k555")},

@@ -42,9 +42,8 @@ private:
 } // namespace
 
 ControlServer::ControlServer(LoopbackGameServer& server, uint64_t seed) : m_server(server), m_keys(seed) {
-    m_server.SetHandler(ChannelControl, [this](LoopbackGameServer::Connection& connection, const WireBytes& packet) {
-        Handle(connection, packet);
-    });
+    m_server.SetHandler(ChannelControl, [this](LoopbackGameServer::Connection& connection,
+                                               const WireBytes& packet) { Handle(connection, packet); });
 }
 
 void ControlServer::Script(Command command, std::optional<WireBytes> reply) {
@@ -76,9 +75,9 @@ ControlServer::Request ControlServer::Parse(const WireBytes& packet) {
             txt("secret", 1), txt("data", 2), num("platform", 1), num("extra", 1);
         break;
     case Signin:
-        num("constant", 1), num("version", 2), txt("title", 1), txt("build", 1), num("userId", 8), txt("key", 1),
-            txt("name", 1), txt("authId", 1), num("device", 8), num("platform", 1), txt("language", 1),
-            num("account", 1), num("extra", 1);
+        num("constant", 1), num("version", 2), txt("title", 1), txt("build", 1), num("userId", 8),
+            txt("key", 1), txt("name", 1), txt("authId", 1), num("device", 8), num("platform", 1),
+            txt("language", 1), num("account", 1), num("extra", 1);
         break;
     default:
         break;
@@ -114,7 +113,8 @@ void ControlServer::Handle(LoopbackGameServer::Connection& connection, const Wir
         case Signin: {
             bool known = false;
             for (const auto& entry : m_accounts)
-                if (entry.second.userId == request.numbers["userId"] && entry.second.key == request.texts["key"])
+                if (entry.second.userId == request.numbers["userId"] &&
+                    entry.second.key == request.texts["key"])
                     known = true;
             MessageBytes bytes;
             bytes.u8(known ? 0 : 66);

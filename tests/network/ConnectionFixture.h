@@ -127,7 +127,8 @@ protected:
     }
 
     void connectPlain() {
-        connection->Connect(Qo::PureString(server->Address().c_str()), Qo::PureString("VN_IOS"), 2020, CT_SSL);
+        connection->Connect(Qo::PureString(server->Address().c_str()), Qo::PureString("VN_IOS"), 2020,
+                            CT_SSL);
     }
 
     bool stateIs(eGameServerConnectionState state) const { return connection->GetConnectionState() == state; }

@@ -34,7 +34,8 @@ TEST(GameServerTypesTest, NamesNumbersAndLocations) {
         {{9, 'A', 'B'}, "AB", "-"},
     };
     for (const Case& c : cases) {
-        ReadBuffer buffer = ReadBuffer::Attach(reinterpret_cast<const char*>(c.bytes.data()), int(c.bytes.size()));
+        ReadBuffer buffer =
+            ReadBuffer::Attach(reinterpret_cast<const char*>(c.bytes.data()), int(c.bytes.size()));
         GeoLocation location = GeoLocation::Read(buffer);
         EXPECT_EQ(str(location.GetFirst()), c.first);
         EXPECT_EQ(str(location.GetSecond()), c.second);
@@ -67,11 +68,33 @@ TEST_F(ConnectionTest, TheServerGetsAllSixControlMessagesByteExact) {
     std::vector<WireBytes> expected = {
         setTitleBytes(language, device),
         MessageBytes()
-            .u8('U').u8(0).u8(15).text8("Pat").text8("VN_IOS").u8(9).text8("device-1").text8("")
-            .text16("{\"Common\":\"device-1\"}").u8(5).u8(1),
+            .u8('U')
+            .u8(0)
+            .u8(15)
+            .text8("Pat")
+            .text8("VN_IOS")
+            .u8(9)
+            .text8("device-1")
+            .text8("")
+            .text16("{\"Common\":\"device-1\"}")
+            .u8(5)
+            .u8(1),
         MessageBytes()
-            .u8('U').u8(1).u8(15).u16(2020).text8("VN_IOS").text8("B7").u64(account.userId).text8(account.key)
-            .text8("Pat").text8("device-1").u64(device).u8(5).text8(language).u8(7).u8(1),
+            .u8('U')
+            .u8(1)
+            .u8(15)
+            .u16(2020)
+            .text8("VN_IOS")
+            .text8("B7")
+            .u64(account.userId)
+            .text8(account.key)
+            .text8("Pat")
+            .text8("device-1")
+            .u64(device)
+            .u8(5)
+            .text8(language)
+            .u8(7)
+            .u8(1),
         MessageBytes().u8('U').u8(2),
         MessageBytes().u8('U').u8(6),
         MessageBytes().u8('U').u8(3),
@@ -100,8 +123,8 @@ TEST_F(ConnectionTest, DeviceIdRegistersSignsInAndSavesTheCache) {
     GameServerConnectionParams p = params(GSAT_DeviceID, "device-1");
     connection->Connect(p);
     ASSERT_TRUE(reach(SignedIn));
-    EXPECT_EQ(controlCommands(),
-              (std::vector<uint8_t>{ControlServer::SetTitleID, ControlServer::Register, ControlServer::Signin}));
+    EXPECT_EQ(controlCommands(), (std::vector<uint8_t>{ControlServer::SetTitleID, ControlServer::Register,
+                                                       ControlServer::Signin}));
     EXPECT_EQ(log.states, (std::vector<int>{Connecting, SigningIn, SignedIn}));
     EXPECT_EQ(str(connection->GetUserName()), "Pinwheel");
     EXPECT_EQ(connection->GetSigninReplyByte(), 9);
@@ -640,7 +663,8 @@ protected:
     void TearDown() override { GameServerConnection::ResetUserInfoCache(); }
 
     static void load(const std::vector<uint8_t>& bytes) {
-        ReadBuffer buffer = ReadBuffer::Attach(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+        ReadBuffer buffer =
+            ReadBuffer::Attach(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
         GameServerConnection::LoadUserInfoCache(buffer);
     }
     static std::vector<uint8_t> save() {
@@ -720,7 +744,8 @@ TEST_F(CredentialCacheTest, Over255IdsTheFileHolds255WithTheLastIdsEntry) {
 TEST_F(ConnectionTest, TheConnectionLoadsTheCacheFileAtItsStart) {
     // Written as a version-1 file at the encrypted level, as the save job writes it.
     std::vector<uint8_t> content = qotest::credentialFile(1, {{"old", 31, "k31"}}, "");
-    RCOReference<DataBuffer> data(WriteBuffer::Copy(reinterpret_cast<const char*>(content.data()), int(content.size())).Get());
+    RCOReference<DataBuffer> data(
+        WriteBuffer::Copy(reinterpret_cast<const char*>(content.data()), int(content.size())).Get());
     Qo::EmbeddedString<1024> path = System::Get()->GetExternalCacheFilePath(Qo::PureString("Misc.dat"));
     ASSERT_TRUE(Linux::MakeFolders(str(System::Get()->GetDocumentPath()).c_str()));
     eFileErrorCodes error = FileErrorAccess;

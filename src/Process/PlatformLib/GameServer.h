@@ -34,7 +34,9 @@ public:
     bool IsSetUp() const { return m_setUp; }
 
     RCOReference<GameServerConnection> GetConnection() const { return m_connection; }
-    PPtr<GameServerEventManager> GetEventManager() const { return PPtr<GameServerEventManager>(m_eventManager.Get()); }
+    PPtr<GameServerEventManager> GetEventManager() const {
+        return PPtr<GameServerEventManager>(m_eventManager.Get());
+    }
     const GameServerConnectionParams& GetParams() const { return m_params; }
 
     // Deletes the root (its connection leaves with it) and empties the credential cache. For

@@ -10,7 +10,8 @@
 
 namespace PlatformLib {
 
-const char* const ConnectionStateNames[5] = {"Disconnected", "Connecting", "Connected", "SigningIn", "SignedIn"};
+const char* const ConnectionStateNames[5] = {"Disconnected", "Connecting", "Connected", "SigningIn",
+                                             "SignedIn"};
 
 HashMap<Qo::String, GameServerUserInfo> GameServerConnection::m_UserInfoCache;
 Qo::String GameServerConnection::m_LastUserAuthID;
@@ -150,7 +151,8 @@ bool GameServerConnection::OnWork(double dt) {
         if (ShouldSignin(dt)) {
             m_setTitleIdProcess = new GameServerSetTitleIDProcess(this, m_titleId);
             WaitForProcess(RCOReference<Process>(m_setTitleIdProcess.Get()), eSubProcessFinishTask::TaskNone,
-                           eSubProcessFinishTask::TaskNone, eSubProcessFinishTask::TaskNone, eProcessState::Finished);
+                           eSubProcessFinishTask::TaskNone, eSubProcessFinishTask::TaskNone,
+                           eProcessState::Finished);
             m_step = GSCS_WaitTitleID;
         }
         break;
@@ -182,7 +184,8 @@ bool GameServerConnection::OnWork(double dt) {
                                                           eGameServerAuthenticationType(m_authType), m_authId,
                                                           m_authSecret, m_authData, m_extraFlag);
         WaitForProcess(RCOReference<Process>(m_registerProcess.Get()), eSubProcessFinishTask::TaskNone,
-                       eSubProcessFinishTask::TaskNone, eSubProcessFinishTask::TaskNone, eProcessState::Finished);
+                       eSubProcessFinishTask::TaskNone, eSubProcessFinishTask::TaskNone,
+                       eProcessState::Finished);
         m_step = GSCS_WaitRegister;
         break;
     case GSCS_WaitRegister: {
@@ -199,16 +202,20 @@ bool GameServerConnection::OnWork(double dt) {
     }
     case GSCS_Signin:
         SetConnectionState(SigningIn);
-        m_signinProcess = new GameServerSigninProcess(this, m_titleId, m_build, m_userId, m_userKey, m_userName,
-                                                      m_authId, m_clientVersion, m_accountType, m_extraFlag);
+        m_signinProcess =
+            new GameServerSigninProcess(this, m_titleId, m_build, m_userId, m_userKey, m_userName, m_authId,
+                                        m_clientVersion, m_accountType, m_extraFlag);
         WaitForProcess(RCOReference<Process>(m_signinProcess.Get()), eSubProcessFinishTask::TaskNone,
-                       eSubProcessFinishTask::TaskNone, eSubProcessFinishTask::TaskNone, eProcessState::Finished);
+                       eSubProcessFinishTask::TaskNone, eSubProcessFinishTask::TaskNone,
+                       eProcessState::Finished);
         m_step = GSCS_WaitSignin;
         break;
     case GSCS_WaitSignin: {
         RCOReference<GameServerSigninProcess> done(m_signinProcess);
         m_signinProcess = nullptr;
-        int code = !done.Get() ? GSControl_LinkLost : done->IsCancelled() ? GSControl_LinkLost : done->GetErrorCode();
+        int code = !done.Get()           ? GSControl_LinkLost
+                   : done->IsCancelled() ? GSControl_LinkLost
+                                         : done->GetErrorCode();
         if (code == 0) {
             m_userName = done->GetUserName();
             m_signinReplyByte = done->GetReplyByte();
@@ -261,8 +268,8 @@ void GameServerConnection::StepConnect() {
     DropTCPChannel(true);
     m_tcpChannel = new DefaultTCPChannel(m_host, m_connectionType, PT_Framed);
     m_tcpChannel->m_receiveDelegate =
-        DefaultTCPChannel::ReceiveDelegate::create<GameServerConnection, &GameServerConnection::HandleReceivedData>(
-            *this);
+        DefaultTCPChannel::ReceiveDelegate::create<GameServerConnection,
+                                                   &GameServerConnection::HandleReceivedData>(*this);
     AddChild(m_tcpChannel.Get());
     m_step = GSCS_SetTitleID;
     WaitForProcessStartup(RCOReference<Process>(m_tcpChannel.Get()), eSubProcessFinishTask::TaskNone,
@@ -320,8 +327,8 @@ bool GameServerConnection::OnStop(double) {
     return true;
 }
 
-void GameServerConnection::Connect(const Qo::PureString& host, const Qo::PureString& titleId, int clientVersion,
-                                   eConnectionType type) {
+void GameServerConnection::Connect(const Qo::PureString& host, const Qo::PureString& titleId,
+                                   int clientVersion, eConnectionType type) {
     if (m_step != GSCS_Idle)
         return;
     ClearUserData();

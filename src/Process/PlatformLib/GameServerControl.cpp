@@ -107,13 +107,10 @@ int GameServerSetTitleIDProcess::ReadReply(ReadBuffer& buffer) {
 
 // ---- register --------------------------------------------------------------------------------
 
-GameServerRegisterProcess::GameServerRegisterProcess(GameServerConnection* connection,
-                                                     const Qo::PureString& titleId,
-                                                     const Qo::PureString& userName,
-                                                     eGameServerAuthenticationType authType,
-                                                     const Qo::PureString& authId,
-                                                     const Qo::PureString& authSecret,
-                                                     const Qo::PureString& authData, bool extraFlag)
+GameServerRegisterProcess::GameServerRegisterProcess(
+    GameServerConnection* connection, const Qo::PureString& titleId, const Qo::PureString& userName,
+    eGameServerAuthenticationType authType, const Qo::PureString& authId, const Qo::PureString& authSecret,
+    const Qo::PureString& authData, bool extraFlag)
     : GameServerControlProcess(connection, "GameServerRegister"), m_titleId(titleId), m_userName(userName),
       m_authType(authType), m_authId(authId), m_authSecret(authSecret), m_authData(authData),
       m_extraFlag(extraFlag), m_userId(0) {}
@@ -158,22 +155,24 @@ int GameServerRegisterProcess::ReadReply(ReadBuffer& buffer) {
 
 // ---- sign-in ---------------------------------------------------------------------------------
 
-GameServerSigninProcess::GameServerSigninProcess(GameServerConnection* connection, const Qo::PureString& titleId,
-                                                 const Qo::PureString& build, uint64_t userId,
-                                                 const Qo::PureString& userKey, const Qo::PureString& userName,
-                                                 const Qo::PureString& authId, int clientVersion,
-                                                 eGameServerAuthenticationType accountType, bool extraFlag)
+GameServerSigninProcess::GameServerSigninProcess(GameServerConnection* connection,
+                                                 const Qo::PureString& titleId, const Qo::PureString& build,
+                                                 uint64_t userId, const Qo::PureString& userKey,
+                                                 const Qo::PureString& userName, const Qo::PureString& authId,
+                                                 int clientVersion, eGameServerAuthenticationType accountType,
+                                                 bool extraFlag)
     : GameServerControlProcess(connection, "GameServerSignin"), m_titleId(titleId), m_build(build),
       m_userId(userId), m_userKey(userKey), m_userName(userName), m_authId(authId),
       m_clientVersion(clientVersion), m_accountType(accountType), m_extraFlag(extraFlag), m_replyByte(0) {}
 
 RCOReference<WriteBuffer> GameServerSigninProcess::BuildRequest() {
     const Qo::String& language = System::Get()->GetLanguage();
-    if (!Fits(m_titleId, TitleIDCapacity) || !Fits(m_build, Text8Capacity) || !Fits(m_userKey, Text8Capacity) ||
-        !Fits(m_userName, Text8Capacity) || !Fits(m_authId, Text8Capacity) || !Fits(language, Text8Capacity))
+    if (!Fits(m_titleId, TitleIDCapacity) || !Fits(m_build, Text8Capacity) ||
+        !Fits(m_userKey, Text8Capacity) || !Fits(m_userName, Text8Capacity) ||
+        !Fits(m_authId, Text8Capacity) || !Fits(language, Text8Capacity))
         return RCOReference<WriteBuffer>();
-    int size = 4 + Text8Size(m_titleId) + Text8Size(m_build) + 8 + Text8Size(m_userKey) + Text8Size(m_userName) +
-               Text8Size(m_authId) + 8 + 1 + Text8Size(language) + 2;
+    int size = 4 + Text8Size(m_titleId) + Text8Size(m_build) + 8 + Text8Size(m_userKey) +
+               Text8Size(m_userName) + Text8Size(m_authId) + 8 + 1 + Text8Size(language) + 2;
     RCOReference<WriteBuffer> buffer = CreateSendBuffer(size);
     if (!buffer.Get())
         return buffer;

@@ -7,8 +7,8 @@
 namespace PlatformLib {
 
 const char* const AuthTypeNames[GSAT_Count] = {
-    "Google", "GameCenter", "Facebook",        "Xbox", "Steam", "Swarm", "Debug",  "Orsk",
-    "Amazon", "DeviceID",   "GooglePlayGames", "FacebookPerPlatf", "Free", "PS4", "Oculus",
+    "Google",   "GameCenter",      "Facebook",         "Xbox", "Steam", "Swarm",  "Debug", "Orsk", "Amazon",
+    "DeviceID", "GooglePlayGames", "FacebookPerPlatf", "Free", "PS4",   "Oculus",
 };
 
 const int MetricSYSIDs[GSAT_Count] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 17, 1, 3, 17, 15, 14};

@@ -535,8 +535,15 @@ TEST_F(ConnectionTest, OperationsOutsideTheirStepsChangeNothing) {
     ASSERT_TRUE(reach(SignedIn));
     EXPECT_EQ(log.states, (std::vector<int>{Connecting, SigningIn, SignedIn}));
 
-    // Disconnect sends no disconnect message; Disconnect(false) stays Idle.
+    // Disconnect sends no disconnect message; a second one on the way down changes nothing;
+    // Disconnect(false) stays Idle.
     connection->Disconnect(false);
+    connection->Disconnect(true);
+    EXPECT_FALSE(connection->GetReconnectWanted());
+    tick(0.01);
+    EXPECT_TRUE(stepIs(GSCS_WaitDisconnect));
+    connection->Disconnect(true);
+    EXPECT_FALSE(connection->GetReconnectWanted());
     ASSERT_TRUE(reachStep(GSCS_Idle));
     for (int i = 0; i < 100; ++i)
         tick(0.1);

@@ -636,30 +636,38 @@ TEST_F(ConnectionTest, SendReturnsTheChannelsCodeAndARefusedSendEndsTheLink) {
     EXPECT_EQ(connection->CreateSendBuffer('T', 4).Get(), nullptr);
     EXPECT_EQ(connection->Send(RCOReference<WriteBuffer>()), TransportClosed);
 
-    // Plain TCP: the send buffer's bound is the channel's own.
-    qotest::LoopbackServerOptions options;
-    options.type = 0;
-    options.echo = false;
-    options.smallReceiveBuffer = true;
-    startServer(std::move(options));
-    control = std::make_unique<ControlServer>(*server);
-    connection->Connect(Qo::PureString(server->Address().c_str()), Qo::PureString("VN_IOS"), 2020, CT_Normal);
-    ASSERT_TRUE(reach(Connected));
-    server->Stall();
-    int code = 0;
-    for (int i = 0; code == 0 && i < 2000; ++i) {
-        RCOReference<WriteBuffer> buffer = connection->CreateSendBuffer('T', 60000);
-        ASSERT_NE(buffer.Get(), nullptr);
-        std::vector<char> zeros(60000);
-        buffer->Write(int(zeros.size()), zeros.data());
-        code = connection->Send(buffer);
+    // Plain TCP and TLS (whose layer takes the bytes and leaves the full buffer to the channel).
+    for (int type : {0, 3}) {
+        SCOPED_TRACE(type);
+        qotest::LoopbackServerOptions options;
+        options.type = type;
+        options.echo = false;
+        options.smallReceiveBuffer = true;
+        startServer(std::move(options));
+        control = std::make_unique<ControlServer>(*server);
+        connection->Connect(Qo::PureString(server->Address().c_str()), Qo::PureString("VN_IOS"), 2020,
+                            eConnectionType(type));
+        ASSERT_TRUE(reach(Connected));
+        server->Stall();
+        int code = 0;
+        for (int i = 0; code == 0 && i < 2000; ++i) {
+            RCOReference<WriteBuffer> buffer = connection->CreateSendBuffer('T', 60000);
+            ASSERT_NE(buffer.Get(), nullptr);
+            std::vector<char> zeros(60000);
+            buffer->Write(int(zeros.size()), zeros.data());
+            code = connection->Send(buffer);
+        }
+        EXPECT_EQ(code, TransportClosed);
+        // The stopped channel fails the liveness check: the link is rebuilt at the back-off.
+        ASSERT_TRUE(reach(Disconnected));
+        server->Resume();
+        ASSERT_TRUE(reach(Connected));
+        EXPECT_GE(server->ConnectionCount(), 2u);
+        connection->Disconnect(false);
+        ASSERT_TRUE(reachStep(GSCS_Idle));
+        server->Stop();
+        server.reset();
     }
-    EXPECT_EQ(code, TransportClosed);
-    // The stopped channel fails the liveness check: the link is rebuilt at the back-off.
-    ASSERT_TRUE(reach(Disconnected));
-    server->Resume();
-    ASSERT_TRUE(reach(Connected));
-    EXPECT_GE(server->ConnectionCount(), 2u);
 }
 
 // ---- the credential cache file ----------------------------------------------------------------

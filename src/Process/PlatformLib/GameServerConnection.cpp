@@ -515,7 +515,12 @@ int GameServerConnection::Send(RCOReference<WriteBuffer> buffer) {
     m_lastSendTime = Now();
     if (!m_tcpChannel.Get() || !buffer.Get())
         return TransportClosed;
-    return m_tcpChannel->Send(buffer);
+    int code = m_tcpChannel->Send(buffer);
+    // Under TLS the layer takes the bytes and the channel records a full buffer below it as its
+    // own failure: the caller gets that code too.
+    if (code == TransportOK && m_tcpChannel->HasError())
+        code = m_tcpChannel->GetErrorCode();
+    return code;
 }
 
 bool GameServerConnection::IsSending() {

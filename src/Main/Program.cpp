@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "App/Driver.h"
+#include "App/GameServerOnline.h"
 #include "App/ShellSeams.h"
 #include "App/UserProfileSeams.h"
 #include "KEL_GUI/GUISFX.h"
@@ -16,6 +17,8 @@
 int runProgram(int argc, const char* const* argv) {
     Qo::initializeSystem(argc, const_cast<char* const*>(argv));
     installGameProgram();
+    // The game-server connection answers the online seam's connection state and connect.
+    Seams::current.online = &gameServerOnline();
     // The sound manager replaces the shell's inert sound and keeps the profile's volumes.
     Seams::current.sound = &sfxManager;
     ProfileSeams::setSound(&sfxManager);

@@ -13,11 +13,13 @@
 #include "App/Driver.h"
 #include "App/GameFlow.h"
 #include "App/GameObject.h"
+#include "App/GameServerOnline.h"
 #include "App/InitAppObject.h"
 #include "App/KeyPad.h"
 #include "App/NetworkStatus.h"
 #include "App/ShellSeams.h"
 #include "App/UserProfileSeams.h"
+#include "PlatformLib/GameServer.h"
 #include "PlatformLib/Process.h"
 #include "Qo/FontManager.h"
 #include "Qo/Gamepad.h"
@@ -97,6 +99,7 @@ public:
         Qo::initializeSystem(0, nullptr);
         Qo::BigTime::setUptimeSource(&fixedUptime);
         installGameProgram();
+        Seams::current.online = &gameServerOnline();
         startPlayers() = players;
         if (players >= 2)
             linuxTableFlowMaker = &hotSeatFlow;
@@ -145,6 +148,8 @@ public:
         Qo::Xbox360_::XAudio::shutdown();
         m_audio = nullptr;
         Seams::reset();
+        // The root's connection goes with this rig; a rig that follows makes its own.
+        PlatformLib::GameServer::Reset();
         PlatformLib::gProcessManager.Reset();
         Qo::BigTime::setUptimeSource(nullptr);
         linuxStartTable = Qo::String();

@@ -286,6 +286,11 @@ void LoopbackGameServer::SendPacket(size_t connection, const WireBytes& payload)
     Write(At(connection));
 }
 
+void LoopbackGameServer::Reply(Connection& connection, const WireBytes& payload) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Queue(connection, payload, m_options.framed);
+}
+
 void LoopbackGameServer::SendApplication(size_t connection, const WireBytes& bytes) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     Connection& c = At(connection);

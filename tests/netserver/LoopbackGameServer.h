@@ -110,6 +110,9 @@ public:
     // framing not applied: bad headers are made so) for the client.
     void SendPacket(size_t connection, const WireBytes& payload);
     void SendApplication(size_t connection, const WireBytes& bytes);
+    // From a handler: a packet for the client on the connection it was given, written with the
+    // pass's other output.
+    void Reply(Connection& connection, const WireBytes& payload);
     void SendCloseNotify(size_t connection);
 
     // Faults. Writes cut into these sizes in turn, one piece per connection a pass.

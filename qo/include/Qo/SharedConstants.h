@@ -150,6 +150,9 @@ constexpr int phonePlatform = 6;
 constexpr const char* gameServerTitleCode = "VN_IOS";
 constexpr int gameServerClientNumber = 2020;
 constexpr int gameServerConnectionType = 3;
+// The platform byte of the game server's control messages: a value of the server's protocol,
+// not the platform number above.
+constexpr int gameServerPlatform = 5;
 // The menus' skin configuration, beside the GUI's other configuration files.
 constexpr const char* skinHandlersConfig = "skin_handlers.cfg";
 

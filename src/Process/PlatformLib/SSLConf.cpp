@@ -89,4 +89,14 @@ bool SSLConf::SetTrustFile(const Qo::PureString& path) {
     return loaded;
 }
 
+void SSLConf::Reset() {
+    ScopedLock<PLock> lock(m_lock);
+    for (int i = 0; i < m_contexts.count; ++i) {
+        SSL_CTX_free(m_contexts[i].clientContext);
+        SSL_CTX_free(m_contexts[i].negotiatingContext);
+    }
+    m_contexts.removeAll();
+    m_trustFile = Qo::String();
+}
+
 } // namespace PlatformLib

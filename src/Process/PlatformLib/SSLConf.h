@@ -53,6 +53,10 @@ public:
     // not load into a context.
     bool SetTrustFile(const Qo::PureString& path);
 
+    // Lets go of every thread's contexts (links still open keep theirs) and of the trust file;
+    // contexts are made afresh on the next use. For tests and tools.
+    void Reset();
+
 private:
     SSL_CTX* MakeContext(bool legacy);
 

@@ -20,6 +20,14 @@ public:
     // False once an instance of T has been destroyed.
     static bool GetValid() { return s_valid; }
 
+    // Deletes the instance; the next Get makes a new one. For tests and tools.
+    static void ResetInstance() {
+        T* instance = s_instance;
+        s_instance = nullptr;
+        delete instance;
+        s_valid = true;
+    }
+
 private:
     static inline T* s_instance = nullptr;
     static inline bool s_valid = true;

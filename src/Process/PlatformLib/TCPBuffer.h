@@ -20,6 +20,9 @@ public:
 
     ThreadSafeDynamicRingBuffer<PageSize>& GetRing() { return m_ring; }
 
+    // Empties the ring (buffers still held become empty). For tests and tools.
+    static void Reset() { Get()->m_ring.Clear(); }
+
 private:
     ThreadSafeDynamicRingBuffer<PageSize> m_ring;
 };

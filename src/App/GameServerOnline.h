@@ -1,0 +1,16 @@
+#pragma once
+
+// The online seam's game-server answers, given by the root's connection: its state, and
+// connecting it. An empty address leaves the connection idle (offline answers).
+
+#include "App/ShellSeams.h"
+
+class GameServerOnline : public Seams::Online {
+public:
+    int gameServerState() override;
+    void connectGameServer(const Qo::PureString& address, const Qo::PureString& title, int client,
+                           int type) override;
+};
+
+// The program's one instance.
+GameServerOnline& gameServerOnline();

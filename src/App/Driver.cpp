@@ -450,6 +450,7 @@ int runDriver(const DriverOptions& options) {
     // Everything on the context goes before the engine closes its repositories.
     gameFlow.shutdown();
     Seams::current.gui->shutdown();
+    Seams::current.playerData->releaseTableInfo();
     Qo::fontManager.release();
     displayManager.destroy();
     return status;

@@ -31,7 +31,7 @@ namespace {
 class CText {
 public:
     explicit CText(const Qo::PureString& text) {
-        fits = text.getLength() < int(sizeof(buffer));
+        fits = text.getLength() >= 0 && text.getLength() < int(sizeof(buffer));
         const int n = fits ? text.getLength() : 0;
         if (n > 0)
             memcpy(buffer, text.getText(), size_t(n));

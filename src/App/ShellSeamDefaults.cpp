@@ -62,6 +62,7 @@ public:
     void gameConfigInit() override { gGameConfig.Init(); }
     void initializeTableInfo() override { ::initializeTableInfo(); }
     void refreshFsTableInfo() override { ::refreshFsTableInfo(); }
+    void releaseTableInfo() override { ::releaseTableInfo(); }
     void tableListInit() override { gTableInfoHolder.Init(); }
     void tableListUpdate() override {
         enumerateTables_process();

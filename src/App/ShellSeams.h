@@ -563,6 +563,8 @@ public:
     virtual void gameConfigInit() {}
     virtual void initializeTableInfo() {}
     virtual void refreshFsTableInfo() {}
+    // At exit, before the display goes.
+    virtual void releaseTableInfo() {}
     virtual void tableListInit() {}
     virtual void tableListUpdate() {}
     // The user profile is built: these reach the program's one profile.

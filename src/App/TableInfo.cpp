@@ -535,6 +535,29 @@ void eraseTableInfo(Qo::DynamicArray<TableInfo>& list) {
     list.destroy();
 }
 
+void releaseTableInfo() {
+    // The published list is a copy of the scan's and a table's two icons may be one texture:
+    // each texture leaves the display once.
+    Qo::DynamicArray<Qo::Texture*> released;
+    auto release = [&released](Qo::Texture* texture) {
+        if (!texture)
+            return;
+        for (const Qo::Texture* done : released)
+            if (done == texture)
+                return;
+        released.add(texture);
+        releaseGpu(texture);
+    };
+    for (Qo::DynamicArray<TableInfo>* list : {&tableInfo, &fsTableInfo})
+        for (int i = 0; i < list->count; ++i) {
+            release((*list)[i].icon.get());
+            release((*list)[i].iconUnlocked.get());
+        }
+    eraseTableInfo(fsTableInfo);
+    eraseTableInfo(tableInfo);
+    ++tableInfoStamp;
+}
+
 void eraseTableIconsForLimitedDevice(Qo::DynamicArray<TableInfo>& list) {
     for (int i = 0; i < list.count; ++i) {
         if (list[i].contextId == gActiveTableID)

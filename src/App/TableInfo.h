@@ -133,6 +133,10 @@ Qo::SharedPointer<Qo::Texture> loadTexture(const Qo::PureString& name, const Qo:
 // The index in tableInfo, or -1.
 int findTableInfoByContextId(int contextId);
 void eraseTableInfo(Qo::DynamicArray<TableInfo>& list);
+// At exit, before the display goes: the icons the scans uploaded leave the display and both
+// lists are emptied. Left behind, they would keep GL names and repository slots of a context
+// and a repository that are gone.
+void releaseTableInfo();
 void eraseTableIconsForLimitedDevice(Qo::DynamicArray<TableInfo>& list);
 void loadTableIconsForLimitedDevice(Qo::DynamicArray<TableInfo>& list);
 void initializeTableInfo();

@@ -60,8 +60,7 @@ void cStringBufferHolder::Release() {
     for (Qo::DynamicArray<cStringBuffer*>& pool : pools) {
         for (int i = 0; i < pool.count; ++i)
             freeBlock(pool[i]);
-        pool.removeAll();
-        pool.resize_tight(0);
+        pool.destroy(); // the pointers and their storage
     }
 }
 

@@ -136,6 +136,7 @@ public:
         Qo::gamepads[0].padSource = nullptr;
         m_app->willTerminate();
         gameFlow.shutdown();
+        Seams::current.playerData->releaseTableInfo();
         Qo::fontManager.release();
         displayManager.destroy();
         displayManager.viewMaker = nullptr;

@@ -283,3 +283,32 @@ TEST_F(ListTest, IconsGoOnTheDisplaysContextAndLeaveItOnALimitedDevice) {
     displayManager.destroy();
     displayManager.viewMaker = nullptr;
 }
+
+TEST_F(ListTest, AtExitTheIconsLeaveTheDisplayOnceAndBothListsEmpty) {
+    qotest::GlRecorder gl;
+    displayManager.viewMaker = [](Qo::Display& display) -> Qo::GlView* {
+        return new qotest::NullView(&display);
+    };
+    ASSERT_TRUE(displayManager.initialize(64, 64));
+    install("One.qop", qotest::tableCfg(1));
+    install("Two.qop", qotest::tableCfg(2));
+    // A second scan: the published list and the scan's own hold the same textures.
+    refreshFsTableInfo();
+    refreshFsTableInfo();
+    const Qo::SharedPointer<Qo::Texture> icons[] = {published(1)->icon, published(2)->icon};
+    for (const auto& icon : icons)
+        ASSERT_EQ(icon->uploadedContextCount, 1u);
+    const int deletesBefore = gl.count("glDeleteTextures");
+
+    releaseTableInfo();
+    EXPECT_EQ(gl.count("glDeleteTextures") - deletesBefore, 2);
+    for (const auto& icon : icons)
+        EXPECT_EQ(icon->uploadedContextCount, 0u);
+    EXPECT_EQ(tableInfo.count, 0);
+    EXPECT_EQ(fsTableInfo.count, 0);
+
+    clearAll();
+    Qo::fontManager.release();
+    displayManager.destroy();
+    displayManager.viewMaker = nullptr;
+}

@@ -2,6 +2,8 @@
 
 #include "Qo/Texture.h"
 
+#include <algorithm>
+
 namespace qotest {
 
 namespace {
@@ -21,8 +23,12 @@ bool regrouped(uint32_t code) {
     return (code >= 64 && code <= 68) || (code >= 80 && code <= 84) || (code >= 96 && code <= 100);
 }
 
+// Grown then copied: g++ 12 at -O3 misreads the bounds of a range insert into a vector built
+// from a short list and warns of a write past it.
 void append(TextureBytes& out, const TextureBytes& more) {
-    out.insert(out.end(), more.begin(), more.end());
+    const size_t at = out.size();
+    out.resize(at + more.size());
+    std::copy(more.begin(), more.end(), out.begin() + long(at));
 }
 
 } // namespace

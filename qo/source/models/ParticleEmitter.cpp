@@ -73,8 +73,8 @@ float ParticleParameter::integrate_(float a, float b) const {
 bool ParticleParameter::load(InputStream& stream) {
     const uint32_t n = stream.fread_u32();
     if (n == 0) {
-        keys.removeAll();
-        keys.resize_tight(0);
+        // A constant from value0 to value1: no keys, and their storage freed.
+        keys.destroy();
         value0 = stream.fread_float();
         value1 = stream.fread_float();
         return !stream.hasFailed();

@@ -213,13 +213,19 @@ void WriteVector(DataBufferIOHandler& out, const Qo::Vector3_float& v) {
     }
 }
 
+float ReadFloat(DataBufferIOHandler& in) {
+    const uint32_t bits = in.se_read<uint32_t>();
+    float value = 0;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// One statement per component keeps the reads in the order x, y, z.
 Qo::Vector3_float ReadVector(DataBufferIOHandler& in) {
-    float f[3] = {};
-    for (float& value : f) {
-        const uint32_t bits = in.se_read<uint32_t>();
-        memcpy(&value, &bits, 4);
-    }
-    return Qo::Vector3_float(f[0], f[1], f[2]);
+    const float x = ReadFloat(in);
+    const float y = ReadFloat(in);
+    const float z = ReadFloat(in);
+    return Qo::Vector3_float(x, y, z);
 }
 
 } // namespace

@@ -155,6 +155,17 @@ qotest::GuiMaterial pictureMaterial(const fs::path& effects, const std::string& 
     return m;
 }
 
+// A picture that covers its plane, as it is and unblended (gui_backdrop.fx).
+qotest::GuiMaterial backdropMaterial(const fs::path& effects, const std::string& name,
+                                     const std::string& texture, uint32_t priority) {
+    qotest::GuiMaterial m;
+    m.name = name;
+    m.effectSource = readText(effects / "gui_backdrop.fx");
+    m.priority = priority;
+    m.texture = texture;
+    return m;
+}
+
 // The menus' pictures from the SVG files of art/, each drawn at the size it is shown at on a
 // 1024 x 768 screen or a little under (sides powers of two), with every smaller level for the
 // small screens. An SVG states the proportions of the plane it covers (its view box) and is
@@ -165,7 +176,7 @@ void addArt(qotest::PackageWriter& package, const fs::path& art) {
         const char* source;
         const char* entry;
         int width, height;
-    } pictures[] = {{"background.svg", "gui_background.qot", 512, 512},
+    } pictures[] = {{"coast.svg", "gui_coast.qot", 512, 128},
                     {"title_band.svg", "gui_title_band.qot", 512, 64},
                     {"title.svg", "gui_title.qot", 512, 256},
                     {"frame.svg", "gui_table_icon.qot", 128, 128},
@@ -774,13 +785,18 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
     menu.root.children = {qotest::guiOrthoCamera("Cam_GUI", 3.2f, 2.4f).at(0, 0, 5),
                           qotest::guiDummy("3D_Cam_GUI"),
                           qotest::guiPlane("BGPlane", 3.2f, 2.4f, 0).at(0, 0, -4),
+                          qotest::guiPlane("CoastPlane", 3.2f, 1.0f, 2).at(0, -0.7f, -3.5f),
                           qotest::guiPlane("TitleBar", 3.2f, 0.3f, 1).at(0, 1.05f, -3),
                           qotest::guiTextRectangle("TitleRect", 2.0f, 0.22f).at(0, 1.05f, -2),
                           qotest::guiRectangle("HomeRect", 0.3f, 0.3f).at(-1.45f, 1.05f, -2),
                           qotest::guiRectangle("BackRect", 0.3f, 0.3f).at(1.45f, 1.05f, -2)};
-    // Both cover their planes: drawn unblended.
-    menu.materials = {pictureMaterial(effects, "MenuBack", "gui_background.qot", 0, true),
-                      pictureMaterial(effects, "MenuTitleBar", "gui_title_band.qot", 1, true)};
+    // The backdrop is the night's plain colour over most of the screen and a picture only in
+    // its foot (the coast): a picture over the whole screen costs a software rasteriser as much
+    // as the rest of the menu frame. The pictures cover their planes: drawn unblended.
+    menu.materials = {
+        qotest::msgBoxColour(flat, "MenuBack", 0x0f / 255.0f, 0x22 / 255.0f, 0x32 / 255.0f, 1, 0),
+        backdropMaterial(effects, "MenuTitleBar", "gui_title_band.qot", 1),
+        backdropMaterial(effects, "MenuCoast", "gui_coast.qot", 1)};
     package.add("menu_bg.qom", qotest::buildGuiModel(menu));
     package.add("menu_bg.qoa",
                 qotest::buildGuiAnimation({{"loop", 0, 6}, {"in", 6, 12}, {"out", 12, 18}}, 18));

@@ -762,8 +762,9 @@ void addButtonImages(qotest::PackageWriter& package) {
 // The splash ("gui_splash_screen.qom/.qoa" and the portrait "gui_splash_screen_p.qom/.qoa"): a
 // camera "Cam_GUI" over a dark backdrop, a logo panel and a bar under it, in flat colours; two clips
 // of one second each. The main menu's background movie ("menu_bg.cfg"): "menu_bg.qom" with the
-// cameras "Cam_GUI" and "3D_Cam_GUI", the backdrop "BGPlane", the title bar and its text rectangle,
-// the Home and Back areas and the clips of "menu_bg.qoa" ("loop", "in", "out").
+// cameras "Cam_GUI" and "3D_Cam_GUI", the backdrop "BGPlane" with the coast "CoastPlane" along its
+// foot, the title bar and its text rectangle, the Home and Back areas and the clips of "menu_bg.qoa"
+// ("loop", "in", "out"). The loading screen shows the game's title picture.
 void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     const std::string flat = readText(effects / "gui_flat.fx");
     for (const bool portrait : {false, true}) {
@@ -774,7 +775,8 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
                                 qotest::guiPlane("SplashLogo", w * 0.5f, h * 0.3f, 1).at(0, 0.15f, -5),
                                 qotest::guiPlane("SplashBar", w * 0.6f, 0.08f, 2).at(0, -h * 0.2f, -5)};
         splash.materials = {qotest::msgBoxColour(flat, "SplashBack", 0.03f, 0.06f, 0.1f, 1, 0),
-                            pictureMaterial(effects, "SplashLogo", "gui_title.qot", 1, false),
+                            // flat: the splash is drawn before the GUI's pictures are uploaded
+                            qotest::msgBoxColour(flat, "SplashLogo", 0.08f, 0.23f, 0.31f, 1, 1),
                             qotest::msgBoxColour(flat, "SplashBar", 0.72f, 0.57f, 0.24f, 1, 1)};
         const std::string suffix = portrait ? "_p" : "";
         package.add("gui_splash_screen" + suffix + ".qom", qotest::buildGuiModel(splash));

@@ -398,7 +398,7 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     for (int i = 0; i < 12; ++i)
         screen.push_back(qotest::guiDummy((i < 10 ? "Pos0" : "Pos") + std::to_string(i))
                              .at(0, 0.55f - 0.1f * float(i), 0));
-    model("menu_screen.qom", std::move(screen), {{0.06f, 0.13f, 0.19f}});
+    model("menu_screen.qom", std::move(screen), {{0.1f, 0.2f, 0.28f}});
     package.add("menu_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
     // The button's plate is art; its focused and pressed plates are "gui_plate_focused.qot" and
     // "gui_plate_pressed.qot" (addArt).
@@ -763,7 +763,8 @@ void addButtonImages(qotest::PackageWriter& package) {
 // camera "Cam_GUI" over a dark backdrop, a logo panel and a bar under it, in flat colours; two clips
 // of one second each. The main menu's background movie ("menu_bg.cfg"): "menu_bg.qom" with the
 // cameras "Cam_GUI" and "3D_Cam_GUI", the backdrop "BGPlane" with the coast "CoastPlane" along its
-// foot, the title bar and its text rectangle, the Home and Back areas and the clips of "menu_bg.qoa"
+// foot, the title bar and its text rectangle, the Home and Back areas with their icons and the clips
+// of "menu_bg.qoa"
 // ("loop", "in", "out"). The loading screen shows the game's title picture.
 void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     const std::string flat = readText(effects / "gui_flat.fx");
@@ -791,14 +792,18 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
                           qotest::guiPlane("TitleBar", 3.2f, 0.3f, 1).at(0, 1.05f, -3),
                           qotest::guiTextRectangle("TitleRect", 2.0f, 0.22f).at(0, 1.05f, -2),
                           qotest::guiRectangle("HomeRect", 0.3f, 0.3f).at(-1.45f, 1.05f, -2),
-                          qotest::guiRectangle("BackRect", 0.3f, 0.3f).at(1.45f, 1.05f, -2)};
+                          qotest::guiPlane("HomeIcon", 0.24f, 0.24f, 3).at(-1.45f, 1.05f, -2),
+                          qotest::guiRectangle("BackRect", 0.3f, 0.3f).at(1.45f, 1.05f, -2),
+                          qotest::guiPlane("BackIcon", 0.24f, 0.24f, 4).at(1.45f, 1.05f, -2)};
     // The backdrop is the night's plain colour over most of the screen and a picture only in
     // its foot (the coast): a picture over the whole screen costs a software rasteriser as much
     // as the rest of the menu frame. The pictures cover their planes: drawn unblended.
     menu.materials = {
         qotest::msgBoxColour(flat, "MenuBack", 0x0f / 255.0f, 0x22 / 255.0f, 0x32 / 255.0f, 1, 0),
         backdropMaterial(effects, "MenuTitleBar", "gui_title_band.qot", 1),
-        backdropMaterial(effects, "MenuCoast", "gui_coast.qot", 1)};
+        backdropMaterial(effects, "MenuCoast", "gui_coast.qot", 1),
+        pictureMaterial(effects, "MenuHomeIcon", "menu_icon_home.qot", kWidgetPriority, false),
+        pictureMaterial(effects, "MenuBackIcon", "menu_icon_back.qot", kWidgetPriority, false)};
     package.add("menu_bg.qom", qotest::buildGuiModel(menu));
     package.add("menu_bg.qoa",
                 qotest::buildGuiAnimation({{"loop", 0, 6}, {"in", 6, 12}, {"out", 12, 18}}, 18));

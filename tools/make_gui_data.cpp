@@ -414,13 +414,13 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
            qotest::guiPlane("PrevPlane", 0.07f, 0.07f, 1).at(-0.5f, 0, 0.01f),
            qotest::guiTextRectangle("NameRect", 0.5f, 0.07f).at(-0.2f, 0, 0.01f),
            qotest::guiTextRectangle("OptionRect", 0.4f, 0.07f).at(0.25f, 0, 0.01f)},
-          {{0.3f, 0.6f, 0.8f}, {0.9f, 0.9f, 0.9f}});
+          {{0.16f, 0.36f, 0.46f}, {0.94f, 0.75f, 0.31f}});
     // the slider shows its value through a clip of its own ("ScrollAnim"), which these plain ones lack
     model("menu_slider.qom",
           {qotest::guiPlane("SliderPlane", 1.2f, 0.08f),
            qotest::guiRectangle("BarRect", 0.8f, 0.04f).at(0.15f, 0, 0.01f),
            qotest::guiTextRectangle("SliderCaptionRect", 0.3f, 0.07f).at(-0.4f, 0, 0.01f)},
-          {{0.4f, 0.75f, 0.4f}});
+          {{0.18f, 0.42f, 0.52f}});
 }
 
 // The statistics screen's model ("statistics_screen.cfg"): "statistics_screen.qom" with the list and
@@ -429,9 +429,9 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
 void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects) {
     // rows and plates in one tint, the icon and arrows in another
     const qotest::GuiMaterial plane =
-        tintedPlane(effects, "GuiPlane", {0.3f, 0.45f, 0.6f, 1}, kScreenPriority);
+        tintedPlane(effects, "GuiPlane", {0.1f, 0.22f, 0.3f, 1}, kScreenPriority);
     const qotest::GuiMaterial marks =
-        tintedPlane(effects, "GuiPlaneMarks", {0.9f, 0.85f, 0.5f, 1}, kScreenPriority);
+        tintedPlane(effects, "GuiPlaneMarks", {0.85f, 0.68f, 0.3f, 1}, kScreenPriority);
     std::vector<qotest::GuiNode> nodes = {
         qotest::guiRectangle("ListRect", 2.2f, 1.5f).at(0, -0.1f, 0),
         qotest::guiRectangle("ClipRect", 2.2f, 1.5f).at(0, -0.1f, 0),
@@ -473,9 +473,9 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
 // "select"), and "publish_screen.qom/.qoa" (panel, message and story rectangles, three buttons).
 void addTrophyAndPublishModels(qotest::PackageWriter& package, const fs::path& effects) {
     const qotest::GuiMaterial plane =
-        tintedPlane(effects, "GuiPlane", {0.3f, 0.45f, 0.6f, 1}, kScreenPriority);
+        tintedPlane(effects, "GuiPlane", {0.1f, 0.22f, 0.3f, 1}, kScreenPriority);
     const qotest::GuiMaterial marks =
-        tintedPlane(effects, "GuiPlaneMarks", {0.9f, 0.85f, 0.5f, 1}, kMarkPriority);
+        tintedPlane(effects, "GuiPlaneMarks", {0.85f, 0.68f, 0.3f, 1}, kMarkPriority);
     const auto model = [&](const char* name, std::vector<qotest::GuiNode> nodes) {
         qotest::GuiModelDescription description;
         description.root.children = std::move(nodes);
@@ -522,11 +522,11 @@ void addTrophyAndPublishModels(qotest::PackageWriter& package, const fs::path& e
 // "hs_player_panel1..4.qom" (its colour material "PanelColour"), and the medals "gui_rank_*.qot".
 void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
     const qotest::GuiMaterial plane =
-        tintedPlane(effects, "GuiPlane", {0.2f, 0.3f, 0.45f, 1}, kScreenPriority);
+        tintedPlane(effects, "GuiPlane", {0.07f, 0.15f, 0.22f, 1}, kScreenPriority);
     const qotest::GuiMaterial marks =
-        tintedPlane(effects, "GuiPlaneMarks", {0.9f, 0.75f, 0.3f, 1}, kMarkPriority);
+        tintedPlane(effects, "GuiPlaneMarks", {0.85f, 0.68f, 0.3f, 1}, kMarkPriority);
     const qotest::GuiMaterial light =
-        tintedPlane(effects, "GuiPlaneLight", {0.35f, 0.5f, 0.7f, 1}, kWidgetPriority);
+        tintedPlane(effects, "GuiPlaneLight", {0.12f, 0.27f, 0.36f, 1}, kWidgetPriority);
     auto text = [](const std::string& name, float w, float h, float x, float y) {
         return qotest::guiTextRectangle(name, w, h).at(x, y, 0.01f);
     };

@@ -176,8 +176,7 @@ void addArt(qotest::PackageWriter& package, const fs::path& art) {
         const char* source;
         const char* entry;
         int width, height;
-    } pictures[] = {{"coast.svg", "gui_coast.qot", 512, 128},
-                    {"title_band.svg", "gui_title_band.qot", 512, 64},
+    } pictures[] = {{"lighthouse.svg", "gui_lighthouse.qot", 128, 256},
                     {"title.svg", "gui_title.qot", 512, 256},
                     {"frame.svg", "gui_table_icon.qot", 128, 128},
                     {"plate_normal.svg", "gui_plate.qot", 256, 32},
@@ -762,9 +761,9 @@ void addButtonImages(qotest::PackageWriter& package) {
 // The splash ("gui_splash_screen.qom/.qoa" and the portrait "gui_splash_screen_p.qom/.qoa"): a
 // camera "Cam_GUI" over a dark backdrop, a logo panel and a bar under it, in flat colours; two clips
 // of one second each. The main menu's background movie ("menu_bg.cfg"): "menu_bg.qom" with the
-// cameras "Cam_GUI" and "3D_Cam_GUI", the backdrop "BGPlane" with the coast "CoastPlane" along its
-// foot, the title bar and its text rectangle, the Home and Back areas with their icons and the clips
-// of "menu_bg.qoa"
+// cameras "Cam_GUI" and "3D_Cam_GUI", the backdrop "BGPlane" with the night, sea and lighthouse
+// planes under it, the title bar and its text rectangle, the Home and Back areas with
+// their icons and the clips of "menu_bg.qoa"
 // ("loop", "in", "out"). The loading screen shows the game's title picture.
 void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     const std::string flat = readText(effects / "gui_flat.fx");
@@ -784,24 +783,36 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
         package.add("gui_splash_screen" + suffix + ".qoa",
                     qotest::buildGuiAnimation({{"logo", 0, 30}, {"title", 30, 60}}, 60));
     }
+    // The backdrop is flat colour, which a software rasteriser fills fastest: the night above
+    // the horizon, the title band with its brass rule over it, the sea below; the one picture
+    // is the headland with its lighthouse (art/lighthouse.svg) at the foot's right, which repeats
+    // the flat colours around it and so draws unblended. The planes do not overlap (but for the
+    // rule, a priority above the band): every pixel is drawn once.
+    constexpr float kHorizon = -0.45f, kPictureLeft = 0.9f, kPictureTop = -0.2f;
+    const float leftWidth = kPictureLeft + 1.6f, leftX = (kPictureLeft - 1.6f) / 2;
     qotest::GuiModelDescription menu;
-    menu.root.children = {qotest::guiOrthoCamera("Cam_GUI", 3.2f, 2.4f).at(0, 0, 5),
-                          qotest::guiDummy("3D_Cam_GUI"),
-                          qotest::guiPlane("BGPlane", 3.2f, 2.4f, 0).at(0, 0, -4),
-                          qotest::guiPlane("CoastPlane", 3.2f, 1.0f, 2).at(0, -0.7f, -3.5f),
-                          qotest::guiPlane("TitleBar", 3.2f, 0.3f, 1).at(0, 1.05f, -3),
-                          qotest::guiTextRectangle("TitleRect", 2.0f, 0.22f).at(0, 1.05f, -2),
-                          qotest::guiRectangle("HomeRect", 0.3f, 0.3f).at(-1.45f, 1.05f, -2),
-                          qotest::guiPlane("HomeIcon", 0.24f, 0.24f, 3).at(-1.45f, 1.05f, -2),
-                          qotest::guiRectangle("BackRect", 0.3f, 0.3f).at(1.45f, 1.05f, -2),
-                          qotest::guiPlane("BackIcon", 0.24f, 0.24f, 4).at(1.45f, 1.05f, -2)};
-    // The backdrop is the night's plain colour over most of the screen and a picture only in
-    // its foot (the coast): a picture over the whole screen costs a software rasteriser as much
-    // as the rest of the menu frame. The pictures cover their planes: drawn unblended.
+    menu.root.children = {
+        qotest::guiOrthoCamera("Cam_GUI", 3.2f, 2.4f).at(0, 0, 5),
+        qotest::guiDummy("3D_Cam_GUI"),
+        qotest::guiPlane("BGPlane", 3.2f, 0.9f - kPictureTop, 0).at(0, (0.9f + kPictureTop) / 2, -4),
+        qotest::guiPlane("NightPlane", leftWidth, kPictureTop - kHorizon, 0)
+            .at(leftX, (kPictureTop + kHorizon) / 2, -4),
+        qotest::guiPlane("SeaPlane", leftWidth, kHorizon + 1.2f, 2).at(leftX, (kHorizon - 1.2f) / 2, -4),
+        qotest::guiPlane("TitleBar", 3.2f, 0.3f, 1).at(0, 1.05f, -4),
+        qotest::guiPlane("TitleRule", 3.2f, 0.025f, 3).at(0, 0.9125f, -3),
+        qotest::guiPlane("LighthousePlane", 1.6f - kPictureLeft, kPictureTop + 1.2f, 4)
+            .at((1.6f + kPictureLeft) / 2, (kPictureTop - 1.2f) / 2, -4),
+        qotest::guiTextRectangle("TitleRect", 2.0f, 0.22f).at(0, 1.05f, -2),
+        qotest::guiRectangle("HomeRect", 0.3f, 0.3f).at(-1.45f, 1.05f, -2),
+        qotest::guiPlane("HomeIcon", 0.24f, 0.24f, 5).at(-1.45f, 1.05f, -2),
+        qotest::guiRectangle("BackRect", 0.3f, 0.3f).at(1.45f, 1.05f, -2),
+        qotest::guiPlane("BackIcon", 0.24f, 0.24f, 6).at(1.45f, 1.05f, -2)};
     menu.materials = {
         qotest::msgBoxColour(flat, "MenuBack", 0x0f / 255.0f, 0x22 / 255.0f, 0x32 / 255.0f, 1, 0),
-        backdropMaterial(effects, "MenuTitleBar", "gui_title_band.qot", 1),
-        backdropMaterial(effects, "MenuCoast", "gui_coast.qot", 1),
+        qotest::msgBoxColour(flat, "MenuTitleBar", 0x12 / 255.0f, 0x2a / 255.0f, 0x3e / 255.0f, 1, 0),
+        qotest::msgBoxColour(flat, "MenuSea", 0x12 / 255.0f, 0x38 / 255.0f, 0x4c / 255.0f, 1, 0),
+        qotest::msgBoxColour(flat, "MenuRule", 0xb8 / 255.0f, 0x91 / 255.0f, 0x3e / 255.0f, 1, 1),
+        backdropMaterial(effects, "MenuLighthouse", "gui_lighthouse.qot", 0),
         pictureMaterial(effects, "MenuHomeIcon", "menu_icon_home.qot", kWidgetPriority, false),
         pictureMaterial(effects, "MenuBackIcon", "menu_icon_back.qot", kWidgetPriority, false)};
     package.add("menu_bg.qom", qotest::buildGuiModel(menu));

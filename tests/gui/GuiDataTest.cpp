@@ -274,7 +274,7 @@ TEST_F(GuiData, EveryPictureAMenuModelNamesIsDrawnIntoThePackage) {
     EXPECT_GT(pictures, 0) << "no model names a picture";
     // The art: the menus' pictures are textures drawn from art/, with their smaller levels.
     for (const char* name :
-         {"gui_coast.qot", "gui_title.qot", "gui_plate_focused.qot", "menu_icon_options.qot"}) {
+         {"gui_lighthouse.qot", "gui_title.qot", "gui_plate_focused.qot", "menu_icon_options.qot"}) {
         const std::string bytes = entryText(first.file("gui.qop"), name);
         EXPECT_GT(bytes.size(), 64u * 64u * 4u) << name;
     }

@@ -811,6 +811,9 @@ int main(int argc, char** argv) {
         if (font.glyphs.empty())
             throw std::runtime_error(std::string("cannot rasterise ") + qotest::dejaVuSansPath);
         packages.graphics("fonts/dejavu_sans_32.qof", qotest::writeGuiFont(font));
+        // The menus' text font: DejaVu Sans itself, which the engine rasterises at the size each
+        // text is drawn in pixels, whatever the screen's size.
+        packages.graphics("fonts/dejavu_sans.ttf", readFile(qotest::dejaVuSansPath));
         addFolder(packages.txt, data / "strings", "");
         addSounds(packages);
         if (!packages.write(out.string()))

@@ -353,14 +353,15 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
           {qotest::guiPlane("ChooserPlane", 1.2f, 0.08f),
            qotest::guiPlane("NextPlane", 0.07f, 0.07f, 1).at(0.5f, 0, 0.01f),
            qotest::guiPlane("PrevPlane", 0.07f, 0.07f, 1).at(-0.5f, 0, 0.01f),
-           qotest::guiTextRectangle("NameRect", 0.5f, 0.07f).at(-0.2f, 0, 0.01f),
-           qotest::guiTextRectangle("OptionRect", 0.4f, 0.07f).at(0.25f, 0, 0.01f)},
+           // the chooser sets its name and its option side by side within the name's width
+           qotest::guiTextRectangle("NameRect", 0.9f, 0.07f).at(0, 0, 0.01f),
+           qotest::guiTextRectangle("OptionRect", 0.45f, 0.07f).at(0.225f, 0, 0.01f)},
           {{0.3f, 0.6f, 0.8f}, {0.9f, 0.9f, 0.9f}});
     // the slider shows its value through a clip of its own ("ScrollAnim"), which these plain ones lack
     model("menu_slider.qom",
           {qotest::guiPlane("SliderPlane", 1.2f, 0.08f),
-           qotest::guiRectangle("BarRect", 0.8f, 0.04f).at(0.15f, 0, 0.01f),
-           qotest::guiTextRectangle("SliderCaptionRect", 0.3f, 0.07f).at(-0.4f, 0, 0.01f)},
+           qotest::guiRectangle("BarRect", 0.5f, 0.04f).at(0.3f, 0, 0.01f),
+           qotest::guiTextRectangle("SliderCaptionRect", 0.55f, 0.07f).at(-0.3f, 0, 0.01f)},
           {{0.4f, 0.75f, 0.4f}});
 }
 

@@ -181,11 +181,10 @@ std::string Press(long frame, const char* key) {
     return std::to_string(frame) + " " + key + " down\n" + std::to_string(frame + 1) + " " + key + " up\n";
 }
 
-// To the demo's table page as the menu smoke run goes there: the arrows show the focus and come
-// back to the demo's icon, Enter opens its page (shown from frame 337).
+// To the demo's table page as the menu smoke run goes there: the demo's icon, the only table, has
+// the focus (the empty cells take none), Enter opens its page (shown from frame 337).
 std::string ToTablePage(long from) {
-    return Press(from, "right") + Press(from + 10, "right") + Press(from + 20, "left") +
-           Press(from + 30, "enter");
+    return Press(from + 30, "enter");
 }
 
 // ---- Play pressed twice ----

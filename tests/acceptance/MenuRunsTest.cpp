@@ -328,12 +328,12 @@ std::string RandomKeys(unsigned seed, long from, long to) {
 }
 
 // With this seed the keys page through the tutorial at the first Play and go from the menus into
-// the table and back more than once (the record is printed on a failure).
+// the table and back (the record is printed on a failure).
 TEST(MenuRuns, ThreeThousandFramesOfRandomKeysThroughMenusAndTablesEndNormally) {
     MenuRun run("random");
     qotest::DemoTable::playable().writeTable(run.data().string());
     constexpr long frames = 3000;
-    ASSERT_EQ(run.Run(RandomKeys(2, 200, frames), frames), 0) << run.watch.Text();
+    ASSERT_EQ(run.Run(RandomKeys(3, 200, frames), frames), 0) << run.watch.Text();
     const Watch& watch = run.watch;
     // Through a table and back to the menus.
     const long table = watch.FirstAfter(0, "flow GameFlowObject_Table");

@@ -108,7 +108,8 @@ protected:
     }
 
     // The texts of the screen NAME, come in on that display, that do not fit their boxes.
-    std::vector<std::string> misfits(const char* handlers, const char* name, const char* movie, const Display& d,
+    std::vector<std::string> misfits(const char* handlers, const char* name, const char* movie,
+                                     const Display& d,
                                      const std::function<void(GUI::cGUIScreenHandler&)>& prepare) {
         std::vector<std::string> out;
         host->width = d.width;
@@ -151,8 +152,9 @@ protected:
                                   info.m_Top + info.m_Height - 0.01f < object->m_BoxHeight;
                 if (!fits)
                     out.push_back(here + " \"" + Utf8(object->m_Content.GetText()) + "\" " +
-                                  std::to_string(info.m_Width) + "x" + std::to_string(info.m_Height) + " in " +
-                                  std::to_string(object->m_BoxWidth) + "x" + std::to_string(object->m_BoxHeight) +
+                                  std::to_string(info.m_Width) + "x" + std::to_string(info.m_Height) +
+                                  " in " + std::to_string(object->m_BoxWidth) + "x" +
+                                  std::to_string(object->m_BoxHeight) +
                                   (info.m_ForcedBreak ? ", a word broken" : ""));
             }
         }
@@ -192,7 +194,8 @@ TEST_F(CaptionFit, EveryMenuTextFitsItsBoxAtEveryDisplaySizeInBothOrientations) 
     const Display displays[] = {{1024, 768, 0}, {1920, 1080, 0}, {768, 1024, 1}, {1080, 1920, 1}};
     for (const Screen& s : screens)
         for (const Display& d : displays) {
-            SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(d.width) + "x" + std::to_string(d.height));
+            SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(d.width) + "x" +
+                         std::to_string(d.height));
             EXPECT_EQ(misfits(s.handlers, s.name, s.movie, d, s.prepare), std::vector<std::string>{});
         }
 }

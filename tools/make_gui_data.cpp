@@ -604,18 +604,24 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
     qotest::GuiModelDescription button;
     button.root.children = {qotest::guiRectangle("ButtonRect", 0.28f, 0.28f),
                             qotest::guiPlane("ButtonPlane", 0.26f, 0.26f).at(0, 0, 0.01f),
-                            qotest::guiTextRectangle("ButtonCaption", 0.3f, 0.08f).at(0, -0.18f, 0.01f)};
+                            qotest::guiTextRectangle("ButtonCaption", 0.3f, 0.08f).at(0, -0.18f, 0.01f),
+                            // the focus: a frame round the face while the button is selected
+                            qotest::guiPlane("SelectionPlane", 0.3f, 0.3f, 1).at(0, 0, 0)};
     // The menu buttons' faces are a flat colour; the promotion's shows a picture.
     qotest::GuiMaterial face;
     face.name = "GuiPlane";
     face.effectSource = readText(effects / "gui_tint.fx");
     face.priority = kWidgetPriority;
     face.parameters = {qotest::floatsParameter("color", 2, {0.25f, 0.45f, 0.8f, 1})};
-    button.materials = {face};
+    qotest::GuiMaterial selection = face;
+    selection.name = "GuiPlaneSelection";
+    selection.priority = kScreenPriority;
+    selection.parameters = {qotest::floatsParameter("color", 2, {1, 0.85f, 0.1f, 1})};
+    button.materials = {face, selection};
     package.add("collection_button.qom", qotest::buildGuiModel(button));
     face.effectSource = readText(effects / "gui_picture.fx");
     face.texture = "gui_white.tga";
-    button.materials = {face};
+    button.materials = {face, selection};
     package.add("collection_promotion.qom", qotest::buildGuiModel(button));
     package.add(
         "collection_button.qoa",

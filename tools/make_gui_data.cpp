@@ -411,14 +411,15 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
           {qotest::guiPlane("ChooserPlane", 1.2f, 0.08f),
            qotest::guiPlane("NextPlane", 0.07f, 0.07f, 1).at(0.5f, 0, 0.01f),
            qotest::guiPlane("PrevPlane", 0.07f, 0.07f, 1).at(-0.5f, 0, 0.01f),
-           qotest::guiTextRectangle("NameRect", 0.5f, 0.07f).at(-0.2f, 0, 0.01f),
-           qotest::guiTextRectangle("OptionRect", 0.4f, 0.07f).at(0.25f, 0, 0.01f)},
+           // the chooser sets its name and its option side by side within the name's width
+           qotest::guiTextRectangle("NameRect", 0.9f, 0.07f).at(0, 0, 0.01f),
+           qotest::guiTextRectangle("OptionRect", 0.45f, 0.07f).at(0.225f, 0, 0.01f)},
           {{0.16f, 0.36f, 0.46f}, {0.94f, 0.75f, 0.31f}});
     // the slider shows its value through a clip of its own ("ScrollAnim"), which these plain ones lack
     model("menu_slider.qom",
           {qotest::guiPlane("SliderPlane", 1.2f, 0.08f),
-           qotest::guiRectangle("BarRect", 0.8f, 0.04f).at(0.15f, 0, 0.01f),
-           qotest::guiTextRectangle("SliderCaptionRect", 0.3f, 0.07f).at(-0.4f, 0, 0.01f)},
+           qotest::guiRectangle("BarRect", 0.5f, 0.04f).at(0.3f, 0, 0.01f),
+           qotest::guiTextRectangle("SliderCaptionRect", 0.55f, 0.07f).at(-0.3f, 0, 0.01f)},
           {{0.18f, 0.42f, 0.52f}});
 }
 
@@ -663,7 +664,14 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
     qotest::GuiModelDescription button;
     button.root.children = {qotest::guiRectangle("ButtonRect", 0.28f, 0.28f),
                             qotest::guiPlane("ButtonPlane", 0.26f, 0.26f).at(0, 0, 0.01f),
-                            qotest::guiTextRectangle("ButtonCaption", 0.3f, 0.08f).at(0, -0.18f, 0.01f)};
+                            qotest::guiTextRectangle("ButtonCaption", 0.3f, 0.08f).at(0, -0.18f, 0.01f),
+                            // the focus: a brass frame round the face while the button is selected
+                            qotest::guiPlane("SelectionPlane", 0.3f, 0.3f, 1).at(0, 0, 0)};
+    qotest::GuiMaterial selection;
+    selection.name = "GuiPlaneSelection";
+    selection.effectSource = tintSource(effects, true);
+    selection.priority = kScreenPriority;
+    selection.parameters = {qotest::floatsParameter("color", 2, {0.94f, 0.75f, 0.31f, 1})};
     // Each menu button's face is its icon (a model per button: a plane's picture is its
     // material's); the promotion's shows the promotion's picture over its star.
     const std::pair<const char*, const char*> faces[] = {
@@ -677,7 +685,7 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
         {"collection_button_exit.qom", "menu_icon_exit.qot"},
         {"collection_promotion.qom", "menu_icon_promotion.qot"}};
     for (const auto& [file, icon] : faces) {
-        button.materials = {pictureMaterial(effects, "GuiPlane", icon, kWidgetPriority, false)};
+        button.materials = {pictureMaterial(effects, "GuiPlane", icon, kWidgetPriority, false), selection};
         package.add(file, qotest::buildGuiModel(button));
     }
     package.add(
@@ -904,6 +912,9 @@ int main(int argc, char** argv) {
         if (font.glyphs.empty())
             throw std::runtime_error(std::string("cannot rasterise ") + qotest::dejaVuSansPath);
         packages.graphics("fonts/dejavu_sans_32.qof", qotest::writeGuiFont(font));
+        // The menus' text font: DejaVu Sans itself, which the engine rasterises at the size each
+        // text is drawn in pixels, whatever the screen's size.
+        packages.graphics("fonts/dejavu_sans.ttf", readFile(qotest::dejaVuSansPath));
         addFolder(packages.txt, data / "strings", "");
         addSounds(packages);
         if (!packages.write(out.string()))

@@ -117,8 +117,12 @@ TEST_F(TableCollectionTest, AnInstalledTableIsSelectedAloneAndAnOfferedPackWithA
     cKELAutoNavCandidates some, all;
     matrix->m_AutoNav.GetSubNodes(some, false);
     matrix->m_AutoNav.GetSubNodes(all, true);
-    EXPECT_EQ(some.GetCount(), 3);
-    EXPECT_EQ(all.GetCount(), 6);
+    // five tables in six cells: the empty cell is never a candidate
+    EXPECT_EQ(some.GetCount(), 2);
+    EXPECT_EQ(all.GetCount(), 5);
+    EXPECT_EQ(icon(5)->GetTableID(), -1);
+    EXPECT_FALSE(icon(5)->IsNavigationActive());
+    EXPECT_TRUE(icon(4)->IsNavigationActive());
     // A click on an unfocused icon focuses it; on a focused one it opens.
     events();
     icon(2)->GenerateEvent(CollectionIconEvent_Click);

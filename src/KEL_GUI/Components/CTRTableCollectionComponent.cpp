@@ -397,6 +397,9 @@ void cCTRTableCollectionComponent::OnComponentEvent(int kind, int id) {
         return;
     }
     if (kind == CollectionIconEvent_Click) {
+        // an empty slot takes no focus: the focus stays where it was
+        if (!icon->IsNavigationActive())
+            return;
         m_IconLayout.SetFocused(&icon->m_NavNode);
         if (icon->GetTableID() != -1 && !icon->IsGroupEntry() && m_Group != nullptr)
             m_Group->OnComponentEvent(Event_Open, id);

@@ -86,6 +86,10 @@ public:
     bool CheckTouch(const GUI::sTouchEventData& event) const override;
     void OnFocused() override;
     void OnFocusLost() override;
+    // An empty cell names no table: the arrows pass it by.
+    bool IsNavigationActive() const override {
+        return m_TableID != -1 && cBasicNavComponent::IsNavigationActive();
+    }
     void OnGainKeyboardFocus();
     // Back to the look and state of a fresh activation without hiding the movie.
     void ResetForRebuild();

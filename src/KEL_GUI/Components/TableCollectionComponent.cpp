@@ -529,6 +529,9 @@ void cTableCollectionComponent::OnComponentEvent(int kind, int iconId) {
     if (icon == nullptr)
         return;
     if (kind == CollectionIconEvent_Click) {
+        // an empty cell takes no focus and opens nothing
+        if (!icon->IsNavigationActive())
+            return;
         if (icon->IsFocused())
             Report(TableCollectionEvent_Open, iconId);
         else

@@ -54,6 +54,7 @@ void cCTRTableCollectionComponent::Initialize() {
         GUI::gGUI.m_Host != nullptr) {
         m_IconMovie = Qo::SharedPointer<cGUIQOMovie>(new cGUIQOMovie(Qo::PureString("table_icon.cfg")));
         m_IconMovie->Initialize(GUI::gGUI.m_Host->GetLoadRepository(), owner->m_GraphicsLib, owner->m_Scene);
+        cCollectionIconComponent::GiveClonesTheirOwnMaterials(*m_IconMovie, *owner->m_GraphicsLib);
     }
     if (m_IconMovie)
         for (int i = m_IconGroup.GetComponentCount(); i < Icons; ++i) {

@@ -20,6 +20,7 @@ class Transformable_MaxRectangle;
 } // namespace Qo
 
 class cGameGUIQOAnim;
+class cGraphicsLib;
 
 // The matrix's bounds in world space: outer top-left, inner top-left, inner bottom-right,
 // outer bottom-right.
@@ -65,6 +66,11 @@ public:
     ~cCollectionIconComponent() override;
 
     cClassRTIBase* GetClass() const override { return &s_ClassRTI; }
+
+    // Before the cells are cloned from the icon movie: the clones of its model take copies of
+    // its meshes and materials (a plane's picture is bound into its material: shared, the last
+    // picture set would show in every cell).
+    static void GiveClonesTheirOwnMaterials(cGUIQOMovie& movie, cGraphicsLib& lib);
 
     // A table, a pack group entry or (id -1) an empty cell.
     void SetTableID(int contextId, Qo::Texture* texture, sTableCollectionClipArea* area);

@@ -134,6 +134,7 @@ void cTableCollectionComponent::CreateIconComponents(Qo::LoadRepository& reposit
     if (!m_IconMovie) {
         m_IconMovie = Qo::SharedPointer<cGUIQOMovie>(new cGUIQOMovie(Qo::PureString("table_icon.cfg")));
         m_IconMovie->Initialize(repository, &lib, &scene);
+        cCollectionIconComponent::GiveClonesTheirOwnMaterials(*m_IconMovie, lib);
     }
     for (int i = m_IconGroup.GetComponentCount(); i < count; ++i) {
         Qo::SharedPointer<cGUIQOMovie> movie =

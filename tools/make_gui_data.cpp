@@ -404,8 +404,11 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     qotest::GuiModelDescription button;
     button.root.children = {qotest::guiPlane("ButtonPlane", 1.0f, 0.08f),
                             qotest::guiRectangle("ButtonRect", 1.0f, 0.08f),
-                            qotest::guiTextRectangle("CaptionRect", 0.9f, 0.07f).at(0, 0, 0.01f)};
-    button.materials = {pictureMaterial(effects, "GuiPlane0", "gui_plate.qot", kWidgetPriority, false)};
+                            qotest::guiTextRectangle("CaptionRect", 0.9f, 0.07f).at(0, 0, 0.01f),
+                            // the lit plate over the plain one while the button is selected
+                            qotest::guiPlane("SelectionPlane", 1.0f, 0.08f, 1).at(0, 0, 0.005f)};
+    button.materials = {pictureMaterial(effects, "GuiPlane0", "gui_plate.qot", kWidgetPriority, false),
+                        pictureMaterial(effects, "GuiPlane1", "gui_plate_focused.qot", kMarkPriority, false)};
     package.add("menu_button.qom", qotest::buildGuiModel(button));
     model("menu_chooser.qom",
           {qotest::guiPlane("ChooserPlane", 1.2f, 0.08f),

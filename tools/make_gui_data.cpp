@@ -185,7 +185,20 @@ void addArt(qotest::PackageWriter& package, const fs::path& art) {
                     {"plate_short_normal.svg", "gui_plate_short.qot", 128, 32},
                     {"plate_short_focused.svg", "gui_plate_short_focused.qot", 128, 32},
                     {"plate_short_pressed.svg", "gui_plate_short_pressed.qot", 128, 32},
-                    {"icons/play.svg", "icon_status_play.qot", 64, 64}};
+                    {"icons/play.svg", "icon_status_play.qot", 64, 64},
+                    // the tutorial's veils over the running table, about the screen's size
+                    {"tutorial/flippers.svg", "tutorial.qot", 1024, 512},
+                    {"tutorial/flippers_p.svg", "tutorial_p.qot", 512, 1024},
+                    {"tutorial/plunger.svg", "tutorial_plunger.qot", 1024, 512},
+                    {"tutorial/plunger_p.svg", "tutorial_plunger_p.qot", 512, 1024},
+                    // the general how-to-play book's chapters
+                    {"book/flippers.svg", "htp_general_01.qot", 256, 256},
+                    {"book/plunger.svg", "htp_general_02.qot", 256, 256},
+                    {"book/scoring.svg", "htp_general_03.qot", 256, 256},
+                    // the high-score result's medals
+                    {"medals/gold.svg", "gui_rank_gold.qot", 64, 64},
+                    {"medals/silver.svg", "gui_rank_silver.qot", 64, 64},
+                    {"medals/bronze.svg", "gui_rank_bronze.qot", 64, 64}};
     const auto draw = [&](const std::string& source, const std::string& entry, int width, int height) {
         const std::vector<uint8_t> rgba =
             tablebuilder::renderSvg((art / source).string(), width, height, "art/" + source);
@@ -323,7 +336,7 @@ void addInGameModels(qotest::PackageWriter& package, const fs::path& effects) {
 // "book_panel.qom" (the dial area, clip area, side areas, arrows, background pages, header, selection
 // and the page places "dummy_list", "dummy_list_right", "dummy_list_left"), "book_page.qom" (one
 // page: plane, text and content clip), the clips "in"/"out" of the screen and the window, and a plain
-// picture per chapter of the general how-to-play book ("htp_general_01.qot" to "_03").
+// picture per chapter of the general how-to-play book ("htp_general_01.qot" to "_03", art).
 void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
     qotest::GuiMaterial plane;
     plane.name = "GuiPlane";
@@ -364,8 +377,6 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("book_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
     // Clip 0 shows the window, clip 1 hides it (the picture holder plays them by index).
     package.add("book_window.qoa", qotest::buildGuiAnimation({{"in", 0, 8}, {"out", 8, 16}}, 16));
-    for (int i = 1; i <= 3; ++i)
-        package.add("htp_general_0" + std::to_string(i) + ".qot", qotest::DemoTable::picture(40 + i));
 }
 
 // The menu screens' models: "menu_screen.qom" (the panel and the widget places "Pos00" to "Pos11", top
@@ -522,7 +533,7 @@ void addTrophyAndPublishModels(qotest::PackageWriter& package, const fs::path& e
 // count-line texts, the leaderboard excerpt's list, title, eight rows and divider, the buttons and their
 // layout area) and the hot-seat screen's "hs_result_screen.qom/.qoa", "hs_result_panel.qom" (the seven
 // places "dummy_pos01".."07" and the clip area), the player panel "hs_player.qom/.qoa" and
-// "hs_player_panel1..4.qom" (its colour material "PanelColour"), and the medals "gui_rank_*.qot".
+// "hs_player_panel1..4.qom" (its colour material "PanelColour"), and the medals "gui_rank_*.qot" (art).
 void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
     const qotest::GuiMaterial plane =
         tintedPlane(effects, "GuiPlane", {0.07f, 0.15f, 0.22f, 1}, kScreenPriority);
@@ -633,20 +644,6 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
     // one file per player: the panels' colour materials are not shared
     for (int n = 1; n <= 4; ++n)
         package.add("hs_player_panel" + std::to_string(n) + ".qom", qotest::buildGuiModel(panel));
-    const struct {
-        const char* name;
-        uint8_t r, g, b;
-    } medals[] = {{"gui_rank_gold.qot", 230, 190, 40},
-                  {"gui_rank_silver.qot", 200, 200, 210},
-                  {"gui_rank_bronze.qot", 190, 120, 60}};
-    for (const auto& m : medals) {
-        std::vector<std::array<uint8_t, 4>> pixels(16 * 16, {0, 0, 0, 0});
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-                if ((x - 8) * (x - 8) + (y - 8) * (y - 8) <= 49)
-                    pixels[size_t(y * 16 + x)] = {m.r, m.g, m.b, 255};
-        package.add(m.name, qotest::buildGuiTexture(16, 16, pixels));
-    }
 }
 
 // The collection screen's models ("collection_screen.cfg"): "collection_screen.qom" (the matrix's
@@ -699,8 +696,8 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
 
 // The tutorial's models ("tutorial.cfg"): "tutorial.qom" (the landscape and portrait pictures'
 // planes), "tutorial_hint.qom" (one hint plane, placed per dummy), the highlight clips
-// "tutorial_hint.qoa" (in, out, loop) and the plain pictures "tutorial(_p).qot" and
-// "tutorial_plunger(_p).qot" the layer blends between.
+// "tutorial_hint.qoa" (in, out, loop); the pictures "tutorial(_p).qot" and
+// "tutorial_plunger(_p).qot" the layer blends between are art (addArt).
 void addTutorialModels(qotest::PackageWriter& package, const fs::path& effects) {
     qotest::GuiMaterial plane;
     plane.name = "GuiPlane";
@@ -716,12 +713,6 @@ void addTutorialModels(qotest::PackageWriter& package, const fs::path& effects) 
     package.add("tutorial_hint.qom", qotest::buildGuiModel(hint));
     package.add("tutorial_hint.qoa",
                 qotest::buildGuiAnimation({{"in", 0, 8}, {"out", 8, 16}, {"loop", 16, 40}}, 40));
-    const std::pair<const char*, int> pictures[] = {{"tutorial.qot", 51},
-                                                    {"tutorial_p.qot", 52},
-                                                    {"tutorial_plunger.qot", 53},
-                                                    {"tutorial_plunger_p.qot", 54}};
-    for (const auto& [name, seed] : pictures)
-        package.add(name, qotest::DemoTable::picture(seed));
 }
 
 // The GUI's sound samples: a tone of its own pitch for each, a tenth of a second long.

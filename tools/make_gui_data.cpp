@@ -385,8 +385,10 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
 // white picture "gui_white.tga" for the planes elsewhere that tint it.
 void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("gui_white.tga", qotest::buildGuiTexture(1, 1, {{255, 255, 255, 255}}));
+    // `pictures`: materials after the tints
     const auto model = [&](const std::string& name, std::vector<qotest::GuiNode> nodes,
-                           std::vector<std::array<float, 3>> colours) {
+                           std::vector<std::array<float, 3>> colours,
+                           std::vector<qotest::GuiMaterial> pictures = {}) {
         qotest::GuiModelDescription description;
         description.root.children = std::move(nodes);
         for (size_t i = 0; i < colours.size(); ++i) {
@@ -402,13 +404,19 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
                 qotest::floatsParameter("color", 2, {colours[i][0], colours[i][1], colours[i][2], 1})};
             description.materials.push_back(m);
         }
+        for (qotest::GuiMaterial& m : pictures)
+            description.materials.push_back(std::move(m));
         package.add(name, qotest::buildGuiModel(description));
     };
-    std::vector<qotest::GuiNode> screen = {qotest::guiPlane("MenuPanel", 1.6f, 1.2f).at(0, 0, -0.1f)};
+    // the panel; the table page's picture under its buttons (2:1, as the table's loading picture)
+    std::vector<qotest::GuiNode> screen = {
+        qotest::guiPlane("MenuPanel", 1.6f, 1.2f).at(0, 0, -0.1f),
+        qotest::guiPlane("PicturePlane", 0.9f, 0.45f, 1).at(0, -0.3f, -0.05f)};
     for (int i = 0; i < 12; ++i)
         screen.push_back(qotest::guiDummy((i < 10 ? "Pos0" : "Pos") + std::to_string(i))
                              .at(0, 0.55f - 0.1f * float(i), 0));
-    model("menu_screen.qom", std::move(screen), {{0.1f, 0.2f, 0.28f}});
+    model("menu_screen.qom", std::move(screen), {{0.1f, 0.2f, 0.28f}},
+          {pictureMaterial(effects, "GuiPlane1", "gui_table_icon.qot", kWidgetPriority, false)});
     package.add("menu_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
     // The button's plate is art; its focused and pressed plates are "gui_plate_focused.qot" and
     // "gui_plate_pressed.qot" (addArt).

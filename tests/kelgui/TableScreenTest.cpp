@@ -5,8 +5,11 @@
 #include "KEL_GUI/Screens/TableScreen.h"
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
+#include "GUI/GUIQOMovieNodes.h"
 #include "GUI/RTISystem/RTILog.h"
 
+#include "demo/DemoTable.h"
+#include "demo/DemoTableHost.h"
 #include "kelgui/support/ScreenLayerRig.h"
 #include "support/LogLines.h"
 
@@ -32,6 +35,7 @@ protected:
         write("m.cfg",
               "Root = { Class = cGUIQOModelNode\n File = s.qom\n"
               "  Panel = { Class = cGUIQOPlaneNode\n Plane = PanelPlane }\n"
+              "  Picture = { Class = cGUIQOPlaneNode\n Plane = PanelPlane }\n"
               "  Buttons = { Class = cGUIQOGroupNode\n"
               "    Menu01 = { Class = cGUIQOGroupNode }\n Menu02 = { Class = cGUIQOGroupNode } } }\n");
     }
@@ -100,6 +104,32 @@ TEST_F(TablePage, TheFirstActivationShowsTheMenuOfTheTablesState) {
         layer->NavBack(1, 0, 0);
         frames(30);
     }
+}
+
+// The page shows the picture the table's package carries; a table without one leaves the
+// plane's own picture.
+TEST_F(TablePage, ThePageShowsTheTablesPictureFromItsPackage) {
+    DemoTable demo;
+    demo.loadingPicture = true;
+    DemoTableHost withPicture(demo, DemoTableHost::Gpu::None);
+    ASSERT_TRUE(withPicture.scan()) << withPicture.error();
+    gTableInfoHolder.AddDataSource(*withPicture.info());
+    table(77)->record.rootPath = Qo::String(Qo::PureString("nowhere/"));
+    create("cTableScreen");
+    const auto picture = [&]() -> const cGUIQOTexture* {
+        auto* plane = dynamic_cast<cGUIQOPlaneNode*>(
+            page()->m_Screen->m_Movie->GetNode(Qo::PureString("Root.Picture")));
+        return plane != nullptr ? plane->m_CustomTexture : nullptr;
+    };
+    gActiveTableID = withPicture.info()->contextId;
+    open();
+    ASSERT_NE(picture(), nullptr);
+    EXPECT_NE(picture()->GetTexture(), nullptr);
+    layer->NavBack(1, 0, 0);
+    frames(30);
+    gActiveTableID = 77;
+    open();
+    EXPECT_EQ(picture(), nullptr) << "no picture in its package: the plane's own";
 }
 
 TEST_F(TablePage, AnUpdateWhileShownSwitchesToMenuOneAfterTheOutAnimations) {

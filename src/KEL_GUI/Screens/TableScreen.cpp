@@ -7,9 +7,14 @@
 #include "GUI/GUINavigationLayout.h"
 #include "GUI/GUIParamHolder.h"
 #include "GUI/GUIQOMovie.h"
+#include "GUI/GUIQOMovieNodes.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
 #include "Process/PlatformLib/Process.h"
+#include "Qo/BitmapLoader.h"
+#include "Qo/BitmapManager.h"
+#include "Qo/FileSystem.h"
+#include "Qo/Texture.h"
 
 QO_RTI_DEFINE(cTableScreenMenuInterface, "cTableScreenMenuInterface");
 QO_RTI_DEFINE(cScriptedTableScreenMenuInterface, "cScriptedTableScreenMenuInterface");
@@ -38,12 +43,15 @@ cTableScreen::cTableScreen() {}
 
 cTableScreen::~cTableScreen() {
     m_TableListHandler.Unregister();
+    delete m_PictureTexture;
 }
 
 void cTableScreen::OnInitialize(Qo::LoadRepository& repository) {
     cMenuScreen::OnInitialize(repository);
     if (m_MenuSet != nullptr && !m_CustomInterface.IsInstanceOf(&cGUIMenuInterface::s_ClassRTI))
         m_MenuSet->SetInterface(TableInterface());
+    if (m_Screen != nullptr)
+        m_Picture.Set(m_Screen->m_Movie, Qo::PureString("Root.Picture"));
 }
 
 void cTableScreen::Activate(int flags) {
@@ -58,6 +66,35 @@ void cTableScreen::Activate(int flags) {
         if (Qo::SharedPointer<cTableInfoBase> skin = entry->GetActiveSkin())
             m_TableId = skin->contextId;
     }
+    ShowPicture();
+}
+
+void cTableScreen::ShowPicture() {
+    cGUIQOPlaneNode* plane = m_Picture.IsValid() ? m_Picture.AsPlane() : nullptr;
+    if (plane == nullptr)
+        return;
+    plane->SetDefaultTexture(true);
+    delete m_PictureTexture;
+    m_PictureTexture = nullptr;
+    const Qo::SharedPointer<cTableInfoBase> info = gTableInfoHolder.FindTableInfoPtrByContextID(m_TableId);
+    if (!info || Qo::fileSystem == nullptr)
+        return;
+    Qo::String path;
+    path.format(Qo::PureString("%nmeta/loading.qot"), info->GetDataPath());
+    // read at once: the picture lies inside the table's package
+    Qo::InputStream* stream = Qo::fileSystem->eopen(path);
+    Qo::Texture* texture = stream ? Qo::BitmapLoader::sloadTexture(*stream, nullptr, nullptr) : nullptr;
+    if (stream)
+        Qo::fileSystem->close(*stream);
+    if (texture == nullptr)
+        return;
+    Qo::SharedPointer<Qo::Texture> hold(texture);
+    texture->name = path;
+    m_PictureTexture = new cGUIQOTexture;
+    m_PictureTexture->m_RepositoryIndex = Qo::bitmapRepository.add(*texture, true);
+    m_PictureTexture->m_Texture = texture;
+    m_PictureTexture->Upload();
+    plane->SetTexture(m_PictureTexture);
 }
 
 void cTableScreen::StartActivation() {

@@ -5,6 +5,7 @@
 // available) and follows the state while shown; cScriptedTableScreen always shows menu 0 and
 // gives its scripts the table's properties, re-activating the menu whenever they change.
 
+#include "GUI/GUIQOTexture.h"
 #include "KEL_GUI/Screens/MenuScreen.h"
 #include "PlatformLib/Event.h"
 
@@ -80,9 +81,14 @@ protected:
 
 private:
     void OnTableListChanged();
+    // The table's page picture ("meta/loading.qot" of its package) on "Root.Picture", when the
+    // movie has one; else the plane's own picture.
+    void ShowPicture();
 
     cTableScreenMenuInterface m_TableInterface{this};
     PlatformLib::EventHandler<void()> m_TableListHandler;
+    cGUIQOMovieNodeOwner m_Picture;
+    cGUIQOTexture* m_PictureTexture = nullptr; // owned
 };
 
 class cScriptedTableScreen : public cTableScreen {

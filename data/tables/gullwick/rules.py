@@ -50,6 +50,19 @@ def build(bd):
         "Flash",
         "SingleLightController",
         "CounterFilterINT",
+        "Timer",
+        "SwitchVOID",
+        "ConstMathINT",
+        "Cast_INT_FLOAT",
+        "ConstMathFLOAT",
+        "Setting",
+        "SettingsHandler",
+        "Event",
+        "EventEmiter",
+        "OperatorMenu",
+        "GUIMenu",
+        "ReplicatorFocus",
+        "NudgeManager",
     ])
     bd = "Gullwick"
 
@@ -371,7 +384,7 @@ def build(bd):
     score_top = O(21, "score_top", 0)
     score_top.Score = 15000
     score_skill = O(21, "score_skill", 0)
-    score_skill.Score = 20000
+    score_skill.Score = 1000
     score_lane = O(21, "score_lane", 0)
     score_lane.Score = 1000
     score_outlane = O(21, "score_outlane", 0)
@@ -384,13 +397,19 @@ def build(bd):
     bumper_3.connect("hit", score_bumper, "point")
     sling_left.connect("hit", score_sling, "point")
     sling_right.connect("hit", score_sling, "point")
-    spin.connect("rotate", score_spin, "point")
-    keeper.connect("contact", score_keeper, "point")
-    scoop.connect("entered", score_scoop, "point")
+    # The spinner, the keeper's target and the saucer also feed the rules below.
+    spin_turn = O(5, "spin_turn", 0)
+    spin.connect("rotate", spin_turn, "input")
+    spin_turn.connect("Signal1", score_spin, "point")
+    keeper_hit = O(5, "keeper_hit", 0)
+    keeper.connect("contact", keeper_hit, "input")
+    keeper_hit.connect("Signal1", score_keeper, "point")
+    scoop_hit = O(5, "scoop_hit", 0)
+    scoop.connect("entered", scoop_hit, "input")
+    scoop_hit.connect("Signal1", score_scoop, "point")
     shooter_kick.connect("entered", score_shooter, "point")
     ramp_enter.connect("entered", score_ramp_enter, "point")
     orbit_left.connect("entered", score_orbit, "point")
-    skill_shot.connect("entered", score_skill, "point")
     outlane_left.connect("entered", score_outlane, "point")
     outlane_right.connect("entered", score_outlane, "point")
 
@@ -428,36 +447,12 @@ def build(bd):
     free_flap = O(5, "free_flap", 0)
     ramp_turn.connect("false", hold_flap, "input")
     ramp_turn.connect("true", free_flap, "input")
-
-    # ---- multiball ----
-    # The third ramp of a ball puts a second ball in play: ball 1 leaves the trough and the
-    # shooter lane's kicker launches it (the auto-launch). Until one of the two drains, a drain
-    # only takes its ball to the trough; the one left plays on as the ball. Once per ball: the
-    # counters start again when a ball is made ready.
-    multi_count = O(10, "multi_count", 0)
-    multi_count.limit = 3
-    ramp_done.connect("Signal6", multi_count, "input")
-    multi = O(5, "multi", 0)
-    multi_count.connect("true", multi, "input")
-    multi_limit = O(7, "multi_limit", 0)
-    multi_limit.data = 1
-    multi.connect("Signal1", drain_gate, "resetCounter")
-    multi.connect("Signal2", multi_limit, "cast")
-    multi_limit.connect("signal", drain_gate, "setLimit")
-    wake_1 = O(8, "wake_1", 0)
-    wake_1.data = 1
-    multi.connect("Signal3", wake_1, "cast")
-    wake_1.connect("signal", ball_1, "setGravityMultiplier")
-    second_ball = O(7, "second_ball", 0)
-    second_ball.data = 1
-    multi.connect("Signal4", second_ball, "cast")
-    second_launch = O(6, "second_launch", 0)
-    second_ball.connect("signal", second_launch, "input")
-    second_launch.connect("Signal1", shooter_kick_eject, "move")
-    second_launch.connect("Signal2", shooter_kick_eject, "launch")
-    drain_gate.connect("true", hide, "input")
-    ready.connect("Signal4", multi_count, "reset")
+    # The first drain of two goes to the trough and ends the multiball (below).
+    to_trough = O(6, "to_trough", 0)
+    drain_gate.connect("true", to_trough, "input")
+    to_trough.connect("Signal1", hide, "input")
     ready.connect("Signal5", drain_gate, "reset")
+
     hold_flap.connect("Signal1", gate, "side0_Block")
     hold_flap.connect("Signal2", gate, "side1_Block")
     free_flap.connect("Signal1", gate, "side0_Open")
@@ -544,4 +539,727 @@ def build(bd):
     title = O(13, "title", 0)
     title.filename = "title.dmm"
     title.fps = 20
+
+    # ==== the rule sheet's rules ====
+    # Every award below is a display event: its points, its text on the award channel (above
+    # the score screen), its sound and its animation, raised by its emitter.
+    award_channel = O(15, "award_channel", 0)
+    award_channel.priorityDelta = 20
+
+    # ---- sheet, "Game set-up and the operator's settings" ----
+    # The settings live in the operator menu's GULLWICK page; the settings handler keeps them
+    # and sends each one's choice ("setted", the label's number) whenever the table is reset
+    # and whenever the operator changes it.
+    settings_handler = O(38, "settings_handler", 0)
+    menu_font = O(12, "menu_font", 0)
+    menu_font.font_file = "small.dmf"
+    menu_font.space2 = 4
+    operator_menu = O(41, "operator_menu", 0)
+    operator_menu.font = menu_font
+    menu_children = O(43, "menu_children", 0)
+    operator_menu.connect("Childs", menu_children, "input")
+    menu_page = O(42, "menu_page", 0)
+    menu_page.tag = "G"
+    menu_page.EntryName = "GULLWICK_MENU"
+    menu_children.connect("Signal1", menu_page, "parent")
+    page_children = O(43, "page_children", 0)
+    menu_page.connect("Childs", page_children, "input")
+    # BALLS: the label's number is the balls a game (3 or 5).
+    set_balls = O(37, "set_balls", 0)
+    set_balls.EntryName = "GULLWICK_SET_BALLS"
+    set_balls.value_3 = "GULLWICK_3"
+    set_balls.value_5 = "GULLWICK_5"
+    set_balls.ExtraEasy = 5
+    set_balls.Easy = 5
+    set_balls.NormalFactory = 3
+    set_balls.Hard = 3
+    set_balls.ExtraHard = 3
+    page_children.connect("Signal1", set_balls, "parent")
+    set_balls.connect("setted", balls, "setBallPerGame")
+    # BALL SAVE: off, 4, 8, 12 s (the label's number times 4).
+    set_save = O(37, "set_save", 0)
+    set_save.EntryName = "GULLWICK_SET_SAVE"
+    set_save.value_0 = "GULLWICK_OFF"
+    set_save.value_1 = "GULLWICK_4S"
+    set_save.value_2 = "GULLWICK_8S"
+    set_save.value_3 = "GULLWICK_12S"
+    set_save.ExtraEasy = 3
+    set_save.Easy = 3
+    set_save.NormalFactory = 2
+    set_save.Hard = 1
+    set_save.ExtraHard = 0
+    page_children.connect("Signal2", set_save, "parent")
+    save_seconds = O(35, "save_seconds", 0)
+    save_times = O(36, "save_times", 0)
+    save_times.const = 4
+    set_save.connect("setted", save_seconds, "cast")
+    save_seconds.connect("signal", save_times, "mul")
+    save_times.connect("output", saver, "setDefaultTime")
+    # EXTRA BALL: off (0) or on (1 a game).
+    set_extra = O(37, "set_extra", 0)
+    set_extra.EntryName = "GULLWICK_SET_EXTRA"
+    set_extra.value_0 = "GULLWICK_OFF"
+    set_extra.value_1 = "GULLWICK_ON"
+    set_extra.ExtraEasy = 1
+    set_extra.Easy = 1
+    set_extra.NormalFactory = 1
+    set_extra.Hard = 1
+    set_extra.ExtraHard = 0
+    page_children.connect("Signal3", set_extra, "parent")
+    set_extra.connect("setted", balls, "setExtraPerBall")
+    # REPLAY: the label's number times 500 000 (1 000 000 ... 3 000 000).
+    set_replay = O(37, "set_replay", 0)
+    set_replay.EntryName = "GULLWICK_SET_REPLAY"
+    set_replay.value_2 = "GULLWICK_R10"
+    set_replay.value_3 = "GULLWICK_R15"
+    set_replay.value_4 = "GULLWICK_R20"
+    set_replay.value_6 = "GULLWICK_R30"
+    set_replay.ExtraEasy = 2
+    set_replay.Easy = 2
+    set_replay.NormalFactory = 3
+    set_replay.Hard = 4
+    set_replay.ExtraHard = 6
+    page_children.connect("Signal4", set_replay, "parent")
+    replay_level = O(34, "replay_level", 0)
+    replay_level.const = 500000
+    set_replay.connect("setted", replay_level, "mul")
+
+    # ---- sheet, "Replay" ----
+    # The first score past the replay level in a game: REPLAY.
+    replay_test = O(9, "replay_test", 0)
+    replay_test.limit = 1500000
+    replay_level.connect("output", replay_test, "setLimit")
+    board.connect("score", replay_test, "test")
+    replay_once = O(10, "replay_once", 0)
+    replay_once.limit = 1
+    replay_test.connect("over", replay_once, "input")
+    replay_test.connect("equals", replay_once, "input")
+    start.connect("Signal6", replay_once, "reset")
+
+    # ---- sheet, "Skill shot" ----
+    # The skill lane is lit (route 1) for 3 s from the player's launch; lit, it scores the skill
+    # shot and goes out, unlit it scores 1 000.
+    skill_route = O(33, "skill_route", 0)
+    skill_route.limit_1 = 0
+    skill_route.limit_2 = 1
+    skill_shot.connect("entered", skill_route, "input")
+    skill_route.connect("Signal1", score_skill, "point")
+    skill_on = O(8, "skill_on", 0)
+    skill_on.data = 1
+    skill_off = O(8, "skill_off", 0)
+    skill_off.data = 0
+    skill_timer = O(32, "skill_timer", 0)
+    skill_window = O(8, "skill_window", 0)
+    skill_window.data = 3
+    player_serve.connect("Signal3", skill_on, "cast")
+    player_serve.connect("Signal4", skill_window, "cast")
+    skill_on.connect("signal", skill_route, "setValue")
+    skill_window.connect("signal", skill_timer, "setAlarmDelta")
+    skill_timer.connect("alarm", skill_off, "cast")
+    skill_off.connect("signal", skill_route, "setValue")
+    skill_made = O(5, "skill_made", 0)
+    skill_route.connect("Signal2", skill_made, "input")
+    skill_made.connect("Signal1", skill_off, "cast")
+    skill_made.connect("Signal2", skill_timer, "cancel")
+
+    # ---- sheet, "Modes at the saucer" ----
+    # The saucer's route: 0 a mode is lit, 1 a mode runs, 2 multiball with the super jackpot
+    # lit, 3 multiball without it. A new ball lights the next mode.
+    scoop_route = O(33, "scoop_route", 0)
+    scoop_route.limit_1 = 0
+    scoop_route.limit_2 = 1
+    scoop_route.limit_3 = 2
+    scoop_route.limit_4 = 3
+    scoop_hit.connect("Signal2", scoop_route, "input")
+    scoop_is_0 = O(8, "scoop_is_0", 0)
+    scoop_is_0.data = 0
+    scoop_is_1 = O(8, "scoop_is_1", 0)
+    scoop_is_1.data = 1
+    scoop_is_2 = O(8, "scoop_is_2", 0)
+    scoop_is_2.data = 2
+    scoop_is_3 = O(8, "scoop_is_3", 0)
+    scoop_is_3.data = 3
+    scoop_is_0.connect("signal", scoop_route, "setValue")
+    scoop_is_1.connect("signal", scoop_route, "setValue")
+    scoop_is_2.connect("signal", scoop_route, "setValue")
+    scoop_is_3.connect("signal", scoop_route, "setValue")
+    ready.connect("Signal4", scoop_is_0, "cast")
+
+    # Which mode runs: 0 none, 1 STORM WATCH, 2 LIFEBOAT, 3 LAMP ROOM; every shot the modes use
+    # asks its own route (below), all set together.
+    mode_is = O(6, "mode_is", 0)
+    mode_none = O(7, "mode_none", 0)
+    mode_none.data = 0
+    mode_none.connect("signal", mode_is, "input")
+    # The next mode in turn: the starts counted, their number modulo 3 picks it.
+    # (starts + 2) mod 3 + 1: the first start 1, then 2, 3, 1, ...
+    mode_starts = O(10, "mode_starts", 0)
+    mode_starts.limit = 0
+    mode_shift = O(34, "mode_shift", 0)
+    mode_shift.const = 2
+    mode_turn = O(34, "mode_turn", 0)
+    mode_turn.const = 3
+    mode_next = O(34, "mode_next", 0)
+    mode_next.const = 1
+    mode_starts.connect("count", mode_shift, "add")
+    mode_shift.connect("output", mode_turn, "mod")
+    mode_turn.connect("output", mode_next, "add")
+    mode_next.connect("output", mode_is, "input")
+    # A mode's start: the saucer's route says a mode runs, its 30 s timer runs, its shots count
+    # from 0, the intro shows; the saucer throws the ball after 2 s (its timer paused).
+    mode_pick = O(33, "mode_pick", 0)
+    mode_pick.limit_1 = 1
+    mode_pick.limit_2 = 2
+    mode_pick.limit_3 = 3
+    mode_is.connect("Signal1", mode_pick, "intSetValue")
+    mode_begin = O(5, "mode_begin", 0)
+    scoop_route.connect("Signal1", mode_begin, "input")
+    mode_begin.connect("Signal1", mode_starts, "input")
+    mode_begin.connect("Signal2", scoop_is_1, "cast")
+    mode_begin.connect("Signal3", mode_pick, "input")
+    mode_timer = O(32, "mode_timer", 0)
+    mode_time = O(8, "mode_time", 0)
+    mode_time.data = 30
+    mode_begin.connect("Signal4", mode_time, "cast")
+    mode_time.connect("signal", mode_timer, "setAlarmDelta")
+    # The end of a mode, won or not: no mode runs, the saucer lights the next one.
+    mode_end = O(5, "mode_end", 0)
+    mode_end.connect("Signal1", mode_timer, "cancel")
+    mode_end.connect("Signal2", mode_none, "cast")
+    mode_end.connect("Signal3", scoop_is_0, "cast")
+    # Time out: the mode ends unwon.
+    mode_timeout = O(5, "mode_timeout", 0)
+    mode_timer.connect("alarm", mode_timeout, "input")
+    mode_timeout.connect("Signal2", mode_end, "input")
+    # A won mode: MODE WON 250 000, and it ends.
+    mode_won = O(5, "mode_won", 0)
+    mode_won.connect("Signal2", mode_end, "input")
+    # The ball's end ends a running mode unwon, silently.
+    ready.connect("Signal6", mode_end, "input")
+
+    # The routes of the modes' shots: the replicator "mode_is" sets each one's level (0 no
+    # mode, 1 STORM WATCH, 2 LIFEBOAT, 3 LAMP ROOM, 4 multiball); output n is level n - 1.
+    route_top = O(33, "route_top", 0)
+    route_spin = O(33, "route_spin", 0)
+    route_ramp = O(33, "route_ramp", 0)
+    route_inlane = O(33, "route_inlane", 0)
+    route_vari = O(33, "route_vari", 0)
+    route_keeper = O(33, "route_keeper", 0)
+    route_top.limit_1 = 0
+    route_top.limit_2 = 1
+    route_top.limit_3 = 2
+    route_top.limit_4 = 3
+    route_top.limit_5 = 4
+    route_spin.limit_1 = 0
+    route_spin.limit_2 = 1
+    route_spin.limit_3 = 2
+    route_spin.limit_4 = 3
+    route_spin.limit_5 = 4
+    route_ramp.limit_1 = 0
+    route_ramp.limit_2 = 1
+    route_ramp.limit_3 = 2
+    route_ramp.limit_4 = 3
+    route_ramp.limit_5 = 4
+    route_inlane.limit_1 = 0
+    route_inlane.limit_2 = 1
+    route_inlane.limit_3 = 2
+    route_inlane.limit_4 = 3
+    route_inlane.limit_5 = 4
+    route_vari.limit_1 = 0
+    route_vari.limit_2 = 1
+    route_vari.limit_3 = 2
+    route_vari.limit_4 = 3
+    route_vari.limit_5 = 4
+    route_keeper.limit_1 = 0
+    route_keeper.limit_2 = 1
+    route_keeper.limit_3 = 2
+    route_keeper.limit_4 = 3
+    route_keeper.limit_5 = 4
+    mode_is.connect("Signal2", route_top, "intSetValue")
+    mode_is.connect("Signal3", route_spin, "intSetValue")
+    mode_is.connect("Signal4", route_ramp, "intSetValue")
+    mode_is.connect("Signal5", route_inlane, "intSetValue")
+    mode_is.connect("Signal6", route_vari, "intSetValue")
+    mode_is.connect("Signal7", route_keeper, "intSetValue")
+    top_done.connect("Signal5", route_top, "input")
+    spin_turn.connect("Signal2", route_spin, "input")
+    inlane_left_done.connect("Signal5", route_inlane, "input")
+    inlane_right_done.connect("Signal5", route_inlane, "input")
+    vari_1_hit.connect("Signal3", route_vari, "input")
+    vari_2_hit.connect("Signal3", route_vari, "input")
+    vari_3_hit.connect("Signal3", route_vari, "input")
+    keeper_hit.connect("Signal2", route_keeper, "input")
+
+    # STORM WATCH: spinner turns 5 000, orbits across the top 50 000; won at 3 orbits.
+    storm_spin = O(21, "storm_spin", 0)
+    storm_spin.Score = 5000
+    route_spin.connect("Signal2", storm_spin, "point")
+    storm_orbit = O(21, "storm_orbit", 0)
+    storm_orbit.Score = 50000
+    storm_shot = O(5, "storm_shot", 0)
+    route_top.connect("Signal2", storm_shot, "input")
+    storm_shot.connect("Signal1", storm_orbit, "point")
+    storm_count = O(10, "storm_count", 0)
+    storm_count.limit = 3
+    storm_shot.connect("Signal2", storm_count, "input")
+    storm_count.connect("true", mode_won, "input")
+    # LIFEBOAT: ramps made 75 000, inlanes 10 000; won at 3 ramps.
+    boat_ramp = O(21, "boat_ramp", 0)
+    boat_ramp.Score = 75000
+    boat_lane = O(21, "boat_lane", 0)
+    boat_lane.Score = 10000
+    route_inlane.connect("Signal3", boat_lane, "point")
+    boat_shot = O(5, "boat_shot", 0)
+    route_ramp.connect("Signal3", boat_shot, "input")
+    boat_shot.connect("Signal1", boat_ramp, "point")
+    boat_count = O(10, "boat_count", 0)
+    boat_count.limit = 3
+    boat_shot.connect("Signal2", boat_count, "input")
+    boat_count.connect("true", mode_won, "input")
+    # LAMP ROOM: vari-targets 25 000, the keeper's target 50 000; won at 5 hits of them.
+    lamp_vari = O(21, "lamp_vari", 0)
+    lamp_vari.Score = 25000
+    lamp_keep = O(21, "lamp_keep", 0)
+    lamp_keep.Score = 50000
+    lamp_count = O(10, "lamp_count", 0)
+    lamp_count.limit = 5
+    lamp_vari_shot = O(5, "lamp_vari_shot", 0)
+    lamp_keep_shot = O(5, "lamp_keep_shot", 0)
+    route_vari.connect("Signal4", lamp_vari_shot, "input")
+    route_keeper.connect("Signal4", lamp_keep_shot, "input")
+    lamp_vari_shot.connect("Signal1", lamp_vari, "point")
+    lamp_keep_shot.connect("Signal1", lamp_keep, "point")
+    lamp_vari_shot.connect("Signal2", lamp_count, "input")
+    lamp_keep_shot.connect("Signal2", lamp_count, "input")
+    lamp_count.connect("true", mode_won, "input")
+    # Each mode's shots count from 0 at its start.
+    mode_begin.connect("Signal5", storm_count, "reset")
+    mode_begin.connect("Signal6", boat_count, "reset")
+    mode_begin.connect("Signal7", lamp_count, "reset")
+
+    # ---- sheet, "HIGH TIDE MULTIBALL" ----
+    # Outside multiball every ramp made locks (LIFEBOAT's ramps as well); in multiball (level 4)
+    # every ramp is a jackpot.
+    lock_count = O(10, "lock_count", 0)
+    lock_count.limit = 2
+    route_ramp.connect("Signal1", lock_count, "input")
+    route_ramp.connect("Signal2", lock_count, "input")
+    boat_shot.connect("Signal3", lock_count, "input")
+    route_ramp.connect("Signal4", lock_count, "input")
+    multi = O(5, "multi", 0)
+    lock_count.connect("true", multi, "input")
+    # The second ball: the drain gate takes the first of two drains to the trough; ball 1
+    # wakes and the shooter lane's kicker launches it.
+    multi_limit = O(7, "multi_limit", 0)
+    multi_limit.data = 1
+    multi.connect("Signal1", drain_gate, "resetCounter")
+    multi.connect("Signal2", multi_limit, "cast")
+    multi_limit.connect("signal", drain_gate, "setLimit")
+    wake_1 = O(8, "wake_1", 0)
+    wake_1.data = 1
+    multi.connect("Signal3", wake_1, "cast")
+    wake_1.connect("signal", ball_1, "setGravityMultiplier")
+    second_ball = O(7, "second_ball", 0)
+    second_ball.data = 1
+    multi.connect("Signal4", second_ball, "cast")
+    second_launch = O(6, "second_launch", 0)
+    second_ball.connect("signal", second_launch, "input")
+    second_launch.connect("Signal1", shooter_kick_eject, "move")
+    second_launch.connect("Signal2", shooter_kick_eject, "launch")
+    # A running mode ends unwon; the ramp's route becomes the jackpot, the saucer's
+    # multiball without the super jackpot; the locks start again at 0.
+    multi.connect("Signal5", mode_end, "input")
+    jackpot_level = O(7, "jackpot_level", 0)
+    jackpot_level.data = 4
+    multi.connect("Signal6", jackpot_level, "cast")
+    jackpot_level.connect("signal", mode_is, "input")
+    multi.connect("Signal7", scoop_is_3, "cast")
+    multi.connect("Signal8", lock_count, "resetCounter")
+    # The end: the first drain of two (the drain gate's pass) ends it.
+    multi_end = O(5, "multi_end", 0)
+    to_trough.connect("Signal2", multi_end, "input")
+    multi_end.connect("Signal1", mode_none, "cast")
+    multi_end.connect("Signal2", scoop_is_0, "cast")
+    # JACKPOT at the ramp lights the SUPER JACKPOT at the saucer.
+    jackpot_made = O(5, "jackpot_made", 0)
+    route_ramp.connect("Signal5", jackpot_made, "input")
+    jackpot_made.connect("Signal2", scoop_is_2, "cast")
+    super_made = O(5, "super_made", 0)
+    scoop_route.connect("Signal3", super_made, "input")
+    super_made.connect("Signal2", scoop_is_3, "cast")
+
+    # ---- sheet, "Extra ball" ----
+    # Each vari-target counts once towards the bank; the bank's third counts it complete:
+    # the targets count again, their inserts go out. The second bank lights the extra ball at
+    # the keeper's target (its route's level 1); collected, it goes out (level 2).
+    bank_1 = O(10, "bank_1", 0)
+    bank_2 = O(10, "bank_2", 0)
+    bank_3 = O(10, "bank_3", 0)
+    bank_1.limit = 1
+    bank_2.limit = 1
+    bank_3.limit = 1
+    vari_1_hit.connect("Signal4", bank_1, "input")
+    vari_2_hit.connect("Signal4", bank_2, "input")
+    vari_3_hit.connect("Signal4", bank_3, "input")
+    bank = O(10, "bank", 0)
+    bank.limit = 3
+    bank_1.connect("true", bank, "input")
+    bank_2.connect("true", bank, "input")
+    bank_3.connect("true", bank, "input")
+    bank_done = O(5, "bank_done", 0)
+    bank.connect("true", bank_done, "input")
+    bank_done.connect("Signal2", bank_1, "resetCounter")
+    bank_done.connect("Signal3", bank_2, "resetCounter")
+    bank_done.connect("Signal4", bank_3, "resetCounter")
+    bank_done.connect("Signal5", bank, "resetCounter")
+    bank_done.connect("Signal6", lit_target_1, "off")
+    bank_done.connect("Signal7", lit_target_2, "off")
+    bank_done.connect("Signal8", lit_target_3, "off")
+    banks = O(10, "banks", 0)
+    banks.limit = 2
+    bank_done.connect("Signal9", banks, "input")
+    extra_route = O(33, "extra_route", 0)
+    extra_route.limit_2 = 1
+    keeper_hit.connect("Signal3", extra_route, "input")
+    extra_lit = O(8, "extra_lit", 0)
+    extra_lit.data = 1
+    extra_gone = O(8, "extra_gone", 0)
+    extra_gone.data = 2
+    banks.connect("true", extra_lit, "cast")
+    extra_lit.connect("signal", extra_route, "setValue")
+    extra_gone.connect("signal", extra_route, "setValue")
+    ball_iface = O(19, "ball_iface", 0)
+    extra_take = O(5, "extra_take", 0)
+    extra_route.connect("Signal2", extra_take, "input")
+    extra_take.connect("Signal1", extra_gone, "cast")
+    extra_take.connect("Signal2", ball_iface, "extraBallReached")
+
+    # ---- sheet, "Tilt" ----
+    # The third warning in a ball tilts; the warnings start again with each ball.
+    nudge = O(44, "nudge", 0)
+    tilt_limit = O(7, "tilt_limit", 0)
+    tilt_limit.data = 3
+    start.connect("Signal7", tilt_limit, "cast")
+    tilt_limit.connect("signal", nudge, "setTiltLimit")
+    ready.connect("Signal7", nudge, "resetTiltCounter")
+
+    # ---- the awards' display events (sheet: the texts, sounds and animations of each award) ----
+    # Each: its text (a message of the table's strings), its points, its sound and animation,
+    # and the emitter that raises it on the award channel.
+    msg_skill = O(16, "msg_skill", 0)
+    msg_skill.font = small_font
+    msg_skill.msg = "GULLWICK_SKILL"
+    msg_skill.horizontal = "Center"
+    msg_skill.vertical = "Center"
+    msg_skill.time = 2
+    snd_skill = O(11, "snd_skill", 0)
+    snd_skill.sample = "skill_shot"
+    ev_skill = O(39, "ev_skill", 0)
+    ev_skill.msg = msg_skill
+    ev_skill.sound = snd_skill
+    ev_skill.score = 100000
+    anim_skill = O(13, "anim_skill", 0)
+    anim_skill.filename = "skill_shot.dmm"
+    anim_skill.fps = 20
+    ev_skill.animation = anim_skill
+    emit_skill = O(40, "emit_skill", 0)
+    emit_skill.key = ev_skill
+    emit_skill.DMI = award_channel
+    skill_made.connect("Signal3", emit_skill, "emit")
+    msg_storm = O(16, "msg_storm", 0)
+    msg_storm.font = small_font
+    msg_storm.msg = "GULLWICK_STORM"
+    msg_storm.horizontal = "Center"
+    msg_storm.vertical = "Center"
+    msg_storm.time = 2
+    snd_storm = O(11, "snd_storm", 0)
+    snd_storm.sample = "mode_start"
+    ev_storm = O(39, "ev_storm", 0)
+    ev_storm.msg = msg_storm
+    ev_storm.sound = snd_storm
+    anim_storm = O(13, "anim_storm", 0)
+    anim_storm.filename = "storm_watch.dmm"
+    anim_storm.fps = 20
+    ev_storm.animation = anim_storm
+    emit_storm = O(40, "emit_storm", 0)
+    emit_storm.key = ev_storm
+    emit_storm.DMI = award_channel
+    mode_pick.connect("Signal1", emit_storm, "emit")
+    msg_boat = O(16, "msg_boat", 0)
+    msg_boat.font = small_font
+    msg_boat.msg = "GULLWICK_BOAT"
+    msg_boat.horizontal = "Center"
+    msg_boat.vertical = "Center"
+    msg_boat.time = 2
+    snd_boat = O(11, "snd_boat", 0)
+    snd_boat.sample = "mode_start"
+    ev_boat = O(39, "ev_boat", 0)
+    ev_boat.msg = msg_boat
+    ev_boat.sound = snd_boat
+    anim_boat = O(13, "anim_boat", 0)
+    anim_boat.filename = "lifeboat.dmm"
+    anim_boat.fps = 20
+    ev_boat.animation = anim_boat
+    emit_boat = O(40, "emit_boat", 0)
+    emit_boat.key = ev_boat
+    emit_boat.DMI = award_channel
+    mode_pick.connect("Signal2", emit_boat, "emit")
+    msg_lamproom = O(16, "msg_lamproom", 0)
+    msg_lamproom.font = small_font
+    msg_lamproom.msg = "GULLWICK_LAMPROOM"
+    msg_lamproom.horizontal = "Center"
+    msg_lamproom.vertical = "Center"
+    msg_lamproom.time = 2
+    snd_lamproom = O(11, "snd_lamproom", 0)
+    snd_lamproom.sample = "mode_start"
+    ev_lamproom = O(39, "ev_lamproom", 0)
+    ev_lamproom.msg = msg_lamproom
+    ev_lamproom.sound = snd_lamproom
+    anim_lamproom = O(13, "anim_lamproom", 0)
+    anim_lamproom.filename = "lamp_room.dmm"
+    anim_lamproom.fps = 20
+    ev_lamproom.animation = anim_lamproom
+    emit_lamproom = O(40, "emit_lamproom", 0)
+    emit_lamproom.key = ev_lamproom
+    emit_lamproom.DMI = award_channel
+    mode_pick.connect("Signal3", emit_lamproom, "emit")
+    msg_won = O(16, "msg_won", 0)
+    msg_won.font = small_font
+    msg_won.msg = "GULLWICK_WON"
+    msg_won.horizontal = "Center"
+    msg_won.vertical = "Center"
+    msg_won.time = 2
+    snd_won = O(11, "snd_won", 0)
+    snd_won.sample = "mode_won"
+    ev_won = O(39, "ev_won", 0)
+    ev_won.msg = msg_won
+    ev_won.sound = snd_won
+    ev_won.score = 250000
+    emit_won = O(40, "emit_won", 0)
+    emit_won.key = ev_won
+    emit_won.DMI = award_channel
+    mode_won.connect("Signal1", emit_won, "emit")
+    msg_over = O(16, "msg_over", 0)
+    msg_over.font = small_font
+    msg_over.msg = "GULLWICK_OVER"
+    msg_over.horizontal = "Center"
+    msg_over.vertical = "Center"
+    msg_over.time = 2
+    snd_over = O(11, "snd_over", 0)
+    snd_over.sample = "mode_end"
+    ev_over = O(39, "ev_over", 0)
+    ev_over.msg = msg_over
+    ev_over.sound = snd_over
+    emit_over = O(40, "emit_over", 0)
+    emit_over.key = ev_over
+    emit_over.DMI = award_channel
+    mode_timeout.connect("Signal1", emit_over, "emit")
+    msg_lock = O(16, "msg_lock", 0)
+    msg_lock.font = small_font
+    msg_lock.msg = "GULLWICK_LOCK"
+    msg_lock.horizontal = "Center"
+    msg_lock.vertical = "Center"
+    msg_lock.time = 2
+    snd_lock = O(11, "snd_lock", 0)
+    snd_lock.sample = "lock"
+    ev_lock = O(39, "ev_lock", 0)
+    ev_lock.msg = msg_lock
+    ev_lock.sound = snd_lock
+    ev_lock.score = 25000
+    anim_lock = O(13, "anim_lock", 0)
+    anim_lock.filename = "lock.dmm"
+    anim_lock.fps = 20
+    ev_lock.animation = anim_lock
+    emit_lock = O(40, "emit_lock", 0)
+    emit_lock.key = ev_lock
+    emit_lock.DMI = award_channel
+    lock_count.connect("false", emit_lock, "emit")
+    msg_multi = O(16, "msg_multi", 0)
+    msg_multi.font = small_font
+    msg_multi.msg = "GULLWICK_MULTI"
+    msg_multi.horizontal = "Center"
+    msg_multi.vertical = "Center"
+    msg_multi.time = 2
+    snd_multi = O(11, "snd_multi", 0)
+    snd_multi.sample = "multiball"
+    ev_multi = O(39, "ev_multi", 0)
+    ev_multi.msg = msg_multi
+    ev_multi.sound = snd_multi
+    ev_multi.score = 25000
+    anim_multi = O(13, "anim_multi", 0)
+    anim_multi.filename = "multiball.dmm"
+    anim_multi.fps = 20
+    ev_multi.animation = anim_multi
+    emit_multi = O(40, "emit_multi", 0)
+    emit_multi.key = ev_multi
+    emit_multi.DMI = award_channel
+    multi.connect("Signal9", emit_multi, "emit")
+    msg_jackpot = O(16, "msg_jackpot", 0)
+    msg_jackpot.font = small_font
+    msg_jackpot.msg = "GULLWICK_JACKPOT"
+    msg_jackpot.horizontal = "Center"
+    msg_jackpot.vertical = "Center"
+    msg_jackpot.time = 2
+    snd_jackpot = O(11, "snd_jackpot", 0)
+    snd_jackpot.sample = "jackpot"
+    ev_jackpot = O(39, "ev_jackpot", 0)
+    ev_jackpot.msg = msg_jackpot
+    ev_jackpot.sound = snd_jackpot
+    ev_jackpot.score = 500000
+    anim_jackpot = O(13, "anim_jackpot", 0)
+    anim_jackpot.filename = "jackpot.dmm"
+    anim_jackpot.fps = 20
+    ev_jackpot.animation = anim_jackpot
+    emit_jackpot = O(40, "emit_jackpot", 0)
+    emit_jackpot.key = ev_jackpot
+    emit_jackpot.DMI = award_channel
+    jackpot_made.connect("Signal1", emit_jackpot, "emit")
+    msg_super = O(16, "msg_super", 0)
+    msg_super.font = small_font
+    msg_super.msg = "GULLWICK_SUPER"
+    msg_super.horizontal = "Center"
+    msg_super.vertical = "Center"
+    msg_super.time = 2
+    snd_super = O(11, "snd_super", 0)
+    snd_super.sample = "super_jackpot"
+    ev_super = O(39, "ev_super", 0)
+    ev_super.msg = msg_super
+    ev_super.sound = snd_super
+    ev_super.score = 1500000
+    anim_super = O(13, "anim_super", 0)
+    anim_super.filename = "super_jackpot.dmm"
+    anim_super.fps = 20
+    ev_super.animation = anim_super
+    emit_super = O(40, "emit_super", 0)
+    emit_super.key = ev_super
+    emit_super.DMI = award_channel
+    super_made.connect("Signal1", emit_super, "emit")
+    msg_bank = O(16, "msg_bank", 0)
+    msg_bank.font = small_font
+    msg_bank.msg = "GULLWICK_BANK"
+    msg_bank.horizontal = "Center"
+    msg_bank.vertical = "Center"
+    msg_bank.time = 2
+    snd_bank = O(11, "snd_bank", 0)
+    snd_bank.sample = "target"
+    ev_bank = O(39, "ev_bank", 0)
+    ev_bank.msg = msg_bank
+    ev_bank.sound = snd_bank
+    ev_bank.score = 20000
+    emit_bank = O(40, "emit_bank", 0)
+    emit_bank.key = ev_bank
+    emit_bank.DMI = award_channel
+    bank_done.connect("Signal1", emit_bank, "emit")
+    msg_extra = O(16, "msg_extra", 0)
+    msg_extra.font = small_font
+    msg_extra.msg = "GULLWICK_EXTRA"
+    msg_extra.horizontal = "Center"
+    msg_extra.vertical = "Center"
+    msg_extra.time = 2
+    snd_extra = O(11, "snd_extra", 0)
+    snd_extra.sample = "extra_ball"
+    ev_extra = O(39, "ev_extra", 0)
+    ev_extra.msg = msg_extra
+    ev_extra.sound = snd_extra
+    anim_extra = O(13, "anim_extra", 0)
+    anim_extra.filename = "extra_ball.dmm"
+    anim_extra.fps = 20
+    ev_extra.animation = anim_extra
+    emit_extra = O(40, "emit_extra", 0)
+    emit_extra.key = ev_extra
+    emit_extra.DMI = award_channel
+    ball_iface.connect("extraBallAccepted", emit_extra, "emit")
+    msg_extra_pts = O(16, "msg_extra_pts", 0)
+    msg_extra_pts.font = small_font
+    msg_extra_pts.msg = "GULLWICK_EXTRA_PTS"
+    msg_extra_pts.horizontal = "Center"
+    msg_extra_pts.vertical = "Center"
+    msg_extra_pts.time = 2
+    snd_extra_pts = O(11, "snd_extra_pts", 0)
+    snd_extra_pts.sample = "extra_ball"
+    ev_extra_pts = O(39, "ev_extra_pts", 0)
+    ev_extra_pts.msg = msg_extra_pts
+    ev_extra_pts.sound = snd_extra_pts
+    ev_extra_pts.score = 250000
+    emit_extra_pts = O(40, "emit_extra_pts", 0)
+    emit_extra_pts.key = ev_extra_pts
+    emit_extra_pts.DMI = award_channel
+    ball_iface.connect("extraBallDenied", emit_extra_pts, "emit")
+    msg_replay = O(16, "msg_replay", 0)
+    msg_replay.font = small_font
+    msg_replay.msg = "GULLWICK_REPLAY"
+    msg_replay.horizontal = "Center"
+    msg_replay.vertical = "Center"
+    msg_replay.time = 2
+    snd_replay = O(11, "snd_replay", 0)
+    snd_replay.sample = "replay"
+    ev_replay = O(39, "ev_replay", 0)
+    ev_replay.msg = msg_replay
+    ev_replay.sound = snd_replay
+    anim_replay = O(13, "anim_replay", 0)
+    anim_replay.filename = "replay.dmm"
+    anim_replay.fps = 20
+    ev_replay.animation = anim_replay
+    emit_replay = O(40, "emit_replay", 0)
+    emit_replay.key = ev_replay
+    emit_replay.DMI = award_channel
+    replay_once.connect("true", emit_replay, "emit")
+    msg_warning = O(16, "msg_warning", 0)
+    msg_warning.font = small_font
+    msg_warning.msg = "GULLWICK_WARNING"
+    msg_warning.horizontal = "Center"
+    msg_warning.vertical = "Center"
+    msg_warning.time = 2
+    snd_warning = O(11, "snd_warning", 0)
+    snd_warning.sample = "tilt_warning"
+    ev_warning = O(39, "ev_warning", 0)
+    ev_warning.msg = msg_warning
+    ev_warning.sound = snd_warning
+    anim_warning = O(13, "anim_warning", 0)
+    anim_warning.filename = "tilt_warning.dmm"
+    anim_warning.fps = 20
+    ev_warning.animation = anim_warning
+    emit_warning = O(40, "emit_warning", 0)
+    emit_warning.key = ev_warning
+    emit_warning.DMI = award_channel
+    nudge.connect("tiltWarn", emit_warning, "emit")
+    msg_tilt = O(16, "msg_tilt", 0)
+    msg_tilt.font = small_font
+    msg_tilt.msg = "GULLWICK_TILT"
+    msg_tilt.horizontal = "Center"
+    msg_tilt.vertical = "Center"
+    msg_tilt.time = 2
+    snd_tilt = O(11, "snd_tilt", 0)
+    snd_tilt.sample = "tilt"
+    ev_tilt = O(39, "ev_tilt", 0)
+    ev_tilt.msg = msg_tilt
+    ev_tilt.sound = snd_tilt
+    anim_tilt = O(13, "anim_tilt", 0)
+    anim_tilt.filename = "tilt.dmm"
+    anim_tilt.fps = 20
+    ev_tilt.animation = anim_tilt
+    emit_tilt = O(40, "emit_tilt", 0)
+    emit_tilt.key = ev_tilt
+    emit_tilt.DMI = award_channel
+    nudge.connect("tiltReached", emit_tilt, "emit")
+    msg_saved = O(16, "msg_saved", 0)
+    msg_saved.font = small_font
+    msg_saved.msg = "GULLWICK_SAVED"
+    msg_saved.horizontal = "Center"
+    msg_saved.vertical = "Center"
+    msg_saved.time = 2
+    snd_saved = O(11, "snd_saved", 0)
+    snd_saved.sample = "ball_save"
+    ev_saved = O(39, "ev_saved", 0)
+    ev_saved.msg = msg_saved
+    ev_saved.sound = snd_saved
+    anim_saved = O(13, "anim_saved", 0)
+    anim_saved.filename = "ball_saved.dmm"
+    anim_saved.fps = 20
+    ev_saved.animation = anim_saved
+    emit_saved = O(40, "emit_saved", 0)
+    emit_saved.key = ev_saved
+    emit_saved.DMI = award_channel
+    saver.connect("ballSaved", emit_saved, "emit")
+
     return bd

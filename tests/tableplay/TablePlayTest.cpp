@@ -360,9 +360,9 @@ TEST_F(TablePlay, RampsMadeLeaveByBothExits) {
     EXPECT_GT(right, 0);
 }
 
-// Three ramps in one ball put a second ball in play through the shooter lane's auto-launch; a
-// drain with two in play does not end the ball, the drain of the last one does.
-TEST_F(TablePlay, TheThirdRampStartsATwoBallMultiballThatEndsWithTheLastBall) {
+// Two ramps lock two balls and put a second ball in play through the shooter lane's
+// auto-launch; a drain with two in play does not end the ball, the drain of the last one does.
+TEST_F(TablePlay, TheSecondLockStartsATwoBallMultiballThatEndsWithTheLastBall) {
     auto* manager = dynamic_cast<BallManager*>(gltest::FindKey(play().table(), "balls"));
     ASSERT_NE(manager, nullptr);
     auto inPlay = [&] {
@@ -401,14 +401,14 @@ TEST_F(TablePlay, TheThirdRampStartsATwoBallMultiballThatEndsWithTheLastBall) {
     ASSERT_EQ(inPlay(), 1);
     const long made = play().switches()["ramp_made"].closures;
     const RampReturn& ramp = profile().ramp;
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < 2; ++r) {
         const int i = play().liveBall();
         play().place(i, ramp.at, ramp.v);
         play().run(3.0, [&] { return play().position(i).z > ramp.endZ || !play().inPlay(i); });
-        if (r < 2)
+        if (r < 1)
             EXPECT_EQ(inPlay(), 1) << "after ramp " << r + 1;
     }
-    EXPECT_EQ(play().switches()["ramp_made"].closures - made, 3);
+    EXPECT_EQ(play().switches()["ramp_made"].closures - made, 2);
     ASSERT_TRUE(play().run(3.0, [&] { return inPlay() == 2; })) << "no second ball comes into play";
     const int ballsLeft = manager->BallsLeft;
     drainBall(play().liveBall());

@@ -1,17 +1,7 @@
-# Gullwick Light's first rules: a plain game to play the table with, one player and three balls,
-# every switch scoring. The full rules (modes, shows, callouts) come later.
-#
-# - A new ball waits on the plunger until the launch button is let go; the first seconds of a
-#   ball are saved (a drained ball comes back and is launched by itself).
-# - A ball that rolls back down the shooter lane (a weak plunge, the right orbit) is thrown up
-#   again by the lane's kicker; the saucer throws its ball straight back out.
-# - The ramp or a full orbit turns the lighthouse lantern (the toy, through its controller),
-#   lights the magnet; an inlane switches the magnet off. The ramp's diverter holds its flap on
-#   every other ramp (the ball leaves by the right wire exit) and lets it swing free on the
-#   others (the ball pushes through to the left one).
-# - A drained ball ends at once and waits beside the playfield (park_0 ... park_2).
-# - The third ramp of a ball starts a two-ball multiball: ball 1 is auto-launched from the
-#   shooter lane; the first of the two to drain goes to the trough without ending the ball.
+# Gullwick Light's rules: RULES.md beside this file is their sheet, and each block below names
+# the sheet's section it plays ("sheet, ..."). The first part is the table's machinery (the
+# buttons, the balls and the trough, the saver, the kickers, the inserts, every switch's own
+# points, the lantern, the magnet, the ramp's diverter); the sheet's rules come after it.
 #
 # The layout's objects (one per element of table.cfg, named as the element, and the physics
 # descriptors material_plastic, material_rubber, material_flipper, material_metal,
@@ -51,7 +41,7 @@ def build(bd):
         "SingleLightController",
         "CounterFilterINT",
         "Timer",
-        "SwitchVOID",
+        "SwitchVOIDX5",
         "ConstMathINT",
         "Cast_INT_FLOAT",
         "ConstMathFLOAT",
@@ -782,6 +772,7 @@ def build(bd):
     mode_is.connect("Signal6", route_vari, "intSetValue")
     mode_is.connect("Signal7", route_keeper, "intSetValue")
     top_done.connect("Signal5", route_top, "input")
+    ramp_done.connect("Signal6", route_ramp, "input")
     spin_turn.connect("Signal2", route_spin, "input")
     inlane_left_done.connect("Signal5", route_inlane, "input")
     inlane_right_done.connect("Signal5", route_inlane, "input")

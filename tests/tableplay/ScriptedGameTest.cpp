@@ -39,7 +39,10 @@
 // and the total came out 10 above the steps' sum. Both are the shooter lane kicker's switch (10
 // by the sheet): the second ball comes in through the kicker, and the player's launch rolls
 // over its cup. The record had left them out, the run was right, and the record was mended
-// (the launch's step, the lock's step and the total).
+// (the launch's step, the lock's step and the total). And the vari-targets and the keeper's
+// target first scored nothing at all: their switches closed, but the rules had never switched
+// on the interfaces that report their hits. The rules were mended (the interfaces come on with
+// the game mode); the record stood.
 
 #include "tableplay/PlayHarness.h"
 
@@ -164,11 +167,9 @@ TEST(ScriptedGame, PlaysTheRuleSheetsRecord) {
     EXPECT_FALSE(play.table().IsGameOver());
 }
 
-// The record's second part: the bank twice and the keeper's target, on a fresh ball. Off until
-// a placed ball's contact makes the vari-targets' and the keeper's target's hit: in the first
-// run the switches closed (the bodies were touched) but neither interface reported a hit and
-// nothing scored, so the fault is not yet known to lie in the rules or in the placing.
-TEST(ScriptedGame, DISABLED_TheSecondBankLightsTheExtraBallAtTheKeepersTarget) {
+// The record's second part, on a fresh ball: the bank twice, the keeper's target collects the
+// extra ball, and the ball's drain gives the same player the next one.
+TEST(ScriptedGame, TheSecondBankLightsTheExtraBallAtTheKeepersTarget) {
     PlayHarness play(QO_PLAY_TABLE);
     ASSERT_TRUE(play.start()) << play.error();
     Script s(play);

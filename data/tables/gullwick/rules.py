@@ -266,6 +266,13 @@ def build(bd):
     keeper = O(25, "keeper", 0)
     keeper.Owner = play
     keeper.Resource = target_keeper
+    # The interfaces that watch their element each frame (hits, turns) are switched on with
+    # the game mode.
+    spin.AutoOn = 1
+    vari_face_1.AutoOn = 1
+    vari_face_2.AutoOn = 1
+    vari_face_3.AutoOn = 1
+    keeper.AutoOn = 1
     magnet = O(26, "magnet", 0)
     magnet.Owner = play
     magnet.Resource = magnet_1

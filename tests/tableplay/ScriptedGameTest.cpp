@@ -46,8 +46,10 @@
 
 #include "tableplay/PlayHarness.h"
 
+#include "ZIvozo/Common/LogicControl/Comparator.h"
 #include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
+#include "ZIvozo/MOK/OperatorMenu/Setting.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,64 @@ TEST(ScriptedGame, TheSecondBankLightsTheExtraBallAtTheKeepersTarget) {
     const int ballsLeft = s.manager()->BallsLeft;
     s.drain(ball);
     EXPECT_EQ(s.manager()->BallsLeft, ballsLeft) << "the extra ball: the same player shoots again";
+}
+
+// The operator's settings, changed as the operator menu changes them, reach the rules and change the play:
+// five balls, no ball save (a drain right after the launch ends the ball), extra ball off (the keeper's
+// target gives its 250 000 instead, and the ball ends at its drain), replay at 1 000 000.
+TEST(ScriptedGame, TheOperatorsSettingsChangeThePlay) {
+    PlayHarness play(QO_PLAY_TABLE);
+    ASSERT_TRUE(play.start()) << play.error();
+    Script s(play);
+    auto setting = [&](const char* key) {
+        return dynamic_cast<Setting*>(gltest::FindKey(play.table(), key));
+    };
+    for (const char* key : {"set_balls", "set_save", "set_extra", "set_replay"})
+        ASSERT_NE(setting(key), nullptr) << key;
+    // The menu's way: the first press of its select key opens the setting for editing, the
+    // second takes the shown choice, stores it and sends it on.
+    auto choose = [&](const char* key, int choice) {
+        Setting* chosen = setting(key);
+        chosen->Enter();
+        chosen->current = choice;
+        chosen->Enter();
+    };
+    // The operator menu opens (the game in play ends), the settings are chosen, and the table
+    // starts again when the menu is left: the next game plays them.
+    play.table().OpenOperatorMenu();
+    choose("set_balls", 5);
+    choose("set_save", 0);
+    choose("set_extra", 0);
+    choose("set_replay", 2);
+    EXPECT_EQ(s.manager()->noBalls, 5);
+    auto* replay = dynamic_cast<TestINT_VOID*>(gltest::FindKey(play.table(), "replay_test"));
+    ASSERT_NE(replay, nullptr);
+    EXPECT_EQ(replay->Getlimit(), 1000000);
+    play.table().Restart();
+    play.run(1.0);
+    EXPECT_EQ(s.manager()->BallsLeft, 5) << "the new game's balls";
+
+    ASSERT_TRUE(play.serve());
+    int ball = play.liveBall();
+    play.clearOthers(ball);
+    int ballsLeft = s.manager()->BallsLeft;
+    s.drain(ball);
+    EXPECT_EQ(s.manager()->BallsLeft, ballsLeft - 1)
+        << "a drain right after the launch is saved (balls left before: " << ballsLeft << ")";
+
+    ASSERT_TRUE(play.serve());
+    ball = play.liveBall();
+    play.clearOthers(ball);
+    const long long start = s.score();
+    for (int bank = 0; bank < 2; ++bank) {
+        s.shot(ball, {0.15, r, -0.14}, {2.0, 0, 0}, "vari_1", 0.15);
+        s.shot(ball, {0.15, r, -0.10}, {2.0, 0, 0}, "vari_2", 0.15);
+        s.shot(ball, {0.15, r, -0.06}, {2.0, 0, 0}, "vari_3", 0.15);
+    }
+    EXPECT_EQ(s.shot(ball, {-0.16, r, -0.20}, {-1.0, 0, 0}, "target_keeper", 0.1), 2500 + 250000);
+    ballsLeft = s.manager()->BallsLeft;
+    s.drain(ball);
+    EXPECT_EQ(s.manager()->BallsLeft, ballsLeft - 1) << "no extra ball with the setting off";
 }
 
 } // namespace scriptedgame

@@ -224,7 +224,7 @@ def build(bd):
     # draining again and again within the save would never end.
     saver = O(18, "saver", 0)
     saver.defaultTime = 8
-    player_serve.connect("Signal2", saver, "manualLaunch")
+    # (the saver's start goes through the BALL SAVE setting's gate, below)
 
     # A saved ball is made ready and launched at once; the launch gate is closed for it (a
     # limit of 0 passes no press) so that the launch button cannot serve it a second time.
@@ -589,9 +589,19 @@ def build(bd):
     save_seconds = O(35, "save_seconds", 0)
     save_times = O(36, "save_times", 0)
     save_times.const = 4
-    set_save.connect("setted", save_seconds, "cast")
+    save_choice = O(6, "save_choice", 0)
+    set_save.connect("setted", save_choice, "input")
+    save_choice.connect("Signal1", save_seconds, "cast")
     save_seconds.connect("signal", save_times, "mul")
     save_times.connect("output", saver, "setDefaultTime")
+    # Off: the player's launch starts no save at all (a save of no time would still save the
+    # first drain).
+    save_gate = O(33, "save_gate", 0)
+    save_gate.limit_1 = 0
+    save_gate.limit_2 = 1
+    save_choice.connect("Signal2", save_gate, "intSetValue")
+    player_serve.connect("Signal2", save_gate, "input")
+    save_gate.connect("Signal2", saver, "manualLaunch")
     # EXTRA BALL: off (0) or on (1 a game).
     set_extra = O(37, "set_extra", 0)
     set_extra.EntryName = "GULLWICK_SET_EXTRA"

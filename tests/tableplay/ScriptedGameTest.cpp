@@ -27,13 +27,18 @@
 //   saucer, super jackpot lit                  1 510 000      10 000 + SUPER JACKPOT 1 500 000;
 //                                                              the score passes the replay level
 //   one of the two balls drains                        0      the multiball ends; same ball
+//   ramp made                                     50 000      25 000 + the lock's 25 000: the
+//                                                              locks start again after it
+//   saucer, a mode lit                            10 000      saucer; LAMP ROOM starts
+//   vari-target 1                                 30 000      5 000 + LAMP ROOM 25 000
+//   (a fresh ball:)
 //   vari-targets 1, 2, 3, twice     5 000 5 000 25 000 (x2)   5 000 each, the third completes the
 //                                                              bank: BANK 20 000; the second bank
 //                                                              lights the extra ball
 //   keeper's target                                2 500      its points; EXTRA BALL collected
 //   the ball drains (save over)                        0      shoot again: the same ball number
 //
-//   total after the super jackpot: 2 851 020; the bank and keeper steps (a fresh ball): 72 500.
+//   total after the vari-target: 2 941 020; the bank and keeper steps (a fresh ball): 72 500.
 //
 // Where the first runs and the record disagreed: the second lock scored 125 010, not 125 000,
 // and the total came out 10 above the steps' sum. Both are the shooter lane kicker's switch (10
@@ -46,6 +51,7 @@
 
 #include "tableplay/PlayHarness.h"
 
+#include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/LogicControl/Comparator.h"
 #include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
@@ -53,7 +59,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace scriptedgame {
 
@@ -104,74 +112,123 @@ private:
     PlayHarness& m_play;
 };
 
-TEST(ScriptedGame, PlaysTheRuleSheetsRecord) {
-    PlayHarness play(QO_PLAY_TABLE);
-    ASSERT_TRUE(play.start()) << play.error();
-    Script s(play);
-    ASSERT_NE(s.manager(), nullptr);
+// The game of the record up to the multiball: both balls held beside the playfield after it.
+class ScriptedGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(play.start()) << play.error();
+        ASSERT_NE(s.manager(), nullptr);
+        scoop = play.nodePlace("scoop");
+        scoop = {scoop.x, r, scoop.z - 0.012};
+    }
 
-    // The game started, the first ball waiting on the plunger.
-    play.press(KeyPad::Start, true);
-    play.run(2 * PlayHarness::dt);
-    play.press(KeyPad::Start, false);
-    play.run(1.0);
-    ASSERT_FALSE(play.table().IsGameOver());
-    const Vec plunger = play.nodePlace("plunger");
-    int ball = -1;
-    for (int i = 0; i < play.ballCount(); ++i)
-        if (tableplay::flat(play.position(i), plunger) < 0.04)
-            ball = i;
-    ASSERT_GE(ball, 0) << "no ball waits on the plunger";
-    const long long start = s.score();
+    void toMultiball() {
+        // The game started at the table's start, the first ball waiting on the plunger.
+        play.press(KeyPad::Start, true);
+        play.run(2 * PlayHarness::dt);
+        play.press(KeyPad::Start, false);
+        play.run(1.0);
+        ASSERT_FALSE(play.table().IsGameOver());
+        const Vec plunger = play.nodePlace("plunger");
+        for (int i = 0; i < play.ballCount(); ++i)
+            if (tableplay::flat(play.position(i), plunger) < 0.04)
+                ball = i;
+        ASSERT_GE(ball, 0) << "no ball waits on the plunger";
+        start = s.score();
 
-    // The player's launch; the plunge set down before the skill lane.
-    play.press(KeyPad::Plunger, true);
-    play.run(0.5);
-    play.press(KeyPad::Plunger, false);
-    ASSERT_TRUE(play.run(1.0, [&] { return play.position(ball).z < plunger.z - 0.02; })) << "no launch";
-    play.run(0.1);
-    EXPECT_EQ(s.score() - start, 10) << "the launch rolls over the shooter lane kicker's switch";
-    EXPECT_EQ(s.shot(ball, {0.205, r, -0.375}, {-0.6, 0, -1.2}, "skill_shot"), 100000) << "skill shot";
-    EXPECT_EQ(s.shot(ball, {0.205, r, -0.375}, {-0.6, 0, -1.2}, "skill_shot"), 1000) << "skill lane unlit";
-    // The ball save runs out before the drains of the script.
-    play.run(9.0);
+        // The player's launch; the plunge set down before the skill lane.
+        play.press(KeyPad::Plunger, true);
+        play.run(0.5);
+        play.press(KeyPad::Plunger, false);
+        ASSERT_TRUE(play.run(1.0, [&] { return play.position(ball).z < plunger.z - 0.02; })) << "no launch";
+        play.run(0.1);
+        EXPECT_EQ(s.score() - start, 10) << "the launch rolls over the shooter lane kicker's switch";
+        EXPECT_EQ(s.shot(ball, {0.205, r, -0.375}, {-0.6, 0, -1.2}, "skill_shot"), 100000) << "skill shot";
+        EXPECT_EQ(s.shot(ball, {0.205, r, -0.375}, {-0.6, 0, -1.2}, "skill_shot"), 1000)
+            << "skill lane unlit";
+        // The ball save runs out before the drains of the script.
+        play.run(9.0);
 
-    const Vec scoop = play.nodePlace("scoop");
-    const Vec scoopAbove = {scoop.x, r, scoop.z - 0.012};
+        EXPECT_EQ(s.shot(ball, scoop, {}, "scoop"), 10000) << "saucer: STORM WATCH";
+        EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 65000) << "STORM WATCH orbit 1";
+        EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 65000) << "STORM WATCH orbit 2";
+        EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 315000) << "STORM WATCH won";
+        EXPECT_EQ(s.shot(ball, scoop, {}, "scoop"), 10000) << "saucer: LIFEBOAT";
+        EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), 125000) << "LIFEBOAT ramp, lock 1";
+        EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), 125000 + 10) << "LIFEBOAT ramp, lock 2: multiball";
+
+        // The second ball comes in through the shooter lane's kicker; it is held beside the
+        // playfield while the first one plays the jackpots.
+        ASSERT_TRUE(play.run(3.0, [&] {
+            for (int i = 0; i < play.ballCount(); ++i)
+                if (i != ball && play.inPlay(i))
+                    second = i;
+            return second >= 0;
+        })) << "no second ball";
+        s.hold(second);
+    }
+
+    // The rest of the ball from the multiball on: the points of each step, the balls left
+    // after the drain in multiball, the score in all.
+    std::vector<long long> afterMultiball() {
+        s.hold(ball);
+        s.hold(second);
+        std::vector<long long> record;
+        record.push_back(s.shot(ball, ramp, rampV, "ramp_made"));
+        record.push_back(s.shot(ball, scoop, {}, "scoop"));
+        record.push_back(s.manager()->BallsLeft);
+        s.drain(second);
+        record.push_back(s.manager()->BallsLeft);
+        record.push_back(s.shot(ball, ramp, rampV, "ramp_made"));
+        record.push_back(s.shot(ball, scoop, {}, "scoop"));
+        record.push_back(s.shot(ball, {0.15, r, -0.14}, {2.0, 0, 0}, "vari_1", 0.15));
+        record.push_back(s.score() - start);
+        record.push_back(play.table().IsGameOver() ? 1 : 0);
+        return record;
+    }
+
+    PlayHarness play{QO_PLAY_TABLE};
+    Script s{play};
+    int ball = -1, second = -1;
+    long long start = 0;
+    Vec scoop;
     const Vec orbitTop = {-0.045, r, -0.508}, orbitTopV = {1.0, 0, 0};
     const Vec ramp = {-0.2275, 0.0605 + r + 0.001, -0.18}, rampV = {0, 0, 1.0};
+};
 
-    EXPECT_EQ(s.shot(ball, scoopAbove, {}, "scoop"), 10000) << "saucer: STORM WATCH";
-    EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 65000) << "STORM WATCH orbit 1";
-    EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 65000) << "STORM WATCH orbit 2";
-    EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 315000) << "STORM WATCH won";
-    EXPECT_EQ(s.shot(ball, scoopAbove, {}, "scoop"), 10000) << "saucer: LIFEBOAT";
-    EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), 125000) << "LIFEBOAT ramp, lock 1";
-    EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), 125000 + 10) << "LIFEBOAT ramp, lock 2: multiball";
+TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
+    toMultiball();
+    const std::vector<long long> record = afterMultiball();
+    ASSERT_EQ(record.size(), 9u);
+    EXPECT_EQ(record[0], 525000) << "JACKPOT";
+    EXPECT_EQ(record[1], 1510000) << "SUPER JACKPOT";
+    EXPECT_EQ(record[3], record[2]) << "a drain in multiball ends the ball";
+    EXPECT_EQ(record[4], 50000) << "after the multiball the ramp locks again";
+    EXPECT_EQ(record[5], 10000) << "saucer: LAMP ROOM";
+    EXPECT_EQ(record[6], 30000) << "LAMP ROOM vari-target";
+    EXPECT_EQ(record[7], 2941020) << "the record's total";
+    EXPECT_EQ(record[8], 0) << "game over";
+}
 
-    // The second ball comes in through the shooter lane's kicker; it is held beside the
-    // playfield while the first one plays the jackpots.
-    int second = -1;
-    ASSERT_TRUE(play.run(3.0, [&] {
-        for (int i = 0; i < play.ballCount(); ++i)
-            if (i != ball && play.inPlay(i))
-                second = i;
-        return second >= 0;
-    })) << "no second ball";
-    s.hold(second);
-    EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), 525000) << "JACKPOT";
-    EXPECT_EQ(s.shot(ball, scoopAbove, {}, "scoop"), 1510000) << "SUPER JACKPOT";
+// A game saved in the middle of the multiball and restored ends its ball with the same record
+// as the game played on without the break.
+TEST_F(ScriptedGame, AGameSavedMidMultiballAndRestoredEndsWithTheSameRecord) {
+    toMultiball();
+    std::vector<uint8_t> saved(1 << 20);
+    DataBufferIOHandler out(saved.data(), int(saved.size()));
+    ASSERT_TRUE(play.table().GetStoredState(out, true));
+    saved.resize(size_t(out.GetPosition()));
+    const std::vector<long long> unbroken = afterMultiball();
 
-    const int ballsLeft = s.manager()->BallsLeft;
-    EXPECT_EQ(s.score() - start, 2851020) << "the record's total after the super jackpot";
-    s.drain(second);
-    EXPECT_EQ(s.manager()->BallsLeft, ballsLeft) << "a drain in multiball ends the ball";
-    EXPECT_FALSE(play.table().IsGameOver());
+    DataBufferIOHandler in(saved.data(), int(saved.size()));
+    ASSERT_TRUE(play.table().SetStoredState(in, true));
+    play.run(PlayHarness::dt);
+    EXPECT_EQ(afterMultiball(), unbroken);
 }
 
 // The record's second part, on a fresh ball: the bank twice, the keeper's target collects the
 // extra ball, and the ball's drain gives the same player the next one.
-TEST(ScriptedGame, TheSecondBankLightsTheExtraBallAtTheKeepersTarget) {
+TEST(ScriptedGameParts, TheSecondBankLightsTheExtraBallAtTheKeepersTarget) {
     PlayHarness play(QO_PLAY_TABLE);
     ASSERT_TRUE(play.start()) << play.error();
     Script s(play);
@@ -195,7 +252,7 @@ TEST(ScriptedGame, TheSecondBankLightsTheExtraBallAtTheKeepersTarget) {
 // The operator's settings, changed as the operator menu changes them, reach the rules and change the play:
 // five balls, no ball save (a drain right after the launch ends the ball), extra ball off (the keeper's
 // target gives its 250 000 instead, and the ball ends at its drain), replay at 1 000 000.
-TEST(ScriptedGame, TheOperatorsSettingsChangeThePlay) {
+TEST(ScriptedGameParts, TheOperatorsSettingsChangeThePlay) {
     PlayHarness play(QO_PLAY_TABLE);
     ASSERT_TRUE(play.start()) << play.error();
     Script s(play);

@@ -39,6 +39,7 @@
 #include "Table/PlayTable.h"
 #include "ZIvozo/MOK/Flipper.h"
 #include "ZIvozo/MOK/GLTable.h"
+#include "ZIvozo/MOK/MOK.h"
 #include "glcore/support/SnippetLoader.h"
 #include "table_builder/Build.h"
 #include "table_builder/Layout.h"
@@ -188,6 +189,9 @@ public:
 
     // Builds the folder, installs it beside the program's GUI packages and plays it.
     bool start() {
+        // The program's logic interface (the table's texts among its answers) before the
+        // builder's check of the rules would make the neutral one the process keeps.
+        GLInterface::CreateInterface<MOKInterface>();
         try {
             m_layout = tablebuilder::readLayout(m_source, m_config, m_sourceText);
         } catch (const tablebuilder::BuildError& e) {

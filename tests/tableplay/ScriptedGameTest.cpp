@@ -10,7 +10,10 @@
 // in play.
 //
 // The record (one player, the factory settings: 3 balls, ball save 8 s, extra ball on, replay
-// at 1 500 000). Each step's points are what RULES.md gives the switch and the award:
+// at 1 500 000). Each step's points are what RULES.md gives the switch and the award; after
+// each award the display's award channel shows its text (SKILL SHOT, STORM WATCH, MODE WON,
+// LIFEBOAT, BALL LOCKED, HIGH TIDE MULTIBALL, JACKPOT, SUPER JACKPOT, BALL LOCKED, LAMP ROOM;
+// EXTRA BALL on the fresh ball):
 //
 //   step                                         points      why (RULES.md)
 //   the player's launch                               10      over the shooter lane kicker's switch
@@ -40,7 +43,10 @@
 //
 //   total after the vari-target: 2 941 020; the bank and keeper steps (a fresh ball): 72 500.
 //
-// Where the first runs and the record disagreed: the second lock scored 125 010, not 125 000,
+// Where the first runs and the record disagreed: the display first showed the texts' keys
+// (GULLWICK_SKILL) in place of the texts: the harness built the table (whose check of the rules
+// makes the logic's neutral interface) before the program made its own, and kept the neutral
+// one; the harness was mended. And: the second lock scored 125 010, not 125 000,
 // and the total came out 10 above the steps' sum. Both are the shooter lane kicker's switch (10
 // by the sheet): the second ball comes in through the kicker, and the player's launch rolls
 // over its cup. The record had left them out, the run was right, and the record was mended
@@ -54,6 +60,8 @@
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/LogicControl/Comparator.h"
 #include "ZIvozo/MOK/BallManager.h"
+#include "ZIvozo/MOK/DotMatrix/DMInterface.h"
+#include "ZIvozo/MOK/DotMatrix/DMMessage.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
 #include "ZIvozo/MOK/OperatorMenu/Setting.h"
 
@@ -79,6 +87,36 @@ public:
         return board ? board->Score : -1;
     }
     BallManager* manager() { return dynamic_cast<BallManager*>(gltest::FindKey(m_play.table(), "balls")); }
+
+    // The texts the award channel of the display shows now.
+    std::vector<std::string> shown() {
+        std::vector<std::string> texts;
+        auto* channel = dynamic_cast<DMInterface*>(gltest::FindKey(m_play.table(), "award_channel"));
+        if (!channel)
+            return texts;
+        for (const GLPtr<MsgBase>& m : channel->GetMessages()) {
+            if (!m.Get())
+                continue;
+            const GLUcs2& t = m->GetTxt();
+            std::string text;
+            for (int i = 0; i < t.GetLength(); ++i)
+                text += char(t.GetText()[i] < 128 ? t.GetText()[i] : '?');
+            texts.push_back(text);
+        }
+        return texts;
+    }
+    std::string shownText() {
+        std::string all = "the display shows:";
+        for (const std::string& t : shown())
+            all += " [" + t + "]";
+        return all;
+    }
+    bool shows(const std::string& text) {
+        for (const std::string& t : shown())
+            if (t == text)
+                return true;
+        return false;
+    }
 
     // Beside the playfield without gravity: out of the way, still in play for the rules.
     void hold(int i) {
@@ -144,18 +182,24 @@ protected:
         play.run(0.1);
         EXPECT_EQ(s.score() - start, 10) << "the launch rolls over the shooter lane kicker's switch";
         EXPECT_EQ(s.shot(ball, {0.205, r, -0.375}, {-0.6, 0, -1.2}, "skill_shot"), 100000) << "skill shot";
+        EXPECT_TRUE(s.shows("SKILL SHOT")) << s.shownText();
         EXPECT_EQ(s.shot(ball, {0.205, r, -0.375}, {-0.6, 0, -1.2}, "skill_shot"), 1000)
             << "skill lane unlit";
         // The ball save runs out before the drains of the script.
         play.run(9.0);
 
         EXPECT_EQ(s.shot(ball, scoop, {}, "scoop"), 10000) << "saucer: STORM WATCH";
+        EXPECT_TRUE(s.shows("STORM WATCH")) << s.shownText();
         EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 65000) << "STORM WATCH orbit 1";
         EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 65000) << "STORM WATCH orbit 2";
         EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 315000) << "STORM WATCH won";
+        EXPECT_TRUE(s.shows("MODE WON")) << s.shownText();
         EXPECT_EQ(s.shot(ball, scoop, {}, "scoop"), 10000) << "saucer: LIFEBOAT";
+        EXPECT_TRUE(s.shows("LIFEBOAT")) << s.shownText();
         EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), 125000) << "LIFEBOAT ramp, lock 1";
+        EXPECT_TRUE(s.shows("BALL LOCKED")) << s.shownText();
         EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), 125000 + 10) << "LIFEBOAT ramp, lock 2: multiball";
+        EXPECT_TRUE(s.shows("HIGH TIDE MULTIBALL")) << s.shownText();
 
         // The second ball comes in through the shooter lane's kicker; it is held beside the
         // playfield while the first one plays the jackpots.
@@ -169,18 +213,24 @@ protected:
     }
 
     // The rest of the ball from the multiball on: the points of each step, the balls left
-    // after the drain in multiball, the score in all.
+    // after the drain in multiball, the score in all; the display's texts after the awards in
+    // `texts`.
     std::vector<long long> afterMultiball() {
+        texts.clear();
         s.hold(ball);
         s.hold(second);
         std::vector<long long> record;
         record.push_back(s.shot(ball, ramp, rampV, "ramp_made"));
+        texts.push_back(s.shownText());
         record.push_back(s.shot(ball, scoop, {}, "scoop"));
+        texts.push_back(s.shownText());
         record.push_back(s.manager()->BallsLeft);
         s.drain(second);
         record.push_back(s.manager()->BallsLeft);
         record.push_back(s.shot(ball, ramp, rampV, "ramp_made"));
+        texts.push_back(s.shownText());
         record.push_back(s.shot(ball, scoop, {}, "scoop"));
+        texts.push_back(s.shownText());
         record.push_back(s.shot(ball, {0.15, r, -0.14}, {2.0, 0, 0}, "vari_1", 0.15));
         record.push_back(s.score() - start);
         record.push_back(play.table().IsGameOver() ? 1 : 0);
@@ -191,6 +241,7 @@ protected:
     Script s{play};
     int ball = -1, second = -1;
     long long start = 0;
+    std::vector<std::string> texts;
     Vec scoop;
     const Vec orbitTop = {-0.045, r, -0.508}, orbitTopV = {1.0, 0, 0};
     const Vec ramp = {-0.2275, 0.0605 + r + 0.001, -0.18}, rampV = {0, 0, 1.0};
@@ -208,6 +259,10 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
     EXPECT_EQ(record[6], 30000) << "LAMP ROOM vari-target";
     EXPECT_EQ(record[7], 2941020) << "the record's total";
     EXPECT_EQ(record[8], 0) << "game over";
+    ASSERT_EQ(texts.size(), 4u);
+    const char* const expected[] = {"[JACKPOT]", "[SUPER JACKPOT]", "[BALL LOCKED]", "[LAMP ROOM]"};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NE(texts[i].find(expected[i]), std::string::npos) << texts[i];
 }
 
 // A game saved in the middle of the multiball and restored ends its ball with the same record
@@ -219,11 +274,13 @@ TEST_F(ScriptedGame, AGameSavedMidMultiballAndRestoredEndsWithTheSameRecord) {
     ASSERT_TRUE(play.table().GetStoredState(out, true));
     saved.resize(size_t(out.GetPosition()));
     const std::vector<long long> unbroken = afterMultiball();
+    const std::vector<std::string> unbrokenTexts = texts;
 
     DataBufferIOHandler in(saved.data(), int(saved.size()));
     ASSERT_TRUE(play.table().SetStoredState(in, true));
     play.run(PlayHarness::dt);
     EXPECT_EQ(afterMultiball(), unbroken);
+    EXPECT_EQ(texts, unbrokenTexts);
 }
 
 // The record's second part, on a fresh ball: the bank twice, the keeper's target collects the
@@ -242,6 +299,7 @@ TEST(ScriptedGameParts, TheSecondBankLightsTheExtraBallAtTheKeepersTarget) {
         EXPECT_EQ(s.shot(ball, {0.15, r, -0.06}, {2.0, 0, 0}, "vari_3", 0.15), 25000) << "bank " << bank;
     }
     EXPECT_EQ(s.shot(ball, {-0.16, r, -0.20}, {-1.0, 0, 0}, "target_keeper", 0.1), 2500) << "EXTRA BALL";
+    EXPECT_TRUE(s.shows("EXTRA BALL")) << s.shownText();
     EXPECT_EQ(s.score() - start, 72500);
     play.run(9.0); // the ball save runs out
     const int ballsLeft = s.manager()->BallsLeft;
@@ -302,6 +360,7 @@ TEST(ScriptedGameParts, TheOperatorsSettingsChangeThePlay) {
         s.shot(ball, {0.15, r, -0.06}, {2.0, 0, 0}, "vari_3", 0.15);
     }
     EXPECT_EQ(s.shot(ball, {-0.16, r, -0.20}, {-1.0, 0, 0}, "target_keeper", 0.1), 2500 + 250000);
+    EXPECT_TRUE(s.shows("EXTRA BALL 250,000")) << s.shownText();
     ballsLeft = s.manager()->BallsLeft;
     s.drain(ball);
     EXPECT_EQ(s.manager()->BallsLeft, ballsLeft - 1) << "no extra ball with the setting off";

@@ -364,6 +364,79 @@ TEST(ScriptedGameParts, TheOperatorsSettingsChangeThePlay) {
     ballsLeft = s.manager()->BallsLeft;
     s.drain(ball);
     EXPECT_EQ(s.manager()->BallsLeft, ballsLeft - 1) << "no extra ball with the setting off";
+
+    // The factory settings back: the table's storage outlives this test's table.
+    play.table().OpenOperatorMenu();
+    choose("set_balls", 3);
+    choose("set_save", 2);
+    choose("set_extra", 1);
+    choose("set_replay", 3);
+}
+
+// The bonus, worked out from RULES.md: a ramp (10 000), an orbit across the top (10 000) and a
+// vari-target (2 000) make 22 000; both inlanes lit raise the multiplier to 2x: 44 000 when the
+// ball ends, shown as BONUS.
+TEST(ScriptedGameParts, TheBallsEndCountsItsBonusTimesTheInlanesMultiplier) {
+    PlayHarness play(QO_PLAY_TABLE);
+    ASSERT_TRUE(play.start()) << play.error();
+    Script s(play);
+    ASSERT_TRUE(play.serve());
+    const int ball = play.liveBall();
+    play.clearOthers(ball);
+    s.hold(ball);
+    play.run(9.0); // the ball save runs out
+    const Vec left = play.nodePlace("inlane_left"), right = play.nodePlace("inlane_right");
+    EXPECT_EQ(s.shot(ball, {-0.2275, 0.0605 + r + 0.001, -0.18}, {0, 0, 1.0}, "ramp_made"), 50000)
+        << "ramp made, lock 1";
+    EXPECT_EQ(s.shot(ball, {-0.045, r, -0.508}, {1.0, 0, 0}, "orbit_top"), 15000);
+    EXPECT_EQ(s.shot(ball, {0.15, r, -0.14}, {2.0, 0, 0}, "vari_1", 0.15), 5000);
+    EXPECT_EQ(s.shot(ball, {left.x, r, left.z - 0.02}, {0, 0, 0.5}, "inlane_left"), 1000);
+    EXPECT_EQ(s.shot(ball, {right.x, r, right.z - 0.02}, {0, 0, 0.5}, "inlane_right"), 1000);
+    const long long before = s.score();
+    const int ballsLeft = s.manager()->BallsLeft;
+    s.drain(ball);
+    EXPECT_EQ(s.manager()->BallsLeft, ballsLeft - 1);
+    EXPECT_EQ(s.score() - before, 44000) << "the bonus";
+    EXPECT_TRUE(s.shows("BONUS")) << s.shownText();
+}
+
+// Nudges: the first two warn (WARNING), the third tilts (TILT); a tilted ball scores nothing,
+// and its drain ends it without a bonus.
+TEST(ScriptedGameParts, TheThirdNudgeWarningTiltsTheBall) {
+    PlayHarness play(QO_PLAY_TABLE);
+    ASSERT_TRUE(play.start()) << play.error();
+    Script s(play);
+    ASSERT_TRUE(play.serve());
+    const int ball = play.liveBall();
+    play.clearOthers(ball);
+    s.hold(ball);
+    play.run(9.0); // the ball save runs out
+    EXPECT_EQ(s.shot(ball, {-0.045, r, -0.508}, {1.0, 0, 0}, "orbit_top"), 15000);
+    auto nudge = [&] {
+        play.press(KeyPad::NudgeUp, true);
+        play.run(PlayHarness::dt);
+        play.press(KeyPad::NudgeUp, false);
+        play.run(0.2);
+    };
+    for (int warning = 1; warning <= 2; ++warning) {
+        nudge();
+        EXPECT_TRUE(s.shows("WARNING")) << "warning " << warning << ": " << s.shownText();
+        EXPECT_FALSE(play.table().GetServices().nudgeManager->IsTilted()) << "warning " << warning;
+        play.run(1.5);
+    }
+    nudge();
+    EXPECT_TRUE(s.shows("TILT")) << s.shownText();
+    EXPECT_EQ(s.shot(ball, {-0.045, r, -0.508}, {1.0, 0, 0}, "orbit_top"), 0) << "a tilted ball scores";
+    const long long before = s.score();
+    const int ballsLeft = s.manager()->BallsLeft;
+    s.drain(ball);
+    EXPECT_EQ(s.manager()->BallsLeft, ballsLeft - 1);
+    EXPECT_EQ(s.score(), before) << "a tilted ball's bonus";
+    // The next ball plays again.
+    ASSERT_TRUE(play.serve());
+    const int next = play.liveBall();
+    play.clearOthers(next);
+    EXPECT_EQ(s.shot(next, {-0.045, r, -0.508}, {1.0, 0, 0}, "orbit_top"), 15000) << "the next ball";
 }
 
 } // namespace scriptedgame

@@ -53,6 +53,8 @@ def build(bd):
         "GUIMenu",
         "ReplicatorFocus",
         "NudgeManager",
+        "IntNumber",
+        "IntRangedNumber",
     ])
     bd = "Gullwick"
 
@@ -119,7 +121,9 @@ def build(bd):
     drain_gate.limit = 0
     drain.connect("enteredList", drain_gate, "input")
     drain_gate.connect("false", balls, "ballout")
-    balls.connect("startBallOutGame", balls, "balloutFinished")
+    # The end of a ball counts its bonus first (sheet, "Bonus", below), then the ball is over.
+    ball_end = O(5, "ball_end", 0)
+    balls.connect("startBallOutGame", ball_end, "input")
     # After the last ball the game ends at once (no show first): the start button plays again.
     balls.connect("prepareGameOver", balls, "gameOverPrepared")
 
@@ -942,6 +946,73 @@ def build(bd):
     extra_take.connect("Signal1", extra_gone, "cast")
     extra_take.connect("Signal2", ball_iface, "extraBallReached")
 
+    # ---- sheet, "Bonus" ----
+    # The bonus counts in units of 2 000: a ramp made 5, an orbit across the top 5, a
+    # vari-target hit 1, a mode won 25. At the ball's end it is units x 2 000 x the multiplier,
+    # added to the score (a tilted ball's score board takes nothing); both start again.
+    bonus_units = O(45, "bonus_units", 0)
+    bonus_units.Number = 0
+    bonus_five = O(7, "bonus_five", 0)
+    bonus_five.data = 5
+    bonus_mode = O(7, "bonus_mode", 0)
+    bonus_mode.data = 25
+    ramp_done.connect("Signal7", bonus_five, "cast")
+    top_done.connect("Signal6", bonus_five, "cast")
+    bonus_five.connect("signal", bonus_units, "add")
+    vari_1_hit.connect("Signal5", bonus_units, "inc1")
+    vari_2_hit.connect("Signal5", bonus_units, "inc1")
+    vari_3_hit.connect("Signal5", bonus_units, "inc1")
+    mode_won.connect("Signal3", bonus_mode, "cast")
+    bonus_mode.connect("signal", bonus_units, "add")
+    # The multiplier: 1 to 5, one up when both inlanes are lit; their inserts then go out.
+    bonus_x = O(46, "bonus_x", 0)
+    bonus_x.Number = 1
+    bonus_x.Min = 1
+    bonus_x.Max = 5
+    lane_left_once = O(10, "lane_left_once", 0)
+    lane_right_once = O(10, "lane_right_once", 0)
+    lane_left_once.limit = 1
+    lane_right_once.limit = 1
+    inlane_left_done.connect("Signal6", lane_left_once, "input")
+    inlane_right_done.connect("Signal6", lane_right_once, "input")
+    lanes_lit = O(10, "lanes_lit", 0)
+    lanes_lit.limit = 2
+    lane_left_once.connect("true", lanes_lit, "input")
+    lane_right_once.connect("true", lanes_lit, "input")
+    lanes_done = O(5, "lanes_done", 0)
+    lanes_lit.connect("true", lanes_done, "input")
+    lanes_done.connect("Signal1", bonus_x, "inc1")
+    lanes_done.connect("Signal2", lane_left_once, "resetCounter")
+    lanes_done.connect("Signal3", lane_right_once, "resetCounter")
+    lanes_done.connect("Signal4", lanes_lit, "resetCounter")
+    lanes_done.connect("Signal5", lit_inlane_left, "off")
+    lanes_done.connect("Signal6", lit_inlane_right, "off")
+    # The count at the ball's end.
+    bonus_total = O(45, "bonus_total", 0)
+    bonus_scale = O(34, "bonus_scale", 0)
+    bonus_scale.const = 2000
+    bonus_units.connect("number", bonus_scale, "mul")
+    bonus_scale.connect("output", bonus_total, "set")
+    bonus_x.connect("number", bonus_total, "mul")
+    score_bonus = O(21, "score_bonus", 0)
+    score_bonus.Score = 0
+    bonus_total.connect("number", score_bonus, "addScore")
+    bonus_zero = O(7, "bonus_zero", 0)
+    bonus_zero.data = 0
+    bonus_one = O(7, "bonus_one", 0)
+    bonus_one.data = 1
+    bonus_zero.connect("signal", bonus_units, "set")
+    bonus_one.connect("signal", bonus_x, "set")
+    ball_end.connect("Signal1", bonus_units, "get")
+    ball_end.connect("Signal2", bonus_x, "get")
+    ball_end.connect("Signal3", bonus_total, "get")
+    ball_end.connect("Signal5", bonus_zero, "cast")
+    ball_end.connect("Signal6", bonus_one, "cast")
+    ball_end.connect("Signal7", lane_left_once, "resetCounter")
+    ball_end.connect("Signal8", lane_right_once, "resetCounter")
+    ball_end.connect("Signal9", lanes_lit, "resetCounter")
+    ball_end.connect("Signal10", balls, "balloutFinished")
+
     # ---- sheet, "Tilt" ----
     # The third warning in a ball tilts; the warnings start again with each ball.
     nudge = O(44, "nudge", 0)
@@ -950,6 +1021,11 @@ def build(bd):
     start.connect("Signal7", tilt_limit, "cast")
     tilt_limit.connect("signal", nudge, "setTiltLimit")
     ready.connect("Signal7", nudge, "resetTiltCounter")
+    # The tilt waits for every ball in play to drain; the two in the trough count as on the
+    # playfield here (see "out_at"), so the count it waits for is set back to theirs.
+    tilt_hit = O(5, "tilt_hit", 0)
+    nudge.connect("tiltReached", tilt_hit, "input")
+    tilt_hit.connect("Signal2", out_at, "cast")
 
     # ---- the awards' display events (sheet: the texts, sounds and animations of each award) ----
     # Each: its text (a message of the table's strings), its points, its sound and animation,
@@ -1249,7 +1325,7 @@ def build(bd):
     emit_tilt = O(40, "emit_tilt", 0)
     emit_tilt.key = ev_tilt
     emit_tilt.DMI = award_channel
-    nudge.connect("tiltReached", emit_tilt, "emit")
+    tilt_hit.connect("Signal1", emit_tilt, "emit")
     msg_saved = O(16, "msg_saved", 0)
     msg_saved.font = small_font
     msg_saved.msg = "GULLWICK_SAVED"
@@ -1270,4 +1346,23 @@ def build(bd):
     emit_saved.DMI = award_channel
     saver.connect("ballSaved", emit_saved, "emit")
 
+    msg_bonus = O(16, "msg_bonus", 0)
+    msg_bonus.font = small_font
+    msg_bonus.msg = "GULLWICK_BONUS"
+    msg_bonus.horizontal = "Center"
+    msg_bonus.vertical = "Center"
+    msg_bonus.time = 2
+    snd_bonus = O(11, "snd_bonus", 0)
+    snd_bonus.sample = "bonus_tick"
+    ev_bonus = O(39, "ev_bonus", 0)
+    ev_bonus.msg = msg_bonus
+    ev_bonus.sound = snd_bonus
+    anim_bonus = O(13, "anim_bonus", 0)
+    anim_bonus.filename = "bonus.dmm"
+    anim_bonus.fps = 20
+    ev_bonus.animation = anim_bonus
+    emit_bonus = O(40, "emit_bonus", 0)
+    emit_bonus.key = ev_bonus
+    emit_bonus.DMI = award_channel
+    ball_end.connect("Signal4", emit_bonus, "emit")
     return bd

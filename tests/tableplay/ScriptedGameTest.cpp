@@ -62,6 +62,7 @@
 #include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/DotMatrix/DMMessage.h"
+#include "ZIvozo/MOK/Lights/LightControllers.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
 #include "ZIvozo/MOK/OperatorMenu/Setting.h"
 
@@ -116,6 +117,12 @@ public:
             if (t == text)
                 return true;
         return false;
+    }
+
+    // Whether the light controller runs its program on its insert.
+    bool lit(const char* key) {
+        auto* light = dynamic_cast<GLLightControllerBase*>(gltest::FindKey(m_play.table(), key));
+        return light && light->GetState() == 1;
     }
 
     // Beside the playfield without gravity: out of the way, still in play for the rules.
@@ -190,16 +197,22 @@ protected:
 
         EXPECT_EQ(s.shot(ball, scoop, {}, "scoop"), 10000) << "saucer: STORM WATCH";
         EXPECT_TRUE(s.shows("STORM WATCH")) << s.shownText();
+        EXPECT_TRUE(s.lit("mode_orbit") && s.lit("mode_spinner")) << "STORM WATCH's shots flash";
+        EXPECT_FALSE(s.lit("blink_scoop")) << "a mode runs: none lit at the saucer";
         EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 65000) << "STORM WATCH orbit 1";
         EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 65000) << "STORM WATCH orbit 2";
         EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 315000) << "STORM WATCH won";
         EXPECT_TRUE(s.shows("MODE WON")) << s.shownText();
+        EXPECT_FALSE(s.lit("mode_orbit")) << "the won mode's shots go out";
+        EXPECT_TRUE(s.lit("blink_scoop")) << "the next mode is lit at the saucer";
         EXPECT_EQ(s.shot(ball, scoop, {}, "scoop"), 10000) << "saucer: LIFEBOAT";
         EXPECT_TRUE(s.shows("LIFEBOAT")) << s.shownText();
         EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), 125000) << "LIFEBOAT ramp, lock 1";
         EXPECT_TRUE(s.shows("BALL LOCKED")) << s.shownText();
         EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), 125000 + 10) << "LIFEBOAT ramp, lock 2: multiball";
         EXPECT_TRUE(s.shows("HIGH TIDE MULTIBALL")) << s.shownText();
+        EXPECT_TRUE(s.lit("jackpot_ramp")) << "the jackpot is lit at the ramp";
+        EXPECT_FALSE(s.lit("mode_lane_left")) << "the multiball ends LIFEBOAT";
 
         // The second ball comes in through the shooter lane's kicker; it is held beside the
         // playfield while the first one plays the jackpots.
@@ -222,11 +235,14 @@ protected:
         std::vector<long long> record;
         record.push_back(s.shot(ball, ramp, rampV, "ramp_made"));
         texts.push_back(s.shownText());
+        record.push_back(s.lit("super_scoop"));
         record.push_back(s.shot(ball, scoop, {}, "scoop"));
         texts.push_back(s.shownText());
+        record.push_back(s.lit("super_scoop"));
         record.push_back(s.manager()->BallsLeft);
         s.drain(second);
         record.push_back(s.manager()->BallsLeft);
+        record.push_back(s.lit("jackpot_ramp"));
         record.push_back(s.shot(ball, ramp, rampV, "ramp_made"));
         texts.push_back(s.shownText());
         record.push_back(s.shot(ball, scoop, {}, "scoop"));
@@ -250,19 +266,25 @@ protected:
 TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
     toMultiball();
     const std::vector<long long> record = afterMultiball();
-    ASSERT_EQ(record.size(), 9u);
-    EXPECT_EQ(record[0], 525000) << "JACKPOT";
-    EXPECT_EQ(record[1], 1510000) << "SUPER JACKPOT";
-    EXPECT_EQ(record[3], record[2]) << "a drain in multiball ends the ball";
-    EXPECT_EQ(record[4], 50000) << "after the multiball the ramp locks again";
-    EXPECT_EQ(record[5], 10000) << "saucer: LAMP ROOM";
-    EXPECT_EQ(record[6], 30000) << "LAMP ROOM vari-target";
-    EXPECT_EQ(record[7], 2941020) << "the record's total";
-    EXPECT_EQ(record[8], 0) << "game over";
+    const std::vector<long long> expected = {
+        525000,  // JACKPOT
+        1,       // the super jackpot lit at the saucer
+        1510000, // SUPER JACKPOT
+        0,       // the super jackpot collected
+        record.size() > 4 ? record[4] : -1,
+        record.size() > 4 ? record[4] : -1, // a drain in multiball does not end the ball
+        0,                                  // the multiball over: no jackpot lit
+        50000,                              // the ramp locks again
+        10000,                              // saucer: LAMP ROOM
+        30000,                              // LAMP ROOM vari-target
+        2941020,                            // the record's total
+        0,                                  // not game over
+    };
+    EXPECT_EQ(record, expected);
     ASSERT_EQ(texts.size(), 4u);
-    const char* const expected[] = {"[JACKPOT]", "[SUPER JACKPOT]", "[BALL LOCKED]", "[LAMP ROOM]"};
+    const char* const shownTexts[] = {"[JACKPOT]", "[SUPER JACKPOT]", "[BALL LOCKED]", "[LAMP ROOM]"};
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_NE(texts[i].find(expected[i]), std::string::npos) << texts[i];
+        EXPECT_NE(texts[i].find(shownTexts[i]), std::string::npos) << texts[i];
 }
 
 // A game saved in the middle of the multiball and restored ends its ball with the same record
@@ -297,9 +319,11 @@ TEST(ScriptedGameParts, TheSecondBankLightsTheExtraBallAtTheKeepersTarget) {
         EXPECT_EQ(s.shot(ball, {0.15, r, -0.14}, {2.0, 0, 0}, "vari_1", 0.15), 5000) << "bank " << bank;
         EXPECT_EQ(s.shot(ball, {0.15, r, -0.10}, {2.0, 0, 0}, "vari_2", 0.15), 5000) << "bank " << bank;
         EXPECT_EQ(s.shot(ball, {0.15, r, -0.06}, {2.0, 0, 0}, "vari_3", 0.15), 25000) << "bank " << bank;
+        EXPECT_EQ(s.lit("blink_keeper"), bank == 1) << "the extra ball lit after bank " << bank;
     }
     EXPECT_EQ(s.shot(ball, {-0.16, r, -0.20}, {-1.0, 0, 0}, "target_keeper", 0.1), 2500) << "EXTRA BALL";
     EXPECT_TRUE(s.shows("EXTRA BALL")) << s.shownText();
+    EXPECT_FALSE(s.lit("blink_keeper")) << "the extra ball collected";
     EXPECT_EQ(s.score() - start, 72500);
     play.run(9.0); // the ball save runs out
     const int ballsLeft = s.manager()->BallsLeft;

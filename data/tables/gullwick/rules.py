@@ -330,7 +330,6 @@ def build(bd):
     lit_scoop.prg = steady
     lit_skill.prg = steady
     lit_keeper.prg = steady
-    lit_again.prg = steady
     lit_target_1.prg = steady
     lit_target_2.prg = steady
     lit_target_3.prg = steady
@@ -362,6 +361,86 @@ def build(bd):
     arrows.connect("Signal5", lit_keeper, "activate")
     saver.connect("on", lit_again, "activate")
     saver.connect("off", lit_again, "off")
+
+    # ---- sheet, "Lights" ----
+    # Two endless flashing programs over the steady one; a flashing controller on an insert
+    # has a higher priority than its steady one, so that the insert flashes while it runs and
+    # shows its steady state again when it goes off.
+    flashing = O(29, "flashing", 0)
+    flashing.onTime = 0.25
+    flashing.offTime = 0.25
+    flashing.count = -1
+    fast = O(29, "fast", 0)
+    fast.onTime = 0.08
+    fast.offTime = 0.08
+    fast.count = -1
+    # The shoot-again insert flashes while the save runs.
+    lit_again.prg = flashing
+    blink_scoop = O(30, "blink_scoop", 0)
+    blink_scoop.lamp = lamp_scoop
+    blink_scoop.prg = flashing
+    blink_scoop.priority = 2
+    blink_scoop.autoOff = 0
+    super_scoop = O(30, "super_scoop", 0)
+    super_scoop.lamp = lamp_scoop
+    super_scoop.prg = fast
+    super_scoop.priority = 3
+    super_scoop.autoOff = 0
+    blink_ramp = O(30, "blink_ramp", 0)
+    blink_ramp.lamp = lamp_ramp
+    blink_ramp.prg = flashing
+    blink_ramp.priority = 2
+    blink_ramp.autoOff = 0
+    jackpot_ramp = O(30, "jackpot_ramp", 0)
+    jackpot_ramp.lamp = lamp_ramp
+    jackpot_ramp.prg = fast
+    jackpot_ramp.priority = 3
+    jackpot_ramp.autoOff = 0
+    blink_keeper = O(30, "blink_keeper", 0)
+    blink_keeper.lamp = lamp_keeper
+    blink_keeper.prg = fast
+    blink_keeper.priority = 3
+    blink_keeper.autoOff = 0
+    mode_orbit = O(30, "mode_orbit", 0)
+    mode_orbit.lamp = lamp_orbit
+    mode_orbit.prg = flashing
+    mode_orbit.priority = 2
+    mode_orbit.autoOff = 0
+    mode_spinner = O(30, "mode_spinner", 0)
+    mode_spinner.lamp = lamp_spinner
+    mode_spinner.prg = flashing
+    mode_spinner.priority = 2
+    mode_spinner.autoOff = 0
+    mode_lane_left = O(30, "mode_lane_left", 0)
+    mode_lane_left.lamp = lamp_inlane_left
+    mode_lane_left.prg = flashing
+    mode_lane_left.priority = 2
+    mode_lane_left.autoOff = 0
+    mode_lane_right = O(30, "mode_lane_right", 0)
+    mode_lane_right.lamp = lamp_inlane_right
+    mode_lane_right.prg = flashing
+    mode_lane_right.priority = 2
+    mode_lane_right.autoOff = 0
+    mode_target_1 = O(30, "mode_target_1", 0)
+    mode_target_1.lamp = lamp_target_1
+    mode_target_1.prg = flashing
+    mode_target_1.priority = 2
+    mode_target_1.autoOff = 0
+    mode_target_2 = O(30, "mode_target_2", 0)
+    mode_target_2.lamp = lamp_target_2
+    mode_target_2.prg = flashing
+    mode_target_2.priority = 2
+    mode_target_2.autoOff = 0
+    mode_target_3 = O(30, "mode_target_3", 0)
+    mode_target_3.lamp = lamp_target_3
+    mode_target_3.prg = flashing
+    mode_target_3.priority = 2
+    mode_target_3.autoOff = 0
+    mode_keeper = O(30, "mode_keeper", 0)
+    mode_keeper.lamp = lamp_keeper
+    mode_keeper.prg = flashing
+    mode_keeper.priority = 2
+    mode_keeper.autoOff = 0
 
     # ---- scores: every switch scores ----
     score_bumper = O(21, "score_bumper", 0)
@@ -694,7 +773,25 @@ def build(bd):
     scoop_is_1.connect("signal", scoop_route, "setValue")
     scoop_is_2.connect("signal", scoop_route, "setValue")
     scoop_is_3.connect("signal", scoop_route, "setValue")
-    ready.connect("Signal4", scoop_is_0, "cast")
+    # The saucer's states with its lights: a mode lit flashes its arrow, the super jackpot lit
+    # flashes it fast.
+    scoop_to_0 = O(5, "scoop_to_0", 0)
+    scoop_to_1 = O(5, "scoop_to_1", 0)
+    scoop_to_2 = O(5, "scoop_to_2", 0)
+    scoop_to_3 = O(5, "scoop_to_3", 0)
+    scoop_to_0.connect("Signal1", scoop_is_0, "cast")
+    scoop_to_1.connect("Signal1", scoop_is_1, "cast")
+    scoop_to_2.connect("Signal1", scoop_is_2, "cast")
+    scoop_to_3.connect("Signal1", scoop_is_3, "cast")
+    scoop_to_0.connect("Signal2", blink_scoop, "activate")
+    scoop_to_1.connect("Signal2", blink_scoop, "off")
+    scoop_to_2.connect("Signal2", blink_scoop, "off")
+    scoop_to_3.connect("Signal2", blink_scoop, "off")
+    scoop_to_0.connect("Signal3", super_scoop, "off")
+    scoop_to_1.connect("Signal3", super_scoop, "off")
+    scoop_to_2.connect("Signal3", super_scoop, "activate")
+    scoop_to_3.connect("Signal3", super_scoop, "off")
+    ready.connect("Signal4", scoop_to_0, "input")
 
     # Which mode runs: 0 none, 1 STORM WATCH, 2 LIFEBOAT, 3 LAMP ROOM; every shot the modes use
     # asks its own route (below), all set together.
@@ -726,7 +823,7 @@ def build(bd):
     mode_begin = O(5, "mode_begin", 0)
     scoop_route.connect("Signal1", mode_begin, "input")
     mode_begin.connect("Signal1", mode_starts, "input")
-    mode_begin.connect("Signal2", scoop_is_1, "cast")
+    mode_begin.connect("Signal2", scoop_to_1, "input")
     mode_begin.connect("Signal3", mode_pick, "input")
     mode_timer = O(32, "mode_timer", 0)
     mode_time = O(8, "mode_time", 0)
@@ -737,7 +834,29 @@ def build(bd):
     mode_end = O(5, "mode_end", 0)
     mode_end.connect("Signal1", mode_timer, "cancel")
     mode_end.connect("Signal2", mode_none, "cast")
-    mode_end.connect("Signal3", scoop_is_0, "cast")
+    mode_end.connect("Signal3", scoop_to_0, "input")
+    # The running mode's shots flash; the mode's end puts them out.
+    storm_on = O(5, "storm_on", 0)
+    boat_on = O(5, "boat_on", 0)
+    lamproom_on = O(5, "lamproom_on", 0)
+    storm_on.connect("Signal2", mode_orbit, "activate")
+    storm_on.connect("Signal3", mode_spinner, "activate")
+    boat_on.connect("Signal2", mode_lane_left, "activate")
+    boat_on.connect("Signal3", mode_lane_right, "activate")
+    lamproom_on.connect("Signal2", mode_target_1, "activate")
+    lamproom_on.connect("Signal3", mode_target_2, "activate")
+    lamproom_on.connect("Signal4", mode_target_3, "activate")
+    lamproom_on.connect("Signal5", mode_keeper, "activate")
+    modes_off = O(5, "modes_off", 0)
+    mode_end.connect("Signal4", modes_off, "input")
+    modes_off.connect("Signal1", mode_orbit, "off")
+    modes_off.connect("Signal2", mode_spinner, "off")
+    modes_off.connect("Signal3", mode_lane_left, "off")
+    modes_off.connect("Signal4", mode_lane_right, "off")
+    modes_off.connect("Signal5", mode_target_1, "off")
+    modes_off.connect("Signal6", mode_target_2, "off")
+    modes_off.connect("Signal7", mode_target_3, "off")
+    modes_off.connect("Signal8", mode_keeper, "off")
     # Time out: the mode ends unwon.
     mode_timeout = O(5, "mode_timeout", 0)
     mode_timer.connect("alarm", mode_timeout, "input")
@@ -885,20 +1004,24 @@ def build(bd):
     jackpot_level.data = 4
     multi.connect("Signal6", jackpot_level, "cast")
     jackpot_level.connect("signal", mode_is, "input")
-    multi.connect("Signal7", scoop_is_3, "cast")
+    multi.connect("Signal7", scoop_to_3, "input")
     multi.connect("Signal8", lock_count, "resetCounter")
     # The end: the first drain of two (the drain gate's pass) ends it.
     multi_end = O(5, "multi_end", 0)
     to_trough.connect("Signal2", multi_end, "input")
     multi_end.connect("Signal1", mode_none, "cast")
-    multi_end.connect("Signal2", scoop_is_0, "cast")
+    multi_end.connect("Signal2", scoop_to_0, "input")
+    multi_end.connect("Signal3", jackpot_ramp, "off")
+    multi.connect("Signal10", jackpot_ramp, "activate")
+    # LOCK is lit whenever no multiball runs: the ramp's arrow flashes from each ball's start.
+    ready.connect("Signal8", blink_ramp, "activate")
     # JACKPOT at the ramp lights the SUPER JACKPOT at the saucer.
     jackpot_made = O(5, "jackpot_made", 0)
     route_ramp.connect("Signal5", jackpot_made, "input")
-    jackpot_made.connect("Signal2", scoop_is_2, "cast")
+    jackpot_made.connect("Signal2", scoop_to_2, "input")
     super_made = O(5, "super_made", 0)
     scoop_route.connect("Signal3", super_made, "input")
-    super_made.connect("Signal2", scoop_is_3, "cast")
+    super_made.connect("Signal2", scoop_to_3, "input")
 
     # ---- sheet, "Extra ball" ----
     # Each vari-target counts once towards the bank; the bank's third counts it complete:
@@ -937,7 +1060,10 @@ def build(bd):
     extra_lit.data = 1
     extra_gone = O(8, "extra_gone", 0)
     extra_gone.data = 2
-    banks.connect("true", extra_lit, "cast")
+    extra_on = O(5, "extra_on", 0)
+    banks.connect("true", extra_on, "input")
+    extra_on.connect("Signal1", extra_lit, "cast")
+    extra_on.connect("Signal2", blink_keeper, "activate")
     extra_lit.connect("signal", extra_route, "setValue")
     extra_gone.connect("signal", extra_route, "setValue")
     ball_iface = O(19, "ball_iface", 0)
@@ -945,6 +1071,7 @@ def build(bd):
     extra_route.connect("Signal2", extra_take, "input")
     extra_take.connect("Signal1", extra_gone, "cast")
     extra_take.connect("Signal2", ball_iface, "extraBallReached")
+    extra_take.connect("Signal3", blink_keeper, "off")
 
     # ---- sheet, "Bonus" ----
     # The bonus counts in units of 2 000: a ramp made 5, an orbit across the top 5, a
@@ -1068,7 +1195,8 @@ def build(bd):
     emit_storm = O(40, "emit_storm", 0)
     emit_storm.key = ev_storm
     emit_storm.DMI = award_channel
-    mode_pick.connect("Signal1", emit_storm, "emit")
+    mode_pick.connect("Signal1", storm_on, "input")
+    storm_on.connect("Signal1", emit_storm, "emit")
     msg_boat = O(16, "msg_boat", 0)
     msg_boat.font = small_font
     msg_boat.msg = "GULLWICK_BOAT"
@@ -1087,7 +1215,8 @@ def build(bd):
     emit_boat = O(40, "emit_boat", 0)
     emit_boat.key = ev_boat
     emit_boat.DMI = award_channel
-    mode_pick.connect("Signal2", emit_boat, "emit")
+    mode_pick.connect("Signal2", boat_on, "input")
+    boat_on.connect("Signal1", emit_boat, "emit")
     msg_lamproom = O(16, "msg_lamproom", 0)
     msg_lamproom.font = small_font
     msg_lamproom.msg = "GULLWICK_LAMPROOM"
@@ -1106,7 +1235,8 @@ def build(bd):
     emit_lamproom = O(40, "emit_lamproom", 0)
     emit_lamproom.key = ev_lamproom
     emit_lamproom.DMI = award_channel
-    mode_pick.connect("Signal3", emit_lamproom, "emit")
+    mode_pick.connect("Signal3", lamproom_on, "input")
+    lamproom_on.connect("Signal1", emit_lamproom, "emit")
     msg_won = O(16, "msg_won", 0)
     msg_won.font = small_font
     msg_won.msg = "GULLWICK_WON"

@@ -344,12 +344,13 @@ TEST(ScriptedGameParts, TheOperatorsSettingsChangeThePlay) {
     for (const char* key : {"set_balls", "set_save", "set_extra", "set_replay"})
         ASSERT_NE(setting(key), nullptr) << key;
     // The menu's way: the first press of its select key opens the setting for editing, the
-    // second takes the shown choice, stores it and sends it on.
+    // second takes the shown choice, stores it and sends it on; back leaves the edit.
     auto choose = [&](const char* key, int choice) {
         Setting* chosen = setting(key);
         chosen->Enter();
         chosen->current = choice;
         chosen->Enter();
+        chosen->Back();
     };
     // The operator menu opens (the game in play ends), the settings are chosen, and the table
     // starts again when the menu is left: the next game plays them.

@@ -125,7 +125,10 @@ def build(bd):
     ball_end = O(5, "ball_end", 0)
     balls.connect("startBallOutGame", ball_end, "input")
     # After the last ball the game ends at once (no show first): the start button plays again.
-    balls.connect("prepareGameOver", balls, "gameOverPrepared")
+    # The game's end: GAME OVER on the display (below), and the game is over at once.
+    game_end = O(5, "game_end", 0)
+    balls.connect("prepareGameOver", game_end, "input")
+    game_end.connect("Signal2", balls, "gameOverPrepared")
 
     # A hidden ball waits on its own place beside the playfield, without gravity.
     hide = O(6, "hide", 0)
@@ -986,17 +989,42 @@ def build(bd):
     multi.connect("Signal1", drain_gate, "resetCounter")
     multi.connect("Signal2", multi_limit, "cast")
     multi_limit.connect("signal", drain_gate, "setLimit")
-    wake_1 = O(8, "wake_1", 0)
-    wake_1.data = 1
-    multi.connect("Signal3", wake_1, "cast")
-    wake_1.connect("signal", ball_1, "setGravityMultiplier")
-    second_ball = O(7, "second_ball", 0)
-    second_ball.data = 1
-    multi.connect("Signal4", second_ball, "cast")
+    # The second ball is the one in the trough: ball 1 at a ball's start, afterwards the one
+    # that drained first in the last multiball (the other plays on). It wakes and the shooter
+    # lane's kicker launches it.
+    spare = O(45, "spare", 0)
+    spare.Number = 1
+    spare_first = O(7, "spare_first", 0)
+    spare_first.data = 1
+    ready.connect("Signal9", spare_first, "cast")
+    spare_first.connect("signal", spare, "set")
+    to_trough.connect("Signal3", spare, "set")
+    multi.connect("Signal3", spare, "get")
     second_launch = O(6, "second_launch", 0)
-    second_ball.connect("signal", second_launch, "input")
-    second_launch.connect("Signal1", shooter_kick_eject, "move")
-    second_launch.connect("Signal2", shooter_kick_eject, "launch")
+    spare.connect("number", second_launch, "input")
+    wake_pick_0 = O(9, "wake_pick_0", 0)
+    wake_pick_1 = O(9, "wake_pick_1", 0)
+    wake_pick_2 = O(9, "wake_pick_2", 0)
+    wake_pick_0.limit = 0
+    wake_pick_1.limit = 1
+    wake_pick_2.limit = 2
+    second_launch.connect("Signal1", wake_pick_0, "test")
+    second_launch.connect("Signal2", wake_pick_1, "test")
+    second_launch.connect("Signal3", wake_pick_2, "test")
+    wake_0 = O(8, "wake_0", 0)
+    wake_1 = O(8, "wake_1", 0)
+    wake_2 = O(8, "wake_2", 0)
+    wake_0.data = 1
+    wake_1.data = 1
+    wake_2.data = 1
+    wake_pick_0.connect("equals", wake_0, "cast")
+    wake_pick_1.connect("equals", wake_1, "cast")
+    wake_pick_2.connect("equals", wake_2, "cast")
+    wake_0.connect("signal", ball_0, "setGravityMultiplier")
+    wake_1.connect("signal", ball_1, "setGravityMultiplier")
+    wake_2.connect("signal", ball_2, "setGravityMultiplier")
+    second_launch.connect("Signal4", shooter_kick_eject, "move")
+    second_launch.connect("Signal5", shooter_kick_eject, "launch")
     # A running mode ends unwon; the ramp's route becomes the jackpot, the saucer's
     # multiball without the super jackpot; the locks start again at 0.
     multi.connect("Signal5", mode_end, "input")
@@ -1495,4 +1523,20 @@ def build(bd):
     emit_bonus.key = ev_bonus
     emit_bonus.DMI = award_channel
     ball_end.connect("Signal4", emit_bonus, "emit")
+    msg_gameover = O(16, "msg_gameover", 0)
+    msg_gameover.font = small_font
+    msg_gameover.msg = "GULLWICK_GAME_OVER"
+    msg_gameover.horizontal = "Center"
+    msg_gameover.vertical = "Center"
+    msg_gameover.time = 3
+    ev_gameover = O(39, "ev_gameover", 0)
+    ev_gameover.msg = msg_gameover
+    anim_gameover = O(13, "anim_gameover", 0)
+    anim_gameover.filename = "game_over.dmm"
+    anim_gameover.fps = 20
+    ev_gameover.animation = anim_gameover
+    emit_gameover = O(40, "emit_gameover", 0)
+    emit_gameover.key = ev_gameover
+    emit_gameover.DMI = award_channel
+    game_end.connect("Signal1", emit_gameover, "emit")
     return bd

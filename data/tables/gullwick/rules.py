@@ -55,6 +55,8 @@ def build(bd):
         "NudgeManager",
         "IntNumber",
         "IntRangedNumber",
+        "GrouppedSampleInterface",
+        "JukeBox",
     ])
     bd = "Gullwick"
 
@@ -68,7 +70,9 @@ def build(bd):
     launch_button.LauncherMode = "Right"
     flipper_buttons.processEnabled = 1
     launch_button.processEnabled = 1
-    flipper_buttons.connect("leftJustPressed", flipper_left, "PowerOn")
+    left_down = O(5, "left_down", 0)
+    flipper_buttons.connect("leftJustPressed", left_down, "input")
+    left_down.connect("Signal1", flipper_left, "PowerOn")
     flipper_buttons.connect("leftJustReleased", flipper_left, "PowerOff")
     # The right button moves both right flippers.
     right_down = O(5, "right_down", 0)
@@ -119,7 +123,9 @@ def build(bd):
     # its limit to the trough: with the limit 0 (its own) none, with 1 (the multiball) the first.
     drain_gate = O(31, "drain_gate", 0)
     drain_gate.limit = 0
-    drain.connect("enteredList", drain_gate, "input")
+    drain_hit = O(6, "drain_hit", 0)
+    drain.connect("enteredList", drain_hit, "input")
+    drain_hit.connect("Signal1", drain_gate, "input")
     drain_gate.connect("false", balls, "ballout")
     # The end of a ball counts its bonus first (sheet, "Bonus", below), then the ball is over.
     ball_end = O(5, "ball_end", 0)
@@ -491,7 +497,9 @@ def build(bd):
     scoop.connect("entered", scoop_hit, "input")
     scoop_hit.connect("Signal1", score_scoop, "point")
     shooter_kick.connect("entered", score_shooter, "point")
-    ramp_enter.connect("entered", score_ramp_enter, "point")
+    ramp_in = O(5, "ramp_in", 0)
+    ramp_enter.connect("entered", ramp_in, "input")
+    ramp_in.connect("Signal1", score_ramp_enter, "point")
     orbit_left.connect("entered", score_orbit, "point")
     outlane_left.connect("entered", score_outlane, "point")
     outlane_right.connect("entered", score_outlane, "point")
@@ -1167,6 +1175,77 @@ def build(bd):
     ball_end.connect("Signal8", lane_right_once, "resetCounter")
     ball_end.connect("Signal9", lanes_lit, "resetCounter")
     ball_end.connect("Signal10", balls, "balloutFinished")
+
+    # ---- sheet, "Sounds" ----
+    # The playfield's sounds ask their sound group to play: of the requests of one group in a
+    # frame the one of the highest priority sounds. Group 1 holds the mechanisms (flippers,
+    # spinner, targets, ramp, kickers), group 2 the drain. The awards' callouts sound through
+    # their display events; the music goes through the jukeboxes.
+    sample_flipper = O(11, "sample_flipper", 0)
+    sample_flipper.sample = "flipper"
+    sfx_flipper = O(47, "sfx_flipper", 0)
+    sfx_flipper.sample = sample_flipper
+    sfx_flipper.soundGroup = 1
+    sfx_flipper.priority = 1
+    sample_spinner = O(11, "sample_spinner", 0)
+    sample_spinner.sample = "spinner"
+    sfx_spinner = O(47, "sfx_spinner", 0)
+    sfx_spinner.sample = sample_spinner
+    sfx_spinner.soundGroup = 1
+    sfx_spinner.priority = 2
+    sample_target = O(11, "sample_target", 0)
+    sample_target.sample = "target"
+    sfx_target = O(47, "sfx_target", 0)
+    sfx_target.sample = sample_target
+    sfx_target.soundGroup = 1
+    sfx_target.priority = 3
+    sample_ramp = O(11, "sample_ramp", 0)
+    sample_ramp.sample = "ramp_roll"
+    sfx_ramp = O(47, "sfx_ramp", 0)
+    sfx_ramp.sample = sample_ramp
+    sfx_ramp.soundGroup = 1
+    sfx_ramp.priority = 4
+    sample_kicker = O(11, "sample_kicker", 0)
+    sample_kicker.sample = "kicker"
+    sfx_kicker = O(47, "sfx_kicker", 0)
+    sfx_kicker.sample = sample_kicker
+    sfx_kicker.soundGroup = 1
+    sfx_kicker.priority = 5
+    sample_drain = O(11, "sample_drain", 0)
+    sample_drain.sample = "drain"
+    sfx_drain = O(47, "sfx_drain", 0)
+    sfx_drain.sample = sample_drain
+    sfx_drain.soundGroup = 2
+    sfx_drain.priority = 1
+    left_down.connect("Signal2", sfx_flipper, "play")
+    right_down.connect("Signal3", sfx_flipper, "play")
+    spin_turn.connect("Signal3", sfx_spinner, "play")
+    vari_1_hit.connect("Signal6", sfx_target, "play")
+    vari_2_hit.connect("Signal6", sfx_target, "play")
+    vari_3_hit.connect("Signal6", sfx_target, "play")
+    keeper_hit.connect("Signal4", sfx_target, "play")
+    ramp_in.connect("Signal2", sfx_ramp, "play")
+    scoop_hit.connect("Signal3", sfx_kicker, "play")
+    shooter_catch.connect("Signal3", sfx_kicker, "play")
+    drain_hit.connect("Signal2", sfx_drain, "play")
+    # The music: the main loop from the game's start, the multiball's while it runs, the
+    # attract loop after the game.
+    music_main = O(11, "music_main", 0)
+    music_main.sample = "music_main"
+    music_multi = O(11, "music_multi", 0)
+    music_multi.sample = "music_multiball"
+    music_attract = O(11, "music_attract", 0)
+    music_attract.sample = "music_attract"
+    jukebox_main = O(48, "jukebox_main", 0)
+    jukebox_main.sample = music_main
+    jukebox_multi = O(48, "jukebox_multi", 0)
+    jukebox_multi.sample = music_multi
+    jukebox_attract = O(48, "jukebox_attract", 0)
+    jukebox_attract.sample = music_attract
+    start.connect("Signal8", jukebox_main, "play")
+    multi.connect("Signal11", jukebox_multi, "play")
+    multi_end.connect("Signal4", jukebox_main, "play")
+    game_end.connect("Signal3", jukebox_attract, "play")
 
     # ---- sheet, "Tilt" ----
     # The third warning in a ball tilts; the warnings start again with each ball.

@@ -43,7 +43,9 @@
 //
 //   total after the vari-target: 2 941 020; the bank and keeper steps (a fresh ball): 72 500.
 //
-// Where the first runs and the record disagreed: the display first showed the texts' keys
+// Where the first runs and the record disagreed: no award's sound sounded: the rules had made
+// their samples of the silent base class; they were mended (the table's playing sample). The
+// display first showed the texts' keys
 // (GULLWICK_SKILL) in place of the texts: the harness built the table (whose check of the rules
 // makes the logic's neutral interface) before the program made its own, and kept the neutral
 // one; the harness was mended. And: the second lock scored 125 010, not 125 000,
@@ -57,6 +59,7 @@
 
 #include "tableplay/PlayHarness.h"
 
+#include "Sound/SfxManager.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/LogicControl/Comparator.h"
 #include "ZIvozo/MOK/BallManager.h"
@@ -116,6 +119,22 @@ public:
         for (const std::string& t : shown())
             if (t == text)
                 return true;
+        return false;
+    }
+
+    // Whether a sound of that key (its file's name) plays now.
+    static bool sounding(const std::string& key) {
+        for (int i = 0; i < sfxManager.getVoiceCount(); ++i) {
+            SfxManager::SourceVoiceNode& v = sfxManager.getVoice(i);
+            if (v.sound < 0 || !v.isPlaying())
+                continue;
+            const Qo::PureString path = sfxManager.wavePath(v.sound);
+            const std::string name(path.getText(), size_t(path.getLength()));
+            const size_t slash = name.find_last_of("/|");
+            const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+            if (file.rfind(key + ".", 0) == 0)
+                return true;
+        }
         return false;
     }
 
@@ -190,6 +209,7 @@ protected:
         EXPECT_EQ(s.score() - start, 10) << "the launch rolls over the shooter lane kicker's switch";
         EXPECT_EQ(s.shot(ball, {0.205, r, -0.375}, {-0.6, 0, -1.2}, "skill_shot"), 100000) << "skill shot";
         EXPECT_TRUE(s.shows("SKILL SHOT")) << s.shownText();
+        EXPECT_TRUE(s.sounding("skill_shot"));
         EXPECT_EQ(s.shot(ball, {0.205, r, -0.375}, {-0.6, 0, -1.2}, "skill_shot"), 1000)
             << "skill lane unlit";
         // The ball save runs out before the drains of the script.
@@ -197,20 +217,25 @@ protected:
 
         EXPECT_EQ(s.shot(ball, scoop, {}, "scoop"), 10000) << "saucer: STORM WATCH";
         EXPECT_TRUE(s.shows("STORM WATCH")) << s.shownText();
+        EXPECT_TRUE(s.sounding("mode_start"));
         EXPECT_TRUE(s.lit("mode_orbit") && s.lit("mode_spinner")) << "STORM WATCH's shots flash";
         EXPECT_FALSE(s.lit("blink_scoop")) << "a mode runs: none lit at the saucer";
         EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 65000) << "STORM WATCH orbit 1";
         EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 65000) << "STORM WATCH orbit 2";
         EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 315000) << "STORM WATCH won";
         EXPECT_TRUE(s.shows("MODE WON")) << s.shownText();
+        EXPECT_TRUE(s.sounding("mode_won"));
         EXPECT_FALSE(s.lit("mode_orbit")) << "the won mode's shots go out";
         EXPECT_TRUE(s.lit("blink_scoop")) << "the next mode is lit at the saucer";
         EXPECT_EQ(s.shot(ball, scoop, {}, "scoop"), 10000) << "saucer: LIFEBOAT";
         EXPECT_TRUE(s.shows("LIFEBOAT")) << s.shownText();
         EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), 125000) << "LIFEBOAT ramp, lock 1";
         EXPECT_TRUE(s.shows("BALL LOCKED")) << s.shownText();
+        EXPECT_TRUE(s.sounding("lock"));
         EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), 125000 + 10) << "LIFEBOAT ramp, lock 2: multiball";
         EXPECT_TRUE(s.shows("HIGH TIDE MULTIBALL")) << s.shownText();
+        EXPECT_TRUE(s.sounding("multiball"));
+        EXPECT_TRUE(s.sounding("music_multiball")) << "the multiball's music";
         EXPECT_TRUE(s.lit("jackpot_ramp")) << "the jackpot is lit at the ramp";
         EXPECT_FALSE(s.lit("mode_lane_left")) << "the multiball ends LIFEBOAT";
 
@@ -234,10 +259,10 @@ protected:
         s.hold(second);
         std::vector<long long> record;
         record.push_back(s.shot(ball, ramp, rampV, "ramp_made"));
-        texts.push_back(s.shownText());
+        texts.push_back(s.shownText() + (s.sounding("jackpot") ? " sound jackpot" : ""));
         record.push_back(s.lit("super_scoop"));
         record.push_back(s.shot(ball, scoop, {}, "scoop"));
-        texts.push_back(s.shownText());
+        texts.push_back(s.shownText() + (s.sounding("super_jackpot") ? " sound super_jackpot" : ""));
         record.push_back(s.lit("super_scoop"));
         record.push_back(s.manager()->BallsLeft);
         s.drain(second);
@@ -282,7 +307,8 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
     };
     EXPECT_EQ(record, expected);
     ASSERT_EQ(texts.size(), 4u);
-    const char* const shownTexts[] = {"[JACKPOT]", "[SUPER JACKPOT]", "[BALL LOCKED]", "[LAMP ROOM]"};
+    const char* const shownTexts[] = {"[JACKPOT] sound jackpot", "[SUPER JACKPOT] sound super_jackpot",
+                                      "[BALL LOCKED]", "[LAMP ROOM]"};
     for (size_t i = 0; i < 4; ++i)
         EXPECT_NE(texts[i].find(shownTexts[i]), std::string::npos) << texts[i];
 }

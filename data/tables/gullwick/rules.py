@@ -19,7 +19,7 @@ def build(bd):
         "Cast_VOID_FLOAT",
         "TestINT_VOID",
         "CounterFilterVOID",
-        "SampleBase",
+        "Sample",
         "Font",
         "DotmatrixAnimation",
         "ScoreBoard",

@@ -687,7 +687,8 @@ private:
 };
 
 // The simple player: flips a flipper while a ball is within its reach, shoots a ball waiting
-// at the plunger, starts a new game when one ends. Its hold and pause times are drawn from
+// at the plunger, takes the letters shown when a game asks for initials, starts a new game
+// when one ends. Its hold and pause times are drawn from
 // a generator with a fixed seed.
 class FlipperBot {
 public:
@@ -734,6 +735,14 @@ public:
             m_plunger = draw(20, 50);
             m_waiting = 0;
             ++launches;
+        }
+        // No ball in play or waiting and the game not over, for 3 s: the game asks for
+        // initials; the launch button takes the letter shown, once a second.
+        const bool idle = p.liveBall() < 0 && !waiting && !p.table().IsGameOver();
+        m_idle = idle ? m_idle + 1 : 0;
+        if (m_idle > 180 && m_plunger == 0 && m_idle % 60 == 0) {
+            p.press(KeyPad::Plunger, true);
+            m_plunger = 3;
         }
         // A finished game: the start button, pressed for two frames.
         if (p.table().IsGameOver()) {
@@ -794,7 +803,7 @@ private:
     PlayHarness& m_play;
     std::mt19937 m_random;
     Key m_keys[2];
-    int m_waiting = 0, m_plunger = 0, m_over = 0;
+    int m_waiting = 0, m_plunger = 0, m_over = 0, m_idle = 0;
 };
 
 inline bool PlayHarness::serve(double seconds) {

@@ -41,7 +41,15 @@
 //   keeper's target                                2 500      its points; EXTRA BALL collected
 //   the ball drains (save over)                        0      shoot again: the same ball number
 //
-//   total after the vari-target: 2 941 020; the bank and keeper steps (a fresh ball): 72 500.
+//   the ball drains (save over)                  122 000      bonus: 4 ramps x 10 000, 3 orbits
+//                                                              x 10 000, 1 vari-target x 2 000,
+//                                                              1 mode won x 50 000; 1x
+//   balls 2 and 3: launched, drained                10 each   the kicker's switch; no bonus
+//   the game's end: initials AAA, fifth in the list (after SLT 3 500 000, before FOG
+//   3 000 000); GAME OVER, the attract music
+//
+//   total after the vari-target: 2 941 020; the game: 3 063 040; the bank and keeper steps (a fresh ball): 72
+//   500.
 //
 // Where the first runs and the record disagreed: no award's sound sounded: the rules had made
 // their samples of the silent base class; they were mended (the table's playing sample). The
@@ -311,6 +319,61 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
                                       "[BALL LOCKED]", "[LAMP ROOM]"};
     for (size_t i = 0; i < 4; ++i)
         EXPECT_NE(texts[i].find(shownTexts[i]), std::string::npos) << texts[i];
+
+    // The ball ends: its bonus. Balls 2 and 3 are launched, held off the playfield until their
+    // save is over, and drained.
+    const long long beforeBonus = s.score();
+    s.drain(ball);
+    EXPECT_EQ(s.score() - beforeBonus, 122000) << "the first ball's bonus";
+    EXPECT_TRUE(s.shows("BONUS")) << s.shownText();
+    for (int next = 2; next <= 3; ++next) {
+        ball = -1;
+        const Vec plunger = play.nodePlace("plunger");
+        ASSERT_TRUE(play.run(3.0,
+                             [&] {
+                                 for (int i = 0; i < play.ballCount(); ++i)
+                                     if (play.ball(i).active &&
+                                         tableplay::flat(play.position(i), plunger) < 0.04)
+                                         ball = i;
+                                 return ball >= 0;
+                             }))
+            << "ball " << next << " waits on the plunger";
+        play.run(0.5);
+        const long long before = s.score();
+        play.press(KeyPad::Plunger, true);
+        play.run(0.5);
+        play.press(KeyPad::Plunger, false);
+        ASSERT_TRUE(play.run(1.0, [&] { return play.position(ball).z < plunger.z - 0.02; }))
+            << "ball " << next << " is not launched";
+        play.run(0.1);
+        s.hold(ball);
+        EXPECT_EQ(s.score() - before, 10) << "ball " << next << "'s launch";
+        play.run(9.0);
+        s.drain(ball);
+    }
+    // The game's end: the initials asked for (the score, 3 063 040, enters the list before FOG
+    // 3 000 000): the launch button takes A three times, then the entry; GAME OVER and the
+    // attract music.
+    EXPECT_EQ(s.score() - start, 3063040) << "the game's score";
+    EXPECT_FALSE(play.table().IsGameOver()) << "over before the initials";
+    for (int press = 0; press < 4; ++press) {
+        play.press(KeyPad::Plunger, true);
+        play.run(3 * PlayHarness::dt);
+        play.press(KeyPad::Plunger, false);
+        play.run(0.3);
+    }
+    play.run(0.2);
+    EXPECT_TRUE(play.table().IsGameOver());
+    EXPECT_TRUE(s.shows("GAME OVER")) << s.shownText();
+    EXPECT_TRUE(s.sounding("music_attract"));
+    const auto& list = play.table().GetLocalHighScores();
+    ASSERT_GE(list.count, 5);
+    const GLUcs2& name = list[4].name;
+    EXPECT_TRUE(name.GetLength() == 3 && name.GetText()[0] == 'A' && name.GetText()[1] == 'A' &&
+                name.GetText()[2] == 'A')
+        << "the fifth entry";
+    EXPECT_EQ(list[4].score, s.score()) << "the fifth entry";
+    EXPECT_EQ(list[3].score, 3500000) << "SLT stays fourth";
 }
 
 // A game saved in the middle of the multiball and restored ends its ball with the same record

@@ -57,6 +57,16 @@ def build(bd):
         "IntRangedNumber",
         "GrouppedSampleInterface",
         "JukeBox",
+        "HighScoreInterface",
+        "TableSettingsInterface",
+        "InitialsConsole",
+        "DMING",
+        "DMING_Text",
+        "ReplicatorDMING_Interface",
+        "StringBase",
+        "ReplicatorSTRING",
+        "Cast_INT_VOID",
+        "TestINT",
     ])
     bd = "Gullwick"
 
@@ -131,10 +141,10 @@ def build(bd):
     ball_end = O(5, "ball_end", 0)
     balls.connect("startBallOutGame", ball_end, "input")
     # After the last ball the game ends at once (no show first): the start button plays again.
-    # The game's end: GAME OVER on the display (below), and the game is over at once.
+    # The game's end: every player is asked for his initials (sheet, "Replay, high scores,
+    # game over", below), then GAME OVER.
     game_end = O(5, "game_end", 0)
     balls.connect("prepareGameOver", game_end, "input")
-    game_end.connect("Signal2", balls, "gameOverPrepared")
 
     # A hidden ball waits on its own place beside the playfield, without gravity.
     hide = O(6, "hide", 0)
@@ -1176,6 +1186,77 @@ def build(bd):
     ball_end.connect("Signal9", lanes_lit, "resetCounter")
     ball_end.connect("Signal10", balls, "balloutFinished")
 
+    # ---- sheet, "Replay, high scores, attract": high scores ----
+    # At the game's end each player in turn (0, 1, ...) is checked against the list; a score
+    # that enters it asks for three initials on the display (the flippers choose the letter,
+    # the launch button takes it), then the next player; after the last the game is over.
+    hs_settings = O(50, "hs_settings", 0)
+    hs_list = O(49, "hs_list", 0)
+    hs_player = O(45, "hs_player", 0)
+    hs_check = O(58, "hs_check", 0)
+    hs_check.limit = 1
+    hs_first = O(7, "hs_first", 0)
+    hs_first.data = 0
+    game_end.connect("Signal2", hs_first, "cast")
+    hs_first.connect("signal", hs_player, "set")
+    game_end.connect("Signal3", ball_iface, "getNumberOfPlayers")
+    ball_iface.connect("NumberOfPlayers", hs_check, "setLimit")
+    game_end.connect("Signal4", hs_player, "get")
+    hs_player.connect("number", hs_check, "test")
+    hs_check.connect("under", hs_list, "evaluateHighScore")
+    hs_over = O(5, "hs_over", 0)
+    hs_check.connect("equals", hs_over, "input")
+    hs_check.connect("over", hs_over, "input")
+    hs_over.connect("Signal1", balls, "gameOverPrepared")
+    hs_next = O(5, "hs_next", 0)
+    hs_list.connect("notHighScore", hs_next, "input")
+    hs_next.connect("Signal1", hs_player, "inc1")
+    hs_next.connect("Signal2", hs_player, "get")
+    # The initials console on its own direct-draw channel above everything: the prompt, the
+    # initials so far, the strip of letters.
+    hs_channel = O(52, "hs_channel", 0)
+    hs_channel.priorityDelta = 70
+    hs_letters = O(55, "hs_letters", 0)
+    hs_letters.Value = "ABCDEFGHIJKLMNOPQRSTUVWXYZ "
+    hs_console = O(51, "hs_console", 0)
+    hs_console.Chars = hs_letters
+    hs_console.selectableFont = small_font
+    hs_prompt = O(53, "hs_prompt", 0)
+    hs_prompt.msg = "GULLWICK_ENTER"
+    hs_prompt.font = small_font
+    hs_prompt.x = "C"
+    hs_prompt.y = "0"
+    hs_prompt.clipWidth = 128
+    hs_name = O(53, "hs_name", 0)
+    hs_name.msg = ""
+    hs_name.font = small_font
+    hs_name.x = "C"
+    hs_name.y = "10"
+    hs_name.clipWidth = 128
+    hs_render = O(54, "hs_render", 0)
+    hs_channel.connect("render", hs_render, "input")
+    hs_render.connect("Signal1", hs_prompt, "render")
+    hs_render.connect("Signal2", hs_name, "render")
+    hs_render.connect("Signal3", hs_console, "render")
+    hs_entry = O(6, "hs_entry", 0)
+    hs_list.connect("inputInitial", hs_entry, "input")
+    hs_console_start = O(57, "hs_console_start", 0)
+    hs_entry.connect("Signal1", hs_console_start, "cast")
+    hs_console_start.connect("signal", hs_console, "getInitial")
+    # The entry is stored with the player's score.
+    hs_entry.connect("Signal2", ball_iface, "getPlayerScore")
+    ball_iface.connect("PlayerScore", hs_settings, "registerHighscore")
+    hs_console.connect("activated", hs_channel, "setOn")
+    hs_console.connect("deactivated", hs_channel, "setOff")
+    hs_initial = O(56, "hs_initial", 0)
+    hs_console.connect("initial", hs_initial, "input")
+    hs_initial.connect("Signal1", hs_settings, "registerInitial")
+    hs_initial.connect("Signal2", hs_name, "setText")
+    hs_entered = O(5, "hs_entered", 0)
+    hs_console.connect("done", hs_entered, "input")
+    hs_entered.connect("Signal1", hs_settings, "AddLocalHighScore")
+    hs_entered.connect("Signal2", hs_next, "input")
+
     # ---- sheet, "Sounds" ----
     # The playfield's sounds ask their sound group to play: of the requests of one group in a
     # frame the one of the highest priority sounds. Group 1 holds the mechanisms (flippers,
@@ -1245,7 +1326,7 @@ def build(bd):
     start.connect("Signal8", jukebox_main, "play")
     multi.connect("Signal11", jukebox_multi, "play")
     multi_end.connect("Signal4", jukebox_main, "play")
-    game_end.connect("Signal3", jukebox_attract, "play")
+    hs_over.connect("Signal3", jukebox_attract, "play")
 
     # ---- sheet, "Tilt" ----
     # The third warning in a ball tilts; the warnings start again with each ball.
@@ -1255,6 +1336,8 @@ def build(bd):
     start.connect("Signal7", tilt_limit, "cast")
     tilt_limit.connect("signal", nudge, "setTiltLimit")
     ready.connect("Signal7", nudge, "resetTiltCounter")
+    # The initials console switches nudging off; it comes on again when the entry is done.
+    hs_entered.connect("Signal3", nudge, "enableNudge")
     # The tilt waits for every ball in play to drain; the two in the trough count as on the
     # playfield here (see "out_at"), so the count it waits for is set back to theirs.
     tilt_hit = O(5, "tilt_hit", 0)
@@ -1610,6 +1693,8 @@ def build(bd):
     msg_gameover.time = 3
     ev_gameover = O(39, "ev_gameover", 0)
     ev_gameover.msg = msg_gameover
+    # Raised while the initials console still holds the display: shown when it lets go.
+    ev_gameover.OnlyShowIfAvailable = 0
     anim_gameover = O(13, "anim_gameover", 0)
     anim_gameover.filename = "game_over.dmm"
     anim_gameover.fps = 20
@@ -1617,5 +1702,5 @@ def build(bd):
     emit_gameover = O(40, "emit_gameover", 0)
     emit_gameover.key = ev_gameover
     emit_gameover.DMI = award_channel
-    game_end.connect("Signal1", emit_gameover, "emit")
+    hs_over.connect("Signal2", emit_gameover, "emit")
     return bd

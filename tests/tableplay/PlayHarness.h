@@ -174,7 +174,9 @@ public:
         Vec at;
     };
 
-    explicit PlayHarness(std::string sourceFolder) : m_source(std::move(sourceFolder)) {}
+    // `players`: 2 to 4 plays a hot-seat game, as the game's hot-seat menu starts it.
+    explicit PlayHarness(std::string sourceFolder, int players = 1)
+        : m_source(std::move(sourceFolder)), m_players(players) {}
     ~PlayHarness() {
         m_rig.reset();
         if (!m_home.empty())
@@ -214,7 +216,7 @@ public:
             name.resize(name.size() - 4);
         m_rig = std::make_unique<acceptance::GameRig>(m_home, false);
         m_rig->tableName = name;
-        if (!m_rig->start())
+        if (!m_rig->start(120, m_players))
             return fail("the table " + name + " does not load");
         m_rig->step();
         for (int i = 0; i < table().GetBallSlotCount(); ++i) {
@@ -669,6 +671,7 @@ private:
     }
 
     std::string m_source, m_error;
+    int m_players = 1;
     fs::path m_home;
     std::shared_ptr<Qo::Config> m_config;
     tablebuilder::SourceText m_sourceText;

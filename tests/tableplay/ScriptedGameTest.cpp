@@ -553,4 +553,30 @@ TEST(ScriptedGameParts, TheThirdNudgeWarningTiltsTheBall) {
     EXPECT_EQ(s.shot(next, {-0.045, r, -0.508}, {1.0, 0, 0}, "orbit_top"), 15000) << "the next ball";
 }
 
+// Two players in a hot-seat game take turns ball by ball and keep their own locks (RULES.md:
+// locks are kept by the player from ball to ball): player 1's first ramp locks his first ball,
+// player 2's first ramp locks his own first one, and player 1's next ramp, on his second
+// ball, is his second lock: the multiball.
+TEST(ScriptedGameParts, HotSeatPlayersKeepTheirOwnLocks) {
+    PlayHarness play(QO_PLAY_TABLE, 2);
+    ASSERT_TRUE(play.start()) << play.error();
+    Script s(play);
+    const Vec ramp = {-0.2275, 0.0605 + r + 0.001, -0.18}, rampV = {0, 0, 1.0};
+    const int expectedPlayer[] = {0, 1, 0};
+    const char* const shown[] = {"BALL LOCKED", "BALL LOCKED", "HIGH TIDE MULTIBALL"};
+    for (int turn = 0; turn < 3; ++turn) {
+        ASSERT_TRUE(play.serve()) << "turn " << turn;
+        const int ball = play.liveBall();
+        play.clearOthers(ball);
+        EXPECT_EQ(s.manager()->Player, expectedPlayer[turn]) << "turn " << turn;
+        EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), turn < 2 ? 50000 : 50000 + 10) << "turn " << turn;
+        EXPECT_TRUE(s.shows(shown[turn])) << "turn " << turn << ": " << s.shownText();
+        if (turn < 2) {
+            s.hold(ball);
+            play.run(9.0); // the ball save runs out
+            s.drain(ball);
+        }
+    }
+}
+
 } // namespace scriptedgame

@@ -405,8 +405,9 @@ TEST_F(TablePlay, TheSecondLockStartsATwoBallMultiballThatEndsWithTheLastBall) {
         const int i = play().liveBall();
         play().place(i, ramp.at, ramp.v);
         play().run(3.0, [&] { return play().position(i).z > ramp.endZ || !play().inPlay(i); });
-        if (r < 1)
+        if (r < 1) {
             EXPECT_EQ(inPlay(), 1) << "after ramp " << r + 1;
+        }
     }
     EXPECT_EQ(play().switches()["ramp_made"].closures - made, 2);
     ASSERT_TRUE(play().run(3.0, [&] { return inPlay() == 2; })) << "no second ball comes into play";

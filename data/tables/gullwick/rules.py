@@ -140,7 +140,6 @@ def build(bd):
     # The end of a ball counts its bonus first (sheet, "Bonus", below), then the ball is over.
     ball_end = O(5, "ball_end", 0)
     balls.connect("startBallOutGame", ball_end, "input")
-    # After the last ball the game ends at once (no show first): the start button plays again.
     # The game's end: every player is asked for his initials (sheet, "Replay, high scores,
     # game over", below), then GAME OVER.
     game_end = O(5, "game_end", 0)
@@ -210,8 +209,8 @@ def build(bd):
     start.connect("Signal2", park_all, "input")
 
     # A ball made ready waits on the plunger's node (ball 0 serves every turn) and the
-    # launch button is armed once. The arrows of the main shots light up. (Its fourth signal
-    # resets the multiball's counters, below.)
+    # launch button is armed once. The arrows of the main shots light up. (Its further signals
+    # start the ball's share of the sheet's rules, below.)
     ready = O(5, "ready", 0)
     ready_ball = O(7, "ready_ball", 0)
     ready_ball.data = 0
@@ -735,7 +734,7 @@ def build(bd):
     replay_level.const = 500000
     set_replay.connect("setted", replay_level, "mul")
 
-    # ---- sheet, "Replay" ----
+    # ---- sheet, "Replay, high scores, game over": replay ----
     # The first score past the replay level in a game: REPLAY.
     replay_test = O(9, "replay_test", 0)
     replay_test.limit = 1500000
@@ -747,7 +746,7 @@ def build(bd):
     replay_test.connect("equals", replay_once, "input")
     start.connect("Signal6", replay_once, "reset")
 
-    # ---- sheet, "Skill shot" ----
+    # ---- sheet, "The ball": skill shot ----
     # The skill lane is lit (route 1) for 3 s from the player's launch; lit, it scores the skill
     # shot and goes out, unlit it scores 1 000.
     skill_route = O(33, "skill_route", 0)
@@ -1186,7 +1185,7 @@ def build(bd):
     ball_end.connect("Signal9", lanes_lit, "resetCounter")
     ball_end.connect("Signal10", balls, "balloutFinished")
 
-    # ---- sheet, "Replay, high scores, attract": high scores ----
+    # ---- sheet, "Replay, high scores, game over": high scores ----
     # At the game's end each player in turn (0, 1, ...) is checked against the list; a score
     # that enters it asks for three initials on the display (the flippers choose the letter,
     # the launch button takes it), then the next player; after the last the game is over.

@@ -5,8 +5,16 @@
 // what is wrong, and leaves OUT_FOLDER as it was.
 //
 //     make_table [--force] SOURCE_FOLDER OUT_FOLDER
+//
+// With --preview it writes no package: the display's animations and fonts as PNG sheets and the
+// sounds as WAV files go into PREVIEW_FOLDER, with a line of figures each on standard output.
+//
+//     make_table --preview SOURCE_FOLDER PREVIEW_FOLDER
 
 #include "table_builder/Build.h"
+#include "table_builder/Preview.h"
+
+#include <iostream>
 
 #include <cstdio>
 #include <exception>
@@ -16,12 +24,22 @@
 int main(int argc, char** argv) {
     bool force = false;
     int first = 1;
+    if (argc == 4 && std::string(argv[1]) == "--preview") {
+        try {
+            tablebuilder::writePreview(argv[2], argv[3], std::cout);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "make_table: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
     if (argc > 1 && std::string(argv[1]) == "--force") {
         force = true;
         first = 2;
     }
     if (argc - first != 2) {
-        std::fprintf(stderr, "usage: make_table [--force] SOURCE_FOLDER OUT_FOLDER\n");
+        std::fprintf(stderr, "usage: make_table [--force] SOURCE_FOLDER OUT_FOLDER\n"
+                             "       make_table --preview SOURCE_FOLDER PREVIEW_FOLDER\n");
         return 2;
     }
     char self[4096];

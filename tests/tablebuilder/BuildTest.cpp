@@ -113,11 +113,13 @@ TEST_F(MiniSource, ThePackageHoldsWhatTheGameReads) {
                               "sfx/bumper.ogg",
                               "sfx/sling.ogg",
                               "sfx/music.ogg",
+                              "sfx/chime.ogg",
                               "dotmatrix/small.dmf",
                               "dotmatrix/big.dmf",
                               "dotmatrix/title.dmm",
                               "dotmatrix/flash.dmm",
                               "dotmatrix/logo.dmm",
+                              "dotmatrix/sweep.dmm",
                               "table_txt_eng.lst",
                               "table_txt_ger.lst"})
         EXPECT_TRUE(names.count(entry)) << entry;

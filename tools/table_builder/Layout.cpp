@@ -462,6 +462,15 @@ void Reader::readDotMatrix(const Params& p) {
         DotFontSpec d;
         d.name = name;
         d.where = f.where();
+        if (f.has("drawn")) {
+            // A font drawn dot by dot in a text file of the folder.
+            if (f.has("font"))
+                f.fail("drawn", "and font exclude each other: a font is drawn or rasterised");
+            d.drawn = (m_folder / sourceFile(f, "drawn", m_folder, {".txt"})).string();
+            f.finish();
+            m.fonts.push_back(d);
+            continue;
+        }
         const std::string font = f.text("font", "DejaVuSans");
         if (!plainName(font.substr(0, font.find('-'))) || font.find('/') != std::string::npos)
             f.fail("font", "must name a DejaVu font (DejaVuSans, DejaVuSans-Bold, DejaVuSansMono, ...)");
@@ -469,6 +478,7 @@ void Reader::readDotMatrix(const Params& p) {
         if (!fs::is_regular_file(d.fontFile))
             f.fail("font", "names \"" + font + "\", which is not an installed DejaVu font");
         d.height = int(f.integer("height", 8, 4, 32));
+        d.capitals = int(f.integer("capitals", 0, 0, d.height));
         d.characters = f.text("characters", "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ .,:-!?%");
         d.shades = int(f.integer("shades", 2, 1, 2));
         f.finish();

@@ -92,6 +92,8 @@ struct DotFontSpec {
     int height = 0;
     std::string characters;
     int shades = 2;
+    int capitals = 0;  // the capitals' height in dots (0: the font's own ascent fills the cell)
+    std::string drawn; // a font drawn in a text file (its path), in place of fontFile
     std::string where;
 };
 

@@ -69,8 +69,11 @@
 
 #include "Sound/SfxManager.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
+#include "ZIvozo/Common/Logic/Case.h"
 #include "ZIvozo/Common/LogicControl/Comparator.h"
 #include "ZIvozo/MOK/BallManager.h"
+#include "ZIvozo/MOK/DotMatrix/DMING.h"
+#include "ZIvozo/MOK/DotMatrix/DMINGText.h"
 #include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/DotMatrix/DMMessage.h"
 #include "ZIvozo/MOK/Lights/LightControllers.h"
@@ -146,6 +149,41 @@ public:
         return false;
     }
 
+    // The attract loop: whether its channel is on, the page it draws (1 the title, 2 and 3 the
+    // high scores, 4 the last game) and the text of one of its lines.
+    bool attractShown() {
+        auto* channel = dynamic_cast<DMING*>(gltest::FindKey(m_play.table(), "attract_channel"));
+        return channel && channel->GetRun();
+    }
+    int page() {
+        auto* pages = dynamic_cast<CaseBase*>(gltest::FindKey(m_play.table(), "attract_pages"));
+        return pages ? *pages->GetCase() + 1 : -1;
+    }
+    std::string line(const char* key) {
+        auto* text = dynamic_cast<DMING_Text*>(gltest::FindKey(m_play.table(), key));
+        if (!text)
+            return "(no " + std::string(key) + ")";
+        std::string s;
+        for (int i = 0; i < text->Getmsg().GetLength(); ++i)
+            s += char(text->Getmsg().GetText()[i] < 128 ? text->Getmsg().GetText()[i] : '?');
+        return s;
+    }
+    std::string listLine(int n) {
+        const std::string k = std::to_string(n);
+        return line(("hs_rank_" + k).c_str()) + " " + line(("hs_initials_" + k).c_str()) + " " +
+               line(("hs_score_" + k).c_str());
+    }
+    // The pages shown, in turn, over so many seconds.
+    std::vector<int> pages(double seconds) {
+        std::vector<int> seen{page()};
+        m_play.run(seconds, [&] {
+            if (page() != seen.back())
+                seen.push_back(page());
+            return false;
+        });
+        return seen;
+    }
+
     // Whether the light controller runs its program on its insert.
     bool lit(const char* key) {
         auto* light = dynamic_cast<GLLightControllerBase*>(gltest::FindKey(m_play.table(), key));
@@ -201,6 +239,7 @@ protected:
         play.press(KeyPad::Start, false);
         play.run(1.0);
         ASSERT_FALSE(play.table().IsGameOver());
+        EXPECT_TRUE(s.sounding("music_main")) << "the game's music";
         const Vec plunger = play.nodePlace("plunger");
         for (int i = 0; i < play.ballCount(); ++i)
             if (tableplay::flat(play.position(i), plunger) < 0.04)
@@ -374,6 +413,28 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
         << "the fifth entry";
     EXPECT_EQ(list[4].score, s.score()) << "the fifth entry";
     EXPECT_EQ(list[3].score, 3500000) << "SLT stays fourth";
+
+    // Back to the attract loop: the list with the new entry fifth, the game's score as the last
+    // game's only line; the pages in turn, 3.5 s each; the wave over the inserts.
+    EXPECT_TRUE(s.attractShown());
+    EXPECT_TRUE(s.lit("wave_shoot_again") && s.lit("wave_scoop"));
+    EXPECT_EQ(s.listLine(4), "4. SLT 3,500,000");
+    EXPECT_EQ(s.listLine(5), "5. AAA 3,063,040");
+    EXPECT_EQ(s.listLine(6), "6. FOG 3,000,000");
+    EXPECT_EQ(s.line("last_score_1"), "3,063,040");
+    EXPECT_EQ(s.line("last_score_2"), "");
+    EXPECT_EQ(s.pages(14.5), (std::vector<int>{1, 2, 3, 4, 1}));
+    EXPECT_TRUE(s.sounding("music_attract"));
+    // The start button plays again: the loop, its wave and its music stop.
+    play.press(KeyPad::Start, true);
+    play.run(2 * PlayHarness::dt);
+    play.press(KeyPad::Start, false);
+    play.run(1.0);
+    EXPECT_FALSE(play.table().IsGameOver());
+    EXPECT_FALSE(s.attractShown());
+    EXPECT_FALSE(s.lit("wave_shoot_again") || s.lit("wave_scoop"));
+    EXPECT_TRUE(s.sounding("music_main"));
+    EXPECT_EQ(s.score(), 0) << "a fresh game";
 }
 
 // A game saved in the middle of the multiball and restored ends its ball with the same record
@@ -467,7 +528,6 @@ TEST(ScriptedGameParts, TheOperatorsSettingsChangeThePlay) {
     ASSERT_TRUE(play.serve());
     ball = play.liveBall();
     play.clearOthers(ball);
-    const long long start = s.score();
     for (int bank = 0; bank < 2; ++bank) {
         s.shot(ball, {0.15, r, -0.14}, {2.0, 0, 0}, "vari_1", 0.15);
         s.shot(ball, {0.15, r, -0.10}, {2.0, 0, 0}, "vari_2", 0.15);

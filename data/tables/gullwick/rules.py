@@ -67,6 +67,15 @@ def build(bd):
         "ReplicatorSTRING",
         "Cast_INT_VOID",
         "TestINT",
+        "CaseDMING",
+        "DMING_Animation",
+        "Point2Str",
+        "SwitchSTRINGX10",
+        "CaseVOID",
+        "Cast_VOID_STRING",
+        "SwitchSTRINGX4",
+        "SwitchINTX2",
+        "SampleInterface",
     ])
     bd = "Gullwick"
 
@@ -1244,7 +1253,13 @@ def build(bd):
     hs_console_start.connect("signal", hs_console, "getInitial")
     # The entry is stored with the player's score.
     hs_entry.connect("Signal2", ball_iface, "getPlayerScore")
-    ball_iface.connect("PlayerScore", hs_settings, "registerHighscore")
+    # A player's score goes to the list (the gate at 0) or, at the game's end, to the attract
+    # loop's last scores (1; sheet, "Attract").
+    score_gate = O(66, "score_gate", 0)
+    score_gate.limit_1 = 0
+    score_gate.limit_2 = 1
+    ball_iface.connect("PlayerScore", score_gate, "input")
+    score_gate.connect("Signal1", hs_settings, "registerHighscore")
     hs_console.connect("activated", hs_channel, "setOn")
     hs_console.connect("deactivated", hs_channel, "setOff")
     hs_initial = O(56, "hs_initial", 0)
@@ -1259,7 +1274,7 @@ def build(bd):
     # ---- sheet, "Sounds" ----
     # The playfield's sounds ask their sound group to play: of the requests of one group in a
     # frame the one of the highest priority sounds. Group 1 holds the mechanisms (flippers,
-    # spinner, targets, ramp, kickers), group 2 the drain. The awards' callouts sound through
+    # spinner, targets, kickers), group 2 the drain; the ramp's roll loops on its own. The awards' callouts sound through
     # their display events; the music goes through the jukeboxes.
     sample_flipper = O(11, "sample_flipper", 0)
     sample_flipper.sample = "flipper"
@@ -1279,12 +1294,26 @@ def build(bd):
     sfx_target.sample = sample_target
     sfx_target.soundGroup = 1
     sfx_target.priority = 3
+    # The ramp's roll loops while the ball is on the ramp: from its entry until the ramp is
+    # made, the ball drains or 3 s pass (a ball that rolls back down).
     sample_ramp = O(11, "sample_ramp", 0)
     sample_ramp.sample = "ramp_roll"
-    sfx_ramp = O(47, "sfx_ramp", 0)
-    sfx_ramp.sample = sample_ramp
-    sfx_ramp.soundGroup = 1
-    sfx_ramp.priority = 4
+    ramp_roll = O(67, "ramp_roll", 0)
+    ramp_roll.sample = sample_ramp
+    ramp_roll.forceInstance = 1
+    ramp_roll_timer = O(32, "ramp_roll_timer", 0)
+    ramp_roll_time = O(8, "ramp_roll_time", 0)
+    ramp_roll_time.data = 3
+    ramp_roll_time.connect("signal", ramp_roll_timer, "setAlarmDelta")
+    ramp_roll_on = O(5, "ramp_roll_on", 0)
+    ramp_roll_on.connect("Signal1", ramp_roll, "playLooped")
+    ramp_roll_on.connect("Signal2", ramp_roll_time, "cast")
+    ramp_roll_off = O(5, "ramp_roll_off", 0)
+    ramp_roll_off.connect("Signal1", ramp_roll, "stop")
+    ramp_roll_off.connect("Signal2", ramp_roll_timer, "cancel")
+    ramp_roll_timer.connect("alarm", ramp_roll_off, "input")
+    ramp_done.connect("Signal8", ramp_roll_off, "input")
+    drain_hit.connect("Signal3", ramp_roll_off, "input")
     sample_kicker = O(11, "sample_kicker", 0)
     sample_kicker.sample = "kicker"
     sfx_kicker = O(47, "sfx_kicker", 0)
@@ -1304,7 +1333,7 @@ def build(bd):
     vari_2_hit.connect("Signal6", sfx_target, "play")
     vari_3_hit.connect("Signal6", sfx_target, "play")
     keeper_hit.connect("Signal4", sfx_target, "play")
-    ramp_in.connect("Signal2", sfx_ramp, "play")
+    ramp_in.connect("Signal2", ramp_roll_on, "input")
     scoop_hit.connect("Signal3", sfx_kicker, "play")
     shooter_catch.connect("Signal3", sfx_kicker, "play")
     drain_hit.connect("Signal2", sfx_drain, "play")
@@ -1702,4 +1731,553 @@ def build(bd):
     emit_gameover.key = ev_gameover
     emit_gameover.DMI = award_channel
     hs_over.connect("Signal2", emit_gameover, "emit")
+    # ---- sheet, "Attract" ----
+    # While no game runs the display plays its attract loop on its own direct-draw channel,
+    # above the score screen and under the awards: the title, the high scores (two pages of
+    # five), the last game's scores, 3.5 s a page, over and over; the inserts run a wave up the
+    # playfield. GAME OVER starts it; the start of a game stops it. The page machine: "attract_next" holds the page after the one shown and the
+    # timer moves on to it; each page selects what the channel draws and the page after it.
+    attract_channel = O(52, "attract_channel", 0)
+    attract_channel.priorityDelta = 15
+    tiny_font = O(12, "tiny_font", 0)
+    tiny_font.font_file = "tiny.dmf"
+    tiny_font.space2 = 3
+    attract_pages = O(59, "attract_pages", 0)
+    attract_channel.connect("render", attract_pages, "input")
+    attract_next = O(63, "attract_next", 0)
+    attract_timer = O(32, "attract_timer", 0)
+    attract_timer.connect("alarm", attract_next, "input")
+    attract_time = O(8, "attract_time", 0)
+    attract_time.data = 3.5
+    attract_time.connect("signal", attract_timer, "setAlarmDelta")
+    attract_title = O(60, "attract_title", 0)
+    attract_title.anim = title
+    attract_title.x = "0"
+    attract_title.y = "0"
+    attract_pages.connect("Signal1", attract_title, "render")
+    page_title = O(5, "page_title", 0)
+    attract_next.connect("Signal1", page_title, "input")
+    page_title.connect("Signal1", attract_pages, "case1")
+    page_title.connect("Signal2", attract_next, "case2")
+    page_title.connect("Signal3", attract_time, "cast")
+    page_best = O(5, "page_best", 0)
+    attract_next.connect("Signal2", page_best, "input")
+    page_best.connect("Signal1", attract_pages, "case2")
+    page_best.connect("Signal2", attract_next, "case3")
+    page_best.connect("Signal3", attract_time, "cast")
+    page_rest = O(5, "page_rest", 0)
+    attract_next.connect("Signal3", page_rest, "input")
+    page_rest.connect("Signal1", attract_pages, "case3")
+    page_rest.connect("Signal2", attract_next, "case4")
+    page_rest.connect("Signal3", attract_time, "cast")
+    page_last = O(5, "page_last", 0)
+    attract_next.connect("Signal4", page_last, "input")
+    page_last.connect("Signal1", attract_pages, "case4")
+    page_last.connect("Signal2", attract_next, "case1")
+    page_last.connect("Signal3", attract_time, "cast")
+    page_title.connect("Signal4", attract_title, "play")
+    # The high scores: the list's initials and scores, each line its rank, initials and score in
+    # the tiny font, read again whenever the loop starts. An index i selects the line both
+    # routes take, then asks the list for its entry i.
+    hs_lines_1 = O(54, "hs_lines_1", 0)
+    hs_lines_2 = O(54, "hs_lines_2", 0)
+    attract_pages.connect("Signal2", hs_lines_1, "input")
+    attract_pages.connect("Signal3", hs_lines_2, "input")
+    hs_points = O(61, "hs_points", 0)
+    hs_points.convertMillion = 0
+    hs_score_to = O(62, "hs_score_to", 0)
+    hs_initials_to = O(62, "hs_initials_to", 0)
+    hs_list.connect("score", hs_points, "point")
+    hs_points.connect("str", hs_score_to, "input")
+    hs_list.connect("initial", hs_initials_to, "input")
+    hs_index = O(6, "hs_index", 0)
+    hs_index.connect("Signal1", hs_score_to, "intSetValue")
+    hs_index.connect("Signal2", hs_initials_to, "intSetValue")
+    hs_index.connect("Signal3", hs_list, "getScore")
+    hs_index.connect("Signal4", hs_list, "getInitial")
+    hs_read = O(5, "hs_read", 0)
+    hs_score_to.limit_1 = 0
+    hs_initials_to.limit_1 = 0
+    hs_at_1 = O(7, "hs_at_1", 0)
+    hs_at_1.data = 0
+    hs_read.connect("Signal1", hs_at_1, "cast")
+    hs_at_1.connect("signal", hs_index, "input")
+    hs_rank_1 = O(53, "hs_rank_1", 0)
+    hs_rank_1.msg = "GULLWICK_RANK_1"
+    hs_rank_1.font = tiny_font
+    hs_rank_1.x = "0"
+    hs_rank_1.y = "1"
+    hs_initials_1 = O(53, "hs_initials_1", 0)
+    hs_initials_1.msg = ""
+    hs_initials_1.font = tiny_font
+    hs_initials_1.x = "20"
+    hs_initials_1.y = "1"
+    hs_score_1 = O(53, "hs_score_1", 0)
+    hs_score_1.msg = ""
+    hs_score_1.font = tiny_font
+    hs_score_1.x = "R"
+    hs_score_1.y = "1"
+    hs_lines_1.connect("Signal1", hs_rank_1, "render")
+    hs_lines_1.connect("Signal2", hs_initials_1, "render")
+    hs_lines_1.connect("Signal3", hs_score_1, "render")
+    hs_score_to.connect("Signal1", hs_score_1, "setText")
+    hs_initials_to.connect("Signal1", hs_initials_1, "setText")
+    hs_score_to.limit_2 = 1
+    hs_initials_to.limit_2 = 1
+    hs_at_2 = O(7, "hs_at_2", 0)
+    hs_at_2.data = 1
+    hs_read.connect("Signal2", hs_at_2, "cast")
+    hs_at_2.connect("signal", hs_index, "input")
+    hs_rank_2 = O(53, "hs_rank_2", 0)
+    hs_rank_2.msg = "GULLWICK_RANK_2"
+    hs_rank_2.font = tiny_font
+    hs_rank_2.x = "0"
+    hs_rank_2.y = "7"
+    hs_initials_2 = O(53, "hs_initials_2", 0)
+    hs_initials_2.msg = ""
+    hs_initials_2.font = tiny_font
+    hs_initials_2.x = "20"
+    hs_initials_2.y = "7"
+    hs_score_2 = O(53, "hs_score_2", 0)
+    hs_score_2.msg = ""
+    hs_score_2.font = tiny_font
+    hs_score_2.x = "R"
+    hs_score_2.y = "7"
+    hs_lines_1.connect("Signal4", hs_rank_2, "render")
+    hs_lines_1.connect("Signal5", hs_initials_2, "render")
+    hs_lines_1.connect("Signal6", hs_score_2, "render")
+    hs_score_to.connect("Signal2", hs_score_2, "setText")
+    hs_initials_to.connect("Signal2", hs_initials_2, "setText")
+    hs_score_to.limit_3 = 2
+    hs_initials_to.limit_3 = 2
+    hs_at_3 = O(7, "hs_at_3", 0)
+    hs_at_3.data = 2
+    hs_read.connect("Signal3", hs_at_3, "cast")
+    hs_at_3.connect("signal", hs_index, "input")
+    hs_rank_3 = O(53, "hs_rank_3", 0)
+    hs_rank_3.msg = "GULLWICK_RANK_3"
+    hs_rank_3.font = tiny_font
+    hs_rank_3.x = "0"
+    hs_rank_3.y = "13"
+    hs_initials_3 = O(53, "hs_initials_3", 0)
+    hs_initials_3.msg = ""
+    hs_initials_3.font = tiny_font
+    hs_initials_3.x = "20"
+    hs_initials_3.y = "13"
+    hs_score_3 = O(53, "hs_score_3", 0)
+    hs_score_3.msg = ""
+    hs_score_3.font = tiny_font
+    hs_score_3.x = "R"
+    hs_score_3.y = "13"
+    hs_lines_1.connect("Signal7", hs_rank_3, "render")
+    hs_lines_1.connect("Signal8", hs_initials_3, "render")
+    hs_lines_1.connect("Signal9", hs_score_3, "render")
+    hs_score_to.connect("Signal3", hs_score_3, "setText")
+    hs_initials_to.connect("Signal3", hs_initials_3, "setText")
+    hs_score_to.limit_4 = 3
+    hs_initials_to.limit_4 = 3
+    hs_at_4 = O(7, "hs_at_4", 0)
+    hs_at_4.data = 3
+    hs_read.connect("Signal4", hs_at_4, "cast")
+    hs_at_4.connect("signal", hs_index, "input")
+    hs_rank_4 = O(53, "hs_rank_4", 0)
+    hs_rank_4.msg = "GULLWICK_RANK_4"
+    hs_rank_4.font = tiny_font
+    hs_rank_4.x = "0"
+    hs_rank_4.y = "19"
+    hs_initials_4 = O(53, "hs_initials_4", 0)
+    hs_initials_4.msg = ""
+    hs_initials_4.font = tiny_font
+    hs_initials_4.x = "20"
+    hs_initials_4.y = "19"
+    hs_score_4 = O(53, "hs_score_4", 0)
+    hs_score_4.msg = ""
+    hs_score_4.font = tiny_font
+    hs_score_4.x = "R"
+    hs_score_4.y = "19"
+    hs_lines_1.connect("Signal10", hs_rank_4, "render")
+    hs_lines_1.connect("Signal11", hs_initials_4, "render")
+    hs_lines_1.connect("Signal12", hs_score_4, "render")
+    hs_score_to.connect("Signal4", hs_score_4, "setText")
+    hs_initials_to.connect("Signal4", hs_initials_4, "setText")
+    hs_score_to.limit_5 = 4
+    hs_initials_to.limit_5 = 4
+    hs_at_5 = O(7, "hs_at_5", 0)
+    hs_at_5.data = 4
+    hs_read.connect("Signal5", hs_at_5, "cast")
+    hs_at_5.connect("signal", hs_index, "input")
+    hs_rank_5 = O(53, "hs_rank_5", 0)
+    hs_rank_5.msg = "GULLWICK_RANK_5"
+    hs_rank_5.font = tiny_font
+    hs_rank_5.x = "0"
+    hs_rank_5.y = "25"
+    hs_initials_5 = O(53, "hs_initials_5", 0)
+    hs_initials_5.msg = ""
+    hs_initials_5.font = tiny_font
+    hs_initials_5.x = "20"
+    hs_initials_5.y = "25"
+    hs_score_5 = O(53, "hs_score_5", 0)
+    hs_score_5.msg = ""
+    hs_score_5.font = tiny_font
+    hs_score_5.x = "R"
+    hs_score_5.y = "25"
+    hs_lines_1.connect("Signal13", hs_rank_5, "render")
+    hs_lines_1.connect("Signal14", hs_initials_5, "render")
+    hs_lines_1.connect("Signal15", hs_score_5, "render")
+    hs_score_to.connect("Signal5", hs_score_5, "setText")
+    hs_initials_to.connect("Signal5", hs_initials_5, "setText")
+    hs_score_to.limit_6 = 5
+    hs_initials_to.limit_6 = 5
+    hs_at_6 = O(7, "hs_at_6", 0)
+    hs_at_6.data = 5
+    hs_read.connect("Signal6", hs_at_6, "cast")
+    hs_at_6.connect("signal", hs_index, "input")
+    hs_rank_6 = O(53, "hs_rank_6", 0)
+    hs_rank_6.msg = "GULLWICK_RANK_6"
+    hs_rank_6.font = tiny_font
+    hs_rank_6.x = "0"
+    hs_rank_6.y = "1"
+    hs_initials_6 = O(53, "hs_initials_6", 0)
+    hs_initials_6.msg = ""
+    hs_initials_6.font = tiny_font
+    hs_initials_6.x = "20"
+    hs_initials_6.y = "1"
+    hs_score_6 = O(53, "hs_score_6", 0)
+    hs_score_6.msg = ""
+    hs_score_6.font = tiny_font
+    hs_score_6.x = "R"
+    hs_score_6.y = "1"
+    hs_lines_2.connect("Signal1", hs_rank_6, "render")
+    hs_lines_2.connect("Signal2", hs_initials_6, "render")
+    hs_lines_2.connect("Signal3", hs_score_6, "render")
+    hs_score_to.connect("Signal6", hs_score_6, "setText")
+    hs_initials_to.connect("Signal6", hs_initials_6, "setText")
+    hs_score_to.limit_7 = 6
+    hs_initials_to.limit_7 = 6
+    hs_at_7 = O(7, "hs_at_7", 0)
+    hs_at_7.data = 6
+    hs_read.connect("Signal7", hs_at_7, "cast")
+    hs_at_7.connect("signal", hs_index, "input")
+    hs_rank_7 = O(53, "hs_rank_7", 0)
+    hs_rank_7.msg = "GULLWICK_RANK_7"
+    hs_rank_7.font = tiny_font
+    hs_rank_7.x = "0"
+    hs_rank_7.y = "7"
+    hs_initials_7 = O(53, "hs_initials_7", 0)
+    hs_initials_7.msg = ""
+    hs_initials_7.font = tiny_font
+    hs_initials_7.x = "20"
+    hs_initials_7.y = "7"
+    hs_score_7 = O(53, "hs_score_7", 0)
+    hs_score_7.msg = ""
+    hs_score_7.font = tiny_font
+    hs_score_7.x = "R"
+    hs_score_7.y = "7"
+    hs_lines_2.connect("Signal4", hs_rank_7, "render")
+    hs_lines_2.connect("Signal5", hs_initials_7, "render")
+    hs_lines_2.connect("Signal6", hs_score_7, "render")
+    hs_score_to.connect("Signal7", hs_score_7, "setText")
+    hs_initials_to.connect("Signal7", hs_initials_7, "setText")
+    hs_score_to.limit_8 = 7
+    hs_initials_to.limit_8 = 7
+    hs_at_8 = O(7, "hs_at_8", 0)
+    hs_at_8.data = 7
+    hs_read.connect("Signal8", hs_at_8, "cast")
+    hs_at_8.connect("signal", hs_index, "input")
+    hs_rank_8 = O(53, "hs_rank_8", 0)
+    hs_rank_8.msg = "GULLWICK_RANK_8"
+    hs_rank_8.font = tiny_font
+    hs_rank_8.x = "0"
+    hs_rank_8.y = "13"
+    hs_initials_8 = O(53, "hs_initials_8", 0)
+    hs_initials_8.msg = ""
+    hs_initials_8.font = tiny_font
+    hs_initials_8.x = "20"
+    hs_initials_8.y = "13"
+    hs_score_8 = O(53, "hs_score_8", 0)
+    hs_score_8.msg = ""
+    hs_score_8.font = tiny_font
+    hs_score_8.x = "R"
+    hs_score_8.y = "13"
+    hs_lines_2.connect("Signal7", hs_rank_8, "render")
+    hs_lines_2.connect("Signal8", hs_initials_8, "render")
+    hs_lines_2.connect("Signal9", hs_score_8, "render")
+    hs_score_to.connect("Signal8", hs_score_8, "setText")
+    hs_initials_to.connect("Signal8", hs_initials_8, "setText")
+    hs_score_to.limit_9 = 8
+    hs_initials_to.limit_9 = 8
+    hs_at_9 = O(7, "hs_at_9", 0)
+    hs_at_9.data = 8
+    hs_read.connect("Signal9", hs_at_9, "cast")
+    hs_at_9.connect("signal", hs_index, "input")
+    hs_rank_9 = O(53, "hs_rank_9", 0)
+    hs_rank_9.msg = "GULLWICK_RANK_9"
+    hs_rank_9.font = tiny_font
+    hs_rank_9.x = "0"
+    hs_rank_9.y = "19"
+    hs_initials_9 = O(53, "hs_initials_9", 0)
+    hs_initials_9.msg = ""
+    hs_initials_9.font = tiny_font
+    hs_initials_9.x = "20"
+    hs_initials_9.y = "19"
+    hs_score_9 = O(53, "hs_score_9", 0)
+    hs_score_9.msg = ""
+    hs_score_9.font = tiny_font
+    hs_score_9.x = "R"
+    hs_score_9.y = "19"
+    hs_lines_2.connect("Signal10", hs_rank_9, "render")
+    hs_lines_2.connect("Signal11", hs_initials_9, "render")
+    hs_lines_2.connect("Signal12", hs_score_9, "render")
+    hs_score_to.connect("Signal9", hs_score_9, "setText")
+    hs_initials_to.connect("Signal9", hs_initials_9, "setText")
+    hs_score_to.limit_10 = 9
+    hs_initials_to.limit_10 = 9
+    hs_at_10 = O(7, "hs_at_10", 0)
+    hs_at_10.data = 9
+    hs_read.connect("Signal10", hs_at_10, "cast")
+    hs_at_10.connect("signal", hs_index, "input")
+    hs_rank_10 = O(53, "hs_rank_10", 0)
+    hs_rank_10.msg = "GULLWICK_RANK_10"
+    hs_rank_10.font = tiny_font
+    hs_rank_10.x = "0"
+    hs_rank_10.y = "25"
+    hs_initials_10 = O(53, "hs_initials_10", 0)
+    hs_initials_10.msg = ""
+    hs_initials_10.font = tiny_font
+    hs_initials_10.x = "20"
+    hs_initials_10.y = "25"
+    hs_score_10 = O(53, "hs_score_10", 0)
+    hs_score_10.msg = ""
+    hs_score_10.font = tiny_font
+    hs_score_10.x = "R"
+    hs_score_10.y = "25"
+    hs_lines_2.connect("Signal13", hs_rank_10, "render")
+    hs_lines_2.connect("Signal14", hs_initials_10, "render")
+    hs_lines_2.connect("Signal15", hs_score_10, "render")
+    hs_score_to.connect("Signal10", hs_score_10, "setText")
+    hs_initials_to.connect("Signal10", hs_initials_10, "setText")
+    # The last game's scores: at the game's end, before the initials, each player's score (a
+    # player who did not play has none) on its own line under "LAST GAME". The players' scores
+    # reach the high-score list or these lines by the gate's setting (0 the list, 1 the lines).
+    last_lines = O(54, "last_lines", 0)
+    attract_pages.connect("Signal4", last_lines, "input")
+    last_caption = O(53, "last_caption", 0)
+    last_caption.msg = "GULLWICK_LAST"
+    last_caption.font = tiny_font
+    last_caption.x = "C"
+    last_caption.y = "1"
+    last_lines.connect("Signal1", last_caption, "render")
+    last_points = O(61, "last_points", 0)
+    last_points.convertMillion = 0
+    last_to = O(65, "last_to", 0)
+    last_points.connect("str", last_to, "input")
+    last_played = O(58, "last_played", 0)
+    last_played.limit = 1
+    score_gate.connect("Signal2", last_played, "test")
+    last_played.connect("over", last_points, "point")
+    last_played.connect("equals", last_points, "point")
+    last_clear = O(56, "last_clear", 0)
+    last_blank = O(64, "last_blank", 0)
+    last_blank.connect("signal", last_clear, "input")
+    last_fill = O(5, "last_fill", 0)
+    game_end.connect("Signal1", last_fill, "input")
+    last_fill.connect("Signal1", last_blank, "cast")
+    to_lines = O(7, "to_lines", 0)
+    to_lines.data = 1
+    to_list = O(7, "to_list", 0)
+    to_list.data = 0
+    last_fill.connect("Signal2", to_lines, "cast")
+    to_lines.connect("signal", score_gate, "intSetValue")
+    to_list.connect("signal", score_gate, "intSetValue")
+    last_at = O(6, "last_at", 0)
+    last_at.connect("Signal1", last_to, "intSetValue")
+    last_at.connect("Signal2", ball_iface, "getPlayerScore")
+    last_to.limit_1 = 0
+    last_p1 = O(7, "last_p1", 0)
+    last_p1.data = 0
+    last_fill.connect("Signal3", last_p1, "cast")
+    last_p1.connect("signal", last_at, "input")
+    last_score_1 = O(53, "last_score_1", 0)
+    last_score_1.msg = ""
+    last_score_1.font = tiny_font
+    last_score_1.x = "C"
+    last_score_1.y = "7"
+    last_lines.connect("Signal2", last_score_1, "render")
+    last_to.connect("Signal1", last_score_1, "setText")
+    last_clear.connect("Signal1", last_score_1, "setText")
+    last_to.limit_2 = 1
+    last_p2 = O(7, "last_p2", 0)
+    last_p2.data = 1
+    last_fill.connect("Signal4", last_p2, "cast")
+    last_p2.connect("signal", last_at, "input")
+    last_score_2 = O(53, "last_score_2", 0)
+    last_score_2.msg = ""
+    last_score_2.font = tiny_font
+    last_score_2.x = "C"
+    last_score_2.y = "13"
+    last_lines.connect("Signal3", last_score_2, "render")
+    last_to.connect("Signal2", last_score_2, "setText")
+    last_clear.connect("Signal2", last_score_2, "setText")
+    last_to.limit_3 = 2
+    last_p3 = O(7, "last_p3", 0)
+    last_p3.data = 2
+    last_fill.connect("Signal5", last_p3, "cast")
+    last_p3.connect("signal", last_at, "input")
+    last_score_3 = O(53, "last_score_3", 0)
+    last_score_3.msg = ""
+    last_score_3.font = tiny_font
+    last_score_3.x = "C"
+    last_score_3.y = "19"
+    last_lines.connect("Signal4", last_score_3, "render")
+    last_to.connect("Signal3", last_score_3, "setText")
+    last_clear.connect("Signal3", last_score_3, "setText")
+    last_to.limit_4 = 3
+    last_p4 = O(7, "last_p4", 0)
+    last_p4.data = 3
+    last_fill.connect("Signal6", last_p4, "cast")
+    last_p4.connect("signal", last_at, "input")
+    last_score_4 = O(53, "last_score_4", 0)
+    last_score_4.msg = ""
+    last_score_4.font = tiny_font
+    last_score_4.x = "C"
+    last_score_4.y = "25"
+    last_lines.connect("Signal5", last_score_4, "render")
+    last_to.connect("Signal4", last_score_4, "setText")
+    last_clear.connect("Signal4", last_score_4, "setText")
+    last_fill.connect("Signal7", to_list, "cast")
+    # The wave: four rows of inserts flash in turn from the shoot-again insert up to the shots.
+    wave_1 = O(29, "wave_1", 0)
+    wave_2 = O(29, "wave_2", 0)
+    wave_3 = O(29, "wave_3", 0)
+    wave_4 = O(29, "wave_4", 0)
+    wave_1.onTime = 0.3
+    wave_1.offTime = 0.9
+    wave_1.count = -1
+    wave_1.wait = 0.0
+    wave_2.onTime = 0.3
+    wave_2.offTime = 0.9
+    wave_2.count = -1
+    wave_2.wait = 0.3
+    wave_3.onTime = 0.3
+    wave_3.offTime = 0.9
+    wave_3.count = -1
+    wave_3.wait = 0.6
+    wave_4.onTime = 0.3
+    wave_4.offTime = 0.9
+    wave_4.count = -1
+    wave_4.wait = 0.9
+    wave_on = O(5, "wave_on", 0)
+    wave_off = O(5, "wave_off", 0)
+    wave_shoot_again = O(30, "wave_shoot_again", 0)
+    wave_shoot_again.lamp = lamp_shoot_again
+    wave_shoot_again.prg = wave_1
+    wave_shoot_again.priority = 4
+    wave_shoot_again.autoOff = 0
+    wave_on.connect("Signal1", wave_shoot_again, "activate")
+    wave_off.connect("Signal1", wave_shoot_again, "off")
+    wave_inlane_left = O(30, "wave_inlane_left", 0)
+    wave_inlane_left.lamp = lamp_inlane_left
+    wave_inlane_left.prg = wave_2
+    wave_inlane_left.priority = 4
+    wave_inlane_left.autoOff = 0
+    wave_on.connect("Signal2", wave_inlane_left, "activate")
+    wave_off.connect("Signal2", wave_inlane_left, "off")
+    wave_inlane_right = O(30, "wave_inlane_right", 0)
+    wave_inlane_right.lamp = lamp_inlane_right
+    wave_inlane_right.prg = wave_2
+    wave_inlane_right.priority = 4
+    wave_inlane_right.autoOff = 0
+    wave_on.connect("Signal3", wave_inlane_right, "activate")
+    wave_off.connect("Signal3", wave_inlane_right, "off")
+    wave_outlane_left = O(30, "wave_outlane_left", 0)
+    wave_outlane_left.lamp = lamp_outlane_left
+    wave_outlane_left.prg = wave_2
+    wave_outlane_left.priority = 4
+    wave_outlane_left.autoOff = 0
+    wave_on.connect("Signal4", wave_outlane_left, "activate")
+    wave_off.connect("Signal4", wave_outlane_left, "off")
+    wave_outlane_right = O(30, "wave_outlane_right", 0)
+    wave_outlane_right.lamp = lamp_outlane_right
+    wave_outlane_right.prg = wave_2
+    wave_outlane_right.priority = 4
+    wave_outlane_right.autoOff = 0
+    wave_on.connect("Signal5", wave_outlane_right, "activate")
+    wave_off.connect("Signal5", wave_outlane_right, "off")
+    wave_target_1 = O(30, "wave_target_1", 0)
+    wave_target_1.lamp = lamp_target_1
+    wave_target_1.prg = wave_3
+    wave_target_1.priority = 4
+    wave_target_1.autoOff = 0
+    wave_on.connect("Signal6", wave_target_1, "activate")
+    wave_off.connect("Signal6", wave_target_1, "off")
+    wave_target_2 = O(30, "wave_target_2", 0)
+    wave_target_2.lamp = lamp_target_2
+    wave_target_2.prg = wave_3
+    wave_target_2.priority = 4
+    wave_target_2.autoOff = 0
+    wave_on.connect("Signal7", wave_target_2, "activate")
+    wave_off.connect("Signal7", wave_target_2, "off")
+    wave_target_3 = O(30, "wave_target_3", 0)
+    wave_target_3.lamp = lamp_target_3
+    wave_target_3.prg = wave_3
+    wave_target_3.priority = 4
+    wave_target_3.autoOff = 0
+    wave_on.connect("Signal8", wave_target_3, "activate")
+    wave_off.connect("Signal8", wave_target_3, "off")
+    wave_keeper = O(30, "wave_keeper", 0)
+    wave_keeper.lamp = lamp_keeper
+    wave_keeper.prg = wave_3
+    wave_keeper.priority = 4
+    wave_keeper.autoOff = 0
+    wave_on.connect("Signal9", wave_keeper, "activate")
+    wave_off.connect("Signal9", wave_keeper, "off")
+    wave_spinner = O(30, "wave_spinner", 0)
+    wave_spinner.lamp = lamp_spinner
+    wave_spinner.prg = wave_3
+    wave_spinner.priority = 4
+    wave_spinner.autoOff = 0
+    wave_on.connect("Signal10", wave_spinner, "activate")
+    wave_off.connect("Signal10", wave_spinner, "off")
+    wave_ramp = O(30, "wave_ramp", 0)
+    wave_ramp.lamp = lamp_ramp
+    wave_ramp.prg = wave_4
+    wave_ramp.priority = 4
+    wave_ramp.autoOff = 0
+    wave_on.connect("Signal11", wave_ramp, "activate")
+    wave_off.connect("Signal11", wave_ramp, "off")
+    wave_orbit = O(30, "wave_orbit", 0)
+    wave_orbit.lamp = lamp_orbit
+    wave_orbit.prg = wave_4
+    wave_orbit.priority = 4
+    wave_orbit.autoOff = 0
+    wave_on.connect("Signal12", wave_orbit, "activate")
+    wave_off.connect("Signal12", wave_orbit, "off")
+    wave_scoop = O(30, "wave_scoop", 0)
+    wave_scoop.lamp = lamp_scoop
+    wave_scoop.prg = wave_4
+    wave_scoop.priority = 4
+    wave_scoop.autoOff = 0
+    wave_on.connect("Signal13", wave_scoop, "activate")
+    wave_off.connect("Signal13", wave_scoop, "off")
+    wave_skill = O(30, "wave_skill", 0)
+    wave_skill.lamp = lamp_skill
+    wave_skill.prg = wave_4
+    wave_skill.priority = 4
+    wave_skill.autoOff = 0
+    wave_on.connect("Signal14", wave_skill, "activate")
+    wave_off.connect("Signal14", wave_skill, "off")
+    # The loop's start and stop: GAME OVER starts it, a game's start (the table starts one as
+    # it is set up) stops it.
+    attract_begin = O(5, "attract_begin", 0)
+    attract_begin.connect("Signal1", attract_channel, "setOn")
+    attract_begin.connect("Signal2", hs_read, "input")
+    attract_begin.connect("Signal3", page_title, "input")
+    attract_begin.connect("Signal4", wave_on, "input")
+    attract_begin.connect("Signal5", jukebox_attract, "play")
+    balls.connect("gameOver", attract_begin, "input")
+    attract_stop = O(5, "attract_stop", 0)
+    attract_stop.connect("Signal1", attract_channel, "setOff")
+    attract_stop.connect("Signal2", attract_timer, "cancel")
+    attract_stop.connect("Signal3", wave_off, "input")
+    start.connect("Signal9", attract_stop, "input")
     return bd

@@ -149,10 +149,11 @@ public:
         return false;
     }
 
-    // The attract loop: whether its channel is on, the page it draws (1 the title, 2 and 3 the
-    // high scores, 4 the last game) and the text of one of its lines.
-    bool attractShown() {
-        auto* channel = dynamic_cast<DMING*>(gltest::FindKey(m_play.table(), "attract_channel"));
+    // Whether a direct-draw channel of the display is on (the attract loop's, a mode's status);
+    // the attract loop's page (1 the title, 2 and 3 the high scores, 4 the last game); the text
+    // of a line.
+    bool on(const char* key) {
+        auto* channel = dynamic_cast<DMING*>(gltest::FindKey(m_play.table(), key));
         return channel && channel->GetRun();
     }
     int page() {
@@ -267,6 +268,12 @@ protected:
         EXPECT_TRUE(s.sounding("mode_start"));
         EXPECT_TRUE(s.lit("mode_orbit") && s.lit("mode_spinner")) << "STORM WATCH's shots flash";
         EXPECT_FALSE(s.lit("blink_scoop")) << "a mode runs: none lit at the saucer";
+        // The mode's status screen: its seconds counted down from 30, the score.
+        EXPECT_TRUE(s.on("mode_channel"));
+        EXPECT_EQ(s.line("mode_seconds"), "30");
+        play.run(1.0);
+        EXPECT_EQ(s.line("mode_seconds"), "29");
+        EXPECT_EQ(s.line("mode_score"), "111,010");
         EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 65000) << "STORM WATCH orbit 1";
         EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 65000) << "STORM WATCH orbit 2";
         EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 315000) << "STORM WATCH won";
@@ -274,6 +281,7 @@ protected:
         EXPECT_TRUE(s.sounding("mode_won"));
         EXPECT_FALSE(s.lit("mode_orbit")) << "the won mode's shots go out";
         EXPECT_TRUE(s.lit("blink_scoop")) << "the next mode is lit at the saucer";
+        EXPECT_FALSE(s.on("mode_channel")) << "no mode runs: the score screen";
         EXPECT_EQ(s.shot(ball, scoop, {}, "scoop"), 10000) << "saucer: LIFEBOAT";
         EXPECT_TRUE(s.shows("LIFEBOAT")) << s.shownText();
         EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), 125000) << "LIFEBOAT ramp, lock 1";
@@ -416,7 +424,7 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
 
     // Back to the attract loop: the list with the new entry fifth, the game's score as the last
     // game's only line; the pages in turn, 3.5 s each; the wave over the inserts.
-    EXPECT_TRUE(s.attractShown());
+    EXPECT_TRUE(s.on("attract_channel"));
     EXPECT_TRUE(s.lit("wave_shoot_again") && s.lit("wave_scoop"));
     EXPECT_EQ(s.listLine(4), "4. SLT 3,500,000");
     EXPECT_EQ(s.listLine(5), "5. AAA 3,063,040");
@@ -431,7 +439,7 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
     play.press(KeyPad::Start, false);
     play.run(1.0);
     EXPECT_FALSE(play.table().IsGameOver());
-    EXPECT_FALSE(s.attractShown());
+    EXPECT_FALSE(s.on("attract_channel"));
     EXPECT_FALSE(s.lit("wave_shoot_again") || s.lit("wave_scoop"));
     EXPECT_TRUE(s.sounding("music_main"));
     EXPECT_EQ(s.score(), 0) << "a fresh game";

@@ -76,6 +76,7 @@ def build(bd):
         "SwitchSTRINGX4",
         "SwitchINTX2",
         "SampleInterface",
+        "Cast_INT_STRING",
     ])
     bd = "Gullwick"
 
@@ -748,7 +749,10 @@ def build(bd):
     replay_test = O(9, "replay_test", 0)
     replay_test.limit = 1500000
     replay_level.connect("output", replay_test, "setLimit")
-    board.connect("score", replay_test, "test")
+    # (The score also reaches the mode's status screen: sheet, "Display".)
+    board_score = O(6, "board_score", 0)
+    board.connect("score", board_score, "input")
+    board_score.connect("Signal1", replay_test, "test")
     replay_once = O(10, "replay_once", 0)
     replay_once.limit = 1
     replay_test.connect("over", replay_once, "input")
@@ -1731,6 +1735,79 @@ def build(bd):
     emit_gameover.key = ev_gameover
     emit_gameover.DMI = award_channel
     hs_over.connect("Signal2", emit_gameover, "emit")
+    # ---- sheet, "Display": the mode's status ----
+    # While a mode runs its status screen stands in for the score screen (under the awards):
+    # the mode's name, the seconds left, counted down each second from 30, and the score.
+    mode_channel = O(52, "mode_channel", 0)
+    mode_channel.priorityDelta = 12
+    mode_channel.stopProcess = 1
+    mode_lines = O(54, "mode_lines", 0)
+    mode_channel.connect("render", mode_lines, "input")
+    mode_names = O(59, "mode_names", 0)
+    mode_lines.connect("Signal1", mode_names, "input")
+    name_storm = O(53, "name_storm", 0)
+    name_storm.msg = "GULLWICK_STORM"
+    name_boat = O(53, "name_boat", 0)
+    name_boat.msg = "GULLWICK_BOAT"
+    name_lamproom = O(53, "name_lamproom", 0)
+    name_lamproom.msg = "GULLWICK_LAMPROOM"
+    name_storm.font = small_font
+    name_boat.font = small_font
+    name_lamproom.font = small_font
+    name_storm.x = "2"
+    name_boat.x = "2"
+    name_lamproom.x = "2"
+    name_storm.y = "2"
+    name_boat.y = "2"
+    name_lamproom.y = "2"
+    mode_names.connect("Signal1", name_storm, "render")
+    mode_names.connect("Signal2", name_boat, "render")
+    mode_names.connect("Signal3", name_lamproom, "render")
+    storm_on.connect("Signal4", mode_names, "case1")
+    boat_on.connect("Signal4", mode_names, "case2")
+    lamproom_on.connect("Signal6", mode_names, "case3")
+    mode_seconds = O(53, "mode_seconds", 0)
+    mode_seconds.msg = ""
+    mode_seconds.font = big_font
+    mode_seconds.x = "R"
+    mode_seconds.y = "0"
+    mode_lines.connect("Signal2", mode_seconds, "render")
+    mode_score = O(53, "mode_score", 0)
+    mode_score.msg = ""
+    mode_score.font = small_font
+    mode_score.x = "C"
+    mode_score.y = "21"
+    mode_lines.connect("Signal3", mode_score, "render")
+    mode_points = O(61, "mode_points", 0)
+    mode_points.convertMillion = 0
+    board_score.connect("Signal2", mode_points, "point")
+    mode_points.connect("str", mode_score, "setText")
+    mode_left = O(45, "mode_left", 0)
+    mode_left_text = O(68, "mode_left_text", 0)
+    mode_left_text.formating = "%d"
+    mode_left.connect("setted", mode_left_text, "cast")
+    mode_left_text.connect("signal", mode_seconds, "setText")
+    mode_full = O(7, "mode_full", 0)
+    mode_full.data = 30
+    mode_full.connect("signal", mode_left, "set")
+    mode_tick = O(32, "mode_tick", 0)
+    mode_second = O(8, "mode_second", 0)
+    mode_second.data = 1
+    mode_second.connect("signal", mode_tick, "setAlarmDelta")
+    mode_shown = O(5, "mode_shown", 0)
+    mode_begin.connect("Signal8", mode_shown, "input")
+    mode_shown.connect("Signal1", mode_full, "cast")
+    mode_shown.connect("Signal2", mode_second, "cast")
+    mode_shown.connect("Signal3", mode_channel, "setOn")
+    mode_ticked = O(5, "mode_ticked", 0)
+    mode_tick.connect("alarm", mode_ticked, "input")
+    mode_ticked.connect("Signal1", mode_left, "dec1")
+    mode_ticked.connect("Signal2", mode_second, "cast")
+    mode_hidden = O(5, "mode_hidden", 0)
+    mode_end.connect("Signal5", mode_hidden, "input")
+    mode_hidden.connect("Signal1", mode_channel, "setOff")
+    mode_hidden.connect("Signal2", mode_tick, "cancel")
+
     # ---- sheet, "Attract" ----
     # While no game runs the display plays its attract loop on its own direct-draw channel,
     # above the score screen and under the awards: the title, the high scores (two pages of
@@ -1739,6 +1816,7 @@ def build(bd):
     # timer moves on to it; each page selects what the channel draws and the page after it.
     attract_channel = O(52, "attract_channel", 0)
     attract_channel.priorityDelta = 15
+    attract_channel.stopProcess = 1
     tiny_font = O(12, "tiny_font", 0)
     tiny_font.font_file = "tiny.dmf"
     tiny_font.space2 = 3

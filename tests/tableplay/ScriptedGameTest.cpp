@@ -169,6 +169,20 @@ public:
             s += char(text->Getmsg().GetText()[i] < 128 ? text->Getmsg().GetText()[i] : '?');
         return s;
     }
+    bool blinks(const char* key) {
+        auto* text = dynamic_cast<DMING_Text*>(gltest::FindKey(m_play.table(), key));
+        return text && text->Getblink();
+    }
+    // A score as the display writes it: 3,063,040.
+    static std::string points(long long n) {
+        std::string digits = std::to_string(n), out;
+        for (size_t i = 0; i < digits.size(); ++i) {
+            if (i > 0 && (digits.size() - i) % 3 == 0)
+                out += ',';
+            out += digits[i];
+        }
+        return out;
+    }
     std::string listLine(int n) {
         const std::string k = std::to_string(n);
         return line(("hs_rank_" + k).c_str()) + " " + line(("hs_initials_" + k).c_str()) + " " +
@@ -425,6 +439,7 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
     // Back to the attract loop: the list with the new entry fifth, the game's score as the last
     // game's only line; the pages in turn, 3.5 s each; the wave over the inserts.
     EXPECT_TRUE(s.on("attract_channel"));
+    EXPECT_FALSE(s.on("players_channel")) << "one player: the score screen";
     EXPECT_TRUE(s.lit("wave_shoot_again") && s.lit("wave_scoop"));
     EXPECT_EQ(s.listLine(4), "4. SLT 3,500,000");
     EXPECT_EQ(s.listLine(5), "5. AAA 3,063,040");
@@ -639,6 +654,16 @@ TEST(ScriptedGameParts, HotSeatPlayersKeepTheirOwnLocks) {
         EXPECT_EQ(s.manager()->Player, expectedPlayer[turn]) << "turn " << turn;
         EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), turn < 2 ? 50000 : 50000 + 10) << "turn " << turn;
         EXPECT_TRUE(s.shows(shown[turn])) << "turn " << turn << ": " << s.shownText();
+        // The players' screen: each player's score in his corner, the player's own blinking;
+        // no third or fourth player.
+        EXPECT_TRUE(s.on("players_channel")) << "turn " << turn;
+        for (int p = 0; p < 2; ++p) {
+            const std::string line = "players_score_" + std::to_string(p + 1);
+            EXPECT_EQ(s.line(line.c_str()), Script::points(s.manager()->GetPlayerScore(unsigned(p))))
+                << "turn " << turn << " player " << p + 1;
+            EXPECT_EQ(s.blinks(line.c_str()), p == expectedPlayer[turn]) << "turn " << turn << " player " << p + 1;
+        }
+        EXPECT_EQ(s.line("players_score_3") + s.line("players_score_4"), "");
         if (turn < 2) {
             s.hold(ball);
             play.run(9.0); // the ball save runs out

@@ -74,9 +74,12 @@ def build(bd):
         "CaseVOID",
         "Cast_VOID_STRING",
         "SwitchSTRINGX4",
-        "SwitchINTX2",
+        "SwitchINTX3",
         "SampleInterface",
         "Cast_INT_STRING",
+        "BOOL2VOID",
+        "CaseVOID4",
+        "Cast_VOID_BOOL",
     ])
     bd = "Gullwick"
 
@@ -1257,11 +1260,13 @@ def build(bd):
     hs_console_start.connect("signal", hs_console, "getInitial")
     # The entry is stored with the player's score.
     hs_entry.connect("Signal2", ball_iface, "getPlayerScore")
-    # A player's score goes to the list (the gate at 0) or, at the game's end, to the attract
-    # loop's last scores (1; sheet, "Attract").
+    # A player's score goes to the list (the gate at 0), at the game's end to the attract
+    # loop's last scores (1; sheet, "Attract"), at each turn to the players' screen (2; sheet,
+    # "Display").
     score_gate = O(66, "score_gate", 0)
     score_gate.limit_1 = 0
     score_gate.limit_2 = 1
+    score_gate.limit_3 = 2
     ball_iface.connect("PlayerScore", score_gate, "input")
     score_gate.connect("Signal1", hs_settings, "registerHighscore")
     hs_console.connect("activated", hs_channel, "setOn")
@@ -2223,6 +2228,117 @@ def build(bd):
     last_to.connect("Signal4", last_score_4, "setText")
     last_clear.connect("Signal4", last_score_4, "setText")
     last_fill.connect("Signal7", to_list, "cast")
+    # ---- sheet, "Display": the players' scores ----
+    # In a game of 2 to 4 players the players' screen stands in for the score screen: each
+    # player's score in the tiny font, player 1 top left, 2 top right, 3 bottom left, 4 bottom
+    # right, the player whose turn it is blinking. At each turn every player's score is read
+    # (the counter routes the n-th to line n), then the player's own follows the score.
+    players_channel = O(52, "players_channel", 0)
+    players_channel.priorityDelta = 11
+    players_channel.stopProcess = 1
+    players_lines = O(54, "players_lines", 0)
+    players_channel.connect("render", players_lines, "input")
+    players_points = O(61, "players_points", 0)
+    players_points.convertMillion = 0
+    players_to = O(65, "players_to", 0)
+    players_points.connect("str", players_to, "input")
+    board_score.connect("Signal3", players_points, "point")
+    players_count = O(45, "players_count", 0)
+    players_count.connect("setted", players_to, "intSetValue")
+    players_each = O(6, "players_each", 0)
+    score_gate.connect("Signal3", players_each, "input")
+    players_each.connect("Signal1", players_points, "point")
+    players_each.connect("Signal2", players_count, "inc1")
+    players_multi = O(69, "players_multi", 0)
+    ball_iface.connect("HotSeatGame", players_multi, "boolean")
+    players_multi.connect("true", players_channel, "setOn")
+    players_multi.connect("false", players_channel, "setOff")
+    players_turn = O(70, "players_turn", 0)
+    players_now = O(6, "players_now", 0)
+    ball_iface.connect("ActualPlayer", players_now, "input")
+    players_now.connect("Signal1", players_to, "intSetValue")
+    players_now.connect("Signal2", players_turn, "case")
+    players_steady = O(5, "players_steady", 0)
+    players_first = O(7, "players_first", 0)
+    players_first.data = 0
+    players_first.connect("signal", players_count, "set")
+    to_players = O(7, "to_players", 0)
+    to_players.data = 2
+    to_players.connect("signal", score_gate, "intSetValue")
+    players_read = O(5, "players_read", 0)
+    ready.connect("Signal10", players_read, "input")
+    players_read.connect("Signal1", ball_iface, "isHotSeatGame")
+    players_read.connect("Signal2", to_players, "cast")
+    players_read.connect("Signal3", players_first, "cast")
+    players_read.connect("Signal4", ball_iface, "getAllPlayersScore")
+    players_read.connect("Signal5", to_list, "cast")
+    players_read.connect("Signal6", players_steady, "input")
+    players_read.connect("Signal7", ball_iface, "getActualPlayer")
+    players_read.connect("Signal8", players_turn, "input")
+    players_to.limit_1 = 0
+    players_score_1 = O(53, "players_score_1", 0)
+    players_score_1.msg = ""
+    players_score_1.font = tiny_font
+    players_score_1.x = "0"
+    players_score_1.y = "1"
+    players_lines.connect("Signal1", players_score_1, "render")
+    players_to.connect("Signal1", players_score_1, "setText")
+    steady_1 = O(71, "steady_1", 0)
+    steady_1.data = 0
+    players_steady.connect("Signal1", steady_1, "cast")
+    steady_1.connect("signal", players_score_1, "setBlink")
+    blinking_1 = O(71, "blinking_1", 0)
+    blinking_1.data = 1
+    players_turn.connect("Signal1", blinking_1, "cast")
+    blinking_1.connect("signal", players_score_1, "setBlink")
+    players_to.limit_2 = 1
+    players_score_2 = O(53, "players_score_2", 0)
+    players_score_2.msg = ""
+    players_score_2.font = tiny_font
+    players_score_2.x = "R"
+    players_score_2.y = "1"
+    players_lines.connect("Signal2", players_score_2, "render")
+    players_to.connect("Signal2", players_score_2, "setText")
+    steady_2 = O(71, "steady_2", 0)
+    steady_2.data = 0
+    players_steady.connect("Signal2", steady_2, "cast")
+    steady_2.connect("signal", players_score_2, "setBlink")
+    blinking_2 = O(71, "blinking_2", 0)
+    blinking_2.data = 1
+    players_turn.connect("Signal2", blinking_2, "cast")
+    blinking_2.connect("signal", players_score_2, "setBlink")
+    players_to.limit_3 = 2
+    players_score_3 = O(53, "players_score_3", 0)
+    players_score_3.msg = ""
+    players_score_3.font = tiny_font
+    players_score_3.x = "0"
+    players_score_3.y = "26"
+    players_lines.connect("Signal3", players_score_3, "render")
+    players_to.connect("Signal3", players_score_3, "setText")
+    steady_3 = O(71, "steady_3", 0)
+    steady_3.data = 0
+    players_steady.connect("Signal3", steady_3, "cast")
+    steady_3.connect("signal", players_score_3, "setBlink")
+    blinking_3 = O(71, "blinking_3", 0)
+    blinking_3.data = 1
+    players_turn.connect("Signal3", blinking_3, "cast")
+    blinking_3.connect("signal", players_score_3, "setBlink")
+    players_to.limit_4 = 3
+    players_score_4 = O(53, "players_score_4", 0)
+    players_score_4.msg = ""
+    players_score_4.font = tiny_font
+    players_score_4.x = "R"
+    players_score_4.y = "26"
+    players_lines.connect("Signal4", players_score_4, "render")
+    players_to.connect("Signal4", players_score_4, "setText")
+    steady_4 = O(71, "steady_4", 0)
+    steady_4.data = 0
+    players_steady.connect("Signal4", steady_4, "cast")
+    steady_4.connect("signal", players_score_4, "setBlink")
+    blinking_4 = O(71, "blinking_4", 0)
+    blinking_4.data = 1
+    players_turn.connect("Signal4", blinking_4, "cast")
+    blinking_4.connect("signal", players_score_4, "setBlink")
     # The wave: four rows of inserts flash in turn from the shoot-again insert up to the shots.
     wave_1 = O(29, "wave_1", 0)
     wave_2 = O(29, "wave_2", 0)
@@ -2352,6 +2468,7 @@ def build(bd):
     attract_begin.connect("Signal3", page_title, "input")
     attract_begin.connect("Signal4", wave_on, "input")
     attract_begin.connect("Signal5", jukebox_attract, "play")
+    attract_begin.connect("Signal6", players_channel, "setOff")
     balls.connect("gameOver", attract_begin, "input")
     attract_stop = O(5, "attract_stop", 0)
     attract_stop.connect("Signal1", attract_channel, "setOff")

@@ -156,8 +156,8 @@ public:
         auto* channel = dynamic_cast<DMING*>(gltest::FindKey(m_play.table(), key));
         return channel && channel->GetRun();
     }
-    int page() {
-        auto* pages = dynamic_cast<CaseBase*>(gltest::FindKey(m_play.table(), "attract_pages"));
+    int page(const char* key = "attract_pages") {
+        auto* pages = dynamic_cast<CaseBase*>(gltest::FindKey(m_play.table(), key));
         return pages ? *pages->GetCase() + 1 : -1;
     }
     std::string line(const char* key) {
@@ -188,12 +188,14 @@ public:
         return line(("hs_rank_" + k).c_str()) + " " + line(("hs_initials_" + k).c_str()) + " " +
                line(("hs_score_" + k).c_str());
     }
-    // The pages shown, in turn, over so many seconds.
-    std::vector<int> pages(double seconds) {
-        std::vector<int> seen{page()};
+    // The pages a channel shows, in turn, over so many seconds; 0 for the channel off.
+    std::vector<int> pages(double seconds, const char* channel = "attract_channel",
+                           const char* key = "attract_pages") {
+        auto now = [&] { return on(channel) ? page(key) : 0; };
+        std::vector<int> seen{now()};
         m_play.run(seconds, [&] {
-            if (page() != seen.back())
-                seen.push_back(page());
+            if (now() != seen.back())
+                seen.push_back(now());
             return false;
         });
         return seen;
@@ -386,7 +388,8 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
     const long long beforeBonus = s.score();
     s.drain(ball);
     EXPECT_EQ(s.score() - beforeBonus, 122000) << "the first ball's bonus";
-    EXPECT_TRUE(s.shows("BONUS")) << s.shownText();
+    EXPECT_TRUE(s.on("bonus_channel"));
+    EXPECT_EQ(s.line("bonus_result"), "122,000");
     for (int next = 2; next <= 3; ++next) {
         ball = -1;
         const Vec plunger = play.nodePlace("plunger");
@@ -594,7 +597,11 @@ TEST(ScriptedGameParts, TheBallsEndCountsItsBonusTimesTheInlanesMultiplier) {
     s.drain(ball);
     EXPECT_EQ(s.manager()->BallsLeft, ballsLeft - 1);
     EXPECT_EQ(s.score() - before, 44000) << "the bonus";
-    EXPECT_TRUE(s.shows("BONUS")) << s.shownText();
+    // Its count on the display, a line at a time: the bonus, the multiplier, the total.
+    EXPECT_EQ(s.line("bonus_amount"), "22,000");
+    EXPECT_EQ(s.line("bonus_factor"), "2x");
+    EXPECT_EQ(s.line("bonus_result"), "44,000");
+    EXPECT_EQ(s.pages(3.0, "bonus_channel", "bonus_pages"), (std::vector<int>{1, 2, 3, 0}));
 }
 
 // Nudges: the first two warn (WARNING), the third tilts (TILT); a tilted ball scores nothing,

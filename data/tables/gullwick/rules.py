@@ -1180,11 +1180,17 @@ def build(bd):
     bonus_scale = O(34, "bonus_scale", 0)
     bonus_scale.const = 2000
     bonus_units.connect("number", bonus_scale, "mul")
-    bonus_scale.connect("output", bonus_total, "set")
-    bonus_x.connect("number", bonus_total, "mul")
+    bonus_base = O(6, "bonus_base", 0)
+    bonus_scale.connect("output", bonus_base, "input")
+    bonus_base.connect("Signal1", bonus_total, "set")
+    bonus_times = O(6, "bonus_times", 0)
+    bonus_x.connect("number", bonus_times, "input")
+    bonus_times.connect("Signal1", bonus_total, "mul")
     score_bonus = O(21, "score_bonus", 0)
     score_bonus.Score = 0
-    bonus_total.connect("number", score_bonus, "addScore")
+    bonus_sum = O(6, "bonus_sum", 0)
+    bonus_total.connect("number", bonus_sum, "input")
+    bonus_sum.connect("Signal1", score_bonus, "addScore")
     bonus_zero = O(7, "bonus_zero", 0)
     bonus_zero.data = 0
     bonus_one = O(7, "bonus_one", 0)
@@ -1703,25 +1709,109 @@ def build(bd):
     emit_saved.DMI = award_channel
     saver.connect("ballSaved", emit_saved, "emit")
 
-    msg_bonus = O(16, "msg_bonus", 0)
-    msg_bonus.font = small_font
-    msg_bonus.msg = "GULLWICK_BONUS"
-    msg_bonus.horizontal = "Center"
-    msg_bonus.vertical = "Center"
-    msg_bonus.time = 2
-    snd_bonus = O(11, "snd_bonus", 0)
-    snd_bonus.sample = "bonus_tick"
-    ev_bonus = O(39, "ev_bonus", 0)
-    ev_bonus.msg = msg_bonus
-    ev_bonus.sound = snd_bonus
+    # The bonus count (sheet, "Bonus"): on its own channel under the awards, over the looping
+    # backdrop, a line at a time, 0.8 s each with a tick: the bonus, the multiplier, the total.
     anim_bonus = O(13, "anim_bonus", 0)
     anim_bonus.filename = "bonus.dmm"
     anim_bonus.fps = 20
-    ev_bonus.animation = anim_bonus
-    emit_bonus = O(40, "emit_bonus", 0)
-    emit_bonus.key = ev_bonus
-    emit_bonus.DMI = award_channel
-    ball_end.connect("Signal4", emit_bonus, "emit")
+    anim_bonus.loop_start = 0
+    anim_bonus.loop_stop = 39
+    anim_bonus.loop_count = -1
+    snd_bonus = O(11, "snd_bonus", 0)
+    snd_bonus.sample = "bonus_tick"
+    bonus_channel = O(52, "bonus_channel", 0)
+    bonus_channel.priorityDelta = 19
+    bonus_channel.stopProcess = 1
+    bonus_back = O(60, "bonus_back", 0)
+    bonus_back.anim = anim_bonus
+    bonus_back.x = "0"
+    bonus_back.y = "0"
+    bonus_draw = O(54, "bonus_draw", 0)
+    bonus_channel.connect("render", bonus_draw, "input")
+    bonus_draw.connect("Signal1", bonus_back, "render")
+    bonus_pages = O(59, "bonus_pages", 0)
+    bonus_draw.connect("Signal2", bonus_pages, "input")
+    bonus_caption = O(53, "bonus_caption", 0)
+    bonus_caption.msg = "GULLWICK_BONUS"
+    bonus_caption.font = small_font
+    bonus_caption.x = "C"
+    bonus_caption.y = "0"
+    bonus_amount = O(53, "bonus_amount", 0)
+    bonus_amount.msg = ""
+    bonus_amount.font = big_font
+    bonus_amount.x = "C"
+    bonus_amount.y = "12"
+    bonus_factor = O(53, "bonus_factor", 0)
+    bonus_factor.msg = ""
+    bonus_factor.font = big_font
+    bonus_factor.x = "C"
+    bonus_factor.y = "12"
+    bonus_total_caption = O(53, "bonus_total_caption", 0)
+    bonus_total_caption.msg = "GULLWICK_TOTAL"
+    bonus_total_caption.font = small_font
+    bonus_total_caption.x = "C"
+    bonus_total_caption.y = "0"
+    bonus_result = O(53, "bonus_result", 0)
+    bonus_result.msg = ""
+    bonus_result.font = big_font
+    bonus_result.x = "C"
+    bonus_result.y = "12"
+    bonus_page_1 = O(54, "bonus_page_1", 0)
+    bonus_page_2 = O(54, "bonus_page_2", 0)
+    bonus_page_3 = O(54, "bonus_page_3", 0)
+    bonus_pages.connect("Signal1", bonus_page_1, "input")
+    bonus_pages.connect("Signal2", bonus_page_2, "input")
+    bonus_pages.connect("Signal3", bonus_page_3, "input")
+    bonus_page_1.connect("Signal1", bonus_caption, "render")
+    bonus_page_1.connect("Signal2", bonus_amount, "render")
+    bonus_page_2.connect("Signal1", bonus_factor, "render")
+    bonus_page_3.connect("Signal1", bonus_total_caption, "render")
+    bonus_page_3.connect("Signal2", bonus_result, "render")
+    bonus_base_text = O(61, "bonus_base_text", 0)
+    bonus_base_text.convertMillion = 0
+    bonus_base.connect("Signal2", bonus_base_text, "point")
+    bonus_base_text.connect("str", bonus_amount, "setText")
+    bonus_times_text = O(68, "bonus_times_text", 0)
+    bonus_times_text.formating = "%dx"
+    bonus_times.connect("Signal2", bonus_times_text, "cast")
+    bonus_times_text.connect("signal", bonus_factor, "setText")
+    bonus_sum_text = O(61, "bonus_sum_text", 0)
+    bonus_sum_text.convertMillion = 0
+    bonus_sum.connect("Signal2", bonus_sum_text, "point")
+    bonus_sum_text.connect("str", bonus_result, "setText")
+    bonus_next = O(63, "bonus_next", 0)
+    bonus_timer = O(32, "bonus_timer", 0)
+    bonus_timer.connect("alarm", bonus_next, "input")
+    bonus_time = O(8, "bonus_time", 0)
+    bonus_time.data = 0.8
+    bonus_time.connect("signal", bonus_timer, "setAlarmDelta")
+    bonus_line_1 = O(5, "bonus_line_1", 0)
+    bonus_line_2 = O(5, "bonus_line_2", 0)
+    bonus_line_3 = O(5, "bonus_line_3", 0)
+    bonus_next.connect("Signal1", bonus_line_1, "input")
+    bonus_next.connect("Signal2", bonus_line_2, "input")
+    bonus_next.connect("Signal3", bonus_line_3, "input")
+    bonus_line_1.connect("Signal1", bonus_pages, "case1")
+    bonus_line_1.connect("Signal2", bonus_next, "case2")
+    bonus_line_1.connect("Signal3", bonus_time, "cast")
+    bonus_line_1.connect("Signal4", snd_bonus, "play")
+    bonus_line_2.connect("Signal1", bonus_pages, "case2")
+    bonus_line_2.connect("Signal2", bonus_next, "case3")
+    bonus_line_2.connect("Signal3", bonus_time, "cast")
+    bonus_line_2.connect("Signal4", snd_bonus, "play")
+    bonus_line_3.connect("Signal1", bonus_pages, "case3")
+    bonus_line_3.connect("Signal2", bonus_next, "case4")
+    bonus_line_3.connect("Signal3", bonus_time, "cast")
+    bonus_line_3.connect("Signal4", snd_bonus, "play")
+    bonus_over = O(5, "bonus_over", 0)
+    bonus_next.connect("Signal4", bonus_over, "input")
+    bonus_over.connect("Signal1", bonus_channel, "setOff")
+    bonus_over.connect("Signal2", bonus_back, "stop")
+    bonus_show = O(5, "bonus_show", 0)
+    ball_end.connect("Signal4", bonus_show, "input")
+    bonus_show.connect("Signal1", bonus_channel, "setOn")
+    bonus_show.connect("Signal2", bonus_back, "play")
+    bonus_show.connect("Signal3", bonus_line_1, "input")
     msg_gameover = O(16, "msg_gameover", 0)
     msg_gameover.font = small_font
     msg_gameover.msg = "GULLWICK_GAME_OVER"

@@ -47,6 +47,12 @@
 //   balls 2 and 3: launched, drained                10 each   the kicker's switch; no bonus
 //   the game's end: initials AAA, fifth in the list (after SLT 3 500 000, before FOG
 //   3 000 000); GAME OVER, the attract music
+//   the attract loop: the title, the list's 1-5 (5. AAA 3,063,040), 6-10, LAST GAME 3,063,040,
+//   3.5 s a page, the title again; the start button ends it and a new game's music plays
+//
+// The displays beside the record: STORM WATCH's status screen counts 30, then 29 a second
+// later, over the score 111,010; the bonus's lines (the bonus, the multiplier, the total);
+// in the hot-seat game each player's score in his corner, the player's own blinking.
 //
 //   total after the vari-target: 2 941 020; the game: 3 063 040; the bank and keeper steps (a fresh ball): 72
 //   500.
@@ -64,6 +70,14 @@
 // target first scored nothing at all: their switches closed, but the rules had never switched
 // on the interfaces that report their hits. The rules were mended (the interfaces come on with
 // the game mode); the record stood.
+// The attract loop, the status and players' screens and the bonus lines, added later: the rules
+// and this test first had the loop start with the table's set-up, but the table starts a game as
+// it is set up, so the loop ended the moment it began; both were mended (from GAME OVER). The list's
+// scores first read "3 Million_s" and the seconds " 30" (the number-to-text objects' own
+// defaults: whole millions in words, three places): the rules were mended. And the bonus lines,
+// first above the awards, swallowed the awards of the next ball's first seconds (the hot-seat
+// game's HIGH TIDE MULTIBALL was never shown): the lines went under the awards, and the sheet
+// says so.
 
 #include "tableplay/PlayHarness.h"
 

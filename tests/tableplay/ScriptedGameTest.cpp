@@ -434,11 +434,15 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
     // attract music.
     EXPECT_EQ(s.score() - start, 3063040) << "the game's score";
     EXPECT_FALSE(play.table().IsGameOver()) << "over before the initials";
+    // The entry line: the letters taken and the cursor after them.
+    EXPECT_EQ(s.line("hs_name"), "_");
     for (int press = 0; press < 4; ++press) {
         play.press(KeyPad::Plunger, true);
         play.run(3 * PlayHarness::dt);
         play.press(KeyPad::Plunger, false);
         play.run(0.3);
+        if (press < 2)
+            EXPECT_EQ(s.line("hs_name"), std::string(size_t(press + 1), 'A') + "_") << "press " << press;
     }
     play.run(0.2);
     EXPECT_TRUE(play.table().IsGameOver());

@@ -1242,6 +1242,8 @@ def build(bd):
     hs_console = O(51, "hs_console", 0)
     hs_console.Chars = hs_letters
     hs_console.selectableFont = small_font
+    # The strip of letters under the entry line (the cursor's tail reaches row 20).
+    hs_console.selector_Y = 21
     hs_prompt = O(53, "hs_prompt", 0)
     hs_prompt.msg = "GULLWICK_ENTER"
     hs_prompt.font = small_font
@@ -1280,7 +1282,8 @@ def build(bd):
     hs_initial = O(56, "hs_initial", 0)
     hs_console.connect("initial", hs_initial, "input")
     hs_initial.connect("Signal1", hs_settings, "registerInitial")
-    hs_initial.connect("Signal2", hs_name, "setText")
+    # The entry line shows the letters taken and the cursor where the next one goes ("AB_").
+    hs_console.connect("initialCrusor", hs_name, "setText")
     hs_entered = O(5, "hs_entered", 0)
     hs_console.connect("done", hs_entered, "input")
     hs_entered.connect("Signal1", hs_settings, "AddLocalHighScore")

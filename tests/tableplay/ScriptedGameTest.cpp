@@ -71,9 +71,9 @@
 // on the interfaces that report their hits. The rules were mended (the interfaces come on with
 // the game mode); the record stood.
 // The attract loop, the status and players' screens and the bonus lines, added later: the rules
-// and this test first had the loop start with the table's set-up, but the table starts a game as
-// it is set up, so the loop ended the moment it began; both were mended (from GAME OVER). The list's
-// scores first read "3 Million_s" and the seconds " 30" (the number-to-text objects' own
+// and this test first had the loop start with the table's set-up, but the table starts a game
+// as it is set up, so the loop ended the moment it began; both were mended (from GAME OVER). The
+// list's scores first read "3 Million_s" and the seconds " 30" (the number-to-text objects' own
 // defaults: whole millions in words, three places): the rules were mended. And the bonus lines,
 // first above the awards, swallowed the awards of the next ball's first seconds (the hot-seat
 // game's HIGH TIDE MULTIBALL was never shown): the lines went under the awards, and the sheet
@@ -441,8 +441,9 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
         play.run(3 * PlayHarness::dt);
         play.press(KeyPad::Plunger, false);
         play.run(0.3);
-        if (press < 2)
+        if (press < 2) {
             EXPECT_EQ(s.line("hs_name"), std::string(size_t(press + 1), 'A') + "_") << "press " << press;
+        }
     }
     play.run(0.2);
     EXPECT_TRUE(play.table().IsGameOver());
@@ -686,7 +687,8 @@ TEST(ScriptedGameParts, HotSeatPlayersKeepTheirOwnLocks) {
             const std::string line = "players_score_" + std::to_string(p + 1);
             EXPECT_EQ(s.line(line.c_str()), Script::points(s.manager()->GetPlayerScore(unsigned(p))))
                 << "turn " << turn << " player " << p + 1;
-            EXPECT_EQ(s.blinks(line.c_str()), p == expectedPlayer[turn]) << "turn " << turn << " player " << p + 1;
+            EXPECT_EQ(s.blinks(line.c_str()), p == expectedPlayer[turn])
+                << "turn " << turn << " player " << p + 1;
         }
         EXPECT_EQ(s.line("players_score_3") + s.line("players_score_4"), "");
         if (turn < 2) {

@@ -1,20 +1,26 @@
 // The bundled table as the player sees it: Gullwick Light built from its source folder, played
-// by the program (headless, 320x240, fixed frame time, the default camera and HUD), and frames
+// by the program (headless, 320x240, fixed frame time, the table's cameras and HUD), and frames
 // read back against goldens under tests/acceptance/golden/ (QO_UPDATE_GOLDENS=1 rewrites them):
-//   gullwick_start     the first frame the table shows: the game started, ball 1 served (the
-//                      table has no attract show of its own yet)
+//   gullwick_attract   the first frame the table shows, before the player does anything (its
+//                      rules start the game at once; its attract loop comes after GAME OVER)
 //   gullwick_plunger   the first ball waiting on the plunger in the shooter lane
 //   gullwick_bumper    the served ball put against a pop bumper, and kicked off it
-//   gullwick_two_balls a second ball put into play beside the first
+//   gullwick_multiball the ball put on the ramp's return three times: the second ramp (the
+//                      second lock) starts the two-ball multiball, the third scores its JACKPOT,
+//                      shown through the rules' multiball camera
 // The program starts once per process, so the test needs a process of its own (as CTest runs it).
+// QO_GULLWICK_SHOTS=<folder> runs the same frames at 1024x768 and writes them there as
+// gullwick-<name>.png instead of checking them (tools/screenshots.sh).
 
 #include "App/Driver.h"
 #include "App/GameFlow.h"
 #include "App/ShellSeams.h"
 #include "Main/Program.h"
 #include "Physics/Ball.h"
+#include "Table/PlayTable.h"
 #include "ZIvozo/MOK/GLTable.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
+#include "ZIvozo/MOK/MOK.h"
 #include "demo/DemoTable.h"
 #include "gui/support/GoldenImage.h"
 #include "table_builder/Build.h"
@@ -23,8 +29,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,8 +43,11 @@ namespace fs = std::filesystem;
 
 // Frames of the run and what happens at them (the hook runs after a frame is drawn, so a ball
 // put at frame n shows moved by one frame's physics at frame n + 1).
-constexpr long startFrame = 22, plungerFrame = 60, bumperPut = 80, bumperFrame = 84, secondPut = 100,
-               twoBallsFrame = 104, lastFrame = 104;
+constexpr long attractFrame = 22, plungerFrame = 60, bumperPut = 80, bumperFrame = 84, multiballFrame = 172,
+               lastFrame = multiballFrame;
+// The ball in play is put on the ramp's return at these frames: it passes the ramp's switch
+// before the next.
+constexpr long rampPuts[] = {100, 115, 130};
 
 // The first ball on the playfield or in the shooter lane (`onTable`), or the first one parked
 // below it in the trough.
@@ -50,8 +61,8 @@ Physics::Ball* findBall(GLTable& table, bool onTable) {
     return nullptr;
 }
 
-void put(Physics::Ball& ball, float x, float z, float vx, float vz) {
-    ball.position = ball.previousPosition = Qo::Point3_float(x, ball.radius, z);
+void put(Physics::Ball& ball, float x, float z, float vx, float vz, float y = 0) {
+    ball.position = ball.previousPosition = Qo::Point3_float(x, y + ball.radius, z);
     ball.velocity = Qo::Vector3_float(vx, 0, vz);
     ball.angularVelocity = Qo::Vector3_float();
     ball.setSpline(nullptr);
@@ -61,12 +72,13 @@ void put(Physics::Ball& ball, float x, float z, float vx, float vz) {
 
 struct FrameWatch {
     static FrameWatch* current;
-    std::map<long, std::string> goldens = {{startFrame, "gullwick_start"},
+    std::map<long, std::string> goldens = {{attractFrame, "gullwick_attract"},
                                            {plungerFrame, "gullwick_plunger"},
                                            {bumperFrame, "gullwick_bumper"},
-                                           {twoBallsFrame, "gullwick_two_balls"}};
+                                           {multiballFrame, "gullwick_multiball"}};
     std::vector<std::string> problems;
-    Physics::Ball* first = nullptr;
+    std::string shots; // the folder the frames go to at 1024x768, or empty: checked at 320x240
+    int width = 320, height = 240;
 
     static void OnFrame(long frame) { current->frame(frame); }
 
@@ -74,48 +86,70 @@ struct FrameWatch {
         auto* flow = dynamic_cast<GameFlowObject_Table*>(gameFlow.currentObject());
         return flow ? flow->GetTable() : nullptr;
     }
+    // The layout's camera the table shows (the rules switch between fixed views).
+    static std::string view(GLTable& t) {
+        const Qo::Fp::Space* node = t.GetPlayTable() ? t.GetPlayTable()->fixedCamera : nullptr;
+        return node && !node->name.isNull()
+                   ? std::string(node->name.getText(), size_t(node->name.getLength()))
+                   : std::string();
+    }
+    void problem(const std::string& what, long number) {
+        problems.push_back(what + " at frame " + std::to_string(number));
+    }
+
+    void act(GLTable& t, long number) {
+        if (number == bumperPut) {
+            Physics::Ball* first = findBall(t, true);
+            if (!first)
+                return problem("no ball in play to put on the bumper", number);
+            // Just below bumper_2 (at 0.05, -0.35, radius 0.026), rolling up into it.
+            put(*first, 0.05f, -0.35f + 0.026f + 0.0135f + 0.002f, 0, -0.6f);
+        }
+        if (std::find(std::begin(rampPuts), std::end(rampPuts), number) != std::end(rampPuts)) {
+            Physics::Ball* ball = findBall(t, true);
+            if (!ball)
+                return problem("no ball in play to send round the ramp", number);
+            // On the ramp's return above its switch, rolling down it at 1 m/s.
+            put(*ball, -0.2275f, -0.18f, 0, 1.0f, 0.0615f);
+        }
+        if (number == multiballFrame && view(t) != "cam_multi")
+            problem("the multiball shows the camera '" + view(t) + "'", number);
+    }
 
     void frame(long number) {
         GLTable* t = table();
-        if (number == bumperPut || number == secondPut) {
-            if (!t) {
-                problems.push_back("no table at frame " + std::to_string(number));
-                return;
-            }
-            if (number == bumperPut) {
-                first = findBall(*t, true);
-                if (!first) {
-                    problems.push_back("no ball in play to put on the bumper");
-                    return;
-                }
-                // Just below bumper_2 (at 0.05, -0.35, radius 0.026), rolling up into it.
-                put(*first, 0.05f, -0.35f + 0.026f + 0.0135f + 0.002f, 0, -0.6f);
-            } else {
-                Physics::Ball* second = findBall(*t, false);
-                if (!second) {
-                    problems.push_back("no second ball");
-                    return;
-                }
-                put(*second, 0.09f, 0.05f, -0.2f, 0.1f);
-            }
+        if (!t) {
+            if (number >= attractFrame)
+                problem("no table", number);
+            return;
         }
+        act(*t, number);
         const auto golden = goldens.find(number);
         if (golden == goldens.end())
             return;
         // Opaque, as the screen shows it (blending leaves the buffer's alpha anything).
-        qotest::Image image = qotest::readBackImage(320, 240);
+        qotest::Image image = qotest::readBackImage(width, height);
         for (qotest::Rgba& pixel : image.pixels)
             pixel.a = 255;
+        if (!shots.empty()) {
+            std::string name = golden->second;
+            name.replace(0, std::string("gullwick_").size(), "gullwick-");
+            EXPECT_TRUE(qotest::writePng(shots + "/" + name + ".png", image)) << name;
+            return;
+        }
         EXPECT_TRUE(qotest::matchesGoldenImage(image, QO_ACCEPTANCE_GOLDENS, golden->second))
             << "frame " << number;
     }
 };
 FrameWatch* FrameWatch::current = nullptr;
 
-TEST(GullwickFrames, StartPlungerBumperAndTwoBallsMatchTheirGoldens) {
+TEST(GullwickFrames, AttractPlungerBumperAndMultiballMatchTheirGoldens) {
     const fs::path home = fs::temp_directory_path() / ("qo-gullwick-frames-" + std::to_string(getpid()));
     fs::remove_all(home);
     fs::create_directories(home / "data");
+    // The program's logic interface (the table's texts among its answers) before the builder's
+    // check of the rules would make the neutral one the process keeps: texts shown as keys.
+    GLInterface::CreateInterface<MOKInterface>();
     tablebuilder::buildTable(QO_GULLWICK_TABLE, (home / "data").string());
     for (const char* package : {"gui.qop", "txt.qop"})
         fs::copy_file(fs::path(qotest::DemoTable::guiPackagesFolder()) / package, home / "data" / package);
@@ -123,12 +157,19 @@ TEST(GullwickFrames, StartPlungerBumperAndTwoBallsMatchTheirGoldens) {
         setenv(variable, home.c_str(), 1);
 
     FrameWatch run;
+    if (const char* shots = std::getenv("QO_GULLWICK_SHOTS")) {
+        run.shots = shots;
+        run.width = 1024;
+        run.height = 768;
+    }
     FrameWatch::current = &run;
     driverFrameHook = &FrameWatch::OnFrame;
     const std::string program = std::string(QO_PROGRAM_FOLDER) + "/pinball", data = (home / "data").string(),
-                      frames = std::to_string(lastFrame);
-    const char* argv[] = {program.c_str(), "--headless", "--size",     "320x240", "--frames", frames.c_str(),
-                          "--fixed-dt",    "--data",     data.c_str(), "--table", "gullwick"};
+                      frames = std::to_string(lastFrame),
+                      size = std::to_string(run.width) + "x" + std::to_string(run.height);
+    const char* argv[] = {program.c_str(), "--headless",   "--size",     size.c_str(),
+                          "--frames",      frames.c_str(), "--fixed-dt", "--data",
+                          data.c_str(),    "--table",      "gullwick"};
     const int status = runProgram(int(std::size(argv)), argv);
     driverFrameHook = nullptr;
     FrameWatch::current = nullptr;

@@ -9,7 +9,9 @@
 
 #include "tableplay/PlayHarness.h"
 
+#include "ZIvozo/Common/LogicControl/CounterFilter.h"
 #include "ZIvozo/MOK/BallManager.h"
+#include "ZIvozo/MOK/BallSavers.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,14 @@ protected:
 };
 
 std::unique_ptr<PlayHarness> TablePlay::s_play;
+
+// Every ball is a steel ball of 27 mm and 80 g, as the source folder sets it.
+TEST_F(TablePlay, EveryBallIs27MillimetresAcrossAndWeighs80Grams) {
+    for (int i = 0; i < play().ballCount(); ++i) {
+        EXPECT_FLOAT_EQ(play().ball(i).radius, 0.0135f) << "ball " << i;
+        EXPECT_NEAR(1.0 / play().ball(i).inverseMass, 0.080, 1e-6) << "ball " << i;
+    }
+}
 
 TEST_F(TablePlay, ABallDroppedFromTheTopArchReachesTheFlippersInOneToTwoSeconds) {
     for (const Vec& drop : profile().drops) {
@@ -361,8 +371,9 @@ TEST_F(TablePlay, RampsMadeLeaveByBothExits) {
 }
 
 // Two ramps lock two balls and put a second ball in play through the shooter lane's
-// auto-launch; a drain with two in play does not end the ball, the drain of the last one does.
-TEST_F(TablePlay, TheSecondLockStartsATwoBallMultiballThatEndsWithTheLastBall) {
+// auto-launch, switching to the multiball camera; a drain with two in play does not end the
+// ball and brings the player's view back, the drain of the last one ends the ball.
+TEST_F(TablePlay, TheSecondLockStartsATwoBallMultiballUnderItsOwnCameraThatEndsWithTheLastBall) {
     auto* manager = dynamic_cast<BallManager*>(gltest::FindKey(play().table(), "balls"));
     ASSERT_NE(manager, nullptr);
     auto inPlay = [&] {
@@ -371,6 +382,8 @@ TEST_F(TablePlay, TheSecondLockStartsATwoBallMultiballThatEndsWithTheLastBall) {
             n += play().inPlay(b) ? 1 : 0;
         return n;
     };
+    // The layout's camera the program shows (the rules switch between fixed views).
+    auto view = [&] { return tableplay::nameOf(play().table().GetPlayTable()->fixedCamera); };
     const Lane& lane = laneNamed("inlane_left");
     const int f = flipperNamed(play(), lane.flipper);
     const auto key = KeyPad::Key(play().flippers()[size_t(f)].button);
@@ -399,6 +412,7 @@ TEST_F(TablePlay, TheSecondLockStartsATwoBallMultiballThatEndsWithTheLastBall) {
     ASSERT_TRUE(play().serve());
     outlastTheSave();
     ASSERT_EQ(inPlay(), 1);
+    EXPECT_EQ(view(), "camera");
     const long made = play().switches()["ramp_made"].closures;
     const RampReturn& ramp = profile().ramp;
     for (int r = 0; r < 2; ++r) {
@@ -411,13 +425,59 @@ TEST_F(TablePlay, TheSecondLockStartsATwoBallMultiballThatEndsWithTheLastBall) {
     }
     EXPECT_EQ(play().switches()["ramp_made"].closures - made, 2);
     ASSERT_TRUE(play().run(3.0, [&] { return inPlay() == 2; })) << "no second ball comes into play";
+    EXPECT_EQ(view(), "cam_multi") << "two balls in play";
     const int ballsLeft = manager->BallsLeft;
     drainBall(play().liveBall());
     EXPECT_EQ(manager->BallsLeft, ballsLeft) << "a drain with two balls in play ends the ball";
     EXPECT_EQ(inPlay(), 1);
+    EXPECT_EQ(view(), "camera") << "one ball left";
     drainBall(play().liveBall());
     EXPECT_TRUE(manager->BallsLeft != ballsLeft || play().table().IsGameOver())
         << "the last ball's drain does not end the ball";
+}
+
+// The ramp (or a plunge round the top) lights the magnet, and a ball that drains before an inlane
+// leaves it on: the next ball, waiting on the plunger without gravity, must not be pulled off it
+// while the player takes his time, and the launch button must still serve it. The orbit across
+// the top lights it here: two ramps would lock two balls and start a multiball.
+TEST_F(TablePlay, TheNextBallWaitsOnThePlungerAfterADrainWithTheMagnetOn) {
+    const Vec drain = play().nodePlace("drain"), plunger = play().nodePlace("plunger");
+    const Vec orbitTop = {-0.045, PlayHarness::ballRadius, -0.508}, orbitTopV = {1.0, 0, 0};
+    auto drainBall = [&](int i) {
+        play().place(i, {drain.x, PlayHarness::ballRadius, drain.z - 0.03}, {0, 0, 0.5});
+        play().run(1.0, [&] { return !play().inPlay(i); });
+    };
+    // A fresh ball: the one in play drains until no ball is left in play.
+    for (int n = 0; n < 4 && play().liveBall() >= 0; ++n)
+        drainBall(play().liveBall());
+    ASSERT_TRUE(play().serve());
+    const long orbits = play().switches()["orbit_top"].closures;
+    // Within its save: the ball makes the orbit and drains at once; it comes back.
+    const int i = play().liveBall();
+    play().place(i, orbitTop, orbitTopV);
+    play().run(0.2);
+    drainBall(i);
+    ASSERT_TRUE(play().run(3.0, [&] { return play().liveBall() >= 0; })) << "the drain was not saved";
+    // The saved ball makes the orbit too and drains: the ball is over (its bonus counted), the
+    // next one is made ready.
+    const int saved = play().liveBall();
+    play().place(saved, orbitTop, orbitTopV);
+    play().run(0.2);
+    EXPECT_GE(play().switches()["orbit_top"].closures - orbits, 2) << "the orbit not made";
+    drainBall(saved);
+    int waiting = -1;
+    play().run(8.0, [&] {
+        for (int b = 0; b < play().ballCount(); ++b)
+            if (tableplay::flat(play().position(b), plunger) < 0.01 && play().ball(b).gravityFactor == 0)
+                waiting = b;
+        return waiting >= 0;
+    });
+    ASSERT_GE(waiting, 0) << "no ball waits on the plunger";
+    play().run(10.0);
+    EXPECT_LT(tableplay::flat(play().position(waiting), plunger), 0.005)
+        << "the waiting ball moved to x " << play().position(waiting).x << " z "
+        << play().position(waiting).z;
+    EXPECT_TRUE(play().serve(5)) << "the launch button does not serve the waiting ball";
 }
 
 TEST_F(TablePlay, TwoMinutesOfTheBotsPlayLoseNoBallAndLeaveNoneResting) {

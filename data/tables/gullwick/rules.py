@@ -80,6 +80,7 @@ def build(bd):
         "BOOL2VOID",
         "CaseVOID4",
         "Cast_VOID_BOOL",
+        "SimpleFixedCameraInterface",
     ])
     bd = "Gullwick"
 
@@ -117,6 +118,10 @@ def build(bd):
     ball_0.Geometry = "ball.qom"
     ball_1.Geometry = "ball.qom"
     ball_2.Geometry = "ball.qom"
+    # The balls weigh 80 g, a real steel ball of 27 mm (the class's default is heavier).
+    ball_0.Mass = 80
+    ball_1.Mass = 80
+    ball_2.Mass = 80
     launcher = O(3, "launcher", 0)
     balls = O(2, "balls", 0)
 
@@ -653,6 +658,13 @@ def build(bd):
     title.filename = "title.dmm"
     title.fps = 20
 
+    # ---- the magnet between balls ----
+    # The magnet pulls from afar a ball the rules hold without gravity: left on by a ball that
+    # drained before an inlane, it drew the next ball off the plunger before it was launched. A
+    # ball made ready (a new one, or a saved one) puts it out.
+    ready.connect("Signal11", magnet, "off")
+    ready.connect("Signal12", lit_magnet, "off")
+
     # ==== the rule sheet's rules ====
     # Every award below is a display event: its points, its text on the award channel (above
     # the score screen), its sound and its animation, raised by its emitter.
@@ -1083,6 +1095,16 @@ def build(bd):
     super_made = O(5, "super_made", 0)
     scoop_route.connect("Signal3", super_made, "input")
     super_made.connect("Signal2", scoop_to_3, "input")
+
+    # The multiball's camera: while two balls are in play the view is cam_multi, the whole
+    # playfield from higher up; a ball that goes to the trough (the first of the two draining,
+    # or the ball's end) leaves at most one in play and brings the player's own view back.
+    multi_view = O(72, "multi_view", 0)
+    multi_view.Camera = "cam_multi"
+    table_view = O(72, "table_view", 0)
+    table_view.Camera = "camera"
+    multi.connect("Signal12", multi_view, "activate")
+    hide.connect("Signal4", table_view, "activate")
 
     # ---- sheet, "Extra ball" ----
     # Each vari-target counts once towards the bank; the bank's third counts it complete:

@@ -11,9 +11,10 @@
 //
 // The record (one player, the factory settings: 3 balls, ball save 8 s, extra ball on, replay
 // at 1 500 000). Each step's points are what RULES.md gives the switch and the award; after
-// each award the display's award channel shows its text (SKILL SHOT, STORM WATCH, MODE WON,
-// LIFEBOAT, BALL LOCKED, HIGH TIDE MULTIBALL, JACKPOT, SUPER JACKPOT, BALL LOCKED, LAMP ROOM;
-// EXTRA BALL on the fresh ball):
+// each award the display's award channel shows its text, once the award's animation has played
+// (SKILL SHOT, STORM WATCH, MODE WON, LIFEBOAT, BALL LOCKED, HIGH TIDE MULTIBALL, JACKPOT,
+// REPLAY, which takes the channel from the SUPER JACKPOT that passes the replay level, BALL
+// LOCKED, LAMP ROOM; EXTRA BALL on the fresh ball):
 //
 //   step                                         points      why (RULES.md)
 //   the player's launch                               10      over the shooter lane kicker's switch
@@ -28,7 +29,8 @@
 //                                                              TIDE MULTIBALL (a second ball)
 //   ramp made in multiball                       525 000      25 000 + JACKPOT 500 000
 //   saucer, super jackpot lit                  1 510 000      10 000 + SUPER JACKPOT 1 500 000;
-//                                                              the score passes the replay level
+//                                                              the score passes the replay level:
+//                                                              REPLAY
 //   one of the two balls drains                        0      the multiball ends; same ball
 //   ramp made                                     50 000      25 000 + the lock's 25 000: the
 //                                                              locks start again after it
@@ -145,6 +147,24 @@ public:
             if (t == text)
                 return true;
         return false;
+    }
+    // An award's text comes once its animation has played (the animation says it in big
+    // letters): what the award channel shows when no animation plays there any more, at most
+    // `seconds` on, marked "(over its animation)" where a text was drawn while one played.
+    std::string textAfterAnimation(double seconds = 3.5) {
+        auto* channel = dynamic_cast<DMInterface*>(gltest::FindKey(m_play.table(), "award_channel"));
+        if (!channel)
+            return "(no award channel)";
+        std::string over;
+        auto settled = [&] {
+            const bool playing = channel->GetAnims().count > 0;
+            if (playing && !shown().empty() && over.empty())
+                over = " (over its animation: " + shownText() + ")";
+            return !playing && !shown().empty();
+        };
+        if (!settled())
+            m_play.run(seconds, settled);
+        return shownText() + over;
     }
 
     // Whether a sound of that key (its file's name) plays now.
@@ -286,15 +306,14 @@ protected:
         play.run(0.1);
         EXPECT_EQ(s.score() - start, 10) << "the launch rolls over the shooter lane kicker's switch";
         EXPECT_EQ(s.shot(ball, {0.205, r, -0.375}, {-0.6, 0, -1.2}, "skill_shot"), 100000) << "skill shot";
-        EXPECT_TRUE(s.shows("SKILL SHOT")) << s.shownText();
         EXPECT_TRUE(s.sounding("skill_shot"));
+        EXPECT_EQ(s.textAfterAnimation(), "the display shows: [SKILL SHOT]");
         EXPECT_EQ(s.shot(ball, {0.205, r, -0.375}, {-0.6, 0, -1.2}, "skill_shot"), 1000)
             << "skill lane unlit";
         // The ball save runs out before the drains of the script.
         play.run(9.0);
 
         EXPECT_EQ(s.shot(ball, scoop, {}, "scoop"), 10000) << "saucer: STORM WATCH";
-        EXPECT_TRUE(s.shows("STORM WATCH")) << s.shownText();
         EXPECT_TRUE(s.sounding("mode_start"));
         EXPECT_TRUE(s.lit("mode_orbit") && s.lit("mode_spinner")) << "STORM WATCH's shots flash";
         EXPECT_FALSE(s.lit("blink_scoop")) << "a mode runs: none lit at the saucer";
@@ -304,6 +323,7 @@ protected:
         play.run(1.0);
         EXPECT_EQ(s.line("mode_seconds"), "29");
         EXPECT_EQ(s.line("mode_score"), "111,010");
+        EXPECT_EQ(s.textAfterAnimation(), "the display shows: [STORM WATCH]");
         EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 65000) << "STORM WATCH orbit 1";
         EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 65000) << "STORM WATCH orbit 2";
         EXPECT_EQ(s.shot(ball, orbitTop, orbitTopV, "orbit_top"), 315000) << "STORM WATCH won";
@@ -313,12 +333,11 @@ protected:
         EXPECT_TRUE(s.lit("blink_scoop")) << "the next mode is lit at the saucer";
         EXPECT_FALSE(s.on("mode_channel")) << "no mode runs: the score screen";
         EXPECT_EQ(s.shot(ball, scoop, {}, "scoop"), 10000) << "saucer: LIFEBOAT";
-        EXPECT_TRUE(s.shows("LIFEBOAT")) << s.shownText();
+        EXPECT_EQ(s.textAfterAnimation(), "the display shows: [LIFEBOAT]");
         EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), 125000) << "LIFEBOAT ramp, lock 1";
-        EXPECT_TRUE(s.shows("BALL LOCKED")) << s.shownText();
         EXPECT_TRUE(s.sounding("lock"));
+        EXPECT_EQ(s.textAfterAnimation(), "the display shows: [BALL LOCKED]");
         EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), 125000 + 10) << "LIFEBOAT ramp, lock 2: multiball";
-        EXPECT_TRUE(s.shows("HIGH TIDE MULTIBALL")) << s.shownText();
         EXPECT_TRUE(s.sounding("multiball"));
         EXPECT_TRUE(s.sounding("music_multiball")) << "the multiball's music";
         EXPECT_TRUE(s.lit("jackpot_ramp")) << "the jackpot is lit at the ramp";
@@ -333,6 +352,7 @@ protected:
             return second >= 0;
         })) << "no second ball";
         s.hold(second);
+        EXPECT_EQ(s.textAfterAnimation(), "the display shows: [HIGH TIDE MULTIBALL]");
     }
 
     // The rest of the ball from the multiball on: the points of each step, the balls left
@@ -344,19 +364,21 @@ protected:
         s.hold(second);
         std::vector<long long> record;
         record.push_back(s.shot(ball, ramp, rampV, "ramp_made"));
-        texts.push_back(s.shownText() + (s.sounding("jackpot") ? " sound jackpot" : ""));
+        const std::string jackpotSound = s.sounding("jackpot") ? " sound jackpot" : "";
+        texts.push_back(s.textAfterAnimation() + jackpotSound);
         record.push_back(s.lit("super_scoop"));
         record.push_back(s.shot(ball, scoop, {}, "scoop"));
-        texts.push_back(s.shownText() + (s.sounding("super_jackpot") ? " sound super_jackpot" : ""));
+        const std::string superSound = s.sounding("super_jackpot") ? " sound super_jackpot" : "";
+        texts.push_back(s.textAfterAnimation() + superSound);
         record.push_back(s.lit("super_scoop"));
         record.push_back(s.manager()->BallsLeft);
         s.drain(second);
         record.push_back(s.manager()->BallsLeft);
         record.push_back(s.lit("jackpot_ramp"));
         record.push_back(s.shot(ball, ramp, rampV, "ramp_made"));
-        texts.push_back(s.shownText());
+        texts.push_back(s.textAfterAnimation());
         record.push_back(s.shot(ball, scoop, {}, "scoop"));
-        texts.push_back(s.shownText());
+        texts.push_back(s.textAfterAnimation());
         record.push_back(s.shot(ball, {0.15, r, -0.14}, {2.0, 0, 0}, "vari_1", 0.15));
         record.push_back(s.score() - start);
         record.push_back(play.table().IsGameOver() ? 1 : 0);
@@ -392,10 +414,10 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
     };
     EXPECT_EQ(record, expected);
     ASSERT_EQ(texts.size(), 4u);
-    const char* const shownTexts[] = {"[JACKPOT] sound jackpot", "[SUPER JACKPOT] sound super_jackpot",
+    const char* const shownTexts[] = {"[JACKPOT] sound jackpot", "[REPLAY] sound super_jackpot",
                                       "[BALL LOCKED]", "[LAMP ROOM]"};
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_NE(texts[i].find(shownTexts[i]), std::string::npos) << texts[i];
+        EXPECT_EQ(texts[i], std::string("the display shows: ") + shownTexts[i]);
 
     // The ball ends: its bonus. Balls 2 and 3 are launched, held off the playfield until their
     // save is over, and drained.
@@ -447,8 +469,8 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
     }
     play.run(0.2);
     EXPECT_TRUE(play.table().IsGameOver());
-    EXPECT_TRUE(s.shows("GAME OVER")) << s.shownText();
     EXPECT_TRUE(s.sounding("music_attract"));
+    EXPECT_EQ(s.textAfterAnimation(), "the display shows: [GAME OVER]");
     const auto& list = play.table().GetLocalHighScores();
     ASSERT_GE(list.count, 5);
     const GLUcs2& name = list[4].name;
@@ -468,7 +490,7 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
     EXPECT_EQ(s.listLine(6), "6. FOG 3,000,000");
     EXPECT_EQ(s.line("last_score_1"), "3,063,040");
     EXPECT_EQ(s.line("last_score_2"), "");
-    EXPECT_EQ(s.pages(14.5), (std::vector<int>{1, 2, 3, 4, 1}));
+    EXPECT_EQ(s.pages(13.5), (std::vector<int>{1, 2, 3, 4, 1}));
     EXPECT_TRUE(s.sounding("music_attract"));
     // The start button plays again: the loop, its wave and its music stop.
     play.press(KeyPad::Start, true);
@@ -517,7 +539,7 @@ TEST(ScriptedGameParts, TheSecondBankLightsTheExtraBallAtTheKeepersTarget) {
         EXPECT_EQ(s.lit("blink_keeper"), bank == 1) << "the extra ball lit after bank " << bank;
     }
     EXPECT_EQ(s.shot(ball, {-0.16, r, -0.20}, {-1.0, 0, 0}, "target_keeper", 0.1), 2500) << "EXTRA BALL";
-    EXPECT_TRUE(s.shows("EXTRA BALL")) << s.shownText();
+    EXPECT_EQ(s.textAfterAnimation(), "the display shows: [EXTRA BALL]");
     EXPECT_FALSE(s.lit("blink_keeper")) << "the extra ball collected";
     EXPECT_EQ(s.score() - start, 72500);
     play.run(9.0); // the ball save runs out
@@ -643,12 +665,11 @@ TEST(ScriptedGameParts, TheThirdNudgeWarningTiltsTheBall) {
     };
     for (int warning = 1; warning <= 2; ++warning) {
         nudge();
-        EXPECT_TRUE(s.shows("WARNING")) << "warning " << warning << ": " << s.shownText();
         EXPECT_FALSE(play.table().GetServices().nudgeManager->IsTilted()) << "warning " << warning;
-        play.run(1.5);
+        EXPECT_EQ(s.textAfterAnimation(), "the display shows: [WARNING]") << "warning " << warning;
     }
     nudge();
-    EXPECT_TRUE(s.shows("TILT")) << s.shownText();
+    EXPECT_EQ(s.textAfterAnimation(), "the display shows: [TILT]");
     EXPECT_EQ(s.shot(ball, {-0.045, r, -0.508}, {1.0, 0, 0}, "orbit_top"), 0) << "a tilted ball scores";
     const long long before = s.score();
     const int ballsLeft = s.manager()->BallsLeft;
@@ -679,7 +700,20 @@ TEST(ScriptedGameParts, HotSeatPlayersKeepTheirOwnLocks) {
         play.clearOthers(ball);
         EXPECT_EQ(s.manager()->Player, expectedPlayer[turn]) << "turn " << turn;
         EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), turn < 2 ? 50000 : 50000 + 10) << "turn " << turn;
-        EXPECT_TRUE(s.shows(shown[turn])) << "turn " << turn << ": " << s.shownText();
+        if (turn == 2) {
+            // The multiball's second ball held as it comes in: kicked up the lane, it would make
+            // the skill shot still lit from the serve, a newer award on the channel.
+            int second = -1;
+            ASSERT_TRUE(play.run(3.0, [&] {
+                for (int i = 0; i < play.ballCount(); ++i)
+                    if (i != ball && play.inPlay(i))
+                        second = i;
+                return second >= 0;
+            })) << "no second ball";
+            s.hold(second);
+        }
+        EXPECT_EQ(s.textAfterAnimation(), std::string("the display shows: [") + shown[turn] + "]")
+            << "turn " << turn;
         // The players' screen: each player's score in his corner, the player's own blinking;
         // no third or fourth player.
         EXPECT_TRUE(s.on("players_channel")) << "turn " << turn;

@@ -1414,7 +1414,11 @@ def build(bd):
 
     # ---- the awards' display events (sheet: the texts, sounds and animations of each award) ----
     # Each: its text (a message of the table's strings), its points, its sound and animation,
-    # and the emitter that raises it on the award channel.
+    # and the emitter that raises it on the award channel. The animations say their award in
+    # big letters: an award with one raises its text (its own event, "..._text") when the
+    # animation has played to its end, so the text is never drawn over it; a newer award takes
+    # the channel (the emitters' topEvent), its predecessor's animation and text cleared, and a
+    # cleared animation raises no text.
     msg_skill = O(16, "msg_skill", 0)
     msg_skill.font = small_font
     msg_skill.msg = "GULLWICK_SKILL"
@@ -1424,16 +1428,20 @@ def build(bd):
     snd_skill = O(11, "snd_skill", 0)
     snd_skill.sample = "skill_shot"
     ev_skill = O(39, "ev_skill", 0)
-    ev_skill.msg = msg_skill
     ev_skill.sound = snd_skill
     ev_skill.score = 100000
     anim_skill = O(13, "anim_skill", 0)
     anim_skill.filename = "skill_shot.dmm"
     anim_skill.fps = 20
     ev_skill.animation = anim_skill
+    ev_skill_text = O(39, "ev_skill_text", 0)
+    ev_skill_text.msg = msg_skill
+    ev_skill.endReport_Only_NaturalDeath = 1
+    ev_skill.connect("anim_end", ev_skill_text, "emit_on_this")
     emit_skill = O(40, "emit_skill", 0)
     emit_skill.key = ev_skill
     emit_skill.DMI = award_channel
+    emit_skill.topEvent = 1
     skill_made.connect("Signal3", emit_skill, "emit")
     msg_storm = O(16, "msg_storm", 0)
     msg_storm.font = small_font
@@ -1444,15 +1452,19 @@ def build(bd):
     snd_storm = O(11, "snd_storm", 0)
     snd_storm.sample = "mode_start"
     ev_storm = O(39, "ev_storm", 0)
-    ev_storm.msg = msg_storm
     ev_storm.sound = snd_storm
     anim_storm = O(13, "anim_storm", 0)
     anim_storm.filename = "storm_watch.dmm"
     anim_storm.fps = 20
     ev_storm.animation = anim_storm
+    ev_storm_text = O(39, "ev_storm_text", 0)
+    ev_storm_text.msg = msg_storm
+    ev_storm.endReport_Only_NaturalDeath = 1
+    ev_storm.connect("anim_end", ev_storm_text, "emit_on_this")
     emit_storm = O(40, "emit_storm", 0)
     emit_storm.key = ev_storm
     emit_storm.DMI = award_channel
+    emit_storm.topEvent = 1
     mode_pick.connect("Signal1", storm_on, "input")
     storm_on.connect("Signal1", emit_storm, "emit")
     msg_boat = O(16, "msg_boat", 0)
@@ -1464,15 +1476,19 @@ def build(bd):
     snd_boat = O(11, "snd_boat", 0)
     snd_boat.sample = "mode_start"
     ev_boat = O(39, "ev_boat", 0)
-    ev_boat.msg = msg_boat
     ev_boat.sound = snd_boat
     anim_boat = O(13, "anim_boat", 0)
     anim_boat.filename = "lifeboat.dmm"
     anim_boat.fps = 20
     ev_boat.animation = anim_boat
+    ev_boat_text = O(39, "ev_boat_text", 0)
+    ev_boat_text.msg = msg_boat
+    ev_boat.endReport_Only_NaturalDeath = 1
+    ev_boat.connect("anim_end", ev_boat_text, "emit_on_this")
     emit_boat = O(40, "emit_boat", 0)
     emit_boat.key = ev_boat
     emit_boat.DMI = award_channel
+    emit_boat.topEvent = 1
     mode_pick.connect("Signal2", boat_on, "input")
     boat_on.connect("Signal1", emit_boat, "emit")
     msg_lamproom = O(16, "msg_lamproom", 0)
@@ -1484,15 +1500,19 @@ def build(bd):
     snd_lamproom = O(11, "snd_lamproom", 0)
     snd_lamproom.sample = "mode_start"
     ev_lamproom = O(39, "ev_lamproom", 0)
-    ev_lamproom.msg = msg_lamproom
     ev_lamproom.sound = snd_lamproom
     anim_lamproom = O(13, "anim_lamproom", 0)
     anim_lamproom.filename = "lamp_room.dmm"
     anim_lamproom.fps = 20
     ev_lamproom.animation = anim_lamproom
+    ev_lamproom_text = O(39, "ev_lamproom_text", 0)
+    ev_lamproom_text.msg = msg_lamproom
+    ev_lamproom.endReport_Only_NaturalDeath = 1
+    ev_lamproom.connect("anim_end", ev_lamproom_text, "emit_on_this")
     emit_lamproom = O(40, "emit_lamproom", 0)
     emit_lamproom.key = ev_lamproom
     emit_lamproom.DMI = award_channel
+    emit_lamproom.topEvent = 1
     mode_pick.connect("Signal3", lamproom_on, "input")
     lamproom_on.connect("Signal1", emit_lamproom, "emit")
     msg_won = O(16, "msg_won", 0)
@@ -1510,6 +1530,7 @@ def build(bd):
     emit_won = O(40, "emit_won", 0)
     emit_won.key = ev_won
     emit_won.DMI = award_channel
+    emit_won.topEvent = 1
     mode_won.connect("Signal1", emit_won, "emit")
     msg_over = O(16, "msg_over", 0)
     msg_over.font = small_font
@@ -1525,6 +1546,7 @@ def build(bd):
     emit_over = O(40, "emit_over", 0)
     emit_over.key = ev_over
     emit_over.DMI = award_channel
+    emit_over.topEvent = 1
     mode_timeout.connect("Signal1", emit_over, "emit")
     msg_lock = O(16, "msg_lock", 0)
     msg_lock.font = small_font
@@ -1535,16 +1557,20 @@ def build(bd):
     snd_lock = O(11, "snd_lock", 0)
     snd_lock.sample = "lock"
     ev_lock = O(39, "ev_lock", 0)
-    ev_lock.msg = msg_lock
     ev_lock.sound = snd_lock
     ev_lock.score = 25000
     anim_lock = O(13, "anim_lock", 0)
     anim_lock.filename = "lock.dmm"
     anim_lock.fps = 20
     ev_lock.animation = anim_lock
+    ev_lock_text = O(39, "ev_lock_text", 0)
+    ev_lock_text.msg = msg_lock
+    ev_lock.endReport_Only_NaturalDeath = 1
+    ev_lock.connect("anim_end", ev_lock_text, "emit_on_this")
     emit_lock = O(40, "emit_lock", 0)
     emit_lock.key = ev_lock
     emit_lock.DMI = award_channel
+    emit_lock.topEvent = 1
     lock_count.connect("false", emit_lock, "emit")
     msg_multi = O(16, "msg_multi", 0)
     msg_multi.font = small_font
@@ -1555,16 +1581,20 @@ def build(bd):
     snd_multi = O(11, "snd_multi", 0)
     snd_multi.sample = "multiball"
     ev_multi = O(39, "ev_multi", 0)
-    ev_multi.msg = msg_multi
     ev_multi.sound = snd_multi
     ev_multi.score = 25000
     anim_multi = O(13, "anim_multi", 0)
     anim_multi.filename = "multiball.dmm"
     anim_multi.fps = 20
     ev_multi.animation = anim_multi
+    ev_multi_text = O(39, "ev_multi_text", 0)
+    ev_multi_text.msg = msg_multi
+    ev_multi.endReport_Only_NaturalDeath = 1
+    ev_multi.connect("anim_end", ev_multi_text, "emit_on_this")
     emit_multi = O(40, "emit_multi", 0)
     emit_multi.key = ev_multi
     emit_multi.DMI = award_channel
+    emit_multi.topEvent = 1
     multi.connect("Signal9", emit_multi, "emit")
     msg_jackpot = O(16, "msg_jackpot", 0)
     msg_jackpot.font = small_font
@@ -1575,16 +1605,20 @@ def build(bd):
     snd_jackpot = O(11, "snd_jackpot", 0)
     snd_jackpot.sample = "jackpot"
     ev_jackpot = O(39, "ev_jackpot", 0)
-    ev_jackpot.msg = msg_jackpot
     ev_jackpot.sound = snd_jackpot
     ev_jackpot.score = 500000
     anim_jackpot = O(13, "anim_jackpot", 0)
     anim_jackpot.filename = "jackpot.dmm"
     anim_jackpot.fps = 20
     ev_jackpot.animation = anim_jackpot
+    ev_jackpot_text = O(39, "ev_jackpot_text", 0)
+    ev_jackpot_text.msg = msg_jackpot
+    ev_jackpot.endReport_Only_NaturalDeath = 1
+    ev_jackpot.connect("anim_end", ev_jackpot_text, "emit_on_this")
     emit_jackpot = O(40, "emit_jackpot", 0)
     emit_jackpot.key = ev_jackpot
     emit_jackpot.DMI = award_channel
+    emit_jackpot.topEvent = 1
     jackpot_made.connect("Signal1", emit_jackpot, "emit")
     msg_super = O(16, "msg_super", 0)
     msg_super.font = small_font
@@ -1595,16 +1629,20 @@ def build(bd):
     snd_super = O(11, "snd_super", 0)
     snd_super.sample = "super_jackpot"
     ev_super = O(39, "ev_super", 0)
-    ev_super.msg = msg_super
     ev_super.sound = snd_super
     ev_super.score = 1500000
     anim_super = O(13, "anim_super", 0)
     anim_super.filename = "super_jackpot.dmm"
     anim_super.fps = 20
     ev_super.animation = anim_super
+    ev_super_text = O(39, "ev_super_text", 0)
+    ev_super_text.msg = msg_super
+    ev_super.endReport_Only_NaturalDeath = 1
+    ev_super.connect("anim_end", ev_super_text, "emit_on_this")
     emit_super = O(40, "emit_super", 0)
     emit_super.key = ev_super
     emit_super.DMI = award_channel
+    emit_super.topEvent = 1
     super_made.connect("Signal1", emit_super, "emit")
     msg_bank = O(16, "msg_bank", 0)
     msg_bank.font = small_font
@@ -1621,6 +1659,7 @@ def build(bd):
     emit_bank = O(40, "emit_bank", 0)
     emit_bank.key = ev_bank
     emit_bank.DMI = award_channel
+    emit_bank.topEvent = 1
     bank_done.connect("Signal1", emit_bank, "emit")
     msg_extra = O(16, "msg_extra", 0)
     msg_extra.font = small_font
@@ -1631,15 +1670,19 @@ def build(bd):
     snd_extra = O(11, "snd_extra", 0)
     snd_extra.sample = "extra_ball"
     ev_extra = O(39, "ev_extra", 0)
-    ev_extra.msg = msg_extra
     ev_extra.sound = snd_extra
     anim_extra = O(13, "anim_extra", 0)
     anim_extra.filename = "extra_ball.dmm"
     anim_extra.fps = 20
     ev_extra.animation = anim_extra
+    ev_extra_text = O(39, "ev_extra_text", 0)
+    ev_extra_text.msg = msg_extra
+    ev_extra.endReport_Only_NaturalDeath = 1
+    ev_extra.connect("anim_end", ev_extra_text, "emit_on_this")
     emit_extra = O(40, "emit_extra", 0)
     emit_extra.key = ev_extra
     emit_extra.DMI = award_channel
+    emit_extra.topEvent = 1
     ball_iface.connect("extraBallAccepted", emit_extra, "emit")
     msg_extra_pts = O(16, "msg_extra_pts", 0)
     msg_extra_pts.font = small_font
@@ -1656,6 +1699,7 @@ def build(bd):
     emit_extra_pts = O(40, "emit_extra_pts", 0)
     emit_extra_pts.key = ev_extra_pts
     emit_extra_pts.DMI = award_channel
+    emit_extra_pts.topEvent = 1
     ball_iface.connect("extraBallDenied", emit_extra_pts, "emit")
     msg_replay = O(16, "msg_replay", 0)
     msg_replay.font = small_font
@@ -1666,16 +1710,28 @@ def build(bd):
     snd_replay = O(11, "snd_replay", 0)
     snd_replay.sample = "replay"
     ev_replay = O(39, "ev_replay", 0)
-    ev_replay.msg = msg_replay
     ev_replay.sound = snd_replay
     anim_replay = O(13, "anim_replay", 0)
     anim_replay.filename = "replay.dmm"
     anim_replay.fps = 20
     ev_replay.animation = anim_replay
+    ev_replay_text = O(39, "ev_replay_text", 0)
+    ev_replay_text.msg = msg_replay
+    ev_replay.endReport_Only_NaturalDeath = 1
+    ev_replay.connect("anim_end", ev_replay_text, "emit_on_this")
     emit_replay = O(40, "emit_replay", 0)
     emit_replay.key = ev_replay
     emit_replay.DMI = award_channel
-    replay_once.connect("true", emit_replay, "emit")
+    emit_replay.topEvent = 1
+    # The replay level is crossed inside the award that scores past it, before that award's
+    # animation starts: raised a moment later, REPLAY takes the channel from it (the two
+    # animations and REPLAY's text would be drawn over each other).
+    replay_delay = O(8, "replay_delay", 0)
+    replay_delay.data = 0.1
+    replay_timer = O(32, "replay_timer", 0)
+    replay_once.connect("true", replay_delay, "cast")
+    replay_delay.connect("signal", replay_timer, "setAlarmDelta")
+    replay_timer.connect("alarm", emit_replay, "emit")
     msg_warning = O(16, "msg_warning", 0)
     msg_warning.font = small_font
     msg_warning.msg = "GULLWICK_WARNING"
@@ -1685,15 +1741,19 @@ def build(bd):
     snd_warning = O(11, "snd_warning", 0)
     snd_warning.sample = "tilt_warning"
     ev_warning = O(39, "ev_warning", 0)
-    ev_warning.msg = msg_warning
     ev_warning.sound = snd_warning
     anim_warning = O(13, "anim_warning", 0)
     anim_warning.filename = "tilt_warning.dmm"
     anim_warning.fps = 20
     ev_warning.animation = anim_warning
+    ev_warning_text = O(39, "ev_warning_text", 0)
+    ev_warning_text.msg = msg_warning
+    ev_warning.endReport_Only_NaturalDeath = 1
+    ev_warning.connect("anim_end", ev_warning_text, "emit_on_this")
     emit_warning = O(40, "emit_warning", 0)
     emit_warning.key = ev_warning
     emit_warning.DMI = award_channel
+    emit_warning.topEvent = 1
     nudge.connect("tiltWarn", emit_warning, "emit")
     msg_tilt = O(16, "msg_tilt", 0)
     msg_tilt.font = small_font
@@ -1704,15 +1764,19 @@ def build(bd):
     snd_tilt = O(11, "snd_tilt", 0)
     snd_tilt.sample = "tilt"
     ev_tilt = O(39, "ev_tilt", 0)
-    ev_tilt.msg = msg_tilt
     ev_tilt.sound = snd_tilt
     anim_tilt = O(13, "anim_tilt", 0)
     anim_tilt.filename = "tilt.dmm"
     anim_tilt.fps = 20
     ev_tilt.animation = anim_tilt
+    ev_tilt_text = O(39, "ev_tilt_text", 0)
+    ev_tilt_text.msg = msg_tilt
+    ev_tilt.endReport_Only_NaturalDeath = 1
+    ev_tilt.connect("anim_end", ev_tilt_text, "emit_on_this")
     emit_tilt = O(40, "emit_tilt", 0)
     emit_tilt.key = ev_tilt
     emit_tilt.DMI = award_channel
+    emit_tilt.topEvent = 1
     tilt_hit.connect("Signal1", emit_tilt, "emit")
     msg_saved = O(16, "msg_saved", 0)
     msg_saved.font = small_font
@@ -1723,15 +1787,19 @@ def build(bd):
     snd_saved = O(11, "snd_saved", 0)
     snd_saved.sample = "ball_save"
     ev_saved = O(39, "ev_saved", 0)
-    ev_saved.msg = msg_saved
     ev_saved.sound = snd_saved
     anim_saved = O(13, "anim_saved", 0)
     anim_saved.filename = "ball_saved.dmm"
     anim_saved.fps = 20
     ev_saved.animation = anim_saved
+    ev_saved_text = O(39, "ev_saved_text", 0)
+    ev_saved_text.msg = msg_saved
+    ev_saved.endReport_Only_NaturalDeath = 1
+    ev_saved.connect("anim_end", ev_saved_text, "emit_on_this")
     emit_saved = O(40, "emit_saved", 0)
     emit_saved.key = ev_saved
     emit_saved.DMI = award_channel
+    emit_saved.topEvent = 1
     saver.connect("ballSaved", emit_saved, "emit")
 
     # The bonus count (sheet, "Bonus"): on its own channel under the awards, over the looping
@@ -1844,16 +1912,20 @@ def build(bd):
     msg_gameover.vertical = "Center"
     msg_gameover.time = 3
     ev_gameover = O(39, "ev_gameover", 0)
-    ev_gameover.msg = msg_gameover
     # Raised while the initials console still holds the display: shown when it lets go.
     ev_gameover.OnlyShowIfAvailable = 0
     anim_gameover = O(13, "anim_gameover", 0)
     anim_gameover.filename = "game_over.dmm"
     anim_gameover.fps = 20
     ev_gameover.animation = anim_gameover
+    ev_gameover_text = O(39, "ev_gameover_text", 0)
+    ev_gameover_text.msg = msg_gameover
+    ev_gameover.endReport_Only_NaturalDeath = 1
+    ev_gameover.connect("anim_end", ev_gameover_text, "emit_on_this")
     emit_gameover = O(40, "emit_gameover", 0)
     emit_gameover.key = ev_gameover
     emit_gameover.DMI = award_channel
+    emit_gameover.topEvent = 1
     hs_over.connect("Signal2", emit_gameover, "emit")
     # ---- sheet, "Display": the mode's status ----
     # While a mode runs its status screen stands in for the score screen (under the awards):

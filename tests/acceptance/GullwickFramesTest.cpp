@@ -2,11 +2,12 @@
 // by the program (headless, 320x240, fixed frame time, the table's cameras and HUD), and frames
 // read back against goldens under tests/acceptance/golden/ (QO_UPDATE_GOLDENS=1 rewrites them):
 //   gullwick_attract   the first frame the table shows, before the player does anything (its
-//                      rules start the game at once, and it has no attract show of its own yet)
+//                      rules start the game at once; its attract loop comes after GAME OVER)
 //   gullwick_plunger   the first ball waiting on the plunger in the shooter lane
 //   gullwick_bumper    the served ball put against a pop bumper, and kicked off it
-//   gullwick_multiball the ball put on the ramp's return three times: the third ramp starts the
-//                      two-ball multiball, shown through the rules' multiball camera
+//   gullwick_multiball the ball put on the ramp's return three times: the second ramp (the
+//                      second lock) starts the two-ball multiball, the third scores its JACKPOT,
+//                      shown through the rules' multiball camera
 // The program starts once per process, so the test needs a process of its own (as CTest runs it).
 // QO_GULLWICK_SHOTS=<folder> runs the same frames at 1024x768 and writes them there as
 // gullwick-<name>.png instead of checking them (tools/screenshots.sh).
@@ -19,6 +20,7 @@
 #include "Table/PlayTable.h"
 #include "ZIvozo/MOK/GLTable.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
+#include "ZIvozo/MOK/MOK.h"
 #include "demo/DemoTable.h"
 #include "gui/support/GoldenImage.h"
 #include "table_builder/Build.h"
@@ -145,6 +147,9 @@ TEST(GullwickFrames, AttractPlungerBumperAndMultiballMatchTheirGoldens) {
     const fs::path home = fs::temp_directory_path() / ("qo-gullwick-frames-" + std::to_string(getpid()));
     fs::remove_all(home);
     fs::create_directories(home / "data");
+    // The program's logic interface (the table's texts among its answers) before the builder's
+    // check of the rules would make the neutral one the process keeps: texts shown as keys.
+    GLInterface::CreateInterface<MOKInterface>();
     tablebuilder::buildTable(QO_GULLWICK_TABLE, (home / "data").string());
     for (const char* package : {"gui.qop", "txt.qop"})
         fs::copy_file(fs::path(qotest::DemoTable::guiPackagesFolder()) / package, home / "data" / package);

@@ -39,6 +39,7 @@
 #include "Table/PlayTable.h"
 #include "ZIvozo/MOK/Flipper.h"
 #include "ZIvozo/MOK/GLTable.h"
+#include "ZIvozo/MOK/MOK.h"
 #include "glcore/support/SnippetLoader.h"
 #include "table_builder/Build.h"
 #include "table_builder/Layout.h"
@@ -173,7 +174,9 @@ public:
         Vec at;
     };
 
-    explicit PlayHarness(std::string sourceFolder) : m_source(std::move(sourceFolder)) {}
+    // `players`: 2 to 4 plays a hot-seat game, as the game's hot-seat menu starts it.
+    explicit PlayHarness(std::string sourceFolder, int players = 1)
+        : m_source(std::move(sourceFolder)), m_players(players) {}
     ~PlayHarness() {
         m_rig.reset();
         if (!m_home.empty())
@@ -188,6 +191,9 @@ public:
 
     // Builds the folder, installs it beside the program's GUI packages and plays it.
     bool start() {
+        // The program's logic interface (the table's texts among its answers) before the
+        // builder's check of the rules would make the neutral one the process keeps.
+        GLInterface::CreateInterface<MOKInterface>();
         try {
             m_layout = tablebuilder::readLayout(m_source, m_config, m_sourceText);
         } catch (const tablebuilder::BuildError& e) {
@@ -210,7 +216,7 @@ public:
             name.resize(name.size() - 4);
         m_rig = std::make_unique<acceptance::GameRig>(m_home, false);
         m_rig->tableName = name;
-        if (!m_rig->start())
+        if (!m_rig->start(120, m_players))
             return fail("the table " + name + " does not load");
         m_rig->step();
         for (int i = 0; i < table().GetBallSlotCount(); ++i) {
@@ -665,6 +671,7 @@ private:
     }
 
     std::string m_source, m_error;
+    int m_players = 1;
     fs::path m_home;
     std::shared_ptr<Qo::Config> m_config;
     tablebuilder::SourceText m_sourceText;
@@ -683,7 +690,8 @@ private:
 };
 
 // The simple player: flips a flipper while a ball is within its reach, shoots a ball waiting
-// at the plunger, starts a new game when one ends. Its hold and pause times are drawn from
+// at the plunger, takes the letters shown when a game asks for initials, starts a new game
+// when one ends. Its hold and pause times are drawn from
 // a generator with a fixed seed.
 class FlipperBot {
 public:
@@ -730,6 +738,14 @@ public:
             m_plunger = draw(20, 50);
             m_waiting = 0;
             ++launches;
+        }
+        // No ball in play or waiting and the game not over, for 3 s: the game asks for
+        // initials; the launch button takes the letter shown, once a second.
+        const bool idle = p.liveBall() < 0 && !waiting && !p.table().IsGameOver();
+        m_idle = idle ? m_idle + 1 : 0;
+        if (m_idle > 180 && m_plunger == 0 && m_idle % 60 == 0) {
+            p.press(KeyPad::Plunger, true);
+            m_plunger = 3;
         }
         // A finished game: the start button, pressed for two frames.
         if (p.table().IsGameOver()) {
@@ -790,7 +806,7 @@ private:
     PlayHarness& m_play;
     std::mt19937 m_random;
     Key m_keys[2];
-    int m_waiting = 0, m_plunger = 0, m_over = 0;
+    int m_waiting = 0, m_plunger = 0, m_over = 0, m_idle = 0;
 };
 
 inline bool PlayHarness::serve(double seconds) {

@@ -370,10 +370,10 @@ TEST_F(TablePlay, RampsMadeLeaveByBothExits) {
     EXPECT_GT(right, 0);
 }
 
-// Three ramps in one ball put a second ball in play through the shooter lane's auto-launch and
-// switch to the multiball camera; a drain with two in play does not end the ball and brings the
-// player's view back, the drain of the last one ends the ball.
-TEST_F(TablePlay, TheThirdRampStartsATwoBallMultiballUnderItsOwnCameraThatEndsWithTheLastBall) {
+// Two ramps lock two balls and put a second ball in play through the shooter lane's
+// auto-launch, switching to the multiball camera; a drain with two in play does not end the
+// ball and brings the player's view back, the drain of the last one ends the ball.
+TEST_F(TablePlay, TheSecondLockStartsATwoBallMultiballUnderItsOwnCameraThatEndsWithTheLastBall) {
     auto* manager = dynamic_cast<BallManager*>(gltest::FindKey(play().table(), "balls"));
     ASSERT_NE(manager, nullptr);
     auto inPlay = [&] {
@@ -415,14 +415,15 @@ TEST_F(TablePlay, TheThirdRampStartsATwoBallMultiballUnderItsOwnCameraThatEndsWi
     EXPECT_EQ(view(), "camera");
     const long made = play().switches()["ramp_made"].closures;
     const RampReturn& ramp = profile().ramp;
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < 2; ++r) {
         const int i = play().liveBall();
         play().place(i, ramp.at, ramp.v);
         play().run(3.0, [&] { return play().position(i).z > ramp.endZ || !play().inPlay(i); });
-        if (r < 2)
+        if (r < 1) {
             EXPECT_EQ(inPlay(), 1) << "after ramp " << r + 1;
+        }
     }
-    EXPECT_EQ(play().switches()["ramp_made"].closures - made, 3);
+    EXPECT_EQ(play().switches()["ramp_made"].closures - made, 2);
     ASSERT_TRUE(play().run(3.0, [&] { return inPlay() == 2; })) << "no second ball comes into play";
     EXPECT_EQ(view(), "cam_multi") << "two balls in play";
     const int ballsLeft = manager->BallsLeft;
@@ -437,10 +438,11 @@ TEST_F(TablePlay, TheThirdRampStartsATwoBallMultiballUnderItsOwnCameraThatEndsWi
 
 // The ramp (or a plunge round the top) lights the magnet, and a ball that drains before an inlane
 // leaves it on: the next ball, waiting on the plunger without gravity, must not be pulled off it
-// while the player takes his time, and the launch button must still serve it.
+// while the player takes his time, and the launch button must still serve it. The orbit across
+// the top lights it here: two ramps would lock two balls and start a multiball.
 TEST_F(TablePlay, TheNextBallWaitsOnThePlungerAfterADrainWithTheMagnetOn) {
     const Vec drain = play().nodePlace("drain"), plunger = play().nodePlace("plunger");
-    const RampReturn& ramp = profile().ramp;
+    const Vec orbitTop = {-0.045, PlayHarness::ballRadius, -0.508}, orbitTopV = {1.0, 0, 0};
     auto drainBall = [&](int i) {
         play().place(i, {drain.x, PlayHarness::ballRadius, drain.z - 0.03}, {0, 0, 0.5});
         play().run(1.0, [&] { return !play().inPlay(i); });
@@ -449,22 +451,27 @@ TEST_F(TablePlay, TheNextBallWaitsOnThePlungerAfterADrainWithTheMagnetOn) {
     for (int n = 0; n < 4 && play().liveBall() >= 0; ++n)
         drainBall(play().liveBall());
     ASSERT_TRUE(play().serve());
-    // Within its save: the ball makes the ramp and drains at once; it comes back.
+    const long orbits = play().switches()["orbit_top"].closures;
+    // Within its save: the ball makes the orbit and drains at once; it comes back.
     const int i = play().liveBall();
-    play().place(i, ramp.at, ramp.v);
+    play().place(i, orbitTop, orbitTopV);
     play().run(0.2);
     drainBall(i);
     ASSERT_TRUE(play().run(3.0, [&] { return play().liveBall() >= 0; })) << "the drain was not saved";
-    // The saved ball makes the ramp too and drains: the ball is over, the next one is made ready.
+    // The saved ball makes the orbit too and drains: the ball is over (its bonus counted), the
+    // next one is made ready.
     const int saved = play().liveBall();
-    play().place(saved, ramp.at, ramp.v);
+    play().place(saved, orbitTop, orbitTopV);
     play().run(0.2);
+    EXPECT_GE(play().switches()["orbit_top"].closures - orbits, 2) << "the orbit not made";
     drainBall(saved);
-    play().run(0.5);
     int waiting = -1;
-    for (int b = 0; b < play().ballCount(); ++b)
-        if (tableplay::flat(play().position(b), plunger) < 0.01)
-            waiting = b;
+    play().run(8.0, [&] {
+        for (int b = 0; b < play().ballCount(); ++b)
+            if (tableplay::flat(play().position(b), plunger) < 0.01 && play().ball(b).gravityFactor == 0)
+                waiting = b;
+        return waiting >= 0;
+    });
     ASSERT_GE(waiting, 0) << "no ball waits on the plunger";
     play().run(10.0);
     EXPECT_LT(tableplay::flat(play().position(waiting), plunger), 0.005)

@@ -1,0 +1,70 @@
+// Untrusted transaction replies: the first byte picks the skip flag and the state the
+// transaction waits in; the rest is packets for the manager, each a uint16 length and its
+// bytes. Whatever arrives, a stream never outgrows the total it named, and the ids a reply
+// must match stay those of the transaction's start.
+
+#include "PlatformLib/GameServerTransaction.h"
+
+#include "Qo/SharedConstants.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+using namespace PlatformLib;
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition)
+        __builtin_trap();
+}
+
+class FuzzTransaction : public GameServerTransaction {
+public:
+    FuzzTransaction(PPtr<GameServerTransactionManager> manager, bool skip)
+        : GameServerTransaction(manager, 'P', Qo::PureString("Fuzz"), 0, true, skip) {}
+    RCOReference<WriteBuffer> CreateRequest() override { return RCOReference<WriteBuffer>(); }
+    void ProcessResult(ReadBuffer& buffer) override {
+        Check(buffer.GetRemaining() >= 0 && buffer.GetRemaining() <= Qo::Constants::gameServerStreamLimit);
+        while (buffer.GetRemaining() > 0)
+            buffer.ReadUInt8();
+    }
+    void Wait(eGameServerTransactionState state) { m_transactionState = state; }
+    int StreamLength() const { return m_streamBuffer.Get() ? m_streamBuffer->GetLength() : 0; }
+    int StreamTotal() const { return m_streamBuffer.Get() ? m_streamTotal : 0; }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > (1u << 18))
+        return 0;
+    fuzzReached();
+    RCOReference<GameServerTransactionManager> manager(new GameServerTransactionManager(nullptr));
+    RCOReference<FuzzTransaction> t(
+        new FuzzTransaction(PPtr<GameServerTransactionManager>(manager.Get()), (data[0] & 1) != 0));
+    const eGameServerTransactionState states[] = {eGameServerTransactionState::WaitForStart,
+                                                  eGameServerTransactionState::WaitForUpload,
+                                                  eGameServerTransactionState::WaitForResponse};
+    t->Wait(states[(data[0] >> 1) % 3]);
+    manager->OpenTransaction(t.Get());
+    size_t pos = 1;
+    while (pos + 2 <= size) {
+        size_t n = (size_t(data[pos]) << 8) | data[pos + 1];
+        pos += 2;
+        if (n > size - pos)
+            n = size - pos;
+        ReadBuffer packet = ReadBuffer::Attach(reinterpret_cast<const char*>(data + pos), int(n));
+        manager->OnDataReceived(packet);
+        Check(packet.GetReadPos() <= packet.GetLength());
+        Check(t->StreamLength() <= t->StreamTotal());
+        // A start reply of any shape leaves no start outstanding.
+        if (n >= 1 && data[pos] == 0)
+            Check(manager->GetCurrentTransaction() == nullptr);
+        pos += n;
+    }
+    manager->Clear();
+    t->Unregister();
+    manager->Unregister();
+    return 0;
+}

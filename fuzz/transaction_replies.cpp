@@ -1,9 +1,11 @@
-// Untrusted transaction replies: the first byte picks the skip flag and the state the
-// transaction waits in; the rest is packets for the manager, each a uint16 length and its
-// bytes. Whatever arrives, a stream never outgrows the total it named, and the ids a reply
-// must match stay those of the transaction's start.
+// Untrusted transaction replies. With the first byte's top bit clear, its low bits pick the
+// skip flag and the state the transaction waits in, and the rest is packets for the manager,
+// each a uint16 length and its bytes: whatever arrives, a stream never outgrows the total it
+// named. With the top bit set, the second byte picks a user or friends result parser and the
+// rest is its result body: every list stays within what the bytes can hold.
 
 #include "PlatformLib/GameServerTransaction.h"
+#include "PlatformLib/GameServerUserTransactions.h"
 
 #include "Qo/SharedConstants.h"
 
@@ -34,6 +36,30 @@ public:
     int StreamTotal() const { return m_streamBuffer.Get() ? m_streamTotal : 0; }
 };
 
+void Results(int kind, ReadBuffer& body, PPtr<GameServerTransactionManager> manager) {
+    const int size = body.GetRemaining();
+    if (kind == 0) {
+        RCOReference<GameServerGetUserInfoByUniqueID> t(
+            new GameServerGetUserInfoByUniqueID(GSAT_GameCenter, Qo::PureString("x"), UIDF_Raw, manager));
+        t->ProcessResult(body);
+        Check(t->GetUserName().getLength() <= 255);
+        t->Unregister();
+    } else if (kind == 1) {
+        RCOReference<GameServerGetUserUniqueIDList> t(new GameServerGetUserUniqueIDList(manager));
+        t->ProcessResult(body);
+        Check(t->GetList().count <= 255 && t->GetList().count * 2 <= size);
+        t->Unregister();
+    } else {
+        Qo::DynamicArray<Qo::String> ids;
+        RCOReference<GSUpdateFriendsTransaction> t(
+            new GSUpdateFriendsTransaction(manager.Get(), GSAT_GameCenter, ids));
+        t->ProcessResult(body);
+        Check(t->GetFriends().count * 10 <= size);
+        t->Unregister();
+    }
+    Check(body.GetReadPos() <= body.GetLength());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,6 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     fuzzReached();
     RCOReference<GameServerTransactionManager> manager(new GameServerTransactionManager(nullptr));
+    if (data[0] & 0x80) {
+        if (size >= 2) {
+            ReadBuffer body = ReadBuffer::Attach(reinterpret_cast<const char*>(data + 2), int(size - 2));
+            Results(data[1] % 3, body, PPtr<GameServerTransactionManager>(manager.Get()));
+        }
+        manager->Unregister();
+        return 0;
+    }
     RCOReference<FuzzTransaction> t(
         new FuzzTransaction(PPtr<GameServerTransactionManager>(manager.Get()), (data[0] & 1) != 0));
     const eGameServerTransactionState states[] = {eGameServerTransactionState::WaitForStart,

@@ -45,6 +45,10 @@ bool GameServerTransaction::OnWork(double) {
         return true;
     }
     GameServerConnection* connection = GetGameServerConnection();
+    if (!m_manager.Get()) {
+        SetError(GSTransaction_NotConnected);
+        return true;
+    }
     eGameServerConnectionState state = connection ? connection->GetConnectionState() : Disconnected;
     bool ready = state >= Connected && (!m_requiresSignin || state == SignedIn);
     // A link on its way back gets a short grace before the transaction gives up.

@@ -1,7 +1,7 @@
 // Untrusted transaction replies. With the first byte's top bit clear, its low bits pick the
 // skip flag and the state the transaction waits in, and the rest is packets for the manager,
 // each a uint16 length and its bytes: whatever arrives, a stream never outgrows the total it
-// named. With the top bit set, the second byte picks a user or friends result parser and the
+// named. With the top bit set, the second byte picks a profile, user or friends result parser and the
 // rest is its result body: every list stays within what the bytes can hold.
 
 #include "PlatformLib/GameServerTransaction.h"
@@ -49,7 +49,15 @@ void Results(int kind, ReadBuffer& body, PPtr<GameServerTransactionManager> mana
         t->ProcessResult(body);
         Check(t->GetList().count <= 255 && t->GetList().count * 2 <= size);
         t->Unregister();
+    } else if (kind == 3) {
+        RCOReference<ProfileRequestTransaction> t(
+            new ProfileRequestTransaction(manager, 0, Qo::PureString("P")));
+        t->CreateIntOperation(Qo::PureString("a"), 1, 1, 0, 0, 0, true);
+        t->CreateIntOperation(Qo::PureString("b"), 1, 1, 0, 0, 1, false);
+        t->ProcessResult(body);
+        t->Unregister();
     } else {
+        // kind 2: friends
         Qo::DynamicArray<Qo::String> ids;
         RCOReference<GSUpdateFriendsTransaction> t(
             new GSUpdateFriendsTransaction(manager.Get(), GSAT_GameCenter, ids));
@@ -70,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 0x80) {
         if (size >= 2) {
             ReadBuffer body = ReadBuffer::Attach(reinterpret_cast<const char*>(data + 2), int(size - 2));
-            Results(data[1] % 3, body, PPtr<GameServerTransactionManager>(manager.Get()));
+            Results(data[1] % 4, body, PPtr<GameServerTransactionManager>(manager.Get()));
         }
         manager->Unregister();
         return 0;

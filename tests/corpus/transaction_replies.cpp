@@ -61,11 +61,12 @@ void seeds(const std::string& directory) {
         {"upload_reply", 2, {TransactionServer::Result(0, 0, 5, {8})}},
         {"short_reply_and_kind", 4, {WireBytes{1, 0, 0, 0}, WireBytes{2, 0}}},
     };
-    // Result parsers: 0x80, then the parser (0 user info, 1 id list, 2 friends) and the body.
+    // Result parsers: 0x80, then the parser (0 user info, 1 id list, 2 friends, 3 profile) and the body.
     const std::vector<Seed> results = {
         {"info_short", 0x80, {WireBytes{0, 1, 2, 3, 4, 5, 6, 7}}},
         {"info_ok", 0x80, {qotest::MessageBytes().u8(0).u64(77).text8("Ada")}},
         {"ids_room_for_one", 0x80, {qotest::MessageBytes().u8(1).u8(3).u8(1).text8("G:1").u8(9)}},
+        {"profile_one_item", 0x80, {WireBytes{3, 1, '-', '4', 0, '1', '2', 0, 7}}},
         {"friends_capped", 0x80, {qotest::MessageBytes().u8(2).u8(5).u16(1).u64(100).u16(2).u64(200)}},
     };
     for (const Seed& seed : results)

@@ -83,6 +83,16 @@ TEST_F(UserTransactionTest, RequestBodiesAreByteExact) {
         {"info, raw",
          [] { return new GameServerGetUserInfoByUniqueID(GSAT_GameCenter, Qo::PureString("x"), UIDF_Raw); },
          WireBytes{'P', 9, 9, 1, 0, 1, 'x'}},
+        {"profile",
+         [] {
+             auto* t = new GameServerProfileRequest(Qo::PureString("P"));
+             // Without overflow handling the two bounds go as empty texts.
+             t->CreateIntOperation(Qo::PureString("coins"), 2, -5, 7, 8, 0, true);
+             t->CreateIntOperation(Qo::PureString("gems"), 1, 10, 0, 99, 1, false);
+             return t;
+         },
+         WireBytes{'P', 9, 0, 1, 'P', 2,   1,   2,   'c', 'o', 'i', 'n', 's', 0,   0, '-', '5', 0, 0,
+                   0,   0, 0, 1, 'g', 'e', 'm', 's', 0,   0,   '1', '0', 0,   '0', 0, '9', '9', 0, 1}},
         {"id list", [] { return new GameServerGetUserUniqueIDList(); }, WireBytes{'P', 9, 12}},
         {"no friends",
          [&] { return new GSUpdateFriendsTransaction(manager(), GSAT_GameCenter, friendIds(0)); },
@@ -93,7 +103,7 @@ TEST_F(UserTransactionTest, RequestBodiesAreByteExact) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        answer(0, WireBytes(9, 0));
+        answer(0, WireBytes{0, 0, 0, 0, 0, 0, 0, 0, 0});
         RCOReference<GameServerTransaction> t(c.make());
         ASSERT_TRUE(finish(t));
         EXPECT_EQ(t->GetErrorCode(), 0);
@@ -129,6 +139,22 @@ TEST_F(UserTransactionTest, ResultsAreReadWithinTheirBytes) {
             new GameServerGetUserInfoByUniqueID(GSAT_GameCenter, Qo::PureString("x"), UIDF_Raw));
         ASSERT_TRUE(finish(t));
         EXPECT_EQ(t->GetErrorCode(), 66);
+    }
+    for (uint8_t count : {1, 3}) {
+        // One item answered; a count above the two requested reads nothing.
+        WireBytes body{count, '-', '4', 0, '1', '2', 0, 7};
+        answer(0, body);
+        RCOReference<GameServerProfileRequest> t(new GameServerProfileRequest(Qo::PureString("P")));
+        t->CreateIntOperation(Qo::PureString("coins"), 2, 1, 0, 0, 0, true);
+        t->CreateIntOperation(Qo::PureString("gems"), 2, 1, 0, 0, 0, true);
+        ASSERT_TRUE(finish(t));
+        auto* item = static_cast<ProfileRequestItemInt*>(t->GetProperty(Qo::PureString("coins"), true));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(t->GetProperty(Qo::PureString("coins"), false), nullptr);
+        EXPECT_EQ(t->GetErrorCode(), count == 1 ? 0 : GSTransaction_BadReply);
+        EXPECT_EQ(item->GetOldValue(), count == 1 ? -4 : 0);
+        EXPECT_EQ(item->GetNewValue(), count == 1 ? 12 : 0);
+        EXPECT_EQ(item->GetStatus(), count == 1 ? 7 : 0);
     }
     {
         answer(0, qotest::MessageBytes().u8(3).u8(1).text8("G:1").u8(9));

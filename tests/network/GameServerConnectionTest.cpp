@@ -361,7 +361,7 @@ TEST_F(ConnectionTest, IdlePacketsKeepTheLinkAndUnknownChannelsAreDropped) {
         tick(1.0);
     EXPECT_TRUE(stateIs(Connected));
     EXPECT_EQ(server->ConnectionCount(), 1u);
-    EXPECT_EQ(connection->GetChannelCount(), 1); // the root's server events
+    EXPECT_EQ(connection->GetChannelCount(), 2); // the root's transactions and server events
 }
 
 // A server whose certificate names another host: every attempt fails in the handshake.

@@ -16,6 +16,10 @@ constexpr const char* keychainService = "org.qo.pinball";
 // above it is refused rather than allocated.
 constexpr int sectionDataLimit = 16 * 1024 * 1024;
 
+// Largest streamed game-server result (16 MiB): a total above it ends the transaction, nothing
+// is allocated for it.
+constexpr int gameServerStreamLimit = 16 * 1024 * 1024;
+
 // Default AES-128 key of saved files at the encrypted level (the setting's default; shared by
 // every subsystem that writes such files). It ships in the program, so the level guards
 // integrity, not secrecy. Never log or print it.

@@ -25,11 +25,18 @@ void GameServerEventManager::RemoveListener(GameServerChannel* listener) {
 
 GameServer::GameServer() : m_setUp(false) {
     m_connection = new GameServerConnection();
+    m_transactionManager = new GameServerTransactionManager(m_connection.Get());
     m_eventManager = new GameServerEventManager(m_connection.Get());
 }
 
 GameServer::~GameServer() {
     m_eventManager = nullptr;
+    if (m_transactionManager.Get()) {
+        m_transactionManager->Clear();
+        m_transactionManager->Cancel();
+        m_transactionManager->Unregister();
+    }
+    m_transactionManager = nullptr;
     if (m_connection.Get()) {
         // The connection leaves the manager so that it goes now, with its link.
         m_connection->Cancel();

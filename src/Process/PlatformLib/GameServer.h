@@ -4,6 +4,7 @@
 // dispatcher of server events (channel 'E').
 
 #include "PlatformLib/GameServerConnection.h"
+#include "PlatformLib/GameServerTransaction.h"
 #include "PlatformLib/Singleton.h"
 
 namespace PlatformLib {
@@ -38,6 +39,10 @@ public:
         return PPtr<GameServerEventManager>(m_eventManager.Get());
     }
     const GameServerConnectionParams& GetParams() const { return m_params; }
+    // What every transaction is made with.
+    PPtr<GameServerTransactionManager> GetTransactionManager() const {
+        return PPtr<GameServerTransactionManager>(m_transactionManager.Get());
+    }
 
     // Deletes the root (its connection leaves with it) and empties the credential cache. For
     // tests and tools.
@@ -48,6 +53,7 @@ private:
     GameServerConnectionParams m_params;
     RCOReference<GameServerConnection> m_connection;
     RCOReference<GameServerEventManager> m_eventManager;
+    RCOReference<GameServerTransactionManager> m_transactionManager;
 };
 
 } // namespace PlatformLib

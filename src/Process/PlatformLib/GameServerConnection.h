@@ -145,6 +145,10 @@ public:
     uint64_t GetUserID() const { return m_userId; }
     const Qo::String& GetUserKey() const { return m_userKey; }
     const Qo::String& GetUserName() const { return m_userName; }
+    // The name the server took for the player.
+    void SetUserName(const Qo::PureString& name) {
+        m_userName = Qo::String(name.getText(), name.getLength());
+    }
     int GetAuthType() const { return m_authType; }
     const Qo::String& GetAuthID() const { return m_authId; }
     const Qo::String& GetAuthData() const { return m_authData; }

@@ -645,6 +645,28 @@ TEST(ScriptedGameParts, TheBallsEndCountsItsBonusTimesTheInlanesMultiplier) {
     EXPECT_EQ(s.pages(3.0, "bonus_channel", "bonus_pages"), (std::vector<int>{1, 2, 3, 0}));
 }
 
+// An award shown at the balls goes whole to the one in play: the balls waiting under the apron
+// are held, so they take no share and show no pop-up of their own.
+TEST(ScriptedGameParts, AnAwardPopsUpOnceInFullAtTheBallInPlay) {
+    PlayHarness play(QO_PLAY_TABLE);
+    ASSERT_TRUE(play.start()) << play.error();
+    Script s(play);
+    ASSERT_TRUE(play.serve());
+    const int ball = play.liveBall();
+    play.run(0.5);
+    auto& popups = play.table().GetPlayTable()->scorePopups;
+    popups.removeAll();
+    const long long before = s.score();
+    play.place(ball, {0.15, r, -0.14}, {2.0, 0, 0});
+    // Every pop-up of one award comes in the same frame: looked at in that frame.
+    ASSERT_TRUE(play.run(1.5, [&] { return popups.getCount() > 0; })) << "no pop-up";
+    ASSERT_EQ(s.score() - before, 5000) << "the vari-target's points";
+    ASSERT_EQ(popups.getCount(), 1);
+    EXPECT_EQ(std::string(popups[0].text, size_t(popups[0].textLength)), "5,000");
+    const Vec at = {popups[0].position.x, popups[0].position.y, popups[0].position.z};
+    EXPECT_LT(tableplay::norm(at - play.position(ball)), 0.05);
+}
+
 // Nudges: the first two warn (WARNING), the third tilts (TILT); a tilted ball scores nothing,
 // and its drain ends it without a bonus.
 TEST(ScriptedGameParts, TheThirdNudgeWarningTiltsTheBall) {

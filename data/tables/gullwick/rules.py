@@ -81,6 +81,7 @@ def build(bd):
         "CaseVOID4",
         "Cast_VOID_BOOL",
         "SimpleFixedCameraInterface",
+        "BallCaptureInterface",
     ])
     bd = "Gullwick"
 
@@ -138,11 +139,11 @@ def build(bd):
     one_player.connect("signal", balls, "startGame")
     start.connect("Signal5", play, "activate")
 
-    # The two balls that wait beside the playfield count as on it: the ball is out when two
-    # are left.
+    # The balls that wait under the apron are held (below), so they do not count as on the
+    # playfield: the ball is out when none is left.
     ball_manager = O(19, "ball_manager", 0)
     out_at = O(7, "out_at", 0)
-    out_at.data = 2
+    out_at.data = 0
     start.connect("Signal4", out_at, "cast")
     out_at.connect("signal", ball_manager, "setBallsNumberOfBallout")
 
@@ -163,8 +164,11 @@ def build(bd):
     game_end = O(5, "game_end", 0)
     balls.connect("prepareGameOver", game_end, "input")
 
-    # A hidden ball waits on its own place beside the playfield, without gravity.
+    # A hidden ball waits on its own place beside the playfield, without gravity, held: an
+    # award shown at the balls goes whole to those in play, none under the apron. Whatever
+    # brings a ball back into play lets it go.
     hide = O(6, "hide", 0)
+    holder = O(73, "holder", 0)
     balls.connect("hideBall", hide, "input")
     hide_0 = O(9, "hide_0", 0)
     hide_1 = O(9, "hide_1", 0)
@@ -225,6 +229,7 @@ def build(bd):
     park_all_1.connect("signal", hide, "input")
     park_all_2.connect("signal", hide, "input")
     start.connect("Signal2", park_all, "input")
+    hide.connect("Signal5", holder, "setCaptured")
 
     # A ball made ready waits on the plunger's node (ball 0 serves every turn) and the
     # launch button is armed once. The arrows of the main shots light up. (Its further signals
@@ -237,6 +242,7 @@ def build(bd):
     ready.connect("Signal1", launch_gate, "reset")
     ready.connect("Signal2", ready_ball, "cast")
     ready_ball.connect("signal", plunger, "move")
+    ready_ball.connect("signal", holder, "unSetCaptured")
     start.connect("Signal3", ready, "input")
     balls.connect("playerSelected", ready, "input")
     arrows = O(5, "arrows", 0)
@@ -1070,6 +1076,7 @@ def build(bd):
     wake_2.connect("signal", ball_2, "setGravityMultiplier")
     second_launch.connect("Signal4", shooter_kick_eject, "move")
     second_launch.connect("Signal5", shooter_kick_eject, "launch")
+    second_launch.connect("Signal6", holder, "unSetCaptured")
     # A running mode ends unwon; the ramp's route becomes the jackpot, the saucer's
     # multiball without the super jackpot; the locks start again at 0.
     multi.connect("Signal5", mode_end, "input")

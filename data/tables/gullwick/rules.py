@@ -242,7 +242,10 @@ def build(bd):
     ready.connect("Signal1", launch_gate, "reset")
     ready.connect("Signal2", ready_ball, "cast")
     ready_ball.connect("signal", plunger, "move")
-    ready_ball.connect("signal", holder, "unSetCaptured")
+    free_ball = O(7, "free_ball", 0)
+    free_ball.data = 0
+    ready.connect("Signal13", free_ball, "cast")
+    free_ball.connect("signal", holder, "unSetCaptured")
     start.connect("Signal3", ready, "input")
     balls.connect("playerSelected", ready, "input")
     arrows = O(5, "arrows", 0)

@@ -339,29 +339,32 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
         }
         package.add(name, qotest::buildGuiModel(description));
     };
-    std::vector<qotest::GuiNode> screen = {qotest::guiPlane("MenuPanel", 1.6f, 1.2f).at(0, 0, -0.1f)};
+    std::vector<qotest::GuiNode> screen = {qotest::guiPlane("MenuPanel", 2.7f, 1.2f).at(0, 0, -0.1f)};
     for (int i = 0; i < 12; ++i)
         screen.push_back(qotest::guiDummy((i < 10 ? "Pos0" : "Pos") + std::to_string(i))
                              .at(0, 0.55f - 0.1f * float(i), 0));
     model("menu_screen.qom", std::move(screen), {{0.25f, 0.3f, 0.4f}});
     package.add("menu_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+    // A widget is one line of text high on a 240-pixel screen: the menus' rows are 0.2 apart and a
+    // text is never drawn under 12 pixels (0.12 units there, 0.16 in portrait). The widths hold the
+    // longest caption on one line in portrait at that size.
     model("menu_button.qom",
-          {qotest::guiPlane("ButtonPlane", 1.0f, 0.08f), qotest::guiRectangle("ButtonRect", 1.0f, 0.08f),
-           qotest::guiTextRectangle("CaptionRect", 0.9f, 0.07f).at(0, 0, 0.01f)},
+          {qotest::guiPlane("ButtonPlane", 1.7f, 0.18f), qotest::guiRectangle("ButtonRect", 1.7f, 0.18f),
+           qotest::guiTextRectangle("CaptionRect", 1.6f, 0.17f).at(0, 0, 0.01f)},
           {{0.85f, 0.75f, 0.3f}});
     model("menu_chooser.qom",
-          {qotest::guiPlane("ChooserPlane", 1.2f, 0.08f),
-           qotest::guiPlane("NextPlane", 0.07f, 0.07f, 1).at(0.5f, 0, 0.01f),
-           qotest::guiPlane("PrevPlane", 0.07f, 0.07f, 1).at(-0.5f, 0, 0.01f),
+          {qotest::guiPlane("ChooserPlane", 2.5f, 0.18f),
+           qotest::guiPlane("NextPlane", 0.14f, 0.14f, 1).at(1.15f, 0, 0.01f),
+           qotest::guiPlane("PrevPlane", 0.14f, 0.14f, 1).at(-1.15f, 0, 0.01f),
            // the chooser sets its name and its option side by side within the name's width
-           qotest::guiTextRectangle("NameRect", 0.9f, 0.07f).at(0, 0, 0.01f),
-           qotest::guiTextRectangle("OptionRect", 0.45f, 0.07f).at(0.225f, 0, 0.01f)},
+           qotest::guiTextRectangle("NameRect", 2.1f, 0.17f).at(0, 0, 0.01f),
+           qotest::guiTextRectangle("OptionRect", 1.05f, 0.17f).at(0.525f, 0, 0.01f)},
           {{0.3f, 0.6f, 0.8f}, {0.9f, 0.9f, 0.9f}});
     // the slider shows its value through a clip of its own ("ScrollAnim"), which these plain ones lack
     model("menu_slider.qom",
-          {qotest::guiPlane("SliderPlane", 1.2f, 0.08f),
-           qotest::guiRectangle("BarRect", 0.5f, 0.04f).at(0.3f, 0, 0.01f),
-           qotest::guiTextRectangle("SliderCaptionRect", 0.55f, 0.07f).at(-0.3f, 0, 0.01f)},
+          {qotest::guiPlane("SliderPlane", 2.5f, 0.18f),
+           qotest::guiRectangle("BarRect", 0.7f, 0.06f).at(0.8f, 0, 0.01f),
+           qotest::guiTextRectangle("SliderCaptionRect", 1.6f, 0.17f).at(-0.4f, 0, 0.01f)},
           {{0.4f, 0.75f, 0.4f}});
 }
 
@@ -378,11 +381,12 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
         qotest::guiRectangle("ListRect", 2.2f, 1.5f).at(0, -0.1f, 0),
         qotest::guiRectangle("ClipRect", 2.2f, 1.5f).at(0, -0.1f, 0),
         qotest::guiPlane("IconPlane", 0.4f, 0.4f, 1).at(-1.2f, 0.85f, 0),
-        qotest::guiTextRectangle("FilterRect", 1.0f, 0.2f).at(0, 0.85f, 0),
-        qotest::guiTextRectangle("ChooserName", 0.6f, 0.2f).at(0.7f, 0.85f, 0),
-        qotest::guiTextRectangle("ChooserOption", 0.6f, 0.2f).at(1.1f, 0.85f, 0),
-        qotest::guiRectangle("ChooserNext", 0.15f, 0.2f).at(1.45f, 0.85f, 0),
-        qotest::guiRectangle("ChooserPrev", 0.15f, 0.2f).at(0.35f, 0.85f, 0),
+        qotest::guiTextRectangle("FilterRect", 0.9f, 0.2f).at(-0.5f, 0.85f, 0),
+        // the filter's option has half the name's width: "All time" at 12 pixels on a narrow screen
+        qotest::guiTextRectangle("ChooserName", 1.44f, 0.2f).at(0.77f, 0.85f, 0),
+        qotest::guiTextRectangle("ChooserOption", 0.72f, 0.2f).at(1.13f, 0.85f, 0),
+        qotest::guiRectangle("ChooserNext", 0.12f, 0.2f).at(1.54f, 0.85f, 0),
+        qotest::guiRectangle("ChooserPrev", 0.12f, 0.2f).at(-0.01f, 0.85f, 0),
         qotest::guiPlane("ArrowUpPlane", 0.15f, 0.15f, 1).at(1.3f, 0.5f, 0.01f),
         qotest::guiRectangle("ArrowUpRect", 0.2f, 0.2f).at(1.3f, 0.5f, 0.01f),
         qotest::guiPlane("ArrowDownPlane", 0.15f, 0.15f, 1).at(1.3f, -0.7f, 0.01f),
@@ -475,15 +479,15 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
     std::vector<qotest::GuiNode> nodes = {
         qotest::guiPlane("BackPlane", 3.1f, 2.3f).at(0, 0, -0.1f),
         qotest::guiPlane("IconPlane", 0.3f, 0.3f, 2).at(-1.35f, 1.0f, 0),
-        text("ScoreRect", 1.3f, 0.18f, -0.55f, 1.0f),
-        text("DisabledMsgRect", 1.4f, 0.12f, -0.75f, 0.84f),
+        text("ScoreRect", 1.3f, 0.18f, -0.55f, 1.0f), text("DisabledMsgRect", 1.4f, 0.12f, -0.75f, 0.84f),
         text("SumScoreRect", 0.7f, 0.12f, -0.35f, 0.38f),
         text("SuperScoreBoxTextRect", 1.4f, 0.12f, -0.75f, -0.52f),
-        text("DisabledWizardScoreRect", 1.4f, 0.12f, -0.75f, -0.08f),
-        text("DisabledLBRect", 1.4f, 0.14f, 0.8f, 0.3f),
+        // the offline notices take two lines at 12 pixels on a small screen
+        text("DisabledWizardScoreRect", 1.4f, 0.34f, -0.75f, -0.08f),
+        text("DisabledLBRect", 1.4f, 0.34f, 0.8f, 0.3f),
         qotest::guiRectangle("ListRect", 1.5f, 1.4f).at(0.8f, 0.3f, 0),
         qotest::guiPlane("ListPlane", 1.5f, 1.3f, 2).at(0.8f, 0.32f, -0.05f),
-        text("ListTitleRect", 1.4f, 0.16f, 0.8f, 1.0f),
+        text("ListTitleRect", 1.4f, 0.2f, 0.8f, 1.0f),
         qotest::guiPlane("DividerPlane", 1.3f, 0.015f, 1).at(0.8f, 0.625f, 0.01f),
         qotest::guiRectangle("ButtonAreaRect", 2.0f, 0.26f).at(-0.55f, -0.95f, 0)};
     const struct {

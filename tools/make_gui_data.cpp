@@ -47,8 +47,12 @@ namespace {
 
 // Draw order in the menus' one scene: the background movie's materials (0 and 1) first, the screens'
 // panels and frames over them, the pictures on those, small marks over the pictures and the texts
-// over everything (materials of one priority draw in no set order).
-constexpr uint32_t kScreenPriority = 2, kWidgetPriority = 3, kMarkPriority = 4, kTextPriority = 5;
+// over everything (materials of one priority draw in no set order). The collection's icons sit far
+// above the screens: their staggered selection raises and their deselection lowers every icon's
+// priorities by twice the frame count of the clip (the icons share their materials), and a deselected
+// icon sunk under the screen's panel vanished from the matrix.
+constexpr uint32_t kScreenPriority = 2, kWidgetPriority = 3, kMarkPriority = 4;
+constexpr uint32_t kIconPriority = 32, kTextPriority = 64;
 
 qotest::Bytes readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -162,8 +166,8 @@ void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) 
     };
     icon.root.children = {
         qotest::guiRectangle("AreaRect", 1, 1),
-        qotest::guiPlane("IconPlane", 0.92f, 0.92f, tint("IconM", {1, 1, 1, 1}, kWidgetPriority)),
-        qotest::guiPlane("GroupPlane", 0.92f, 0.92f, tint("GroupM", {1, 1, 1, 1}, kWidgetPriority)),
+        qotest::guiPlane("IconPlane", 0.92f, 0.92f, tint("IconM", {1, 1, 1, 1}, kIconPriority + 1)),
+        qotest::guiPlane("GroupPlane", 0.92f, 0.92f, tint("GroupM", {1, 1, 1, 1}, kIconPriority + 1)),
         qotest::guiDummy("dummy_icon_back").at(-0.5f, 0, -0.01f)};
     const struct {
         const char* name;
@@ -187,9 +191,10 @@ void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) 
                  {"Trophy4", 0.15f, 0.15f, -0.4f, {0.9f, 0.8f, 0.3f, 1}, kMarkPriority},
                  {"Trophy5", 0.15f, 0.3f, -0.4f, {0.9f, 0.8f, 0.3f, 1}, kMarkPriority}};
     for (const auto& m : marks)
-        icon.root.children.push_back(
-            qotest::guiPlane(m.name, m.size, m.size, tint(std::string(m.name) + "M", m.rgba, m.priority))
-                .at(m.x, m.y, 0.01f));
+        icon.root.children.push_back(qotest::guiPlane(m.name, m.size, m.size,
+                                                      tint(std::string(m.name) + "M", m.rgba,
+                                                           m.priority - kScreenPriority + kIconPriority))
+                                         .at(m.x, m.y, 0.01f));
     package.add("gui_table_icon.qom", qotest::buildGuiModel(icon));
     package.add("gui_table_icon.qoa", qotest::buildGuiAnimation({{"default", 0, 6}, {"select", 6, 12}}, 12));
     package.add("gui_table_icon_mark.qoa",

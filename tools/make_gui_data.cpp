@@ -23,6 +23,7 @@
 #include "demo/DemoTable.h"
 #include "gui/support/MsgBoxScreen.h"
 #include "gui/support/PopupScreens.h"
+#include "writers/AnimationWriter.h"
 #include "writers/GuiFontWriter.h"
 #include "writers/GuiModelBuilder.h"
 #include "writers/GuiPackageWriter.h"
@@ -334,10 +335,12 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
             qotest::GuiMaterial m;
             m.name = "GuiPlane" + std::to_string(i);
             m.effectSource = readText(effects / "gui_tint.fx");
-            // the panel under its widgets, a widget's plate under its arrows
+            // the panel under its widgets, a widget's plate under its arrows, a slider's thumb
+            // over its track
             m.priority = name == "menu_screen.qom" ? kScreenPriority
                          : i == 0                  ? kWidgetPriority
-                                                   : kMarkPriority;
+                         : i == 1                  ? kMarkPriority
+                                                   : kMarkPriority + 1;
             m.parameters = {
                 qotest::floatsParameter("color", 2, {colours[i][0], colours[i][1], colours[i][2], 1})};
             description.materials.push_back(m);
@@ -365,12 +368,26 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
            qotest::guiTextRectangle("NameRect", 2.1f, 0.17f).at(0, 0, 0.01f),
            qotest::guiTextRectangle("OptionRect", 1.05f, 0.17f).at(0.525f, 0, 0.01f)},
           {{0.3f, 0.6f, 0.8f}, {0.9f, 0.9f, 0.9f}});
-    // the slider shows its value through a clip of its own ("ScrollAnim"), which these plain ones lack
+    // The slider shows its value by its thumb: the clip "scroll" of "menu_slider.qoa" (one second)
+    // moves the thumb from the track's left end to its right end, and the slider poses it at the value.
     model("menu_slider.qom",
           {qotest::guiPlane("SliderPlane", 2.5f, 0.18f),
-           qotest::guiRectangle("BarRect", 0.7f, 0.06f).at(0.8f, 0, 0.01f),
+           qotest::guiRectangle("BarRect", 0.7f, 0.12f).at(0.8f, 0, 0.01f),
+           qotest::guiPlane("TrackPlane", 0.7f, 0.03f, 1).at(0.8f, 0, 0.01f),
+           qotest::guiPlane("ThumbPlane", 0.07f, 0.14f, 2).at(0.45f, 0, 0.02f),
            qotest::guiTextRectangle("SliderCaptionRect", 1.6f, 0.17f).at(-0.4f, 0, 0.01f)},
-          {{0.4f, 0.75f, 0.4f}});
+          {{0.4f, 0.75f, 0.4f}, {0.12f, 0.3f, 0.15f}, {0.95f, 0.95f, 0.9f}});
+    {
+        qotest::AnimationWriter scroll;
+        scroll.length = 1;
+        scroll.speed = 1;
+        scroll.clips.push_back({"scroll", 0, 1});
+        scroll.nodes.push_back(
+            {0x200000, "ThumbPlane", 0,
+             qotest::floatKeysRecord(qotest::channel::translationRotation,
+                                     {{0, 0.45f, 0, 0.02f, 0, 0, 0, 1}, {1, 1.15f, 0, 0.02f, 0, 0, 0, 1}})});
+        package.add("menu_slider.qoa", scroll.build());
+    }
 }
 
 // The statistics screen's model ("statistics_screen.cfg"): "statistics_screen.qom" with the list and

@@ -3,6 +3,9 @@
 // needs, its menu interface leads to the screen, and the options read the screen's values.
 
 #include "App/UserProfile.h"
+#include "GUI/GUI.h"
+#include "GUI/GUIQOMovie.h"
+#include "GUI/GUIQOMovieNodes.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "KEL_GUI/Components/GUIChooser.h"
@@ -85,5 +88,72 @@ TEST_F(SettingsGuiData, EachScreenBindsItsMenuToItsOwnValues) {
         }
     }
 }
+
+namespace slidethumb {
+
+// The audio screen drawn on a headless context, where the sliders' models are instantiated.
+class DrawnAudioSettings : public qotest::ProductGuiFixture {
+protected:
+    DrawnAudioSettings() : ProductGuiFixture(qotest::HeadlessSize{320, 240}) {}
+    void SetUp() override {
+        ProductGuiFixture::SetUp();
+        Qo::Config none;
+        lib().PreInit(Qo::PureString(host->gfxPath.c_str()), none);
+        userProfile.setDefaultValues();
+    }
+    void TearDown() override {
+        userProfile.setDefaultValues();
+        ProductGuiFixture::TearDown();
+    }
+    static void frames(GUI::cGUIScreen& screen, int n) {
+        for (int i = 0; i < n; ++i) {
+            GUI::gGUI.m_FrameTime = 1.0f / 60.0f;
+            screen.Update(1.0f / 60.0f);
+            screen.PreRender();
+        }
+    }
+    // Where the slider's thumb is drawn, across the screen.
+    static float thumbX(GUI::cGUIScreen& screen, const char* slider) {
+        auto* model = dynamic_cast<cGUIQOModelNode*>(screen.m_Movie->GetNode(Qo::PureString(slider)));
+        Qo::Fp::Space* thumb = model ? model->FindSpaceByName(Qo::PureString("ThumbPlane")) : nullptr;
+        auto* placed = dynamic_cast<Qo::Fp::Transformable*>(thumb);
+        return placed ? placed->currentWorldMatrix().getTranslation().x : -100.0f;
+    }
+};
+
+// Holding the pad's right button on the focused slider moves its thumb right at once, and the
+// value reaches the profile; the thumb of another slider stays.
+TEST_F(DrawnAudioSettings, TheFocusedSlidersThumbFollowsThePadAndTheProfileKeepsTheValue) {
+    GUI::cGUIScreenHandler* handler = handlerFrom("settings_screen_handlers.cfg", "AudioSettingsScreen");
+    ASSERT_NE(handler, nullptr);
+    GUI::cGUIScreen screen(handler, Qo::PureString("AudioSettingsScreen"),
+                           Qo::PureString("settings_screen.cfg"), nullptr);
+    bringUp(screen);
+    screen.Activate(0);
+    frames(screen, 120);
+    ASSERT_EQ(screen.GetState(), GUI::cGUIScreen::State_Active);
+    const float volume = userProfile.sfxVolume();
+    const float first = thumbX(screen, "Root.Buttons.Slider01");
+    const float other = thumbX(screen, "Root.Buttons.Slider02");
+    ASSERT_GT(first, -100.0f);
+
+    GUI::sButtonEventData right;
+    right.button = GUI::Button_Right;
+    right.flags = GUI::ButtonFlag_Press;
+    screen.OnButtonEvent(right);
+    for (int i = 0; i < 10; ++i) {
+        frames(screen, 1);
+        right.flags = GUI::ButtonFlag_Held;
+        screen.OnButtonEvent(right);
+    }
+    frames(screen, 1);
+    EXPECT_GT(userProfile.sfxVolume(), volume);
+    EXPECT_GT(thumbX(screen, "Root.Buttons.Slider01"), first + 0.01f);
+    EXPECT_FLOAT_EQ(thumbX(screen, "Root.Buttons.Slider02"), other);
+    screen.Deactivate(0);
+    screen.Deactivated();
+}
+
+} // namespace slidethumb
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "gui/support/MsgBoxScreen.h"
 #include "gui/support/PopupScreens.h"
 #include "table_builder/Art.h"
+#include "writers/AnimationWriter.h"
 #include "writers/GuiFontWriter.h"
 #include "writers/GuiModelBuilder.h"
 #include "writers/GuiPackageWriter.h"
@@ -49,8 +50,12 @@ namespace {
 
 // Draw order in the menus' one scene: the background movie's materials (0 and 1) first, the screens'
 // panels and frames over them, the pictures on those, small marks over the pictures and the texts
-// over everything (materials of one priority draw in no set order).
-constexpr uint32_t kScreenPriority = 2, kWidgetPriority = 3, kMarkPriority = 4, kTextPriority = 5;
+// over everything (materials of one priority draw in no set order). The collection's icons sit far
+// above the screens: their staggered selection raises and their deselection lowers every icon's
+// priorities by twice the frame count of the clip (the icons share their materials), and a deselected
+// icon sunk under the screen's panel vanished from the matrix.
+constexpr uint32_t kScreenPriority = 2, kWidgetPriority = 3, kMarkPriority = 4;
+constexpr uint32_t kIconPriority = 32, kTextPriority = 64;
 
 qotest::Bytes readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -238,8 +243,8 @@ void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) 
     };
     icon.root.children = {
         qotest::guiRectangle("AreaRect", 1, 1),
-        qotest::guiPlane("IconPlane", 0.92f, 0.92f, tint("IconM", {1, 1, 1, 1}, kWidgetPriority)),
-        qotest::guiPlane("GroupPlane", 0.92f, 0.92f, tint("GroupM", {1, 1, 1, 1}, kWidgetPriority)),
+        qotest::guiPlane("IconPlane", 0.92f, 0.92f, tint("IconM", {1, 1, 1, 1}, kIconPriority + 1)),
+        qotest::guiPlane("GroupPlane", 0.92f, 0.92f, tint("GroupM", {1, 1, 1, 1}, kIconPriority + 1)),
         qotest::guiDummy("dummy_icon_back").at(-0.5f, 0, -0.01f)};
     const struct {
         const char* name;
@@ -263,9 +268,10 @@ void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) 
                  {"Trophy4", 0.15f, 0.15f, -0.4f, {0.9f, 0.8f, 0.3f, 1}, kMarkPriority},
                  {"Trophy5", 0.15f, 0.3f, -0.4f, {0.9f, 0.8f, 0.3f, 1}, kMarkPriority}};
     for (const auto& m : marks)
-        icon.root.children.push_back(
-            qotest::guiPlane(m.name, m.size, m.size, tint(std::string(m.name) + "M", m.rgba, m.priority))
-                .at(m.x, m.y, 0.01f));
+        icon.root.children.push_back(qotest::guiPlane(m.name, m.size, m.size,
+                                                      tint(std::string(m.name) + "M", m.rgba,
+                                                           m.priority - kScreenPriority + kIconPriority))
+                                         .at(m.x, m.y, 0.01f));
     package.add("gui_table_icon.qom", qotest::buildGuiModel(icon));
     package.add("gui_table_icon.qoa", qotest::buildGuiAnimation({{"default", 0, 6}, {"select", 6, 12}}, 12));
     package.add("gui_table_icon_mark.qoa",
@@ -396,10 +402,12 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
             m.name = "GuiPlane" + std::to_string(i);
             // in full colour: drawn unblended
             m.effectSource = tintSource(effects, true);
-            // the panel under its widgets, a widget's plate under its arrows
+            // the panel under its widgets, a widget's plate under its arrows, a slider's thumb
+            // over its track
             m.priority = name == "menu_screen.qom" ? kScreenPriority
                          : i == 0                  ? kWidgetPriority
-                                                   : kMarkPriority;
+                         : i == 1                  ? kMarkPriority
+                                                   : kMarkPriority + 1;
             m.parameters = {
                 qotest::floatsParameter("color", 2, {colours[i][0], colours[i][1], colours[i][2], 1})};
             description.materials.push_back(m);
@@ -410,7 +418,7 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     };
     // the panel; the table page's picture under its buttons (2:1, as the table's loading picture)
     std::vector<qotest::GuiNode> screen = {
-        qotest::guiPlane("MenuPanel", 1.6f, 1.2f).at(0, 0, -0.1f),
+        qotest::guiPlane("MenuPanel", 2.7f, 1.2f).at(0, 0, -0.1f),
         qotest::guiPlane("PicturePlane", 0.9f, 0.45f, 1).at(0, -0.3f, -0.05f)};
     for (int i = 0; i < 12; ++i)
         screen.push_back(qotest::guiDummy((i < 10 ? "Pos0" : "Pos") + std::to_string(i))
@@ -418,31 +426,48 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     model("menu_screen.qom", std::move(screen), {{0.1f, 0.2f, 0.28f}},
           {pictureMaterial(effects, "GuiPlane1", "gui_table_icon.qot", kWidgetPriority, false)});
     package.add("menu_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+    // A widget is one line of text high on a 240-pixel screen: the menus' rows are 0.2 apart and a
+    // text is never drawn under 12 pixels (0.12 units there, 0.16 in portrait). The widths hold the
+    // longest caption on one line in portrait at that size.
     // The button's plate is art; its focused and pressed plates are "gui_plate_focused.qot" and
     // "gui_plate_pressed.qot" (addArt).
     qotest::GuiModelDescription button;
-    button.root.children = {qotest::guiPlane("ButtonPlane", 1.0f, 0.08f),
-                            qotest::guiRectangle("ButtonRect", 1.0f, 0.08f),
-                            qotest::guiTextRectangle("CaptionRect", 0.9f, 0.07f).at(0, 0, 0.01f),
+    button.root.children = {qotest::guiPlane("ButtonPlane", 1.7f, 0.18f),
+                            qotest::guiRectangle("ButtonRect", 1.7f, 0.18f),
+                            qotest::guiTextRectangle("CaptionRect", 1.6f, 0.17f).at(0, 0, 0.01f),
                             // the lit plate over the plain one while the button is selected
-                            qotest::guiPlane("SelectionPlane", 1.0f, 0.08f, 1).at(0, 0, 0.005f)};
+                            qotest::guiPlane("SelectionPlane", 1.7f, 0.18f, 1).at(0, 0, 0.005f)};
     button.materials = {pictureMaterial(effects, "GuiPlane0", "gui_plate.qot", kWidgetPriority, false),
                         pictureMaterial(effects, "GuiPlane1", "gui_plate_focused.qot", kMarkPriority, false)};
     package.add("menu_button.qom", qotest::buildGuiModel(button));
     model("menu_chooser.qom",
-          {qotest::guiPlane("ChooserPlane", 1.2f, 0.08f),
-           qotest::guiPlane("NextPlane", 0.07f, 0.07f, 1).at(0.5f, 0, 0.01f),
-           qotest::guiPlane("PrevPlane", 0.07f, 0.07f, 1).at(-0.5f, 0, 0.01f),
+          {qotest::guiPlane("ChooserPlane", 2.5f, 0.18f),
+           qotest::guiPlane("NextPlane", 0.14f, 0.14f, 1).at(1.15f, 0, 0.01f),
+           qotest::guiPlane("PrevPlane", 0.14f, 0.14f, 1).at(-1.15f, 0, 0.01f),
            // the chooser sets its name and its option side by side within the name's width
-           qotest::guiTextRectangle("NameRect", 0.9f, 0.07f).at(0, 0, 0.01f),
-           qotest::guiTextRectangle("OptionRect", 0.45f, 0.07f).at(0.225f, 0, 0.01f)},
+           qotest::guiTextRectangle("NameRect", 2.1f, 0.17f).at(0, 0, 0.01f),
+           qotest::guiTextRectangle("OptionRect", 1.05f, 0.17f).at(0.525f, 0, 0.01f)},
           {{0.16f, 0.36f, 0.46f}, {0.94f, 0.75f, 0.31f}});
-    // the slider shows its value through a clip of its own ("ScrollAnim"), which these plain ones lack
+    // The slider shows its value by its thumb: the clip "scroll" of "menu_slider.qoa" (one second)
+    // moves the thumb from the track's left end to its right end, and the slider poses it at the value.
     model("menu_slider.qom",
-          {qotest::guiPlane("SliderPlane", 1.2f, 0.08f),
-           qotest::guiRectangle("BarRect", 0.5f, 0.04f).at(0.3f, 0, 0.01f),
-           qotest::guiTextRectangle("SliderCaptionRect", 0.55f, 0.07f).at(-0.3f, 0, 0.01f)},
-          {{0.18f, 0.42f, 0.52f}});
+          {qotest::guiPlane("SliderPlane", 2.5f, 0.18f),
+           qotest::guiRectangle("BarRect", 0.7f, 0.12f).at(0.8f, 0, 0.01f),
+           qotest::guiPlane("TrackPlane", 0.7f, 0.03f, 1).at(0.8f, 0, 0.01f),
+           qotest::guiPlane("ThumbPlane", 0.07f, 0.14f, 2).at(0.45f, 0, 0.02f),
+           qotest::guiTextRectangle("SliderCaptionRect", 1.6f, 0.17f).at(-0.4f, 0, 0.01f)},
+          {{0.18f, 0.42f, 0.52f}, {0.08f, 0.16f, 0.22f}, {0.94f, 0.75f, 0.31f}});
+    {
+        qotest::AnimationWriter scroll;
+        scroll.length = 1;
+        scroll.speed = 1;
+        scroll.clips.push_back({"scroll", 0, 1});
+        scroll.nodes.push_back(
+            {0x200000, "ThumbPlane", 0,
+             qotest::floatKeysRecord(qotest::channel::translationRotation,
+                                     {{0, 0.45f, 0, 0.02f, 0, 0, 0, 1}, {1, 1.15f, 0, 0.02f, 0, 0, 0, 1}})});
+        package.add("menu_slider.qoa", scroll.build());
+    }
 }
 
 // The statistics screen's model ("statistics_screen.cfg"): "statistics_screen.qom" with the list and
@@ -458,11 +483,12 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
         qotest::guiRectangle("ListRect", 2.2f, 1.5f).at(0, -0.1f, 0),
         qotest::guiRectangle("ClipRect", 2.2f, 1.5f).at(0, -0.1f, 0),
         qotest::guiPlane("IconPlane", 0.4f, 0.4f, 1).at(-1.2f, 0.85f, 0),
-        qotest::guiTextRectangle("FilterRect", 1.0f, 0.2f).at(0, 0.85f, 0),
-        qotest::guiTextRectangle("ChooserName", 0.6f, 0.2f).at(0.7f, 0.85f, 0),
-        qotest::guiTextRectangle("ChooserOption", 0.6f, 0.2f).at(1.1f, 0.85f, 0),
-        qotest::guiRectangle("ChooserNext", 0.15f, 0.2f).at(1.45f, 0.85f, 0),
-        qotest::guiRectangle("ChooserPrev", 0.15f, 0.2f).at(0.35f, 0.85f, 0),
+        qotest::guiTextRectangle("FilterRect", 0.9f, 0.2f).at(-0.5f, 0.85f, 0),
+        // the filter's option has half the name's width: "All time" at 12 pixels on a narrow screen
+        qotest::guiTextRectangle("ChooserName", 1.44f, 0.2f).at(0.77f, 0.85f, 0),
+        qotest::guiTextRectangle("ChooserOption", 0.72f, 0.2f).at(1.13f, 0.85f, 0),
+        qotest::guiRectangle("ChooserNext", 0.12f, 0.2f).at(1.54f, 0.85f, 0),
+        qotest::guiRectangle("ChooserPrev", 0.12f, 0.2f).at(-0.01f, 0.85f, 0),
         qotest::guiPlane("ArrowUpPlane", 0.15f, 0.15f, 1).at(1.3f, 0.5f, 0.01f),
         qotest::guiRectangle("ArrowUpRect", 0.2f, 0.2f).at(1.3f, 0.5f, 0.01f),
         qotest::guiPlane("ArrowDownPlane", 0.15f, 0.15f, 1).at(1.3f, -0.7f, 0.01f),
@@ -555,15 +581,15 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
     std::vector<qotest::GuiNode> nodes = {
         qotest::guiPlane("BackPlane", 3.1f, 2.3f).at(0, 0, -0.1f),
         qotest::guiPlane("IconPlane", 0.3f, 0.3f, 2).at(-1.35f, 1.0f, 0),
-        text("ScoreRect", 1.3f, 0.18f, -0.55f, 1.0f),
-        text("DisabledMsgRect", 1.4f, 0.12f, -0.75f, 0.84f),
+        text("ScoreRect", 1.3f, 0.18f, -0.55f, 1.0f), text("DisabledMsgRect", 1.4f, 0.12f, -0.75f, 0.84f),
         text("SumScoreRect", 0.7f, 0.12f, -0.35f, 0.38f),
         text("SuperScoreBoxTextRect", 1.4f, 0.12f, -0.75f, -0.52f),
-        text("DisabledWizardScoreRect", 1.4f, 0.12f, -0.75f, -0.08f),
-        text("DisabledLBRect", 1.4f, 0.14f, 0.8f, 0.3f),
+        // the offline notices take two lines at 12 pixels on a small screen
+        text("DisabledWizardScoreRect", 1.4f, 0.34f, -0.75f, -0.08f),
+        text("DisabledLBRect", 1.4f, 0.34f, 0.8f, 0.3f),
         qotest::guiRectangle("ListRect", 1.5f, 1.4f).at(0.8f, 0.3f, 0),
         qotest::guiPlane("ListPlane", 1.5f, 1.3f, 2).at(0.8f, 0.32f, -0.05f),
-        text("ListTitleRect", 1.4f, 0.16f, 0.8f, 1.0f),
+        text("ListTitleRect", 1.4f, 0.2f, 0.8f, 1.0f),
         qotest::guiPlane("DividerPlane", 1.3f, 0.015f, 1).at(0.8f, 0.625f, 0.01f),
         qotest::guiRectangle("ButtonAreaRect", 2.0f, 0.26f).at(-0.55f, -0.95f, 0)};
     const struct {

@@ -2,23 +2,34 @@
 // packages: the handlers read from their files make every button, the matrices and the menus on
 // the product's movies.
 
+#include "GUI/GUI.h"
+#include "GUI/GUIQOMovie.h"
+#include "GUI/GUIQOMovieNodes.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "KEL_GUI/Components/AnimatedButtonLayout.h"
+#include "KEL_GUI/Components/CollectionIconComponent.h"
 #include "KEL_GUI/Components/TableCollectionComponent.h"
 #include "KEL_GUI/Screens/CollectionScreen.h"
 #include "KEL_GUI/Screens/SkinSelectorScreen.h"
 #include "KEL_GUI/Screens/TableScreen.h"
 #include "Qo/Config.h"
 #include "Qo/Graphics.h"
+#include "Qo/Model.h"
+#include "Qo/Renderable.h"
 #include "kelgui/support/ProductGuiFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
 class CollectionGuiData : public qotest::ProductGuiFixture {
 protected:
+    CollectionGuiData() = default;
+    explicit CollectionGuiData(qotest::HeadlessSize size) : ProductGuiFixture(size) {}
     template <class H>
     H* make(const char* handlerFile, const char* name, const char* movie,
             std::unique_ptr<GUI::cGUIScreen>& screen, cConfigSerializer& file) {
@@ -79,6 +90,75 @@ TEST_F(CollectionGuiData, TheSkinSelectorMakesItsMatrixWithoutActivatingIt) {
     EXPECT_TRUE(selector->GetMatrix()->m_IconArea.IsValid());
     EXPECT_FALSE(selector->GetMatrix()->IsFlagSet(GUI::ComponentFlag_AutoActivate));
     EXPECT_EQ(selector->GetMatrix()->GetIconCount(), selector->m_Matrix.m_Creator->GetMaxSize());
+}
+
+// The lowest and the highest priority of the surfaces of the models under NODE.
+void surfacePriorities(cGUIQOMovieNode* node, int& lowest, int& highest) {
+    if (node == nullptr)
+        return;
+    if (auto* model = dynamic_cast<cGUIQOModelNode*>(node); model != nullptr && model->GetModel() != nullptr)
+        for (Qo::Fp::RenderableSurface* surface : model->GetModel()->renderableSurfaces)
+            if (surface != nullptr && surface->material() != nullptr) {
+                lowest = std::min(lowest, int(surface->material()->priority));
+                highest = std::max(highest, int(surface->material()->priority));
+            }
+    for (cGUIQOMovieNode* child : node->m_Children)
+        surfacePriorities(child, lowest, highest);
+}
+
+// An icon's selection raises and its deselection lowers the priorities of the icons' shared
+// materials while the clip plays; after a whole round the icons still draw over the screen's panels
+// (the matrix vanished when the focus went to the button row).
+// The same on a headless context, where the models are instantiated and drawn.
+class DrawnCollectionGuiData : public CollectionGuiData {
+protected:
+    DrawnCollectionGuiData() : CollectionGuiData(qotest::HeadlessSize{320, 240}) {}
+    void SetUp() override {
+        CollectionGuiData::SetUp();
+        // models are read from the graphics package, as the GUI's start-up sets it
+        Qo::Config none;
+        lib().PreInit(Qo::PureString(host->gfxPath.c_str()), none);
+    }
+};
+
+TEST_F(DrawnCollectionGuiData, TheCollectionsIconsStayOverTheScreenThroughASelectionAndADeselection) {
+    cConfigSerializer file;
+    std::unique_ptr<GUI::cGUIScreen> screen;
+    auto* collection = make<cCollectionScreen>("collection_screen_handler.cfg", "CollectionScreen",
+                                               "collection_screen.cfg", screen, file);
+    ASSERT_NE(collection, nullptr);
+    ASSERT_NE(screen->m_Movie, nullptr);
+    cCollectionIconComponent* icon = collection->GetMatrix()->GetIcon(0);
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(icon->m_NodeOwner.m_Movie, nullptr);
+    screen->Activate(0);
+    for (int i = 0; i < 30; ++i) {
+        GUI::gGUI.m_FrameTime = 0.1f;
+        screen->Update(0.1f);
+        screen->PreRender();
+    }
+    int screenLowest = INT_MAX, screenHighest = INT_MIN;
+    surfacePriorities(screen->m_Movie->m_Root, screenLowest, screenHighest);
+    ASSERT_GT(screenHighest, INT_MIN);
+
+    const auto iconLowest = [&] {
+        int lowest = INT_MAX, highest = INT_MIN;
+        surfacePriorities(icon->m_NodeOwner.m_Movie->m_Root, lowest, highest);
+        return lowest;
+    };
+    int lowestSeen = iconLowest();
+    icon->OnSelect(0, 1);
+    for (int i = 0; i < 60; ++i) {
+        icon->Update(1.0f / 60.0f);
+        lowestSeen = std::min(lowestSeen, iconLowest());
+    }
+    icon->OnDeselect(0, 1);
+    for (int i = 0; i < 60; ++i) {
+        icon->Update(1.0f / 60.0f);
+        lowestSeen = std::min(lowestSeen, iconLowest());
+    }
+    EXPECT_FALSE(icon->IsFlagSet(GUI::ComponentFlag_Deactivating)) << "the deselection has ended";
+    EXPECT_GT(lowestSeen, screenHighest);
 }
 
 } // namespace

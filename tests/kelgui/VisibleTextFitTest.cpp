@@ -189,9 +189,9 @@ TEST_F(CaptionFit, EveryMenuTextFitsItsBoxAtEveryDisplaySizeInBothOrientations) 
                  hs.AddPlayer(4 - i, 1000000LL * (i + 1));
          }},
     };
-    // 320 x 240 is not in the table yet: its menu rows are 7 pixels high, under the 12 pixels
-    // the texts shrink to at the least.
-    const Display displays[] = {{1024, 768, 0}, {1920, 1080, 0}, {768, 1024, 1}, {1080, 1920, 1}};
+    // the small displays are where the 12 pixels a text shrinks to at the least fill a row
+    const Display displays[] = {{320, 240, 0},   {240, 320, 1},  {1024, 768, 0},
+                                {1920, 1080, 0}, {768, 1024, 1}, {1080, 1920, 1}};
     for (const Screen& s : screens)
         for (const Display& d : displays) {
             SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(d.width) + "x" +

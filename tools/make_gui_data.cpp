@@ -14,7 +14,8 @@
 // "menu_bg.qom/.qoa" and the loading screen's "loading_screen.qom/.qoa"; the pause screens'
 // "pause_screen.qom/.qoa"; the trophy and publish-score screens' "trophy_screen", "trophy_icon",
 // "switch_icon" and "publish_screen" models and clips; the result screens' models, see
-// addResultModels), txt.qop (every file of strings/, the common
+// addResultModels; the menus' pictures, drawn from the SVG files of art/ by the table builder's
+// renderer, see addArt), txt.qop (every file of strings/, the common
 // table texts under "Common/") and gui_sfx.qop (a short generated tone for each GUI sound; no menu
 // music). Entries are stored in name order, so the same data gives the same bytes.
 //
@@ -23,6 +24,7 @@
 #include "demo/DemoTable.h"
 #include "gui/support/MsgBoxScreen.h"
 #include "gui/support/PopupScreens.h"
+#include "table_builder/Art.h"
 #include "writers/GuiFontWriter.h"
 #include "writers/GuiModelBuilder.h"
 #include "writers/GuiPackageWriter.h"
@@ -121,18 +123,79 @@ void addModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("gui_text.qom", qotest::buildGuiModel(text));
 }
 
-// The tint effect's source; `opaque`: drawing unblended. Both keep the same shaders, so they make
-// one GL program and the scene orders their planes by material as it orders tinted ones (the
-// icon's darkening after its highlights).
-std::string tintSource(const fs::path& effects, bool opaque) {
-    std::string source = readText(effects / "gui_tint.fx");
+// An effect's source (a file of effects/); `opaque`: drawing unblended. Both keep the same
+// shaders, so they make one GL program and the scene orders their planes by material as it
+// orders blended ones (the icon's darkening after its highlights).
+std::string effectSource(const fs::path& effects, const std::string& file, bool opaque) {
+    std::string source = readText(effects / file);
     const std::string blended = "BlendEnable = true;";
     const size_t at = source.find(blended);
     if (at == std::string::npos)
-        throw std::runtime_error("gui_tint.fx states no \"" + blended + "\"");
+        throw std::runtime_error(file + " states no \"" + blended + "\"");
     if (opaque)
         source.replace(at, blended.size(), "BlendEnable = false;");
     return source;
+}
+
+std::string tintSource(const fs::path& effects, bool opaque) {
+    return effectSource(effects, "gui_tint.fx", opaque);
+}
+
+// A picture material: `texture` through the plain picture effect, untinted; `opaque`: drawn
+// unblended (a picture that covers its whole plane).
+qotest::GuiMaterial pictureMaterial(const fs::path& effects, const std::string& name,
+                                    const std::string& texture, uint32_t priority, bool opaque) {
+    qotest::GuiMaterial m;
+    m.name = name;
+    m.effectSource = effectSource(effects, "gui_picture.fx", opaque);
+    m.priority = priority;
+    m.texture = texture;
+    m.parameters = {qotest::floatsParameter("color", 2, {1, 1, 1, 1}),
+                    qotest::floatsParameter("alpha", 1, {1})};
+    return m;
+}
+
+// A picture that covers its plane, as it is and unblended (gui_backdrop.fx).
+qotest::GuiMaterial backdropMaterial(const fs::path& effects, const std::string& name,
+                                     const std::string& texture, uint32_t priority) {
+    qotest::GuiMaterial m;
+    m.name = name;
+    m.effectSource = readText(effects / "gui_backdrop.fx");
+    m.priority = priority;
+    m.texture = texture;
+    return m;
+}
+
+// The menus' pictures from the SVG files of art/, each drawn at the size it is shown at on a
+// 1024 x 768 screen or a little under (sides powers of two), with every smaller level for the
+// small screens. An SVG states the proportions of the plane it covers (its view box) and is
+// stretched to the texture's; "preserveAspectRatio="none"" keeps it filling the texture.
+// The icons of art/icons/ become "menu_icon_<name>.qot".
+void addArt(qotest::PackageWriter& package, const fs::path& art) {
+    const struct {
+        const char* source;
+        const char* entry;
+        int width, height;
+    } pictures[] = {{"lighthouse.svg", "gui_lighthouse.qot", 128, 256},
+                    {"title.svg", "gui_title.qot", 512, 256},
+                    {"frame.svg", "gui_table_icon.qot", 128, 128},
+                    {"plate_normal.svg", "gui_plate.qot", 256, 32},
+                    {"plate_focused.svg", "gui_plate_focused.qot", 256, 32},
+                    {"plate_pressed.svg", "gui_plate_pressed.qot", 256, 32},
+                    {"plate_short_normal.svg", "gui_plate_short.qot", 128, 32},
+                    {"plate_short_focused.svg", "gui_plate_short_focused.qot", 128, 32},
+                    {"plate_short_pressed.svg", "gui_plate_short_pressed.qot", 128, 32},
+                    {"icons/play.svg", "icon_status_play.qot", 64, 64}};
+    const auto draw = [&](const std::string& source, const std::string& entry, int width, int height) {
+        const std::vector<uint8_t> rgba =
+            tablebuilder::renderSvg((art / source).string(), width, height, "art/" + source);
+        package.add(entry, tablebuilder::mipmappedTexture(rgba, width, height));
+    };
+    for (const auto& p : pictures)
+        draw(p.source, p.entry, p.width, p.height);
+    for (const std::string& name : filesOf(art / "icons"))
+        if (fs::path(name).extension() == ".svg")
+            draw("icons/" + name, "menu_icon_" + fs::path(name).stem().string() + ".qot", 128, 128);
 }
 
 // The table collection's icon: "gui_table_icon.qom" (a unit hit area, the icon and pack planes,
@@ -170,9 +233,9 @@ void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) 
         float size, x, y;
         std::array<float, 4> rgba;
         uint32_t priority;
-    } marks[] = {{"SelectionPlane", 1.0f, 0, 0, {1, 0.85f, 0.1f, 1}, kScreenPriority},
+    } marks[] = {{"SelectionPlane", 1.0f, 0, 0, {1, 0.84f, 0.4f, 1}, kScreenPriority},
                  {"SelectionGroupPlane", 1.0f, 0, 0, {0.3f, 0.8f, 0.4f, 1}, kScreenPriority},
-                 {"PackSelectionPlane", 1.0f, 0, 0, {0.3f, 0.3f, 0.36f, 1}, kScreenPriority},
+                 {"PackSelectionPlane", 1.0f, 0, 0, {0.05f, 0.12f, 0.18f, 1}, kScreenPriority},
                  {"DarkenPlane", 1.0f, 0, 0, {0, 0, 0, 0.1f}, kScreenPriority},
                  {"RestorePlane", 0.3f, 0.3f, 0.3f, {0.4f, 0.7f, 1, 1}, kMarkPriority},
                  {"UpdatePlane", 0.3f, 0.3f, 0.3f, {0.4f, 1, 0.5f, 1}, kMarkPriority},
@@ -194,18 +257,8 @@ void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) 
     package.add("gui_table_icon.qoa", qotest::buildGuiAnimation({{"default", 0, 6}, {"select", 6, 12}}, 12));
     package.add("gui_table_icon_mark.qoa",
                 qotest::buildGuiAnimation({{"appear", 0, 6}, {"idle", 6, 30}, {"disappear", 30, 36}}, 36));
-    std::vector<std::array<uint8_t, 4>> frame(16 * 16, {40, 40, 48, 255});
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            if (x == 0 || y == 0 || x == 15 || y == 15)
-                frame[size_t(y * 16 + x)] = {160, 160, 176, 255};
-    package.add("gui_table_icon.qot", qotest::buildGuiTexture(16, 16, frame));
-    std::vector<std::array<uint8_t, 4>> play(16 * 16, {0, 0, 0, 0});
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            if (x >= 4 && x - 4 <= 8 - (y > 8 ? y - 8 : 8 - y))
-                play[size_t(y * 16 + x)] = {255, 255, 255, 255};
-    package.add("icon_status_play.qot", qotest::buildGuiTexture(16, 16, play));
+    // The empty-cell picture "gui_table_icon.qot" and the play status "icon_status_play.qot" are
+    // art (addArt).
 }
 
 // What a table shows over its own models: the table GUI model and its counter pictures where
@@ -328,7 +381,8 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
         for (size_t i = 0; i < colours.size(); ++i) {
             qotest::GuiMaterial m;
             m.name = "GuiPlane" + std::to_string(i);
-            m.effectSource = readText(effects / "gui_tint.fx");
+            // in full colour: drawn unblended
+            m.effectSource = tintSource(effects, true);
             // the panel under its widgets, a widget's plate under its arrows
             m.priority = name == "menu_screen.qom" ? kScreenPriority
                          : i == 0                  ? kWidgetPriority
@@ -343,25 +397,33 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     for (int i = 0; i < 12; ++i)
         screen.push_back(qotest::guiDummy((i < 10 ? "Pos0" : "Pos") + std::to_string(i))
                              .at(0, 0.55f - 0.1f * float(i), 0));
-    model("menu_screen.qom", std::move(screen), {{0.25f, 0.3f, 0.4f}});
+    model("menu_screen.qom", std::move(screen), {{0.1f, 0.2f, 0.28f}});
     package.add("menu_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
-    model("menu_button.qom",
-          {qotest::guiPlane("ButtonPlane", 1.0f, 0.08f), qotest::guiRectangle("ButtonRect", 1.0f, 0.08f),
-           qotest::guiTextRectangle("CaptionRect", 0.9f, 0.07f).at(0, 0, 0.01f)},
-          {{0.85f, 0.75f, 0.3f}});
+    // The button's plate is art; its focused and pressed plates are "gui_plate_focused.qot" and
+    // "gui_plate_pressed.qot" (addArt).
+    qotest::GuiModelDescription button;
+    button.root.children = {qotest::guiPlane("ButtonPlane", 1.0f, 0.08f),
+                            qotest::guiRectangle("ButtonRect", 1.0f, 0.08f),
+                            qotest::guiTextRectangle("CaptionRect", 0.9f, 0.07f).at(0, 0, 0.01f),
+                            // the lit plate over the plain one while the button is selected
+                            qotest::guiPlane("SelectionPlane", 1.0f, 0.08f, 1).at(0, 0, 0.005f)};
+    button.materials = {pictureMaterial(effects, "GuiPlane0", "gui_plate.qot", kWidgetPriority, false),
+                        pictureMaterial(effects, "GuiPlane1", "gui_plate_focused.qot", kMarkPriority, false)};
+    package.add("menu_button.qom", qotest::buildGuiModel(button));
     model("menu_chooser.qom",
           {qotest::guiPlane("ChooserPlane", 1.2f, 0.08f),
            qotest::guiPlane("NextPlane", 0.07f, 0.07f, 1).at(0.5f, 0, 0.01f),
            qotest::guiPlane("PrevPlane", 0.07f, 0.07f, 1).at(-0.5f, 0, 0.01f),
-           qotest::guiTextRectangle("NameRect", 0.5f, 0.07f).at(-0.2f, 0, 0.01f),
-           qotest::guiTextRectangle("OptionRect", 0.4f, 0.07f).at(0.25f, 0, 0.01f)},
-          {{0.3f, 0.6f, 0.8f}, {0.9f, 0.9f, 0.9f}});
+           // the chooser sets its name and its option side by side within the name's width
+           qotest::guiTextRectangle("NameRect", 0.9f, 0.07f).at(0, 0, 0.01f),
+           qotest::guiTextRectangle("OptionRect", 0.45f, 0.07f).at(0.225f, 0, 0.01f)},
+          {{0.16f, 0.36f, 0.46f}, {0.94f, 0.75f, 0.31f}});
     // the slider shows its value through a clip of its own ("ScrollAnim"), which these plain ones lack
     model("menu_slider.qom",
           {qotest::guiPlane("SliderPlane", 1.2f, 0.08f),
-           qotest::guiRectangle("BarRect", 0.8f, 0.04f).at(0.15f, 0, 0.01f),
-           qotest::guiTextRectangle("SliderCaptionRect", 0.3f, 0.07f).at(-0.4f, 0, 0.01f)},
-          {{0.4f, 0.75f, 0.4f}});
+           qotest::guiRectangle("BarRect", 0.5f, 0.04f).at(0.3f, 0, 0.01f),
+           qotest::guiTextRectangle("SliderCaptionRect", 0.55f, 0.07f).at(-0.3f, 0, 0.01f)},
+          {{0.18f, 0.42f, 0.52f}});
 }
 
 // The statistics screen's model ("statistics_screen.cfg"): "statistics_screen.qom" with the list and
@@ -370,9 +432,9 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
 void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects) {
     // rows and plates in one tint, the icon and arrows in another
     const qotest::GuiMaterial plane =
-        tintedPlane(effects, "GuiPlane", {0.3f, 0.45f, 0.6f, 1}, kScreenPriority);
+        tintedPlane(effects, "GuiPlane", {0.1f, 0.22f, 0.3f, 1}, kScreenPriority);
     const qotest::GuiMaterial marks =
-        tintedPlane(effects, "GuiPlaneMarks", {0.9f, 0.85f, 0.5f, 1}, kScreenPriority);
+        tintedPlane(effects, "GuiPlaneMarks", {0.85f, 0.68f, 0.3f, 1}, kScreenPriority);
     std::vector<qotest::GuiNode> nodes = {
         qotest::guiRectangle("ListRect", 2.2f, 1.5f).at(0, -0.1f, 0),
         qotest::guiRectangle("ClipRect", 2.2f, 1.5f).at(0, -0.1f, 0),
@@ -414,9 +476,9 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
 // "select"), and "publish_screen.qom/.qoa" (panel, message and story rectangles, three buttons).
 void addTrophyAndPublishModels(qotest::PackageWriter& package, const fs::path& effects) {
     const qotest::GuiMaterial plane =
-        tintedPlane(effects, "GuiPlane", {0.3f, 0.45f, 0.6f, 1}, kScreenPriority);
+        tintedPlane(effects, "GuiPlane", {0.1f, 0.22f, 0.3f, 1}, kScreenPriority);
     const qotest::GuiMaterial marks =
-        tintedPlane(effects, "GuiPlaneMarks", {0.9f, 0.85f, 0.5f, 1}, kMarkPriority);
+        tintedPlane(effects, "GuiPlaneMarks", {0.85f, 0.68f, 0.3f, 1}, kMarkPriority);
     const auto model = [&](const char* name, std::vector<qotest::GuiNode> nodes) {
         qotest::GuiModelDescription description;
         description.root.children = std::move(nodes);
@@ -463,11 +525,11 @@ void addTrophyAndPublishModels(qotest::PackageWriter& package, const fs::path& e
 // "hs_player_panel1..4.qom" (its colour material "PanelColour"), and the medals "gui_rank_*.qot".
 void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
     const qotest::GuiMaterial plane =
-        tintedPlane(effects, "GuiPlane", {0.2f, 0.3f, 0.45f, 1}, kScreenPriority);
+        tintedPlane(effects, "GuiPlane", {0.07f, 0.15f, 0.22f, 1}, kScreenPriority);
     const qotest::GuiMaterial marks =
-        tintedPlane(effects, "GuiPlaneMarks", {0.9f, 0.75f, 0.3f, 1}, kMarkPriority);
+        tintedPlane(effects, "GuiPlaneMarks", {0.85f, 0.68f, 0.3f, 1}, kMarkPriority);
     const qotest::GuiMaterial light =
-        tintedPlane(effects, "GuiPlaneLight", {0.35f, 0.5f, 0.7f, 1}, kWidgetPriority);
+        tintedPlane(effects, "GuiPlaneLight", {0.12f, 0.27f, 0.36f, 1}, kWidgetPriority);
     auto text = [](const std::string& name, float w, float h, float x, float y) {
         return qotest::guiTextRectangle(name, w, h).at(x, y, 0.01f);
     };
@@ -517,13 +579,15 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
                    {"CrossPromotion", 1.2f, -0.62f, 0.5f}};
     for (const auto& b : buttons) {
         const std::string name = b.name;
-        nodes.push_back(qotest::guiPlane(name + "Plane", b.w, 0.2f, 1).at(b.x, b.y, 0));
+        nodes.push_back(qotest::guiPlane(name + "Plane", b.w, 0.2f, 3).at(b.x, b.y, 0));
         nodes.push_back(qotest::guiRectangle(name + "Rect", b.w, 0.2f).at(b.x, b.y, 0));
         nodes.push_back(text(name + "Caption", b.w, 0.16f, b.x, b.y));
     }
     qotest::GuiModelDescription result;
     result.root.children = std::move(nodes);
-    result.materials = {plane, marks, light};
+    const qotest::GuiMaterial plate =
+        pictureMaterial(effects, "GuiPlanePlate", "gui_plate_short.qot", kMarkPriority, false);
+    result.materials = {plane, marks, light, plate};
     package.add("result_screen.qom", qotest::buildGuiModel(result));
     package.add("result_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 
@@ -532,12 +596,12 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
     for (const char* name : {"Restart", "Home"}) {
         const float x = name[0] == 'R' ? -0.5f : 0.5f;
         hs.root.children.push_back(
-            qotest::guiPlane(std::string(name) + "Plane", 0.8f, 0.22f, 1).at(x, -0.95f, 0));
+            qotest::guiPlane(std::string(name) + "Plane", 0.8f, 0.22f, 2).at(x, -0.95f, 0));
         hs.root.children.push_back(
             qotest::guiRectangle(std::string(name) + "Rect", 0.8f, 0.22f).at(x, -0.95f, 0));
         hs.root.children.push_back(text(std::string(name) + "Caption", 0.8f, 0.16f, x, -0.95f));
     }
-    hs.materials = {plane, marks};
+    hs.materials = {plane, marks, plate};
     package.add("hs_result_screen.qom", qotest::buildGuiModel(hs));
     package.add("hs_result_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
     qotest::GuiModelDescription places;
@@ -603,19 +667,30 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
     qotest::GuiModelDescription button;
     button.root.children = {qotest::guiRectangle("ButtonRect", 0.28f, 0.28f),
                             qotest::guiPlane("ButtonPlane", 0.26f, 0.26f).at(0, 0, 0.01f),
-                            qotest::guiTextRectangle("ButtonCaption", 0.3f, 0.08f).at(0, -0.18f, 0.01f)};
-    // The menu buttons' faces are a flat colour; the promotion's shows a picture.
-    qotest::GuiMaterial face;
-    face.name = "GuiPlane";
-    face.effectSource = readText(effects / "gui_tint.fx");
-    face.priority = kWidgetPriority;
-    face.parameters = {qotest::floatsParameter("color", 2, {0.25f, 0.45f, 0.8f, 1})};
-    button.materials = {face};
-    package.add("collection_button.qom", qotest::buildGuiModel(button));
-    face.effectSource = readText(effects / "gui_picture.fx");
-    face.texture = "gui_white.tga";
-    button.materials = {face};
-    package.add("collection_promotion.qom", qotest::buildGuiModel(button));
+                            qotest::guiTextRectangle("ButtonCaption", 0.3f, 0.08f).at(0, -0.18f, 0.01f),
+                            // the focus: a brass frame round the face while the button is selected
+                            qotest::guiPlane("SelectionPlane", 0.3f, 0.3f, 1).at(0, 0, 0)};
+    qotest::GuiMaterial selection;
+    selection.name = "GuiPlaneSelection";
+    selection.effectSource = tintSource(effects, true);
+    selection.priority = kScreenPriority;
+    selection.parameters = {qotest::floatsParameter("color", 2, {0.94f, 0.75f, 0.31f, 1})};
+    // Each menu button's face is its icon (a model per button: a plane's picture is its
+    // material's); the promotion's shows the promotion's picture over its star.
+    const std::pair<const char*, const char*> faces[] = {
+        {"collection_button.qom", "menu_icon_options.qot"},
+        {"collection_button_trophy.qom", "menu_icon_trophy.qot"},
+        {"collection_button_leaderboards.qom", "menu_icon_leaderboards.qot"},
+        {"collection_button_help.qom", "menu_icon_help.qot"},
+        {"collection_button_statistics.qom", "menu_icon_statistics.qot"},
+        {"collection_button_tournament.qom", "menu_icon_tournament.qot"},
+        {"collection_button_bundles.qom", "menu_icon_bundles.qot"},
+        {"collection_button_exit.qom", "menu_icon_exit.qot"},
+        {"collection_promotion.qom", "menu_icon_promotion.qot"}};
+    for (const auto& [file, icon] : faces) {
+        button.materials = {pictureMaterial(effects, "GuiPlane", icon, kWidgetPriority, false), selection};
+        package.add(file, qotest::buildGuiModel(button));
+    }
     package.add(
         "collection_button.qoa",
         qotest::buildGuiAnimation(
@@ -697,8 +772,10 @@ void addButtonImages(qotest::PackageWriter& package) {
 // The splash ("gui_splash_screen.qom/.qoa" and the portrait "gui_splash_screen_p.qom/.qoa"): a
 // camera "Cam_GUI" over a dark backdrop, a logo panel and a bar under it, in flat colours; two clips
 // of one second each. The main menu's background movie ("menu_bg.cfg"): "menu_bg.qom" with the
-// cameras "Cam_GUI" and "3D_Cam_GUI", the backdrop "BGPlane", the title bar and its text rectangle,
-// the Home and Back areas and the clips of "menu_bg.qoa" ("loop", "in", "out").
+// cameras "Cam_GUI" and "3D_Cam_GUI", the backdrop "BGPlane" with the night, sea and lighthouse
+// planes under it, the title bar and its text rectangle, the Home and Back areas with
+// their icons and the clips of "menu_bg.qoa"
+// ("loop", "in", "out"). The loading screen shows the game's title picture.
 void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     const std::string flat = readText(effects / "gui_flat.fx");
     for (const bool portrait : {false, true}) {
@@ -708,24 +785,47 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
                                 qotest::guiPlane("SplashBack", w, h, 0).at(0, 0, -9),
                                 qotest::guiPlane("SplashLogo", w * 0.5f, h * 0.3f, 1).at(0, 0.15f, -5),
                                 qotest::guiPlane("SplashBar", w * 0.6f, 0.08f, 2).at(0, -h * 0.2f, -5)};
-        splash.materials = {qotest::msgBoxColour(flat, "SplashBack", 0.02f, 0.02f, 0.1f, 1, 0),
-                            qotest::msgBoxColour(flat, "SplashLogo", 0.9f, 0.45f, 0.05f, 1, 1),
-                            qotest::msgBoxColour(flat, "SplashBar", 0.9f, 0.9f, 0.9f, 1, 1)};
+        splash.materials = {qotest::msgBoxColour(flat, "SplashBack", 0.03f, 0.06f, 0.1f, 1, 0),
+                            // flat: the splash is drawn before the GUI's pictures are uploaded
+                            qotest::msgBoxColour(flat, "SplashLogo", 0.08f, 0.23f, 0.31f, 1, 1),
+                            qotest::msgBoxColour(flat, "SplashBar", 0.72f, 0.57f, 0.24f, 1, 1)};
         const std::string suffix = portrait ? "_p" : "";
         package.add("gui_splash_screen" + suffix + ".qom", qotest::buildGuiModel(splash));
         package.add("gui_splash_screen" + suffix + ".qoa",
                     qotest::buildGuiAnimation({{"logo", 0, 30}, {"title", 30, 60}}, 60));
     }
+    // The backdrop is flat colour, which a software rasteriser fills fastest: the night above
+    // the horizon, the title band with its brass rule over it, the sea below; the one picture
+    // is the headland with its lighthouse (art/lighthouse.svg) at the foot's right, which repeats
+    // the flat colours around it and so draws unblended. The planes do not overlap (but for the
+    // rule, a priority above the band): every pixel is drawn once.
+    constexpr float kHorizon = -0.45f, kPictureLeft = 0.9f, kPictureTop = -0.2f;
+    const float leftWidth = kPictureLeft + 1.6f, leftX = (kPictureLeft - 1.6f) / 2;
     qotest::GuiModelDescription menu;
-    menu.root.children = {qotest::guiOrthoCamera("Cam_GUI", 3.2f, 2.4f).at(0, 0, 5),
-                          qotest::guiDummy("3D_Cam_GUI"),
-                          qotest::guiPlane("BGPlane", 3.2f, 2.4f, 0).at(0, 0, -4),
-                          qotest::guiPlane("TitleBar", 3.2f, 0.3f, 1).at(0, 1.05f, -3),
-                          qotest::guiTextRectangle("TitleRect", 2.0f, 0.22f).at(0, 1.05f, -2),
-                          qotest::guiRectangle("HomeRect", 0.3f, 0.3f).at(-1.45f, 1.05f, -2),
-                          qotest::guiRectangle("BackRect", 0.3f, 0.3f).at(1.45f, 1.05f, -2)};
-    menu.materials = {qotest::msgBoxColour(flat, "MenuBack", 0.08f, 0.1f, 0.2f, 1, 0),
-                      qotest::msgBoxColour(flat, "MenuTitleBar", 0.15f, 0.25f, 0.5f, 1, 1)};
+    menu.root.children = {
+        qotest::guiOrthoCamera("Cam_GUI", 3.2f, 2.4f).at(0, 0, 5),
+        qotest::guiDummy("3D_Cam_GUI"),
+        qotest::guiPlane("BGPlane", 3.2f, 0.9f - kPictureTop, 0).at(0, (0.9f + kPictureTop) / 2, -4),
+        qotest::guiPlane("NightPlane", leftWidth, kPictureTop - kHorizon, 0)
+            .at(leftX, (kPictureTop + kHorizon) / 2, -4),
+        qotest::guiPlane("SeaPlane", leftWidth, kHorizon + 1.2f, 2).at(leftX, (kHorizon - 1.2f) / 2, -4),
+        qotest::guiPlane("TitleBar", 3.2f, 0.3f, 1).at(0, 1.05f, -4),
+        qotest::guiPlane("TitleRule", 3.2f, 0.025f, 3).at(0, 0.9125f, -3),
+        qotest::guiPlane("LighthousePlane", 1.6f - kPictureLeft, kPictureTop + 1.2f, 4)
+            .at((1.6f + kPictureLeft) / 2, (kPictureTop - 1.2f) / 2, -4),
+        qotest::guiTextRectangle("TitleRect", 2.0f, 0.22f).at(0, 1.05f, -2),
+        qotest::guiRectangle("HomeRect", 0.3f, 0.3f).at(-1.45f, 1.05f, -2),
+        qotest::guiPlane("HomeIcon", 0.24f, 0.24f, 5).at(-1.45f, 1.05f, -2),
+        qotest::guiRectangle("BackRect", 0.3f, 0.3f).at(1.45f, 1.05f, -2),
+        qotest::guiPlane("BackIcon", 0.24f, 0.24f, 6).at(1.45f, 1.05f, -2)};
+    menu.materials = {
+        qotest::msgBoxColour(flat, "MenuBack", 0x0f / 255.0f, 0x22 / 255.0f, 0x32 / 255.0f, 1, 0),
+        qotest::msgBoxColour(flat, "MenuTitleBar", 0x12 / 255.0f, 0x2a / 255.0f, 0x3e / 255.0f, 1, 0),
+        qotest::msgBoxColour(flat, "MenuSea", 0x12 / 255.0f, 0x38 / 255.0f, 0x4c / 255.0f, 1, 0),
+        qotest::msgBoxColour(flat, "MenuRule", 0xb8 / 255.0f, 0x91 / 255.0f, 0x3e / 255.0f, 1, 1),
+        backdropMaterial(effects, "MenuLighthouse", "gui_lighthouse.qot", 0),
+        pictureMaterial(effects, "MenuHomeIcon", "menu_icon_home.qot", kWidgetPriority, false),
+        pictureMaterial(effects, "MenuBackIcon", "menu_icon_back.qot", kWidgetPriority, false)};
     package.add("menu_bg.qom", qotest::buildGuiModel(menu));
     package.add("menu_bg.qoa",
                 qotest::buildGuiAnimation({{"loop", 0, 6}, {"in", 6, 12}, {"out", 12, 18}}, 18));
@@ -736,8 +836,8 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
                              qotest::guiPlane("LoadingLogo", 0.9f, 0.5f, 1).at(0, 0.3f, -0.1f),
                              qotest::guiTextRectangle("TipRect", 2.6f, 0.2f).at(0, -0.35f, 0),
                              qotest::guiTextRectangle("LoadingRect", 1.2f, 0.16f).at(0, -0.7f, 0)};
-    loading.materials = {qotest::msgBoxColour(flat, "LoadingPanel", 0.05f, 0.05f, 0.12f, 1, kScreenPriority),
-                         qotest::msgBoxColour(flat, "LoadingLogo", 0.9f, 0.45f, 0.05f, 1, kWidgetPriority)};
+    loading.materials = {qotest::msgBoxColour(flat, "LoadingPanel", 0.04f, 0.09f, 0.14f, 1, kScreenPriority),
+                         pictureMaterial(effects, "LoadingLogo", "gui_title.qot", kWidgetPriority, false)};
     package.add("loading_screen.qom", qotest::buildGuiModel(loading));
     package.add("loading_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }
@@ -761,14 +861,17 @@ void addPauseModels(qotest::PackageWriter& package, const fs::path& effects) {
         nodes.push_back(qotest::guiTextRectangle(name + "Text", 1.2f, 0.16f).at(0, y, 0.01f));
     }
     for (const auto& [name, x] : {std::pair<std::string, float>{"Options", -0.2f}, {"Help", 0.2f}}) {
-        nodes.push_back(qotest::guiPlane(name + "Icon", 0.22f, 0.22f, 2).at(x, -0.82f, 0));
+        nodes.push_back(
+            qotest::guiPlane(name + "Icon", 0.22f, 0.22f, name == "Options" ? 2 : 3).at(x, -0.82f, 0));
         nodes.push_back(qotest::guiRectangle(name + "Rect", 0.26f, 0.26f).at(x, -0.82f, 0.01f));
     }
     qotest::GuiModelDescription pause;
     pause.root.children = std::move(nodes);
-    pause.materials = {qotest::msgBoxColour(flat, "PausePanel", 0.05f, 0.07f, 0.15f, 1, kScreenPriority),
-                       qotest::msgBoxColour(flat, "PauseButton", 0.2f, 0.35f, 0.65f, 1, kWidgetPriority),
-                       qotest::msgBoxColour(flat, "PauseShortcut", 0.85f, 0.6f, 0.15f, 1, kWidgetPriority)};
+    pause.materials = {
+        qotest::msgBoxColour(flat, "PausePanel", 0.05f, 0.07f, 0.15f, 1, kScreenPriority),
+        pictureMaterial(effects, "PauseButton", "gui_plate_short.qot", kWidgetPriority, false),
+        pictureMaterial(effects, "PauseOptions", "menu_icon_options.qot", kWidgetPriority, false),
+        pictureMaterial(effects, "PauseHelp", "menu_icon_help.qot", kWidgetPriority, false)};
     package.add("pause_screen.qom", qotest::buildGuiModel(pause));
     package.add("pause_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }
@@ -804,6 +907,7 @@ int main(int argc, char** argv) {
         addTutorialModels(packages.gui, data / "effects");
         addSplashAndMenuModels(packages.gui, data / "effects");
         addPauseModels(packages.gui, data / "effects");
+        addArt(packages.gui, data / "art");
         addFolder(packages.gui, data / "effects", "effects/");
         addFolder(packages.gui, data / "fonts", "fonts/");
         // The project's bitmap font: DejaVu Sans (the system's copy) in 32-pixel cells.
@@ -811,6 +915,9 @@ int main(int argc, char** argv) {
         if (font.glyphs.empty())
             throw std::runtime_error(std::string("cannot rasterise ") + qotest::dejaVuSansPath);
         packages.graphics("fonts/dejavu_sans_32.qof", qotest::writeGuiFont(font));
+        // The menus' text font: DejaVu Sans itself, which the engine rasterises at the size each
+        // text is drawn in pixels, whatever the screen's size.
+        packages.graphics("fonts/dejavu_sans.ttf", readFile(qotest::dejaVuSansPath));
         addFolder(packages.txt, data / "strings", "");
         addSounds(packages);
         if (!packages.write(out.string()))

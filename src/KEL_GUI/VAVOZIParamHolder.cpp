@@ -123,10 +123,12 @@ const Qo::PureUcs2& cVAVOZIParamHolder::GetEmptyText() const {
 }
 
 float cVAVOZIParamHolder::GetFontScale() const {
-    const float s = clampf(m_GUIScaleFactor, 0.5f, 2.0f);
-    const float k = m_MainScreenScale == 2.0f ? 1.3f : 1.0f;
-    const int32_t width = GetDisplayWidth();
-    const int32_t height = GetDisplayHeight();
+    return FontScaleFor(GetDisplayWidth(), GetDisplayHeight(), m_GUIScaleFactor, m_MainScreenScale);
+}
+
+float cVAVOZIParamHolder::FontScaleFor(int32_t width, int32_t height, float guiScale, float mainScreenScale) {
+    const float s = clampf(guiScale, 0.5f, 2.0f);
+    const float k = mainScreenScale == 2.0f ? 1.3f : 1.0f;
     const float divisor = width > height ? 800.0f : 1280.0f;
     return clampf(s * (float(height) * k) / divisor, 0.6f, 2.0f);
 }

@@ -55,6 +55,8 @@ public:
     const Qo::PureUcs2& GetText(const Qo::PureString& key) const override;
     const Qo::PureUcs2& GetEmptyText() const override;
     float GetFontScale() const override;
+    // The font scale of a display of that size, GUI scale factor and main-screen scale.
+    static float FontScaleFor(int32_t width, int32_t height, float guiScale, float mainScreenScale);
     float GetVertexToPixelScale() const override { return m_VertexToPixelBase * 100.0f; }
     bool IsVertextToPixelScaleValid() const override { return m_VertexToPixelValid; }
     void UpdateVertexToPixelScale() override;

@@ -181,11 +181,10 @@ std::string Press(long frame, const char* key) {
     return std::to_string(frame) + " " + key + " down\n" + std::to_string(frame + 1) + " " + key + " up\n";
 }
 
-// To the demo's table page as the menu smoke run goes there: the arrows show the focus and come
-// back to the demo's icon, Enter opens its page (shown from frame 337).
+// To the demo's table page as the menu smoke run goes there: the demo's icon, the only table, has
+// the focus (the empty cells take none), Enter opens its page (shown from frame 337).
 std::string ToTablePage(long from) {
-    return Press(from, "right") + Press(from + 10, "right") + Press(from + 20, "left") +
-           Press(from + 30, "enter");
+    return Press(from + 30, "enter");
 }
 
 // ---- Play pressed twice ----
@@ -329,12 +328,12 @@ std::string RandomKeys(unsigned seed, long from, long to) {
 }
 
 // With this seed the keys page through the tutorial at the first Play and go from the menus into
-// the table and back more than once (the record is printed on a failure).
+// the table and back (the record is printed on a failure).
 TEST(MenuRuns, ThreeThousandFramesOfRandomKeysThroughMenusAndTablesEndNormally) {
     MenuRun run("random");
     qotest::DemoTable::playable().writeTable(run.data().string());
     constexpr long frames = 3000;
-    ASSERT_EQ(run.Run(RandomKeys(2, 200, frames), frames), 0) << run.watch.Text();
+    ASSERT_EQ(run.Run(RandomKeys(3, 200, frames), frames), 0) << run.watch.Text();
     const Watch& watch = run.watch;
     // Through a table and back to the menus.
     const long table = watch.FirstAfter(0, "flow GameFlowObject_Table");

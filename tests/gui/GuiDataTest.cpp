@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -234,6 +236,61 @@ TEST_F(GuiData, TheMainMenuItsMoviesAndTheSplashModelsAreInThePackages) {
     ASSERT_TRUE(host.loadTexts(first.file("txt.qop")));
     for (const char* key : {"MENU_COLLECTION", "TIP_01", "TIP_05"})
         EXPECT_GT(host.GetText(Qo::PureString(key)).getLength(), 0) << key;
+}
+
+// The pictures a menu model names (its materials' texture files, read out of the model's bytes).
+std::vector<std::string> picturesNamed(const std::string& model) {
+    std::vector<std::string> names;
+    for (const std::string ext : {".qot", ".tga"})
+        for (size_t at = model.find(ext); at != std::string::npos; at = model.find(ext, at + 1)) {
+            size_t start = at;
+            while (start > 0 && (std::isalnum(static_cast<unsigned char>(model[start - 1])) ||
+                                 model[start - 1] == '_' || model[start - 1] == '/'))
+                --start;
+            names.push_back(model.substr(start, at + ext.size() - start));
+        }
+    return names;
+}
+
+TEST_F(GuiData, EveryPictureAMenuModelNamesIsDrawnIntoThePackage) {
+    ASSERT_EQ(makeGuiData(QO_GUI_DATA, first.path()), 0);
+    PackageManagerScope packages;
+    int pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QO_GUI_DATA) + "/cfg")) {
+        const std::string cfg = entryText(first.file("gui_cfg.qop"), entry.path().filename().string());
+        for (size_t at = cfg.find("File = "); at != std::string::npos; at = cfg.find("File = ", at + 1)) {
+            const size_t start = at + 7;
+            const std::string file = cfg.substr(start, cfg.find_first_of(" \n}", start) - start);
+            if (file.size() < 4 || file.compare(file.size() - 4, 4, ".qom") != 0)
+                continue;
+            const std::string model = entryText(first.file("gui.qop"), file);
+            for (const std::string& picture : picturesNamed(model)) {
+                EXPECT_FALSE(entryText(first.file("gui.qop"), picture).empty())
+                    << picture << " of " << file << " in " << entry.path().filename().string();
+                ++pictures;
+            }
+        }
+    }
+    EXPECT_GT(pictures, 0) << "no model names a picture";
+    // The art: the menus' pictures are textures drawn from art/, with their smaller levels.
+    for (const char* name :
+         {"gui_lighthouse.qot", "gui_title.qot", "gui_plate_focused.qot", "menu_icon_options.qot"}) {
+        const std::string bytes = entryText(first.file("gui.qop"), name);
+        EXPECT_GT(bytes.size(), 64u * 64u * 4u) << name;
+    }
+}
+
+TEST_F(GuiData, AnSvgThatDoesNotParseFailsNamingItsFile) {
+    const std::string data = first.file("data");
+    std::filesystem::copy(QO_GUI_DATA, data, std::filesystem::copy_options::recursive);
+    std::ofstream(data + "/art/icons/options.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect";
+    EXPECT_NE(makeGuiData(data, second.path()), 0);
+    std::ifstream err(second.path() + ".err");
+    std::string line;
+    std::getline(err, line);
+    EXPECT_NE(line.find("art/icons/options.svg"), std::string::npos) << line;
+    EXPECT_FALSE(std::filesystem::exists(second.file("gui.qop")));
+    std::remove((second.path() + ".err").c_str());
 }
 
 TEST_F(GuiData, AMissingDataFolderFailsWithItsName) {

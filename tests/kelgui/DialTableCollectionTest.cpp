@@ -114,8 +114,8 @@ TEST_F(DialCollection, OnlyAnIconWithATableOpens) {
         if (e.rfind("1001,", 0) == 0)
             opened.push_back(e);
     EXPECT_EQ(opened, std::vector<std::string>{"1001," + std::to_string(withTable)});
-    EXPECT_EQ(dial->m_IconLayout.GetFocusedNode(), &dial->GetIcon(0)->m_NavNode)
-        << "a click focuses the icon";
+    EXPECT_EQ(dial->m_IconLayout.GetFocusedNode(), &dial->GetIcon(withTable)->m_NavNode)
+        << "the empty slot takes no focus: the table's icon keeps it";
 }
 
 TEST_F(DialCollection, AFullRowLeavesLaterTablesOut) {

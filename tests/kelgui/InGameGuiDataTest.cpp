@@ -12,6 +12,7 @@
 #include "KEL_GUI/Layers/MetaGameInfoLayer.h"
 #include "KEL_GUI/Layers/OpMenuModeLayer.h"
 #include "Qo/Config.h"
+#include "Qo/FontManager.h"
 #include "Qo/Graphics.h"
 #include "Qo/TransformableKinds.h"
 #include "gui/support/MovieFixture.h"
@@ -37,6 +38,8 @@ protected:
         host->configPath = std::string(QO_GUI_PACKAGES) + "/gui_cfg.qop|";
         host->gfxPath = std::string(QO_GUI_PACKAGES) + "/gui.qop|";
         host->fontPath = host->gfxPath;
+        // the glyph atlas the product's TrueType font draws through, made before the GUI starts
+        Qo::fontManager.construct(context(), 256, 256, false);
         Qo::Config preinit;
         Qo::TextFileMessages messages;
         const std::string name = host->configPath + "preinit.cfg";
@@ -46,6 +49,10 @@ protected:
         ASSERT_EQ(lib().m_FontStorage.GetCount(), std::as_const(preinit)[Qo::ConstString("Fonts")].getCount())
             << ::testing::PrintToString(fonts.lines);
         ASSERT_GT(lib().m_FontStorage.GetCount(), 0);
+    }
+    void TearDown() override {
+        MovieFixture::TearDown();
+        Qo::fontManager.release();
     }
     template <class Layer> void load(Layer& layer) {
         layer.Initialize(host->loadRepository, &lib());

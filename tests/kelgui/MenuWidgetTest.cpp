@@ -96,6 +96,28 @@ TEST_F(MenuWidgets, FocusBeforeInEndsRaisesTheEventAtOnceAndSelectsWhenTheClipEn
     EXPECT_TRUE(events().empty());
 }
 
+// The lit plate shows with the selection and only then, though the button's node shows whole.
+TEST_F(MenuWidgets, TheSelectionPlateShowsWhileTheButtonIsSelected) {
+    cMenuButtonComponent* b = make(0.0f);
+    const auto lit = [&] { return b->m_NodeOwner.m_Node->IsVisible() && b->m_Selection.m_Node->IsVisible(); };
+    ASSERT_TRUE(b->m_Selection.IsValid());
+    frames(2);
+    b->OnFocused();
+    EXPECT_FALSE(lit()) << "not before in ends";
+    settle(b);
+    EXPECT_TRUE(lit());
+    b->OnFocusLost();
+    EXPECT_FALSE(lit());
+    b->OnFocused();
+    EXPECT_TRUE(lit());
+    b->Deactivate();
+    b->Deactivated();
+    b->Activate();
+    settle(b);
+    EXPECT_TRUE(b->m_NodeOwner.m_Node->IsVisible());
+    EXPECT_FALSE(lit()) << "shown again unselected";
+}
+
 TEST_F(MenuWidgets, TheTooltipShowsHalfASecondAfterTheTouchWithThePopupSound) {
     cMenuButtonComponent* b = make(-1.0f);
     settle(b);

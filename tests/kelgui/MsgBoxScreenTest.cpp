@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -41,7 +42,7 @@ public:
 };
 
 struct Options {
-    bool navigation = false;
+    std::optional<bool> navigation; // else as the product's layers.cfg has it
     bool orientationMovies = false;
     bool animateOrientation = false;
     bool xoSwitch = false;
@@ -120,7 +121,8 @@ protected:
             if (created[i]->GetClass() == &cGUIMsgBoxLayer::s_ClassRTI)
                 layer = static_cast<cGUIMsgBoxLayer*>(created[i].get()); // the GUI root keeps it
         ASSERT_NE(layer, nullptr);
-        layer->m_AllowNavigation = o.navigation;
+        if (o.navigation)
+            layer->m_AllowNavigation = *o.navigation;
         layer->m_AnimateOrientationChange = o.animateOrientation;
         if (o.orientationMovies) {
             layer->m_FakeOrientationChange = false;
@@ -265,13 +267,13 @@ TEST_F(MsgBoxScreen, TapsOnTheButtonsAnswerAndATapOutsideTheWindowCloses) {
     }
 }
 
-TEST_F(MsgBoxScreen, WithNavigationLeftAndRightWrapAndConfirmAnswersWithTheFocusedButton) {
-    build({.navigation = true});
+TEST_F(MsgBoxScreen, TheProductsBoxesNavigateLeftAndRightAndConfirmAnswersWithTheFocusedButton) {
+    build();
     RCOReference<cGUIMsgBoxProcess> p = box(2);
     showUntilShown();
-    // The first button holds the focus, unseen until the first pad press.
+    // The first button holds the focus and shows it from the start: Enter answers it.
     EXPECT_EQ(layer->GetNavigationLayout().GetFocusedNode(), &layer->GetButton(0).m_NavNode);
-    EXPECT_FALSE(layer->GetButton(0).m_Focused);
+    EXPECT_TRUE(layer->GetButton(0).m_Focused);
     std::vector<int> focused;
     for (int button :
          {GUI::Button_Right, GUI::Button_Right, GUI::Button_Left, GUI::Button_Left, GUI::Button_Right}) {

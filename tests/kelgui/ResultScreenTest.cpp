@@ -215,6 +215,21 @@ TEST_F(ResultScreen, OfflineNothingCountsBeforeTheProcessFinishesThenFourLinesAn
     EXPECT_EQ(result->GetStory().m_Kind, 1);
 }
 
+TEST_F(ResultScreen, WithoutASuperScoreNoSuperScoreLineIsCounted) {
+    game(0);
+    process->m_Counter.superScore = 800;
+    process->m_Counter.superScoreShown = 0;
+    process->m_Counter.previousSuperScoreShown = 0;
+    show();
+    frames(2);
+    ASSERT_TRUE(result->EventsReady());
+    EXPECT_EQ(result->GetEvents().GetEventCount(), 3);
+    frames(400);
+    EXPECT_EQ(text(cSingleResultScreen::Id_SumScore), "= 800");
+    EXPECT_EQ(text(cSingleResultScreen::Id_SuperScore), "");
+    EXPECT_EQ(text(cSingleResultScreen::Id_SuperScoreScore), "");
+}
+
 TEST_F(ResultScreen, WithBoardDataEightLinesTheStoryKindAndASlide) {
     struct Case {
         const char* name;
@@ -436,7 +451,7 @@ TEST_F(ResultScreen, TheGameObjectHandsItsOfflineProcessToTheScreensLayersResult
     EXPECT_TRUE(result->GetProcess()->IsFinished());
     EXPECT_EQ(result->GetProcess()->GetScoreCounter().gameScore, 4200);
     EXPECT_TRUE(result->EventsReady());
-    EXPECT_EQ(result->GetEvents().GetEventCount(), 4);
+    EXPECT_EQ(result->GetEvents().GetEventCount(), 3) << "4,200 points make no super score yet";
     EXPECT_EQ(text(cSingleResultScreen::Id_Score), "Score: 4,200");
     GUI::gGUI.RemoveGUILayer(layer.get());
     layer->Destroy();

@@ -53,7 +53,8 @@ TEST_F(SettingsGuiData, EachScreenBindsItsMenuToItsOwnValues) {
         lib().Initialize(false);
         lib().Upload();
         screen.PostInitialize();
-        ASSERT_EQ(menu->GetMenuComponents().count, 10);
+        // four menu buttons, four choosers and three sliders
+        ASSERT_EQ(menu->GetMenuComponents().count, 11);
         if (i > 0) {
             ASSERT_FALSE(menu->m_CustomInterface.IsNull());
             EXPECT_EQ(menu->m_CustomInterface.GetInterface(classes[i]).object, static_cast<void*>(menu));
@@ -63,24 +64,24 @@ TEST_F(SettingsGuiData, EachScreenBindsItsMenuToItsOwnValues) {
         menu->m_MenuSet->ActivateMenu(0, 0, menu->GetMenuComponents());
         const Qo::DynamicArray<GUI::cGUIComponent*>& c = menu->GetMenuComponents();
         if (i == 1) {
-            auto* music = static_cast<cGUISlider*>(c[9]);
+            auto* music = static_cast<cGUISlider*>(c[10]);
             EXPECT_FLOAT_EQ(music->GetValue(), 0.25f) << "the music slider";
             // dragging: each step reaches the profile and the mixer through the menu interface
             for (float v : {0.26f, 0.27f}) {
                 music->SetValue_(v);
-                menu->m_MenuSet->OnEvent(9, MenuEvent_ValueChanging);
+                menu->m_MenuSet->OnEvent(10, MenuEvent_ValueChanging);
                 EXPECT_FLOAT_EQ(userProfile.musicVolume(), v);
                 EXPECT_FLOAT_EQ(sfxManager.volume(SfxManager::Type_Music), v);
             }
             static_cast<cAudioSettingsScreen*>(menu)->OnResetToDefault(0);
             EXPECT_FLOAT_EQ(music->GetValue(), 0.5f) << "the reset is shown";
         } else if (i == 2) {
-            EXPECT_EQ(static_cast<cGUIChooserBase*>(c[3])->GetSelectedData(), 3) << "the dot-matrix size";
+            EXPECT_EQ(static_cast<cGUIChooserBase*>(c[4])->GetSelectedData(), 3) << "the dot-matrix size";
         } else if (i == 3) {
-            auto* popup = static_cast<cGUIChooserBase*>(c[3]);
+            auto* popup = static_cast<cGUIChooserBase*>(c[4]);
             EXPECT_EQ(popup->GetSelectedData(), 1);
             EXPECT_TRUE(popup->m_StepCallback.hasFunction()) << "the step rule is bound";
-            EXPECT_EQ(static_cast<cGUIChooserBase*>(c[4])->GetSelectedData(), 1000000);
+            EXPECT_EQ(static_cast<cGUIChooserBase*>(c[5])->GetSelectedData(), 1000000);
         }
     }
 }

@@ -3,7 +3,10 @@
 #include "App/UserProfileSection.h"
 #include "GUI/GameGUIQOAnim.h"
 #include "KEL_GUI/GUICodes.h"
+#include "Qo/EffectMaterial.h"
 #include "Qo/Model.h"
+#include "Qo/Renderable.h"
+#include "Qo/Texture.h"
 #include "Qo/TransformableKinds.h"
 
 #include "kelgui/support/CollectionRig.h"
@@ -34,6 +37,41 @@ TEST_F(TableCollectionTest, ThePageTakesItsEntriesInListOrderAndEmptyCellsShowTh
     gActiveGroupID = 4;
     matrix->Activate();
     EXPECT_EQ(cells(), "2 4 -1|-1 -1 -1|");
+}
+
+// The picture bound to a cell's icon plane, as its material draws it.
+const Qo::Texture* BoundPicture(const cCollectionIconComponent& icon) {
+    const cGUIQOPlaneNode* plane = dynamic_cast<const cGUIQOPlaneNode*>(icon.m_Icon.m_Node);
+    if (plane == nullptr || plane->m_PlaneSpace == nullptr || plane->m_PlaneSpace->renderable == nullptr)
+        return nullptr;
+    auto* material =
+        dynamic_cast<Qo::EffectMaterial*>(plane->m_PlaneSpace->renderable->surface(0)->material());
+    const int sampler = material ? material->findParameterIndexByName(Qo::PureString("textureSampler")) : -1;
+    return sampler >= 0 ? material->parameters[sampler].texture.get() : nullptr;
+}
+
+// The cells are clones of one icon movie: each shows its own table's picture, not the last one set.
+TEST_F(TableCollectionTest, EachCellShowsItsOwnTablesPicture) {
+    landscape({{3, 1}});
+    std::vector<Qo::SharedPointer<Qo::Texture>> pictures;
+    for (int id = 1; id <= 3; ++id) {
+        auto* picture = new Qo::PlaneTexture();
+        picture->createPixels(1, 1, Qo::PixelFormat_RGBA8888, 1);
+        std::fill(picture->pixels, picture->pixels + 4, static_cast<unsigned char>(id * 60));
+        Qo::bitmapRepository.add(*picture, true);
+        pictures.emplace_back(picture);
+        table(id, true)->icon = pictures.back();
+    }
+    makeMatrix();
+    ASSERT_EQ(cells(), "1 2 3|");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(BoundPicture(*icon(i)), pictures[size_t(i)].get()) << "cell " << i;
+    // a rebuild with the order turned keeps each picture in its own cell
+    std::swap(gTableInfoHolder.entries[0], gTableInfoHolder.entries[2]);
+    gTableInfoHolder.changed.Trigger();
+    ASSERT_EQ(cells(), "3 2 1|");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(BoundPicture(*icon(i)), pictures[size_t(2 - i)].get()) << "cell " << i;
 }
 
 TEST_F(TableCollectionTest, MoreTablesThanCellsShowTheFirstInListOrder) {
@@ -117,8 +155,12 @@ TEST_F(TableCollectionTest, AnInstalledTableIsSelectedAloneAndAnOfferedPackWithA
     cKELAutoNavCandidates some, all;
     matrix->m_AutoNav.GetSubNodes(some, false);
     matrix->m_AutoNav.GetSubNodes(all, true);
-    EXPECT_EQ(some.GetCount(), 3);
-    EXPECT_EQ(all.GetCount(), 6);
+    // five tables in six cells: the empty cell is never a candidate
+    EXPECT_EQ(some.GetCount(), 2);
+    EXPECT_EQ(all.GetCount(), 5);
+    EXPECT_EQ(icon(5)->GetTableID(), -1);
+    EXPECT_FALSE(icon(5)->IsNavigationActive());
+    EXPECT_TRUE(icon(4)->IsNavigationActive());
     // A click on an unfocused icon focuses it; on a focused one it opens.
     events();
     icon(2)->GenerateEvent(CollectionIconEvent_Click);

@@ -1,6 +1,6 @@
 #include "table_builder/Art.h"
 
-#include "table_builder/Params.h"
+#include "table_builder/BuildError.h"
 #include "writers/TextureFileWriter.h"
 
 #include <cairo.h>

@@ -8,10 +8,6 @@
 
 namespace tablebuilder {
 
-void fail(const std::string& where, const std::string& what) {
-    throw BuildError(where.empty() ? what : where + ": " + what);
-}
-
 // ---- SourceText ----
 
 SourceText::SourceText(std::string fileName, std::string text)

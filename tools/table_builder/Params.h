@@ -6,6 +6,7 @@
 // file, the line (found again in the file's text) or the element's name, and what is wrong.
 
 #include "Qo/Config.h"
+#include "table_builder/BuildError.h"
 
 #include <array>
 #include <set>
@@ -14,13 +15,6 @@
 #include <vector>
 
 namespace tablebuilder {
-
-struct BuildError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// "where: what" as a BuildError.
-[[noreturn]] void fail(const std::string& where, const std::string& what);
 
 // The text of a source file and where its statements stand, for the messages.
 class SourceText {

@@ -54,6 +54,7 @@ void cCTRTableCollectionComponent::Initialize() {
         GUI::gGUI.m_Host != nullptr) {
         m_IconMovie = Qo::SharedPointer<cGUIQOMovie>(new cGUIQOMovie(Qo::PureString("table_icon.cfg")));
         m_IconMovie->Initialize(GUI::gGUI.m_Host->GetLoadRepository(), owner->m_GraphicsLib, owner->m_Scene);
+        cCollectionIconComponent::GiveClonesTheirOwnMaterials(*m_IconMovie, *owner->m_GraphicsLib);
     }
     if (m_IconMovie)
         for (int i = m_IconGroup.GetComponentCount(); i < Icons; ++i) {
@@ -397,6 +398,9 @@ void cCTRTableCollectionComponent::OnComponentEvent(int kind, int id) {
         return;
     }
     if (kind == CollectionIconEvent_Click) {
+        // an empty slot takes no focus: the focus stays where it was
+        if (!icon->IsNavigationActive())
+            return;
         m_IconLayout.SetFocused(&icon->m_NavNode);
         if (icon->GetTableID() != -1 && !icon->IsGroupEntry() && m_Group != nullptr)
             m_Group->OnComponentEvent(Event_Open, id);

@@ -5,9 +5,11 @@
 #include "App/UserProfileSection.h"
 #include "GUI/GUIQOMovieNodes.h"
 #include "GUI/GameGUIQOAnim.h"
+#include "GUI/GraphicsLib.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
 #include "KEL_GUI/GUISFX.h"
 #include "Qo/Animation.h"
+#include "Qo/Mesh.h"
 #include "Qo/ParticleEmitter.h"
 #include "Qo/Texture.h"
 #include "Qo/TransformableKinds.h"
@@ -157,6 +159,19 @@ void cCollectionIconComponent::ResetEmitter(bool on) {
         if (auto* emitter = dynamic_cast<Qo::Fp::ParticleEmitter*>(m_Particle.AsSpace()))
             emitter->reset();
     SetShown(m_Particle, on);
+}
+
+void cCollectionIconComponent::GiveClonesTheirOwnMaterials(cGUIQOMovie& movie, cGraphicsLib& lib) {
+    const cGUIQOModelNode* root = cGUIQOMovieNode::AsModelNode(movie.m_Root);
+    if (root == nullptr)
+        return;
+    PlatformLib::ScopedLock<PlatformLib::PLock> guard(lib.GetLock());
+    if (root->m_ModelIndex < 0 || root->m_ModelIndex >= lib.m_ModelNodes.getCount())
+        return;
+    // the meshes too: a mesh's surfaces hold the materials (the geometry stays shared)
+    cGraphicsLib::sModelNode& node = lib.m_ModelNodes[root->m_ModelIndex];
+    node.m_CopyFlags |= int32_t(Qo::Fp::Transformable_Mesh::cloneMesh);
+    node.m_CopyMaterial = true;
 }
 
 void cCollectionIconComponent::SetTableID(int contextId, Qo::Texture* texture,

@@ -20,6 +20,7 @@ class Transformable_MaxRectangle;
 } // namespace Qo
 
 class cGameGUIQOAnim;
+class cGraphicsLib;
 
 // The matrix's bounds in world space: outer top-left, inner top-left, inner bottom-right,
 // outer bottom-right.
@@ -66,6 +67,11 @@ public:
 
     cClassRTIBase* GetClass() const override { return &s_ClassRTI; }
 
+    // Before the cells are cloned from the icon movie: the clones of its model take copies of
+    // its meshes and materials (a plane's picture is bound into its material: shared, the last
+    // picture set would show in every cell).
+    static void GiveClonesTheirOwnMaterials(cGUIQOMovie& movie, cGraphicsLib& lib);
+
     // A table, a pack group entry or (id -1) an empty cell.
     void SetTableID(int contextId, Qo::Texture* texture, sTableCollectionClipArea* area);
     void OnSelect(int k, int n);
@@ -86,6 +92,10 @@ public:
     bool CheckTouch(const GUI::sTouchEventData& event) const override;
     void OnFocused() override;
     void OnFocusLost() override;
+    // An empty cell names no table: the arrows pass it by.
+    bool IsNavigationActive() const override {
+        return m_TableID != -1 && cBasicNavComponent::IsNavigationActive();
+    }
     void OnGainKeyboardFocus();
     // Back to the look and state of a fresh activation without hiding the movie.
     void ResetForRebuild();

@@ -85,6 +85,11 @@ void cMenuButtonComponent::SetupNodes() {
     Bind(m_Tooltip, "Tooltip");
     Bind(m_TooltipAnim, "Tooltip.Anim");
     Bind(m_Icon, "Icon");
+    // the lit plate of the selected button: shown only with the selection colour
+    if (Bind(m_Selection, "Selection")) {
+        m_Selection.Hide();
+        m_Selection.m_Node->SetFlag(cGUIQOMovieNode::Flag_KeepsOwnVisibility, true);
+    }
     if (m_Btn.IsValid())
         m_Btn.Hide();
     if (m_CaptionForIcon.IsValid())
@@ -116,6 +121,12 @@ void cMenuButtonComponent::SetCaptionAlpha(float alpha) {
 }
 
 void cMenuButtonComponent::SetCaptionColor(bool selected) {
+    if (m_Selection.IsValid()) {
+        if (selected)
+            m_Selection.Show();
+        else
+            m_Selection.Hide();
+    }
     for (cGUIQOMovieNodeOwner* owner : {&m_Caption, &m_CaptionForIcon}) {
         if (TextOf(*owner) == nullptr)
             continue;

@@ -83,7 +83,7 @@ public:
     const Qo::Fp::Transformable_MaxRectangle* GetAutoNavRectangle() const;
 
     cGUIQOMovieNodeOwner m_Caption, m_CaptionForIcon, m_Anim, m_Btn, m_Data, m_Area, m_Touch, m_Saturation,
-        m_Tooltip, m_TooltipAnim, m_Icon;
+        m_Tooltip, m_TooltipAnim, m_Icon, m_Selection;
     Qo::EmbeddedString<64> m_CaptionKey;
     Qo::EmbeddedString<64> m_TooltipKey;
     float m_Delay = kMenuWidgetNoDelay;

@@ -134,6 +134,7 @@ void cTableCollectionComponent::CreateIconComponents(Qo::LoadRepository& reposit
     if (!m_IconMovie) {
         m_IconMovie = Qo::SharedPointer<cGUIQOMovie>(new cGUIQOMovie(Qo::PureString("table_icon.cfg")));
         m_IconMovie->Initialize(repository, &lib, &scene);
+        cCollectionIconComponent::GiveClonesTheirOwnMaterials(*m_IconMovie, lib);
     }
     for (int i = m_IconGroup.GetComponentCount(); i < count; ++i) {
         Qo::SharedPointer<cGUIQOMovie> movie =
@@ -529,6 +530,9 @@ void cTableCollectionComponent::OnComponentEvent(int kind, int iconId) {
     if (icon == nullptr)
         return;
     if (kind == CollectionIconEvent_Click) {
+        // an empty cell takes no focus and opens nothing
+        if (!icon->IsNavigationActive())
+            return;
         if (icon->IsFocused())
             Report(TableCollectionEvent_Open, iconId);
         else

@@ -275,8 +275,11 @@ void cGUIMsgBoxLayer::SetupMsgBoxButtons(bool) {
         if (m_Buttons[i].m_Focused)
             return;
     m_Navigation.SetFocused(nullptr);
-    if (count >= 1)
+    if (count >= 1) {
+        // The box shows from the start which button Enter answers.
+        m_Navigation.m_FocusShown = true;
         m_Navigation.SetFocused(&m_Buttons[0].m_NavNode);
+    }
 }
 
 void cGUIMsgBoxLayer::HideMsgBox() {

@@ -362,8 +362,10 @@ void cSingleResultScreen::SetupEvents() {
                                 c.otherTablesTotal, KELGUI::SFX_SrCsatt2, false, 0);
     m_Events.AddScoreCountEvent(-1, Id_SumScore, Qo::PureUcs2(), '=', c.superScore, KELGUI::SFX_SrCsatt2,
                                 false, 0);
-    m_Events.AddScoreCountEvent(Id_SuperScore, Id_SuperScoreScore, text("SR_YOURSUPERSCORE"), '=',
-                                c.superScoreShown, KELGUI::SFX_SrCsatt1, true, 0);
+    // Until the scores add up to one point of super score there is none to show: no "= 0" line.
+    if (c.superScoreShown > 0)
+        m_Events.AddScoreCountEvent(Id_SuperScore, Id_SuperScoreScore, text("SR_YOURSUPERSCORE"), '=',
+                                    c.superScoreShown, KELGUI::SFX_SrCsatt1, true, 0);
     ClearLabel(Id_SuperScoreBoxText);
     if (c.validated) {
         m_Events.AddScoreCountEvent(Id_SuperScore2, Id_SuperScore2Score, text("SR_YOURSUPERSCORE"), 0,

@@ -7,6 +7,7 @@
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/Config.h"
+#include "Qo/FontManager.h"
 #include "Qo/Graphics.h"
 #include "gui/support/MovieFixture.h"
 
@@ -32,6 +33,13 @@ protected:
         host->configPath = std::string(QO_GUI_PACKAGES) + "/gui_cfg.qop|";
         host->gfxPath = std::string(QO_GUI_PACKAGES) + "/gui.qop|";
         host->fontPath = host->gfxPath;
+        // The product's TrueType font measures and draws through the engine's glyph atlas, which
+        // the program makes before the GUI starts.
+        Qo::fontManager.construct(context(), 256, 256, false);
+    }
+    void TearDown() override {
+        MovieFixture::TearDown();
+        Qo::fontManager.release();
     }
 
     // Creates the objects of a configuration file of the package (kept for the test's length);

@@ -5,9 +5,9 @@
 // table ("CAP" Sound, "OPT_ON" On, "OPT_OFF" Off, "TIP" Tip) as the GUI table, and the GUI-sound
 // double. Nodes: "Root.Chooser" (Name, Option, TopText, Anim, Btn, NextButton/PrevButton, Data),
 // "Root.Slider" (Anim, ScrollAnim of 1 s, Caption, SlideArea 2 wide), "Root.Menu" (a model node: Caption,
-// Anim, Area, Icon, Saturation, Tooltip with Anim), "Root.Metro", "Root.Switch" (Name, Area, Anim, PrevButton
-// and NextButton models with the gui_choser_off/on lights) and "Root.SetSlider" (Caption, SlideArea, SlideBar
-// 2 wide, Thumb, Area, Anim). Clips in, out, select, default last 0.2 s each.
+// Anim, Area, Icon, Selection, Saturation, Tooltip with Anim), "Root.Metro", "Root.Switch" (Name, Area, Anim,
+// PrevButton and NextButton models with the gui_choser_off/on lights) and "Root.SetSlider" (Caption,
+// SlideArea, SlideBar 2 wide, Thumb, Area, Anim). Clips in, out, select, default last 0.2 s each.
 
 #include "App/StringTable.h"
 #include "GUI/Font/GUIFontStorage.h"
@@ -79,7 +79,8 @@ protected:
         GuiModelDescription menu;
         menu.root.children = {guiTextRectangle("CapRect", 1, 0.3f).at(0, -0.8f, -5),
                               guiRectangle("AreaRect", 1, 0.3f).at(0, -0.8f, -5),
-                              guiPlane("IconPlane", 0.3f, 0.3f), guiPlane("TipPlane", 1, 0.3f)};
+                              guiPlane("IconPlane", 0.3f, 0.3f), guiPlane("TipPlane", 1, 0.3f),
+                              guiPlane("SelPlane", 1, 0.3f)};
         menu.materials = {movieMaterial("M"), movieMaterial("Sat")};
         write("menu.qom", buildGuiModel(menu));
         GuiModelDescription lights;
@@ -127,6 +128,7 @@ protected:
                            area +
                            "AreaRect }\n"
                            "    Icon = { Class = cGUIQOPlaneNode\n Plane = IconPlane }\n"
+                           "    Selection = { Class = cGUIQOPlaneNode\n Plane = SelPlane }\n"
                            "    Saturation = { Class = cGUIQOMaterialNode\n Material = Sat }\n"
                            "    Tooltip = { Class = cGUIQOGroupNode\n"
                            "      Plane = { Class = cGUIQOPlaneNode\n Plane = TipPlane }\n"

@@ -1,0 +1,205 @@
+// Every text of the product's menu screens fits its box, at the display sizes of the table below, in
+// landscape and in portrait: no word broken inside, no line beyond the box's edges. The text is laid
+// out with the product's font, at the font scale of the game's host for that display and with the
+// vertex-to-pixel scale its menu camera (3.2 x 2.4 units, set up as the screen layer does) gives.
+
+#include "App/StringTable.h"
+#include "App/UserProfile.h"
+#include "App/UserProfileProcesses.h"
+#include "GUI/GUI.h"
+#include "GUI/GUIQOMovie.h"
+#include "GUI/GUIQOTextNodes.h"
+#include "GUI/GUIScreen.h"
+#include "GUI/RenderableTextObject.h"
+#include "KEL_GUI/KELMenuObject.h"
+#include "KEL_GUI/Screens/HSResultScreen.h"
+#include "KEL_GUI/VAVOZIParamHolder.h"
+#include "PlatformLib/Process.h"
+#include "Qo/Camera.h"
+#include "Qo/Config.h"
+#include "Qo/FileSystem.h"
+
+#include "kelgui/support/ProductGuiFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qotest;
+
+namespace captionfit {
+
+struct Display {
+    int width, height, orientation;
+};
+
+std::string Utf8(const Qo::PureUcs2& text) {
+    std::string out;
+    for (int i = 0; i < text.getLength(); ++i) {
+        const unsigned c = text.getUnits()[i];
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Pixels per GUI unit of the menu camera on that display, as the game's host works it out.
+float VertexToPixel(const Display& d) {
+    Qo::Fp::OrthoCamera menuCamera;
+    menuCamera.orthoFrustum.set(-1.6f, 1.6f, -1.2f, 1.2f, 1.0f, 10.0f);
+    cKELRenderCamera camera;
+    camera.Setup(&menuCamera, false, d.orientation, d.width, d.height);
+    return float(d.height) / (camera.m_Ortho.orthoFrustum.top - camera.m_Ortho.orthoFrustum.bottom);
+}
+
+class CaptionFit : public ProductGuiFixture {
+protected:
+    void SetUp() override {
+        ProductGuiFixture::SetUp();
+        ASSERT_TRUE(loadTexts());
+        // the choosers read their option texts from the game's table
+        m_SavedTexts = StringTable::sInstance;
+        StringTable::sInstance = &host->texts;
+        Qo::Config preinit;
+        Qo::TextFileMessages messages;
+        const std::string name = host->configPath + "preinit.cfg";
+        ASSERT_TRUE(preinit.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr));
+        lib().PreInit(Qo::PureString(host->gfxPath.c_str()), preinit);
+        ASSERT_GT(lib().m_FontStorage.GetCount(), 0);
+        userProfile.setDefaultValues();
+    }
+    void TearDown() override {
+        GUI::gGUI.m_Orientation = 0;
+        host->orientation = 0;
+        gSaveProcess = nullptr;
+        PlatformLib::gProcessManager.Reset();
+        userProfile.setDefaultValues();
+        StringTable::sInstance = m_SavedTexts;
+        ProductGuiFixture::TearDown();
+    }
+
+    StringTable* m_SavedTexts = nullptr;
+
+    // The game's English texts, from their source in the data folder.
+    bool loadTexts() {
+        Qo::FileSystem_General files;
+        files.setNMaxOpenedFiles(2);
+        const std::string name = std::string(QO_GUI_DATA) + "/strings/gui_eng.lst";
+        Qo::InputStream* stream = files.eopen(Qo::PureString(name.data(), int(name.size())));
+        if (!stream)
+            return false;
+        host->texts.initialize();
+        const bool ok = host->texts.load(*stream);
+        files.close(*stream);
+        host->texts.sort();
+        return ok;
+    }
+
+    // The texts of the screen NAME, come in on that display, that do not fit their boxes.
+    std::vector<std::string> misfits(const char* handlers, const char* name, const char* movie,
+                                     const Display& d,
+                                     const std::function<void(GUI::cGUIScreenHandler&)>& prepare) {
+        std::vector<std::string> out;
+        host->width = d.width;
+        host->height = d.height;
+        host->orientation = d.orientation;
+        GUI::gGUI.m_Orientation = d.orientation;
+        host->fontScale = cVAVOZIParamHolder::FontScaleFor(d.width, d.height, 1.0f, 1.0f);
+        host->vertexToPixelScale = VertexToPixel(d);
+        GUI::cGUIScreenHandler* handler = handlerFrom(handlers, name);
+        if (handler == nullptr)
+            return {"no handler"};
+        GUI::cGUIScreen screen(handler, Qo::PureString(name), Qo::PureString(movie), nullptr);
+        bringUp(screen);
+        if (prepare)
+            prepare(*handler);
+        screen.Activate(0);
+        for (int i = 0; i < 30; ++i) {
+            GUI::gGUI.m_FrameTime = 0.1f;
+            screen.Update(0.1f);
+            screen.PreRender();
+        }
+        if (screen.m_Movie)
+            collect(screen.m_Movie->m_Root, "", out);
+        screen.Deactivate(0);
+        screen.Deactivated();
+        return out;
+    }
+
+    static void collect(cGUIQOMovieNode* node, const std::string& path, std::vector<std::string>& out) {
+        if (node == nullptr)
+            return;
+        const std::string here = path + (path.empty() ? "" : ".") +
+                                 std::string(node->m_Name.getText(), size_t(node->m_Name.getLength()));
+        if (auto* text = dynamic_cast<cGUIQOTextNode*>(node)) {
+            const cRenderableTextObject* object = text->m_TextObject;
+            if (object != nullptr && object->m_HasText && object->m_TextInfo.m_LineCount > 0) {
+                const auto& info = object->m_TextInfo;
+                const bool fits = !info.m_ForcedBreak && info.m_Left >= 0 && info.m_Top >= 0 &&
+                                  info.m_Left + info.m_Width - 0.01f < object->m_BoxWidth &&
+                                  info.m_Top + info.m_Height - 0.01f < object->m_BoxHeight;
+                if (!fits)
+                    out.push_back(here + " \"" + Utf8(object->m_Content.GetText()) + "\" " +
+                                  std::to_string(info.m_Width) + "x" + std::to_string(info.m_Height) +
+                                  " in " + std::to_string(object->m_BoxWidth) + "x" +
+                                  std::to_string(object->m_BoxHeight) +
+                                  (info.m_ForcedBreak ? ", a word broken" : ""));
+            }
+        }
+        for (cGUIQOMovieNode* child : node->m_Children)
+            collect(child, here, out);
+    }
+};
+
+struct Screen {
+    const char* handlers;
+    const char* name;
+    const char* movie;
+    std::function<void(GUI::cGUIScreenHandler&)> prepare;
+};
+
+TEST_F(CaptionFit, EveryMenuTextFitsItsBoxAtEveryDisplaySizeInBothOrientations) {
+    const Screen screens[] = {
+        {"menu_screen_handlers.cfg", "HelpScreen", "menu_screen.cfg", {}},
+        {"menu_screen_handlers.cfg", "LegalResourcesScreen", "menu_screen.cfg", {}},
+        {"settings_screen_handlers.cfg", "OptionsScreen", "settings_screen.cfg", {}},
+        {"settings_screen_handlers.cfg", "AudioSettingsScreen", "settings_screen.cfg", {}},
+        {"settings_screen_handlers.cfg", "VisualSettingsScreen", "settings_screen.cfg", {}},
+        {"settings_screen_handlers.cfg", "AFXSettingsScreen", "settings_screen.cfg", {}},
+        {"controls_screen_handler.cfg", "ControlsScreen", "controls_screen.cfg", {}},
+        {"statistics_screen_handler.cfg", "StatisticsScreen", "statistics_screen.cfg", {}},
+        {"result_screen_handler.cfg", "ResultScreen", "result_screen.cfg", {}},
+        {"hs_result_screen_handler.cfg", "HSResultScreen", "hs_result_screen.cfg",
+         [](GUI::cGUIScreenHandler& handler) {
+             auto& hs = static_cast<cHSResultScreen&>(handler);
+             hs.ClearPlayers();
+             for (int i = 0; i < 4; ++i)
+                 hs.AddPlayer(4 - i, 1000000LL * (i + 1));
+         }},
+    };
+    // 320 x 240 is not in the table yet: its menu rows are 7 pixels high, under the 12 pixels
+    // the texts shrink to at the least.
+    const Display displays[] = {{1024, 768, 0}, {1920, 1080, 0}, {768, 1024, 1}, {1080, 1920, 1}};
+    for (const Screen& s : screens)
+        for (const Display& d : displays) {
+            SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(d.width) + "x" +
+                         std::to_string(d.height));
+            EXPECT_EQ(misfits(s.handlers, s.name, s.movie, d, s.prepare), std::vector<std::string>{});
+        }
+}
+
+} // namespace captionfit
+
+} // namespace

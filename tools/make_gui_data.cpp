@@ -796,11 +796,12 @@ void addButtonImages(qotest::PackageWriter& package) {
 
 // The splash ("gui_splash_screen.qom/.qoa" and the portrait "gui_splash_screen_p.qom/.qoa"): a
 // camera "Cam_GUI" over a dark backdrop, a logo panel and a bar under it, in flat colours; two clips
-// of one second each. The main menu's background movie ("menu_bg.cfg"): "menu_bg.qom" with the
-// cameras "Cam_GUI" and "3D_Cam_GUI", the backdrop "BGPlane" with the night, sea and lighthouse
-// planes under it, the title bar and its text rectangle, the Home and Back areas with
-// their icons and the clips of "menu_bg.qoa"
-// ("loop", "in", "out"). The loading screen shows the game's title picture.
+// of one second each. The menus' background movie ("menu_bg.cfg" for the pause menu,
+// "main_menu_bg.cfg" for the main menu, whose layer clears to the night's colour and hides the
+// night's planes "BGPlane" and "NightPlane"): "menu_bg.qom" with the cameras "Cam_GUI" and
+// "3D_Cam_GUI", the backdrop "BGPlane" with the night, sea and lighthouse planes under it, the
+// title bar and its text rectangle, the Home and Back areas with their icons and the clips of
+// "menu_bg.qoa" ("loop", "in", "out"). The loading screen shows the game's title picture.
 void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     const std::string flat = readText(effects / "gui_flat.fx");
     for (const bool portrait : {false, true}) {

@@ -94,6 +94,14 @@ void cKELRenderOps::ClearDepth() {
         displayManager.graphics->clear(2);
 }
 
+void cKELRenderOps::ClearColour(Qo::ColorRgba4u8 colour) {
+    if (displayManager.graphics == nullptr)
+        return;
+    displayManager.graphics->setClearColor(colour);
+    displayManager.graphics->clear(1);
+    displayManager.graphics->setClearColor(Qo::ColorRgba4u8{0, 0, 0, 0});
+}
+
 void cKELRenderOps::PostEffect() {
     displayManager.calculatePostEffect();
 }

@@ -12,6 +12,7 @@
 
 #include "Qo/Array.h"
 #include "Qo/Camera.h"
+#include "Qo/Color.h"
 #include "Qo/SharedPointer.h"
 
 namespace Qo {
@@ -99,6 +100,8 @@ public:
     virtual void SetViewport(int x, int y, int width, int height);
     virtual void ClearGlow();
     virtual void ClearDepth();
+    // The colour buffer to one colour (opaque).
+    virtual void ClearColour(Qo::ColorRgba4u8 colour);
     virtual void PostEffect();
     virtual void RenderScene(Qo::Fp::Scene& scene);
 };

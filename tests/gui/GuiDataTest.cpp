@@ -214,7 +214,8 @@ TEST_F(GuiData, TheMainMenuItsMoviesAndTheSplashModelsAreInThePackages) {
          {"collection_screen_handler.cfg", "loading_screen_handler.cfg", "menu_screen.cfg"})
         EXPECT_NE(menu.find(file), std::string::npos) << file;
     for (const auto& [cfgName, modelName] :
-         {std::pair{"menu_bg.cfg", "menu_bg.qom"}, std::pair{"loading_screen.cfg", "loading_screen.qom"}}) {
+         {std::pair{"menu_bg.cfg", "menu_bg.qom"}, std::pair{"main_menu_bg.cfg", "menu_bg.qom"},
+          std::pair{"loading_screen.cfg", "loading_screen.qom"}}) {
         const std::string cfg = entryText(first.file("gui_cfg.qop"), cfgName);
         ASSERT_FALSE(cfg.empty()) << cfgName;
         Qo::Fp::Model movie;

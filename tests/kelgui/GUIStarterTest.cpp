@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -328,6 +329,48 @@ TEST_F(GUIStarterTest, TheMainMenuDrawsAroundThePostEffectAndClearsDepthAfterItO
     }
     displayManager.glowEnhancement = glow;
     SetKELRenderOps(nullptr);
+}
+
+TEST_F(GUIStarterTest, TheMainMenuClearsItsFrameToItsLayersClearColourBeforeTheScene) {
+    struct Ops : cKELRenderOps {
+        std::vector<std::string> calls;
+        void BindMainFrameBuffer() override {}
+        void SetViewport(int, int, int, int) override {}
+        void ClearGlow() override {}
+        void ClearDepth() override { calls.push_back("depth"); }
+        void ClearColour(Qo::ColorRgba4u8 c) override {
+            char text[32];
+            std::snprintf(text, sizeof text, "colour %02x%02x%02x%02x", c.r, c.g, c.b, c.a);
+            calls.push_back(text);
+        }
+        void PostEffect() override {}
+        void RenderScene(Qo::Fp::Scene&) override { calls.push_back("scene"); }
+    } ops;
+    writeData();
+    const struct {
+        const char* keys;
+        const char* clear; // null: none
+    } cases[] = {{"", nullptr},
+                 {"ClearColour = 0x0F2232\n", "colour 0f2232ff"},
+                 {"ClearColour = 0\n", "colour 000000ff"},
+                 {"ClearColour = 0x1000000\n", nullptr},
+                 {"ClearColour = -2\n", nullptr}};
+    for (const auto& c : cases) {
+        create(c.keys, "");
+        SetKELRenderOps(&ops);
+        cGUIMainMenuObject menu(false);
+        menu.m_Scene = &scene;
+        menu.m_MainScreenLayer = layers[0];
+        menu.render();
+        std::vector<std::string> expected = {"depth", "scene"};
+        if (c.clear != nullptr)
+            expected.insert(expected.begin() + 1, c.clear);
+        EXPECT_EQ(ops.calls, expected) << c.keys;
+        ops.calls.clear();
+        SetKELRenderOps(nullptr);
+        menu.m_MainScreenLayer = Qo::SharedPointer<GUI::cGUILayer>();
+        dropLayer();
+    }
 }
 
 } // namespace

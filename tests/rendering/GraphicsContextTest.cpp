@@ -240,6 +240,53 @@ TEST(HeadlessGl, AContextComesUpWithoutADisplayServerAndDrawsIntoItsFrameBuffer)
     EXPECT_TRUE(qotest::pixelsNear(0, 0, 16, 16, {255, 0, 0, 255}));
 }
 
+// The screen's frame buffer comes bound without its depth buffer; a clear of depth alone waits
+// for the first draw that tests depth, which attaches the depth buffer and clears it then.
+TEST(HeadlessGl, TheDepthBufferIsAttachedAndClearedByTheFirstDrawThatTestsDepth) {
+    qotest::HeadlessGl headless(32, 16);
+    ASSERT_NE(headless.context, nullptr);
+    Qo::GraphicsContext& ctx = *headless.context;
+    const auto depthTest = [&](bool on) {
+        on ? Qo::gl->Enable(GL_DEPTH_TEST) : Qo::gl->Disable(GL_DEPTH_TEST);
+        ctx.depthTest = on;
+    };
+    Qo::gl->DepthFunc(GL_LESS);
+    Qo::gl->DepthMask(GL_TRUE);
+    ctx.depthWrite = true;
+    Qo::gl->ClearColor(0, 0, 1, 1);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        ctx.setBackFrameBuffer();
+        EXPECT_TRUE(ctx.depthDetached);
+        ctx.clear(GL_COLOR_BUFFER_BIT);
+        ctx.clear(GL_DEPTH_BUFFER_BIT);
+        // A draw that does not test depth leaves it detached and its clear waiting.
+        depthTest(false);
+        ctx.prepareDraw();
+        qotest::drawQuad({0, 255, 0, 255}, -1, -1, 0, 1);
+        EXPECT_TRUE(ctx.depthDetached);
+        EXPECT_TRUE(ctx.depthClearPending);
+        // The first that does: the last frame's quad at the same depth must not hide it.
+        depthTest(true);
+        ctx.prepareDraw();
+        EXPECT_FALSE(ctx.depthDetached);
+        EXPECT_FALSE(ctx.depthClearPending);
+        qotest::drawQuad({255, 0, 0, 255});
+        EXPECT_TRUE(qotest::pixelsNear(0, 0, 32, 16, {255, 0, 0, 255}));
+        // Depth works on the attached buffer: a quad at the same depth fails GL_LESS.
+        qotest::drawQuad({255, 255, 0, 255});
+        EXPECT_TRUE(qotest::pixelsNear(0, 0, 32, 16, {255, 0, 0, 255}));
+        ctx.swap();
+    }
+    // A clear of colour and depth together attaches at once and leaves nothing waiting.
+    ctx.setBackFrameBuffer();
+    ctx.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    EXPECT_FALSE(ctx.depthDetached);
+    EXPECT_FALSE(ctx.depthClearPending);
+    EXPECT_TRUE(qotest::pixelsNear(0, 0, 32, 16, {0, 0, 255, 255}));
+    depthTest(false);
+}
+
 TEST(HeadlessGl, TheQuadDrawerSamplesATexture) {
     qotest::HeadlessGl headless(32, 16);
     ASSERT_NE(headless.context, nullptr);

@@ -45,7 +45,10 @@ public:
     unsigned m_frameBuffer = 0;  // the screen frame buffer (0: the window's own)
     unsigned m_renderBuffer = 0; // its colour renderbuffer
     unsigned m_depthBuffer = 0;  // its depth renderbuffer
-    int m_size[2] = {0, 0};      // surface size in points, each side rounded
+    // The screen's colour renderbuffer alone (0: none): bound while a frame draws nothing that
+    // tests depth, so a software rasteriser neither clears nor carries the depth buffer.
+    unsigned m_colourFrameBuffer = 0;
+    int m_size[2] = {0, 0}; // surface size in points, each side rounded
     // The view's bounds in points (x, y, width, height): the window's, which can differ
     // from m_size while a resize waits for a new surface.
     float m_bounds[4] = {0, 0, 0, 0};

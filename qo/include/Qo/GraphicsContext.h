@@ -69,6 +69,10 @@ public:
     uint32_t vertexAttribMask = 0;
     uint32_t currentProgram = 0;
     uint32_t quadIndexBuffer = 0;
+    // The view's frame buffer is bound without its depth buffer (its colour frame buffer), and
+    // a clear of that depth buffer waits for the first draw that tests depth.
+    bool depthDetached = false;
+    bool depthClearPending = false;
 
     // Driver extensions, probed once at construction.
     bool hasDiscardFramebuffer = false;
@@ -93,8 +97,20 @@ public:
     void setFaceCulling_(FaceCulling culling);
     // Binds the frame buffer's GL object and records it as current.
     void setFrameBuffer(FrameBuffer& frameBuffer);
-    // Records no current frame buffer and binds the view's.
+    // Records no current frame buffer and binds the view's: its colour alone where the view has
+    // such a frame buffer (the depth buffer is attached by the first draw that tests depth).
     void setBackFrameBuffer();
+    // Called before every draw: a draw that tests depth on the view's colour frame buffer binds
+    // the whole one first and does the depth clear that waits.
+    void prepareDraw() {
+        if (depthDetached && depthTest)
+            attachDepth();
+    }
+    // Binds the view's whole frame buffer (colour and depth) and does a waiting depth clear.
+    void attachDepth();
+    // Clears the bound target's buffers (GL bits); on the view's colour frame buffer a clear of
+    // depth alone waits for a draw that tests depth.
+    void clear(unsigned bits);
     // An off-screen target created and initialised on this context; the caller owns it and
     // gives it back with removeFrameBuffer.
     FrameBuffer* addFrameBuffer(const FrameBufferConfig& config);

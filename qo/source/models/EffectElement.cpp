@@ -178,6 +178,7 @@ void Sprite3D::render(Graphics& graphics, PassParameters_* parameters, const flo
     }
     graphics.setVertexAttribArrayEnable(mask);
     m->setPass(graphics, parameters, matrices, pass);
+    graphics.context->prepareDraw();
     gl->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

@@ -48,6 +48,7 @@ void MultiStreamSkeletalMeshSurface::render(Graphics& graphics, PassParameters_*
     }
     if (!prepareDraw(graphics, parameters, matrices, flags))
         return;
+    graphics.context->prepareDraw();
     if (geometry->indexType == 1)
         gl->DrawElements(GL_TRIANGLES, geometry->indexCount, GL_UNSIGNED_SHORT, nullptr);
 }

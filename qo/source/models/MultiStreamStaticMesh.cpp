@@ -25,6 +25,7 @@ void MultiStreamStaticMeshSurface::freeFromMainMemory() {
 
 void MultiStreamStaticMeshSurface::drawRange(GraphicsContext& context, int first, int count) const {
     const MultiStreamSurfaceData& g = *geometry;
+    context.prepareDraw();
     if (g.indexType == 2) {
         if (!context.hasElementIndexUint)
             return;

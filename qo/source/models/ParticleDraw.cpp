@@ -385,6 +385,7 @@ void ParticleEmitter::renderSprite(Graphics& graphics, PassParameters_* paramete
     }
     graphics.setVertexAttribArrayEnable(mask);
     m->setPass(graphics, parameters, matrices, flags);
+    context.prepareDraw();
     gl->DrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
     currentBuffer = which ^ 1;
 }

@@ -269,6 +269,7 @@ void SimpleDynamicRenderable::render(Graphics& graphics, PassParameters_* parame
     if (indexType != 0)
         gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, words[indexBufferWord]);
     m->setPass(graphics, parameters, matrices, flags);
+    graphics.context->prepareDraw();
     for (int r = 0; r < ranged; ++r) {
         const Range& range = ranges[r];
         if (range.primitive < 0 || range.primitive > 5 || range.count <= 0 || range.first < 0)

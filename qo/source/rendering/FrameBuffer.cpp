@@ -46,6 +46,7 @@ void FrameBuffer::initialize(GraphicsContext& ctx, const FrameBufferConfig& conf
     ctx.makeCurrent();
     gl->GenFramebuffers(1, &name);
     gl->BindFramebuffer(GL_FRAMEBUFFER, name);
+    ctx.depthDetached = false;
     colour.width = width;
     colour.height = height;
     colour.nMipmaps = 1;

@@ -85,14 +85,7 @@ void Graphics::clear(unsigned mask) {
         bits |= GL_DEPTH_BUFFER_BIT;
     if (mask & 4)
         bits |= GL_STENCIL_BUFFER_BIT;
-    GLboolean depthWrites = GL_TRUE;
-    if (mask & 2)
-        gl->GetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-    if (!depthWrites)
-        gl->DepthMask(GL_TRUE);
-    gl->Clear(bits);
-    if (!depthWrites)
-        gl->DepthMask(GL_FALSE);
+    context->clear(bits);
 }
 
 void Graphics::setFaceCulling(FaceCulling culling) {

@@ -173,11 +173,49 @@ void GraphicsContext::setFaceCulling_(FaceCulling culling) {
 void GraphicsContext::setFrameBuffer(FrameBuffer& frameBuffer) {
     gl->BindFramebuffer(GL_FRAMEBUFFER, frameBuffer.name);
     currentFrameBuffer = &frameBuffer;
+    depthDetached = false;
 }
 
 void GraphicsContext::setBackFrameBuffer() {
     currentFrameBuffer = nullptr;
+    if (view->m_colourFrameBuffer) {
+        gl->BindFramebuffer(GL_FRAMEBUFFER, view->m_colourFrameBuffer);
+        depthDetached = true;
+        return;
+    }
+    depthDetached = false;
     view->setBackFrameBuffer();
+}
+
+void GraphicsContext::attachDepth() {
+    view->setBackFrameBuffer();
+    depthDetached = false;
+    if (depthClearPending)
+        clear(GL_DEPTH_BUFFER_BIT);
+}
+
+void GraphicsContext::clear(unsigned bits) {
+    if ((bits & GL_DEPTH_BUFFER_BIT) && depthDetached) {
+        // Draws that do not test depth neither read nor write it: a clear of depth alone waits
+        // for one that does, and a frame without one never pays for it.
+        if (bits == GL_DEPTH_BUFFER_BIT) {
+            depthClearPending = true;
+            return;
+        }
+        depthClearPending = false;
+        attachDepth();
+    }
+    GLboolean depthWrites = GL_TRUE;
+    if (bits & GL_DEPTH_BUFFER_BIT) {
+        if (!currentFrameBuffer)
+            depthClearPending = false;
+        gl->GetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    }
+    if (!depthWrites)
+        gl->DepthMask(GL_TRUE);
+    gl->Clear(bits);
+    if (!depthWrites)
+        gl->DepthMask(GL_FALSE);
 }
 
 void GraphicsContext::unbind() {

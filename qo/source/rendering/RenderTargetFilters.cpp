@@ -62,6 +62,7 @@ void RenderTargetFilter::filter(Graphics& graphics, float u, float v, float du, 
     gl->VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, vertices);
     gl->VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 16, vertices + 2);
     graphics.setVertexAttribArrayEnable(5);
+    ctx.prepareDraw();
     gl->DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     graphics.setVertexAttribArrayEnable(0);
     program.end();

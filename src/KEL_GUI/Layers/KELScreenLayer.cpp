@@ -40,6 +40,14 @@ void cKELScreenLayer::cLayerInterface::SetResolution() {
     m_Layer->OnResolutionChanged();
 }
 
+bool cKELScreenLayer::cLayerInterface::GetClearColour(Qo::ColorRgba4u8& colour) {
+    const int c = m_Layer->m_ClearColour;
+    if (c < 0 || c > 0xFFFFFF)
+        return false;
+    colour = Qo::ColorRgba4u8{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
+    return true;
+}
+
 cKELScreenLayer::cKELScreenLayer() {
     Init();
 }

@@ -15,6 +15,7 @@
 #include "KEL_GUI/KELMenuObject.h"
 #include "KEL_GUI/Layers/ScreenLayerHandler.h"
 
+#include "Qo/Color.h"
 #include "Qo/String.h"
 
 class cKELScreenLayer;
@@ -32,6 +33,8 @@ public:
     virtual Qo::SharedPointer<cGUIQOMovie> GetBackgroundMovie() { return Qo::SharedPointer<cGUIQOMovie>(); }
     virtual Qo::SharedPointer<cGUIQOMovie> GetLandscapeMovie() { return Qo::SharedPointer<cGUIQOMovie>(); }
     virtual Qo::SharedPointer<cGUIQOMovie> GetPortraitMovie() { return Qo::SharedPointer<cGUIQOMovie>(); }
+    // The colour the menu's frame starts from (its "ClearColour", 0xRRGGBB); false when none.
+    virtual bool GetClearColour(Qo::ColorRgba4u8&) { return false; }
 };
 
 class cKELScreenLayer : public GUI::cGUIScreenCollection {
@@ -133,6 +136,10 @@ public:
     bool m_RenderToPrimary = false;
     bool m_RenderToSecondary = false;
     bool m_PauseMenu = false;
+    // 0xRRGGBB, or -1: the frame is not cleared to a colour. A backdrop whose widest flat colour
+    // is this one leaves that colour's planes hidden: a clear fills a software rasteriser's
+    // screen far faster than planes do.
+    int m_ClearColour = -1;
     uint8_t m_OrientationState = Orientation_Normal;
     int8_t m_Orientation = 0;
     bool m_CursorShown = false;
@@ -154,6 +161,7 @@ public:
         Qo::SharedPointer<cGUIQOMovie> GetBackgroundMovie() override { return m_Layer->GetBackgroundMovie(); }
         Qo::SharedPointer<cGUIQOMovie> GetLandscapeMovie() override { return m_Layer->GetLandscapeMovie(); }
         Qo::SharedPointer<cGUIQOMovie> GetPortraitMovie() override { return m_Layer->GetPortraitMovie(); }
+        bool GetClearColour(Qo::ColorRgba4u8& colour) override;
     } m_LayerInterface;
     class cRenderInterface : public cVAVOZIFlaggedRenderableLayerInterface {
     public:
@@ -201,6 +209,7 @@ template <class D> void cKELScreenLayer::InitClass(cClassRTIBase* record, D* p) 
     record->AddProperty(
         new tSimpleRTIProperty<D, bool>("SupportOrientationChange", &D::m_SupportOrientationChange));
     record->AddProperty(new tSimpleRTIProperty<D, bool>("PauseMenu", &D::m_PauseMenu));
+    record->AddProperty(new tSimpleRTIProperty<D, int>("ClearColour", &D::m_ClearColour));
     record->AddProperty(new tSimpleRTIProperty<D, bool>("NewCameraSettings", &D::m_NewCameraSettings));
     record->AddProperty(new tSimpleRTIProperty<D, bool>("RenderToPrimary", &D::m_RenderToPrimary));
     record->AddProperty(new tSimpleRTIProperty<D, bool>("RenderToSecondary", &D::m_RenderToSecondary));

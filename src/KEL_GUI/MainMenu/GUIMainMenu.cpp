@@ -145,6 +145,11 @@ void cGUIMainMenuObject::process(float dt) {
 
 void cGUIMainMenuObject::render() {
     PreparePrimaryRender(kMenuPassFlags);
+    // The main layer's backdrop may leave its widest flat colour to the clear.
+    Qo::ColorRgba4u8 colour;
+    cKELScreenLayerInterface* screens = m_MainScreenLayer ? screenLayerOf(m_MainScreenLayer.get()) : nullptr;
+    if (screens != nullptr && screens->GetClearColour(colour))
+        GetKELRenderOps().ClearColour(colour);
     RenderSceneToPrimary();
     RenderFlaggedRenderables(kMenuPassFlags);
     FinishPrimaryRender(kMenuPassFlags);

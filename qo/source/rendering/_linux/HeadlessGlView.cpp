@@ -97,6 +97,10 @@ bool HeadlessGlView::createSurface() {
     gl->BindRenderbuffer(GL_RENDERBUFFER, m_depthBuffer);
     gl->RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, pixelWidth, pixelHeight);
     gl->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
+    gl->GenFramebuffers(1, &m_colourFrameBuffer);
+    gl->BindFramebuffer(GL_FRAMEBUFFER, m_colourFrameBuffer);
+    gl->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderBuffer);
+    gl->BindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer);
     gl->Viewport(0, 0, pixelWidth, pixelHeight);
     gl->Scissor(0, 0, pixelWidth, pixelHeight);
     surfaceCreated(pixelWidth, pixelHeight, float(m_Display->width), float(m_Display->height), m_scale);
@@ -112,9 +116,11 @@ void HeadlessGlView::destroySurface() {
         gl->DeleteRenderbuffers(1, &m_depthBuffer);
     if (m_renderBuffer)
         gl->DeleteRenderbuffers(1, &m_renderBuffer);
+    if (m_colourFrameBuffer)
+        gl->DeleteFramebuffers(1, &m_colourFrameBuffer);
     if (m_frameBuffer)
         gl->DeleteFramebuffers(1, &m_frameBuffer);
-    m_depthBuffer = m_renderBuffer = m_frameBuffer = 0;
+    m_depthBuffer = m_renderBuffer = m_frameBuffer = m_colourFrameBuffer = 0;
     if (previous != m_context)
         eglMakeCurrent(eglSurfacelessDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
 }

@@ -10,12 +10,15 @@
 #include "KEL_GUI/KELGuiFrame.h"
 #include "Sound/SfxManager.h"
 #include "ZIvozo/MOK/GameProgram.h"
+#include "PlatformLib/HTTP.h"
 
 #include "Qo/System.h"
 #include "Qo/XAudio.h"
 
 int runProgram(int argc, const char* const* argv) {
     Qo::initializeSystem(argc, const_cast<char* const*>(argv));
+    // The HTTP library starts once here, before any worker or request uses it.
+    PlatformLib::InitHTTP();
     installGameProgram();
     // The game-server connection answers the online seam's connection state and connect.
     Seams::current.online = &gameServerOnline();

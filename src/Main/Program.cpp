@@ -8,9 +8,9 @@
 #include "App/UserProfileSeams.h"
 #include "KEL_GUI/GUISFX.h"
 #include "KEL_GUI/KELGuiFrame.h"
+#include "PlatformLib/HTTP.h"
 #include "Sound/SfxManager.h"
 #include "ZIvozo/MOK/GameProgram.h"
-#include "PlatformLib/HTTP.h"
 
 #include "Qo/System.h"
 #include "Qo/XAudio.h"

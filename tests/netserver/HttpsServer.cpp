@@ -18,13 +18,20 @@ constexpr size_t maxBody = 1024 * 1024;
 
 const char* reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -130,8 +137,9 @@ void HttpsServer::PumpLocked() {
         }
         auto link = std::make_unique<Link>();
         link->descriptor = descriptor;
-        link->tls = std::make_unique<TlsServerEnd>(
-            m_options.certificate ? *m_options.certificate : TestCertificates::get().good, m_options.versions);
+        link->tls = std::make_unique<TlsServerEnd>(m_options.certificate ? *m_options.certificate
+                                                                         : TestCertificates::get().good,
+                                                   m_options.versions);
         m_links.push_back(std::move(link));
     }
     for (auto& link : m_links)
@@ -273,7 +281,8 @@ void HttpsServer::Answer(Link& link, const HttpAnswer& answer) {
     if (answer.chunked)
         head += "Transfer-Encoding: chunked\r\n";
     else
-        head += "Content-Length: " + std::to_string(long(answer.body.size()) + answer.contentLengthDelta) + "\r\n";
+        head += "Content-Length: " + std::to_string(long(answer.body.size()) + answer.contentLengthDelta) +
+                "\r\n";
     head += "Connection: close\r\n\r\n";
     std::string body = answer.body;
     if (answer.closeAfterBodyBytes >= 0 && size_t(answer.closeAfterBodyBytes) < body.size())

@@ -73,7 +73,9 @@ protected:
         return true;
     }
 
-    static bool finished(const RCOReference<IphoneHTTP>& r) { return r->GetState() == eProcessState::Finished; }
+    static bool finished(const RCOReference<IphoneHTTP>& r) {
+        return r->GetState() == eProcessState::Finished;
+    }
 
     std::unique_ptr<HttpsServer> https;
 };
@@ -99,17 +101,34 @@ TEST_F(HttpRequestTest, EachAnswerEndsTheRequestWithItsCodeAndBody) {
         Outcome expected;
     } cases[] = {
         {"200 with a body", answer(200, "hello"), {0, 200, "hello"}},
-        {"200 in 1-byte pieces", answer(200, "hello, world", [](HttpAnswer& a) { a.splitEvery = 1; }), {0, 200, "hello, world"}},
-        {"200 chunked", answer(200, big, [](HttpAnswer& a) { a.chunked = true, a.splitEvery = 999; }), {0, 200, big}},
+        {"200 in 1-byte pieces",
+         answer(200, "hello, world", [](HttpAnswer& a) { a.splitEvery = 1; }),
+         {0, 200, "hello, world"}},
+        {"200 chunked",
+         answer(200, big, [](HttpAnswer& a) { a.chunked = true, a.splitEvery = 999; }),
+         {0, 200, big}},
         {"204 empty", answer(204, ""), {-1, 404, "<null>"}},
         {"200 empty", answer(200, ""), {-1, 404, "<null>"}},
         {"404 with a body", answer(404, "missing"), {-2, 0, "<null>"}},
         {"500 with a body", answer(500, "broken"), {-2, 0, "<null>"}},
-        {"302 is not followed", answer(302, "x", [](HttpAnswer& a) { a.headers = {{"Location", "/ok"}}; }), {-2, 0, "<null>"}},
-        {"closed mid-body", answer(200, big, [](HttpAnswer& a) { a.closeAfterBodyBytes = 1000; }), {-2, 0, "<null>"}},
-        {"Content-Length above the bytes", answer(200, big, [](HttpAnswer& a) { a.contentLengthDelta = 7; }), {-2, 0, "<null>"}},
-        {"Content-Length below the bytes", answer(200, "abcdefgh", [](HttpAnswer& a) { a.contentLengthDelta = -3; }), {0, 200, "abcde"}},
-        {"a 200 KiB header line", answer(200, "x", [](HttpAnswer& a) { a.hugeHeaderBytes = 200 * 1024; }), {-2, 0, "<null>"}},
+        {"302 is not followed",
+         answer(302, "x",
+                [](HttpAnswer& a) {
+                    a.headers = {{"Location", "/ok"}};
+                }),
+         {-2, 0, "<null>"}},
+        {"closed mid-body",
+         answer(200, big, [](HttpAnswer& a) { a.closeAfterBodyBytes = 1000; }),
+         {-2, 0, "<null>"}},
+        {"Content-Length above the bytes",
+         answer(200, big, [](HttpAnswer& a) { a.contentLengthDelta = 7; }),
+         {-2, 0, "<null>"}},
+        {"Content-Length below the bytes",
+         answer(200, "abcdefgh", [](HttpAnswer& a) { a.contentLengthDelta = -3; }),
+         {0, 200, "abcde"}},
+        {"a 200 KiB header line",
+         answer(200, "x", [](HttpAnswer& a) { a.hugeHeaderBytes = 200 * 1024; }),
+         {-2, 0, "<null>"}},
         {"a body over the cap", overCap, {-2, 0, "<null>"}},
     };
     HttpsServer& server = startHttps();
@@ -177,7 +196,8 @@ TEST_F(HttpRequestTest, APeerThatFailsTheChecksNeverSeesTheRequest) {
 
 TEST_F(HttpRequestTest, AnUnfinishedRequestHasNoCodeAndNoBody) {
     HttpsServer& server = startHttps();
-    server.Route("GET", "/file", std::vector<HttpAnswer>{answer(200, "", [](HttpAnswer& a) { a.hang = true; })});
+    server.Route("GET", "/file",
+                 std::vector<HttpAnswer>{answer(200, "", [](HttpAnswer& a) { a.hang = true; })});
     auto r = request("https://" + server.Address() + "/file");
     EXPECT_EQ(r->GetResponseCode(), -1);
     ASSERT_TRUE(runUntil([&] { return server.Requests().size() == 1; }));
@@ -190,8 +210,10 @@ TEST_F(HttpRequestTest, AnUnfinishedRequestHasNoCodeAndNoBody) {
 // real time passes.
 TEST_F(HttpRequestTest, ThirtySecondsOfTheProcessClockWithoutAnAnswerEndIt) {
     HttpsServer& server = startHttps();
-    server.Route("GET", "/hang", std::vector<HttpAnswer>{answer(200, "", [](HttpAnswer& a) { a.hang = true; })});
-    server.Route("GET", "/late", std::vector<HttpAnswer>{answer(200, "late", [](HttpAnswer& a) { a.slowSeconds = 29; })});
+    server.Route("GET", "/hang",
+                 std::vector<HttpAnswer>{answer(200, "", [](HttpAnswer& a) { a.hang = true; })});
+    server.Route("GET", "/late",
+                 std::vector<HttpAnswer>{answer(200, "late", [](HttpAnswer& a) { a.slowSeconds = 29; })});
     for (const char* path : {"/hang", "/late"}) {
         SCOPED_TRACE(path);
         const size_t seen = server.Requests().size();
@@ -215,7 +237,8 @@ TEST_F(HttpRequestTest, ThirtySecondsOfTheProcessClockWithoutAnAnswerEndIt) {
 
 TEST_F(HttpRequestTest, CancelOnlyFlagsAndTheAnswerStillCounts) {
     HttpsServer& server = startHttps();
-    server.Route("GET", "/file", std::vector<HttpAnswer>{answer(200, "kept", [](HttpAnswer& a) { a.slowSeconds = 1; })});
+    server.Route("GET", "/file",
+                 std::vector<HttpAnswer>{answer(200, "kept", [](HttpAnswer& a) { a.slowSeconds = 1; })});
     auto r = request("https://" + server.Address() + "/file");
     ASSERT_TRUE(runUntil([&] { return server.Requests().size() == 1; }));
     r->Cancel();
@@ -228,7 +251,9 @@ TEST_F(HttpRequestTest, CancelOnlyFlagsAndTheAnswerStillCounts) {
 
 TEST_F(HttpRequestTest, ARequestItsOwnerDroppedIsNotWrittenByItsCompletion) {
     HttpsServer& server = startHttps();
-    server.Route("GET", "/file", std::vector<HttpAnswer>{answer(200, patterned(5000), [](HttpAnswer& a) { a.slowSeconds = 1; })});
+    server.Route("GET", "/file", std::vector<HttpAnswer>{answer(200, patterned(5000), [](HttpAnswer& a) {
+                     a.slowSeconds = 1;
+                 })});
     {
         auto r = request("https://" + server.Address() + "/file");
         ASSERT_TRUE(runUntil([&] { return server.Requests().size() == 1; }));

@@ -26,9 +26,16 @@ void GameServerEventManager::RemoveListener(GameServerChannel* listener) {
 GameServer::GameServer() : m_setUp(false) {
     m_connection = new GameServerConnection();
     m_eventManager = new GameServerEventManager(m_connection.Get());
+    m_config = new GameServerConfig();
 }
 
 GameServer::~GameServer() {
+    if (m_config.Get()) {
+        // The service leaves for good: out of the manager, its self-reference dropped.
+        m_config->Unregister();
+        m_config->Shutdown_AtExit();
+    }
+    m_config = nullptr;
     m_eventManager = nullptr;
     if (m_connection.Get()) {
         // The connection leaves the manager so that it goes now, with its link.

@@ -3,6 +3,7 @@
 // The root of the game-server client: the connection parameters, the one connection and the
 // dispatcher of server events (channel 'E').
 
+#include "PlatformLib/GameServerConfig.h"
 #include "PlatformLib/GameServerConnection.h"
 #include "PlatformLib/Singleton.h"
 
@@ -38,6 +39,7 @@ public:
         return PPtr<GameServerEventManager>(m_eventManager.Get());
     }
     const GameServerConnectionParams& GetParams() const { return m_params; }
+    RCOReference<GameServerConfig> GetConfig() const { return m_config; }
 
     // Deletes the root (its connection leaves with it) and empties the credential cache. For
     // tests and tools.
@@ -48,6 +50,7 @@ private:
     GameServerConnectionParams m_params;
     RCOReference<GameServerConnection> m_connection;
     RCOReference<GameServerEventManager> m_eventManager;
+    RCOReference<GameServerConfig> m_config;
 };
 
 } // namespace PlatformLib

@@ -34,7 +34,8 @@ char Upper(char c) {
 
 GameServerConfig* GameServerConfig::s_instance = nullptr;
 
-GSLoadCachedConfig::GSLoadCachedConfig() : Job("GSLoadCachedConfig", CompletionDelegate()), m_source(GSConfigSource_None) {}
+GSLoadCachedConfig::GSLoadCachedConfig()
+    : Job("GSLoadCachedConfig", CompletionDelegate()), m_source(GSConfigSource_None) {}
 
 void GSLoadCachedConfig::OnRun() {
     if (GameServerConfig* config = GameServerConfig::GetInstance())
@@ -68,7 +69,9 @@ void GameServerConfig::LoadData(RCOReference<DataBuffer>& package, eGSConfigSour
             return;
         source = GSConfigSource_Default;
     }
-    SaveFileJob::SaveData(CachePath(LastCacheName), package, SecurityHash, nullptr);
+    // Run here (this is the load job's own run): the cache job makes the folder when missing.
+    RCOReference<SaveFileToCacheJob> save(new SaveFileToCacheJob(LastCacheName, package, SecurityHash));
+    save->OnRun();
 }
 
 void GameServerConfig::SetData(RCOReference<DataBuffer> package, eGSConfigSource source) {
@@ -191,7 +194,8 @@ bool GameServerConfig::OnWork(double) {
     case 3:
         m_download = new IphoneHTTP(m_url, nullptr);
         WaitForProcess(RCOReference<Process>(m_download.Get()), eSubProcessFinishTask::TaskNone,
-                       eSubProcessFinishTask::TaskNone, eSubProcessFinishTask::TaskNone, eProcessState::Finished);
+                       eSubProcessFinishTask::TaskNone, eSubProcessFinishTask::TaskNone,
+                       eProcessState::Finished);
         m_step = 4;
         return false;
     case 4: {
@@ -214,13 +218,13 @@ bool GameServerConfig::OnWork(double) {
     }
     case 5:
         DeleteOldCache();
-        m_saveJob = new SaveFileToCacheJob(CachePath(UserCacheName(m_userId)), GetPackage(), SecurityHash);
+        m_saveJob = new SaveFileToCacheJob(UserCacheName(m_userId), GetPackage(), SecurityHash);
         WaitForJob(RCOReference<Job>(m_saveJob.Get()), eSubProcessFinishTask::TaskNone,
                    eSubProcessFinishTask::TaskNone, eSubProcessFinishTask::TaskNone);
         m_step = 6;
         return false;
     case 6:
-        m_saveJob = new SaveFileToCacheJob(CachePath(LastCacheName), GetPackage(), SecurityHash);
+        m_saveJob = new SaveFileToCacheJob(LastCacheName, GetPackage(), SecurityHash);
         WaitForJob(RCOReference<Job>(m_saveJob.Get()), eSubProcessFinishTask::TaskNone,
                    eSubProcessFinishTask::TaskNone, eSubProcessFinishTask::TaskNone);
         m_step = 2;

@@ -31,7 +31,8 @@ public:
         (void)state, (void)member, (void)text;
     }
     // Records an event of the named type with its parameters.
-    virtual void CreateEvent(const Qo::PureString& name, const TelemetryEventParameter* parameters, int count) {
+    virtual void CreateEvent(const Qo::PureString& name, const TelemetryEventParameter* parameters,
+                             int count) {
         (void)name, (void)parameters, (void)count;
     }
     // A text parameter the server tuned; the default (empty while inert) when it has none.

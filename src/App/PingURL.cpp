@@ -1,6 +1,8 @@
 #include "App/PlatformUtilities.h"
 
+#include "PlatformLib/HTTP.h"
 #include "PlatformLib/Job.h"
+#include "PlatformLib/SSLConf.h"
 
 #include <atomic>
 #include <cstring>
@@ -16,6 +18,8 @@ public:
     explicit PingURLJob(const char* url) : Job("PingURLJob", "PingURL", CompletionDelegate()) {
         strncpy(m_url, url, sizeof(m_url) - 1);
         m_url[sizeof(m_url) - 1] = 0;
+        // Read here on the caller's thread: the trust file a test gives replaces the system's store.
+        m_trust = PlatformLib::SSLConf::Get()->GetTrustFile();
         ClearSynchronous();
     }
 
@@ -40,6 +44,9 @@ public:
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(kPingTimeoutSeconds));
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        Qo::StringZeroTerminator<256> trust(m_trust);
+        if (m_trust.getLength())
+            curl_easy_setopt(curl, CURLOPT_CAINFO, trust.get());
         // Worker threads must not take signals for the time-out.
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &PingURLJob::Discard);
@@ -61,6 +68,7 @@ private:
     }
 
     char m_url[maxUrlLength + 1];
+    Qo::String m_trust;
     std::atomic<bool> m_giveUp{false};
 };
 
@@ -71,9 +79,8 @@ bool PingURL(const char* url) {
         log_platform.logArray_(Qo::LogLevel_ERROR, "PingURL: address refused", 0, nullptr);
         return false;
     }
-    // Once, on the calling (main) thread, before any worker uses the library.
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!ready) {
+    // The program started the library at start-up; this only reads that result.
+    if (!PlatformLib::InitHTTP()) {
         log_platform.logArray_(Qo::LogLevel_ERROR, "PingURL: the HTTP library did not start", 0, nullptr);
         return false;
     }

@@ -8,6 +8,7 @@
 #include "App/UserProfileSeams.h"
 #include "KEL_GUI/GUISFX.h"
 #include "KEL_GUI/KELGuiFrame.h"
+#include "PlatformLib/HTTP.h"
 #include "Sound/SfxManager.h"
 #include "ZIvozo/MOK/GameProgram.h"
 
@@ -16,6 +17,8 @@
 
 int runProgram(int argc, const char* const* argv) {
     Qo::initializeSystem(argc, const_cast<char* const*>(argv));
+    // The HTTP library starts once here, before any worker or request uses it.
+    PlatformLib::InitHTTP();
     installGameProgram();
     // The game-server connection answers the online seam's connection state and connect.
     Seams::current.online = &gameServerOnline();

@@ -106,4 +106,9 @@ std::string TlsServerEnd::version() const {
     return SSL_get_version(m_ssl);
 }
 
+std::string TlsServerEnd::serverName() const {
+    const char* name = SSL_get_servername(m_ssl, TLSEXT_NAMETYPE_host_name);
+    return name ? name : "";
+}
+
 } // namespace qotest

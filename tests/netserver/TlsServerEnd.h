@@ -41,6 +41,8 @@ public:
     bool failed() const { return m_failed; }
     // The protocol agreed ("TLSv1.2", "TLSv1.3"), once done.
     std::string version() const;
+    // The host name the client asked for (server name indication); empty when none.
+    std::string serverName() const;
 
 private:
     void pump();

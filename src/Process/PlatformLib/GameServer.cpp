@@ -27,9 +27,16 @@ GameServer::GameServer() : m_setUp(false) {
     m_connection = new GameServerConnection();
     m_transactionManager = new GameServerTransactionManager(m_connection.Get());
     m_eventManager = new GameServerEventManager(m_connection.Get());
+    m_config = new GameServerConfig();
 }
 
 GameServer::~GameServer() {
+    if (m_config.Get()) {
+        // The service leaves for good: out of the manager, its self-reference dropped.
+        m_config->Unregister();
+        m_config->Shutdown_AtExit();
+    }
+    m_config = nullptr;
     m_eventManager = nullptr;
     if (m_transactionManager.Get()) {
         m_transactionManager->Clear();

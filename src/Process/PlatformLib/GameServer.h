@@ -3,6 +3,7 @@
 // The root of the game-server client: the connection parameters, the one connection and the
 // dispatcher of server events (channel 'E').
 
+#include "PlatformLib/GameServerConfig.h"
 #include "PlatformLib/GameServerConnection.h"
 #include "PlatformLib/GameServerTransaction.h"
 #include "PlatformLib/Singleton.h"
@@ -43,6 +44,7 @@ public:
     PPtr<GameServerTransactionManager> GetTransactionManager() const {
         return PPtr<GameServerTransactionManager>(m_transactionManager.Get());
     }
+    RCOReference<GameServerConfig> GetConfig() const { return m_config; }
 
     // Deletes the root (its connection leaves with it) and empties the credential cache. For
     // tests and tools.
@@ -54,6 +56,7 @@ private:
     RCOReference<GameServerConnection> m_connection;
     RCOReference<GameServerEventManager> m_eventManager;
     RCOReference<GameServerTransactionManager> m_transactionManager;
+    RCOReference<GameServerConfig> m_config;
 };
 
 } // namespace PlatformLib

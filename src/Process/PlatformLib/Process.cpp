@@ -638,6 +638,8 @@ void ProcessManager::Update() {
     }
     m_previousUpdateTime = now;
     RegisterNewProcesses();
+    if (m_preUpdate)
+        m_preUpdate();
     RunProcesses(dt);
     LogShutdown();
     Trigger();

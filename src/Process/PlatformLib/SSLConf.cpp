@@ -89,6 +89,11 @@ bool SSLConf::SetTrustFile(const Qo::PureString& path) {
     return loaded;
 }
 
+Qo::String SSLConf::GetTrustFile() {
+    ScopedLock<PLock> lock(m_lock);
+    return m_trustFile;
+}
+
 void SSLConf::Reset() {
     ScopedLock<PLock> lock(m_lock);
     for (int i = 0; i < m_contexts.count; ++i) {

@@ -52,6 +52,8 @@ public:
     // system's store. A call only (tests give their own authority); false when the file does
     // not load into a context.
     bool SetTrustFile(const Qo::PureString& path);
+    // The file SetTrustFile gave (empty when none): the HTTP requests add it the same way.
+    Qo::String GetTrustFile();
 
     // Lets go of every thread's contexts (links still open keep theirs) and of the trust file;
     // contexts are made afresh on the next use. For tests and tools.

@@ -1,0 +1,47 @@
+// Seeds for fuzz/http_download.cpp: the first byte picks the announced-hash check (0), the
+// header split (1) or package validation (2). Addresses and header lines of the tests, and a
+// package of the writer, whole, cut and altered.
+
+#include "corpus/Corpus.h"
+#include "writers/PackageWriter.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+void seeds(const std::string& directory) {
+    struct Seed {
+        const char* name;
+        uint8_t kind;
+        std::vector<uint8_t> bytes;
+    };
+    auto text = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    qotest::PackageWriter writer;
+    writer.add("readme.txt", std::string("a package for the download seeds"));
+    const std::vector<uint8_t> package = writer.build();
+    std::vector<uint8_t> flipped = package;
+    flipped[24] ^= 1;
+    const std::vector<Seed> seeds = {
+        {"url_hash", 0, text("https://h/cfg/config_0123456789ABCDEF0123456789abcdef.qop")},
+        {"url_two_dots", 0, text("https://h/config_1_2.tar.gz")},
+        {"url_no_hash", 0, text("https://h.x/config")},
+        {"header_accept", 1, text("Accept: x")},
+        {"header_colons", 1, text("Range: bytes=0-9: y")},
+        {"header_crlf", 1, text("Accept: x\r\nEvil: y")},
+        {"header_no_colon", 1, text("NoColon")},
+        {"package", 2, package},
+        {"package_cut", 2, std::vector<uint8_t>(package.begin(), package.begin() + long(package.size() / 2))},
+        {"package_flipped", 2, flipped},
+    };
+    for (const Seed& seed : seeds) {
+        std::vector<uint8_t> bytes{seed.kind};
+        bytes.insert(bytes.end(), seed.bytes.begin(), seed.bytes.end());
+        qotest::writeSeed(directory, seed.name, bytes);
+    }
+}
+
+qotest::CorpusGenerator generator("http_download", seeds);
+
+} // namespace

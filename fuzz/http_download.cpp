@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0: {
         Qo::PureString hash;
         if (GameServerConfig::AnnouncedHash(input, hash)) {
-            Check(hash.getLength() >= 0 && hash.getText() >= text && hash.getText() + hash.getLength() <= text + n);
+            Check(hash.getLength() >= 0 && hash.getText() >= text &&
+                  hash.getText() + hash.getLength() <= text + n);
             Check(GameServerConfig::SameHash(hash, hash));
         }
         break;

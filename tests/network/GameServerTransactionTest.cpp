@@ -1,4 +1,4 @@
-#include "ConnectionFixture.h"
+#include "TransactionFixture.h"
 
 #include "PlatformLib/GameServerTransaction.h"
 #include "netserver/TransactionServer.h"
@@ -48,21 +48,8 @@ private:
     WireBytes m_body;
 };
 
-class TransactionTest : public ConnectionTest {
+class TransactionTest : public SignedInTest {
 protected:
-    void TearDown() override {
-        transactions.reset();
-        ConnectionTest::TearDown();
-    }
-
-    void signIn() {
-        startControl();
-        transactions = std::make_unique<TransactionServer>(*server);
-        GameServerConnectionParams p = params(GSAT_DeviceID, "device-1");
-        connection->Connect(p);
-        ASSERT_TRUE(reach(SignedIn));
-    }
-
     RCOReference<ProbeTransaction> make(bool requiresSignin = true, bool skip = true,
                                         WireBytes body = {9, 0}) {
         return RCOReference<ProbeTransaction>(new ProbeTransaction(requiresSignin, skip, std::move(body)));
@@ -81,8 +68,6 @@ protected:
                 out.push_back(m);
         return out;
     }
-
-    std::unique_ptr<TransactionServer> transactions;
 };
 
 TEST_F(TransactionTest, StartRequestAndFinishAreByteExact) {

@@ -1,4 +1,4 @@
-#include "ConnectionFixture.h"
+#include "TransactionFixture.h"
 
 #include "PlatformLib/GameServerUserTransactions.h"
 #include "netserver/TransactionServer.h"
@@ -16,19 +16,8 @@ WireBytes cat(WireBytes a, const WireBytes& b) {
     return a;
 }
 
-class UserTransactionTest : public ConnectionTest {
+class UserTransactionTest : public SignedInTest {
 protected:
-    void TearDown() override {
-        transactions.reset();
-        ConnectionTest::TearDown();
-    }
-    void signIn() {
-        startControl();
-        transactions = std::make_unique<TransactionServer>(*server);
-        GameServerConnectionParams p = params(GSAT_DeviceID, "device-1");
-        connection->Connect(p);
-        ASSERT_TRUE(reach(SignedIn));
-    }
     void answer(uint8_t code, WireBytes body) {
         transactions->SetResponder([code, body](const TransactionServer::Message& m) {
             return std::vector<WireBytes>{TransactionServer::Result(m, code, body)};
@@ -44,8 +33,6 @@ protected:
                 return cat(WireBytes{it->letter}, it->body);
         return {};
     }
-
-    std::unique_ptr<TransactionServer> transactions;
 };
 
 Qo::DynamicArray<Qo::String> friendIds(int n) {

@@ -28,6 +28,14 @@
 #include <vector>
 
 namespace {
+// n frames of a screen at 60 a second.
+void frames(GUI::cGUIScreen& screen, int n) {
+    for (int i = 0; i < n; ++i) {
+        GUI::gGUI.m_FrameTime = 1.0f / 60.0f;
+        screen.Update(1.0f / 60.0f);
+        screen.PreRender();
+    }
+}
 
 class SettingsGuiData : public qotest::ProductGuiFixture {
 protected:
@@ -112,13 +120,6 @@ protected:
         userProfile.setDefaultValues();
         ProductGuiFixture::TearDown();
     }
-    static void frames(GUI::cGUIScreen& screen, int n) {
-        for (int i = 0; i < n; ++i) {
-            GUI::gGUI.m_FrameTime = 1.0f / 60.0f;
-            screen.Update(1.0f / 60.0f);
-            screen.PreRender();
-        }
-    }
     // Where the slider's thumb is drawn, across the screen.
     static float thumbX(GUI::cGUIScreen& screen, const char* slider) {
         auto* model = dynamic_cast<cGUIQOModelNode*>(screen.m_Movie->GetNode(Qo::PureString(slider)));
@@ -184,13 +185,6 @@ protected:
     void TearDown() override {
         userProfile.setDefaultValues();
         ProductGuiFixture::TearDown();
-    }
-    static void frames(GUI::cGUIScreen& screen, int n) {
-        for (int i = 0; i < n; ++i) {
-            GUI::gGUI.m_FrameTime = 1.0f / 60.0f;
-            screen.Update(1.0f / 60.0f);
-            screen.PreRender();
-        }
     }
     // The colour of every shown text of the screen, in movie order.
     static void colours(cGUIQOMovieNode* node, std::vector<float>& out) {

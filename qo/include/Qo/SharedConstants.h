@@ -20,6 +20,10 @@ constexpr int sectionDataLimit = 16 * 1024 * 1024;
 // is allocated for it.
 constexpr int gameServerStreamLimit = 16 * 1024 * 1024;
 
+// Largest draw count of a telemetry range rule ("$RandomRange(low,high,count)") from the
+// server: a larger count leaves the value unchanged, so that a server text cannot stall a frame.
+constexpr int telemetryMaxRandomCount = 10000;
+
 // Default AES-128 key of saved files at the encrypted level (the setting's default; shared by
 // every subsystem that writes such files). It ships in the program, so the level guards
 // integrity, not secrecy. Never log or print it.

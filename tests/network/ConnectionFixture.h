@@ -18,6 +18,7 @@
 #include "netserver/ControlServer.h"
 #include "support/Environment.h"
 #include "support/FileSystemSupport.h"
+#include "support/RecordingTelemetrySink.h"
 #include "support/TestSupport.h"
 
 #include <cstdio>
@@ -42,50 +43,7 @@ public:
     NetworkType type = NetworkType_Local;
 };
 
-class RecordingSink : public TelemetrySink {
-public:
-    struct Call {
-        std::string state;
-        int member;
-        std::string text;
-        bool operator==(const Call& other) const {
-            return state == other.state && member == other.member && text == other.text;
-        }
-    };
-    void SetSystemIdMember(const Qo::PureString& state, int member, const Qo::PureString& text) override {
-        calls.push_back({str(state), member, str(text)});
-    }
-    // Events by name with their parameters as text ("%.3f" for a float).
-    struct EventCall {
-        std::string name;
-        std::vector<std::string> parameters;
-    };
-    void CreateEvent(const Qo::PureString& name, const TelemetryEventParameter* parameters,
-                     int count) override {
-        EventCall call{str(name), {}};
-        for (int i = 0; i < count; ++i) {
-            const TelemetryEventParameter& p = parameters[i];
-            if (p.kind == TelemetryEventParameter::Text)
-                call.parameters.push_back(str(p.text));
-            else if (p.kind == TelemetryEventParameter::Float) {
-                char text[64];
-                std::snprintf(text, sizeof text, "%.3f", p.number);
-                call.parameters.push_back(text);
-            } else
-                call.parameters.push_back(std::to_string(p.integer));
-        }
-        events.push_back(std::move(call));
-    }
-    Qo::String GetStrParameterValue(const Qo::PureString& name, const Qo::PureString& defaultValue) override {
-        ++parameterReads;
-        auto found = parameters.find(str(name));
-        return found == parameters.end() ? Qo::String(defaultValue) : Qo::String(found->second.c_str());
-    }
-    std::vector<Call> calls;
-    std::vector<EventCall> events;
-    std::map<std::string, std::string> parameters;
-    int parameterReads = 0;
-};
+using RecordingSink = qotest::RecordingTelemetrySink;
 
 struct StateLog {
     void OnState(eGameServerConnectionState state) { states.push_back(int(state)); }

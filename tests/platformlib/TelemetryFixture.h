@@ -36,7 +36,7 @@ inline uint32_t CurrentUserNumber() {
     return UserNumber();
 }
 
-inline std::string Hex(const Bytes& bytes) {
+inline std::string THex(const Bytes& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string s;
     for (uint8_t b : bytes) {
@@ -46,25 +46,25 @@ inline std::string Hex(const Bytes& bytes) {
     return s;
 }
 
-inline std::string Str(const Qo::PureString& s) {
+inline std::string TStr(const Qo::PureString& s) {
     return qotest::RecordingTelemetrySink::str(s);
 }
 
-inline Bytes BytesOf(const PlatformLib::WriteBuffer& wb) {
+inline Bytes TBytesOf(const PlatformLib::WriteBuffer& wb) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(wb.GetData());
     return Bytes(p, p + wb.GetLength());
 }
 
-inline PlatformLib::ReadBuffer ReaderOf(const Bytes& bytes) {
+inline PlatformLib::ReadBuffer TReaderOf(const Bytes& bytes) {
     return PlatformLib::ReadBuffer(PlatformLib::PPtr<PlatformLib::DataBuffer>(
         PlatformLib::DataBuffer::Copy(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()))));
 }
 
 // The persisted form of a value, written into a buffer of exactly its declared size.
-template <class V> Bytes Persisted(const V& value) {
+template <class V> Bytes TPersisted(const V& value) {
     PlatformLib::RCOReference<PlatformLib::WriteBuffer> wb(new PlatformLib::WriteBuffer(int(value.GetDataSize())));
     value.Write(*wb);
-    return BytesOf(*wb);
+    return TBytesOf(*wb);
 }
 
 class TelemetryTest : public ::testing::Test {

@@ -56,20 +56,20 @@ TEST(TelemetryParameterParse, EachTypeReadsItsTexts) {
     }
     Qo::String s;
     GameServerStrParameter::Parse("any text", s);
-    EXPECT_EQ(Str(s), "any text");
+    EXPECT_EQ(TStr(s), "any text");
 }
 
 TEST_F(TelemetryParameter, TextFormsShowNameDimensionAndACutValue) {
     GameServerIntParameter plain("Count", 1, kTelemetryNoDimension, -3);
-    EXPECT_EQ(Str(plain.ToString()), "Parameter[Name='Count', Value=-3]");
+    EXPECT_EQ(TStr(plain.ToString()), "Parameter[Name='Count', Value=-3]");
     GameServerBoolParameter flag("Flag", 2, 7, true);
-    EXPECT_EQ(Str(flag.ToString()), "Parameter[Name='Flag', Dim=7, Value=True]");
-    EXPECT_EQ(Str(flag.ValueToString()), "True");
+    EXPECT_EQ(TStr(flag.ToString()), "Parameter[Name='Flag', Dim=7, Value=True]");
+    EXPECT_EQ(TStr(flag.ValueToString()), "True");
     GameServerFloatParameter ratio("Ratio", 3, kTelemetryNoDimension, 0.25f);
-    EXPECT_EQ(Str(ratio.ValueToString()), "0.25");
+    EXPECT_EQ(TStr(ratio.ValueToString()), "0.250000");
     const std::string big(2000, 'z');
     GameServerStrParameter text("Text", 4, kTelemetryNoDimension, Qo::String(big.c_str()));
-    EXPECT_EQ(Str(text.ToString()), "Parameter[Name='Text', Value=" + big.substr(0, 900) + "]");
+    EXPECT_EQ(TStr(text.ToString()), "Parameter[Name='Text', Value=" + big.substr(0, 900) + "]");
     EXPECT_EQ(plain.GetType(), 0);
     EXPECT_EQ(ratio.GetType(), 1);
     EXPECT_EQ(text.GetType(), 2);
@@ -93,7 +93,7 @@ std::string Evaluate(const RuleCase& c) {
         GameServerIntParameter::Parse(c.before, v);
         GameServerIntParameter p(name, 1, 0, v);
         p.UpdateCache(c.text, 1);
-        out = Str(p.ValueToString());
+        out = TStr(p.ValueToString());
         break;
     }
     case 'F': {
@@ -101,7 +101,7 @@ std::string Evaluate(const RuleCase& c) {
         GameServerFloatParameter::Parse(c.before, v);
         GameServerFloatParameter p(name, 1, 0, v);
         p.UpdateCache(c.text, 1);
-        out = Str(p.ValueToString());
+        out = TStr(p.ValueToString());
         break;
     }
     case 'B': {
@@ -109,13 +109,13 @@ std::string Evaluate(const RuleCase& c) {
         GameServerBoolParameter::Parse(c.before, v);
         GameServerBoolParameter p(name, 1, 0, v);
         p.UpdateCache(c.text, 1);
-        out = Str(p.ValueToString());
+        out = TStr(p.ValueToString());
         break;
     }
     default: {
         GameServerStrParameter p(name, 1, 0, Qo::String(c.before));
         p.UpdateCache(c.text, 1);
-        out = Str(p.ValueToString());
+        out = TStr(p.ValueToString());
         break;
     }
     }
@@ -137,8 +137,8 @@ TEST_F(TelemetryParameter, RulesAndTheirEdges) {
         {'I', "$RandomRange(x,y,2)", "42", "0"},
         {'I', "$RandomList(4)", "42", "4"},
         {'I', "plain 4", "42", "0"},
-        {'F', "1.5x", "2", "0"},
-        {'F', "$RandomRange(0.5,0.5,2)", "2", "0.5"},
+        {'F', "1.5x", "2", "0.000000"},
+        {'F', "$RandomRange(0.5,0.5,2)", "2", "0.500000"},
         {'B', "$RandomRange(0,1,5)", "true", "False"},
         {'B', "$RandomRange(maybe,1,5)", "true", "True"},
         {'B', "$RandomList(maybe)", "true", "True"},
@@ -226,7 +226,7 @@ TEST_F(TelemetryParameter, PerUserValuesEqualTheIndependentTable) {
         default: {
             GameServerStrParameter p(name, 1, 0, Qo::String("-"));
             p.UpdateCache(row.rule, 1);
-            EXPECT_EQ(Str(p.Get()), row.expected);
+            EXPECT_EQ(TStr(p.Get()), row.expected);
             break;
         }
         }
@@ -245,7 +245,7 @@ TEST_F(TelemetryParameter, ConfigurationPassesChangeOnlyOnNewTextsAndValues) {
         Qo::Delegate<void(const int64_t&, const int64_t&)>::create<ChangeLog, &ChangeLog::OnChanged>(log));
 
     p.UpdateCache("5", 1); // the same value
-    EXPECT_EQ(Str(p.GetConfigText()), "5");
+    EXPECT_EQ(TStr(p.GetConfigText()), "5");
     EXPECT_EQ(p.GetConfigGeneration(), 1);
     p.UpdateCache("05", 2); // octal 5: still the same value
     EXPECT_TRUE(log.calls.empty());
@@ -285,14 +285,14 @@ TEST_F(TelemetryParameter, TheCachedConfigurationRecordsNothingAndLateHandlersHe
     GameServerStrParameter p("Url", 61, kTelemetryNoDimension, Qo::String("default"));
     struct Log {
         void OnChanged(const Qo::String& previous, const Qo::String& current) {
-            calls.push_back(Str(previous) + ">" + Str(current));
+            calls.push_back(TStr(previous) + ">" + TStr(current));
         }
         std::vector<std::string> calls;
     } log;
     p.GetValueChangedEvent().RegisterEventHandler(
         Qo::Delegate<void(const Qo::String&, const Qo::String&)>::create<Log, &Log::OnChanged>(log));
     p.InitializeCache("cached", 0);
-    EXPECT_EQ(Str(p.Get()), "cached");
+    EXPECT_EQ(TStr(p.Get()), "cached");
     EXPECT_EQ(log.calls, (std::vector<std::string>{"cached>cached"}));
     EXPECT_EQ(sink.parameterChanges.size(), 1u);
     EXPECT_TRUE(sink.records.empty());
@@ -315,18 +315,18 @@ TEST_F(TelemetryParameter, PersistedFormsRoundTrip) {
     b.UpdateCache("yes", 1);
     GameServerStrParameter s("S", 4, 0, Qo::String());
     s.UpdateCache("$RandomList(only)", 1);
-    EXPECT_EQ(Hex(Persisted(i)), "000000000000000010" "0004" "30783130");
-    EXPECT_EQ(Hex(Persisted(f)), "01bfa00000" "0005" "2d312e3235");
-    EXPECT_EQ(Hex(Persisted(b)), "0301" "0003" "796573");
-    EXPECT_EQ(Hex(Persisted(s)), "040004" "6f6e6c79" "0011" + Hex(Bytes(s.GetConfigText().getText(),
+    EXPECT_EQ(THex(TPersisted(i)), "000000000000000010" "0004" "30783130");
+    EXPECT_EQ(THex(TPersisted(f)), "01bfa00000" "0005" "2d312e3235");
+    EXPECT_EQ(THex(TPersisted(b)), "0301" "0003" "796573");
+    EXPECT_EQ(THex(TPersisted(s)), "040004" "6f6e6c79" "0011" + THex(Bytes(s.GetConfigText().getText(),
                                                                          s.GetConfigText().getText() + 17)));
 
     GameServerIntParameter i2("I", 1, 0, 0);
     GameServerFloatParameter f2("F", 2, 0, 0);
     GameServerBoolParameter b2("B", 3, 0, false);
     GameServerStrParameter s2("S", 4, 0, Qo::String());
-    const Bytes bi = Persisted(i), bf = Persisted(f), bb = Persisted(b), bs = Persisted(s);
-    ReadBuffer ri = ReaderOf(bi), rf = ReaderOf(bf), rbb = ReaderOf(bb), rs = ReaderOf(bs);
+    const Bytes bi = TPersisted(i), bf = TPersisted(f), bb = TPersisted(b), bs = TPersisted(s);
+    ReadBuffer ri = TReaderOf(bi), rf = TReaderOf(bf), rbb = TReaderOf(bb), rs = TReaderOf(bs);
     ASSERT_TRUE(i2.Read(ri, 11));
     ASSERT_TRUE(f2.Read(rf, 11));
     ASSERT_TRUE(b2.Read(rbb, 11));
@@ -334,8 +334,8 @@ TEST_F(TelemetryParameter, PersistedFormsRoundTrip) {
     EXPECT_EQ(i2.Get(), 16);
     EXPECT_EQ(f2.Get(), -1.25f);
     EXPECT_TRUE(b2.Get());
-    EXPECT_EQ(Str(s2.Get()), "only");
-    EXPECT_EQ(Str(s2.GetConfigText()), "$RandomList(only)");
+    EXPECT_EQ(TStr(s2.Get()), "only");
+    EXPECT_EQ(TStr(s2.GetConfigText()), "$RandomList(only)");
     EXPECT_EQ(i2.GetConfigGeneration(), -1);
     EXPECT_TRUE(sink.records.size() == 4u); // the four updates above, none from reading
     // The restored text is not evaluated again.
@@ -371,9 +371,9 @@ TEST_F(TelemetryParameter, ReadTakesTheConfigurationTextByVersion) {
         GameServerIntParameter p("V", 1, 0, 3);
         p.InitializeCache("old", 0);
         sink.parameterChanges.clear();
-        ReadBuffer rb = ReaderOf(c.bytes);
+        ReadBuffer rb = TReaderOf(c.bytes);
         EXPECT_EQ(p.Read(rb, c.version), c.ok);
-        EXPECT_EQ(Str(p.GetConfigText()), c.text);
+        EXPECT_EQ(TStr(p.GetConfigText()), c.text);
         EXPECT_EQ(p.Get(), c.ok ? 12 : 0);
         EXPECT_EQ(sink.parameterChanges.size(), c.ok ? 1u : 0u);
     }

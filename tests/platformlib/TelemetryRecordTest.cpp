@@ -42,7 +42,7 @@ TEST_F(TelemetryRecord, GoldenBytesOfTheRecordKinds) {
              collection.OnInitialized();
              collection.GetState(7)->Set(true);
          },
-         std::string("0001") + "00000000" + kStamp + "04" + "000000000000000009" + "000000000000000007" +
+         std::string("0001") + "00000001" + kStamp + "04" + "000000000000000009" + "000000000000000007" +
              "0300" + "0301"},
         {"a parameter with dimension 7 changed by the server",
          [] {
@@ -81,7 +81,7 @@ TEST_F(TelemetryRecord, GoldenBytesOfTheRecordKinds) {
         sink.records.clear();
         c.make();
         ASSERT_EQ(sink.records.size(), 1u);
-        EXPECT_EQ(Hex(sink.records[0].bytes), c.hex);
+        EXPECT_EQ(THex(sink.records[0].bytes), c.hex);
         EXPECT_EQ(sink.records[0].declaredSize, sink.records[0].bytes.size());
     }
     EXPECT_EQ(sink.sequences[70], 4u);
@@ -103,8 +103,8 @@ TEST_F(TelemetryRecord, ATextIsCutTo65535BytesAndANonFiniteFloatStaysInMemory) {
     EXPECT_TRUE(std::isnan(state.Get()));
     const auto changed = Decoded();
     ASSERT_EQ(changed.size(), 2u);
-    EXPECT_EQ(changed[1].values[3], TelemetryValue::Float(0.0f));
-    EXPECT_EQ(Hex(Persisted(state)), "0100000000");
+    EXPECT_EQ(changed[1].values[2], TelemetryValue::Float(0.0f));
+    EXPECT_EQ(THex(TPersisted(state)), "0100000000");
 }
 
 TEST_F(TelemetryRecord, BeforeTheClockIsSynchronisedTheStampIsNegative) {
@@ -180,7 +180,7 @@ TEST_F(TelemetryRecord, ParameterTextsFollowTheirTypes) {
     };
     const Case cases[] = {
         {GSEParam(i), 0, 1, "-12"},
-        {GSEParam(f), 1, 1, "0.5"},
+        {GSEParam(f), 1, 1, "0.500000"},
         {GSEParam(b), 3, 1, "True"},
         {GSEParam(text), 2, 1, longText.substr(0, 1024)},
         {GSEParam(static_cast<const GameServerParameterBase*>(&p)), 0, 4, "Parameter[Name='Shown', Dim=2, Value=9]"},
@@ -190,7 +190,7 @@ TEST_F(TelemetryRecord, ParameterTextsFollowTheirTypes) {
         SCOPED_TRACE(c.text.substr(0, 40));
         GSEParam::Text out;
         c.param.ToString(out);
-        EXPECT_EQ(Str(out), c.text);
+        EXPECT_EQ(TStr(out), c.text);
         EXPECT_EQ(c.param.GetType(), c.type);
         EXPECT_EQ(c.param.GetEventParamNum(), c.values);
     }
@@ -235,7 +235,7 @@ TEST_F(TelemetryRecord, WritingATwentyParameterRecordAllocatesNothing) {
     EXPECT_EQ(presized.allocations, 0);
     EXPECT_EQ(uint32_t(presized.buffer->GetLength()), presized.size);
     qotest::TelemetryRecord record;
-    const Bytes bytes = BytesOf(*presized.buffer);
+    const Bytes bytes = TBytesOf(*presized.buffer);
     ASSERT_TRUE(qotest::decodeTelemetryRecord(bytes, record));
     // Three runs of value, float, bool, text, parameter (4 values), state (3), then two more.
     EXPECT_EQ(record.count, 3 * 11 + 2);

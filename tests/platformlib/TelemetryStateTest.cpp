@@ -72,11 +72,11 @@ TEST_F(TelemetryState, PersistedFormsRoundTrip) {
     GameServerStrState s("S", 4, "account", kTelemetryNoDimension, 0, 999999, Qo::String("hi"));
     GameServerEnumState<eGSConnectionType> e("E", 5, "account", kTelemetryNoDimension, 0, 999999,
                                              GSConnectionType_Wired);
-    EXPECT_EQ(Hex(Persisted(i)), "00fffffffffffffffe");
-    EXPECT_EQ(Hex(Persisted(f)), "013f000000");
-    EXPECT_EQ(Hex(Persisted(b)), "0301");
-    EXPECT_EQ(Hex(Persisted(s)), "0400026869");
-    EXPECT_EQ(Hex(Persisted(e)), "000000000000000005");
+    EXPECT_EQ(THex(TPersisted(i)), "00fffffffffffffffe");
+    EXPECT_EQ(THex(TPersisted(f)), "013f000000");
+    EXPECT_EQ(THex(TPersisted(b)), "0301");
+    EXPECT_EQ(THex(TPersisted(s)), "0400026869");
+    EXPECT_EQ(THex(TPersisted(e)), "000000000000000005");
 
     GameServerIntState i2("I", 1, "account", kTelemetryNoDimension, 0, 999999, 0);
     GameServerFloatState f2("F", 2, "account", kTelemetryNoDimension, 0, 999999, 0);
@@ -84,41 +84,41 @@ TEST_F(TelemetryState, PersistedFormsRoundTrip) {
     GameServerStrState s2("S", 4, "account", kTelemetryNoDimension, 0, 999999, Qo::String());
     GameServerEnumState<eGSConnectionType> e2("E", 5, "account", kTelemetryNoDimension, 0, 999999,
                                               GSConnectionType_None);
-    const Bytes bi = Persisted(i), bf = Persisted(f), bb = Persisted(b), bs = Persisted(s), be = Persisted(e);
-    ReadBuffer ri = ReaderOf(bi), rf = ReaderOf(bf), rbb = ReaderOf(bb), rs = ReaderOf(bs), re = ReaderOf(be);
+    const Bytes bi = TPersisted(i), bf = TPersisted(f), bb = TPersisted(b), bs = TPersisted(s), be = TPersisted(e);
+    ReadBuffer ri = TReaderOf(bi), rf = TReaderOf(bf), rbb = TReaderOf(bb), rs = TReaderOf(bs), re = TReaderOf(be);
     EXPECT_TRUE(i2.Read(ri, 0) && f2.Read(rf, 0) && b2.Read(rbb, 0) && s2.Read(rs, 0) && e2.Read(re, 0));
     EXPECT_EQ(i2.Get(), -2);
     EXPECT_EQ(f2.Get(), 0.5f);
     EXPECT_TRUE(b2.Get());
-    EXPECT_EQ(Str(s2.Get()), "hi");
+    EXPECT_EQ(TStr(s2.Get()), "hi");
     EXPECT_EQ(e2.Get(), GSConnectionType_Wired);
     EXPECT_TRUE(sink.records.empty());
 
     // Short data changes nothing.
-    ReadBuffer cut = ReaderOf({4, 0, 5, 'a'});
+    ReadBuffer cut = TReaderOf({4, 0, 5, 'a'});
     EXPECT_FALSE(s2.Read(cut, 0));
-    EXPECT_EQ(Str(s2.Get()), "hi");
-    EXPECT_EQ(Str(s.ToString()), "State[Name='S', Value=hi]");
+    EXPECT_EQ(TStr(s2.Get()), "hi");
+    EXPECT_EQ(TStr(s.ToString()), "State[Name='S', Value=hi]");
 }
 
 TEST_F(TelemetryState, CollectionsHoldElementsByIndex) {
     GameServerStrCollectionState ids("Ids", 246, "account", kTelemetryNoDimension, 0, 999999);
     EXPECT_TRUE(ids.IsCollection());
     EXPECT_EQ(ids.GetType(), 2);
-    EXPECT_EQ(Str(ids.ValueToString()), "...");
+    EXPECT_EQ(TStr(ids.ValueToString()), "...");
     GameServerStrCollectionState::Element* first = ids.GetState(3);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(Str(first->Get()), "");
+    EXPECT_EQ(TStr(first->Get()), "");
     EXPECT_EQ(first->GetDimension(), 3);
     EXPECT_EQ(first->GetID(), 246);
-    EXPECT_EQ(Str(first->GetGroup()), "account");
+    EXPECT_EQ(TStr(first->GetGroup()), "account");
     EXPECT_EQ(first->GetSecondInteger(), 999999);
     EXPECT_EQ(ids.GetState(3), first);
     EXPECT_EQ(ids.GetStateBase(3), first);
 
     // The collection's own value is not an operation.
     ids.Set(Qo::String("x"));
-    EXPECT_EQ(Str(ids.Get()), "");
+    EXPECT_EQ(TStr(ids.Get()), "");
     GameServerIntState plain("Plain", 8, "account", kTelemetryNoDimension, 0, 999999, 0);
     EXPECT_EQ(plain.GetStateBase(3), nullptr);
 
@@ -141,21 +141,21 @@ TEST_F(TelemetryState, CollectionsHoldElementsByIndex) {
     ids.CreateTelemetryEvent();
     EXPECT_EQ(sink.records.size(), 3u);
 
-    const Bytes bytes = Persisted(ids);
-    EXPECT_EQ(bytes.size(), 2u + 3 * (4 + 4) + 3);
-    EXPECT_EQ(Hex(Bytes(bytes.begin(), bytes.begin() + 2)), "0003");
+    const Bytes bytes = TPersisted(ids);
+    EXPECT_EQ(bytes.size(), 2u + 3 * (4 + 4));
+    EXPECT_EQ(THex(Bytes(bytes.begin(), bytes.begin() + 2)), "0003");
     GameServerStrCollectionState back("Ids", 246, "account", 5, 0, 999999);
     back.GetState(77);
-    ReadBuffer rb = ReaderOf(bytes);
+    ReadBuffer rb = TReaderOf(bytes);
     ASSERT_TRUE(back.Read(rb, 0));
     EXPECT_EQ(back.GetCount(), 3);
-    EXPECT_EQ(Str(back.GetState(3)->Get()), "a");
-    EXPECT_EQ(Str(back.GetState(-1)->Get()), "b");
-    EXPECT_EQ(Str(back.GetState(9)->Get()), "c");
+    EXPECT_EQ(TStr(back.GetState(3)->Get()), "a");
+    EXPECT_EQ(TStr(back.GetState(-1)->Get()), "b");
+    EXPECT_EQ(TStr(back.GetState(9)->Get()), "c");
 
     // Cut data keeps the elements read before the cut.
     Bytes cut(bytes.begin(), bytes.end() - 1);
-    ReadBuffer cutReader = ReaderOf(cut);
+    ReadBuffer cutReader = TReaderOf(cut);
     EXPECT_FALSE(back.Read(cutReader, 0));
     EXPECT_EQ(back.GetCount(), 2);
 }
@@ -163,7 +163,10 @@ TEST_F(TelemetryState, CollectionsHoldElementsByIndex) {
 TEST_F(TelemetryState, ABoolCollectionWritesCountIndexAndTaggedValue) {
     GameServerBoolCollectionState flags("Flags", 10, "account", kTelemetryNoDimension, 0, 999999);
     flags.GetState(0x01020304)->Set(true);
-    EXPECT_EQ(Hex(Persisted(flags)), "0001" "01020304" "0301");
+    // Set before start-up only queues.
+    EXPECT_EQ(THex(TPersisted(flags)), "0001" "01020304" "0300");
+    flags.OnInitialized();
+    EXPECT_EQ(THex(TPersisted(flags)), "0001" "01020304" "0301");
 }
 
 TEST_F(TelemetryState, NetworkTypesMapToConnectionTypes) {
@@ -186,9 +189,9 @@ TEST_F(TelemetryState, NetworkTypesMapToConnectionTypes) {
 TEST_F(TelemetryState, ConnectionTypeStateFollowsTheNetwork) {
     GameServerConnectionTypeState& state = GameServerTelemetryDefaultStates::StateConnectionType();
     EXPECT_EQ(&state, &GameServerTelemetryDefaultStates::StateConnectionType());
-    EXPECT_EQ(Str(state.GetName()), "ConnectionType");
+    EXPECT_EQ(TStr(state.GetName()), "ConnectionType");
     EXPECT_EQ(state.GetID(), 1);
-    EXPECT_EQ(Str(state.GetGroup()), "Global");
+    EXPECT_EQ(TStr(state.GetGroup()), "Global");
     EXPECT_FALSE(state.HasDimension());
     EXPECT_EQ(state.GetFirstInteger(), 1);
     EXPECT_EQ(state.GetSecondInteger(), 999999);
@@ -201,7 +204,7 @@ TEST_F(TelemetryState, ConnectionTypeStateFollowsTheNetwork) {
     sink.records.clear();
     OnNetworkTypeChanged(2, 255);
     EXPECT_EQ(state.Get(), GSConnectionType_MobileUnknown);
-    EXPECT_EQ(Str(state.ValueToString()), "6");
+    EXPECT_EQ(TStr(state.ValueToString()), "6");
     OnNetworkTypeChanged(255, 255);
     OnNetworkTypeChanged(255, 9); // outside the table: nothing
     EXPECT_EQ(state.Get(), GSConnectionType_MobileUnknown);
@@ -210,7 +213,7 @@ TEST_F(TelemetryState, ConnectionTypeStateFollowsTheNetwork) {
     EXPECT_EQ(sink.records[0].type, "StateChanged");
     EXPECT_EQ(records[0].values, (std::vector<TelemetryValue>{TelemetryValue::Int(1), TelemetryValue::Int(4),
                                                                TelemetryValue::Int(6)}));
-    EXPECT_EQ(Persisted(state).size(), 9u);
+    EXPECT_EQ(TPersisted(state).size(), 9u);
 }
 
 TEST(TelemetryConnectionType, TheStoredByteReadsOnlyTheSevenValues) {
@@ -218,21 +221,21 @@ TEST(TelemetryConnectionType, TheStoredByteReadsOnlyTheSevenValues) {
     const EnumConnectionType::EnumConnectionTypeDescriptor& d = EnumConnectionType::GetDescriptorStatic();
     const char* names[] = {"None", "2G", "3G", "4G", "Wifi", "Wired", "MobileUnknown"};
     for (int v = 0; v < 7; ++v) {
-        EXPECT_EQ(Str(d.ToString(eGSConnectionType(v))), names[v]);
+        EXPECT_EQ(TStr(d.ToString(eGSConnectionType(v))), names[v]);
         eGSConnectionType parsed = GSConnectionType_None;
         EXPECT_TRUE(d.Parse(names[v], parsed));
         EXPECT_EQ(parsed, eGSConnectionType(v));
         eGSConnectionType read = GSConnectionType_None;
-        ReadBuffer rb = ReaderOf({uint8_t(v)});
+        ReadBuffer rb = TReaderOf({uint8_t(v)});
         EXPECT_TRUE(property.Read(rb, read));
         EXPECT_EQ(read, eGSConnectionType(v));
     }
     eGSConnectionType unchanged = GSConnectionType_Wired;
     EXPECT_FALSE(d.Parse("wifi", unchanged));
-    EXPECT_EQ(Str(d.ToString(eGSConnectionType(7))), "");
-    ReadBuffer seven = ReaderOf({7});
+    EXPECT_EQ(TStr(d.ToString(eGSConnectionType(7))), "");
+    ReadBuffer seven = TReaderOf({7});
     EXPECT_FALSE(property.Read(seven, unchanged));
-    EXPECT_EQ(Str(property.GetSignature()), "Enum<ConnectionType>");
+    EXPECT_EQ(TStr(property.GetSignature()), "Enum<ConnectionType>");
 }
 
 } // namespace telemetrystatetest

@@ -52,9 +52,9 @@ void WriteTwentyParameterRecord(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < 64; ++i) {
             GameServerEvent event(type, GSEParam(n), GSEParam(f), GSEParam(b), GSEParam(text), GSEParam(pp),
-                                  GSEParam(sp), GSEParam(n), GSEParam(f), GSEParam(b), GSEParam(text), GSEParam(pp),
                                   GSEParam(sp), GSEParam(n), GSEParam(f), GSEParam(b), GSEParam(text),
-                                  GSEParam(pp), GSEParam(sp), GSEParam(n), GSEParam(f));
+                                  GSEParam(pp), GSEParam(sp), GSEParam(n), GSEParam(f), GSEParam(b),
+                                  GSEParam(text), GSEParam(pp), GSEParam(sp), GSEParam(n), GSEParam(f));
             benchmark::DoNotOptimize(sink.buffer->GetData());
         }
         const Clock::time_point middle = Clock::now();

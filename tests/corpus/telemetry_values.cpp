@@ -56,7 +56,8 @@ qotest::CorpusGenerator seeds("telemetry_values", [](const std::string& dir) {
     text(v10, "16");
     qotest::writeSeed(dir, "int_parameter_v10", seed(4, 1, v10));
     qotest::writeSeed(dir, "int_parameter_v9", seed(4, 0, intValue));
-    qotest::writeSeed(dir, "float_parameter", seed(5, 2, {1, 0xBF, 0xA0, 0, 0, 0, 5, '-', '1', '.', '2', '5'}));
+    qotest::writeSeed(dir, "float_parameter",
+                      seed(5, 2, {1, 0xBF, 0xA0, 0, 0, 0, 5, '-', '1', '.', '2', '5'}));
     qotest::writeSeed(dir, "bool_parameter", seed(6, 2, {3, 1, 0, 3, 'y', 'e', 's'}));
     Bytes str{4};
     be(str, 4, 2);

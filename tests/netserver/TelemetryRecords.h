@@ -118,7 +118,8 @@ inline bool decodeTelemetryRecord(const uint8_t* p, size_t n, TelemetryRecord& o
     return true;
 }
 
-inline bool decodeTelemetryRecord(const std::vector<uint8_t>& bytes, TelemetryRecord& out, size_t* used = nullptr) {
+inline bool decodeTelemetryRecord(const std::vector<uint8_t>& bytes, TelemetryRecord& out,
+                                  size_t* used = nullptr) {
     return decodeTelemetryRecord(bytes.data(), bytes.size(), out, used);
 }
 

@@ -62,7 +62,8 @@ inline PlatformLib::ReadBuffer TReaderOf(const Bytes& bytes) {
 
 // The persisted form of a value, written into a buffer of exactly its declared size.
 template <class V> Bytes TPersisted(const V& value) {
-    PlatformLib::RCOReference<PlatformLib::WriteBuffer> wb(new PlatformLib::WriteBuffer(int(value.GetDataSize())));
+    PlatformLib::RCOReference<PlatformLib::WriteBuffer> wb(
+        new PlatformLib::WriteBuffer(int(value.GetDataSize())));
     value.Write(*wb);
     return TBytesOf(*wb);
 }

@@ -24,7 +24,7 @@ TEST(TelemetryParameterParse, EachTypeReadsItsTexts) {
         bool ok;
     };
     const IntCase ints[] = {{"0x10", 16, true}, {"010", 8, true}, {"12a", 0, false}, {"-7", -7, true},
-                            {" 5", 5, true},    {"5 ", 0, false}, {"", 0, false},     {nullptr, 0, false}};
+                            {" 5", 5, true},    {"5 ", 0, false}, {"", 0, false},    {nullptr, 0, false}};
     for (const IntCase& c : ints) {
         int64_t v = 99;
         EXPECT_EQ(GameServerIntParameter::Parse(c.text, v), c.ok) << (c.text ? c.text : "null");
@@ -45,8 +45,8 @@ TEST(TelemetryParameterParse, EachTypeReadsItsTexts) {
         bool before;
         bool after;
     };
-    const BoolCase bools[] = {{"yes", false, true},  {"YES", false, true},  {"True", false, true},
-                              {"2", false, true},    {"no", true, false},   {"0", true, false},
+    const BoolCase bools[] = {{"yes", false, true},   {"YES", false, true},  {"True", false, true},
+                              {"2", false, true},     {"no", true, false},   {"0", true, false},
                               {"fAlSe", true, false}, {"maybe", true, true}, {"maybe", false, false},
                               {nullptr, true, false}};
     for (const BoolCase& c : bools) {
@@ -160,10 +160,12 @@ TEST_F(TelemetryParameter, RulesAndTheirEdges) {
         if (bar == std::string::npos)
             EXPECT_EQ(got, expected) << c.type << " " << c.text;
         else
-            EXPECT_TRUE(got == expected.substr(0, bar) || got == expected.substr(bar + 1)) << c.text << " " << got;
+            EXPECT_TRUE(got == expected.substr(0, bar) || got == expected.substr(bar + 1))
+                << c.text << " " << got;
     }
     // Blanks after the commas read like none.
-    EXPECT_EQ(Evaluate({'I', "$RandomRange(1, 10, 3)", "0", ""}), Evaluate({'I', "$RandomRange(1,10,3)", "0", ""}));
+    EXPECT_EQ(Evaluate({'I', "$RandomRange(1, 10, 3)", "0", ""}),
+              Evaluate({'I', "$RandomRange(1,10,3)", "0", ""}));
 }
 
 TEST_F(TelemetryParameter, ARangeGivesOneValuePerNameAndUser) {
@@ -197,7 +199,8 @@ const VectorRow kVectors[] = {
 TEST_F(TelemetryParameter, PerUserValuesEqualTheIndependentTable) {
     ASSERT_GT(sizeof kVectors / sizeof kVectors[0], 100u);
     for (const VectorRow& row : kVectors) {
-        SCOPED_TRACE(std::string(row.kind) + " " + row.name + " " + std::to_string(row.user) + " " + row.rule);
+        SCOPED_TRACE(std::string(row.kind) + " " + row.name + " " + std::to_string(row.user) + " " +
+                     row.rule);
         UserNumber() = row.user;
         const Qo::PureString name(row.name);
         switch (row.kind[0]) {
@@ -253,8 +256,8 @@ TEST_F(TelemetryParameter, ConfigurationPassesChangeOnlyOnNewTextsAndValues) {
     EXPECT_TRUE(sink.parameterChanges.empty());
     EXPECT_FALSE(p.IsChanged());
 
-    p.UpdateCache("9", 2); // the stored generation
-    p.UpdateCache("05", 3); // the stored text
+    p.UpdateCache("9", 2);              // the stored generation
+    p.UpdateCache("05", 3);             // the stored text
     p.UpdateCache(Qo::PureString(), 4); // no text
     EXPECT_EQ(p.Get(), 5);
     EXPECT_EQ(p.GetConfigGeneration(), 2);
@@ -270,7 +273,7 @@ TEST_F(TelemetryParameter, ConfigurationPassesChangeOnlyOnNewTextsAndValues) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(sink.records[0].type, "ParamChanged");
     EXPECT_EQ(records[0].values, (std::vector<TelemetryValue>{TelemetryValue::Int(60), TelemetryValue::Int(5),
-                                                               TelemetryValue::Int(9)}));
+                                                              TelemetryValue::Int(9)}));
 
     // A handler that comes after a change hears of it at once.
     ChangeLog late;
@@ -315,11 +318,20 @@ TEST_F(TelemetryParameter, PersistedFormsRoundTrip) {
     b.UpdateCache("yes", 1);
     GameServerStrParameter s("S", 4, 0, Qo::String());
     s.UpdateCache("$RandomList(only)", 1);
-    EXPECT_EQ(THex(TPersisted(i)), "000000000000000010" "0004" "30783130");
-    EXPECT_EQ(THex(TPersisted(f)), "01bfa00000" "0005" "2d312e3235");
-    EXPECT_EQ(THex(TPersisted(b)), "0301" "0003" "796573");
-    EXPECT_EQ(THex(TPersisted(s)), "040004" "6f6e6c79" "0011" + THex(Bytes(s.GetConfigText().getText(),
-                                                                         s.GetConfigText().getText() + 17)));
+    EXPECT_EQ(THex(TPersisted(i)), "000000000000000010"
+                                   "0004"
+                                   "30783130");
+    EXPECT_EQ(THex(TPersisted(f)), "01bfa00000"
+                                   "0005"
+                                   "2d312e3235");
+    EXPECT_EQ(THex(TPersisted(b)), "0301"
+                                   "0003"
+                                   "796573");
+    EXPECT_EQ(THex(TPersisted(s)),
+              "040004"
+              "6f6e6c79"
+              "0011" +
+                  THex(Bytes(s.GetConfigText().getText(), s.GetConfigText().getText() + 17)));
 
     GameServerIntParameter i2("I", 1, 0, 0);
     GameServerFloatParameter f2("F", 2, 0, 0);

@@ -38,7 +38,8 @@ TEST_F(TelemetryRecord, GoldenBytesOfTheRecordKinds) {
          std::string("0001") + "00000000" + kStamp + "03" + "000000000000000009" + "0300" + "0301"},
         {"an element of a collection carries its index as dimension",
          [] {
-             GameServerBoolCollectionState collection("Flags", 9, "account", kTelemetryNoDimension, 0, 999999);
+             GameServerBoolCollectionState collection("Flags", 9, "account", kTelemetryNoDimension, 0,
+                                                      999999);
              collection.OnInitialized();
              collection.GetState(7)->Set(true);
          },
@@ -70,7 +71,8 @@ TEST_F(TelemetryRecord, GoldenBytesOfTheRecordKinds) {
          std::string("0046") + "00000002" + kStamp + "03" + "013fc00000" + "0300" + "040000"},
         {"infinities and NaN are written as 0",
          [] {
-             const float values[3] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+             const float values[3] = {std::numeric_limits<float>::infinity(),
+                                      -std::numeric_limits<float>::infinity(),
                                       std::numeric_limits<float>::quiet_NaN()};
              GameServerEvent event(plain, GSEParam(values[0]), GSEParam(values[1]), GSEParam(values[2]));
          },
@@ -131,7 +133,7 @@ TEST_F(TelemetryRecord, SequencesCountPerTypeFromZero) {
     EXPECT_EQ(sink.records[2].sequence, 1u);
     const auto records = Decoded();
     EXPECT_EQ(records[2].values, (std::vector<TelemetryValue>{TelemetryValue::Int(20), TelemetryValue::Int(1),
-                                                               TelemetryValue::Int(2)}));
+                                                              TelemetryValue::Int(2)}));
 }
 
 TEST_F(TelemetryRecord, ACollectionGivenAsAParameterAddsNoValues) {
@@ -183,7 +185,8 @@ TEST_F(TelemetryRecord, ParameterTextsFollowTheirTypes) {
         {GSEParam(f), 1, 1, "0.500000"},
         {GSEParam(b), 3, 1, "True"},
         {GSEParam(text), 2, 1, longText.substr(0, 1024)},
-        {GSEParam(static_cast<const GameServerParameterBase*>(&p)), 0, 4, "Parameter[Name='Shown', Dim=2, Value=9]"},
+        {GSEParam(static_cast<const GameServerParameterBase*>(&p)), 0, 4,
+         "Parameter[Name='Shown', Dim=2, Value=9]"},
         {GSEParam(), -1, 0, ""},
     };
     for (const Case& c : cases) {
@@ -226,9 +229,9 @@ TEST_F(TelemetryRecord, WritingATwentyParameterRecordAllocatesNothing) {
     qotest::AllocationCounter counter;
     {
         GameServerEvent event(type, GSEParam(n), GSEParam(f), GSEParam(b), GSEParam(text), GSEParam(pp),
-                              GSEParam(sp), GSEParam(n), GSEParam(f), GSEParam(b), GSEParam(text), GSEParam(pp),
-                              GSEParam(sp), GSEParam(n), GSEParam(f), GSEParam(b), GSEParam(text), GSEParam(pp),
-                              GSEParam(sp), GSEParam(n), GSEParam(f));
+                              GSEParam(sp), GSEParam(n), GSEParam(f), GSEParam(b), GSEParam(text),
+                              GSEParam(pp), GSEParam(sp), GSEParam(n), GSEParam(f), GSEParam(b),
+                              GSEParam(text), GSEParam(pp), GSEParam(sp), GSEParam(n), GSEParam(f));
     }
     EXPECT_EQ(counter.allocations(), 0);
     SetTelemetrySink(&sink);

@@ -84,8 +84,10 @@ TEST_F(TelemetryState, PersistedFormsRoundTrip) {
     GameServerStrState s2("S", 4, "account", kTelemetryNoDimension, 0, 999999, Qo::String());
     GameServerEnumState<eGSConnectionType> e2("E", 5, "account", kTelemetryNoDimension, 0, 999999,
                                               GSConnectionType_None);
-    const Bytes bi = TPersisted(i), bf = TPersisted(f), bb = TPersisted(b), bs = TPersisted(s), be = TPersisted(e);
-    ReadBuffer ri = TReaderOf(bi), rf = TReaderOf(bf), rbb = TReaderOf(bb), rs = TReaderOf(bs), re = TReaderOf(be);
+    const Bytes bi = TPersisted(i), bf = TPersisted(f), bb = TPersisted(b), bs = TPersisted(s),
+                be = TPersisted(e);
+    ReadBuffer ri = TReaderOf(bi), rf = TReaderOf(bf), rbb = TReaderOf(bb), rs = TReaderOf(bs),
+               re = TReaderOf(be);
     EXPECT_TRUE(i2.Read(ri, 0) && f2.Read(rf, 0) && b2.Read(rbb, 0) && s2.Read(rs, 0) && e2.Read(re, 0));
     EXPECT_EQ(i2.Get(), -2);
     EXPECT_EQ(f2.Get(), 0.5f);
@@ -133,8 +135,9 @@ TEST_F(TelemetryState, CollectionsHoldElementsByIndex) {
     late->Set(Qo::String("c"));
     const auto records = Decoded();
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[2].values, (std::vector<TelemetryValue>{TelemetryValue::Int(246), TelemetryValue::Int(9),
-                                                               TelemetryValue::Text(""), TelemetryValue::Text("c")}));
+    EXPECT_EQ(records[2].values,
+              (std::vector<TelemetryValue>{TelemetryValue::Int(246), TelemetryValue::Int(9),
+                                           TelemetryValue::Text(""), TelemetryValue::Text("c")}));
 
     // The forced report gives one record per element.
     sink.records.clear();
@@ -164,15 +167,23 @@ TEST_F(TelemetryState, ABoolCollectionWritesCountIndexAndTaggedValue) {
     GameServerBoolCollectionState flags("Flags", 10, "account", kTelemetryNoDimension, 0, 999999);
     flags.GetState(0x01020304)->Set(true);
     // Set before start-up only queues.
-    EXPECT_EQ(THex(TPersisted(flags)), "0001" "01020304" "0300");
+    EXPECT_EQ(THex(TPersisted(flags)), "0001"
+                                       "01020304"
+                                       "0300");
     flags.OnInitialized();
-    EXPECT_EQ(THex(TPersisted(flags)), "0001" "01020304" "0301");
+    EXPECT_EQ(THex(TPersisted(flags)), "0001"
+                                       "01020304"
+                                       "0301");
 }
 
 TEST_F(TelemetryState, NetworkTypesMapToConnectionTypes) {
     const std::pair<int, eGSConnectionType> rows[] = {
-        {0, GSConnectionType_None}, {1, GSConnectionType_Wired}, {2, GSConnectionType_Wifi},
-        {3, GSConnectionType_2G},   {4, GSConnectionType_3G},    {5, GSConnectionType_4G},
+        {0, GSConnectionType_None},
+        {1, GSConnectionType_Wired},
+        {2, GSConnectionType_Wifi},
+        {3, GSConnectionType_2G},
+        {4, GSConnectionType_3G},
+        {5, GSConnectionType_4G},
         {255, GSConnectionType_MobileUnknown},
     };
     for (const auto& row : rows) {
@@ -212,7 +223,7 @@ TEST_F(TelemetryState, ConnectionTypeStateFollowsTheNetwork) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(sink.records[0].type, "StateChanged");
     EXPECT_EQ(records[0].values, (std::vector<TelemetryValue>{TelemetryValue::Int(1), TelemetryValue::Int(4),
-                                                               TelemetryValue::Int(6)}));
+                                                              TelemetryValue::Int(6)}));
     EXPECT_EQ(TPersisted(state).size(), 9u);
 }
 

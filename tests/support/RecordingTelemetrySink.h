@@ -91,7 +91,8 @@ public:
     void SendEvent(const PlatformLib::GameServerEvent& event) override {
         const PlatformLib::GameServerEventType& type = event.GetEventType();
         uint32_t& next = sequences[type.GetID()];
-        PlatformLib::RCOReference<PlatformLib::WriteBuffer> wb(new PlatformLib::WriteBuffer(int(event.GetDataSize())));
+        PlatformLib::RCOReference<PlatformLib::WriteBuffer> wb(
+            new PlatformLib::WriteBuffer(int(event.GetDataSize())));
         event.Write(next, *wb);
         const uint8_t* p = reinterpret_cast<const uint8_t*>(wb->GetData());
         records.push_back({str(type.GetName()), type.GetID(), next, event.GetDataSize(),
@@ -103,7 +104,8 @@ public:
         std::string name;
         PlatformLib::GameServerParameterBase* parameter;
     };
-    void OnParameterChanged(const Qo::PureString& name, PlatformLib::GameServerParameterBase* parameter) override {
+    void OnParameterChanged(const Qo::PureString& name,
+                            PlatformLib::GameServerParameterBase* parameter) override {
         parameterChanges.push_back({str(name), parameter});
     }
 

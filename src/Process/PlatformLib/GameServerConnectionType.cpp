@@ -3,8 +3,8 @@
 namespace PlatformLib {
 
 GameServerConnectionTypeState& GameServerTelemetryDefaultStates::StateConnectionType() {
-    static GameServerConnectionTypeState state("ConnectionType", 1, "Global", kTelemetryNoDimension, 1, 999999,
-                                               GSConnectionType_None);
+    static GameServerConnectionTypeState state("ConnectionType", 1, "Global", kTelemetryNoDimension, 1,
+                                               999999, GSConnectionType_None);
     return state;
 }
 
@@ -13,8 +13,12 @@ bool ConnectionTypeOfNetworkType(int networkType, eGSConnectionType& type) {
         int network;
         eGSConnectionType connection;
     } table[] = {
-        {0, GSConnectionType_None}, {1, GSConnectionType_Wired}, {2, GSConnectionType_Wifi},
-        {3, GSConnectionType_2G},   {4, GSConnectionType_3G},    {5, GSConnectionType_4G},
+        {0, GSConnectionType_None},
+        {1, GSConnectionType_Wired},
+        {2, GSConnectionType_Wifi},
+        {3, GSConnectionType_2G},
+        {4, GSConnectionType_3G},
+        {5, GSConnectionType_4G},
         {255, GSConnectionType_MobileUnknown},
     };
     for (const auto& row : table) {

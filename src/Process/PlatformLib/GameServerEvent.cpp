@@ -22,7 +22,9 @@ int One(const void*) {
 
 template <class T> struct PlainHandlers {
     static int Type(const void*) { return GameServerValueTraits<T>::Type; }
-    static uint32_t Size(const void* v) { return GameServerValueTraits<T>::TaggedSize(*static_cast<const T*>(v)); }
+    static uint32_t Size(const void* v) {
+        return GameServerValueTraits<T>::TaggedSize(*static_cast<const T*>(v));
+    }
     static void Write(WriteBuffer& wb, const void* v) {
         GameServerValueTraits<T>::WriteTagged(wb, *static_cast<const T*>(v));
     }
@@ -36,7 +38,9 @@ const GSEParam::Handlers PlainHandlers<T>::handlers = {&One, &Type, &Size, &Writ
 
 struct TextHandlers {
     static int Type(const void*) { return GameServerValueType_Str; }
-    static uint32_t Size(const void* v) { return TelemetryValue::TextSize(*static_cast<const Qo::PureString*>(v)); }
+    static uint32_t Size(const void* v) {
+        return TelemetryValue::TextSize(*static_cast<const Qo::PureString*>(v));
+    }
     static void Write(WriteBuffer& wb, const void* v) {
         TelemetryValue::WriteText(wb, *static_cast<const Qo::PureString*>(v));
     }
@@ -93,11 +97,12 @@ void GSEParam::ToString(Text& out) const {
 // ---- events ----
 
 GameServerEvent::GameServerEvent(const GameServerEventType& type, const GSEParam& p1, const GSEParam& p2,
-                                 const GSEParam& p3, const GSEParam& p4, const GSEParam& p5, const GSEParam& p6,
-                                 const GSEParam& p7, const GSEParam& p8, const GSEParam& p9, const GSEParam& p10,
-                                 const GSEParam& p11, const GSEParam& p12, const GSEParam& p13, const GSEParam& p14,
-                                 const GSEParam& p15, const GSEParam& p16, const GSEParam& p17, const GSEParam& p18,
-                                 const GSEParam& p19, const GSEParam& p20)
+                                 const GSEParam& p3, const GSEParam& p4, const GSEParam& p5,
+                                 const GSEParam& p6, const GSEParam& p7, const GSEParam& p8,
+                                 const GSEParam& p9, const GSEParam& p10, const GSEParam& p11,
+                                 const GSEParam& p12, const GSEParam& p13, const GSEParam& p14,
+                                 const GSEParam& p15, const GSEParam& p16, const GSEParam& p17,
+                                 const GSEParam& p18, const GSEParam& p19, const GSEParam& p20)
     : m_type(type), m_count(0) {
     const GSEParam* all[kMaxParams] = {&p1,  &p2,  &p3,  &p4,  &p5,  &p6,  &p7,  &p8,  &p9,  &p10,
                                        &p11, &p12, &p13, &p14, &p15, &p16, &p17, &p18, &p19, &p20};
@@ -107,7 +112,8 @@ GameServerEvent::GameServerEvent(const GameServerEventType& type, const GSEParam
     Send();
 }
 
-GameServerEvent::GameServerEvent(const GameServerEventType& type, const GSEParam (&params)[kMaxParams], int count)
+GameServerEvent::GameServerEvent(const GameServerEventType& type, const GSEParam (&params)[kMaxParams],
+                                 int count)
     : m_type(type), m_count(count < 0 ? 0 : (count > kMaxParams ? kMaxParams : count)) {
     for (int i = 0; i < m_count; ++i)
         m_params[i] = params[i];

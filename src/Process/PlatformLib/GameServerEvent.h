@@ -84,15 +84,14 @@ public:
 
     // The present parameters in argument order (absent ones leave no gap); then the event
     // hands itself to the telemetry sink.
-    GameServerEvent(const GameServerEventType& type, const GSEParam& p1 = GSEParam(), const GSEParam& p2 = GSEParam(),
-                    const GSEParam& p3 = GSEParam(), const GSEParam& p4 = GSEParam(), const GSEParam& p5 = GSEParam(),
-                    const GSEParam& p6 = GSEParam(), const GSEParam& p7 = GSEParam(), const GSEParam& p8 = GSEParam(),
-                    const GSEParam& p9 = GSEParam(), const GSEParam& p10 = GSEParam(),
-                    const GSEParam& p11 = GSEParam(), const GSEParam& p12 = GSEParam(),
-                    const GSEParam& p13 = GSEParam(), const GSEParam& p14 = GSEParam(),
-                    const GSEParam& p15 = GSEParam(), const GSEParam& p16 = GSEParam(),
-                    const GSEParam& p17 = GSEParam(), const GSEParam& p18 = GSEParam(),
-                    const GSEParam& p19 = GSEParam(), const GSEParam& p20 = GSEParam());
+    GameServerEvent(
+        const GameServerEventType& type, const GSEParam& p1 = GSEParam(), const GSEParam& p2 = GSEParam(),
+        const GSEParam& p3 = GSEParam(), const GSEParam& p4 = GSEParam(), const GSEParam& p5 = GSEParam(),
+        const GSEParam& p6 = GSEParam(), const GSEParam& p7 = GSEParam(), const GSEParam& p8 = GSEParam(),
+        const GSEParam& p9 = GSEParam(), const GSEParam& p10 = GSEParam(), const GSEParam& p11 = GSEParam(),
+        const GSEParam& p12 = GSEParam(), const GSEParam& p13 = GSEParam(), const GSEParam& p14 = GSEParam(),
+        const GSEParam& p15 = GSEParam(), const GSEParam& p16 = GSEParam(), const GSEParam& p17 = GSEParam(),
+        const GSEParam& p18 = GSEParam(), const GSEParam& p19 = GSEParam(), const GSEParam& p20 = GSEParam());
     // The first count entries as they are (count is kept within 0..20).
     GameServerEvent(const GameServerEventType& type, const GSEParam (&params)[kMaxParams], int count);
     GameServerEvent(const GameServerEvent&) = delete;

@@ -93,7 +93,8 @@ bool ReadText(ReadBuffer& rb, int lengthWidth, Qo::String& text) {
 
 } // namespace TelemetryValue
 
-double TelemetryPseudoRandom(const Qo::PureString& name, uint32_t userNumber, double low, double high, int count) {
+double TelemetryPseudoRandom(const Qo::PureString& name, uint32_t userNumber, double low, double high,
+                             int count) {
     if (count < 1)
         return low;
     Qo::Sha256 sha;
@@ -110,7 +111,8 @@ double TelemetryPseudoRandom(const Qo::PureString& name, uint32_t userNumber, do
     return sum / count;
 }
 
-TelemetryRule::Kind ParseTelemetryRule(const Qo::PureString& name, const Qo::PureString& text, TelemetryRule& rule) {
+TelemetryRule::Kind ParseTelemetryRule(const Qo::PureString& name, const Qo::PureString& text,
+                                       TelemetryRule& rule) {
     static const Qo::PureString range("$RandomRange(", 13);
     static const Qo::PureString list("$RandomList(", 12);
     if (text.isNull())
@@ -133,7 +135,8 @@ TelemetryRule::Kind ParseTelemetryRule(const Qo::PureString& name, const Qo::Pur
         if (rule.count < 1)
             return TelemetryRule::Unchanged;
         if (rule.count > kTelemetryMaxRandomCount) {
-            log_telemetry.log_(Qo::LogLevel_WARNING, "parameter %n: a range of %n draws is refused", name, rule.count);
+            log_telemetry.log_(Qo::LogLevel_WARNING, "parameter %n: a range of %n draws is refused", name,
+                               rule.count);
             return TelemetryRule::Unchanged;
         }
         return TelemetryRule::Range;
@@ -168,9 +171,10 @@ Qo::String GameServerValueTraits<int64_t>::ToText(const int64_t& v) {
     return s;
 }
 
-int64_t GameServerValueTraits<int64_t>::Random(const Qo::PureString& name, const int64_t& low, const int64_t& high,
-                                               int count) {
-    const double r = TelemetryPseudoRandom(name, GetTelemetryUserNumber(), double(low), double(high), count) + 0.5;
+int64_t GameServerValueTraits<int64_t>::Random(const Qo::PureString& name, const int64_t& low,
+                                               const int64_t& high, int count) {
+    const double r =
+        TelemetryPseudoRandom(name, GetTelemetryUserNumber(), double(low), double(high), count) + 0.5;
     // Bounds near the ends of the 64-bit range must not overflow the conversion.
     if (!(r < 9223372036854775807.0))
         return r != r ? 0 : INT64_MAX;
@@ -222,8 +226,8 @@ bool GameServerValueTraits<bool>::Parse(const Qo::PureString& text, bool& v) {
 // ---- parameters ----
 
 GameServerParameterBase::GameServerParameterBase(const Qo::PureString& name, int id, int dimension)
-    : m_id(id), m_name(name), m_dimension(dimension), m_configGeneration(-1), m_configText(Qo::PureString("", 0)),
-      m_changed(false) {
+    : m_id(id), m_name(name), m_dimension(dimension), m_configGeneration(-1),
+      m_configText(Qo::PureString("", 0)), m_changed(false) {
     if (dimension == kTelemetryNoDimension)
         GetTelemetrySink().RegisterParameter(this);
 }
@@ -264,7 +268,8 @@ double GameServerParameterBase::GetPseudoRandomF(const Qo::PureString& name, dou
 }
 
 bool GameServerParameterBase::UpdateConfigCache(const Qo::PureString& text, int generation) {
-    if (text.isNull() || generation == m_configGeneration || GameServerValueTraits<Qo::String>::Equal(m_configText, Qo::String(text)))
+    if (text.isNull() || generation == m_configGeneration ||
+        GameServerValueTraits<Qo::String>::Equal(m_configText, Qo::String(text)))
         return false;
     m_configGeneration = generation;
     m_configText = text;

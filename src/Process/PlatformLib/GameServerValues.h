@@ -27,7 +27,12 @@ extern Qo::Log log_telemetry;
 const int kTelemetryNoDimension = int(0x80000000u);
 
 // Type codes (GetType).
-enum eGameServerValueType { GameServerValueType_Int = 0, GameServerValueType_Float = 1, GameServerValueType_Str = 2, GameServerValueType_Bool = 3 };
+enum eGameServerValueType {
+    GameServerValueType_Int = 0,
+    GameServerValueType_Float = 1,
+    GameServerValueType_Str = 2,
+    GameServerValueType_Bool = 3
+};
 
 // x, or 0 for an infinity or a NaN.
 float ValidateFloat(float x);
@@ -64,11 +69,13 @@ struct TelemetryRule {
     int count = 0;
     Qo::PureString choice;
 };
-TelemetryRule::Kind ParseTelemetryRule(const Qo::PureString& name, const Qo::PureString& text, TelemetryRule& rule);
+TelemetryRule::Kind ParseTelemetryRule(const Qo::PureString& name, const Qo::PureString& text,
+                                       TelemetryRule& rule);
 
 // The per-user pseudo-random number: the mean of count draws a + (b - a) u of a 64-bit
 // Mersenne Twister seeded from the SHA-256 of the name and the user number (little-endian).
-double TelemetryPseudoRandom(const Qo::PureString& name, uint32_t userNumber, double low, double high, int count);
+double TelemetryPseudoRandom(const Qo::PureString& name, uint32_t userNumber, double low, double high,
+                             int count);
 
 // What each value type means to telemetry: type code, tagged form, text forms, equality and
 // the typed pseudo-random value of a range rule.
@@ -129,7 +136,9 @@ template <> struct GameServerValueTraits<Qo::String> {
         return a.getLength() == b.getLength() &&
                (a.getLength() == 0 || memcmp(a.getText(), b.getText(), size_t(a.getLength())) == 0);
     }
-    static Qo::String Random(const Qo::PureString&, const Qo::String& low, const Qo::String&, int) { return low; }
+    static Qo::String Random(const Qo::PureString&, const Qo::String& low, const Qo::String&, int) {
+        return low;
+    }
 };
 
 // Enumerations: held as 32 bits, written as tag 0 and the 32-bit value zero-extended.
@@ -137,7 +146,9 @@ template <class E> struct GameServerValueTraits<E, typename std::enable_if<std::
     static const int Type = GameServerValueType_Int;
     static E Neutral() { return E(0); }
     static uint32_t TaggedSize(const E&) { return 9; }
-    static void WriteTagged(WriteBuffer& wb, const E& v) { TelemetryValue::WriteInt(wb, int64_t(uint32_t(v))); }
+    static void WriteTagged(WriteBuffer& wb, const E& v) {
+        TelemetryValue::WriteInt(wb, int64_t(uint32_t(v)));
+    }
     static bool ReadValue(ReadBuffer& rb, E& v) {
         int64_t wide = 0;
         if (!TelemetryValue::ReadInt(rb, wide))
@@ -404,8 +415,8 @@ public:
 
     GameServerState(const Qo::PureString& name, int id, const Qo::PureString& group, int dimension, int first,
                     int second, const T& defaultValue)
-        : GameServerStateBase(name, id, group, dimension, first, second), m_pending(16), m_previous(defaultValue),
-          m_current(defaultValue) {}
+        : GameServerStateBase(name, id, group, dimension, first, second), m_pending(16),
+          m_previous(defaultValue), m_current(defaultValue) {}
 
     Qo::String ValueToString() const override { return Traits::ToText(m_current); }
 

@@ -46,7 +46,7 @@ template <class V> void CheckWritesBack(const V& value) {
     value.ToString();
 }
 
-template <class P> void Evaluate(const Qo::PureString& text, const P& defaultValue) {
+template <class P, class T> void Evaluate(const Qo::PureString& text, const T& defaultValue) {
     P parameter("Fuzz", 1, 3, defaultValue);
     parameter.InitializeCache(text, 0);
     parameter.UpdateCache(Qo::PureString("0", 1), 1);

@@ -249,6 +249,33 @@ TEST_F(FileDownloadTest, AStoppedFileDownloaderKeepsItsStatusAndWritesNothingMor
     EXPECT_EQ(readFile(dir.file("f")), "");
 }
 
+TEST(ContentRange, GivesTheFirstByteOfAWellFormedRangeOnly) {
+    struct Case {
+        const char* value;
+        bool ok;
+        int64_t first;
+    } cases[] = {
+        {" bytes 1234-49999/50000", true, 1234},
+        {"bytes 0-9/*", true, 0},
+        {"BYTES 5-5/6 ", true, 5},
+        {"bytes 9-0/10", false, 0},
+        {"bytes 0-10/10", false, 0},
+        {"bytes */10", false, 0},
+        {"bytes 1-2", false, 0},
+        {"items 1-2/3", false, 0},
+        {"bytes 99999999999999999999-1/2", false, 0},
+        {"bytes 1-2/3 x", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        int64_t first = -1;
+        EXPECT_EQ(ParseContentRangeStart(Qo::PureString(c.value), first), c.ok);
+        if (c.ok)
+            EXPECT_EQ(first, c.first);
+    }
+}
+
 std::string package(const std::string& text) {
     qotest::PackageWriter writer;
     writer.add("readme.txt", text);

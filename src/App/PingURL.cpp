@@ -10,8 +10,8 @@
 
 namespace {
 
-// One GET whose answer nobody reads, never followed elsewhere. It runs on a worker of the job manager so the frame
-// never waits for the network; a cancel (the program stopping) makes the transfer give up.
+// One GET whose answer nobody reads, never followed elsewhere. It runs on a worker of the job manager so the
+// frame never waits for the network; a cancel (the program stopping) makes the transfer give up.
 class PingURLJob : public PlatformLib::Job {
 public:
     // The address is checked (bounded, no control characters) by the caller.

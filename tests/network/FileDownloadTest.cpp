@@ -141,8 +141,8 @@ TEST_F(FileDownloadTest, TheFileDownloaderKeepsTheBytesBeforeItsOffsetAndWritesT
         const char* range; // the Range the server saw
     } cases[] = {
         {"a new file", "<none>", 0, ranged(resource), 2, resource, ""},
-        {"continued at an offset, the stale tail cut", resource.substr(0, 1234) + stale, 1234, ranged(resource), 2,
-         resource, "bytes=1234-"},
+        {"continued at an offset, the stale tail cut", resource.substr(0, 1234) + stale, 1234,
+         ranged(resource), 2, resource, "bytes=1234-"},
         {"an offset at the file's end", resource.substr(0, 4000), 4000, ranged(resource), 2, resource,
          "bytes=4000-"},
         {"a server without ranges sends it whole", std::string(100, 'x'), 100,
@@ -171,8 +171,8 @@ TEST_F(FileDownloadTest, TheFileDownloaderKeepsTheBytesBeforeItsOffsetAndWritesT
         const size_t seen = https->Requests().size();
         cIphoneFileDownloader downloader;
         EXPECT_EQ(downloader.GetStatus(), 0);
-        ASSERT_TRUE(downloader.downloadSimple(Qo::PureString(url("/file").c_str()), Qo::PureString(path.c_str()),
-                                              c.offset));
+        ASSERT_TRUE(downloader.downloadSimple(Qo::PureString(url("/file").c_str()),
+                                              Qo::PureString(path.c_str()), c.offset));
         EXPECT_EQ(downloader.GetStatus(), 1);
         ASSERT_TRUE(settle(seen + 1));
         EXPECT_EQ(downloader.GetStatus(), c.status);
@@ -180,12 +180,14 @@ TEST_F(FileDownloadTest, TheFileDownloaderKeepsTheBytesBeforeItsOffsetAndWritesT
         ASSERT_EQ(requests.size(), seen + 1);
         EXPECT_EQ(requests.back().path, "/file");
         EXPECT_EQ(requests.back().header("Range"), c.range);
-        if (c.status == 2 || c.offset > 0)
+        if (c.status == 2 || c.offset > 0) {
             EXPECT_EQ(readFile(path), c.after);
+        }
         struct stat mode;
         ASSERT_EQ(::stat(path.c_str(), &mode), 0);
-        if (c.before == "<none>")
+        if (c.before == "<none>") {
             EXPECT_EQ(mode.st_mode & 0777, 0600u);
+        }
     }
 }
 
@@ -221,7 +223,8 @@ TEST_F(FileDownloadTest, TheFileDownloaderRefusesAtOnceWhatItCannotFetch) {
 
 // 30 s of the process clock without a byte end the transfer; 29 s do not. No real time passes.
 TEST_F(FileDownloadTest, TheFileDownloaderGivesUpAfterThirtySecondsWithoutBytes) {
-    https->Route("GET", "/hang", std::vector<HttpAnswer>{answer(200, "", [](HttpAnswer& a) { a.hang = true; })});
+    https->Route("GET", "/hang",
+                 std::vector<HttpAnswer>{answer(200, "", [](HttpAnswer& a) { a.hang = true; })});
     cIphoneFileDownloader downloader;
     ASSERT_TRUE(downloader.downloadSimple(Qo::PureString(url("/hang").c_str()),
                                           Qo::PureString(dir.file("f").c_str()), 0));
@@ -271,8 +274,9 @@ TEST(ContentRange, GivesTheFirstByteOfAWellFormedRangeOnly) {
         SCOPED_TRACE(c.value);
         int64_t first = -1;
         EXPECT_EQ(ParseContentRangeStart(Qo::PureString(c.value), first), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(first, c.first);
+        }
     }
 }
 
@@ -313,7 +317,8 @@ public:
 
 class PackageDownloadTest : public FileDownloadTest {
 protected:
-    PPtr<TestPackageDownload> start(const std::vector<std::string>& headers = {}, const std::string& body = "") {
+    PPtr<TestPackageDownload> start(const std::vector<std::string>& headers = {},
+                                    const std::string& body = "") {
         writeFile(target(), "old");
         PPtr<TestPackageDownload> d(
             new TestPackageDownload(url(""), dir.file("pkg.part"), target(), headers, body));
@@ -333,9 +338,8 @@ protected:
 
 TEST_F(PackageDownloadTest, AValidPackageIsAnnouncedAndReplacesTheTarget) {
     const std::string bytes = package("the package");
-    https->Route("GET", "/pkg.qop", std::vector<HttpAnswer>{answer(200, bytes, [](HttpAnswer& a) {
-                     a.splitEvery = 4000;
-                 })});
+    https->Route("GET", "/pkg.qop",
+                 std::vector<HttpAnswer>{answer(200, bytes, [](HttpAnswer& a) { a.splitEvery = 4000; })});
     auto d = start();
     ASSERT_TRUE(runUntil([&] { return d->GetResult() != 0; }));
     EXPECT_EQ(d->GetResult(), 1);
@@ -378,7 +382,12 @@ TEST_F(PackageDownloadTest, ATransferErrorEndsItWithHttpError) {
     } cases[] = {
         {"500", answer(500, "broken"), 0},
         {"closed mid-body", answer(200, package("x"), [](HttpAnswer& a) { a.closeAfterBodyBytes = 100; }), 0},
-        {"a redirect", answer(301, "", [](HttpAnswer& a) { a.headers = {{"Location", "/elsewhere"}}; }), 0},
+        {"a redirect",
+         answer(301, "",
+                [](HttpAnswer& a) {
+                    a.headers = {{"Location", "/elsewhere"}};
+                }),
+         0},
         {"30 s without bytes", answer(200, "", [](HttpAnswer& a) { a.hang = true; }), 30},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include "PlatformLib/SSLConf.h"
 
 #include <curl/curl.h>
+#include <stdio.h>
 #include <string.h>
 #include <strings.h>
 
@@ -24,7 +25,7 @@ struct Running {
 Qo::DynamicArray<Running> gRunning;
 uint64_t gNextSerial = 1;
 
-bool IsRunning(const Running& entry) {
+bool StillRunning(const Running& entry) {
     for (int i = 0; i < gRunning.count; ++i)
         if (gRunning[i].connection == entry.connection && gRunning[i].serial == entry.serial)
             return true;
@@ -65,8 +66,8 @@ bool ParseContentRangeStart(const Qo::PureString& value, int64_t& first) {
         return false;
     at += 6;
     int64_t last = 0;
-    if (!ParseNumber(at, end, first) || at == end || *at++ != '-' || !ParseNumber(at, end, last) || at == end ||
-        *at++ != '/' || last < first)
+    if (!ParseNumber(at, end, first) || at == end || *at++ != '-' || !ParseNumber(at, end, last) ||
+        at == end || *at++ != '/' || last < first)
         return false;
     int64_t size = 0;
     if (at < end && *at == '*')
@@ -257,7 +258,7 @@ void HTTPConnection::DeliverAll(double dt) {
     Qo::DynamicArray<Running> pass;
     pass.addArray(gRunning.items, gRunning.count);
     for (int i = 0; i < pass.count; ++i) {
-        if (!IsRunning(pass[i]))
+        if (!StillRunning(pass[i]))
             continue;
         HTTPConnection* c = pass[i].connection;
         if (c->m_pending.count == 0) {
@@ -270,7 +271,7 @@ void HTTPConnection::DeliverAll(double dt) {
         if (!c->m_responded) {
             c->m_responded = true;
             c->m_delegate->connectionDidReceiveResponse(c->m_answerStart);
-            if (!IsRunning(pass[i]))
+            if (!StillRunning(pass[i]))
                 continue;
         }
         Qo::DynamicArray<char> bytes;
@@ -300,7 +301,7 @@ bool HTTPConnection::Finish(CURL* easy, int curlResult) {
     if (c->m_pending.count) {
         // Bytes that came with the end.
         DeliverAll(0);
-        if (!IsRunning(entry))
+        if (!StillRunning(entry))
             return true;
     }
     c->Detach();

@@ -35,7 +35,8 @@ bool cIphoneFileDownloader::downloadSimple(const Qo::PureString& url, const Qo::
     const bool existed = path.getLength() > 0 && ::stat(name.get(), &before) == 0;
     // A missing file is made only when it is fetched from its first byte.
     const bool make = !existed && offset == 0;
-    m_Handle = path.getLength() && (existed || make) ? ::open(name.get(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600) : -1;
+    m_Handle =
+        path.getLength() && (existed || make) ? ::open(name.get(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600) : -1;
     if (m_Handle >= 0 && make)
         skipBackup(path);
     struct stat file;
@@ -47,7 +48,8 @@ bool cIphoneFileDownloader::downloadSimple(const Qo::PureString& url, const Qo::
     ok = ok && m_Connection.Start(url, Qo::DynamicArray<HTTPHeaderField>(), nullptr, 0, offset);
     // What follows the offset is replaced by what arrives (nothing has arrived before the
     // next poll).
-    if (ok && (::ftruncate(m_Handle, off_t(offset)) != 0 || ::lseek(m_Handle, off_t(offset), SEEK_SET) != offset)) {
+    if (ok &&
+        (::ftruncate(m_Handle, off_t(offset)) != 0 || ::lseek(m_Handle, off_t(offset), SEEK_SET) != offset)) {
         m_Connection.Cancel();
         ok = false;
     }

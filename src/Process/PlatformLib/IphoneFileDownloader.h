@@ -65,8 +65,8 @@ public:
     // Header lines are "Name: value"; a line with a line break or without a colon refuses the
     // whole request. A non-empty body goes as a POST of "application/octet-stream". False when
     // refused; then no owner call follows.
-    bool download(const Qo::PureString& url, const Qo::DynamicArray<Qo::String>& headers, const char* postData,
-                  int postLength);
+    bool download(const Qo::PureString& url, const Qo::DynamicArray<Qo::String>& headers,
+                  const char* postData, int postLength);
     // Ends the transfer and forgets the owner: no owner call after it.
     void stopDownload();
 

@@ -149,6 +149,8 @@ TEST_F(FileDownloadTest, TheFileDownloaderKeepsTheBytesBeforeItsOffsetAndWritesT
          [&](const HttpRequestRecord&) { return answer(200, resource); }, 2, resource, "bytes=100-"},
         {"an answer for another range", resource.substr(0, 100), 100, ranged(resource, 7), 4,
          resource.substr(0, 100), "bytes=100-"},
+        {"an empty resource at an offset", "12345", 3,
+         [](const HttpRequestRecord&) { return answer(200, ""); }, 2, "", "bytes=3-"},
         {"404", "kept", 0, [](const HttpRequestRecord&) { return answer(404, "missing"); }, 4, "", ""},
         {"a redirect is not followed", "<none>", 0,
          [](const HttpRequestRecord&) {

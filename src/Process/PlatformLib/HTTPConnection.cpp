@@ -304,6 +304,13 @@ bool HTTPConnection::Finish(CURL* easy, int curlResult) {
         if (!StillRunning(entry))
             return true;
     }
+    if (!c->m_responded) {
+        // An empty answer is an answer too (an empty resource replaces the file).
+        c->m_responded = true;
+        c->m_delegate->connectionDidReceiveResponse(c->m_answerStart);
+        if (!StillRunning(entry))
+            return true;
+    }
     c->Detach();
     c->m_delegate->connectionDidFinishLoading();
     return true;

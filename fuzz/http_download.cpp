@@ -1,8 +1,10 @@
 // Text and bytes from the download path: the first byte picks the announced-hash check of a
-// configuration address (0), the split of a header line (1) or the validation of a package
-// file (2); the rest is the input. Every result stays inside its input.
+// configuration address (0), the split of a header line (1), the validation of a package
+// file (2) or the start of a Content-Range answer (3); the rest is the input. Every result
+// stays inside its input.
 
 #include "PlatformLib/GameServerConfig.h"
+#include "PlatformLib/HTTPConnection.h"
 #include "PlatformLib/HTTPDownloadFileEx.h"
 
 #include <stddef.h>
@@ -42,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int n = int(size - 1);
     const Qo::PureString input(text, n);
     fuzzReached();
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0: {
         Qo::PureString hash;
         if (GameServerConfig::AnnouncedHash(input, hash)) {
@@ -58,6 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(name.getLength() + value.getLength() < n || n == 0);
             Check(!memchr(text, '\r', size_t(n)) && !memchr(text, '\n', size_t(n)));
         }
+        break;
+    }
+    case 3: {
+        int64_t first = -1;
+        if (ParseContentRangeStart(input, first))
+            Check(first >= 0 && memchr(text, '-', size_t(n)) && memchr(text, '/', size_t(n)));
         break;
     }
     default: {

@@ -10,8 +10,8 @@
 
 namespace {
 
-// One GET whose answer nobody reads. It runs on a worker of the job manager so the frame
-// never waits for the network; a cancel (the program stopping) makes the transfer give up.
+// One GET whose answer nobody reads, never followed elsewhere. It runs on a worker of the job manager so the
+// frame never waits for the network; a cancel (the program stopping) makes the transfer give up.
 class PingURLJob : public PlatformLib::Job {
 public:
     // The address is checked (bounded, no control characters) by the caller.
@@ -37,10 +37,10 @@ public:
         curl_easy_setopt(curl, CURLOPT_URL, m_url);
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        // A reachability ping may be plain http; a redirect is an answer like any other and is
+        // not followed (it could lead anywhere, another scheme included).
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(kPingTimeoutSeconds));
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);

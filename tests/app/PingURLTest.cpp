@@ -24,7 +24,9 @@ namespace {
 // request only once the test lets it (or after a grace period, marking that it had to wait).
 class LoopbackServer {
 public:
-    LoopbackServer() {
+    // Every request gets this answer (its head ends the connection).
+    explicit LoopbackServer(std::string answerHead = "HTTP/1.1 204 No Content\r\n")
+        : answer(std::move(answerHead) + "Content-Length: 0\r\nConnection: close\r\n\r\n") {
         listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -91,12 +93,12 @@ private:
                 if (!changed.wait_for(lock, std::chrono::seconds(5), [&] { return released; }))
                     keptWaiting = true;
             }
-            const char answer[] = "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-            (void)!write(connection, answer, sizeof answer - 1);
+            (void)!write(connection, answer.data(), answer.size());
             close(connection);
         }
     }
 
+    const std::string answer;
     int listener = -1;
     int port = 0;
     std::thread worker;
@@ -147,6 +149,23 @@ TEST(PingURLTest, ReturnsAtOnceAndAWorkerSendsOneUncachedGet) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].rfind("GET /click?id=7 HTTP/1.1\r\n", 0), 0u) << requests[0];
     EXPECT_NE(requests[0].find("Cache-Control: no-cache\r\n"), std::string::npos);
+}
+
+TEST(PingURLTest, ARedirectIsNotFollowed) {
+    qotest::Environment env;
+    for (const char* proxy :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        env.set(proxy, nullptr);
+    // A followed redirect would come back here as a second request (or, once the server has
+    // stopped, hang the worker past the wait for idle queues).
+    LoopbackServer server("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n");
+    ASSERT_TRUE(PingURL(server.Url("/moved").c_str()));
+    ASSERT_TRUE(server.WaitForRequests(1));
+    server.Release();
+    EXPECT_TRUE(WaitForIdleQueues());
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("GET /moved HTTP/1.1\r\n", 0), 0u) << requests[0];
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Seeds for fuzz/http_download.cpp: the first byte picks the announced-hash check (0), the
-// header split (1) or package validation (2). Addresses and header lines of the tests, and a
-// package of the writer, whole, cut and altered.
+// header split (1), package validation (2) or the Content-Range start (3). Addresses, header
+// lines and ranges of the tests, and a package of the writer, whole, cut and altered.
 
 #include "corpus/Corpus.h"
 #include "writers/PackageWriter.h"
@@ -34,6 +34,10 @@ void seeds(const std::string& directory) {
         {"package", 2, package},
         {"package_cut", 2, std::vector<uint8_t>(package.begin(), package.begin() + long(package.size() / 2))},
         {"package_flipped", 2, flipped},
+        {"range", 3, text(" bytes 1234-49999/50000")},
+        {"range_unknown_size", 3, text("bytes 0-9/*")},
+        {"range_backwards", 3, text("bytes 9-0/10")},
+        {"range_huge", 3, text("bytes 99999999999999999999-1/2")},
     };
     for (const Seed& seed : seeds) {
         std::vector<uint8_t> bytes{seed.kind};

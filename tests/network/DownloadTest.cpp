@@ -142,6 +142,16 @@ TEST_F(DownloadTest, TheServerStateListsLastOrMeanSpeedsAndIsCutAt1024Characters
     wide->Unregister();
 }
 
+TEST_F(DownloadTest, ADownloadWithOnlyAFallbackMeasuresWithoutAMirrorToRecord) {
+    PPtr<TestDownload> d(new TestDownload({}, "https://fb", 50, 8));
+    d->StartDownloadInternal("https://fb");
+    d->measure(20, 2);
+    d->measure(20, 2);
+    EXPECT_EQ(d->started, (std::vector<std::string>{"https://fb/pkg.qop"}));
+    EXPECT_EQ(str(d->EventGetServerState(false)), "{ \"https://fb\": 0 }");
+    d->Unregister();
+}
+
 TEST(DownloadHeaderLine, SplitsAtTheFirstColonAndRefusesLineBreaks) {
     struct Case {
         const char* line;

@@ -1,5 +1,6 @@
 #include "PlatformLib/HTTP.h"
 
+#include "PlatformLib/HTTPConnection.h"
 #include "PlatformLib/HTTPLimits.h"
 #include "PlatformLib/NetworkIO.h"
 #include "PlatformLib/SSLConf.h"
@@ -35,6 +36,15 @@ bool StartsWithNoCase(const Qo::PureString& text, const char* prefix) {
 }
 
 } // namespace
+
+CURLM* GetSharedHTTPMulti() {
+    if (!gMulti && InitHTTP()) {
+        gMulti = curl_multi_init();
+        if (gMulti)
+            gProcessManager.SetPreUpdate(&IphoneHTTP::PollAll);
+    }
+    return gMulti;
+}
 
 bool InitHTTP() {
     if (gInitResult < 0)
@@ -122,12 +132,9 @@ bool IphoneHTTP::Issue() {
         return false;
     }
     log_network.log_(Qo::LogLevel_INFO, "HTTP GET %n", name);
-    if (!gMulti) {
-        gMulti = curl_multi_init();
-        gProcessManager.SetPreUpdate(&IphoneHTTP::PollAll);
-    }
-    m_easy = curl_easy_init();
-    if (!gMulti || !m_easy) {
+    CURLM* multi = GetSharedHTTPMulti();
+    m_easy = multi ? curl_easy_init() : nullptr;
+    if (!m_easy) {
         Fail(false);
         return false;
     }
@@ -217,17 +224,22 @@ void IphoneHTTP::OnTransferDone(int curlResult) {
     m_requestState = StateReceived;
 }
 
-void IphoneHTTP::PollAll() {
-    if (!gMulti || gTransfers.count == 0)
+void IphoneHTTP::PollAll(double dt) {
+    if (!gMulti)
         return;
     int running = 0;
-    curl_multi_perform(gMulti, &running);
+    if (gTransfers.count || HTTPConnection::GetRunningCount())
+        curl_multi_perform(gMulti, &running);
+    // Streamed bytes first, so that a transfer's end comes after all of its bytes.
+    HTTPConnection::DeliverAll(dt);
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(gMulti, &left)) {
         if (message->msg != CURLMSG_DONE)
             continue;
         CURL* easy = message->easy_handle;
         const int result = int(message->data.result);
+        if (HTTPConnection::Finish(easy, result))
+            continue;
         for (int i = 0; i < gTransfers.count; ++i)
             if (gTransfers[i].easy == easy) {
                 RCOReference<IphoneHTTP> request = gTransfers[i].request;

@@ -56,9 +56,10 @@ public:
     bool IsRequestCancelled() const { return m_requestCancelled; }
     int GetRequestState() const { return m_requestState; }
 
-    // The poll the process manager runs before every update's ticks: moves the transfers on
-    // and delivers what completed. Transfers still running (for tests and tools).
-    static void PollAll();
+    // The poll the process manager runs before every update's ticks (dt: the update's seconds of
+    // the process clock): moves the transfers on, the streamed ones (HTTPConnection) too, and
+    // delivers what completed. Transfers still running (for tests and tools).
+    static void PollAll(double dt);
     static int GetRunningCount();
     // Ends every transfer still running as failed (-2, code 0): for shut-down, tests and tools.
     static void AbortAll();

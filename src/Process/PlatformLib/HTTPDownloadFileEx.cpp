@@ -139,9 +139,12 @@ void HTTPDownloadFileExBase::UpdateSpeedTest(uint32_t bytes) {
     m_measurementStart = now;
     m_bytesSinceStart = 0;
     m_timeSinceLastMeasurement = 0;
+    // A download without mirrors (only a fallback) has no mirror to record.
+    const bool mirror = m_current >= 0 && m_current < m_providers.count;
     switch (m_phase) {
     case 0:
-        RecordSpeed(m_providers[m_current], speed);
+        if (mirror)
+            RecordSpeed(m_providers[m_current], speed);
         if (m_current + 1 < m_providers.count) {
             ++m_current;
             Restart(m_providers[m_current].url);
@@ -150,7 +153,8 @@ void HTTPDownloadFileExBase::UpdateSpeedTest(uint32_t bytes) {
         }
         break;
     case 1:
-        RecordSpeed(m_providers[m_current], speed);
+        if (mirror)
+            RecordSpeed(m_providers[m_current], speed);
         if (speed < m_switchThreshold)
             TryNewProvider();
         break;

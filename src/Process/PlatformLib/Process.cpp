@@ -639,7 +639,7 @@ void ProcessManager::Update() {
     m_previousUpdateTime = now;
     RegisterNewProcesses();
     if (m_preUpdate)
-        m_preUpdate();
+        m_preUpdate(dt);
     RunProcesses(dt);
     LogShutdown();
     Trigger();

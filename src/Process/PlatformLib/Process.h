@@ -217,8 +217,8 @@ public:
     // Replaces the clock (null restores the platform's monotonic clock).
     void SetClock(Clock clock) { m_clock = clock; }
     // Runs once per Update before any process ticks (the HTTP requests' poll), so that what
-    // it completes lands between ticks.
-    using PreUpdate = void (*)();
+    // it completes lands between ticks; it gets the update's seconds.
+    using PreUpdate = void (*)(double dt);
     void SetPreUpdate(PreUpdate hook) { m_preUpdate = hook; }
     // Drops every process (each is unregistered with its links dissolved) and leaves the
     // shut-down; the next Update measures from the clock's origin again. For tests and tools.

@@ -320,7 +320,13 @@ void GameServerTime::Release() {
     if (!time)
         return;
     Forget();
-    // Held by the service itself and the manager; both let go here.
+    // Off channel 'D' now, so that a new instance takes its packets.
+    if (time->m_connection)
+        time->m_connection->UnregisterChannel(time);
+    time->m_connection = nullptr;
+    // Held by the service itself and the manager; both let go here, and a transaction it
+    // waits for (which holds it in turn) is let go.
+    time->CancelWait();
     time->m_allTimers = nullptr;
     time->Unregister();
     time->Shutdown_AtExit();

@@ -62,8 +62,8 @@ void TimeResults(int kind, ReadBuffer& body, PPtr<GameServerTransactionManager> 
         const char* const names[] = {"", "a", "b"};
         Check(TimerCount(*time, names, 3) * 9 <= size);
     } else if (kind == 5) {
-        RCOReference<GameServerSyncTimerTransaction> t(
-            new GameServerSyncTimerTransaction(manager, PPtr<GameServerTime>(time.Get()), Qo::PureString("a")));
+        RCOReference<GameServerSyncTimerTransaction> t(new GameServerSyncTimerTransaction(
+            manager, PPtr<GameServerTime>(time.Get()), Qo::PureString("a")));
         t->ProcessResult(body);
         Check((t->GetErrorCode() == GSTransaction_BadReply) == (size < 8));
         t->Unregister();

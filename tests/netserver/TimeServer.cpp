@@ -36,9 +36,8 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 
 TimeServer::TimeServer(LoopbackGameServer& server, TransactionServer& transactions, UtcClock utc, Clock clock)
     : m_server(server), m_utc(std::move(utc)), m_clock(std::move(clock)) {
-    m_server.SetHandler(ChannelTime, [this](LoopbackGameServer::Connection& connection, const WireBytes& packet) {
-        OnTime(connection, packet);
-    });
+    m_server.SetHandler(ChannelTime, [this](LoopbackGameServer::Connection& connection,
+                                            const WireBytes& packet) { OnTime(connection, packet); });
     transactions.SetResponder([this](const TransactionServer::Message& m) { return OnTransaction(m); });
 }
 
@@ -123,7 +122,8 @@ std::vector<WireBytes> TimeServer::OnTransaction(const TransactionServer::Messag
             body.insert(body.end(), name.begin(), name.end());
             AppendFloat64(body, Remaining(timer.first));
         }
-    } else if (message.body[1] == 3 && message.body.size() >= 3 && message.body.size() >= 3u + message.body[2]) {
+    } else if (message.body[1] == 3 && message.body.size() >= 3 &&
+               message.body.size() >= 3u + message.body[2]) {
         const std::string name(message.body.begin() + 3, message.body.begin() + 3 + message.body[2]);
         AppendFloat64(body, Remaining(name));
     } else {

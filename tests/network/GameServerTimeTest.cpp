@@ -63,13 +63,15 @@ protected:
             connectPlain();
             ASSERT_TRUE(reach(Connected));
         }
-        timeServer = std::make_unique<TimeServer>(*server, *transactions, &utcClock, &channeltest::clockSeconds);
+        timeServer =
+            std::make_unique<TimeServer>(*server, *transactions, &utcClock, &channeltest::clockSeconds);
         // The server's sub-second field holds 65,535 µs at most: the device's clock starts
         // where the offsets of the tests stay below it.
         anchor(AnchorDay * Day + 10 * 3600, 10000);
         time = GameServerTime::Get();
         time->GetTimerExpiredEvent().RegisterEventHandler(
-            Qo::Delegate<void(const Qo::PureString&)>::create<ServerTimeTest, &ServerTimeTest::OnExpired>(*this));
+            Qo::Delegate<void(const Qo::PureString&)>::create<ServerTimeTest, &ServerTimeTest::OnExpired>(
+                *this));
     }
 
     void OnExpired(const Qo::PureString& name) { expired.push_back(str(name)); }
@@ -277,14 +279,14 @@ TEST_F(ServerTimeTest, TheRecordCarriesTheOffsetIntoAnUnsyncedClock) {
 TEST_F(ServerTimeTest, TheConfigurationFileShiftsOrReplacesTheAdjustedTime) {
     struct Case {
         const char* what;
-        const char* file; // null: no file
+        const char* file;      // null: no file
         int64_t adjustedAhead; // of the corrected clock, in microseconds; -1: the device's time
     } cases[] = {
         {"no file", nullptr, 0},
         {"no section", "Other:GameServerTime = {\n\tEnableDebugTime = \"true\"\n\tOffset = \"1d\"\n}\n", 0},
         {"a section of another type", "GameServerTime:ScoreboardFilter = {\n}\n", 0},
-        {"debug off",
-         "GameServerTime:GameServerTime = {\n\tUseLocalTime = \"false\"\n\tOffset = \"1d\"\n}\n", 0},
+        {"debug off", "GameServerTime:GameServerTime = {\n\tUseLocalTime = \"false\"\n\tOffset = \"1d\"\n}\n",
+         0},
         {"local time",
          "GameServerTime:GameServerTime = {\n\tEnableDebugTime = \"true\"\n\tUseLocalTime = \"true\"\n}\n",
          -1},

@@ -163,7 +163,8 @@ TEST(DateTimeArithmetic, MicrosecondsSurviveTheFractionAndCarryAcrossSeconds) {
     // Exact engine time keeps what ToQoTime's milliseconds drop.
     DateTime e;
     e.SetMicroseconds(2001, 1, 1, 0, 0, 1, 250);
-    EXPECT_EQ(int64_t(e.ToExactQoTime()) - int64_t(e.ToQoTime()), int64_t(DateTime::MicrosecondsToFraction(250)));
+    EXPECT_EQ(int64_t(e.ToExactQoTime()) - int64_t(e.ToQoTime()),
+              int64_t(DateTime::MicrosecondsToFraction(250)));
     DateTime f;
     f.FromExactQoTime(e.ToExactQoTime());
     EXPECT_EQ(f, e);

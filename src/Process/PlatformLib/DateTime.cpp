@@ -147,8 +147,9 @@ int DateTime::FractionToMicroseconds(uint32_t fraction) {
     return us > 999999 ? 999999 : us;
 }
 
-void DateTime::SetMicroseconds(unsigned short year, unsigned char month, unsigned char day, unsigned char hour,
-                               unsigned char minute, unsigned char second, uint32_t microseconds) {
+void DateTime::SetMicroseconds(unsigned short year, unsigned char month, unsigned char day,
+                               unsigned char hour, unsigned char minute, unsigned char second,
+                               uint32_t microseconds) {
     Set(year, month, day, hour, minute, second, 0);
     m_value.word0 = (m_value.word0 & 0xFF000000u) | MicrosecondsToFraction(microseconds);
 }
@@ -174,15 +175,16 @@ __int128 DivideRounded(__int128 a, __int128 b) {
 } // namespace
 
 DateTime& DateTime::operator+=(const DateTimeSpan& s) {
-    const __int128 units = DivideRounded(__int128(s.GetMicroseconds()) * kUnitsPerSecond,
-                                         DateTimeSpan::kMicrosecondsPerSecond);
+    const __int128 units =
+        DivideRounded(__int128(s.GetMicroseconds()) * kUnitsPerSecond, DateTimeSpan::kMicrosecondsPerSecond);
     m_value.set(Qo::BigTime(Saturate(__int128(int64_t(ToExactQoTime())) + units)));
     return *this;
 }
 
 DateTimeSpan DateTime::operator-(const DateTime& o) const {
     const __int128 units = __int128(int64_t(ToExactQoTime())) - __int128(int64_t(o.ToExactQoTime()));
-    return DateTimeSpan(Saturate(DivideRounded(units * DateTimeSpan::kMicrosecondsPerSecond, kUnitsPerSecond)));
+    return DateTimeSpan(
+        Saturate(DivideRounded(units * DateTimeSpan::kMicrosecondsPerSecond, kUnitsPerSecond)));
 }
 
 // ---- DateTimeBase ---------------------------------------------------------------------

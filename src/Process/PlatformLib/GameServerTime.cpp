@@ -18,8 +18,8 @@ void GameServerTimeSection::SetupSectionDesc(SectionDesc& desc, bool* setupFlag)
     typedef GameServerTimeSection S;
     desc.Begin(*ParentSection::GetDescStatic(), setupFlag, Qo::PureString("GameServerTime"), 1, &Create);
     static BoolProperty s_enableDebugTime(desc.NextIndex(), Qo::PureString("EnableDebugTime"),
-                                          &S::m_EnableDebugTime, &S::SetEnableDebugTime, &S::GetEnableDebugTime,
-                                          false);
+                                          &S::m_EnableDebugTime, &S::SetEnableDebugTime,
+                                          &S::GetEnableDebugTime, false);
     desc.AddProperty(&s_enableDebugTime);
     static BoolProperty s_useLocalTime(desc.NextIndex(), Qo::PureString("UseLocalTime"), &S::m_UseLocalTime,
                                        &S::SetUseLocalTime, &S::GetUseLocalTime, true);
@@ -73,8 +73,8 @@ GameServerTime::GameServerTime() : GameServerTime(GameServer::Get()->GetConnecti
 GameServerTime::GameServerTime(GameServerConnection* connection)
     : Service(Qo::PureString("GameServerTime"), true),
       GameServerChannel(connection, TimeLetter, Qo::String("GameServerTime")), m_step(eTimeSyncStep::Start),
-      m_sampleCount(0), m_requestTime(0), m_clockBase(DeviceUTCTime()), m_clockBaseTime(Now()), m_synced(false),
-      m_meanOffset(0), m_meanTurnaround(0), m_useDeviceTime(false) {
+      m_sampleCount(0), m_requestTime(0), m_clockBase(DeviceUTCTime()), m_clockBaseTime(Now()),
+      m_synced(false), m_meanOffset(0), m_meanTurnaround(0), m_useDeviceTime(false) {
     m_timers.Init(32);
     m_resumedHandler.Register(
         System::Get()->EnterForegroundEvent,
@@ -130,7 +130,8 @@ void GameServerTime::OnGameResumed() {
 }
 
 void GameServerTime::LoadConfig() {
-    const Qo::EmbeddedString<1024> path = System::Get()->GetExternalCacheFilePath(Qo::PureString(ConfigFileName));
+    const Qo::EmbeddedString<1024> path =
+        System::Get()->GetExternalCacheFilePath(Qo::PureString(ConfigFileName));
     if (path.getLength() <= 0)
         return;
     Serializer serializer;
@@ -240,7 +241,8 @@ bool GameServerTime::OnWork(double) {
         m_step = eTimeSyncStep::WaitForTimers;
         // The outcome is read here, not taken over: the service keeps no error.
         WaitForProcess(RCOReference<Process>(m_allTimers.Get()), eSubProcessFinishTask::TaskNone,
-                       eSubProcessFinishTask::TaskNone, eSubProcessFinishTask::TaskNone, eProcessState::Finished);
+                       eSubProcessFinishTask::TaskNone, eSubProcessFinishTask::TaskNone,
+                       eProcessState::Finished);
         break;
     }
     case eTimeSyncStep::WaitForTimers:
@@ -334,8 +336,8 @@ void GameServerTime::Release() {
 
 // ---- timer transactions -------------------------------------------------------------------
 
-GameServerSyncAllTimersTransaction::GameServerSyncAllTimersTransaction(PPtr<GameServerTransactionManager> manager,
-                                                                       PPtr<GameServerTime> time)
+GameServerSyncAllTimersTransaction::GameServerSyncAllTimersTransaction(
+    PPtr<GameServerTransactionManager> manager, PPtr<GameServerTime> time)
     : GameServerTransaction(manager, TimeLetter, Qo::PureString("GameServerSyncAllTimers"), 0, true, true),
       m_time(time) {}
 

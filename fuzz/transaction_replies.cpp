@@ -4,6 +4,7 @@
 // named. With the top bit set, the second byte picks a profile, user or friends result parser and the
 // rest is its result body: every list stays within what the bytes can hold.
 
+#include "PlatformLib/GameServerTime.h"
 #include "PlatformLib/GameServerTransaction.h"
 #include "PlatformLib/GameServerUserTransactions.h"
 
@@ -35,6 +36,56 @@ public:
     int StreamLength() const { return m_streamBuffer.Get() ? m_streamBuffer->GetLength() : 0; }
     int StreamTotal() const { return m_streamBuffer.Get() ? m_streamTotal : 0; }
 };
+
+class FuzzTime : public GameServerTime {
+public:
+    FuzzTime() : GameServerTime(nullptr) {}
+    void Wait() { m_step = eTimeSyncStep::WaitForReply; }
+};
+
+int TimerCount(GameServerTime& time, const char* const* names, int n) {
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+        count += time.FindTimer(Qo::PureString(names[i])) ? 1 : 0;
+    return count;
+}
+
+void TimeResults(int kind, ReadBuffer& body, PPtr<GameServerTransactionManager> manager) {
+    RCOReference<FuzzTime> time(new FuzzTime());
+    const int size = body.GetRemaining();
+    if (kind == 4) {
+        RCOReference<GameServerSyncAllTimersTransaction> t(
+            new GameServerSyncAllTimersTransaction(manager, PPtr<GameServerTime>(time.Get())));
+        t->ProcessResult(body);
+        t->Unregister();
+        // Each timer read took at least 9 bytes (an empty name and the seconds).
+        const char* const names[] = {"", "a", "b"};
+        Check(TimerCount(*time, names, 3) * 9 <= size);
+    } else if (kind == 5) {
+        RCOReference<GameServerSyncTimerTransaction> t(new GameServerSyncTimerTransaction(
+            manager, PPtr<GameServerTime>(time.Get()), Qo::PureString("a")));
+        t->ProcessResult(body);
+        Check((t->GetErrorCode() == GSTransaction_BadReply) == (size < 8));
+        t->Unregister();
+    } else {
+        while (body.GetRemaining() > 0) {
+            const int n = body.GetRemaining() < 9 ? body.GetRemaining() : 9;
+            char chunk[9];
+            body.Read(n, chunk);
+            ReadBuffer reply = ReadBuffer::Attach(chunk, n);
+            time->Wait();
+            time->OnDataReceived(reply);
+            Check(time->GetSampleCount() <= GameServerTime::SampleCount);
+            time->OnWork(0);
+        }
+        time->GetUTCTime(false);
+        time->GetUTCTime(true);
+        time->GetTimeStamp(false);
+    }
+    Check(body.GetReadPos() <= body.GetLength());
+    time->Unregister();
+    time->Shutdown_AtExit();
+}
 
 void Results(int kind, ReadBuffer& body, PPtr<GameServerTransactionManager> manager) {
     const int size = body.GetRemaining();
@@ -78,7 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 0x80) {
         if (size >= 2) {
             ReadBuffer body = ReadBuffer::Attach(reinterpret_cast<const char*>(data + 2), int(size - 2));
-            Results(data[1] % 4, body, PPtr<GameServerTransactionManager>(manager.Get()));
+            const int kind = data[1] % 7;
+            if (kind < 4)
+                Results(kind, body, PPtr<GameServerTransactionManager>(manager.Get()));
+            else
+                TimeResults(kind, body, PPtr<GameServerTransactionManager>(manager.Get()));
         }
         manager->Unregister();
         return 0;

@@ -1,11 +1,12 @@
 // Seeds for fuzz/transaction_replies.cpp: the first byte picks the skip flag (bit 0) and the
 // waiting state (the rest, modulo 3: start, upload, response); then packets, each a uint16
-// length and the bytes after 'T'. The replies of the transaction tests.
+// length and the bytes after 'T'. The replies of the transaction and server-time tests.
 
 #include "corpus/Corpus.h"
 #include "netserver/MessageBytes.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,22 @@ WireBytes chunk(uint32_t total, uint16_t length, const WireBytes& bytes) {
     return m;
 }
 
+// The bytes, a float64 in the client's byte order, more bytes and, unless negative, another
+// float64.
+WireBytes withFloat(WireBytes bytes, double first, const WireBytes& middle, double second) {
+    auto append = [&bytes](double value) {
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int i = 0; i < 8; ++i)
+            bytes.push_back(uint8_t(bits >> (8 * i)));
+    };
+    append(first);
+    bytes.insert(bytes.end(), middle.begin(), middle.end());
+    if (second >= 0)
+        append(second);
+    return bytes;
+}
+
 void seeds(const std::string& directory) {
     struct Seed {
         const char* name;
@@ -68,6 +85,50 @@ void seeds(const std::string& directory) {
         {"ids_room_for_one", 0x80, {qotest::MessageBytes().u8(1).u8(3).u8(1).text8("G:1").u8(9)}},
         {"profile_one_item", 0x80, {WireBytes{3, 1, '-', '4', 0, '1', '2', 0, 7}}},
         {"friends_capped", 0x80, {qotest::MessageBytes().u8(2).u8(5).u16(1).u64(100).u16(2).u64(200)}},
+        // Timers (4 all, 5 one) with the float64 as the loopback server writes it, and time
+        // replies (6), 9 bytes each.
+        {"all_timers", 0x80, {withFloat(qotest::MessageBytes().u8(4).u8(2).text8("a"), 5.0, {1, 'b'}, 0.0)}},
+        {"all_timers_cut", 0x80, {qotest::MessageBytes().u8(4).u8(3).text8("a").u32(0)}},
+        {"one_timer", 0x80, {withFloat(qotest::MessageBytes().u8(5), 0.0, {}, -1)}},
+        {"time_replies",
+         0x80,
+         {qotest::MessageBytes()
+              .u8(6)
+              .u16(2026)
+              .u8(12)
+              .u8(17)
+              .u8(10)
+              .u8(0)
+              .u8(2)
+              .u16(40000)
+              .u16(2026)
+              .u8(12)
+              .u8(17)
+              .u8(10)
+              .u8(0)
+              .u8(2)
+              .u16(65535)
+              .u16(2026)
+              .u8(12)
+              .u8(17)
+              .u8(10)
+              .u8(0)
+              .u8(3)
+              .u16(0)
+              .u16(2026)
+              .u8(12)
+              .u8(17)
+              .u8(10)
+              .u8(0)
+              .u8(3)
+              .u16(1)
+              .u16(2026)
+              .u8(12)
+              .u8(17)
+              .u8(10)
+              .u8(0)
+              .u8(3)
+              .u16(2)}},
     };
     for (const Seed& seed : results)
         qotest::writeSeed(directory, seed.name, [&] {

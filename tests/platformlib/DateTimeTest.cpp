@@ -133,14 +133,41 @@ TEST(DateTimeArithmetic, AddingSpansAndDifferencesAreExact) {
     EXPECT_EQ((other - start).GetMicroseconds(), 1455000);
     EXPECT_EQ((start - other).GetMicroseconds(), -1455000);
 
-    // Dates resolve milliseconds: whole milliseconds come back exactly.
-    for (int64_t us : {1000LL, -7000LL, 999000LL, 123456000LL, -98765432000LL}) {
+    // The arithmetic keeps the whole fraction: every microsecond comes back exactly.
+    for (int64_t us : {1LL, -1LL, 999LL, 1000LL, -7000LL, 999000LL, 123456789LL, -98765432001LL}) {
         SCOPED_TRACE(us);
         EXPECT_EQ(((start + DateTimeSpan(us)) - start).GetMicroseconds(), us);
     }
-    // Below a millisecond a span moves the date towards the past only.
+    // The millisecond getter truncates what lies between.
     ExpectFields(start + DateTimeSpan(999), {2014, 3, 7, 9, 5, 2, 45});
     ExpectFields(start + DateTimeSpan(-1), {2014, 3, 7, 9, 5, 2, 44});
+}
+
+TEST(DateTimeArithmetic, MicrosecondsSurviveTheFractionAndCarryAcrossSeconds) {
+    DateTime d;
+    for (uint32_t us : {0u, 1u, 65535u, 500000u, 999999u}) {
+        SCOPED_TRACE(us);
+        d.SetMicroseconds(2026, 12, 31, 23, 59, 59, us);
+        EXPECT_EQ(d.GetMicrosecond(), int(us));
+        EXPECT_EQ(d.GetMilisec(), int(us / 1000));
+        ExpectFields(d, {2026, 12, 31, 23, 59, 59, int(us / 1000)});
+    }
+    // Beyond a second it stops at the last microsecond instead of spilling into the seconds.
+    d.SetMicroseconds(2026, 12, 31, 23, 59, 59, 1500000);
+    EXPECT_EQ(d.GetMicrosecond(), 999999);
+    EXPECT_EQ(d.GetSecond(), 59);
+    // One microsecond more is the next year.
+    d = d + DateTimeSpan(1);
+    ExpectFields(d, {2027, 1, 1, 0, 0, 0, 0});
+    EXPECT_EQ(d.GetMicrosecond(), 0);
+    // Exact engine time keeps what ToQoTime's milliseconds drop.
+    DateTime e;
+    e.SetMicroseconds(2001, 1, 1, 0, 0, 1, 250);
+    EXPECT_EQ(int64_t(e.ToExactQoTime()) - int64_t(e.ToQoTime()),
+              int64_t(DateTime::MicrosecondsToFraction(250)));
+    DateTime f;
+    f.FromExactQoTime(e.ToExactQoTime());
+    EXPECT_EQ(f, e);
 }
 
 TEST(DateTimeUnix, BreaksDownInTheLocalZone) {

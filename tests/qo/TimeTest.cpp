@@ -96,6 +96,29 @@ TEST(Clock, UtcTimeIsTheUnixTimeShiftedToYearOne) {
     EXPECT_NEAR(double(utc.value >> 24), double(expected), 2.0);
 }
 
+int64_t injectedUtc = 0;
+int64_t readInjectedUtc() {
+    return injectedUtc;
+}
+
+TEST(Clock, UtcSourceReplacesTheSystemClockUntilCleared) {
+    injectedUtc = (int64_t(739000) * 86400 + 3661) * 16777216 + 12345;
+    Qo::BigTime::setUtcSource(&readInjectedUtc);
+    Qo::BigTime utc;
+    utc.setToUtcTime();
+    EXPECT_EQ(utc.value, injectedUtc);
+    // The uptime and the local clock keep their own sources.
+    Qo::BigTime local;
+    local.setToLocalTime();
+    EXPECT_NE(local.value, injectedUtc);
+    Qo::BigTime::setUtcSource(nullptr);
+    utc.setToUtcTime();
+    int64_t unixSeconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    EXPECT_NEAR(double(utc.value >> 24), double(int64_t(719162) * 86400 + unixSeconds), 2.0);
+}
+
 TEST(Clock, UptimeNeverGoesBackwards) {
     Qo::BigTime::initializeUptimeCounter();
     Qo::BigTime previous;

@@ -25,6 +25,10 @@ public:
     // Meant for tests that need deterministic uptime readings.
     using UptimeSource = int64_t (*)();
     static void setUptimeSource(UptimeSource source);
+    // Replaces the device's UTC clock that setToUtcTime reads (engine time since 0001-01-01;
+    // null restores the system clock). One source serves the program and the test servers.
+    using UtcSource = int64_t (*)();
+    static void setUtcSource(UtcSource source);
 };
 
 // Budgets and intervals; a negative budget means no limit.

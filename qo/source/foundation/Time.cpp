@@ -12,6 +12,7 @@ namespace {
 int64_t uptimeStartSeconds = 0;
 int64_t uptimeStartMicroseconds = 0;
 BigTime::UptimeSource uptimeSource = nullptr;
+BigTime::UtcSource utcSource = nullptr;
 
 void readMonotonic(int64_t& seconds, int64_t& microseconds) {
     timespec now;
@@ -54,6 +55,10 @@ void BigTime::setUptimeSource(UptimeSource source) {
     uptimeSource = source;
 }
 
+void BigTime::setUtcSource(UtcSource source) {
+    utcSource = source;
+}
+
 void BigTime::setToUptime() {
     if (uptimeSource) {
         value = uptimeSource();
@@ -70,6 +75,10 @@ void BigTime::setToLocalTime() {
 }
 
 void BigTime::setToUtcTime() {
+    if (utcSource) {
+        value = utcSource();
+        return;
+    }
     setToCalendarTime(*this, false);
 }
 

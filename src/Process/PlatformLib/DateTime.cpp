@@ -132,42 +132,59 @@ int DateTime::GetMilisec() const {
     return FractionToMilliseconds(uint32_t(m_value.getFraction()));
 }
 
+int DateTime::GetMicrosecond() const {
+    return FractionToMicroseconds(uint32_t(m_value.getFraction()));
+}
+
+uint32_t DateTime::MicrosecondsToFraction(uint32_t microseconds) {
+    if (microseconds > 999999)
+        microseconds = 999999;
+    return uint32_t((uint64_t(microseconds) * uint64_t(kUnitsPerSecond) + 500000) / 1000000);
+}
+
+int DateTime::FractionToMicroseconds(uint32_t fraction) {
+    const int us = int(((uint64_t(fraction & 0xFFFFFF) * 1000000) + (uint64_t(1) << 23)) >> 24);
+    return us > 999999 ? 999999 : us;
+}
+
+void DateTime::SetMicroseconds(unsigned short year, unsigned char month, unsigned char day,
+                               unsigned char hour, unsigned char minute, unsigned char second,
+                               uint32_t microseconds) {
+    Set(year, month, day, hour, minute, second, 0);
+    m_value.word0 = (m_value.word0 & 0xFF000000u) | MicrosecondsToFraction(microseconds);
+}
+
+Qo::BigTime DateTime::ToExactQoTime() const {
+    return Qo::BigTime(
+        Saturate(__int128(m_value.secondsSinceEpoch()) * kUnitsPerSecond + m_value.getFraction()));
+}
+
 DateTime DateTime::operator+(const DateTimeSpan& s) const {
     DateTime result(*this);
     result += s;
     return result;
 }
 
-// Dates resolve whole milliseconds, so the arithmetic runs in exact integer microseconds.
-static __int128 MicrosecondsOf(const DateTimeBase& d) {
-    const int64_t seconds = int64_t(d.ToQoTime()) >> 24;
-    return __int128(seconds) * DateTimeSpan::kMicrosecondsPerSecond + __int128(d.GetMilisec()) * 1000;
+namespace {
+
+// a / b to the nearest integer, halves away from zero (b > 0).
+__int128 DivideRounded(__int128 a, __int128 b) {
+    return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b);
 }
 
+} // namespace
+
 DateTime& DateTime::operator+=(const DateTimeSpan& s) {
-    const __int128 total = MicrosecondsOf(*this) + s.GetMicroseconds();
-    __int128 seconds = total / DateTimeSpan::kMicrosecondsPerSecond;
-    __int128 rest = total % DateTimeSpan::kMicrosecondsPerSecond;
-    if (rest < 0) {
-        rest += DateTimeSpan::kMicrosecondsPerSecond;
-        --seconds;
-    }
-    // Engine time holds seconds in its upper 40 bits; farther dates stop at its ends.
-    const __int128 limit = INT64_MAX >> 24;
-    if (seconds > limit)
-        seconds = limit;
-    if (seconds < -limit - 1)
-        seconds = -limit - 1;
-    Qo::DateTime packed;
-    packed.set(Qo::BigTime(int64_t(seconds) * kUnitsPerSecond));
-    Set((unsigned short)packed.getYear(), (unsigned char)packed.getMonth(), (unsigned char)packed.getDay(),
-        (unsigned char)packed.getHour(), (unsigned char)packed.getMinute(), (unsigned char)packed.getSecond(),
-        (unsigned short)(rest / 1000));
+    const __int128 units =
+        DivideRounded(__int128(s.GetMicroseconds()) * kUnitsPerSecond, DateTimeSpan::kMicrosecondsPerSecond);
+    m_value.set(Qo::BigTime(Saturate(__int128(int64_t(ToExactQoTime())) + units)));
     return *this;
 }
 
 DateTimeSpan DateTime::operator-(const DateTime& o) const {
-    return DateTimeSpan(Saturate(MicrosecondsOf(*this) - MicrosecondsOf(o)));
+    const __int128 units = __int128(int64_t(ToExactQoTime())) - __int128(int64_t(o.ToExactQoTime()));
+    return DateTimeSpan(
+        Saturate(DivideRounded(units * DateTimeSpan::kMicrosecondsPerSecond, kUnitsPerSecond)));
 }
 
 // ---- DateTimeBase ---------------------------------------------------------------------

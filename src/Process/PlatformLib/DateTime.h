@@ -86,7 +86,9 @@ public:
 
 // The engine's packed calendar value (Qo::DateTime) behind the DateTimeBase operations.
 // Milliseconds become the 24-bit fraction rounding up and come back truncating, so every
-// millisecond value survives the round trip.
+// millisecond value survives the round trip. Microseconds (SetMicroseconds) go in and out
+// to the nearest fraction unit, and the arithmetic keeps the whole fraction: a date is
+// exact to the microsecond.
 class DateTime : public DateTimeBase {
 public:
     DateTime() {}
@@ -97,6 +99,9 @@ public:
 
     void Set(unsigned short year, unsigned char month, unsigned char day, unsigned char hour,
              unsigned char minute, unsigned char second, unsigned short milliseconds) override;
+    // As Set, with the part of the second in microseconds (999,999 at most; more stops there).
+    void SetMicroseconds(unsigned short year, unsigned char month, unsigned char day, unsigned char hour,
+                         unsigned char minute, unsigned char second, uint32_t microseconds);
     int GetYear() const override { return m_value.getYear(); }
     int GetMonth() const override { return m_value.getMonth(); }
     int GetDay() const override { return m_value.getDay(); }
@@ -104,16 +109,20 @@ public:
     int GetMinute() const override { return m_value.getMinute(); }
     int GetSecond() const override { return m_value.getSecond(); }
     int GetMilisec() const override;
+    int GetMicrosecond() const;
 
     const Qo::DateTime& GetPacked() const { return m_value; }
     void SetPacked(const Qo::DateTime& value) { m_value = value; }
 
-    // Exact integer arithmetic in microseconds (a date keeps whole milliseconds, so a part
-    // of the span below a millisecond is dropped towards the past); dates beyond the range
-    // of engine time stop at its ends.
+    // Engine time with the whole 24-bit fraction (ToQoTime keeps whole milliseconds only).
+    Qo::BigTime ToExactQoTime() const;
+    void FromExactQoTime(Qo::BigTime t) { m_value.set(t); }
+
+    // Integer arithmetic on engine time: a span becomes fraction units to the nearest, a
+    // difference becomes microseconds to the nearest; dates beyond the range of engine time
+    // stop at its ends.
     DateTime operator+(const DateTimeSpan& s) const;
     DateTime& operator+=(const DateTimeSpan& s);
-    // The difference in microseconds, exact.
     DateTimeSpan operator-(const DateTime& o) const;
 
     bool operator==(const DateTime& o) const {
@@ -124,6 +133,9 @@ public:
     // Milliseconds as the 24-bit fraction, rounded up; the fraction back, truncated.
     static uint32_t MillisecondsToFraction(unsigned milliseconds);
     static int FractionToMilliseconds(uint32_t fraction);
+    // Microseconds as the fraction and back, both to the nearest (999,999 at most).
+    static uint32_t MicrosecondsToFraction(uint32_t microseconds);
+    static int FractionToMicroseconds(uint32_t fraction);
 
 private:
     Qo::DateTime m_value;

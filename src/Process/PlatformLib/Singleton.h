@@ -17,6 +17,13 @@ public:
         return s_instance;
     }
 
+    // The instance, or null; never makes one.
+    static T* Peek() { return s_instance; }
+
+    // Lets go of the instance without deleting it, for an instance whose own references
+    // decide when it goes; the next Get makes a new one. For tests and tools.
+    static void Forget() { s_instance = nullptr; }
+
     // False once an instance of T has been destroyed.
     static bool GetValid() { return s_valid; }
 

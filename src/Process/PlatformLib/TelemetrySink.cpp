@@ -1,18 +1,23 @@
 #include "PlatformLib/TelemetrySink.h"
 
+#include "PlatformLib/GameServerTime.h"
+
 namespace PlatformLib {
 
 namespace {
 TelemetrySink inertSink;
 TelemetrySink* installedSink = &inertSink;
 
-int64_t UnsynchronisedTimeStamp() {
-    return -1;
+// Records are stamped with the server's clock, negated until it has synced; -1 before the
+// clock exists.
+int64_t ServerClockTimeStamp() {
+    const GameServerTime* time = GameServerTime::Peek();
+    return time ? time->GetTimeStamp(false) : -1;
 }
 uint32_t NoUserNumber() {
     return 0;
 }
-TelemetryTimeStampSource timeStampSource = &UnsynchronisedTimeStamp;
+TelemetryTimeStampSource timeStampSource = &ServerClockTimeStamp;
 TelemetryUserNumberSource userNumberSource = &NoUserNumber;
 } // namespace
 
@@ -28,7 +33,7 @@ TelemetrySink* SetTelemetrySink(TelemetrySink* sink) {
 
 TelemetryTimeStampSource SetTelemetryTimeStampSource(TelemetryTimeStampSource source) {
     TelemetryTimeStampSource old = timeStampSource;
-    timeStampSource = source ? source : &UnsynchronisedTimeStamp;
+    timeStampSource = source ? source : &ServerClockTimeStamp;
     return old;
 }
 

@@ -297,6 +297,19 @@ TEST_F(ServerTimeTest, TheConfigurationFileShiftsOrReplacesTheAdjustedTime) {
          "\tOffset = \"1d\"\n}\n",
          Day * 1000000},
     };
+    // The section's properties, in order, with their defaults.
+    const GameServerTimeSection defaults(Qo::PureString("x"), true);
+    EXPECT_FALSE(defaults.GetEnableDebugTime());
+    EXPECT_TRUE(defaults.GetUseLocalTime());
+    EXPECT_EQ(defaults.GetOffset().getLength(), 0);
+    const SectionDesc* desc = GameServerTimeSection::GetDescStatic();
+    ASSERT_EQ(desc->properties.count, 3);
+    EXPECT_EQ(str(desc->properties[0]->GetName()), "EnableDebugTime");
+    EXPECT_EQ(str(desc->properties[1]->GetName()), "UseLocalTime");
+    EXPECT_EQ(str(desc->properties[2]->GetName()), "Offset");
+    EXPECT_EQ(str(desc->name), "GameServerTime");
+    EXPECT_EQ(desc->version, 1);
+
     startTime();
     timeServer->SetOffsets({3000000});
     for (const Case& c : cases) {

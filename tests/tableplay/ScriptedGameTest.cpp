@@ -14,7 +14,7 @@
 // each award the display's award channel shows its text, once the award's animation has played
 // (SKILL SHOT, STORM WATCH, MODE WON, LIFEBOAT, BALL LOCKED, HIGH TIDE MULTIBALL, JACKPOT,
 // REPLAY, which takes the channel from the SUPER JACKPOT that passes the replay level, BALL
-// LOCKED, LAMP ROOM; EXTRA BALL on the fresh ball):
+// LOCKED, LAMP ROOM; on ball 2 EXTRA BALL, WARNING twice; on the extra ball WARNING):
 //
 //   step                                         points      why (RULES.md)
 //   the player's launch                               10      over the shooter lane kicker's switch
@@ -36,28 +36,36 @@
 //                                                              locks start again after it
 //   saucer, a mode lit                            10 000      saucer; LAMP ROOM starts
 //   vari-target 1                                 30 000      5 000 + LAMP ROOM 25 000
-//   (a fresh ball:)
+//   the ball drains (save over)                  122 000      bonus: 4 ramps x 10 000, 3 orbits
+//                                                              x 10 000, 1 vari-target x 2 000,
+//                                                              1 mode won x 50 000; 1x; the mode
+//                                                              ends with the ball
+//   ball 2: the player's launch                       10      the kicker's switch
 //   vari-targets 1, 2, 3, twice     5 000 5 000 25 000 (x2)   5 000 each, the third completes the
 //                                                              bank: BANK 20 000; the second bank
 //                                                              lights the extra ball
 //   keeper's target                                2 500      its points; EXTRA BALL collected
-//   the ball drains (save over)                        0      shoot again: the same ball number
-//
-//   the ball drains (save over)                  122 000      bonus: 4 ramps x 10 000, 3 orbits
-//                                                              x 10 000, 1 vari-target x 2 000,
-//                                                              1 mode won x 50 000; 1x
-//   balls 2 and 3: launched, drained                10 each   the kicker's switch; no bonus
+//   two nudges                                         0      WARNING, WARNING: no tilt (the third
+//                                                              would tilt)
+//   the ball drains (save over)                   12 000      bonus: 6 vari-targets x 2 000; 1x;
+//                                                              the extra ball: the same player
+//                                                              shoots again, the same ball number
+//   the extra ball: launched                          10      the kicker's switch
+//   a nudge                                            0      WARNING, not a tilt: the warnings
+//                                                              start again at each ball
+//   the ball drains                                    0      no bonus; ball 3 comes
+//   ball 3: launched, drained                         10      the kicker's switch; no bonus
 //   the game's end: initials AAA, fifth in the list (after SLT 3 500 000, before FOG
 //   3 000 000); GAME OVER, the attract music
-//   the attract loop: the title, the list's 1-5 (5. AAA 3,063,040), 6-10, LAST GAME 3,063,040,
+//   the attract loop: the title, the list's 1-5 (5. AAA 3,147,550), 6-10, LAST GAME 3,147,550,
 //   3.5 s a page, the title again; the start button ends it and a new game's music plays
 //
 // The displays beside the record: STORM WATCH's status screen counts 30, then 29 a second
 // later, over the score 111,010; the bonus's lines (the bonus, the multiplier, the total);
 // in the hot-seat game each player's score in his corner, the player's own blinking.
 //
-//   total after the vari-target: 2 941 020; the game: 3 063 040; the bank and keeper steps (a fresh ball): 72
-//   500.
+//   total after the vari-target: 2 941 020; after ball 1's bonus 3 063 020; ball 2 with its
+//   bonus 84 510; the game: 3 147 550.
 //
 // Where the first runs and the record disagreed: no award's sound sounded: the rules had made
 // their samples of the silent base class; they were mended (the table's playing sample). The
@@ -385,6 +393,36 @@ protected:
         return record;
     }
 
+    // The next ball waits on the plunger: the player's launch (10 over the shooter lane
+    // kicker's switch), the ball held off the playfield until its save is over.
+    void launchNext(const std::string& which) {
+        ball = -1;
+        const Vec plunger = play.nodePlace("plunger");
+        ASSERT_TRUE(play.run(3.0, [&] {
+            for (int i = 0; i < play.ballCount(); ++i)
+                if (play.ball(i).active && tableplay::flat(play.position(i), plunger) < 0.04)
+                    ball = i;
+            return ball >= 0;
+        })) << which << " waits on the plunger";
+        play.run(0.5);
+        const long long before = s.score();
+        play.press(KeyPad::Plunger, true);
+        play.run(0.5);
+        play.press(KeyPad::Plunger, false);
+        ASSERT_TRUE(play.run(1.0, [&] { return play.position(ball).z < plunger.z - 0.02; }))
+            << which << " is not launched";
+        play.run(0.1);
+        s.hold(ball);
+        EXPECT_EQ(s.score() - before, 10) << which << "'s launch";
+        play.run(9.0);
+    }
+    void nudge() {
+        play.press(KeyPad::NudgeUp, true);
+        play.run(PlayHarness::dt);
+        play.press(KeyPad::NudgeUp, false);
+        play.run(0.2);
+    }
+
     PlayHarness play{QO_PLAY_TABLE};
     Script s{play};
     int ball = -1, second = -1;
@@ -426,35 +464,46 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
     EXPECT_EQ(s.score() - beforeBonus, 122000) << "the first ball's bonus";
     EXPECT_TRUE(s.on("bonus_channel"));
     EXPECT_EQ(s.line("bonus_result"), "122,000");
-    for (int next = 2; next <= 3; ++next) {
-        ball = -1;
-        const Vec plunger = play.nodePlace("plunger");
-        ASSERT_TRUE(play.run(3.0,
-                             [&] {
-                                 for (int i = 0; i < play.ballCount(); ++i)
-                                     if (play.ball(i).active &&
-                                         tableplay::flat(play.position(i), plunger) < 0.04)
-                                         ball = i;
-                                 return ball >= 0;
-                             }))
-            << "ball " << next << " waits on the plunger";
-        play.run(0.5);
-        const long long before = s.score();
-        play.press(KeyPad::Plunger, true);
-        play.run(0.5);
-        play.press(KeyPad::Plunger, false);
-        ASSERT_TRUE(play.run(1.0, [&] { return play.position(ball).z < plunger.z - 0.02; }))
-            << "ball " << next << " is not launched";
-        play.run(0.1);
-        s.hold(ball);
-        EXPECT_EQ(s.score() - before, 10) << "ball " << next << "'s launch";
-        play.run(9.0);
-        s.drain(ball);
+    // Ball 2: the bank twice lights the extra ball, the keeper's target collects it; two
+    // nudges warn without a tilt; the drain counts the bonus of the six vari-target hits and
+    // the same player shoots again (the ball's number stays); the warnings start again with
+    // that ball. Then ball 3.
+    launchNext("ball 2");
+    for (int bank = 0; bank < 2; ++bank) {
+        EXPECT_EQ(s.shot(ball, {0.15, r, -0.14}, {2.0, 0, 0}, "vari_1", 0.15), 5000) << "bank " << bank;
+        EXPECT_EQ(s.shot(ball, {0.15, r, -0.10}, {2.0, 0, 0}, "vari_2", 0.15), 5000) << "bank " << bank;
+        EXPECT_EQ(s.shot(ball, {0.15, r, -0.06}, {2.0, 0, 0}, "vari_3", 0.15), 25000) << "bank " << bank;
+        EXPECT_EQ(s.lit("blink_keeper"), bank == 1) << "the extra ball lit after bank " << bank;
     }
-    // The game's end: the initials asked for (the score, 3 063 040, enters the list before FOG
+    EXPECT_EQ(s.shot(ball, {-0.16, r, -0.20}, {-1.0, 0, 0}, "target_keeper", 0.1), 2500) << "EXTRA BALL";
+    EXPECT_TRUE(s.sounding("extra_ball"));
+    EXPECT_EQ(s.textAfterAnimation(), "the display shows: [EXTRA BALL]");
+    EXPECT_FALSE(s.lit("blink_keeper")) << "the extra ball collected";
+    for (int warning = 1; warning <= 2; ++warning) {
+        nudge();
+        EXPECT_TRUE(s.sounding("tilt_warning")) << "warning " << warning;
+        EXPECT_EQ(s.textAfterAnimation(), "the display shows: [WARNING]") << "warning " << warning;
+        EXPECT_FALSE(play.table().GetServices().nudgeManager->IsTilted()) << "warning " << warning;
+    }
+    const int ballsLeft = s.manager()->BallsLeft;
+    long long before = s.score();
+    s.drain(ball);
+    EXPECT_EQ(s.score() - before, 12000) << "ball 2's bonus";
+    EXPECT_EQ(s.manager()->BallsLeft, ballsLeft) << "the extra ball: the same ball again";
+    launchNext("the extra ball");
+    nudge();
+    EXPECT_EQ(s.textAfterAnimation(), "the display shows: [WARNING]") << "the extra ball's first warning";
+    EXPECT_FALSE(play.table().GetServices().nudgeManager->IsTilted()) << "the warnings start again";
+    before = s.score();
+    s.drain(ball);
+    EXPECT_EQ(s.score() - before, 0) << "the extra ball's bonus";
+    EXPECT_EQ(s.manager()->BallsLeft, ballsLeft - 1);
+    launchNext("ball 3");
+    s.drain(ball);
+    // The game's end: the initials asked for (the score, 3 147 550, enters the list before FOG
     // 3 000 000): the launch button takes A three times, then the entry; GAME OVER and the
     // attract music.
-    EXPECT_EQ(s.score() - start, 3063040) << "the game's score";
+    EXPECT_EQ(s.score() - start, 3147550) << "the game's score";
     EXPECT_FALSE(play.table().IsGameOver()) << "over before the initials";
     // The entry line: the letters taken and the cursor after them.
     EXPECT_EQ(s.line("hs_name"), "_");
@@ -486,9 +535,9 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
     EXPECT_FALSE(s.on("players_channel")) << "one player: the score screen";
     EXPECT_TRUE(s.lit("wave_shoot_again") && s.lit("wave_scoop"));
     EXPECT_EQ(s.listLine(4), "4. SLT 3,500,000");
-    EXPECT_EQ(s.listLine(5), "5. AAA 3,063,040");
+    EXPECT_EQ(s.listLine(5), "5. AAA 3,147,550");
     EXPECT_EQ(s.listLine(6), "6. FOG 3,000,000");
-    EXPECT_EQ(s.line("last_score_1"), "3,063,040");
+    EXPECT_EQ(s.line("last_score_1"), "3,147,550");
     EXPECT_EQ(s.line("last_score_2"), "");
     EXPECT_EQ(s.pages(13.5), (std::vector<int>{1, 2, 3, 4, 1}));
     EXPECT_TRUE(s.sounding("music_attract"));

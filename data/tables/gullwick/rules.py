@@ -248,6 +248,9 @@ def build(bd):
     free_ball.connect("signal", holder, "unSetCaptured")
     start.connect("Signal3", ready, "input")
     balls.connect("playerSelected", ready, "input")
+    # An extra ball collected: when the ball ends the ball manager keeps the player's turn and
+    # the ball's number and asks for the same player's next ball (sheet, "Extra ball").
+    balls.connect("shootAgain", ready, "input")
     arrows = O(5, "arrows", 0)
     ready.connect("Signal3", arrows, "input")
 
@@ -384,6 +387,22 @@ def build(bd):
     lit_inlane_right.prg = steady
     lit_outlane_left.prg = steady
     lit_outlane_right.prg = steady
+    # The steady state lies under every show: the lamp follows its highest priority running,
+    # and the class's own priority (7) would hide the shows (2 to 5) under it.
+    lit_ramp.priority = 1
+    lit_orbit.priority = 1
+    lit_scoop.priority = 1
+    lit_skill.priority = 1
+    lit_keeper.priority = 1
+    lit_target_1.priority = 1
+    lit_target_2.priority = 1
+    lit_target_3.priority = 1
+    lit_spinner.priority = 1
+    lit_magnet.priority = 1
+    lit_inlane_left.priority = 1
+    lit_inlane_right.priority = 1
+    lit_outlane_left.priority = 1
+    lit_outlane_right.priority = 1
     lit_ramp.autoOff = 0
     lit_orbit.autoOff = 0
     lit_scoop.autoOff = 0
@@ -421,6 +440,7 @@ def build(bd):
     fast.count = -1
     # The shoot-again insert flashes while the save runs.
     lit_again.prg = flashing
+    lit_again.priority = 2
     blink_scoop = O(30, "blink_scoop", 0)
     blink_scoop.lamp = lamp_scoop
     blink_scoop.prg = flashing
@@ -616,11 +636,20 @@ def build(bd):
     outlane_right.connect("enteredList", lit_outlane_right, "activate")
 
     # ---- sounds ----
-    # The rocks boom on every contact with the bumpers' plastic; the slings snap.
+    # A ball knocks on plastic (the bumpers' bodies, the targets, the plastics); the rocks boom
+    # only when they kick (their hits, below); the slings snap.
+    knock = O(11, "knock", 0)
+    knock.sample = "knock"
+    knock.vol = 0.5
+    material_plastic.ContactSound_A = knock
     boom = O(11, "boom", 0)
     boom.sample = "bumper"
     boom.vol = 0.8
-    material_plastic.ContactSound_A = boom
+    boom_play = O(67, "boom_play", 0)
+    boom_play.sample = boom
+    bumper_1.connect("hit", boom_play, "play")
+    bumper_2.connect("hit", boom_play, "play")
+    bumper_3.connect("hit", boom_play, "play")
     snap = O(11, "snap", 0)
     snap.sample = "sling"
     snap.vol = 0.6
@@ -1096,6 +1125,60 @@ def build(bd):
     multi_end.connect("Signal2", scoop_to_0, "input")
     multi_end.connect("Signal3", jackpot_ramp, "off")
     multi.connect("Signal10", jackpot_ramp, "activate")
+    # The multiball's show, over every other show of the play (its own priority, 5): a chase
+    # across the four lane inserts, left to right, 0.6 s round, while the multiball runs.
+    chase_on = O(5, "chase_on", 0)
+    chase_off = O(5, "chase_off", 0)
+    multi.connect("Signal13", chase_on, "input")
+    multi_end.connect("Signal5", chase_off, "input")
+    chase_step_1 = O(29, "chase_step_1", 0)
+    chase_step_1.onTime = 0.15
+    chase_step_1.offTime = 0.45
+    chase_step_1.count = -1
+    chase_step_1.wait = 0.00
+    chase_1 = O(30, "chase_1", 0)
+    chase_1.lamp = lamp_outlane_left
+    chase_1.prg = chase_step_1
+    chase_1.priority = 5
+    chase_1.autoOff = 0
+    chase_on.connect("Signal1", chase_1, "activate")
+    chase_off.connect("Signal1", chase_1, "off")
+    chase_step_2 = O(29, "chase_step_2", 0)
+    chase_step_2.onTime = 0.15
+    chase_step_2.offTime = 0.45
+    chase_step_2.count = -1
+    chase_step_2.wait = 0.15
+    chase_2 = O(30, "chase_2", 0)
+    chase_2.lamp = lamp_inlane_left
+    chase_2.prg = chase_step_2
+    chase_2.priority = 5
+    chase_2.autoOff = 0
+    chase_on.connect("Signal2", chase_2, "activate")
+    chase_off.connect("Signal2", chase_2, "off")
+    chase_step_3 = O(29, "chase_step_3", 0)
+    chase_step_3.onTime = 0.15
+    chase_step_3.offTime = 0.45
+    chase_step_3.count = -1
+    chase_step_3.wait = 0.30
+    chase_3 = O(30, "chase_3", 0)
+    chase_3.lamp = lamp_inlane_right
+    chase_3.prg = chase_step_3
+    chase_3.priority = 5
+    chase_3.autoOff = 0
+    chase_on.connect("Signal3", chase_3, "activate")
+    chase_off.connect("Signal3", chase_3, "off")
+    chase_step_4 = O(29, "chase_step_4", 0)
+    chase_step_4.onTime = 0.15
+    chase_step_4.offTime = 0.45
+    chase_step_4.count = -1
+    chase_step_4.wait = 0.45
+    chase_4 = O(30, "chase_4", 0)
+    chase_4.lamp = lamp_outlane_right
+    chase_4.prg = chase_step_4
+    chase_4.priority = 5
+    chase_4.autoOff = 0
+    chase_on.connect("Signal4", chase_4, "activate")
+    chase_off.connect("Signal4", chase_4, "off")
     # LOCK is lit whenever no multiball runs: the ramp's arrow flashes from each ball's start.
     ready.connect("Signal8", blink_ramp, "activate")
     # JACKPOT at the ramp lights the SUPER JACKPOT at the saucer.

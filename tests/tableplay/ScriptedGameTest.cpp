@@ -101,6 +101,7 @@
 #include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/DotMatrix/DMMessage.h"
 #include "ZIvozo/MOK/Lights/LightControllers.h"
+#include "ZIvozo/MOK/Lights/Lamps.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
 #include "ZIvozo/MOK/OperatorMenu/Setting.h"
 
@@ -249,6 +250,16 @@ public:
         return light && light->GetState() == 1;
     }
 
+    // The priority of the show the insert follows now (the highest running on it), -1 for none.
+    int showing(const char* lamp) {
+        auto* light = dynamic_cast<GLLight*>(gltest::FindKey(m_play.table(), lamp));
+        Light1* l = light ? light->GetLamp() : nullptr;
+        if (!l)
+            return -1;
+        l->updateCurrentController();
+        return l->currentController ? l->currentController->priority : -1;
+    }
+
     // Beside the playfield without gravity: out of the way, still in play for the rules.
     void hold(int i) {
         m_play.place(i, {m_play.layout().width + 0.1 + 0.05 * i, r, 0}, {});
@@ -321,6 +332,9 @@ protected:
         // The ball save runs out before the drains of the script.
         play.run(9.0);
 
+        // The shows flash over the steady arrows: the mode lit at the saucer, the lock at the ramp.
+        EXPECT_EQ(s.showing("lamp_scoop"), 2) << "mode lit";
+        EXPECT_EQ(s.showing("lamp_ramp"), 2) << "lock lit";
         EXPECT_EQ(s.shot(ball, scoop, {}, "scoop"), 10000) << "saucer: STORM WATCH";
         EXPECT_TRUE(s.sounding("mode_start"));
         EXPECT_TRUE(s.lit("mode_orbit") && s.lit("mode_spinner")) << "STORM WATCH's shots flash";
@@ -350,6 +364,10 @@ protected:
         EXPECT_TRUE(s.sounding("music_multiball")) << "the multiball's music";
         EXPECT_TRUE(s.lit("jackpot_ramp")) << "the jackpot is lit at the ramp";
         EXPECT_FALSE(s.lit("mode_lane_left")) << "the multiball ends LIFEBOAT";
+        // The multiball's shows: the jackpot fast over the lock at the ramp, the lanes' chase.
+        EXPECT_EQ(s.showing("lamp_ramp"), 3) << "jackpot lit";
+        for (const char* lamp : {"lamp_outlane_left", "lamp_inlane_left", "lamp_inlane_right", "lamp_outlane_right"})
+            EXPECT_EQ(s.showing(lamp), 5) << lamp << ": the multiball's chase";
 
         // The second ball comes in through the shooter lane's kicker; it is held beside the
         // playfield while the first one plays the jackpots.
@@ -451,6 +469,7 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
         0,                                  // not game over
     };
     EXPECT_EQ(record, expected);
+    EXPECT_FALSE(s.lit("chase_1") || s.lit("chase_4")) << "the multiball over: its chase too";
     ASSERT_EQ(texts.size(), 4u);
     const char* const shownTexts[] = {"[JACKPOT] sound jackpot", "[REPLAY] sound super_jackpot",
                                       "[BALL LOCKED]", "[LAMP ROOM]"};
@@ -692,6 +711,44 @@ TEST(ScriptedGameParts, TheBallsEndCountsItsBonusTimesTheInlanesMultiplier) {
     EXPECT_EQ(s.line("bonus_factor"), "2x");
     EXPECT_EQ(s.line("bonus_result"), "44,000");
     EXPECT_EQ(s.pages(3.0, "bonus_channel", "bonus_pages"), (std::vector<int>{1, 2, 3, 0}));
+}
+
+// A pop bumper scores its 1 000 and booms when it kicks; a ball against plastic (the keeper's
+// target) knocks, with no boom.
+TEST(ScriptedGameParts, ABumperScoresAndBoomsOnItsKickAndPlasticKnocks) {
+    PlayHarness play(QO_PLAY_TABLE);
+    ASSERT_TRUE(play.start()) << play.error();
+    Script s(play);
+    ASSERT_TRUE(play.serve());
+    const int ball = play.liveBall();
+    play.clearOthers(ball);
+    s.hold(ball);
+    play.run(1.0);
+    long long before = s.score();
+    // Just below bumper_2 (radius 2.6 cm), rolling up into it.
+    play.ball(ball).gravityFactor = 1;
+    play.place(ball, {0.05, r, -0.35 + 0.026 + r + 0.002}, {0, 0, -0.6});
+    ASSERT_TRUE(play.run(0.5, [&] { return s.score() != before; })) << "the bumper scored nothing";
+    EXPECT_EQ(s.score() - before, 1000);
+    EXPECT_TRUE(Script::sounding("bumper")) << "the kick's boom";
+    s.hold(ball);
+    play.run(1.0);
+    EXPECT_FALSE(Script::sounding("bumper"));
+    const long closures = play.switches()["target_keeper"].closures;
+    play.ball(ball).gravityFactor = 1;
+    play.place(ball, {-0.16, r, -0.20}, {-1.0, 0, 0});
+    bool knocked = false, boomed = false;
+    ASSERT_TRUE(play.run(1.0, [&] {
+        knocked = knocked || Script::sounding("knock");
+        boomed = boomed || Script::sounding("bumper");
+        return play.switches()["target_keeper"].closures > closures;
+    })) << "the keeper's target was not hit";
+    play.run(2 * PlayHarness::dt, [&] {
+        knocked = knocked || Script::sounding("knock");
+        return false;
+    });
+    EXPECT_TRUE(knocked) << "a knock on the target's plastic";
+    EXPECT_FALSE(boomed) << "no boom without a kick";
 }
 
 // An award shown at the balls goes whole to the one in play: the balls waiting under the apron

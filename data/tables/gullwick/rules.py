@@ -134,7 +134,10 @@ def build(bd):
     start = O(5, "start", 0)
     one_player = O(7, "one_player", 0)
     one_player.data = 1
-    balls.connect("StartStartGameGame", start, "input")
+    # (The game's first step counts the balls from 0: see "the ball's number" below.)
+    game_begin = O(5, "game_begin", 0)
+    balls.connect("StartStartGameGame", game_begin, "input")
+    game_begin.connect("Signal2", start, "input")
     start.connect("Signal1", one_player, "cast")
     one_player.connect("signal", balls, "startGame")
     start.connect("Signal5", play, "activate")
@@ -247,7 +250,10 @@ def build(bd):
     ready.connect("Signal13", free_ball, "cast")
     free_ball.connect("signal", holder, "unSetCaptured")
     start.connect("Signal3", ready, "input")
-    balls.connect("playerSelected", ready, "input")
+    # A player's turn counts his ball (below) and makes it ready.
+    turn = O(6, "turn", 0)
+    balls.connect("playerSelected", turn, "input")
+    turn.connect("Signal2", ready, "input")
     # An extra ball collected: when the ball ends the ball manager keeps the player's turn and
     # the ball's number and asks for the same player's next ball (sheet, "Extra ball").
     balls.connect("shootAgain", ready, "input")
@@ -2555,6 +2561,25 @@ def build(bd):
     players_read.connect("Signal6", players_steady, "input")
     players_read.connect("Signal7", ball_iface, "getActualPlayer")
     players_read.connect("Signal8", players_turn, "input")
+    # The ball's number, under the scores (sheet, "Display"): each player counts his own balls
+    # (the count is his, kept with his turn), one more at each of his turns; an extra ball
+    # or a saved ball is no new turn.
+    ball_no = O(45, "ball_no", 0)
+    ball_zero = O(7, "ball_zero", 0)
+    ball_zero.data = 0
+    game_begin.connect("Signal1", ball_zero, "cast")
+    ball_zero.connect("signal", ball_no, "set")
+    turn.connect("Signal1", ball_no, "inc1")
+    ball_no_text = O(68, "ball_no_text", 0)
+    ball_no_text.formating = "BALL %d"
+    ball_no.connect("setted", ball_no_text, "cast")
+    players_ball = O(53, "players_ball", 0)
+    players_ball.msg = ""
+    players_ball.font = tiny_font
+    players_ball.x = "C"
+    players_ball.y = "13"
+    players_lines.connect("Signal5", players_ball, "render")
+    ball_no_text.connect("signal", players_ball, "setText")
     players_to.limit_1 = 0
     players_score_1 = O(53, "players_score_1", 0)
     players_score_1.msg = ""

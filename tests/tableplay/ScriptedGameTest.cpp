@@ -91,6 +91,7 @@
 
 #include "tableplay/PlayHarness.h"
 
+#include "DotMatrix/dotmatrix_device.h"
 #include "Sound/SfxManager.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/Logic/Case.h"
@@ -100,10 +101,12 @@
 #include "ZIvozo/MOK/DotMatrix/DMINGText.h"
 #include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/DotMatrix/DMMessage.h"
+#include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
 #include "ZIvozo/MOK/Lights/LightControllers.h"
 #include "ZIvozo/MOK/Lights/Lamps.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
 #include "ZIvozo/MOK/OperatorMenu/Setting.h"
+#include "support/DotBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +263,26 @@ public:
         return l->currentController ? l->currentController->priority : -1;
     }
 
+    // The display's lit dots in columns [x0, x1) and rows [y0, y1).
+    int litDots(int x0, int y0, int x1, int y1) {
+        DotMatrix* dm = m_play.table().GetDotMatrix();
+        if (!dm || !dm->GetDevice())
+            return 0;
+        const unsigned char* dots = dm->GetDevice()->presentBuffer;
+        int lit = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                lit += dots[y * qotest::DotBuffer::width + x] != 0 ? 1 : 0;
+        return lit;
+    }
+    // The display's frame now against its text golden (tableplay/golden/NAME.txt).
+    ::testing::AssertionResult frame(const std::string& name) {
+        DotMatrix* dm = m_play.table().GetDotMatrix();
+        if (!dm || !dm->GetDevice())
+            return ::testing::AssertionFailure() << "the table has no display device";
+        return qotest::DotBuffer::expectFrame(dm->GetDevice()->presentBuffer, QO_PLAY_GOLDENS, name);
+    }
+
     // Beside the playfield without gravity: out of the way, still in play for the rules.
     void hold(int i) {
         m_play.place(i, {m_play.layout().width + 0.1 + 0.05 * i, r, 0}, {});
@@ -364,10 +387,6 @@ protected:
         EXPECT_TRUE(s.sounding("music_multiball")) << "the multiball's music";
         EXPECT_TRUE(s.lit("jackpot_ramp")) << "the jackpot is lit at the ramp";
         EXPECT_FALSE(s.lit("mode_lane_left")) << "the multiball ends LIFEBOAT";
-        // The multiball's shows: the jackpot fast over the lock at the ramp, the lanes' chase.
-        EXPECT_EQ(s.showing("lamp_ramp"), 3) << "jackpot lit";
-        for (const char* lamp : {"lamp_outlane_left", "lamp_inlane_left", "lamp_inlane_right", "lamp_outlane_right"})
-            EXPECT_EQ(s.showing(lamp), 5) << lamp << ": the multiball's chase";
 
         // The second ball comes in through the shooter lane's kicker; it is held beside the
         // playfield while the first one plays the jackpots.
@@ -379,6 +398,11 @@ protected:
         })) << "no second ball";
         s.hold(second);
         EXPECT_EQ(s.textAfterAnimation(), "the display shows: [HIGH TIDE MULTIBALL]");
+        // The multiball's shows: the jackpot fast over the lock at the ramp, the lanes' chase
+        // (each insert's turn started by now).
+        EXPECT_EQ(s.showing("lamp_ramp"), 3) << "jackpot lit";
+        for (const char* lamp : {"lamp_outlane_left", "lamp_inlane_left", "lamp_inlane_right", "lamp_outlane_right"})
+            EXPECT_EQ(s.showing(lamp), 5) << lamp << ": the multiball's chase";
     }
 
     // The rest of the ball from the multiball on: the points of each step, the balls left
@@ -526,6 +550,10 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
     EXPECT_FALSE(play.table().IsGameOver()) << "over before the initials";
     // The entry line: the letters taken and the cursor after them.
     EXPECT_EQ(s.line("hs_name"), "_");
+    // The entry as the player sees it: the prompt, the cursor, the strip of letters with the
+    // selected one (A) in its blinking box (caught lit).
+    play.run(1.0, [&] { return s.litDots(0, 21, 128, 22) > 0; });
+    EXPECT_TRUE(s.frame("gullwick_initials"));
     for (int press = 0; press < 4; ++press) {
         play.press(KeyPad::Plunger, true);
         play.run(3 * PlayHarness::dt);
@@ -827,6 +855,15 @@ TEST(ScriptedGameParts, HotSeatPlayersKeepTheirOwnLocks) {
         const int ball = play.liveBall();
         play.clearOthers(ball);
         EXPECT_EQ(s.manager()->Player, expectedPlayer[turn]) << "turn " << turn;
+        // Each player's own harbour bank: player 1 hits the first two targets, player 2 only
+        // the third (his bank is not complete: 5 000), player 1's third completes his (25 000).
+        if (turn == 0) {
+            EXPECT_EQ(s.shot(ball, {0.15, r, -0.14}, {2.0, 0, 0}, "vari_1", 0.15), 5000);
+            EXPECT_EQ(s.shot(ball, {0.15, r, -0.10}, {2.0, 0, 0}, "vari_2", 0.15), 5000);
+        } else {
+            EXPECT_EQ(s.shot(ball, {0.15, r, -0.06}, {2.0, 0, 0}, "vari_3", 0.15), turn == 1 ? 5000 : 25000)
+                << "turn " << turn << ": the player's own bank";
+        }
         EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), turn < 2 ? 50000 : 50000 + 10) << "turn " << turn;
         if (turn == 2) {
             // The multiball's second ball held as it comes in: kicked up the lane, it would make
@@ -853,6 +890,14 @@ TEST(ScriptedGameParts, HotSeatPlayersKeepTheirOwnLocks) {
                 << "turn " << turn << " player " << p + 1;
         }
         EXPECT_EQ(s.line("players_score_3") + s.line("players_score_4"), "");
+        EXPECT_EQ(s.line("players_ball"), turn < 2 ? "BALL 1" : "BALL 2") << "turn " << turn;
+        if (turn == 2) {
+            // The screen as the players see it once the award's text is gone: player 1's
+            // score blinking (caught lit), BALL 2 between the scores.
+            play.run(2.5);
+            play.run(1.0, [&] { return s.litDots(0, 0, 40, 8) > 0; });
+            EXPECT_TRUE(s.frame("gullwick_players"));
+        }
         if (turn < 2) {
             s.hold(ball);
             play.run(9.0); // the ball save runs out

@@ -134,13 +134,15 @@ def build(bd):
     start = O(5, "start", 0)
     one_player = O(7, "one_player", 0)
     one_player.data = 1
-    # (The game's first step counts the balls from 0: see "the ball's number" below.)
+    # Before the game starts the ball count starts from 0 (see "the ball's number" below) and
+    # the game mode comes on: a hot-seat game gives every player a copy of the state of its
+    # start, so what the players' own state needs (the mode and its interfaces) is on by then.
     game_begin = O(5, "game_begin", 0)
     balls.connect("StartStartGameGame", game_begin, "input")
-    game_begin.connect("Signal2", start, "input")
+    game_begin.connect("Signal2", play, "activate")
+    game_begin.connect("Signal3", start, "input")
     start.connect("Signal1", one_player, "cast")
     one_player.connect("signal", balls, "startGame")
-    start.connect("Signal5", play, "activate")
 
     # The balls that wait under the apron are held (below), so they do not count as on the
     # playfield: the ball is out when none is left.
@@ -543,9 +545,16 @@ def build(bd):
     score_shooter = O(21, "score_shooter", 0)
     score_shooter.Score = 10
 
-    bumper_1.connect("hit", score_bumper, "point")
-    bumper_2.connect("hit", score_bumper, "point")
-    bumper_3.connect("hit", score_bumper, "point")
+    # A bumper's kick scores and booms (the boom below, with the sounds).
+    bumper_1_hit = O(5, "bumper_1_hit", 0)
+    bumper_2_hit = O(5, "bumper_2_hit", 0)
+    bumper_3_hit = O(5, "bumper_3_hit", 0)
+    bumper_1.connect("hit", bumper_1_hit, "input")
+    bumper_2.connect("hit", bumper_2_hit, "input")
+    bumper_3.connect("hit", bumper_3_hit, "input")
+    bumper_1_hit.connect("Signal1", score_bumper, "point")
+    bumper_2_hit.connect("Signal1", score_bumper, "point")
+    bumper_3_hit.connect("Signal1", score_bumper, "point")
     sling_left.connect("hit", score_sling, "point")
     sling_right.connect("hit", score_sling, "point")
     # The spinner, the keeper's target and the saucer also feed the rules below.
@@ -653,9 +662,9 @@ def build(bd):
     boom.vol = 0.8
     boom_play = O(67, "boom_play", 0)
     boom_play.sample = boom
-    bumper_1.connect("hit", boom_play, "play")
-    bumper_2.connect("hit", boom_play, "play")
-    bumper_3.connect("hit", boom_play, "play")
+    bumper_1_hit.connect("Signal2", boom_play, "play")
+    bumper_2_hit.connect("Signal2", boom_play, "play")
+    bumper_3_hit.connect("Signal2", boom_play, "play")
     snap = O(11, "snap", 0)
     snap.sample = "sling"
     snap.vol = 0.6
@@ -1363,8 +1372,20 @@ def build(bd):
     hs_console = O(51, "hs_console", 0)
     hs_console.Chars = hs_letters
     hs_console.selectableFont = small_font
-    # The strip of letters under the entry line (the cursor's tail reaches row 20).
+    # The strip of letters under the entry line (the cursor's tail reaches row 20), a letter
+    # every 10 dots, six on each side of the selected one: the selected letter at column 60,
+    # under the entry line's middle, in its blinking box (the console's selector, drawn at
+    # column 55).
     hs_console.selector_Y = 21
+    hs_console.char_width = 10
+    hs_console.selector_width = 6
+    hs_select = O(13, "hs_select", 0)
+    hs_select.filename = "select.dmm"
+    hs_select.fps = 20
+    hs_select.loop_start = 0
+    hs_select.loop_stop = 19
+    hs_select.loop_count = -1
+    hs_console.selector = hs_select
     hs_prompt = O(53, "hs_prompt", 0)
     hs_prompt.msg = "GULLWICK_ENTER"
     hs_prompt.font = small_font

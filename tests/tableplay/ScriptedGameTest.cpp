@@ -102,8 +102,8 @@
 #include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/DotMatrix/DMMessage.h"
 #include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
-#include "ZIvozo/MOK/Lights/LightControllers.h"
 #include "ZIvozo/MOK/Lights/Lamps.h"
+#include "ZIvozo/MOK/Lights/LightControllers.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
 #include "ZIvozo/MOK/OperatorMenu/Setting.h"
 #include "support/DotBuffer.h"
@@ -401,7 +401,8 @@ protected:
         // The multiball's shows: the jackpot fast over the lock at the ramp, the lanes' chase
         // (each insert's turn started by now).
         EXPECT_EQ(s.showing("lamp_ramp"), 3) << "jackpot lit";
-        for (const char* lamp : {"lamp_outlane_left", "lamp_inlane_left", "lamp_inlane_right", "lamp_outlane_right"})
+        for (const char* lamp :
+             {"lamp_outlane_left", "lamp_inlane_left", "lamp_inlane_right", "lamp_outlane_right"})
             EXPECT_EQ(s.showing(lamp), 5) << lamp << ": the multiball's chase";
     }
 
@@ -440,12 +441,15 @@ protected:
     void launchNext(const std::string& which) {
         ball = -1;
         const Vec plunger = play.nodePlace("plunger");
-        ASSERT_TRUE(play.run(3.0, [&] {
-            for (int i = 0; i < play.ballCount(); ++i)
-                if (play.ball(i).active && tableplay::flat(play.position(i), plunger) < 0.04)
-                    ball = i;
-            return ball >= 0;
-        })) << which << " waits on the plunger";
+        ASSERT_TRUE(play.run(3.0,
+                             [&] {
+                                 for (int i = 0; i < play.ballCount(); ++i)
+                                     if (play.ball(i).active &&
+                                         tableplay::flat(play.position(i), plunger) < 0.04)
+                                         ball = i;
+                                 return ball >= 0;
+                             }))
+            << which << " waits on the plunger";
         play.run(0.5);
         const long long before = s.score();
         play.press(KeyPad::Plunger, true);

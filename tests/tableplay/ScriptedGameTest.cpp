@@ -88,6 +88,12 @@
 // first above the awards, swallowed the awards of the next ball's first seconds (the hot-seat
 // game's HIGH TIDE MULTIBALL was never shown): the lines went under the awards, and the sheet
 // says so.
+// The extra ball and the tilt warnings, brought into this game later: after the extra ball's
+// drain no ball came to the plunger (the ball manager's shoot-again went to nothing); the rules
+// were mended (it makes the same player's ball ready), the record stood. The hot-seat game's
+// banks, checked then: the second player's vari-targets scored nothing (each player's state is
+// a copy of the game's start, taken before the game mode, whose interfaces report the hits,
+// came on); the rules were mended (the mode comes on first).
 
 #include "tableplay/PlayHarness.h"
 

@@ -202,6 +202,29 @@ TEST_F(SceneFolder, PicturesMoveAndBlinkTextsClearTheirOutlineAndABeamTurns) {
     EXPECT_EQ(f[4][27][12], '1');
 }
 
+// A transparent scene leaves every dot its layers do not draw see-through ('3'), a dark dot
+// of an opaque picture as well as a beam's light included; a plain one starts dark.
+TEST_F(SceneFolder, ATransparentSceneLeavesTheDotsNoLayerDrawsSeeThrough) {
+    write("box.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4' viewBox='0 0 4 4'>"
+                     "<rect width='4' height='4' fill='#000'/><rect x='1' y='1' width='2' height='2' "
+                     "fill='#fff'/></svg>");
+    const std::string layers = R"(count = 2
+        layers = {
+            box = { type = picture  svg = box.svg  size = [ 4 4 ]  from = [ 10 10 ]  opaque = true  last = 0 }
+            beam = { type = beam  origin = [ 0 31 ]  angle = [ 0 0 ]  spread = 30  reach = 20  first = 1 }
+        })";
+    const auto see = frames("type = scene  transparent = true  " + layers);
+    const auto dark = frames("type = scene  " + layers);
+    ASSERT_EQ(see.size(), 2u);
+    EXPECT_EQ(see[0][10].substr(9, 6), "300003");
+    EXPECT_EQ(see[0][11].substr(9, 6), "302203");
+    EXPECT_EQ(see[0][0][0], '3');
+    EXPECT_EQ(see[1][11].substr(9, 6), "333333") << "the box shows on the first frame only";
+    EXPECT_EQ(see[1][31][5], '2') << "the beam lights a see-through dot";
+    EXPECT_EQ(dark[0][10].substr(9, 6), "000000");
+    EXPECT_EQ(dark[1][0][0], '0');
+}
+
 TEST_F(SceneFolder, AWrongDrawnFontOrSceneIsNamedWithItsLine) {
     const std::pair<const char*, const char*> fontsCases[] = {
         {"height 3\n= A\n#\n#\n#\n", "font.txt:1: the height (4 to 32) comes first, once"},

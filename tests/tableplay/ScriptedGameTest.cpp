@@ -14,7 +14,7 @@
 // each award the display's award channel shows its text, once the award's animation has played
 // (SKILL SHOT, STORM WATCH, MODE WON, LIFEBOAT, BALL LOCKED, HIGH TIDE MULTIBALL, JACKPOT,
 // REPLAY, which takes the channel from the SUPER JACKPOT that passes the replay level, BALL
-// LOCKED, LAMP ROOM; EXTRA BALL on the fresh ball):
+// LOCKED, LAMP ROOM; on ball 2 EXTRA BALL, WARNING twice; on the extra ball WARNING):
 //
 //   step                                         points      why (RULES.md)
 //   the player's launch                               10      over the shooter lane kicker's switch
@@ -36,28 +36,36 @@
 //                                                              locks start again after it
 //   saucer, a mode lit                            10 000      saucer; LAMP ROOM starts
 //   vari-target 1                                 30 000      5 000 + LAMP ROOM 25 000
-//   (a fresh ball:)
+//   the ball drains (save over)                  122 000      bonus: 4 ramps x 10 000, 3 orbits
+//                                                              x 10 000, 1 vari-target x 2 000,
+//                                                              1 mode won x 50 000; 1x; the mode
+//                                                              ends with the ball
+//   ball 2: the player's launch                       10      the kicker's switch
 //   vari-targets 1, 2, 3, twice     5 000 5 000 25 000 (x2)   5 000 each, the third completes the
 //                                                              bank: BANK 20 000; the second bank
 //                                                              lights the extra ball
 //   keeper's target                                2 500      its points; EXTRA BALL collected
-//   the ball drains (save over)                        0      shoot again: the same ball number
-//
-//   the ball drains (save over)                  122 000      bonus: 4 ramps x 10 000, 3 orbits
-//                                                              x 10 000, 1 vari-target x 2 000,
-//                                                              1 mode won x 50 000; 1x
-//   balls 2 and 3: launched, drained                10 each   the kicker's switch; no bonus
+//   two nudges                                         0      WARNING, WARNING: no tilt (the third
+//                                                              would tilt)
+//   the ball drains (save over)                   12 000      bonus: 6 vari-targets x 2 000; 1x;
+//                                                              the extra ball: the same player
+//                                                              shoots again, the same ball number
+//   the extra ball: launched                          10      the kicker's switch
+//   a nudge                                            0      WARNING, not a tilt: the warnings
+//                                                              start again at each ball
+//   the ball drains                                    0      no bonus; ball 3 comes
+//   ball 3: launched, drained                         10      the kicker's switch; no bonus
 //   the game's end: initials AAA, fifth in the list (after SLT 3 500 000, before FOG
 //   3 000 000); GAME OVER, the attract music
-//   the attract loop: the title, the list's 1-5 (5. AAA 3,063,040), 6-10, LAST GAME 3,063,040,
+//   the attract loop: the title, the list's 1-5 (5. AAA 3,147,550), 6-10, LAST GAME 3,147,550,
 //   3.5 s a page, the title again; the start button ends it and a new game's music plays
 //
 // The displays beside the record: STORM WATCH's status screen counts 30, then 29 a second
 // later, over the score 111,010; the bonus's lines (the bonus, the multiplier, the total);
 // in the hot-seat game each player's score in his corner, the player's own blinking.
 //
-//   total after the vari-target: 2 941 020; the game: 3 063 040; the bank and keeper steps (a fresh ball): 72
-//   500.
+//   total after the vari-target: 2 941 020; after ball 1's bonus 3 063 020; ball 2 with its
+//   bonus 84 510; the game: 3 147 550.
 //
 // Where the first runs and the record disagreed: no award's sound sounded: the rules had made
 // their samples of the silent base class; they were mended (the table's playing sample). The
@@ -80,9 +88,16 @@
 // first above the awards, swallowed the awards of the next ball's first seconds (the hot-seat
 // game's HIGH TIDE MULTIBALL was never shown): the lines went under the awards, and the sheet
 // says so.
+// The extra ball and the tilt warnings, brought into this game later: after the extra ball's
+// drain no ball came to the plunger (the ball manager's shoot-again went to nothing); the rules
+// were mended (it makes the same player's ball ready), the record stood. The hot-seat game's
+// banks, checked then: the second player's vari-targets scored nothing (each player's state is
+// a copy of the game's start, taken before the game mode, whose interfaces report the hits,
+// came on); the rules were mended (the mode comes on first).
 
 #include "tableplay/PlayHarness.h"
 
+#include "DotMatrix/dotmatrix_device.h"
 #include "Sound/SfxManager.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 #include "ZIvozo/Common/Logic/Case.h"
@@ -92,9 +107,12 @@
 #include "ZIvozo/MOK/DotMatrix/DMINGText.h"
 #include "ZIvozo/MOK/DotMatrix/DMInterface.h"
 #include "ZIvozo/MOK/DotMatrix/DMMessage.h"
+#include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
+#include "ZIvozo/MOK/Lights/Lamps.h"
 #include "ZIvozo/MOK/Lights/LightControllers.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
 #include "ZIvozo/MOK/OperatorMenu/Setting.h"
+#include "support/DotBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +259,36 @@ public:
         return light && light->GetState() == 1;
     }
 
+    // The priority of the show the insert follows now (the highest running on it), -1 for none.
+    int showing(const char* lamp) {
+        auto* light = dynamic_cast<GLLight*>(gltest::FindKey(m_play.table(), lamp));
+        Light1* l = light ? light->GetLamp() : nullptr;
+        if (!l)
+            return -1;
+        l->updateCurrentController();
+        return l->currentController ? l->currentController->priority : -1;
+    }
+
+    // The display's lit dots in columns [x0, x1) and rows [y0, y1).
+    int litDots(int x0, int y0, int x1, int y1) {
+        DotMatrix* dm = m_play.table().GetDotMatrix();
+        if (!dm || !dm->GetDevice())
+            return 0;
+        const unsigned char* dots = dm->GetDevice()->presentBuffer;
+        int lit = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                lit += dots[y * qotest::DotBuffer::width + x] != 0 ? 1 : 0;
+        return lit;
+    }
+    // The display's frame now against its text golden (tableplay/golden/NAME.txt).
+    ::testing::AssertionResult frame(const std::string& name) {
+        DotMatrix* dm = m_play.table().GetDotMatrix();
+        if (!dm || !dm->GetDevice())
+            return ::testing::AssertionFailure() << "the table has no display device";
+        return qotest::DotBuffer::expectFrame(dm->GetDevice()->presentBuffer, QO_PLAY_GOLDENS, name);
+    }
+
     // Beside the playfield without gravity: out of the way, still in play for the rules.
     void hold(int i) {
         m_play.place(i, {m_play.layout().width + 0.1 + 0.05 * i, r, 0}, {});
@@ -313,6 +361,9 @@ protected:
         // The ball save runs out before the drains of the script.
         play.run(9.0);
 
+        // The shows flash over the steady arrows: the mode lit at the saucer, the lock at the ramp.
+        EXPECT_EQ(s.showing("lamp_scoop"), 2) << "mode lit";
+        EXPECT_EQ(s.showing("lamp_ramp"), 2) << "lock lit";
         EXPECT_EQ(s.shot(ball, scoop, {}, "scoop"), 10000) << "saucer: STORM WATCH";
         EXPECT_TRUE(s.sounding("mode_start"));
         EXPECT_TRUE(s.lit("mode_orbit") && s.lit("mode_spinner")) << "STORM WATCH's shots flash";
@@ -353,6 +404,12 @@ protected:
         })) << "no second ball";
         s.hold(second);
         EXPECT_EQ(s.textAfterAnimation(), "the display shows: [HIGH TIDE MULTIBALL]");
+        // The multiball's shows: the jackpot fast over the lock at the ramp, the lanes' chase
+        // (each insert's turn started by now).
+        EXPECT_EQ(s.showing("lamp_ramp"), 3) << "jackpot lit";
+        for (const char* lamp :
+             {"lamp_outlane_left", "lamp_inlane_left", "lamp_inlane_right", "lamp_outlane_right"})
+            EXPECT_EQ(s.showing(lamp), 5) << lamp << ": the multiball's chase";
     }
 
     // The rest of the ball from the multiball on: the points of each step, the balls left
@@ -385,6 +442,39 @@ protected:
         return record;
     }
 
+    // The next ball waits on the plunger: the player's launch (10 over the shooter lane
+    // kicker's switch), the ball held off the playfield until its save is over.
+    void launchNext(const std::string& which) {
+        ball = -1;
+        const Vec plunger = play.nodePlace("plunger");
+        ASSERT_TRUE(play.run(3.0,
+                             [&] {
+                                 for (int i = 0; i < play.ballCount(); ++i)
+                                     if (play.ball(i).active &&
+                                         tableplay::flat(play.position(i), plunger) < 0.04)
+                                         ball = i;
+                                 return ball >= 0;
+                             }))
+            << which << " waits on the plunger";
+        play.run(0.5);
+        const long long before = s.score();
+        play.press(KeyPad::Plunger, true);
+        play.run(0.5);
+        play.press(KeyPad::Plunger, false);
+        ASSERT_TRUE(play.run(1.0, [&] { return play.position(ball).z < plunger.z - 0.02; }))
+            << which << " is not launched";
+        play.run(0.1);
+        s.hold(ball);
+        EXPECT_EQ(s.score() - before, 10) << which << "'s launch";
+        play.run(9.0);
+    }
+    void nudge() {
+        play.press(KeyPad::NudgeUp, true);
+        play.run(PlayHarness::dt);
+        play.press(KeyPad::NudgeUp, false);
+        play.run(0.2);
+    }
+
     PlayHarness play{QO_PLAY_TABLE};
     Script s{play};
     int ball = -1, second = -1;
@@ -413,6 +503,7 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
         0,                                  // not game over
     };
     EXPECT_EQ(record, expected);
+    EXPECT_FALSE(s.lit("chase_1") || s.lit("chase_4")) << "the multiball over: its chase too";
     ASSERT_EQ(texts.size(), 4u);
     const char* const shownTexts[] = {"[JACKPOT] sound jackpot", "[REPLAY] sound super_jackpot",
                                       "[BALL LOCKED]", "[LAMP ROOM]"};
@@ -426,38 +517,53 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
     EXPECT_EQ(s.score() - beforeBonus, 122000) << "the first ball's bonus";
     EXPECT_TRUE(s.on("bonus_channel"));
     EXPECT_EQ(s.line("bonus_result"), "122,000");
-    for (int next = 2; next <= 3; ++next) {
-        ball = -1;
-        const Vec plunger = play.nodePlace("plunger");
-        ASSERT_TRUE(play.run(3.0,
-                             [&] {
-                                 for (int i = 0; i < play.ballCount(); ++i)
-                                     if (play.ball(i).active &&
-                                         tableplay::flat(play.position(i), plunger) < 0.04)
-                                         ball = i;
-                                 return ball >= 0;
-                             }))
-            << "ball " << next << " waits on the plunger";
-        play.run(0.5);
-        const long long before = s.score();
-        play.press(KeyPad::Plunger, true);
-        play.run(0.5);
-        play.press(KeyPad::Plunger, false);
-        ASSERT_TRUE(play.run(1.0, [&] { return play.position(ball).z < plunger.z - 0.02; }))
-            << "ball " << next << " is not launched";
-        play.run(0.1);
-        s.hold(ball);
-        EXPECT_EQ(s.score() - before, 10) << "ball " << next << "'s launch";
-        play.run(9.0);
-        s.drain(ball);
+    // Ball 2: the bank twice lights the extra ball, the keeper's target collects it; two
+    // nudges warn without a tilt; the drain counts the bonus of the six vari-target hits and
+    // the same player shoots again (the ball's number stays); the warnings start again with
+    // that ball. Then ball 3.
+    launchNext("ball 2");
+    for (int bank = 0; bank < 2; ++bank) {
+        EXPECT_EQ(s.shot(ball, {0.15, r, -0.14}, {2.0, 0, 0}, "vari_1", 0.15), 5000) << "bank " << bank;
+        EXPECT_EQ(s.shot(ball, {0.15, r, -0.10}, {2.0, 0, 0}, "vari_2", 0.15), 5000) << "bank " << bank;
+        EXPECT_EQ(s.shot(ball, {0.15, r, -0.06}, {2.0, 0, 0}, "vari_3", 0.15), 25000) << "bank " << bank;
+        EXPECT_EQ(s.lit("blink_keeper"), bank == 1) << "the extra ball lit after bank " << bank;
     }
-    // The game's end: the initials asked for (the score, 3 063 040, enters the list before FOG
+    EXPECT_EQ(s.shot(ball, {-0.16, r, -0.20}, {-1.0, 0, 0}, "target_keeper", 0.1), 2500) << "EXTRA BALL";
+    EXPECT_TRUE(s.sounding("extra_ball"));
+    EXPECT_EQ(s.textAfterAnimation(), "the display shows: [EXTRA BALL]");
+    EXPECT_FALSE(s.lit("blink_keeper")) << "the extra ball collected";
+    for (int warning = 1; warning <= 2; ++warning) {
+        nudge();
+        EXPECT_TRUE(s.sounding("tilt_warning")) << "warning " << warning;
+        EXPECT_EQ(s.textAfterAnimation(), "the display shows: [WARNING]") << "warning " << warning;
+        EXPECT_FALSE(play.table().GetServices().nudgeManager->IsTilted()) << "warning " << warning;
+    }
+    const int ballsLeft = s.manager()->BallsLeft;
+    long long before = s.score();
+    s.drain(ball);
+    EXPECT_EQ(s.score() - before, 12000) << "ball 2's bonus";
+    EXPECT_EQ(s.manager()->BallsLeft, ballsLeft) << "the extra ball: the same ball again";
+    launchNext("the extra ball");
+    nudge();
+    EXPECT_EQ(s.textAfterAnimation(), "the display shows: [WARNING]") << "the extra ball's first warning";
+    EXPECT_FALSE(play.table().GetServices().nudgeManager->IsTilted()) << "the warnings start again";
+    before = s.score();
+    s.drain(ball);
+    EXPECT_EQ(s.score() - before, 0) << "the extra ball's bonus";
+    EXPECT_EQ(s.manager()->BallsLeft, ballsLeft - 1);
+    launchNext("ball 3");
+    s.drain(ball);
+    // The game's end: the initials asked for (the score, 3 147 550, enters the list before FOG
     // 3 000 000): the launch button takes A three times, then the entry; GAME OVER and the
     // attract music.
-    EXPECT_EQ(s.score() - start, 3063040) << "the game's score";
+    EXPECT_EQ(s.score() - start, 3147550) << "the game's score";
     EXPECT_FALSE(play.table().IsGameOver()) << "over before the initials";
     // The entry line: the letters taken and the cursor after them.
     EXPECT_EQ(s.line("hs_name"), "_");
+    // The entry as the player sees it: the prompt, the cursor, the strip of letters with the
+    // selected one (A) in its blinking box (caught lit).
+    play.run(1.0, [&] { return s.litDots(0, 21, 128, 22) > 0; });
+    EXPECT_TRUE(s.frame("gullwick_initials"));
     for (int press = 0; press < 4; ++press) {
         play.press(KeyPad::Plunger, true);
         play.run(3 * PlayHarness::dt);
@@ -486,9 +592,9 @@ TEST_F(ScriptedGame, PlaysTheRuleSheetsRecord) {
     EXPECT_FALSE(s.on("players_channel")) << "one player: the score screen";
     EXPECT_TRUE(s.lit("wave_shoot_again") && s.lit("wave_scoop"));
     EXPECT_EQ(s.listLine(4), "4. SLT 3,500,000");
-    EXPECT_EQ(s.listLine(5), "5. AAA 3,063,040");
+    EXPECT_EQ(s.listLine(5), "5. AAA 3,147,550");
     EXPECT_EQ(s.listLine(6), "6. FOG 3,000,000");
-    EXPECT_EQ(s.line("last_score_1"), "3,063,040");
+    EXPECT_EQ(s.line("last_score_1"), "3,147,550");
     EXPECT_EQ(s.line("last_score_2"), "");
     EXPECT_EQ(s.pages(13.5), (std::vector<int>{1, 2, 3, 4, 1}));
     EXPECT_TRUE(s.sounding("music_attract"));
@@ -645,6 +751,44 @@ TEST(ScriptedGameParts, TheBallsEndCountsItsBonusTimesTheInlanesMultiplier) {
     EXPECT_EQ(s.pages(3.0, "bonus_channel", "bonus_pages"), (std::vector<int>{1, 2, 3, 0}));
 }
 
+// A pop bumper scores its 1 000 and booms when it kicks; a ball against plastic (the keeper's
+// target) knocks, with no boom.
+TEST(ScriptedGameParts, ABumperScoresAndBoomsOnItsKickAndPlasticKnocks) {
+    PlayHarness play(QO_PLAY_TABLE);
+    ASSERT_TRUE(play.start()) << play.error();
+    Script s(play);
+    ASSERT_TRUE(play.serve());
+    const int ball = play.liveBall();
+    play.clearOthers(ball);
+    s.hold(ball);
+    play.run(1.0);
+    long long before = s.score();
+    // Just below bumper_2 (radius 2.6 cm), rolling up into it.
+    play.ball(ball).gravityFactor = 1;
+    play.place(ball, {0.05, r, -0.35 + 0.026 + r + 0.002}, {0, 0, -0.6});
+    ASSERT_TRUE(play.run(0.5, [&] { return s.score() != before; })) << "the bumper scored nothing";
+    EXPECT_EQ(s.score() - before, 1000);
+    EXPECT_TRUE(Script::sounding("bumper")) << "the kick's boom";
+    s.hold(ball);
+    play.run(1.0);
+    EXPECT_FALSE(Script::sounding("bumper"));
+    const long closures = play.switches()["target_keeper"].closures;
+    play.ball(ball).gravityFactor = 1;
+    play.place(ball, {-0.16, r, -0.20}, {-1.0, 0, 0});
+    bool knocked = false, boomed = false;
+    ASSERT_TRUE(play.run(1.0, [&] {
+        knocked = knocked || Script::sounding("knock");
+        boomed = boomed || Script::sounding("bumper");
+        return play.switches()["target_keeper"].closures > closures;
+    })) << "the keeper's target was not hit";
+    play.run(2 * PlayHarness::dt, [&] {
+        knocked = knocked || Script::sounding("knock");
+        return false;
+    });
+    EXPECT_TRUE(knocked) << "a knock on the target's plastic";
+    EXPECT_FALSE(boomed) << "no boom without a kick";
+}
+
 // An award shown at the balls goes whole to the one in play: the balls waiting under the apron
 // are held, so they take no share and show no pop-up of their own.
 TEST(ScriptedGameParts, AnAwardPopsUpOnceInFullAtTheBallInPlay) {
@@ -721,6 +865,15 @@ TEST(ScriptedGameParts, HotSeatPlayersKeepTheirOwnLocks) {
         const int ball = play.liveBall();
         play.clearOthers(ball);
         EXPECT_EQ(s.manager()->Player, expectedPlayer[turn]) << "turn " << turn;
+        // Each player's own harbour bank: player 1 hits the first two targets, player 2 only
+        // the third (his bank is not complete: 5 000), player 1's third completes his (25 000).
+        if (turn == 0) {
+            EXPECT_EQ(s.shot(ball, {0.15, r, -0.14}, {2.0, 0, 0}, "vari_1", 0.15), 5000);
+            EXPECT_EQ(s.shot(ball, {0.15, r, -0.10}, {2.0, 0, 0}, "vari_2", 0.15), 5000);
+        } else {
+            EXPECT_EQ(s.shot(ball, {0.15, r, -0.06}, {2.0, 0, 0}, "vari_3", 0.15), turn == 1 ? 5000 : 25000)
+                << "turn " << turn << ": the player's own bank";
+        }
         EXPECT_EQ(s.shot(ball, ramp, rampV, "ramp_made"), turn < 2 ? 50000 : 50000 + 10) << "turn " << turn;
         if (turn == 2) {
             // The multiball's second ball held as it comes in: kicked up the lane, it would make
@@ -747,6 +900,14 @@ TEST(ScriptedGameParts, HotSeatPlayersKeepTheirOwnLocks) {
                 << "turn " << turn << " player " << p + 1;
         }
         EXPECT_EQ(s.line("players_score_3") + s.line("players_score_4"), "");
+        EXPECT_EQ(s.line("players_ball"), turn < 2 ? "BALL 1" : "BALL 2") << "turn " << turn;
+        if (turn == 2) {
+            // The screen as the players see it once the award's text is gone: player 1's
+            // score blinking (caught lit), BALL 2 between the scores.
+            play.run(2.5);
+            play.run(1.0, [&] { return s.litDots(0, 0, 40, 8) > 0; });
+            EXPECT_TRUE(s.frame("gullwick_players"));
+        }
         if (turn < 2) {
             s.hold(ball);
             play.run(9.0); // the ball save runs out

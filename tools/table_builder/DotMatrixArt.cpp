@@ -170,6 +170,9 @@ namespace {
 
 using DotFrame = std::vector<std::string>;
 
+// A dot of an animation's frame that leaves the display's dot under it as it is.
+constexpr char seeThrough = '3';
+
 DotFrame blank() {
     return DotFrame(displayHeight, std::string(displayWidth, '0'));
 }
@@ -384,7 +387,7 @@ void sceneLayer(std::vector<DotFrame>& frames, const Params& p, const std::strin
                         continue;
                     const char v = off < spread / 4 && distance < reach * 0.6 ? '2' : '1';
                     char& d = frames[size_t(i)][size_t(y)][size_t(x)];
-                    d = std::max(d, v);
+                    d = d == seeThrough ? v : std::max(d, v);
                 }
         }
     } else if (type == "fill") {
@@ -443,7 +446,12 @@ std::vector<std::vector<std::string>> animationFrames(const DotAnimationSpec& a,
         if (type == "scene") {
             if (!p.has("count"))
                 p.fail("count", "is missing (how many frames the scene has)");
-            frames.assign(size_t(p.integer("count", 1, 1, 2000)), blank());
+            // A transparent scene starts with every dot see-through: what its layers leave
+            // untouched shows what lies under it on the display.
+            const DotFrame first = p.flag("transparent", false)
+                                       ? DotFrame(displayHeight, std::string(displayWidth, seeThrough))
+                                       : blank();
+            frames.assign(size_t(p.integer("count", 1, 1, 2000)), first);
             const Params layers = p.sub("layers");
             if (layers.keys().empty())
                 p.fail("layers",

@@ -134,10 +134,15 @@ def build(bd):
     start = O(5, "start", 0)
     one_player = O(7, "one_player", 0)
     one_player.data = 1
-    balls.connect("StartStartGameGame", start, "input")
+    # Before the game starts the ball count starts from 0 (see "the ball's number" below) and
+    # the game mode comes on: a hot-seat game gives every player a copy of the state of its
+    # start, so what the players' own state needs (the mode and its interfaces) is on by then.
+    game_begin = O(5, "game_begin", 0)
+    balls.connect("StartStartGameGame", game_begin, "input")
+    game_begin.connect("Signal2", play, "activate")
+    game_begin.connect("Signal3", start, "input")
     start.connect("Signal1", one_player, "cast")
     one_player.connect("signal", balls, "startGame")
-    start.connect("Signal5", play, "activate")
 
     # The balls that wait under the apron are held (below), so they do not count as on the
     # playfield: the ball is out when none is left.
@@ -247,7 +252,13 @@ def build(bd):
     ready.connect("Signal13", free_ball, "cast")
     free_ball.connect("signal", holder, "unSetCaptured")
     start.connect("Signal3", ready, "input")
-    balls.connect("playerSelected", ready, "input")
+    # A player's turn counts his ball (below) and makes it ready.
+    turn = O(6, "turn", 0)
+    balls.connect("playerSelected", turn, "input")
+    turn.connect("Signal2", ready, "input")
+    # An extra ball collected: when the ball ends the ball manager keeps the player's turn and
+    # the ball's number and asks for the same player's next ball (sheet, "Extra ball").
+    balls.connect("shootAgain", ready, "input")
     arrows = O(5, "arrows", 0)
     ready.connect("Signal3", arrows, "input")
 
@@ -384,6 +395,22 @@ def build(bd):
     lit_inlane_right.prg = steady
     lit_outlane_left.prg = steady
     lit_outlane_right.prg = steady
+    # The steady state lies under every show: the lamp follows its highest priority running,
+    # and the class's own priority (7) would hide the shows (2 to 5) under it.
+    lit_ramp.priority = 1
+    lit_orbit.priority = 1
+    lit_scoop.priority = 1
+    lit_skill.priority = 1
+    lit_keeper.priority = 1
+    lit_target_1.priority = 1
+    lit_target_2.priority = 1
+    lit_target_3.priority = 1
+    lit_spinner.priority = 1
+    lit_magnet.priority = 1
+    lit_inlane_left.priority = 1
+    lit_inlane_right.priority = 1
+    lit_outlane_left.priority = 1
+    lit_outlane_right.priority = 1
     lit_ramp.autoOff = 0
     lit_orbit.autoOff = 0
     lit_scoop.autoOff = 0
@@ -421,6 +448,7 @@ def build(bd):
     fast.count = -1
     # The shoot-again insert flashes while the save runs.
     lit_again.prg = flashing
+    lit_again.priority = 2
     blink_scoop = O(30, "blink_scoop", 0)
     blink_scoop.lamp = lamp_scoop
     blink_scoop.prg = flashing
@@ -517,9 +545,16 @@ def build(bd):
     score_shooter = O(21, "score_shooter", 0)
     score_shooter.Score = 10
 
-    bumper_1.connect("hit", score_bumper, "point")
-    bumper_2.connect("hit", score_bumper, "point")
-    bumper_3.connect("hit", score_bumper, "point")
+    # A bumper's kick scores and booms (the boom below, with the sounds).
+    bumper_1_hit = O(5, "bumper_1_hit", 0)
+    bumper_2_hit = O(5, "bumper_2_hit", 0)
+    bumper_3_hit = O(5, "bumper_3_hit", 0)
+    bumper_1.connect("hit", bumper_1_hit, "input")
+    bumper_2.connect("hit", bumper_2_hit, "input")
+    bumper_3.connect("hit", bumper_3_hit, "input")
+    bumper_1_hit.connect("Signal1", score_bumper, "point")
+    bumper_2_hit.connect("Signal1", score_bumper, "point")
+    bumper_3_hit.connect("Signal1", score_bumper, "point")
     sling_left.connect("hit", score_sling, "point")
     sling_right.connect("hit", score_sling, "point")
     # The spinner, the keeper's target and the saucer also feed the rules below.
@@ -616,11 +651,20 @@ def build(bd):
     outlane_right.connect("enteredList", lit_outlane_right, "activate")
 
     # ---- sounds ----
-    # The rocks boom on every contact with the bumpers' plastic; the slings snap.
+    # A ball knocks on plastic (the bumpers' bodies, the targets, the plastics); the rocks boom
+    # only when they kick (their hits, below); the slings snap.
+    knock = O(11, "knock", 0)
+    knock.sample = "knock"
+    knock.vol = 0.5
+    material_plastic.ContactSound_A = knock
     boom = O(11, "boom", 0)
     boom.sample = "bumper"
     boom.vol = 0.8
-    material_plastic.ContactSound_A = boom
+    boom_play = O(67, "boom_play", 0)
+    boom_play.sample = boom
+    bumper_1_hit.connect("Signal2", boom_play, "play")
+    bumper_2_hit.connect("Signal2", boom_play, "play")
+    bumper_3_hit.connect("Signal2", boom_play, "play")
     snap = O(11, "snap", 0)
     snap.sample = "sling"
     snap.vol = 0.6
@@ -1096,6 +1140,60 @@ def build(bd):
     multi_end.connect("Signal2", scoop_to_0, "input")
     multi_end.connect("Signal3", jackpot_ramp, "off")
     multi.connect("Signal10", jackpot_ramp, "activate")
+    # The multiball's show, over every other show of the play (its own priority, 5): a chase
+    # across the four lane inserts, left to right, 0.6 s round, while the multiball runs.
+    chase_on = O(5, "chase_on", 0)
+    chase_off = O(5, "chase_off", 0)
+    multi.connect("Signal13", chase_on, "input")
+    multi_end.connect("Signal5", chase_off, "input")
+    chase_step_1 = O(29, "chase_step_1", 0)
+    chase_step_1.onTime = 0.15
+    chase_step_1.offTime = 0.45
+    chase_step_1.count = -1
+    chase_step_1.wait = 0.00
+    chase_1 = O(30, "chase_1", 0)
+    chase_1.lamp = lamp_outlane_left
+    chase_1.prg = chase_step_1
+    chase_1.priority = 5
+    chase_1.autoOff = 0
+    chase_on.connect("Signal1", chase_1, "activate")
+    chase_off.connect("Signal1", chase_1, "off")
+    chase_step_2 = O(29, "chase_step_2", 0)
+    chase_step_2.onTime = 0.15
+    chase_step_2.offTime = 0.45
+    chase_step_2.count = -1
+    chase_step_2.wait = 0.15
+    chase_2 = O(30, "chase_2", 0)
+    chase_2.lamp = lamp_inlane_left
+    chase_2.prg = chase_step_2
+    chase_2.priority = 5
+    chase_2.autoOff = 0
+    chase_on.connect("Signal2", chase_2, "activate")
+    chase_off.connect("Signal2", chase_2, "off")
+    chase_step_3 = O(29, "chase_step_3", 0)
+    chase_step_3.onTime = 0.15
+    chase_step_3.offTime = 0.45
+    chase_step_3.count = -1
+    chase_step_3.wait = 0.30
+    chase_3 = O(30, "chase_3", 0)
+    chase_3.lamp = lamp_inlane_right
+    chase_3.prg = chase_step_3
+    chase_3.priority = 5
+    chase_3.autoOff = 0
+    chase_on.connect("Signal3", chase_3, "activate")
+    chase_off.connect("Signal3", chase_3, "off")
+    chase_step_4 = O(29, "chase_step_4", 0)
+    chase_step_4.onTime = 0.15
+    chase_step_4.offTime = 0.45
+    chase_step_4.count = -1
+    chase_step_4.wait = 0.45
+    chase_4 = O(30, "chase_4", 0)
+    chase_4.lamp = lamp_outlane_right
+    chase_4.prg = chase_step_4
+    chase_4.priority = 5
+    chase_4.autoOff = 0
+    chase_on.connect("Signal4", chase_4, "activate")
+    chase_off.connect("Signal4", chase_4, "off")
     # LOCK is lit whenever no multiball runs: the ramp's arrow flashes from each ball's start.
     ready.connect("Signal8", blink_ramp, "activate")
     # JACKPOT at the ramp lights the SUPER JACKPOT at the saucer.
@@ -1274,8 +1372,20 @@ def build(bd):
     hs_console = O(51, "hs_console", 0)
     hs_console.Chars = hs_letters
     hs_console.selectableFont = small_font
-    # The strip of letters under the entry line (the cursor's tail reaches row 20).
+    # The strip of letters under the entry line (the cursor's tail reaches row 20), a letter
+    # every 10 dots, six on each side of the selected one: the selected letter at column 60,
+    # under the entry line's middle, in its blinking box (the console's selector, drawn at
+    # column 55).
     hs_console.selector_Y = 21
+    hs_console.char_width = 10
+    hs_console.selector_width = 6
+    hs_select = O(13, "hs_select", 0)
+    hs_select.filename = "select.dmm"
+    hs_select.fps = 20
+    hs_select.loop_start = 0
+    hs_select.loop_stop = 19
+    hs_select.loop_count = -1
+    hs_console.selector = hs_select
     hs_prompt = O(53, "hs_prompt", 0)
     hs_prompt.msg = "GULLWICK_ENTER"
     hs_prompt.font = small_font
@@ -2472,6 +2582,25 @@ def build(bd):
     players_read.connect("Signal6", players_steady, "input")
     players_read.connect("Signal7", ball_iface, "getActualPlayer")
     players_read.connect("Signal8", players_turn, "input")
+    # The ball's number, under the scores (sheet, "Display"): each player counts his own balls
+    # (the count is his, kept with his turn), one more at each of his turns; an extra ball
+    # or a saved ball is no new turn.
+    ball_no = O(45, "ball_no", 0)
+    ball_zero = O(7, "ball_zero", 0)
+    ball_zero.data = 0
+    game_begin.connect("Signal1", ball_zero, "cast")
+    ball_zero.connect("signal", ball_no, "set")
+    turn.connect("Signal1", ball_no, "inc1")
+    ball_no_text = O(68, "ball_no_text", 0)
+    ball_no_text.formating = "BALL %d"
+    ball_no.connect("setted", ball_no_text, "cast")
+    players_ball = O(53, "players_ball", 0)
+    players_ball.msg = ""
+    players_ball.font = tiny_font
+    players_ball.x = "C"
+    players_ball.y = "13"
+    players_lines.connect("Signal5", players_ball, "render")
+    ball_no_text.connect("signal", players_ball, "setText")
     players_to.limit_1 = 0
     players_score_1 = O(53, "players_score_1", 0)
     players_score_1.msg = ""

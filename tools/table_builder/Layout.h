@@ -108,7 +108,7 @@ struct DotAnimationSpec {
 // table puts them: the kickers' clips time the kick and move nothing the physics stands on.
 struct ClipSpec {
     std::string name;
-    std::vector<std::pair<std::string, std::array<float, 3>>> nodes;
+    std::vector<std::pair<std::string, std::array<float, 16>>> nodes; // each node's placement
 };
 
 // A toy's animation "<name>.qoa": its clips one after another, each a list of keys that place

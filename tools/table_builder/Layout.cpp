@@ -375,6 +375,12 @@ void Reader::defaultNodes() {
         pm.kind = RenderMaterial::Kind::Textured;
         pm.texture = "gfx/playfield.qot";
         pm.colour = {1, 1, 1, 1};
+        // Seen at a slant, the picture would blur into its smaller mipmaps towards the far end.
+        // Sampling it anisotropically keeps it sharp but is most of a frame's cost on a software
+        // rasteriser; one sample a level finer (the level two anisotropic samples would take)
+        // keeps the same sharpness for the cost of a plain one.
+        pm.maxAnisotropy = 1;
+        pm.mipBias = -1;
     }
     m.materials.push_back(pm);
     plate.surfaces.push_back({"playfield", top});

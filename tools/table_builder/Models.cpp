@@ -49,10 +49,12 @@ const char* const litEffect =
     "ps_2_0 mainFS(); }\n"
     "}\n";
 
-// Textured surfaces: the picture times the colour, shaded as above.
+// Textured surfaces: the picture times the colour, shaded as above; its mipmap level moved by
+// the material's bias.
 const char* const texturedEffect =
     "precision mediump float;\n"
     "uniform vec4 diffuseColor;\n"
+    "uniform float mipBias;\n"
     "uniform sampler2D textureSampler;\n"
     "varying float shade;\n"
     "varying vec2 uv;\n"
@@ -71,7 +73,7 @@ const char* const texturedEffect =
     "// QOEND\n"
     "// QOBEGIN mainFS\n"
     "void main() {\n"
-    "  vec4 c = texture2D(textureSampler, uv) * diffuseColor;\n"
+    "  vec4 c = texture2D(textureSampler, uv, mipBias) * diffuseColor;\n"
     "  gl_FragColor = vec4(c.rgb * shade, c.a);\n"
     "}\n"
     "// QOEND\n"
@@ -127,6 +129,8 @@ const char* const texturedLampEffect =
     "}\n";
 
 enum : uint32_t { statesBlob = 0, litBlob = 1, texturedBlob = 2, lampBlob = 3, texturedLampBlob = 4 };
+// The sampler state that sets a sampler's anisotropy.
+constexpr uint32_t samplerMaxAnisotropy = 9;
 
 EffectMaterialRecord materialRecord(const RenderMaterial& m) {
     EffectMaterialRecord r;
@@ -144,6 +148,9 @@ EffectMaterialRecord materialRecord(const RenderMaterial& m) {
         t.name = "Textured";
         r.effectSource = texturedBlob;
         r.parameters.push_back(qotest::textureParameter("textureSampler", m.texture));
+        r.parameters.push_back(qotest::floatsParameter("mipBias", 1, {m.mipBias}));
+        if (m.maxAnisotropy > 0)
+            r.samplers.push_back({"textureSampler", {{samplerMaxAnisotropy, uint32_t(m.maxAnisotropy)}}});
         break;
     case RenderMaterial::Kind::Lamp:
         t.name = "Lamp";

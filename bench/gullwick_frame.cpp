@@ -5,8 +5,8 @@
 // (frames 100 to 130) so that a ball is in play, and which times the frames from 300 to 400,
 // from one frame's end to the next (the headless view's present waits for the frame to be
 // drawn). Counters: "gullwickMs" and "demoMs" the average frames, "ratio" the bundled table's
-// frame over the demo's (goal: at most 3), "gullwickDraws" and "demoDraws" the draw calls of a
-// frame.
+// frame over the demo's (goal: at most 3), "cpuRatio" the same on the CPU clock (all threads; steadier
+// than the wall clock on a busy machine), "gullwickDraws" and "demoDraws" the draw calls of a frame.
 
 #include "Main/Program.h"
 #include "ProgramFrames.h"
@@ -54,8 +54,11 @@ void gullwickVsDemo(benchmark::State& state) {
     state.counters["ratio"] = gullwick.ms / demo.ms;
     state.counters["gullwickDraws"] = gullwick.draws;
     state.counters["demoDraws"] = demo.draws;
-    std::printf("%s: gullwick %.3f ms, demo %.3f ms a frame, ratio %.2f (goal <= 3.0)\n",
-                SizeOf(state.range(0)), gullwick.ms, demo.ms, gullwick.ms / demo.ms);
+    state.counters["cpuRatio"] = gullwick.cpuMs / demo.cpuMs;
+    std::printf("%s: gullwick %.3f ms, demo %.3f ms a frame, ratio %.2f (goal <= 3.0); CPU %.3f and %.3f ms, "
+                "ratio %.2f\n",
+                SizeOf(state.range(0)), gullwick.ms, demo.ms, gullwick.ms / demo.ms, gullwick.cpuMs,
+                demo.cpuMs, gullwick.cpuMs / demo.cpuMs);
 }
 
 // Two runs of the program per size: each starts, loads its table and measures 100 frames.

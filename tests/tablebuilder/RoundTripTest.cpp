@@ -89,7 +89,24 @@ TEST(MiniTable, BuildsInstallsLoadsAndPlaysALaunchedBallToTheDrain) {
         auto* gate = dynamic_cast<GLDiverter*>(gltest::FindKey(table, "gate_1"));
         EXPECT_TRUE(gate && gate->body);
         auto* sling = dynamic_cast<SlingShot*>(gltest::FindKey(table, "sling_left"));
-        EXPECT_TRUE(sling && sling->GetHalf(0) && sling->GetHalf(1));
+        ASSERT_TRUE(sling && sling->GetHalf(0) && sling->GetHalf(1));
+        // A half kicks along its z axis by its distance along its x axis: each stands at its
+        // end of the face (from [-0.14 0.33] to [-0.2 0.2]), x towards the middle, z out of the
+        // face, its kick clip holding it there.
+        const float dx = -0.06f / std::hypot(0.06f, 0.13f), dz = -0.13f / std::hypot(0.06f, 0.13f);
+        const struct { float x, z, along; } halves[] = {{-0.14f, 0.33f, 1}, {-0.2f, 0.2f, -1}};
+        for (int h = 0; h < 2; ++h) {
+            const Physics::HalfSlingShot& half = *sling->GetHalf(h);
+            const Qo::Vector3_float x = half.column(0), z = half.column(2);
+            const Qo::Point3_float at = half.translation();
+            EXPECT_NEAR(at.x, halves[h].x, 1e-5f) << "half " << h + 1;
+            EXPECT_NEAR(at.y, 0, 1e-5f) << "half " << h + 1;
+            EXPECT_NEAR(at.z, halves[h].z, 1e-5f) << "half " << h + 1;
+            EXPECT_NEAR(x.x, halves[h].along * dx, 1e-5f) << "half " << h + 1;
+            EXPECT_NEAR(x.z, halves[h].along * dz, 1e-5f) << "half " << h + 1;
+            EXPECT_NEAR(z.x, -dz, 1e-5f) << "half " << h + 1;
+            EXPECT_NEAR(z.z, dx, 1e-5f) << "half " << h + 1;
+        }
     }
     auto* manager = gltest::Find<BallManager>(table, "balls");
     ASSERT_NE(manager, nullptr);

@@ -1,6 +1,7 @@
 // How the bundled table plays, measured through the program itself at a fixed frame of 1/60 s
 // (tableplay::PlayHarness): a ball dropped from the top arch reaches the flippers in 1 to 2 s,
-// the pop bumpers kick a passing ball out at 0.5 to 2 m/s, the outlanes drain and the inlanes
+// the pop bumpers kick a passing ball out at 0.5 to 2 m/s, the slingshots kick a ball rolled
+// into their faces back out at 1 to 2.5 m/s and score, the outlanes drain and the inlanes
 // feed the flippers, a held flipper cradles the inlane's ball, aimed full shots from that cradle
 // make the ramp, the orbit and the saucer, and two
 // minutes of the flipper bot's play lose no ball through a wall or off the table and leave none
@@ -12,9 +13,12 @@
 #include "ZIvozo/Common/LogicControl/CounterFilter.h"
 #include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/BallSavers.h"
+#include "ZIvozo/MOK/MOKScoreboard.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,6 +29,8 @@
 namespace {
 
 using tableplay::PlayHarness;
+using tableplay::toWorld;
+using tableplay::vec;
 using tableplay::Vec;
 
 // Where the checks start on the table under test: places and names of its layout.
@@ -191,6 +197,71 @@ TEST_F(TablePlay, PopBumpersKickAPassingBallOutAtHalfToTwoMetresASecond) {
         std::printf("%s kicks the ball out at %.2f m/s\n", name.c_str(), kick);
     }
     EXPECT_GT(bumpers, 0);
+}
+
+// A ball rolled at 0.5 m/s square into the middle of either half of a slingshot's face is kicked
+// back out at 1 to 2.5 m/s, away from the face (at most 20 degrees off square to it), and the
+// kick scores (RULES.md: 100 points a slingshot).
+TEST_F(TablePlay, SlingshotsKickABallRolledIntoEitherHalfOfTheirFaceOutAtOneToTwoAndAHalfMetresASecond) {
+    auto* board = dynamic_cast<ScoreBoard*>(gltest::FindKey(play().table(), "board"));
+    ASSERT_NE(board, nullptr);
+    int halves = 0;
+    for (auto& entry : play().switches()) {
+        const std::string& name = entry.first;
+        if (entry.second.className != "SlingShot")
+            continue;
+        // A copy: the switch's bodies are the two halves of the face.
+        const std::vector<Physics::RigidBodyBase*> faces = entry.second.bodies;
+        EXPECT_EQ(faces.size(), 2u) << name;
+        for (const Physics::RigidBodyBase* half : faces) {
+            ++halves;
+            ASSERT_TRUE(half->mesh) << name;
+            // The half's face in its node space: x along it, z out of it.
+            double length = 0, depth = 0;
+            for (int t = 0; t < half->mesh->triangleCount; ++t) {
+                const Physics::Mesh::Triangle& tri = half->mesh->triangles[t];
+                for (const Vec c :
+                     {vec(tri.corner), vec(tri.corner) + vec(tri.e1), vec(tri.corner) + vec(tri.e2)}) {
+                    length = std::max(length, c.x);
+                    depth = std::max(depth, c.z);
+                }
+            }
+            const Vec out = toWorld(half->pose, {0, 0, 1}) - toWorld(half->pose, {});
+            // 1 cm off the face's middle.
+            Vec start = toWorld(half->pose, {length / 2, 0, depth + PlayHarness::ballRadius + 0.01});
+            start.y = PlayHarness::ballRadius;
+            ASSERT_TRUE(play().serve());
+            // The last kick's clip played out: a kick during it fires no "hit".
+            play().run(0.2);
+            const long long before = board->Score;
+            const long closures = entry.second.closures;
+            const int i = only(start, out * -0.5);
+            bool touched = false;
+            Vec v;
+            play().run(1.0, [&] {
+                const double gap =
+                    play().distanceTo(entry.second, play().position(i)) - PlayHarness::ballRadius;
+                touched = touched || gap < 0.002 || entry.second.closures > closures;
+                if (touched && gap > 0.01) {
+                    v = play().velocity(i);
+                    return true;
+                }
+                return false;
+            });
+            const double speed = std::hypot(v.x, v.z);
+            const double square =
+                speed > 0 ? std::acos(std::clamp(dot(v, out) / speed, -1.0, 1.0)) * 180 / 3.14159265358979
+                          : 180;
+            std::printf("%s (%s): kicked out at %.2f m/s, %.1f degrees off square\n", name.c_str(),
+                        tableplay::nameOf(half->node).c_str(), speed, square);
+            EXPECT_TRUE(touched) << name << " was not reached";
+            EXPECT_GE(speed, 1.0) << name;
+            EXPECT_LE(speed, 2.5) << name;
+            EXPECT_LE(square, 20.0) << name;
+            EXPECT_GE(board->Score - before, 100) << name << ": the kick scored nothing";
+        }
+    }
+    EXPECT_GT(halves, 0);
 }
 
 TEST_F(TablePlay, OutlanesDrainAndInlanesFeedTheFlippers) {

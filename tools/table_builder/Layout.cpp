@@ -375,6 +375,12 @@ void Reader::defaultNodes() {
         pm.kind = RenderMaterial::Kind::Textured;
         pm.texture = "gfx/playfield.qot";
         pm.colour = {1, 1, 1, 1};
+        // Seen at a slant, the picture would blur into its smaller mipmaps towards the far end.
+        // Sampling it anisotropically keeps it sharp but is most of a frame's cost on a software
+        // rasteriser; one sample a level finer (the level two anisotropic samples would take)
+        // keeps the same sharpness for the cost of a plain one.
+        pm.maxAnisotropy = 1;
+        pm.mipBias = -1;
     }
     m.materials.push_back(pm);
     plate.surfaces.push_back({"playfield", top});
@@ -971,21 +977,39 @@ void Reader::slingshotElement(const std::string& name, const Params& p) {
     const V2 mid = {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2};
     const std::string rubberMaterial = materialFor("rubber", Params(m_source, Qo::ConfigValue(), "", 0),
                                                    "rubber", surfaceColour(surfaceRubber));
+    // Each half kicks along its node's z axis, as hard as its base strength plus its strength
+    // times the contact's distance along the node's x axis (nothing where that is negative). So
+    // each half's node stands at its own end of the face, x along the face towards the middle
+    // and z out of the face: the whole face kicks, the hardest at its middle. The node turns
+    // upside down where that keeps the frame right-handed.
+    ClipSpec clip{name, {}};
     int half = 0;
-    for (const auto& [from, to] : {std::pair<V2, V2>{a, mid}, std::pair<V2, V2>{mid, b}}) {
+    for (const auto& [from, to] : {std::pair<V2, V2>{a, mid}, std::pair<V2, V2>{b, mid}}) {
         const std::string halfName = name + (half++ == 0 ? "_a" : "_b");
         NodeSpec& h = addNode(halfName, p, NodeSpec::Kind::Mesh);
+        const double l = std::hypot(to[0] - from[0], to[1] - from[1]);
+        const V3 x = {(to[0] - from[0]) / l, 0, (to[1] - from[1]) / l}, z = {nx, 0, nz}, y = cross(z, x);
+        h.local = {float(x[0]), float(x[1]), float(x[2]), 0, float(y[0]),    float(y[1]), float(y[2]),    0,
+                   float(z[0]), float(z[1]), float(z[2]), 0, float(from[0]), 0,           float(from[1]), 1};
         const std::vector<V2> strip = {{from[0], from[1]},
                                        {to[0], to[1]},
                                        {to[0] + nx * rubber, to[1] + nz * rubber},
                                        {from[0] + nx * rubber, from[1] + nz * rubber}};
-        meshNode(h, rubberMaterial, prism(strip, 0.004, height - 0.004), surfaceRubber);
+        Shape piece = prism(strip, 0.004, height - 0.004);
+        const V3 origin = {from[0], 0, from[1]};
+        for (Triangle& t : piece.triangles)
+            for (V3& q : t.p) {
+                const V3 d = q - origin;
+                q = {dot(d, x), dot(d, y), dot(d, z)};
+            }
+        meshNode(h, rubberMaterial, piece, surfaceRubber);
+        clip.nodes.push_back({halfName, h.local});
     }
     std::vector<V2> all = tri;
     all.push_back({a[0] + nx * rubber, a[1] + nz * rubber});
     all.push_back({b[0] + nx * rubber, b[1] + nz * rubber});
     footprint(name, p, {convexHull(all)}, 0, height);
-    m.clips.push_back({name, {{name + "_a", {0, 0, 0}}, {name + "_b", {0, 0, 0}}}});
+    m.clips.push_back(clip);
     elementObject(
         name, p, "SlingShot",
         {{"geometry1", name + "_a"}, {"geometry2", name + "_b"}, {"Animation", name}, {"Clipname", "kick"}},
@@ -1008,7 +1032,7 @@ void Reader::bumperElement(const std::string& name, const Params& p) {
                                       {0.95f, 0.95f, 0.9f, 1}),
                           cap});
     footprint(name, p, {circle(at[0], at[1], r, 16)}, 0, h);
-    m.clips.push_back({name, {{name, {float(at[0]), 0, float(at[1])}}}});
+    m.clips.push_back({name, {{name, n.local}}});
     elementObject(name, p, "Bumper", {{"geometry", name}, {"Animation", name}, {"Clipname", "kick"}});
 }
 

@@ -38,9 +38,12 @@ struct RenderMaterial {
     std::string name;
     Kind kind = Kind::Lit;
     std::array<float, 4> colour = {1, 1, 1, 1};
-    std::string texture; // package path of a picture (Textured, and Lamp with art)
+    std::string texture;   // package path of a picture (Textured, and Lamp with art)
+    int maxAnisotropy = 0; // Textured: its sampler's anisotropy; 0 keeps the picture's own
+    float mipBias = 0;     // Textured: added to the mipmap level the picture is sampled at
     bool operator==(const RenderMaterial& o) const {
-        return name == o.name && kind == o.kind && colour == o.colour && texture == o.texture;
+        return name == o.name && kind == o.kind && colour == o.colour && texture == o.texture &&
+               maxAnisotropy == o.maxAnisotropy && mipBias == o.mipBias;
     }
 };
 
@@ -108,7 +111,7 @@ struct DotAnimationSpec {
 // table puts them: the kickers' clips time the kick and move nothing the physics stands on.
 struct ClipSpec {
     std::string name;
-    std::vector<std::pair<std::string, std::array<float, 3>>> nodes;
+    std::vector<std::pair<std::string, std::array<float, 16>>> nodes; // each node's placement
 };
 
 // A toy's animation "<name>.qoa": its clips one after another, each a list of keys that place

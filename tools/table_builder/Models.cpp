@@ -49,10 +49,12 @@ const char* const litEffect =
     "ps_2_0 mainFS(); }\n"
     "}\n";
 
-// Textured surfaces: the picture times the colour, shaded as above.
+// Textured surfaces: the picture times the colour, shaded as above; its mipmap level moved by
+// the material's bias.
 const char* const texturedEffect =
     "precision mediump float;\n"
     "uniform vec4 diffuseColor;\n"
+    "uniform float mipBias;\n"
     "uniform sampler2D textureSampler;\n"
     "varying float shade;\n"
     "varying vec2 uv;\n"
@@ -71,7 +73,7 @@ const char* const texturedEffect =
     "// QOEND\n"
     "// QOBEGIN mainFS\n"
     "void main() {\n"
-    "  vec4 c = texture2D(textureSampler, uv) * diffuseColor;\n"
+    "  vec4 c = texture2D(textureSampler, uv, mipBias) * diffuseColor;\n"
     "  gl_FragColor = vec4(c.rgb * shade, c.a);\n"
     "}\n"
     "// QOEND\n"
@@ -127,6 +129,8 @@ const char* const texturedLampEffect =
     "}\n";
 
 enum : uint32_t { statesBlob = 0, litBlob = 1, texturedBlob = 2, lampBlob = 3, texturedLampBlob = 4 };
+// The sampler state that sets a sampler's anisotropy.
+constexpr uint32_t samplerMaxAnisotropy = 9;
 
 EffectMaterialRecord materialRecord(const RenderMaterial& m) {
     EffectMaterialRecord r;
@@ -144,6 +148,9 @@ EffectMaterialRecord materialRecord(const RenderMaterial& m) {
         t.name = "Textured";
         r.effectSource = texturedBlob;
         r.parameters.push_back(qotest::textureParameter("textureSampler", m.texture));
+        r.parameters.push_back(qotest::floatsParameter("mipBias", 1, {m.mipBias}));
+        if (m.maxAnisotropy > 0)
+            r.samplers.push_back({"textureSampler", {{samplerMaxAnisotropy, uint32_t(m.maxAnisotropy)}}});
         break;
     case RenderMaterial::Kind::Lamp:
         t.name = "Lamp";
@@ -445,15 +452,42 @@ Bytes scoreModel() {
     return w.build();
 }
 
+namespace {
+
+// The turn of a placement (its columns the node's axes) as a unit quaternion x, y, z, w.
+std::array<float, 4> rotationOf(const std::array<float, 16>& m) {
+    const double r00 = m[0], r10 = m[1], r20 = m[2], r01 = m[4], r11 = m[5], r21 = m[6], r02 = m[8],
+                 r12 = m[9], r22 = m[10];
+    const double trace = r00 + r11 + r22;
+    double x, y, z, w;
+    if (trace > 0) {
+        const double s = 2 * std::sqrt(trace + 1);
+        w = s / 4, x = (r21 - r12) / s, y = (r02 - r20) / s, z = (r10 - r01) / s;
+    } else if (r00 > r11 && r00 > r22) {
+        const double s = 2 * std::sqrt(1 + r00 - r11 - r22);
+        w = (r21 - r12) / s, x = s / 4, y = (r01 + r10) / s, z = (r02 + r20) / s;
+    } else if (r11 > r22) {
+        const double s = 2 * std::sqrt(1 + r11 - r00 - r22);
+        w = (r02 - r20) / s, x = (r01 + r10) / s, y = s / 4, z = (r12 + r21) / s;
+    } else {
+        const double s = 2 * std::sqrt(1 + r22 - r00 - r11);
+        w = (r10 - r01) / s, x = (r02 + r20) / s, y = (r12 + r21) / s, z = s / 4;
+    }
+    return {float(x), float(y), float(z), float(w)};
+}
+
+} // namespace
+
 Bytes holdClip(const ClipSpec& clip) {
     qotest::AnimationWriter w;
     w.length = 0.1f;
     w.speed = 1;
     w.clips.push_back({"kick", 0, 0.1f});
     for (const auto& [name, at] : clip.nodes) {
+        const std::array<float, 4> q = rotationOf(at);
         std::vector<std::vector<float>> keys;
         for (float t : {0.0f, 0.1f})
-            keys.push_back({t, at[0], at[1], at[2], 0, 0, 0, 1});
+            keys.push_back({t, at[12], at[13], at[14], q[0], q[1], q[2], q[3]});
         w.nodes.push_back(
             {0x200000, name, 0, qotest::floatKeysRecord(qotest::channel::translationRotation, keys)});
     }

@@ -288,10 +288,12 @@ TEST_F(ConnectionTest, SigninResultsDecideBetweenRegisteringAgainAndRetrying) {
         EXPECT_TRUE(stateIs(c.end)) << int(c.result);
         EXPECT_EQ(controlCommands(), c.commands) << int(c.result);
         EXPECT_EQ(log.errors, c.errors) << int(c.result);
-        if (c.result == 9)
+        if (c.result == 9) {
             EXPECT_GE(channeltest::clockSeconds() - refusedAt, 0.5);
-        if (c.end == SignedIn && c.result == 66)
+        }
+        if (c.end == SignedIn && c.result == 66) {
             EXPECT_NE(connection->GetUserID(), 900u);
+        }
         connection->Disconnect(false);
         ASSERT_TRUE(reachStep(GSCS_Idle));
     }
@@ -453,8 +455,9 @@ TEST_F(ConnectionTest, LinkFaultsDisconnectAndKeepTheCache) {
         }
         const double linkUp = channeltest::clockSeconds();
         ASSERT_TRUE(reach(Disconnected, 4000, 0.05));
-        if (!c.whenConnected)
+        if (!c.whenConnected) {
             EXPECT_GT(channeltest::clockSeconds() - linkUp, 31.0);
+        }
         ASSERT_TRUE(reachStep(GSCS_Idle));
         EXPECT_EQ(connection->GetTCPChannel(), nullptr);
         EXPECT_GT(connection->GetReconnectTimer(), 0);

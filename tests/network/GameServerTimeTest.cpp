@@ -322,8 +322,9 @@ TEST_F(ServerTimeTest, TheConfigurationFileShiftsOrReplacesTheAdjustedTime) {
         GameServerTime::Release();
         time = GameServerTime::Get();
         // Before the synchronisation no offset applies.
-        if (c.adjustedAhead >= 0)
+        if (c.adjustedAhead >= 0) {
             EXPECT_EQ(microsecondsBetween(time->GetUTCTime(true), time->GetUTCTime(false)), 0);
+        }
         ASSERT_TRUE(syncStill());
         const PlatformLib::DateTime device = GameServerTime::DeviceUTCTime();
         // The unadjusted time is never shifted.

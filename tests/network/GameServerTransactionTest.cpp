@@ -271,8 +271,9 @@ TEST_F(TransactionTest, RepliesAndStreamsReachTheResult) {
         ASSERT_TRUE(finish(t));
         EXPECT_EQ(t->GetErrorCode(), c.error);
         EXPECT_EQ(t->results, c.results);
-        if (c.results.size() == 1 && c.results[0].size() > 1)
+        if (c.results.size() == 1 && c.results[0].size() > 1) {
             EXPECT_FALSE(t->HasStreamBuffer());
+        }
     }
 }
 

@@ -118,7 +118,7 @@ public:
     explicit GameServerTransactionManager(GameServerConnection* connection);
     ~GameServerTransactionManager() override;
 
-    bool OnWork(double dt) override { return false; }
+    bool OnWork(double) override { return false; }
     void OnDataReceived(ReadBuffer& buffer) override;
 
     bool CanCreateNewGameServerTransaction();

@@ -386,9 +386,10 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
 }
 
 // The menu screens' models: "menu_screen.qom" (the panel and the widget places "Pos00" to "Pos11", top
-// to bottom) with its clips "in"/"out", and one plain widget each for the menus' buttons, choosers and
-// sliders ("menu_button.qom", "menu_chooser.qom", "menu_slider.qom"), every plane a flat tint; the plain
-// white picture "gui_white.tga" for the planes elsewhere that tint it.
+// to bottom) with its clips "in"/"out", the table page's "table_screen.qom" (the same with the
+// page's picture and the rectangles of its high scores), and one plain widget each for the menus' buttons,
+// choosers and sliders ("menu_button.qom", "menu_chooser.qom", "menu_slider.qom"), every plane a flat tint;
+// the plain white picture "gui_white.tga" for the planes elsewhere that tint it.
 void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("gui_white.tga", qotest::buildGuiTexture(1, 1, {{255, 255, 255, 255}}));
     // `pictures`: materials after the tints
@@ -404,10 +405,10 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
             m.effectSource = tintSource(effects, true);
             // the panel under its widgets, a widget's plate under its arrows, a slider's thumb
             // over its track
-            m.priority = name == "menu_screen.qom" ? kScreenPriority
-                         : i == 0                  ? kWidgetPriority
-                         : i == 1                  ? kMarkPriority
-                                                   : kMarkPriority + 1;
+            m.priority = name == "menu_screen.qom" || name == "table_screen.qom" ? kScreenPriority
+                         : i == 0                                                ? kWidgetPriority
+                         : i == 1                                                ? kMarkPriority
+                                                                                 : kMarkPriority + 1;
             m.parameters = {
                 qotest::floatsParameter("color", 2, {colours[i][0], colours[i][1], colours[i][2], 1})};
             description.materials.push_back(m);
@@ -416,23 +417,25 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
             description.materials.push_back(std::move(m));
         package.add(name, qotest::buildGuiModel(description));
     };
-    // the panel; the table page's picture under its buttons (2:1, as the table's loading picture)
-    // and its high scores beside the picture: a title, then a name and a score a row
-    std::vector<qotest::GuiNode> screen = {
-        qotest::guiPlane("MenuPanel", 2.7f, 1.2f).at(0, 0, -0.1f),
-        qotest::guiPlane("PicturePlane", 0.9f, 0.45f, 1).at(-0.6f, -0.3f, -0.05f),
-        qotest::guiTextRectangle("ScoresTitleRect", 1.25f, 0.15f).at(0.65f, -0.12f, 0.01f)};
-    for (int row = 1; row <= 3; ++row) {
-        const float y = -0.12f - 0.14f * float(row);
-        screen.push_back(qotest::guiTextRectangle("ScoreNameRect" + std::to_string(row), 0.4f, 0.15f)
-                             .at(0.225f, y, 0.01f));
-        screen.push_back(qotest::guiTextRectangle("ScoreValueRect" + std::to_string(row), 0.85f, 0.15f)
-                             .at(0.85f, y, 0.01f));
-    }
+    // the panel and the widget places; the table page's own model adds its picture under its
+    // buttons (2:1, as the table's loading picture) and its high scores beside the picture: a
+    // title, then a name and a score a row
+    std::vector<qotest::GuiNode> screen = {qotest::guiPlane("MenuPanel", 2.7f, 1.2f).at(0, 0, -0.1f)};
     for (int i = 0; i < 12; ++i)
         screen.push_back(qotest::guiDummy((i < 10 ? "Pos0" : "Pos") + std::to_string(i))
                              .at(0, 0.55f - 0.1f * float(i), 0));
-    model("menu_screen.qom", std::move(screen), {{0.1f, 0.2f, 0.28f}},
+    std::vector<qotest::GuiNode> page = screen;
+    page.push_back(qotest::guiPlane("PicturePlane", 0.9f, 0.45f, 1).at(-0.6f, -0.3f, -0.05f));
+    page.push_back(qotest::guiTextRectangle("ScoresTitleRect", 1.25f, 0.15f).at(0.65f, -0.12f, 0.01f));
+    for (int row = 1; row <= 3; ++row) {
+        const float y = -0.12f - 0.14f * float(row);
+        page.push_back(qotest::guiTextRectangle("ScoreNameRect" + std::to_string(row), 0.4f, 0.15f)
+                           .at(0.225f, y, 0.01f));
+        page.push_back(qotest::guiTextRectangle("ScoreValueRect" + std::to_string(row), 0.85f, 0.15f)
+                           .at(0.85f, y, 0.01f));
+    }
+    model("menu_screen.qom", std::move(screen), {{0.1f, 0.2f, 0.28f}});
+    model("table_screen.qom", std::move(page), {{0.1f, 0.2f, 0.28f}},
           {pictureMaterial(effects, "GuiPlane1", "gui_table_icon.qot", kWidgetPriority, false)});
     package.add("menu_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
     // A widget is one line of text high on a 240-pixel screen: the menus' rows are 0.2 apart and a
@@ -708,12 +711,12 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
     // the row, so each has the room of two buttons and its words whole on the smallest screens.
     const auto button = [](bool captionAbove) {
         qotest::GuiModelDescription d;
-        d.root.children = {qotest::guiRectangle("ButtonRect", 0.28f, 0.28f),
-                           qotest::guiPlane("ButtonPlane", 0.26f, 0.26f).at(0, 0, 0.01f),
-                           qotest::guiTextRectangle("ButtonCaption", 0.9f, 0.2f)
-                               .at(0, captionAbove ? 0.24f : -0.24f, 0.01f),
-                           // the focus: a brass frame round the face while the button is selected
-                           qotest::guiPlane("SelectionPlane", 0.3f, 0.3f, 1).at(0, 0, 0)};
+        d.root.children = {
+            qotest::guiRectangle("ButtonRect", 0.28f, 0.28f),
+            qotest::guiPlane("ButtonPlane", 0.26f, 0.26f).at(0, 0, 0.01f),
+            qotest::guiTextRectangle("ButtonCaption", 0.9f, 0.2f).at(0, captionAbove ? 0.24f : -0.24f, 0.01f),
+            // the focus: a brass frame round the face while the button is selected
+            qotest::guiPlane("SelectionPlane", 0.3f, 0.3f, 1).at(0, 0, 0)};
         return d;
     };
     qotest::GuiMaterial selection;

@@ -118,7 +118,8 @@ protected:
         lib().Upload();
         Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
         Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawSceneThroughMenuCamera(scene, graphics, GetParam().width, GetParam().height, GetParam().orientation);
+        drawSceneThroughMenuCamera(scene, graphics, GetParam().width, GetParam().height,
+                                   GetParam().orientation);
         EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
         screen.Deactivate(0);
         screen.Deactivated();
@@ -177,10 +178,12 @@ TEST_P(ProductScreenGolden, TheResultScreensComeInWithTheirPanelsAtTheirPlaces) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, ProductScreenGolden,
-                         testing::Values(Display{320, 240, 0, "_landscape"}, Display{240, 320, 1, "_portrait"},
+                         testing::Values(Display{320, 240, 0, "_landscape"},
+                                         Display{240, 320, 1, "_portrait"},
                                          Display{1024, 768, 0, "_1024x768"}),
                          [](const testing::TestParamInfo<Display>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
                          });
 
 } // namespace

@@ -110,7 +110,8 @@ void cTableScreen::ShowPicture() {
 void cTableScreen::ShowHighScores() {
     const Qo::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(m_TableId);
     // the profile's list; a table not played yet shows the defaults its table.cfg names
-    const bool hasNode = entry && entry->contextId >= 0 && entry->contextId <= TableInfo::kMaxProfileContextId;
+    const bool hasNode =
+        entry && entry->contextId >= 0 && entry->contextId <= TableInfo::kMaxProfileContextId;
     const sTableNodeBase* node = hasNode ? userProfile.tableNode(entry->contextId) : nullptr;
     const TableInfo* info = entry ? &entry->record : nullptr;
     const bool fromProfile = node != nullptr && node->highScoreCount > 0;

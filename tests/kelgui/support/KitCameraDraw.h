@@ -11,10 +11,10 @@
 #include "GUI/RenderableTextObject.h"
 #include "KEL_GUI/KELMenuObject.h"
 #include "Qo/Camera.h"
-#include "Qo/Scene.h"
 #include "Qo/EffectMaterial.h"
 #include "Qo/Graphics.h"
 #include "Qo/GraphicsContext.h"
+#include "Qo/Scene.h"
 
 #include <gtest/gtest.h>
 

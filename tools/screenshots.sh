@@ -20,7 +20,7 @@
 #   menu-audio.png          the audio settings with their sliders
 #   menu-message-box.png    the message box a button that needs the internet answers with offline
 #   menu-table-page.png     Gullwick Light's page: its picture, its high scores and Play
-#   menu-tutorial.png       the first start's tutorial
+#   menu-tutorial.png       the first start's offer of the tutorial
 #   menu-loading.png        the loading screen
 #   menu-pause.png          the pause screen over the table
 # QO_RUN_BUILD names the build folder as for tools/run.sh.
@@ -64,7 +64,7 @@ menus settings "300:down:down 303:down:up 320:down:down 323:down:up 340:down:dow
 360:left:down 363:left:up 380:enter:down 383:enter:up 430:down:down 433:down:up 450:enter:down \
 453:enter:up 500:backspace:down 503:backspace:up 670:down:down 673:down:up 690:down:down 693:down:up \
 710:down:down 713:down:up 730:down:down 733:down:up 750:enter:down 753:enter:up" 800 \
-    collection:00300 options:00425 visual:00495 audio:00799
+    collection:00299 options:00425 visual:00495 audio:00799
 # Enter on Trophies, offline, opens the message box.
 menus offline "300:down:down 303:down:up 320:down:down 323:down:up 340:down:down 343:down:up \
 360:enter:down 363:enter:up" 420 message-box:00419
@@ -72,7 +72,7 @@ menus offline "300:down:down 303:down:up 320:down:down 323:down:up 340:down:down
 # Escape pauses the table.
 menus table "310:enter:down 314:enter:up 390:enter:down 394:enter:up 470:backspace:down \
 474:backspace:up 505:enter:down 509:enter:up 520:enter:down 524:enter:up 560:escape:down \
-564:escape:up" 600 table-page:00380 tutorial:00460 loading:00493 pause:00595
+564:escape:up" 600 table-page:00380 tutorial:00460 loading:00493 pause:00598
 
 build=${QO_RUN_BUILD:-$root/build/release}
 cd "$root"

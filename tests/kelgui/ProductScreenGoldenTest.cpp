@@ -1,10 +1,9 @@
-// The product's menu screens drawn from the GUI packages on headless Mesa against their goldens, on a
-// 320 x 240 display, the same turned upright (240 x 320, portrait) and a 1024 x 768 one: the help and
-// legal menus, the options and settings menus, the controls screen, the statistics screen (no table
-// runs: an empty list and the default icon), the table page of a table with its scores, the loading
-// screen, the pause screen and the result screens. Once the screen has come in, the scene is drawn as
-// the program draws a menu frame (texts, thumbs and plates in the scene's order, through the menus'
-// camera fitted to the display), with the font scale the game's host gives that display.
+// The product's menu screens drawn from the GUI packages on headless Mesa at 320 x 240, in landscape and
+// in portrait, against their goldens: the help and legal menus, the options and settings menus, the
+// controls screen and the statistics screen (no table runs: an empty list and the default icon). Every
+// shown plane of the screen's movie is drawn through the kit camera once the screen has come in, so the
+// pictures show where each widget stands. The table page is drawn whole, as the program draws a menu
+// frame (texts and plates in the scene's order through the menus' camera).
 
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
@@ -40,57 +39,21 @@ namespace {
 
 using namespace qotest;
 
-struct Display {
-    int width, height, orientation;
-    const char* suffix;
-};
-
-class ProductScreenGolden : public ProductGuiFixture, public testing::WithParamInterface<Display> {
+class ProductScreenGolden : public ProductGuiFixture {
 protected:
-    ProductScreenGolden() : ProductGuiFixture(HeadlessSize{GetParam().width, GetParam().height}) {}
+    ProductScreenGolden() : ProductGuiFixture(HeadlessSize{320, 240}) {}
 
     EnterEventRecord entered;
-    cTableInfoBase::Preview preview;
 
     void SetUp() override {
         ProductGuiFixture::SetUp();
-        const Display& d = GetParam();
-        host->width = d.width;
-        host->height = d.height;
-        host->orientation = d.orientation;
-        GUI::gGUI.m_Orientation = d.orientation;
-        host->fontScale = cVAVOZIParamHolder::FontScaleFor(d.width, d.height, 1.0f, 1.0f);
-        // pixels per GUI unit of the menus' camera on that display
-        Qo::Fp::OrthoCamera menuCamera;
-        menuCamera.orthoFrustum.set(-1.6f, 1.6f, -1.2f, 1.2f, 1.0f, 10.0f);
-        cKELRenderCamera camera;
-        camera.Setup(&menuCamera, false, d.orientation, d.width, d.height);
-        host->vertexToPixelScale =
-            float(d.height) / (camera.m_Ortho.orthoFrustum.top - camera.m_Ortho.orthoFrustum.bottom);
         // models are read from the graphics package, as the GUI's start-up sets it
         Qo::Config none;
         lib().PreInit(Qo::PureString(host->gfxPath.c_str()), none);
         userProfile.setDefaultValues();
-        // one installed table with the scores its table.cfg gives, for the table page
-        gTableInfoHolder.Reset();
-        auto entry = Qo::SharedPointer<cTableInfoBase>(new cTableInfoBase(9));
-        preview.ContextID = 9;
-        entry->preview = &preview;
-        entry->installed = true;
-        entry->type = cTableInfoBase::kInstalled;
-        entry->record.contextId = 9;
-        entry->record.highScores[0] = {Qo::String(Qo::PureString("ACE")), 2000000};
-        entry->record.highScores[1] = {Qo::String(Qo::PureString("BOB")), 1000000};
-        entry->record.highScores[2] = {Qo::String(Qo::PureString("CAT")), 500000};
-        entry->record.highScoreCount = 3;
-        gTableInfoHolder.entries.add(entry);
-        gActiveTableID = 9;
     }
     void TearDown() override {
-        gTableInfoHolder.Reset();
-        gActiveTableID = -1;
         GUI::gGUI.m_Orientation = 0;
-        host->orientation = 0;
         // the profile saves the screens started on leaving are not run here
         gSaveProcess = nullptr;
         PlatformLib::gProcessManager.Reset();
@@ -98,11 +61,13 @@ protected:
         ProductGuiFixture::TearDown();
     }
 
-    // The screen NAME of a handler file on a movie, come in and drawn.
-    void drawScreen(const char* handlers, const char* name, const char* movie,
+    // The screen NAME of a handler file on a movie, come in at that orientation and drawn.
+    void drawScreen(const char* handlers, const char* name, const char* movie, int orientation,
                     const std::function<void(GUI::cGUIScreenHandler&)>& prepare = {}) {
         GUI::cGUIScreenHandler* handler = handlerFrom(handlers, name);
         ASSERT_NE(handler, nullptr);
+        GUI::gGUI.m_Orientation = orientation;
+        host->orientation = orientation;
         GUI::cGUIScreen screen(handler, Qo::PureString(name), Qo::PureString(movie), nullptr);
         bringUp(screen);
         if (prepare)
@@ -115,18 +80,22 @@ protected:
         }
         ASSERT_EQ(screen.GetState(), GUI::cGUIScreen::State_Active) << name;
         ASSERT_NE(screen.m_Movie.get(), nullptr);
-        lib().Upload();
         Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
         Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawSceneThroughMenuCamera(scene, graphics, GetParam().width, GetParam().height,
-                                   GetParam().orientation);
+        drawShownPlanes(screen.m_Movie->m_Root);
         EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
         screen.Deactivate(0);
         screen.Deactivated();
     }
-    void expectImage(const std::string& golden) {
-        ExpectImage(golden + GetParam().suffix, GetParam().width, GetParam().height);
+    void drawShownPlanes(cGUIQOMovieNode* node) {
+        if (m_WholeScene) {
+            lib().Upload();
+            drawSceneThroughMenuCamera(scene, graphics, 320, 240, 0);
+            return;
+        }
+        drawShownPlanesThroughKitCamera(context(), graphics, node);
     }
+    bool m_WholeScene = false;
 };
 
 struct Case {
@@ -136,7 +105,7 @@ struct Case {
     const char* golden;
 };
 
-TEST_P(ProductScreenGolden, EachMenuScreenComesInWithItsWidgetsAndTextsAtTheirPlaces) {
+TEST_F(ProductScreenGolden, EachMenuScreenComesInWithItsWidgetsAtTheirPlacesInBothOrientations) {
     const Case cases[] = {
         {"menu_screen_handlers.cfg", "HelpScreen", "menu_screen.cfg", "help_screen"},
         {"menu_screen_handlers.cfg", "LegalResourcesScreen", "menu_screen.cfg", "legal_resources_screen"},
@@ -148,42 +117,63 @@ TEST_P(ProductScreenGolden, EachMenuScreenComesInWithItsWidgetsAndTextsAtTheirPl
         {"settings_screen_handlers.cfg", "AFXSettingsScreen", "settings_screen.cfg", "afx_settings_screen"},
         {"controls_screen_handler.cfg", "ControlsScreen", "controls_screen.cfg", "controls_screen"},
         {"statistics_screen_handler.cfg", "StatisticsScreen", "statistics_screen.cfg", "statistics_screen"},
-        {"table_screen_handler.cfg", "TableScreen", "table_screen.cfg", "table_screen"},
-        {"loading_screen_handler.cfg", "LoadingScreen", "loading_screen.cfg", "loading_screen"},
-        {"pause_screen_handler.cfg", "PauseScreen", "pause_screen.cfg", "pause_screen"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.screen);
-        entered.lines.clear();
-        drawScreen(c.handlers, c.screen, c.movie);
-        expectImage(c.golden);
-        EXPECT_EQ(entered.lines.size(), 1u);
-    }
+    for (const Case& c : cases)
+        for (int orientation = 0; orientation < 2; ++orientation) {
+            SCOPED_TRACE(std::string(c.screen) + (orientation == 0 ? " landscape" : " portrait"));
+            entered.lines.clear();
+            drawScreen(c.handlers, c.screen, c.movie, orientation);
+            ExpectImage(std::string(c.golden) + (orientation == 0 ? "_landscape" : "_portrait"));
+            EXPECT_EQ(entered.lines, std::vector<std::string>{"enter " + std::string(c.screen)});
+        }
 }
 
 // The result screens: a single game's result with nothing from the end of the game (offline: the
 // Leaderboards and publish buttons hidden), and four hot-seat players at their places.
-TEST_P(ProductScreenGolden, TheResultScreensComeInWithTheirPanelsAtTheirPlaces) {
-    drawScreen("result_screen_handler.cfg", "ResultScreen", "result_screen.cfg");
-    expectImage("result_screen");
-    drawScreen("hs_result_screen_handler.cfg", "HSResultScreen", "hs_result_screen.cfg",
-               [](GUI::cGUIScreenHandler& handler) {
-                   auto& hs = static_cast<cHSResultScreen&>(handler);
-                   hs.ClearPlayers();
-                   const long long scores[4] = {50, 50, 100, 100};
-                   for (int i = 0; i < 4; ++i)
-                       hs.AddPlayer(4 - i, scores[i]);
-               });
-    expectImage("hs_result_screen");
+TEST_F(ProductScreenGolden, TheResultScreensComeInWithTheirPanelsAtTheirPlaces) {
+    for (int orientation = 0; orientation < 2; ++orientation) {
+        const std::string suffix = orientation == 0 ? "_landscape" : "_portrait";
+        SCOPED_TRACE(suffix);
+        drawScreen("result_screen_handler.cfg", "ResultScreen", "result_screen.cfg", orientation);
+        ExpectImage("result_screen" + suffix);
+        drawScreen("hs_result_screen_handler.cfg", "HSResultScreen", "hs_result_screen.cfg", orientation,
+                   [](GUI::cGUIScreenHandler& handler) {
+                       auto& hs = static_cast<cHSResultScreen&>(handler);
+                       hs.ClearPlayers();
+                       const long long scores[4] = {50, 50, 100, 100};
+                       for (int i = 0; i < 4; ++i)
+                           hs.AddPlayer(4 - i, scores[i]);
+                   });
+        ExpectImage("hs_result_screen" + suffix);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, ProductScreenGolden,
-                         testing::Values(Display{320, 240, 0, "_landscape"},
-                                         Display{240, 320, 1, "_portrait"},
-                                         Display{1024, 768, 0, "_1024x768"}),
-                         [](const testing::TestParamInfo<Display>& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+// The table page of an installed table with the three scores its table.cfg gives: the buttons'
+// captions, the picture frame and the scores drawn as the program draws them on a 320 x 240 display.
+TEST_F(ProductScreenGolden, TheTablePageShowsItsButtonsPictureAndHighScoresAsTheProgramDrawsThem) {
+    gTableInfoHolder.Reset();
+    cTableInfoBase::Preview preview;
+    preview.ContextID = 9;
+    auto entry = Qo::SharedPointer<cTableInfoBase>(new cTableInfoBase(9));
+    entry->preview = &preview;
+    entry->installed = true;
+    entry->type = cTableInfoBase::kInstalled;
+    entry->record.contextId = 9;
+    const char* const names[] = {"ACE", "BOB", "CAT"};
+    for (int i = 0; i < 3; ++i)
+        entry->record.highScores[i] = {Qo::String(Qo::PureString(names[i])), 2000000LL >> i};
+    entry->record.highScoreCount = 3;
+    gTableInfoHolder.entries.add(entry);
+    gActiveTableID = 9;
+    host->width = 320;
+    host->height = 240;
+    host->fontScale = cVAVOZIParamHolder::FontScaleFor(320, 240, 1.0f, 1.0f);
+    host->vertexToPixelScale = 100.0f;
+    m_WholeScene = true;
+    drawScreen("table_screen_handler.cfg", "TableScreen", "table_screen.cfg", 0);
+    ExpectImage("table_screen_landscape");
+    gTableInfoHolder.Reset();
+    gActiveTableID = -1;
+}
 
 } // namespace

@@ -426,12 +426,12 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
                              .at(0, 0.55f - 0.1f * float(i), 0));
     std::vector<qotest::GuiNode> page = screen;
     page.push_back(qotest::guiPlane("PicturePlane", 0.9f, 0.45f, 1).at(-0.6f, -0.3f, -0.05f));
-    page.push_back(qotest::guiTextRectangle("ScoresTitleRect", 1.25f, 0.15f).at(0.65f, -0.12f, 0.01f));
+    page.push_back(qotest::guiTextRectangle("ScoresTitleRect", 1.25f, 0.17f).at(0.65f, -0.12f, 0.01f));
     for (int row = 1; row <= 3; ++row) {
         const float y = -0.12f - 0.14f * float(row);
-        page.push_back(qotest::guiTextRectangle("ScoreNameRect" + std::to_string(row), 0.4f, 0.15f)
+        page.push_back(qotest::guiTextRectangle("ScoreNameRect" + std::to_string(row), 0.4f, 0.17f)
                            .at(0.225f, y, 0.01f));
-        page.push_back(qotest::guiTextRectangle("ScoreValueRect" + std::to_string(row), 0.85f, 0.15f)
+        page.push_back(qotest::guiTextRectangle("ScoreValueRect" + std::to_string(row), 0.85f, 0.17f)
                            .at(0.85f, y, 0.01f));
     }
     model("menu_screen.qom", std::move(screen), {{0.1f, 0.2f, 0.28f}});
@@ -638,7 +638,7 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
         const std::string name = b.name;
         nodes.push_back(qotest::guiPlane(name + "Plane", b.w, 0.2f, 3).at(b.x, b.y, 0));
         nodes.push_back(qotest::guiRectangle(name + "Rect", b.w, 0.2f).at(b.x, b.y, 0));
-        nodes.push_back(text(name + "Caption", b.w, 0.16f, b.x, b.y));
+        nodes.push_back(text(name + "Caption", b.w, 0.2f, b.x, b.y));
     }
     qotest::GuiModelDescription result;
     result.root.children = std::move(nodes);
@@ -656,7 +656,7 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
             qotest::guiPlane(std::string(name) + "Plane", 0.8f, 0.22f, 2).at(x, -0.95f, 0));
         hs.root.children.push_back(
             qotest::guiRectangle(std::string(name) + "Rect", 0.8f, 0.22f).at(x, -0.95f, 0));
-        hs.root.children.push_back(text(std::string(name) + "Caption", 0.8f, 0.16f, x, -0.95f));
+        hs.root.children.push_back(text(std::string(name) + "Caption", 0.8f, 0.22f, x, -0.95f));
     }
     hs.materials = {plane, marks, plate};
     package.add("hs_result_screen.qom", qotest::buildGuiModel(hs));

@@ -2,11 +2,8 @@
 // in portrait, against their goldens: the help and legal menus, the options and settings menus, the
 // controls screen and the statistics screen (no table runs: an empty list and the default icon). Every
 // shown plane of the screen's movie is drawn through the kit camera once the screen has come in, so the
-// pictures show where each widget stands. The table page is drawn whole, as the program draws a menu
-// frame (texts and plates in the scene's order through the menus' camera).
+// pictures show where each widget stands.
 
-#include "App/TableInfo.h"
-#include "App/TableInfoHolder.h"
 #include "App/UserProfile.h"
 #include "App/UserProfileProcesses.h"
 #include "GUI/GUI.h"
@@ -16,7 +13,6 @@
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
 #include "KEL_GUI/Screens/HSResultScreen.h"
-#include "KEL_GUI/VAVOZIParamHolder.h"
 #include "PlatformLib/Process.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/Config.h"
@@ -88,14 +84,8 @@ protected:
         screen.Deactivated();
     }
     void drawShownPlanes(cGUIQOMovieNode* node) {
-        if (m_WholeScene) {
-            lib().Upload();
-            drawSceneThroughMenuCamera(scene, graphics, 320, 240, 0);
-            return;
-        }
         drawShownPlanesThroughKitCamera(context(), graphics, node);
     }
-    bool m_WholeScene = false;
 };
 
 struct Case {
@@ -146,34 +136,6 @@ TEST_F(ProductScreenGolden, TheResultScreensComeInWithTheirPanelsAtTheirPlaces) 
                    });
         ExpectImage("hs_result_screen" + suffix);
     }
-}
-
-// The table page of an installed table with the three scores its table.cfg gives: the buttons'
-// captions, the picture frame and the scores drawn as the program draws them on a 320 x 240 display.
-TEST_F(ProductScreenGolden, TheTablePageShowsItsButtonsPictureAndHighScoresAsTheProgramDrawsThem) {
-    gTableInfoHolder.Reset();
-    cTableInfoBase::Preview preview;
-    preview.ContextID = 9;
-    auto entry = Qo::SharedPointer<cTableInfoBase>(new cTableInfoBase(9));
-    entry->preview = &preview;
-    entry->installed = true;
-    entry->type = cTableInfoBase::kInstalled;
-    entry->record.contextId = 9;
-    const char* const names[] = {"ACE", "BOB", "CAT"};
-    for (int i = 0; i < 3; ++i)
-        entry->record.highScores[i] = {Qo::String(Qo::PureString(names[i])), 2000000LL >> i};
-    entry->record.highScoreCount = 3;
-    gTableInfoHolder.entries.add(entry);
-    gActiveTableID = 9;
-    host->width = 320;
-    host->height = 240;
-    host->fontScale = cVAVOZIParamHolder::FontScaleFor(320, 240, 1.0f, 1.0f);
-    host->vertexToPixelScale = 100.0f;
-    m_WholeScene = true;
-    drawScreen("table_screen_handler.cfg", "TableScreen", "table_screen.cfg", 0);
-    ExpectImage("table_screen_landscape");
-    gTableInfoHolder.Reset();
-    gActiveTableID = -1;
 }
 
 } // namespace

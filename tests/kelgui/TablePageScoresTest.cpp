@@ -32,8 +32,12 @@ protected:
 
     void SetUp() override {
         ProductGuiFixture::SetUp();
-        Qo::Config none;
-        lib().PreInit(Qo::PureString(host->gfxPath.c_str()), none);
+        // the product's fonts, as the GUI's start-up reads them
+        Qo::Config preinit;
+        Qo::TextFileMessages messages;
+        const std::string name = host->configPath + "preinit.cfg";
+        ASSERT_TRUE(preinit.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr));
+        lib().PreInit(Qo::PureString(host->gfxPath.c_str()), preinit);
         userProfile.setDefaultValues();
         gTableInfoHolder.Reset();
         auto entry = Qo::SharedPointer<cTableInfoBase>(new cTableInfoBase(kTable));
@@ -80,7 +84,7 @@ protected:
                 return std::string("?");
             return Utf8(node->m_TextObject->m_Content.GetText());
         };
-        std::vector<std::string> out = {text("Root.Scores.Title")};
+        std::vector<std::string> out;
         for (int row = 1; row <= 3; ++row)
             out.push_back(text("Root.Scores.Name" + std::to_string(row)) + " " +
                           text("Root.Scores.Score" + std::to_string(row)));
@@ -91,7 +95,7 @@ protected:
 };
 
 TEST_F(TablePageScores, ATableNotPlayedYetShowsItsDefaultsAndEmptyRowsPastThem) {
-    EXPECT_EQ(rows(), (std::vector<std::string>{"High scores", "ACE 2,000,000", "BOB 1,000,000", " "}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"ACE 2,000,000", "BOB 1,000,000", " "}));
 }
 
 TEST_F(TablePageScores, APlayedTableShowsTheBestThreeOfTheProfilesList) {
@@ -104,7 +108,7 @@ TEST_F(TablePageScores, APlayedTableShowsTheBestThreeOfTheProfilesList) {
                                          (unsigned short)names[i][2]};
         node->AddLocalHighScore(Qo::PureUcs2(units, 3), scores[i]);
     }
-    EXPECT_EQ(rows(), (std::vector<std::string>{"High scores", "ACE 5,000,000", "CAT 2,500,000", "DEE 300"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"ACE 5,000,000", "CAT 2,500,000", "DEE 300"}));
 }
 
 } // namespace

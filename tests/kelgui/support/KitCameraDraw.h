@@ -2,19 +2,13 @@
 
 // Draws GUI renderables at their world matrices through the kit camera (3.2 x 2.4 units, depth
 // 1-10), given as the one matrix the GUI effects read: golden suites that draw parts of a layer
-// or widget without the layer's own render pass. drawSceneThroughMenuCamera draws a whole GUI
-// scene as the program's menus do: every shown renderable (planes, texts, the models' own
-// meshes such as slider thumbs) in the scene's order, through the menus' camera fitted to the
-// display the way the game's host fits it.
+// or widget without the layer's own render pass.
 
 #include "GUI/GUIQOMovieNodes.h"
 #include "GUI/RenderableTextObject.h"
-#include "KEL_GUI/KELMenuObject.h"
-#include "Qo/Camera.h"
 #include "Qo/EffectMaterial.h"
 #include "Qo/Graphics.h"
 #include "Qo/GraphicsContext.h"
-#include "Qo/Scene.h"
 
 #include <gtest/gtest.h>
 
@@ -71,22 +65,6 @@ inline void drawTextThroughKitCamera(Qo::GraphicsContext& ctx, Qo::Graphics& gra
     ASSERT_NE(t, nullptr);
     drawThroughKitCamera(ctx, graphics, t->m_Renderable, *t->m_Material,
                          t->m_Renderable.currentWorldMatrix());
-}
-
-// The scene through the menus' camera (3.2 x 2.4 units at z 5, depth 1-10) set up for a display
-// of that size and orientation, as the program draws a menu frame.
-inline void drawSceneThroughMenuCamera(Qo::Fp::Scene& scene, Qo::Graphics& graphics, int width, int height,
-                                       int orientation) {
-    Qo::Fp::OrthoCamera menuCamera;
-    menuCamera.orthoFrustum.set(-1.6f, 1.6f, -1.2f, 1.2f, 1.0f, 10.0f);
-    Qo::Matrix_float at = Qo::Matrix_float::identity;
-    at.m[14] = 5.0f;
-    menuCamera.setWorldMatrix(at);
-    cKELRenderCamera camera;
-    scene.camera = camera.Setup(&menuCamera, false, orientation, width, height);
-    ASSERT_NE(scene.camera, nullptr);
-    scene.render(graphics, Qo::RenderFlags());
-    scene.camera = nullptr;
 }
 
 } // namespace qotest

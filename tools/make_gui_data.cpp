@@ -386,9 +386,10 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
 }
 
 // The menu screens' models: "menu_screen.qom" (the panel and the widget places "Pos00" to "Pos11", top
-// to bottom) with its clips "in"/"out", and one plain widget each for the menus' buttons, choosers and
-// sliders ("menu_button.qom", "menu_chooser.qom", "menu_slider.qom"), every plane a flat tint; the plain
-// white picture "gui_white.tga" for the planes elsewhere that tint it.
+// to bottom) with its clips "in"/"out", the table page's "table_screen.qom" (the same with the
+// page's picture and the rectangles of its high scores), and one plain widget each for the menus' buttons,
+// choosers and sliders ("menu_button.qom", "menu_chooser.qom", "menu_slider.qom"), every plane a flat tint;
+// the plain white picture "gui_white.tga" for the planes elsewhere that tint it.
 void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("gui_white.tga", qotest::buildGuiTexture(1, 1, {{255, 255, 255, 255}}));
     // `pictures`: materials after the tints
@@ -404,10 +405,10 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
             m.effectSource = tintSource(effects, true);
             // the panel under its widgets, a widget's plate under its arrows, a slider's thumb
             // over its track
-            m.priority = name == "menu_screen.qom" ? kScreenPriority
-                         : i == 0                  ? kWidgetPriority
-                         : i == 1                  ? kMarkPriority
-                                                   : kMarkPriority + 1;
+            m.priority = name == "menu_screen.qom" || name == "table_screen.qom" ? kScreenPriority
+                         : i == 0                                                ? kWidgetPriority
+                         : i == 1                                                ? kMarkPriority
+                                                                                 : kMarkPriority + 1;
             m.parameters = {
                 qotest::floatsParameter("color", 2, {colours[i][0], colours[i][1], colours[i][2], 1})};
             description.materials.push_back(m);
@@ -416,14 +417,25 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
             description.materials.push_back(std::move(m));
         package.add(name, qotest::buildGuiModel(description));
     };
-    // the panel; the table page's picture under its buttons (2:1, as the table's loading picture)
-    std::vector<qotest::GuiNode> screen = {
-        qotest::guiPlane("MenuPanel", 2.7f, 1.2f).at(0, 0, -0.1f),
-        qotest::guiPlane("PicturePlane", 0.9f, 0.45f, 1).at(0, -0.3f, -0.05f)};
+    // the panel and the widget places; the table page's own model adds its picture under its
+    // buttons (2:1, as the table's loading picture) and its high scores beside the picture: a
+    // title, then a name and a score a row
+    std::vector<qotest::GuiNode> screen = {qotest::guiPlane("MenuPanel", 2.7f, 1.2f).at(0, 0, -0.1f)};
     for (int i = 0; i < 12; ++i)
         screen.push_back(qotest::guiDummy((i < 10 ? "Pos0" : "Pos") + std::to_string(i))
                              .at(0, 0.55f - 0.1f * float(i), 0));
-    model("menu_screen.qom", std::move(screen), {{0.1f, 0.2f, 0.28f}},
+    std::vector<qotest::GuiNode> page = screen;
+    page.push_back(qotest::guiPlane("PicturePlane", 0.9f, 0.45f, 1).at(-0.6f, -0.3f, -0.05f));
+    page.push_back(qotest::guiTextRectangle("ScoresTitleRect", 1.25f, 0.17f).at(0.65f, -0.12f, 0.01f));
+    for (int row = 1; row <= 3; ++row) {
+        const float y = -0.12f - 0.14f * float(row);
+        page.push_back(qotest::guiTextRectangle("ScoreNameRect" + std::to_string(row), 0.4f, 0.17f)
+                           .at(0.225f, y, 0.01f));
+        page.push_back(qotest::guiTextRectangle("ScoreValueRect" + std::to_string(row), 0.85f, 0.17f)
+                           .at(0.85f, y, 0.01f));
+    }
+    model("menu_screen.qom", std::move(screen), {{0.1f, 0.2f, 0.28f}});
+    model("table_screen.qom", std::move(page), {{0.1f, 0.2f, 0.28f}},
           {pictureMaterial(effects, "GuiPlane1", "gui_table_icon.qot", kWidgetPriority, false)});
     package.add("menu_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
     // A widget is one line of text high on a 240-pixel screen: the menus' rows are 0.2 apart and a
@@ -626,7 +638,7 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
         const std::string name = b.name;
         nodes.push_back(qotest::guiPlane(name + "Plane", b.w, 0.2f, 3).at(b.x, b.y, 0));
         nodes.push_back(qotest::guiRectangle(name + "Rect", b.w, 0.2f).at(b.x, b.y, 0));
-        nodes.push_back(text(name + "Caption", b.w, 0.16f, b.x, b.y));
+        nodes.push_back(text(name + "Caption", b.w, 0.2f, b.x, b.y));
     }
     qotest::GuiModelDescription result;
     result.root.children = std::move(nodes);
@@ -644,7 +656,7 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
             qotest::guiPlane(std::string(name) + "Plane", 0.8f, 0.22f, 2).at(x, -0.95f, 0));
         hs.root.children.push_back(
             qotest::guiRectangle(std::string(name) + "Rect", 0.8f, 0.22f).at(x, -0.95f, 0));
-        hs.root.children.push_back(text(std::string(name) + "Caption", 0.8f, 0.16f, x, -0.95f));
+        hs.root.children.push_back(text(std::string(name) + "Caption", 0.8f, 0.22f, x, -0.95f));
     }
     hs.materials = {plane, marks, plate};
     package.add("hs_result_screen.qom", qotest::buildGuiModel(hs));
@@ -691,16 +703,22 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
     plane.priority = kScreenPriority;
     qotest::GuiModelDescription screen;
     screen.root.children = {qotest::guiRectangle("IconAreaRect", 2.6f, 1.3f).at(0, 0.25f, 0),
-                            qotest::guiRectangle("ButtonsRect", 3.0f, 0.35f).at(0, -0.95f, 0)};
+                            qotest::guiRectangle("ButtonsRect", 3.0f, 0.35f).at(0, -0.86f, 0)};
     screen.materials = {plane};
     package.add("collection_screen.qom", qotest::buildGuiModel(screen));
     package.add("collection_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
-    qotest::GuiModelDescription button;
-    button.root.children = {qotest::guiRectangle("ButtonRect", 0.28f, 0.28f),
-                            qotest::guiPlane("ButtonPlane", 0.26f, 0.26f).at(0, 0, 0.01f),
-                            qotest::guiTextRectangle("ButtonCaption", 0.3f, 0.08f).at(0, -0.18f, 0.01f),
-                            // the focus: a brass frame round the face while the button is selected
-                            qotest::guiPlane("SelectionPlane", 0.3f, 0.3f, 1).at(0, 0, 0)};
+    // The row spreads its buttons over the layout area; their captions alternate below and above
+    // the row, so each has the room of two buttons and its words whole on the smallest screens.
+    const auto button = [](bool captionAbove) {
+        qotest::GuiModelDescription d;
+        d.root.children = {
+            qotest::guiRectangle("ButtonRect", 0.28f, 0.28f),
+            qotest::guiPlane("ButtonPlane", 0.26f, 0.26f).at(0, 0, 0.01f),
+            qotest::guiTextRectangle("ButtonCaption", 0.9f, 0.2f).at(0, captionAbove ? 0.24f : -0.24f, 0.01f),
+            // the focus: a brass frame round the face while the button is selected
+            qotest::guiPlane("SelectionPlane", 0.3f, 0.3f, 1).at(0, 0, 0)};
+        return d;
+    };
     qotest::GuiMaterial selection;
     selection.name = "GuiPlaneSelection";
     selection.effectSource = tintSource(effects, true);
@@ -708,19 +726,24 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
     selection.parameters = {qotest::floatsParameter("color", 2, {0.94f, 0.75f, 0.31f, 1})};
     // Each menu button's face is its icon (a model per button: a plane's picture is its
     // material's); the promotion's shows the promotion's picture over its star.
-    const std::pair<const char*, const char*> faces[] = {
-        {"collection_button.qom", "menu_icon_options.qot"},
-        {"collection_button_trophy.qom", "menu_icon_trophy.qot"},
-        {"collection_button_leaderboards.qom", "menu_icon_leaderboards.qot"},
-        {"collection_button_help.qom", "menu_icon_help.qot"},
-        {"collection_button_statistics.qom", "menu_icon_statistics.qot"},
-        {"collection_button_tournament.qom", "menu_icon_tournament.qot"},
-        {"collection_button_bundles.qom", "menu_icon_bundles.qot"},
-        {"collection_button_exit.qom", "menu_icon_exit.qot"},
-        {"collection_promotion.qom", "menu_icon_promotion.qot"}};
-    for (const auto& [file, icon] : faces) {
-        button.materials = {pictureMaterial(effects, "GuiPlane", icon, kWidgetPriority, false), selection};
-        package.add(file, qotest::buildGuiModel(button));
+    // In the row's order; the table packs button takes the game service's place when shown.
+    const struct {
+        const char* file;
+        const char* icon;
+        bool captionAbove;
+    } faces[] = {{"collection_button.qom", "menu_icon_options.qot", false},
+                 {"collection_button_trophy.qom", "menu_icon_trophy.qot", true},
+                 {"collection_button_leaderboards.qom", "menu_icon_leaderboards.qot", false},
+                 {"collection_button_help.qom", "menu_icon_help.qot", true},
+                 {"collection_button_statistics.qom", "menu_icon_statistics.qot", false},
+                 {"collection_button_tournament.qom", "menu_icon_tournament.qot", true},
+                 {"collection_button_bundles.qom", "menu_icon_bundles.qot", false},
+                 {"collection_button_exit.qom", "menu_icon_exit.qot", false},
+                 {"collection_promotion.qom", "menu_icon_promotion.qot", false}};
+    for (const auto& face : faces) {
+        qotest::GuiModelDescription d = button(face.captionAbove);
+        d.materials = {pictureMaterial(effects, "GuiPlane", face.icon, kWidgetPriority, false), selection};
+        package.add(face.file, qotest::buildGuiModel(d));
     }
     package.add(
         "collection_button.qoa",

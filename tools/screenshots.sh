@@ -12,6 +12,17 @@
 #   gullwick-plunger.png    the first ball waiting on the plunger in the shooter lane
 #   gullwick-bumper.png     a ball kicked off a pop bumper
 #   gullwick-multiball.png  two balls in play under the multiball camera
+# Through the run command on two key scripts from a fresh start (the same frames on every run), the
+# menus at 1024x768:
+#   menu-collection.png     the collection with its button row
+#   menu-options.png        the options menu
+#   menu-visual.png         the visual settings
+#   menu-audio.png          the audio settings with their sliders
+#   menu-message-box.png    the message box a button that needs the internet answers with offline
+#   menu-table-page.png     Gullwick Light's page: its picture, its high scores and Play
+#   menu-tutorial.png       the first start's offer of the tutorial
+#   menu-loading.png        the loading screen
+#   menu-pause.png          the pause screen over the table
 # QO_RUN_BUILD names the build folder as for tools/run.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,6 +39,41 @@ for pick in launch:00160 lantern:00200 play:00280; do
     cp "$work/frames/frame-${pick#*:}.png" "$root/docs/screenshots/gullwick-${pick%%:*}.png"
 done
 
+# The menus: a fresh profile each run (its own home), so the tutorial and the focus start as a
+# player's first start has them.
+menus() { # NAME KEYS FRAMES PICKS...
+    local name=$1 keys=$2 frames=$3
+    shift 3
+    mkdir -p "$work/$name-home"
+    printf '%s\n' $keys | sed 's/:/ /g' >"$work/$name.txt"
+    HOME="$work/$name-home" XDG_CONFIG_HOME="$work/$name-home" XDG_DATA_HOME="$work/$name-home" \
+        XDG_CACHE_HOME="$work/$name-home" bash "$root/tools/run.sh" --headless --size 1024x768 \
+        --frames "$frames" --png "$work/$name" --fixed-dt --input "$work/$name.txt" >"$work/$name.log" 2>&1 || {
+        tail -n 20 "$work/$name.log" >&2
+        exit 1
+    }
+    local pick
+    for pick in "$@"; do
+        cp "$work/$name/frame-${pick#*:}.png" "$root/docs/screenshots/menu-${pick%%:*}.png"
+    done
+    rm -rf "${work:?}/$name"
+}
+# Down three times reaches the button row's Trophies, Left its Options; in the options menu the
+# first Down shows the focus on Visual, four more come round to Audio.
+menus settings "300:down:down 303:down:up 320:down:down 323:down:up 340:down:down 343:down:up \
+360:left:down 363:left:up 380:enter:down 383:enter:up 430:down:down 433:down:up 450:enter:down \
+453:enter:up 500:backspace:down 503:backspace:up 670:down:down 673:down:up 690:down:down 693:down:up \
+710:down:down 713:down:up 730:down:down 733:down:up 750:enter:down 753:enter:up" 800 \
+    collection:00299 options:00425 visual:00495 audio:00799
+# Enter on Trophies, offline, opens the message box.
+menus offline "300:down:down 303:down:up 320:down:down 323:down:up 340:down:down 343:down:up \
+360:enter:down 363:enter:up" 420 message-box:00419
+# Enter on the first table opens its page, Enter on Play the tutorial, Back skips it to loading;
+# Escape pauses the table.
+menus table "310:enter:down 314:enter:up 390:enter:down 394:enter:up 470:backspace:down \
+474:backspace:up 505:enter:down 509:enter:up 520:enter:down 524:enter:up 560:escape:down \
+564:escape:up" 600 table-page:00380 tutorial:00460 loading:00493 pause:00598
+
 build=${QO_RUN_BUILD:-$root/build/release}
 cd "$root"
 source tools/build-step.sh
@@ -40,4 +86,6 @@ mkdir -p "$work/shots"
 }
 cp "$work/shots/"gullwick-*.png "$root/docs/screenshots/"
 echo "docs/screenshots/: gullwick-attract.png, gullwick-plunger.png, gullwick-bumper.png," \
-    "gullwick-multiball.png, gullwick-launch.png, gullwick-lantern.png, gullwick-play.png"
+    "gullwick-multiball.png, gullwick-launch.png, gullwick-lantern.png, gullwick-play.png," \
+    "menu-collection.png, menu-options.png, menu-visual.png, menu-audio.png, menu-message-box.png," \
+    "menu-table-page.png, menu-tutorial.png, menu-loading.png, menu-pause.png"

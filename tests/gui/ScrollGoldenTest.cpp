@@ -71,32 +71,6 @@ protected:
     }
 };
 
-// The GUI text effect with the clip fade of the text's border parameters (coverage
-// 1 - clamp(M - N x) times 1 - clamp(Q - P x) per axis, in the text's own units), so the
-// golden shows where the clip area cuts and fades the text.
-std::string fadingTextEffect() {
-    std::string fx = readGuiDataFile("effects/gui_text.fx");
-    auto replace = [&fx](const std::string& from, const std::string& to) {
-        const size_t at = fx.find(from);
-        if (at == std::string::npos) {
-            fx.clear();
-            return;
-        }
-        fx.replace(at, from.size(), to);
-    };
-    replace(
-        "varying vec4 mask;\n",
-        "varying vec4 mask;\nvarying vec2 lp;\nuniform vec4 fadeHorizontal;\nuniform vec4 fadeVertical;\n");
-    replace("    mask = tex1;\n", "    mask = tex1;\n    lp = pos.xy;\n");
-    replace("// QOBEGIN mainFS\n",
-            "// QOBEGIN mainFS\nfloat ramp(float x, vec4 f) {\n"
-            "    return (1.0 - clamp(f.x - f.y * x, 0.0, 1.0)) * (1.0 - clamp(f.w - f.z * x, 0.0, 1.0));\n"
-            "}\n");
-    replace("gl_FragColor = vec4(c, cover * alpha);",
-            "gl_FragColor = vec4(c, cover * alpha * ramp(lp.x, fadeHorizontal) * ramp(lp.y, fadeVertical));");
-    return fx;
-}
-
 std::vector<unsigned short> units(const std::string& s) {
     return std::vector<unsigned short>(s.begin(), s.end());
 }
@@ -112,7 +86,8 @@ TEST_F(ScrollGolden, AScrollableTextAtItsTopAndAtItsEnd) {
     d.root.children = {guiTextRectangle("Body", 1.6f, 0.8f)};
     GuiMaterial text;
     text.name = "GuiText";
-    text.effectSource = fadingTextEffect();
+    // the product's text effect: the clip area's border cuts and fades the text
+    text.effectSource = readGuiDataFile("effects/gui_text.fx");
     ASSERT_FALSE(text.effectSource.empty());
     text.parameters = {floatsParameter("outlineColor", 2, {1, 1, 1, 1}),
                        floatsParameter("dropshadowOffsetX", 1, {0}),

@@ -172,6 +172,8 @@ struct Screen {
 
 TEST_F(CaptionFit, EveryMenuTextFitsItsBoxAtEveryDisplaySizeInBothOrientations) {
     const Screen screens[] = {
+        {"collection_screen_handler.cfg", "CollectionScreen", "collection_screen.cfg", {}},
+        {"table_screen_handler.cfg", "TableScreen", "table_screen.cfg", {}},
         {"menu_screen_handlers.cfg", "HelpScreen", "menu_screen.cfg", {}},
         {"menu_screen_handlers.cfg", "LegalResourcesScreen", "menu_screen.cfg", {}},
         {"settings_screen_handlers.cfg", "OptionsScreen", "settings_screen.cfg", {}},

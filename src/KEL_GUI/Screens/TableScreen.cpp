@@ -1,8 +1,10 @@
 #include "KEL_GUI/Screens/TableScreen.h"
 
+#include "App/Applet.h"
 #include "App/SmallProcesses.h"
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
+#include "App/UserProfile.h"
 #include "GUI/GUI.h"
 #include "GUI/GUINavigationLayout.h"
 #include "GUI/GUIParamHolder.h"
@@ -50,8 +52,16 @@ void cTableScreen::OnInitialize(Qo::LoadRepository& repository) {
     cMenuScreen::OnInitialize(repository);
     if (m_MenuSet != nullptr && !m_CustomInterface.IsInstanceOf(&cGUIMenuInterface::s_ClassRTI))
         m_MenuSet->SetInterface(TableInterface());
-    if (m_Screen != nullptr)
-        m_Picture.Set(m_Screen->m_Movie, Qo::PureString("Root.Picture"));
+    if (m_Screen == nullptr)
+        return;
+    m_Picture.Set(m_Screen->m_Movie, Qo::PureString("Root.Picture"));
+    for (int i = 0; i < ScoreRows; ++i) {
+        Qo::EmbeddedString<32> path;
+        path.format("Root.Scores.Name%n", i + 1);
+        m_ScoreNames[i].Set(m_Screen->m_Movie, path.getPureString());
+        path.format("Root.Scores.Score%n", i + 1);
+        m_ScoreValues[i].Set(m_Screen->m_Movie, path.getPureString());
+    }
 }
 
 void cTableScreen::Activate(int flags) {
@@ -97,7 +107,37 @@ void cTableScreen::ShowPicture() {
     plane->SetTexture(m_PictureTexture);
 }
 
+void cTableScreen::ShowHighScores() {
+    const Qo::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(m_TableId);
+    // the profile's list; a table not played yet shows the defaults its table.cfg names
+    const bool hasNode =
+        entry && entry->contextId >= 0 && entry->contextId <= TableInfo::kMaxProfileContextId;
+    const sTableNodeBase* node = hasNode ? userProfile.tableNode(entry->contextId) : nullptr;
+    const TableInfo* info = entry ? &entry->record : nullptr;
+    const bool fromProfile = node != nullptr && node->highScoreCount > 0;
+    const int count = fromProfile ? node->highScoreCount : info != nullptr ? info->highScoreCount : 0;
+    for (int i = 0; i < ScoreRows; ++i) {
+        Qo::Ucs2 name;
+        unsigned short digits[64];
+        Qo::StaticUcs2 score(digits, 64);
+        if (i < count) {
+            if (fromProfile) {
+                const Qo::PureUcs2 stored = node->highScores[i].GetName();
+                name.set(stored.getUnits(), stored.getLength());
+            } else {
+                name.set(info->highScores[i].name.getText(), info->highScores[i].name.getLength());
+            }
+            getScoreString(fromProfile ? node->highScores[i].score : info->highScores[i].score, score);
+        }
+        if (KELWidgets::TextNodeOf(m_ScoreNames[i]) != nullptr)
+            m_ScoreNames[i].SetScaleText(Qo::PureUcs2(name.getUnits(), name.getLength()), 0, 12);
+        if (KELWidgets::TextNodeOf(m_ScoreValues[i]) != nullptr)
+            m_ScoreValues[i].SetScaleText(score, 0, 12);
+    }
+}
+
 void cTableScreen::StartActivation() {
+    ShowHighScores();
     ActivateButtonLayer();
     if (cGameGUIQOAnim* anim = KELWidgets::AnimOf(m_Anim)) {
         KELWidgets::PoseAtEnd(anim, KELWidgets::ClipIndex(anim, "in"));

@@ -84,11 +84,18 @@ private:
     // The table's page picture ("meta/loading.qot" of its package) on "Root.Picture", when the
     // movie has one; else the plane's own picture.
     void ShowPicture();
+    // The table's best scores (the profile's, else the table's own defaults) on
+    // "Root.Scores.NameN"/"Root.Scores.ScoreN", N = 1 to ScoreRows, when the movie has them;
+    // rows past the list stay empty.
+    void ShowHighScores();
 
+    enum { ScoreRows = 3 };
     cTableScreenMenuInterface m_TableInterface{this};
     PlatformLib::EventHandler<void()> m_TableListHandler;
     cGUIQOMovieNodeOwner m_Picture;
     cGUIQOTexture* m_PictureTexture = nullptr; // owned
+    cGUIQOMovieNodeOwner m_ScoreNames[ScoreRows];
+    cGUIQOMovieNodeOwner m_ScoreValues[ScoreRows];
 };
 
 class cScriptedTableScreen : public cTableScreen {

@@ -1,0 +1,277 @@
+// The arrows walk the focus through every product menu screen, on the product's GUI packages drawn
+// headless at 320 x 240 with the product's start-up setting (the focus shown from the start): the
+// screen comes in with its first element drawn focused; each arrow step puts the focus on another
+// element and changes the frame (the drawn planes or the texts' colours) until every element has had
+// it; and Enter on each element does what the element names (a table per screen: the screen it leads
+// to, the box it asks, the setting it resets).
+
+#include "App/TableInfo.h"
+#include "App/TableInfoHolder.h"
+#include "App/UserProfile.h"
+#include "App/UserProfileProcesses.h"
+#include "GUI/GUI.h"
+#include "GUI/GUIBasicComponent.h"
+#include "GUI/GUICodes.h"
+#include "GUI/GUINavigationLayout.h"
+#include "GUI/GUIQOMovie.h"
+#include "GUI/GUIQOMovieNodes.h"
+#include "GUI/GUIQOTextNodes.h"
+#include "GUI/GUIScreen.h"
+#include "GUI/GUIScreenCollectionNavigator.h"
+#include "GUI/RTISystem/ConfigSerializer.h"
+#include "GUI/RenderableTextObject.h"
+#include "KEL_GUI/Layers/KELScreenLayer.h"
+#include "KEL_GUI/Screens/MenuScreen.h"
+#include "PlatformLib/Process.h"
+#include "Qo/Config.h"
+#include "Qo/GlDispatch.h"
+
+#include "gui/support/GoldenImage.h"
+#include "kelgui/MsgBoxFixture.h"
+#include "kelgui/support/KitCameraDraw.h"
+#include "kelgui/support/ProductGuiFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Str(const Qo::PureString& s) {
+    return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
+}
+
+// The screens a screen asks its layer for, in order.
+class RecordingNavigator : public GUI::cGUIScreenCollectionNavigationInterface {
+public:
+    explicit RecordingNavigator(std::vector<std::string>& out) : m_Out(out) {}
+    void NavForward(const Qo::PureString& name, unsigned int, unsigned int) override {
+        m_Out.push_back("screen " + Str(name));
+    }
+    void NavBack(unsigned int, unsigned int, unsigned int) override { m_Out.push_back("back"); }
+    void NavBackPrevious(unsigned int, unsigned int) override { m_Out.push_back("back"); }
+    void NavBackToScreenInStack(const Qo::PureString& name, unsigned int) override {
+        m_Out.push_back("back to " + Str(name));
+    }
+    void NavToEntryPoint(const Qo::PureString& name, unsigned int, unsigned int) override {
+        m_Out.push_back("entry " + Str(name));
+    }
+
+private:
+    std::vector<std::string>& m_Out;
+};
+
+// What the menu screens ask of the rest of the game.
+class RecordingMenuServices : public cMenuScreenServices {
+public:
+    explicit RecordingMenuServices(std::vector<std::string>& out) : m_Out(out) {}
+    PlatformLib::RCOReference<PlatformLib::Process> StartTutorialProcess(const Qo::Delegate<void()>&) override {
+        m_Out.push_back("play");
+        return PlatformLib::RCOReference<PlatformLib::Process>();
+    }
+    void ActivateTutorialLayer() override { m_Out.push_back("tutorial"); }
+    void OpenEulaView() override { m_Out.push_back("eula"); }
+
+private:
+    std::vector<std::string>& m_Out;
+};
+
+struct Walk {
+    const char* handlers;
+    const char* name;
+    const char* movie;
+    // The arrow that walks the screen's elements.
+    int step;
+    // What Enter does on each element, in the order the arrow reaches them from the first focus
+    // ("" for nothing).
+    std::vector<std::string> enter;
+    // A setting Enter may reset, as text; none when null.
+    std::function<std::string()> setting = nullptr;
+};
+
+class MenuFocusWalk : public qotest::ProductGuiFixture {
+protected:
+    MenuFocusWalk() : ProductGuiFixture(qotest::HeadlessSize{320, 240}) {}
+
+    std::vector<std::string> actions;
+    RecordingMenuServices services{actions};
+    std::unique_ptr<msgboxtest::MsgBoxRig> boxes;
+
+    void SetUp() override {
+        ProductGuiFixture::SetUp();
+        // the product's start-up file: its fonts, so that the texts are laid out and coloured, and its
+        // focus setting, read as the GUI's start-up reads it
+        Qo::Config preinit;
+        Qo::TextFileMessages messages;
+        const std::string name = host->configPath + "preinit.cfg";
+        ASSERT_TRUE(preinit.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr));
+        const Qo::ConfigValue* focus = preinit.findConfigValue("FocusShownFromStart");
+        ASSERT_TRUE(focus != nullptr && bool(*focus)) << "the product shows the focus from the start";
+        GUI::gGUI.m_FocusShownFromStart = true;
+        lib().PreInit(Qo::PureString(host->gfxPath.c_str()), preinit);
+        userProfile.setDefaultValues();
+        SetMenuScreenServices(&services);
+        boxes = std::make_unique<msgboxtest::MsgBoxRig>(true, false);
+        gTableInfoHolder.Reset();
+        gActiveTableID = -1;
+    }
+    void TearDown() override {
+        boxes.reset();
+        gTableInfoHolder.Reset();
+        gActiveTableID = -1;
+        SetMenuScreenServices(nullptr);
+        gSaveProcess = nullptr;
+        PlatformLib::gProcessManager.Reset();
+        userProfile.setDefaultValues();
+        ProductGuiFixture::TearDown();
+    }
+
+    static void frames(GUI::cGUIScreen& screen, int n) {
+        for (int i = 0; i < n; ++i) {
+            GUI::gGUI.m_FrameTime = 1.0f / 60.0f;
+            screen.Update(1.0f / 60.0f);
+            screen.PreRender();
+        }
+    }
+    // The colour of every shown text of the screen, in movie order.
+    static void colours(cGUIQOMovieNode* node, std::vector<float>& out) {
+        if (node == nullptr || !node->IsVisible())
+            return;
+        if (auto* text = dynamic_cast<cGUIQOTextNode*>(node))
+            if (const cRenderableTextObject* object = text->m_TextObject; object != nullptr && object->m_HasText)
+                for (int i = 0; i < 3; ++i)
+                    out.push_back(object->GetParameterValue(cRenderableTextObject::eColor, i));
+        for (cGUIQOMovieNode* child : node->m_Children)
+            colours(child, out);
+    }
+    // What the screen shows: its drawn planes and its texts' colours.
+    struct Frame {
+        std::vector<qotest::Rgba> pixels;
+        std::vector<float> colours;
+        bool operator==(const Frame& o) const { return pixels == o.pixels && colours == o.colours; }
+    };
+    Frame frame(GUI::cGUIScreen& screen) {
+        Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
+        Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        qotest::drawShownPlanesThroughKitCamera(context(), graphics, screen.m_Movie->m_Root);
+        Frame f;
+        f.pixels = qotest::readBackImage().pixels;
+        colours(screen.m_Movie->m_Root, f.colours);
+        return f;
+    }
+    // The focused element: the focused node of the screen's layout, inside a focused panel its own
+    // focused node.
+    static GUI::cGUINavigationNode* focused(GUI::cGUIScreenHandler& handler) {
+        GUI::cGUINavigationLayout* layout = handler.m_NavigationLayout;
+        if (layout == nullptr || !layout->IsFocusShown())
+            return nullptr;
+        GUI::cGUINavigationNode* node = layout->GetFocusedNode();
+        while (auto* panel = dynamic_cast<GUI::cGUIEmbeddedNavigationLayout*>(node)) {
+            if (panel->m_InnerLayout.GetFocusedNode() == nullptr)
+                break;
+            node = panel->m_InnerLayout.GetFocusedNode();
+        }
+        return node;
+    }
+    // Enter on the focused element, then the screen's frames and the boxes' ticks; a box asked is
+    // answered No.
+    void pressEnter(GUI::cGUIScreen& screen) {
+        GUI::sButtonEventData enter;
+        enter.button = GUI::Button_Confirm;
+        enter.flags = GUI::ButtonFlag_Press;
+        screen.OnButtonEvent(enter);
+        frames(screen, 20);
+        boxes->Ticks(4);
+        for (const std::string& line : boxes->log)
+            if (line.find("activate ") != std::string::npos)
+                actions.push_back("box " + line.substr(line.find("activate ") + 9));
+        boxes->log.clear();
+        if (boxes->layer->shown) {
+            boxes->layer->Answer(1);
+            boxes->layer->Gone();
+            boxes->Ticks(4);
+            boxes->log.clear();
+        }
+    }
+
+    void walk(const Walk& w) {
+        SCOPED_TRACE(w.name);
+        actions.clear();
+        GUI::cGUIScreenHandler* handler = handlerFrom(w.handlers, w.name);
+        ASSERT_NE(handler, nullptr);
+        // a layer that only records where the screen leads
+        Qo::SharedPointer<cKELScreenLayer> layer(new cKELScreenLayer(Qo::PureString("Menu")));
+        layer->SetNavigator(
+            Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>(new RecordingNavigator(actions)));
+        GUI::cGUIScreen screen(handler, Qo::PureString(w.name), Qo::PureString(w.movie), layer.get());
+        bringUp(screen);
+        screen.Activate(0);
+        frames(screen, 120);
+        ASSERT_EQ(screen.GetState(), GUI::cGUIScreen::State_Active);
+        actions.clear();
+
+        std::vector<GUI::cGUINavigationNode*> visited{focused(*handler)};
+        ASSERT_NE(visited[0], nullptr) << "an element is focused from the start";
+        Frame before = frame(screen);
+        for (size_t step = 1; step < w.enter.size(); ++step) {
+            GUI::sButtonEventData arrow;
+            arrow.button = w.step;
+            arrow.flags = GUI::ButtonFlag_Press;
+            screen.OnButtonEvent(arrow);
+            frames(screen, 30);
+            GUI::cGUINavigationNode* now = focused(*handler);
+            EXPECT_NE(now, nullptr) << "step " << step;
+            EXPECT_EQ(std::count(visited.begin(), visited.end(), now), 0) << "step " << step << ": a new element";
+            const Frame after = frame(screen);
+            EXPECT_FALSE(after == before) << "step " << step << " changes the frame";
+            visited.push_back(now);
+            before = after;
+        }
+        // Enter on each element in turn, reached again by the arrow from the first.
+        for (size_t i = 0; i < visited.size(); ++i) {
+            SCOPED_TRACE("element " + std::to_string(i));
+            if (GUI::cGUINavigationNode* node = visited[i])
+                node->SetFocused();
+            frames(screen, 30);
+            ASSERT_EQ(focused(*handler), visited[i]);
+            actions.clear();
+            const std::string setting = w.setting ? w.setting() : std::string();
+            pressEnter(screen);
+            if (w.setting && w.setting() != setting)
+                actions.push_back("setting " + w.setting());
+            std::string did;
+            for (const std::string& a : actions)
+                did += (did.empty() ? "" : "; ") + a;
+            EXPECT_EQ(did, w.enter[i]);
+        }
+        screen.Deactivate(0);
+        frames(screen, 60);
+        screen.Deactivated();
+        layer->SetNavigator(Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>());
+    }
+};
+
+TEST_F(MenuFocusWalk, TheMenusStepTheFocusDownAndEnterOpensWhatEachButtonNames) {
+    const Walk walks[] = {
+        {"menu_screen_handlers.cfg",
+         "HelpScreen",
+         "menu_screen.cfg",
+         GUI::Button_Down,
+         {"screen BookScreen", "tutorial", "screen LegalResourcesScreen"}},
+        {"menu_screen_handlers.cfg", "LegalResourcesScreen", "menu_screen.cfg", GUI::Button_Down, {"eula", "", ""}},
+        {"settings_screen_handlers.cfg",
+         "OptionsScreen",
+         "settings_screen.cfg",
+         GUI::Button_Down,
+         {"screen AudioSettingsScreen", "screen VisualSettingsScreen", "screen AFXSettingsScreen",
+          "screen ControlsScreen"}},
+    };
+    for (const Walk& w : walks)
+        walk(w);
+}
+
+} // namespace

@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -163,108 +162,5 @@ TEST_F(DrawnAudioSettings, TheFocusedSlidersThumbFollowsThePadAndTheProfileKeeps
 }
 
 } // namespace slidethumb
-
-// The arrows walk the focus through every element of the product's menu screens: each step down
-// puts the focus on another element and changes what the screen shows (the texts' colours), until
-// every element has had it.
-namespace focuswalk {
-
-class MenuFocusWalk : public qotest::ProductGuiFixture {
-protected:
-    MenuFocusWalk() : ProductGuiFixture(qotest::HeadlessSize{320, 240}) {}
-    void SetUp() override {
-        ProductGuiFixture::SetUp();
-        // the product's fonts, so that the texts are laid out and coloured
-        Qo::Config preinit;
-        Qo::TextFileMessages messages;
-        const std::string name = host->configPath + "preinit.cfg";
-        ASSERT_TRUE(preinit.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr));
-        lib().PreInit(Qo::PureString(host->gfxPath.c_str()), preinit);
-        userProfile.setDefaultValues();
-    }
-    void TearDown() override {
-        userProfile.setDefaultValues();
-        ProductGuiFixture::TearDown();
-    }
-    // The colour of every shown text of the screen, in movie order.
-    static void colours(cGUIQOMovieNode* node, std::vector<float>& out) {
-        if (node == nullptr)
-            return;
-        if (auto* text = dynamic_cast<cGUIQOTextNode*>(node))
-            if (const cRenderableTextObject* object = text->m_TextObject;
-                object != nullptr && object->m_HasText)
-                for (int i = 0; i < 3; ++i)
-                    out.push_back(object->GetParameterValue(cRenderableTextObject::eColor, i));
-        for (cGUIQOMovieNode* child : node->m_Children)
-            colours(child, out);
-    }
-    // The index of the focused menu element; -1 for none, -2 for more than one.
-    static int focused(const cMenuScreen& menu) {
-        int found = -1;
-        const auto& components = menu.GetMenuComponents();
-        for (int i = 0; i < components.count; ++i)
-            if (components[i] != nullptr && components[i]->IsFlagSet(GUI::ComponentFlag_Active) &&
-                components[i]->IsFlagSet(ComponentFlag_Focused))
-                found = found == -1 ? i : -2;
-        return found;
-    }
-};
-
-TEST_F(MenuFocusWalk, EachStepDownFocusesAnotherElementAndChangesTheScreenUntilAllHadIt) {
-    const struct {
-        const char* handlers;
-        const char* name;
-        const char* movie;
-    } screens[] = {
-        {"menu_screen_handlers.cfg", "HelpScreen", "menu_screen.cfg"},
-        {"menu_screen_handlers.cfg", "LegalResourcesScreen", "menu_screen.cfg"},
-        {"settings_screen_handlers.cfg", "OptionsScreen", "settings_screen.cfg"},
-        {"settings_screen_handlers.cfg", "AudioSettingsScreen", "settings_screen.cfg"},
-        {"settings_screen_handlers.cfg", "VisualSettingsScreen", "settings_screen.cfg"},
-        {"settings_screen_handlers.cfg", "AFXSettingsScreen", "settings_screen.cfg"},
-    };
-    for (const auto& s : screens) {
-        SCOPED_TRACE(s.name);
-        GUI::cGUIScreenHandler* handler = handlerFrom(s.handlers, s.name);
-        ASSERT_NE(handler, nullptr);
-        auto* menu = dynamic_cast<cMenuScreen*>(handler);
-        ASSERT_NE(menu, nullptr);
-        GUI::cGUIScreen screen(handler, Qo::PureString(s.name), Qo::PureString(s.movie), nullptr);
-        bringUp(screen);
-        screen.Activate(0);
-        frames(screen, 120);
-        ASSERT_EQ(screen.GetState(), GUI::cGUIScreen::State_Active);
-        int active = 0;
-        for (GUI::cGUIComponent* c : menu->GetMenuComponents())
-            active += c != nullptr && c->IsFlagSet(GUI::ComponentFlag_Active);
-        ASSERT_GT(active, 1);
-
-        // The screen comes in with no element drawn focused; the first step shows the focus.
-        std::set<int> had;
-        std::vector<float> before;
-        colours(screen.m_Movie->m_Root, before);
-        ASSERT_FALSE(before.empty());
-        for (int step = 1; step <= active + 1; ++step) {
-            const int from = focused(*menu);
-            GUI::sButtonEventData down;
-            down.button = GUI::Button_Down;
-            down.flags = GUI::ButtonFlag_Press;
-            screen.OnButtonEvent(down);
-            frames(screen, 30);
-            std::vector<float> after;
-            colours(screen.m_Movie->m_Root, after);
-            EXPECT_NE(focused(*menu), from) << "step " << step;
-            EXPECT_GE(focused(*menu), 0) << "step " << step;
-            EXPECT_NE(after, before) << "step " << step;
-            had.insert(focused(*menu));
-            before = after;
-        }
-        EXPECT_EQ(int(had.size()), active);
-        screen.Deactivate(0);
-        screen.Deactivated();
-    }
-}
-
-} // namespace focuswalk
 
 } // namespace

@@ -405,9 +405,9 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
             // the panel under its widgets, a widget's plate under its arrows, a slider's thumb
             // over its track
             m.priority = name == "menu_screen.qom" || name == "controls_screen.qom" ? kScreenPriority
-                         : i == 0                  ? kWidgetPriority
-                         : i == 1                  ? kMarkPriority
-                                                   : kMarkPriority + 1;
+                         : i == 0                                                   ? kWidgetPriority
+                         : i == 1                                                   ? kMarkPriority
+                                                                                    : kMarkPriority + 1;
             m.parameters = {
                 qotest::floatsParameter("color", 2, {colours[i][0], colours[i][1], colours[i][2], 1})};
             description.materials.push_back(m);
@@ -429,14 +429,15 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     // The controls screen's panel: taller, its six widgets' places higher, and below them the key
     // map's five rows (the action's text on the left, its keys' on the right), one 12-pixel line
     // each on a 240-pixel screen.
-    std::vector<qotest::GuiNode> controls = {qotest::guiPlane("MenuPanel", 2.7f, 1.95f).at(0, -0.125f, -0.1f)};
+    std::vector<qotest::GuiNode> controls = {
+        qotest::guiPlane("MenuPanel", 2.7f, 1.95f).at(0, -0.125f, -0.1f)};
     for (int i = 0; i < 12; ++i)
         controls.push_back(qotest::guiDummy((i < 10 ? "Pos0" : "Pos") + std::to_string(i))
                                .at(0, 0.82f - 0.1f * float(i), 0));
     for (int row = 1; row <= 5; ++row) {
         const float y = -0.43f - 0.125f * float(row - 1);
-        controls.push_back(
-            qotest::guiTextRectangle("KeyActionRect" + std::to_string(row), 1.0f, 0.12f).at(-0.72f, y, 0.01f));
+        controls.push_back(qotest::guiTextRectangle("KeyActionRect" + std::to_string(row), 1.0f, 0.12f)
+                               .at(-0.72f, y, 0.01f));
         controls.push_back(
             qotest::guiTextRectangle("KeyKeysRect" + std::to_string(row), 1.5f, 0.12f).at(0.55f, y, 0.01f));
     }
@@ -454,9 +455,10 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
                             qotest::guiPlane("SelectionPlane", 1.7f, 0.18f, 1).at(0, 0, 0.005f),
                             // the pressed plate over both while Enter or a touch holds it
                             qotest::guiPlane("PressedPlane", 1.7f, 0.18f, 2).at(0, 0, 0.007f)};
-    button.materials = {pictureMaterial(effects, "GuiPlane0", "gui_plate.qot", kWidgetPriority, false),
-                        pictureMaterial(effects, "GuiPlane1", "gui_plate_focused.qot", kMarkPriority, false),
-                        pictureMaterial(effects, "GuiPlane2", "gui_plate_pressed.qot", kMarkPriority + 1, false)};
+    button.materials = {
+        pictureMaterial(effects, "GuiPlane0", "gui_plate.qot", kWidgetPriority, false),
+        pictureMaterial(effects, "GuiPlane1", "gui_plate_focused.qot", kMarkPriority, false),
+        pictureMaterial(effects, "GuiPlane2", "gui_plate_pressed.qot", kMarkPriority + 1, false)};
     package.add("menu_button.qom", qotest::buildGuiModel(button));
     model("menu_chooser.qom",
           {qotest::guiPlane("ChooserPlane", 2.5f, 0.18f),

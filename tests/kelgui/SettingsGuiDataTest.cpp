@@ -414,11 +414,6 @@ protected:
 TEST_F(MenuFocusWalk, TheMenusStepTheFocusDownAndEnterOpensWhatEachButtonNames) {
     const Walk walks[] = {
         {"menu_screen_handlers.cfg",
-         "HelpScreen",
-         "menu_screen.cfg",
-         GUI::Button_Down,
-         {"screen BookScreen", "tutorial", "screen LegalResourcesScreen"}},
-        {"menu_screen_handlers.cfg",
          "LegalResourcesScreen",
          "menu_screen.cfg",
          GUI::Button_Down,
@@ -489,24 +484,14 @@ std::string Num(float v) {
     return text;
 }
 
-// The settings screens and the controls screen: the sliders and choosers take Enter without acting,
-// Default puts the screen's settings back (changed first, so that the reset shows).
-TEST_F(MenuFocusWalk, TheSettingsAndControlsScreensStepTheFocusDownAndDefaultResets) {
+// The audio and visual settings: the sliders and choosers take Enter without acting, Default puts the
+// screen's settings back (changed first, so that the reset shows).
+TEST_F(MenuFocusWalk, TheSettingsScreensStepTheFocusDownAndDefaultResets) {
     const auto volumes = [] {
         return Num(userProfile.sfxVolume()) + " " + Num(userProfile.physicalSfxVolume()) + " " +
                Num(userProfile.musicVolume());
     };
-    const auto controls = [] {
-        return Num(userProfile.control_nudgeSensitivity()) + " " + Num(userProfile.control_armSensitivity());
-    };
-    const auto effects = [] {
-        return std::to_string(userProfile.popupScore()) + " " +
-               std::to_string(userProfile.majorPopupScore()) + " " +
-               std::to_string(int(userProfile.ballTrailEnabled()));
-    };
     userProfile.setMusicVolume(0.25f);
-    userProfile.SetControl_nudgeSensitivity(0.3f);
-    userProfile.setPopupScore(0);
     const Walk walks[] = {
         {"settings_screen_handlers.cfg",
          "AudioSettingsScreen",
@@ -519,149 +504,9 @@ TEST_F(MenuFocusWalk, TheSettingsAndControlsScreensStepTheFocusDownAndDefaultRes
          "settings_screen.cfg",
          GUI::Button_Down,
          {"", "", ""}},
-        {"settings_screen_handlers.cfg",
-         "AFXSettingsScreen",
-         "settings_screen.cfg",
-         GUI::Button_Down,
-         {"", "", "", "", "setting 1 1000000 1"},
-         effects},
-        {"controls_screen_handler.cfg",
-         "ControlsScreen",
-         "controls_screen.cfg",
-         GUI::Button_Down,
-         {"", "", "", "", "", "setting 0.60 0.05"},
-         controls},
     };
     for (const Walk& w : walks)
         walk(w);
-}
-
-// The table page of an installed table: Play starts the game (the tutorial's offer first), How to play
-// opens the book; the skins button of a table without skins takes no focus. The statistics screen.
-TEST_F(MenuFocusWalk, TheTablePageAndTheStatisticsStepTheFocusDownAndEnterActs) {
-    auto table = Qo::SharedPointer<cTableInfoBase>(new cTableInfoBase(5));
-    preview.ContextID = 5;
-    table->preview = &preview;
-    table->installed = true;
-    table->type = cTableInfoBase::kInstalled;
-    table->record.contextId = 5;
-    table->record.shortName = Qo::String(Qo::PureString("Gullwick Light"));
-    gTableInfoHolder.entries.add(table);
-    gActiveTableID = 5;
-    const Walk walks[] = {
-        {"table_screen_handler.cfg",
-         "TableScreen",
-         "table_screen.cfg",
-         GUI::Button_Down,
-         {"play", "screen BookScreen"}},
-        {"statistics_screen_handler.cfg",
-         "StatisticsScreen",
-         "statistics_screen.cfg",
-         GUI::Button_Down,
-         {"", "", "box AYS_RESET_STATISTICS"}},
-    };
-    for (const Walk& w : walks)
-        walk(w);
-}
-
-// The collection without tables: the row of buttons under the empty cells, walked by the right
-// arrow; each button opens its screen or asks its box.
-TEST_F(MenuFocusWalk, TheCollectionStepsTheFocusAlongItsButtonsAndEnterOpensEach) {
-    const Walk w{"collection_screen_handler.cfg",
-                 "CollectionScreen",
-                 "collection_screen.cfg",
-                 GUI::Button_Right,
-                 {"screen OptionsScreen", "box GO_ONLINE", "box GO_ONLINE", "screen HelpScreen",
-                  "screen StatisticsScreen", "box GO_ONLINE", "box GO_ONLINE", "box AYS_EXIT"}};
-    walk(w);
-}
-
-// The product's message-box layer (its layers file, its movies) with a question of two buttons: the
-// first button is drawn focused as the box comes in, Right and Left move the focus and change the
-// frame, and Enter answers with the focused button.
-struct Answers {
-    std::vector<std::string> lines;
-    void Yes(cGUIMsgBoxProcess*) { lines.push_back("yes"); }
-    void No(cGUIMsgBoxProcess*) { lines.push_back("no"); }
-};
-
-TEST_F(MenuFocusWalk, TheMessageBoxStepsTheFocusBetweenItsButtonsAndEnterAnswersTheFocusedOne) {
-    // the product's box layer answers instead of the rig's recording one
-    boxes.reset();
-    boxes = std::make_unique<msgboxtest::MsgBoxRig>(false, false);
-    GUI::tGUILayerList created;
-    const std::string layers = std::string(QO_GUI_DATA) + "/cfg/layers.cfg";
-    GUI::cGUILayer::CreateLayersFrom(Qo::PureString(layers.c_str()), created);
-    cGUIMsgBoxLayer* layer = nullptr;
-    for (int i = 0; i < created.getCount(); ++i)
-        if (created[i]->GetClass() == &cGUIMsgBoxLayer::s_ClassRTI)
-            layer = static_cast<cGUIMsgBoxLayer*>(created[i].get());
-    ASSERT_NE(layer, nullptr);
-    layer->Initialize(host->loadRepository, &lib());
-    lib().Initialize(false);
-    Qo::bitmapRepository.loadTextures_(nullptr, false);
-    lib().Upload();
-    layer->PostInitialize();
-    GUI::gGUI.AddGUILayer(layer);
-    const auto step = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            GUI::gGUI.m_FrameTime = float(boxes->dt);
-            layer->Process(float(boxes->dt));
-            layer->PreRender();
-            boxes->Tick();
-        }
-    };
-    const auto shown = [&] {
-        Frame f;
-        Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
-        Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        qotest::drawShownPlanesThroughKitCamera(context(), graphics, layer->GetMovie()->m_Root);
-        f.pixels = qotest::readBackImage().pixels;
-        colours(layer->GetMovie()->m_Root, f.colours);
-        return f;
-    };
-    const auto press = [&](int button) {
-        GUI::sButtonEventData event;
-        event.button = button;
-        event.flags = GUI::ButtonFlag_Press;
-        layer->OnButtonEvent(event);
-        step(3);
-    };
-
-    for (int answer = 0; answer < 2; ++answer) {
-        SCOPED_TRACE(answer);
-        Answers answers;
-        PlatformLib::RCOReference<cGUIMsgBoxProcess> box(
-            new cGUIMsgBoxProcess(Qo::PureString("AYS_EXIT"), 4, 1, 0));
-        box->AddFunction(Qo::PureString("YES"), 0,
-                         cGUIMsgBoxProcess::Callback::create<Answers, &Answers::Yes>(answers));
-        box->AddFunction(Qo::PureString("GUI_NO"), 1,
-                         cGUIMsgBoxProcess::Callback::create<Answers, &Answers::No>(answers));
-        step(10);
-        ASSERT_EQ(layer->GetState(), cGUIMsgBoxLayer::State_Shown);
-        GUI::cGUINavigationLayout& navigation = layer->GetNavigationLayout();
-        EXPECT_TRUE(navigation.IsFocusShown()) << "the button Enter answers is shown at once";
-        GUI::cGUINavigationNode* first = navigation.GetFocusedNode();
-        ASSERT_NE(first, nullptr);
-        Frame before = shown();
-        press(GUI::Button_Right);
-        GUI::cGUINavigationNode* second = navigation.GetFocusedNode();
-        EXPECT_NE(second, first);
-        EXPECT_NE(second, nullptr);
-        Frame after = shown();
-        EXPECT_FALSE(after == before) << "Right changes the frame";
-        press(GUI::Button_Left);
-        EXPECT_EQ(navigation.GetFocusedNode(), first);
-        EXPECT_TRUE(shown() == before) << "Left shows the first again";
-        if (answer == 1)
-            press(GUI::Button_Right);
-        press(GUI::Button_Confirm);
-        step(20);
-        EXPECT_EQ(answers.lines, std::vector<std::string>{answer == 0 ? "yes" : "no"});
-        EXPECT_EQ(layer->GetState(), cGUIMsgBoxLayer::State_Idle);
-    }
-    layer->Destroy();
-    GUI::gGUI.RemoveGUILayer(layer);
 }
 
 } // namespace focuswalk

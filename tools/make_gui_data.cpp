@@ -427,19 +427,18 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
           {pictureMaterial(effects, "GuiPlane1", "gui_table_icon.qot", kWidgetPriority, false)});
     package.add("menu_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
     // The controls screen's panel: taller, its six widgets' places higher, and below them the key
-    // map's five rows (the action's text on the left, its keys' on the right), one 12-pixel line
-    // each on a 240-pixel screen.
-    std::vector<qotest::GuiNode> controls = {
-        qotest::guiPlane("MenuPanel", 2.7f, 1.95f).at(0, -0.125f, -0.1f)};
+    // map's five rows (the action's text on the left, its keys' on the right), each as high as a
+    // widget's caption, so that a text at its smallest fits in both orientations.
+    std::vector<qotest::GuiNode> controls = {qotest::guiPlane("MenuPanel", 2.7f, 2.05f).at(0, -0.17f, -0.1f)};
     for (int i = 0; i < 12; ++i)
         controls.push_back(qotest::guiDummy((i < 10 ? "Pos0" : "Pos") + std::to_string(i))
                                .at(0, 0.82f - 0.1f * float(i), 0));
     for (int row = 1; row <= 5; ++row) {
-        const float y = -0.43f - 0.125f * float(row - 1);
-        controls.push_back(qotest::guiTextRectangle("KeyActionRect" + std::to_string(row), 1.0f, 0.12f)
+        const float y = -0.42f - 0.17f * float(row - 1);
+        controls.push_back(qotest::guiTextRectangle("KeyActionRect" + std::to_string(row), 1.0f, 0.17f)
                                .at(-0.72f, y, 0.01f));
         controls.push_back(
-            qotest::guiTextRectangle("KeyKeysRect" + std::to_string(row), 1.5f, 0.12f).at(0.55f, y, 0.01f));
+            qotest::guiTextRectangle("KeyKeysRect" + std::to_string(row), 1.5f, 0.17f).at(0.55f, y, 0.01f));
     }
     model("controls_screen.qom", std::move(controls), {{0.1f, 0.2f, 0.28f}});
     // A widget is one line of text high on a 240-pixel screen: the menus' rows are 0.2 apart and a

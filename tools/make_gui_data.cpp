@@ -405,10 +405,12 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
             m.effectSource = tintSource(effects, true);
             // the panel under its widgets, a widget's plate under its arrows, a slider's thumb
             // over its track
-            m.priority = name == "menu_screen.qom" || name == "table_screen.qom" ? kScreenPriority
-                         : i == 0                                                ? kWidgetPriority
-                         : i == 1                                                ? kMarkPriority
-                                                                                 : kMarkPriority + 1;
+            m.priority =
+                name == "menu_screen.qom" || name == "table_screen.qom" || name == "controls_screen.qom"
+                    ? kScreenPriority
+                : i == 0 ? kWidgetPriority
+                : i == 1 ? kMarkPriority
+                         : kMarkPriority + 1;
             m.parameters = {
                 qotest::floatsParameter("color", 2, {colours[i][0], colours[i][1], colours[i][2], 1})};
             description.materials.push_back(m);
@@ -438,19 +440,38 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     model("table_screen.qom", std::move(page), {{0.1f, 0.2f, 0.28f}},
           {pictureMaterial(effects, "GuiPlane1", "gui_table_icon.qot", kWidgetPriority, false)});
     package.add("menu_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+    // The controls screen's panel: taller, its six widgets' places higher, and below them the key
+    // map's five rows (the action's text on the left, its keys' on the right), each as high as a
+    // widget's caption, so that a text at its smallest fits in both orientations.
+    std::vector<qotest::GuiNode> controls = {qotest::guiPlane("MenuPanel", 2.7f, 2.05f).at(0, -0.17f, -0.1f)};
+    for (int i = 0; i < 12; ++i)
+        controls.push_back(qotest::guiDummy((i < 10 ? "Pos0" : "Pos") + std::to_string(i))
+                               .at(0, 0.82f - 0.1f * float(i), 0));
+    for (int row = 1; row <= 5; ++row) {
+        const float y = -0.42f - 0.17f * float(row - 1);
+        controls.push_back(qotest::guiTextRectangle("KeyActionRect" + std::to_string(row), 1.0f, 0.17f)
+                               .at(-0.72f, y, 0.01f));
+        controls.push_back(
+            qotest::guiTextRectangle("KeyKeysRect" + std::to_string(row), 1.5f, 0.17f).at(0.55f, y, 0.01f));
+    }
+    model("controls_screen.qom", std::move(controls), {{0.1f, 0.2f, 0.28f}});
     // A widget is one line of text high on a 240-pixel screen: the menus' rows are 0.2 apart and a
     // text is never drawn under 12 pixels (0.12 units there, 0.16 in portrait). The widths hold the
     // longest caption on one line in portrait at that size.
     // The button's plate is art; its focused and pressed plates are "gui_plate_focused.qot" and
-    // "gui_plate_pressed.qot" (addArt).
+    // "gui_plate_pressed.qot" (addArt), drawn over it by the "Selection" and "Pressed" nodes.
     qotest::GuiModelDescription button;
     button.root.children = {qotest::guiPlane("ButtonPlane", 1.7f, 0.18f),
                             qotest::guiRectangle("ButtonRect", 1.7f, 0.18f),
                             qotest::guiTextRectangle("CaptionRect", 1.6f, 0.17f).at(0, 0, 0.01f),
                             // the lit plate over the plain one while the button is selected
-                            qotest::guiPlane("SelectionPlane", 1.7f, 0.18f, 1).at(0, 0, 0.005f)};
-    button.materials = {pictureMaterial(effects, "GuiPlane0", "gui_plate.qot", kWidgetPriority, false),
-                        pictureMaterial(effects, "GuiPlane1", "gui_plate_focused.qot", kMarkPriority, false)};
+                            qotest::guiPlane("SelectionPlane", 1.7f, 0.18f, 1).at(0, 0, 0.005f),
+                            // the pressed plate over both while Enter or a touch holds it
+                            qotest::guiPlane("PressedPlane", 1.7f, 0.18f, 2).at(0, 0, 0.007f)};
+    button.materials = {
+        pictureMaterial(effects, "GuiPlane0", "gui_plate.qot", kWidgetPriority, false),
+        pictureMaterial(effects, "GuiPlane1", "gui_plate_focused.qot", kMarkPriority, false),
+        pictureMaterial(effects, "GuiPlane2", "gui_plate_pressed.qot", kMarkPriority + 1, false)};
     package.add("menu_button.qom", qotest::buildGuiModel(button));
     model("menu_chooser.qom",
           {qotest::guiPlane("ChooserPlane", 2.5f, 0.18f),

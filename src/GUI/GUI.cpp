@@ -35,6 +35,8 @@ void cGUI::Initialize(cGUIParamHolder* host) {
         if (!config.loadFromFile(name, messages, nullptr))
             config.nodes.removeAll();
     }
+    const Qo::ConfigValue* focus = config.findConfigValue("FocusShownFromStart");
+    m_FocusShownFromStart = focus != nullptr && bool(*focus);
     m_GraphicsLib.PreInit(host->GetGFxPath(), config);
     CreateStartupLayers(config);
     m_GraphicsLib.Initialize(false);

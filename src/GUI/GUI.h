@@ -79,6 +79,10 @@ public:
     float m_FrameTime = 0.0f;
     // The host orientation code the GUI currently shows.
     int32_t m_Orientation = 0;
+    // Pad focus is drawn from the moment a screen comes in, as on a TV device, without the
+    // TV device's other changes: the start-up configuration's "FocusShownFromStart", read in
+    // Initialize, for a product played from the keyboard.
+    bool m_FocusShownFromStart = false;
     // The store of GUI drawing resources.
     cGraphicsLib m_GraphicsLib;
     // The one text layout engine, shared by every text.

@@ -9,8 +9,9 @@ tAbstractClassRTI cGUINavigationNode::s_ClassRTI(Qo::PureString("cGUINavigationN
 
 namespace {
 
-bool RunningOnTV() {
-    return gGUI.m_Host != nullptr && gGUI.m_Host->IsRunningOnTVDevice();
+// A TV device, or a product that asks for it, shows the focus before the first press.
+bool FocusShownFromStart() {
+    return gGUI.m_FocusShownFromStart || (gGUI.m_Host != nullptr && gGUI.m_Host->IsRunningOnTVDevice());
 }
 
 // The directions handed to the navigation delegate.
@@ -31,7 +32,7 @@ bool cGUINavigationNode::SetFocused() {
     return true;
 }
 
-cGUINavigationLayout::cGUINavigationLayout() : m_FocusShown(RunningOnTV()) {}
+cGUINavigationLayout::cGUINavigationLayout() : m_FocusShown(FocusShownFromStart()) {}
 
 void cGUINavigationLayout::SetFocusedComponent_(cGUINavigationNode* node) {
     if (m_FocusedNode != nullptr && m_FocusShown)
@@ -123,14 +124,14 @@ bool cGUINavigationLayout::OnButtonEvent(sButtonEventData& event) {
 }
 
 void cGUINavigationLayout::OnActivate() {
-    m_FocusShown = RunningOnTV();
+    m_FocusShown = FocusShownFromStart();
     CheckFocusedObject(m_DefaultNode, false);
     if (m_FocusedNode != nullptr && m_FocusShown)
         m_FocusedNode->OnFocused();
 }
 
 void cGUINavigationLayout::OnDeactivate() {
-    m_FocusShown = RunningOnTV();
+    m_FocusShown = FocusShownFromStart();
 }
 
 void cGUINavigationLayout::Enable() {

@@ -53,7 +53,8 @@ public:
     typedef Qo::DelegateBase2<cGUINavigationNode*, cGUINavigationNode*, const Qo::Vector2_float&>
         tNavigationDelegate;
 
-    // Focus is shown from the start on TV devices only.
+    // Focus is shown from the start on TV devices and where the start-up configuration asks
+    // for it (cGUI::m_FocusShownFromStart); elsewhere from the first pad press.
     cGUINavigationLayout();
 
     void OnActivate();

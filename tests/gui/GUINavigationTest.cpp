@@ -2,6 +2,8 @@
 // inactive nodes, rings and loops, fallbacks, step sounds, held events, the navigation
 // delegate and embedded layouts.
 
+#include "GUI/GUI.h"
+#include "support/FileSystemSupport.h"
 #include "support/NavigationFixtures.h"
 #include "support/RecordingHost.h"
 
@@ -66,6 +68,42 @@ TEST_F(Nav, ATVHostShowsTheFocusFromTheStartAndAfterDeactivation) {
     EXPECT_FALSE(layout.IsFocusShown());
     layout.OnDeactivate();
     EXPECT_TRUE(layout.IsFocusShown());
+}
+
+// The start-up configuration's "FocusShownFromStart" shows the focus from the start as a TV
+// host does, while the host stays a non-TV one (its other TV behaviour is untouched); a "0" or
+// no entry leaves the focus hidden until the first press.
+TEST(NavStartUp, TheStartUpSettingShowsTheFocusFromTheStartWithoutATVHost) {
+    qotest::sizeDefaultFileSystem();
+    const struct {
+        const char* line;
+        bool shown;
+    } cases[] = {{"FocusShownFromStart = 1\n", true}, {"FocusShownFromStart = 0\n", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        qotest::TempDir dir;
+        qotest::writeTreeFile(dir, "init.cfg", c.line);
+        auto* host = new qotest::RecordingHost;
+        host->initCfgName = dir.file("init.cfg");
+        qotest::GUIScope scope(host, true);
+        EXPECT_EQ(GUI::gGUI.m_FocusShownFromStart, c.shown);
+        EXPECT_FALSE(host->IsRunningOnTVDevice());
+        Log log;
+        TestNavNode a("a", &log), b("b", &log);
+        GUI::cGUINavigationLayout layout;
+        layout.SetVLink(&a, &b);
+        layout.m_DefaultNode = &a;
+        layout.OnActivate();
+        EXPECT_EQ(layout.IsFocusShown(), c.shown);
+        EXPECT_EQ(a.IsFocused(), c.shown) << "the default element is drawn focused at once";
+        // the first arrow moves the focus either way
+        auto down = PadButton(GUI::Button_Down);
+        EXPECT_TRUE(layout.OnButtonEvent(down));
+        EXPECT_EQ(layout.GetFocusedNode(), &b);
+        EXPECT_TRUE(b.IsFocused());
+        layout.OnDeactivate();
+        EXPECT_EQ(layout.IsFocusShown(), c.shown);
+    }
 }
 
 TEST_F(Nav, EightInactiveNodesAreSkippedButANinthStopsTheMove) {

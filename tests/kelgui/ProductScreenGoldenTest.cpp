@@ -1,6 +1,7 @@
 // The product's menu screens drawn from the GUI packages on headless Mesa at 320 x 240, in landscape and
 // in portrait, against their goldens: the help and legal menus, the options and settings menus, the
-// controls screen and the statistics screen (no table runs: an empty list and the default icon). Every
+// controls screen with its key map and the statistics screen (no table runs: an empty list and the
+// default icon), each with its first element focused as the product shows it from the start. Every
 // shown plane of the screen's movie is drawn through the kit camera once the screen has come in, so the
 // pictures show where each widget stands.
 
@@ -47,6 +48,8 @@ protected:
         Qo::Config none;
         lib().PreInit(Qo::PureString(host->gfxPath.c_str()), none);
         userProfile.setDefaultValues();
+        // as the product's start-up file sets it: each screen comes in with its first element lit
+        GUI::gGUI.m_FocusShownFromStart = true;
     }
     void TearDown() override {
         GUI::gGUI.m_Orientation = 0;

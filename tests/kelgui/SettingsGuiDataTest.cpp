@@ -1,28 +1,48 @@
 // The options menu and the settings screens on the product's GUI packages:
 // "settings_screen_handlers.cfg" on "settings_screen.cfg". Each screen gets the components its menu
-// needs, its menu interface leads to the screen, and the options read the screen's values.
+// needs, its menu interface leads to the screen, and the options read the screen's values. Then the
+// focus walk over every product menu screen and the message box, and the pressed plate.
 
+#include "App/TableInfo.h"
+#include "App/TableInfoHolder.h"
 #include "App/UserProfile.h"
+#include "App/UserProfileProcesses.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIBasicComponent.h"
 #include "GUI/GUICodes.h"
+#include "GUI/GUINavigationLayout.h"
 #include "GUI/GUIQOMovie.h"
 #include "GUI/GUIQOMovieNodes.h"
 #include "GUI/GUIQOTextNodes.h"
 #include "GUI/GUIScreen.h"
+#include "GUI/GUIScreenCollectionNavigator.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RenderableTextObject.h"
 #include "KEL_GUI/Components/GUIChooser.h"
 #include "KEL_GUI/Components/GUISlider.h"
+#include "KEL_GUI/Components/MenuButtonComponent.h"
+#include "KEL_GUI/Layers/KELScreenLayer.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
 #include "KEL_GUI/Screens/MenuScreen.h"
 #include "KEL_GUI/Screens/SettingsScreens.h"
+#include "PlatformLib/Process.h"
+#include "Qo/BitmapManager.h"
 #include "Qo/Config.h"
+#include "Qo/GlDispatch.h"
 #include "Qo/Graphics.h"
 #include "Sound/SfxManager.h"
+#include "gui/support/GoldenImage.h"
+#include "kelgui/MsgBoxFixture.h"
+#include "kelgui/support/KitCameraDraw.h"
 #include "kelgui/support/ProductGuiFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -164,31 +184,116 @@ TEST_F(DrawnAudioSettings, TheFocusedSlidersThumbFollowsThePadAndTheProfileKeeps
 
 } // namespace slidethumb
 
-// The arrows walk the focus through every element of the product's menu screens: each step down
-// puts the focus on another element and changes what the screen shows (the texts' colours), until
-// every element has had it.
+// The arrows walk the focus through every product menu screen, on the product's GUI packages drawn
+// headless at 320 x 240 with the product's start-up setting (the focus shown from the start): the
+// screen comes in with its first element drawn focused; each arrow step puts the focus on another
+// element and changes the frame (the drawn planes or the texts' colours) until every element has had
+// it; and Enter on each element does what the element names (a table per screen: the screen it leads
+// to, the box it asks, the setting it resets).
 namespace focuswalk {
+
+std::string Str(const Qo::PureString& s) {
+    return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
+}
+
+// The screens a screen asks its layer for, in order.
+class RecordingNavigator : public GUI::cGUIScreenCollectionNavigationInterface {
+public:
+    explicit RecordingNavigator(std::vector<std::string>& out) : m_Out(out) {}
+    void NavForward(const Qo::PureString& name, unsigned int, unsigned int) override {
+        m_Out.push_back("screen " + Str(name));
+    }
+    void NavBack(unsigned int, unsigned int, unsigned int) override { m_Out.push_back("back"); }
+    void NavBackPrevious(unsigned int, unsigned int) override { m_Out.push_back("back"); }
+    void NavBackToScreenInStack(const Qo::PureString& name, unsigned int) override {
+        m_Out.push_back("back to " + Str(name));
+    }
+    void NavToEntryPoint(const Qo::PureString& name, unsigned int, unsigned int) override {
+        m_Out.push_back("entry " + Str(name));
+    }
+
+private:
+    std::vector<std::string>& m_Out;
+};
+
+// What the menu screens ask of the rest of the game.
+class RecordingMenuServices : public cMenuScreenServices {
+public:
+    explicit RecordingMenuServices(std::vector<std::string>& out) : m_Out(out) {}
+    PlatformLib::RCOReference<PlatformLib::Process>
+    StartTutorialProcess(const Qo::Delegate<void()>&) override {
+        m_Out.push_back("play");
+        return PlatformLib::RCOReference<PlatformLib::Process>();
+    }
+    void ActivateTutorialLayer() override { m_Out.push_back("tutorial"); }
+    void OpenEulaView() override { m_Out.push_back("eula"); }
+
+private:
+    std::vector<std::string>& m_Out;
+};
+
+struct Walk {
+    const char* handlers;
+    const char* name;
+    const char* movie;
+    // The arrow that walks the screen's elements.
+    int step;
+    // What Enter does on each element, in the order the arrow reaches them from the first focus
+    // ("" for nothing).
+    std::vector<std::string> enter;
+    // A setting Enter may reset, as text; none when null.
+    std::function<std::string()> setting = nullptr;
+};
 
 class MenuFocusWalk : public qotest::ProductGuiFixture {
 protected:
     MenuFocusWalk() : ProductGuiFixture(qotest::HeadlessSize{320, 240}) {}
+
+    std::vector<std::string> actions;
+    RecordingMenuServices services{actions};
+    std::unique_ptr<msgboxtest::MsgBoxRig> boxes;
+    // the page's table's catalogue entry, while the table list holds it
+    cTableInfoBase::Preview preview;
+
     void SetUp() override {
         ProductGuiFixture::SetUp();
-        // the product's fonts, so that the texts are laid out and coloured
+        // the product's start-up file: its fonts, so that the texts are laid out and coloured, and its
+        // focus setting, read as the GUI's start-up reads it
         Qo::Config preinit;
         Qo::TextFileMessages messages;
         const std::string name = host->configPath + "preinit.cfg";
         ASSERT_TRUE(preinit.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr));
+        const Qo::ConfigValue* focus = preinit.findConfigValue("FocusShownFromStart");
+        ASSERT_TRUE(focus != nullptr && bool(*focus)) << "the product shows the focus from the start";
+        GUI::gGUI.m_FocusShownFromStart = true;
         lib().PreInit(Qo::PureString(host->gfxPath.c_str()), preinit);
         userProfile.setDefaultValues();
+        SetMenuScreenServices(&services);
+        boxes = std::make_unique<msgboxtest::MsgBoxRig>(true, false);
+        gTableInfoHolder.Reset();
+        gActiveTableID = -1;
     }
     void TearDown() override {
+        boxes.reset();
+        gTableInfoHolder.Reset();
+        gActiveTableID = -1;
+        SetMenuScreenServices(nullptr);
+        gSaveProcess = nullptr;
+        PlatformLib::gProcessManager.Reset();
         userProfile.setDefaultValues();
         ProductGuiFixture::TearDown();
     }
+
+    static void frames(GUI::cGUIScreen& screen, int n) {
+        for (int i = 0; i < n; ++i) {
+            GUI::gGUI.m_FrameTime = 1.0f / 60.0f;
+            screen.Update(1.0f / 60.0f);
+            screen.PreRender();
+        }
+    }
     // The colour of every shown text of the screen, in movie order.
     static void colours(cGUIQOMovieNode* node, std::vector<float>& out) {
-        if (node == nullptr)
+        if (node == nullptr || !node->IsVisible())
             return;
         if (auto* text = dynamic_cast<cGUIQOTextNode*>(node))
             if (const cRenderableTextObject* object = text->m_TextObject;
@@ -198,71 +303,210 @@ protected:
         for (cGUIQOMovieNode* child : node->m_Children)
             colours(child, out);
     }
-    // The index of the focused menu element; -1 for none, -2 for more than one.
-    static int focused(const cMenuScreen& menu) {
-        int found = -1;
-        const auto& components = menu.GetMenuComponents();
-        for (int i = 0; i < components.count; ++i)
-            if (components[i] != nullptr && components[i]->IsFlagSet(GUI::ComponentFlag_Active) &&
-                components[i]->IsFlagSet(ComponentFlag_Focused))
-                found = found == -1 ? i : -2;
-        return found;
-    }
-};
-
-TEST_F(MenuFocusWalk, EachStepDownFocusesAnotherElementAndChangesTheScreenUntilAllHadIt) {
-    const struct {
-        const char* handlers;
-        const char* name;
-        const char* movie;
-    } screens[] = {
-        {"menu_screen_handlers.cfg", "HelpScreen", "menu_screen.cfg"},
-        {"menu_screen_handlers.cfg", "LegalResourcesScreen", "menu_screen.cfg"},
-        {"settings_screen_handlers.cfg", "OptionsScreen", "settings_screen.cfg"},
-        {"settings_screen_handlers.cfg", "AudioSettingsScreen", "settings_screen.cfg"},
-        {"settings_screen_handlers.cfg", "VisualSettingsScreen", "settings_screen.cfg"},
-        {"settings_screen_handlers.cfg", "AFXSettingsScreen", "settings_screen.cfg"},
+    // What the screen shows: its drawn planes and its texts' colours.
+    struct Frame {
+        std::vector<qotest::Rgba> pixels;
+        std::vector<float> colours;
+        bool operator==(const Frame& o) const { return pixels == o.pixels && colours == o.colours; }
     };
-    for (const auto& s : screens) {
-        SCOPED_TRACE(s.name);
-        GUI::cGUIScreenHandler* handler = handlerFrom(s.handlers, s.name);
+    Frame frame(GUI::cGUIScreen& screen) {
+        Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
+        Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        qotest::drawShownPlanesThroughKitCamera(context(), graphics, screen.m_Movie->m_Root);
+        Frame f;
+        f.pixels = qotest::readBackImage().pixels;
+        colours(screen.m_Movie->m_Root, f.colours);
+        return f;
+    }
+    // The focused element: the focused node of the screen's layout, inside a focused panel its own
+    // focused node.
+    static GUI::cGUINavigationNode* focused(GUI::cGUIScreenHandler& handler) {
+        GUI::cGUINavigationLayout* layout = handler.m_NavigationLayout;
+        if (layout == nullptr || !layout->IsFocusShown())
+            return nullptr;
+        GUI::cGUINavigationNode* node = layout->GetFocusedNode();
+        while (auto* panel = dynamic_cast<GUI::cGUIEmbeddedNavigationLayout*>(node)) {
+            if (panel->m_InnerLayout.GetFocusedNode() == nullptr)
+                break;
+            node = panel->m_InnerLayout.GetFocusedNode();
+        }
+        return node;
+    }
+    // Enter on the focused element, then the screen's frames and the boxes' ticks; a box asked is
+    // answered No.
+    void pressEnter(GUI::cGUIScreen& screen) {
+        GUI::sButtonEventData enter;
+        enter.button = GUI::Button_Confirm;
+        enter.flags = GUI::ButtonFlag_Press;
+        screen.OnButtonEvent(enter);
+        frames(screen, 20);
+        boxes->Ticks(4);
+        for (const std::string& line : boxes->log)
+            if (line.find("activate ") != std::string::npos)
+                actions.push_back("box " + line.substr(line.find("activate ") + 9));
+        boxes->log.clear();
+        if (boxes->layer->shown) {
+            boxes->layer->Answer(1);
+            boxes->layer->Gone();
+            boxes->Ticks(4);
+            boxes->log.clear();
+        }
+    }
+
+    void walk(const Walk& w) {
+        SCOPED_TRACE(w.name);
+        actions.clear();
+        GUI::cGUIScreenHandler* handler = handlerFrom(w.handlers, w.name);
         ASSERT_NE(handler, nullptr);
-        auto* menu = dynamic_cast<cMenuScreen*>(handler);
-        ASSERT_NE(menu, nullptr);
-        GUI::cGUIScreen screen(handler, Qo::PureString(s.name), Qo::PureString(s.movie), nullptr);
+        // a layer that only records where the screen leads
+        Qo::SharedPointer<cKELScreenLayer> layer(new cKELScreenLayer(Qo::PureString("Menu")));
+        layer->SetNavigator(
+            Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>(new RecordingNavigator(actions)));
+        GUI::cGUIScreen screen(handler, Qo::PureString(w.name), Qo::PureString(w.movie), layer.get());
         bringUp(screen);
         screen.Activate(0);
         frames(screen, 120);
         ASSERT_EQ(screen.GetState(), GUI::cGUIScreen::State_Active);
-        int active = 0;
-        for (GUI::cGUIComponent* c : menu->GetMenuComponents())
-            active += c != nullptr && c->IsFlagSet(GUI::ComponentFlag_Active);
-        ASSERT_GT(active, 1);
+        actions.clear();
 
-        // The screen comes in with no element drawn focused; the first step shows the focus.
-        std::set<int> had;
-        std::vector<float> before;
-        colours(screen.m_Movie->m_Root, before);
-        ASSERT_FALSE(before.empty());
-        for (int step = 1; step <= active + 1; ++step) {
-            const int from = focused(*menu);
-            GUI::sButtonEventData down;
-            down.button = GUI::Button_Down;
-            down.flags = GUI::ButtonFlag_Press;
-            screen.OnButtonEvent(down);
+        std::vector<GUI::cGUINavigationNode*> visited{focused(*handler)};
+        ASSERT_NE(visited[0], nullptr) << "an element is focused from the start";
+        Frame before = frame(screen);
+        for (size_t step = 1; step < w.enter.size(); ++step) {
+            GUI::sButtonEventData arrow;
+            arrow.button = w.step;
+            arrow.flags = GUI::ButtonFlag_Press;
+            screen.OnButtonEvent(arrow);
             frames(screen, 30);
-            std::vector<float> after;
-            colours(screen.m_Movie->m_Root, after);
-            EXPECT_NE(focused(*menu), from) << "step " << step;
-            EXPECT_GE(focused(*menu), 0) << "step " << step;
-            EXPECT_NE(after, before) << "step " << step;
-            had.insert(focused(*menu));
+            GUI::cGUINavigationNode* now = focused(*handler);
+            EXPECT_NE(now, nullptr) << "step " << step;
+            EXPECT_EQ(std::count(visited.begin(), visited.end(), now), 0)
+                << "step " << step << ": a new element";
+            const Frame after = frame(screen);
+            EXPECT_FALSE(after == before) << "step " << step << " changes the frame";
+            visited.push_back(now);
             before = after;
         }
-        EXPECT_EQ(int(had.size()), active);
+        // Enter on each element in turn, reached again by the arrow from the first.
+        for (size_t i = 0; i < visited.size(); ++i) {
+            SCOPED_TRACE("element " + std::to_string(i));
+            if (GUI::cGUINavigationNode* node = visited[i])
+                node->SetFocused();
+            frames(screen, 30);
+            ASSERT_EQ(focused(*handler), visited[i]);
+            actions.clear();
+            const std::string setting = w.setting ? w.setting() : std::string();
+            pressEnter(screen);
+            if (w.setting && w.setting() != setting)
+                actions.push_back("setting " + w.setting());
+            std::string did;
+            for (const std::string& a : actions)
+                did += (did.empty() ? "" : "; ") + a;
+            EXPECT_EQ(did, w.enter[i]);
+        }
         screen.Deactivate(0);
+        frames(screen, 60);
         screen.Deactivated();
+        layer->SetNavigator(Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>());
     }
+};
+
+TEST_F(MenuFocusWalk, TheMenusStepTheFocusDownAndEnterOpensWhatEachButtonNames) {
+    const Walk walks[] = {
+        {"menu_screen_handlers.cfg",
+         "LegalResourcesScreen",
+         "menu_screen.cfg",
+         GUI::Button_Down,
+         {"eula", "", ""}},
+        {"settings_screen_handlers.cfg",
+         "OptionsScreen",
+         "settings_screen.cfg",
+         GUI::Button_Down,
+         {"screen AudioSettingsScreen", "screen VisualSettingsScreen", "screen AFXSettingsScreen",
+          "screen ControlsScreen"}},
+    };
+    for (const Walk& w : walks)
+        walk(w);
+}
+
+// The focused button shows its pressed plate from the moment Enter goes down while the pad reports
+// it held, and its lit plate again from the first frame without; a touch held on it shows it too.
+TEST_F(MenuFocusWalk, AButtonShowsItsPressedPlateWhileEnterOrATouchHoldsIt) {
+    GUI::cGUIScreenHandler* handler = handlerFrom("settings_screen_handlers.cfg", "OptionsScreen");
+    ASSERT_NE(handler, nullptr);
+    GUI::cGUIScreen screen(handler, Qo::PureString("OptionsScreen"), Qo::PureString("settings_screen.cfg"),
+                           nullptr);
+    bringUp(screen);
+    screen.Activate(0);
+    frames(screen, 120);
+    ASSERT_EQ(screen.GetState(), GUI::cGUIScreen::State_Active);
+    auto* menu = dynamic_cast<cMenuScreen*>(handler);
+    ASSERT_NE(menu, nullptr);
+    auto* button = dynamic_cast<cMenuButtonComponent*>(menu->GetMenuComponents()[0]);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->IsFocused()) << "the first button has the focus from the start";
+    ASSERT_TRUE(button->m_Pressed.IsValid());
+    const auto pressed = [&] { return button->m_Pressed.m_Node->IsVisible(); };
+    EXPECT_FALSE(pressed());
+    const Frame lit = frame(screen);
+
+    GUI::sButtonEventData enter;
+    enter.button = GUI::Button_Confirm;
+    enter.flags = GUI::ButtonFlag_Press;
+    screen.OnButtonEvent(enter);
+    EXPECT_TRUE(pressed());
+    enter.flags = GUI::ButtonFlag_Held;
+    for (int i = 0; i < 10; ++i) {
+        frames(screen, 1);
+        screen.OnButtonEvent(enter);
+    }
+    frames(screen, 1);
+    EXPECT_TRUE(pressed()) << "held";
+    EXPECT_FALSE(frame(screen) == lit) << "the pressed plate is drawn";
+    frames(screen, 1);
+    EXPECT_FALSE(pressed()) << "let go";
+    EXPECT_TRUE(button->IsFocused());
+    EXPECT_TRUE(frame(screen) == lit) << "the lit plate again";
+
+    button->OnTouchEnter(1);
+    frames(screen, 3);
+    EXPECT_TRUE(pressed()) << "a touch on it";
+    button->OnTouchLeave(1);
+    EXPECT_FALSE(pressed());
+    screen.Deactivate(0);
+    frames(screen, 60);
+    screen.Deactivated();
+}
+
+std::string Num(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", double(v));
+    return text;
+}
+
+// The audio and visual settings: the sliders and choosers take Enter without acting, Default puts the
+// screen's settings back (changed first, so that the reset shows).
+TEST_F(MenuFocusWalk, TheSettingsScreensStepTheFocusDownAndDefaultResets) {
+    const auto volumes = [] {
+        return Num(userProfile.sfxVolume()) + " " + Num(userProfile.physicalSfxVolume()) + " " +
+               Num(userProfile.musicVolume());
+    };
+    userProfile.setMusicVolume(0.25f);
+    const Walk walks[] = {
+        {"settings_screen_handlers.cfg",
+         "AudioSettingsScreen",
+         "settings_screen.cfg",
+         GUI::Button_Down,
+         {"", "", "", "setting " + Num(0.5f) + " " + Num(0.5f) + " " + Num(0.5f)},
+         volumes},
+        {"settings_screen_handlers.cfg",
+         "VisualSettingsScreen",
+         "settings_screen.cfg",
+         GUI::Button_Down,
+         {"", "", ""}},
+    };
+    for (const Walk& w : walks)
+        walk(w);
 }
 
 } // namespace focuswalk

@@ -90,6 +90,10 @@ void cMenuButtonComponent::SetupNodes() {
         m_Selection.Hide();
         m_Selection.m_Node->SetFlag(cGUIQOMovieNode::Flag_KeepsOwnVisibility, true);
     }
+    if (Bind(m_Pressed, "Pressed")) {
+        m_Pressed.Hide();
+        m_Pressed.m_Node->SetFlag(cGUIQOMovieNode::Flag_KeepsOwnVisibility, true);
+    }
     if (m_Btn.IsValid())
         m_Btn.Hide();
     if (m_CaptionForIcon.IsValid())
@@ -135,6 +139,17 @@ void cMenuButtonComponent::SetCaptionColor(bool selected) {
         else
             owner->SetDefaultTextColor(false);
     }
+}
+
+void cMenuButtonComponent::ShowPressed(bool pressed) {
+    if (!pressed)
+        m_PadHeld = false;
+    if (!m_Pressed.IsValid())
+        return;
+    if (pressed)
+        m_Pressed.Show();
+    else
+        m_Pressed.Hide();
 }
 
 void cMenuButtonComponent::PressSound() {
@@ -218,6 +233,7 @@ void cMenuButtonComponent::Activate() {
     const bool enabled = IsFlagSet(kEnabled);
     SetCaptionAlpha(enabled ? 1.0f : kMenuWidgetDisabledAlpha);
     SetCaptionColor(false);
+    ShowPressed(false);
     SetSaturation(enabled ? 1.0f : 0.0f);
     cGameGUIQOAnim* anim = AnimOf(m_Anim);
     m_Clip = ClipIndex(anim, "in");
@@ -270,6 +286,11 @@ void cMenuButtonComponent::Update(float dt) {
         m_Flags &= ~kBusy;
         break;
     }
+    // The pad sends a held event every frame while Enter stays down: a frame without one is
+    // the release.
+    if (m_PadHeld && !m_PadHeldSeen)
+        ShowPressed(false);
+    m_PadHeldSeen = false;
     if (m_Tooltip.IsValid())
         UpdateTooltip(dt);
 }
@@ -298,6 +319,7 @@ void cMenuButtonComponent::Deactivate() {
 
 void cMenuButtonComponent::Deactivated() {
     m_Flags &= ~(uint32_t(GUI::ComponentFlag_Active) | kBusy | ComponentFlag_Focused);
+    ShowPressed(false);
     m_TouchNode.Deactivate();
     if (MovieShown(m_NodeOwner))
         SetSaturation(1.0f);
@@ -342,9 +364,14 @@ void cMenuButtonComponent::OnFocusLost() {
 }
 
 bool cMenuButtonComponent::OnButtonEvent(GUI::sButtonEventData& event) {
+    if (event.button == GUI::Button_Confirm && (event.flags & GUI::ButtonFlag_Held) != 0 && m_PadHeld)
+        m_PadHeldSeen = true;
     if (!IsFlagSet(GUI::ComponentFlag_Active) || IsFlagSet(kBusy) || event.button != GUI::Button_Confirm)
         return false;
     if (event.flags == GUI::ButtonFlag_Press) {
+        ShowPressed(true);
+        m_PadHeld = true;
+        m_PadHeldSeen = true;
         PressSound();
         GenerateEvent(KELGUI::ComponentEvent_Pressed);
     }
@@ -369,11 +396,13 @@ bool cMenuButtonComponent::CheckTouch(const GUI::sTouchEventData& event) const {
 
 void cMenuButtonComponent::OnTouchEnter(int) {
     OnFocused();
+    ShowPressed(true);
     if (m_Tooltip.IsValid())
         StartTooltip();
 }
 
 void cMenuButtonComponent::OnTouchLeave(int) {
+    ShowPressed(false);
     OnFocusLost();
     if (m_Tooltip.IsValid())
         FinishTooltip();

@@ -82,8 +82,9 @@ public:
     void ScriptDisable() { Disable(); }
     const Qo::Fp::Transformable_MaxRectangle* GetAutoNavRectangle() const;
 
+    // m_Pressed: the pressed plate, shown while Enter or a touch holds the button.
     cGUIQOMovieNodeOwner m_Caption, m_CaptionForIcon, m_Anim, m_Btn, m_Data, m_Area, m_Touch, m_Saturation,
-        m_Tooltip, m_TooltipAnim, m_Icon, m_Selection;
+        m_Tooltip, m_TooltipAnim, m_Icon, m_Selection, m_Pressed;
     Qo::EmbeddedString<64> m_CaptionKey;
     Qo::EmbeddedString<64> m_TooltipKey;
     float m_Delay = kMenuWidgetNoDelay;
@@ -92,6 +93,9 @@ public:
     int32_t m_Clip = -1;
     int32_t m_TooltipState = Tooltip_Hidden;
     float m_TooltipTimer = 0;
+    // Enter went down on the button and no frame has passed without its held event since.
+    bool m_PadHeld = false;
+    bool m_PadHeldSeen = false;
     tKELAutoNavInterface<cMenuButtonComponent> m_AutoNav{this};
 
 protected:
@@ -99,6 +103,7 @@ protected:
     void PlayClip(const char* name);
     void SetCaptionAlpha(float alpha);
     void SetCaptionColor(bool selected);
+    void ShowPressed(bool pressed);
     void PressSound();
     void StartTooltip();
     void UpdateTooltip(float dt);

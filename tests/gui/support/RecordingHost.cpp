@@ -80,6 +80,7 @@ GUIScope::~GUIScope() {
     GUI::gGUI.m_Initialised = false;
     GUI::gGUI.m_FrameTime = 0;
     GUI::gGUI.m_Orientation = 0;
+    GUI::gGUI.m_FocusShownFromStart = false;
     GUI::gGUIHooks.Reset();
 }
 

@@ -57,6 +57,17 @@ struct HttpAnswer {
     size_t hugeHeaderBytes = 0;
 };
 
+// A scripted answer: status, body and whatever else a case changes.
+inline HttpAnswer httpAnswer(int status, std::string body,
+                             const std::function<void(HttpAnswer&)>& change = nullptr) {
+    HttpAnswer a;
+    a.status = status;
+    a.body = std::move(body);
+    if (change)
+        change(a);
+    return a;
+}
+
 class HttpsServer {
 public:
     struct Options {

@@ -3,6 +3,7 @@
 // validation failures, transfer errors and file errors end it. The transfer is a test hook
 // fed by hand; the clock is the test's.
 
+#include "DownloadEvents.h"
 #include "PlatformLib/HTTPDownloadFileEx.h"
 #include "PlatformLib/TelemetrySink.h"
 #include "support/TestSupport.h"
@@ -18,28 +19,11 @@
 namespace downloadtest {
 
 using namespace PlatformLib;
+using downloadevents::Events;
 
 std::string str(const Qo::PureString& s) {
     return s.getText() ? std::string(s.getText(), size_t(s.getLength())) : std::string();
 }
-
-struct Events : TelemetrySink {
-    void CreateEvent(const Qo::PureString& name, const TelemetryEventParameter* parameters,
-                     int count) override {
-        std::vector<std::string> row{str(name)};
-        for (int i = 0; i < count; ++i) {
-            const TelemetryEventParameter& p = parameters[i];
-            if (p.kind == TelemetryEventParameter::Text)
-                row.push_back(str(p.text));
-            else if (p.kind == TelemetryEventParameter::Float)
-                row.push_back(std::to_string(int(p.number)) + "s");
-            else
-                row.push_back(std::to_string(p.integer));
-        }
-        rows.push_back(row);
-    }
-    std::vector<std::vector<std::string>> rows;
-};
 
 // Sets a download up as a caller would; the transfer only records what it was told.
 class TestDownload : public HTTPDownloadFileExBase {

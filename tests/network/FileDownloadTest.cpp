@@ -4,6 +4,7 @@
 
 #include "ChannelFixture.h"
 
+#include "DownloadEvents.h"
 #include "PlatformLib/HTTP.h"
 #include "PlatformLib/HTTPConnection.h"
 #include "PlatformLib/IphoneFileDownloader.h"
@@ -19,7 +20,9 @@
 namespace filedownloadtest {
 
 using namespace PlatformLib;
+using downloadevents::Events;
 using qotest::HttpAnswer;
+using qotest::httpAnswer;
 using qotest::HttpRequestRecord;
 using qotest::HttpsServer;
 
@@ -41,48 +44,21 @@ std::string patterned(size_t n) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-HttpAnswer answer(int status, std::string body, const std::function<void(HttpAnswer&)>& change = nullptr) {
-    HttpAnswer a;
-    a.status = status;
-    a.body = std::move(body);
-    if (change)
-        change(a);
-    return a;
-}
-
 // Serves a resource as a server with ranges does: "Range: bytes=N-" gets 206 and the bytes from
 // N on (startShift moves the announced and sent start: a server that answers another range).
 HttpsServer::Responder ranged(const std::string& resource, long startShift = 0) {
     return [resource, startShift](const HttpRequestRecord& request) {
         const std::string range = request.header("Range");
         if (range.rfind("bytes=", 0) != 0)
-            return answer(200, resource);
+            return httpAnswer(200, resource);
         const size_t from = size_t(std::stol(range.substr(6)) + startShift);
-        return answer(206, resource.substr(from), [&](HttpAnswer& a) {
+        return httpAnswer(206, resource.substr(from), [&](HttpAnswer& a) {
             a.headers = {{"Content-Range", "bytes " + std::to_string(from) + "-" +
                                                std::to_string(resource.size() - 1) + "/" +
                                                std::to_string(resource.size())}};
         });
     };
 }
-
-struct Events : TelemetrySink {
-    void CreateEvent(const Qo::PureString& name, const TelemetryEventParameter* parameters,
-                     int count) override {
-        std::vector<std::string> row{str(name)};
-        for (int i = 0; i < count; ++i) {
-            const TelemetryEventParameter& p = parameters[i];
-            if (p.kind == TelemetryEventParameter::Text)
-                row.push_back(str(p.text));
-            else if (p.kind == TelemetryEventParameter::Float)
-                row.push_back(std::to_string(int(p.number)) + "s");
-            else
-                row.push_back(std::to_string(p.integer));
-        }
-        rows.push_back(row);
-    }
-    std::vector<std::vector<std::string>> rows;
-};
 
 class FileDownloadTest : public channeltest::ChannelTest {
 protected:
@@ -146,20 +122,20 @@ TEST_F(FileDownloadTest, TheFileDownloaderKeepsTheBytesBeforeItsOffsetAndWritesT
         {"an offset at the file's end", resource.substr(0, 4000), 4000, ranged(resource), 2, resource,
          "bytes=4000-"},
         {"a server without ranges sends it whole", std::string(100, 'x'), 100,
-         [&](const HttpRequestRecord&) { return answer(200, resource); }, 2, resource, "bytes=100-"},
+         [&](const HttpRequestRecord&) { return httpAnswer(200, resource); }, 2, resource, "bytes=100-"},
         {"an answer for another range", resource.substr(0, 100), 100, ranged(resource, 7), 4,
          resource.substr(0, 100), "bytes=100-"},
         {"an empty resource at an offset", "12345", 3,
-         [](const HttpRequestRecord&) { return answer(200, ""); }, 2, "", "bytes=3-"},
-        {"404", "kept", 0, [](const HttpRequestRecord&) { return answer(404, "missing"); }, 4, "", ""},
+         [](const HttpRequestRecord&) { return httpAnswer(200, ""); }, 2, "", "bytes=3-"},
+        {"404", "kept", 0, [](const HttpRequestRecord&) { return httpAnswer(404, "missing"); }, 4, "", ""},
         {"a redirect is not followed", "<none>", 0,
          [](const HttpRequestRecord&) {
-             return answer(302, "moved", [](HttpAnswer& a) { a.headers = {{"Location", "/other"}}; });
+             return httpAnswer(302, "moved", [](HttpAnswer& a) { a.headers = {{"Location", "/other"}}; });
          },
          4, "", ""},
         {"closed mid-body", "<none>", 0,
          [&](const HttpRequestRecord&) {
-             return answer(200, resource, [](HttpAnswer& a) { a.closeAfterBodyBytes = 20000; });
+             return httpAnswer(200, resource, [](HttpAnswer& a) { a.closeAfterBodyBytes = 20000; });
          },
          4, "", ""},
     };
@@ -226,7 +202,7 @@ TEST_F(FileDownloadTest, TheFileDownloaderRefusesAtOnceWhatItCannotFetch) {
 // 30 s of the process clock without a byte end the transfer; 29 s do not. No real time passes.
 TEST_F(FileDownloadTest, TheFileDownloaderGivesUpAfterThirtySecondsWithoutBytes) {
     https->Route("GET", "/hang",
-                 std::vector<HttpAnswer>{answer(200, "", [](HttpAnswer& a) { a.hang = true; })});
+                 std::vector<HttpAnswer>{httpAnswer(200, "", [](HttpAnswer& a) { a.hang = true; })});
     cIphoneFileDownloader downloader;
     ASSERT_TRUE(downloader.downloadSimple(Qo::PureString(url("/hang").c_str()),
                                           Qo::PureString(dir.file("f").c_str()), 0));
@@ -240,7 +216,7 @@ TEST_F(FileDownloadTest, TheFileDownloaderGivesUpAfterThirtySecondsWithoutBytes)
 }
 
 TEST_F(FileDownloadTest, AStoppedFileDownloaderKeepsItsStatusAndWritesNothingMore) {
-    https->Route("GET", "/slow", std::vector<HttpAnswer>{answer(200, "late bytes", [](HttpAnswer& a) {
+    https->Route("GET", "/slow", std::vector<HttpAnswer>{httpAnswer(200, "late bytes", [](HttpAnswer& a) {
                      a.slowSeconds = 1;
                  })});
     cIphoneFileDownloader downloader;
@@ -341,7 +317,7 @@ protected:
 TEST_F(PackageDownloadTest, AValidPackageIsAnnouncedAndReplacesTheTarget) {
     const std::string bytes = package("the package");
     https->Route("GET", "/pkg.qop",
-                 std::vector<HttpAnswer>{answer(200, bytes, [](HttpAnswer& a) { a.splitEvery = 4000; })});
+                 std::vector<HttpAnswer>{httpAnswer(200, bytes, [](HttpAnswer& a) { a.splitEvery = 4000; })});
     auto d = start();
     ASSERT_TRUE(runUntil([&] { return d->GetResult() != 0; }));
     EXPECT_EQ(d->GetResult(), 1);
@@ -360,7 +336,7 @@ TEST_F(PackageDownloadTest, AValidPackageIsAnnouncedAndReplacesTheTarget) {
 TEST_F(PackageDownloadTest, AnInvalidPackageIsFetchedAgainAndTheFifthFailureEndsIt) {
     std::string bad = package("the package");
     bad[40] ^= 0x5a;
-    https->Route("GET", "/pkg.qop", std::vector<HttpAnswer>{answer(200, bad)});
+    https->Route("GET", "/pkg.qop", std::vector<HttpAnswer>{httpAnswer(200, bad)});
     auto d = start();
     ASSERT_TRUE(runUntil([&] { return d->GetResult() != 0; }));
     EXPECT_EQ(d->GetResult(), 4);
@@ -382,15 +358,16 @@ TEST_F(PackageDownloadTest, ATransferErrorEndsItWithHttpError) {
         HttpAnswer answer;
         int ticks; // of 1 s before the end
     } cases[] = {
-        {"500", answer(500, "broken"), 0},
-        {"closed mid-body", answer(200, package("x"), [](HttpAnswer& a) { a.closeAfterBodyBytes = 100; }), 0},
-        {"a redirect",
-         answer(301, "",
-                [](HttpAnswer& a) {
-                    a.headers = {{"Location", "/elsewhere"}};
-                }),
+        {"500", httpAnswer(500, "broken"), 0},
+        {"closed mid-body", httpAnswer(200, package("x"), [](HttpAnswer& a) { a.closeAfterBodyBytes = 100; }),
          0},
-        {"30 s without bytes", answer(200, "", [](HttpAnswer& a) { a.hang = true; }), 30},
+        {"a redirect",
+         httpAnswer(301, "",
+                    [](HttpAnswer& a) {
+                        a.headers = {{"Location", "/elsewhere"}};
+                    }),
+         0},
+        {"30 s without bytes", httpAnswer(200, "", [](HttpAnswer& a) { a.hang = true; }), 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -418,8 +395,8 @@ TEST_F(PackageDownloadTest, ATransferErrorEndsItWithHttpError) {
 
 TEST_F(PackageDownloadTest, HeaderLinesGoAlongAndABodyGoesAsAnOctetStreamPost) {
     const std::string bytes = package("posted");
-    https->Route("GET", "/pkg.qop", std::vector<HttpAnswer>{answer(200, bytes)});
-    https->Route("POST", "/pkg.qop", std::vector<HttpAnswer>{answer(200, bytes)});
+    https->Route("GET", "/pkg.qop", std::vector<HttpAnswer>{httpAnswer(200, bytes)});
+    https->Route("POST", "/pkg.qop", std::vector<HttpAnswer>{httpAnswer(200, bytes)});
     const std::string body("\x00\x01 body \xff", 9);
     auto get = start({"Accept: x", "X-Token: a: b"});
     ASSERT_TRUE(runUntil([&] { return get->GetResult() != 0; }));
@@ -456,9 +433,9 @@ TEST_F(PackageDownloadTest, ARefusedHeaderLineOrAddressEndsItOnTheNextTick) {
 }
 
 TEST_F(PackageDownloadTest, NoOwnerCallComesAfterTheTransferIsStopped) {
-    https->Route("GET", "/pkg.qop", std::vector<HttpAnswer>{answer(200, package("late"), [](HttpAnswer& a) {
-                     a.slowSeconds = 1;
-                 })});
+    https->Route(
+        "GET", "/pkg.qop",
+        std::vector<HttpAnswer>{httpAnswer(200, package("late"), [](HttpAnswer& a) { a.slowSeconds = 1; })});
     auto d = start();
     ASSERT_TRUE(runUntil([&] { return https->Requests().size() == 1; }));
     d->stopNow();

@@ -14,21 +14,12 @@ using PlatformLib::eProcessState;
 using PlatformLib::IphoneHTTP;
 using PlatformLib::RCOReference;
 using qotest::HttpAnswer;
+using qotest::httpAnswer;
 using qotest::HttpsServer;
 
 std::string bodyOf(IphoneHTTP& request) {
     RCOReference<PlatformLib::DataBuffer> body = request.GetResponseBody();
     return body.Get() ? std::string(body->GetData(), size_t(body->GetLength())) : std::string("<null>");
-}
-
-// A scripted answer: status, body and what else the case changes.
-HttpAnswer answer(int status, std::string body, const std::function<void(HttpAnswer&)>& change = nullptr) {
-    HttpAnswer a;
-    a.status = status;
-    a.body = std::move(body);
-    if (change)
-        change(a);
-    return a;
 }
 
 std::string patterned(size_t n) {
@@ -94,40 +85,40 @@ void expectOutcome(IphoneHTTP& request, const Outcome& expected) {
 
 TEST_F(HttpRequestTest, EachAnswerEndsTheRequestWithItsCodeAndBody) {
     const std::string big = patterned(40000);
-    const HttpAnswer overCap = answer(200, std::string(size_t(PlatformLib::kHTTPMaxBodyBytes) + 1, 'x'));
+    const HttpAnswer overCap = httpAnswer(200, std::string(size_t(PlatformLib::kHTTPMaxBodyBytes) + 1, 'x'));
     struct Case {
         const char* name;
         HttpAnswer answer;
         Outcome expected;
     } cases[] = {
-        {"200 with a body", answer(200, "hello"), {0, 200, "hello"}},
+        {"200 with a body", httpAnswer(200, "hello"), {0, 200, "hello"}},
         {"200 in 1-byte pieces",
-         answer(200, "hello, world", [](HttpAnswer& a) { a.splitEvery = 1; }),
+         httpAnswer(200, "hello, world", [](HttpAnswer& a) { a.splitEvery = 1; }),
          {0, 200, "hello, world"}},
         {"200 chunked",
-         answer(200, big, [](HttpAnswer& a) { a.chunked = true, a.splitEvery = 999; }),
+         httpAnswer(200, big, [](HttpAnswer& a) { a.chunked = true, a.splitEvery = 999; }),
          {0, 200, big}},
-        {"204 empty", answer(204, ""), {-1, 404, "<null>"}},
-        {"200 empty", answer(200, ""), {-1, 404, "<null>"}},
-        {"404 with a body", answer(404, "missing"), {-2, 0, "<null>"}},
-        {"500 with a body", answer(500, "broken"), {-2, 0, "<null>"}},
+        {"204 empty", httpAnswer(204, ""), {-1, 404, "<null>"}},
+        {"200 empty", httpAnswer(200, ""), {-1, 404, "<null>"}},
+        {"404 with a body", httpAnswer(404, "missing"), {-2, 0, "<null>"}},
+        {"500 with a body", httpAnswer(500, "broken"), {-2, 0, "<null>"}},
         {"302 is not followed",
-         answer(302, "x",
-                [](HttpAnswer& a) {
-                    a.headers = {{"Location", "/ok"}};
-                }),
+         httpAnswer(302, "x",
+                    [](HttpAnswer& a) {
+                        a.headers = {{"Location", "/ok"}};
+                    }),
          {-2, 0, "<null>"}},
         {"closed mid-body",
-         answer(200, big, [](HttpAnswer& a) { a.closeAfterBodyBytes = 1000; }),
+         httpAnswer(200, big, [](HttpAnswer& a) { a.closeAfterBodyBytes = 1000; }),
          {-2, 0, "<null>"}},
         {"Content-Length above the bytes",
-         answer(200, big, [](HttpAnswer& a) { a.contentLengthDelta = 7; }),
+         httpAnswer(200, big, [](HttpAnswer& a) { a.contentLengthDelta = 7; }),
          {-2, 0, "<null>"}},
         {"Content-Length below the bytes",
-         answer(200, "abcdefgh", [](HttpAnswer& a) { a.contentLengthDelta = -3; }),
+         httpAnswer(200, "abcdefgh", [](HttpAnswer& a) { a.contentLengthDelta = -3; }),
          {0, 200, "abcde"}},
         {"a 200 KiB header line",
-         answer(200, "x", [](HttpAnswer& a) { a.hugeHeaderBytes = 200 * 1024; }),
+         httpAnswer(200, "x", [](HttpAnswer& a) { a.hugeHeaderBytes = 200 * 1024; }),
          {-2, 0, "<null>"}},
         {"a body over the cap", overCap, {-2, 0, "<null>"}},
     };
@@ -185,7 +176,7 @@ TEST_F(HttpRequestTest, APeerThatFailsTheChecksNeverSeesTheRequest) {
         options.certificate = c.certificate;
         options.closeBeforeTls = c.closeBeforeTls;
         HttpsServer& server = startHttps(options);
-        server.Route("GET", "/file", std::vector<HttpAnswer>{answer(200, "secret")});
+        server.Route("GET", "/file", std::vector<HttpAnswer>{httpAnswer(200, "secret")});
         auto r = request("https://" + server.Address() + "/file");
         ASSERT_TRUE(runUntil([&] { return finished(r); }));
         expectOutcome(*r, {-2, 0, "<null>"});
@@ -197,7 +188,7 @@ TEST_F(HttpRequestTest, APeerThatFailsTheChecksNeverSeesTheRequest) {
 TEST_F(HttpRequestTest, AnUnfinishedRequestHasNoCodeAndNoBody) {
     HttpsServer& server = startHttps();
     server.Route("GET", "/file",
-                 std::vector<HttpAnswer>{answer(200, "", [](HttpAnswer& a) { a.hang = true; })});
+                 std::vector<HttpAnswer>{httpAnswer(200, "", [](HttpAnswer& a) { a.hang = true; })});
     auto r = request("https://" + server.Address() + "/file");
     EXPECT_EQ(r->GetResponseCode(), -1);
     ASSERT_TRUE(runUntil([&] { return server.Requests().size() == 1; }));
@@ -211,9 +202,9 @@ TEST_F(HttpRequestTest, AnUnfinishedRequestHasNoCodeAndNoBody) {
 TEST_F(HttpRequestTest, ThirtySecondsOfTheProcessClockWithoutAnAnswerEndIt) {
     HttpsServer& server = startHttps();
     server.Route("GET", "/hang",
-                 std::vector<HttpAnswer>{answer(200, "", [](HttpAnswer& a) { a.hang = true; })});
+                 std::vector<HttpAnswer>{httpAnswer(200, "", [](HttpAnswer& a) { a.hang = true; })});
     server.Route("GET", "/late",
-                 std::vector<HttpAnswer>{answer(200, "late", [](HttpAnswer& a) { a.slowSeconds = 29; })});
+                 std::vector<HttpAnswer>{httpAnswer(200, "late", [](HttpAnswer& a) { a.slowSeconds = 29; })});
     for (const char* path : {"/hang", "/late"}) {
         SCOPED_TRACE(path);
         const size_t seen = server.Requests().size();
@@ -238,7 +229,7 @@ TEST_F(HttpRequestTest, ThirtySecondsOfTheProcessClockWithoutAnAnswerEndIt) {
 TEST_F(HttpRequestTest, CancelOnlyFlagsAndTheAnswerStillCounts) {
     HttpsServer& server = startHttps();
     server.Route("GET", "/file",
-                 std::vector<HttpAnswer>{answer(200, "kept", [](HttpAnswer& a) { a.slowSeconds = 1; })});
+                 std::vector<HttpAnswer>{httpAnswer(200, "kept", [](HttpAnswer& a) { a.slowSeconds = 1; })});
     auto r = request("https://" + server.Address() + "/file");
     ASSERT_TRUE(runUntil([&] { return server.Requests().size() == 1; }));
     r->Cancel();
@@ -251,7 +242,7 @@ TEST_F(HttpRequestTest, CancelOnlyFlagsAndTheAnswerStillCounts) {
 
 TEST_F(HttpRequestTest, ARequestItsOwnerDroppedIsNotWrittenByItsCompletion) {
     HttpsServer& server = startHttps();
-    server.Route("GET", "/file", std::vector<HttpAnswer>{answer(200, patterned(5000), [](HttpAnswer& a) {
+    server.Route("GET", "/file", std::vector<HttpAnswer>{httpAnswer(200, patterned(5000), [](HttpAnswer& a) {
                      a.slowSeconds = 1;
                  })});
     {
@@ -265,7 +256,7 @@ TEST_F(HttpRequestTest, ARequestItsOwnerDroppedIsNotWrittenByItsCompletion) {
 
 TEST_F(HttpRequestTest, LogsNameSchemeHostAndPathButNeverTheQuery) {
     HttpsServer& server = startHttps();
-    server.Route("GET", "/cfg/file", std::vector<HttpAnswer>{answer(500, "x")});
+    server.Route("GET", "/cfg/file", std::vector<HttpAnswer>{httpAnswer(500, "x")});
     auto r = request("https://" + server.Address() + "/cfg/file?token=s3cr3t&user=42");
     ASSERT_TRUE(runUntil([&] { return finished(r); }));
     ASSERT_EQ(server.Requests().size(), 1u);

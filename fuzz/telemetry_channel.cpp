@@ -1,0 +1,59 @@
+// Messages from the server on the telemetry channel 'M' (after the channel byte): the command
+// byte picks the configuration reply or the data reply. A full configuration is unpacked when
+// it is a package and parsed as configuration text, and its "TelemetryClient" section read,
+// as the service does with it.
+
+#include "PlatformLib/DataBuffer.h"
+#include "PlatformLib/GameServerTelemetryMessages.h"
+#include "PlatformLib/GameServerTelemetrySections.h"
+#include "PlatformLib/Section.h"
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+
+using namespace PlatformLib;
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition)
+        abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > (1u << 20))
+        return 0;
+    RCOReference<DataBuffer> bytes(DataBuffer::Copy(reinterpret_cast<const char*>(data), int(size)));
+    ReadBuffer rb{PPtr<DataBuffer>(bytes)};
+    const uint8_t command = rb.ReadUInt8();
+    if (command == TelemetryServerCommand_Data) {
+        const TelemetryDataReply reply = ReadTelemetryDataReply(rb);
+        Check(reply.valid == (size > 1));
+        fuzzReached();
+        return 0;
+    }
+    if (command != TelemetryServerCommand_Config)
+        return 0;
+    // The user the seeds are addressed to.
+    const TelemetryConfigReply reply = ReadTelemetryConfigReply(rb, 0x42);
+    if (reply.kind != TelemetryConfigReply::Full)
+        return 0;
+    fuzzReached();
+    Check(reply.hash == TelemetryConfigHash(reply.data->GetData(), reply.data->GetLength()));
+    RCOReference<DataBuffer> content = TelemetryConfigContent(reply.data);
+    if (!content)
+        return 0;
+    Serializer sections;
+    ReadBuffer text{PPtr<DataBuffer>(content)};
+    sections.LoadFromConfigMemory(text);
+    RCOReference<Section> client = sections.GetSection(Qo::PureString("TelemetryClient"));
+    if (client && client->GetDesc() == TelemetryClientSection::GetDescStatic()) {
+        const TelemetryClientSection* c = static_cast<const TelemetryClientSection*>(client.Get());
+        c->GetSystemParameters().GetCount();
+        c->GetGameParameters().GetCount();
+    }
+    return 0;
+}

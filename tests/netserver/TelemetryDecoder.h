@@ -1,0 +1,50 @@
+#pragma once
+
+// Reads the client's messages on the telemetry channel 'M' as the game server does, from the
+// message layout alone: the configuration request (command 0, kind 3, user id and
+// configuration hash, big-endian) and the data packet (command 2, format 12, then the packet
+// section: version 1, hash, group id, retry count, user id, client number, connection type,
+// earlier events, event count, little-endian, then the records with a big-endian length).
+// The packet hash is recomputed here with OpenSSL's SHA-256 over the fields in their hash
+// order, so that a client computing it wrongly fails. Test-only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qotest {
+
+struct TelemetryConfigRequest {
+    uint8_t kind = 0;
+    uint64_t userID = 0;
+    uint64_t configHash = 0;
+};
+
+struct TelemetryPacket {
+    uint8_t version = 0;
+    uint32_t hash = 0;
+    uint32_t groupID = 0;
+    uint8_t retryCount = 0;
+    uint64_t userID = 0;
+    uint16_t telemetryVersion = 0;
+    uint8_t connectionType = 0;
+    uint32_t previousEvents = 0;
+    uint16_t eventNum = 0;
+    // Absent (length -1) or the records.
+    bool hasData = false;
+    std::vector<uint8_t> data;
+    // The hash the fields give.
+    uint32_t expectedHash = 0;
+};
+
+class TelemetryDecoder {
+public:
+    // The message after the channel byte. False for another command, a short message or
+    // trailing bytes.
+    static bool decodeConfigRequest(const std::vector<uint8_t>& message, TelemetryConfigRequest& out);
+    static bool decodePacket(const std::vector<uint8_t>& message, TelemetryPacket& out);
+    // XOR of the eight big-endian words of the SHA-256 of the hash bytes.
+    static uint32_t packetHash(const TelemetryPacket& packet);
+};
+
+} // namespace qotest

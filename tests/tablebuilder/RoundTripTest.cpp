@@ -11,6 +11,7 @@
 #include "Physics/Ball.h"
 #include "Physics/Collidable.h"
 #include "Physics/ElementBodies.h"
+#include "Qo/EffectMaterial.h"
 #include "Qo/FileSystem.h"
 #include "Qo/Model.h"
 #include "Qo/Space.h"
@@ -234,6 +235,23 @@ protected:
         return out;
     }
 };
+
+// Every picture (the playfield's, a plastic's, a lamp insert's) is sampled once a pixel: the
+// software rasteriser's anisotropic filter, the pictures' own default, costs several times that.
+TEST_F(MiniModels, EveryPictureIsSampledWithoutAnisotropy) {
+    for (const char* name : {"playfield", "plastic_top_art", "lamp_lamp_extra"}) {
+        const auto* material =
+            dynamic_cast<const Qo::EffectMaterial*>(model.findMaterialByName(Qo::PureString(name)));
+        ASSERT_NE(material, nullptr) << name;
+        int anisotropy = 0;
+        for (const Qo::EffectMaterial::Sampler& sampler : material->samplers)
+            if (sampler.name == Qo::PureString("textureSampler"))
+                for (const Qo::EffectMaterial::StatePair& state : sampler.states)
+                    if (state.id == 9) // MaxAnisotropy
+                        anisotropy = int(state.value);
+        EXPECT_EQ(anisotropy, 1) << name;
+    }
+}
 
 TEST_F(MiniModels, NodesStandWhereTheLayoutPutsThem) {
     const struct {

@@ -377,9 +377,8 @@ void Reader::defaultNodes() {
         pm.colour = {1, 1, 1, 1};
         // Seen at a slant, the picture would blur into its smaller mipmaps towards the far end.
         // Sampling it anisotropically keeps it sharp but is most of a frame's cost on a software
-        // rasteriser; one sample a level finer (the level two anisotropic samples would take)
-        // keeps the same sharpness for the cost of a plain one.
-        pm.maxAnisotropy = 1;
+        // rasteriser; one sample (every picture's, see RenderMaterial) a level finer (the level
+        // two anisotropic samples would take) keeps the same sharpness for the cost of a plain one.
         pm.mipBias = -1;
     }
     m.materials.push_back(pm);

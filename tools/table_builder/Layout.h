@@ -38,9 +38,11 @@ struct RenderMaterial {
     std::string name;
     Kind kind = Kind::Lit;
     std::array<float, 4> colour = {1, 1, 1, 1};
-    std::string texture;   // package path of a picture (Textured, and Lamp with art)
-    int maxAnisotropy = 0; // Textured: its sampler's anisotropy; 0 keeps the picture's own
-    float mipBias = 0;     // Textured: added to the mipmap level the picture is sampled at
+    std::string texture; // package path of a picture (Textured, and Lamp with art)
+    // Textured and lamps with art: their sampler's anisotropy; 0 keeps the picture's own (2). One
+    // sample: the software rasteriser's anisotropic filter costs several times a plain sample.
+    int maxAnisotropy = 1;
+    float mipBias = 0; // Textured: added to the mipmap level the picture is sampled at
     bool operator==(const RenderMaterial& o) const {
         return name == o.name && kind == o.kind && colour == o.colour && texture == o.texture &&
                maxAnisotropy == o.maxAnisotropy && mipBias == o.mipBias;

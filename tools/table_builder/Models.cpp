@@ -149,8 +149,6 @@ EffectMaterialRecord materialRecord(const RenderMaterial& m) {
         r.effectSource = texturedBlob;
         r.parameters.push_back(qotest::textureParameter("textureSampler", m.texture));
         r.parameters.push_back(qotest::floatsParameter("mipBias", 1, {m.mipBias}));
-        if (m.maxAnisotropy > 0)
-            r.samplers.push_back({"textureSampler", {{samplerMaxAnisotropy, uint32_t(m.maxAnisotropy)}}});
         break;
     case RenderMaterial::Kind::Lamp:
         t.name = "Lamp";
@@ -164,6 +162,8 @@ EffectMaterialRecord materialRecord(const RenderMaterial& m) {
         r.parameters.push_back(qotest::textureParameter("textureSampler", m.texture));
         break;
     }
+    if (m.texture.size() && m.maxAnisotropy > 0)
+        r.samplers.push_back({"textureSampler", {{samplerMaxAnisotropy, uint32_t(m.maxAnisotropy)}}});
     r.techniques = {t};
     return r;
 }

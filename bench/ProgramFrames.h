@@ -10,11 +10,14 @@
 #include "Main/Program.h"
 #include "Qo/GlDispatch.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <time.h>
@@ -45,16 +48,100 @@ inline long gDraws = 0;
 inline void (*gDrawElements)(GLenum, GLsizei, GLenum, const void*) = nullptr;
 inline void (*gDrawArrays)(GLenum, GLint, GLsizei) = nullptr;
 
+// The draw trace (QO_FRAME_TRACE=<frame>): every draw of that frame alone, finished before and
+// after, on standard error: its wall and CPU milliseconds (with a flush's own cost in them), the
+// pixels it changed and their box, its blending, its texture on unit 0 and its fragment shader's
+// main. What a frame's time is spent on, draw by draw, on a software rasteriser.
+inline long gTraceFrame = -1, gFrame = 0;
+inline Qo::GlDispatch gNative;
+inline std::map<GLuint, std::string> gShaderMains, gFragmentMains; // by shader, by program
+inline std::map<GLuint, bool> gFragmentShaders;
+inline std::map<GLint, std::string> gTextures; // by texture: size, levels
+
+inline void GL_APIENTRY TracedShaderSource(GLuint shader, GLsizei n, const GLchar* const* text,
+                                           const GLint* lengths) {
+    std::string source;
+    for (GLsizei i = 0; i < n; ++i)
+        source +=
+            lengths && lengths[i] >= 0 ? std::string(text[i], size_t(lengths[i])) : std::string(text[i]);
+    const size_t main = source.find("void main()");
+    std::string shown = source.substr(main == std::string::npos ? 0 : main, 80);
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    gShaderMains[shader] = shown;
+    gFragmentShaders[shader] = source.find("gl_FragColor") != std::string::npos;
+    gNative.ShaderSource(shader, n, text, lengths);
+}
+inline void GL_APIENTRY TracedAttachShader(GLuint program, GLuint shader) {
+    if (gFragmentShaders[shader])
+        gFragmentMains[program] = gShaderMains[shader];
+    gNative.AttachShader(program, shader);
+}
+inline void GL_APIENTRY TracedTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                                         GLsizei height, GLint border, GLenum format, GLenum type,
+                                         const void* pixels) {
+    GLint texture = 0;
+    gNative.GetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    if (level == 0)
+        gTextures[texture] = std::to_string(width) + "x" + std::to_string(height);
+    else if (level == 1)
+        gTextures[texture] += " mipmapped";
+    gNative.TexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+}
+
+inline std::vector<uint32_t> ReadScreen(GLint width, GLint height) {
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    gNative.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+template <class Draw> void TraceDraw(Draw draw, long indices) {
+    if (gFrame != gTraceFrame) {
+        draw();
+        return;
+    }
+    GLint viewport[4] = {}, program = 0, active = 0, texture = 0;
+    gNative.GetIntegerv(GL_VIEWPORT, viewport);
+    const GLint w = viewport[2], h = viewport[3];
+    const std::vector<uint32_t> before = ReadScreen(w, h);
+    gNative.Finish();
+    const double wall = Seconds(), cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    draw();
+    gNative.Finish();
+    const double wallMs = (Seconds() - wall) * 1000, cpuMs = (Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) * 1000;
+    const std::vector<uint32_t> after = ReadScreen(w, h);
+    long changed = 0;
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (before[size_t(y) * w + x] != after[size_t(y) * w + x]) {
+                ++changed;
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    GLboolean blend = GL_FALSE;
+    gNative.GetBooleanv(GL_BLEND, &blend);
+    gNative.GetIntegerv(GL_CURRENT_PROGRAM, &program);
+    gNative.GetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    gNative.ActiveTexture(GL_TEXTURE0);
+    gNative.GetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    gNative.ActiveTexture(GLenum(active));
+    // the box from the top left, as the frame's picture shows it
+    std::fprintf(stderr, "draw %6.3f ms %6.3f ms CPU %7ld px in %d,%d-%d,%d %s %ld indices, texture %s; %s\n",
+                 wallMs, cpuMs, changed, x0, h - 1 - y1, x1, h - 1 - y0, blend ? "blended" : "opaque",
+                 indices, gTextures.count(texture) ? gTextures[texture].c_str() : "none",
+                 gFragmentMains[GLuint(program)].c_str());
+}
+
 inline void GL_APIENTRY CountedDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
     ++gDraws;
-    gDrawElements(mode, count, type, indices);
+    TraceDraw([&] { gDrawElements(mode, count, type, indices); }, count);
 }
 inline void GL_APIENTRY CountedDrawArrays(GLenum mode, GLint first, GLsizei count) {
     ++gDraws;
-    gDrawArrays(mode, first, count);
+    TraceDraw([&] { gDrawArrays(mode, first, count); }, count);
 }
 
 inline void OnFrame(long frame) {
+    gFrame = frame + 1; // the frame being drawn next
     if (frame == kFirstFrame) {
         gDraws = 0;
         gStart = Seconds();
@@ -106,15 +193,23 @@ inline bool MeasureInChild(const ProgramRun& run, const std::string& size, Frame
         for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
             setenv(variable, home.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        // The program's output would interleave with the benchmark's table.
+        // The program's output would interleave with the benchmark's table (a trace keeps it).
+        const char* trace = std::getenv("QO_FRAME_TRACE");
+        gTraceFrame = trace != nullptr ? std::atol(trace) : -1;
         std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
+        if (trace == nullptr)
+            std::freopen("/dev/null", "w", stderr);
         static Qo::GlDispatch counted;
-        counted = Qo::nativeGl();
+        counted = gNative = Qo::nativeGl();
         gDrawElements = counted.DrawElements;
         gDrawArrays = counted.DrawArrays;
         counted.DrawElements = &CountedDrawElements;
         counted.DrawArrays = &CountedDrawArrays;
+        if (trace != nullptr) {
+            counted.ShaderSource = &TracedShaderSource;
+            counted.AttachShader = &TracedAttachShader;
+            counted.TexImage2D = &TracedTexImage2D;
+        }
         Qo::gl = &counted;
         driverFrameHook = &OnFrame;
         const int status = runProgram(int(argv.size()), argv.data());

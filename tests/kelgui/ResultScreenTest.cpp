@@ -208,6 +208,8 @@ TEST_F(ResultScreen, OfflineNothingCountsBeforeTheProcessFinishesThenFourLinesAn
     EXPECT_EQ(text(cSingleResultScreen::Id_SuperScoreScore), "= 12");
     EXPECT_EQ(text(cSingleResultScreen::Id_WizardScoreScore), "");
     EXPECT_EQ(result->GetStory().m_Kind, 1);
+    // a new best is a story even offline: publishing asks for a sign-in first
+    EXPECT_TRUE(active(cSingleResultScreen::Id_Facebook));
 }
 
 TEST_F(ResultScreen, WithoutASuperScoreNoSuperScoreLineIsCounted) {

@@ -446,6 +446,18 @@ TEST_F(MenuFocusWalk, ThePauseScreenStepsTheFocusDown) {
           {"", "", "", "screen StatisticsScreen", "screen HelpScreen"}});
 }
 
+// The collection without tables: the focus starts on the (empty) table grid and Right walks the
+// button row: Exit asks, Options opens, the trophies and leaderboards ask to go online, Help opens,
+// and the dashboard goes to the platform's services, which the rig does not record.
+TEST_F(MenuFocusWalk, TheCollectionsButtonRowStepsTheFocusRight) {
+    walk({"collection_screen_handler.cfg",
+          "CollectionScreen",
+          "collection_screen.cfg",
+          GUI::Button_Right,
+          {"", "box AYS_EXIT", "screen OptionsScreen", "box GO_ONLINE", "box GO_ONLINE", "screen HelpScreen",
+           ""}});
+}
+
 // The product's message box (its layer as the program's layers file makes it, its movie from the
 // product's packages): the first button lit when the box is shown, Right lights the other and
 // changes the frame, and Enter answers the lit one.

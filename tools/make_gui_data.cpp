@@ -190,6 +190,8 @@ void addArt(qotest::PackageWriter& package, const fs::path& art) {
                     {"plate_short_normal.svg", "gui_plate_short.qot", 128, 32},
                     {"plate_short_focused.svg", "gui_plate_short_focused.qot", 128, 32},
                     {"plate_short_pressed.svg", "gui_plate_short_pressed.qot", 128, 32},
+                    {"arrow_left.svg", "gui_arrow_left.qot", 32, 32},
+                    {"arrow_right.svg", "gui_arrow_right.qot", 32, 32},
                     {"icons/play.svg", "icon_status_play.qot", 64, 64},
                     // the tutorial's veils over the running table, about the screen's size
                     {"tutorial/flippers.svg", "tutorial.qot", 1024, 512},
@@ -473,14 +475,17 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
         pictureMaterial(effects, "GuiPlane1", "gui_plate_focused.qot", kMarkPriority, false),
         pictureMaterial(effects, "GuiPlane2", "gui_plate_pressed.qot", kMarkPriority + 1, false)};
     package.add("menu_button.qom", qotest::buildGuiModel(button));
+    // The chooser's arrows are art ("gui_arrow_left/right.qot", addArt) over its plate.
     model("menu_chooser.qom",
           {qotest::guiPlane("ChooserPlane", 2.5f, 0.18f),
-           qotest::guiPlane("NextPlane", 0.14f, 0.14f, 1).at(1.15f, 0, 0.01f),
+           qotest::guiPlane("NextPlane", 0.14f, 0.14f, 2).at(1.15f, 0, 0.01f),
            qotest::guiPlane("PrevPlane", 0.14f, 0.14f, 1).at(-1.15f, 0, 0.01f),
            // the chooser sets its name and its option side by side within the name's width
            qotest::guiTextRectangle("NameRect", 2.1f, 0.17f).at(0, 0, 0.01f),
            qotest::guiTextRectangle("OptionRect", 1.05f, 0.17f).at(0.525f, 0, 0.01f)},
-          {{0.16f, 0.36f, 0.46f}, {0.94f, 0.75f, 0.31f}});
+          {{0.16f, 0.36f, 0.46f}},
+          {pictureMaterial(effects, "GuiPlane1", "gui_arrow_left.qot", kMarkPriority, false),
+           pictureMaterial(effects, "GuiPlane2", "gui_arrow_right.qot", kMarkPriority, false)});
     // The slider shows its value by its thumb: the clip "scroll" of "menu_slider.qoa" (one second)
     // moves the thumb from the track's left end to its right end, and the slider poses it at the value.
     model("menu_slider.qom",
@@ -913,9 +918,9 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
 }
 
 // The pause screens' model ("pause_screen.cfg"): "pause_screen.qom" with the panel, the main buttons'
-// plates, touch areas and caption rectangles in one column ("RuleSheet", "Resume", "Restart",
-// "OpMenu", "Statistics", top to bottom) under their clip area, the shortcut row's area with the
-// Options and Help icons and areas; the clips "in"/"out" in "pause_screen.qoa".
+// plates (plain, lit and pressed: the short plates of addArt), touch areas and caption rectangles in one
+// column ("RuleSheet", "Resume", "Restart", "OpMenu", "Statistics", top to bottom) under their clip area, the
+// shortcut row's area with the Options and Help icons and areas; the clips "in"/"out" in "pause_screen.qoa".
 void addPauseModels(qotest::PackageWriter& package, const fs::path& effects) {
     const std::string flat = readText(effects / "gui_flat.fx");
     std::vector<qotest::GuiNode> nodes = {
@@ -927,6 +932,9 @@ void addPauseModels(qotest::PackageWriter& package, const fs::path& effects) {
         const float y = 0.6f - 0.28f * float(i);
         const std::string name = buttons[i];
         nodes.push_back(qotest::guiPlane(name + "Plate", 1.3f, 0.22f, 1).at(0, y, 0));
+        // the lit plate over the plain one while the button has the focus, the pressed one over both
+        nodes.push_back(qotest::guiPlane(name + "Selection", 1.3f, 0.22f, 4).at(0, y, 0.005f));
+        nodes.push_back(qotest::guiPlane(name + "Pressed", 1.3f, 0.22f, 5).at(0, y, 0.007f));
         nodes.push_back(qotest::guiRectangle(name + "Rect", 1.3f, 0.22f).at(0, y, 0.01f));
         nodes.push_back(qotest::guiTextRectangle(name + "Text", 1.2f, 0.16f).at(0, y, 0.01f));
     }
@@ -941,7 +949,10 @@ void addPauseModels(qotest::PackageWriter& package, const fs::path& effects) {
         qotest::msgBoxColour(flat, "PausePanel", 0.05f, 0.07f, 0.15f, 1, kScreenPriority),
         pictureMaterial(effects, "PauseButton", "gui_plate_short.qot", kWidgetPriority, false),
         pictureMaterial(effects, "PauseOptions", "menu_icon_options.qot", kWidgetPriority, false),
-        pictureMaterial(effects, "PauseHelp", "menu_icon_help.qot", kWidgetPriority, false)};
+        pictureMaterial(effects, "PauseHelp", "menu_icon_help.qot", kWidgetPriority, false),
+        pictureMaterial(effects, "PauseButtonFocused", "gui_plate_short_focused.qot", kMarkPriority, false),
+        pictureMaterial(effects, "PauseButtonPressed", "gui_plate_short_pressed.qot", kMarkPriority + 1,
+                        false)};
     package.add("pause_screen.qom", qotest::buildGuiModel(pause));
     package.add("pause_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }

@@ -37,11 +37,7 @@ protected:
 
     void SetUp() override {
         ProductGuiFixture::SetUp();
-        Qo::Config preinit;
-        Qo::TextFileMessages messages;
-        const std::string name = host->configPath + "preinit.cfg";
-        ASSERT_TRUE(preinit.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr));
-        lib().PreInit(Qo::PureString(host->gfxPath.c_str()), preinit);
+        preInitProduct();
         SetGUISFX(&sounds);
         result =
             dynamic_cast<cHSResultScreen*>(handlerFrom("hs_result_screen_handler.cfg", "HSResultScreen"));

@@ -5,6 +5,7 @@
 
 #include "MsgBoxFixture.h"
 #include "kelgui/support/GUISoundDouble.h"
+#include "kelgui/support/OSFeatureSpy.h"
 
 #include "App/Applet.h"
 #include "App/DisplayManager.h"
@@ -73,16 +74,6 @@ struct RecordingPopupServices : cPopupServices {
         if (key == Qo::PureString("PrivacyPolicyLink"))
             return Qo::String(Qo::PureString("https://legal.example.com/privacy"));
         return Qo::String(Qo::PureString("http://legal.example.com/conduct"));
-    }
-};
-
-struct OSFeatureSpy : cOSFeatures {
-    std::vector<std::string> opened;
-    bool OpenAddress(const Qo::PureString& url) override {
-        const bool allowed = IsAllowed(url);
-        opened.push_back(std::string(allowed ? "open " : "refused ") +
-                         std::string(url.getText(), size_t(url.getLength())));
-        return allowed;
     }
 };
 

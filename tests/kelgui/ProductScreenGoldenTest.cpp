@@ -121,8 +121,8 @@ TEST_F(ProductScreenGolden, EachMenuScreenComesInWithItsWidgetsAtTheirPlacesInBo
         }
 }
 
-// The result screens: a single game's result with nothing from the end of the game (offline: the
-// Leaderboards and publish buttons hidden), and four hot-seat players at their places.
+// The result screens: a single game's result with nothing from the end of the game (offline, so no
+// Leaderboards button; no story, so no publish button), and four hot-seat players at their places.
 TEST_F(ProductScreenGolden, TheResultScreensComeInWithTheirPanelsAtTheirPlaces) {
     for (int orientation = 0; orientation < 2; ++orientation) {
         const std::string suffix = orientation == 0 ? "_landscape" : "_portrait";

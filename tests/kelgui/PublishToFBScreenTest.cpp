@@ -17,6 +17,7 @@
 
 #include "kelgui/MsgBoxFixture.h"
 #include "kelgui/support/GUISoundDouble.h"
+#include "kelgui/support/OSFeatureSpy.h"
 
 #include <gtest/gtest.h>
 
@@ -78,25 +79,6 @@ public:
 };
 
 // The keyboard the OS-feature spy offers: the test types and closes it.
-struct KeyboardSpy : OskPresenter {
-    Qo::Ucs2 shown, typed;
-    bool closed = false, cancelled = false;
-    void Show(const Qo::PureUcs2& initial) override {
-        shown = initial;
-        typed = initial;
-    }
-    bool IsClosed() override { return closed; }
-    bool IsCancelled() override { return cancelled; }
-    Qo::PureUcs2 GetText() override { return typed; }
-    bool hidden = false;
-    void Hide() override { hidden = true; }
-};
-
-struct OSFeatureSpy : cOSFeatures {
-    KeyboardSpy keyboard;
-    OskPresenter& Keyboard() override { return keyboard; }
-};
-
 class PublishToFBScreen : public testing::Test {
 protected:
     void SetUp() override {

@@ -66,12 +66,7 @@ protected:
 
     void SetUp() override {
         ProductGuiFixture::SetUp();
-        // the product's fonts and text material, as the GUI's start-up sets them
-        Qo::Config preinit;
-        Qo::TextFileMessages messages;
-        const std::string name = host->configPath + "preinit.cfg";
-        ASSERT_TRUE(preinit.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr));
-        lib().PreInit(Qo::PureString(host->gfxPath.c_str()), preinit);
+        preInitProduct();
         userProfile.setDefaultValues();
         SetGUISFX(&sounds);
         SetResultServices(&services);
@@ -213,6 +208,8 @@ TEST_F(ResultScreen, OfflineNothingCountsBeforeTheProcessFinishesThenFourLinesAn
     EXPECT_EQ(text(cSingleResultScreen::Id_SuperScoreScore), "= 12");
     EXPECT_EQ(text(cSingleResultScreen::Id_WizardScoreScore), "");
     EXPECT_EQ(result->GetStory().m_Kind, 1);
+    // a new best is a story even offline: publishing asks for a sign-in first
+    EXPECT_TRUE(active(cSingleResultScreen::Id_Facebook));
 }
 
 TEST_F(ResultScreen, WithoutASuperScoreNoSuperScoreLineIsCounted) {

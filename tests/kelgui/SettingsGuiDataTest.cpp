@@ -21,7 +21,9 @@
 #include "KEL_GUI/Components/GUIChooser.h"
 #include "KEL_GUI/Components/GUISlider.h"
 #include "KEL_GUI/Components/MenuButtonComponent.h"
+#include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/Layers/KELScreenLayer.h"
+#include "KEL_GUI/Layers/ScreenLayerHandler.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
 #include "KEL_GUI/Screens/MenuScreen.h"
@@ -239,7 +241,7 @@ struct Walk {
     // The arrow that walks the screen's elements.
     int step;
     // What Enter does on each element, in the order the arrow reaches them from the first focus
-    // ("" for nothing).
+    // ("" for nothing, "off" for an element switched off by an earlier Enter).
     std::vector<std::string> enter;
     // A setting Enter may reset, as text; none when null.
     std::function<std::string()> setting = nullptr;
@@ -257,16 +259,10 @@ protected:
 
     void SetUp() override {
         ProductGuiFixture::SetUp();
-        // the product's start-up file: its fonts, so that the texts are laid out and coloured, and its
-        // focus setting, read as the GUI's start-up reads it
-        Qo::Config preinit;
-        Qo::TextFileMessages messages;
-        const std::string name = host->configPath + "preinit.cfg";
-        ASSERT_TRUE(preinit.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr));
-        const Qo::ConfigValue* focus = preinit.findConfigValue("FocusShownFromStart");
+        // the product's start-up file: its fonts and its focus setting
+        const Qo::ConfigValue* focus = preInitProduct().findConfigValue("FocusShownFromStart");
         ASSERT_TRUE(focus != nullptr && bool(*focus)) << "the product shows the focus from the start";
         GUI::gGUI.m_FocusShownFromStart = true;
-        lib().PreInit(Qo::PureString(host->gfxPath.c_str()), preinit);
         userProfile.setDefaultValues();
         SetMenuScreenServices(&services);
         boxes = std::make_unique<msgboxtest::MsgBoxRig>(true, false);
@@ -358,8 +354,10 @@ protected:
         actions.clear();
         GUI::cGUIScreenHandler* handler = handlerFrom(w.handlers, w.name);
         ASSERT_NE(handler, nullptr);
-        // a layer that only records where the screen leads
+        // a layer that only records where the screen leads, with the program's layer handler (the
+        // screens' keyboard handlers, which give the focus, go to its dispatcher)
         Qo::SharedPointer<cKELScreenLayer> layer(new cKELScreenLayer(Qo::PureString("Menu")));
+        layer->SetHandler(new cTabletScreenLayerHandler);
         layer->SetNavigator(
             Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>(new RecordingNavigator(actions)));
         GUI::cGUIScreen screen(handler, Qo::PureString(w.name), Qo::PureString(w.movie), layer.get());
@@ -387,9 +385,14 @@ protected:
             visited.push_back(now);
             before = after;
         }
-        // Enter on each element in turn, reached again by the arrow from the first.
+        // Enter on each element in turn, focused again; an element an earlier Enter switched off
+        // (a chooser's setting that disables a slider) takes no focus and reads "off".
         for (size_t i = 0; i < visited.size(); ++i) {
             SCOPED_TRACE("element " + std::to_string(i));
+            if (visited[i] != nullptr && !visited[i]->IsNavigationActive()) {
+                EXPECT_EQ("off", w.enter[i]);
+                continue;
+            }
             if (GUI::cGUINavigationNode* node = visited[i])
                 node->SetFocused();
             frames(screen, 30);
@@ -424,9 +427,106 @@ TEST_F(MenuFocusWalk, TheMenusStepTheFocusDownAndEnterOpensWhatEachButtonNames) 
          GUI::Button_Down,
          {"screen AudioSettingsScreen", "screen VisualSettingsScreen", "screen AFXSettingsScreen",
           "screen ControlsScreen"}},
+        {"menu_screen_handlers.cfg",
+         "HelpScreen",
+         "menu_screen.cfg",
+         GUI::Button_Down,
+         {"screen BookScreen", "tutorial", "screen LegalResourcesScreen"}},
     };
     for (const Walk& w : walks)
         walk(w);
+}
+
+// The pause screen comes in with its first button lit, as the menus do.
+TEST_F(MenuFocusWalk, ThePauseScreenStepsTheFocusDown) {
+    walk({"pause_screen_handler.cfg",
+          "PauseScreen",
+          "pause_screen.cfg",
+          GUI::Button_Down,
+          {"", "", "", "screen StatisticsScreen", "screen HelpScreen"}});
+}
+
+// The collection without tables: the focus starts on the (empty) table grid and Right walks the
+// button row: Exit asks, Options opens, the trophies and leaderboards ask to go online, Help opens,
+// and the dashboard goes to the platform's services, which the rig does not record.
+TEST_F(MenuFocusWalk, TheCollectionsButtonRowStepsTheFocusRight) {
+    walk({"collection_screen_handler.cfg",
+          "CollectionScreen",
+          "collection_screen.cfg",
+          GUI::Button_Right,
+          {"", "box AYS_EXIT", "screen OptionsScreen", "box GO_ONLINE", "box GO_ONLINE", "screen HelpScreen",
+           ""}});
+}
+
+// The product's message box (its layer as the program's layers file makes it, its movie from the
+// product's packages): the first button lit when the box is shown, Right lights the other and
+// changes the frame, and Enter answers the lit one.
+TEST_F(MenuFocusWalk, TheProductMessageBoxLightsItsFirstButtonAndEnterAnswersTheLitOne) {
+    // the product's layer answers the boxes, not the recording one
+    GUI::gGUI.RemoveGUILayer(boxes->layer);
+    boxes.reset();
+    boxes = std::make_unique<msgboxtest::MsgBoxRig>(false, false);
+    GUI::tGUILayerList created;
+    const std::string layers = host->configPath + "layers.cfg";
+    GUI::cGUILayer::CreateLayersFrom(Qo::PureString(layers.c_str()), created);
+    cGUIMsgBoxLayer* layer = nullptr;
+    for (int i = 0; i < created.getCount(); ++i)
+        if (created[i]->GetClass() == &cGUIMsgBoxLayer::s_ClassRTI)
+            layer = static_cast<cGUIMsgBoxLayer*>(created[i].get());
+    ASSERT_NE(layer, nullptr);
+    layer->Initialize(host->loadRepository, &lib());
+    lib().Initialize(false);
+    Qo::bitmapRepository.loadTextures_(nullptr, false);
+    lib().Upload();
+    layer->PostInitialize();
+    GUI::gGUI.AddGUILayer(layer);
+    const auto tick = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            GUI::gGUI.m_FrameTime = float(boxes->dt);
+            layer->Process(float(boxes->dt));
+            layer->PreRender();
+            boxes->Tick();
+        }
+    };
+    const auto drawn = [&] {
+        Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
+        Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        layer->RenderPass(0);
+        layer->RenderPass(KELGUI::RenderFlag_AfterPostPass);
+        Frame f;
+        f.pixels = qotest::readBackImage().pixels;
+        colours(layer->GetMovie()->m_Root, f.colours);
+        return f;
+    };
+    const auto pad = [&](int button) {
+        GUI::sButtonEventData e;
+        e.button = button;
+        e.flags = GUI::ButtonFlag_Press;
+        return layer->OnButtonEvent(e);
+    };
+    for (int answer : {0, 1}) {
+        SCOPED_TRACE(answer);
+        PlatformLib::RCOReference<cGUIMsgBoxProcess> box(
+            new cGUIMsgBoxProcess(Qo::PureString("YES"), 0, 1, 0));
+        box->AddFunction(Qo::PureString("YES"), 0, cGUIMsgBoxProcess::Callback());
+        box->AddFunction(Qo::PureString("GUI_NO"), 1, cGUIMsgBoxProcess::Callback());
+        tick(6);
+        ASSERT_EQ(layer->GetState(), cGUIMsgBoxLayer::State_Shown);
+        EXPECT_TRUE(layer->GetButton(0).m_Focused) << "the first button lit from the start";
+        const Frame first = drawn();
+        if (answer == 1) {
+            EXPECT_TRUE(pad(GUI::Button_Right));
+            tick(1);
+            EXPECT_TRUE(layer->GetButton(1).m_Focused);
+            EXPECT_FALSE(drawn() == first) << "the lit button is seen";
+        }
+        EXPECT_TRUE(pad(GUI::Button_Confirm));
+        EXPECT_EQ(box->GetCloseEvent(), answer);
+        tick(6);
+        ASSERT_EQ(layer->GetState(), cGUIMsgBoxLayer::State_Idle);
+    }
+    layer->Destroy();
+    GUI::gGUI.RemoveGUILayer(layer);
 }
 
 // The focused button shows its pressed plate from the moment Enter goes down while the pad reports
@@ -491,7 +591,21 @@ TEST_F(MenuFocusWalk, TheSettingsScreensStepTheFocusDownAndDefaultResets) {
         return Num(userProfile.sfxVolume()) + " " + Num(userProfile.physicalSfxVolume()) + " " +
                Num(userProfile.musicVolume());
     };
+    const auto afx = [] {
+        return std::to_string(userProfile.popupScore()) + " " +
+               std::to_string(userProfile.majorPopupScore()) + " " +
+               std::to_string(int(userProfile.ballTrailEnabled()));
+    };
+    const auto controls = [] {
+        return Num(userProfile.control_nudgeSensitivity()) + " " +
+               std::to_string(int(userProfile.control_nudge())) +
+               (userProfile.useVibration() ? " vibration" : "");
+    };
+    // changed first, so that Default shows
     userProfile.setMusicVolume(0.25f);
+    userProfile.setPopupScore(100000);
+    userProfile.setBallTrailEnabled(!userProfile.ballTrailEnabled());
+    userProfile.SetControl_nudgeSensitivity(0.9f);
     const Walk walks[] = {
         {"settings_screen_handlers.cfg",
          "AudioSettingsScreen",
@@ -504,6 +618,21 @@ TEST_F(MenuFocusWalk, TheSettingsScreensStepTheFocusDownAndDefaultResets) {
          "settings_screen.cfg",
          GUI::Button_Down,
          {"", "", ""}},
+        {"settings_screen_handlers.cfg",
+         "AFXSettingsScreen",
+         "settings_screen.cfg",
+         GUI::Button_Down,
+         {"", "", "", "", "setting 1 1000000 1"},
+         afx},
+        {"controls_screen_handler.cfg",
+         "ControlsScreen",
+         "controls_screen.cfg",
+         GUI::Button_Down,
+         // the nudge slider; the vibration chooser, stepped off, which switches its strength slider
+         // off; the arm slider; Default (sensitivity and nudge kind back); the nudge kind, stepped
+         {"", "setting " + Num(0.9f) + " 18", "off", "", "setting " + Num(0.6f) + " 19",
+          "setting " + Num(0.6f) + " 17"},
+         controls},
     };
     for (const Walk& w : walks)
         walk(w);

@@ -32,12 +32,7 @@ protected:
 
     void SetUp() override {
         ProductGuiFixture::SetUp();
-        // the product's fonts, as the GUI's start-up reads them
-        Qo::Config preinit;
-        Qo::TextFileMessages messages;
-        const std::string name = host->configPath + "preinit.cfg";
-        ASSERT_TRUE(preinit.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr));
-        lib().PreInit(Qo::PureString(host->gfxPath.c_str()), preinit);
+        preInitProduct();
         userProfile.setDefaultValues();
         gTableInfoHolder.Reset();
         auto entry = Qo::SharedPointer<cTableInfoBase>(new cTableInfoBase(kTable));

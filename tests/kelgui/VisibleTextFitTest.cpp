@@ -72,11 +72,7 @@ protected:
         // the choosers read their option texts from the game's table
         m_SavedTexts = StringTable::sInstance;
         StringTable::sInstance = &host->texts;
-        Qo::Config preinit;
-        Qo::TextFileMessages messages;
-        const std::string name = host->configPath + "preinit.cfg";
-        ASSERT_TRUE(preinit.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr));
-        lib().PreInit(Qo::PureString(host->gfxPath.c_str()), preinit);
+        preInitProduct();
         ASSERT_GT(lib().m_FontStorage.GetCount(), 0);
         userProfile.setDefaultValues();
     }

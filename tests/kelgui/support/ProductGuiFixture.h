@@ -70,6 +70,19 @@ protected:
         return read ? static_cast<GUI::cGUIScreenHandler*>(object.object) : nullptr;
     }
 
+    // The product's start-up file read as the GUI's start-up reads it: its fonts and text material
+    // go to the GUI library, so that texts are laid out and coloured. Returns the file for the
+    // caller's other settings; a file that does not read fails the test.
+    const Qo::Config& preInitProduct() {
+        m_Configs.push_back(std::make_unique<Qo::Config>());
+        Qo::TextFileMessages messages;
+        const std::string name = host->configPath + "preinit.cfg";
+        EXPECT_TRUE(m_Configs.back()->loadFromFile(Qo::PureString(name.c_str()), messages, nullptr))
+            << name << ": " << std::string(messages.text.getText(), size_t(messages.text.getLength()));
+        lib().PreInit(Qo::PureString(host->gfxPath.c_str()), *m_Configs.back());
+        return *m_Configs.back();
+    }
+
     // Loads, uploads and post-initialises a screen made on a product movie.
     void bringUp(GUI::cGUIScreen& screen) {
         screen.Initialize(host->loadRepository, &lib(), &scene);

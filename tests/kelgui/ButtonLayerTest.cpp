@@ -202,12 +202,7 @@ protected:
         lib().m_TextMaterials.add().m_Material = material;
 
         layer->SetScene(&scene);
-        layer->Initialize(host->loadRepository, &lib());
-        lib().Initialize(false);
-        Qo::bitmapRepository.loadTextures_(nullptr, false);
-        lib().Upload();
-        layer->PostInitialize();
-        GUI::gGUI.AddGUILayer(layer);
+        bringUp(layer);
     }
 
     static Set set(const std::vector<std::array<int, 3>>& entries, const std::vector<const char*>& captions) {

@@ -28,233 +28,214 @@ typedef EmbeddedArrayProperty<StringProperty2L, 4> StrColumnsProperty;
 
 using namespace PlatformLib;
 
-// In a SetupSectionDesc whose class is S: the field Name as a property of kind Kind,
-// built once, appended to the descriptor; the optional last argument is its default.
-#define GS_PROPERTY(Kind, Name, ...)                                                                         \
-    static Kind s_##Name(desc.NextIndex(), #Name, &S::m_##Name, &S::Set##Name, &S::Get##Name,                \
-                         ##__VA_ARGS__);                                                                     \
-    desc.AddProperty(&s_##Name);
-
-#define GS_BEGIN(Class, TypeName)                                                                            \
-    PLATFORMLIB_SECTION_IMPLEMENT(Class)                                                                     \
-    void Class::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {                                       \
-        typedef Class S;                                                                                     \
-        desc.Begin(*ParentSection::GetDescStatic(), setupFlag, TypeName, 1, &Create);
-
-#define GS_END                                                                                               \
-    Section::RegisterSection(&desc);                                                                         \
-    }
-
 // ---- scoreboards and scores -----------------------------------------------------------
 
-GS_BEGIN(ScoreboardFilterSection, "ScoreboardFilter")
-GS_PROPERTY(EnumProperty<EnumScoreboardProperty>, PropertyID, ScoreboardProperty_Type)
-GS_PROPERTY(EnumProperty<EnumScoreboardFilterOperator>, Operator, ScoreboardFilterOperator_Equal)
-GS_PROPERTY(ConstStringProperty2L, Parameter)
-GS_END
+PLATFORMLIB_SECTION_BEGIN(ScoreboardFilterSection, "ScoreboardFilter")
+PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumScoreboardProperty>, PropertyID, ScoreboardProperty_Type)
+PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumScoreboardFilterOperator>, Operator,
+                             ScoreboardFilterOperator_Equal)
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty2L, Parameter)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(ScoreboardListRequestSection, "ScoreboardListRequest")
+PLATFORMLIB_SECTION_BEGIN(ScoreboardListRequestSection, "ScoreboardListRequest")
 const DateTime setupTime = SetupTime();
-GS_PROPERTY(UInt64Property, OwnerID)
-GS_PROPERTY(EnumProperty<EnumScoreboardVisibility>, Visibility, ScoreboardVisibility_Public)
-GS_PROPERTY(EnumProperty<EnumScoreboardType>, Type, ScoreboardType_Highest)
-GS_PROPERTY(EnumProperty<EnumScoreboardResetType>, ResetType, ScoreboardResetType_Permanent)
-GS_PROPERTY(EnumProperty<EnumScoreboardStatusFilter>, SBStatus, ScoreboardStatusFilter_Active)
-GS_PROPERTY(DateTimeProperty, From, setupTime)
-GS_PROPERTY(DateTimeProperty, To, setupTime)
-GS_PROPERTY(UInt32Property, Priority, 1000000u)
-GS_PROPERTY(UInt8Property, Filter)
-GS_PROPERTY(ArrayProperty<ObjectProperty<ScoreboardFilterSection>>, PropertyFilters)
-GS_PROPERTY(ArrayProperty<Int8Property>, Order)
-GS_PROPERTY(UInt16Property, Offset)
-GS_PROPERTY(UInt16Property, Limit)
-GS_END
+PLATFORMLIB_SECTION_PROPERTY(UInt64Property, OwnerID)
+PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumScoreboardVisibility>, Visibility, ScoreboardVisibility_Public)
+PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumScoreboardType>, Type, ScoreboardType_Highest)
+PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumScoreboardResetType>, ResetType, ScoreboardResetType_Permanent)
+PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumScoreboardStatusFilter>, SBStatus,
+                             ScoreboardStatusFilter_Active)
+PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, From, setupTime)
+PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, To, setupTime)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, Priority, 1000000u)
+PLATFORMLIB_SECTION_PROPERTY(UInt8Property, Filter)
+PLATFORMLIB_SECTION_PROPERTY(ArrayProperty<ObjectProperty<ScoreboardFilterSection>>, PropertyFilters)
+PLATFORMLIB_SECTION_PROPERTY(ArrayProperty<Int8Property>, Order)
+PLATFORMLIB_SECTION_PROPERTY(UInt16Property, Offset)
+PLATFORMLIB_SECTION_PROPERTY(UInt16Property, Limit)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(ScoreboardResultSection, "ScoreboardResult")
+PLATFORMLIB_SECTION_BEGIN(ScoreboardResultSection, "ScoreboardResult")
 const DateTime setupTime = SetupTime();
-GS_PROPERTY(UInt32Property, ScoreboardID)
-GS_PROPERTY(ConstStringProperty1L, ScoreboardName)
-GS_PROPERTY(UInt64Property, OwnerID)
-GS_PROPERTY(ConstStringProperty1L, OwnerName)
-GS_PROPERTY(ConstStringProperty1L, Creator)
-GS_PROPERTY(EnumProperty<EnumScoreboardVisibility>, Visibility, ScoreboardVisibility_Public)
-GS_PROPERTY(EnumProperty<EnumScoreboardType>, Type, ScoreboardType_Highest)
-GS_PROPERTY(EnumProperty<EnumScoreboardResetType>, ResetType, ScoreboardResetType_Permanent)
-GS_PROPERTY(ConstStringProperty1L, ResetInterval)
-GS_PROPERTY(DateTimeProperty, NextResetDate, setupTime)
-GS_PROPERTY(DateTimeProperty, ValidFrom, setupTime)
-GS_PROPERTY(DateTimeProperty, ValidTo, setupTime)
-GS_PROPERTY(UInt32Property, Priority, 1000000u)
-GS_PROPERTY(IntColumnsProperty, IntProperty)
-GS_PROPERTY(ConstStrColumnsProperty, StrProperty)
-GS_PROPERTY(UInt32Property, Size)
-GS_PROPERTY(UInt32Property, Season)
-GS_PROPERTY(UInt64Property, TopUserID)
-GS_PROPERTY(ConstStringProperty1L, TopUserName)
-GS_PROPERTY(Int64Property, TopUserScore)
-GS_PROPERTY(UInt32Property, UserRank)
-GS_PROPERTY(Int64Property, UserScore)
-GS_END
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, ScoreboardID)
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, ScoreboardName)
+PLATFORMLIB_SECTION_PROPERTY(UInt64Property, OwnerID)
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, OwnerName)
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, Creator)
+PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumScoreboardVisibility>, Visibility, ScoreboardVisibility_Public)
+PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumScoreboardType>, Type, ScoreboardType_Highest)
+PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumScoreboardResetType>, ResetType, ScoreboardResetType_Permanent)
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, ResetInterval)
+PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, NextResetDate, setupTime)
+PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, ValidFrom, setupTime)
+PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, ValidTo, setupTime)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, Priority, 1000000u)
+PLATFORMLIB_SECTION_PROPERTY(IntColumnsProperty, IntProperty)
+PLATFORMLIB_SECTION_PROPERTY(ConstStrColumnsProperty, StrProperty)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, Size)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, Season)
+PLATFORMLIB_SECTION_PROPERTY(UInt64Property, TopUserID)
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, TopUserName)
+PLATFORMLIB_SECTION_PROPERTY(Int64Property, TopUserScore)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, UserRank)
+PLATFORMLIB_SECTION_PROPERTY(Int64Property, UserScore)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(ScoreboardResultListSection, "ScoreboardResultList")
-GS_PROPERTY(UInt16Property, TotalSize)
-GS_PROPERTY(ArrayProperty<ObjectProperty<ScoreboardResultSection>>, ScoreboardList)
-GS_END
+PLATFORMLIB_SECTION_BEGIN(ScoreboardResultListSection, "ScoreboardResultList")
+PLATFORMLIB_SECTION_PROPERTY(UInt16Property, TotalSize)
+PLATFORMLIB_SECTION_PROPERTY(ArrayProperty<ObjectProperty<ScoreboardResultSection>>, ScoreboardList)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(ScoreboardCreateRequestSection, "ScoreboardCreateRequest")
+PLATFORMLIB_SECTION_BEGIN(ScoreboardCreateRequestSection, "ScoreboardCreateRequest")
 const DateTime setupTime = SetupTime();
-GS_PROPERTY(ConstStringProperty1L, Name)
-GS_PROPERTY(EnumProperty<EnumScoreboardVisibility>, Visibility, ScoreboardVisibility_Public)
-GS_PROPERTY(EnumProperty<EnumScoreboardType>, Type, ScoreboardType_Highest)
-GS_PROPERTY(EnumProperty<EnumScoreboardResetType>, ResetType, ScoreboardResetType_Permanent)
-GS_PROPERTY(ConstStringProperty1L, ResetInterval)
-GS_PROPERTY(DateTimeProperty, NextResetDate, setupTime)
-GS_PROPERTY(DateTimeProperty, ValidFrom, setupTime)
-GS_PROPERTY(DateTimeProperty, ValidTo, setupTime)
-GS_PROPERTY(UInt32Property, Priority, 1000000u)
-GS_PROPERTY(IntColumnsProperty, IntProperties)
-GS_PROPERTY(StrColumnsProperty, StrProperties)
-GS_END
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, Name)
+PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumScoreboardVisibility>, Visibility, ScoreboardVisibility_Public)
+PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumScoreboardType>, Type, ScoreboardType_Highest)
+PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumScoreboardResetType>, ResetType, ScoreboardResetType_Permanent)
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, ResetInterval)
+PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, NextResetDate, setupTime)
+PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, ValidFrom, setupTime)
+PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, ValidTo, setupTime)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, Priority, 1000000u)
+PLATFORMLIB_SECTION_PROPERTY(IntColumnsProperty, IntProperties)
+PLATFORMLIB_SECTION_PROPERTY(StrColumnsProperty, StrProperties)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(ScoreboardCreateResponseSection, "ScoreboardCreateResponse")
-GS_PROPERTY(UInt32Property, ScoreboardID)
-GS_END
+PLATFORMLIB_SECTION_BEGIN(ScoreboardCreateResponseSection, "ScoreboardCreateResponse")
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, ScoreboardID)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(ScoreEntrySection, "ScoreEntry")
-GS_PROPERTY(UInt32Property, ScoreboardID)
-GS_PROPERTY(UInt32Property, Rank)
-GS_PROPERTY(UInt64Property, Score)
-GS_PROPERTY(Int32Property, ScoreGroup, int(0x80000000u))
-GS_PROPERTY(DataProperty, Data)
-GS_END
+PLATFORMLIB_SECTION_BEGIN(ScoreEntrySection, "ScoreEntry")
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, ScoreboardID)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, Rank)
+PLATFORMLIB_SECTION_PROPERTY(UInt64Property, Score)
+PLATFORMLIB_SECTION_PROPERTY(Int32Property, ScoreGroup, int(0x80000000u))
+PLATFORMLIB_SECTION_PROPERTY(DataProperty, Data)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(ScoreboardGetAllScoreResponseSection, "ScoreboardGetAllScoreResponse")
-GS_PROPERTY(ArrayProperty<ObjectProperty<ScoreEntrySection>>, Scores)
-GS_END
+PLATFORMLIB_SECTION_BEGIN(ScoreboardGetAllScoreResponseSection, "ScoreboardGetAllScoreResponse")
+PLATFORMLIB_SECTION_PROPERTY(ArrayProperty<ObjectProperty<ScoreEntrySection>>, Scores)
+PLATFORMLIB_SECTION_END
 
 // ---- matchups -------------------------------------------------------------------------
 
-GS_BEGIN(MatchupGetUserInfoRequestSection, "MatchupGetUserInfoRequest")
-GS_PROPERTY(ConstStringProperty1L, MatchupID)
-GS_END
+PLATFORMLIB_SECTION_BEGIN(MatchupGetUserInfoRequestSection, "MatchupGetUserInfoRequest")
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, MatchupID)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(MatchupGetUserInfoResponseSection, "MatchupGetUserInfoResponse")
+PLATFORMLIB_SECTION_BEGIN(MatchupGetUserInfoResponseSection, "MatchupGetUserInfoResponse")
 const DateTime setupTime = SetupTime();
-GS_PROPERTY(UInt8Property, Level)
-GS_PROPERTY(UInt8Property, MaxLevel)
-GS_PROPERTY(UInt16Property, ScoreboardID)
-GS_PROPERTY(UInt32Property, Points)
-GS_PROPERTY(UInt32Property, Rank)
-GS_PROPERTY(DataProperty, Data)
-GS_PROPERTY(UInt32Property, ScoreboardGroupSize)
-GS_PROPERTY(UInt32Property, Season)
-GS_PROPERTY(DateTimeProperty, NextResetDate, setupTime)
-GS_PROPERTY(UInt16Property, RisePercent)
-GS_PROPERTY(UInt16Property, FallPercent)
-GS_END
+PLATFORMLIB_SECTION_PROPERTY(UInt8Property, Level)
+PLATFORMLIB_SECTION_PROPERTY(UInt8Property, MaxLevel)
+PLATFORMLIB_SECTION_PROPERTY(UInt16Property, ScoreboardID)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, Points)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, Rank)
+PLATFORMLIB_SECTION_PROPERTY(DataProperty, Data)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, ScoreboardGroupSize)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, Season)
+PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, NextResetDate, setupTime)
+PLATFORMLIB_SECTION_PROPERTY(UInt16Property, RisePercent)
+PLATFORMLIB_SECTION_PROPERTY(UInt16Property, FallPercent)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(MatchupStartRequestSection, "MatchupStartRequest")
-GS_PROPERTY(ConstStringProperty1L, PoolID)
-GS_END
+PLATFORMLIB_SECTION_BEGIN(MatchupStartRequestSection, "MatchupStartRequest")
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, PoolID)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(MatchupOpponentSection, "MatchupOpponent")
-GS_PROPERTY(EnumProperty<EnumMatchupDifficulty>, Difficulty, MatchupDifficulty_Normal)
-GS_PROPERTY(UInt64Property, ID)
-GS_PROPERTY(ConstStringProperty1L, Name)
-GS_PROPERTY(Int64Property, Score)
-GS_END
+PLATFORMLIB_SECTION_BEGIN(MatchupOpponentSection, "MatchupOpponent")
+PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumMatchupDifficulty>, Difficulty, MatchupDifficulty_Normal)
+PLATFORMLIB_SECTION_PROPERTY(UInt64Property, ID)
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, Name)
+PLATFORMLIB_SECTION_PROPERTY(Int64Property, Score)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(MatchupStartResponseSection, "MatchupStartResponse")
-GS_PROPERTY(UInt8Property, Level)
-GS_PROPERTY(UInt8Property, MaxLevel)
-GS_PROPERTY(UInt32Property, Points)
-GS_PROPERTY(ConstStringProperty1L, Data)
-GS_PROPERTY(UInt32Property, Season)
-GS_PROPERTY(UInt16Property, RisePercent)
-GS_PROPERTY(UInt16Property, FallPercent)
-GS_PROPERTY(ArrayProperty<ObjectProperty<MatchupOpponentSection>>, Opponents)
-GS_END
+PLATFORMLIB_SECTION_BEGIN(MatchupStartResponseSection, "MatchupStartResponse")
+PLATFORMLIB_SECTION_PROPERTY(UInt8Property, Level)
+PLATFORMLIB_SECTION_PROPERTY(UInt8Property, MaxLevel)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, Points)
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, Data)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, Season)
+PLATFORMLIB_SECTION_PROPERTY(UInt16Property, RisePercent)
+PLATFORMLIB_SECTION_PROPERTY(UInt16Property, FallPercent)
+PLATFORMLIB_SECTION_PROPERTY(ArrayProperty<ObjectProperty<MatchupOpponentSection>>, Opponents)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(MatchupFinishRequestSection, "MatchupFinishRequest")
-GS_PROPERTY(ConstStringProperty1L, PoolID)
-GS_PROPERTY(Int64Property, OpponentScore)
-GS_PROPERTY(Int64Property, UserScore)
-GS_PROPERTY(EnumProperty<EnumMatchupDifficulty>, Difficulty, MatchupDifficulty_Normal)
-GS_PROPERTY(UInt32Property, Season)
-GS_END
+PLATFORMLIB_SECTION_BEGIN(MatchupFinishRequestSection, "MatchupFinishRequest")
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, PoolID)
+PLATFORMLIB_SECTION_PROPERTY(Int64Property, OpponentScore)
+PLATFORMLIB_SECTION_PROPERTY(Int64Property, UserScore)
+PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumMatchupDifficulty>, Difficulty, MatchupDifficulty_Normal)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, Season)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(MatchupDetailsSection, "MatchupDetails")
-GS_PROPERTY(ConstStringProperty1L, NameKey)
-GS_PROPERTY(ConstStringProperty1L, ValueKey)
-GS_PROPERTY(Float32Property, Value)
-GS_END
+PLATFORMLIB_SECTION_BEGIN(MatchupDetailsSection, "MatchupDetails")
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, NameKey)
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, ValueKey)
+PLATFORMLIB_SECTION_PROPERTY(Float32Property, Value)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(MatchupFinishResponseSection, "MatchupFinishResponse")
-GS_PROPERTY(UInt8Property, Level)
-GS_PROPERTY(UInt32Property, Points)
-GS_PROPERTY(UInt8Property, LevelGained)
-GS_PROPERTY(UInt32Property, PointsGained)
-GS_PROPERTY(UInt32Property, NewRank)
-GS_PROPERTY(UInt32Property, ScoreboardSize)
-GS_PROPERTY(ConstStringProperty1L, Data)
-GS_PROPERTY(ArrayProperty<ObjectProperty<MatchupDetailsSection>>, Details)
-GS_END
+PLATFORMLIB_SECTION_BEGIN(MatchupFinishResponseSection, "MatchupFinishResponse")
+PLATFORMLIB_SECTION_PROPERTY(UInt8Property, Level)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, Points)
+PLATFORMLIB_SECTION_PROPERTY(UInt8Property, LevelGained)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, PointsGained)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, NewRank)
+PLATFORMLIB_SECTION_PROPERTY(UInt32Property, ScoreboardSize)
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, Data)
+PLATFORMLIB_SECTION_PROPERTY(ArrayProperty<ObjectProperty<MatchupDetailsSection>>, Details)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(MatchupGetActiveScorePoolListRequestSection, "MatchupGetActiveScorePoolListRequest")
-GS_PROPERTY(ConstStringProperty1L, MatchupID)
-GS_END
+PLATFORMLIB_SECTION_BEGIN(MatchupGetActiveScorePoolListRequestSection, "MatchupGetActiveScorePoolListRequest")
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, MatchupID)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(MatchupGetScorePoolListRequestSection, "MatchupGetScorePoolListRequest")
-GS_PROPERTY(ConstStringProperty1L, MatchupID)
-GS_END
+PLATFORMLIB_SECTION_BEGIN(MatchupGetScorePoolListRequestSection, "MatchupGetScorePoolListRequest")
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, MatchupID)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(MatchupSeasonInfoRequestSection, "MatchupSeasonInfoRequest")
-GS_PROPERTY(ConstStringProperty1L, MatchupID)
-GS_END
+PLATFORMLIB_SECTION_BEGIN(MatchupSeasonInfoRequestSection, "MatchupSeasonInfoRequest")
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, MatchupID)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(MatchupSeasonInfoResponseSection, "MatchupSeasonInfoResponse")
+PLATFORMLIB_SECTION_BEGIN(MatchupSeasonInfoResponseSection, "MatchupSeasonInfoResponse")
 const DateTime setupTime = SetupTime();
-GS_PROPERTY(Int32Property, Season)
-GS_PROPERTY(DateTimeProperty, NextResetDate, setupTime)
-GS_END
+PLATFORMLIB_SECTION_PROPERTY(Int32Property, Season)
+PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, NextResetDate, setupTime)
+PLATFORMLIB_SECTION_END
 
 // ---- score pools and the news feed ----------------------------------------------------
 
-GS_BEGIN(ScorePoolSection, "ScorePool")
-GS_PROPERTY(ConstStringProperty1L, Name)
-GS_PROPERTY(ConstStringProperty1L, Description)
-GS_PROPERTY(BoolProperty, Active)
-GS_END
+PLATFORMLIB_SECTION_BEGIN(ScorePoolSection, "ScorePool")
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, Name)
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, Description)
+PLATFORMLIB_SECTION_PROPERTY(BoolProperty, Active)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(ScorePoolListSection, "ScorePoolList")
+PLATFORMLIB_SECTION_BEGIN(ScorePoolListSection, "ScorePoolList")
 const DateTime setupTime = SetupTime();
-GS_PROPERTY(DateTimeProperty, NextResetDate, setupTime)
-GS_PROPERTY(DateTimeProperty, ValidFrom, setupTime)
-GS_PROPERTY(DateTimeProperty, ValidTo, setupTime)
-GS_PROPERTY(ArrayProperty<ObjectProperty<ScorePoolSection>>, ScorePools)
-GS_END
+PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, NextResetDate, setupTime)
+PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, ValidFrom, setupTime)
+PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, ValidTo, setupTime)
+PLATFORMLIB_SECTION_PROPERTY(ArrayProperty<ObjectProperty<ScorePoolSection>>, ScorePools)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(CreateNewsFeedEventSection, "CreateNewsFeedEvent")
-GS_PROPERTY(ConstStringProperty1L, EventName)
-GS_PROPERTY(ConstStringProperty2L, Parameters)
-GS_END
+PLATFORMLIB_SECTION_BEGIN(CreateNewsFeedEventSection, "CreateNewsFeedEvent")
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, EventName)
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty2L, Parameters)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(NewsFeedEventSection, "NewsFeedEvent")
+PLATFORMLIB_SECTION_BEGIN(NewsFeedEventSection, "NewsFeedEvent")
 const DateTime setupTime = SetupTime();
-GS_PROPERTY(UInt64Property, SenderID)
-GS_PROPERTY(ConstStringProperty1L, SenderName)
-GS_PROPERTY(ConstStringProperty1L, EventName)
-GS_PROPERTY(ConstStringProperty2L, Parameters)
-GS_PROPERTY(DateTimeProperty, ExpirationDate, setupTime)
-GS_END
+PLATFORMLIB_SECTION_PROPERTY(UInt64Property, SenderID)
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, SenderName)
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, EventName)
+PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty2L, Parameters)
+PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, ExpirationDate, setupTime)
+PLATFORMLIB_SECTION_END
 
-GS_BEGIN(NewsFeedSection, "NewsFeedData")
-GS_PROPERTY(ArrayProperty<ObjectProperty<NewsFeedEventSection>>, Events)
-GS_END
-
-#undef GS_BEGIN
-#undef GS_END
-#undef GS_PROPERTY
+PLATFORMLIB_SECTION_BEGIN(NewsFeedSection, "NewsFeedData")
+PLATFORMLIB_SECTION_PROPERTY(ArrayProperty<ObjectProperty<NewsFeedEventSection>>, Events)
+PLATFORMLIB_SECTION_END
 
 // ---- registration ---------------------------------------------------------------------
 

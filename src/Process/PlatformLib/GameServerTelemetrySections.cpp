@@ -22,72 +22,55 @@ typedef QueuePropertyBase<ObjectProperty<TelemetryDataSectionClient>, NoLock> Se
 
 } // namespace
 
-// In a SetupSectionDesc whose class is S: the field Name as a property of kind Kind, built
-// once, appended to the descriptor; further arguments are the default and the versions.
-#define TELEMETRY_PROPERTY(Kind, Name, ...)                                                                  \
-    static Kind s_##Name(desc.NextIndex(), #Name, &S::m_##Name, &S::Set##Name, &S::Get##Name,                \
-                         ##__VA_ARGS__);                                                                     \
-    desc.AddProperty(&s_##Name);
+PLATFORMLIB_SECTION_BEGIN(TelemetryClientSection, "TelemetryClient")
+PLATFORMLIB_SECTION_PROPERTY(ConfigMapProperty, SystemParameters)
+PLATFORMLIB_SECTION_PROPERTY(ConfigMapProperty, GameParameters)
+PLATFORMLIB_SECTION_END
 
-#define TELEMETRY_BEGIN(Class, TypeName)                                                                     \
-    PLATFORMLIB_SECTION_IMPLEMENT(Class)                                                                     \
-    void Class::SetupSectionDesc(SectionDesc& desc, bool* setupFlag) {                                       \
-        typedef Class S;                                                                                     \
-        desc.Begin(*ParentSection::GetDescStatic(), setupFlag, TypeName, 1, &Create);
+PLATFORMLIB_SECTION_BEGIN(TelemetryDataSectionBase, "TelemetryDataBase")
+PLATFORMLIB_SECTION_PROPERTY(UInt32LEProperty, Hash)
+PLATFORMLIB_SECTION_PROPERTY(UInt32LEProperty, GroupID)
+PLATFORMLIB_SECTION_PROPERTY(UInt8Property, RetryCount)
+PLATFORMLIB_SECTION_PROPERTY(UInt64LEProperty, UserID)
+PLATFORMLIB_SECTION_PROPERTY(UInt16LEProperty, TelemetryVersion)
+PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumConnectionType>, ConnectionType, GSConnectionType_None)
+PLATFORMLIB_SECTION_PROPERTY(UInt32LEProperty, PreviousEvents)
+PLATFORMLIB_SECTION_PROPERTY(UInt16LEProperty, EventNum)
+PLATFORMLIB_SECTION_END
 
-#define TELEMETRY_END                                                                                        \
-    Section::RegisterSection(&desc);                                                                         \
-    }
+PLATFORMLIB_SECTION_BEGIN(TelemetryDataSectionServer, "TelemetryDataServer")
+PLATFORMLIB_SECTION_PROPERTY(StaticDataProperty, Data)
+PLATFORMLIB_SECTION_END
 
-TELEMETRY_BEGIN(TelemetryClientSection, "TelemetryClient")
-TELEMETRY_PROPERTY(ConfigMapProperty, SystemParameters)
-TELEMETRY_PROPERTY(ConfigMapProperty, GameParameters)
-TELEMETRY_END
+PLATFORMLIB_SECTION_BEGIN(TelemetryDataSectionClient, "TelemetryDataClient")
+PLATFORMLIB_SECTION_PROPERTY(DataProperty, Data)
+PLATFORMLIB_SECTION_END
 
-TELEMETRY_BEGIN(TelemetryDataSectionBase, "TelemetryDataBase")
-TELEMETRY_PROPERTY(UInt32LEProperty, Hash)
-TELEMETRY_PROPERTY(UInt32LEProperty, GroupID)
-TELEMETRY_PROPERTY(UInt8Property, RetryCount)
-TELEMETRY_PROPERTY(UInt64LEProperty, UserID)
-TELEMETRY_PROPERTY(UInt16LEProperty, TelemetryVersion)
-TELEMETRY_PROPERTY(EnumProperty<EnumConnectionType>, ConnectionType, GSConnectionType_None)
-TELEMETRY_PROPERTY(UInt32LEProperty, PreviousEvents)
-TELEMETRY_PROPERTY(UInt16LEProperty, EventNum)
-TELEMETRY_END
+PLATFORMLIB_SECTION_BEGIN(TelemetryValueSection, "TelemetryValue")
+PLATFORMLIB_SECTION_PROPERTY(UInt32LEProperty, ID)
+PLATFORMLIB_SECTION_PROPERTY(DataProperty, Data)
+PLATFORMLIB_SECTION_END
 
-TELEMETRY_BEGIN(TelemetryDataSectionServer, "TelemetryDataServer")
-TELEMETRY_PROPERTY(StaticDataProperty, Data)
-TELEMETRY_END
-
-TELEMETRY_BEGIN(TelemetryDataSectionClient, "TelemetryDataClient")
-TELEMETRY_PROPERTY(DataProperty, Data)
-TELEMETRY_END
-
-TELEMETRY_BEGIN(TelemetryValueSection, "TelemetryValue")
-TELEMETRY_PROPERTY(UInt32LEProperty, ID)
-TELEMETRY_PROPERTY(DataProperty, Data)
-TELEMETRY_END
-
-TELEMETRY_BEGIN(TelemetryUserStateSection, "TelemetryUserState")
+PLATFORMLIB_SECTION_BEGIN(TelemetryUserStateSection, "TelemetryUserState")
 const DateTime setupTime = SetupTime();
-TELEMETRY_PROPERTY(UInt64LEProperty, UserID)
-TELEMETRY_PROPERTY(DateTimeProperty, LastForcedStateTime, setupTime)
-TELEMETRY_PROPERTY(UInt8Property, ParameterAndStateDataVersion, kTelemetryDataVersion)
-TELEMETRY_PROPERTY(DataProperty, ParameterAndStateData)
-TELEMETRY_END
+PLATFORMLIB_SECTION_PROPERTY(UInt64LEProperty, UserID)
+PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, LastForcedStateTime, setupTime)
+PLATFORMLIB_SECTION_PROPERTY(UInt8Property, ParameterAndStateDataVersion, kTelemetryDataVersion)
+PLATFORMLIB_SECTION_PROPERTY(DataProperty, ParameterAndStateData)
+PLATFORMLIB_SECTION_END
 
-TELEMETRY_BEGIN(TelemetryStateSection, "TelemetryState")
-TELEMETRY_PROPERTY(UInt64LEProperty, LastValidUserID)
-TELEMETRY_PROPERTY(UInt32LEProperty, PreviousEvents)
-TELEMETRY_PROPERTY(UInt32LEProperty, NextEventID)
-TELEMETRY_PROPERTY(UInt32LEProperty, NextGroupID)
+PLATFORMLIB_SECTION_BEGIN(TelemetryStateSection, "TelemetryState")
+PLATFORMLIB_SECTION_PROPERTY(UInt64LEProperty, LastValidUserID)
+PLATFORMLIB_SECTION_PROPERTY(UInt32LEProperty, PreviousEvents)
+PLATFORMLIB_SECTION_PROPERTY(UInt32LEProperty, NextEventID)
+PLATFORMLIB_SECTION_PROPERTY(UInt32LEProperty, NextGroupID)
 // Stored by version-0 sections only: the counters restart with every run.
-TELEMETRY_PROPERTY(EventIDMapProperty, EventIDMap, tTelemetryEventIDMap(), 0, 0)
-TELEMETRY_PROPERTY(UsersProperty, Users)
-TELEMETRY_PROPERTY(WriteBufferProperty, EventBuffer)
-TELEMETRY_PROPERTY(UInt16LEProperty, EventNum)
-TELEMETRY_PROPERTY(SendQueueProperty, SendQueue)
-TELEMETRY_END
+PLATFORMLIB_SECTION_PROPERTY(EventIDMapProperty, EventIDMap, tTelemetryEventIDMap(), 0, 0)
+PLATFORMLIB_SECTION_PROPERTY(UsersProperty, Users)
+PLATFORMLIB_SECTION_PROPERTY(WriteBufferProperty, EventBuffer)
+PLATFORMLIB_SECTION_PROPERTY(UInt16LEProperty, EventNum)
+PLATFORMLIB_SECTION_PROPERTY(SendQueueProperty, SendQueue)
+PLATFORMLIB_SECTION_END
 
 namespace PlatformLib {
 

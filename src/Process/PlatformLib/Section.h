@@ -426,6 +426,24 @@ private:
         return PlatformLib::Section::AddRegistration(&Class::GetDescStatic);                                 \
     }
 
+// A class's SetupSectionDesc written as a list, for sections whose properties are all fields of
+// the class: PLATFORMLIB_SECTION_BEGIN(Class, "TypeName"), one PLATFORMLIB_SECTION_PROPERTY(Kind,
+// Name, [default, versions...]) per field (built once, appended in order), PLATFORMLIB_SECTION_END.
+#define PLATFORMLIB_SECTION_BEGIN(Class, TypeName)                                                           \
+    PLATFORMLIB_SECTION_IMPLEMENT(Class)                                                                     \
+    void Class::SetupSectionDesc(PlatformLib::SectionDesc& desc, bool* setupFlag) {                          \
+        typedef Class S;                                                                                     \
+        desc.Begin(*ParentSection::GetDescStatic(), setupFlag, TypeName, 1, &Create);
+
+#define PLATFORMLIB_SECTION_PROPERTY(Kind, Name, ...)                                                        \
+    static Kind s_##Name(desc.NextIndex(), #Name, &S::m_##Name, &S::Set##Name, &S::Get##Name,                \
+                         ##__VA_ARGS__);                                                                     \
+    desc.AddProperty(&s_##Name);
+
+#define PLATFORMLIB_SECTION_END                                                                              \
+    PlatformLib::Section::RegisterSection(&desc);                                                            \
+    }
+
 // A field with its setter and getter: m_Name, SetName(const Type&), GetName().
 #define PLATFORMLIB_SECTION_FIELD(Type, Name)                                                                \
 public:                                                                                                      \

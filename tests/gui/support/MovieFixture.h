@@ -85,6 +85,17 @@ protected:
         write(name, Bytes(text.begin(), text.end()));
     }
 
+    // A layer made from a configuration, brought up as the program does: initialised, the
+    // textures its movies named loaded and uploaded, post-initialised, then added to the GUI.
+    void bringUp(GUI::cGUILayer* layer) {
+        layer->Initialize(host->loadRepository, &lib());
+        lib().Initialize(false);
+        Qo::bitmapRepository.loadTextures_(nullptr, false);
+        lib().Upload();
+        layer->PostInitialize();
+        GUI::gGUI.AddGUILayer(layer);
+    }
+
     // Reads the movie, loads what it named (the textures its models name after them, as the
     // flow manager does) and post-initialises it, as a screen does.
     Qo::SharedPointer<cGUIQOMovie> load(const std::string& cfg) {

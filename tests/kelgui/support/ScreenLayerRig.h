@@ -246,12 +246,7 @@ protected:
         layer = dynamic_cast<cKELScreenLayer*>(layers[0].get());
         ASSERT_NE(layer, nullptr);
         layer->SetScene(&scene);
-        layer->Initialize(host->loadRepository, &lib());
-        lib().Initialize(false);
-        Qo::bitmapRepository.loadTextures_(nullptr, false);
-        lib().Upload();
-        layer->PostInitialize();
-        GUI::gGUI.AddGUILayer(layer);
+        bringUp(layer);
     }
     // The layer off the root and gone, so that a test can make another.
     void dropLayer() {

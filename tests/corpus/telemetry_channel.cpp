@@ -4,6 +4,7 @@
 // accepted with and without the group id, and refused.
 
 #include "corpus/Corpus.h"
+#include "netserver/TelemetryDecoder.h"
 #include "writers/PackageWriter.h"
 
 #include <cstdint>
@@ -19,13 +20,11 @@ const std::string kConfig =
     "\tSystemParameters = {\n\t\tSQ_send_timeout_sec = \"30\"\n\t\tScore:3 = \"5\"\n\t}\n"
     "\tGameParameters = {\n\t\tBannerEnabled = \"$RandomList(True,False)\"\n\t}\n}\n";
 
+// A configuration reply as the fuzz target reads it: the command byte, then the reply.
 Bytes Reply(uint64_t user, uint32_t length, const Bytes& data) {
-    Bytes b = {0, 0};
-    for (int i = 7; i >= 0; --i)
-        b.push_back(uint8_t(user >> (8 * i)));
-    for (int i = 3; i >= 0; --i)
-        b.push_back(uint8_t(length >> (8 * i)));
-    b.insert(b.end(), data.begin(), data.end());
+    Bytes b = {0};
+    const Bytes reply = qotest::telemetryConfigReply(user, length, data);
+    b.insert(b.end(), reply.begin(), reply.end());
     return b;
 }
 

@@ -47,4 +47,17 @@ public:
     static uint32_t packetHash(const TelemetryPacket& packet);
 };
 
+// The server's configuration reply after the command byte: one unused byte, the user id and the
+// length (big-endian), then the data, which a test may make longer or shorter than the length.
+inline std::vector<uint8_t> telemetryConfigReply(uint64_t user, uint32_t length,
+                                                 const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> b = {0};
+    for (int i = 7; i >= 0; --i)
+        b.push_back(uint8_t(user >> (8 * i)));
+    for (int i = 3; i >= 0; --i)
+        b.push_back(uint8_t(length >> (8 * i)));
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
 } // namespace qotest

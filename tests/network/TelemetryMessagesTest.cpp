@@ -166,16 +166,6 @@ uint64_t ReferenceMD5(const Bytes& bytes) {
     return low + high;
 }
 
-Bytes ConfigReply(uint64_t user, uint32_t length, const Bytes& data) {
-    Bytes b = {0x55};
-    for (int i = 7; i >= 0; --i)
-        b.push_back(uint8_t(user >> (8 * i)));
-    for (int i = 3; i >= 0; --i)
-        b.push_back(uint8_t(length >> (8 * i)));
-    b.insert(b.end(), data.begin(), data.end());
-    return b;
-}
-
 TEST(TelemetryMessages, ConfigurationRepliesAreTakenOnlyWhole) {
     const uint64_t user = 0x42;
     const Bytes forty(40, 'x');
@@ -189,12 +179,13 @@ TEST(TelemetryMessages, ConfigurationRepliesAreTakenOnlyWhole) {
         {"one other byte", {14}, TelemetryConfigReply::Ignored},
         {"empty", {}, TelemetryConfigReply::Ignored},
         {"twelve bytes", Bytes(12, 0), TelemetryConfigReply::Ignored},
-        {"header alone", ConfigReply(user, 1, {}), TelemetryConfigReply::Ignored},
-        {"length 0", ConfigReply(user, 0, forty), TelemetryConfigReply::Ignored},
-        {"foreign user", ConfigReply(user + 1, 40, forty), TelemetryConfigReply::Ignored},
-        {"length over the data", ConfigReply(user, 41, forty), TelemetryConfigReply::Ignored},
-        {"length 5 of 40", ConfigReply(user, 5, forty), TelemetryConfigReply::Full},
-        {"length 40", ConfigReply(user, 40, forty), TelemetryConfigReply::Full},
+        {"header alone", qotest::telemetryConfigReply(user, 1, {}), TelemetryConfigReply::Ignored},
+        {"length 0", qotest::telemetryConfigReply(user, 0, forty), TelemetryConfigReply::Ignored},
+        {"foreign user", qotest::telemetryConfigReply(user + 1, 40, forty), TelemetryConfigReply::Ignored},
+        {"length over the data", qotest::telemetryConfigReply(user, 41, forty),
+         TelemetryConfigReply::Ignored},
+        {"length 5 of 40", qotest::telemetryConfigReply(user, 5, forty), TelemetryConfigReply::Full},
+        {"length 40", qotest::telemetryConfigReply(user, 40, forty), TelemetryConfigReply::Full},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

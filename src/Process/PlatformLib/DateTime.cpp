@@ -284,4 +284,12 @@ void DateTimeBase::FromUnixTime(unsigned long long t) {
         (unsigned char)parts.tm_sec, 0);
 }
 
+DateTime DateTime::UtcNow() {
+    Qo::BigTime now;
+    now.setToUtcTime();
+    DateTime date;
+    date.FromQoTime(now);
+    return date;
+}
+
 } // namespace PlatformLib

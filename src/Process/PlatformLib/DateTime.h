@@ -111,6 +111,9 @@ public:
     int GetMilisec() const override;
     int GetMicrosecond() const;
 
+    // The device's UTC time now, to the millisecond (the defaults of dated fields).
+    static DateTime UtcNow();
+
     const Qo::DateTime& GetPacked() const { return m_value; }
     void SetPacked(const Qo::DateTime& value) { m_value = value; }
 

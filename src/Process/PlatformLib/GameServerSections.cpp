@@ -2,21 +2,9 @@
 
 #include "PlatformLib/GameServerDataSections.h"
 
-#include "Qo/Time.h"
-
 namespace PlatformLib {
 
 namespace {
-
-// The default of every date of a class: the UTC time its descriptor is built, taken once
-// per class so that all its dates agree and every later reset applies the same moment.
-DateTime SetupTime() {
-    Qo::BigTime now;
-    now.setToUtcTime();
-    DateTime date;
-    date.FromQoTime(now);
-    return date;
-}
 
 typedef EmbeddedArrayProperty<Int64Property, 8> IntColumnsProperty;
 typedef EmbeddedArrayProperty<ConstStringProperty2L, 4> ConstStrColumnsProperty;
@@ -28,6 +16,9 @@ typedef EmbeddedArrayProperty<StringProperty2L, 4> StrColumnsProperty;
 
 using namespace PlatformLib;
 
+// A class's dated fields default to the UTC time its descriptor is built (setupTime), taken once
+// per class so that all its dates agree and every later reset applies the same moment.
+
 // ---- scoreboards and scores -----------------------------------------------------------
 
 PLATFORMLIB_SECTION_BEGIN(ScoreboardFilterSection, "ScoreboardFilter")
@@ -38,7 +29,7 @@ PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty2L, Parameter)
 PLATFORMLIB_SECTION_END
 
 PLATFORMLIB_SECTION_BEGIN(ScoreboardListRequestSection, "ScoreboardListRequest")
-const DateTime setupTime = SetupTime();
+const DateTime setupTime = DateTime::UtcNow();
 PLATFORMLIB_SECTION_PROPERTY(UInt64Property, OwnerID)
 PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumScoreboardVisibility>, Visibility, ScoreboardVisibility_Public)
 PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumScoreboardType>, Type, ScoreboardType_Highest)
@@ -56,7 +47,7 @@ PLATFORMLIB_SECTION_PROPERTY(UInt16Property, Limit)
 PLATFORMLIB_SECTION_END
 
 PLATFORMLIB_SECTION_BEGIN(ScoreboardResultSection, "ScoreboardResult")
-const DateTime setupTime = SetupTime();
+const DateTime setupTime = DateTime::UtcNow();
 PLATFORMLIB_SECTION_PROPERTY(UInt32Property, ScoreboardID)
 PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, ScoreboardName)
 PLATFORMLIB_SECTION_PROPERTY(UInt64Property, OwnerID)
@@ -87,7 +78,7 @@ PLATFORMLIB_SECTION_PROPERTY(ArrayProperty<ObjectProperty<ScoreboardResultSectio
 PLATFORMLIB_SECTION_END
 
 PLATFORMLIB_SECTION_BEGIN(ScoreboardCreateRequestSection, "ScoreboardCreateRequest")
-const DateTime setupTime = SetupTime();
+const DateTime setupTime = DateTime::UtcNow();
 PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, Name)
 PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumScoreboardVisibility>, Visibility, ScoreboardVisibility_Public)
 PLATFORMLIB_SECTION_PROPERTY(EnumProperty<EnumScoreboardType>, Type, ScoreboardType_Highest)
@@ -124,7 +115,7 @@ PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, MatchupID)
 PLATFORMLIB_SECTION_END
 
 PLATFORMLIB_SECTION_BEGIN(MatchupGetUserInfoResponseSection, "MatchupGetUserInfoResponse")
-const DateTime setupTime = SetupTime();
+const DateTime setupTime = DateTime::UtcNow();
 PLATFORMLIB_SECTION_PROPERTY(UInt8Property, Level)
 PLATFORMLIB_SECTION_PROPERTY(UInt8Property, MaxLevel)
 PLATFORMLIB_SECTION_PROPERTY(UInt16Property, ScoreboardID)
@@ -198,7 +189,7 @@ PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, MatchupID)
 PLATFORMLIB_SECTION_END
 
 PLATFORMLIB_SECTION_BEGIN(MatchupSeasonInfoResponseSection, "MatchupSeasonInfoResponse")
-const DateTime setupTime = SetupTime();
+const DateTime setupTime = DateTime::UtcNow();
 PLATFORMLIB_SECTION_PROPERTY(Int32Property, Season)
 PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, NextResetDate, setupTime)
 PLATFORMLIB_SECTION_END
@@ -212,7 +203,7 @@ PLATFORMLIB_SECTION_PROPERTY(BoolProperty, Active)
 PLATFORMLIB_SECTION_END
 
 PLATFORMLIB_SECTION_BEGIN(ScorePoolListSection, "ScorePoolList")
-const DateTime setupTime = SetupTime();
+const DateTime setupTime = DateTime::UtcNow();
 PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, NextResetDate, setupTime)
 PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, ValidFrom, setupTime)
 PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, ValidTo, setupTime)
@@ -225,7 +216,7 @@ PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty2L, Parameters)
 PLATFORMLIB_SECTION_END
 
 PLATFORMLIB_SECTION_BEGIN(NewsFeedEventSection, "NewsFeedEvent")
-const DateTime setupTime = SetupTime();
+const DateTime setupTime = DateTime::UtcNow();
 PLATFORMLIB_SECTION_PROPERTY(UInt64Property, SenderID)
 PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, SenderName)
 PLATFORMLIB_SECTION_PROPERTY(ConstStringProperty1L, EventName)

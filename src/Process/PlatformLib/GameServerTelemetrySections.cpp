@@ -1,19 +1,8 @@
 #include "PlatformLib/GameServerTelemetrySections.h"
 
-#include "Qo/Time.h"
-
 using namespace PlatformLib;
 
 namespace {
-
-// The default forced-report time: the UTC time the user class is set up, once per run.
-DateTime SetupTime() {
-    Qo::BigTime now;
-    now.setToUtcTime();
-    DateTime date;
-    date.FromQoTime(now);
-    return date;
-}
 
 typedef HashMapProperty<StringProperty, StringProperty> ConfigMapProperty;
 typedef HashMapProperty<UInt32LEProperty, UInt32LEProperty> EventIDMapProperty;
@@ -52,7 +41,7 @@ PLATFORMLIB_SECTION_PROPERTY(DataProperty, Data)
 PLATFORMLIB_SECTION_END
 
 PLATFORMLIB_SECTION_BEGIN(TelemetryUserStateSection, "TelemetryUserState")
-const DateTime setupTime = SetupTime();
+const DateTime setupTime = DateTime::UtcNow();
 PLATFORMLIB_SECTION_PROPERTY(UInt64LEProperty, UserID)
 PLATFORMLIB_SECTION_PROPERTY(DateTimeProperty, LastForcedStateTime, setupTime)
 PLATFORMLIB_SECTION_PROPERTY(UInt8Property, ParameterAndStateDataVersion, kTelemetryDataVersion)

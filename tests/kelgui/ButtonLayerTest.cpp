@@ -202,7 +202,7 @@ protected:
         lib().m_TextMaterials.add().m_Material = material;
 
         layer->SetScene(&scene);
-        bringUp(layer);
+        bringUpLayer(layer);
     }
 
     static Set set(const std::vector<std::array<int, 3>>& entries, const std::vector<const char*>& captions) {

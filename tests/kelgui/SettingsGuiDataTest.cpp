@@ -474,7 +474,7 @@ TEST_F(MenuFocusWalk, TheProductMessageBoxLightsItsFirstButtonAndEnterAnswersThe
         if (created[i]->GetClass() == &cGUIMsgBoxLayer::s_ClassRTI)
             layer = static_cast<cGUIMsgBoxLayer*>(created[i].get());
     ASSERT_NE(layer, nullptr);
-    bringUp(layer);
+    bringUpLayer(layer);
     const auto tick = [&](int n) {
         for (int i = 0; i < n; ++i) {
             GUI::gGUI.m_FrameTime = float(boxes->dt);

@@ -87,7 +87,7 @@ protected:
 
     // A layer made from a configuration, brought up as the program does: initialised, the
     // textures its movies named loaded and uploaded, post-initialised, then added to the GUI.
-    void bringUp(GUI::cGUILayer* layer) {
+    void bringUpLayer(GUI::cGUILayer* layer) {
         layer->Initialize(host->loadRepository, &lib());
         lib().Initialize(false);
         Qo::bitmapRepository.loadTextures_(nullptr, false);

@@ -246,7 +246,7 @@ protected:
         layer = dynamic_cast<cKELScreenLayer*>(layers[0].get());
         ASSERT_NE(layer, nullptr);
         layer->SetScene(&scene);
-        bringUp(layer);
+        bringUpLayer(layer);
     }
     // The layer off the root and gone, so that a test can make another.
     void dropLayer() {

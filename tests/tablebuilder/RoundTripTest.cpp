@@ -13,6 +13,7 @@
 #include "Physics/ElementBodies.h"
 #include "Qo/EffectMaterial.h"
 #include "Qo/FileSystem.h"
+#include "Qo/MultiStreamStaticMesh.h"
 #include "Qo/Model.h"
 #include "Qo/Space.h"
 #include "Qo/Transformable.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -283,6 +285,41 @@ TEST_F(MiniModels, NodesStandWhereTheLayoutPutsThem) {
     }
     // Lamps are the plate's children, so that the table lights their first surface.
     EXPECT_EQ(str(node("lamp_bumper")->parent->name), "playfield");
+}
+
+// The walls nothing moves are drawn by one node in the world's space; their own nodes keep their
+// collision and draw nothing: every top corner of the outer wall is a corner of a merged triangle.
+TEST_F(MiniModels, StillWallsAreDrawnFromTheMergedMesh) {
+    auto* merged = node("static_meshes");
+    ASSERT_NE(merged, nullptr);
+    const auto* drawn = dynamic_cast<const Qo::MultiStreamStaticMesh*>(merged->renderable.get());
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_GT(drawn->nSurfaces(), 0);
+    std::vector<std::array<float, 3>> points;
+    for (int s = 0; s < drawn->nSurfaces(); ++s) {
+        const Qo::MultiStreamSurfaceData& g = *drawn->surfaces[s]->geometry;
+        for (int i = 0; i < g.indexCount; ++i) {
+            std::array<float, 3> p;
+            std::memcpy(p.data(), g.streams[0].data.getItems() + size_t(g.index(i)) * size_t(g.streams[0].stride),
+                        sizeof p);
+            points.push_back(p);
+        }
+    }
+    const Qo::Fp::Renderable* own = node("outer")->renderable.get();
+    EXPECT_TRUE(!own || own->nSurfaces() == 0);
+    int tops = 0;
+    for (const auto& c : corners(mesh("outer"))) {
+        if (std::fabs(c[1] - 0.05f) > placeTolerance)
+            continue;
+        ++tops;
+        const std::array<float, 3> w = toWorld("outer", c);
+        const bool found = std::any_of(points.begin(), points.end(), [&](const std::array<float, 3>& p) {
+            return std::fabs(p[0] - w[0]) < placeTolerance && std::fabs(p[1] - w[1]) < placeTolerance &&
+                   std::fabs(p[2] - w[2]) < placeTolerance;
+        });
+        EXPECT_TRUE(found) << w[0] << " " << w[1] << " " << w[2];
+    }
+    EXPECT_GT(tops, 0);
 }
 
 TEST_F(MiniModels, CollisionMeshesReadBackEqualToTheLayout) {

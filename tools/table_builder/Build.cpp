@@ -5,6 +5,7 @@
 #include "table_builder/DotMatrixArt.h"
 #include "table_builder/Layout.h"
 #include "table_builder/Logic.h"
+#include "table_builder/Merge.h"
 #include "table_builder/Models.h"
 #include "table_builder/Sounds.h"
 #include "writers/LstWriter.h"
@@ -60,13 +61,18 @@ std::string packageName(const std::string& sourceFolder) {
 PackageEntries buildEntries(const std::string& folder) {
     std::shared_ptr<Qo::Config> config;
     SourceText source;
-    const Layout layout = readLayout(folder, config, source);
+    Layout layout = readLayout(folder, config, source);
     std::map<std::string, std::vector<uint8_t>> entries;
     auto put = [&](const std::string& name, std::vector<uint8_t> bytes) { entries[name] = std::move(bytes); };
 
     put("meta/table.cfg", bytesOf(metaText(layout)));
     put("table.cfg", bytesOf(layout.runtimeConfig));
-    put("game/GL/1/skeleton_00.py", bytesOf(composeLogic(layout, folder, source)));
+    const std::string logic = composeLogic(layout, folder, source);
+    put("game/GL/1/skeleton_00.py", bytesOf(logic));
+    // The logic and the settings find nodes by name: those nodes stay as they are.
+    std::set<std::string> named = wordsOf(logic);
+    named.merge(wordsOf(layout.runtimeConfig));
+    mergeStillMeshes(layout, named);
     put("table.qom", tableModel(layout));
     put("ball.qom", ballModel());
     put("score.qom", scoreModel());

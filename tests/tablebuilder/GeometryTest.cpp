@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -92,6 +93,57 @@ TEST(SmoothPath, GoesThroughEveryControlPoint) {
     }
     for (size_t i = 1; i < path.size(); ++i)
         EXPECT_LT(length(path[i] - path[i - 1]), 0.015);
+}
+
+// Fewer samples for drawing: a straight stretch becomes one segment, a bend or a change of banking
+// keeps its samples, and no dropped sample's profile lies further than the tolerance from the
+// straight blend of the kept ones around it.
+TEST(SparseFrames, CollapseStraightStretchesOnly) {
+    const std::vector<V2> profile = {{-0.025, 0}, {0.025, 0}, {0.025, 0.02}, {-0.025, 0.02}};
+    const double tolerance = 0.00025;
+    const std::vector<V3> straight = smoothPath({{0, 0, 0}, {0, 0.02, -0.2}, {0, 0.04, -0.4}}, 0.02);
+    const std::vector<V3> bent = smoothPath({{0, 0, 0}, {0, 0.02, -0.2}, {0.1, 0.02, -0.3}, {0.3, 0.02, -0.3}}, 0.02);
+    const struct {
+        const char* what;
+        std::vector<V3> path;
+        std::vector<double> banking;
+        size_t most, least;
+    } cases[] = {
+        {"straight", straight, std::vector<double>(straight.size(), 0.0), 2, 2},
+        {"banked evenly", straight, std::vector<double>(straight.size(), 0.2), 2, 2},
+        {"banking turning", straight, std::vector<double>(straight.size(), 0.0), straight.size(), 3},
+        {"bent", bent, std::vector<double>(bent.size(), 0.0), bent.size(), 4},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "banking turning")
+            for (size_t i = 0; i < c.banking.size(); ++i)
+                c.banking[i] = 0.3 * double(i) / double(c.banking.size() - 1);
+        const std::vector<Frame> all = frames(c.path, c.banking);
+        const std::vector<Frame> kept = sparseFrames(all, profile, tolerance);
+        EXPECT_LE(kept.size(), c.most);
+        EXPECT_GE(kept.size(), c.least);
+        EXPECT_EQ(length(kept.front().at - all.front().at), 0);
+        EXPECT_EQ(length(kept.back().at - all.back().at), 0);
+        // Every sample against the blend of the kept ones on either side of it.
+        size_t k = 0;
+        for (const Frame& f : all) {
+            while (k + 2 < kept.size() && dot(f.at - kept[k + 1].at, kept[k + 1].at - kept[k].at) > 0)
+                ++k;
+            const Frame &a = kept[k], &b = kept[k + 1];
+            const double t = std::clamp(dot(f.at - a.at, b.at - a.at) / dot(b.at - a.at, b.at - a.at), 0.0, 1.0);
+            for (const V2& q : profile) {
+                const V3 want = f.at + f.side * q[0] + f.up * q[1];
+                const V3 from = a.at + a.side * q[0] + a.up * q[1], to = b.at + b.side * q[0] + b.up * q[1];
+                EXPECT_LT(length(from * (1 - t) + to * t - want), 2 * tolerance);
+            }
+        }
+    }
+    // A polyline's points alike: a straight run of eleven keeps its ends.
+    std::vector<V3> line;
+    for (int i = 0; i <= 10; ++i)
+        line.push_back({0.01 * i, 0.002 * i, 0});
+    EXPECT_EQ(sparsePath(line, tolerance).size(), 2u);
 }
 
 } // namespace

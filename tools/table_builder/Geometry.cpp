@@ -513,6 +513,67 @@ Shape sweep(const std::vector<V2>& profileIn, const std::vector<Frame>& along) {
     return s;
 }
 
+namespace {
+
+// The indices of the samples to keep: from each kept one, the farthest next one such that every
+// sample between lies within the tolerance of the straight blend (by distance along the first
+// point) of the two. points[i]: the points of sample i.
+std::vector<size_t> keptSamples(const std::vector<std::vector<V3>>& points, double tolerance) {
+    const size_t n = points.size();
+    std::vector<double> along(n, 0.0);
+    for (size_t i = 1; i < n; ++i)
+        along[i] = along[i - 1] + length(points[i][0] - points[i - 1][0]);
+    auto fits = [&](size_t a, size_t b) {
+        const double span = along[b] - along[a];
+        for (size_t j = a + 1; j < b; ++j) {
+            const double t = span > 0 ? (along[j] - along[a]) / span : 0;
+            for (size_t k = 0; k < points[j].size(); ++k)
+                if (length(points[a][k] * (1 - t) + points[b][k] * t - points[j][k]) > tolerance)
+                    return false;
+        }
+        return true;
+    };
+    std::vector<size_t> kept;
+    if (n == 0)
+        return kept;
+    kept.push_back(0);
+    size_t a = 0;
+    while (a + 1 < n) {
+        size_t b = a + 1;
+        while (b + 1 < n && fits(a, b + 1))
+            ++b;
+        kept.push_back(b);
+        a = b;
+    }
+    return kept;
+}
+
+} // namespace
+
+std::vector<Frame> sparseFrames(const std::vector<Frame>& along, const std::vector<V2>& profile, double tolerance) {
+    std::vector<std::vector<V3>> points;
+    for (const Frame& f : along) {
+        std::vector<V3> q = {f.at};
+        for (const V2& p : profile)
+            q.push_back(f.at + f.side * p[0] + f.up * p[1]);
+        points.push_back(std::move(q));
+    }
+    std::vector<Frame> out;
+    for (size_t i : keptSamples(points, tolerance))
+        out.push_back(along[i]);
+    return out;
+}
+
+std::vector<V3> sparsePath(const std::vector<V3>& path, double tolerance) {
+    std::vector<std::vector<V3>> points;
+    for (const V3& p : path)
+        points.push_back({p});
+    std::vector<V3> out;
+    for (size_t i : keptSamples(points, tolerance))
+        out.push_back(path[i]);
+    return out;
+}
+
 // ---- overlap ----
 
 bool convexOverlap(const std::vector<V2>& a, const std::vector<V2>& b, double tolerance) {

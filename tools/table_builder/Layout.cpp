@@ -20,6 +20,8 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 constexpr double ballRadius = 0.0135;
+// How far a drawn path may stray from the sampled one: the chord error curves are cut to.
+constexpr double drawnTolerance = 0.00025;
 
 double rad(double degrees) {
     return degrees * pi / 180.0;
@@ -789,6 +791,12 @@ void meshNode(NodeSpec& n, const std::string& material, const Shape& shape, int 
     }
 }
 
+// Collision of its own, apart from what the node draws.
+void collideAs(NodeSpec& n, Shape shape, int surface) {
+    n.collision = std::move(shape);
+    n.collisionMaterial = surface;
+}
+
 std::vector<std::vector<V2>> segmentParts(const std::vector<V2>& pts, bool closed, double thickness) {
     std::vector<std::vector<V2>> parts;
     for (size_t i = 0; i + 1 < pts.size() + (closed ? 1 : 0); ++i) {
@@ -851,8 +859,10 @@ void Reader::railElement(const std::string& name, const Params& p) {
     const double radius = p.positive("radius", 0.002);
     const int surface = surfaceOf(p, "metal");
     NodeSpec& n = addNode(name, p, NodeSpec::Kind::Mesh);
+    const std::vector<V3> line = smoothPath(path, 0.01);
     meshNode(n, materialFor(name, p, surfaceName(surface), surfaceColour(surface)),
-             tube(smoothPath(path, 0.01), radius, 8), surface);
+             tube(sparsePath(line, drawnTolerance), radius, 8), -1);
+    collideAs(n, tube(line, radius, 8), surface);
     elementObject(name, p, "none");
 }
 
@@ -1275,8 +1285,10 @@ void Reader::rampElement(const std::string& name, const Params& p) {
         {-hw - t, -t}, {hw + t, -t}, {hw + t, wallHeight}, {hw, wallHeight},
         {hw, 0},       {-hw, 0},     {-hw, wallHeight},    {-hw - t, wallHeight}};
     NodeSpec& n = addNode(name, p, NodeSpec::Kind::Mesh);
-    Shape s = sweep(channel, frames(path, spreadBanking(controls, bank, path)));
-    meshNode(n, materialFor(name, p, surfaceName(surface), {0.3f, 0.6f, 0.9f, 1}), s, surface);
+    const std::vector<Frame> along = frames(path, spreadBanking(controls, bank, path));
+    meshNode(n, materialFor(name, p, surfaceName(surface), {0.3f, 0.6f, 0.9f, 1}),
+             sweep(channel, sparseFrames(along, channel, drawnTolerance)), -1);
+    collideAs(n, sweep(channel, along), surface);
     elementObject(name, p, "none");
 }
 
@@ -1292,15 +1304,25 @@ void Reader::wireformElement(const std::string& name, const Params& p) {
     const std::vector<double> bank = bankingOf(p, controls.size());
     const std::vector<V3> path = smoothPath(controls, 0.02);
     const std::vector<Frame> along = frames(path, spreadBanking(controls, bank, path));
-    Shape all;
-    for (const Point2& w : wires) {
-        std::vector<V3> line;
-        for (const Frame& f : along)
-            line.push_back(f.at + f.side * w[0] + f.up * (w[1] + r));
-        all.append(tube(line, r, 6));
-    }
+    std::vector<V2> centres;
+    for (const Point2& w : wires)
+        centres.push_back({w[0], w[1] + r});
+    // The wires through every sample collide; those through the samples a straight stretch
+    // needs are drawn.
+    auto wiresAlong = [&](const std::vector<Frame>& samples) {
+        Shape all;
+        for (const V2& c : centres) {
+            std::vector<V3> line;
+            for (const Frame& f : samples)
+                line.push_back(f.at + f.side * c[0] + f.up * c[1]);
+            all.append(tube(line, r, 6));
+        }
+        return all;
+    };
     NodeSpec& n = addNode(name, p, NodeSpec::Kind::Mesh);
-    meshNode(n, materialFor(name, p, surfaceName(surface), surfaceColour(surfaceMetal)), all, surface);
+    meshNode(n, materialFor(name, p, surfaceName(surface), surfaceColour(surfaceMetal)),
+             wiresAlong(sparseFrames(along, centres, drawnTolerance)), -1);
+    collideAs(n, wiresAlong(along), surface);
     elementObject(name, p, "none");
 }
 

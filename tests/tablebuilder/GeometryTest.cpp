@@ -102,7 +102,8 @@ TEST(SparseFrames, CollapseStraightStretchesOnly) {
     const std::vector<V2> profile = {{-0.025, 0}, {0.025, 0}, {0.025, 0.02}, {-0.025, 0.02}};
     const double tolerance = 0.00025;
     const std::vector<V3> straight = smoothPath({{0, 0, 0}, {0, 0.02, -0.2}, {0, 0.04, -0.4}}, 0.02);
-    const std::vector<V3> bent = smoothPath({{0, 0, 0}, {0, 0.02, -0.2}, {0.1, 0.02, -0.3}, {0.3, 0.02, -0.3}}, 0.02);
+    const std::vector<V3> bent =
+        smoothPath({{0, 0, 0}, {0, 0.02, -0.2}, {0.1, 0.02, -0.3}, {0.3, 0.02, -0.3}}, 0.02);
     const struct {
         const char* what;
         std::vector<V3> path;
@@ -131,7 +132,8 @@ TEST(SparseFrames, CollapseStraightStretchesOnly) {
             while (k + 2 < kept.size() && dot(f.at - kept[k + 1].at, kept[k + 1].at - kept[k].at) > 0)
                 ++k;
             const Frame &a = kept[k], &b = kept[k + 1];
-            const double t = std::clamp(dot(f.at - a.at, b.at - a.at) / dot(b.at - a.at, b.at - a.at), 0.0, 1.0);
+            const double t =
+                std::clamp(dot(f.at - a.at, b.at - a.at) / dot(b.at - a.at, b.at - a.at), 0.0, 1.0);
             for (const V2& q : profile) {
                 const V3 want = f.at + f.side * q[0] + f.up * q[1];
                 const V3 from = a.at + a.side * q[0] + a.up * q[1], to = b.at + b.side * q[0] + b.up * q[1];

@@ -2,8 +2,8 @@
 // kept outward under a mirroring placement, and every node something moves, hides or names
 // left as it was.
 
-#include "table_builder/BuildError.h"
 #include "table_builder/Merge.h"
+#include "table_builder/BuildError.h"
 
 #include <gtest/gtest.h>
 
@@ -127,8 +127,8 @@ TEST(MergeStillMeshes, NodesSomethingMovesHidesOrNamesStayAsTheyAre) {
     Layout l;
     l.materials = {material("wood"), material("lamp", RenderMaterial::Kind::Lamp),
                    material("glass", RenderMaterial::Kind::Lit, 0.5f)};
-    const char* kept[] = {"hidden", "parent", "child_of_hidden", "clip", "toy", "geometry", "property",
-                          "named", "lamp", "glass"};
+    const char* kept[] = {"hidden",   "parent",   "child_of_hidden", "clip", "toy",
+                          "geometry", "property", "named",           "lamp", "glass"};
     for (const char* name : kept)
         l.nodes.push_back(meshNode(name, "wood", 0));
     l.nodes[0].hidden = true;

@@ -13,8 +13,8 @@
 #include "Physics/ElementBodies.h"
 #include "Qo/EffectMaterial.h"
 #include "Qo/FileSystem.h"
-#include "Qo/MultiStreamStaticMesh.h"
 #include "Qo/Model.h"
+#include "Qo/MultiStreamStaticMesh.h"
 #include "Qo/Space.h"
 #include "Qo/Transformable.h"
 #include "ZIvozo/MOK/BallManager.h"
@@ -300,7 +300,8 @@ TEST_F(MiniModels, StillWallsAreDrawnFromTheMergedMesh) {
         const Qo::MultiStreamSurfaceData& g = *drawn->surfaces[s]->geometry;
         for (int i = 0; i < g.indexCount; ++i) {
             std::array<float, 3> p;
-            std::memcpy(p.data(), g.streams[0].data.getItems() + size_t(g.index(i)) * size_t(g.streams[0].stride),
+            std::memcpy(p.data(),
+                        g.streams[0].data.getItems() + size_t(g.index(i)) * size_t(g.streams[0].stride),
                         sizeof p);
             points.push_back(p);
         }

@@ -550,7 +550,8 @@ std::vector<size_t> keptSamples(const std::vector<std::vector<V3>>& points, doub
 
 } // namespace
 
-std::vector<Frame> sparseFrames(const std::vector<Frame>& along, const std::vector<V2>& profile, double tolerance) {
+std::vector<Frame> sparseFrames(const std::vector<Frame>& along, const std::vector<V2>& profile,
+                                double tolerance) {
     std::vector<std::vector<V3>> points;
     for (const Frame& f : along) {
         std::vector<V3> q = {f.at};

@@ -85,7 +85,8 @@ Shape sweep(const std::vector<V2>& profile, const std::vector<Frame>& along);
 // Fewer samples for drawing: of the frames along a path, those that keep every point of the
 // profile within `tolerance` of where all of them put it, so that straight, evenly banked
 // stretches become one segment. The first and the last are always kept.
-std::vector<Frame> sparseFrames(const std::vector<Frame>& along, const std::vector<V2>& profile, double tolerance);
+std::vector<Frame> sparseFrames(const std::vector<Frame>& along, const std::vector<V2>& profile,
+                                double tolerance);
 // The same for a polyline's points.
 std::vector<V3> sparsePath(const std::vector<V3>& path, double tolerance);
 

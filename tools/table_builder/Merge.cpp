@@ -95,7 +95,8 @@ void mergeStillMeshes(Layout& layout, const std::set<std::string>& named) {
     std::set<std::string> parents;
     for (const NodeSpec& n : layout.nodes) {
         if (n.name == mergedNodeName)
-            fail("table.cfg", std::string("'") + mergedNodeName + "' is the builder's own node: name the element otherwise");
+            fail("table.cfg", std::string("'") + mergedNodeName +
+                                  "' is the builder's own node: name the element otherwise");
         byName[n.name] = &n;
         if (!n.parent.empty())
             parents.insert(n.parent);

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -85,6 +86,91 @@ std::vector<std::string> filesOf(const fs::path& folder) {
 void addFolder(qotest::PackageWriter& package, const fs::path& folder, const std::string& prefix) {
     for (const std::string& name : filesOf(folder))
         package.add(prefix + name, readFile(folder / name));
+}
+
+// The text nodes' alignments the layout knows (vertical: keep, top, centre, bottom; horizontal:
+// keep, centre, left, right, centred block, list). Any other value reads, is only logged when the text
+// is laid out and leaves the lines where they were, so a typing slip in the data fails the build here,
+// naming the file and line. Only groups whose class is a text node are checked: a linear layout's
+// "HAlign" means something else.
+void checkTextAlignments(const fs::path& file, const std::string& name) {
+    const std::string text = readText(file);
+    struct Group {
+        bool textNode = false;
+    };
+    std::vector<Group> groups{Group{}};
+    int line = 1;
+    auto fail = [&](const std::string& why) {
+        throw std::runtime_error(name + ":" + std::to_string(line) + ": " + why);
+    };
+    auto word = [&](size_t at) {
+        size_t end = at;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+            ++end;
+        return text.substr(at, end - at);
+    };
+    auto valueAfterEquals = [&](size_t at) {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+            ++at;
+        if (at >= text.size() || text[at] != '=')
+            return std::string();
+        ++at;
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+            ++at;
+        size_t end = at;
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '}' &&
+               text[end] != ']')
+            ++end;
+        return text.substr(at, end - at);
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+        } else if (c == '#') {
+            while (i + 1 < text.size() && text[i + 1] != '\n')
+                ++i;
+        } else if (c == '"') {
+            // quoted texts and scripts: their braces are not groups
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\')
+                    ++i;
+                else if (text[i] == '\n')
+                    ++line;
+            }
+        } else if (c == '{') {
+            groups.push_back(Group{});
+        } else if (c == '}') {
+            if (groups.size() > 1)
+                groups.pop_back();
+        } else if (std::isalpha(static_cast<unsigned char>(c)) &&
+                   (i == 0 || !(std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '_'))) {
+            const std::string key = word(i);
+            const std::string value = valueAfterEquals(i + key.size());
+            if (key == "Class")
+                groups.back().textNode = value.rfind("cGUIQO", 0) == 0 && value.size() > 8 &&
+                                         value.compare(value.size() - 8, 8, "TextNode") == 0;
+            else if ((key == "HAlign" || key == "VAlign") && groups.back().textNode) {
+                const bool horizontal = key == "HAlign";
+                static const std::vector<std::string> across{"0", "2", "4", "5", "6", "7"};
+                static const std::vector<std::string> down{"0", "1", "2", "3"};
+                const std::vector<std::string>& known = horizontal ? across : down;
+                if (std::find(known.begin(), known.end(), value) == known.end())
+                    fail("unknown text alignment " + key + " = " + value + " (known: " +
+                         (horizontal ? "0, 2 centre, 4 left, 5 right, 6 centred block, 7 list"
+                                     : "0, 1 top, 2 centre, 3 bottom") +
+                         ")");
+            }
+            i += key.size() - 1;
+        }
+    }
+}
+
+void addConfigFolder(qotest::PackageWriter& package, const fs::path& folder, const std::string& prefix) {
+    for (const std::string& name : filesOf(folder)) {
+        checkTextAlignments(folder / name, "cfg/" + name);
+        package.add(prefix + name, readFile(folder / name));
+    }
 }
 
 // The GUI models: a unit plane with the plane material, the text material on a text
@@ -972,7 +1058,7 @@ int main(int argc, char** argv) {
         fs::create_directories(out);
 
         qotest::GuiPackageWriter packages;
-        addFolder(packages.cfg, data / "cfg", "");
+        addConfigFolder(packages.cfg, data / "cfg", "");
         addFolder(packages.cfg, data / "cfg", "mirrored/");
         addModels(packages.gui, data / "effects");
         addTableModels(packages.gui);

@@ -305,7 +305,8 @@ TEST_F(GuiData, AnUnknownTextAlignmentFailsNamingItsFileAndLine) {
     } cases[] = {
         {"T = { Class = cGUIQOStaticTextNode\n  Text = \"{ }\"\n  HAlign = 1 }\n",
          "cfg/zz_align.cfg:4: unknown text alignment HAlign = 1"},
-        {"T = { Class = cGUIQODynamicTextNode\n  VAlign = 4 }\n", "cfg/zz_align.cfg:3: unknown text alignment VAlign = 4"},
+        {"T = { Class = cGUIQODynamicTextNode\n  VAlign = 4 }\n",
+         "cfg/zz_align.cfg:3: unknown text alignment VAlign = 4"},
         {"L = { Class = cGUILayoutLinear\n  HAlign = 1 }\n", nullptr},
     };
     for (const auto& c : cases) {

@@ -20,6 +20,7 @@
 #include "Qo/BitmapManager.h"
 #include "Qo/Config.h"
 #include "Qo/GlDispatch.h"
+#include "Qo/Random.h"
 #include "Qo/Space.h"
 
 #include "gui/support/GoldenImage.h"
@@ -79,6 +80,8 @@ protected:
         bringUp(screen);
         if (prepare)
             prepare(*handler);
+        // the loading screen's tips come in a random order: the same one each time
+        Qo::fastRandom.state = 1;
         screen.Activate(0);
         for (int i = 0; i < 30; ++i) {
             GUI::gGUI.m_FrameTime = 0.1f;

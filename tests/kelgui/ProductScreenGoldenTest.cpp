@@ -38,11 +38,23 @@ namespace {
 
 using namespace qotest;
 
+struct Case {
+    const char* handlers;
+    const char* screen;
+    const char* movie;
+    const char* golden;
+    // whether coming in announces the screen (the table page and the loading screen do not)
+    bool announced = true;
+    std::function<void(GUI::cGUIScreenHandler&)> prepare = {};
+};
+
 class ProductScreenGolden : public ProductGuiFixture {
 protected:
     ProductScreenGolden() : ProductGuiFixture(kSize) {}
 
     EnterEventRecord entered;
+
+    void expectScreens(const std::vector<Case>& cases);
     static constexpr HeadlessSize kSize{320, 240};
 
     void SetUp() override {
@@ -99,16 +111,6 @@ protected:
     }
 };
 
-struct Case {
-    const char* handlers;
-    const char* screen;
-    const char* movie;
-    const char* golden;
-    // whether coming in announces the screen (the table page and the loading screen do not)
-    bool announced = true;
-    std::function<void(GUI::cGUIScreenHandler&)> prepare = {};
-};
-
 // Four hot-seat players, two of them sharing a place.
 void fourPlayers(GUI::cGUIScreenHandler& handler) {
     auto& hs = static_cast<cHSResultScreen&>(handler);
@@ -118,12 +120,23 @@ void fourPlayers(GUI::cGUIScreenHandler& handler) {
         hs.AddPlayer(4 - i, scores[i]);
 }
 
-// Every product screen. The result screens: a single game's result with nothing from the end of the
-// game (offline, so no Leaderboards button; no story, so no publish button), and four hot-seat players
-// at their places. No table is installed: the collection shows its buttons over an empty matrix and the
-// table page its menu without a table's name.
-const std::vector<Case>& productScreens() {
-    static const std::vector<Case> cases = {
+// Each of the screens in both orientations against its goldens.
+void ProductScreenGolden::expectScreens(const std::vector<Case>& cases) {
+    for (const Case& c : cases)
+        for (int orientation = 0; orientation < 2; ++orientation) {
+            SCOPED_TRACE(std::string(c.screen) + (orientation == 0 ? " landscape" : " portrait"));
+            entered.lines.clear();
+            drawScreen(c.handlers, c.screen, c.movie, orientation, c.prepare);
+            ExpectImage(std::string(c.golden) + (orientation == 0 ? "_landscape" : "_portrait"));
+            if (c.announced)
+                EXPECT_EQ(entered.lines, std::vector<std::string>{"enter " + std::string(c.screen)});
+        }
+}
+
+// No table is installed: the collection shows its buttons over an empty matrix and the table page its
+// menu without a table's name.
+TEST_F(ProductScreenGolden, EachMenuScreenComesInWithItsWidgetsAtTheirPlacesInBothOrientations) {
+    expectScreens({
         {"collection_screen_handler.cfg", "CollectionScreen", "collection_screen.cfg", "product_collection"},
         {"table_screen_handler.cfg", "TableScreen", "table_screen.cfg", "product_table_page", false},
         {"loading_screen_handler.cfg", "LoadingScreen", "loading_screen.cfg", "product_loading", false},
@@ -138,23 +151,17 @@ const std::vector<Case>& productScreens() {
         {"settings_screen_handlers.cfg", "AFXSettingsScreen", "settings_screen.cfg", "afx_settings_screen"},
         {"controls_screen_handler.cfg", "ControlsScreen", "controls_screen.cfg", "controls_screen"},
         {"statistics_screen_handler.cfg", "StatisticsScreen", "statistics_screen.cfg", "statistics_screen"},
+    });
+}
+
+// The result screens: a single game's result with nothing from the end of the game (offline, so no
+// Leaderboards button; no story, so no publish button), and four hot-seat players at their places.
+TEST_F(ProductScreenGolden, TheResultScreensComeInWithTheirPanelsAtTheirPlaces) {
+    expectScreens({
         {"result_screen_handler.cfg", "ResultScreen", "result_screen.cfg", "result_screen"},
         {"hs_result_screen_handler.cfg", "HSResultScreen", "hs_result_screen.cfg", "hs_result_screen", true,
          fourPlayers},
-    };
-    return cases;
-}
-
-TEST_F(ProductScreenGolden, EachScreenComesInWithItsWidgetsAtTheirPlacesInBothOrientations) {
-    for (const Case& c : productScreens())
-        for (int orientation = 0; orientation < 2; ++orientation) {
-            SCOPED_TRACE(std::string(c.screen) + (orientation == 0 ? " landscape" : " portrait"));
-            entered.lines.clear();
-            drawScreen(c.handlers, c.screen, c.movie, orientation, c.prepare);
-            ExpectImage(std::string(c.golden) + (orientation == 0 ? "_landscape" : "_portrait"));
-            if (c.announced)
-                EXPECT_EQ(entered.lines, std::vector<std::string>{"enter " + std::string(c.screen)});
-        }
+    });
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -56,6 +57,8 @@ namespace {
 // icon sunk under the screen's panel vanished from the matrix.
 constexpr uint32_t kScreenPriority = 2, kWidgetPriority = 3, kMarkPriority = 4;
 constexpr uint32_t kIconPriority = 32, kTextPriority = 64;
+// Where a widget's focused plate waits while it does not show: far above the screen.
+constexpr float kFocusAway = 20.0f;
 
 qotest::Bytes readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -85,6 +88,92 @@ std::vector<std::string> filesOf(const fs::path& folder) {
 void addFolder(qotest::PackageWriter& package, const fs::path& folder, const std::string& prefix) {
     for (const std::string& name : filesOf(folder))
         package.add(prefix + name, readFile(folder / name));
+}
+
+// The text nodes' alignments the layout knows (vertical: keep, top, centre, bottom; horizontal:
+// keep, centre, left, right, centred block, list). Any other value reads, is only logged when the text
+// is laid out and leaves the lines where they were, so a typing slip in the data fails the build here,
+// naming the file and line. Only groups whose class is a text node are checked: a linear layout's
+// "HAlign" means something else.
+void checkTextAlignments(const fs::path& file, const std::string& name) {
+    const std::string text = readText(file);
+    struct Group {
+        bool textNode = false;
+    };
+    std::vector<Group> groups{Group{}};
+    int line = 1;
+    auto fail = [&](const std::string& why) {
+        throw std::runtime_error(name + ":" + std::to_string(line) + ": " + why);
+    };
+    auto word = [&](size_t at) {
+        size_t end = at;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+            ++end;
+        return text.substr(at, end - at);
+    };
+    auto valueAfterEquals = [&](size_t at) {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+            ++at;
+        if (at >= text.size() || text[at] != '=')
+            return std::string();
+        ++at;
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+            ++at;
+        size_t end = at;
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) &&
+               text[end] != '}' && text[end] != ']')
+            ++end;
+        return text.substr(at, end - at);
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+        } else if (c == '#') {
+            while (i + 1 < text.size() && text[i + 1] != '\n')
+                ++i;
+        } else if (c == '"') {
+            // quoted texts and scripts: their braces are not groups
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\')
+                    ++i;
+                else if (text[i] == '\n')
+                    ++line;
+            }
+        } else if (c == '{') {
+            groups.push_back(Group{});
+        } else if (c == '}') {
+            if (groups.size() > 1)
+                groups.pop_back();
+        } else if (std::isalpha(static_cast<unsigned char>(c)) &&
+                   (i == 0 ||
+                    !(std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '_'))) {
+            const std::string key = word(i);
+            const std::string value = valueAfterEquals(i + key.size());
+            if (key == "Class")
+                groups.back().textNode = value.rfind("cGUIQO", 0) == 0 && value.size() > 8 &&
+                                         value.compare(value.size() - 8, 8, "TextNode") == 0;
+            else if ((key == "HAlign" || key == "VAlign") && groups.back().textNode) {
+                const bool horizontal = key == "HAlign";
+                static const std::vector<std::string> across{"0", "2", "4", "5", "6", "7"};
+                static const std::vector<std::string> down{"0", "1", "2", "3"};
+                const std::vector<std::string>& known = horizontal ? across : down;
+                if (std::find(known.begin(), known.end(), value) == known.end())
+                    fail("unknown text alignment " + key + " = " + value + " (known: " +
+                         (horizontal ? "0, 2 centre, 4 left, 5 right, 6 centred block, 7 list"
+                                     : "0, 1 top, 2 centre, 3 bottom") +
+                         ")");
+            }
+            i += key.size() - 1;
+        }
+    }
+}
+
+void addConfigFolder(qotest::PackageWriter& package, const fs::path& folder, const std::string& prefix) {
+    for (const std::string& name : filesOf(folder)) {
+        checkTextAlignments(folder / name, "cfg/" + name);
+        package.add(prefix + name, readFile(folder / name));
+    }
 }
 
 // The GUI models: a unit plane with the plane material, the text material on a text
@@ -192,6 +281,8 @@ void addArt(qotest::PackageWriter& package, const fs::path& art) {
                     {"plate_short_pressed.svg", "gui_plate_short_pressed.qot", 128, 32},
                     {"arrow_left.svg", "gui_arrow_left.qot", 32, 32},
                     {"arrow_right.svg", "gui_arrow_right.qot", 32, 32},
+                    {"arrow_up.svg", "gui_arrow_up.qot", 32, 32},
+                    {"arrow_down.svg", "gui_arrow_down.qot", 32, 32},
                     {"icons/play.svg", "icon_status_play.qot", 64, 64},
                     // the tutorial's veils over the running table, about the screen's size
                     {"tutorial/flippers.svg", "tutorial.qot", 1024, 512},
@@ -405,14 +496,14 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
             m.name = "GuiPlane" + std::to_string(i);
             // in full colour: drawn unblended
             m.effectSource = tintSource(effects, true);
-            // the panel under its widgets, a widget's plate under its arrows, a slider's thumb
-            // over its track
+            // the panel under its widgets, a widget's plate under its focused plate (kMarkPriority)
+            // and that under its arrows, a slider's thumb over its track
             m.priority =
                 name == "menu_screen.qom" || name == "table_screen.qom" || name == "controls_screen.qom"
                     ? kScreenPriority
                 : i == 0 ? kWidgetPriority
-                : i == 1 ? kMarkPriority
-                         : kMarkPriority + 1;
+                : i == 1 ? kMarkPriority + 1
+                         : kMarkPriority + 2;
             m.parameters = {
                 qotest::floatsParameter("color", 2, {colours[i][0], colours[i][1], colours[i][2], 1})};
             description.materials.push_back(m);
@@ -475,17 +566,26 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
         pictureMaterial(effects, "GuiPlane1", "gui_plate_focused.qot", kMarkPriority, false),
         pictureMaterial(effects, "GuiPlane2", "gui_plate_pressed.qot", kMarkPriority + 1, false)};
     package.add("menu_button.qom", qotest::buildGuiModel(button));
+    // A chooser or slider with the focus shows the buttons' lit plate over its own, as a button does:
+    // the clip "select" of "menu_focus.qoa" brings its "FocusPlane" in, "default" takes it away.
+    const auto focusPlane = [] {
+        return qotest::guiPlane("FocusPlane", 2.5f, 0.18f, 3).at(0, kFocusAway, 0.005f);
+    };
     // The chooser's arrows are art ("gui_arrow_left/right.qot", addArt) over its plate.
     model("menu_chooser.qom",
-          {qotest::guiPlane("ChooserPlane", 2.5f, 0.18f),
+          {qotest::guiPlane("ChooserPlane", 2.5f, 0.18f), focusPlane(),
            qotest::guiPlane("NextPlane", 0.14f, 0.14f, 2).at(1.15f, 0, 0.01f),
            qotest::guiPlane("PrevPlane", 0.14f, 0.14f, 1).at(-1.15f, 0, 0.01f),
-           // the chooser sets its name and its option side by side within the name's width
+           // the chooser sets its name and its option side by side within the name's width, the
+           // option's place an offset from the name's; the option's rectangle stands where the
+           // name's does, so that a text placed again from its own rectangle (as when the focus clip
+           // moves the model) keeps that place
            qotest::guiTextRectangle("NameRect", 2.1f, 0.17f).at(0, 0, 0.01f),
-           qotest::guiTextRectangle("OptionRect", 1.05f, 0.17f).at(0.525f, 0, 0.01f)},
+           qotest::guiTextRectangle("OptionRect", 1.05f, 0.17f).at(0, 0, 0.01f)},
           {{0.16f, 0.36f, 0.46f}},
-          {pictureMaterial(effects, "GuiPlane1", "gui_arrow_left.qot", kMarkPriority, false),
-           pictureMaterial(effects, "GuiPlane2", "gui_arrow_right.qot", kMarkPriority, false)});
+          {pictureMaterial(effects, "GuiPlane1", "gui_arrow_left.qot", kMarkPriority + 1, false),
+           pictureMaterial(effects, "GuiPlane2", "gui_arrow_right.qot", kMarkPriority + 1, false),
+           pictureMaterial(effects, "GuiPlaneFocus", "gui_plate_focused.qot", kMarkPriority, false)});
     // The slider shows its value by its thumb: the clip "scroll" of "menu_slider.qoa" (one second)
     // moves the thumb from the track's left end to its right end, and the slider poses it at the value.
     model("menu_slider.qom",
@@ -493,8 +593,25 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
            qotest::guiRectangle("BarRect", 0.7f, 0.12f).at(0.8f, 0, 0.01f),
            qotest::guiPlane("TrackPlane", 0.7f, 0.03f, 1).at(0.8f, 0, 0.01f),
            qotest::guiPlane("ThumbPlane", 0.07f, 0.14f, 2).at(0.45f, 0, 0.02f),
-           qotest::guiTextRectangle("SliderCaptionRect", 1.6f, 0.17f).at(-0.4f, 0, 0.01f)},
-          {{0.18f, 0.42f, 0.52f}, {0.08f, 0.16f, 0.22f}, {0.94f, 0.75f, 0.31f}});
+           qotest::guiTextRectangle("SliderCaptionRect", 1.6f, 0.17f).at(-0.4f, 0, 0.01f), focusPlane()},
+          {{0.18f, 0.42f, 0.52f}, {0.08f, 0.16f, 0.22f}, {0.94f, 0.75f, 0.31f}},
+          {pictureMaterial(effects, "GuiPlaneFocus", "gui_plate_focused.qot", kMarkPriority, false)});
+    {
+        // "select" then "default", in that order: the slider plays its clips by their places
+        qotest::AnimationWriter focus;
+        focus.length = 2;
+        focus.speed = 30;
+        focus.clips.push_back({"select", 0, 1});
+        focus.clips.push_back({"default", 1, 2});
+        focus.nodes.push_back({0x200000, "FocusPlane", 0,
+                               qotest::floatKeysRecord(qotest::channel::translationRotation,
+                                                       {{0, 0, kFocusAway, 0.005f, 0, 0, 0, 1},
+                                                        {0.01f, 0, 0, 0.005f, 0, 0, 0, 1},
+                                                        {1, 0, 0, 0.005f, 0, 0, 0, 1},
+                                                        {1.01f, 0, kFocusAway, 0.005f, 0, 0, 0, 1},
+                                                        {2, 0, kFocusAway, 0.005f, 0, 0, 0, 1}})});
+        package.add("menu_focus.qoa", focus.build());
+    }
     {
         qotest::AnimationWriter scroll;
         scroll.length = 1;
@@ -512,7 +629,8 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
 // clip areas, six rows (backgrounds, name and value rectangles), the filter chooser and text, the
 // filter and reset buttons, the arrows and the table icon; the clips "in"/"out".
 void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects) {
-    // rows and plates in one tint, the icon and arrows in another
+    // rows and plates in one tint, the icon in another (the screen puts the table's picture on it); the
+    // scroll arrows are their own art, apart from the icon's material
     const qotest::GuiMaterial plane =
         tintedPlane(effects, "GuiPlane", {0.1f, 0.22f, 0.3f, 1}, kScreenPriority);
     const qotest::GuiMaterial marks =
@@ -527,9 +645,9 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
         qotest::guiTextRectangle("ChooserOption", 0.72f, 0.2f).at(1.13f, 0.85f, 0),
         qotest::guiRectangle("ChooserNext", 0.12f, 0.2f).at(1.54f, 0.85f, 0),
         qotest::guiRectangle("ChooserPrev", 0.12f, 0.2f).at(-0.01f, 0.85f, 0),
-        qotest::guiPlane("ArrowUpPlane", 0.15f, 0.15f, 1).at(1.3f, 0.5f, 0.01f),
+        qotest::guiPlane("ArrowUpPlane", 0.15f, 0.15f, 2).at(1.3f, 0.5f, 0.01f),
         qotest::guiRectangle("ArrowUpRect", 0.2f, 0.2f).at(1.3f, 0.5f, 0.01f),
-        qotest::guiPlane("ArrowDownPlane", 0.15f, 0.15f, 1).at(1.3f, -0.7f, 0.01f),
+        qotest::guiPlane("ArrowDownPlane", 0.15f, 0.15f, 3).at(1.3f, -0.7f, 0.01f),
         qotest::guiRectangle("ArrowDownRect", 0.2f, 0.2f).at(1.3f, -0.7f, 0.01f)};
     for (const char* button : {"Filter", "Reset"}) {
         const float x = button[0] == 'F' ? -0.6f : 0.6f;
@@ -547,7 +665,9 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
     }
     qotest::GuiModelDescription description;
     description.root.children = std::move(nodes);
-    description.materials = {plane, marks};
+    description.materials = {
+        plane, marks, pictureMaterial(effects, "ArrowUp", "gui_arrow_up.qot", kMarkPriority, false),
+        pictureMaterial(effects, "ArrowDown", "gui_arrow_down.qot", kMarkPriority, false)};
     package.add("statistics_screen.qom", qotest::buildGuiModel(description));
     package.add("statistics_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }
@@ -703,15 +823,18 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
     qotest::GuiMaterial colour = plane;
     colour.name = "PanelColour";
     colour.parameters = {qotest::floatsParameter("color", 2, {0.5f, 0.5f, 0.55f, 1})};
-    colour.priority = kWidgetPriority;
+    // over the places' plane (kWidgetPriority), the medal over the panel
+    colour.priority = kMarkPriority;
     qotest::GuiMaterial rank = plane;
     rank.name = "RankPicture";
-    rank.priority = kMarkPriority;
+    rank.priority = kMarkPriority + 1;
+    // the medal's picture as it is, untinted
+    rank.parameters = {qotest::floatsParameter("color", 2, {1, 1, 1, 1})};
     qotest::GuiModelDescription panel;
-    panel.root.children = {qotest::guiPlane("PanelPlane", 0.36f, 0.9f, 0).at(0, 0, 0),
+    panel.root.children = {qotest::guiPlane("PanelPlane", 0.38f, 0.9f, 0).at(0, 0, 0),
                            qotest::guiPlane("RankPlane", 0.2f, 0.2f, 1).at(0, 0.3f, 0.01f),
-                           text("NameRect", 0.34f, 0.1f, 0, 0.05f),
-                           text("ScoreRect", 0.34f, 0.1f, 0, -0.15f)};
+                           text("NameRect", 0.36f, 0.16f, 0, 0.05f),
+                           text("ScoreRect", 0.36f, 0.16f, 0, -0.15f)};
     panel.materials = {colour, rank};
     // one file per player: the panels' colour materials are not shared
     for (int n = 1; n <= 4; ++n)
@@ -972,7 +1095,7 @@ int main(int argc, char** argv) {
         fs::create_directories(out);
 
         qotest::GuiPackageWriter packages;
-        addFolder(packages.cfg, data / "cfg", "");
+        addConfigFolder(packages.cfg, data / "cfg", "");
         addFolder(packages.cfg, data / "cfg", "mirrored/");
         addModels(packages.gui, data / "effects");
         addTableModels(packages.gui);

@@ -294,6 +294,38 @@ TEST_F(GuiData, AnSvgThatDoesNotParseFailsNamingItsFile) {
     std::remove((second.path() + ".err").c_str());
 }
 
+// A text alignment the layout does not know would leave the lines where they happen to be: the build
+// refuses it naming the file and line; a linear layout's own "HAlign" is not a text's and passes.
+TEST_F(GuiData, AnUnknownTextAlignmentFailsNamingItsFileAndLine) {
+    const std::string data = first.file("data");
+    std::filesystem::copy(QO_GUI_DATA, data, std::filesystem::copy_options::recursive);
+    const struct {
+        const char* group;
+        const char* error;
+    } cases[] = {
+        {"T = { Class = cGUIQOStaticTextNode\n  Text = \"{ }\"\n  HAlign = 1 }\n",
+         "cfg/zz_align.cfg:4: unknown text alignment HAlign = 1"},
+        {"T = { Class = cGUIQODynamicTextNode\n  VAlign = 4 }\n",
+         "cfg/zz_align.cfg:3: unknown text alignment VAlign = 4"},
+        {"L = { Class = cGUILayoutLinear\n  HAlign = 1 }\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        std::ofstream(data + "/cfg/zz_align.cfg") << "# a test group\n" << c.group;
+        const int status = makeGuiData(data, second.path());
+        std::ifstream err(second.path() + ".err");
+        std::string line;
+        std::getline(err, line);
+        if (c.error == nullptr) {
+            EXPECT_EQ(status, 0) << line;
+        } else {
+            EXPECT_NE(status, 0);
+            EXPECT_NE(line.find(c.error), std::string::npos) << line;
+        }
+        std::remove((second.path() + ".err").c_str());
+    }
+}
+
 TEST_F(GuiData, AMissingDataFolderFailsWithItsName) {
     EXPECT_NE(makeGuiData(first.file("nowhere"), second.path()), 0);
     std::ifstream err(second.path() + ".err");

@@ -1,9 +1,10 @@
-// The product's menu screens drawn from the GUI packages on headless Mesa at 320 x 240, in landscape and
-// in portrait, against their goldens: the help and legal menus, the options and settings menus, the
-// controls screen with its key map and the statistics screen (no table runs: an empty list and the
-// default icon), each with its first element focused as the product shows it from the start. Every
-// shown plane of the screen's movie is drawn through the kit camera once the screen has come in, so the
-// pictures show where each widget stands.
+// The product's screens drawn from the GUI packages on headless Mesa against their goldens, at 320 x 240
+// in landscape and in portrait: the collection, the table page, the loading and pause
+// screens, the help and legal menus, the options and settings menus, the controls screen with its key
+// map, the statistics screen (no table runs: an empty list and the default icon) and the result screens,
+// each with its first element focused as the product shows it from the start. Each is drawn as the
+// program draws its frame: the GUI's scene, texts and slider thumbs included, through the menus' camera,
+// with the game's texts and fonts at the display's font scale.
 
 #include "App/UserProfile.h"
 #include "App/UserProfileProcesses.h"
@@ -14,14 +15,15 @@
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
 #include "KEL_GUI/Screens/HSResultScreen.h"
+#include "KEL_GUI/VAVOZIParamHolder.h"
 #include "PlatformLib/Process.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/Config.h"
 #include "Qo/GlDispatch.h"
+#include "Qo/Random.h"
 #include "Qo/Space.h"
 
 #include "gui/support/GoldenImage.h"
-#include "kelgui/support/KitCameraDraw.h"
 #include "kelgui/support/ProductGuiFixture.h"
 #include "kelgui/support/ScreenLayerRig.h"
 
@@ -36,17 +38,36 @@ namespace {
 
 using namespace qotest;
 
+struct Case {
+    const char* handlers;
+    const char* screen;
+    const char* movie;
+    const char* golden;
+    // whether coming in announces the screen (the table page and the loading screen do not)
+    bool announced = true;
+    std::function<void(GUI::cGUIScreenHandler&)> prepare = {};
+};
+
 class ProductScreenGolden : public ProductGuiFixture {
 protected:
-    ProductScreenGolden() : ProductGuiFixture(HeadlessSize{320, 240}) {}
+    ProductScreenGolden() : ProductGuiFixture(kSize) {}
 
     EnterEventRecord entered;
 
+    void expectScreens(const std::vector<Case>& cases);
+    static constexpr HeadlessSize kSize{320, 240};
+
     void SetUp() override {
         ProductGuiFixture::SetUp();
-        // models are read from the graphics package, as the GUI's start-up sets it
-        Qo::Config none;
-        lib().PreInit(Qo::PureString(host->gfxPath.c_str()), none);
+        ASSERT_TRUE(useProductTexts());
+        // the product's start-up file: the graphics package, its fonts and text material
+        preInitProduct();
+        // the display, its pixels per menu unit (its height over the camera's 2.4 units) and its
+        // font scale, as the game's host works them out
+        host->width = kSize.width;
+        host->height = kSize.height;
+        host->vertexToPixelScale = float(kSize.height) / 2.4f;
+        host->fontScale = cVAVOZIParamHolder::FontScaleFor(host->width, host->height, 1.0f, 1.0f);
         userProfile.setDefaultValues();
         // as the product's start-up file sets it: each screen comes in with its first element lit
         GUI::gGUI.m_FocusShownFromStart = true;
@@ -71,6 +92,8 @@ protected:
         bringUp(screen);
         if (prepare)
             prepare(*handler);
+        // the loading screen's tips come in a random order: the same one each time
+        Qo::fastRandom.state = 1;
         screen.Activate(0);
         for (int i = 0; i < 30; ++i) {
             GUI::gGUI.m_FrameTime = 0.1f;
@@ -81,25 +104,43 @@ protected:
         ASSERT_NE(screen.m_Movie.get(), nullptr);
         Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
         Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawShownPlanes(screen.m_Movie->m_Root);
+        drawThroughMenuCamera(orientation);
         EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
         screen.Deactivate(0);
         screen.Deactivated();
     }
-    void drawShownPlanes(cGUIQOMovieNode* node) {
-        drawShownPlanesThroughKitCamera(context(), graphics, node);
-    }
 };
 
-struct Case {
-    const char* handlers;
-    const char* screen;
-    const char* movie;
-    const char* golden;
-};
+// Four hot-seat players, two of them sharing a place.
+void fourPlayers(GUI::cGUIScreenHandler& handler) {
+    auto& hs = static_cast<cHSResultScreen&>(handler);
+    hs.ClearPlayers();
+    const long long scores[4] = {50, 50, 100, 100};
+    for (int i = 0; i < 4; ++i)
+        hs.AddPlayer(4 - i, scores[i]);
+}
 
+// Each of the screens in both orientations against its goldens.
+void ProductScreenGolden::expectScreens(const std::vector<Case>& cases) {
+    for (const Case& c : cases)
+        for (int orientation = 0; orientation < 2; ++orientation) {
+            SCOPED_TRACE(std::string(c.screen) + (orientation == 0 ? " landscape" : " portrait"));
+            entered.lines.clear();
+            drawScreen(c.handlers, c.screen, c.movie, orientation, c.prepare);
+            ExpectImage(std::string(c.golden) + (orientation == 0 ? "_landscape" : "_portrait"));
+            if (c.announced)
+                EXPECT_EQ(entered.lines, std::vector<std::string>{"enter " + std::string(c.screen)});
+        }
+}
+
+// No table is installed: the collection shows its buttons over an empty matrix and the table page its
+// menu without a table's name.
 TEST_F(ProductScreenGolden, EachMenuScreenComesInWithItsWidgetsAtTheirPlacesInBothOrientations) {
-    const Case cases[] = {
+    expectScreens({
+        {"collection_screen_handler.cfg", "CollectionScreen", "collection_screen.cfg", "product_collection"},
+        {"table_screen_handler.cfg", "TableScreen", "table_screen.cfg", "product_table_page", false},
+        {"loading_screen_handler.cfg", "LoadingScreen", "loading_screen.cfg", "product_loading", false},
+        {"pause_screen_handler.cfg", "PauseScreen", "pause_screen.cfg", "product_pause"},
         {"menu_screen_handlers.cfg", "HelpScreen", "menu_screen.cfg", "help_screen"},
         {"menu_screen_handlers.cfg", "LegalResourcesScreen", "menu_screen.cfg", "legal_resources_screen"},
         {"settings_screen_handlers.cfg", "OptionsScreen", "settings_screen.cfg", "options_screen"},
@@ -110,35 +151,17 @@ TEST_F(ProductScreenGolden, EachMenuScreenComesInWithItsWidgetsAtTheirPlacesInBo
         {"settings_screen_handlers.cfg", "AFXSettingsScreen", "settings_screen.cfg", "afx_settings_screen"},
         {"controls_screen_handler.cfg", "ControlsScreen", "controls_screen.cfg", "controls_screen"},
         {"statistics_screen_handler.cfg", "StatisticsScreen", "statistics_screen.cfg", "statistics_screen"},
-    };
-    for (const Case& c : cases)
-        for (int orientation = 0; orientation < 2; ++orientation) {
-            SCOPED_TRACE(std::string(c.screen) + (orientation == 0 ? " landscape" : " portrait"));
-            entered.lines.clear();
-            drawScreen(c.handlers, c.screen, c.movie, orientation);
-            ExpectImage(std::string(c.golden) + (orientation == 0 ? "_landscape" : "_portrait"));
-            EXPECT_EQ(entered.lines, std::vector<std::string>{"enter " + std::string(c.screen)});
-        }
+    });
 }
 
 // The result screens: a single game's result with nothing from the end of the game (offline, so no
 // Leaderboards button; no story, so no publish button), and four hot-seat players at their places.
 TEST_F(ProductScreenGolden, TheResultScreensComeInWithTheirPanelsAtTheirPlaces) {
-    for (int orientation = 0; orientation < 2; ++orientation) {
-        const std::string suffix = orientation == 0 ? "_landscape" : "_portrait";
-        SCOPED_TRACE(suffix);
-        drawScreen("result_screen_handler.cfg", "ResultScreen", "result_screen.cfg", orientation);
-        ExpectImage("result_screen" + suffix);
-        drawScreen("hs_result_screen_handler.cfg", "HSResultScreen", "hs_result_screen.cfg", orientation,
-                   [](GUI::cGUIScreenHandler& handler) {
-                       auto& hs = static_cast<cHSResultScreen&>(handler);
-                       hs.ClearPlayers();
-                       const long long scores[4] = {50, 50, 100, 100};
-                       for (int i = 0; i < 4; ++i)
-                           hs.AddPlayer(4 - i, scores[i]);
-                   });
-        ExpectImage("hs_result_screen" + suffix);
-    }
+    expectScreens({
+        {"result_screen_handler.cfg", "ResultScreen", "result_screen.cfg", "result_screen"},
+        {"hs_result_screen_handler.cfg", "HSResultScreen", "hs_result_screen.cfg", "hs_result_screen", true,
+         fourPlayers},
+    });
 }
 
 } // namespace

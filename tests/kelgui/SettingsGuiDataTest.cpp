@@ -36,7 +36,6 @@
 #include "Sound/SfxManager.h"
 #include "gui/support/GoldenImage.h"
 #include "kelgui/MsgBoxFixture.h"
-#include "kelgui/support/KitCameraDraw.h"
 #include "kelgui/support/ProductGuiFixture.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +244,8 @@ struct Walk {
     std::vector<std::string> enter;
     // A setting Enter may reset, as text; none when null.
     std::function<std::string()> setting = nullptr;
+    // Whether each of the menu's buttons is checked for a caption key.
+    bool captioned = false;
 };
 
 class MenuFocusWalk : public qotest::ProductGuiFixture {
@@ -308,7 +309,7 @@ protected:
     Frame frame(GUI::cGUIScreen& screen) {
         Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
         Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        qotest::drawShownPlanesThroughKitCamera(context(), graphics, screen.m_Movie->m_Root);
+        drawThroughMenuCamera(0);
         Frame f;
         f.pixels = qotest::readBackImage().pixels;
         colours(screen.m_Movie->m_Root, f.colours);
@@ -366,6 +367,11 @@ protected:
         frames(screen, 120);
         ASSERT_EQ(screen.GetState(), GUI::cGUIScreen::State_Active);
         actions.clear();
+        // every button of the menu says what it does, scripted ones included
+        if (auto* menu = dynamic_cast<cMenuScreen*>(handler); menu != nullptr && w.captioned)
+            for (int i = 0; i < menu->GetMenuComponents().count; ++i)
+                if (auto* button = dynamic_cast<cMenuButtonComponent*>(menu->GetMenuComponents()[i]))
+                    EXPECT_GT(button->m_CaptionKey.getLength(), 0) << "button " << i << " has no caption";
 
         std::vector<GUI::cGUINavigationNode*> visited{focused(*handler)};
         ASSERT_NE(visited[0], nullptr) << "an element is focused from the start";
@@ -420,18 +426,24 @@ TEST_F(MenuFocusWalk, TheMenusStepTheFocusDownAndEnterOpensWhatEachButtonNames) 
          "LegalResourcesScreen",
          "menu_screen.cfg",
          GUI::Button_Down,
-         {"eula", "", ""}},
+         {"eula", "", ""},
+         nullptr,
+         true},
         {"settings_screen_handlers.cfg",
          "OptionsScreen",
          "settings_screen.cfg",
          GUI::Button_Down,
          {"screen AudioSettingsScreen", "screen VisualSettingsScreen", "screen AFXSettingsScreen",
-          "screen ControlsScreen"}},
+          "screen ControlsScreen"},
+         nullptr,
+         true},
         {"menu_screen_handlers.cfg",
          "HelpScreen",
          "menu_screen.cfg",
          GUI::Button_Down,
-         {"screen BookScreen", "tutorial", "screen LegalResourcesScreen"}},
+         {"screen BookScreen", "tutorial", "screen LegalResourcesScreen"},
+         nullptr,
+         true},
     };
     for (const Walk& w : walks)
         walk(w);

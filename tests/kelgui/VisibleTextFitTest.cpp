@@ -68,10 +68,8 @@ class CaptionFit : public ProductGuiFixture {
 protected:
     void SetUp() override {
         ProductGuiFixture::SetUp();
-        ASSERT_TRUE(loadTexts());
         // the choosers read their option texts from the game's table
-        m_SavedTexts = StringTable::sInstance;
-        StringTable::sInstance = &host->texts;
+        ASSERT_TRUE(useProductTexts());
         preInitProduct();
         ASSERT_GT(lib().m_FontStorage.GetCount(), 0);
         userProfile.setDefaultValues();
@@ -82,25 +80,7 @@ protected:
         gSaveProcess = nullptr;
         PlatformLib::gProcessManager.Reset();
         userProfile.setDefaultValues();
-        StringTable::sInstance = m_SavedTexts;
         ProductGuiFixture::TearDown();
-    }
-
-    StringTable* m_SavedTexts = nullptr;
-
-    // The game's English texts, from their source in the data folder.
-    bool loadTexts() {
-        Qo::FileSystem_General files;
-        files.setNMaxOpenedFiles(2);
-        const std::string name = std::string(QO_GUI_DATA) + "/strings/gui_eng.lst";
-        Qo::InputStream* stream = files.eopen(Qo::PureString(name.data(), int(name.size())));
-        if (!stream)
-            return false;
-        host->texts.initialize();
-        const bool ok = host->texts.load(*stream);
-        files.close(*stream);
-        host->texts.sort();
-        return ok;
     }
 
     // The texts of the screen NAME, come in on that display, that do not fit their boxes.

@@ -3,10 +3,16 @@
 // The product's GUI packages (built beside the test program) under the paths the game's host
 // names, for suites that build the product's screens and layers from their configuration.
 
+#include "App/StringTable.h"
+#include "GUI/GUIQOMovie.h"
+#include "GUI/GUIQOMovieNodes.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
+#include "KEL_GUI/KELMenuObject.h"
 #include "Qo/BitmapManager.h"
+#include "Qo/Camera.h"
 #include "Qo/Config.h"
+#include "Qo/FileSystem.h"
 #include "Qo/FontManager.h"
 #include "Qo/Graphics.h"
 #include "gui/support/MovieFixture.h"
@@ -38,8 +44,35 @@ protected:
         Qo::fontManager.construct(context(), 256, 256, false);
     }
     void TearDown() override {
+        if (m_MenuBackground)
+            m_MenuBackground->Hide();
+        m_MenuBackground = Qo::SharedPointer<cGUIQOMovie>();
+        if (m_TextsInUse)
+            StringTable::sInstance = m_SavedTexts;
         MovieFixture::TearDown();
         Qo::fontManager.release();
+    }
+
+    // The game's English texts, read from their source in the data folder, made the game's string
+    // table for the test's length (captions and choosers look their keys up in it).
+    ::testing::AssertionResult useProductTexts() {
+        Qo::FileSystem_General files;
+        files.setNMaxOpenedFiles(2);
+        const std::string name = std::string(QO_GUI_DATA) + "/strings/gui_eng.lst";
+        Qo::InputStream* stream = files.eopen(Qo::PureString(name.data(), int(name.size())));
+        if (!stream)
+            return ::testing::AssertionFailure() << "cannot open " << name;
+        host->texts.initialize();
+        const bool ok = host->texts.load(*stream);
+        files.close(*stream);
+        host->texts.sort();
+        if (!ok)
+            return ::testing::AssertionFailure() << "cannot read " << name;
+        if (!m_TextsInUse)
+            m_SavedTexts = StringTable::sInstance;
+        m_TextsInUse = true;
+        StringTable::sInstance = &host->texts;
+        return ::testing::AssertionSuccess();
     }
 
     // Creates the objects of a configuration file of the package (kept for the test's length);
@@ -92,8 +125,45 @@ protected:
         screen.PostInitialize();
     }
 
+    // The program's frame of what the GUI's scene shows (planes, texts, widget parts such as slider
+    // thumbs, in the scene's own order) through the menus' camera, "Cam_GUI" of the main menu's
+    // background, fitted to the host's display and the orientation as the screen layer fits it.
+    void drawThroughMenuCamera(int orientation) {
+        if (!m_MenuBackground) {
+            // shown in a scene of its own, never drawn: its model holds the camera only once shown
+            m_MenuBackground = Qo::SharedPointer<cGUIQOMovie>(new cGUIQOMovie());
+            m_MenuBackground->Initialize(Qo::PureString("main_menu_bg.cfg"), host->loadRepository, &lib(),
+                                         &m_BackgroundScene);
+            lib().Initialize(false);
+            Qo::bitmapRepository.loadTextures_(nullptr, false);
+            lib().Upload();
+            m_MenuBackground->PostInitialize();
+            m_MenuBackground->Show();
+        }
+        cGUIQOModelNode* model =
+            m_MenuBackground ? cGUIQOMovieNode::AsModelNode(m_MenuBackground->m_Root) : nullptr;
+        auto* source = model
+                           ? dynamic_cast<Qo::Fp::Camera*>(model->FindSpaceByName(Qo::PureString("Cam_GUI")))
+                           : nullptr;
+        ASSERT_NE(source, nullptr) << "the menu background has no camera";
+        // as the program's frame: the texts laid out since the last upload get their quads and the
+        // glyphs rasterised meanwhile reach the font atlas
+        lib().Upload();
+        Qo::fontManager.step();
+        cKELRenderCamera camera;
+        Qo::Fp::Camera* previous = scene.camera;
+        scene.camera = camera.Setup(source, false, orientation, host->width, host->height);
+        scene.updateOn(context());
+        scene.render(graphics, Qo::RenderFlags());
+        scene.camera = previous;
+    }
+
 private:
     std::vector<std::unique_ptr<Qo::Config>> m_Configs;
+    Qo::Fp::Scene m_BackgroundScene;
+    Qo::SharedPointer<cGUIQOMovie> m_MenuBackground;
+    StringTable* m_SavedTexts = nullptr;
+    bool m_TextsInUse = false;
 };
 
 } // namespace qotest

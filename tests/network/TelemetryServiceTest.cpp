@@ -493,6 +493,88 @@ TEST_F(TelemetryServiceTest, AFirstRunRecordsItsChangesAndTheStateFileKeepsThem)
     release();
 }
 
+TEST_F(TelemetryServiceTest, AFirstRunTakesTheFirstConfigurationFileThatExists) {
+    // The game data folder is the working folder.
+    qotest::TempDir gameData;
+    struct WorkingFolder {
+        explicit WorkingFolder(const std::string& path) {
+            ok = ::getcwd(previous, sizeof previous) && ::chdir(path.c_str()) == 0;
+        }
+        ~WorkingFolder() {
+            if (ok)
+                (void)!::chdir(previous);
+        }
+        char previous[4096];
+        bool ok;
+    } folder(gameData.path());
+    ASSERT_TRUE(folder.ok);
+    const std::string cache = cachePath("SystemConfigCache.dat");
+    const std::string old = cachePath("TelemetryConfigCache.qop");
+    const std::string defaults = gameData.path() + "/SystemConfig.dat";
+    auto write = [](const std::string& path, const std::string& text, eFileSecurityLevel level) {
+        eFileErrorCodes error = FileErrorAccess;
+        SaveFileJob::SaveData(Qo::PureString(path.c_str()), DataBuffer::Copy(text.data(), int(text.size())),
+                              level, &error);
+        ASSERT_EQ(error, FileErrorNone) << path;
+    };
+    // The cache folder is made by the first save into it.
+    auto writeCache = [](const char* name, const std::string& text, eFileSecurityLevel level) {
+        SaveFileToCacheJob job(Qo::PureString(name), DataBuffer::Copy(text.data(), int(text.size())), level);
+        job.OnRun();
+        ASSERT_EQ(job.GetErrorCode(), FileErrorNone) << name;
+    };
+    auto config = [](const char* value) {
+        return ConfigText(std::string("\t\tAlpha = \"") + value + "\"\n", "");
+    };
+    struct Case {
+        const char* label;
+        bool cache, old, defaults;
+        int64_t alpha;
+    };
+    const Case cases[] = {
+        {"all three", true, true, true, 2},
+        {"the older cache and the default", false, true, true, 3},
+        {"the default alone", false, false, true, 4},
+        {"none", false, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ::unlink(cache.c_str());
+        ::unlink(old.c_str());
+        ::unlink(defaults.c_str());
+        if (c.cache)
+            writeCache("SystemConfigCache.dat", config("2"), SecurityEncrypted);
+        if (c.old)
+            writeCache("TelemetryConfigCache.qop", config("3"), SecurityNone);
+        if (c.defaults)
+            write(defaults, config("4"), SecurityEncrypted);
+        service = GameServerTelemetry::Get();
+        SetTelemetrySink(service);
+        GameServerParameter<int64_t> alpha(Qo::PureString("Alpha"), 9001, kTelemetryNoDimension, 1);
+        ASSERT_TRUE(runUntil([&] { return service->GetStartStep() == 4; }, 50));
+        EXPECT_EQ(alpha.Get(), c.alpha);
+        const bool applied = c.cache || c.old || c.defaults;
+        EXPECT_EQ(service->GetConfigSource(), applied ? TitleConfigSource_File : TitleConfigSource_None);
+        EXPECT_EQ(service->GetConfigGeneration(), applied ? 1 : 0);
+        // What was applied is the cache now; the older cache is gone; the game data's default
+        // stays.
+        EXPECT_EQ(FileExists(cache), applied);
+        EXPECT_FALSE(FileExists(old));
+        EXPECT_EQ(FileExists(defaults), c.defaults);
+        release();
+    }
+
+    // A file without "TelemetryClient" applies nothing: the request carries 0.
+    ::unlink(cache.c_str());
+    write(defaults, "Other:TelemetryClient = {\n}\n", SecurityEncrypted);
+    service = GameServerTelemetry::Get();
+    SetTelemetrySink(service);
+    ASSERT_TRUE(runUntil([&] { return service->GetStartStep() == 4; }, 50));
+    EXPECT_NE(service->GetConfigHash(), 0u);
+    EXPECT_EQ(service->GetConfigSource(), TitleConfigSource_None);
+    release();
+}
+
 TEST_F(TelemetryServiceTest, TheStopSavesOnceAndFlushesForAtMostTwoSeconds) {
     signInWithTelemetry();
     startService();

@@ -1,5 +1,7 @@
 #include "netserver/TelemetryServer.h"
 
+#include <algorithm>
+
 namespace qotest {
 
 TelemetryServer::TelemetryServer(LoopbackGameServer& server) : m_server(server) {
@@ -26,8 +28,11 @@ void TelemetryServer::OnMessage(LoopbackGameServer::Connection& connection, cons
         m_requests.push_back(request);
         if (m_config.empty())
             return;
-        WireBytes reply = {ChannelMetric, 0};
-        reply.insert(reply.end(), m_config.front().begin(), m_config.front().end());
+        const std::vector<uint8_t>& body = m_config.front();
+        WireBytes reply(2 + body.size());
+        reply[0] = ChannelMetric;
+        reply[1] = 0;
+        std::copy(body.begin(), body.end(), reply.begin() + 2);
         m_config.pop_front();
         m_server.Reply(connection, reply);
         return;
@@ -43,7 +48,10 @@ void TelemetryServer::OnMessage(LoopbackGameServer::Connection& connection, cons
         kind = m_data.front();
         m_data.pop_front();
     }
-    WireBytes reply = {ChannelMetric, 2};
+    WireBytes reply;
+    reply.reserve(7);
+    reply.push_back(ChannelMetric);
+    reply.push_back(2);
     switch (kind) {
     case DataReply::Silence:
         return;

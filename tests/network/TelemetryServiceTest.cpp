@@ -14,7 +14,6 @@
 #include "netserver/TelemetryServer.h"
 #include "writers/PackageWriter.h"
 
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -30,18 +29,6 @@ using Bytes = std::vector<uint8_t>;
 using Reply = TelemetryServer::DataReply;
 
 const uint64_t FirstUser = 1000;
-
-uint64_t ReferenceMD5(const Bytes& bytes) {
-    unsigned char digest[16];
-    unsigned int n = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &n, EVP_md5(), nullptr);
-    uint64_t low = 0, high = 0;
-    for (int i = 7; i >= 0; --i) {
-        low = low << 8 | digest[i];
-        high = high << 8 | digest[8 + i];
-    }
-    return low + high;
-}
 
 std::string ConfigText(const std::string& system, const std::string& game) {
     return "TelemetryClient:TelemetryClient = {\n\tSystemParameters = {\n" + system +
@@ -331,14 +318,14 @@ TEST_F(TelemetryServiceTest, TheConfigurationReplyIsAppliedOnlyWhenWholeAndMine)
     EXPECT_EQ(alpha.Get(), 5);
     EXPECT_EQ(beta.Get(), 7);
     EXPECT_EQ(gamma.Get(), 11);
-    EXPECT_EQ(service->GetConfigHash(), ReferenceMD5(data));
+    EXPECT_EQ(service->GetConfigHash(), qotest::TelemetryDecoder::configHash(data));
     EXPECT_TRUE(FileExists(cachePath("SystemConfigCache.dat")));
     EXPECT_FALSE(FileExists(cachePath("TelemetryConfigCache.qop")));
     // The next request carries the digest of every byte after the header.
     const size_t requests = telemetry->ConfigRequests().size();
     service->SendConfigRequest();
     ASSERT_TRUE(runUntil([&] { return telemetry->ConfigRequests().size() == requests + 1; }, 20));
-    EXPECT_EQ(telemetry->ConfigRequests().back().configHash, ReferenceMD5(data));
+    EXPECT_EQ(telemetry->ConfigRequests().back().configHash, qotest::TelemetryDecoder::configHash(data));
 
     // A packed package gives its first file.
     qotest::PackageWriter writer;

@@ -39,6 +39,19 @@ DateTimeSpan SecondsSpan(double seconds) {
     return DateTimeSpan(DateTimeSpan::_Round(seconds * double(DateTimeSpan::kMicrosecondsPerSecond)));
 }
 
+// A float parameter as whole seconds: 0.5 added, truncated toward zero; values past the 32-bit
+// range are held at its ends, NaN is 0.
+double RoundedSeconds(float value) {
+    if (!(value == value))
+        return 0;
+    const double rounded = double(value) + 0.5;
+    if (rounded >= 2147483647.0)
+        return 2147483647.0;
+    if (rounded <= -2147483648.0)
+        return -2147483648.0;
+    return double(int(rounded));
+}
+
 void RealSleep(void*, double seconds) {
     PSleep(int(seconds * 1000.0 + 0.5));
 }
@@ -282,16 +295,16 @@ void GameServerTelemetry::UpdateParameters() {
         m_queueLimitKB = kb < 0 ? 0 : kb;
     }
     if (GetParameterOfType(sendTimeout, GameServerValueType_Float))
-        m_sendTimeoutSec = double(int(GetFloatParameterValue(sendTimeout, 0) + 0.5f));
+        m_sendTimeoutSec = RoundedSeconds(GetFloatParameterValue(sendTimeout, 0));
     if (GetParameterOfType(packetSize, GameServerValueType_Int)) {
         int size = int(GetIntParameterValue(packetSize, kTelemetryDefaultPacketSize));
         size = size < kMinPacketSize ? kMinPacketSize : (size > kMaxPacketSize ? kMaxPacketSize : size);
         m_store.SetPacketSize(size);
     }
     if (GetParameterOfType(forceFreq, GameServerValueType_Float))
-        m_forceStateSendFreqSec = double(int(GetFloatParameterValue(forceFreq, 0) + 0.5f));
+        m_forceStateSendFreqSec = RoundedSeconds(GetFloatParameterValue(forceFreq, 0));
     if (GetParameterOfType(resendDelay, GameServerValueType_Float))
-        m_resendDelaySec = double(int(GetFloatParameterValue(resendDelay, 0) + 0.5f));
+        m_resendDelaySec = RoundedSeconds(GetFloatParameterValue(resendDelay, 0));
 }
 
 // ---- events ----------------------------------------------------------------------------

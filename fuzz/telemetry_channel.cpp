@@ -15,6 +15,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -30,10 +31,25 @@ void Check(bool condition) {
 // The user the seeds are addressed to.
 const uint64_t kSeedUser = 0x42;
 
+char g_folder[] = "/tmp/fuzz_telemetry_channel.XXXXXX";
+
+// The service's files go with the run.
+void RemoveFolder() {
+    static const char* const names[] = {"SystemConfigCache.dat", "TelemetryConfigCache.qop",
+                                        "GameStateCache.dat"};
+    for (const char* name : names) {
+        char path[sizeof g_folder + 32];
+        snprintf(path, sizeof path, "%s/%s", g_folder, name);
+        unlink(path);
+    }
+    rmdir(g_folder);
+}
+
 GameServerTelemetry& Service() {
     static GameServerTelemetry* service = [] {
-        char folder[] = "/tmp/fuzz_telemetry_channel.XXXXXX";
+        char* folder = g_folder;
         Check(mkdtemp(folder) != nullptr);
+        atexit(&RemoveFolder);
         setDocumentPath(Qo::PureString(folder));
         GameServerTelemetry* s = new GameServerTelemetry(nullptr);
         SetTelemetrySink(s);

@@ -9,10 +9,7 @@
 #include "PlatformLib/Online.h"
 #include "PlatformLib/SaveFileJob.h"
 #include "PlatformLib/System.h"
-#include "PlatformLib/Time.h"
 #include "PlatformLib/Utils.h"
-
-#include "Qo/Time.h"
 
 #include <unistd.h>
 
@@ -147,9 +144,7 @@ GameServerTelemetry* StartTelemetryService() {
 }
 
 double GameServerTelemetry::Now() {
-    Qo::BigTime now;
-    now.setToUptime();
-    return double((now.value - Time::GetStartTime().value) / 16777) / 1000.0;
+    return GameServerTime::Now();
 }
 
 void GameServerTelemetry::SetSleepFunction(SleepFunction sleep, void* context) {

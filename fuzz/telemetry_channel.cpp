@@ -1,16 +1,23 @@
 // Messages from the server on the telemetry channel 'M' (after the channel byte): the command
 // byte picks the configuration reply or the data reply. A full configuration is unpacked when
 // it is a package and parsed as configuration text, and its "TelemetryClient" section read,
-// as the service does with it.
+// as the service does with it. Every message also goes to a running telemetry service (no
+// connection; its files in a folder of its own), which holds one packet for the data replies
+// to act on.
 
 #include "PlatformLib/DataBuffer.h"
+#include "PlatformLib/GameServerEvent.h"
+#include "PlatformLib/GameServerTelemetry.h"
 #include "PlatformLib/GameServerTelemetryMessages.h"
 #include "PlatformLib/GameServerTelemetrySections.h"
 #include "PlatformLib/Section.h"
+#include "PlatformLib/ShellServices.h"
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 using namespace PlatformLib;
 
@@ -21,11 +28,56 @@ void Check(bool condition) {
         abort();
 }
 
+// The user the seeds are addressed to.
+const uint64_t kSeedUser = 0x42;
+
+char g_folder[] = "/tmp/fuzz_telemetry_channel.XXXXXX";
+
+// The service's files go with the run.
+void RemoveFolder() {
+    static const char* const names[] = {"SystemConfigCache.dat", "TelemetryConfigCache.qop",
+                                        "GameStateCache.dat"};
+    for (const char* name : names) {
+        char path[sizeof g_folder + 32];
+        snprintf(path, sizeof path, "%s/%s", g_folder, name);
+        unlink(path);
+    }
+    rmdir(g_folder);
+}
+
+GameServerTelemetry& Service() {
+    static GameServerTelemetry* service = [] {
+        char* folder = g_folder;
+        Check(mkdtemp(folder) != nullptr);
+        atexit(&RemoveFolder);
+        setDocumentPath(Qo::PureString(folder));
+        GameServerTelemetry* s = new GameServerTelemetry(nullptr);
+        SetTelemetrySink(s);
+        s->SwitchUser(kSeedUser);
+        return s;
+    }();
+    return *service;
+}
+
+void FeedService(const uint8_t* data, size_t size) {
+    static GameServerEventType type(120, Qo::PureString("FuzzEvent"), Qo::PureString("Fuzz"));
+    GameServerTelemetry& service = Service();
+    if (service.GetQueuedPacketCount() == 0) {
+        const float value = 1.0f;
+        GameServerEvent event(type, GSEParam(value));
+        service.AddEventsToSendQueue();
+    }
+    ReadBuffer rb = ReadBuffer::Attach(reinterpret_cast<const char*>(data), int(size));
+    service.OnDataReceived(rb);
+    Check(service.GetQueuedPacketCount() <= 1);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20))
         return 0;
+    FeedService(data, size);
     RCOReference<DataBuffer> bytes(DataBuffer::Copy(reinterpret_cast<const char*>(data), int(size)));
     ReadBuffer rb{PPtr<DataBuffer>(bytes)};
     const uint8_t command = rb.ReadUInt8();
@@ -37,8 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (command != TelemetryServerCommand_Config)
         return 0;
-    // The user the seeds are addressed to.
-    const TelemetryConfigReply reply = ReadTelemetryConfigReply(rb, 0x42);
+    const TelemetryConfigReply reply = ReadTelemetryConfigReply(rb, kSeedUser);
     if (reply.kind != TelemetryConfigReply::Full)
         return 0;
     fuzzReached();

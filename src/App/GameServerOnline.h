@@ -14,3 +14,13 @@ public:
 
 // The program's one instance.
 GameServerOnline& gameServerOnline();
+
+// The telemetry seam's server-tuned parameters, read from the telemetry service (none while
+// the service is not running). The service saves and flushes by itself when the game pauses.
+class GameServerTelemetrySeam : public Seams::Telemetry {
+public:
+    bool telemetryParameter(const Qo::PureString& name, int& type, long long& integer, float& real,
+                            Qo::String& text) override;
+};
+
+GameServerTelemetrySeam& gameServerTelemetrySeam();

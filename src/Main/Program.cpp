@@ -8,6 +8,7 @@
 #include "App/UserProfileSeams.h"
 #include "KEL_GUI/GUISFX.h"
 #include "KEL_GUI/KELGuiFrame.h"
+#include "PlatformLib/GameServerTelemetry.h"
 #include "PlatformLib/HTTP.h"
 #include "Sound/SfxManager.h"
 #include "ZIvozo/MOK/GameProgram.h"
@@ -19,6 +20,9 @@ int runProgram(int argc, const char* const* argv) {
     Qo::initializeSystem(argc, const_cast<char* const*>(argv));
     // The HTTP library starts once here, before any worker or request uses it.
     PlatformLib::InitHTTP();
+    // The telemetry service is the sink before any telemetry type registers with it.
+    PlatformLib::StartTelemetryService();
+    Seams::current.telemetry = &gameServerTelemetrySeam();
     installGameProgram();
     // The game-server connection answers the online seam's connection state and connect.
     Seams::current.online = &gameServerOnline();

@@ -1,5 +1,6 @@
 #include "netserver/TelemetryDecoder.h"
 
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 namespace qotest {
@@ -91,6 +92,18 @@ uint32_t TelemetryDecoder::packetHash(const TelemetryPacket& p) {
         x ^= uint32_t(digest[4 * i]) << 24 | uint32_t(digest[4 * i + 1]) << 16 |
              uint32_t(digest[4 * i + 2]) << 8 | uint32_t(digest[4 * i + 3]);
     return x;
+}
+
+uint64_t TelemetryDecoder::configHash(const std::vector<uint8_t>& data) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(data.data(), data.size(), digest, &n, EVP_md5(), nullptr);
+    uint64_t low = 0, high = 0;
+    for (int i = 7; i >= 0; --i) {
+        low = low << 8 | digest[i];
+        high = high << 8 | digest[8 + i];
+    }
+    return low + high;
 }
 
 } // namespace qotest

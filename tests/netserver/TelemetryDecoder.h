@@ -6,7 +6,8 @@
 // section: version 1, hash, group id, retry count, user id, client number, connection type,
 // earlier events, event count, little-endian, then the records with a big-endian length).
 // The packet hash is recomputed here with OpenSSL's SHA-256 over the fields in their hash
-// order, so that a client computing it wrongly fails. Test-only.
+// order, so that a client computing it wrongly fails; the configuration hash with its MD5.
+// Test-only.
 
 #include <cstdint>
 #include <string>
@@ -45,6 +46,9 @@ public:
     static bool decodePacket(const std::vector<uint8_t>& message, TelemetryPacket& out);
     // XOR of the eight big-endian words of the SHA-256 of the hash bytes.
     static uint32_t packetHash(const TelemetryPacket& packet);
+    // The configuration hash a client should send for configuration data: the sum of the
+    // two little-endian halves of its MD5 digest, modulo 2^64.
+    static uint64_t configHash(const std::vector<uint8_t>& data);
 };
 
 // The server's configuration reply after the command byte: one unused byte, the user id and the

@@ -10,7 +10,6 @@
 #include "writers/PackageWriter.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cstring>
 #include <string>
@@ -154,18 +153,6 @@ TEST(TelemetryMessages, TheHashFollowsEveryRefusal) {
     EXPECT_EQ(decoded.hash, decoded.expectedHash);
 }
 
-uint64_t ReferenceMD5(const Bytes& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &n, EVP_md5(), nullptr);
-    uint64_t low = 0, high = 0;
-    for (int i = 7; i >= 0; --i) {
-        low = low << 8 | digest[i];
-        high = high << 8 | digest[8 + i];
-    }
-    return low + high;
-}
-
 TEST(TelemetryMessages, ConfigurationRepliesAreTakenOnlyWhole) {
     const uint64_t user = 0x42;
     const Bytes forty(40, 'x');
@@ -195,7 +182,7 @@ TEST(TelemetryMessages, ConfigurationRepliesAreTakenOnlyWhole) {
         if (c.kind == TelemetryConfigReply::Full) {
             // Every byte after the header counts, for the digest too.
             EXPECT_EQ(BytesOf(reply.data.Get()), forty);
-            EXPECT_EQ(reply.hash, ReferenceMD5(forty));
+            EXPECT_EQ(reply.hash, qotest::TelemetryDecoder::configHash(forty));
         }
     }
 }

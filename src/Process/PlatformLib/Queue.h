@@ -191,6 +191,10 @@ public:
 
     Iterator GetIterator() { return Iterator(*this); }
 
+    // The head element, or the i-th from it, in place; null past the elements. Never locked.
+    T* Head() { return m_count > 0 ? &At(m_head) : nullptr; }
+    T* ElementAt(int i) { return i >= 0 && i < m_count ? &At(m_head + i) : nullptr; }
+
     int GetCount() const { return m_count; }
     int GetCapacity() const { return m_capacity; }
     int GetHead() const { return m_head; }

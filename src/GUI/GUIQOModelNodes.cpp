@@ -156,8 +156,17 @@ void cGUIQOModelNode::Show(cGraphicsLib* lib, Qo::Fp::Scene& scene) {
     m_OffsetMatrixSet = false;
     m_WorldValid = true;
     ShowNodes(lib, scene);
-    if (!m_Abstract && model && model->root)
+    if (!m_Abstract && model && model->root) {
+        // The GUI's effects show a picture at its surface's texture coordinates as they are: the
+        // renderer may then skip the mip levels of a picture drawn at its size or larger.
+        for (Qo::Fp::Space* space : model->nodes)
+            if (space && space->renderable)
+                for (int i = 0; i < space->renderable->nSurfaces(); ++i)
+                    if (auto* effect =
+                            dynamic_cast<Qo::EffectMaterial*>(space->renderable->surface(i)->material()))
+                        effect->samplesAtTexCoords = true;
         scene.add(*model);
+    }
 }
 
 void cGUIQOModelNode::Process(float dt) {

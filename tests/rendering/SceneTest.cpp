@@ -10,6 +10,7 @@
 #include "support/gl/RecordedContext.h"
 #include "writers/ModelWriter.h"
 
+#include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -377,6 +378,42 @@ TEST_F(SceneLists, AModelsLightsAndCamerasJoinTheirListsAndItsMeshesTheRenderLis
     qotest::LogLines lines(Qo::log_scene);
     scene.remove(static_cast<Light&>(*model.nodes[1]));
     EXPECT_EQ(lines.lines.size(), 1u) << "an absent light is reported";
+}
+
+// A picture's plane (a unit square showing its texture once) seen head-on or turned in the screen,
+// into a 1000 x 1000 viewport: magnified only while every texel covers a pixel or more along both
+// screen axes, with the widest footprint GL may take for the level; foreshortening keeps levels.
+TEST(SceneMagnification, ATextureDrawnAtItsSizeOrLargerNeedsNoSmallerLevel) {
+    const Qo::Fp::TexCoordSpan unit{-0.5f, 0.5f, -0.5f, 0.5f, 0, 0, 1, 1, 0};
+    struct Case {
+        const char* what;
+        float pixels; // the plane's side on the screen
+        float turn;   // radians in the screen's plane
+        float lean;   // w's change across the plane
+        int textureWidth, textureHeight;
+        bool magnified;
+    };
+    const Case cases[] = {
+        {"larger than the texture", 200, 0, 0, 128, 128, true},
+        {"at the texture's size", 128, 0, 0, 128, 128, true},
+        {"smaller than the texture", 100, 0, 0, 128, 128, false},
+        {"wide texture minified across", 200, 0, 0, 256, 64, false},
+        {"turned, still a texel a pixel", 200, 0.785398f, 0, 128, 128, true},
+        {"turned, footprint over a pixel", 150, 0.785398f, 0, 128, 128, false},
+        {"foreshortened", 400, 0, 0.2f, 128, 128, false},
+    };
+    for (const Case& c : cases) {
+        const float scale = c.pixels / 500.0f; // clip units of the plane's side
+        Qo::Matrix_float all = Qo::Matrix_float::identity;
+        all.m[0] = scale * std::cos(c.turn);
+        all.m[1] = scale * std::sin(c.turn);
+        all.m[4] = -scale * std::sin(c.turn);
+        all.m[5] = scale * std::cos(c.turn);
+        all.m[3] = c.lean;
+        EXPECT_EQ(Qo::Fp::Scene::drawnMagnified(unit, all, 1000, 1000, c.textureWidth, c.textureHeight),
+                  c.magnified)
+            << c.what;
+    }
 }
 
 } // namespace

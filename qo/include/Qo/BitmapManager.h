@@ -27,6 +27,10 @@ public:
         // (0: the GL default, which is 1).
         int16_t ownMaxAnisotropy;
         int16_t maxAnisotropy;
+        // Made to minify through its mip levels; and whether it is bound now with a plain
+        // linear minification instead (a surface drawn at least at the texture's size).
+        bool mipmapped;
+        bool levelsSkipped;
     };
 
     BitmapManager* previous = nullptr;

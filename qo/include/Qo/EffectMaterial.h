@@ -189,6 +189,9 @@ public:
     int32_t effectSourceIndex = -1;
     DynamicArray<Sampler> compiledSamplers;
     uint32_t prototypeHash = 0;
+    // The effect samples its textures at the surface's first texture coordinates as they are;
+    // said by the owner that knows its effects (the GUI for its pictures), copied with a clone.
+    bool samplesAtTexCoords = false;
 
     EffectMaterial() {}
     // The common record, then the material's own (load_).
@@ -199,6 +202,8 @@ public:
     void load_(InputStream& stream, ModelMeta& meta);
     Material* clone() const override;
     void copyTo_(EffectMaterial& target) const;
+    // Its one texture parameter's picture when samplesAtTexCoords; null with none or several.
+    const PlaneTexture* textureAtTexCoords() const override;
 
     // ---- model integration ----
     void addTo(ModelMeta& meta) override;

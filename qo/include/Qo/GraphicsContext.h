@@ -73,6 +73,9 @@ public:
     // a clear of that depth buffer waits for the first draw that tests depth.
     bool depthDetached = false;
     bool depthClearPending = false;
+    // Set by the scene around a run of surfaces each drawn at least at its texture's size (a
+    // texel covers a pixel or more), so that a material may bind its texture without mip levels.
+    bool drawsMagnified = false;
 
     // Driver extensions, probed once at construction.
     bool hasDiscardFramebuffer = false;
@@ -124,8 +127,11 @@ public:
     uint32_t textureName(const Texture& texture) const;
     // Binds the texture to the active unit with the anisotropy a sampler states (0: none, the
     // texture's own). GL hears of the anisotropy only where the GPU has the extension and the
-    // object holds another one.
-    void bindTexture(const Texture& texture, int maxAnisotropy);
+    // object holds another one. `withoutLevels`: a mipmapped texture minifies plainly
+    // (linearly from its largest level), for a surface where no pixel would reach a smaller
+    // level: the same pixels without working out a level per pixel, which a software rasteriser
+    // pays for on every pixel.
+    void bindTexture(const Texture& texture, int maxAnisotropy, bool withoutLevels = false);
     // Pixel height of the bound target: the current frame buffer's, else the display's.
     int32_t currentTargetHeight() const;
 };

@@ -20,6 +20,7 @@ class GraphicsContext;
 class InputStream;
 class Material;
 class ModelMeta;
+class PlaneTexture;
 struct PassParameters_;
 
 class Material_creator {
@@ -68,6 +69,10 @@ public:
         (void)ctx, (void)pass;
         return 0;
     }
+    // The one texture the material samples at its surface's first texture coordinates as they
+    // are, for the scene to measure the size its texels are drawn at; null when the material
+    // does not say so (the default: a shader may tile or move its coordinates).
+    virtual const PlaneTexture* textureAtTexCoords() const { return nullptr; }
     virtual int nPasses(GraphicsContext& ctx) const = 0;
     // Sets what holds for all passes; returns the number of passes to draw.
     virtual int begin(GraphicsContext& ctx, int firstPass) const = 0;

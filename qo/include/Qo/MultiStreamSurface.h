@@ -105,6 +105,10 @@ public:
     int streamCount = 0;
     Array<uint8_t> indexData;
     DynamicArray<CullingNode> cullingNodes;
+    // The texture coordinates' span (MultiStreamSurface::texCoordSpan), worked out once, before
+    // the vertex bytes may leave main memory: 0 not yet, 1 known, -1 none.
+    int8_t spanState = 0;
+    Fp::TexCoordSpan span{};
 
     // Takes a slot in the registry.
     MultiStreamSurfaceData();
@@ -159,12 +163,18 @@ public:
     void getGeometry(DynamicArray<Point3_float>& points) const;
     // Grows the box by every vertex position of the first stream.
     void updateAabb(Aabb_float& box) const;
+    // From the positions and first texture coordinates of stream 0, for a small surface (a
+    // picture's plane): every vertex checked, so a bent or skewed mapping gives false. Kept
+    // with the geometry (an upload that frees the vertices works it out first).
+    bool texCoordSpan(Fp::TexCoordSpan& out) const override;
 
 protected:
     // Offset and format of the first position attribute of stream 0; false without one.
     bool findPosition(int& offset, uint32_t& format) const;
     // Vertices of stream 0 whose bytes are in main memory.
     int storedVertices(int stream) const;
+    // texCoordSpan from the vertex bytes in main memory.
+    bool findTexCoordSpan(Fp::TexCoordSpan& out) const;
 };
 
 // The location of an attribute of that usage in the pass; -1 for none.

@@ -40,8 +40,20 @@ public:
     virtual void setMaterial(Material& material) = 0;
 };
 
+// A flat surface whose first texture coordinates follow its model axes: u goes linearly from
+// u0 at x = x0 to u1 at x = x1, v from v0 at y = y0 to v1 at y = y1, every vertex at depth z.
+struct TexCoordSpan {
+    float x0, x1, y0, y1, z;
+    float u0, u1, v0, v1;
+};
+
 class RenderableSurface : public RenderableSurfaceBase {
 public:
+    // The surface's span when it is such a surface and its vertices are at hand (false else).
+    virtual bool texCoordSpan(TexCoordSpan& out) const {
+        (void)out;
+        return false;
+    }
     // matrices: the world, world x view and world x view x projection matrices, row by row;
     // pass: the pass index in bits 0-15, the renderable's flag byte in bits 16-23.
     virtual void render(Graphics& graphics, PassParameters_* parameters, const float* matrices,

@@ -14,6 +14,7 @@ namespace Qo {
 
 class Graphics;
 class GraphicsContext;
+struct Matrix_float;
 class UpdateableGraphicsResource;
 class UploadRepository;
 
@@ -32,6 +33,7 @@ class Light;
 class Model;
 class RenderableSurface;
 class Space;
+struct TexCoordSpan;
 
 class Scene {
 public:
@@ -42,6 +44,7 @@ public:
         uint64_t key;
         int32_t slot;
         const RenderableSurface* surface;
+        bool magnified; // its material's texture drawn with a texel over a pixel or more
     };
 
     bool culling = true;
@@ -103,6 +106,13 @@ public:
 
     // The sort key's depth part: grows with z.
     static uint32_t depthKey(float z);
+    // Whether a texture of that size on a surface of that span, drawn through the model x view x
+    // projection matrix into a viewport of that size, covers a pixel or more with every texel in
+    // both screen directions: no pixel would reach a smaller mip level. Only a flat surface seen
+    // without foreshortening qualifies (its depth the same at every corner), and the measure takes
+    // the largest footprint GL's level choice allows, so a turned surface needs some margin.
+    static bool drawnMagnified(const TexCoordSpan& span, const Matrix_float& modelViewProjection,
+                               int viewportWidth, int viewportHeight, int textureWidth, int textureHeight);
 
 private:
     // Every node, or those whose user flags share a bit with the mask.

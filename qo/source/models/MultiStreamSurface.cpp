@@ -1,5 +1,7 @@
 #include "Qo/MultiStreamSurface.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Qo/Fatal.h"
@@ -361,8 +363,11 @@ void MultiStreamSurface::upload(GraphicsContext& context, bool freeMainMemory) {
         gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     ++words[MultiStreamSurfaceData::useCountWord];
-    if (freeMainMemory)
+    if (freeMainMemory) {
+        Fp::TexCoordSpan span;
+        texCoordSpan(span);
         freeFromMainMemory();
+    }
 }
 
 void MultiStreamSurface::removeFrom(GraphicsContext& context) {
@@ -487,6 +492,73 @@ void MultiStreamSurface::updateAabb(Aabb_float& box) const {
     const MultiStreamStream& s = geometry->streams[0];
     for (int v = 0; v < storedVertices(0); ++v)
         box.extend(readPosition(s.data.getItems() + v * s.stride + offset, format));
+}
+
+bool MultiStreamSurface::texCoordSpan(Fp::TexCoordSpan& out) const {
+    if (!geometry)
+        return false;
+    if (geometry->spanState == 0)
+        geometry->spanState = int8_t(findTexCoordSpan(geometry->span) ? 1 : -1);
+    out = geometry->span;
+    return geometry->spanState > 0;
+}
+
+bool MultiStreamSurface::findTexCoordSpan(Fp::TexCoordSpan& out) const {
+    // A plane has a few vertices; a larger surface is not a picture's plane.
+    constexpr int maxVertices = 16;
+    int offset;
+    uint32_t format;
+    if (!findPosition(offset, format))
+        return false;
+    const MultiStreamStream& s = geometry->streams[0];
+    const MultiStreamAttribute* uv = nullptr;
+    for (const MultiStreamAttribute& a : s.attributes)
+        if (a.usage == VertexUsage_TexCoord && a.usageIndex == 0)
+            uv = &a;
+    const int vertices = storedVertices(0);
+    if (!uv || (uv->format != VertexFormat::float2 && uv->format != VertexFormat::half2) || vertices < 3 ||
+        vertices > maxVertices)
+        return false;
+    Point3_float p[maxVertices];
+    float u[maxVertices], v[maxVertices];
+    for (int i = 0; i < vertices; ++i) {
+        const uint8_t* vertex = s.data.getItems() + i * s.stride;
+        p[i] = readPosition(vertex + offset, format);
+        if (uv->format == VertexFormat::float2) {
+            std::memcpy(&u[i], vertex + uv->offset, 4);
+            std::memcpy(&v[i], vertex + uv->offset + 4, 4);
+        } else {
+            unsigned short h[2];
+            std::memcpy(h, vertex + uv->offset, 4);
+            u[i] = halfToFloat(h[0]);
+            v[i] = halfToFloat(h[1]);
+        }
+    }
+    out = Fp::TexCoordSpan{p[0].x, p[0].x, p[0].y, p[0].y, p[0].z, u[0], u[0], v[0], v[0]};
+    for (int i = 1; i < vertices; ++i) {
+        if (p[i].x < out.x0)
+            out.x0 = p[i].x, out.u0 = u[i];
+        if (p[i].x > out.x1)
+            out.x1 = p[i].x, out.u1 = u[i];
+        if (p[i].y < out.y0)
+            out.y0 = p[i].y, out.v0 = v[i];
+        if (p[i].y > out.y1)
+            out.y1 = p[i].y, out.v1 = v[i];
+    }
+    if (out.x1 - out.x0 <= 0 || out.y1 - out.y0 <= 0)
+        return false;
+    // Every vertex on the plane and on both lines, within a part in ten thousand of the spans.
+    const float du = out.u1 - out.u0, dv = out.v1 - out.v0;
+    const float tolerance = 1e-4f;
+    const float depthTolerance = tolerance * std::max(out.x1 - out.x0, out.y1 - out.y0);
+    for (int i = 0; i < vertices; ++i) {
+        const float a = (p[i].x - out.x0) / (out.x1 - out.x0), b = (p[i].y - out.y0) / (out.y1 - out.y0);
+        if (std::fabs(p[i].z - out.z) > depthTolerance ||
+            std::fabs(u[i] - (out.u0 + a * du)) > tolerance * std::max(std::fabs(du), 1e-6f) ||
+            std::fabs(v[i] - (out.v0 + b * dv)) > tolerance * std::max(std::fabs(dv), 1e-6f))
+            return false;
+    }
+    return true;
 }
 
 } // namespace Qo

@@ -432,6 +432,7 @@ void EffectMaterial::copyTo_(EffectMaterial& target) const {
     target.effectSourceIndex = effectSourceIndex;
     target.compiledSamplers = compiledSamplers;
     target.prototypeHash = prototypeHash;
+    target.samplesAtTexCoords = samplesAtTexCoords;
     for (Technique& t : target.techniques)
         for (Pass& p : t.passes) {
             addToPool(CodeView{p.vertexProgramCode, p.vertexProgramCodeLength});
@@ -954,6 +955,19 @@ static int samplerMaxAnisotropy(const DynamicArray<EffectMaterial::Sampler>& com
     return 0;
 }
 
+const PlaneTexture* EffectMaterial::textureAtTexCoords() const {
+    if (!samplesAtTexCoords)
+        return nullptr;
+    const Texture* found = nullptr;
+    for (const Parameter& parameter : parameters)
+        if (parameter.kind == Kind_Texture) {
+            if (found)
+                return nullptr;
+            found = parameter.texture.get();
+        }
+    return dynamic_cast<const PlaneTexture*>(found);
+}
+
 void setPassState(GraphicsContext& context, const PassParameters& p) {
     const bool cull = p.cull != 0;
     if (cull != context.cullEnabled) {
@@ -1196,9 +1210,11 @@ PassParameters_* EffectMaterial::beginPass(GraphicsContext& context, int selecto
                 gl->ActiveTexture(GL_TEXTURE0 + unsigned(unit));
                 // The texture object holds the anisotropy: each bind gives it what this sampler
                 // states, or the texture's own where it states none, so a texture that two
-                // effects share filters as each one says whichever drew before.
+                // effects share filters as each one says whichever drew before. The scene
+                // measured the texture of a material that samples at the coordinates as they are.
                 context.bindTexture(*texture,
-                                    k < table->maxAnisotropy.getCount() ? table->maxAnisotropy[k] : 0);
+                                    k < table->maxAnisotropy.getCount() ? table->maxAnisotropy[k] : 0,
+                                    samplesAtTexCoords && context.drawsMagnified);
                 gl->Uniform1i(location, unit);
                 ++unit;
             }

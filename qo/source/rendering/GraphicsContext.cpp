@@ -229,12 +229,20 @@ uint32_t GraphicsContext::textureName(const Texture& texture) const {
     return record->name;
 }
 
-void GraphicsContext::bindTexture(const Texture& texture, int maxAnisotropy) {
+void GraphicsContext::bindTexture(const Texture& texture, int maxAnisotropy, bool withoutLevels) {
     BitmapManager::Record* record = bitmapManager->find(texture.repositoryIndex);
     if (!record)
         fatal("GraphicsContext: the texture has no slot on this context");
     gl->BindTexture(texture.target, record->name);
-    if (!hasTextureFilterAnisotropic || record->name == 0)
+    if (record->name == 0)
+        return;
+    withoutLevels = withoutLevels && record->mipmapped;
+    if (withoutLevels != record->levelsSkipped) {
+        gl->TexParameteri(texture.target, GL_TEXTURE_MIN_FILTER,
+                          withoutLevels ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
+        record->levelsSkipped = withoutLevels;
+    }
+    if (!hasTextureFilterAnisotropic)
         return;
     const auto atLeastOne = [](int value) { return value > 1 ? value : 1; };
     const int wanted = atLeastOne(maxAnisotropy > 0 ? maxAnisotropy : record->ownMaxAnisotropy);

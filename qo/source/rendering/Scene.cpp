@@ -1,5 +1,6 @@
 #include "Qo/Scene.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Qo/Camera.h"
@@ -9,6 +10,7 @@
 #include "Qo/Log.h"
 #include "Qo/Material.h"
 #include "Qo/Model.h"
+#include "Qo/Texture.h"
 #include "Qo/UploadRepository.h"
 
 namespace Qo::Fp {
@@ -202,6 +204,43 @@ uint32_t Scene::depthKey(float z) {
     return bits & 0x80000000u ? 0u - bits : bits | 0x80000000u;
 }
 
+bool Scene::drawnMagnified(const TexCoordSpan& span, const Matrix_float& all, int viewportWidth,
+                           int viewportHeight, int textureWidth, int textureHeight) {
+    // Clip coordinates of a point of the surface (row vectors, as the shaders take the matrix).
+    struct Clip {
+        float x, y, w;
+    };
+    const auto clip = [&](float x, float y) {
+        const float* m = all.m;
+        return Clip{x * m[0] + y * m[4] + span.z * m[8] + m[12], x * m[1] + y * m[5] + span.z * m[9] + m[13],
+                    x * m[3] + y * m[7] + span.z * m[11] + m[15]};
+    };
+    const Clip o = clip(span.x0, span.y0), ax = clip(span.x1, span.y0), ay = clip(span.x0, span.y1),
+               far = clip(span.x1, span.y1);
+    // Foreshortening changes the footprint across the surface: then it keeps its levels.
+    const float w = o.w;
+    if (!(w > 0) || std::fabs(ax.w - w) > 1e-5f * w || std::fabs(ay.w - w) > 1e-5f * w ||
+        std::fabs(far.w - w) > 1e-5f * w)
+        return false;
+    const float texelsU = (span.u1 - span.u0) * float(textureWidth);
+    const float texelsV = (span.v1 - span.v0) * float(textureHeight);
+    if (texelsU == 0 || texelsV == 0)
+        return false;
+    // Pixels a texel step in u (a) and in v (b) moves on the screen.
+    const float toX = 0.5f * float(viewportWidth) / w, toY = 0.5f * float(viewportHeight) / w;
+    const float ax_ = (ax.x - o.x) * toX / texelsU, ay_ = (ax.y - o.y) * toY / texelsU;
+    const float bx = (ay.x - o.x) * toX / texelsV, by = (ay.y - o.y) * toY / texelsV;
+    const float det = ax_ * by - bx * ay_;
+    if (!(std::fabs(det) > 0))
+        return false;
+    // Texels a pixel step in x and in y covers (the inverse's columns), each as the sum of its
+    // parts: the largest measure of a footprint GL allows for choosing the level.
+    const float perPixelX = (std::fabs(by) + std::fabs(ay_)) / std::fabs(det);
+    const float perPixelY = (std::fabs(bx) + std::fabs(ax_)) / std::fabs(det);
+    const float limit = 1.0f + 1e-4f;
+    return perPixelX <= limit && perPixelY <= limit;
+}
+
 void Scene::render(Graphics& graphics, const RenderFlags& flags) {
     if (camera)
         graphics.setCamera(*camera);
@@ -280,7 +319,15 @@ void Scene::render_(Graphics& graphics, const RenderFlags& flags) {
             else
                 key |= (uint64_t(material.sortHint(*graphics.context, unsigned(flags.passSelector))) << 16) |
                        uint64_t(int64_t(material.repositoryIndex));
-            renderNodes.add(RenderNode{key, i, surface});
+            // A picture drawn at least at its texture's size may minify without its levels.
+            bool magnified = false;
+            if (const PlaneTexture* texture = material.textureAtTexCoords()) {
+                TexCoordSpan span;
+                magnified = surface->texCoordSpan(span) &&
+                            drawnMagnified(span, all, graphics.viewport[2], graphics.viewport[3],
+                                           texture->width, texture->height);
+            }
+            renderNodes.add(RenderNode{key, i, surface, magnified});
         }
     }
 
@@ -296,8 +343,10 @@ void Scene::drawRuns(Graphics& graphics, const RenderFlags& flags) {
     for (int first = 0; first < renderNodes.getCount();) {
         Material& m0 = *renderNodes[first].surface->material();
         int end = first + 1;
-        while (end < renderNodes.getCount() && sameRun(m0, *renderNodes[end].surface->material()))
-            ++end;
+        bool magnified = renderNodes[first].magnified;
+        for (; end < renderNodes.getCount() && sameRun(m0, *renderNodes[end].surface->material()); ++end)
+            magnified = magnified && renderNodes[end].magnified;
+        ctx.drawsMagnified = magnified;
         int n = m0.begin(ctx, selector);
         for (int q = selector; q < selector + n; ++q) {
             PassParameters_* parameters = m0.beginPass(ctx, q);
@@ -309,6 +358,7 @@ void Scene::drawRuns(Graphics& graphics, const RenderFlags& flags) {
             m0.endPass(ctx, q);
         }
         m0.end(ctx, selector + (n > 0 ? n : 0));
+        ctx.drawsMagnified = false;
         first = end;
     }
 }

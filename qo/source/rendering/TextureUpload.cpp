@@ -101,10 +101,11 @@ void sendLevel(const GraphicsContext& ctx, GLenum target, int level, int format,
     texImage(target, level, glFormat, w, h, src);
 }
 
-void setFilters(GLenum target, bool mipmapped) {
-    gl->TexParameterf(target, GL_TEXTURE_MIN_FILTER,
+void setFilters(GraphicsContext& ctx, Texture& texture, bool mipmapped) {
+    gl->TexParameterf(texture.target, GL_TEXTURE_MIN_FILTER,
                       GLfloat(mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
-    gl->TexParameterf(target, GL_TEXTURE_MAG_FILTER, GLfloat(GL_LINEAR));
+    gl->TexParameterf(texture.target, GL_TEXTURE_MAG_FILTER, GLfloat(GL_LINEAR));
+    recordOn(ctx, texture).mipmapped = mipmapped;
 }
 
 // Raises the texture's context count and creates its GL object on ctx, bound.
@@ -114,6 +115,7 @@ void createObject(GraphicsContext& ctx, Texture& texture, BitmapManager::Record&
     gl->GenTextures(1, &record.name);
     gl->BindTexture(texture.target, record.name);
     record.ownMaxAnisotropy = record.maxAnisotropy = 0;
+    record.mipmapped = record.levelsSkipped = false;
 }
 
 // The shared part of uploading: on the first use on ctx the GL object is created and bound
@@ -164,7 +166,7 @@ void removeTexture(GraphicsContext& ctx, Texture& texture) {
 void PlaneTexture::upload(GraphicsContext& ctx, bool freeAfterUpload) {
     uploadOnce(ctx, *this, freeAfterUpload, [&] {
         const bool powerOfTwo = isPowerOfTwo(width) && isPowerOfTwo(height);
-        setFilters(GL_TEXTURE_2D, nMipmaps >= 2 && powerOfTwo && nMipmaps >= fullChainLength(width, height));
+        setFilters(ctx, *this, nMipmaps >= 2 && powerOfTwo && nMipmaps >= fullChainLength(width, height));
         if (!powerOfTwo) {
             gl->TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLfloat(GL_CLAMP_TO_EDGE));
             gl->TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLfloat(GL_CLAMP_TO_EDGE));
@@ -194,7 +196,7 @@ void PlaneTexture::removeFrom(GraphicsContext& ctx) {
 void CubeTexture::upload(GraphicsContext& ctx, bool freeAfterUpload) {
     uploadOnce(ctx, *this, freeAfterUpload, [&] {
         const int log2Size = size > 0 ? floorLog2(size) : 0;
-        setFilters(GL_TEXTURE_CUBE_MAP, nMipmaps >= 2 && nMipmaps >= log2Size && isPowerOfTwo(size));
+        setFilters(ctx, *this, nMipmaps >= 2 && nMipmaps >= log2Size && isPowerOfTwo(size));
         if (!readyForLevels(ctx, *this, format, pixels, true))
             return;
         const unsigned char* source = pixels;

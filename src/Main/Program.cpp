@@ -3,11 +3,12 @@
 #include <cstdio>
 
 #include "App/Driver.h"
-#include "App/GameServerOnline.h"
 #include "App/ShellSeams.h"
 #include "App/UserProfileSeams.h"
+#include "Events/TelemetrySeams.h"
 #include "KEL_GUI/GUISFX.h"
 #include "KEL_GUI/KELGuiFrame.h"
+#include "Network/OnlineSeams.h"
 #include "PlatformLib/GameServerTelemetry.h"
 #include "PlatformLib/HTTP.h"
 #include "Sound/SfxManager.h"
@@ -22,10 +23,14 @@ int runProgram(int argc, const char* const* argv) {
     PlatformLib::InitHTTP();
     // The telemetry service is the sink before any telemetry type registers with it.
     PlatformLib::StartTelemetryService();
-    Seams::current.telemetry = &gameServerTelemetrySeam();
+    // The game's telemetry: the schema registers at the engine's start, the shell's account
+    // states and common events go through the game's seams.
+    Seams::current.telemetry = &gameTelemetrySeam();
+    ProfileSeams::setTelemetry(&gameProfileTelemetrySeam());
     installGameProgram();
-    // The game-server connection answers the online seam's connection state and connect.
-    Seams::current.online = &gameServerOnline();
+    // The game-server connection answers the online seam's connection state and connect; the
+    // edition's online configuration its tutorial switches.
+    Seams::current.online = &gameOnlineSeam();
     // The sound manager replaces the shell's inert sound and keeps the profile's volumes.
     Seams::current.sound = &sfxManager;
     ProfileSeams::setSound(&sfxManager);

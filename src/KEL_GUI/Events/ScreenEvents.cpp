@@ -10,10 +10,6 @@ PlatformLib::Event<void(cObjectPtr)>& tEventEmitterRTIClass::GetEvent() {
     return *m_Event;
 }
 
-#define QO_SCREEN_EVENT_DEFINE(Class)                                                                        \
-    tEventEmitterRTIClass Class::s_ClassRTI(Qo::PureString(#Class), &Class::InitClassRTI,                    \
-                                            &Class::CreateObject, &Class::DestroyObject)
-
 QO_SCREEN_EVENT_DEFINE(cVudavivOnEnterScreenEvent);
 QO_SCREEN_EVENT_DEFINE(cVudavivOnEnterScreenWithTableNameEvent);
 QO_SCREEN_EVENT_DEFINE(cVudavivTableLoadedEvent);

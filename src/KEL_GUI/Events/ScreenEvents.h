@@ -12,7 +12,10 @@
 #include "Qo/String.h"
 #include "Qo/Ucs2.h"
 
-// The record of an event class: its event is made on first use (records are static).
+// The record of an event class (one per class, its static s_ClassRTI, registered by name):
+// its event is made on first use, so that a record is usable whatever the order of static
+// construction, and is never destroyed, so that handlers may still unregister while the
+// program's destructors run. Every game-event family of the program uses this one record.
 class tEventEmitterRTIClass : public tClassRTI {
 public:
     using tClassRTI::tClassRTI;
@@ -34,9 +37,19 @@ private:
         delete static_cast<Class*>(p.object);                                                                \
         p = cObjectPtr();                                                                                    \
     }                                                                                                        \
-    void Trigger() {                                                                                         \
-        s_ClassRTI.GetEvent().Trigger(cObjectPtr(this, &s_ClassRTI));                                        \
+    virtual ~Class() {}                                                                                      \
+    virtual tEventEmitterRTIClass* GetClass() const {                                                        \
+        return &s_ClassRTI;                                                                                  \
+    }                                                                                                        \
+    /* Delivers the event to the handlers of its class's record, at once, in registration order. */        \
+    virtual void Trigger() {                                                                                 \
+        GetClass()->GetEvent().Trigger(cObjectPtr(this, GetClass()));                                        \
     }
+
+// Defines the record of an event class declared with QO_SCREEN_EVENT_RTI, under its class name.
+#define QO_SCREEN_EVENT_DEFINE(Class)                                                                        \
+    tEventEmitterRTIClass Class::s_ClassRTI(Qo::PureString(#Class), &Class::InitClassRTI,                    \
+                                            &Class::CreateObject, &Class::DestroyObject)
 
 // The table facts the events read. By default the table list answers for context ids and no
 // table runs; the game's table flow replaces it while a table runs.
@@ -68,7 +81,6 @@ public:
     Qo::String m_ScreenName;
     cVudavivOnEnterScreenEvent() {}
     explicit cVudavivOnEnterScreenEvent(const Qo::PureString& screen) : m_ScreenName(screen) {}
-    virtual ~cVudavivOnEnterScreenEvent() {}
     Qo::String GetScreenName() const { return m_ScreenName; }
     template <class D> static void InitClass(cClassRTIBase* record, D*) {
         record->AddProperty(new tManualRTIProperty<D, const Qo::String&, Qo::String>("ScreenName", nullptr,
@@ -101,7 +113,6 @@ public:
     float m_Seconds = 0.0f;
     bool m_Running = false;
     bool m_Flag = false;
-    virtual ~cVudavivTableLoadedEvent() {}
     void Start(bool flag) {
         m_Flag = flag;
         m_Seconds = 0.0f;

@@ -1,0 +1,30 @@
+#pragma once
+
+// The game's answers to the shell's telemetry seams: the schema's start-up registration, the
+// account states the shell sets, and the common game events it raises.
+
+#include "App/GameServerOnline.h"
+#include "App/UserProfileSeams.h"
+
+class GameTelemetrySeam : public GameServerTelemetrySeam {
+public:
+    void initTelemetry() override;
+    void setLanguageState(const Qo::PureString& code) override;
+    // The advertising identifier at index 10 of "SYSID" and "SYSID2".
+    void setSystemIds(const Qo::PureString& id) override;
+    // A state of the schema by name, when it has that type; anything else is ignored.
+    void setFloatState(const Qo::PureString& name, float value) override;
+    void setBoolState(const Qo::PureString& name, bool value) override;
+    void setIntState(const Qo::PureString& name, int value) override;
+    void tablesChanged() override;
+    void startupFinished() override;
+};
+
+class GameProfileTelemetrySeam : public ProfileSeams::Telemetry {
+public:
+    void profileChanged() override;
+};
+
+// The program's instances.
+GameTelemetrySeam& gameTelemetrySeam();
+GameProfileTelemetrySeam& gameProfileTelemetrySeam();

@@ -1,0 +1,17 @@
+#pragma once
+
+// The game's answers to the shell's online seam: the game-server connection's, plus the
+// edition's online configuration and the RZT display counter.
+
+#include "App/GameServerOnline.h"
+
+class GameOnlineSeam : public GameServerOnline {
+public:
+    void ensureOnlineConfig() override;
+    bool tutorialEnabled() override;
+    bool tutorialForced() override;
+    void disableRztDisplay() override;
+    void enableRztDisplay() override;
+};
+
+GameOnlineSeam& gameOnlineSeam();

@@ -37,14 +37,14 @@ private:
         delete static_cast<Class*>(p.object);                                                                \
         p = cObjectPtr();                                                                                    \
     }                                                                                                        \
-    virtual ~Class() {}                                                                                      \
     virtual tEventEmitterRTIClass* GetClass() const {                                                        \
         return &s_ClassRTI;                                                                                  \
     }                                                                                                        \
     /* Delivers the event to the handlers of its class's record, at once, in registration order. */        \
     virtual void Trigger() {                                                                                 \
         GetClass()->GetEvent().Trigger(cObjectPtr(this, GetClass()));                                        \
-    }
+    }                                                                                                        \
+    virtual ~Class() {}
 
 // Defines the record of an event class declared with QO_SCREEN_EVENT_RTI, under its class name.
 #define QO_SCREEN_EVENT_DEFINE(Class)                                                                        \

@@ -33,6 +33,10 @@ rows=(
     "src/ZIvozo/MOK/ src/ZIvozo/MOK/DotMatrix/ src/ZIvozo/MOK/Lights/ src/ZIvozo/MOK/OnlineConfig/ src/ZIvozo/MOK/OperatorMenu/ src/ZIvozo/MOK/Sound/ src/ZIvozo/MOK/TableServices/|ZIvozo/MOK/"
     "src/ZIvozo/MOK3/|ZIvozo/MOK3/"
     "src/KEL_GUI/ src/KEL_GUI/Components/ src/KEL_GUI/Events/ src/KEL_GUI/Layers/ src/KEL_GUI/MainMenu/ src/KEL_GUI/MenuSets/ src/KEL_GUI/MsgBox/ src/KEL_GUI/Screens/ src/KEL_GUI/Skin/|KEL_GUI/"
+    # telemetry and online: the schema, the game events, the online configuration and the
+    # game's answers to the shell's telemetry and online seams (they use the profile, message
+    # boxes and screens)
+    "src/Events/ src/Network/ src/Process/OrskGameServer/ src/Process/VN/|Events/ Network/ Process/OrskGameServer/ Process/VN/"
     # the program
     "src/Main/|Main/"
 )
@@ -54,7 +58,8 @@ while IFS= read -r file; do
 done < <(find qo src -type f \( "${sources[@]}" \) | sort)
 
 # check "FOLDERS" WHY PREFIXES...: fails every include of the folders' files that names one of
-# the prefixes, relative paths included; WHY words the failure.
+# the prefixes, relative paths that climb to it ("../") included, but not a deeper folder of the
+# same name ("KEL_GUI/Events/" is not "Events/"); WHY words the failure.
 check() {
     local folder file hit include prefix above alternation why=$2
     local -a files=() forbidden=("${@:3}")
@@ -74,14 +79,14 @@ check() {
         include="${include#"${include%%[![:space:]]*}"}"
         above=""
         for prefix in "${forbidden[@]}"; do
-            if [[ $include =~ [\"\<]([^\"\>]*/)?$prefix ]]; then
+            if [[ $include =~ [\"\<](\.\./)*$prefix ]]; then
                 above=${prefix%/}
                 break
             fi
         done
         echo "layer check: $file includes $include (${why/\%s/$above})"
         failed=1
-    done < <(grep -HoE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]([^\">]*/)?(${alternation})[^\">]*[\">]" \
+    done < <(grep -HoE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<](\.\./)*(${alternation})[^\">]*[\">]" \
         "${files[@]}" || true)
 }
 

@@ -68,7 +68,8 @@ public:
     Qo::String GetBannerID() const { return m_BannerID; }
     Qo::String GetURL() const { return m_URL; }
     template <class D> static void InitClass(cClassRTIBase* record, D*) {
-        record->AddProperty(new tManualRTIProperty<D, const Qo::String&, Qo::String>("URL", nullptr, &D::GetURL));
+        record->AddProperty(
+            new tManualRTIProperty<D, const Qo::String&, Qo::String>("URL", nullptr, &D::GetURL));
     }
 };
 

@@ -37,8 +37,8 @@ public:
 // Makes every state, parameter and event type of the schema, in the schema's order.
 void InitTelemetry();
 
-// Every collection state and the pair of integers the schema's states carry.
 namespace TelemetrySchema {
+// The pair of integers every state carries (read by nothing).
 const int kPairFirst = 0;
 const int kPairSecond = 999999;
 
@@ -61,10 +61,6 @@ struct Create {};
 struct ByName {};
 struct NotRaised {};
 
-template <class Raising, class... Kinds> struct EventKinds {
-    static const int Count = int(sizeof...(Kinds));
-};
-
 // An event type's class: GetType() registers it on the first call; types raised from code
 // get a typed Create.
 template <class Self, class Raising, class... Kinds> struct EventClass {
@@ -72,7 +68,9 @@ template <class Self, class Raising, class... Kinds> struct EventClass {
 };
 template <class Self, class... Kinds> struct EventClass<Self, Create, Kinds...> {
     static const int ValueCount = int(sizeof...(Kinds));
-    static void Create(typename Kinds::Arg... values) { GameServerEvent event(Self::GetType(), GSEParam(values)...); }
+    static void Create(typename Kinds::Arg... values) {
+        GameServerEvent event(Self::GetType(), GSEParam(values)...);
+    }
 };
 } // namespace TelemetrySchema
 
@@ -106,8 +104,8 @@ namespace GameServerTelemetryParameters {
 
 #define QO_TELEMETRY_EVENT(id, Name, group, raising, ...)                                                    \
     struct GameServer##Name##Event                                                                           \
-        : TelemetrySchema::EventClass<GameServer##Name##Event,                                               \
-                                      TelemetrySchema::raising __VA_OPT__(, QO_TELEMETRY_KINDS(__VA_ARGS__))> { \
+        : TelemetrySchema::EventClass<GameServer##Name##Event, TelemetrySchema::raising __VA_OPT__(          \
+                                                                   , QO_TELEMETRY_KINDS(__VA_ARGS__))> {     \
         static const GameServerEventType& GetType() {                                                        \
             static const GameServerEventType type(id, #Name, group);                                         \
             return type;                                                                                     \
@@ -115,7 +113,8 @@ namespace GameServerTelemetryParameters {
     };
 // Each kind letter names its struct in TelemetrySchema.
 #define QO_TELEMETRY_KIND(k) TelemetrySchema::k
-#define QO_TELEMETRY_KINDS(...) QO_TELEMETRY_KINDS_N(__VA_ARGS__, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)(__VA_ARGS__)
+#define QO_TELEMETRY_KINDS(...)                                                                              \
+    QO_TELEMETRY_KINDS_N(__VA_ARGS__, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)(__VA_ARGS__)
 #define QO_TELEMETRY_KINDS_N(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, n, ...) QO_TELEMETRY_KINDS_##n
 #define QO_TELEMETRY_KINDS_1(a) QO_TELEMETRY_KIND(a)
 #define QO_TELEMETRY_KINDS_2(a, ...) QO_TELEMETRY_KIND(a), QO_TELEMETRY_KINDS_1(__VA_ARGS__)

@@ -31,6 +31,7 @@ int runProgram(int argc, const char* const* argv) {
     // The game-server connection answers the online seam's connection state and connect; the
     // edition's online configuration its tutorial switches.
     Seams::current.online = &gameOnlineSeam();
+    installOnlineServices();
     // The sound manager replaces the shell's inert sound and keeps the profile's volumes.
     Seams::current.sound = &sfxManager;
     ProfileSeams::setSound(&sfxManager);

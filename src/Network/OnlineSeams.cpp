@@ -1,5 +1,9 @@
 #include "Network/OnlineSeams.h"
 
+#include "KEL_GUI/Components/CollectionServices.h"
+#include "KEL_GUI/Components/MenuServices.h"
+#include "KEL_GUI/Layers/InGameGUILayer.h"
+#include "KEL_GUI/Screens/MenuScreen.h"
 #include "Network/VudavivRZTHandler.h"
 #include "Process/VN/VNOnlineConfig.h"
 
@@ -26,4 +30,42 @@ void GameOnlineSeam::enableRztDisplay() {
 GameOnlineSeam& gameOnlineSeam() {
     static GameOnlineSeam instance;
     return instance;
+}
+
+namespace {
+
+class OnlineMenuServices : public cMenuServices {
+public:
+    bool IsEnabledTutorialSkipButton() override {
+        return cVNOnlineConfig::Get()->IsEnabledTutorialSkipButton();
+    }
+};
+
+class OnlineCollectionServices : public cCollectionServices {
+public:
+    bool IsInstantEnterOnTouch() override { return cVNOnlineConfig::Get()->IsInstantEnterOnTouch(); }
+};
+
+class OnlineMenuScreenServices : public cMenuScreenServices {
+public:
+    bool IsTutorialEnabledOnline() override { return cVNOnlineConfig::Get()->IsTutorialEnabled(); }
+};
+
+class OnlineInGameServices : public cInGameServices {
+public:
+    void EnableRZTDisplay() override { gRZTHandler.EnableDisplay(); }
+    void DisableRZTDisplay() override { gRZTHandler.DisableDisplay(); }
+};
+
+} // namespace
+
+void installOnlineServices() {
+    static OnlineMenuServices menu;
+    static OnlineCollectionServices collection;
+    static OnlineMenuScreenServices menuScreen;
+    static OnlineInGameServices inGame;
+    SetMenuServices(&menu);
+    SetCollectionServices(&collection);
+    SetMenuScreenServices(&menuScreen);
+    SetInGameServices(&inGame);
 }

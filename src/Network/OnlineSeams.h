@@ -15,3 +15,8 @@ public:
 };
 
 GameOnlineSeam& gameOnlineSeam();
+
+// Installs the online configuration and the RZT counter as the game GUI's answers (the menus'
+// tutorial skip button, the collection's instant enter, the menu screen's tutorial switch, the
+// in-game layer's RZT display), keeping the GUI's other defaults.
+void installOnlineServices();

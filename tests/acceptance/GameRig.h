@@ -13,12 +13,13 @@
 #include "App/Driver.h"
 #include "App/GameFlow.h"
 #include "App/GameObject.h"
-#include "App/GameServerOnline.h"
 #include "App/InitAppObject.h"
 #include "App/KeyPad.h"
 #include "App/NetworkStatus.h"
 #include "App/ShellSeams.h"
 #include "App/UserProfileSeams.h"
+#include "Events/TelemetrySeams.h"
+#include "Network/OnlineSeams.h"
 #include "PlatformLib/GameServer.h"
 #include "PlatformLib/Process.h"
 #include "Qo/FontManager.h"
@@ -99,7 +100,11 @@ public:
         Qo::initializeSystem(0, nullptr);
         Qo::BigTime::setUptimeSource(&fixedUptime);
         installGameProgram();
-        Seams::current.online = &gameServerOnline();
+        // The program's telemetry and online seams, as its entry installs them.
+        Seams::current.online = &gameOnlineSeam();
+        Seams::current.telemetry = &gameTelemetrySeam();
+        ProfileSeams::setTelemetry(&gameProfileTelemetrySeam());
+        installOnlineServices();
         startPlayers() = players;
         if (players >= 2)
             linuxTableFlowMaker = &hotSeatFlow;
@@ -149,6 +154,7 @@ public:
         Qo::Xbox360_::XAudio::shutdown();
         m_audio = nullptr;
         Seams::reset();
+        ProfileSeams::setTelemetry(nullptr);
         // The root's connection goes with this rig; a rig that follows makes its own.
         PlatformLib::GameServer::Reset();
         PlatformLib::gProcessManager.Reset();

@@ -66,21 +66,32 @@ TEST(GameEventsTest, DeliveryFollowsRegistrationAndChangesDuringItWaitForTheNext
 
 // Triggers an object of the named class through its own type.
 #define QO_EVENT_CLASS(Class)                                                                                \
-    {#Class, [](cObjectPtr p) {                                                                              \
+    {                                                                                                        \
+#Class, [](cObjectPtr p) {                                                                              \
          Class* event = static_cast<Class*>(p.object);                                                       \
          EXPECT_EQ(event->GetClass(), &Class::s_ClassRTI);                                                   \
          event->Trigger();                                                                                   \
-     }}
+     }    \
+    }
 const std::vector<std::pair<const char*, void (*)(cObjectPtr)>> eventClasses = {
-    QO_EVENT_CLASS(cProfileChangedLiteEvent), QO_EVENT_CLASS(cTablesChangedEvent),
-    QO_EVENT_CLASS(cStartupFinishedEvent),    QO_EVENT_CLASS(cAvatarUnlockedEvent),
-    QO_EVENT_CLASS(cGoogleAccountChooserEvent), QO_EVENT_CLASS(cVideoAdFinishedEvent),
-    QO_EVENT_CLASS(cOfferDisplayedEvent),     QO_EVENT_CLASS(cAdSkippedEvent),
-    QO_EVENT_CLASS(cBannerClickedEvent),      QO_EVENT_CLASS(cBannerShowedUpEvent),
-    QO_EVENT_CLASS(cAdAvailabilityEvent),     QO_EVENT_CLASS(cAdStartedEvent),
-    QO_EVENT_CLASS(cAdFinishedEvent),         QO_EVENT_CLASS(cBuyInScreenResponse),
-    QO_EVENT_CLASS(cKiipStartEvent),          QO_EVENT_CLASS(cKiipRewardEvent),
-    QO_EVENT_CLASS(cDeepLinkRewardEvent),     QO_EVENT_CLASS(cEggProgressEvent)};
+    QO_EVENT_CLASS(cProfileChangedLiteEvent),
+    QO_EVENT_CLASS(cTablesChangedEvent),
+    QO_EVENT_CLASS(cStartupFinishedEvent),
+    QO_EVENT_CLASS(cAvatarUnlockedEvent),
+    QO_EVENT_CLASS(cGoogleAccountChooserEvent),
+    QO_EVENT_CLASS(cVideoAdFinishedEvent),
+    QO_EVENT_CLASS(cOfferDisplayedEvent),
+    QO_EVENT_CLASS(cAdSkippedEvent),
+    QO_EVENT_CLASS(cBannerClickedEvent),
+    QO_EVENT_CLASS(cBannerShowedUpEvent),
+    QO_EVENT_CLASS(cAdAvailabilityEvent),
+    QO_EVENT_CLASS(cAdStartedEvent),
+    QO_EVENT_CLASS(cAdFinishedEvent),
+    QO_EVENT_CLASS(cBuyInScreenResponse),
+    QO_EVENT_CLASS(cKiipStartEvent),
+    QO_EVENT_CLASS(cKiipRewardEvent),
+    QO_EVENT_CLASS(cDeepLinkRewardEvent),
+    QO_EVENT_CLASS(cEggProgressEvent)};
 #undef QO_EVENT_CLASS
 
 TEST(GameEventsTest, EveryClassIsFoundByItsNameCreatedAndTriggered) {
@@ -99,7 +110,8 @@ TEST(GameEventsTest, EveryClassIsFoundByItsNameCreatedAndTriggered) {
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(str(record->GetName()), name);
         Counter counter;
-        record->GetEvent().RegisterEventHandler(Qo::Delegate<void(cObjectPtr)>::create<Counter, &Counter::On>(counter));
+        record->GetEvent().RegisterEventHandler(
+            Qo::Delegate<void(cObjectPtr)>::create<Counter, &Counter::On>(counter));
         cObjectPtr object = record->CreateObject();
         ASSERT_NE(object.object, nullptr);
         EXPECT_EQ(object.rti, record);
@@ -133,11 +145,16 @@ std::vector<int64_t> changedStateIds(const qotest::RecordingTelemetrySink& sink)
 
 TEST(GameEventsTest, ProfileSynchronisationSetsTheElevenStatesInOrder) {
     // Initialised states report each change; every one starts from another value.
-    GameServerStateBase* states[] = {&StatePushNotificationToken(), &StatePushNotificationEnabled(),
-                                     &StateDotMatrixSize(),         &StateBallTrails(),
-                                     &StateChallengeDisplay(),      &StatePopupScore(),
-                                     &StateMajorPopupScore(),       &StateNudgeSensitivity(),
-                                     &StateVolume(),                &StateVolumePhysic(),
+    GameServerStateBase* states[] = {&StatePushNotificationToken(),
+                                     &StatePushNotificationEnabled(),
+                                     &StateDotMatrixSize(),
+                                     &StateBallTrails(),
+                                     &StateChallengeDisplay(),
+                                     &StatePopupScore(),
+                                     &StateMajorPopupScore(),
+                                     &StateNudgeSensitivity(),
+                                     &StateVolume(),
+                                     &StateVolumePhysic(),
                                      &StateVolumeMusic()};
     for (GameServerStateBase* s : states)
         s->OnInitialized();
@@ -169,7 +186,8 @@ TEST(GameEventsTest, ProfileSynchronisationSetsTheElevenStatesInOrder) {
     cProfileChangedLiteEvent::SyncProfile2MetricStates();
     SetTelemetrySink(previous);
 
-    EXPECT_EQ(changedStateIds(sink), (std::vector<int64_t>{248, 251, 264, 272, 273, 270, 271, 266, 261, 263, 262}));
+    EXPECT_EQ(changedStateIds(sink),
+              (std::vector<int64_t>{248, 251, 264, 272, 273, 270, 271, 266, 261, 263, 262}));
     // No application delegate here: an empty token, and notifications on all the same.
     EXPECT_EQ(str(StatePushNotificationToken().Get()), "");
     EXPECT_TRUE(StatePushNotificationEnabled().Get());

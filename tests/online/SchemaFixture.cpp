@@ -50,8 +50,8 @@ int raceFirstCalls() {
 }
 
 template <class Value, class Object> bool read(Object* object, const char* type, StartValue& out) {
-    typedef typename std::conditional<std::is_base_of<GameServerStateBase, Object>::value, GameServerState<Value>,
-                                      GameServerParameter<Value>>::type Typed;
+    typedef typename std::conditional<std::is_base_of<GameServerStateBase, Object>::value,
+                                      GameServerState<Value>, GameServerParameter<Value>>::type Typed;
     Typed* typed = dynamic_cast<Typed*>(object);
     if (!typed)
         return false;

@@ -54,7 +54,9 @@ template <> struct Sample<TelemetrySchema::B> {
     static TelemetryValue wire(size_t i) { return TelemetryValue::Bool(value(i)); }
 };
 template <> struct Sample<TelemetrySchema::T> {
-    static Qo::PureString value(size_t i) { return Qo::PureString(sampleText(i).c_str(), int(sampleText(i).size())); }
+    static Qo::PureString value(size_t i) {
+        return Qo::PureString(sampleText(i).c_str(), int(sampleText(i).size()));
+    }
     static TelemetryValue wire(size_t i) { return TelemetryValue::Text(sampleText(i)); }
 };
 
@@ -66,7 +68,8 @@ void createWithSamples(std::vector<TelemetryValue>& expected, std::index_sequenc
 
 // Types with a Create: raised with the samples, true. Others: false.
 template <class Self, class... K>
-bool raise(TelemetrySchema::EventClass<Self, TelemetrySchema::Create, K...>*, std::vector<TelemetryValue>& expected) {
+bool raise(TelemetrySchema::EventClass<Self, TelemetrySchema::Create, K...>*,
+           std::vector<TelemetryValue>& expected) {
     createWithSamples<Self, K...>(expected, std::index_sequence_for<K...>());
     return true;
 }
@@ -78,7 +81,9 @@ bool raise(TelemetrySchema::EventClass<Self, R, K...>*, std::vector<TelemetryVal
 const std::map<std::string, std::function<bool(std::vector<TelemetryValue>&)>>& raisers() {
     static const std::map<std::string, std::function<bool(std::vector<TelemetryValue>&)>> table = {
 #define QO_TELEMETRY_EVENT(id, Name, group, raising, ...)                                                    \
-    {#Name, [](std::vector<TelemetryValue>& e) { return raise(static_cast<GameServer##Name##Event*>(nullptr), e); }},
+    {#Name, [](std::vector<TelemetryValue>& e) {                                                             \
+         return raise(static_cast<GameServer##Name##Event*>(nullptr), e);                                    \
+     }},
 #include "Events/TelemetrySchema.def"
 #undef QO_TELEMETRY_EVENT
     };
@@ -128,14 +133,15 @@ protected:
     std::vector<TelemetryRecord> flushRecords() {
         const size_t before = telemetry->Packets().size();
         service->AddEventsToSendQueue();
-        runUntil([&] { return telemetry->Packets().size() > before && service->GetQueuedPacketCount() == 0; }, 400,
-                 0.5);
+        runUntil([&] { return telemetry->Packets().size() > before && service->GetQueuedPacketCount() == 0; },
+                 400, 0.5);
         std::vector<TelemetryRecord> records;
         for (size_t p = before; p < telemetry->Packets().size(); ++p) {
             const std::vector<uint8_t>& data = telemetry->Packets()[p].data;
             size_t at = 0, used = 0;
             TelemetryRecord record;
-            while (at < data.size() && qotest::decodeTelemetryRecord(data.data() + at, data.size() - at, record, &used)) {
+            while (at < data.size() &&
+                   qotest::decodeTelemetryRecord(data.data() + at, data.size() - at, record, &used)) {
                 at += used;
                 if (record.type > 2)
                     records.push_back(record);
@@ -207,8 +213,8 @@ TEST_F(OnlineServiceTest, EveryRaisedTypeWritesItsGoldenRecord) {
 TEST_F(OnlineServiceTest, RaisingByNameTakesTheGameplayTextsAndIgnoresUnknownNames) {
     startService();
     using P = TelemetryEventParameter;
-    const P four[] = {P::MakeInt64(5), P::MakeInt64(-77), P::MakeInt64(2), P::MakeInt64(3),
-                      P::MakeText("a"), P::MakeText("b"), P::MakeText("c"), P::MakeText("d")};
+    const P four[] = {P::MakeInt64(5),  P::MakeInt64(-77), P::MakeInt64(2),  P::MakeInt64(3),
+                      P::MakeText("a"), P::MakeText("b"),  P::MakeText("c"), P::MakeText("d")};
     GetTelemetrySink().CreateEvent("BallSave", four, 8);
     GetTelemetrySink().CreateEvent("DiridEvent", four, 4);
     GetTelemetrySink().CreateEvent("NoSuchEvent", four, 8);
@@ -230,7 +236,8 @@ TEST_F(OnlineServiceTest, TheServersConfigurationReachesParametersReadersByNameA
     using namespace GameServerTelemetryParameters;
     cVNOnlineConfig& config = *cVNOnlineConfig::Get();
     EXPECT_EQ(ParameterForce_state_send_freq_sec().Get(), 72000.0f);
-    configure("\t\tPorszivoFactor = \"1.25\"\n\t\tTP_85_Stage_1 = \"22.5\"\n\t\tForce_state_send_freq_sec = \"3600\"\n"
+    configure("\t\tPorszivoFactor = \"1.25\"\n\t\tTP_85_Stage_1 = \"22.5\"\n\t\tForce_state_send_freq_sec = "
+              "\"3600\"\n"
               "\t\tBannerEnabled = \"True\"\n\t\tBannerID = \"b-1\"\n\t\tStartingPopups = \"True\"\n"
               "\t\tTutorialEnabled = \"False\"\n\t\tEnableTutorialSkipButton = \"False\"\n"
               "\t\tDialogType = \"2\"\n\t\tInstantEnterOnTouch = \"False\"\n\t\tTutorialPopUp = \"False\"\n"
@@ -272,7 +279,8 @@ TEST_F(OnlineServiceTest, TheServersConfigurationReachesParametersReadersByNameA
     EXPECT_EQ(config.GetCampaignDialogType(4), 1);
 
     // The definitions live as long as the process: the server puts the defaults back.
-    configure("\t\tPorszivoFactor = \"1.0\"\n\t\tTP_85_Stage_1 = \"21.0\"\n\t\tForce_state_send_freq_sec = \"72000\"\n"
+    configure("\t\tPorszivoFactor = \"1.0\"\n\t\tTP_85_Stage_1 = \"21.0\"\n\t\tForce_state_send_freq_sec = "
+              "\"72000\"\n"
               "\t\tBannerEnabled = \"False\"\n\t\tBannerID = \"\"\n\t\tStartingPopups = \"False\"\n"
               "\t\tTutorialEnabled = \"True\"\n\t\tEnableTutorialSkipButton = \"True\"\n"
               "\t\tDialogType = \"1\"\n\t\tInstantEnterOnTouch = \"True\"\n\t\tTutorialPopUp = \"True\"\n"

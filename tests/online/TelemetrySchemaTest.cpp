@@ -45,8 +45,9 @@ std::vector<SchemaGolden::Row> goldenRows(const std::string& kind) {
         same = SchemaGolden::unquote(golden) == value.text;
     if (same)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "golden " << golden << ", product " << value.type << " " << value.integer
-                                         << "/" << value.real << "/" << value.flag << "/\"" << value.text << "\"";
+    return ::testing::AssertionFailure()
+           << "golden " << golden << ", product " << value.type << " " << value.integer << "/" << value.real
+           << "/" << value.flag << "/\"" << value.text << "\"";
 }
 
 TEST(TelemetrySchemaTest, InitTelemetryRegistersExactlyTheGoldenStatesInOrder) {

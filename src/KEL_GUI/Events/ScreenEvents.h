@@ -40,7 +40,7 @@ private:
     virtual tEventEmitterRTIClass* GetClass() const {                                                        \
         return &s_ClassRTI;                                                                                  \
     }                                                                                                        \
-    /* Delivers the event to the handlers of its class's record, at once, in registration order. */        \
+    /* Delivers the event to the handlers of its class's record, at once, in registration order. */          \
     virtual void Trigger() {                                                                                 \
         GetClass()->GetEvent().Trigger(cObjectPtr(this, GetClass()));                                        \
     }                                                                                                        \

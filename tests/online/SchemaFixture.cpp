@@ -72,11 +72,11 @@ template <class Object> StartValue startValue(Object* object) {
     StartValue v;
     if constexpr (std::is_base_of<GameServerStateBase, Object>::value) {
         if (dynamic_cast<GameServerBoolCollectionState*>(object))
-            return StartValue{"bool_per_index"};
-        if (dynamic_cast<GameServerStrCollectionState*>(object))
-            return StartValue{"text_per_index"};
-        if (dynamic_cast<GameServerTableStateCollection*>(object))
-            return StartValue{"enum_per_index"};
+            v.type = "bool_per_index";
+        else if (dynamic_cast<GameServerStrCollectionState*>(object))
+            v.type = "text_per_index";
+        else if (dynamic_cast<GameServerTableStateCollection*>(object))
+            v.type = "enum_per_index";
         if (object->IsCollection())
             return v;
         if (read<ConnectionState>(object, "enum", v))

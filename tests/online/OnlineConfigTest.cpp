@@ -4,6 +4,10 @@
 #include "SchemaFixture.h"
 
 #include "App/Applet.h"
+#include "KEL_GUI/Components/CollectionServices.h"
+#include "KEL_GUI/Components/MenuServices.h"
+#include "KEL_GUI/Layers/InGameGUILayer.h"
+#include "KEL_GUI/Screens/MenuScreen.h"
 #include "Network/OnlineSeams.h"
 #include "Network/VudavivRZTHandler.h"
 #include "Process/VN/VNOnlineConfig.h"
@@ -64,6 +68,28 @@ TEST(OnlineConfigTest, TheRZTCounterNeverGoesBelowZero) {
     EXPECT_EQ(gRZTHandler.GetDisableCount(), before + 1);
     gameOnlineSeam().enableRztDisplay();
     EXPECT_EQ(gRZTHandler.GetDisableCount(), before);
+}
+
+TEST(OnlineConfigTest, TheGameGUIsServicesAnswerFromTheOnlineConfigurationAndTheRZTCounter) {
+    // The menu screen's own default keeps the tutorial off; the online configuration's is on.
+    EXPECT_FALSE(GetMenuScreenServices().IsTutorialEnabledOnline());
+    installOnlineServices();
+    EXPECT_TRUE(GetMenuScreenServices().IsTutorialEnabledOnline());
+    EXPECT_TRUE(GetMenuServices().IsEnabledTutorialSkipButton());
+    EXPECT_TRUE(GetCollectionServices().IsInstantEnterOnTouch());
+    gApplet.tvDevice = 1;
+    EXPECT_FALSE(GetMenuScreenServices().IsTutorialEnabledOnline());
+    gApplet.tvDevice = 0;
+    const int before = gRZTHandler.GetDisableCount();
+    InGameServices().DisableRZTDisplay();
+    EXPECT_EQ(gRZTHandler.GetDisableCount(), before + 1);
+    InGameServices().EnableRZTDisplay();
+    InGameServices().EnableRZTDisplay();
+    EXPECT_EQ(gRZTHandler.GetDisableCount(), before > 0 ? before - 1 : 0);
+    SetMenuServices(nullptr);
+    SetCollectionServices(nullptr);
+    SetMenuScreenServices(nullptr);
+    SetInGameServices(nullptr);
 }
 
 } // namespace

@@ -38,8 +38,12 @@ int raceFirstCalls() {
         bool same = race([]() -> auto& { return GameServerTelemetryStates::StatePlayMark(); });
         same = race([]() -> auto& { return GameServerTelemetryParameters::ParameterXVersion(); }) && same;
         same = race([]() -> auto& { return GameServerLogoEventEvent::GetType(); }) && same;
-        const bool once = sink.registeredStates.size() == 1 && sink.registeredParameters.size() == 1 &&
-                          sink.registeredEventTypes.size() == 1;
+        bool once = sink.registeredStates.size() == 1 && sink.registeredParameters.size() == 1 &&
+                    sink.registeredEventTypes.size() == 1;
+        // InitTelemetry after them registers the rest and those three not again.
+        InitTelemetry();
+        once = once && sink.registeredStates.size() == 29 && sink.registeredParameters.size() == 62 &&
+               sink.registeredEventTypes.size() == 87;
         SetTelemetrySink(nullptr);
         std::exit(same && once ? 0 : 1);
     }

@@ -33,8 +33,9 @@ struct SchemaStartup {
     std::vector<StartValue> parameters;
     // The exit status of a child process, forked before InitTelemetry, in which two threads
     // made the first call of a state, a parameter and an event-type accessor at once: 0 when
-    // both threads got the same objects and each registered once (a race found by a sanitizer
-    // changes the status too).
+    // both threads got the same objects, each registered once, and InitTelemetry afterwards
+    // registered the whole schema without them again (a race found by a sanitizer changes the
+    // status too).
     int raceStatus = -1;
 };
 

@@ -1,5 +1,7 @@
 #include "Events/TelemetrySchema.h"
 
+#include "PlatformLib/GameServerTelemetry.h"
+
 namespace PlatformLib {
 
 namespace {

@@ -13,7 +13,6 @@
 
 #include "PlatformLib/GameServerEvent.h"
 #include "PlatformLib/GameServerValues.h"
-#include "PlatformLib/Singleton.h"
 
 #include "Qo/String.h"
 
@@ -27,12 +26,6 @@ enum TableState : int32_t { TableState_None = 0 };
 
 typedef GameServerEnumState<ConnectionState> GameServerConnectionStateState;
 typedef GameServerEnumCollectionState<TableState> GameServerTableStateCollection;
-
-// Set after each registration of InitTelemetry; nothing reads it.
-class GameServerTelemetryInitChecker : public Singleton<GameServerTelemetryInitChecker> {
-public:
-    bool m_Initialized = false;
-};
 
 // Makes every state, parameter and event type of the schema, in the schema's order.
 void InitTelemetry();

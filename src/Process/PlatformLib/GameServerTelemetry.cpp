@@ -744,6 +744,7 @@ bool GameServerTelemetry::Load(ReadBuffer& buffer) {
 bool GameServerTelemetry::OnStart(double) {
     switch (m_startStep) {
     case 0:
+        GameServerTelemetryInitChecker::Get();
         GameServerTelemetryDefaultStates::StateConnectionType();
         m_startStep = 1;
         [[fallthrough]];

@@ -240,6 +240,13 @@ private:
     EventHandler<void(NetworkType, NetworkType)> m_networkTypeHandler;
 };
 
+// The schema's initialisation marker: the game's schema registration sets it after each
+// definition; the service's start makes it when missing. Nothing reads it.
+class GameServerTelemetryInitChecker : public Singleton<GameServerTelemetryInitChecker> {
+public:
+    bool m_Initialized = false;
+};
+
 // Installs the service as the telemetry sink (made when missing). Called once at program
 // start, before the built-in event types register.
 GameServerTelemetry* StartTelemetryService();

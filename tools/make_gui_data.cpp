@@ -841,6 +841,32 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
         package.add("hs_player_panel" + std::to_string(n) + ".qom", qotest::buildGuiModel(panel));
 }
 
+// The clips of a button that shows its press by a plate ("in", "out", "select", "default", "hit", a
+// fifth of a second each): the plate waits far away and "hit" brings it to its place at depth z; "hit"
+// played backwards, as the button does when the press ends, takes it away again. The lit plate at
+// depth litZ, when named, makes way for it meanwhile (the two share a draw priority).
+qotest::Bytes pressClips(const std::string& plate, float z, const std::string& lit = {}, float litZ = 0) {
+    qotest::AnimationWriter clips;
+    clips.length = 30;
+    clips.speed = 30;
+    for (const auto& [name, first] :
+         {std::pair<const char*, float>{"in", 0}, {"out", 6}, {"select", 12}, {"default", 18}, {"hit", 24}})
+        clips.clips.push_back({name, first, first + 6});
+    clips.nodes.push_back(
+        {0x200000, plate, 0,
+         qotest::floatKeysRecord(qotest::channel::translationRotation, {{0, 0, kFocusAway, z, 0, 0, 0, 1},
+                                                                        {24, 0, kFocusAway, z, 0, 0, 0, 1},
+                                                                        {24.01f, 0, 0, z, 0, 0, 0, 1},
+                                                                        {30, 0, 0, z, 0, 0, 0, 1}})});
+    if (!lit.empty())
+        clips.nodes.push_back({0x200000, lit, 0,
+                               qotest::floatKeysRecord(qotest::channel::translationRotation,
+                                                       {{0, 0, 0, litZ, 0, 0, 0, 1},
+                                                        {24, 0, 0, litZ, 0, 0, 0, 1},
+                                                        {24.01f, 0, kFocusAway, litZ, 0, 0, 0, 1},
+                                                        {30, 0, kFocusAway, litZ, 0, 0, 0, 1}})});
+    return clips.build();
+}
 // The collection screen's models ("collection_screen.cfg"): "collection_screen.qom" (the matrix's
 // icon area and the buttons' layout area) with the clips "in"/"out", "collection_button.qom"
 // (touch area, icon plane, caption) with the button clips, and "collection_promotion.qom", the
@@ -865,9 +891,16 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
             qotest::guiPlane("ButtonPlane", 0.26f, 0.26f).at(0, 0, 0.01f),
             qotest::guiTextRectangle("ButtonCaption", 0.9f, 0.2f).at(0, captionAbove ? 0.24f : -0.24f, 0.01f),
             // the focus: a brass frame round the face while the button is selected
-            qotest::guiPlane("SelectionPlane", 0.3f, 0.3f, 1).at(0, 0, 0)};
+            qotest::guiPlane("SelectionPlane", 0.3f, 0.3f, 1).at(0, 0, 0),
+            // the press: a pale frame in the brass one's place, brought in by the clip "hit"
+            qotest::guiPlane("PressedPlane", 0.3f, 0.3f, 2).at(0, kFocusAway, 0.005f)};
         return d;
     };
+    qotest::GuiMaterial pressed;
+    pressed.name = "GuiPlanePressed";
+    pressed.effectSource = tintSource(effects, true);
+    pressed.priority = kScreenPriority;
+    pressed.parameters = {qotest::floatsParameter("color", 2, {1.0f, 0.95f, 0.8f, 1})};
     qotest::GuiMaterial selection;
     selection.name = "GuiPlaneSelection";
     selection.effectSource = tintSource(effects, true);
@@ -891,13 +924,11 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
                  {"collection_promotion.qom", "menu_icon_promotion.qot", false}};
     for (const auto& face : faces) {
         qotest::GuiModelDescription d = button(face.captionAbove);
-        d.materials = {pictureMaterial(effects, "GuiPlane", face.icon, kWidgetPriority, false), selection};
+        d.materials = {pictureMaterial(effects, "GuiPlane", face.icon, kWidgetPriority, false), selection,
+                       pressed};
         package.add(face.file, qotest::buildGuiModel(d));
     }
-    package.add(
-        "collection_button.qoa",
-        qotest::buildGuiAnimation(
-            {{"in", 0, 6}, {"out", 6, 12}, {"select", 12, 18}, {"default", 18, 24}, {"hit", 24, 30}}, 30));
+    package.add("collection_button.qoa", pressClips("PressedPlane", 0.005f, "SelectionPlane", 0));
 }
 
 // The tutorial's models ("tutorial.cfg"): "tutorial.qom" (the landscape and portrait pictures'

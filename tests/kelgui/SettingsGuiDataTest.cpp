@@ -21,6 +21,7 @@
 #include "KEL_GUI/Components/GUIChooser.h"
 #include "KEL_GUI/Components/GUISlider.h"
 #include "KEL_GUI/Components/MenuButtonComponent.h"
+#include "KEL_GUI/GUIButtons.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/Layers/KELScreenLayer.h"
 #include "KEL_GUI/Layers/ScreenLayerHandler.h"
@@ -41,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -583,6 +585,68 @@ TEST_F(MenuFocusWalk, AButtonShowsItsPressedPlateWhileEnterOrATouchHoldsIt) {
     screen.Deactivate(0);
     frames(screen, 60);
     screen.Deactivated();
+}
+
+// A button of a button set (the collection's row) shows its press by its "hit" clip: Enter plays it
+// as the button clicks, and the pressed plate stands in the lit plate's place until the press ends (a
+// touch leaving it), when the clip runs back and the lit plate shows again.
+TEST_F(MenuFocusWalk, AButtonSetButtonShowsItsPressedPlateWhenPressed) {
+    GUI::cGUIScreenHandler* handler = handlerFrom("collection_screen_handler.cfg", "CollectionScreen");
+    ASSERT_NE(handler, nullptr);
+    Qo::SharedPointer<cKELScreenLayer> layer(new cKELScreenLayer(Qo::PureString("Menu")));
+    layer->SetHandler(new cTabletScreenLayerHandler);
+    layer->SetNavigator(
+        Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>(new RecordingNavigator(actions)));
+    GUI::cGUIScreen screen(handler, Qo::PureString("CollectionScreen"),
+                           Qo::PureString("collection_screen.cfg"), layer.get());
+    bringUp(screen);
+    screen.Activate(0);
+    frames(screen, 120);
+    ASSERT_EQ(screen.GetState(), GUI::cGUIScreen::State_Active);
+    cButtonSetButton* button = nullptr;
+    for (int i = 0; i < handler->m_ComponentGroup->GetComponentCount() && button == nullptr; ++i)
+        if (auto* b =
+                dynamic_cast<cButtonSetButton*>(handler->m_ComponentGroup->GetComponentByIndex(i, nullptr));
+            b != nullptr && b->m_NodeOwner.m_Node != nullptr &&
+            b->m_NodeOwner.m_Node->m_Name == Qo::PureString("Options"))
+            button = b;
+    ASSERT_NE(button, nullptr);
+    button->m_NavNode.SetFocused();
+    frames(screen, 30);
+    ASSERT_TRUE(button->IsFocused());
+    ASSERT_EQ(button->m_State, cButtonSetButton::State_Selected);
+    auto* model = cGUIQOMovieNode::AsModelNode(button->m_NodeOwner.m_Node);
+    ASSERT_NE(model, nullptr);
+    const auto place = [&](const char* plane) {
+        auto* space = dynamic_cast<Qo::Fp::Transformable*>(model->FindSpaceByName(Qo::PureString(plane)));
+        return space ? space->currentWorldMatrix().getTranslation().y : 1000.0f;
+    };
+    const float face = place("SelectionPlane");
+    ASSERT_LT(std::abs(face), 5.0f) << "the lit plate on the button";
+    EXPECT_GT(place("PressedPlane"), face + 5.0f) << "the pressed plate away";
+    const Frame lit = frame(screen);
+
+    GUI::sButtonEventData enter;
+    enter.button = GUI::Button_Confirm;
+    enter.flags = 0;
+    EXPECT_TRUE(screen.OnButtonEvent(enter));
+    frames(screen, 12);
+    EXPECT_EQ(button->m_State, cButtonSetButton::State_Pressed);
+    EXPECT_FLOAT_EQ(place("PressedPlane"), face) << "the pressed plate in the lit one's place";
+    EXPECT_GT(place("SelectionPlane"), face + 5.0f);
+    EXPECT_FALSE(frame(screen) == lit) << "the press is seen";
+    EXPECT_EQ(actions, std::vector<std::string>{"screen OptionsScreen"}) << "and the button acted";
+
+    button->OnTouchLeave(1);
+    frames(screen, 12);
+    EXPECT_EQ(button->m_State, cButtonSetButton::State_Selected);
+    // (the row itself may have settled a trace since the click)
+    EXPECT_NEAR(place("SelectionPlane"), face, 0.05f) << "the lit plate again";
+    EXPECT_GT(place("PressedPlane"), face + 5.0f);
+    screen.Deactivate(0);
+    frames(screen, 60);
+    screen.Deactivated();
+    layer->SetNavigator(Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>());
 }
 
 std::string Num(float v) {

@@ -721,6 +721,33 @@ void addTrophyAndPublishModels(qotest::PackageWriter& package, const fs::path& e
     package.add("publish_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }
 
+// The clips of a button that shows its press by a plate ("in", "out", "select", "default", "hit", a
+// fifth of a second each): the plate waits far away and "hit" brings it to its place at depth z; "hit"
+// played backwards, as the button does when the press ends, takes it away again. The lit plate at
+// depth litZ, when named, makes way for it meanwhile (the two share a draw priority).
+qotest::Bytes pressClips(const std::string& plate, float z, const std::string& lit = {}, float litZ = 0) {
+    qotest::AnimationWriter clips;
+    clips.length = 30;
+    clips.speed = 30;
+    for (const auto& [name, first] :
+         {std::pair<const char*, float>{"in", 0}, {"out", 6}, {"select", 12}, {"default", 18}, {"hit", 24}})
+        clips.clips.push_back({name, first, first + 6});
+    clips.nodes.push_back(
+        {0x200000, plate, 0,
+         qotest::floatKeysRecord(qotest::channel::translationRotation, {{0, 0, kFocusAway, z, 0, 0, 0, 1},
+                                                                        {24, 0, kFocusAway, z, 0, 0, 0, 1},
+                                                                        {24.01f, 0, 0, z, 0, 0, 0, 1},
+                                                                        {30, 0, 0, z, 0, 0, 0, 1}})});
+    if (!lit.empty())
+        clips.nodes.push_back({0x200000, lit, 0,
+                               qotest::floatKeysRecord(qotest::channel::translationRotation,
+                                                       {{0, 0, 0, litZ, 0, 0, 0, 1},
+                                                        {24, 0, 0, litZ, 0, 0, 0, 1},
+                                                        {24.01f, 0, kFocusAway, litZ, 0, 0, 0, 1},
+                                                        {30, 0, kFocusAway, litZ, 0, 0, 0, 1}})});
+    return clips.build();
+}
+
 // The result screens' models: "result_screen.qom/.qoa" (the panel, the table icon, the score, message and
 // count-line texts, the leaderboard excerpt's list, title, eight rows and divider, the buttons and their
 // layout area) and the hot-seat screen's "hs_result_screen.qom/.qoa", "hs_result_panel.qom" (the seven
@@ -748,8 +775,7 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
         qotest::guiRectangle("ListRect", 1.5f, 1.4f).at(0.8f, 0.3f, 0),
         qotest::guiPlane("ListPlane", 1.5f, 1.3f, 2).at(0.8f, 0.32f, -0.05f),
         text("ListTitleRect", 1.4f, 0.2f, 0.8f, 1.0f),
-        qotest::guiPlane("DividerPlane", 1.3f, 0.015f, 1).at(0.8f, 0.625f, 0.01f),
-        qotest::guiRectangle("ButtonAreaRect", 2.0f, 0.26f).at(-0.55f, -0.95f, 0)};
+        qotest::guiPlane("DividerPlane", 1.3f, 0.015f, 1).at(0.8f, 0.625f, 0.01f)};
     const struct {
         const char* title;
         const char* value;
@@ -782,9 +808,14 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
                    {"CrossPromotion", 1.2f, -0.62f, 0.5f}};
     for (const auto& b : buttons) {
         const std::string name = b.name;
-        nodes.push_back(qotest::guiPlane(name + "Plane", b.w, 0.2f, 3).at(b.x, b.y, 0));
-        nodes.push_back(qotest::guiRectangle(name + "Rect", b.w, 0.2f).at(b.x, b.y, 0));
-        nodes.push_back(text(name + "Caption", b.w, 0.2f, b.x, b.y));
+        if (name == "CrossPromotion") {
+            nodes.push_back(qotest::guiPlane(name + "Plane", b.w, 0.2f, 3).at(b.x, b.y, 0));
+            nodes.push_back(qotest::guiRectangle(name + "Rect", b.w, 0.2f).at(b.x, b.y, 0));
+            nodes.push_back(text(name + "Caption", b.w, 0.2f, b.x, b.y));
+        } else {
+            // the button is a model of its own (resultButton) standing on this place
+            nodes.push_back(qotest::guiDummy(name + "Pos").at(b.x, b.y, 0));
+        }
     }
     qotest::GuiModelDescription result;
     result.root.children = std::move(nodes);
@@ -794,17 +825,30 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("result_screen.qom", qotest::buildGuiModel(result));
     package.add("result_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 
+    // A result button: its short plate, the lit plate while it has the focus and the pressed plate
+    // its "hit" clip brings in, its touch area and caption; a model each, for the clips.
+    const auto resultButton = [&](const char* file, float w, float h) {
+        qotest::GuiModelDescription button;
+        button.root.children = {qotest::guiPlane("ButtonPlane", w, h, 0),
+                                qotest::guiPlane("SelectionPlane", w, h, 1).at(0, 0, 0.005f),
+                                qotest::guiPlane("PressedPlane", w, h, 2).at(0, kFocusAway, 0.005f),
+                                qotest::guiRectangle("ButtonRect", w, h), text("CaptionRect", w, h, 0, 0)};
+        button.materials = {
+            pictureMaterial(effects, "GuiPlanePlate", "gui_plate_short.qot", kWidgetPriority, false),
+            pictureMaterial(effects, "GuiPlaneLit", "gui_plate_short_focused.qot", kMarkPriority, false),
+            pictureMaterial(effects, "GuiPlanePressed", "gui_plate_short_pressed.qot", kMarkPriority, false)};
+        package.add(file, qotest::buildGuiModel(button));
+    };
+    resultButton("result_button.qom", 0.6f, 0.2f);
+    resultButton("hs_result_button.qom", 0.8f, 0.22f);
+    package.add("result_button.qoa", pressClips("PressedPlane", 0.005f, "SelectionPlane", 0.005f));
+
     qotest::GuiModelDescription hs;
     hs.root.children = {qotest::guiPlane("BackPlane", 3.1f, 2.3f).at(0, 0, -0.1f)};
-    for (const char* name : {"Restart", "Home"}) {
-        const float x = name[0] == 'R' ? -0.5f : 0.5f;
+    for (const char* name : {"Restart", "Home"})
         hs.root.children.push_back(
-            qotest::guiPlane(std::string(name) + "Plane", 0.8f, 0.22f, 2).at(x, -0.95f, 0));
-        hs.root.children.push_back(
-            qotest::guiRectangle(std::string(name) + "Rect", 0.8f, 0.22f).at(x, -0.95f, 0));
-        hs.root.children.push_back(text(std::string(name) + "Caption", 0.8f, 0.22f, x, -0.95f));
-    }
-    hs.materials = {plane, marks, plate};
+            qotest::guiDummy(std::string(name) + "Pos").at(name[0] == 'R' ? -0.5f : 0.5f, -0.95f, 0));
+    hs.materials = {plane, marks};
     package.add("hs_result_screen.qom", qotest::buildGuiModel(hs));
     package.add("hs_result_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
     qotest::GuiModelDescription places;
@@ -841,32 +885,6 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
         package.add("hs_player_panel" + std::to_string(n) + ".qom", qotest::buildGuiModel(panel));
 }
 
-// The clips of a button that shows its press by a plate ("in", "out", "select", "default", "hit", a
-// fifth of a second each): the plate waits far away and "hit" brings it to its place at depth z; "hit"
-// played backwards, as the button does when the press ends, takes it away again. The lit plate at
-// depth litZ, when named, makes way for it meanwhile (the two share a draw priority).
-qotest::Bytes pressClips(const std::string& plate, float z, const std::string& lit = {}, float litZ = 0) {
-    qotest::AnimationWriter clips;
-    clips.length = 30;
-    clips.speed = 30;
-    for (const auto& [name, first] :
-         {std::pair<const char*, float>{"in", 0}, {"out", 6}, {"select", 12}, {"default", 18}, {"hit", 24}})
-        clips.clips.push_back({name, first, first + 6});
-    clips.nodes.push_back(
-        {0x200000, plate, 0,
-         qotest::floatKeysRecord(qotest::channel::translationRotation, {{0, 0, kFocusAway, z, 0, 0, 0, 1},
-                                                                        {24, 0, kFocusAway, z, 0, 0, 0, 1},
-                                                                        {24.01f, 0, 0, z, 0, 0, 0, 1},
-                                                                        {30, 0, 0, z, 0, 0, 0, 1}})});
-    if (!lit.empty())
-        clips.nodes.push_back({0x200000, lit, 0,
-                               qotest::floatKeysRecord(qotest::channel::translationRotation,
-                                                       {{0, 0, 0, litZ, 0, 0, 0, 1},
-                                                        {24, 0, 0, litZ, 0, 0, 0, 1},
-                                                        {24.01f, 0, kFocusAway, litZ, 0, 0, 0, 1},
-                                                        {30, 0, kFocusAway, litZ, 0, 0, 0, 1}})});
-    return clips.build();
-}
 // The collection screen's models ("collection_screen.cfg"): "collection_screen.qom" (the matrix's
 // icon area and the buttons' layout area) with the clips "in"/"out", "collection_button.qom"
 // (touch area, icon plane, caption) with the button clips, and "collection_promotion.qom", the

@@ -649,6 +649,99 @@ TEST_F(MenuFocusWalk, AButtonSetButtonShowsItsPressedPlateWhenPressed) {
     layer->SetNavigator(Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>());
 }
 
+// The same on the result screens' buttons and more of the collection's row: each button shows the focus
+// by its lit plate, Enter shows the pressed plate in the lit one's place (the frame changes) as the
+// button acts, and the press ending (a touch leaving it) lights it again.
+TEST_F(MenuFocusWalk, ButtonSetButtonsShowTheirLitAndPressedPlates) {
+    const struct {
+        const char* handlers;
+        const char* name;
+        const char* movie;
+        std::vector<const char*> buttons;
+    } screens[] = {
+        {"result_screen_handler.cfg", "ResultScreen", "result_screen.cfg", {"Restart", "Home"}},
+        {"hs_result_screen_handler.cfg", "HSResultScreen", "hs_result_screen.cfg", {"Restart", "Home"}},
+        {"collection_screen_handler.cfg",
+         "CollectionScreen",
+         "collection_screen.cfg",
+         {"Help", "ExitButton"}},
+    };
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.name);
+        actions.clear();
+        GUI::cGUIScreenHandler* handler = handlerFrom(s.handlers, s.name);
+        ASSERT_NE(handler, nullptr);
+        Qo::SharedPointer<cKELScreenLayer> layer(new cKELScreenLayer(Qo::PureString("Menu")));
+        layer->SetHandler(new cTabletScreenLayerHandler);
+        layer->SetNavigator(
+            Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>(new RecordingNavigator(actions)));
+        GUI::cGUIScreen screen(handler, Qo::PureString(s.name), Qo::PureString(s.movie), layer.get());
+        bringUp(screen);
+        screen.Activate(0);
+        frames(screen, 120);
+        ASSERT_EQ(screen.GetState(), GUI::cGUIScreen::State_Active);
+        for (const char* name : s.buttons) {
+            SCOPED_TRACE(name);
+            cButtonSetButton* button = nullptr;
+            for (int i = 0; i < handler->m_ComponentGroup->GetComponentCount() && button == nullptr; ++i)
+                if (auto* b = dynamic_cast<cButtonSetButton*>(
+                        handler->m_ComponentGroup->GetComponentByIndex(i, nullptr));
+                    b != nullptr && b->m_NodeOwner.m_Node != nullptr &&
+                    b->m_NodeOwner.m_Node->m_Name == Qo::PureString(name))
+                    button = b;
+            ASSERT_NE(button, nullptr);
+            auto* model = cGUIQOMovieNode::AsModelNode(button->m_NodeOwner.m_Node);
+            ASSERT_NE(model, nullptr) << "a model of its own, for its clips";
+            const auto place = [&](const char* plane) {
+                auto* space =
+                    dynamic_cast<Qo::Fp::Transformable*>(model->FindSpaceByName(Qo::PureString(plane)));
+                return space ? space->currentWorldMatrix().getTranslation().y : 1000.0f;
+            };
+            const auto lit = [&] {
+                return button->m_Selection.IsValid() && button->m_Selection.m_Node->IsVisible();
+            };
+            if (button->IsFocused())
+                button->OnFocusLost();
+            frames(screen, 30);
+            EXPECT_FALSE(lit());
+            const Frame idle = frame(screen);
+
+            button->m_NavNode.SetFocused();
+            if (!button->IsFocused())
+                button->OnFocused();
+            frames(screen, 30);
+            EXPECT_EQ(button->m_State, cButtonSetButton::State_Selected);
+            EXPECT_TRUE(lit());
+            const float face = place("SelectionPlane");
+            ASSERT_LT(std::abs(face), 5.0f) << "the lit plate on the button";
+            EXPECT_GT(place("PressedPlane"), face + 5.0f) << "the pressed plate away";
+            const Frame focused = frame(screen);
+            EXPECT_FALSE(focused == idle) << "the focus is seen";
+
+            GUI::sButtonEventData enter;
+            enter.button = GUI::Button_Confirm;
+            enter.flags = 0;
+            EXPECT_TRUE(button->OnButtonEvent(enter));
+            frames(screen, 30);
+            EXPECT_EQ(button->m_State, cButtonSetButton::State_Pressed);
+            EXPECT_NEAR(place("PressedPlane"), face, 0.001f) << "the pressed plate in the lit one's place";
+            EXPECT_GT(place("SelectionPlane"), face + 5.0f);
+            EXPECT_FALSE(frame(screen) == focused) << "the press is seen";
+
+            button->OnTouchLeave(1);
+            frames(screen, 30);
+            EXPECT_EQ(button->m_State, cButtonSetButton::State_Selected);
+            EXPECT_NEAR(place("SelectionPlane"), face, 0.001f) << "the lit plate again";
+            EXPECT_GT(place("PressedPlane"), face + 5.0f);
+            EXPECT_TRUE(frame(screen) == focused);
+        }
+        screen.Deactivate(0);
+        frames(screen, 60);
+        screen.Deactivated();
+        layer->SetNavigator(Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>());
+    }
+}
+
 std::string Num(float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", double(v));

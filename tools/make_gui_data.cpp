@@ -1092,7 +1092,8 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
 // The pause screens' model ("pause_screen.cfg"): "pause_screen.qom" with the panel, the main buttons'
 // plates (plain, lit and pressed: the short plates of addArt), touch areas and caption rectangles in one
 // column ("RuleSheet", "Resume", "Restart", "OpMenu", "Statistics", top to bottom) under their clip area, the
-// shortcut row's area with the Options and Help icons and areas; the clips "in"/"out" in "pause_screen.qoa".
+// shortcut row's area with the Options and Help places; the clips "in"/"out" in "pause_screen.qoa"; the
+// shortcuts "pause_shortcut_options/_help.qom" with their clips "pause_shortcut.qoa".
 void addPauseModels(qotest::PackageWriter& package, const fs::path& effects) {
     const std::string flat = readText(effects / "gui_flat.fx");
     std::vector<qotest::GuiNode> nodes = {
@@ -1105,28 +1106,42 @@ void addPauseModels(qotest::PackageWriter& package, const fs::path& effects) {
         const std::string name = buttons[i];
         nodes.push_back(qotest::guiPlane(name + "Plate", 1.3f, 0.22f, 1).at(0, y, 0));
         // the lit plate over the plain one while the button has the focus, the pressed one over both
-        nodes.push_back(qotest::guiPlane(name + "Selection", 1.3f, 0.22f, 4).at(0, y, 0.005f));
-        nodes.push_back(qotest::guiPlane(name + "Pressed", 1.3f, 0.22f, 5).at(0, y, 0.007f));
+        nodes.push_back(qotest::guiPlane(name + "Selection", 1.3f, 0.22f, 2).at(0, y, 0.005f));
+        nodes.push_back(qotest::guiPlane(name + "Pressed", 1.3f, 0.22f, 3).at(0, y, 0.007f));
         nodes.push_back(qotest::guiRectangle(name + "Rect", 1.3f, 0.22f).at(0, y, 0.01f));
         nodes.push_back(qotest::guiTextRectangle(name + "Text", 1.2f, 0.16f).at(0, y, 0.01f));
     }
-    for (const auto& [name, x] : {std::pair<std::string, float>{"Options", -0.2f}, {"Help", 0.2f}}) {
-        nodes.push_back(
-            qotest::guiPlane(name + "Icon", 0.22f, 0.22f, name == "Options" ? 2 : 3).at(x, -0.82f, 0));
-        nodes.push_back(qotest::guiRectangle(name + "Rect", 0.26f, 0.26f).at(x, -0.82f, 0.01f));
-    }
+    for (const auto& [name, x] : {std::pair<std::string, float>{"Options", -0.2f}, {"Help", 0.2f}})
+        nodes.push_back(qotest::guiDummy(name + "Pos").at(x, -0.82f, 0));
     qotest::GuiModelDescription pause;
     pause.root.children = std::move(nodes);
     pause.materials = {
         qotest::msgBoxColour(flat, "PausePanel", 0.05f, 0.07f, 0.15f, 1, kScreenPriority),
         pictureMaterial(effects, "PauseButton", "gui_plate_short.qot", kWidgetPriority, false),
-        pictureMaterial(effects, "PauseOptions", "menu_icon_options.qot", kWidgetPriority, false),
-        pictureMaterial(effects, "PauseHelp", "menu_icon_help.qot", kWidgetPriority, false),
         pictureMaterial(effects, "PauseButtonFocused", "gui_plate_short_focused.qot", kMarkPriority, false),
         pictureMaterial(effects, "PauseButtonPressed", "gui_plate_short_pressed.qot", kMarkPriority + 1,
                         false)};
     package.add("pause_screen.qom", qotest::buildGuiModel(pause));
     package.add("pause_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+    // A shortcut: its icon, a brass frame round it while it has the focus and a pale one in the brass
+    // one's place while pressed; a model each, for the clips.
+    for (const auto& [file, icon] :
+         {std::pair<std::string, std::string>{"pause_shortcut_options.qom", "menu_icon_options.qot"},
+          {"pause_shortcut_help.qom", "menu_icon_help.qot"}}) {
+        qotest::GuiModelDescription shortcut;
+        shortcut.root.children = {qotest::guiPlane("IconPlane", 0.22f, 0.22f, 0).at(0, 0, 0.01f),
+                                  qotest::guiPlane("SelectionPlane", 0.26f, 0.26f, 1),
+                                  qotest::guiPlane("PressedPlane", 0.26f, 0.26f, 2).at(0, kFocusAway, 0),
+                                  // as wide as the row's step: the row lays its buttons side by side
+                                  qotest::guiRectangle("IconRect", 0.4f, 0.26f).at(0, 0, 0.01f)};
+        shortcut.materials = {
+            // the frames over the panel, the icon over the frames
+            pictureMaterial(effects, "PauseShortcut", icon, kMarkPriority, false),
+            tintedPlane(effects, "PauseShortcutFocused", {0.94f, 0.75f, 0.31f, 1}, kWidgetPriority),
+            tintedPlane(effects, "PauseShortcutPressed", {1.0f, 0.95f, 0.8f, 1}, kWidgetPriority)};
+        package.add(file, qotest::buildGuiModel(shortcut));
+    }
+    package.add("pause_shortcut.qoa", pressClips("PressedPlane", 0, "SelectionPlane", 0));
 }
 
 } // namespace

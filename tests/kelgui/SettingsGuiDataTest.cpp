@@ -649,9 +649,10 @@ TEST_F(MenuFocusWalk, AButtonSetButtonShowsItsPressedPlateWhenPressed) {
     layer->SetNavigator(Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>());
 }
 
-// The same on the result screens' buttons and more of the collection's row: each button shows the focus
-// by its lit plate, Enter shows the pressed plate in the lit one's place (the frame changes) as the
-// button acts, and the press ending (a touch leaving it) lights it again.
+// The same on the result screens' buttons, the pause screen's shortcuts (its main buttons are menu
+// buttons, above) and more of the collection's row: each button shows the focus by its lit plate, Enter shows
+// the pressed plate in the lit one's place (the frame changes) as the button acts, and the press ending (a
+// touch leaving it) lights it again.
 TEST_F(MenuFocusWalk, ButtonSetButtonsShowTheirLitAndPressedPlates) {
     const struct {
         const char* handlers;
@@ -665,6 +666,7 @@ TEST_F(MenuFocusWalk, ButtonSetButtonsShowTheirLitAndPressedPlates) {
          "CollectionScreen",
          "collection_screen.cfg",
          {"Help", "ExitButton"}},
+        {"pause_screen_handler.cfg", "PauseScreen", "pause_screen.cfg", {"Options", "Help"}},
     };
     for (const auto& s : screens) {
         SCOPED_TRACE(s.name);

@@ -794,10 +794,10 @@ TEST_F(MenuFocusWalk, TheSettingsScreensStepTheFocusDownAndDefaultResets) {
          "ControlsScreen",
          "controls_screen.cfg",
          GUI::Button_Down,
-         // the nudge slider; the vibration chooser, stepped off, which switches its strength slider
-         // off; the arm slider; Default (sensitivity and nudge kind back); the nudge kind, stepped
-         {"", "setting " + Num(0.9f) + " 18", "off", "", "setting " + Num(0.6f) + " 19",
-          "setting " + Num(0.6f) + " 17"},
+         // the nudge slider at the top; the nudge kind, stepped; the vibration chooser, stepped off,
+         // which switches its strength slider off; the arm slider; Default (sensitivity back)
+         {"", "setting " + Num(0.9f) + " 19 vibration", "setting " + Num(0.9f) + " 19", "off", "",
+          "setting " + Num(0.6f) + " 19"},
          controls},
     };
     for (const Walk& w : walks)

@@ -18,15 +18,18 @@
 #include "GUI/GUIScreenCollectionNavigator.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RenderableTextObject.h"
+#include "KEL_GUI/Components/CollectionIconComponent.h"
 #include "KEL_GUI/Components/GUIChooser.h"
 #include "KEL_GUI/Components/GUISlider.h"
 #include "KEL_GUI/Components/MenuButtonComponent.h"
+#include "KEL_GUI/Components/TableCollectionComponent.h"
 #include "KEL_GUI/GUIButtons.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/Layers/KELScreenLayer.h"
 #include "KEL_GUI/Layers/ScreenLayerHandler.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
+#include "KEL_GUI/Screens/CollectionScreen.h"
 #include "KEL_GUI/Screens/MenuScreen.h"
 #include "KEL_GUI/Screens/SettingsScreens.h"
 #include "PlatformLib/Process.h"
@@ -470,6 +473,81 @@ TEST_F(MenuFocusWalk, TheCollectionsButtonRowStepsTheFocusRight) {
           GUI::Button_Right,
           {"", "box AYS_EXIT", "screen OptionsScreen", "box GO_ONLINE", "box GO_ONLINE", "screen HelpScreen",
            ""}});
+}
+
+// The collection with one table installed: the focus starts on the table's cell, the arrows never put it
+// on an empty cell (they leave the grid for the button row and come back to the table), each step
+// changes the frame, and Enter on the table's cell opens its page.
+TEST_F(MenuFocusWalk, WithATableInstalledOnlyItsCellTakesTheFocusAndEnterOpensItsPage) {
+    auto entry = Qo::SharedPointer<cTableInfoBase>(new cTableInfoBase(9));
+    preview.ContextID = 9;
+    entry->preview = &preview;
+    entry->installed = true;
+    entry->type = cTableInfoBase::kInstalled;
+    entry->guiIndex = 0;
+    entry->record.contextId = 9;
+    gTableInfoHolder.entries.add(entry);
+    GUI::cGUIScreenHandler* handler = handlerFrom("collection_screen_handler.cfg", "CollectionScreen");
+    ASSERT_NE(handler, nullptr);
+    Qo::SharedPointer<cKELScreenLayer> layer(new cKELScreenLayer(Qo::PureString("Menu")));
+    layer->SetHandler(new cTabletScreenLayerHandler);
+    layer->SetNavigator(
+        Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>(new RecordingNavigator(actions)));
+    GUI::cGUIScreen screen(handler, Qo::PureString("CollectionScreen"),
+                           Qo::PureString("collection_screen.cfg"), layer.get());
+    bringUp(screen);
+    screen.Activate(0);
+    frames(screen, 120);
+    ASSERT_EQ(screen.GetState(), GUI::cGUIScreen::State_Active);
+    auto* collection = dynamic_cast<cCollectionScreen*>(handler);
+    ASSERT_NE(collection, nullptr);
+    cTableCollectionComponent* matrix = collection->GetMatrix();
+    ASSERT_NE(matrix, nullptr);
+    cCollectionIconComponent* table = matrix->GetIconComponentForTable(9);
+    ASSERT_NE(table, nullptr);
+    ASSERT_GT(matrix->GetIconCount(), 1) << "empty cells beside the table's";
+    // the one focused cell, -1 for none, -2 for more than one
+    const auto focusedCell = [&] {
+        int cell = -1;
+        for (int i = 0; i < matrix->GetIconCount(); ++i)
+            if (matrix->GetIcon(i)->IsFocused())
+                cell = cell == -1 ? i : -2;
+        return cell;
+    };
+    const int tableCell = matrix->FindComponentByCtxID(9);
+    EXPECT_EQ(focusedCell(), tableCell) << "the focus starts on the table";
+    Frame before = frame(screen);
+    for (int arrow : {GUI::Button_Right, GUI::Button_Left, GUI::Button_Down, GUI::Button_Up, GUI::Button_Up,
+                      GUI::Button_Left, GUI::Button_Right}) {
+        SCOPED_TRACE(arrow);
+        const int cellBefore = focusedCell();
+        GUI::sButtonEventData press;
+        press.button = arrow;
+        press.flags = GUI::ButtonFlag_Press;
+        screen.OnButtonEvent(press);
+        frames(screen, 30);
+        const int cell = focusedCell();
+        EXPECT_TRUE(cell == -1 || cell == tableCell) << "an empty cell took the focus: " << cell;
+        const Frame after = frame(screen);
+        if (cell != cellBefore)
+            EXPECT_FALSE(after == before) << "the step is seen";
+        before = after;
+    }
+    // back on the table, Enter (let go) opens its page
+    matrix->m_NavNode.SetFocused();
+    frames(screen, 30);
+    ASSERT_EQ(focusedCell(), tableCell);
+    actions.clear();
+    GUI::sButtonEventData enter;
+    enter.button = GUI::Button_Confirm;
+    enter.flags = 0;
+    screen.OnButtonEvent(enter);
+    frames(screen, 30);
+    EXPECT_EQ(actions, std::vector<std::string>{"screen TableScreen"});
+    screen.Deactivate(0);
+    frames(screen, 60);
+    screen.Deactivated();
+    layer->SetNavigator(Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>());
 }
 
 // The product's message box (its layer as the program's layers file makes it, its movie from the

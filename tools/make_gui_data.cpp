@@ -626,8 +626,8 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
 }
 
 // The statistics screen's model ("statistics_screen.cfg"): "statistics_screen.qom" with the list and
-// clip areas, six rows (backgrounds, name and value rectangles), the filter chooser, the reset
-// button, the arrows and the table icon; the clips "in"/"out".
+// clip areas, six rows (backgrounds, name and value rectangles), the filter chooser, the filter and
+// reset buttons, the arrows and the table icon; the clips "in"/"out".
 void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects) {
     // rows and plates in one tint, the icon in another (the screen puts the table's picture on it); the
     // scroll arrows are their own art, apart from the icon's material
@@ -649,8 +649,12 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
         qotest::guiRectangle("ArrowUpRect", 0.2f, 0.2f).at(1.3f, 0.5f, 0.01f),
         qotest::guiPlane("ArrowDownPlane", 0.15f, 0.15f, 3).at(1.3f, -0.7f, 0.01f),
         qotest::guiRectangle("ArrowDownRect", 0.2f, 0.2f).at(1.3f, -0.7f, 0.01f)};
-    nodes.push_back(qotest::guiTextRectangle("ResetCaption", 0.8f, 0.2f).at(0.6f, -1.0f, 0.01f));
-    nodes.push_back(qotest::guiRectangle("ResetRect", 0.8f, 0.2f).at(0.6f, -1.0f, 0.01f));
+    for (const char* button : {"Filter", "Reset"}) {
+        const float x = button[0] == 'F' ? -0.6f : 0.6f;
+        nodes.push_back(
+            qotest::guiTextRectangle(std::string(button) + "Caption", 1.1f, 0.2f).at(x, -1.0f, 0.01f));
+        nodes.push_back(qotest::guiRectangle(std::string(button) + "Rect", 1.1f, 0.2f).at(x, -1.0f, 0.01f));
+    }
     for (int r = 1; r <= 6; ++r) {
         const float y = 0.55f - 0.25f * float(r - 1);
         const std::string n = std::to_string(r);

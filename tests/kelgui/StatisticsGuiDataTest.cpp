@@ -43,12 +43,11 @@ TEST_F(StatisticsGuiData, TheScreenFindsEveryRowAndComponent) {
     EXPECT_TRUE(stats->GetData()->m_ClipArea.IsValid());
     ASSERT_NE(stats->GetChooser(), nullptr);
     EXPECT_EQ(stats->GetChooser()->GetOptionCount(), 2);
-    for (int id : {cStatisticsScreen::Id_ListBox, cStatisticsScreen::Id_ScrollBar,
-                   cStatisticsScreen::Id_ResetBtn, cStatisticsScreen::Id_FilterChooser,
-                   cStatisticsScreen::Id_ArrowUp, cStatisticsScreen::Id_ArrowDown})
+    for (int id :
+         {cStatisticsScreen::Id_ListBox, cStatisticsScreen::Id_ScrollBar, cStatisticsScreen::Id_FilterBtn,
+          cStatisticsScreen::Id_ResetBtn, cStatisticsScreen::Id_FilterChooser, cStatisticsScreen::Id_ArrowUp,
+          cStatisticsScreen::Id_ArrowDown})
         EXPECT_NE(stats->m_ComponentGroup->GetComponent(id, nullptr), nullptr) << id;
-    // the chooser alone shows and steps the filter: no filter button saying the same words
-    EXPECT_EQ(stats->m_ComponentGroup->GetComponent(cStatisticsScreen::Id_FilterBtn, nullptr), nullptr);
     // No table runs: the list is empty.
     EXPECT_EQ(stats->GetData()->GetDataSize(), 0);
 }

@@ -355,22 +355,64 @@ protected:
         }
     }
 
+    // A screen come in on a layer that only records where the screen leads, with the program's layer
+    // handler (the screens' keyboard handlers, which give the focus, go to its dispatcher); it leaves
+    // when this goes.
+    struct ShownScreen {
+        Qo::SharedPointer<cKELScreenLayer> layer;
+        std::unique_ptr<GUI::cGUIScreen> screen;
+        GUI::cGUIScreenHandler* handler = nullptr;
+        ~ShownScreen() {
+            if (screen) {
+                screen->Deactivate(0);
+                frames(*screen, 60);
+                screen->Deactivated();
+            }
+            screen.reset();
+            layer->SetNavigator(Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>());
+        }
+    };
+    // The screen NAME of a handler file on a movie, come in and active; null (a failure noted) otherwise.
+    std::unique_ptr<ShownScreen> show(const char* handlers, const char* name, const char* movie) {
+        auto shown = std::make_unique<ShownScreen>();
+        shown->handler = handlerFrom(handlers, name);
+        shown->layer = Qo::SharedPointer<cKELScreenLayer>(new cKELScreenLayer(Qo::PureString("Menu")));
+        shown->layer->SetHandler(new cTabletScreenLayerHandler);
+        shown->layer->SetNavigator(
+            Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>(new RecordingNavigator(actions)));
+        if (shown->handler == nullptr) {
+            ADD_FAILURE() << "no handler " << name;
+            return nullptr;
+        }
+        shown->screen = std::make_unique<GUI::cGUIScreen>(shown->handler, Qo::PureString(name),
+                                                          Qo::PureString(movie), shown->layer.get());
+        bringUp(*shown->screen);
+        shown->screen->Activate(0);
+        frames(*shown->screen, 120);
+        if (shown->screen->GetState() != GUI::cGUIScreen::State_Active) {
+            ADD_FAILURE() << name << " is not active";
+            return nullptr;
+        }
+        return shown;
+    }
+    // The button-set button of the screen on the node NAME; null without one.
+    static cButtonSetButton* buttonNamed(GUI::cGUIScreenHandler& handler, const char* name) {
+        for (int i = 0; i < handler.m_ComponentGroup->GetComponentCount(); ++i)
+            if (auto* b = dynamic_cast<cButtonSetButton*>(
+                    handler.m_ComponentGroup->GetComponentByIndex(i, nullptr));
+                b != nullptr && b->m_NodeOwner.m_Node != nullptr &&
+                b->m_NodeOwner.m_Node->m_Name == Qo::PureString(name))
+                return b;
+        return nullptr;
+    }
+
     void walk(const Walk& w) {
         SCOPED_TRACE(w.name);
         actions.clear();
-        GUI::cGUIScreenHandler* handler = handlerFrom(w.handlers, w.name);
-        ASSERT_NE(handler, nullptr);
-        // a layer that only records where the screen leads, with the program's layer handler (the
-        // screens' keyboard handlers, which give the focus, go to its dispatcher)
-        Qo::SharedPointer<cKELScreenLayer> layer(new cKELScreenLayer(Qo::PureString("Menu")));
-        layer->SetHandler(new cTabletScreenLayerHandler);
-        layer->SetNavigator(
-            Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>(new RecordingNavigator(actions)));
-        GUI::cGUIScreen screen(handler, Qo::PureString(w.name), Qo::PureString(w.movie), layer.get());
-        bringUp(screen);
-        screen.Activate(0);
-        frames(screen, 120);
-        ASSERT_EQ(screen.GetState(), GUI::cGUIScreen::State_Active);
+        std::unique_ptr<ShownScreen> shown = show(w.handlers, w.name, w.movie);
+        ASSERT_NE(shown, nullptr);
+        GUI::cGUIScreen& screen = *shown->screen;
+        GUI::cGUIScreenHandler* handler = shown->handler;
         actions.clear();
         // every button of the menu says what it does, scripted ones included
         if (auto* menu = dynamic_cast<cMenuScreen*>(handler); menu != nullptr && w.captioned)
@@ -418,10 +460,6 @@ protected:
                 did += (did.empty() ? "" : "; ") + a;
             EXPECT_EQ(did, w.enter[i]);
         }
-        screen.Deactivate(0);
-        frames(screen, 60);
-        screen.Deactivated();
-        layer->SetNavigator(Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>());
     }
 };
 
@@ -487,19 +525,11 @@ TEST_F(MenuFocusWalk, WithATableInstalledOnlyItsCellTakesTheFocusAndEnterOpensIt
     entry->guiIndex = 0;
     entry->record.contextId = 9;
     gTableInfoHolder.entries.add(entry);
-    GUI::cGUIScreenHandler* handler = handlerFrom("collection_screen_handler.cfg", "CollectionScreen");
-    ASSERT_NE(handler, nullptr);
-    Qo::SharedPointer<cKELScreenLayer> layer(new cKELScreenLayer(Qo::PureString("Menu")));
-    layer->SetHandler(new cTabletScreenLayerHandler);
-    layer->SetNavigator(
-        Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>(new RecordingNavigator(actions)));
-    GUI::cGUIScreen screen(handler, Qo::PureString("CollectionScreen"),
-                           Qo::PureString("collection_screen.cfg"), layer.get());
-    bringUp(screen);
-    screen.Activate(0);
-    frames(screen, 120);
-    ASSERT_EQ(screen.GetState(), GUI::cGUIScreen::State_Active);
-    auto* collection = dynamic_cast<cCollectionScreen*>(handler);
+    std::unique_ptr<ShownScreen> shown =
+        show("collection_screen_handler.cfg", "CollectionScreen", "collection_screen.cfg");
+    ASSERT_NE(shown, nullptr);
+    GUI::cGUIScreen& screen = *shown->screen;
+    auto* collection = dynamic_cast<cCollectionScreen*>(shown->handler);
     ASSERT_NE(collection, nullptr);
     cTableCollectionComponent* matrix = collection->GetMatrix();
     ASSERT_NE(matrix, nullptr);
@@ -544,10 +574,6 @@ TEST_F(MenuFocusWalk, WithATableInstalledOnlyItsCellTakesTheFocusAndEnterOpensIt
     screen.OnButtonEvent(enter);
     frames(screen, 30);
     EXPECT_EQ(actions, std::vector<std::string>{"screen TableScreen"});
-    screen.Deactivate(0);
-    frames(screen, 60);
-    screen.Deactivated();
-    layer->SetNavigator(Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>());
 }
 
 // The product's message box (its layer as the program's layers file makes it, its movie from the
@@ -669,25 +695,11 @@ TEST_F(MenuFocusWalk, AButtonShowsItsPressedPlateWhileEnterOrATouchHoldsIt) {
 // as the button clicks, and the pressed plate stands in the lit plate's place until the press ends (a
 // touch leaving it), when the clip runs back and the lit plate shows again.
 TEST_F(MenuFocusWalk, AButtonSetButtonShowsItsPressedPlateWhenPressed) {
-    GUI::cGUIScreenHandler* handler = handlerFrom("collection_screen_handler.cfg", "CollectionScreen");
-    ASSERT_NE(handler, nullptr);
-    Qo::SharedPointer<cKELScreenLayer> layer(new cKELScreenLayer(Qo::PureString("Menu")));
-    layer->SetHandler(new cTabletScreenLayerHandler);
-    layer->SetNavigator(
-        Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>(new RecordingNavigator(actions)));
-    GUI::cGUIScreen screen(handler, Qo::PureString("CollectionScreen"),
-                           Qo::PureString("collection_screen.cfg"), layer.get());
-    bringUp(screen);
-    screen.Activate(0);
-    frames(screen, 120);
-    ASSERT_EQ(screen.GetState(), GUI::cGUIScreen::State_Active);
-    cButtonSetButton* button = nullptr;
-    for (int i = 0; i < handler->m_ComponentGroup->GetComponentCount() && button == nullptr; ++i)
-        if (auto* b =
-                dynamic_cast<cButtonSetButton*>(handler->m_ComponentGroup->GetComponentByIndex(i, nullptr));
-            b != nullptr && b->m_NodeOwner.m_Node != nullptr &&
-            b->m_NodeOwner.m_Node->m_Name == Qo::PureString("Options"))
-            button = b;
+    std::unique_ptr<ShownScreen> shown =
+        show("collection_screen_handler.cfg", "CollectionScreen", "collection_screen.cfg");
+    ASSERT_NE(shown, nullptr);
+    GUI::cGUIScreen& screen = *shown->screen;
+    cButtonSetButton* button = buttonNamed(*shown->handler, "Options");
     ASSERT_NE(button, nullptr);
     button->m_NavNode.SetFocused();
     frames(screen, 30);
@@ -721,10 +733,6 @@ TEST_F(MenuFocusWalk, AButtonSetButtonShowsItsPressedPlateWhenPressed) {
     // (the row itself may have settled a trace since the click)
     EXPECT_NEAR(place("SelectionPlane"), face, 0.05f) << "the lit plate again";
     EXPECT_GT(place("PressedPlane"), face + 5.0f);
-    screen.Deactivate(0);
-    frames(screen, 60);
-    screen.Deactivated();
-    layer->SetNavigator(Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>());
 }
 
 // The same on the result screens' buttons, the pause screen's shortcuts (its main buttons are menu
@@ -749,26 +757,12 @@ TEST_F(MenuFocusWalk, ButtonSetButtonsShowTheirLitAndPressedPlates) {
     for (const auto& s : screens) {
         SCOPED_TRACE(s.name);
         actions.clear();
-        GUI::cGUIScreenHandler* handler = handlerFrom(s.handlers, s.name);
-        ASSERT_NE(handler, nullptr);
-        Qo::SharedPointer<cKELScreenLayer> layer(new cKELScreenLayer(Qo::PureString("Menu")));
-        layer->SetHandler(new cTabletScreenLayerHandler);
-        layer->SetNavigator(
-            Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>(new RecordingNavigator(actions)));
-        GUI::cGUIScreen screen(handler, Qo::PureString(s.name), Qo::PureString(s.movie), layer.get());
-        bringUp(screen);
-        screen.Activate(0);
-        frames(screen, 120);
-        ASSERT_EQ(screen.GetState(), GUI::cGUIScreen::State_Active);
+        std::unique_ptr<ShownScreen> shown = show(s.handlers, s.name, s.movie);
+        ASSERT_NE(shown, nullptr);
+        GUI::cGUIScreen& screen = *shown->screen;
         for (const char* name : s.buttons) {
             SCOPED_TRACE(name);
-            cButtonSetButton* button = nullptr;
-            for (int i = 0; i < handler->m_ComponentGroup->GetComponentCount() && button == nullptr; ++i)
-                if (auto* b = dynamic_cast<cButtonSetButton*>(
-                        handler->m_ComponentGroup->GetComponentByIndex(i, nullptr));
-                    b != nullptr && b->m_NodeOwner.m_Node != nullptr &&
-                    b->m_NodeOwner.m_Node->m_Name == Qo::PureString(name))
-                    button = b;
+            cButtonSetButton* button = buttonNamed(*shown->handler, name);
             ASSERT_NE(button, nullptr);
             auto* model = cGUIQOMovieNode::AsModelNode(button->m_NodeOwner.m_Node);
             ASSERT_NE(model, nullptr) << "a model of its own, for its clips";
@@ -815,10 +809,6 @@ TEST_F(MenuFocusWalk, ButtonSetButtonsShowTheirLitAndPressedPlates) {
             EXPECT_GT(place("PressedPlane"), face + 5.0f);
             EXPECT_TRUE(frame(screen) == focused);
         }
-        screen.Deactivate(0);
-        frames(screen, 60);
-        screen.Deactivated();
-        layer->SetNavigator(Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>());
     }
 }
 

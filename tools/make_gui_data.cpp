@@ -626,20 +626,20 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
 }
 
 // The statistics screen's model ("statistics_screen.cfg"): "statistics_screen.qom" with the list and
-// clip areas, six rows (backgrounds, name and value rectangles), the filter chooser and text, the
-// filter and reset buttons, the arrows and the table icon; the clips "in"/"out".
+// clip areas, six rows (backgrounds, name and value rectangles), the filter chooser, the filter and
+// reset buttons, the arrows and the table icon; the clips "in"/"out".
 void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects) {
     // rows and plates in one tint, the icon in another (the screen puts the table's picture on it); the
     // scroll arrows are their own art, apart from the icon's material
     const qotest::GuiMaterial plane =
         tintedPlane(effects, "GuiPlane", {0.1f, 0.22f, 0.3f, 1}, kScreenPriority);
+    // without a running table the icon shows the statistics icon
     const qotest::GuiMaterial marks =
-        tintedPlane(effects, "GuiPlaneMarks", {0.85f, 0.68f, 0.3f, 1}, kScreenPriority);
+        pictureMaterial(effects, "GuiPlaneMarks", "menu_icon_statistics.qot", kScreenPriority, false);
     std::vector<qotest::GuiNode> nodes = {
         qotest::guiRectangle("ListRect", 2.2f, 1.5f).at(0, -0.1f, 0),
         qotest::guiRectangle("ClipRect", 2.2f, 1.5f).at(0, -0.1f, 0),
         qotest::guiPlane("IconPlane", 0.4f, 0.4f, 1).at(-1.2f, 0.85f, 0),
-        qotest::guiTextRectangle("FilterRect", 0.9f, 0.2f).at(-0.5f, 0.85f, 0),
         // the filter's option has half the name's width: "All time" at 12 pixels on a narrow screen
         qotest::guiTextRectangle("ChooserName", 1.44f, 0.2f).at(0.77f, 0.85f, 0),
         qotest::guiTextRectangle("ChooserOption", 0.72f, 0.2f).at(1.13f, 0.85f, 0),
@@ -652,8 +652,8 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
     for (const char* button : {"Filter", "Reset"}) {
         const float x = button[0] == 'F' ? -0.6f : 0.6f;
         nodes.push_back(
-            qotest::guiTextRectangle(std::string(button) + "Caption", 0.8f, 0.2f).at(x, -1.0f, 0.01f));
-        nodes.push_back(qotest::guiRectangle(std::string(button) + "Rect", 0.8f, 0.2f).at(x, -1.0f, 0.01f));
+            qotest::guiTextRectangle(std::string(button) + "Caption", 1.1f, 0.2f).at(x, -1.0f, 0.01f));
+        nodes.push_back(qotest::guiRectangle(std::string(button) + "Rect", 1.1f, 0.2f).at(x, -1.0f, 0.01f));
     }
     for (int r = 1; r <= 6; ++r) {
         const float y = 0.55f - 0.25f * float(r - 1);
@@ -721,6 +721,33 @@ void addTrophyAndPublishModels(qotest::PackageWriter& package, const fs::path& e
     package.add("publish_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }
 
+// The clips of a button that shows its press by a plate ("in", "out", "select", "default", "hit", a
+// fifth of a second each): the plate waits far away and "hit" brings it to its place at depth z; "hit"
+// played backwards, as the button does when the press ends, takes it away again. The lit plate at
+// depth litZ, when named, makes way for it meanwhile (the two share a draw priority).
+qotest::Bytes pressClips(const std::string& plate, float z, const std::string& lit = {}, float litZ = 0) {
+    qotest::AnimationWriter clips;
+    clips.length = 30;
+    clips.speed = 30;
+    for (const auto& [name, first] :
+         {std::pair<const char*, float>{"in", 0}, {"out", 6}, {"select", 12}, {"default", 18}, {"hit", 24}})
+        clips.clips.push_back({name, first, first + 6});
+    clips.nodes.push_back(
+        {0x200000, plate, 0,
+         qotest::floatKeysRecord(qotest::channel::translationRotation, {{0, 0, kFocusAway, z, 0, 0, 0, 1},
+                                                                        {24, 0, kFocusAway, z, 0, 0, 0, 1},
+                                                                        {24.01f, 0, 0, z, 0, 0, 0, 1},
+                                                                        {30, 0, 0, z, 0, 0, 0, 1}})});
+    if (!lit.empty())
+        clips.nodes.push_back({0x200000, lit, 0,
+                               qotest::floatKeysRecord(qotest::channel::translationRotation,
+                                                       {{0, 0, 0, litZ, 0, 0, 0, 1},
+                                                        {24, 0, 0, litZ, 0, 0, 0, 1},
+                                                        {24.01f, 0, kFocusAway, litZ, 0, 0, 0, 1},
+                                                        {30, 0, kFocusAway, litZ, 0, 0, 0, 1}})});
+    return clips.build();
+}
+
 // The result screens' models: "result_screen.qom/.qoa" (the panel, the table icon, the score, message and
 // count-line texts, the leaderboard excerpt's list, title, eight rows and divider, the buttons and their
 // layout area) and the hot-seat screen's "hs_result_screen.qom/.qoa", "hs_result_panel.qom" (the seven
@@ -748,8 +775,7 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
         qotest::guiRectangle("ListRect", 1.5f, 1.4f).at(0.8f, 0.3f, 0),
         qotest::guiPlane("ListPlane", 1.5f, 1.3f, 2).at(0.8f, 0.32f, -0.05f),
         text("ListTitleRect", 1.4f, 0.2f, 0.8f, 1.0f),
-        qotest::guiPlane("DividerPlane", 1.3f, 0.015f, 1).at(0.8f, 0.625f, 0.01f),
-        qotest::guiRectangle("ButtonAreaRect", 2.0f, 0.26f).at(-0.55f, -0.95f, 0)};
+        qotest::guiPlane("DividerPlane", 1.3f, 0.015f, 1).at(0.8f, 0.625f, 0.01f)};
     const struct {
         const char* title;
         const char* value;
@@ -782,9 +808,14 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
                    {"CrossPromotion", 1.2f, -0.62f, 0.5f}};
     for (const auto& b : buttons) {
         const std::string name = b.name;
-        nodes.push_back(qotest::guiPlane(name + "Plane", b.w, 0.2f, 3).at(b.x, b.y, 0));
-        nodes.push_back(qotest::guiRectangle(name + "Rect", b.w, 0.2f).at(b.x, b.y, 0));
-        nodes.push_back(text(name + "Caption", b.w, 0.2f, b.x, b.y));
+        if (name == "CrossPromotion") {
+            nodes.push_back(qotest::guiPlane(name + "Plane", b.w, 0.2f, 3).at(b.x, b.y, 0));
+            nodes.push_back(qotest::guiRectangle(name + "Rect", b.w, 0.2f).at(b.x, b.y, 0));
+            nodes.push_back(text(name + "Caption", b.w, 0.2f, b.x, b.y));
+        } else {
+            // the button is a model of its own (resultButton) standing on this place
+            nodes.push_back(qotest::guiDummy(name + "Pos").at(b.x, b.y, 0));
+        }
     }
     qotest::GuiModelDescription result;
     result.root.children = std::move(nodes);
@@ -794,17 +825,30 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("result_screen.qom", qotest::buildGuiModel(result));
     package.add("result_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 
+    // A result button: its short plate, the lit plate while it has the focus and the pressed plate
+    // its "hit" clip brings in, its touch area and caption; a model each, for the clips.
+    const auto resultButton = [&](const char* file, float w, float h) {
+        qotest::GuiModelDescription button;
+        button.root.children = {qotest::guiPlane("ButtonPlane", w, h, 0),
+                                qotest::guiPlane("SelectionPlane", w, h, 1).at(0, 0, 0.005f),
+                                qotest::guiPlane("PressedPlane", w, h, 2).at(0, kFocusAway, 0.005f),
+                                qotest::guiRectangle("ButtonRect", w, h), text("CaptionRect", w, h, 0, 0)};
+        button.materials = {
+            pictureMaterial(effects, "GuiPlanePlate", "gui_plate_short.qot", kWidgetPriority, false),
+            pictureMaterial(effects, "GuiPlaneLit", "gui_plate_short_focused.qot", kMarkPriority, false),
+            pictureMaterial(effects, "GuiPlanePressed", "gui_plate_short_pressed.qot", kMarkPriority, false)};
+        package.add(file, qotest::buildGuiModel(button));
+    };
+    resultButton("result_button.qom", 0.6f, 0.2f);
+    resultButton("hs_result_button.qom", 0.8f, 0.22f);
+    package.add("result_button.qoa", pressClips("PressedPlane", 0.005f, "SelectionPlane", 0.005f));
+
     qotest::GuiModelDescription hs;
     hs.root.children = {qotest::guiPlane("BackPlane", 3.1f, 2.3f).at(0, 0, -0.1f)};
-    for (const char* name : {"Restart", "Home"}) {
-        const float x = name[0] == 'R' ? -0.5f : 0.5f;
+    for (const char* name : {"Restart", "Home"})
         hs.root.children.push_back(
-            qotest::guiPlane(std::string(name) + "Plane", 0.8f, 0.22f, 2).at(x, -0.95f, 0));
-        hs.root.children.push_back(
-            qotest::guiRectangle(std::string(name) + "Rect", 0.8f, 0.22f).at(x, -0.95f, 0));
-        hs.root.children.push_back(text(std::string(name) + "Caption", 0.8f, 0.22f, x, -0.95f));
-    }
-    hs.materials = {plane, marks, plate};
+            qotest::guiDummy(std::string(name) + "Pos").at(name[0] == 'R' ? -0.5f : 0.5f, -0.95f, 0));
+    hs.materials = {plane, marks};
     package.add("hs_result_screen.qom", qotest::buildGuiModel(hs));
     package.add("hs_result_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
     qotest::GuiModelDescription places;
@@ -865,9 +909,16 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
             qotest::guiPlane("ButtonPlane", 0.26f, 0.26f).at(0, 0, 0.01f),
             qotest::guiTextRectangle("ButtonCaption", 0.9f, 0.2f).at(0, captionAbove ? 0.24f : -0.24f, 0.01f),
             // the focus: a brass frame round the face while the button is selected
-            qotest::guiPlane("SelectionPlane", 0.3f, 0.3f, 1).at(0, 0, 0)};
+            qotest::guiPlane("SelectionPlane", 0.3f, 0.3f, 1).at(0, 0, 0),
+            // the press: a pale frame in the brass one's place, brought in by the clip "hit"
+            qotest::guiPlane("PressedPlane", 0.3f, 0.3f, 2).at(0, kFocusAway, 0.005f)};
         return d;
     };
+    qotest::GuiMaterial pressed;
+    pressed.name = "GuiPlanePressed";
+    pressed.effectSource = tintSource(effects, true);
+    pressed.priority = kScreenPriority;
+    pressed.parameters = {qotest::floatsParameter("color", 2, {1.0f, 0.95f, 0.8f, 1})};
     qotest::GuiMaterial selection;
     selection.name = "GuiPlaneSelection";
     selection.effectSource = tintSource(effects, true);
@@ -891,13 +942,11 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
                  {"collection_promotion.qom", "menu_icon_promotion.qot", false}};
     for (const auto& face : faces) {
         qotest::GuiModelDescription d = button(face.captionAbove);
-        d.materials = {pictureMaterial(effects, "GuiPlane", face.icon, kWidgetPriority, false), selection};
+        d.materials = {pictureMaterial(effects, "GuiPlane", face.icon, kWidgetPriority, false), selection,
+                       pressed};
         package.add(face.file, qotest::buildGuiModel(d));
     }
-    package.add(
-        "collection_button.qoa",
-        qotest::buildGuiAnimation(
-            {{"in", 0, 6}, {"out", 6, 12}, {"select", 12, 18}, {"default", 18, 24}, {"hit", 24, 30}}, 30));
+    package.add("collection_button.qoa", pressClips("PressedPlane", 0.005f, "SelectionPlane", 0));
 }
 
 // The tutorial's models ("tutorial.cfg"): "tutorial.qom" (the landscape and portrait pictures'
@@ -1043,7 +1092,8 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
 // The pause screens' model ("pause_screen.cfg"): "pause_screen.qom" with the panel, the main buttons'
 // plates (plain, lit and pressed: the short plates of addArt), touch areas and caption rectangles in one
 // column ("RuleSheet", "Resume", "Restart", "OpMenu", "Statistics", top to bottom) under their clip area, the
-// shortcut row's area with the Options and Help icons and areas; the clips "in"/"out" in "pause_screen.qoa".
+// shortcut row's area with the Options and Help places; the clips "in"/"out" in "pause_screen.qoa"; the
+// shortcuts "pause_shortcut_options/_help.qom" with their clips "pause_shortcut.qoa".
 void addPauseModels(qotest::PackageWriter& package, const fs::path& effects) {
     const std::string flat = readText(effects / "gui_flat.fx");
     std::vector<qotest::GuiNode> nodes = {
@@ -1056,28 +1106,42 @@ void addPauseModels(qotest::PackageWriter& package, const fs::path& effects) {
         const std::string name = buttons[i];
         nodes.push_back(qotest::guiPlane(name + "Plate", 1.3f, 0.22f, 1).at(0, y, 0));
         // the lit plate over the plain one while the button has the focus, the pressed one over both
-        nodes.push_back(qotest::guiPlane(name + "Selection", 1.3f, 0.22f, 4).at(0, y, 0.005f));
-        nodes.push_back(qotest::guiPlane(name + "Pressed", 1.3f, 0.22f, 5).at(0, y, 0.007f));
+        nodes.push_back(qotest::guiPlane(name + "Selection", 1.3f, 0.22f, 2).at(0, y, 0.005f));
+        nodes.push_back(qotest::guiPlane(name + "Pressed", 1.3f, 0.22f, 3).at(0, y, 0.007f));
         nodes.push_back(qotest::guiRectangle(name + "Rect", 1.3f, 0.22f).at(0, y, 0.01f));
         nodes.push_back(qotest::guiTextRectangle(name + "Text", 1.2f, 0.16f).at(0, y, 0.01f));
     }
-    for (const auto& [name, x] : {std::pair<std::string, float>{"Options", -0.2f}, {"Help", 0.2f}}) {
-        nodes.push_back(
-            qotest::guiPlane(name + "Icon", 0.22f, 0.22f, name == "Options" ? 2 : 3).at(x, -0.82f, 0));
-        nodes.push_back(qotest::guiRectangle(name + "Rect", 0.26f, 0.26f).at(x, -0.82f, 0.01f));
-    }
+    for (const auto& [name, x] : {std::pair<std::string, float>{"Options", -0.2f}, {"Help", 0.2f}})
+        nodes.push_back(qotest::guiDummy(name + "Pos").at(x, -0.82f, 0));
     qotest::GuiModelDescription pause;
     pause.root.children = std::move(nodes);
     pause.materials = {
         qotest::msgBoxColour(flat, "PausePanel", 0.05f, 0.07f, 0.15f, 1, kScreenPriority),
         pictureMaterial(effects, "PauseButton", "gui_plate_short.qot", kWidgetPriority, false),
-        pictureMaterial(effects, "PauseOptions", "menu_icon_options.qot", kWidgetPriority, false),
-        pictureMaterial(effects, "PauseHelp", "menu_icon_help.qot", kWidgetPriority, false),
         pictureMaterial(effects, "PauseButtonFocused", "gui_plate_short_focused.qot", kMarkPriority, false),
         pictureMaterial(effects, "PauseButtonPressed", "gui_plate_short_pressed.qot", kMarkPriority + 1,
                         false)};
     package.add("pause_screen.qom", qotest::buildGuiModel(pause));
     package.add("pause_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+    // A shortcut: its icon, a brass frame round it while it has the focus and a pale one in the brass
+    // one's place while pressed; a model each, for the clips.
+    for (const auto& [file, icon] :
+         {std::pair<std::string, std::string>{"pause_shortcut_options.qom", "menu_icon_options.qot"},
+          {"pause_shortcut_help.qom", "menu_icon_help.qot"}}) {
+        qotest::GuiModelDescription shortcut;
+        shortcut.root.children = {qotest::guiPlane("IconPlane", 0.22f, 0.22f, 0).at(0, 0, 0.01f),
+                                  qotest::guiPlane("SelectionPlane", 0.26f, 0.26f, 1),
+                                  qotest::guiPlane("PressedPlane", 0.26f, 0.26f, 2).at(0, kFocusAway, 0),
+                                  // as wide as the row's step: the row lays its buttons side by side
+                                  qotest::guiRectangle("IconRect", 0.4f, 0.26f).at(0, 0, 0.01f)};
+        shortcut.materials = {
+            // the frames over the panel, the icon over the frames
+            pictureMaterial(effects, "PauseShortcut", icon, kMarkPriority, false),
+            tintedPlane(effects, "PauseShortcutFocused", {0.94f, 0.75f, 0.31f, 1}, kWidgetPriority),
+            tintedPlane(effects, "PauseShortcutPressed", {1.0f, 0.95f, 0.8f, 1}, kWidgetPriority)};
+        package.add(file, qotest::buildGuiModel(shortcut));
+    }
+    package.add("pause_shortcut.qoa", pressClips("PressedPlane", 0, "SelectionPlane", 0));
 }
 
 } // namespace

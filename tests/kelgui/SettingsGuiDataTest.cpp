@@ -18,14 +18,18 @@
 #include "GUI/GUIScreenCollectionNavigator.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RenderableTextObject.h"
+#include "KEL_GUI/Components/CollectionIconComponent.h"
 #include "KEL_GUI/Components/GUIChooser.h"
 #include "KEL_GUI/Components/GUISlider.h"
 #include "KEL_GUI/Components/MenuButtonComponent.h"
+#include "KEL_GUI/Components/TableCollectionComponent.h"
+#include "KEL_GUI/GUIButtons.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/Layers/KELScreenLayer.h"
 #include "KEL_GUI/Layers/ScreenLayerHandler.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
+#include "KEL_GUI/Screens/CollectionScreen.h"
 #include "KEL_GUI/Screens/MenuScreen.h"
 #include "KEL_GUI/Screens/SettingsScreens.h"
 #include "PlatformLib/Process.h"
@@ -41,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -350,22 +355,64 @@ protected:
         }
     }
 
+    // A screen come in on a layer that only records where the screen leads, with the program's layer
+    // handler (the screens' keyboard handlers, which give the focus, go to its dispatcher); it leaves
+    // when this goes.
+    struct ShownScreen {
+        Qo::SharedPointer<cKELScreenLayer> layer;
+        std::unique_ptr<GUI::cGUIScreen> screen;
+        GUI::cGUIScreenHandler* handler = nullptr;
+        ~ShownScreen() {
+            if (screen) {
+                screen->Deactivate(0);
+                frames(*screen, 60);
+                screen->Deactivated();
+            }
+            screen.reset();
+            layer->SetNavigator(Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>());
+        }
+    };
+    // The screen NAME of a handler file on a movie, come in and active; null (a failure noted) otherwise.
+    std::unique_ptr<ShownScreen> show(const char* handlers, const char* name, const char* movie) {
+        auto shown = std::make_unique<ShownScreen>();
+        shown->handler = handlerFrom(handlers, name);
+        shown->layer = Qo::SharedPointer<cKELScreenLayer>(new cKELScreenLayer(Qo::PureString("Menu")));
+        shown->layer->SetHandler(new cTabletScreenLayerHandler);
+        shown->layer->SetNavigator(
+            Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>(new RecordingNavigator(actions)));
+        if (shown->handler == nullptr) {
+            ADD_FAILURE() << "no handler " << name;
+            return nullptr;
+        }
+        shown->screen = std::make_unique<GUI::cGUIScreen>(shown->handler, Qo::PureString(name),
+                                                          Qo::PureString(movie), shown->layer.get());
+        bringUp(*shown->screen);
+        shown->screen->Activate(0);
+        frames(*shown->screen, 120);
+        if (shown->screen->GetState() != GUI::cGUIScreen::State_Active) {
+            ADD_FAILURE() << name << " is not active";
+            return nullptr;
+        }
+        return shown;
+    }
+    // The button-set button of the screen on the node NAME; null without one.
+    static cButtonSetButton* buttonNamed(GUI::cGUIScreenHandler& handler, const char* name) {
+        for (int i = 0; i < handler.m_ComponentGroup->GetComponentCount(); ++i)
+            if (auto* b = dynamic_cast<cButtonSetButton*>(
+                    handler.m_ComponentGroup->GetComponentByIndex(i, nullptr));
+                b != nullptr && b->m_NodeOwner.m_Node != nullptr &&
+                b->m_NodeOwner.m_Node->m_Name == Qo::PureString(name))
+                return b;
+        return nullptr;
+    }
+
     void walk(const Walk& w) {
         SCOPED_TRACE(w.name);
         actions.clear();
-        GUI::cGUIScreenHandler* handler = handlerFrom(w.handlers, w.name);
-        ASSERT_NE(handler, nullptr);
-        // a layer that only records where the screen leads, with the program's layer handler (the
-        // screens' keyboard handlers, which give the focus, go to its dispatcher)
-        Qo::SharedPointer<cKELScreenLayer> layer(new cKELScreenLayer(Qo::PureString("Menu")));
-        layer->SetHandler(new cTabletScreenLayerHandler);
-        layer->SetNavigator(
-            Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>(new RecordingNavigator(actions)));
-        GUI::cGUIScreen screen(handler, Qo::PureString(w.name), Qo::PureString(w.movie), layer.get());
-        bringUp(screen);
-        screen.Activate(0);
-        frames(screen, 120);
-        ASSERT_EQ(screen.GetState(), GUI::cGUIScreen::State_Active);
+        std::unique_ptr<ShownScreen> shown = show(w.handlers, w.name, w.movie);
+        ASSERT_NE(shown, nullptr);
+        GUI::cGUIScreen& screen = *shown->screen;
+        GUI::cGUIScreenHandler* handler = shown->handler;
         actions.clear();
         // every button of the menu says what it does, scripted ones included
         if (auto* menu = dynamic_cast<cMenuScreen*>(handler); menu != nullptr && w.captioned)
@@ -413,10 +460,6 @@ protected:
                 did += (did.empty() ? "" : "; ") + a;
             EXPECT_EQ(did, w.enter[i]);
         }
-        screen.Deactivate(0);
-        frames(screen, 60);
-        screen.Deactivated();
-        layer->SetNavigator(Qo::SharedPointer<GUI::cGUIScreenCollectionNavigationInterface>());
     }
 };
 
@@ -468,6 +511,69 @@ TEST_F(MenuFocusWalk, TheCollectionsButtonRowStepsTheFocusRight) {
           GUI::Button_Right,
           {"", "box AYS_EXIT", "screen OptionsScreen", "box GO_ONLINE", "box GO_ONLINE", "screen HelpScreen",
            ""}});
+}
+
+// The collection with one table installed: the focus starts on the table's cell, the arrows never put it
+// on an empty cell (they leave the grid for the button row and come back to the table), each step
+// changes the frame, and Enter on the table's cell opens its page.
+TEST_F(MenuFocusWalk, WithATableInstalledOnlyItsCellTakesTheFocusAndEnterOpensItsPage) {
+    auto entry = Qo::SharedPointer<cTableInfoBase>(new cTableInfoBase(9));
+    preview.ContextID = 9;
+    entry->preview = &preview;
+    entry->installed = true;
+    entry->type = cTableInfoBase::kInstalled;
+    entry->guiIndex = 0;
+    entry->record.contextId = 9;
+    gTableInfoHolder.entries.add(entry);
+    std::unique_ptr<ShownScreen> shown =
+        show("collection_screen_handler.cfg", "CollectionScreen", "collection_screen.cfg");
+    ASSERT_NE(shown, nullptr);
+    GUI::cGUIScreen& screen = *shown->screen;
+    auto* collection = dynamic_cast<cCollectionScreen*>(shown->handler);
+    ASSERT_NE(collection, nullptr);
+    cTableCollectionComponent* matrix = collection->GetMatrix();
+    ASSERT_NE(matrix, nullptr);
+    cCollectionIconComponent* table = matrix->GetIconComponentForTable(9);
+    ASSERT_NE(table, nullptr);
+    ASSERT_GT(matrix->GetIconCount(), 1) << "empty cells beside the table's";
+    // the one focused cell, -1 for none, -2 for more than one
+    const auto focusedCell = [&] {
+        int cell = -1;
+        for (int i = 0; i < matrix->GetIconCount(); ++i)
+            if (matrix->GetIcon(i)->IsFocused())
+                cell = cell == -1 ? i : -2;
+        return cell;
+    };
+    const int tableCell = matrix->FindComponentByCtxID(9);
+    EXPECT_EQ(focusedCell(), tableCell) << "the focus starts on the table";
+    Frame before = frame(screen);
+    for (int arrow : {GUI::Button_Right, GUI::Button_Left, GUI::Button_Down, GUI::Button_Up, GUI::Button_Up,
+                      GUI::Button_Left, GUI::Button_Right}) {
+        SCOPED_TRACE(arrow);
+        const int cellBefore = focusedCell();
+        GUI::sButtonEventData press;
+        press.button = arrow;
+        press.flags = GUI::ButtonFlag_Press;
+        screen.OnButtonEvent(press);
+        frames(screen, 30);
+        const int cell = focusedCell();
+        EXPECT_TRUE(cell == -1 || cell == tableCell) << "an empty cell took the focus: " << cell;
+        const Frame after = frame(screen);
+        if (cell != cellBefore)
+            EXPECT_FALSE(after == before) << "the step is seen";
+        before = after;
+    }
+    // back on the table, Enter (let go) opens its page
+    matrix->m_NavNode.SetFocused();
+    frames(screen, 30);
+    ASSERT_EQ(focusedCell(), tableCell);
+    actions.clear();
+    GUI::sButtonEventData enter;
+    enter.button = GUI::Button_Confirm;
+    enter.flags = 0;
+    screen.OnButtonEvent(enter);
+    frames(screen, 30);
+    EXPECT_EQ(actions, std::vector<std::string>{"screen TableScreen"});
 }
 
 // The product's message box (its layer as the program's layers file makes it, its movie from the
@@ -585,6 +691,127 @@ TEST_F(MenuFocusWalk, AButtonShowsItsPressedPlateWhileEnterOrATouchHoldsIt) {
     screen.Deactivated();
 }
 
+// A button of a button set (the collection's row) shows its press by its "hit" clip: Enter plays it
+// as the button clicks, and the pressed plate stands in the lit plate's place until the press ends (a
+// touch leaving it), when the clip runs back and the lit plate shows again.
+TEST_F(MenuFocusWalk, AButtonSetButtonShowsItsPressedPlateWhenPressed) {
+    std::unique_ptr<ShownScreen> shown =
+        show("collection_screen_handler.cfg", "CollectionScreen", "collection_screen.cfg");
+    ASSERT_NE(shown, nullptr);
+    GUI::cGUIScreen& screen = *shown->screen;
+    cButtonSetButton* button = buttonNamed(*shown->handler, "Options");
+    ASSERT_NE(button, nullptr);
+    button->m_NavNode.SetFocused();
+    frames(screen, 30);
+    ASSERT_TRUE(button->IsFocused());
+    ASSERT_EQ(button->m_State, cButtonSetButton::State_Selected);
+    auto* model = cGUIQOMovieNode::AsModelNode(button->m_NodeOwner.m_Node);
+    ASSERT_NE(model, nullptr);
+    const auto place = [&](const char* plane) {
+        auto* space = dynamic_cast<Qo::Fp::Transformable*>(model->FindSpaceByName(Qo::PureString(plane)));
+        return space ? space->currentWorldMatrix().getTranslation().y : 1000.0f;
+    };
+    const float face = place("SelectionPlane");
+    ASSERT_LT(std::abs(face), 5.0f) << "the lit plate on the button";
+    EXPECT_GT(place("PressedPlane"), face + 5.0f) << "the pressed plate away";
+    const Frame lit = frame(screen);
+
+    GUI::sButtonEventData enter;
+    enter.button = GUI::Button_Confirm;
+    enter.flags = 0;
+    EXPECT_TRUE(screen.OnButtonEvent(enter));
+    frames(screen, 12);
+    EXPECT_EQ(button->m_State, cButtonSetButton::State_Pressed);
+    EXPECT_FLOAT_EQ(place("PressedPlane"), face) << "the pressed plate in the lit one's place";
+    EXPECT_GT(place("SelectionPlane"), face + 5.0f);
+    EXPECT_FALSE(frame(screen) == lit) << "the press is seen";
+    EXPECT_EQ(actions, std::vector<std::string>{"screen OptionsScreen"}) << "and the button acted";
+
+    button->OnTouchLeave(1);
+    frames(screen, 12);
+    EXPECT_EQ(button->m_State, cButtonSetButton::State_Selected);
+    // (the row itself may have settled a trace since the click)
+    EXPECT_NEAR(place("SelectionPlane"), face, 0.05f) << "the lit plate again";
+    EXPECT_GT(place("PressedPlane"), face + 5.0f);
+}
+
+// The same on the result screens' buttons, the pause screen's shortcuts (its main buttons are menu
+// buttons, above) and more of the collection's row: each button shows the focus by its lit plate, Enter shows
+// the pressed plate in the lit one's place (the frame changes) as the button acts, and the press ending (a
+// touch leaving it) lights it again.
+TEST_F(MenuFocusWalk, ButtonSetButtonsShowTheirLitAndPressedPlates) {
+    const struct {
+        const char* handlers;
+        const char* name;
+        const char* movie;
+        std::vector<const char*> buttons;
+    } screens[] = {
+        {"result_screen_handler.cfg", "ResultScreen", "result_screen.cfg", {"Restart", "Home"}},
+        {"hs_result_screen_handler.cfg", "HSResultScreen", "hs_result_screen.cfg", {"Restart", "Home"}},
+        {"collection_screen_handler.cfg",
+         "CollectionScreen",
+         "collection_screen.cfg",
+         {"Help", "ExitButton"}},
+        {"pause_screen_handler.cfg", "PauseScreen", "pause_screen.cfg", {"Options", "Help"}},
+    };
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.name);
+        actions.clear();
+        std::unique_ptr<ShownScreen> shown = show(s.handlers, s.name, s.movie);
+        ASSERT_NE(shown, nullptr);
+        GUI::cGUIScreen& screen = *shown->screen;
+        for (const char* name : s.buttons) {
+            SCOPED_TRACE(name);
+            cButtonSetButton* button = buttonNamed(*shown->handler, name);
+            ASSERT_NE(button, nullptr);
+            auto* model = cGUIQOMovieNode::AsModelNode(button->m_NodeOwner.m_Node);
+            ASSERT_NE(model, nullptr) << "a model of its own, for its clips";
+            const auto place = [&](const char* plane) {
+                auto* space =
+                    dynamic_cast<Qo::Fp::Transformable*>(model->FindSpaceByName(Qo::PureString(plane)));
+                return space ? space->currentWorldMatrix().getTranslation().y : 1000.0f;
+            };
+            const auto lit = [&] {
+                return button->m_Selection.IsValid() && button->m_Selection.m_Node->IsVisible();
+            };
+            if (button->IsFocused())
+                button->OnFocusLost();
+            frames(screen, 30);
+            EXPECT_FALSE(lit());
+            const Frame idle = frame(screen);
+
+            button->m_NavNode.SetFocused();
+            if (!button->IsFocused())
+                button->OnFocused();
+            frames(screen, 30);
+            EXPECT_EQ(button->m_State, cButtonSetButton::State_Selected);
+            EXPECT_TRUE(lit());
+            const float face = place("SelectionPlane");
+            ASSERT_LT(std::abs(face), 5.0f) << "the lit plate on the button";
+            EXPECT_GT(place("PressedPlane"), face + 5.0f) << "the pressed plate away";
+            const Frame focused = frame(screen);
+            EXPECT_FALSE(focused == idle) << "the focus is seen";
+
+            GUI::sButtonEventData enter;
+            enter.button = GUI::Button_Confirm;
+            enter.flags = 0;
+            EXPECT_TRUE(button->OnButtonEvent(enter));
+            frames(screen, 30);
+            EXPECT_EQ(button->m_State, cButtonSetButton::State_Pressed);
+            EXPECT_NEAR(place("PressedPlane"), face, 0.001f) << "the pressed plate in the lit one's place";
+            EXPECT_GT(place("SelectionPlane"), face + 5.0f);
+            EXPECT_FALSE(frame(screen) == focused) << "the press is seen";
+
+            button->OnTouchLeave(1);
+            frames(screen, 30);
+            EXPECT_EQ(button->m_State, cButtonSetButton::State_Selected);
+            EXPECT_NEAR(place("SelectionPlane"), face, 0.001f) << "the lit plate again";
+            EXPECT_GT(place("PressedPlane"), face + 5.0f);
+            EXPECT_TRUE(frame(screen) == focused);
+        }
+    }
+}
+
 std::string Num(float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", double(v));
@@ -635,10 +862,10 @@ TEST_F(MenuFocusWalk, TheSettingsScreensStepTheFocusDownAndDefaultResets) {
          "ControlsScreen",
          "controls_screen.cfg",
          GUI::Button_Down,
-         // the nudge slider; the vibration chooser, stepped off, which switches its strength slider
-         // off; the arm slider; Default (sensitivity and nudge kind back); the nudge kind, stepped
-         {"", "setting " + Num(0.9f) + " 18", "off", "", "setting " + Num(0.6f) + " 19",
-          "setting " + Num(0.6f) + " 17"},
+         // the nudge slider at the top; the nudge kind, stepped; the vibration chooser, stepped off,
+         // which switches its strength slider off; the arm slider; Default (sensitivity back)
+         {"", "setting " + Num(0.9f) + " 19 vibration", "setting " + Num(0.9f) + " 19", "off", "",
+          "setting " + Num(0.6f) + " 19"},
          controls},
     };
     for (const Walk& w : walks)

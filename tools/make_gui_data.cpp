@@ -347,7 +347,8 @@ void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) 
     } marks[] = {{"SelectionPlane", 1.0f, 0, 0, {1, 0.84f, 0.4f, 1}, kScreenPriority},
                  {"SelectionGroupPlane", 1.0f, 0, 0, {0.3f, 0.8f, 0.4f, 1}, kScreenPriority},
                  {"PackSelectionPlane", 1.0f, 0, 0, {0.05f, 0.12f, 0.18f, 1}, kScreenPriority},
-                 {"DarkenPlane", 1.0f, 0, 0, {0, 0, 0, 0.1f}, kScreenPriority},
+                 // under the selection frame, which stays bright over the darkened matrix
+                 {"DarkenPlane", 1.0f, 0, 0, {0, 0, 0, 0.1f}, kScreenPriority - 1},
                  {"RestorePlane", 0.3f, 0.3f, 0.3f, {0.4f, 0.7f, 1, 1}, kMarkPriority},
                  {"UpdatePlane", 0.3f, 0.3f, 0.3f, {0.4f, 1, 0.5f, 1}, kMarkPriority},
                  {"TournamentPlane", 0.3f, -0.3f, 0.3f, {1, 0.5f, 0.2f, 1}, kMarkPriority},
@@ -851,7 +852,10 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
     plane.effectSource = readText(effects / "gui_plane.fx");
     plane.priority = kScreenPriority;
     qotest::GuiModelDescription screen;
-    screen.root.children = {qotest::guiRectangle("IconAreaRect", 2.6f, 1.3f).at(0, 0.25f, 0),
+    // The icon area is as large as the matrix needs: the darkening behind a selected icon spans
+    // it, so it stays between the title's rule and the horizon and covers no more pixels than the
+    // cells and their gaps.
+    screen.root.children = {qotest::guiRectangle("IconAreaRect", 2.0f, 1.22f).at(0, 0.225f, 0),
                             qotest::guiRectangle("ButtonsRect", 3.0f, 0.35f).at(0, -0.86f, 0)};
     screen.materials = {plane};
     package.add("collection_screen.qom", qotest::buildGuiModel(screen));

@@ -254,7 +254,7 @@ qotest::GuiMaterial backdropMaterial(const fs::path& effects, const std::string&
                                      const std::string& texture, uint32_t priority) {
     qotest::GuiMaterial m;
     m.name = name;
-    m.effectSource = readText(effects / "gui_backdrop.fx");
+    m.effectSource = effectSource(effects, "gui_backdrop.fx", true);
     m.priority = priority;
     m.texture = texture;
     return m;
@@ -315,8 +315,10 @@ void addArt(qotest::PackageWriter& package, const fs::path& art) {
 // empty-cell picture "gui_table_icon.qot" and the play status "icon_status_play.qot".
 void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) {
     // Each plane has a material of its own: a plane node's picture is its material's. The planes
-    // that take a picture (the icon, the group, the play status) sample one through the plain
-    // picture effect; the highlights and marks are flat colours, the darkening a blended one.
+    // that take a picture (the icon, the group, the play status) sample one as it is (nothing
+    // tints them, and a tint costs a software rasteriser a product a pixel), blended for the
+    // pictures' rounded corners; the highlights and marks are flat colours, the darkening a
+    // blended one.
     qotest::GuiModelDescription icon;
     const auto tint = [&](const std::string& name, std::array<float, 4> rgba, uint32_t priority) {
         const bool picture = name == "IconM" || name == "GroupM" || name == "StatusPlaneM";
@@ -325,12 +327,14 @@ void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) 
         // A highlight in full colour draws unblended: blending it costs a software rasteriser a
         // read of every pixel for nothing.
         const bool opaque = !picture && rgba[3] == 1;
-        m.effectSource = picture ? readText(effects / "gui_picture.fx") : tintSource(effects, opaque);
+        m.effectSource =
+            picture ? effectSource(effects, "gui_backdrop.fx", false) : tintSource(effects, opaque);
         if (picture)
             m.texture = "gui_white.tga";
         m.priority = priority;
-        m.parameters = {qotest::floatsParameter("color", 2, {rgba[0], rgba[1], rgba[2], 1}),
-                        qotest::floatsParameter("alpha", 1, {rgba[3]})};
+        if (!picture)
+            m.parameters = {qotest::floatsParameter("color", 2, {rgba[0], rgba[1], rgba[2], 1}),
+                            qotest::floatsParameter("alpha", 1, {rgba[3]})};
         icon.materials.push_back(m);
         return int(icon.materials.size() - 1);
     };

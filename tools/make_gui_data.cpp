@@ -254,7 +254,7 @@ qotest::GuiMaterial backdropMaterial(const fs::path& effects, const std::string&
                                      const std::string& texture, uint32_t priority) {
     qotest::GuiMaterial m;
     m.name = name;
-    m.effectSource = readText(effects / "gui_backdrop.fx");
+    m.effectSource = effectSource(effects, "gui_backdrop.fx", true);
     m.priority = priority;
     m.texture = texture;
     return m;
@@ -315,8 +315,10 @@ void addArt(qotest::PackageWriter& package, const fs::path& art) {
 // empty-cell picture "gui_table_icon.qot" and the play status "icon_status_play.qot".
 void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) {
     // Each plane has a material of its own: a plane node's picture is its material's. The planes
-    // that take a picture (the icon, the group, the play status) sample one through the plain
-    // picture effect; the highlights and marks are flat colours, the darkening a blended one.
+    // that take a picture (the icon, the group, the play status) sample one as it is (nothing
+    // tints them, and a tint costs a software rasteriser a product a pixel), blended for the
+    // pictures' rounded corners; the highlights and marks are flat colours, the darkening a
+    // blended one.
     qotest::GuiModelDescription icon;
     const auto tint = [&](const std::string& name, std::array<float, 4> rgba, uint32_t priority) {
         const bool picture = name == "IconM" || name == "GroupM" || name == "StatusPlaneM";
@@ -325,12 +327,14 @@ void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) 
         // A highlight in full colour draws unblended: blending it costs a software rasteriser a
         // read of every pixel for nothing.
         const bool opaque = !picture && rgba[3] == 1;
-        m.effectSource = picture ? readText(effects / "gui_picture.fx") : tintSource(effects, opaque);
+        m.effectSource =
+            picture ? effectSource(effects, "gui_backdrop.fx", false) : tintSource(effects, opaque);
         if (picture)
             m.texture = "gui_white.tga";
         m.priority = priority;
-        m.parameters = {qotest::floatsParameter("color", 2, {rgba[0], rgba[1], rgba[2], 1}),
-                        qotest::floatsParameter("alpha", 1, {rgba[3]})};
+        if (!picture)
+            m.parameters = {qotest::floatsParameter("color", 2, {rgba[0], rgba[1], rgba[2], 1}),
+                            qotest::floatsParameter("alpha", 1, {rgba[3]})};
         icon.materials.push_back(m);
         return int(icon.materials.size() - 1);
     };
@@ -347,7 +351,8 @@ void addCollectionIcon(qotest::PackageWriter& package, const fs::path& effects) 
     } marks[] = {{"SelectionPlane", 1.0f, 0, 0, {1, 0.84f, 0.4f, 1}, kScreenPriority},
                  {"SelectionGroupPlane", 1.0f, 0, 0, {0.3f, 0.8f, 0.4f, 1}, kScreenPriority},
                  {"PackSelectionPlane", 1.0f, 0, 0, {0.05f, 0.12f, 0.18f, 1}, kScreenPriority},
-                 {"DarkenPlane", 1.0f, 0, 0, {0, 0, 0, 0.1f}, kScreenPriority},
+                 // under the selection frame, which stays bright over the darkened matrix
+                 {"DarkenPlane", 1.0f, 0, 0, {0, 0, 0, 0.1f}, kScreenPriority - 1},
                  {"RestorePlane", 0.3f, 0.3f, 0.3f, {0.4f, 0.7f, 1, 1}, kMarkPriority},
                  {"UpdatePlane", 0.3f, 0.3f, 0.3f, {0.4f, 1, 0.5f, 1}, kMarkPriority},
                  {"TournamentPlane", 0.3f, -0.3f, 0.3f, {1, 0.5f, 0.2f, 1}, kMarkPriority},
@@ -895,7 +900,10 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
     plane.effectSource = readText(effects / "gui_plane.fx");
     plane.priority = kScreenPriority;
     qotest::GuiModelDescription screen;
-    screen.root.children = {qotest::guiRectangle("IconAreaRect", 2.6f, 1.3f).at(0, 0.25f, 0),
+    // The icon area is as large as the matrix needs: the darkening behind a selected icon spans
+    // it, so it stays between the title's rule and the horizon and covers no more pixels than the
+    // cells and their gaps.
+    screen.root.children = {qotest::guiRectangle("IconAreaRect", 2.0f, 1.22f).at(0, 0.225f, 0),
                             qotest::guiRectangle("ButtonsRect", 3.0f, 0.35f).at(0, -0.86f, 0)};
     screen.materials = {plane};
     package.add("collection_screen.qom", qotest::buildGuiModel(screen));

@@ -1,7 +1,8 @@
 precision mediump float;
-// A picture as it is: its texture, unblended, without depth test. For the pictures that cover
-// their planes (the menus' backdrop and title band): the plainest product of a texture, which a
-// software rasteriser draws fastest.
+// A picture as it is: its texture, blended, without depth test; the GUI builder turns the blend
+// off for the pictures that cover their planes (the menus' backdrop and title band). The
+// plainest product of a texture, which a software rasteriser draws fastest: for the pictures
+// that nothing tints.
 // QOBEGIN samplerStates
 sampler2D textureSampler = sampler_state { MaxAnisotropy = 1; }
 // QOEND
@@ -21,6 +22,6 @@ void main() { gl_FragColor = texture2D(textureSampler, uv); }
 // QOEND
 technique Main {
   pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();
-            BlendEnable = false; DepthTestEnable = false; }
-  pass Restore { DepthTestEnable = true; }
+            BlendFunc = int2(SrcAlpha, OneMinusSrcAlpha); BlendEnable = true; DepthTestEnable = false; }
+  pass Restore { BlendEnable = false; DepthTestEnable = true; }
 }

@@ -10,6 +10,8 @@
 #include "Physics/Ball.h"
 #include "Qo/Space.h"
 #include "Qo/Transformable.h"
+#include "Table/PlayTable.h"
+#include "Table/TableFrameMath.h"
 #include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/Bumper.h"
 #include "ZIvozo/MOK/Collider.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <unistd.h>
@@ -168,6 +171,73 @@ TEST(Gullwick, TheLanternSweepsRoundThroughItsControllerAndComesBackToRest) {
     for (int i = 0; i < 120; ++i)
         rig.step();
     EXPECT_NEAR(std::remainder(yawOf(table, "lantern") - rest, 360.0f), 0.0f, 1.0f);
+    rig.stop();
+    fs::remove_all(home);
+}
+
+// The player's camera, as the game works it out, shows the whole playfield at 4:3 and at 16:9
+// (the game keeps the camera's upright angle and widens the view), its far end below the band
+// the dot-matrix display takes at the top left (its height and about a third of the frame's
+// height across), and a ball at the far end at least 5 pixels across at 320 x 240.
+TEST(Gullwick, ThePlayersCameraFramesThePlayfieldAtBothShapesWithTheFarBallFivePixelsAcross) {
+    const fs::path home = install("gullwick");
+    acceptance::GameRig rig(home, false);
+    rig.tableName = "gullwick";
+    ASSERT_TRUE(rig.start());
+    GLTable& table = *rig.table();
+    for (int i = 0; i < 10; ++i)
+        rig.step();
+    PlayTable* play = table.GetPlayTable();
+    ASSERT_NE(play, nullptr);
+    ASSERT_NE(play->fixedCamera, nullptr);
+    EXPECT_EQ(std::string(play->fixedCamera->name.getText(), size_t(play->fixedCamera->name.getLength())),
+              "camera");
+    // As the desktop program shows it (upright, the whole window the table's).
+    const Qo::Matrix_float pose = play->fixedCamera->currentWorldMatrix();
+    float lens = 0, nearPlane = 0, farPlane = 0;
+    ASSERT_TRUE(Table::cameraLens(*play->fixedCamera, lens, nearPlane, farPlane));
+    const float fov = TableMath::screenFov(lens, 0, false);
+    auto world = [&](const char* name) {
+        Qo::Fp::Transformable* t = table.GetTransformableByName(Qo::PureString(name));
+        EXPECT_NE(t, nullptr) << name;
+        return t ? t->currentWorldMatrix().getTranslation() : Qo::Point3_float();
+    };
+    const Qo::Point3_float topLeft = world("playfieldTopLeft"), bottomRight = world("playfieldBottomRight");
+    // Camera space: the pose's rows are its axes, it looks along its -z.
+    const Qo::Point3_float eye = pose.getTranslation();
+    auto inCamera = [&](float x, float y, float z) {
+        const Qo::Vector3_float d(x - eye.x, y - eye.y, z - eye.z);
+        auto dot = [&](int row) {
+            const Qo::Vector3_float a = pose.getRow3(row);
+            return d.x * a.x + d.y * a.y + d.z * a.z;
+        };
+        return std::array<float, 3>{dot(0), dot(1), -dot(2)};
+    };
+    const float upright = std::tan(fov / 2);
+    const float far = topLeft.z, near = bottomRight.z;
+    for (const float aspect : {4.0f / 3, 16.0f / 9}) {
+        SCOPED_TRACE(aspect);
+        const float height = 240, width = height * aspect;
+        for (const auto& corner : {std::array<float, 2>{topLeft.x, far},
+                                   {bottomRight.x, far},
+                                   {topLeft.x, near},
+                                   {bottomRight.x, near}}) {
+            const std::array<float, 3> c = inCamera(corner[0], 0, corner[1]);
+            ASSERT_GT(c[2], nearPlane);
+            // Pixels from the top left corner.
+            const float px = (1 + c[0] / c[2] / (upright * aspect)) * width / 2;
+            const float py = (1 - c[1] / c[2] / upright) * height / 2;
+            EXPECT_GE(px, 0) << corner[0] << ", " << corner[1];
+            EXPECT_LE(px, width) << corner[0] << ", " << corner[1];
+            EXPECT_GE(py, 0) << corner[0] << ", " << corner[1];
+            EXPECT_LE(py, height) << corner[0] << ", " << corner[1];
+            if (corner[1] == far && px < height / 3)
+                EXPECT_GT(py, 0.1f * height) << "under the display: " << corner[0];
+        }
+    }
+    const float radius = 0.0135f;
+    const std::array<float, 3> ball = inCamera((topLeft.x + bottomRight.x) / 2, radius, far + 2 * radius);
+    EXPECT_GE(2 * radius / ball[2] / upright * 240 / 2, 5.0f) << "pixels across the far ball";
     rig.stop();
     fs::remove_all(home);
 }

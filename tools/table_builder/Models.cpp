@@ -103,20 +103,23 @@ const char* const lampEffect =
     "ps_2_0 mainFS(); }\n"
     "}\n";
 
+// The vertex shader of the unlit surfaces with a picture or a pattern: the texture coordinates
+// passed on as "uv" (a piece of effect source, joined to the rest as a literal).
+#define UNLIT_UV_VERTEX_SHADER                                                                               \
+    "// QOBEGIN mainVS\n"                                                                                    \
+    "attribute vec3 pos;\n"                                                                                  \
+    "attribute vec2 tex0;\n"                                                                                 \
+    "uniform mat4 worldViewProjection;\n"                                                                    \
+    "void main() { uv = tex0; gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"                       \
+    "// QOEND\n"
+
 // Inserts with a picture: the picture in place of the colour.
 const char* const texturedLampEffect =
     "precision mediump float;\n"
     "uniform vec4 diffuseColor;\n"
     "uniform float amount;\n"
     "uniform sampler2D textureSampler;\n"
-    "varying vec2 uv;\n"
-    "// QOBEGIN mainVS\n"
-    "attribute vec3 pos;\n"
-    "attribute vec2 tex0;\n"
-    "uniform mat4 worldViewProjection;\n"
-    "void main() { uv = tex0; gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
-    "// QOEND\n"
-    "// QOBEGIN mainFS\n"
+    "varying vec2 uv;\n" UNLIT_UV_VERTEX_SHADER "// QOBEGIN mainFS\n"
     "void main() {\n"
     "  float a = clamp(amount, 0.0, 1.0);\n"
     "  vec4 c = texture2D(textureSampler, uv) * diffuseColor;\n"
@@ -134,14 +137,7 @@ const char* const texturedLampEffect =
 const char* const shadowEffect =
     "precision mediump float;\n"
     "uniform vec4 diffuseColor;\n"
-    "varying vec2 uv;\n"
-    "// QOBEGIN mainVS\n"
-    "attribute vec3 pos;\n"
-    "attribute vec2 tex0;\n"
-    "uniform mat4 worldViewProjection;\n"
-    "void main() { uv = tex0; gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
-    "// QOEND\n"
-    "// QOBEGIN mainFS\n"
+    "varying vec2 uv;\n" UNLIT_UV_VERTEX_SHADER "// QOBEGIN mainFS\n"
     "void main() {\n"
     "  float fade = 1.0 - smoothstep(0.35, 1.0, length(uv));\n"
     "  gl_FragColor = vec4(diffuseColor.rgb, diffuseColor.a * fade);\n"
@@ -152,6 +148,7 @@ const char* const shadowEffect =
     "            BlendFunc = int2(SrcAlpha, OneMinusSrcAlpha); BlendEnable = true; DepthMask = false; }\n"
     "  pass Restore { BlendEnable = false; DepthMask = true; }\n"
     "}\n";
+#undef UNLIT_UV_VERTEX_SHADER
 
 enum : uint32_t {
     statesBlob = 0,

@@ -7,6 +7,7 @@
 
 #include "acceptance/GameRig.h"
 
+#include "App/TableInfoHolder.h"
 #include "Physics/Ball.h"
 #include "Qo/Space.h"
 #include "Qo/Transformable.h"
@@ -173,6 +174,29 @@ TEST(Gullwick, TheLanternSweepsRoundThroughItsControllerAndComesBackToRest) {
     EXPECT_NEAR(std::remainder(yawOf(table, "lantern") - rest, 360.0f), 0.0f, 1.0f);
     rig.stop();
     fs::remove_all(home);
+}
+
+// Installed beside the demo, the bundled table comes first in the collection the main menu
+// opens on (the installed tables go by their context ids).
+TEST(Gullwick, TheCollectionListsItBeforeTheDemo) {
+    const fs::path home = install("gullwick");
+    const fs::path demoFolder = scratch("demo");
+    fs::create_directories(demoFolder);
+    qotest::DemoTable().writeTable(demoFolder.string());
+    fs::copy_file(demoFolder / "demo.qop", home / "data" / "demo.qop");
+    acceptance::GameRig rig(home, false);
+    rig.tableName = "gullwick";
+    ASSERT_TRUE(rig.start());
+    std::vector<std::string> names;
+    for (int i = 0; i < gTableInfoHolder.GetTableInfoCount(); ++i) {
+        const Qo::PureString name = gTableInfoHolder.GetTableInfo(i)->GetShortName();
+        names.emplace_back(name.getText(), size_t(name.getLength()));
+    }
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "GULLWICK");
+    rig.stop();
+    fs::remove_all(home);
+    fs::remove_all(demoFolder);
 }
 
 // The player's camera, as the game works it out, shows the whole playfield at 4:3 and at 16:9

@@ -2,8 +2,9 @@
 // played by the program itself: a source the builder refuses, a logic object that finds no
 // node, or a game that does not start fails here. Gullwick Light's own pieces: every moving
 // element made its body, the ball waits on the plunger with the shot arrows lit and runs up the
-// table when launched, and the lantern (a toy of the builder's "toy" kind) sweeps round through its
-// controller and comes back to rest.
+// table when launched, the lantern (a toy of the builder's "toy" kind) sweeps round through its
+// controller and comes back to rest, the playfield has a full-size machine's measures and slope,
+// the collection lists the table before the demo, and the player's camera frames it.
 
 #include "acceptance/GameRig.h"
 
@@ -72,6 +73,25 @@ float yawOf(GLTable& table, const char* node) {
     return std::atan2(-m[2], m[0]) * 180 / 3.14159265f;
 }
 
+// Gullwick Light built into a fresh folder for the program to play; the folder goes afterwards.
+class Gullwick : public testing::Test {
+protected:
+    const fs::path home = install("gullwick");
+    acceptance::GameRig rig{home, false};
+
+    void SetUp() override { rig.tableName = "gullwick"; }
+    // The node's place in the world.
+    Qo::Point3_float world(const char* name) {
+        Qo::Fp::Transformable* t = rig.table()->GetTransformableByName(Qo::PureString(name));
+        EXPECT_NE(t, nullptr) << name;
+        return t ? t->currentWorldMatrix().getTranslation() : Qo::Point3_float();
+    }
+    void TearDown() override {
+        rig.stop();
+        fs::remove_all(home);
+    }
+};
+
 TEST(ShippedTables, EveryTableBuildsFromItsSourceAndStartsAGame) {
     int tables = 0;
     for (const auto& entry : fs::directory_iterator(QO_SHIPPED_TABLES)) {
@@ -95,10 +115,7 @@ TEST(ShippedTables, EveryTableBuildsFromItsSourceAndStartsAGame) {
     EXPECT_GT(tables, 0) << "no table source under " << QO_SHIPPED_TABLES;
 }
 
-TEST(Gullwick, ItsElementsStandOnTheirNodesAndALaunchedBallRunsUpTheTable) {
-    const fs::path home = install("gullwick");
-    acceptance::GameRig rig(home, false);
-    rig.tableName = "gullwick";
+TEST_F(Gullwick, ItsElementsStandOnTheirNodesAndALaunchedBallRunsUpTheTable) {
     ASSERT_TRUE(rig.start());
     GLTable& table = *rig.table();
     rig.step();
@@ -144,14 +161,9 @@ TEST(Gullwick, ItsElementsStandOnTheirNodesAndALaunchedBallRunsUpTheTable) {
         highest = std::min(highest, ball->position.z);
     }
     EXPECT_LT(highest, -0.2f) << "the launched ball runs up the table";
-    rig.stop();
-    fs::remove_all(home);
 }
 
-TEST(Gullwick, TheLanternSweepsRoundThroughItsControllerAndComesBackToRest) {
-    const fs::path home = install("gullwick");
-    acceptance::GameRig rig(home, false);
-    rig.tableName = "gullwick";
+TEST_F(Gullwick, TheLanternSweepsRoundThroughItsControllerAndComesBackToRest) {
     ASSERT_TRUE(rig.start());
     GLTable& table = *rig.table();
     for (int i = 0; i < 10; ++i)
@@ -172,20 +184,29 @@ TEST(Gullwick, TheLanternSweepsRoundThroughItsControllerAndComesBackToRest) {
     for (int i = 0; i < 120; ++i)
         rig.step();
     EXPECT_NEAR(std::remainder(yawOf(table, "lantern") - rest, 360.0f), 0.0f, 1.0f);
-    rig.stop();
-    fs::remove_all(home);
+}
+
+// A full-size playfield: 0.51 x 1.07 m, its gravity pulling down a 6.5 degree slope.
+TEST_F(Gullwick, ThePlayfieldIsFullSizeAndSlopesBySixAndAHalfDegrees) {
+    ASSERT_TRUE(rig.start());
+    GLTable& table = *rig.table();
+    rig.step();
+    const Qo::Point3_float topLeft = world("playfieldTopLeft"), bottomRight = world("playfieldBottomRight");
+    EXPECT_NEAR(bottomRight.x - topLeft.x, 0.51f, 1e-4f);
+    EXPECT_NEAR(bottomRight.z - topLeft.z, 1.07f, 1e-4f);
+    ASSERT_NE(table.GetPlayTable(), nullptr);
+    const Qo::Vector3_float g = table.GetPlayTable()->physicsScene.gravity;
+    EXPECT_NEAR(std::atan2(g.z, -g.y) * 180 / 3.14159265f, 6.5f, 0.05f) << g.x << " " << g.y << " " << g.z;
+    EXPECT_NEAR(g.x, 0, 1e-4f);
 }
 
 // Installed beside the demo, the bundled table comes first in the collection the main menu
 // opens on (the installed tables go by their context ids).
-TEST(Gullwick, TheCollectionListsItBeforeTheDemo) {
-    const fs::path home = install("gullwick");
+TEST_F(Gullwick, TheCollectionListsItBeforeTheDemo) {
     const fs::path demoFolder = scratch("demo");
     fs::create_directories(demoFolder);
     qotest::DemoTable().writeTable(demoFolder.string());
     fs::copy_file(demoFolder / "demo.qop", home / "data" / "demo.qop");
-    acceptance::GameRig rig(home, false);
-    rig.tableName = "gullwick";
     ASSERT_TRUE(rig.start());
     std::vector<std::string> names;
     for (int i = 0; i < gTableInfoHolder.GetTableInfoCount(); ++i) {
@@ -194,8 +215,6 @@ TEST(Gullwick, TheCollectionListsItBeforeTheDemo) {
     }
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0], "GULLWICK");
-    rig.stop();
-    fs::remove_all(home);
     fs::remove_all(demoFolder);
 }
 
@@ -203,10 +222,7 @@ TEST(Gullwick, TheCollectionListsItBeforeTheDemo) {
 // (the game keeps the camera's upright angle and widens the view), its far end below the band
 // the dot-matrix display takes at the top left (its height and about a third of the frame's
 // height across), and a ball at the far end at least 5 pixels across at 320 x 240.
-TEST(Gullwick, ThePlayersCameraFramesThePlayfieldAtBothShapesWithTheFarBallFivePixelsAcross) {
-    const fs::path home = install("gullwick");
-    acceptance::GameRig rig(home, false);
-    rig.tableName = "gullwick";
+TEST_F(Gullwick, ThePlayersCameraFramesThePlayfieldAtBothShapesWithTheFarBallFivePixelsAcross) {
     ASSERT_TRUE(rig.start());
     GLTable& table = *rig.table();
     for (int i = 0; i < 10; ++i)
@@ -221,11 +237,6 @@ TEST(Gullwick, ThePlayersCameraFramesThePlayfieldAtBothShapesWithTheFarBallFiveP
     float lens = 0, nearPlane = 0, farPlane = 0;
     ASSERT_TRUE(Table::cameraLens(*play->fixedCamera, lens, nearPlane, farPlane));
     const float fov = TableMath::screenFov(lens, 0, false);
-    auto world = [&](const char* name) {
-        Qo::Fp::Transformable* t = table.GetTransformableByName(Qo::PureString(name));
-        EXPECT_NE(t, nullptr) << name;
-        return t ? t->currentWorldMatrix().getTranslation() : Qo::Point3_float();
-    };
     const Qo::Point3_float topLeft = world("playfieldTopLeft"), bottomRight = world("playfieldBottomRight");
     // Camera space: the pose's rows are its axes, it looks along its -z.
     const Qo::Point3_float eye = pose.getTranslation();
@@ -262,8 +273,6 @@ TEST(Gullwick, ThePlayersCameraFramesThePlayfieldAtBothShapesWithTheFarBallFiveP
     const float radius = 0.0135f;
     const std::array<float, 3> ball = inCamera((topLeft.x + bottomRight.x) / 2, radius, far + 2 * radius);
     EXPECT_GE(2 * radius / ball[2] / upright * 240 / 2, 5.0f) << "pixels across the far ball";
-    rig.stop();
-    fs::remove_all(home);
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 //                      second lock) starts the two-ball multiball, the third scores its JACKPOT,
 //                      shown through the rules' multiball camera
 // While the first ball waits on the plunger its shadow is hidden for one frame: the frames before
-// and after are darker than that one only in a small patch round the ball.
+// and after are darker than that one only in a small patch round the ball, where the polished
+// ball shows a white highlight.
 // The program starts once per process, so the test needs a process of its own (as CTest runs it).
 // QO_GULLWICK_SHOTS=<folder> runs the same frames at 1024x768 and writes them there as
 // gullwick-<name>.png instead of checking them (tools/screenshots.sh).
@@ -152,6 +153,15 @@ struct FrameWatch {
         // Within a patch about twice the ball's size (7 pixels across there).
         EXPECT_LE(x1 - x0, 16) << x0 << "," << y0 << " to " << x1 << "," << y1;
         EXPECT_LE(y1 - y0, 16) << x0 << "," << y0 << " to " << x1 << "," << y1;
+        // The polished ball in that patch shows the light's highlight: white, where the matte
+        // steel colour alone stays below 230.
+        int brightest = 0;
+        for (int y = std::max(0, y0 - 8); y <= std::min(height - 1, y1 + 8); ++y)
+            for (int x = std::max(0, x0 - 8); x <= std::min(width - 1, x1 + 8); ++x) {
+                const qotest::Rgba& p = shown.at(x, y);
+                brightest = std::max(brightest, int(std::min({p.r, p.g, p.b})));
+            }
+        EXPECT_GE(brightest, 245) << "no highlight on the ball";
     }
 
     void frame(long number) {

@@ -150,6 +150,41 @@ const char* const shadowEffect =
     "}\n";
 #undef UNLIT_UV_VERTEX_SHADER
 
+// Polished steel: normals straight out from the node's origin (the ball's middle), so that the
+// facets do not show; the light's diffuse shading, its sharp highlight towards the eye, and a
+// darker rim where the surface turns away (the dark playfield it mirrors there).
+const char* const steelEffect =
+    "precision mediump float;\n"
+    "uniform vec4 diffuseColor;\n"
+    "uniform vec3 worldCameraPosition;\n"
+    "varying vec3 normal;\n"
+    "varying vec3 toEye;\n"
+    "// QOBEGIN mainVS\n"
+    "attribute vec3 pos;\n"
+    "uniform mat4 world;\n"
+    "uniform mat4 worldViewProjection;\n"
+    "void main() {\n"
+    "  normal = (vec4(pos, 0.0) * world).xyz;\n"
+    "  toEye = worldCameraPosition - (vec4(pos, 1.0) * world).xyz;\n"
+    "  gl_Position = vec4(pos, 1.0) * worldViewProjection;\n"
+    "}\n"
+    "// QOEND\n"
+    "// QOBEGIN mainFS\n"
+    "void main() {\n"
+    "  vec3 n = normalize(normal);\n"
+    "  vec3 l = normalize(vec3(0.27, 0.89, 0.36));\n"
+    "  vec3 v = normalize(toEye);\n"
+    "  float diffuse = max(dot(n, l), 0.0);\n"
+    "  float highlight = pow(max(dot(n, normalize(l + v)), 0.0), 60.0);\n"
+    "  float rim = 1.0 - max(dot(n, v), 0.0);\n"
+    "  vec3 c = diffuseColor.rgb * (0.35 + 0.55 * diffuse) * (1.0 - 0.6 * rim * rim) + vec3(highlight);\n"
+    "  gl_FragColor = vec4(c, 1.0);\n"
+    "}\n"
+    "// QOEND\n"
+    "technique Steel {\n"
+    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS(); }\n"
+    "}\n";
+
 enum : uint32_t {
     statesBlob = 0,
     litBlob = 1,
@@ -159,6 +194,7 @@ enum : uint32_t {
     shadowBlob = 5,
     shadowStatesBlob = 6,
     restoreStatesBlob = 7,
+    steelBlob = 8,
 };
 // Pass state ids and values of the stored-state blobs (what a saved material reads back).
 constexpr uint32_t stateDepthWrite = 3, stateBlend = 4, stateBlendFunc = 6,
@@ -194,6 +230,10 @@ EffectMaterialRecord materialRecord(const RenderMaterial& m) {
         r.effectSource = texturedLampBlob;
         r.parameters.push_back(qotest::floatsParameter("amount", 1, {0}));
         r.parameters.push_back(qotest::textureParameter("textureSampler", m.texture));
+        break;
+    case RenderMaterial::Kind::Steel:
+        t.name = "Steel";
+        r.effectSource = steelBlob;
         break;
     case RenderMaterial::Kind::Shadow:
         t.name = "Shadow";
@@ -232,7 +272,7 @@ void setTables(ModelWriter& w, const std::vector<RenderMaterial>& materials,
               textBytes(lampEffect), textBytes(texturedLampEffect), textBytes(shadowEffect),
               qotest::writeStatePairs(
                   {{stateBlend, 1}, {stateBlendFunc, blendOverSourceAlpha}, {stateDepthWrite, 0}}),
-              qotest::writeStatePairs({{stateBlend, 0}, {stateDepthWrite, 1}})})}};
+              qotest::writeStatePairs({{stateBlend, 0}, {stateDepthWrite, 1}}), textBytes(steelEffect)})}};
 }
 
 // Flat-shaded surfaces of a shape: each triangle's corners carry its normal; equal corners
@@ -427,6 +467,7 @@ Shape shadowShape() {
 Bytes ballModel() {
     std::vector<RenderMaterial> materials(3);
     materials[0].name = "ball";
+    materials[0].kind = RenderMaterial::Kind::Steel;
     materials[0].colour = {0.85f, 0.86f, 0.9f, 1};
     materials[1].name = "ball_shadow";
     materials[1].kind = RenderMaterial::Kind::Shadow;

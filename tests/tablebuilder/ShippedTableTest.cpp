@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -213,8 +214,12 @@ TEST_F(Gullwick, TheCollectionListsItBeforeTheDemo) {
         const Qo::PureString name = gTableInfoHolder.GetTableInfo(i)->GetShortName();
         names.emplace_back(name.getText(), size_t(name.getLength()));
     }
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[0], "GULLWICK");
+    // (A table an earlier test of this process installed may stay listed.)
+    const auto gullwick = std::find(names.begin(), names.end(), "GULLWICK");
+    const auto demo = std::find(names.begin(), names.end(), "DEMO");
+    ASSERT_NE(gullwick, names.end());
+    ASSERT_NE(demo, names.end());
+    EXPECT_LT(gullwick, demo);
     fs::remove_all(demoFolder);
 }
 

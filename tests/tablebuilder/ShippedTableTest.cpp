@@ -271,8 +271,9 @@ TEST_F(Gullwick, ThePlayersCameraFramesThePlayfieldAtBothShapesWithTheFarBallFiv
             EXPECT_LE(px, width) << corner[0] << ", " << corner[1];
             EXPECT_GE(py, 0) << corner[0] << ", " << corner[1];
             EXPECT_LE(py, height) << corner[0] << ", " << corner[1];
-            if (corner[1] == far && px < height / 3)
+            if (corner[1] == far && px < height / 3) {
                 EXPECT_GT(py, 0.1f * height) << "under the display: " << corner[0];
+            }
         }
     }
     const float radius = 0.0135f;

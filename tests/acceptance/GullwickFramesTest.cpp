@@ -8,6 +8,9 @@
 //   gullwick_multiball the ball put on the ramp's return three times: the second ramp (the
 //                      second lock) starts the two-ball multiball, the third scores its JACKPOT,
 //                      shown through the rules' multiball camera
+// While the first ball waits on the plunger its shadow is hidden for one frame: the frames before
+// and after are darker than that one only in a small patch round the ball, where the polished
+// ball shows a white highlight.
 // The program starts once per process, so the test needs a process of its own (as CTest runs it).
 // QO_GULLWICK_SHOTS=<folder> runs the same frames at 1024x768 and writes them there as
 // gullwick-<name>.png instead of checking them (tools/screenshots.sh).
@@ -48,6 +51,8 @@ constexpr long attractFrame = 22, plungerFrame = 60, bumperPut = 80, bumperFrame
 // The ball in play is put on the ramp's return at these frames: it passes the ramp's switch
 // before the next.
 constexpr long rampPuts[] = {100, 115, 130};
+// The ball on the plunger is drawn with its shadow, without, and with it again.
+constexpr long shadowShown = 64, shadowHidden = 65, shadowBack = 66;
 
 // The first ball on the playfield or in the shooter lane (`onTable`), or the first one parked
 // below it in the trough.
@@ -116,6 +121,49 @@ struct FrameWatch {
             problem("the multiball shows the camera '" + view(t) + "'", number);
     }
 
+    // The shadow is hidden by raising its plane above the ball (the ball shows it only above).
+    std::vector<qotest::Image> shadowFrames;
+    void watchShadow(GLTable& t, long number) {
+        if (number < shadowShown || number > shadowBack || !shots.empty())
+            return;
+        Physics::Ball* ball = findBall(t, true);
+        if (!ball)
+            return problem("no ball on the plunger", number);
+        shadowFrames.push_back(qotest::readBackImage(width, height));
+        ball->shadowHeight = number == shadowShown ? 1.0f : 0.0f;
+        if (number == shadowBack)
+            checkShadow();
+    }
+    void checkShadow() {
+        const qotest::Image &shown = shadowFrames[0], &hidden = shadowFrames[1], &back = shadowFrames[2];
+        auto level = [](const qotest::Rgba& p) { return int(p.r) + int(p.g) + int(p.b); };
+        int darkened = 0, deepest = 0, x0 = width, y0 = height, x1 = -1, y1 = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int drop =
+                    level(hidden.at(x, y)) - std::max(level(shown.at(x, y)), level(back.at(x, y)));
+                if (drop < 12)
+                    continue;
+                ++darkened;
+                deepest = std::max(deepest, drop);
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+        EXPECT_GE(darkened, 5) << "the ball's shadow darkens the playfield round it";
+        EXPECT_GE(deepest, 40);
+        // Within a patch about twice the ball's size (7 pixels across there).
+        EXPECT_LE(x1 - x0, 16) << x0 << "," << y0 << " to " << x1 << "," << y1;
+        EXPECT_LE(y1 - y0, 16) << x0 << "," << y0 << " to " << x1 << "," << y1;
+        // The polished ball in that patch shows the light's highlight: white, where the matte
+        // steel colour alone stays below 230.
+        int brightest = 0;
+        for (int y = std::max(0, y0 - 8); y <= std::min(height - 1, y1 + 8); ++y)
+            for (int x = std::max(0, x0 - 8); x <= std::min(width - 1, x1 + 8); ++x) {
+                const qotest::Rgba& p = shown.at(x, y);
+                brightest = std::max(brightest, int(std::min({p.r, p.g, p.b})));
+            }
+        EXPECT_GE(brightest, 245) << "no highlight on the ball";
+    }
+
     void frame(long number) {
         GLTable* t = table();
         if (!t) {
@@ -123,6 +171,7 @@ struct FrameWatch {
                 problem("no table", number);
             return;
         }
+        watchShadow(*t, number);
         act(*t, number);
         const auto golden = goldens.find(number);
         if (golden == goldens.end())

@@ -11,10 +11,12 @@
 #include "Physics/Ball.h"
 #include "Physics/Collidable.h"
 #include "Physics/ElementBodies.h"
+#include "Physics/GameBall.h"
 #include "Qo/EffectMaterial.h"
 #include "Qo/FileSystem.h"
 #include "Qo/Model.h"
 #include "Qo/MultiStreamStaticMesh.h"
+#include "Qo/Renderable.h"
 #include "Qo/Space.h"
 #include "Qo/Transformable.h"
 #include "ZIvozo/MOK/BallManager.h"
@@ -321,6 +323,87 @@ TEST_F(MiniModels, StillWallsAreDrawnFromTheMergedMesh) {
         EXPECT_TRUE(found) << w[0] << " " << w[1] << " " << w[2];
     }
     EXPECT_GT(tops, 0);
+}
+
+// The ball's shadow, placed by the ball as the game places it: it lies flat on the playfield
+// just above its level, faces up (a face turned away is culled), stays under the ball as the
+// ball moves, and draws after the opaque surfaces, blended over them without writing depth;
+// its restoring pass turns both states back.
+TEST_F(MiniModels, TheBallsShadowLiesUnderTheBallFacingUpAndBlendsOverThePlayfield) {
+    Qo::InputStream* stream = fs.eopen(Qo::PureString("mini.qop|ball.qom"));
+    ASSERT_NE(stream, nullptr);
+    const qotest::Bytes bytes = qotest::readAll(*stream);
+    fs.close(*stream);
+    Qo::MemoryInputStream in(bytes.data(), int(bytes.size()));
+    Qo::Fp::Model ballModel;
+    ASSERT_TRUE(ballModel.loadWithHeader(Qo::PureString("ball.qom"), in, nullptr, nullptr));
+    ::Ball ball;
+    ASSERT_TRUE(ball.setModel(ballModel));
+    ASSERT_NE(ball.shadowNode, nullptr);
+    const auto* drawn = dynamic_cast<const Qo::MultiStreamStaticMesh*>(ball.shadowNode->renderable.get());
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_GT(drawn->nSurfaces(), 0);
+
+    for (const std::array<float, 2>& at : {std::array<float, 2>{0, 0}, {0.1f, -0.3f}, {-0.2f, 0.4f}}) {
+        SCOPED_TRACE(at[0]);
+        ball.position = Qo::Point3_float(at[0], ball.radius, at[1]);
+        ball.actualize();
+        ASSERT_TRUE(ball.shadowNode->visible);
+        const float* m = ball.shadowNode->localMatrix->m;
+        float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+        for (int s = 0; s < drawn->nSurfaces(); ++s) {
+            const Qo::MultiStreamSurfaceData& g = *drawn->surfaces[s]->geometry;
+            for (int i = 0; i + 2 < g.indexCount; i += 3) {
+                std::array<std::array<float, 3>, 3> w;
+                for (int k = 0; k < 3; ++k) {
+                    float p[3];
+                    std::memcpy(p,
+                                g.streams[0].data.getItems() +
+                                    size_t(g.index(i + k)) * size_t(g.streams[0].stride),
+                                sizeof p);
+                    w[size_t(k)] = {p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12],
+                                    p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13],
+                                    p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14]};
+                    EXPECT_GT(w[size_t(k)][1], 0.0005f) << "above the playfield";
+                    EXPECT_LT(w[size_t(k)][1], 0.005f) << "on the playfield";
+                    lo[0] = std::min(lo[0], w[size_t(k)][0]), hi[0] = std::max(hi[0], w[size_t(k)][0]);
+                    lo[1] = std::min(lo[1], w[size_t(k)][2]), hi[1] = std::max(hi[1], w[size_t(k)][2]);
+                }
+                const float ux = w[1][0] - w[0][0], uz = w[1][2] - w[0][2];
+                const float vx = w[2][0] - w[0][0], vz = w[2][2] - w[0][2];
+                EXPECT_GT(uz * vx - ux * vz, 0) << "faces up";
+            }
+        }
+        for (int a = 0; a < 2; ++a) {
+            EXPECT_LT(lo[a], at[size_t(a)] - ball.radius * 0.5f);
+            EXPECT_GT(hi[a], at[size_t(a)] + ball.radius * 0.5f);
+            EXPECT_LT(hi[a] - lo[a], 4 * ball.radius) << "a shadow of the ball's size";
+        }
+    }
+
+    const auto* shadow =
+        dynamic_cast<const Qo::EffectMaterial*>(ballModel.findMaterialByName(Qo::PureString("ball_shadow")));
+    const auto* steel =
+        dynamic_cast<const Qo::EffectMaterial*>(ballModel.findMaterialByName(Qo::PureString("ball")));
+    ASSERT_NE(shadow, nullptr);
+    ASSERT_NE(steel, nullptr);
+    EXPECT_GT(shadow->sceneRenderPriority(), steel->sceneRenderPriority());
+    ASSERT_EQ(shadow->techniques.getCount(), 1);
+    const Qo::EffectMaterial::Technique& t = shadow->techniques[0];
+    ASSERT_EQ(t.passes.getCount(), 2);
+    EXPECT_TRUE(t.flags & Qo::EffectMaterial::Technique::Flag_RestorePass);
+    auto state = [](const Qo::EffectMaterial::Pass& pass, uint32_t id) -> int64_t {
+        for (const Qo::EffectMaterial::StatePair& s : pass.compiledStates)
+            if (s.id == id)
+                return s.value;
+        return -1;
+    };
+    using E = Qo::EffectMaterial;
+    EXPECT_EQ(state(t.passes[0], E::PassState_Blend), 1);
+    EXPECT_EQ(state(t.passes[0], E::PassState_DepthWrite), 0);
+    EXPECT_EQ(state(t.passes[0], E::PassState_BlendFunc), 0x0302 << 16 | 0x0303); // over by its alpha
+    EXPECT_EQ(state(t.passes[1], E::PassState_Blend), 0);
+    EXPECT_EQ(state(t.passes[1], E::PassState_DepthWrite), 1);
 }
 
 TEST_F(MiniModels, CollisionMeshesReadBackEqualToTheLayout) {

@@ -2,14 +2,18 @@
 // played by the program itself: a source the builder refuses, a logic object that finds no
 // node, or a game that does not start fails here. Gullwick Light's own pieces: every moving
 // element made its body, the ball waits on the plunger with the shot arrows lit and runs up the
-// table when launched, and the lantern (a toy of the builder's "toy" kind) sweeps round through its
-// controller and comes back to rest.
+// table when launched, the lantern (a toy of the builder's "toy" kind) sweeps round through its
+// controller and comes back to rest, the playfield has a full-size machine's measures and slope,
+// the collection lists the table before the demo, and the player's camera frames it.
 
 #include "acceptance/GameRig.h"
 
+#include "App/TableInfoHolder.h"
 #include "Physics/Ball.h"
 #include "Qo/Space.h"
 #include "Qo/Transformable.h"
+#include "Table/PlayTable.h"
+#include "Table/TableFrameMath.h"
 #include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/Bumper.h"
 #include "ZIvozo/MOK/Collider.h"
@@ -26,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <unistd.h>
@@ -68,6 +74,25 @@ float yawOf(GLTable& table, const char* node) {
     return std::atan2(-m[2], m[0]) * 180 / 3.14159265f;
 }
 
+// Gullwick Light built into a fresh folder for the program to play; the folder goes afterwards.
+class Gullwick : public testing::Test {
+protected:
+    const fs::path home = install("gullwick");
+    acceptance::GameRig rig{home, false};
+
+    void SetUp() override { rig.tableName = "gullwick"; }
+    // The node's place in the world.
+    Qo::Point3_float world(const char* name) {
+        Qo::Fp::Transformable* t = rig.table()->GetTransformableByName(Qo::PureString(name));
+        EXPECT_NE(t, nullptr) << name;
+        return t ? t->currentWorldMatrix().getTranslation() : Qo::Point3_float();
+    }
+    void TearDown() override {
+        rig.stop();
+        fs::remove_all(home);
+    }
+};
+
 TEST(ShippedTables, EveryTableBuildsFromItsSourceAndStartsAGame) {
     int tables = 0;
     for (const auto& entry : fs::directory_iterator(QO_SHIPPED_TABLES)) {
@@ -91,10 +116,7 @@ TEST(ShippedTables, EveryTableBuildsFromItsSourceAndStartsAGame) {
     EXPECT_GT(tables, 0) << "no table source under " << QO_SHIPPED_TABLES;
 }
 
-TEST(Gullwick, ItsElementsStandOnTheirNodesAndALaunchedBallRunsUpTheTable) {
-    const fs::path home = install("gullwick");
-    acceptance::GameRig rig(home, false);
-    rig.tableName = "gullwick";
+TEST_F(Gullwick, ItsElementsStandOnTheirNodesAndALaunchedBallRunsUpTheTable) {
     ASSERT_TRUE(rig.start());
     GLTable& table = *rig.table();
     rig.step();
@@ -140,14 +162,9 @@ TEST(Gullwick, ItsElementsStandOnTheirNodesAndALaunchedBallRunsUpTheTable) {
         highest = std::min(highest, ball->position.z);
     }
     EXPECT_LT(highest, -0.2f) << "the launched ball runs up the table";
-    rig.stop();
-    fs::remove_all(home);
 }
 
-TEST(Gullwick, TheLanternSweepsRoundThroughItsControllerAndComesBackToRest) {
-    const fs::path home = install("gullwick");
-    acceptance::GameRig rig(home, false);
-    rig.tableName = "gullwick";
+TEST_F(Gullwick, TheLanternSweepsRoundThroughItsControllerAndComesBackToRest) {
     ASSERT_TRUE(rig.start());
     GLTable& table = *rig.table();
     for (int i = 0; i < 10; ++i)
@@ -168,8 +185,100 @@ TEST(Gullwick, TheLanternSweepsRoundThroughItsControllerAndComesBackToRest) {
     for (int i = 0; i < 120; ++i)
         rig.step();
     EXPECT_NEAR(std::remainder(yawOf(table, "lantern") - rest, 360.0f), 0.0f, 1.0f);
-    rig.stop();
-    fs::remove_all(home);
+}
+
+// A full-size playfield: 0.51 x 1.07 m, its gravity pulling down a 6.5 degree slope.
+TEST_F(Gullwick, ThePlayfieldIsFullSizeAndSlopesBySixAndAHalfDegrees) {
+    ASSERT_TRUE(rig.start());
+    GLTable& table = *rig.table();
+    rig.step();
+    const Qo::Point3_float topLeft = world("playfieldTopLeft"), bottomRight = world("playfieldBottomRight");
+    EXPECT_NEAR(bottomRight.x - topLeft.x, 0.51f, 1e-4f);
+    EXPECT_NEAR(bottomRight.z - topLeft.z, 1.07f, 1e-4f);
+    ASSERT_NE(table.GetPlayTable(), nullptr);
+    const Qo::Vector3_float g = table.GetPlayTable()->physicsScene.gravity;
+    EXPECT_NEAR(std::atan2(g.z, -g.y) * 180 / 3.14159265f, 6.5f, 0.05f) << g.x << " " << g.y << " " << g.z;
+    EXPECT_NEAR(g.x, 0, 1e-4f);
+}
+
+// Installed beside the demo, the bundled table comes first in the collection the main menu
+// opens on (the installed tables go by their context ids).
+TEST_F(Gullwick, TheCollectionListsItBeforeTheDemo) {
+    const fs::path demoFolder = scratch("demo");
+    fs::create_directories(demoFolder);
+    qotest::DemoTable().writeTable(demoFolder.string());
+    fs::copy_file(demoFolder / "demo.qop", home / "data" / "demo.qop");
+    ASSERT_TRUE(rig.start());
+    std::vector<std::string> names;
+    for (int i = 0; i < gTableInfoHolder.GetTableInfoCount(); ++i) {
+        const Qo::PureString name = gTableInfoHolder.GetTableInfo(i)->GetShortName();
+        names.emplace_back(name.getText(), size_t(name.getLength()));
+    }
+    // (A table an earlier test of this process installed may stay listed.)
+    const auto gullwick = std::find(names.begin(), names.end(), "GULLWICK");
+    const auto demo = std::find(names.begin(), names.end(), "DEMO");
+    ASSERT_NE(gullwick, names.end());
+    ASSERT_NE(demo, names.end());
+    EXPECT_LT(gullwick, demo);
+    fs::remove_all(demoFolder);
+}
+
+// The player's camera, as the game works it out, shows the whole playfield at 4:3 and at 16:9
+// (the game keeps the camera's upright angle and widens the view), its far end below the band
+// the dot-matrix display takes at the top left (its height and about a third of the frame's
+// height across), and a ball at the far end at least 5 pixels across at 320 x 240.
+TEST_F(Gullwick, ThePlayersCameraFramesThePlayfieldAtBothShapesWithTheFarBallFivePixelsAcross) {
+    ASSERT_TRUE(rig.start());
+    GLTable& table = *rig.table();
+    for (int i = 0; i < 10; ++i)
+        rig.step();
+    PlayTable* play = table.GetPlayTable();
+    ASSERT_NE(play, nullptr);
+    ASSERT_NE(play->fixedCamera, nullptr);
+    EXPECT_EQ(std::string(play->fixedCamera->name.getText(), size_t(play->fixedCamera->name.getLength())),
+              "camera");
+    // As the desktop program shows it (upright, the whole window the table's).
+    const Qo::Matrix_float pose = play->fixedCamera->currentWorldMatrix();
+    float lens = 0, nearPlane = 0, farPlane = 0;
+    ASSERT_TRUE(Table::cameraLens(*play->fixedCamera, lens, nearPlane, farPlane));
+    const float fov = TableMath::screenFov(lens, 0, false);
+    const Qo::Point3_float topLeft = world("playfieldTopLeft"), bottomRight = world("playfieldBottomRight");
+    // Camera space: the pose's rows are its axes, it looks along its -z.
+    const Qo::Point3_float eye = pose.getTranslation();
+    auto inCamera = [&](float x, float y, float z) {
+        const Qo::Vector3_float d(x - eye.x, y - eye.y, z - eye.z);
+        auto dot = [&](int row) {
+            const Qo::Vector3_float a = pose.getRow3(row);
+            return d.x * a.x + d.y * a.y + d.z * a.z;
+        };
+        return std::array<float, 3>{dot(0), dot(1), -dot(2)};
+    };
+    const float upright = std::tan(fov / 2);
+    const float far = topLeft.z, near = bottomRight.z;
+    for (const float aspect : {4.0f / 3, 16.0f / 9}) {
+        SCOPED_TRACE(aspect);
+        const float height = 240, width = height * aspect;
+        for (const auto& corner : {std::array<float, 2>{topLeft.x, far},
+                                   {bottomRight.x, far},
+                                   {topLeft.x, near},
+                                   {bottomRight.x, near}}) {
+            const std::array<float, 3> c = inCamera(corner[0], 0, corner[1]);
+            ASSERT_GT(c[2], nearPlane);
+            // Pixels from the top left corner.
+            const float px = (1 + c[0] / c[2] / (upright * aspect)) * width / 2;
+            const float py = (1 - c[1] / c[2] / upright) * height / 2;
+            EXPECT_GE(px, 0) << corner[0] << ", " << corner[1];
+            EXPECT_LE(px, width) << corner[0] << ", " << corner[1];
+            EXPECT_GE(py, 0) << corner[0] << ", " << corner[1];
+            EXPECT_LE(py, height) << corner[0] << ", " << corner[1];
+            if (corner[1] == far && px < height / 3) {
+                EXPECT_GT(py, 0.1f * height) << "under the display: " << corner[0];
+            }
+        }
+    }
+    const float radius = 0.0135f;
+    const std::array<float, 3> ball = inCamera((topLeft.x + bottomRight.x) / 2, radius, far + 2 * radius);
+    EXPECT_GE(2 * radius / ball[2] / upright * 240 / 2, 5.0f) << "pixels across the far ball";
 }
 
 } // namespace

@@ -34,7 +34,10 @@ enum Surface : int {
 };
 
 struct RenderMaterial {
-    enum class Kind { Lit, Textured, Lamp, TexturedLamp };
+    // Shadow: unlit, its colour's alpha fading out from the middle of its texture coordinates'
+    // unit disc, blended over what is drawn before it without writing depth. Steel: a polished
+    // round body about its node's origin, lit per pixel with the light's highlight.
+    enum class Kind { Lit, Textured, Lamp, TexturedLamp, Shadow, Steel };
     std::string name;
     Kind kind = Kind::Lit;
     std::array<float, 4> colour = {1, 1, 1, 1};

@@ -103,20 +103,23 @@ const char* const lampEffect =
     "ps_2_0 mainFS(); }\n"
     "}\n";
 
+// The vertex shader of the unlit surfaces with a picture or a pattern: the texture coordinates
+// passed on as "uv" (a piece of effect source, joined to the rest as a literal).
+#define UNLIT_UV_VERTEX_SHADER                                                                               \
+    "// QOBEGIN mainVS\n"                                                                                    \
+    "attribute vec3 pos;\n"                                                                                  \
+    "attribute vec2 tex0;\n"                                                                                 \
+    "uniform mat4 worldViewProjection;\n"                                                                    \
+    "void main() { uv = tex0; gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"                       \
+    "// QOEND\n"
+
 // Inserts with a picture: the picture in place of the colour.
 const char* const texturedLampEffect =
     "precision mediump float;\n"
     "uniform vec4 diffuseColor;\n"
     "uniform float amount;\n"
     "uniform sampler2D textureSampler;\n"
-    "varying vec2 uv;\n"
-    "// QOBEGIN mainVS\n"
-    "attribute vec3 pos;\n"
-    "attribute vec2 tex0;\n"
-    "uniform mat4 worldViewProjection;\n"
-    "void main() { uv = tex0; gl_Position = vec4(pos, 1.0) * worldViewProjection; }\n"
-    "// QOEND\n"
-    "// QOBEGIN mainFS\n"
+    "varying vec2 uv;\n" UNLIT_UV_VERTEX_SHADER "// QOBEGIN mainFS\n"
     "void main() {\n"
     "  float a = clamp(amount, 0.0, 1.0);\n"
     "  vec4 c = texture2D(textureSampler, uv) * diffuseColor;\n"
@@ -128,7 +131,74 @@ const char* const texturedLampEffect =
     "ps_2_0 mainFS(); }\n"
     "}\n";
 
-enum : uint32_t { statesBlob = 0, litBlob = 1, texturedBlob = 2, lampBlob = 3, texturedLampBlob = 4 };
+// A soft shadow: darkest in the middle of its unit disc of texture coordinates, gone at the rim.
+// Blended over the surfaces under it, writing no depth (so that it never hides what is drawn
+// after it); the restoring pass puts both states back for the opaque surfaces that follow.
+const char* const shadowEffect =
+    "precision mediump float;\n"
+    "uniform vec4 diffuseColor;\n"
+    "varying vec2 uv;\n" UNLIT_UV_VERTEX_SHADER "// QOBEGIN mainFS\n"
+    "void main() {\n"
+    "  float fade = 1.0 - smoothstep(0.35, 1.0, length(uv));\n"
+    "  gl_FragColor = vec4(diffuseColor.rgb, diffuseColor.a * fade);\n"
+    "}\n"
+    "// QOEND\n"
+    "technique Shadow {\n"
+    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS();\n"
+    "            BlendFunc = int2(SrcAlpha, OneMinusSrcAlpha); BlendEnable = true; DepthMask = false; }\n"
+    "  pass Restore { BlendEnable = false; DepthMask = true; }\n"
+    "}\n";
+#undef UNLIT_UV_VERTEX_SHADER
+
+// Polished steel: normals straight out from the node's origin (the ball's middle), so that the
+// facets do not show; the light's diffuse shading, its sharp highlight towards the eye, and a
+// darker rim where the surface turns away (the dark playfield it mirrors there).
+const char* const steelEffect =
+    "precision mediump float;\n"
+    "uniform vec4 diffuseColor;\n"
+    "uniform vec3 worldCameraPosition;\n"
+    "varying vec3 normal;\n"
+    "varying vec3 toEye;\n"
+    "// QOBEGIN mainVS\n"
+    "attribute vec3 pos;\n"
+    "uniform mat4 world;\n"
+    "uniform mat4 worldViewProjection;\n"
+    "void main() {\n"
+    "  normal = (vec4(pos, 0.0) * world).xyz;\n"
+    "  toEye = worldCameraPosition - (vec4(pos, 1.0) * world).xyz;\n"
+    "  gl_Position = vec4(pos, 1.0) * worldViewProjection;\n"
+    "}\n"
+    "// QOEND\n"
+    "// QOBEGIN mainFS\n"
+    "void main() {\n"
+    "  vec3 n = normalize(normal);\n"
+    "  vec3 l = normalize(vec3(0.27, 0.89, 0.36));\n"
+    "  vec3 v = normalize(toEye);\n"
+    "  float diffuse = max(dot(n, l), 0.0);\n"
+    "  float highlight = pow(max(dot(n, normalize(l + v)), 0.0), 60.0);\n"
+    "  float rim = 1.0 - max(dot(n, v), 0.0);\n"
+    "  vec3 c = diffuseColor.rgb * (0.35 + 0.55 * diffuse) * (1.0 - 0.6 * rim * rim) + vec3(highlight);\n"
+    "  gl_FragColor = vec4(c, 1.0);\n"
+    "}\n"
+    "// QOEND\n"
+    "technique Steel {\n"
+    "  pass P0 { VertexShader = compile vs_2_0 mainVS(); PixelShader = compile ps_2_0 mainFS(); }\n"
+    "}\n";
+
+enum : uint32_t {
+    statesBlob = 0,
+    litBlob = 1,
+    texturedBlob = 2,
+    lampBlob = 3,
+    texturedLampBlob = 4,
+    shadowBlob = 5,
+    shadowStatesBlob = 6,
+    restoreStatesBlob = 7,
+    steelBlob = 8,
+};
+// Pass state ids and values of the stored-state blobs (what a saved material reads back).
+constexpr uint32_t stateDepthWrite = 3, stateBlend = 4, stateBlendFunc = 6,
+                   blendOverSourceAlpha = 0x0302u << 16 | 0x0303u;
 // The sampler state that sets a sampler's anisotropy.
 constexpr uint32_t samplerMaxAnisotropy = 9;
 
@@ -161,6 +231,18 @@ EffectMaterialRecord materialRecord(const RenderMaterial& m) {
         r.parameters.push_back(qotest::floatsParameter("amount", 1, {0}));
         r.parameters.push_back(qotest::textureParameter("textureSampler", m.texture));
         break;
+    case RenderMaterial::Kind::Steel:
+        t.name = "Steel";
+        r.effectSource = steelBlob;
+        break;
+    case RenderMaterial::Kind::Shadow:
+        t.name = "Shadow";
+        r.effectSource = shadowBlob;
+        t.flags = 1; // the last pass restores
+        t.passes = {{"P0", 0, 1, shadowStatesBlob}, {"Restore", 0, 1, restoreStatesBlob}};
+        // After the opaque surfaces, so that it darkens what lies under it.
+        r.common.priority = 1;
+        break;
     }
     if (m.texture.size() && m.maxAnisotropy > 0)
         r.samplers.push_back({"textureSampler", {{samplerMaxAnisotropy, uint32_t(m.maxAnisotropy)}}});
@@ -181,12 +263,16 @@ void setTables(ModelWriter& w, const std::vector<RenderMaterial>& materials,
     const std::string vs = "mainVS", fs = "mainFS";
     vertex.code.assign(vs.begin(), vs.end());
     fragment.code.assign(fs.begin(), fs.end());
-    w.components = {qotest::meshCollectionRecord(meshes),
-                    {qotest::shaderProgramsTypeId, qotest::writeShaderProgramRecord({vertex, fragment})},
-                    {qotest::rawCollectionTypeId,
-                     qotest::writeRawCollection({qotest::writeStatePairs({}), textBytes(litEffect),
-                                                 textBytes(texturedEffect), textBytes(lampEffect),
-                                                 textBytes(texturedLampEffect)})}};
+    w.components = {
+        qotest::meshCollectionRecord(meshes),
+        {qotest::shaderProgramsTypeId, qotest::writeShaderProgramRecord({vertex, fragment})},
+        {qotest::rawCollectionTypeId,
+         qotest::writeRawCollection(
+             {qotest::writeStatePairs({}), textBytes(litEffect), textBytes(texturedEffect),
+              textBytes(lampEffect), textBytes(texturedLampEffect), textBytes(shadowEffect),
+              qotest::writeStatePairs(
+                  {{stateBlend, 1}, {stateBlendFunc, blendOverSourceAlpha}, {stateDepthWrite, 0}}),
+              qotest::writeStatePairs({{stateBlend, 0}, {stateDepthWrite, 1}}), textBytes(steelEffect)})}};
 }
 
 // Flat-shaded surfaces of a shape: each triangle's corners carry its normal; equal corners
@@ -358,24 +444,40 @@ Shape ballShape(double r, int rings, int sectors) {
     return s;
 }
 
+// The ball's shadow: a square in the node's xy plane facing +z, which the ball turns to lie on
+// the playfield facing up (its x along the world's x, its y along the world's -z). A soft disc
+// wider than the ball, a little to its left and towards the player, so that the player's
+// cameras (above the player's end) see it round the ball; texture coordinates run over the
+// unit disc its effect fades.
+// It lies 2.5 mm over its level (the playfield unless the rules give another), above the
+// inserts' 2 mm, so that it darkens them too and never fights the playfield for depth.
+Shape shadowShape() {
+    const double h = 0.024, dx = -0.003, dy = -0.002, lift = 0.0025;
+    Shape s;
+    s.add({dx - h, dy - h, lift}, {dx + h, dy - h, lift}, {dx + h, dy + h, lift}, {0, 0, 1});
+    s.add({dx - h, dy - h, lift}, {dx + h, dy + h, lift}, {dx - h, dy + h, lift}, {0, 0, 1});
+    for (Triangle& t : s.triangles)
+        for (int i = 0; i < 3; ++i)
+            t.uv[size_t(i)] = {(t.p[size_t(i)][0] - dx) / h, (t.p[size_t(i)][1] - dy) / h};
+    return s;
+}
+
 } // namespace
 
 Bytes ballModel() {
     std::vector<RenderMaterial> materials(3);
     materials[0].name = "ball";
+    materials[0].kind = RenderMaterial::Kind::Steel;
     materials[0].colour = {0.85f, 0.86f, 0.9f, 1};
     materials[1].name = "ball_shadow";
-    materials[1].colour = {0, 0, 0, 0.35f};
+    materials[1].kind = RenderMaterial::Kind::Shadow;
+    materials[1].colour = {0.02f, 0.03f, 0.06f, 0.8f};
     materials[2].name = "ball_fx";
     std::array<double, 6> box = {1e9, 1e9, 1e9, -1e9, -1e9, -1e9};
     std::array<float, 4> sphere{};
-    Shape shadow;
-    const double h = 0.015;
-    shadow.add({-h, 0, -h}, {h, 0, h}, {h, 0, -h}, {0, 1, 0});
-    shadow.add({-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {0, 1, 0});
     std::vector<TypedRecord> meshes = {
         qotest::staticMeshRecord({0, 0, 0, 0.0135f}, surfacesOf(ballShape(0.0135, 8, 12), 0, sphere, box)),
-        qotest::staticMeshRecord({0, 0, 0, 0.022f}, surfacesOf(shadow, 1, sphere, box))};
+        qotest::staticMeshRecord({0, 0, 0, 0.04f}, surfacesOf(shadowShape(), 1, sphere, box))};
     auto emitter = [&](const char* name) {
         qotest::EmitterRecord record;
         record.material = 2;

@@ -84,6 +84,7 @@ cMetricEventListener::~cMetricEventListener() {
 }
 
 void cMetricEventListener::SetEvent(const Qo::String& className) {
+    m_EventGiven = true;
     if (m_EventClass) {
         m_EventClass->GetEvent().UnregisterEventHandler(this);
         m_EventClass = nullptr;
@@ -108,7 +109,8 @@ void cMetricEventListener::SetEventName(const Qo::String& name) {
 void cMetricEventListener::SerializeCustom(const Qo::ConfigNode& node, cConfigSerializer* serializer) {
     if (node.name != Qo::PureString("ParamList") || !node.value.isStruct())
         return;
-    if (m_EventClass == nullptr)
+    // An unknown class was reported when it was given.
+    if (m_EventClass == nullptr && !m_EventGiven)
         MetricLogWarning("analytics listener \"%n\": parameters without an event class send empty values",
                          m_EventName.Get());
     const Qo::Config& group = *node.value.getStruct();

@@ -78,4 +78,6 @@ public:
     bool m_ConcatFirstParam = false;
     Qo::DynamicArray<sEventParam> m_Params;
     tEventEmitterRTIClass* m_EventClass = nullptr;
+    // "Event" was given (known class or not).
+    bool m_EventGiven = false;
 };

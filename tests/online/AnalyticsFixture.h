@@ -1,9 +1,11 @@
 #pragma once
 
-// What the analytics tests share: a client that records every event it is handed, installed
-// for a scope, and "game_cfg.qop" holding a "metric_events.cfg" text in a memory file system.
+// What the analytics and metric tests share: a listener on one event class, a client that
+// records every analytics event it is handed, installed for a scope, and "game_cfg.qop" holding a
+// "metric_events.cfg" text in a memory file system.
 
 #include "Events/MetricSystem.h"
+#include "KEL_GUI/Events/ScreenEvents.h"
 
 #include "Qo/SimpleMemoryFileSystem.h"
 #include "support/FakeInputStream.h"
@@ -22,6 +24,19 @@ struct RecordedAnalyticsEvent {
     // False for an event logged by name alone.
     bool withDictionary = false;
     std::vector<std::pair<std::string, std::string>> params;
+};
+
+// The events one class's record delivers while the object lives (pointers to the senders'
+// objects: read them only inside the trigger's scope or for identity).
+struct Heard {
+    tEventEmitterRTIClass* record;
+    std::vector<cObjectPtr> events;
+    explicit Heard(tEventEmitterRTIClass& r) : record(&r) {
+        record->GetEvent().RegisterEventHandler(
+            Qo::Delegate<void(cObjectPtr)>::create<Heard, &Heard::On>(*this));
+    }
+    ~Heard() { record->GetEvent().UnregisterEventHandler(this); }
+    void On(cObjectPtr p) { events.push_back(p); }
 };
 
 class RecordingAnalyticsClient : public cAnalyticsClient {

@@ -3,6 +3,7 @@
 // values, the token-failure text, listeners that hear only their own class, and the one
 // event a restore, bundle purchase or restore-transactions process reports when it stops.
 
+#include "AnalyticsFixture.h"
 #include "SchemaFixture.h"
 
 #include "Events/SessionEvents.h"
@@ -17,18 +18,6 @@
 
 namespace onlinetest {
 namespace {
-
-// Collects what one class's record delivers; unregisters itself.
-struct Heard {
-    tEventEmitterRTIClass* record;
-    std::vector<cObjectPtr> events;
-    explicit Heard(tEventEmitterRTIClass& r) : record(&r) {
-        record->GetEvent().RegisterEventHandler(
-            Qo::Delegate<void(cObjectPtr)>::create<Heard, &Heard::On>(*this));
-    }
-    ~Heard() { record->GetEvent().UnregisterEventHandler(this); }
-    void On(cObjectPtr p) { events.push_back(p); }
-};
 
 int64_t fakeNow = 0;
 int64_t fakeClock() {

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace onlinetest {
 namespace {
 
@@ -90,6 +93,41 @@ TEST(MetricSystemTest, AnInertListenerIsKeptAndSendsNothingAndOtherClassesAreRef
     cSessionEndEvent().Trigger();
     EXPECT_TRUE(client.events.empty());
     system.ReleaseListeners();
+}
+
+} // namespace
+} // namespace onlinetest
+
+namespace onlinetest {
+namespace {
+
+std::string shippedMetricEvents() {
+    std::ifstream in(std::string(QO_GAME_DATA) + "/metric_events.cfg", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(MetricSystemTest, TheShippedListenersReportSessionBeginsAndOpenedScreens) {
+    cClassRTIRegistry::GetInstance()->Initialize();
+    const std::string text = shippedMetricEvents();
+    ASSERT_FALSE(text.empty());
+    GameConfigPackage package(text.c_str());
+    qotest::LogLines lines(log_metric);
+    MetricSystem system;
+    system.Init(Qo::PureString("game_cfg.qop|metric_events.cfg"), &package.fs);
+    EXPECT_EQ(system.GetListenerCount(), 2);
+    EXPECT_TRUE(lines.lines.empty());
+
+    RecordingAnalyticsClient client;
+    system.SessionStart();
+    cVudavivOnEnterScreenEvent(Qo::PureString("Options")).Trigger();
+    system.ReleaseListeners();
+    ASSERT_EQ(client.events.size(), 2u);
+    EXPECT_EQ(client.events[0].name, "Session Begin");
+    cSessionBeginEvent begin;
+    EXPECT_EQ(client.events[0].params,
+              (Params{{"DeviceType", str(begin.GetDeviceType())}, {"OSVersion", str(begin.GetOSVersion())}}));
+    EXPECT_EQ(client.events[1].name, "Screen Options");
+    EXPECT_FALSE(client.events[1].withDictionary);
 }
 
 } // namespace

@@ -20,8 +20,16 @@ PlatformLib::GameServerParameter<float>* ServiceFloatParameter(const Qo::PureStr
 
 MetricWindowLookup windowLookup = &ServiceFloatParameter;
 
-PlatformLib::GameServerParameter<float>* FindFloatParameter(const char* name) {
-    return windowLookup(Qo::PureString(name));
+// Finds the window parameter and registers the module's handler on its changes; false while
+// it is not there.
+template <class M, void (M::*Changed)(const float&, const float&)>
+bool Subscribe(M& module, const char* name, PlatformLib::GameServerParameter<float>*& parameter) {
+    parameter = windowLookup(Qo::PureString(name));
+    if (parameter == nullptr)
+        return false;
+    parameter->GetValueChangedEvent().RegisterEventHandler(
+        Qo::Delegate<void(const float&, const float&)>::create<M, Changed>(module));
+    return true;
 }
 
 } // namespace
@@ -53,16 +61,12 @@ int cFPSStatModule::BandOf(float rate) {
 
 void cFPSStatModule::OnUpdate(float dt) {
     if (!m_Initialised) {
-        m_Parameter = FindFloatParameter("FPS_report_window_length");
-        if (m_Parameter == nullptr)
+        if (!Subscribe<cFPSStatModule, &cFPSStatModule::OnFPSReportWindowChanged>(
+                *this, "FPS_report_window_length", m_Parameter))
             return;
         m_Initialised = true;
         m_Window = m_Remaining = m_Parameter->Get();
         ResetBands();
-        m_Parameter->GetValueChangedEvent().RegisterEventHandler(
-            Qo::Delegate<void(const float&, const float&)>::create<cFPSStatModule,
-                                                                   &cFPSStatModule::OnFPSReportWindowChanged>(
-                *this));
     }
     // A step without time has no rate.
     if (m_Window <= 0.0f || !(dt > 0.0f))
@@ -98,15 +102,12 @@ cPlayMarkStatModule::~cPlayMarkStatModule() {
 
 void cPlayMarkStatModule::OnUpdate(float dt) {
     if (!m_Initialised) {
-        m_Parameter = FindFloatParameter("PlayMark_report_window_length");
-        if (m_Parameter == nullptr)
+        if (!Subscribe<cPlayMarkStatModule, &cPlayMarkStatModule::OnPlayMarkReportWindowChanged>(
+                *this, "PlayMark_report_window_length", m_Parameter))
             return;
         m_Initialised = true;
         const float window = m_Parameter->Get();
         m_Window = m_Remaining = window > MinWindow ? window : MinWindow;
-        m_Parameter->GetValueChangedEvent().RegisterEventHandler(
-            Qo::Delegate<void(const float&, const float&)>::create<
-                cPlayMarkStatModule, &cPlayMarkStatModule::OnPlayMarkReportWindowChanged>(*this));
     }
     if (m_Window <= 0.0f)
         return;

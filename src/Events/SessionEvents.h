@@ -12,6 +12,17 @@
 
 #include <stdint.h>
 
+// An event class with one value, given at construction.
+#define QO_ONE_VALUE_GAME_EVENT(Class, Type, Member, Default)                                                \
+    class Class {                                                                                            \
+    public:                                                                                                  \
+        QO_SCREEN_EVENT_RTI(Class)                                                                           \
+        Type Member = Default;                                                                               \
+        Class() {}                                                                                           \
+        explicit Class(Type value) : Member(value) {}                                                        \
+        template <class D> static void InitClass(cClassRTIBase*, D*) {}                                      \
+    };
+
 // Time-stamped at construction with the server's clock (negative until it has synced).
 class cSessionEventsEventBase {
 public:
@@ -209,14 +220,8 @@ public:
 
 QO_PLAIN_GAME_EVENT(cVudavivRestoreTransactionsStartEvent)
 
-class cVudavivRestoreTransactionsFinishedEvent {
-public:
-    QO_SCREEN_EVENT_RTI(cVudavivRestoreTransactionsFinishedEvent)
-    int m_Restored = 0;
-    cVudavivRestoreTransactionsFinishedEvent() {}
-    explicit cVudavivRestoreTransactionsFinishedEvent(int restored) : m_Restored(restored) {}
-    template <class D> static void InitClass(cClassRTIBase*, D*) {}
-};
+// The number of restored products.
+QO_ONE_VALUE_GAME_EVENT(cVudavivRestoreTransactionsFinishedEvent, int, m_Restored, 0)
 
 class cVudavivRestoreTransactionsFailedEvent {
 public:
@@ -245,15 +250,8 @@ void TriggerPurchaseBundleOutcome(const Qo::PureString& bundleId, const sProcess
                                   bool bought);
 void TriggerRestoreTransactionsOutcome(int restored, const sProcessOutcome& outcome);
 
-class cVudavivTableDownloadSkippedEvent {
-public:
-    QO_SCREEN_EVENT_RTI(cVudavivTableDownloadSkippedEvent)
-    // 0 the table download, 1 the bundle purchase, 2 the restore.
-    int m_Source = 0;
-    cVudavivTableDownloadSkippedEvent() {}
-    explicit cVudavivTableDownloadSkippedEvent(int source) : m_Source(source) {}
-    template <class D> static void InitClass(cClassRTIBase*, D*) {}
-};
+// The skip source: 0 the table download, 1 the bundle purchase, 2 the restore.
+QO_ONE_VALUE_GAME_EVENT(cVudavivTableDownloadSkippedEvent, int, m_Source, 0)
 
 // ---- the outside tournament service (nothing in the program raises these) ----
 
@@ -293,15 +291,8 @@ QO_PLAIN_GAME_EVENT(cEULAReadEvent)
 
 QO_PLAIN_GAME_EVENT(cTutorialSkippedEvent)
 
-class cTutorialEndEvent {
-public:
-    QO_SCREEN_EVENT_RTI(cTutorialEndEvent)
-    // The tutorial layer's accumulated time.
-    float m_Value = 0.0f;
-    cTutorialEndEvent() {}
-    explicit cTutorialEndEvent(float value) : m_Value(value) {}
-    template <class D> static void InitClass(cClassRTIBase*, D*) {}
-};
+// The tutorial layer's accumulated time.
+QO_ONE_VALUE_GAME_EVENT(cTutorialEndEvent, float, m_Value, 0.0f)
 
 class cStartPopUpOpened {
 public:

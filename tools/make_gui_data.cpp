@@ -17,7 +17,8 @@
 // addResultModels; the menus' pictures, drawn from the SVG files of art/ by the table builder's
 // renderer, see addArt), txt.qop (every file of strings/, the common
 // table texts under "Common/") and gui_sfx.qop (a short generated tone for each GUI sound; no menu
-// music). Entries are stored in name order, so the same data gives the same bytes.
+// music); beside them game_cfg.qop (every file of the sibling folder game/, when there is one).
+// Entries are stored in name order, so the same data gives the same bytes.
 //
 //     make_gui_data DATA_FOLDER OUT_FOLDER
 
@@ -1196,6 +1197,9 @@ int main(int argc, char** argv) {
         packages.graphics("fonts/dejavu_sans.ttf", readFile(qotest::dejaVuSansPath));
         addFolder(packages.txt, data / "strings", "");
         addSounds(packages);
+        const fs::path game = data.parent_path() / "game";
+        if (fs::is_directory(game))
+            addFolder(packages.game, game, "");
         if (!packages.write(out.string()))
             throw std::runtime_error("cannot write the packages into " + out.string());
     } catch (const std::exception& e) {

@@ -18,7 +18,25 @@ public:
     void setIntState(const Qo::PureString& name, int value) override;
     void tablesChanged() override;
     void startupFinished() override;
+
+    // ---- metrics and analytics (MetricSeams.cpp) ----
+    // The frame statistics' step.
+    void metricStatUpdate(float dt) override;
+    void sessionBegin() override;
+    void sessionEnd() override;
+    void metricSystemInit() override;
+    void metricSystemSessionStart() override;
+    void startAnalyticsSession() override;
+    // Pairs with an empty name are skipped.
+    void addMetricEvent(const Qo::PureString& name, const Qo::PureString* names, const Qo::PureString* values,
+                        int count) override;
+    void gameServerConnect(const Qo::PureString& model, const Qo::PureString& osVersion) override;
+    void tutorialSkipped() override;
 };
+
+// Installs the game GUI's screen services whose metric flush reaches the frame statistics
+// (pause, loading screen, restart), keeping the GUI's other defaults.
+void installMetricServices();
 
 class GameProfileTelemetrySeam : public ProfileSeams::Telemetry {
 public:

@@ -1,5 +1,6 @@
 #include "Network/OnlineSeams.h"
 
+#include "Events/SessionEvents.h"
 #include "KEL_GUI/Components/CollectionServices.h"
 #include "KEL_GUI/Components/MenuServices.h"
 #include "KEL_GUI/Layers/InGameGUILayer.h"
@@ -39,6 +40,8 @@ public:
     bool IsEnabledTutorialSkipButton() override {
         return cVNOnlineConfig::Get()->IsEnabledTutorialSkipButton();
     }
+    void TutorialSkipped() override { cTutorialSkippedEvent().Trigger(); }
+    void TutorialEnded(float elapsedSeconds) override { cTutorialEndEvent(elapsedSeconds).Trigger(); }
 };
 
 class OnlineCollectionServices : public cCollectionServices {

@@ -1,6 +1,7 @@
 #include "corpus/Corpus.h"
 #include "gui/support/ConfigSeedTexts.h"
 
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -21,6 +22,14 @@ void seeds(const std::string& directory) {
         qotest::writeSeed(directory, "seed" + std::to_string(index++),
                           std::vector<uint8_t>(s.begin(), s.end()));
     }
+#ifdef QO_GAME_DATA
+    // The game's own analytics listeners, as shipped.
+    std::ifstream shipped(std::string(QO_GAME_DATA) + "/metric_events.cfg", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(shipped)),
+                                     std::istreambuf_iterator<char>());
+    if (!bytes.empty())
+        qotest::writeSeed(directory, "metric_events", bytes);
+#endif
 }
 
 qotest::CorpusGenerator generator("gui_config", seeds);

@@ -1150,7 +1150,7 @@ std::string DemoTable::guiPackagesFolder() {
 void DemoTable::write(const std::string& folder) const {
     writeTable(folder);
     namespace fs = std::filesystem;
-    for (const char* package : {guiPackage, txtPackage}) {
+    for (const char* package : {guiPackage, txtPackage, gameConfigPackage}) {
         const fs::path from = fs::path(guiPackagesFolder()) / package;
         std::error_code error;
         fs::copy_file(from, fs::path(folder) / package, fs::copy_options::overwrite_existing, error);

@@ -127,6 +127,7 @@ inline constexpr const char* icon_cam = "icon_cam";
 inline constexpr const char* demoPackage = "demo.qop";
 inline constexpr const char* guiPackage = "gui.qop";
 inline constexpr const char* txtPackage = "txt.qop";
+inline constexpr const char* gameConfigPackage = "game_cfg.qop";
 inline constexpr const char* tableModel = "table.qom";
 inline constexpr const char* scoreModel = "score.qom";
 inline constexpr const char* ballModel = "ball.qom";

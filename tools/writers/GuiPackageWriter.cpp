@@ -17,7 +17,8 @@ bool writeSorted(PackageWriter package, const std::string& path) {
 bool GuiPackageWriter::write(const std::string& folder) {
     return writeSorted(cfg, folder + "/gui_cfg.qop") && writeSorted(gui, folder + "/gui.qop") &&
            writeSorted(txt, folder + "/txt.qop") &&
-           (sfx.entries.empty() || writeSorted(sfx, folder + "/gui_sfx.qop"));
+           (sfx.entries.empty() || writeSorted(sfx, folder + "/gui_sfx.qop")) &&
+           (game.entries.empty() || writeSorted(game, folder + "/game_cfg.qop"));
 }
 
 } // namespace qotest

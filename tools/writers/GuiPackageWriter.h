@@ -19,6 +19,8 @@ public:
     PackageWriter gui;
     PackageWriter txt;
     PackageWriter sfx;
+    // The game's own configuration ("game_cfg.qop", written only when it has entries).
+    PackageWriter game;
 
     // A GUI configuration file (".cfg" text) or a GUI script.
     GuiPackageWriter& config(const std::string& name, const std::string& text) {

@@ -9,21 +9,28 @@
 #include "App/UserProfile.h"
 #include "App/UserProfileProcesses.h"
 #include "GUI/GUI.h"
+#include "GUI/GUICodes.h"
+#include "GUI/GUIEvents.h"
 #include "GUI/GUIQOMovie.h"
 #include "GUI/GUIQOMovieNodes.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
+#include "KEL_GUI/GUICodes.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
 #include "KEL_GUI/Screens/HSResultScreen.h"
 #include "KEL_GUI/VAVOZIParamHolder.h"
 #include "PlatformLib/Process.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/Config.h"
+#include "Qo/FontManager.h"
 #include "Qo/GlDispatch.h"
 #include "Qo/Random.h"
 #include "Qo/Space.h"
 
 #include "gui/support/GoldenImage.h"
+#include "kelgui/MsgBoxFixture.h"
 #include "kelgui/support/ProductGuiFixture.h"
 #include "kelgui/support/ScreenLayerRig.h"
 
@@ -162,6 +169,53 @@ TEST_F(ProductScreenGolden, TheResultScreensComeInWithTheirPanelsAtTheirPlaces) 
         {"hs_result_screen_handler.cfg", "HSResultScreen", "hs_result_screen.cfg", "hs_result_screen", true,
          fourPlayers},
     });
+}
+
+// The product's message box (its layer as the program's layers file makes it) asking a question with
+// two answers, drawn as the layer draws itself in the program's frame, its first
+// button lit. The font manager's step before the pass is the program's: without it the glyphs the
+// box laid out never reach the atlas and the box shows no text.
+TEST_F(ProductScreenGolden, TheMessageBoxShowsItsQuestionAndBothAnswersWithTheFirstLit) {
+    msgboxtest::MsgBoxRig boxes(false, false);
+    StringTable::sInstance = &host->texts; // the game's texts, not the rig's
+    GUI::tGUILayerList created;
+    const std::string layers = host->configPath + "layers.cfg";
+    GUI::cGUILayer::CreateLayersFrom(Qo::PureString(layers.c_str()), created);
+    cGUIMsgBoxLayer* layer = nullptr;
+    for (int i = 0; i < created.getCount(); ++i)
+        if (created[i]->GetClass() == &cGUIMsgBoxLayer::s_ClassRTI)
+            layer = static_cast<cGUIMsgBoxLayer*>(created[i].get());
+    ASSERT_NE(layer, nullptr);
+    bringUpLayer(layer);
+    const auto tick = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            GUI::gGUI.m_FrameTime = float(boxes.dt);
+            layer->Process(float(boxes.dt));
+            layer->PreRender();
+            boxes.Tick();
+        }
+    };
+    {
+        PlatformLib::RCOReference<cGUIMsgBoxProcess> box(
+            new cGUIMsgBoxProcess(Qo::PureString("REALLYWANTEXITTOMAINMENU"), 0, 1, 0));
+        box->AddFunction(Qo::PureString("YES"), 0, cGUIMsgBoxProcess::Callback());
+        box->AddFunction(Qo::PureString("GUI_NO"), 1, cGUIMsgBoxProcess::Callback());
+        tick(10);
+        ASSERT_EQ(layer->GetState(), cGUIMsgBoxLayer::State_Shown);
+        Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
+        Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Qo::fontManager.step();
+        layer->RenderPass(KELGUI::RenderFlag_AfterPostPass);
+        ExpectImage("product_msgbox");
+        GUI::sButtonEventData confirm;
+        confirm.button = GUI::Button_Confirm;
+        confirm.flags = GUI::ButtonFlag_Press;
+        layer->OnButtonEvent(confirm);
+        tick(10);
+        ASSERT_EQ(layer->GetState(), cGUIMsgBoxLayer::State_Idle);
+    }
+    layer->Destroy();
+    GUI::gGUI.RemoveGUILayer(layer);
 }
 
 } // namespace

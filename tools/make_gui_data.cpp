@@ -191,8 +191,10 @@ qotest::GuiMaterial tintedPlane(const fs::path& effects, const std::string& name
 }
 
 void addModels(qotest::PackageWriter& package, const fs::path& effects) {
+    // the box's buttons are art, not the kit's flat faces (addMsgBoxButtons)
     for (const auto& [name, bytes] : qotest::msgBoxScreenModels(readText(effects / "gui_flat.fx")))
-        package.add(name, bytes);
+        if (name.rfind("msgbox_button", 0) != 0)
+            package.add(name, bytes);
     for (const auto& [name, bytes] :
          qotest::popupScreenModels(readText(effects / "gui_flat.fx"), readText(effects / "gui_plane.fx")))
         package.add(name, bytes);
@@ -748,6 +750,38 @@ qotest::Bytes pressClips(const std::string& plate, float z, const std::string& l
     return clips.build();
 }
 
+// The message box's buttons on the kit's places: the short plate, the lit plate its clip "select"
+// brings over it while the button has the focus ("default" takes it away), the touch areas and the
+// caption; the portrait box's buttons are narrower.
+void addMsgBoxButtons(qotest::PackageWriter& package, const fs::path& effects) {
+    for (const bool portrait : {false, true}) {
+        const float w = portrait ? 0.6f : 0.8f;
+        qotest::GuiModelDescription button;
+        button.root.children = {qotest::guiPlane("Face", w, 0.3f, 0).at(0, 0, -4),
+                                qotest::guiPlane("LitPlane", w, 0.3f, 1).at(0, kFocusAway, -3.95f),
+                                qotest::guiRectangle("FaceArea", w, 0.3f).at(0, 0, -4),
+                                qotest::guiRectangle("BackArea", w + 0.1f, 0.36f).at(0, 0, -4.1f),
+                                qotest::guiTextRectangle("CaptionRect", w - 0.1f, 0.2f).at(0, 0, -3.9f)};
+        button.materials = {
+            pictureMaterial(effects, "Face", "gui_plate_short.qot", kWidgetPriority, false),
+            pictureMaterial(effects, "Lit", "gui_plate_short_focused.qot", kMarkPriority, false)};
+        package.add(portrait ? "msgbox_button_portrait.qom" : "msgbox_button.qom",
+                    qotest::buildGuiModel(button));
+    }
+    qotest::AnimationWriter clips;
+    clips.length = 6;
+    clips.speed = 30;
+    clips.clips.push_back({"default", 0, 3});
+    clips.clips.push_back({"select", 3, 6});
+    clips.nodes.push_back({0x200000, "LitPlane", 0,
+                           qotest::floatKeysRecord(qotest::channel::translationRotation,
+                                                   {{0, 0, kFocusAway, -3.95f, 0, 0, 0, 1},
+                                                    {3, 0, kFocusAway, -3.95f, 0, 0, 0, 1},
+                                                    {3.01f, 0, 0, -3.95f, 0, 0, 0, 1},
+                                                    {6, 0, 0, -3.95f, 0, 0, 0, 1}})});
+    package.add("msgbox_button.qoa", clips.build());
+}
+
 // The result screens' models: "result_screen.qom/.qoa" (the panel, the table icon, the score, message and
 // count-line texts, the leaderboard excerpt's list, title, eight rows and divider, the buttons and their
 // layout area) and the hot-seat screen's "hs_result_screen.qom/.qoa", "hs_result_panel.qom" (the seven
@@ -1171,6 +1205,7 @@ int main(int argc, char** argv) {
         addStatisticsModels(packages.gui, data / "effects");
         addTrophyAndPublishModels(packages.gui, data / "effects");
         addResultModels(packages.gui, data / "effects");
+        addMsgBoxButtons(packages.gui, data / "effects");
         addCollectionScreenModels(packages.gui, data / "effects");
         addTutorialModels(packages.gui, data / "effects");
         addSplashAndMenuModels(packages.gui, data / "effects");

@@ -17,6 +17,7 @@
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
 #include "KEL_GUI/GUICodes.h"
+#include "KEL_GUI/Layers/TutorialPages.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
 #include "KEL_GUI/Screens/HSResultScreen.h"
@@ -171,11 +172,11 @@ TEST_F(ProductScreenGolden, TheResultScreensComeInWithTheirPanelsAtTheirPlaces) 
     });
 }
 
-// The product's message box (its layer as the program's layers file makes it) asking a question with
-// two answers, drawn as the layer draws itself in the program's frame, its first
-// button lit. The font manager's step before the pass is the program's: without it the glyphs the
-// box laid out never reach the atlas and the box shows no text.
-TEST_F(ProductScreenGolden, TheMessageBoxShowsItsQuestionAndBothAnswersWithTheFirstLit) {
+// The product's message box (its layer as the program's layers file makes it), drawn as the layer
+// draws itself in the program's frame with its first button lit: a question with two answers, and
+// the tutorial's first page as the tutorial opens it. The font manager's step before the pass is the
+// program's: without it the glyphs the box laid out never reach the atlas and the box shows no text.
+TEST_F(ProductScreenGolden, TheMessageBoxShowsItsTextAndItsAnswersWithTheFirstLit) {
     msgboxtest::MsgBoxRig boxes(false, false);
     StringTable::sInstance = &host->texts; // the game's texts, not the rig's
     GUI::tGUILayerList created;
@@ -195,18 +196,37 @@ TEST_F(ProductScreenGolden, TheMessageBoxShowsItsQuestionAndBothAnswersWithTheFi
             boxes.Tick();
         }
     };
-    {
-        PlatformLib::RCOReference<cGUIMsgBoxProcess> box(
-            new cGUIMsgBoxProcess(Qo::PureString("REALLYWANTEXITTOMAINMENU"), 0, 1, 0));
-        box->AddFunction(Qo::PureString("YES"), 0, cGUIMsgBoxProcess::Callback());
-        box->AddFunction(Qo::PureString("GUI_NO"), 1, cGUIMsgBoxProcess::Callback());
+    cTutorialPages tutorial;
+    const struct {
+        const char* golden;
+        std::function<PlatformLib::RCOReference<cGUIMsgBoxProcess>()> open;
+    } cases[] = {
+        {"product_msgbox",
+         [] {
+             PlatformLib::RCOReference<cGUIMsgBoxProcess> box(
+                 new cGUIMsgBoxProcess(Qo::PureString("REALLYWANTEXITTOMAINMENU"), 0, 1, 0));
+             box->AddFunction(Qo::PureString("YES"), 0, cGUIMsgBoxProcess::Callback());
+             box->AddFunction(Qo::PureString("GUI_NO"), 1, cGUIMsgBoxProcess::Callback());
+             return box;
+         }},
+        {"product_tutorial_box",
+         [&] {
+             tutorial.Start();
+             tutorial.Update(0.1f);
+             return tutorial.m_Box;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.golden);
+        PlatformLib::RCOReference<cGUIMsgBoxProcess> box = c.open();
+        ASSERT_NE(box.Get(), nullptr);
         tick(10);
         ASSERT_EQ(layer->GetState(), cGUIMsgBoxLayer::State_Shown);
         Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
         Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         Qo::fontManager.step();
         layer->RenderPass(KELGUI::RenderFlag_AfterPostPass);
-        ExpectImage("product_msgbox");
+        ExpectImage(c.golden);
         GUI::sButtonEventData confirm;
         confirm.button = GUI::Button_Confirm;
         confirm.flags = GUI::ButtonFlag_Press;
@@ -214,6 +234,7 @@ TEST_F(ProductScreenGolden, TheMessageBoxShowsItsQuestionAndBothAnswersWithTheFi
         tick(10);
         ASSERT_EQ(layer->GetState(), cGUIMsgBoxLayer::State_Idle);
     }
+    tutorial.Release();
     layer->Destroy();
     GUI::gGUI.RemoveGUILayer(layer);
 }

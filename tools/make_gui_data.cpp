@@ -1115,8 +1115,9 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
     // Within the menu camera's depth, over the menus' background like the other screens.
     loading.root.children = {qotest::guiPlane("LoadingPanel", 2.8f, 1.6f, 0).at(0, -0.1f, -0.2f),
                              qotest::guiPlane("LoadingLogo", 0.9f, 0.5f, 1).at(0, 0.3f, -0.1f),
-                             qotest::guiTextRectangle("TipRect", 2.6f, 0.2f).at(0, -0.35f, 0),
-                             qotest::guiTextRectangle("LoadingRect", 1.2f, 0.16f).at(0, -0.7f, 0)};
+                             // a tip takes two lines at the least text size on a small portrait display
+                             qotest::guiTextRectangle("TipRect", 2.6f, 0.36f).at(0, -0.35f, 0),
+                             qotest::guiTextRectangle("LoadingRect", 1.2f, 0.2f).at(0, -0.7f, 0)};
     loading.materials = {qotest::msgBoxColour(flat, "LoadingPanel", 0.04f, 0.09f, 0.14f, 1, kScreenPriority),
                          pictureMaterial(effects, "LoadingLogo", "gui_title.qot", kWidgetPriority, false)};
     package.add("loading_screen.qom", qotest::buildGuiModel(loading));
@@ -1143,7 +1144,8 @@ void addPauseModels(qotest::PackageWriter& package, const fs::path& effects) {
         nodes.push_back(qotest::guiPlane(name + "Selection", 1.3f, 0.22f, 2).at(0, y, 0.005f));
         nodes.push_back(qotest::guiPlane(name + "Pressed", 1.3f, 0.22f, 3).at(0, y, 0.007f));
         nodes.push_back(qotest::guiRectangle(name + "Rect", 1.3f, 0.22f).at(0, y, 0.01f));
-        nodes.push_back(qotest::guiTextRectangle(name + "Text", 1.2f, 0.16f).at(0, y, 0.01f));
+        // a line of the least text size (0.16 units in portrait) with room above and below
+        nodes.push_back(qotest::guiTextRectangle(name + "Text", 1.2f, 0.2f).at(0, y, 0.01f));
     }
     for (const auto& [name, x] : {std::pair<std::string, float>{"Options", -0.2f}, {"Help", 0.2f}})
         nodes.push_back(qotest::guiDummy(name + "Pos").at(x, -0.82f, 0));

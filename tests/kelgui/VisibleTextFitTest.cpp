@@ -18,6 +18,7 @@
 #include "Qo/Camera.h"
 #include "Qo/Config.h"
 #include "Qo/FileSystem.h"
+#include "Qo/Random.h"
 
 #include "kelgui/support/ProductGuiFixture.h"
 
@@ -150,6 +151,10 @@ TEST_F(CaptionFit, EveryMenuTextFitsItsBoxAtEveryDisplaySizeInBothOrientations) 
     const Screen screens[] = {
         {"collection_screen_handler.cfg", "CollectionScreen", "collection_screen.cfg", {}},
         {"table_screen_handler.cfg", "TableScreen", "table_screen.cfg", {}},
+        // the loading tips come in a random order: the same one each time
+        {"loading_screen_handler.cfg", "LoadingScreen", "loading_screen.cfg",
+         [](GUI::cGUIScreenHandler&) { Qo::fastRandom.state = 1; }},
+        {"pause_screen_handler.cfg", "PauseScreen", "pause_screen.cfg", {}},
         {"menu_screen_handlers.cfg", "HelpScreen", "menu_screen.cfg", {}},
         {"menu_screen_handlers.cfg", "LegalResourcesScreen", "menu_screen.cfg", {}},
         {"settings_screen_handlers.cfg", "OptionsScreen", "settings_screen.cfg", {}},

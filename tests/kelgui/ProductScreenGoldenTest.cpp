@@ -179,15 +179,8 @@ TEST_F(ProductScreenGolden, TheResultScreensComeInWithTheirPanelsAtTheirPlaces) 
 TEST_F(ProductScreenGolden, TheMessageBoxShowsItsTextAndItsAnswersWithTheFirstLit) {
     msgboxtest::MsgBoxRig boxes(false, false);
     StringTable::sInstance = &host->texts; // the game's texts, not the rig's
-    GUI::tGUILayerList created;
-    const std::string layers = host->configPath + "layers.cfg";
-    GUI::cGUILayer::CreateLayersFrom(Qo::PureString(layers.c_str()), created);
-    cGUIMsgBoxLayer* layer = nullptr;
-    for (int i = 0; i < created.getCount(); ++i)
-        if (created[i]->GetClass() == &cGUIMsgBoxLayer::s_ClassRTI)
-            layer = static_cast<cGUIMsgBoxLayer*>(created[i].get());
+    cGUIMsgBoxLayer* layer = productMsgBoxLayer();
     ASSERT_NE(layer, nullptr);
-    bringUpLayer(layer);
     const auto tick = [&](int n) {
         for (int i = 0; i < n; ++i) {
             GUI::gGUI.m_FrameTime = float(boxes.dt);

@@ -181,14 +181,7 @@ TEST_F(ProductScreenGolden, TheMessageBoxShowsItsTextAndItsAnswersWithTheFirstLi
     StringTable::sInstance = &host->texts; // the game's texts, not the rig's
     cGUIMsgBoxLayer* layer = productMsgBoxLayer();
     ASSERT_NE(layer, nullptr);
-    const auto tick = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            GUI::gGUI.m_FrameTime = float(boxes.dt);
-            layer->Process(float(boxes.dt));
-            layer->PreRender();
-            boxes.Tick();
-        }
-    };
+    const auto tick = [&](int n) { boxes.Frames(*layer, n); };
     cTutorialPages tutorial;
     const struct {
         const char* golden;

@@ -586,14 +586,7 @@ TEST_F(MenuFocusWalk, TheProductMessageBoxLightsItsFirstButtonAndEnterAnswersThe
     boxes = std::make_unique<msgboxtest::MsgBoxRig>(false, false);
     cGUIMsgBoxLayer* layer = productMsgBoxLayer();
     ASSERT_NE(layer, nullptr);
-    const auto tick = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            GUI::gGUI.m_FrameTime = float(boxes->dt);
-            layer->Process(float(boxes->dt));
-            layer->PreRender();
-            boxes->Tick();
-        }
-    };
+    const auto tick = [&](int n) { boxes->Frames(*layer, n); };
     const auto drawn = [&] {
         Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
         Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -202,14 +202,7 @@ TEST_F(CaptionFit, TheMessageBoxTextsFitAtEveryDisplaySizeInBothOrientations) {
     StringTable::sInstance = &host->texts; // the game's texts, not the rig's
     cGUIMsgBoxLayer* layer = productMsgBoxLayer();
     ASSERT_NE(layer, nullptr);
-    const auto tick = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            GUI::gGUI.m_FrameTime = float(boxes.dt);
-            layer->Process(float(boxes.dt));
-            layer->PreRender();
-            boxes.Tick();
-        }
-    };
+    const auto tick = [&](int n) { boxes.Frames(*layer, n); };
     const std::vector<std::vector<const char*>> texts = {{"ACHIEVEMENT_NOT_ACCESSIBLE_GAMECENTER", "GUI_OK"},
                                                          {"REALLYWANTEXITTOMAINMENU", "YES", "GUI_NO"}};
     for (const Display& d : kDisplays)

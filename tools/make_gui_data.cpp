@@ -192,8 +192,10 @@ qotest::GuiMaterial tintedPlane(const fs::path& effects, const std::string& name
 }
 
 void addModels(qotest::PackageWriter& package, const fs::path& effects) {
+    // the box's buttons are art, not the kit's flat faces (addMsgBoxButtons)
     for (const auto& [name, bytes] : qotest::msgBoxScreenModels(readText(effects / "gui_flat.fx")))
-        package.add(name, bytes);
+        if (name.rfind("msgbox_button", 0) != 0)
+            package.add(name, bytes);
     for (const auto& [name, bytes] :
          qotest::popupScreenModels(readText(effects / "gui_flat.fx"), readText(effects / "gui_plane.fx")))
         package.add(name, bytes);
@@ -754,6 +756,38 @@ qotest::Bytes pressClips(const std::string& plate, float z, const std::string& l
     return clips.build();
 }
 
+// The message box's buttons on the kit's places: the short plate, the lit plate its clip "select"
+// brings over it while the button has the focus ("default" takes it away), the touch areas and the
+// caption; the portrait box's buttons are narrower.
+void addMsgBoxButtons(qotest::PackageWriter& package, const fs::path& effects) {
+    for (const bool portrait : {false, true}) {
+        const float w = portrait ? 0.6f : 0.8f;
+        qotest::GuiModelDescription button;
+        button.root.children = {qotest::guiPlane("Face", w, 0.3f, 0).at(0, 0, -4),
+                                qotest::guiPlane("LitPlane", w, 0.3f, 1).at(0, kFocusAway, -3.95f),
+                                qotest::guiRectangle("FaceArea", w, 0.3f).at(0, 0, -4),
+                                qotest::guiRectangle("BackArea", w + 0.1f, 0.36f).at(0, 0, -4.1f),
+                                qotest::guiTextRectangle("CaptionRect", w - 0.1f, 0.2f).at(0, 0, -3.9f)};
+        button.materials = {
+            pictureMaterial(effects, "Face", "gui_plate_short.qot", kWidgetPriority, false),
+            pictureMaterial(effects, "Lit", "gui_plate_short_focused.qot", kMarkPriority, false)};
+        package.add(portrait ? "msgbox_button_portrait.qom" : "msgbox_button.qom",
+                    qotest::buildGuiModel(button));
+    }
+    qotest::AnimationWriter clips;
+    clips.length = 6;
+    clips.speed = 30;
+    clips.clips.push_back({"default", 0, 3});
+    clips.clips.push_back({"select", 3, 6});
+    clips.nodes.push_back({0x200000, "LitPlane", 0,
+                           qotest::floatKeysRecord(qotest::channel::translationRotation,
+                                                   {{0, 0, kFocusAway, -3.95f, 0, 0, 0, 1},
+                                                    {3, 0, kFocusAway, -3.95f, 0, 0, 0, 1},
+                                                    {3.01f, 0, 0, -3.95f, 0, 0, 0, 1},
+                                                    {6, 0, 0, -3.95f, 0, 0, 0, 1}})});
+    package.add("msgbox_button.qoa", clips.build());
+}
+
 // The result screens' models: "result_screen.qom/.qoa" (the panel, the table icon, the score, message and
 // count-line texts, the leaderboard excerpt's list, title, eight rows and divider, the buttons and their
 // layout area) and the hot-seat screen's "hs_result_screen.qom/.qoa", "hs_result_panel.qom" (the seven
@@ -1090,8 +1124,9 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
     // Within the menu camera's depth, over the menus' background like the other screens.
     loading.root.children = {qotest::guiPlane("LoadingPanel", 2.8f, 1.6f, 0).at(0, -0.1f, -0.2f),
                              qotest::guiPlane("LoadingLogo", 0.9f, 0.5f, 1).at(0, 0.3f, -0.1f),
-                             qotest::guiTextRectangle("TipRect", 2.6f, 0.2f).at(0, -0.35f, 0),
-                             qotest::guiTextRectangle("LoadingRect", 1.2f, 0.16f).at(0, -0.7f, 0)};
+                             // a tip takes two lines at the least text size on a small portrait display
+                             qotest::guiTextRectangle("TipRect", 2.6f, 0.36f).at(0, -0.35f, 0),
+                             qotest::guiTextRectangle("LoadingRect", 1.2f, 0.2f).at(0, -0.7f, 0)};
     loading.materials = {qotest::msgBoxColour(flat, "LoadingPanel", 0.04f, 0.09f, 0.14f, 1, kScreenPriority),
                          pictureMaterial(effects, "LoadingLogo", "gui_title.qot", kWidgetPriority, false)};
     package.add("loading_screen.qom", qotest::buildGuiModel(loading));
@@ -1118,7 +1153,8 @@ void addPauseModels(qotest::PackageWriter& package, const fs::path& effects) {
         nodes.push_back(qotest::guiPlane(name + "Selection", 1.3f, 0.22f, 2).at(0, y, 0.005f));
         nodes.push_back(qotest::guiPlane(name + "Pressed", 1.3f, 0.22f, 3).at(0, y, 0.007f));
         nodes.push_back(qotest::guiRectangle(name + "Rect", 1.3f, 0.22f).at(0, y, 0.01f));
-        nodes.push_back(qotest::guiTextRectangle(name + "Text", 1.2f, 0.16f).at(0, y, 0.01f));
+        // a line of the least text size (0.16 units in portrait) with room above and below
+        nodes.push_back(qotest::guiTextRectangle(name + "Text", 1.2f, 0.2f).at(0, y, 0.01f));
     }
     for (const auto& [name, x] : {std::pair<std::string, float>{"Options", -0.2f}, {"Help", 0.2f}})
         nodes.push_back(qotest::guiDummy(name + "Pos").at(x, -0.82f, 0));
@@ -1180,6 +1216,7 @@ int main(int argc, char** argv) {
         addStatisticsModels(packages.gui, data / "effects");
         addTrophyAndPublishModels(packages.gui, data / "effects");
         addResultModels(packages.gui, data / "effects");
+        addMsgBoxButtons(packages.gui, data / "effects");
         addCollectionScreenModels(packages.gui, data / "effects");
         addTutorialModels(packages.gui, data / "effects");
         addSplashAndMenuModels(packages.gui, data / "effects");

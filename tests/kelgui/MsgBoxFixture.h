@@ -6,6 +6,7 @@
 
 #include "KEL_GUI/MsgBox/GUIDefaultMsgBox.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxHandler.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
 
 #include "App/StringTable.h"
 #include "GUI/GUI.h"
@@ -128,6 +129,16 @@ struct MsgBoxRig {
         return box;
     }
     cGUIMsgBoxHandler& Handler() { return *cGUIMsgBoxHandler::Get(); }
+
+    // N frames of a drawn box layer on the rig's clock, as the program runs them.
+    void Frames(cGUIMsgBoxLayer& shown, int n) {
+        for (int i = 0; i < n; ++i) {
+            GUI::gGUI.m_FrameTime = float(dt);
+            shown.Process(float(dt));
+            shown.PreRender();
+            Tick();
+        }
+    }
 };
 
 } // namespace msgboxtest

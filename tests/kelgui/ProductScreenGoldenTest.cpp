@@ -9,21 +9,29 @@
 #include "App/UserProfile.h"
 #include "App/UserProfileProcesses.h"
 #include "GUI/GUI.h"
+#include "GUI/GUICodes.h"
+#include "GUI/GUIEvents.h"
 #include "GUI/GUIQOMovie.h"
 #include "GUI/GUIQOMovieNodes.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
+#include "KEL_GUI/GUICodes.h"
+#include "KEL_GUI/Layers/TutorialPages.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
 #include "KEL_GUI/Screens/HSResultScreen.h"
 #include "KEL_GUI/VAVOZIParamHolder.h"
 #include "PlatformLib/Process.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/Config.h"
+#include "Qo/FontManager.h"
 #include "Qo/GlDispatch.h"
 #include "Qo/Random.h"
 #include "Qo/Space.h"
 
 #include "gui/support/GoldenImage.h"
+#include "kelgui/MsgBoxFixture.h"
 #include "kelgui/support/ProductGuiFixture.h"
 #include "kelgui/support/ScreenLayerRig.h"
 
@@ -162,6 +170,59 @@ TEST_F(ProductScreenGolden, TheResultScreensComeInWithTheirPanelsAtTheirPlaces) 
         {"hs_result_screen_handler.cfg", "HSResultScreen", "hs_result_screen.cfg", "hs_result_screen", true,
          fourPlayers},
     });
+}
+
+// The product's message box (its layer as the program's layers file makes it), drawn as the layer
+// draws itself in the program's frame with its first button lit: a question with two answers, and
+// the tutorial's first page as the tutorial opens it. The font manager's step before the pass is the
+// program's: without it the glyphs the box laid out never reach the atlas and the box shows no text.
+TEST_F(ProductScreenGolden, TheMessageBoxShowsItsTextAndItsAnswersWithTheFirstLit) {
+    msgboxtest::MsgBoxRig boxes(false, false);
+    StringTable::sInstance = &host->texts; // the game's texts, not the rig's
+    cGUIMsgBoxLayer* layer = productMsgBoxLayer();
+    ASSERT_NE(layer, nullptr);
+    const auto tick = [&](int n) { boxes.Frames(*layer, n); };
+    cTutorialPages tutorial;
+    const struct {
+        const char* golden;
+        std::function<PlatformLib::RCOReference<cGUIMsgBoxProcess>()> open;
+    } cases[] = {
+        {"product_msgbox",
+         [] {
+             PlatformLib::RCOReference<cGUIMsgBoxProcess> box(
+                 new cGUIMsgBoxProcess(Qo::PureString("REALLYWANTEXITTOMAINMENU"), 0, 1, 0));
+             box->AddFunction(Qo::PureString("YES"), 0, cGUIMsgBoxProcess::Callback());
+             box->AddFunction(Qo::PureString("GUI_NO"), 1, cGUIMsgBoxProcess::Callback());
+             return box;
+         }},
+        {"product_tutorial_box",
+         [&] {
+             tutorial.Start();
+             tutorial.Update(0.1f);
+             return tutorial.m_Box;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.golden);
+        PlatformLib::RCOReference<cGUIMsgBoxProcess> box = c.open();
+        ASSERT_NE(box.Get(), nullptr);
+        tick(10);
+        ASSERT_EQ(layer->GetState(), cGUIMsgBoxLayer::State_Shown);
+        Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
+        Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Qo::fontManager.step();
+        layer->RenderPass(KELGUI::RenderFlag_AfterPostPass);
+        ExpectImage(c.golden);
+        GUI::sButtonEventData confirm;
+        confirm.button = GUI::Button_Confirm;
+        confirm.flags = GUI::ButtonFlag_Press;
+        layer->OnButtonEvent(confirm);
+        tick(10);
+        ASSERT_EQ(layer->GetState(), cGUIMsgBoxLayer::State_Idle);
+    }
+    tutorial.Release();
+    layer->Destroy();
+    GUI::gGUI.RemoveGUILayer(layer);
 }
 
 } // namespace

@@ -584,23 +584,9 @@ TEST_F(MenuFocusWalk, TheProductMessageBoxLightsItsFirstButtonAndEnterAnswersThe
     GUI::gGUI.RemoveGUILayer(boxes->layer);
     boxes.reset();
     boxes = std::make_unique<msgboxtest::MsgBoxRig>(false, false);
-    GUI::tGUILayerList created;
-    const std::string layers = host->configPath + "layers.cfg";
-    GUI::cGUILayer::CreateLayersFrom(Qo::PureString(layers.c_str()), created);
-    cGUIMsgBoxLayer* layer = nullptr;
-    for (int i = 0; i < created.getCount(); ++i)
-        if (created[i]->GetClass() == &cGUIMsgBoxLayer::s_ClassRTI)
-            layer = static_cast<cGUIMsgBoxLayer*>(created[i].get());
+    cGUIMsgBoxLayer* layer = productMsgBoxLayer();
     ASSERT_NE(layer, nullptr);
-    bringUpLayer(layer);
-    const auto tick = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            GUI::gGUI.m_FrameTime = float(boxes->dt);
-            layer->Process(float(boxes->dt));
-            layer->PreRender();
-            boxes->Tick();
-        }
-    };
+    const auto tick = [&](int n) { boxes->Frames(*layer, n); };
     const auto drawn = [&] {
         Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
         Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -7,18 +7,25 @@
 #include "App/UserProfile.h"
 #include "App/UserProfileProcesses.h"
 #include "GUI/GUI.h"
+#include "GUI/GUICodes.h"
+#include "GUI/GUIEvents.h"
 #include "GUI/GUIQOMovie.h"
+#include "GUI/GUIQOMovieNodeOwner.h"
 #include "GUI/GUIQOTextNodes.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/RenderableTextObject.h"
 #include "KEL_GUI/KELMenuObject.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
 #include "KEL_GUI/Screens/HSResultScreen.h"
 #include "KEL_GUI/VAVOZIParamHolder.h"
 #include "PlatformLib/Process.h"
 #include "Qo/Camera.h"
 #include "Qo/Config.h"
 #include "Qo/FileSystem.h"
+#include "Qo/Random.h"
 
+#include "kelgui/MsgBoxFixture.h"
 #include "kelgui/support/ProductGuiFixture.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +71,10 @@ float VertexToPixel(const Display& d) {
     return float(d.height) / (camera.m_Ortho.orthoFrustum.top - camera.m_Ortho.orthoFrustum.bottom);
 }
 
+// the small displays are where the 12 pixels a text shrinks to at the least fill a row
+const Display kDisplays[] = {{320, 240, 0},   {240, 320, 1},  {1024, 768, 0},
+                             {1920, 1080, 0}, {768, 1024, 1}, {1080, 1920, 1}};
+
 class CaptionFit : public ProductGuiFixture {
 protected:
     void SetUp() override {
@@ -83,17 +94,22 @@ protected:
         ProductGuiFixture::TearDown();
     }
 
-    // The texts of the screen NAME, come in on that display, that do not fit their boxes.
-    std::vector<std::string> misfits(const char* handlers, const char* name, const char* movie,
-                                     const Display& d,
-                                     const std::function<void(GUI::cGUIScreenHandler&)>& prepare) {
-        std::vector<std::string> out;
+    // The display, its orientation, font scale and pixels per menu unit as the game's host has them.
+    void useDisplay(const Display& d) {
         host->width = d.width;
         host->height = d.height;
         host->orientation = d.orientation;
         GUI::gGUI.m_Orientation = d.orientation;
         host->fontScale = cVAVOZIParamHolder::FontScaleFor(d.width, d.height, 1.0f, 1.0f);
         host->vertexToPixelScale = VertexToPixel(d);
+    }
+
+    // The texts of the screen NAME, come in on that display, that do not fit their boxes.
+    std::vector<std::string> misfits(const char* handlers, const char* name, const char* movie,
+                                     const Display& d,
+                                     const std::function<void(GUI::cGUIScreenHandler&)>& prepare) {
+        std::vector<std::string> out;
+        useDisplay(d);
         GUI::cGUIScreenHandler* handler = handlerFrom(handlers, name);
         if (handler == nullptr)
             return {"no handler"};
@@ -150,6 +166,10 @@ TEST_F(CaptionFit, EveryMenuTextFitsItsBoxAtEveryDisplaySizeInBothOrientations) 
     const Screen screens[] = {
         {"collection_screen_handler.cfg", "CollectionScreen", "collection_screen.cfg", {}},
         {"table_screen_handler.cfg", "TableScreen", "table_screen.cfg", {}},
+        // the loading tips come in a random order: the same one each time
+        {"loading_screen_handler.cfg", "LoadingScreen", "loading_screen.cfg",
+         [](GUI::cGUIScreenHandler&) { Qo::fastRandom.state = 1; }},
+        {"pause_screen_handler.cfg", "PauseScreen", "pause_screen.cfg", {}},
         {"menu_screen_handlers.cfg", "HelpScreen", "menu_screen.cfg", {}},
         {"menu_screen_handlers.cfg", "LegalResourcesScreen", "menu_screen.cfg", {}},
         {"settings_screen_handlers.cfg", "OptionsScreen", "settings_screen.cfg", {}},
@@ -167,15 +187,53 @@ TEST_F(CaptionFit, EveryMenuTextFitsItsBoxAtEveryDisplaySizeInBothOrientations) 
                  hs.AddPlayer(4 - i, 1000000LL * (i + 1));
          }},
     };
-    // the small displays are where the 12 pixels a text shrinks to at the least fill a row
-    const Display displays[] = {{320, 240, 0},   {240, 320, 1},  {1024, 768, 0},
-                                {1920, 1080, 0}, {768, 1024, 1}, {1080, 1920, 1}};
     for (const Screen& s : screens)
-        for (const Display& d : displays) {
+        for (const Display& d : kDisplays) {
             SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(d.width) + "x" +
                          std::to_string(d.height));
             EXPECT_EQ(misfits(s.handlers, s.name, s.movie, d, s.prepare), std::vector<std::string>{});
         }
+}
+
+// The product's message box on each display: the offline notice the menus show with its one answer
+// and the question of leaving the table with two; its text and its captions fit their boxes.
+TEST_F(CaptionFit, TheMessageBoxTextsFitAtEveryDisplaySizeInBothOrientations) {
+    msgboxtest::MsgBoxRig boxes(false, false);
+    StringTable::sInstance = &host->texts; // the game's texts, not the rig's
+    cGUIMsgBoxLayer* layer = productMsgBoxLayer();
+    ASSERT_NE(layer, nullptr);
+    const auto tick = [&](int n) { boxes.Frames(*layer, n); };
+    const std::vector<std::vector<const char*>> texts = {{"ACHIEVEMENT_NOT_ACCESSIBLE_GAMECENTER", "GUI_OK"},
+                                                         {"REALLYWANTEXITTOMAINMENU", "YES", "GUI_NO"}};
+    for (const Display& d : kDisplays)
+        for (const auto& box : texts) {
+            SCOPED_TRACE(std::string(box[0]) + " at " + std::to_string(d.width) + "x" +
+                         std::to_string(d.height));
+            useDisplay(d);
+            PlatformLib::RCOReference<cGUIMsgBoxProcess> process(
+                new cGUIMsgBoxProcess(Qo::PureString(box[0]), 0, 1, 0));
+            for (size_t i = 1; i < box.size(); ++i)
+                process->AddFunction(Qo::PureString(box[i]), int(i - 1), cGUIMsgBoxProcess::Callback());
+            tick(10);
+            ASSERT_EQ(layer->GetState(), cGUIMsgBoxLayer::State_Shown);
+            // the box laid its text out (else nothing is measured)
+            cGUIQOMovieNodeOwner msg;
+            msg.Set(layer->GetMovie(), Qo::PureString("Root.Window.Msg"));
+            ASSERT_NE(msg.AsText(), nullptr);
+            const cRenderableTextObject* laidOut = static_cast<cGUIQOTextNode*>(msg.m_Node)->m_TextObject;
+            ASSERT_TRUE(laidOut != nullptr && laidOut->m_HasText && laidOut->m_TextInfo.m_LineCount > 0);
+            std::vector<std::string> out;
+            collect(layer->GetMovie()->m_Root, "", out);
+            EXPECT_EQ(out, std::vector<std::string>{});
+            GUI::sButtonEventData confirm;
+            confirm.button = GUI::Button_Confirm;
+            confirm.flags = GUI::ButtonFlag_Press;
+            layer->OnButtonEvent(confirm);
+            tick(10);
+            ASSERT_EQ(layer->GetState(), cGUIMsgBoxLayer::State_Idle);
+        }
+    layer->Destroy();
+    GUI::gGUI.RemoveGUILayer(layer);
 }
 
 } // namespace captionfit

@@ -9,6 +9,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "KEL_GUI/KELMenuObject.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/Camera.h"
 #include "Qo/Config.h"
@@ -44,6 +45,7 @@ protected:
         Qo::fontManager.construct(context(), 256, 256, false);
     }
     void TearDown() override {
+        m_Layers.removeAll();
         if (m_MenuBackground)
             m_MenuBackground->Hide();
         m_MenuBackground = Qo::SharedPointer<cGUIQOMovie>();
@@ -116,6 +118,21 @@ protected:
         return *m_Configs.back();
     }
 
+    // The message-box layer the product's layers file makes, brought up as the program does and kept
+    // for the test's length (the test takes it down); null (with a failure) when the file makes none.
+    cGUIMsgBoxLayer* productMsgBoxLayer() {
+        const std::string layers = host->configPath + "layers.cfg";
+        GUI::cGUILayer::CreateLayersFrom(Qo::PureString(layers.c_str()), m_Layers);
+        cGUIMsgBoxLayer* layer = nullptr;
+        for (int i = 0; i < m_Layers.getCount(); ++i)
+            if (m_Layers[i]->GetClass() == &cGUIMsgBoxLayer::s_ClassRTI)
+                layer = static_cast<cGUIMsgBoxLayer*>(m_Layers[i].get());
+        EXPECT_NE(layer, nullptr) << "the layers file makes no message-box layer";
+        if (layer != nullptr)
+            bringUpLayer(layer);
+        return layer;
+    }
+
     // Loads, uploads and post-initialises a screen made on a product movie.
     void bringUp(GUI::cGUIScreen& screen) {
         screen.Initialize(host->loadRepository, &lib(), &scene);
@@ -162,6 +179,7 @@ private:
     std::vector<std::unique_ptr<Qo::Config>> m_Configs;
     Qo::Fp::Scene m_BackgroundScene;
     Qo::SharedPointer<cGUIQOMovie> m_MenuBackground;
+    GUI::tGUILayerList m_Layers;
     StringTable* m_SavedTexts = nullptr;
     bool m_TextsInUse = false;
 };

@@ -10,10 +10,11 @@
 #include "PlatformLib/LinuxPlatform.h"
 
 #include "Qo/Log.h"
+#include "Qo/SharedConstants.h"
 
 Qo::Log log_playerservice(Qo::log, "playerservice", Qo::LogLevel_NOTICE);
 
-const char* const LocalPlayerService::kKeychainService = "player-service";
+const char* const LocalPlayerService::kKeychainService = Qo::Constants::keychainService;
 const char* const LocalPlayerService::kKeychainAccount = "local-player";
 const char* const LocalPlayerService::kFileName = "player.dat";
 

@@ -27,6 +27,7 @@ public:
     std::vector<Request> requests;
     LocalPlayer player;
     int authenticateCalls = 0;
+    int handlerInstalls = 0; // every install re-arms the sign-in
 
     // The account becomes this one (signed out when id is empty); the handler hears of it on
     // the next Update.
@@ -56,7 +57,10 @@ public:
     bool IsWaiting(size_t index) const { return !requests.at(index).answered; }
 
     LocalPlayer GetLocalPlayer() const override { return player; }
-    void SetAuthenticateHandler(AuthenticateDelegate handler) override { m_handler = handler; }
+    void SetAuthenticateHandler(AuthenticateDelegate handler) override {
+        m_handler = handler;
+        ++handlerInstalls;
+    }
     void ReportScore(const Qo::PureString& leaderboard, int64_t value, Holder holder,
                      AnswerDelegate answer) override {
         Add("ReportScore " + Text(leaderboard) + " " + std::to_string(value), holder, answer);

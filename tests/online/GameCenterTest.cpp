@@ -4,8 +4,16 @@
 
 #include "SchemaFixture.h"
 
+#include "KEL_GUI/Components/CollectionServices.h"
+#include "KEL_GUI/Components/MenuServices.h"
+#include "KEL_GUI/Layers/InGameGUILayer.h"
+#include "KEL_GUI/Screens/CollectionScreen.h"
+#include "KEL_GUI/Screens/MenuScreen.h"
+#include "KEL_GUI/Screens/ResultServices.h"
+#include "KEL_GUI/Screens/ScreenServices.h"
 #include "Network/GameCenter.h"
 #include "Network/Net.h"
+#include "Network/OnlineSeams.h"
 
 #include "kelgui/MsgBoxFixture.h"
 #include "support/ScriptedPlayerService.h"
@@ -29,6 +37,13 @@ struct Heard {
     void OnReset() { ++resets; }
     void OnUnlock(bool ok) { unlocks.push_back(ok); }
 };
+
+std::string Utf8(const Qo::PureUcs2& name) {
+    std::string out;
+    for (int i = 0; i < name.getLength(); ++i)
+        out += name[i] < 0x80 ? char(name[i]) : '?';
+    return out;
+}
 
 PlayerServiceAnswer Ids(std::initializer_list<const char*> ids) {
     PlayerServiceAnswer answer;
@@ -160,6 +175,39 @@ TEST_F(GameCenterTest, TheDashboardWithoutAPlayerShowsOneBoxAndReArmsTheSignInEa
     const int installs = service.handlerInstalls;
     gRankingSystem.OpenDashboard();
     EXPECT_EQ(service.handlerInstalls, installs);
+}
+
+} // namespace
+} // namespace onlinetest
+
+namespace onlinetest {
+namespace {
+
+TEST_F(GameCenterTest, TheShellAndScreenSeamsAnswerFromTheOnlineState) {
+    installOnlineServices();
+    GameOnlineSeam& seam = gameOnlineSeam();
+    seam.netInit();
+    seam.rankingInit();
+    service.ChangeAccount("G:123456", "Ada");
+    seam.netUpdate();
+    EXPECT_EQ(Utf8(seam.userOnlineName()), "Ada")
+        << "the service's answer reaches the online state in one step";
+    cResultServices& result = GetResultServices();
+    Qo::EmbeddedString<64> name;
+    EXPECT_EQ(result.GetUserOnlineId(name), net.m_UserID.id);
+    EXPECT_EQ(str(name.getPureString()), "123456");
+    EXPECT_EQ(Utf8(result.GetUserDisplayName()), "Ada");
+    EXPECT_FALSE(result.IsUserOnline()) << "no connection in this test";
+    EXPECT_FALSE(GetScreenServices().IsUserOnline());
+    GetCollectionScreenServices().OpenDashboard();
+    EXPECT_EQ(service.handlerInstalls, 1) << "a signed-in player's dashboard does not re-arm";
+    SetResultServices(nullptr);
+    SetScreenServices(nullptr);
+    SetCollectionScreenServices(nullptr);
+    SetMenuServices(nullptr);
+    SetCollectionServices(nullptr);
+    SetMenuScreenServices(nullptr);
+    SetInGameServices(nullptr);
 }
 
 } // namespace

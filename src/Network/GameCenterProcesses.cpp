@@ -51,6 +51,32 @@ Qo::DynamicArray<Qo::String> idsOf(const Qo::DynamicArray<PlayerServiceScore>& s
     return ids;
 }
 
+// A failed lookup: error -2 and an empty page.
+void failQuery(PlatformLib::Process& query, PlatformLib::RCOReference<PlatformLib::ScoreboardCache>& result) {
+    warn("Error in receiving scores");
+    query.SetError(kPlayerServiceRequestFailed);
+    result = new PlatformLib::ScoreboardCache(0, 0);
+}
+
+// The scores' answer of a query: an empty page (an error when the service failed), or the
+// lookup of the scores' players, which answers to OnPlayers.
+template <class Query>
+void onScores(Query& query, const PlayerServiceAnswer& answer, Qo::DynamicArray<PlayerServiceScore>& scores,
+              PlatformLib::RCOReference<PlatformLib::ScoreboardCache>& result, uint8_t& stage) {
+    PlayerService* service = GameCenter::GetService();
+    if (!answer.ok || answer.scores.getCount() == 0 || !service) {
+        if (answer.ok)
+            result = new PlatformLib::ScoreboardCache(0, 0);
+        else
+            failQuery(query, result);
+        stage = 2;
+        return;
+    }
+    scores = answer.scores;
+    service->LoadPlayers(idsOf(scores), PlayerService::Holder(&query),
+                         PlayerService::AnswerDelegate::create<Query, &Query::OnPlayers>(query));
+}
+
 } // namespace
 
 // ---- submit ---------------------------------------------------------------------------------
@@ -133,28 +159,13 @@ bool cAppleGetHighScoresProcess::OnWork(double) {
 }
 
 void cAppleGetHighScoresProcess::OnScores(const PlayerServiceAnswer& answer) {
-    if (!answer.ok || answer.scores.getCount() == 0 || !GameCenter::GetService()) {
-        if (!answer.ok) {
-            warn("Error in receiving scores");
-            SetError(kPlayerServiceRequestFailed);
-        }
-        m_Result = new PlatformLib::ScoreboardCache(0, 0);
-        m_Stage = 2;
-        return;
-    }
-    m_Scores = answer.scores;
-    GameCenter::GetService()->LoadPlayers(
-        idsOf(m_Scores), PlayerService::Holder(this),
-        PlayerService::AnswerDelegate::create<cAppleGetHighScoresProcess,
-                                              &cAppleGetHighScoresProcess::OnPlayers>(*this));
+    onScores(*this, answer, m_Scores, m_Result, m_Stage);
 }
 
 void cAppleGetHighScoresProcess::OnPlayers(const PlayerServiceAnswer& answer) {
     m_Stage = 2;
     if (!answer.ok) {
-        warn("Error in receiving scores");
-        SetError(kPlayerServiceRequestFailed);
-        m_Result = new PlatformLib::ScoreboardCache(0, 0);
+        failQuery(*this, m_Result);
         return;
     }
     int n = m_Scores.getCount();
@@ -218,30 +229,15 @@ bool cAppleGetScoreOfFriendsProcess::OnCancel(double) {
 }
 
 void cAppleGetScoreOfFriendsProcess::OnScores(const PlayerServiceAnswer& answer) {
-    if (!answer.ok || answer.scores.getCount() == 0 || !GameCenter::GetService()) {
-        if (!answer.ok) {
-            warn("Error in receiving scores");
-            SetError(kPlayerServiceRequestFailed);
-        }
-        m_FriendIds.removeAll();
-        m_Result = new PlatformLib::ScoreboardCache(0, 0);
-        m_Stage = 2;
-        return;
-    }
-    m_Scores = answer.scores;
-    GameCenter::GetService()->LoadPlayers(
-        idsOf(m_Scores), PlayerService::Holder(this),
-        PlayerService::AnswerDelegate::create<cAppleGetScoreOfFriendsProcess,
-                                              &cAppleGetScoreOfFriendsProcess::OnPlayers>(*this));
+    m_FriendIds.removeAll();
+    onScores(*this, answer, m_Scores, m_Result, m_Stage);
 }
 
 void cAppleGetScoreOfFriendsProcess::OnPlayers(const PlayerServiceAnswer& answer) {
     m_Stage = 2;
     m_FriendIds.removeAll();
     if (!answer.ok) {
-        warn("Error in receiving scores");
-        SetError(kPlayerServiceRequestFailed);
-        m_Result = new PlatformLib::ScoreboardCache(0, 0);
+        failQuery(*this, m_Result);
         return;
     }
     const int n =

@@ -2,15 +2,9 @@
 // tells the online state and the telemetry, which loads a change of player starts, the
 // identifiers, achievement reports and the not-connected box.
 
+#include "GuiServicesReset.h"
 #include "SchemaFixture.h"
 
-#include "KEL_GUI/Components/CollectionServices.h"
-#include "KEL_GUI/Components/MenuServices.h"
-#include "KEL_GUI/Layers/InGameGUILayer.h"
-#include "KEL_GUI/Screens/CollectionScreen.h"
-#include "KEL_GUI/Screens/MenuScreen.h"
-#include "KEL_GUI/Screens/ResultServices.h"
-#include "KEL_GUI/Screens/ScreenServices.h"
 #include "Network/GameCenter.h"
 #include "Network/Net.h"
 #include "Network/OnlineSeams.h"
@@ -201,13 +195,7 @@ TEST_F(GameCenterTest, TheShellAndScreenSeamsAnswerFromTheOnlineState) {
     EXPECT_FALSE(GetScreenServices().IsUserOnline());
     GetCollectionScreenServices().OpenDashboard();
     EXPECT_EQ(service.handlerInstalls, 1) << "a signed-in player's dashboard does not re-arm";
-    SetResultServices(nullptr);
-    SetScreenServices(nullptr);
-    SetCollectionScreenServices(nullptr);
-    SetMenuServices(nullptr);
-    SetCollectionServices(nullptr);
-    SetMenuScreenServices(nullptr);
-    SetInGameServices(nullptr);
+    resetGuiServices();
 }
 
 } // namespace

@@ -73,8 +73,10 @@ public:
     void LoadPlayers(const Qo::DynamicArray<Qo::String>& playerIDs, Holder holder,
                      AnswerDelegate answer) override {
         std::string call = "LoadPlayers";
-        for (int i = 0; i < playerIDs.getCount(); ++i)
-            call += " " + Text(playerIDs[i]);
+        for (int i = 0; i < playerIDs.getCount(); ++i) {
+            call.push_back(' ');
+            call.append(Text(playerIDs[i]));
+        }
         Add(call, holder, answer);
     }
     void LoadAchievements(Holder holder, AnswerDelegate answer) override {

@@ -7,7 +7,6 @@
 #include "ZIvozo/MOK/OnlineConfig/OnlineConfig.h"
 #include "ZIvozo/MOK/TableServices/OnScreenButtons.h"
 #include "glcore/support/SaveHarness.h"
-#include "online/ServedTelemetry.h"
 #include "opmenu/OpMenuFixture.h"
 #include "support/LogLines.h"
 
@@ -17,8 +16,9 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // The server's configuration: a value of each kind the table logic reads, none a default.
-const char* const served = "\t\tTP_85_Alien_Target_attack_density = \"5\"\n\t\tPorszivoFactor = \"1.5\"\n"
-                           "\t\tBannerID = \"go\"\n\t\tBannerEnabled = \"True\"\n";
+const char* const configuration =
+    "\t\tTP_85_Alien_Target_attack_density = \"5\"\n\t\tPorszivoFactor = \"1.5\"\n"
+    "\t\tBannerID = \"go\"\n\t\tBannerEnabled = \"True\"\n";
 
 std::string S(const Qo::PureString& s) {
     return std::string(s.getText(), size_t(s.getLength()));
@@ -60,17 +60,8 @@ protected:
     void SetUp() override {
         OpMenuTest::SetUp();
         fragments = {"physics", "opmenu", "settings", "services"};
-        online = std::make_unique<onlinetest::ServedParameters>();
-        online->Up(served);
+        Serve(configuration);
         Seams::current.telemetry = &telemetry;
-    }
-    void TearDown() override {
-        // The table goes before the service it was started under.
-        demo.reset();
-        if (online)
-            online->Down();
-        online.reset();
-        OpMenuTest::TearDown();
     }
     template <class T> T& O(const std::string& key) { return *Find<T>(key); }
     // This fragment's probe lines ("oc.*", "osb.*") since the last call.
@@ -90,7 +81,6 @@ protected:
         return text;
     }
 
-    std::unique_ptr<onlinetest::ServedParameters> online;
     MetricRecorder telemetry;
     RecordingOSB gui;
 };
@@ -112,7 +102,7 @@ TEST_F(OnlineServicesTest, OnlineConfigAnswersEachKindFromItsCacheAndAsksOnlyFor
     EXPECT_EQ(TextOf(O<OnlineConfig>("oc_text")), "go");
 
     // The cache outlives a new server configuration, a reset and a loaded state.
-    online->Reconfigure("\t\tTP_85_Alien_Target_attack_density = \"9\"\n\t\tPorszivoFactor = \"2.5\"\n");
+    served->Reconfigure("\t\tTP_85_Alien_Target_attack_density = \"9\"\n\t\tPorszivoFactor = \"2.5\"\n");
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(table->GetPlayTable()->GetOnlineConfigValue("TP_85_Alien_Target_attack_density").intValue, 9);
     const std::vector<unsigned char> saved = gltest::SaveEngine(*table);

@@ -58,6 +58,9 @@ void OpMenuTest::SetUp() {
 
 void OpMenuTest::TearDown() {
     demo.reset();
+    if (served)
+        served->Down();
+    served.reset();
     *controller.firstNode = savedNode;
     installed.reset();
     Seams::reset();

@@ -6,18 +6,18 @@
 //     ServedTelemetryTest: startService(registerSchema); configure("\t\tPorszivoFactor = \"1.25\"\n");
 //
 // ServedParameters is the same service as a part of a test whose own fixture is about
-// something else (the table logic's): every parameter of the schema, served by the loopback
-// server, read through the program's telemetry seam.
+// something else (the table logic's): every parameter of the schema, from its default, served
+// by the loopback server and read through the program's telemetry seam.
 
 #include "network/TransactionFixture.h"
 
-#include "Events/TelemetrySchema.h"
 #include "PlatformLib/GameServerTelemetry.h"
 #include "netserver/TelemetryServer.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace onlinetest {
 
@@ -67,32 +67,50 @@ protected:
 
 class ServedParameters : public ServedTelemetryTest {
 public:
-    // Made in the holder's SetUp, before what it starts (a table reads its parameters when it
-    // starts); dropped in its TearDown, after those are gone.
+    // Made before what it serves (a table reads its parameters when it starts) and dropped
+    // after those are gone: down when destroyed.
+    ~ServedParameters() override { Down(); }
+
     void Up(const std::string& game) {
+        up = true;
         SetUp();
         if (HasFatalFailure())
             return;
-        // Made now, into the recording sink, so the service below is given each one once.
-        forEachParameter([](PlatformLib::GameServerParameterBase&) {});
-        startService([](PlatformLib::GameServerTelemetry& s) {
-            forEachParameter([&](PlatformLib::GameServerParameterBase& p) { s.RegisterParameter(&p); });
+        // The schema's parameters as the program defines them, made afresh with their defaults
+        // for this service (the program's own are process-wide and keep what an earlier
+        // service's configuration gave them); each registers with the service, the sink.
+        startService([this](PlatformLib::GameServerTelemetry&) {
+#define QO_TELEMETRY_PARAMETER(id, Name, Class, value)                                                       \
+    parameters.push_back(                                                                                    \
+        std::make_unique<PlatformLib::Class>(#Name, id, PlatformLib::kTelemetryNoDimension, value));
+#include "Events/TelemetrySchema.def"
+#undef QO_TELEMETRY_PARAMETER
         });
         if (HasFatalFailure())
             return;
         configure(game);
     }
-    void Reconfigure(const std::string& game) { configure(game); }
-    void Down() { TearDown(); }
+    void Reconfigure(const std::string& game) {
+        configure(game);
+    }
+    void Down() {
+        if (up)
+            TearDown();
+        up = false;
+    }
 
 private:
-    template <class F> static void forEachParameter(F f) {
-#define QO_TELEMETRY_PARAMETER(id, Name, Class, value)                                                       \
-    f(PlatformLib::GameServerTelemetryParameters::Parameter##Name());
-#include "Events/TelemetrySchema.def"
-#undef QO_TELEMETRY_PARAMETER
-    }
     void TestBody() override {}
+
+    bool up = false;
+    std::vector<std::unique_ptr<PlatformLib::GameServerParameterBase>> parameters;
 };
+
+// Signed in, started and configured with these game parameter lines.
+inline std::unique_ptr<ServedParameters> serveParameters(const std::string& game) {
+    auto served = std::make_unique<ServedParameters>();
+    served->Up(game);
+    return served;
+}
 
 } // namespace onlinetest

@@ -58,8 +58,6 @@ void OpMenuTest::SetUp() {
 
 void OpMenuTest::TearDown() {
     demo.reset();
-    if (served)
-        served->Down();
     served.reset();
     *controller.firstNode = savedNode;
     installed.reset();

@@ -90,10 +90,7 @@ protected:
     // Server-tuned parameters for the table logic: the telemetry service signed in to a loopback
     // server that configures it with these game parameter lines. Brought up before Start (the
     // table reads them when it starts); it goes down after the table.
-    void Serve(const std::string& game) {
-        served = std::make_unique<onlinetest::ServedParameters>();
-        served->Up(game);
-    }
+    void Serve(const std::string& game) { served = onlinetest::serveParameters(game); }
 
     gltest::FakeGLInterface host;
     std::unique_ptr<gltest::ScopedGLInterface> installed;

@@ -9,6 +9,7 @@
 #include "mok/PlayTableDoubles.h"
 
 #include "App/ShellSeams.h"
+#include "Events/TelemetrySeams.h"
 #include "Physics/Ball.h"
 #include "PlatformLib/Process.h"
 #include "Qo/Space.h"
@@ -24,6 +25,7 @@
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SaveHarness.h"
 #include "mokelements/StoredGame.h"
+#include "online/ServedTelemetry.h"
 #include "support/LogLines.h"
 #include "support/ModelFixture.h"
 
@@ -527,8 +529,14 @@ TEST_F(ShowerDemoTest, SavesKeepTheShownStateAndOldOnesDecideByVisible) {
 
 class RedirectorDemoTest : public MechanismsDemoTest {
 protected:
-    void Start(const std::map<std::string, TelemetryDouble::Parameter>& parameters = {}) {
-        telemetry.parameters = parameters;
+    void TearDown() override {
+        // The table goes before the service it was started under.
+        t.runner.reset();
+        t.table.reset();
+        served.reset();
+        MechanismsDemoTest::TearDown();
+    }
+    void Start() {
         Begin();
         first = t.Get<Porszivo>("porszivo_1");
         second = t.Get<Porszivo>("porszivo_2");
@@ -549,6 +557,9 @@ protected:
     Porszivo* first = nullptr;
     Porszivo* second = nullptr;
     Qo::Point3_float tail;
+    // The factor's server, when a test has one; a parameter it defines goes after it.
+    std::unique_ptr<PlatformLib::GameServerParameterBase> retyped;
+    std::unique_ptr<onlinetest::ServedParameters> served;
 };
 
 TEST_F(RedirectorDemoTest, ABallJustOffTheLineIsTurnedAtTheHeadAndReported) {
@@ -621,19 +632,38 @@ TEST_F(RedirectorDemoTest, LowerPrioritiesRunFirstAndOnlyWhileEnabled) {
 }
 
 TEST_F(RedirectorDemoTest, TheServerFactorNarrowsTheOuterConesWithinZeroAndOne) {
+    // The service knows the factor as the schema's float, or as another type a test defines.
+    enum class Known { Float, Int, Text };
     struct Case {
-        TelemetryDouble::Parameter value;
-        bool present;
+        const char* name;
+        const char* served; // no server when null
+        Known as;
         float factor;
-    } cases[] = {{{1, 0, 0.5f, ""}, true, 0.5f},  {{1, 0, 3.0f, ""}, true, 1.0f},
-                 {{1, 0, -1.0f, ""}, true, 0.0f}, {{0, 0, 0, ""}, true, 1.0f},
-                 {{2, 0, 0, "0.5"}, true, 1.0f},  {{}, false, 1.0f}};
+    } cases[] = {
+        {"within", "0.5", Known::Float, 0.5f},      {"above one", "3.0", Known::Float, 1.0f},
+        {"below zero", "-1", Known::Float, 0.0f},   {"not configured", "", Known::Float, 1.0f},
+        {"a whole number", "0", Known::Int, 1.0f},  {"text", "0.5", Known::Text, 1.0f},
+        {"no server", nullptr, Known::Float, 1.0f},
+    };
     for (const Case& c : cases) {
-        std::map<std::string, TelemetryDouble::Parameter> parameters;
-        if (c.present)
-            parameters["PorszivoFactor"] = c.value;
-        Start(parameters);
-        EXPECT_EQ(first->GetFactor(), c.factor) << c.value.real;
+        SCOPED_TRACE(c.name);
+        if (c.served) {
+            served = onlinetest::serveParameters("");
+            ASSERT_FALSE(HasFatalFailure());
+            const Qo::PureString name("PorszivoFactor");
+            if (c.as == Known::Int)
+                retyped = std::make_unique<PlatformLib::GameServerIntParameter>(
+                    name, 90001, PlatformLib::kTelemetryNoDimension, 1);
+            if (c.as == Known::Text)
+                retyped = std::make_unique<PlatformLib::GameServerStrParameter>(
+                    name, 90002, PlatformLib::kTelemetryNoDimension, Qo::PureString("1"));
+            if (*c.served)
+                served->Reconfigure("\t\tPorszivoFactor = \"" + std::string(c.served) + "\"\n");
+            Seams::current.telemetry = &gameTelemetrySeam();
+        }
+        Start();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(first->GetFactor(), c.factor);
         EXPECT_FLOAT_EQ(first->outerCosine, std::cos(2.5f * c.factor * 3.14159265f / 180));
         EXPECT_FLOAT_EQ(first->lineCosine, std::cos(5.0f * c.factor * 3.14159265f / 180));
         // converted once at initialisation and kept
@@ -647,6 +677,9 @@ TEST_F(RedirectorDemoTest, TheServerFactorNarrowsTheOuterConesWithinZeroAndOne) 
         EXPECT_FLOAT_EQ(first->headAngle, std::cos(1.75f * 3.14159265f / 180));
         t.runner.reset();
         t.table.reset();
+        served.reset();
+        retyped.reset();
+        Seams::current.telemetry = &telemetry;
     }
 }
 

@@ -6,7 +6,7 @@
 
 #include "SchemaFixture.h"
 #include "SchemaGolden.h"
-#include "TransactionFixture.h"
+#include "ServedTelemetry.h"
 
 #include "Events/TelemetrySeams.h"
 #include "Process/VN/VNOnlineConfig.h"
@@ -25,8 +25,6 @@ using namespace PlatformLib;
 using qotest::TelemetryRecord;
 using qotest::TelemetryServer;
 using qotest::TelemetryValue;
-
-const uint64_t FirstUser = 1000;
 
 // ---- raising every type generically, with a value per position ----
 
@@ -104,30 +102,10 @@ std::string kindOf(const TelemetryValue& v) {
     return "?";
 }
 
-std::string configText(const std::string& game) {
-    return "TelemetryClient:TelemetryClient = {\n\tSystemParameters = {\n\t}\n\tGameParameters = {\n" + game +
-           "\t}\n}\n";
-}
-
-class OnlineServiceTest : public connectiontest::SignedInTest {
+class OnlineServiceTest : public ServedTelemetryTest {
 protected:
-    void TearDown() override {
-        if (service)
-            GameServerTelemetry::Release();
-        SetTelemetrySink(&sink);
-        telemetry.reset();
-        SignedInTest::TearDown();
-    }
-
-    // Signed in, the service as the sink knowing the schema, through its start sequence.
-    void startService() {
-        signIn();
-        telemetry = std::make_unique<TelemetryServer>(*server);
-        service = GameServerTelemetry::Get();
-        SetTelemetrySink(service);
-        registerSchema(*service);
-        ASSERT_TRUE(runUntil([&] { return service->GetStartStep() == 4; }, 50));
-    }
+    // The service knowing the whole schema.
+    void startService() { ServedTelemetryTest::startService(registerSchema); }
 
     // Closes the open buffer and waits for everything sent; the records of the schema's types.
     std::vector<TelemetryRecord> flushRecords() {
@@ -150,17 +128,6 @@ protected:
         }
         return records;
     }
-
-    // Applies a configuration from the server and waits until it is in.
-    void configure(const std::string& game) {
-        const int generation = service->GetConfigGeneration();
-        telemetry->ScriptConfigReply(TelemetryServer::FullText(FirstUser, configText(game)));
-        service->SendConfigRequest();
-        ASSERT_TRUE(runUntil([&] { return service->GetConfigGeneration() == generation + 1; }, 40));
-    }
-
-    GameServerTelemetry* service = nullptr;
-    std::unique_ptr<TelemetryServer> telemetry;
 };
 
 TEST_F(OnlineServiceTest, EveryRaisedTypeWritesItsGoldenRecord) {

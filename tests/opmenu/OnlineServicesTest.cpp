@@ -1,11 +1,12 @@
 // Server-tuned parameters, metric events, on-screen buttons and system events on the demo
-// table's "services" fragment, with the played table's telemetry double and a recording GUI.
+// table's "services" fragment: the parameters served by a loopback server's telemetry channel
+// and read through the program's seam, which records the gameplay events here; a recording GUI.
 
+#include "Events/TelemetrySeams.h"
 #include "Table/TableLog.h"
 #include "ZIvozo/MOK/OnlineConfig/OnlineConfig.h"
 #include "ZIvozo/MOK/TableServices/OnScreenButtons.h"
 #include "glcore/support/SaveHarness.h"
-#include "mok/PlayTableDoubles.h"
 #include "opmenu/OpMenuFixture.h"
 #include "support/LogLines.h"
 
@@ -13,6 +14,24 @@ namespace omtest {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// The server's configuration: a value of each kind the table logic reads, none a default.
+const char* const configuration =
+    "\t\tTP_85_Alien_Target_attack_density = \"5\"\n\t\tPorszivoFactor = \"1.5\"\n"
+    "\t\tBannerID = \"go\"\n\t\tBannerEnabled = \"True\"\n";
+
+std::string S(const Qo::PureString& s) {
+    return std::string(s.getText(), size_t(s.getLength()));
+}
+
+// The program's telemetry seam, recording the gameplay events the table sends.
+struct MetricRecorder : GameTelemetrySeam {
+    Lines calls;
+    void gameplayEvent(const Qo::PureString& name, const Qo::PureString& p1, const Qo::PureString& p2,
+                       const Qo::PureString& p3, const Qo::PureString& p4) override {
+        calls.push_back("gameplay " + S(name) + "|" + S(p1) + "|" + S(p2) + "|" + S(p3) + "|" + S(p4));
+    }
+};
 
 // The GUI's side of the buttons: one line per state it is told.
 struct RecordingOSB : OSBInterface {
@@ -41,10 +60,7 @@ protected:
     void SetUp() override {
         OpMenuTest::SetUp();
         fragments = {"physics", "opmenu", "settings", "services"};
-        telemetry.parameters["balls"] = {0, 5, 0.0f, ""};
-        telemetry.parameters["speed"] = {1, 0, 1.5f, ""};
-        telemetry.parameters["motto"] = {2, 0, 0.0f, "go"};
-        telemetry.parameters["extra"] = {3, 7, 0.0f, ""};
+        Serve(configuration);
         Seams::current.telemetry = &telemetry;
     }
     template <class T> T& O(const std::string& key) { return *Find<T>(key); }
@@ -65,7 +81,7 @@ protected:
         return text;
     }
 
-    moktest::TelemetryDouble telemetry;
+    MetricRecorder telemetry;
     RecordingOSB gui;
 };
 
@@ -85,9 +101,10 @@ TEST_F(OnlineServicesTest, OnlineConfigAnswersEachKindFromItsCacheAndAsksOnlyFor
     EXPECT_EQ(O<OnlineConfig>("oc_text").cached.kind, OnlineConfigValue::Text);
     EXPECT_EQ(TextOf(O<OnlineConfig>("oc_text")), "go");
 
-    // The cache outlives a new server value, a reset and a loaded state.
-    telemetry.parameters["balls"] = {0, 9, 0.0f, ""};
-    telemetry.parameters.erase("speed");
+    // The cache outlives a new server configuration, a reset and a loaded state.
+    served->Reconfigure("\t\tTP_85_Alien_Target_attack_density = \"9\"\n\t\tPorszivoFactor = \"2.5\"\n");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(table->GetPlayTable()->GetOnlineConfigValue("TP_85_Alien_Target_attack_density").intValue, 9);
     const std::vector<unsigned char> saved = gltest::SaveEngine(*table);
     table->Restart();
     ASSERT_TRUE(gltest::LoadEngine(*table, saved));
@@ -98,20 +115,21 @@ TEST_F(OnlineServicesTest, OnlineConfigAnswersEachKindFromItsCacheAndAsksOnlyFor
 }
 
 TEST_F(OnlineServicesTest, AnEmptyParameterNameNeverReachesTheServer) {
-    struct Counting : moktest::TelemetryDouble {
+    struct Counting : MetricRecorder {
         Lines asked;
         bool telemetryParameter(const Qo::PureString& name, int& type, long long& integer, float& real,
                                 Qo::String& text) override {
             if (S(name).rfind("DisableBooking_", 0) != 0) // the settings handler's own question
                 asked.push_back(S(name));
-            return TelemetryDouble::telemetryParameter(name, type, integer, real, text);
+            return GameTelemetrySeam::telemetryParameter(name, type, integer, real, text);
         }
     } counting;
     Seams::current.telemetry = &counting;
     Start();
     ASSERT_FALSE(HasFatalFailure());
     // Five objects name a parameter; the empty one asks nothing, at start or on Get.
-    const Lines named = {"balls", "speed", "motto", "extra", "nothing"};
+    const Lines named = {"TP_85_Alien_Target_attack_density", "PorszivoFactor", "BannerID", "BannerEnabled",
+                         "Campaign4Start"};
     EXPECT_EQ(counting.asked, named);
     O<OnlineConfig>("oc_empty").OnGet();
     O<OnlineConfig>("oc_int").OnGet();
@@ -196,11 +214,13 @@ TEST_F(OnlineServicesTest, ClassesAreSavedOnlyInTheirVersions) {
 
     // A record at 19 carries the name; at 18 there is nothing, and loading it changes nothing.
     auto& oc = O<OnlineConfig>("oc_int");
+    const unsigned nameLength = unsigned(oc.TitleParameter.GetLength());
+    ASSERT_EQ(nameLength, std::string("TP_85_Alien_Target_attack_density").size());
     std::vector<unsigned char> bytes(64, 0);
     for (unsigned version : {18u, 19u}) {
         DataBufferIOHandler io(bytes.data(), int(bytes.size()));
         oc.Save(io, version);
-        EXPECT_EQ(io.GetPosition(), version == 18 ? 0u : 1u + 1u + 5u) << version;
+        EXPECT_EQ(io.GetPosition(), version == 18 ? 0u : 1u + 1u + nameLength) << version;
     }
 }
 

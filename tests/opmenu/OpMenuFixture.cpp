@@ -58,6 +58,7 @@ void OpMenuTest::SetUp() {
 
 void OpMenuTest::TearDown() {
     demo.reset();
+    served.reset();
     *controller.firstNode = savedNode;
     installed.reset();
     Seams::reset();

@@ -17,6 +17,7 @@
 #include "glcore/support/FakeGLInterface.h"
 #include "glcore/support/LogicHarness.h"
 #include "glcore/support/SnippetLoader.h"
+#include "online/ServedTelemetry.h"
 #include "support/ModelFixture.h"
 
 #include <gtest/gtest.h>
@@ -86,10 +87,16 @@ protected:
         return d;
     }
 
+    // Server-tuned parameters for the table logic: the telemetry service signed in to a loopback
+    // server that configures it with these game parameter lines. Brought up before Start (the
+    // table reads them when it starts); it goes down after the table.
+    void Serve(const std::string& game) { served = onlinetest::serveParameters(game); }
+
     gltest::FakeGLInterface host;
     std::unique_ptr<gltest::ScopedGLInterface> installed;
     std::unique_ptr<qotest::DemoTableHost> demo;
     std::unique_ptr<GLTable> table;
+    std::unique_ptr<onlinetest::ServedParameters> served;
     Controller::Node savedNode;
     // The demo fragments Start composes.
     std::vector<std::string> fragments = {"physics", "opmenu"};

@@ -3,11 +3,11 @@
 
 #include "App/TableInfo.h"
 #include "App/UserProfile.h"
+#include "Events/TelemetrySeams.h"
 #include "Table/TableLog.h"
 #include "ZIvozo/MOK/OperatorMenu/BookingInterfaces.h"
 #include "ZIvozo/MOK/OperatorMenu/Setting.h"
 #include "ZIvozo/MOK/OperatorMenu/SettingsHandler.h"
-#include "mok/PlayTableDoubles.h"
 #include "opmenu/OpMenuFixture.h"
 #include "support/FileSystemSupport.h"
 #include "support/LogLines.h"
@@ -637,10 +637,21 @@ TEST_F(SettingsTest, AProfileFileHoldingStoredSettingsComesBackOrIsRefusedWhenRe
 namespace omtest {
 namespace {
 
-TEST_F(SettingsTest, ServerDisabledBookingsCountOnAndARestartResetsBoth) {
-    moktest::TelemetryDouble telemetry;
-    telemetry.parameters["DisableBooking_DEMO"] = {0, 1, 0.0f, ""};
-    Seams::current.telemetry = &telemetry;
+// The server disables a table's bookings through a parameter the service knows by the table's
+// name; here the test defines it, as a whole number and then as a float.
+class ServerBookingsTest : public SettingsTest {
+protected:
+    std::unique_ptr<PlatformLib::GameServerIntParameter> disabled;
+    std::unique_ptr<PlatformLib::GameServerFloatParameter> disabledAsFloat;
+};
+
+TEST_F(ServerBookingsTest, ServerDisabledBookingsCountOnAndARestartResetsBoth) {
+    Serve("");
+    ASSERT_FALSE(HasFatalFailure());
+    disabled = std::make_unique<PlatformLib::GameServerIntParameter>("DisableBooking_DEMO", 90001,
+                                                                     PlatformLib::kTelemetryNoDimension, 0);
+    served->Reconfigure("\t\tDisableBooking_DEMO = \"1\"\n");
+    Seams::current.telemetry = &gameTelemetrySeam();
     Start();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(Handler().BookingSaveEnabled());
@@ -652,7 +663,9 @@ TEST_F(SettingsTest, ServerDisabledBookingsCountOnAndARestartResetsBoth) {
     EXPECT_EQ(Slot("perm_booking", 0), BookingValue(0LL));
     EXPECT_EQ(Slot("booking", 4), BookingValue(3.0f));
     // A float parameter leaves saving on.
-    telemetry.parameters["DisableBooking_DEMO"] = {1, 0, 1.0f, ""};
+    disabledAsFloat = std::make_unique<PlatformLib::GameServerFloatParameter>(
+        "DisableBooking_DEMO", 90002, PlatformLib::kTelemetryNoDimension, 0.0f);
+    served->Reconfigure("\t\tDisableBooking_DEMO = \"1.0\"\n");
     EXPECT_TRUE(Handler().BookingSaveEnabled());
 }
 

@@ -1,8 +1,8 @@
 // The demo table's services. On the "settings" fragment's bookings: an interface of each kind
 // (integer on "GAMES", text on "LASTNAME", time on "PLAYTIME") with probes on the values read
 // back, and an integer interface bound to no booking. Server-tuned parameters of every kind
-// ("oc_*", probes on their answers), both metric event classes, on-screen buttons of several
-// types and the launch-button system events.
+// and an unknown one ("oc_*", probes on their answers), both metric event classes, on-screen buttons of
+// several types and the launch-button system events.
 
 #include "demo/DemoLogic.h"
 
@@ -22,12 +22,13 @@ void demoFragment_services(DemoLogic& logic) {
             logic.connect(interfaces[i], signal, probe, slots[i]);
         }
 
-    // One parameter name per kind the server can send; "oc_empty" names none.
-    const char* const parameters[][2] = {{"oc_int", "balls"},
-                                         {"oc_float", "speed"},
-                                         {"oc_text", "motto"},
-                                         {"oc_bool", "extra"},
-                                         {"oc_missing", "nothing"}};
+    // One parameter of the schema per kind the server can send, and a name it does not have;
+    // "oc_empty" names none.
+    const char* const parameters[][2] = {{"oc_int", "TP_85_Alien_Target_attack_density"},
+                                         {"oc_float", "PorszivoFactor"},
+                                         {"oc_text", "BannerID"},
+                                         {"oc_bool", "BannerEnabled"},
+                                         {"oc_missing", "Campaign4Start"}};
     for (const auto& p : parameters)
         logic.object(p[0], "OnlineConfig").text(p[0], "TitleParameter", p[1]);
     logic.object("oc_empty", "OnlineConfig");

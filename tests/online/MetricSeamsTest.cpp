@@ -3,7 +3,6 @@
 // the screens' metric flush reaches the frame statistics.
 
 #include "AnalyticsFixture.h"
-#include "GuiServicesReset.h"
 #include "SchemaFixture.h"
 
 #include "Events/MetricStat.h"
@@ -63,7 +62,11 @@ TEST(MetricSeamsTest, TheShellsCallsRaiseTheirEvents) {
         GetMenuServices().TutorialEnded(12.5f);
         cTutorialEndEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(&ended);
         EXPECT_EQ(ended.value, 12.5f);
-        resetGuiServices();
+        // Back to the GUI's defaults, as the suite's other tests expect them.
+        SetMenuServices(nullptr);
+        SetCollectionServices(nullptr);
+        SetMenuScreenServices(nullptr);
+        SetInGameServices(nullptr);
     }
 }
 
@@ -81,12 +84,12 @@ TEST(MetricSeamsTest, AnAnalyticsCallSkipsPairsWithoutANameAndDropsNoLaterOne) {
 }
 
 TEST(MetricSeamsTest, TheScreensFlushClosesTheFrameRateWindowAtTheNextStep) {
-    installOnlineServices();
+    installMetricServices();
     cFPSStatModule* fps = static_cast<cFPSStatModule*>(cMetricStat::Get()->m_Modules[0]);
     fps->m_Remaining = 50.0f;
     GetScreenServices().FlushMetrics();
     EXPECT_EQ(fps->m_Remaining, 0.0f);
-    resetGuiServices();
+    SetScreenServices(nullptr);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // The online configuration before any server value (the server's values are in
 // TelemetryRecordsTest), on a TV device, and the RZT display counter.
 
-#include "GuiServicesReset.h"
 #include "SchemaFixture.h"
 
 #include "App/Applet.h"
@@ -87,7 +86,10 @@ TEST(OnlineConfigTest, TheGameGUIsServicesAnswerFromTheOnlineConfigurationAndThe
     InGameServices().EnableRZTDisplay();
     InGameServices().EnableRZTDisplay();
     EXPECT_EQ(gRZTHandler.GetDisableCount(), before > 0 ? before - 1 : 0);
-    resetGuiServices();
+    SetMenuServices(nullptr);
+    SetCollectionServices(nullptr);
+    SetMenuScreenServices(nullptr);
+    SetInGameServices(nullptr);
 }
 
 } // namespace

@@ -62,7 +62,7 @@ template <class Self, class Raising, class... Kinds> struct EventClass {
 template <class Self, class... Kinds> struct EventClass<Self, Create, Kinds...> {
     static const int ValueCount = int(sizeof...(Kinds));
     static void Create(typename Kinds::Arg... values) {
-        GameServerEvent event(Self::GetType(), GSEParam(values)...);
+        GameServerEvent event((Self::GetType()), GSEParam(values)...);
     }
 };
 } // namespace TelemetrySchema

@@ -132,6 +132,12 @@ void cJsonLinesAnalyticsClient::Append(const Qo::String& line) {
                 p += n;
                 left -= n;
             }
+            // A full disk must not leave half a line for the next event to run on from.
+            if (left > 0 && ::ftruncate(fd, info.st_size) != 0 && !m_FailLogged) {
+                m_FailLogged = true;
+                MetricLogWarning("analytics: cannot take back a partly written event (%n)",
+                                 Qo::PureString(std::strerror(errno)));
+            }
         }
     }
     ::close(fd);

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -287,6 +289,33 @@ TEST(AnalyticsLogTest, EachEventIsOneEscapedJsonLineInAFileOnlyThePlayerReadsUpT
     json.LogEvent(Qo::PureString("x"));
     struct stat none;
     EXPECT_NE(stat(target.c_str(), &none), 0);
+    unlink(path.c_str());
+    rmdir(folder.c_str());
+}
+
+TEST(AnalyticsLogTest, AnEventTheDiskCannotHoldWhollyLeavesNoPartOfItsLine) {
+    const std::string folder = freshFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/analytics.jsonl";
+    cJsonLinesAnalyticsClient json(Qo::PureString(path.c_str()));
+    json.LogEvent(Qo::PureString("Exit Table"));
+    const std::string before = readAll(path);
+    ASSERT_FALSE(before.empty());
+    {
+        // A file-size limit a few bytes past the file stands in for a full disk.
+        rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+        rlimit tight = saved;
+        tight.rlim_cur = rlim_t(before.size() + 10);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+        json.LogEvent(Qo::PureString("Single Play"), nullptr, nullptr, 0);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, previous);
+    }
+    EXPECT_EQ(readAll(path), before);
+    json.LogEvent(Qo::PureString("Restart table"));
+    EXPECT_EQ(readAll(path), before + "{\"event\":\"Restart table\",\"params\":{}}\n");
     unlink(path.c_str());
     rmdir(folder.c_str());
 }

@@ -12,6 +12,7 @@
 #include "support/FileSystemSupport.h"
 #include "writers/PackageWriter.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,12 +32,18 @@ struct RecordedAnalyticsEvent {
 struct Heard {
     tEventEmitterRTIClass* record;
     std::vector<cObjectPtr> events;
+    // An event object lives only while it is delivered: a test reads its fields here.
+    std::function<void(void*)> look;
     explicit Heard(tEventEmitterRTIClass& r) : record(&r) {
         record->GetEvent().RegisterEventHandler(
             Qo::Delegate<void(cObjectPtr)>::create<Heard, &Heard::On>(*this));
     }
     ~Heard() { record->GetEvent().UnregisterEventHandler(this); }
-    void On(cObjectPtr p) { events.push_back(p); }
+    void On(cObjectPtr p) {
+        events.push_back(p);
+        if (look)
+            look(p.object);
+    }
 };
 
 class RecordingAnalyticsClient : public cAnalyticsClient {

@@ -160,47 +160,47 @@ TEST(SessionEventsTest, AStoppedProcessReportsOneOutcomeAndCancelledWinsOverAnEr
         {
             Heard finished(cRestoreTableFinishedEvent::s_ClassRTI),
                 failed(cRestoreTableFailedEvent::s_ClassRTI);
-            TriggerRestoreTableOutcome(12, c.outcome, true);
-            ASSERT_EQ(failed.events.size(), c.failed ? 1u : 0u);
-            ASSERT_EQ(finished.events.size(), c.failed ? 0u : 1u);
-            if (c.failed) {
-                auto* e = static_cast<cRestoreTableFailedEvent*>(failed.events[0].object);
+            failed.look = [&](void* o) {
+                auto* e = static_cast<cRestoreTableFailedEvent*>(o);
                 EXPECT_EQ(e->m_Cancelled, c.cancelled);
                 EXPECT_EQ(e->m_ErrorCode, c.outcome.errorCode);
                 EXPECT_EQ(e->m_Step, c.outcome.step);
                 EXPECT_EQ(e->m_ContextID, 12);
-            } else {
-                EXPECT_TRUE(static_cast<cRestoreTableFinishedEvent*>(finished.events[0].object)->m_Bought);
-            }
+            };
+            finished.look = [](void* o) {
+                EXPECT_TRUE(static_cast<cRestoreTableFinishedEvent*>(o)->m_Bought);
+            };
+            TriggerRestoreTableOutcome(12, c.outcome, true);
+            ASSERT_EQ(failed.events.size(), c.failed ? 1u : 0u);
+            ASSERT_EQ(finished.events.size(), c.failed ? 0u : 1u);
         }
         {
             const Qo::PureString bundle("bundle-7");
             Heard finished(cPurchaseBundleFinishedEvent::s_ClassRTI),
                 failed(cPurchaseBundleFailedEvent::s_ClassRTI);
+            failed.look = [&](void* o) {
+                auto* e = static_cast<cPurchaseBundleFailedEvent*>(o);
+                EXPECT_EQ(e->m_Cancelled, c.cancelled);
+                EXPECT_EQ(str(e->m_BundleID), "bundle-7");
+            };
             TriggerPurchaseBundleOutcome(bundle, c.outcome, false);
             ASSERT_EQ(failed.events.size(), c.failed ? 1u : 0u);
             ASSERT_EQ(finished.events.size(), c.failed ? 0u : 1u);
-            if (c.failed) {
-                auto* e = static_cast<cPurchaseBundleFailedEvent*>(failed.events[0].object);
-                EXPECT_EQ(e->m_Cancelled, c.cancelled);
-                EXPECT_EQ(str(e->m_BundleID), "bundle-7");
-            }
         }
         {
             Heard finished(cVudavivRestoreTransactionsFinishedEvent::s_ClassRTI),
                 failed(cVudavivRestoreTransactionsFailedEvent::s_ClassRTI);
+            failed.look = [&](void* o) {
+                auto* e = static_cast<cVudavivRestoreTransactionsFailedEvent*>(o);
+                EXPECT_EQ(e->m_Cancelled, c.cancelled);
+                EXPECT_EQ(e->m_Restored, 5);
+            };
+            finished.look = [](void* o) {
+                EXPECT_EQ(static_cast<cVudavivRestoreTransactionsFinishedEvent*>(o)->m_Restored, 5);
+            };
             TriggerRestoreTransactionsOutcome(5, c.outcome);
             ASSERT_EQ(failed.events.size(), c.failed ? 1u : 0u);
             ASSERT_EQ(finished.events.size(), c.failed ? 0u : 1u);
-            if (c.failed) {
-                auto* e = static_cast<cVudavivRestoreTransactionsFailedEvent*>(failed.events[0].object);
-                EXPECT_EQ(e->m_Cancelled, c.cancelled);
-                EXPECT_EQ(e->m_Restored, 5);
-            } else {
-                EXPECT_EQ(static_cast<cVudavivRestoreTransactionsFinishedEvent*>(finished.events[0].object)
-                              ->m_Restored,
-                          5);
-            }
         }
     }
 }

@@ -3,7 +3,6 @@
 #include "Events/MetricSystem.h"
 #include "Events/SessionEvents.h"
 #include "Events/TelemetrySeams.h"
-#include "KEL_GUI/Screens/ScreenServices.h"
 
 void GameTelemetrySeam::metricStatUpdate(float dt) {
     cMetricStat::Get()->OnUpdate(dt);
@@ -46,16 +45,4 @@ void GameTelemetrySeam::tutorialSkipped() {
     cTutorialSkippedEvent().Trigger();
 }
 
-namespace {
 
-class MetricScreenServices : public cScreenServices {
-public:
-    void FlushMetrics() override { cMetricStat::Get()->OnFlush(); }
-};
-
-} // namespace
-
-void installMetricServices() {
-    static MetricScreenServices screen;
-    SetScreenServices(&screen);
-}

@@ -34,10 +34,6 @@ public:
     void tutorialSkipped() override;
 };
 
-// Installs the game GUI's screen services whose metric flush reaches the frame statistics
-// (pause, loading screen, restart), keeping the GUI's other defaults.
-void installMetricServices();
-
 class GameProfileTelemetrySeam : public ProfileSeams::Telemetry {
 public:
     void profileChanged() override;

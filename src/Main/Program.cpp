@@ -32,8 +32,8 @@ int runProgram(int argc, const char* const* argv) {
     // edition's online configuration its tutorial switches.
     Seams::current.online = &gameOnlineSeam();
     installOnlineServices();
-    // The frame statistics' flush on pause, loading screen and restart.
-    installMetricServices();
+    // The player service of this machine: the online state's sign-ins and the leaderboards.
+    installPlayerService();
     // The sound manager replaces the shell's inert sound and keeps the profile's volumes.
     Seams::current.sound = &sfxManager;
     ProfileSeams::setSound(&sfxManager);

@@ -1,10 +1,17 @@
 #include "Network/OnlineSeams.h"
 
+#include "Events/MetricStat.h"
 #include "Events/SessionEvents.h"
 #include "KEL_GUI/Components/CollectionServices.h"
 #include "KEL_GUI/Components/MenuServices.h"
 #include "KEL_GUI/Layers/InGameGUILayer.h"
+#include "KEL_GUI/Screens/CollectionScreen.h"
 #include "KEL_GUI/Screens/MenuScreen.h"
+#include "KEL_GUI/Screens/ResultServices.h"
+#include "KEL_GUI/Screens/ScreenServices.h"
+#include "Network/GameCenter.h"
+#include "Network/LocalPlayerService.h"
+#include "Network/Net.h"
 #include "Network/VudavivRZTHandler.h"
 #include "Process/VN/VNOnlineConfig.h"
 
@@ -26,6 +33,29 @@ void GameOnlineSeam::disableRztDisplay() {
 
 void GameOnlineSeam::enableRztDisplay() {
     gRZTHandler.EnableDisplay();
+}
+
+void GameOnlineSeam::netInit() {
+    net.Init();
+}
+
+void GameOnlineSeam::netUpdate() {
+    // The service's answers first, so the online state sees a sign-in in the same step.
+    if (PlayerService* service = GameCenter::GetService())
+        service->Update();
+    net.Update();
+}
+
+Qo::Ucs2 GameOnlineSeam::userOnlineName() {
+    return Qo::Ucs2(net.GetUserOnlineName());
+}
+
+void GameOnlineSeam::rankingInit() {
+    gRankingSystem.Init();
+}
+
+void GameOnlineSeam::rankingDestroy() {
+    gRankingSystem.Destroy();
 }
 
 GameOnlineSeam& gameOnlineSeam() {
@@ -52,12 +82,48 @@ public:
 class OnlineMenuScreenServices : public cMenuScreenServices {
 public:
     bool IsTutorialEnabledOnline() override { return cVNOnlineConfig::Get()->IsTutorialEnabled(); }
+    bool IsInternet() override { return net.IsInternet(); }
+    bool ForceSignInIfNeeded() override { return net.ForceSignInIfNeeded(Qo::Delegate<void(bool)>()); }
+};
+
+class OnlineResultServices : public cResultServices {
+public:
+    bool IsInternet() override { return net.IsInternet(); }
+    bool IsUserOnline() override { return net.IsUserOnline(); }
+    bool IsOnlineRestricted() override { return false; }
+    int64_t GetUserOnlineId(Qo::EmbeddedString<64>& name) override {
+        name.set(net.m_UserID.text);
+        return net.m_UserID.id;
+    }
+    Qo::PureUcs2 GetUserDisplayName() override { return net.GetUserOnlineName(); }
+    bool ForceSignInIfNeeded(const Qo::Delegate<void(bool)>& done) override {
+        return net.ForceSignInIfNeeded(done);
+    }
+};
+
+class OnlineScreenServices : public cScreenServices {
+public:
+    bool IsUserOnline() override { return net.IsUserOnline(); }
+    // Pause, loading screen and restart close the frame statistics' window.
+    void FlushMetrics() override { cMetricStat::Get()->OnFlush(); }
+};
+
+class OnlineCollectionScreenServices : public cCollectionScreenServices {
+public:
+    bool IsInternet() override { return net.IsInternet(); }
+    bool ForceSignInIfNeeded(const Qo::Delegate<void(bool)>& done) override {
+        return net.ForceSignInIfNeeded(done);
+    }
+    void OpenDashboard() override { gRankingSystem.OpenDashboard(); }
 };
 
 class OnlineInGameServices : public cInGameServices {
 public:
     void EnableRZTDisplay() override { gRZTHandler.EnableDisplay(); }
     void DisableRZTDisplay() override { gRZTHandler.DisableDisplay(); }
+    void SetDashboardOrientation(int orientation) override {
+        gRankingSystem.SetDashboardOrientation(orientation);
+    }
 };
 
 } // namespace
@@ -67,8 +133,19 @@ void installOnlineServices() {
     static OnlineCollectionServices collection;
     static OnlineMenuScreenServices menuScreen;
     static OnlineInGameServices inGame;
+    static OnlineResultServices result;
+    static OnlineScreenServices screen;
+    static OnlineCollectionScreenServices collectionScreen;
+    SetResultServices(&result);
+    SetScreenServices(&screen);
+    SetCollectionScreenServices(&collectionScreen);
     SetMenuServices(&menu);
     SetCollectionServices(&collection);
     SetMenuScreenServices(&menuScreen);
     SetInGameServices(&inGame);
+}
+
+void installPlayerService() {
+    static LocalPlayerService service(LocalPlayerService::DefaultFolder(), Qo::PureString("Player"));
+    GameCenter::SetService(&service);
 }

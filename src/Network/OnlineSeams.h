@@ -12,6 +12,12 @@ public:
     bool tutorialForced() override;
     void disableRztDisplay() override;
     void enableRztDisplay() override;
+    // The online state and the ranking system.
+    void netInit() override;
+    void netUpdate() override;
+    Qo::Ucs2 userOnlineName() override;
+    void rankingInit() override;
+    void rankingDestroy() override;
 };
 
 GameOnlineSeam& gameOnlineSeam();
@@ -20,3 +26,7 @@ GameOnlineSeam& gameOnlineSeam();
 // tutorial skip button, the collection's instant enter, the menu screen's tutorial switch, the
 // in-game layer's RZT display), keeping the GUI's other defaults.
 void installOnlineServices();
+
+// The program's player service: the local one, its file in the user's data folder. The
+// acceptance rig installs none, so nobody signs in there.
+void installPlayerService();

@@ -3,6 +3,7 @@
 // the screens' metric flush reaches the frame statistics.
 
 #include "AnalyticsFixture.h"
+#include "GuiServicesReset.h"
 #include "SchemaFixture.h"
 
 #include "Events/MetricStat.h"
@@ -62,11 +63,7 @@ TEST(MetricSeamsTest, TheShellsCallsRaiseTheirEvents) {
         GetMenuServices().TutorialEnded(12.5f);
         cTutorialEndEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(&ended);
         EXPECT_EQ(ended.value, 12.5f);
-        // Back to the GUI's defaults, as the suite's other tests expect them.
-        SetMenuServices(nullptr);
-        SetCollectionServices(nullptr);
-        SetMenuScreenServices(nullptr);
-        SetInGameServices(nullptr);
+        resetGuiServices();
     }
 }
 
@@ -84,12 +81,12 @@ TEST(MetricSeamsTest, AnAnalyticsCallSkipsPairsWithoutANameAndDropsNoLaterOne) {
 }
 
 TEST(MetricSeamsTest, TheScreensFlushClosesTheFrameRateWindowAtTheNextStep) {
-    installMetricServices();
+    installOnlineServices();
     cFPSStatModule* fps = static_cast<cFPSStatModule*>(cMetricStat::Get()->m_Modules[0]);
     fps->m_Remaining = 50.0f;
     GetScreenServices().FlushMetrics();
     EXPECT_EQ(fps->m_Remaining, 0.0f);
-    SetScreenServices(nullptr);
+    resetGuiServices();
 }
 
 } // namespace

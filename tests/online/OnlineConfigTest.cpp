@@ -1,6 +1,7 @@
 // The online configuration before any server value (the server's values are in
 // TelemetryRecordsTest), on a TV device, and the RZT display counter.
 
+#include "GuiServicesReset.h"
 #include "SchemaFixture.h"
 
 #include "App/Applet.h"
@@ -86,10 +87,7 @@ TEST(OnlineConfigTest, TheGameGUIsServicesAnswerFromTheOnlineConfigurationAndThe
     InGameServices().EnableRZTDisplay();
     InGameServices().EnableRZTDisplay();
     EXPECT_EQ(gRZTHandler.GetDisableCount(), before > 0 ? before - 1 : 0);
-    SetMenuServices(nullptr);
-    SetCollectionServices(nullptr);
-    SetMenuScreenServices(nullptr);
-    SetInGameServices(nullptr);
+    resetGuiServices();
 }
 
 } // namespace

@@ -35,6 +35,18 @@ constexpr unsigned char fileKey[16] = {0xB0, 0xF3, 0x8B, 0x8E, 0x29, 0x19, 0xE6,
 // wire bytes. Never log or print it.
 constexpr const char* transportKey = "3C9E70B1D24A8F56E01B7C93A5D46F28";
 
+// Leaderboards whose player-service identifiers were registered apart from the default form
+// "VN_LB_<id>": the super score, the wizard score and four game-server scoreboards. The local
+// player service and the tests' scripted one both use these.
+struct PlayerServiceIdentifier {
+    long long id;
+    const char* identifier;
+};
+constexpr PlayerServiceIdentifier leaderboardIdentifiers[] = {
+    {978836, "VN_SUPERSCORE"}, {978876, "VN_WIZARDSCORE"}, {-26, "VN_SERVERBOARD_A"},
+    {-28, "VN_SERVERBOARD_B"}, {-30, "VN_SERVERBOARD_C"},  {-260, "VN_SERVERBOARD_D"},
+};
+
 // Package files (.qop). The reader and the test-only writer share these; changing any of
 // them makes every existing package unreadable.
 namespace Qop {

@@ -15,6 +15,8 @@
 // QO_GULLWICK_SHOTS=<folder> runs the same frames at 1024x768 and writes them there as
 // gullwick-<name>.png instead of checking them (tools/screenshots.sh).
 
+#include "acceptance/OfflineNetwork.h"
+
 #include "App/Driver.h"
 #include "App/GameFlow.h"
 #include "App/ShellSeams.h"
@@ -219,6 +221,7 @@ TEST(GullwickFrames, AttractPlungerBumperAndMultiballMatchTheirGoldens) {
     const char* argv[] = {program.c_str(), "--headless",   "--size",     size.c_str(),
                           "--frames",      frames.c_str(), "--fixed-dt", "--data",
                           data.c_str(),    "--table",      "gullwick"};
+    const acceptance::OfflineNetwork offline;
     const int status = runProgram(int(std::size(argv)), argv);
     driverFrameHook = nullptr;
     FrameWatch::current = nullptr;

@@ -12,6 +12,7 @@
 // menus do not come up.
 
 #include "acceptance/GameScript.h"
+#include "acceptance/OfflineNetwork.h"
 #include "acceptance/Records.h"
 
 #include "App/Driver.h"
@@ -192,6 +193,7 @@ TEST(MenuRoad, TheProgramPlaysTheMenuRoadThroughAGameBackToTheCollection) {
                       data = (home / "data").string(), frames = std::to_string(roadFrames);
     const char* argv[] = {program.c_str(), "--headless", "--size",     "320x240", "--frames",
                           frames.c_str(),  "--data",     data.c_str(), "--input", input.c_str()};
+    const OfflineNetwork offline;
     const int status = runProgram(int(std::size(argv)), argv);
     driverFrameHook = nullptr;
     Road::current = nullptr;

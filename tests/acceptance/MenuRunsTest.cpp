@@ -14,6 +14,7 @@
 // process of its own).
 
 #include "acceptance/GameScript.h"
+#include "acceptance/OfflineNetwork.h"
 
 #include "App/Driver.h"
 #include "App/GameFlow.h"
@@ -164,6 +165,7 @@ public:
                           count = std::to_string(frames), folder = data().string(), script = input.string();
         const char* argv[] = {program.c_str(), "--headless", "--size",       "320x240", "--frames",
                               count.c_str(),   "--data",     folder.c_str(), "--input", script.c_str()};
+        const OfflineNetwork offline;
         const int status = runProgram(int(std::size(argv)), argv);
         driverFrameHook = nullptr;
         Watch::current = nullptr;

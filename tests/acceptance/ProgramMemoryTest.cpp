@@ -12,6 +12,7 @@
 // and the growth this guards against stays hidden below a scene's size.
 
 #include "acceptance/GameScript.h"
+#include "acceptance/OfflineNetwork.h"
 
 #include "App/Driver.h"
 #include "App/ShellSeams.h"
@@ -100,6 +101,7 @@ void RunWatched(const fs::path& home, std::vector<std::string> extra, MemoryWatc
         argv.push_back(word.c_str());
     MemoryWatch::current = &watch;
     driverFrameHook = &MemoryWatch::OnFrame;
+    const OfflineNetwork offline;
     const int status = runProgram(int(argv.size()), argv.data());
     driverFrameHook = nullptr;
     MemoryWatch::current = nullptr;

@@ -1,5 +1,6 @@
 #include "Network/GameCenter.h"
 
+#include "Events/MetricSystem.h"
 #include "Events/TelemetrySchema.h"
 #include "Network/Net.h"
 #include "PlatformLib/GameServerTelemetry.h"
@@ -48,9 +49,12 @@ struct Answers {
         if (answer.ok)
             GameCenter::achievements = answer.ids;
     }
-    void OnFriends(const PlayerServiceAnswer&) {
-        // The analytics event "User authenticated in Game Center" ("Friends number") waits for
-        // the analytics client.
+    // Sent whatever came: a failed or empty list counts no friends.
+    void OnFriends(const PlayerServiceAnswer& answer) {
+        AppleAnalyticsEvent event(Qo::PureString("User authenticated in Game Center"));
+        const unsigned friends = answer.ok ? unsigned(answer.ids.getCount()) : 0u;
+        event.AddParam(Qo::PureString("Friends number"), friends);
+        event.Send();
     }
 };
 Answers g_answers;

@@ -4,6 +4,7 @@
 #include "Network/Net.h"
 
 #include "Qo/Log.h"
+#include "Qo/Texture.h"
 
 extern Qo::Log log_playerservice;
 
@@ -304,4 +305,50 @@ PlatformLib::RCOReference<cVudavivCheckAchiProcess> cVudavivCheckAchiProcess::Cr
 bool cAppleCheckAchiProcess::OnWork(double) {
     m_Unlocked = GameCenter::isAchievementUnlocked(m_Id) ? 1 : 0;
     return true;
+}
+
+// ---- avatar lookup --------------------------------------------------------------------------
+
+cAppleAvatarTextureProcess::cAppleAvatarTextureProcess(const PlatformLib::OnlineID& player,
+                                                       const Qo::SharedPointer<TextureObject>& texture)
+    : PlatformLib::Process(Qo::PureString("cAppleAvatarTextureProcess"), true), m_Player(player),
+      m_Texture(texture) {}
+
+Qo::String cAppleAvatarTextureProcess::ServiceID(const PlatformLib::OnlineID& player) {
+    Qo::String id;
+    if (player.text.isEmpty()) {
+        id.format(Qo::PureString("G:%n"), (long long)player.id);
+        return id;
+    }
+    id = Qo::PureString("G:");
+    id += player.text;
+    return id;
+}
+
+bool cAppleAvatarTextureProcess::OnWork(double) {
+    if (m_Step == 4)
+        return true;
+    if (m_Step != 0)
+        return HasError();
+    m_Step = 1;
+    PlayerService* service = GameCenter::GetService();
+    if (!service || (!m_Player.IsSet() && m_Player.text.isEmpty())) {
+        SetError(kPlayerServiceRequestFailed);
+        m_Step = 4;
+        return true;
+    }
+    Qo::DynamicArray<Qo::String> ids;
+    ids.add(ServiceID(m_Player));
+    service->LoadPlayers(ids, PlayerService::Holder(this),
+                         PlayerService::AnswerDelegate::create<cAppleAvatarTextureProcess,
+                                                               &cAppleAvatarTextureProcess::OnPlayers>(*this));
+    return false;
+}
+
+void cAppleAvatarTextureProcess::OnPlayers(const PlayerServiceAnswer& answer) {
+    m_Step = 4;
+    if (!answer.ok) {
+        warn("Error in receiving players");
+        SetError(kPlayerServiceRequestFailed);
+    }
 }

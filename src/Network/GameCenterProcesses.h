@@ -3,12 +3,14 @@
 #include <cstdint>
 
 #include "App/ScoreListHandler.h"
+#include "GUI/GUIQOTexture.h"
 #include "Network/PlayerService.h"
 #include "PlatformLib/OnlineID.h"
 #include "PlatformLib/Process.h"
 #include "PlatformLib/ScoreboardCache.h"
 
 #include "Qo/Array.h"
+#include "Qo/SharedPointer.h"
 
 // The requests the game makes of the player service, each a process ticked on the main
 // thread. The service holds a waiting process until it answers, so an owner may drop one at
@@ -126,4 +128,22 @@ class cAppleCheckAchiProcess : public cVudavivCheckAchiProcess {
 public:
     explicit cAppleCheckAchiProcess(int32_t id) : cVudavivCheckAchiProcess(id) {}
     bool OnWork(double dt) override;
+};
+
+// Looks a player up for their avatar. The service has no pictures here, so the texture it was
+// handed stays as made; the owner only waits for the end. A failed lookup, or no player to
+// look up, ends with error -2.
+class cAppleAvatarTextureProcess : public PlatformLib::Process {
+public:
+    cAppleAvatarTextureProcess(const PlatformLib::OnlineID& player, const Qo::SharedPointer<TextureObject>& texture);
+    bool OnWork(double dt) override;
+    void OnPlayers(const PlayerServiceAnswer& answer);
+    // The id asked for: "G:" and the short id text, as the online state keeps it (the number
+    // where there is no text).
+    static Qo::String ServiceID(const PlatformLib::OnlineID& player);
+
+private:
+    PlatformLib::OnlineID m_Player;
+    int32_t m_Step = 0; // 0 to send, 1 waiting, 4 answered
+    Qo::SharedPointer<TextureObject> m_Texture;
 };

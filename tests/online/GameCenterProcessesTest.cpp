@@ -8,6 +8,8 @@
 #include "Network/GameCenterProcesses.h"
 #include "Network/Net.h"
 
+#include "Qo/Texture.h"
+
 #include "kelgui/MsgBoxFixture.h"
 #include "support/LogLines.h"
 #include "support/ScriptedPlayerService.h"
@@ -51,7 +53,7 @@ PlayerServiceAnswer Players(int n) {
     for (int i = 0; i < n; ++i) {
         PlayerServicePlayer& p = answer.players.add();
         p.playerID = Qo::String(("G:" + std::to_string(123456 + i)).c_str());
-        p.alias = Qo::String(("P" + std::to_string(i)).c_str());
+        p.alias = Qo::String(std::string(1, 'P').append(std::to_string(i)).c_str());
     }
     return answer;
 }
@@ -238,6 +240,43 @@ TEST_F(GameCenterProcessesTest, AnUnlockWaitsForItsReportAndFailsWithoutAPlayer)
     Tick(2);
     EXPECT_EQ(check->GetResult(), 1) << "from the list, without a request";
     EXPECT_EQ(service.calls.size(), 1u);
+}
+
+TEST_F(GameCenterProcessesTest, AnAvatarLookupAsksForTheShortIdTextAndEndsWithItsAnswer) {
+    SignIn();
+    struct Case {
+        const char* what;
+        PlatformLib::OnlineID player;
+        const char* call; // null: nothing asked
+        bool fail;
+    } cases[] = {
+        {"the player as the online state keeps them", net.m_UserID, "LoadPlayers G:123456", false},
+        {"an id without text, and a failed lookup", PlatformLib::OnlineID(int64_t(42)), "LoadPlayers G:42", true},
+        {"nobody", PlatformLib::OnlineID(), nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service.calls.clear();
+        service.requests.clear();
+        Qo::SharedPointer<TextureObject> texture(new TextureObject);
+        PlatformLib::RCOReference<cAppleAvatarTextureProcess> lookup =
+            new cAppleAvatarTextureProcess(c.player, texture);
+        Tick(3);
+        if (c.call) {
+            ASSERT_EQ(service.calls, std::vector<std::string>{c.call});
+            EXPECT_NE(lookup->GetState(), eProcessState::Finished) << "it waits for the answer";
+            if (c.fail)
+                service.Fail(0);
+            else
+                service.Reply(0, Players(1));
+            Tick(3);
+        } else {
+            EXPECT_TRUE(service.calls.empty());
+        }
+        EXPECT_EQ(lookup->GetState(), eProcessState::Finished);
+        EXPECT_EQ(lookup->GetErrorCode(), c.fail ? int(kPlayerServiceRequestFailed) : 0);
+        EXPECT_EQ(texture->m_Data, nullptr) << "no pictures here: the texture stays as made";
+    }
 }
 
 } // namespace

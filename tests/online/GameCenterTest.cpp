@@ -2,6 +2,7 @@
 // tells the online state and the telemetry, which loads a change of player starts, the
 // identifiers, achievement reports and the not-connected box.
 
+#include "AnalyticsFixture.h"
 #include "GuiServicesReset.h"
 #include "SchemaFixture.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 using namespace PlatformLib::GameServerTelemetryStates;
 
-struct Heard {
+struct Glue {
     std::vector<int> user;
     int resets = 0;
     std::vector<bool> unlocks;
@@ -54,7 +55,7 @@ protected:
         net.ResetForTests();
         GameCenter::ResetForTests();
         GameCenter::SetService(&service);
-        GameCenter::SetAchievementsResetHandler(Qo::Delegate<void()>::create<Heard, &Heard::OnReset>(heard));
+        GameCenter::SetAchievementsResetHandler(Qo::Delegate<void()>::create<Glue, &Glue::OnReset>(heard));
         rig.addTexts({"SIGNIN_GAMECENTER", "GAMECENTER_NOT_CONNECTED_ACCEPT"});
     }
     ~GameCenterTest() override {
@@ -68,9 +69,9 @@ protected:
 
     msgboxtest::MsgBoxRig rig;
     qotest::ScriptedPlayerService service;
-    Heard heard;
+    Glue heard;
     PlatformLib::EventHandler<void(int)> userHandler{
-        net.m_UserEvent, Qo::Delegate<void(int)>::create<Heard, &Heard::OnUser>(heard)};
+        net.m_UserEvent, Qo::Delegate<void(int)>::create<Glue, &Glue::OnUser>(heard)};
 };
 
 TEST_F(GameCenterTest, ASignInReachesTheOnlineStateAndTheTelemetryAndOnlyANewPlayerIsLoaded) {
@@ -118,6 +119,43 @@ TEST_F(GameCenterTest, ASignInReachesTheOnlineStateAndTheTelemetryAndOnlyANewPla
     EXPECT_TRUE(GameCenter::isAchievementUnlocked(5));
 }
 
+TEST_F(GameCenterTest, EveryChangeOfPlayerSendsItsFriendsNumberEvenWhenNoneCame) {
+    RecordingAnalyticsClient analytics;
+    gRankingSystem.Init();
+    struct Case {
+        const char* player;
+        int friends; // -1: the service fails
+        const char* sent;
+    } cases[] = {{"G:1", 0, "0"}, {"G:2", 3, "3"}, {"G:3", -1, "0"}};
+    for (const Case& c : cases) {
+        service.ChangeAccount(c.player);
+        service.Update();
+        ASSERT_EQ(service.calls.back(), "LoadFriends");
+        const size_t request = service.requests.size() - 1;
+        if (c.friends < 0) {
+            service.Fail(request);
+        } else {
+            PlayerServiceAnswer answer;
+            for (int i = 0; i < c.friends; ++i)
+                answer.ids.add(Qo::String("G:7"));
+            service.Reply(request, answer);
+        }
+        service.Update();
+        ASSERT_FALSE(analytics.events.empty()) << c.player;
+        const RecordedAnalyticsEvent& event = analytics.events.back();
+        EXPECT_EQ(event.name, "User authenticated in Game Center");
+        EXPECT_EQ(event.params, (std::vector<std::pair<std::string, std::string>>{{"Friends number", c.sent}}))
+            << c.player;
+    }
+    // The same player again loads nothing and sends nothing.
+    const size_t sent = analytics.events.size();
+    service.ChangeAccount("G:3");
+    service.Update();
+    service.ReplyToAll();
+    service.Update();
+    EXPECT_EQ(analytics.events.size(), sent);
+}
+
 TEST_F(GameCenterTest, IdentifiersFollowTheOverridesElseTheirNumber) {
     struct Case {
         int64_t id;
@@ -135,7 +173,7 @@ TEST_F(GameCenterTest, AnAchievementIsHeldOnlyOnceItsReportSucceeded) {
     service.ChangeAccount("G:1");
     gRankingSystem.Init();
     service.Update();
-    const auto done = Qo::Delegate<void(bool)>::create<Heard, &Heard::OnUnlock>(heard);
+    const auto done = Qo::Delegate<void(bool)>::create<Glue, &Glue::OnUnlock>(heard);
     GameCenter::unlockAchievement(77, PlayerService::Holder(), done);
     GameCenter::unlockAchievement(78, PlayerService::Holder(), done);
     ASSERT_EQ(service.calls.back(), "ReportAchievement VN_ACH_78");

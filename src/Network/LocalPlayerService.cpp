@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +12,14 @@
 
 #include "Qo/Log.h"
 #include "Qo/SharedConstants.h"
+#include "Qo/Ucs2.h"
 
 Qo::Log log_playerservice(Qo::log, "playerservice", Qo::LogLevel_NOTICE);
 
 const char* const LocalPlayerService::kKeychainService = Qo::Constants::keychainService;
 const char* const LocalPlayerService::kKeychainAccount = "local-player";
 const char* const LocalPlayerService::kFileName = "player.dat";
+const char* const LocalPlayerService::kDefaultAlias = "Player";
 
 namespace {
 
@@ -135,6 +138,24 @@ bool LocalPlayerService::ParseRecord(const char* bytes, int n, Record& out) {
     return true;
 }
 
+Qo::String LocalPlayerService::AliasSetting() {
+    const char* setting = getenv("QO_PLAYER_ALIAS");
+    if (!setting)
+        return Qo::String(kDefaultAlias);
+    const size_t n = strnlen(setting, size_t(kMaxAliasBytes) + 1);
+    bool ok = n >= 1 && n <= size_t(kMaxAliasBytes);
+    for (const char *p = setting, *end = setting + n; ok && p < end;) {
+        const int c = Qo::Utf8Util::getAndAdvance(p, end);
+        ok = c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0);
+    }
+    if (ok)
+        return Qo::String(setting, int(n));
+    warn("QO_PLAYER_ALIAS is refused (1 to 64 bytes of UTF-8 without control characters); the alias "
+         "is \"%n\"",
+         kDefaultAlias);
+    return Qo::String(kDefaultAlias);
+}
+
 Qo::String LocalPlayerService::DefaultFolder() {
     char folder[4096];
     const int n = PlatformLib::Linux::GetDataFolder(folder, int(sizeof(folder)));
@@ -146,7 +167,7 @@ Qo::String LocalPlayerService::DefaultFolder() {
 }
 
 LocalPlayerService::LocalPlayerService(const Qo::PureString& folder, const Qo::PureString& alias)
-    : m_alias(alias.isEmpty() ? Qo::PureString("Player") : alias), m_authenticated(false),
+    : m_alias(alias.isEmpty() ? Qo::PureString(kDefaultAlias) : alias), m_authenticated(false),
       m_signInDue(false) {
     m_folder[0] = m_path[0] = '\0';
     const int n = folder.isNull() ? 0 : folder.getLength();

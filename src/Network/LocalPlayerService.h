@@ -33,11 +33,18 @@ public:
     static void EncodeRecord(const Record& record, Qo::DynamicArray<char>& out);
     static bool ParseRecord(const char* bytes, int n, Record& out);
 
+    // The alias setting: QO_PLAYER_ALIAS when it is UTF-8 of 1 to kMaxAliasBytes bytes without
+    // control characters, else the default "Player" (a refused value is logged). Never the
+    // login name, which would reach a server with the alias.
+    static constexpr int kMaxAliasBytes = 64;
+    static const char* const kDefaultAlias;
+    static Qo::String AliasSetting();
+
     // The folder of the data folder the file lives in ("<data folder>/player"); empty when
     // there is no data folder.
     static Qo::String DefaultFolder();
 
-    // Reads the file in folder (made 0700 when missing). A damaged file is logged once, kept
+    // Reads the file in folder (made 0700 when missing); an empty alias is the default one. A damaged file is logged once, kept
     // aside as "<file>.damaged", and the boards start empty; the player stays the same.
     LocalPlayerService(const Qo::PureString& folder, const Qo::PureString& alias);
     ~LocalPlayerService() override;

@@ -146,6 +146,6 @@ void installOnlineServices() {
 }
 
 void installPlayerService() {
-    static LocalPlayerService service(LocalPlayerService::DefaultFolder(), Qo::PureString("Player"));
+    static LocalPlayerService service(LocalPlayerService::DefaultFolder(), LocalPlayerService::AliasSetting());
     GameCenter::SetService(&service);
 }

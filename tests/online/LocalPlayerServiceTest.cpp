@@ -107,6 +107,36 @@ TEST_F(LocalPlayerServiceTest, ThePlayerIsSignedInOnTheFirstTickWithAnIdThatOutl
     EXPECT_EQ(Str(Start("Ada")->GetLocalPlayer().alias), "Ada");
 }
 
+TEST_F(LocalPlayerServiceTest, TheAliasIsASettingThatFallsBackToThePlayerNeverTheLoginName) {
+    env.set("USER", "loginname");
+    env.set("LOGNAME", "loginname");
+    struct Case {
+        const char* setting; // null: unset
+        std::string alias;
+        bool logged;
+    } cases[] = {
+        {nullptr, "Player", false},
+        {"Ada", "Ada", false},
+        {"Zo\xC3\xAB \xE2\x98\x85", "Zo\xC3\xAB \xE2\x98\x85", false},
+        {"", "Player", true},
+        {"\xFF\xFE", "Player", true},
+        {"two\nlines", "Player", true},
+        {"\xC2\x85", "Player", true}, // a control character of the upper half
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "unset");
+        env.set("QO_PLAYER_ALIAS", c.setting);
+        qotest::LogLines log(log_playerservice);
+        EXPECT_EQ(Str(LocalPlayerService::AliasSetting()), c.alias);
+        EXPECT_EQ(log.lines.size(), c.logged ? 1u : 0u);
+    }
+    const std::string longest(LocalPlayerService::kMaxAliasBytes, 'a');
+    env.set("QO_PLAYER_ALIAS", longest.c_str());
+    EXPECT_EQ(Str(LocalPlayerService::AliasSetting()), longest);
+    env.set("QO_PLAYER_ALIAS", (longest + "a").c_str());
+    EXPECT_EQ(Str(LocalPlayerService::AliasSetting()), "Player");
+}
+
 TEST_F(LocalPlayerServiceTest, BestScoresAndAchievementsSurviveARestartInAPrivateFile) {
     std::string id;
     {

@@ -311,6 +311,10 @@ void UserProfile::LegacyLoad(uint32_t version, DataBufferIOHandler& reader) {
 void UserProfile::ChangeUserID(int64_t id) {
     if (id == m_aa.values.ownerId)
         return;
+    // The previous player's game-server account must not sign the new one in. Credentials
+    // made before any player owned the profile are this device's guest and stay.
+    if (m_aa.values.ownerId != -1)
+        m_gameServer.ClearSensitiveData();
     m_tables.ClearSensitiveData();
     m_aa.ClearSensitiveData();
     m_scoreList.Clear();

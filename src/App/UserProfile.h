@@ -61,7 +61,8 @@ public:
     // True once after a damaged load.
     bool isCorrupt();
     bool isCopied() const { return copied; }
-    // A new owner: the tables' and the AA section's sensitive data and the pending scores go.
+    // A new owner: the tables' and the AA section's sensitive data and the pending scores go,
+    // and the game-server credentials when the profile had an owner before.
     void ChangeUserID(int64_t id);
     bool checkStartTip(int tip, int maxShows) { return m_aa.CheckStartTip(tip, maxShows); }
     void AddLocalHighScore(int tableIndex, const Qo::PureUcs2& name, int64_t score);

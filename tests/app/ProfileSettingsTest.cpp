@@ -411,19 +411,35 @@ TEST_F(ProfileSettingsTest, NewOwnerClearsTablesAASecretsAndPendingScores) {
     p.tableNodeAlt(3)->bestScore = 1000;
     p.scoreList().AddEntry(1, 10, nullptr, 0);
     p.scoreList().changed = false;
+    p.gameServerSection().SetUserID(77);
+    ASSERT_TRUE(p.gameServerSection().SetUserKey(Qo::PureString("key")));
 
     p.ChangeUserID(5);
+    EXPECT_EQ(p.gameServerSection().GetUserID(), 77u);
     EXPECT_EQ(p.aaSection().values.reserved1, 17);
     EXPECT_EQ(p.tableNodeAlt(3)->bestScore, 1000);
     EXPECT_EQ(p.scoreList().GetCount(), 1);
     EXPECT_FALSE(p.scoreList().IsChanged());
 
     p.ChangeUserID(6);
+    EXPECT_EQ(p.gameServerSection().GetUserID(), 0u) << "the previous player's credentials go";
+    EXPECT_TRUE(p.gameServerSection().GetUserKey().isEmpty());
     EXPECT_EQ(p.aaSection().values.ownerId, 6);
     EXPECT_EQ(p.aaSection().values.reserved1, 0);
     EXPECT_EQ(p.tableNodeAlt(3)->bestScore, 0);
     EXPECT_EQ(p.scoreList().GetCount(), 0);
     EXPECT_TRUE(p.scoreList().IsChanged());
+}
+
+TEST_F(ProfileSettingsTest, TheFirstOwnerKeepsTheGuestCredentialsMadeBeforeIt) {
+    UserProfile p;
+    ASSERT_EQ(p.aaSection().values.ownerId, -1);
+    p.gameServerSection().SetUserID(77);
+    ASSERT_TRUE(p.gameServerSection().SetUserKey(Qo::PureString("key")));
+    p.ChangeUserID(6);
+    EXPECT_EQ(p.aaSection().values.ownerId, 6);
+    EXPECT_EQ(p.gameServerSection().GetUserID(), 77u);
+    EXPECT_FALSE(p.gameServerSection().GetUserKey().isEmpty());
 }
 
 TEST_F(ProfileSettingsTest, LaunchResetsTheChosenScreenOrientation) {

@@ -84,15 +84,19 @@ TEST_F(NetTest, ReturningAndNewPlayersRaiseTheirEventsAndANewOneEmptiesTheProfil
     EXPECT_EQ(net.m_UserID, PlatformLib::OnlineID(Qo::PureString("123456")));
     EXPECT_EQ(Utf8(net.GetUserOnlineName()), "Ada");
 
-    // A pending score of the first player goes when the second signs in.
+    // The first player's pending score and game-server credentials go when the second signs in.
     userProfile.scoreList().AddEntry(7, 500, PlatformLib::RCOReference<PlatformLib::DataBuffer>(),
                                      ScoreListHandler::kNoValue);
     ASSERT_GT(userProfile.scoreList().GetCount(), 0);
+    userProfile.gameServerSection().SetUserID(77);
+    ASSERT_TRUE(userProfile.gameServerSection().SetUserKey(Qo::PureString("key")));
     record.user.clear();
     net.OnUserLoggedOut(first);
     net.OnUserLoggedIn(second, "Bea");
     EXPECT_EQ(record.user, (std::vector<int>{2, 3, 1}));
     EXPECT_EQ(userProfile.scoreList().GetCount(), 0);
+    EXPECT_EQ(userProfile.gameServerSection().GetUserID(), 0u);
+    EXPECT_TRUE(userProfile.gameServerSection().GetUserKey().isEmpty());
 
     // An alias that is not UTF-8 keeps the name; an empty one empties it.
     net.OnUserLoggedIn(second, "\xFF\xFE");

@@ -1,5 +1,6 @@
 #include "Network/GameCenterProcesses.h"
 
+#include "GUI/GUIQOTexture.h"
 #include "Network/GameCenter.h"
 #include "Network/Net.h"
 
@@ -313,6 +314,8 @@ cAppleAvatarTextureProcess::cAppleAvatarTextureProcess(const PlatformLib::Online
                                                        const Qo::SharedPointer<TextureObject>& texture)
     : PlatformLib::Process(Qo::PureString("cAppleAvatarTextureProcess"), true), m_Player(player),
       m_Texture(texture) {}
+
+cAppleAvatarTextureProcess::~cAppleAvatarTextureProcess() {}
 
 Qo::String cAppleAvatarTextureProcess::ServiceID(const PlatformLib::OnlineID& player) {
     Qo::String id;

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "App/ScoreListHandler.h"
-#include "GUI/GUIQOTexture.h"
 #include "Network/PlayerService.h"
 #include "PlatformLib/OnlineID.h"
 #include "PlatformLib/Process.h"
@@ -18,6 +17,8 @@
 // request ends with error -2, so owners retry rather than keep an empty page or mark; an
 // empty board is a success.
 enum { kPlayerServiceRequestFailed = -2 };
+
+class TextureObject;
 
 // Submits one pending score.
 class cAppleSubmitScoreProcess : public PlatformLib::Process {
@@ -136,6 +137,8 @@ public:
 class cAppleAvatarTextureProcess : public PlatformLib::Process {
 public:
     cAppleAvatarTextureProcess(const PlatformLib::OnlineID& player, const Qo::SharedPointer<TextureObject>& texture);
+    // Out of line, where the texture's type is complete.
+    ~cAppleAvatarTextureProcess() override;
     bool OnWork(double dt) override;
     void OnPlayers(const PlayerServiceAnswer& answer);
     // The id asked for: "G:" and the short id text, as the online state keeps it (the number

@@ -4,6 +4,7 @@
 
 #include "SchemaFixture.h"
 
+#include "GUI/GUIQOTexture.h"
 #include "Network/GameCenter.h"
 #include "Network/GameCenterProcesses.h"
 #include "Network/Net.h"

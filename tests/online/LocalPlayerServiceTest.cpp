@@ -2,8 +2,13 @@
 // keeps across a restart, how it meets a damaged file and a failed save, and the bounded
 // reader of its file.
 
+#include "Network/GameCenter.h"
+#include "Network/GameCenterProcesses.h"
 #include "Network/LocalPlayerService.h"
+#include "Network/Net.h"
 #include "PlatformLib/LinuxPlatform.h"
+
+#include "Qo/SharedConstants.h"
 
 #include "support/Environment.h"
 #include "support/LogLines.h"
@@ -239,6 +244,54 @@ TEST_F(LocalPlayerServiceTest, AnOwnerDroppedWhileWaitingIsAnsweredAndThenReleas
     EXPECT_EQ(deaths, 0) << "the service holds the owner until it answers";
     service->Update();
     EXPECT_EQ(deaths, 1);
+}
+
+TEST_F(LocalPlayerServiceTest, TheGamesRequestsKeepTheSuperScoreUnderItsRegisteredIdentifier) {
+    LocalPlayerService service(Qo::PureString(folder.c_str()), Qo::PureString("Ada"));
+    net.ResetForTests();
+    GameCenter::ResetForTests();
+    GameCenter::SetService(&service);
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            service.Update();
+            PlatformLib::gProcessManager.Update();
+        }
+    };
+    gRankingSystem.Init();
+    frames(2);
+    ASSERT_NE(net.m_UserID.id, -1);
+
+    ScoreListHandler::sScoreListEntry entry;
+    entry.leaderboardId = 978836;
+    entry.score = 2500;
+    PlatformLib::RCOReference<cAppleSubmitScoreProcess> submit = new cAppleSubmitScoreProcess(entry);
+    frames(4);
+    ASSERT_EQ(submit->GetState(), PlatformLib::eProcessState::Finished);
+    EXPECT_FALSE(submit->HasError());
+
+    PlatformLib::RCOReference<cGetHighScoresProcess> top = cGetHighScoresProcess::Create(978836, 1, 10);
+    frames(5);
+    ASSERT_EQ(top->GetState(), PlatformLib::eProcessState::Finished);
+    EXPECT_FALSE(top->HasError());
+    PlatformLib::ScoreboardCache* page = top->GetResult();
+    ASSERT_EQ(page->GetCount(), 1);
+    EXPECT_EQ(page->GetEntry(0).user, net.m_UserID) << "the player's own row";
+    EXPECT_EQ(page->GetEntry(0).score, 2500);
+    EXPECT_EQ(std::string(page->GetEntry(0).name.GetBytes(), 3), "Ada");
+
+    std::ifstream file(service.GetFilePath(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    LocalPlayerService::Record record;
+    ASSERT_TRUE(LocalPlayerService::ParseRecord(bytes.data(), int(bytes.size()), record));
+    std::string registered;
+    for (const Qo::Constants::PlayerServiceIdentifier& row : Qo::Constants::leaderboardIdentifiers)
+        if (row.id == 978836)
+            registered = row.identifier;
+    ASSERT_EQ(record.boards.getCount(), 1);
+    EXPECT_EQ(Str(record.boards[0].name), registered);
+
+    GameCenter::ResetForTests();
+    net.ResetForTests();
 }
 
 TEST(LocalPlayerServiceRecord, TheReaderTakesOnlyWholeRecordsWithinTheirBounds) {

@@ -11,6 +11,7 @@
 #include "Network/OnlineSeams.h"
 
 #include "kelgui/MsgBoxFixture.h"
+#include "support/LogLines.h"
 #include "support/ScriptedPlayerService.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+extern Qo::Log log_playerservice;
 
 namespace onlinetest {
 namespace {
@@ -185,7 +188,18 @@ TEST_F(GameCenterTest, AnAchievementIsHeldOnlyOnceItsReportSucceeded) {
     EXPECT_TRUE(GameCenter::isAchievementUnlocked(78));
 }
 
+// The pop-up event's flag of each record of that type, in order (a bool is its record's last byte).
+std::vector<int> PopUps(const qotest::RecordingTelemetrySink& sink) {
+    std::vector<int> flags;
+    for (const auto& record : sink.records)
+        if (record.type == "GameCenterPopUp" && !record.bytes.empty())
+            flags.push_back(record.bytes.back());
+    return flags;
+}
+
 TEST_F(GameCenterTest, TheDashboardWithoutAPlayerShowsOneBoxAndReArmsTheSignInEachTime) {
+    qotest::RecordingTelemetrySink sink;
+    PlatformLib::TelemetrySink* previous = PlatformLib::SetTelemetrySink(&sink);
     gRankingSystem.OpenDashboard();
     rig.Ticks(2);
     gRankingSystem.OpenDashboard();
@@ -205,8 +219,13 @@ TEST_F(GameCenterTest, TheDashboardWithoutAPlayerShowsOneBoxAndReArmsTheSignInEa
     service.ChangeAccount("G:1");
     service.Update();
     const int installs = service.handlerInstalls;
+    qotest::LogLines log(log_playerservice);
+    gRankingSystem.OpenDashboard();
     gRankingSystem.OpenDashboard();
     EXPECT_EQ(service.handlerInstalls, installs);
+    EXPECT_EQ(PopUps(sink), (std::vector<int>{0, 0, 0, 1, 1}));
+    EXPECT_EQ(log.lines.size(), 1u) << "no view of its own here, said once";
+    PlatformLib::SetTelemetrySink(previous);
 }
 
 } // namespace

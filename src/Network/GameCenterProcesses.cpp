@@ -342,9 +342,10 @@ bool cAppleAvatarTextureProcess::OnWork(double) {
     }
     Qo::DynamicArray<Qo::String> ids;
     ids.add(ServiceID(m_Player));
-    service->LoadPlayers(ids, PlayerService::Holder(this),
-                         PlayerService::AnswerDelegate::create<cAppleAvatarTextureProcess,
-                                                               &cAppleAvatarTextureProcess::OnPlayers>(*this));
+    service->LoadPlayers(
+        ids, PlayerService::Holder(this),
+        PlayerService::AnswerDelegate::create<cAppleAvatarTextureProcess,
+                                              &cAppleAvatarTextureProcess::OnPlayers>(*this));
     return false;
 }
 

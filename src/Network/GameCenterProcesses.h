@@ -136,7 +136,8 @@ public:
 // look up, ends with error -2.
 class cAppleAvatarTextureProcess : public PlatformLib::Process {
 public:
-    cAppleAvatarTextureProcess(const PlatformLib::OnlineID& player, const Qo::SharedPointer<TextureObject>& texture);
+    cAppleAvatarTextureProcess(const PlatformLib::OnlineID& player,
+                               const Qo::SharedPointer<TextureObject>& texture);
     // Out of line, where the texture's type is complete.
     ~cAppleAvatarTextureProcess() override;
     bool OnWork(double dt) override;

@@ -146,6 +146,7 @@ void installOnlineServices() {
 }
 
 void installPlayerService() {
-    static LocalPlayerService service(LocalPlayerService::DefaultFolder(), LocalPlayerService::AliasSetting());
+    static LocalPlayerService service(LocalPlayerService::DefaultFolder(),
+                                      LocalPlayerService::AliasSetting());
     GameCenter::SetService(&service);
 }

@@ -252,7 +252,8 @@ TEST_F(GameCenterProcessesTest, AnAvatarLookupAsksForTheShortIdTextAndEndsWithIt
         bool fail;
     } cases[] = {
         {"the player as the online state keeps them", net.m_UserID, "LoadPlayers G:123456", false},
-        {"an id without text, and a failed lookup", PlatformLib::OnlineID(int64_t(42)), "LoadPlayers G:42", true},
+        {"an id without text, and a failed lookup", PlatformLib::OnlineID(int64_t(42)), "LoadPlayers G:42",
+         true},
         {"nobody", PlatformLib::OnlineID(), nullptr, true},
     };
     for (const Case& c : cases) {

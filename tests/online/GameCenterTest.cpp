@@ -147,7 +147,8 @@ TEST_F(GameCenterTest, EveryChangeOfPlayerSendsItsFriendsNumberEvenWhenNoneCame)
         ASSERT_FALSE(analytics.events.empty()) << c.player;
         const RecordedAnalyticsEvent& event = analytics.events.back();
         EXPECT_EQ(event.name, "User authenticated in Game Center");
-        EXPECT_EQ(event.params, (std::vector<std::pair<std::string, std::string>>{{"Friends number", c.sent}}))
+        EXPECT_EQ(event.params,
+                  (std::vector<std::pair<std::string, std::string>>{{"Friends number", c.sent}}))
             << c.player;
     }
     // The same player again loads nothing and sends nothing.

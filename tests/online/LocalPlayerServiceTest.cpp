@@ -2,9 +2,9 @@
 // keeps across a restart, how it meets a damaged file and a failed save, and the bounded
 // reader of its file.
 
+#include "Network/LocalPlayerService.h"
 #include "Network/GameCenter.h"
 #include "Network/GameCenterProcesses.h"
-#include "Network/LocalPlayerService.h"
 #include "Network/Net.h"
 #include "PlatformLib/LinuxPlatform.h"
 

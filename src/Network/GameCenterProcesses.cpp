@@ -19,6 +19,14 @@ void warn(const char* text) {
         log_playerservice.log_(Qo::LogLevel_WARNING, text, 0);
 }
 
+// A failed answer is logged and ends its process with error -2.
+void failOn(PlatformLib::Process& process, const PlayerServiceAnswer& answer, const char* text) {
+    if (answer.ok)
+        return;
+    warn(text);
+    process.SetError(kPlayerServiceRequestFailed);
+}
+
 // The online id of a player id text: the text after "G:", as the online state builds it, so
 // the player's own row is found by the online state's id.
 PlatformLib::OnlineID playerOf(const Qo::String& playerID) {
@@ -110,10 +118,7 @@ bool cAppleSubmitScoreProcess::OnWork(double) {
 
 void cAppleSubmitScoreProcess::OnAnswer(const PlayerServiceAnswer& answer) {
     m_Step = 1;
-    if (!answer.ok) {
-        warn("Error in reporting score");
-        SetError(kPlayerServiceRequestFailed);
-    }
+    failOn(*this, answer, "Error in reporting score");
 }
 
 // ---- top scores -----------------------------------------------------------------------------
@@ -351,8 +356,5 @@ bool cAppleAvatarTextureProcess::OnWork(double) {
 
 void cAppleAvatarTextureProcess::OnPlayers(const PlayerServiceAnswer& answer) {
     m_Step = 4;
-    if (!answer.ok) {
-        warn("Error in receiving players");
-        SetError(kPlayerServiceRequestFailed);
-    }
+    failOn(*this, answer, "Error in receiving players");
 }

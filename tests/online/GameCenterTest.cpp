@@ -120,6 +120,14 @@ TEST_F(GameCenterTest, ASignInReachesTheOnlineStateAndTheTelemetryAndOnlyANewPla
     EXPECT_FALSE(GameCenter::authenticated);
     EXPECT_EQ(net.m_UserID.id, -1);
     EXPECT_TRUE(GameCenter::isAchievementUnlocked(5));
+
+    // A third player whose list cannot be loaded: the checks start over from an empty list.
+    service.ChangeAccount("G:777", "Cy");
+    service.Update();
+    service.Fail(service.requests.size() - 2);
+    service.Update();
+    EXPECT_EQ(heard.resets, 3);
+    EXPECT_FALSE(GameCenter::isAchievementUnlocked(5));
 }
 
 TEST_F(GameCenterTest, EveryChangeOfPlayerSendsItsFriendsNumberEvenWhenNoneCame) {

@@ -44,8 +44,9 @@ public:
     // there is no data folder.
     static Qo::String DefaultFolder();
 
-    // Reads the file in folder (made 0700 when missing); an empty alias is the default one. A damaged file is
-    // logged once, kept aside as "<file>.damaged", and the boards start empty; the player stays the same.
+    // Reads the file in folder (made 0700 when missing); an empty alias is the default one. A
+    // damaged file is logged once, kept aside as "<file>.damaged", and the boards start empty;
+    // the player stays the same.
     LocalPlayerService(const Qo::PureString& folder, const Qo::PureString& alias);
     ~LocalPlayerService() override;
 

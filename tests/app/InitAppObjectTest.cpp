@@ -46,6 +46,8 @@ TEST(InitAppObject, RunsItsNineStepsOnePerCallInOrder) {
                                              "          Event = cSessionBeginEvent\n"
                                              "          EventName = \"Session Begin\" }\n");
     qotest::GlobalFileSystemScope files(gameConfig.fs);
+    // The class records the program's start-up makes (the rig records that call).
+    cClassRTIRegistry::GetInstance()->Initialize();
     CountingInitAppObject object;
     for (size_t i = 0; i < stepCalls.size(); ++i) {
         EXPECT_EQ(object.step, int(i));

@@ -128,18 +128,26 @@ public:
 
 } // namespace
 
-void installOnlineServices() {
+cMenuServices& onlineMenuServices() {
     static OnlineMenuServices menu;
+    return menu;
+}
+
+cScreenServices& onlineScreenServices() {
+    static OnlineScreenServices screen;
+    return screen;
+}
+
+void installOnlineServices() {
     static OnlineCollectionServices collection;
     static OnlineMenuScreenServices menuScreen;
     static OnlineInGameServices inGame;
     static OnlineResultServices result;
-    static OnlineScreenServices screen;
     static OnlineCollectionScreenServices collectionScreen;
     SetResultServices(&result);
-    SetScreenServices(&screen);
+    SetScreenServices(&onlineScreenServices());
     SetCollectionScreenServices(&collectionScreen);
-    SetMenuServices(&menu);
+    SetMenuServices(&onlineMenuServices());
     SetCollectionServices(&collection);
     SetMenuScreenServices(&menuScreen);
     SetInGameServices(&inGame);

@@ -5,6 +5,9 @@
 
 #include "App/GameServerOnline.h"
 
+class cMenuServices;
+class cScreenServices;
+
 class GameOnlineSeam : public GameServerOnline {
 public:
     void ensureOnlineConfig() override;
@@ -26,6 +29,11 @@ GameOnlineSeam& gameOnlineSeam();
 // tutorial skip button, the collection's instant enter, the menu screen's tutorial switch, the
 // in-game layer's RZT display), keeping the GUI's other defaults.
 void installOnlineServices();
+
+// Two of those answers alone, for a rig that keeps its own for the rest: the menus' (the
+// tutorial's skip button and outcome events) and the screens' (the metric flush among them).
+cMenuServices& onlineMenuServices();
+cScreenServices& onlineScreenServices();
 
 // The program's player service: the local one, its file in the user's data folder. The
 // acceptance rig installs none, so nobody signs in there.

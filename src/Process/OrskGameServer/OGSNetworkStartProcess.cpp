@@ -53,34 +53,47 @@ bool cOGSNetworkStartInternalProcess::OnCancel(double) {
     return true;
 }
 
-bool cOGSNetworkStartInternalProcess::OnWork(double) {
+bool cOGSNetworkStartInternalProcess::OnWork(double dt) {
     switch (m_Step) {
     case 0:
+        ListenForErrors();
         m_Step = 2;
         return HasError();
     case 2:
-        if (inProgress(connectionState()))
-            return HasError();
+        if (inProgress(connectionState())) {
+            // A sign-in already under way (the connection retries a refused one by itself):
+            // its first refusal or a silent server ends the wait.
+            m_Waited += dt;
+            if (!m_ErrorSeen && m_Waited < PlatformLib::GameServerConnection::DropAfter)
+                return HasError();
+            return Finish();
+        }
         Connect();
         // The outcome is read from the next tick on: a guest sign-in starts on the sign-in
         // process's own tick.
         return false;
     default: {
-        if (inProgress(connectionState()))
+        m_Waited += dt;
+        if (inProgress(connectionState()) && !m_ErrorSeen &&
+            m_Waited < PlatformLib::GameServerConnection::DropAfter)
             return false;
         // The guest sign-in asked for has not started yet (it waits for the internet).
         cQPiOSOGSUserProcess* user = cQPiOSOGSUserProcess::Peek();
-        if (user && user->GetUserState() == cQPiOSOGSUserProcess::StateGuestSignin && net.IsInternet())
+        if (user && user->GetUserState() == cQPiOSOGSUserProcess::StateGuestSignin && net.IsInternet() &&
+            m_Waited < PlatformLib::GameServerConnection::DropAfter)
             return false;
-        CheckConnectionError();
-        m_ErrorHandler.Unregister();
-        return true;
+        return Finish();
     }
     }
 }
 
-void cOGSNetworkStartInternalProcess::Connect() {
-    m_ConnectionError = 0;
+bool cOGSNetworkStartInternalProcess::Finish() {
+    CheckConnectionError();
+    m_ErrorHandler.Unregister();
+    return true;
+}
+
+void cOGSNetworkStartInternalProcess::ListenForErrors() {
     PlatformLib::RCOReference<PlatformLib::GameServerConnection> connection =
         PlatformLib::GameServer::Get()->GetConnection();
     if (connection.Get())
@@ -88,6 +101,13 @@ void cOGSNetworkStartInternalProcess::Connect() {
             connection->GetSigninErrorEvent(),
             Qo::Delegate<void(int)>::create<cOGSNetworkStartInternalProcess,
                                             &cOGSNetworkStartInternalProcess::OnConnectionError>(*this));
+}
+
+void cOGSNetworkStartInternalProcess::Connect() {
+    m_ConnectionError = 0;
+    m_ErrorSeen = false;
+    m_Waited = 0;
+    ListenForErrors();
     if (net.IsUserOnline()) {
         Qo::String name;
         const Qo::PureUcs2 alias = net.GetUserOnlineName();
@@ -121,6 +141,7 @@ void cOGSNetworkStartInternalProcess::CheckConnectionError() {
 
 void cOGSNetworkStartInternalProcess::OnConnectionError(int code) {
     m_ConnectionError = code;
+    m_ErrorSeen = true;
 }
 
 // ---- The flow -------------------------------------------------------------------------------

@@ -35,10 +35,15 @@ public:
     void Release();
 
 private:
+    bool Finish();
+    void ListenForErrors();
+
     int16_t m_Step = 0;
     int m_ConnectionError = 0;
     bool m_Force;
     int m_Holders = 0;
+    bool m_ErrorSeen = false;
+    double m_Waited = 0;
     PlatformLib::EventHandler<void(int)> m_ErrorHandler;
 };
 

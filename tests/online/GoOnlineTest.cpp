@@ -47,8 +47,8 @@ TEST_F(GoOnlineTest, TheFacadeGoesOnlineSilentlyWithTheInternetAndKeepsEverySign
     Outcomes seen;
     setInternet(false);
     start();
-    PlatformLib::EventHandler<void(int)> listening(gORSKGameServer.m_StateEvent,
-                                                   Qo::Delegate<void(int)>::create<Outcomes, &Outcomes::OnState>(seen));
+    PlatformLib::EventHandler<void(int)> listening(
+        gORSKGameServer.m_StateEvent, Qo::Delegate<void(int)>::create<Outcomes, &Outcomes::OnState>(seen));
     for (int i = 0; i < 50; ++i)
         tick(0.1);
     EXPECT_TRUE(control->Requests().empty());

@@ -40,7 +40,7 @@ protected:
         rig->layer->Answer(button);
         rig->layer->Gone();
     }
-    std::vector<WireBytes> refusal(uint8_t code) const { return {qotest::MessageBytes().u8(code)}; }
+    void expectFailedSigninBox();
 };
 
 TEST_F(GoOnlineTest, TheFacadeGoesOnlineSilentlyWithTheInternetAndKeepsEverySignIn) {
@@ -145,6 +145,8 @@ TEST_F(GoOnlineTest, TwoRefusedSignInsShowTheErrorWithItsCodeLine) {
     PlatformLib::RCOReference<cOGSNetworkStartProcess> f = flow(true, refused);
     ASSERT_TRUE(runUntil([&] { return shownBox().rfind("Sign-in failed", 0) == 0; }, 5000));
     EXPECT_EQ(shownBox(), "Sign-in failed\n(0x00030005)");
+    // The first refusal was retried without a box.
+    EXPECT_GE(controlRequests(ControlServer::Signin).size(), 3u);
     answerBox(0);
     ASSERT_TRUE(finished(f));
     EXPECT_EQ(f->GetErrorCode(), 3);
@@ -216,23 +218,38 @@ TEST_F(GoOnlineTest, CancellingOneFlowLeavesTheSharedStepToTheOther) {
     EXPECT_TRUE(gORSKGameServer.IsSignedIn());
 }
 
+// A server that fails the sign-in: one silent retry, then error 3 and its box; nothing hangs
+// and the profile keeps no credentials.
+void GoOnlineTest::expectFailedSigninBox() {
+    Outcomes outcomes;
+    PlatformLib::RCOReference<cOGSNetworkStartProcess> f = flow(true, outcomes);
+    ASSERT_TRUE(runUntil(
+        [&] { return shownBox().rfind("Sign-in failed", 0) == 0 || shownBox() == "OGS_SIGNIN_ERROR"; }, 2000,
+        0.1));
+    answerBox(0);
+    ASSERT_TRUE(finished(f));
+    EXPECT_EQ(f->GetErrorCode(), 3);
+    EXPECT_EQ(outcomes.done, std::vector<bool>{false});
+    EXPECT_EQ(userProfile.gameServerSection().GetUserID(), 0u);
+    EXPECT_EQ(logText().find("qorvex"), std::string::npos);
+}
+
 TEST_F(GoOnlineTest, AServerSilentInTheSignInEndsInTheBoxWithoutAHang) {
     setInternet(true);
     cQPiOSOGSUserProcess::Get();
     gORSKGameServer.Init();
     for (int i = 0; i < 8; ++i)
         control->Script(ControlServer::Register, std::nullopt);
-    Outcomes outcomes;
-    PlatformLib::RCOReference<cOGSNetworkStartProcess> f = flow(true, outcomes);
-    ASSERT_TRUE(runUntil([&] { return shownBox() == "OGS_SIGNIN_ERROR" || shownBox() == "Sign-in failed"; },
-                         2000, 0.1));
-    answerBox(0);
-    ASSERT_TRUE(finished(f));
-    EXPECT_EQ(f->GetErrorCode(), 3);
-    EXPECT_EQ(outcomes.done, std::vector<bool>{false});
-    EXPECT_EQ(userProfile.gameServerSection().GetUserID(), 0u);
-    const std::string log = logText();
-    EXPECT_EQ(log.find("qorvex"), std::string::npos);
+    expectFailedSigninBox();
+}
+
+TEST_F(GoOnlineTest, AServerDroppingMidFrameEndsInTheBoxWithoutAHang) {
+    setInternet(true);
+    cQPiOSOGSUserProcess::Get();
+    gORSKGameServer.Init();
+    // Every link is cut inside the server's first record.
+    server->CloseAfterWritten(40);
+    expectFailedSigninBox();
 }
 
 } // namespace

@@ -198,6 +198,23 @@ TEST_F(GoOnlineTest, TheErrorBoxFollowsTheErrorAndTheConnectionCode) {
     }
 }
 
+TEST_F(GoOnlineTest, RetryOnTheAccountBoxGoesOnlineAgainFromTheConnectStep) {
+    setInternet(true);
+    start();
+    ASSERT_TRUE(signedIn());
+    // Offline now: a flow that started over from its first step would stop at the internet.
+    setInternet(false);
+    Outcomes outcomes;
+    PlatformLib::RCOReference<cOGSNetworkStartProcess> f = flow(true, outcomes);
+    f->SetError(64);
+    f->PopErrorMsg();
+    ASSERT_TRUE(runUntil([&] { return shownBox() == "NEED_ACCOUNT_SIGN_IN"; }, 100));
+    answerBox(0);
+    ASSERT_TRUE(finished(f));
+    EXPECT_EQ(outcomes.done, std::vector<bool>{true});
+    EXPECT_FALSE(f->HasError());
+}
+
 TEST_F(GoOnlineTest, CancellingOneFlowLeavesTheSharedStepToTheOther) {
     setInternet(true);
     cQPiOSOGSUserProcess::Get();

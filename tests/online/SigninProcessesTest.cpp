@@ -232,6 +232,13 @@ TEST_F(SigninTest, TheLinkAttachesThePlayerOrSwitchesAccountsOnlyWhenThePlayerSa
             EXPECT_EQ(connection->GetUserID(), guestUser);
         }
     }
+    // No password, key or id that signs in reached a log line.
+    const std::string log = logText();
+    EXPECT_EQ(log.find("qorvex"), std::string::npos);
+    for (const auto& [id, account] : control->Accounts()) {
+        EXPECT_EQ(log.find(id), std::string::npos);
+        EXPECT_EQ(log.find(account.key), std::string::npos);
+    }
 }
 
 TEST_F(SigninTest, TheNicknameIsTheOnlineNameOnlyOnceTheServerTookIt) {

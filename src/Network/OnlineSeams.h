@@ -4,6 +4,7 @@
 // edition's online configuration and the RZT display counter.
 
 #include "App/GameServerOnline.h"
+#include "PlatformLib/Event.h"
 
 class cMenuServices;
 class cScreenServices;
@@ -21,6 +22,15 @@ public:
     Qo::Ucs2 userOnlineName() override;
     void rankingInit() override;
     void rankingDestroy() override;
+    // The sign-in process and the game-server facade.
+    void ensureUserProcess() override;
+    void initGameServer() override;
+    void destroyGameServer() override;
+    bool isSignedIn() override;
+    void onLoginChanged(Qo::Delegate<void(int)> handler) override;
+
+private:
+    PlatformLib::EventHandler<void(int)> m_loginChanged;
 };
 
 GameOnlineSeam& gameOnlineSeam();

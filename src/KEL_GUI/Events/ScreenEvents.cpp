@@ -20,11 +20,7 @@ QO_SCREEN_EVENT_DEFINE(cKELMainMenuRootScreenOpened);
 QO_SCREEN_EVENT_DEFINE(cKELMainMenuRootScreenClosed);
 QO_SCREEN_EVENT_DEFINE(cScreenOrientationChangedEvent);
 QO_SCREEN_EVENT_DEFINE(cOpenDashboardMenuEvent);
-QO_SCREEN_EVENT_DEFINE(cVudavivPauseGameEvent);
-QO_SCREEN_EVENT_DEFINE(cVudavivResumeGameEvent);
-QO_SCREEN_EVENT_DEFINE(cVudavivRestartTableEvent);
 QO_SCREEN_EVENT_DEFINE(cVudavivStartOPMenuEvent);
-QO_SCREEN_EVENT_DEFINE(cRateUsPopupEvent);
 
 namespace {
 cScreenEventTables defaultTables;

@@ -203,37 +203,6 @@ public:
     template <class D> static void InitClass(cClassRTIBase*, D*) {}
 };
 
-// The telemetry events of a table's pause: paused, resumed from the pause menu, restarted
-// from it.
-class cVudavivPauseGameEvent {
-public:
-    QO_SCREEN_EVENT_RTI(cVudavivPauseGameEvent)
-    template <class D> static void InitClass(cClassRTIBase*, D*) {}
-};
-
-class cVudavivResumeGameEvent {
-public:
-    QO_SCREEN_EVENT_RTI(cVudavivResumeGameEvent)
-    template <class D> static void InitClass(cClassRTIBase*, D*) {}
-};
-
-class cVudavivRestartTableEvent {
-public:
-    QO_SCREEN_EVENT_RTI(cVudavivRestartTableEvent)
-    template <class D> static void InitClass(cClassRTIBase*, D*) {}
-};
-
-// The result screen asked for a rating: the game's score, the previous best and the profile's
-// rate-us counter.
-class cRateUsPopupEvent {
-public:
-    QO_SCREEN_EVENT_RTI(cRateUsPopupEvent)
-    template <class D> static void InitClass(cClassRTIBase*, D*) {}
-    long long m_Score = 0;
-    long long m_PreviousBest = 0;
-    int m_Counter = 0;
-};
-
 class cVudavivStartOPMenuEvent {
 public:
     QO_SCREEN_EVENT_RTI(cVudavivStartOPMenuEvent)

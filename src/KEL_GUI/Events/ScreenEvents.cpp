@@ -12,7 +12,6 @@ PlatformLib::Event<void(cObjectPtr)>& tEventEmitterRTIClass::GetEvent() {
 
 QO_SCREEN_EVENT_DEFINE(cVudavivOnEnterScreenEvent);
 QO_SCREEN_EVENT_DEFINE(cVudavivOnEnterScreenWithTableNameEvent);
-QO_SCREEN_EVENT_DEFINE(cVudavivTableLoadedEvent);
 QO_SCREEN_EVENT_DEFINE(cVudavivOnEnterScreenWithParamEvent);
 QO_SCREEN_EVENT_DEFINE(cVudavivPopupScreenActivatedEvent);
 QO_SCREEN_EVENT_DEFINE(cVudavivPopupScreenActivatedWithParamsEvent);

@@ -107,6 +107,7 @@ public:
 };
 
 // One table load, from the loading screen's activation to its end; sent once by Finished.
+// Its record registers with the download events (DownloadEvents.cpp).
 class cVudavivTableLoadedEvent {
 public:
     QO_SCREEN_EVENT_RTI(cVudavivTableLoadedEvent)
@@ -130,6 +131,9 @@ public:
         Trigger();
     }
     float GetSeconds() const { return m_Seconds; }
+    float GetElapsedTimeInSeconds() const { return m_Seconds; }
+    // The table selected in the collection; -1 when none.
+    int GetTableUID() const;
     template <class D> static void InitClass(cClassRTIBase*, D*) {}
 };
 

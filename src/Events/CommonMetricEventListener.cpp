@@ -137,6 +137,15 @@ void gameRecord(void (*create)(int64_t, int64_t, int64_t, int64_t), const cVudav
     create(e.GetTableUID(), gTimeStampForStartOrRestartGame, e.GetPlayerNum(), tableType());
 }
 
+// A stopped process: its cancelled type or its failed type, with the same three values.
+template <class Cancel, class Failed, class First>
+void cancelOrFail(bool cancelled, const First& first, int64_t code, int64_t step) {
+    if (cancelled)
+        Cancel::Create(first, code, step);
+    else
+        Failed::Create(first, code, step);
+}
+
 template <class Record> void rateUsRecord(const cRateUsEvent& e) {
     Record::Create(e.GetTableUID(), (long long)e.m_Counter, e.m_Score, e.m_PreviousBest,
                    e.GetScorePercentage());
@@ -359,10 +368,8 @@ void cCommonMetricEventListener::OnRestoreTableFinished(cObjectPtr p) {
 
 void cCommonMetricEventListener::OnRestoreTableFailed(cObjectPtr p) {
     const cRestoreTableFailedEvent& e = as<cRestoreTableFailedEvent>(p);
-    if (e.m_Cancelled)
-        GameServerRestoreTableCancelEvent::Create(e.GetTableUID(), e.m_ErrorCode, e.m_Step);
-    else
-        GameServerRestoreTableFailedEvent::Create(e.GetTableUID(), e.m_ErrorCode, e.m_Step);
+    cancelOrFail<GameServerRestoreTableCancelEvent, GameServerRestoreTableFailedEvent>(
+        e.m_Cancelled, int64_t(e.GetTableUID()), e.m_ErrorCode, e.m_Step);
 }
 
 void cCommonMetricEventListener::OnPurchaseBundleStart(cObjectPtr p) {
@@ -376,10 +383,8 @@ void cCommonMetricEventListener::OnPurchaseBundleFinished(cObjectPtr p) {
 
 void cCommonMetricEventListener::OnPurchaseBundleFailed(cObjectPtr p) {
     const cPurchaseBundleFailedEvent& e = as<cPurchaseBundleFailedEvent>(p);
-    if (e.m_Cancelled)
-        GameServerPurchaseBundleCancelEvent::Create(e.m_BundleID, e.m_ErrorCode, e.m_Step);
-    else
-        GameServerPurchaseBundleFailedEvent::Create(e.m_BundleID, e.m_ErrorCode, e.m_Step);
+    cancelOrFail<GameServerPurchaseBundleCancelEvent, GameServerPurchaseBundleFailedEvent>(
+        e.m_Cancelled, e.m_BundleID, e.m_ErrorCode, e.m_Step);
 }
 
 void cCommonMetricEventListener::OnRestoreTransactionsStart(cObjectPtr) {
@@ -393,10 +398,8 @@ void cCommonMetricEventListener::OnRestoreTransactionsFisnihed(cObjectPtr p) {
 
 void cCommonMetricEventListener::OnRestoreTransactionsFailed(cObjectPtr p) {
     const cVudavivRestoreTransactionsFailedEvent& e = as<cVudavivRestoreTransactionsFailedEvent>(p);
-    if (e.m_Cancelled)
-        GameServerRestoreTransactionsCancelEvent::Create(e.m_Restored, e.m_ErrorCode, e.m_Step);
-    else
-        GameServerRestoreTransactionsFailedEvent::Create(e.m_Restored, e.m_ErrorCode, e.m_Step);
+    cancelOrFail<GameServerRestoreTransactionsCancelEvent, GameServerRestoreTransactionsFailedEvent>(
+        e.m_Cancelled, int64_t(e.m_Restored), e.m_ErrorCode, e.m_Step);
 }
 
 void cCommonMetricEventListener::OnDownloadSkipped(cObjectPtr p) {

@@ -777,20 +777,13 @@ qotest::Bytes pressClips(const std::string& plate, float z, const std::string& l
 
 // The message box's window and buttons on the kit's places. The window's panel is art
 // ("gui_msgbox_panel(_p).qot", addArt: a brass-rimmed plate drawn at the panel's proportions), its
-// button line a thin brass rule between the message and the buttons. A button: the short plate, the
+// button line brass (the layer hides it while a box shows). A button: the short plate, the
 // lit plate its clip "select" brings over it while the button has the focus ("default" takes it
 // away), the touch areas and the caption; the portrait box's buttons are narrower.
 void addMsgBoxModels(qotest::PackageWriter& package, const fs::path& effects) {
     const std::string flat = readText(effects / "gui_flat.fx");
     for (const bool portrait : {false, true}) {
         qotest::GuiModelDescription window = qotest::msgBoxWindowLayout(portrait);
-        for (qotest::GuiNode& node : window.root.children)
-            if (node.name == "ButtonLinePlane") {
-                // under the message's rectangle, above the buttons' plates
-                node.width = portrait ? 1.1f : 1.9f;
-                node.height = 0.018f;
-                node.at(0, portrait ? -0.27f : -0.16f, -4.9f);
-            }
         window.materials = {
             qotest::msgBoxColour(flat, "Blackness", 0.03f, 0.06f, 0.1f, 1, 0),
             pictureMaterial(effects, "Window", portrait ? "gui_msgbox_panel_p.qot" : "gui_msgbox_panel.qot",

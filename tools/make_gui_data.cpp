@@ -192,9 +192,9 @@ qotest::GuiMaterial tintedPlane(const fs::path& effects, const std::string& name
 }
 
 void addModels(qotest::PackageWriter& package, const fs::path& effects) {
-    // the box's buttons are art, not the kit's flat faces (addMsgBoxButtons)
+    // the box's models are art, not the kit's flat colours (addMsgBoxModels); its clips are the kit's
     for (const auto& [name, bytes] : qotest::msgBoxScreenModels(readText(effects / "gui_flat.fx")))
-        if (name.rfind("msgbox_button", 0) != 0)
+        if (name.rfind("msgbox_button", 0) != 0 && name.rfind(".qom") != name.size() - 4)
             package.add(name, bytes);
     for (const auto& [name, bytes] :
          qotest::popupScreenModels(readText(effects / "gui_flat.fx"), readText(effects / "gui_plane.fx")))
@@ -282,6 +282,9 @@ void addArt(qotest::PackageWriter& package, const fs::path& art) {
                     {"plate_short_normal.svg", "gui_plate_short.qot", 128, 32},
                     {"plate_short_focused.svg", "gui_plate_short_focused.qot", 128, 32},
                     {"plate_short_pressed.svg", "gui_plate_short_pressed.qot", 128, 32},
+                    // the message box's panels: 768 x 448 and 512 x 576 pixels at 1024 x 768
+                    {"msgbox_panel.svg", "gui_msgbox_panel.qot", 512, 256},
+                    {"msgbox_panel_tall.svg", "gui_msgbox_panel_p.qot", 512, 512},
                     {"arrow_left.svg", "gui_arrow_left.qot", 32, 32},
                     {"arrow_right.svg", "gui_arrow_right.qot", 32, 32},
                     {"arrow_up.svg", "gui_arrow_up.qot", 32, 32},
@@ -633,12 +636,29 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     }
 }
 
+// An icon that is a button of its own model ("file"): the icon, a brass frame round it while it has the
+// focus and a pale one in the brass one's place while pressed (the clips of "icon_button.qoa", shared
+// by every such model), and its touch area (rectW x rectH). The frames over the screen's panel, the
+// icon over the frames.
+void addIconButton(qotest::PackageWriter& package, const fs::path& effects, const std::string& file,
+                   const std::string& icon, float iconSize, float rectW, float rectH) {
+    const float frame = iconSize + 0.04f;
+    qotest::GuiModelDescription button;
+    button.root.children = {qotest::guiPlane("IconPlane", iconSize, iconSize, 0).at(0, 0, 0.01f),
+                            qotest::guiPlane("SelectionPlane", frame, frame, 1),
+                            qotest::guiPlane("PressedPlane", frame, frame, 2).at(0, kFocusAway, 0),
+                            qotest::guiRectangle("IconRect", rectW, rectH).at(0, 0, 0.01f)};
+    button.materials = {pictureMaterial(effects, "IconButton", icon, kMarkPriority, false),
+                        tintedPlane(effects, "IconButtonFocused", {0.94f, 0.75f, 0.31f, 1}, kWidgetPriority),
+                        tintedPlane(effects, "IconButtonPressed", {1.0f, 0.95f, 0.8f, 1}, kWidgetPriority)};
+    package.add(file, qotest::buildGuiModel(button));
+}
+
 // The statistics screen's model ("statistics_screen.cfg"): "statistics_screen.qom" with the list and
 // clip areas, six rows (backgrounds, name and value rectangles), the filter chooser, the filter and
 // reset buttons, the arrows and the table icon; the clips "in"/"out".
 void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects) {
-    // rows and plates in one tint, the icon in another (the screen puts the table's picture on it); the
-    // scroll arrows are their own art, apart from the icon's material
+    // rows and plates in one tint, the icon in another (the screen puts the table's picture on it)
     const qotest::GuiMaterial plane =
         tintedPlane(effects, "GuiPlane", {0.1f, 0.22f, 0.3f, 1}, kScreenPriority);
     // without a running table the icon shows the statistics icon
@@ -653,10 +673,9 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
         qotest::guiTextRectangle("ChooserOption", 0.72f, 0.2f).at(1.13f, 0.85f, 0),
         qotest::guiRectangle("ChooserNext", 0.12f, 0.2f).at(1.54f, 0.85f, 0),
         qotest::guiRectangle("ChooserPrev", 0.12f, 0.2f).at(-0.01f, 0.85f, 0),
-        qotest::guiPlane("ArrowUpPlane", 0.15f, 0.15f, 2).at(1.3f, 0.5f, 0.01f),
-        qotest::guiRectangle("ArrowUpRect", 0.2f, 0.2f).at(1.3f, 0.5f, 0.01f),
-        qotest::guiPlane("ArrowDownPlane", 0.15f, 0.15f, 3).at(1.3f, -0.7f, 0.01f),
-        qotest::guiRectangle("ArrowDownRect", 0.2f, 0.2f).at(1.3f, -0.7f, 0.01f)};
+        // the scroll arrows are icon buttons of their own ("statistics_arrow_up/_down.qom"), for their clips
+        qotest::guiDummy("ArrowUpPos").at(1.3f, 0.5f, 0.01f),
+        qotest::guiDummy("ArrowDownPos").at(1.3f, -0.7f, 0.01f)};
     for (const char* button : {"Filter", "Reset"}) {
         const float x = button[0] == 'F' ? -0.6f : 0.6f;
         nodes.push_back(
@@ -673,10 +692,10 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
     }
     qotest::GuiModelDescription description;
     description.root.children = std::move(nodes);
-    description.materials = {
-        plane, marks, pictureMaterial(effects, "ArrowUp", "gui_arrow_up.qot", kMarkPriority, false),
-        pictureMaterial(effects, "ArrowDown", "gui_arrow_down.qot", kMarkPriority, false)};
+    description.materials = {plane, marks};
     package.add("statistics_screen.qom", qotest::buildGuiModel(description));
+    addIconButton(package, effects, "statistics_arrow_up.qom", "gui_arrow_up.qot", 0.15f, 0.2f, 0.2f);
+    addIconButton(package, effects, "statistics_arrow_down.qom", "gui_arrow_down.qot", 0.15f, 0.2f, 0.2f);
     package.add("statistics_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }
 
@@ -756,10 +775,25 @@ qotest::Bytes pressClips(const std::string& plate, float z, const std::string& l
     return clips.build();
 }
 
-// The message box's buttons on the kit's places: the short plate, the lit plate its clip "select"
-// brings over it while the button has the focus ("default" takes it away), the touch areas and the
-// caption; the portrait box's buttons are narrower.
-void addMsgBoxButtons(qotest::PackageWriter& package, const fs::path& effects) {
+// The message box's window and buttons on the kit's places. The window's panel is art
+// ("gui_msgbox_panel(_p).qot", addArt: a brass-rimmed plate drawn at the panel's proportions), its
+// button line brass (the layer hides it while a box shows). A button: the short plate, the
+// lit plate its clip "select" brings over it while the button has the focus ("default" takes it
+// away), the touch areas and the caption; the portrait box's buttons are narrower.
+void addMsgBoxModels(qotest::PackageWriter& package, const fs::path& effects) {
+    const std::string flat = readText(effects / "gui_flat.fx");
+    for (const bool portrait : {false, true}) {
+        qotest::GuiModelDescription window = qotest::msgBoxWindowLayout(portrait);
+        window.materials = {
+            qotest::msgBoxColour(flat, "Blackness", 0.03f, 0.06f, 0.1f, 1, 0),
+            pictureMaterial(effects, "Window", portrait ? "gui_msgbox_panel_p.qot" : "gui_msgbox_panel.qot",
+                            1, false),
+            // drawn by no plane: the layout's line is its fourth material
+            qotest::msgBoxColour(flat, "Button", 0xb8 / 255.0f, 0x91 / 255.0f, 0x3e / 255.0f, 1, 2),
+            qotest::msgBoxColour(flat, "Line", 0xb8 / 255.0f, 0x91 / 255.0f, 0x3e / 255.0f, 1, 2)};
+        package.add(portrait ? "msgbox_window_portrait.qom" : "msgbox_window.qom",
+                    qotest::buildGuiModel(window));
+    }
     for (const bool portrait : {false, true}) {
         const float w = portrait ? 0.6f : 0.8f;
         qotest::GuiModelDescription button;
@@ -1093,8 +1127,7 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
     const float leftWidth = kPictureLeft + 1.6f, leftX = (kPictureLeft - 1.6f) / 2;
     qotest::GuiModelDescription menu;
     menu.root.children = {
-        qotest::guiOrthoCamera("Cam_GUI", 3.2f, 2.4f).at(0, 0, 5),
-        qotest::guiDummy("3D_Cam_GUI"),
+        qotest::guiOrthoCamera("Cam_GUI", 3.2f, 2.4f).at(0, 0, 5), qotest::guiDummy("3D_Cam_GUI"),
         qotest::guiPlane("BGPlane", 3.2f, 0.9f - kPictureTop, 0).at(0, (0.9f + kPictureTop) / 2, -4),
         qotest::guiPlane("NightPlane", leftWidth, kPictureTop - kHorizon, 0)
             .at(leftX, (kPictureTop + kHorizon) / 2, -4),
@@ -1104,19 +1137,18 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
         qotest::guiPlane("LighthousePlane", 1.6f - kPictureLeft, kPictureTop + 1.2f, 4)
             .at((1.6f + kPictureLeft) / 2, (kPictureTop - 1.2f) / 2, -4),
         qotest::guiTextRectangle("TitleRect", 2.0f, 0.22f).at(0, 1.05f, -2),
-        qotest::guiRectangle("HomeRect", 0.3f, 0.3f).at(-1.45f, 1.05f, -2),
-        qotest::guiPlane("HomeIcon", 0.24f, 0.24f, 5).at(-1.45f, 1.05f, -2),
-        qotest::guiRectangle("BackRect", 0.3f, 0.3f).at(1.45f, 1.05f, -2),
-        qotest::guiPlane("BackIcon", 0.24f, 0.24f, 6).at(1.45f, 1.05f, -2)};
+        // Home and Back are icon buttons of their own ("menu_home.qom", "menu_back.qom"), for their clips
+        qotest::guiDummy("HomePos").at(-1.45f, 1.05f, -2), qotest::guiDummy("BackPos").at(1.45f, 1.05f, -2)};
     menu.materials = {
         qotest::msgBoxColour(flat, "MenuBack", 0x0f / 255.0f, 0x22 / 255.0f, 0x32 / 255.0f, 1, 0),
         qotest::msgBoxColour(flat, "MenuTitleBar", 0x12 / 255.0f, 0x2a / 255.0f, 0x3e / 255.0f, 1, 0),
         qotest::msgBoxColour(flat, "MenuSea", 0x12 / 255.0f, 0x38 / 255.0f, 0x4c / 255.0f, 1, 0),
         qotest::msgBoxColour(flat, "MenuRule", 0xb8 / 255.0f, 0x91 / 255.0f, 0x3e / 255.0f, 1, 1),
-        backdropMaterial(effects, "MenuLighthouse", "gui_lighthouse.qot", 0),
-        pictureMaterial(effects, "MenuHomeIcon", "menu_icon_home.qot", kWidgetPriority, false),
-        pictureMaterial(effects, "MenuBackIcon", "menu_icon_back.qot", kWidgetPriority, false)};
+        backdropMaterial(effects, "MenuLighthouse", "gui_lighthouse.qot", 0)};
     package.add("menu_bg.qom", qotest::buildGuiModel(menu));
+    addIconButton(package, effects, "menu_home.qom", "menu_icon_home.qot", 0.24f, 0.3f, 0.3f);
+    addIconButton(package, effects, "menu_back.qom", "menu_icon_back.qot", 0.24f, 0.3f, 0.3f);
+    package.add("icon_button.qoa", pressClips("PressedPlane", 0, "SelectionPlane", 0));
     package.add("menu_bg.qoa",
                 qotest::buildGuiAnimation({{"loop", 0, 6}, {"in", 6, 12}, {"out", 12, 18}}, 18));
     // The loading screen ("loading_screen.cfg"): a panel, the logo, the tip and "loading" texts.
@@ -1137,7 +1169,7 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
 // plates (plain, lit and pressed: the short plates of addArt), touch areas and caption rectangles in one
 // column ("RuleSheet", "Resume", "Restart", "OpMenu", "Statistics", top to bottom) under their clip area, the
 // shortcut row's area with the Options and Help places; the clips "in"/"out" in "pause_screen.qoa"; the
-// shortcuts "pause_shortcut_options/_help.qom" with their clips "pause_shortcut.qoa".
+// shortcuts "pause_shortcut_options/_help.qom" (icon buttons, addIconButton).
 void addPauseModels(qotest::PackageWriter& package, const fs::path& effects) {
     const std::string flat = readText(effects / "gui_flat.fx");
     std::vector<qotest::GuiNode> nodes = {
@@ -1168,25 +1200,10 @@ void addPauseModels(qotest::PackageWriter& package, const fs::path& effects) {
                         false)};
     package.add("pause_screen.qom", qotest::buildGuiModel(pause));
     package.add("pause_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
-    // A shortcut: its icon, a brass frame round it while it has the focus and a pale one in the brass
-    // one's place while pressed; a model each, for the clips.
-    for (const auto& [file, icon] :
-         {std::pair<std::string, std::string>{"pause_shortcut_options.qom", "menu_icon_options.qot"},
-          {"pause_shortcut_help.qom", "menu_icon_help.qot"}}) {
-        qotest::GuiModelDescription shortcut;
-        shortcut.root.children = {qotest::guiPlane("IconPlane", 0.22f, 0.22f, 0).at(0, 0, 0.01f),
-                                  qotest::guiPlane("SelectionPlane", 0.26f, 0.26f, 1),
-                                  qotest::guiPlane("PressedPlane", 0.26f, 0.26f, 2).at(0, kFocusAway, 0),
-                                  // as wide as the row's step: the row lays its buttons side by side
-                                  qotest::guiRectangle("IconRect", 0.4f, 0.26f).at(0, 0, 0.01f)};
-        shortcut.materials = {
-            // the frames over the panel, the icon over the frames
-            pictureMaterial(effects, "PauseShortcut", icon, kMarkPriority, false),
-            tintedPlane(effects, "PauseShortcutFocused", {0.94f, 0.75f, 0.31f, 1}, kWidgetPriority),
-            tintedPlane(effects, "PauseShortcutPressed", {1.0f, 0.95f, 0.8f, 1}, kWidgetPriority)};
-        package.add(file, qotest::buildGuiModel(shortcut));
-    }
-    package.add("pause_shortcut.qoa", pressClips("PressedPlane", 0, "SelectionPlane", 0));
+    // the shortcuts: icon buttons as wide as the row's step (the row lays its buttons side by side)
+    addIconButton(package, effects, "pause_shortcut_options.qom", "menu_icon_options.qot", 0.22f, 0.4f,
+                  0.26f);
+    addIconButton(package, effects, "pause_shortcut_help.qom", "menu_icon_help.qot", 0.22f, 0.4f, 0.26f);
 }
 
 } // namespace
@@ -1216,7 +1233,7 @@ int main(int argc, char** argv) {
         addStatisticsModels(packages.gui, data / "effects");
         addTrophyAndPublishModels(packages.gui, data / "effects");
         addResultModels(packages.gui, data / "effects");
-        addMsgBoxButtons(packages.gui, data / "effects");
+        addMsgBoxModels(packages.gui, data / "effects");
         addCollectionScreenModels(packages.gui, data / "effects");
         addTutorialModels(packages.gui, data / "effects");
         addSplashAndMenuModels(packages.gui, data / "effects");

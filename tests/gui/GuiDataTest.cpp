@@ -17,11 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
@@ -218,17 +220,30 @@ TEST_F(GuiData, TheMainMenuItsMoviesAndTheSplashModelsAreInThePackages) {
           std::pair{"loading_screen.cfg", "loading_screen.qom"}}) {
         const std::string cfg = entryText(first.file("gui_cfg.qop"), cfgName);
         ASSERT_FALSE(cfg.empty()) << cfgName;
-        Qo::Fp::Model movie;
-        ASSERT_TRUE(model(modelName, movie)) << modelName;
-        for (const char* key : {"Plane = ", "Rectangle = ", "File = "})
+        // the movie's model and the models of its model nodes (the Home and Back buttons)
+        std::vector<std::unique_ptr<Qo::Fp::Model>> models;
+        models.push_back(std::make_unique<Qo::Fp::Model>());
+        ASSERT_TRUE(model(modelName, *models.back())) << modelName;
+        const auto values = [&](const std::string& key) {
+            std::vector<std::string> out;
             for (size_t at = cfg.find(key); at != std::string::npos; at = cfg.find(key, at + 1)) {
-                const size_t start = at + std::string(key).size();
-                const std::string value = cfg.substr(start, cfg.find_first_of(" \n}", start) - start);
-                if (std::string(key) == "File = ")
-                    EXPECT_FALSE(entryText(first.file("gui.qop"), value).empty()) << value;
-                else
-                    EXPECT_NE(movie.findSpaceByName(Qo::PureString(value.c_str())), nullptr) << value;
+                const size_t start = at + key.size();
+                out.push_back(cfg.substr(start, cfg.find_first_of(" \n}", start) - start));
             }
+            return out;
+        };
+        for (const std::string& file : values("File = ")) {
+            EXPECT_FALSE(entryText(first.file("gui.qop"), file).empty()) << file;
+            if (file.size() > 4 && file.compare(file.size() - 4, 4, ".qom") == 0 && file != modelName) {
+                models.push_back(std::make_unique<Qo::Fp::Model>());
+                EXPECT_TRUE(model(file, *models.back())) << file;
+            }
+        }
+        for (const char* key : {"Plane = ", "Rectangle = ", "PosDummy = "})
+            for (const std::string& value : values(key))
+                EXPECT_TRUE(std::any_of(models.begin(), models.end(), [&](const auto& m) {
+                    return m->findSpaceByName(Qo::PureString(value.c_str())) != nullptr;
+                })) << value;
     }
     // The loading screen's tips and the stand-in's title are English texts.
     const std::string tips = entryText(first.file("gui_cfg.qop"), "loading_screen_handler.cfg");

@@ -722,9 +722,9 @@ TEST_F(MenuFocusWalk, AButtonSetButtonShowsItsPressedPlateWhenPressed) {
 }
 
 // The same on the result screens' buttons, the pause screen's shortcuts (its main buttons are menu
-// buttons, above) and more of the collection's row: each button shows the focus by its lit plate, Enter shows
-// the pressed plate in the lit one's place (the frame changes) as the button acts, and the press ending (a
-// touch leaving it) lights it again.
+// buttons, above), the statistics list's scroll arrows and more of the collection's row: each button shows
+// the focus by its lit plate, Enter shows the pressed plate in the lit one's place (the frame changes) as the
+// button acts, and the press ending (a touch leaving it) lights it again.
 TEST_F(MenuFocusWalk, ButtonSetButtonsShowTheirLitAndPressedPlates) {
     const struct {
         const char* handlers;
@@ -739,6 +739,10 @@ TEST_F(MenuFocusWalk, ButtonSetButtonsShowTheirLitAndPressedPlates) {
          "collection_screen.cfg",
          {"Help", "ExitButton"}},
         {"pause_screen_handler.cfg", "PauseScreen", "pause_screen.cfg", {"Options", "Help"}},
+        {"statistics_screen_handler.cfg",
+         "StatisticsScreen",
+         "statistics_screen.cfg",
+         {"ArrowUp", "ArrowDown"}},
     };
     for (const auto& s : screens) {
         SCOPED_TRACE(s.name);

@@ -32,25 +32,32 @@ inline GuiMaterial msgBoxColour(const std::string& effect, const std::string& na
     return m;
 }
 
+// The window's nodes without materials: the backdrop (material 0), the panel (1), its area, the
+// message's rectangle, the button line (3) along the panel's foot and the buttons' places.
+inline GuiModelDescription msgBoxWindowLayout(bool portrait) {
+    const float w = portrait ? 1.6f : 2.4f, h = portrait ? 1.8f : 1.4f;
+    const float buttonY = portrait ? -0.6f : -0.4f, spread = portrait ? 0.4f : 0.7f;
+    GuiModelDescription window;
+    window.root.children = {
+        guiPlane("BlacknessPlane", 4.0f, 4.0f, 0).at(0, 0, -6),
+        guiPlane("WindowPanel", w, h, 1).at(0, 0, -5),
+        guiRectangle("WindowArea", w, h).at(0, 0, -5),
+        guiTextRectangle("MsgRect", w - 0.2f, h * 0.4f).at(0, h * 0.15f, -4.9f),
+        guiPlane("ButtonLinePlane", w, 0.05f, 3).at(0, -h / 2 + 0.05f, -4.9f),
+        guiDummy("dummy_button01").at(-spread, buttonY, 0),
+        guiDummy("dummy_button02").at(0, buttonY, 0),
+        guiDummy("dummy_button03").at(spread, buttonY, 0),
+    };
+    return window;
+}
+
 // The models and clips both movies name, by file name, drawn with the flat-colour effect source.
 inline std::vector<std::pair<std::string, Bytes>> msgBoxScreenModels(const std::string& flatEffect) {
     std::vector<std::pair<std::string, Bytes>> files;
     auto putBytes = [&](const std::string& name, const Bytes& bytes) { files.emplace_back(name, bytes); };
     for (const bool portrait : {false, true}) {
-        const float w = portrait ? 1.6f : 2.4f, h = portrait ? 1.8f : 1.4f;
-        const float buttonY = portrait ? -0.6f : -0.4f, spread = portrait ? 0.4f : 0.7f;
         const float bw = portrait ? 0.6f : 0.8f;
-        GuiModelDescription window;
-        window.root.children = {
-            guiPlane("BlacknessPlane", 4.0f, 4.0f, 0).at(0, 0, -6),
-            guiPlane("WindowPanel", w, h, 1).at(0, 0, -5),
-            guiRectangle("WindowArea", w, h).at(0, 0, -5),
-            guiTextRectangle("MsgRect", w - 0.2f, h * 0.4f).at(0, h * 0.15f, -4.9f),
-            guiPlane("ButtonLinePlane", w, 0.05f, 3).at(0, -h / 2 + 0.05f, -4.9f),
-            guiDummy("dummy_button01").at(-spread, buttonY, 0),
-            guiDummy("dummy_button02").at(0, buttonY, 0),
-            guiDummy("dummy_button03").at(spread, buttonY, 0),
-        };
+        GuiModelDescription window = msgBoxWindowLayout(portrait);
         window.materials = {msgBoxColour(flatEffect, "Blackness", 0.05f, 0.05f, 0.08f, 1, 0),
                             msgBoxColour(flatEffect, "Window", 0.2f, 0.3f, 0.6f, 1, 1),
                             msgBoxColour(flatEffect, "Button", 0.9f, 0.6f, 0.1f, 1, 2),

@@ -252,12 +252,13 @@ qotest::GuiMaterial pictureMaterial(const fs::path& effects, const std::string& 
     return m;
 }
 
-// A picture that covers its plane, as it is and unblended (gui_backdrop.fx).
+// A picture as it is (gui_backdrop.fx), untinted; `opaque` (the default): unblended, for a picture
+// that covers its plane.
 qotest::GuiMaterial backdropMaterial(const fs::path& effects, const std::string& name,
-                                     const std::string& texture, uint32_t priority) {
+                                     const std::string& texture, uint32_t priority, bool opaque = true) {
     qotest::GuiMaterial m;
     m.name = name;
-    m.effectSource = effectSource(effects, "gui_backdrop.fx", true);
+    m.effectSource = effectSource(effects, "gui_backdrop.fx", opaque);
     m.priority = priority;
     m.texture = texture;
     return m;
@@ -267,7 +268,10 @@ qotest::GuiMaterial backdropMaterial(const fs::path& effects, const std::string&
 // 1024 x 768 screen or a little under (sides powers of two), with every smaller level for the
 // small screens. An SVG states the proportions of the plane it covers (its view box) and is
 // stretched to the texture's; "preserveAspectRatio="none"" keeps it filling the texture.
-// The icons of art/icons/ become "menu_icon_<name>.qot".
+// The icons of art/icons/ become "menu_icon_<name>.qot" and, for the collection's row of buttons,
+// whose faces are drawn 83 pixels across on that screen, "menu_face_<name>.qot" at 64: a face
+// drawn from the larger picture blends two of its levels at every pixel, one drawn from this
+// is a single magnified level, about half the texture reads for a software rasteriser.
 void addArt(qotest::PackageWriter& package, const fs::path& art) {
     const struct {
         const char* source;
@@ -311,8 +315,10 @@ void addArt(qotest::PackageWriter& package, const fs::path& art) {
     for (const auto& p : pictures)
         draw(p.source, p.entry, p.width, p.height);
     for (const std::string& name : filesOf(art / "icons"))
-        if (fs::path(name).extension() == ".svg")
+        if (fs::path(name).extension() == ".svg") {
             draw("icons/" + name, "menu_icon_" + fs::path(name).stem().string() + ".qot", 128, 128);
+            draw("icons/" + name, "menu_face_" + fs::path(name).stem().string() + ".qot", 64, 64);
+        }
 }
 
 // The table collection's icon: "gui_table_icon.qom" (a unit hit area, the icon and pack planes,
@@ -1008,18 +1014,19 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
         const char* file;
         const char* icon;
         bool captionAbove;
-    } faces[] = {{"collection_button.qom", "menu_icon_options.qot", false},
-                 {"collection_button_trophy.qom", "menu_icon_trophy.qot", true},
-                 {"collection_button_leaderboards.qom", "menu_icon_leaderboards.qot", false},
-                 {"collection_button_help.qom", "menu_icon_help.qot", true},
-                 {"collection_button_statistics.qom", "menu_icon_statistics.qot", false},
-                 {"collection_button_tournament.qom", "menu_icon_tournament.qot", true},
-                 {"collection_button_bundles.qom", "menu_icon_bundles.qot", false},
-                 {"collection_button_exit.qom", "menu_icon_exit.qot", false},
-                 {"collection_promotion.qom", "menu_icon_promotion.qot", false}};
+    } faces[] = {{"collection_button.qom", "menu_face_options.qot", false},
+                 {"collection_button_trophy.qom", "menu_face_trophy.qot", true},
+                 {"collection_button_leaderboards.qom", "menu_face_leaderboards.qot", false},
+                 {"collection_button_help.qom", "menu_face_help.qot", true},
+                 {"collection_button_statistics.qom", "menu_face_statistics.qot", false},
+                 {"collection_button_tournament.qom", "menu_face_tournament.qot", true},
+                 {"collection_button_bundles.qom", "menu_face_bundles.qot", false},
+                 {"collection_button_exit.qom", "menu_face_exit.qot", false},
+                 {"collection_promotion.qom", "menu_face_promotion.qot", false}};
     for (const auto& face : faces) {
         qotest::GuiModelDescription d = button(face.captionAbove);
-        d.materials = {pictureMaterial(effects, "GuiPlane", face.icon, kWidgetPriority, false), selection,
+        // untinted (nothing tints a face), blended for its round edge
+        d.materials = {backdropMaterial(effects, "GuiPlane", face.icon, kWidgetPriority, false), selection,
                        pressed};
         package.add(face.file, qotest::buildGuiModel(d));
     }

@@ -144,7 +144,8 @@ bool FriendsLBInfoHolder::FriendLBData::ChangeUserName(const Qo::PureUcs2& name)
 // ---- the holder ------------------------------------------------------------------------------
 
 FriendsLBInfoHolder::FriendsLBInfoHolder()
-    : PlatformLib::Service(Qo::PureString("FriendsLBInfoHolder"), true), m_FriendsHandler(FriendsHandler::Get()) {}
+    : PlatformLib::Service(Qo::PureString("FriendsLBInfoHolder"), true),
+      m_FriendsHandler(FriendsHandler::Get()) {}
 
 FriendsLBInfoHolder::~FriendsLBInfoHolder() {}
 
@@ -172,20 +173,26 @@ float FriendsLBInfoHolder::Now() {
 }
 
 bool FriendsLBInfoHolder::OnStart(double) {
-    m_UserHandler.Register(net.m_UserEvent,
-                           Qo::Delegate<void(int)>::create<FriendsLBInfoHolder, &FriendsLBInfoHolder::OnUserEvent>(*this));
-    m_NetHandler.Register(net.m_NetEvent,
-                          Qo::Delegate<void(int)>::create<FriendsLBInfoHolder, &FriendsLBInfoHolder::OnNetEvent>(*this));
-    m_NameHandler.Register(net.m_OnlineNameEvent,
-                           Qo::Delegate<void(const Qo::PureUcs2&)>::create<FriendsLBInfoHolder,
-                                                                          &FriendsLBInfoHolder::OnUserNameChanged>(*this));
+    m_UserHandler.Register(
+        net.m_UserEvent,
+        Qo::Delegate<void(int)>::create<FriendsLBInfoHolder, &FriendsLBInfoHolder::OnUserEvent>(*this));
+    m_NetHandler.Register(
+        net.m_NetEvent,
+        Qo::Delegate<void(int)>::create<FriendsLBInfoHolder, &FriendsLBInfoHolder::OnNetEvent>(*this));
+    m_NameHandler.Register(
+        net.m_OnlineNameEvent,
+        Qo::Delegate<void(const Qo::PureUcs2&)>::create<FriendsLBInfoHolder,
+                                                        &FriendsLBInfoHolder::OnUserNameChanged>(*this));
     CheckOnlineState();
     return true;
 }
 
 bool FriendsLBInfoHolder::OnWork(double) {
-    if (m_State == 1)
+    if (m_State == 1) {
+        // A player signed in before the holder worked: its asks could not be queued then.
+        UpdateProfile(-1);
         UpdateNodes();
+    }
     return false;
 }
 
@@ -298,7 +305,8 @@ void FriendsLBInfoHolder::UpdateReferencedNodes(bool all) {
 }
 
 void FriendsLBInfoHolder::UpdateProfile(int except) {
-    if (m_ProfileUpdated)
+    // Asks only queue while the process works; until then the request waits for OnWork.
+    if (m_ProfileUpdated || GetState() != PlatformLib::eProcessState::Work)
         return;
     m_ProfileUpdated = true;
     for (int i = 0; i < gTableInfoHolder.GetTableInfoCount(); ++i) {
@@ -326,7 +334,8 @@ void FriendsLBInfoHolder::UpdateNodes() {
         }
         const float stale = Now() - kRefreshAge;
         for (int i = 0; i < m_Nodes.getCount(); ++i)
-            if (m_Nodes[i]->GetRefCount() >= 2 && m_Nodes[i]->m_Time < stale) {
+            // View -1 has no board: were it taken here, it would block every node after it.
+            if (m_Nodes[i]->GetRefCount() >= 2 && m_Nodes[i]->m_View != -1 && m_Nodes[i]->m_Time < stale) {
                 StartFetch(m_Nodes[i]->m_View);
                 return;
             }

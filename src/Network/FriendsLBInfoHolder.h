@@ -136,7 +136,9 @@ private:
     void OnUserNameChanged(const Qo::PureUcs2& name);
     int FindOrCreateNode(int32_t view);
     void StartFetch(int32_t view);
-    bool FetchIsFor(int32_t view) const { return m_Fetch.Get() && !m_Fetch->HasError() && m_FetchView == view; }
+    bool FetchIsFor(int32_t view) const {
+        return m_Fetch.Get() && !m_Fetch->HasError() && m_FetchView == view;
+    }
     static float Now();
 
     uint8_t m_State = 0;

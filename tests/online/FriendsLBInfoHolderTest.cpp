@@ -1,0 +1,398 @@
+// The friends' scores holder on the scripted player service, with an injected uptime: shared
+// nodes, the fetch queue, refreshes, failures, the merge of pending scores and changes of
+// player.
+
+#include "Network/FriendsLBInfoHolder.h"
+#include "App/ScoreListHandler.h"
+#include "App/TableInfoHolder.h"
+#include "App/UserProfile.h"
+#include "App/UserProfileSection.h"
+#include "Network/GameCenter.h"
+#include "Network/Net.h"
+
+#include "Qo/Time.h"
+
+#include "kelgui/MsgBoxFixture.h"
+#include "support/ScriptedPlayerService.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace onlinetest {
+namespace {
+
+using Holder = FriendsLBInfoHolder;
+using NodeRef = FriendsLBInfoHolder::NodeRef;
+
+int64_t g_uptime = 0;
+int64_t Uptime() {
+    return g_uptime;
+}
+void SetSeconds(double seconds) {
+    g_uptime = int64_t(seconds * double(Qo::bigTimeUnitsPerSecond));
+}
+
+// One line of a board: the player's short id digits, rank and score.
+struct Row {
+    int id;
+    int rank;
+    int64_t score;
+};
+
+std::string ShortId(int id) {
+    return std::to_string(id);
+}
+PlatformLib::OnlineID User(int id) {
+    return PlatformLib::OnlineID(Qo::PureString(ShortId(id).c_str()));
+}
+
+PlatformLib::ScoreboardCacheRef Cache(const std::vector<Row>& rows) {
+    PlatformLib::ScoreboardCacheRef cache(
+        new PlatformLib::ScoreboardCache(int(rows.size()), int(rows.size())));
+    for (size_t i = 0; i < rows.size() && i < size_t(PlatformLib::ScoreboardCache::kMaxEntries); ++i)
+        cache->SetEntry(unsigned(i), User(rows[i].id), rows[i].rank, ("P" + ShortId(rows[i].id)).c_str(),
+                        rows[i].score);
+    return cache;
+}
+
+std::string Utf8(const Qo::PureUcs2& text) {
+    std::string out;
+    for (int i = 0; i < text.getLength(); ++i)
+        out.push_back(char(text[i]));
+    return out;
+}
+
+struct Changes {
+    std::vector<int> nodes;
+    void On(int index) { nodes.push_back(index); }
+};
+
+const int kOwn = 123456;
+
+class FriendsHolderTest : public ::testing::Test {
+protected:
+    FriendsHolderTest() {
+        Holder::ResetForTests();
+        net.ResetForTests();
+        GameCenter::ResetForTests();
+        GameCenter::SetService(&service);
+        gTableInfoHolder.Reset();
+        userProfile.scoreList().Clear();
+        SetSeconds(1000);
+        Qo::BigTime::setUptimeSource(&Uptime);
+    }
+    ~FriendsHolderTest() override {
+        changed.Unregister();
+        Holder::ResetForTests();
+        GameCenter::ResetForTests();
+        net.ResetForTests();
+        gTableInfoHolder.Reset();
+        userProfile.scoreList().Clear();
+        Qo::BigTime::setUptimeSource(nullptr);
+    }
+    Holder& Start() {
+        Holder& holder = *Holder::Get();
+        changed.Register(holder.m_NodeChangedEvent,
+                         Qo::Delegate<void(int)>::create<Changes, &Changes::On>(changes));
+        Tick(3);
+        EXPECT_EQ(holder.PlatformLib::Process::GetState(), PlatformLib::eProcessState::Work);
+        return holder;
+    }
+    void SignIn(int id = kOwn, const char* alias = "Ada") {
+        net.m_Internet = true;
+        net.OnUserLoggedIn(Qo::String(ShortId(id).c_str()), alias);
+    }
+    void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            service.Update();
+            rig.Tick();
+        }
+    }
+    // The calls made since the last look.
+    std::vector<std::string> NewCalls() {
+        std::vector<std::string> out(service.calls.begin() + long(seen), service.calls.end());
+        seen = service.calls.size();
+        return out;
+    }
+    static std::string Ask(int view) { return "LoadScores VN_LB_" + std::to_string(view) + " friends 100"; }
+    // Answers the newest friends' query with the rows, then its players, and lets the holder see
+    // the end.
+    void Answer(const std::vector<Row>& rows) {
+        size_t scores = service.requests.size();
+        while (scores > 0 && service.requests[scores - 1].call.rfind("LoadScores", 0) != 0)
+            --scores;
+        ASSERT_GT(scores, 0u);
+        PlayerServiceAnswer answer;
+        PlayerServiceAnswer players;
+        for (const Row& row : rows) {
+            PlayerServiceScore& s = answer.scores.add();
+            s.playerID = Qo::String(("G:" + ShortId(row.id)).c_str());
+            s.rank = row.rank;
+            s.value = row.score;
+            PlayerServicePlayer& p = players.players.add();
+            p.playerID = s.playerID;
+            p.alias = Qo::String(("P" + ShortId(row.id)).c_str());
+        }
+        service.Reply(scores - 1, answer);
+        seen = scores;
+        Tick();
+        if (!rows.empty()) {
+            service.Reply(service.requests.size() - 1, players);
+            seen = service.requests.size();
+            Tick();
+        }
+        Tick(2);
+    }
+    void Fail() {
+        service.Fail(service.requests.size() - 1);
+        Tick(3);
+    }
+
+    msgboxtest::MsgBoxRig rig;
+    qotest::ScriptedPlayerService service;
+    Changes changes;
+    PlatformLib::EventHandler<void(int)> changed;
+    size_t seen = 0;
+};
+
+TEST_F(FriendsHolderTest, ConsumersShareNodesAndTheQueueFetchesTheLastAskedFirst) {
+    SignIn();
+    Holder& holder = Start();
+    NodeRef a = holder.GetLBData(1001, 300);
+    NodeRef b = holder.GetLBData(1001, 300);
+    EXPECT_EQ(a.Get(), b.Get());
+    // Taken as it is and let go: a node held with no data would be fetched by the refresh.
+    holder.GetLBData(1002, -1);
+    NodeRef none = holder.GetLBData(-1, 300);
+    Tick(4);
+    EXPECT_EQ(NewCalls(), std::vector<std::string>{Ask(1001)});
+    EXPECT_EQ(holder.GetLBData(1001, 300).Get(), a.Get());
+    holder.GetLBData(1003, 300);
+    holder.GetLBData(1004, 300);
+    holder.GetLBData(1003, 300); // asked again: fetched next
+    Tick(4);
+    EXPECT_TRUE(NewCalls().empty()) << "one fetch at a time, none again for the running view";
+    Answer({{kOwn, 2, 500}, {7, 1, 900}});
+    ASSERT_TRUE(a->m_Data.Get());
+    EXPECT_EQ(a->m_Data->GetCount(), 2);
+    EXPECT_EQ(a->m_Data->GetOwnIndex(), 1);
+    EXPECT_EQ(a->m_Time, 1000.0f);
+    EXPECT_EQ(changes.nodes, std::vector<int>{0});
+    Tick(4);
+    EXPECT_EQ(NewCalls(), std::vector<std::string>{Ask(1003)});
+    Answer({});
+    Tick(4);
+    EXPECT_EQ(NewCalls(), std::vector<std::string>{Ask(1004)});
+    Answer({});
+    Tick(3);
+    EXPECT_TRUE(NewCalls().empty()) << "maxAge -1 and view -1 never fetch";
+    EXPECT_FALSE(holder.GetNode(holder.FindNodeOfView(1002))->m_Data.Get());
+    EXPECT_FALSE(none->m_Data.Get());
+
+    // Held nodes older than 300 s are fetched again, in node order; the held node of view -1
+    // never stands in their way.
+    SetSeconds(1250);
+    Tick(4);
+    EXPECT_TRUE(NewCalls().empty());
+    SetSeconds(1301);
+    Tick(4);
+    EXPECT_EQ(NewCalls(), std::vector<std::string>{Ask(1001)});
+}
+
+TEST_F(FriendsHolderTest, AsksBeforeTheStartAreQueuedAtItAndAllTablesNodesAreNeverRefreshed) {
+    for (int table : {11, 12})
+        gTableInfoHolder.GetCreateTableInfo(table)->allTimeLeaderboardId = 2000 + table;
+    SignIn();
+    Holder& holder = *Holder::Get();
+    NodeRef early = holder.GetLBData(1001, 300);
+    EXPECT_TRUE(holder.GetUpdateList().getCount() == 0) << "not started: nothing queued";
+    Start();
+    // The all-tables asks came last, so they go first; the held node after them.
+    for (int view : {2012, 2011, 1001}) {
+        Tick(4);
+        EXPECT_EQ(NewCalls(), std::vector<std::string>{Ask(view)});
+        Answer({{kOwn, 1, 10}});
+    }
+    SetSeconds(5000);
+    Tick(3);
+    EXPECT_EQ(NewCalls(), std::vector<std::string>{Ask(1001)}) << "only the node held outside";
+    Answer({});
+    Tick(3);
+    EXPECT_TRUE(NewCalls().empty());
+}
+
+TEST_F(FriendsHolderTest, AFailurePausesForThreeHundredTicksAndRetriesThatViewFirstACancelDoesNotRetry) {
+    SignIn();
+    Holder& holder = Start();
+    NodeRef a = holder.GetLBData(1001, 300);
+    Tick(4);
+    NewCalls();
+    holder.GetLBData(1002, 300);
+    Fail();
+    EXPECT_EQ(holder.GetFetchPhase(), 2);
+    Tick(290);
+    EXPECT_TRUE(NewCalls().empty());
+    Tick(12);
+    EXPECT_EQ(NewCalls(), std::vector<std::string>{Ask(1001)});
+    Answer({});
+
+    Tick(4);
+    EXPECT_EQ(NewCalls(), std::vector<std::string>{Ask(1002)});
+    holder.GetRunningFetch()->Cancel();
+    Answer({}); // the friends' query ends its cancel with the answer
+    EXPECT_EQ(holder.GetFetchPhase(), 2);
+    EXPECT_EQ(holder.GetUpdateList().getCount(), 0) << "a cancelled view is not queued again";
+    Tick(310);
+    EXPECT_TRUE(NewCalls().empty());
+}
+
+TEST_F(FriendsHolderTest, PendingScoresMergeIntoTheBoard) {
+    net.OnUserLoggedIn(Qo::String(ShortId(kOwn).c_str()), "Ada");
+    struct Case {
+        const char* what;
+        std::vector<Row> board;
+        int64_t pending; // 0: none
+        std::vector<int64_t> scores;
+        int own;
+        int ownRank;
+    };
+    const std::vector<Case> cases = {
+        {"a pending score above the board becomes the own entry",
+         {{7, 1, 900}, {8, 2, 300}},
+         500,
+         {900, 500, 300},
+         1,
+         0},
+        {"it lifts the own entry and sorts", {{7, 1, 900}, {kOwn, 2, 300}}, 950, {950, 900}, 0, 2},
+        {"a lower one changes nothing", {{7, 1, 900}, {kOwn, 2, 300}}, 100, {900, 300}, 1, 2},
+        {"equal scores by rank", {{8, 3, 300}, {7, 2, 300}, {9, 1, 400}}, 0, {400, 300, 300}, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        userProfile.scoreList().Clear();
+        if (c.pending)
+            userProfile.scoreList().AddEntry(1001, c.pending,
+                                             PlatformLib::RCOReference<PlatformLib::DataBuffer>(),
+                                             ScoreListHandler::kNoValue);
+        PlatformLib::RCOReference<Holder::FriendLBData> data(new Holder::FriendLBData(1001));
+        data->Update(*Cache(c.board), User(kOwn), false);
+        std::vector<int64_t> scores;
+        for (int i = 0; i < data->GetCount(); ++i)
+            scores.push_back(data->GetEntry(i).score);
+        EXPECT_EQ(scores, c.scores);
+        ASSERT_EQ(data->GetOwnIndex(), c.own);
+        if (c.own >= 0) {
+            EXPECT_EQ(data->GetEntry(c.own).rank, c.ownRank);
+            Qo::EmbeddedUcs2<32> name;
+            data->GetEntry(c.own).GetName(name);
+            EXPECT_EQ(Utf8(name), c.ownRank == 0 ? "Ada" : "P123456");
+        }
+    }
+    const std::vector<Row> ties = {{8, 3, 300}, {7, 2, 300}};
+    PlatformLib::RCOReference<Holder::FriendLBData> data(new Holder::FriendLBData(1001));
+    data->Update(*Cache(ties), User(kOwn), false);
+    EXPECT_EQ(data->GetEntry(0).user, User(7));
+}
+
+TEST_F(FriendsHolderTest, AFullBoardKeepsOneHundredAndOneEntriesAndTakesNoPendingOwnEntry) {
+    net.OnUserLoggedIn(Qo::String(ShortId(kOwn).c_str()), "Ada");
+    std::vector<Row> rows;
+    for (int i = 0; i < 128; ++i)
+        rows.push_back({i == 110 ? kOwn : 1 + i, i + 1, 10000 - i});
+    userProfile.scoreList().AddEntry(1001, 5, PlatformLib::RCOReference<PlatformLib::DataBuffer>(),
+                                     ScoreListHandler::kNoValue);
+    PlatformLib::RCOReference<Holder::FriendLBData> data(new Holder::FriendLBData(1001));
+    data->Update(*Cache(rows), User(kOwn), false);
+    EXPECT_EQ(data->GetCount(), 101);
+    EXPECT_EQ(data->GetOwnIndex(), -1);
+    EXPECT_EQ(data->GetEntry(100).score, 10000 - 100);
+}
+
+TEST_F(FriendsHolderTest, TheBoardLiftsTheProfilesBestAndDropsAPendingScoreItHolds) {
+    net.OnUserLoggedIn(Qo::String(ShortId(kOwn).c_str()), "Ada");
+    gTableInfoHolder.GetCreateTableInfo(5)->allTimeLeaderboardId = 1001;
+    sTableNodeBase* node = userProfile.tableNode(5);
+    ASSERT_NE(node, nullptr);
+    node->bestScore = 100;
+    userProfile.scoreList().AddEntry(1001, 400, PlatformLib::RCOReference<PlatformLib::DataBuffer>(),
+                                     ScoreListHandler::kNoValue);
+    PlatformLib::RCOReference<Holder::FriendLBData> data(new Holder::FriendLBData(1001));
+    data->Update(*Cache({{7, 1, 900}, {kOwn, 2, 600}}), User(kOwn), false);
+    EXPECT_EQ(node->bestScore, 600);
+    EXPECT_EQ(userProfile.scoreList().FindEntry(1001), -1);
+    EXPECT_EQ(data->GetEntry(1).score, 600);
+
+    // A best above the board stays.
+    node->bestScore = 2000;
+    data->Update(*Cache({{kOwn, 1, 600}}), User(kOwn), false);
+    EXPECT_EQ(node->bestScore, 2000);
+    node->bestScore = 0;
+}
+
+TEST_F(FriendsHolderTest, NewScoresAndNameChangesReachTheNodeAndFireItsEvent) {
+    SignIn();
+    Holder& holder = Start();
+    NodeRef a = holder.GetLBData(1001, 300);
+    Tick(4);
+    Answer({{7, 1, 900}, {kOwn, 2, 300}});
+    changes.nodes.clear();
+    SetSeconds(1100);
+    holder.UpdateNode(1001, 200);
+    EXPECT_TRUE(changes.nodes.empty()) << "lower than the own entry";
+    holder.UpdateNode(1001, 1000);
+    EXPECT_EQ(changes.nodes, std::vector<int>{0});
+    EXPECT_EQ(a->m_Time, 1100.0f);
+    EXPECT_EQ(a->m_Data->GetOwnIndex(), 0);
+    holder.UpdateNode(1002, 1000); // no node: nothing
+    EXPECT_EQ(changes.nodes, std::vector<int>{0});
+
+    const unsigned short bo[] = {'B', 'o'};
+    net.SetUserOnlineName(Qo::PureUcs2(bo, 2));
+    EXPECT_EQ(changes.nodes, (std::vector<int>{0, 0}));
+    Qo::EmbeddedUcs2<32> name;
+    a->m_Data->GetEntry(0).GetName(name);
+    EXPECT_EQ(Utf8(name), "Bo");
+}
+
+TEST_F(FriendsHolderTest, ASignOutEmptiesTheNodesTheSamePlayerRefetchesAndANewOneAsksForEveryTable) {
+    for (int table : {11, 12})
+        gTableInfoHolder.GetCreateTableInfo(table)->allTimeLeaderboardId = 2000 + table;
+    SignIn();
+    Holder& holder = Start();
+    for (int i = 0; i < 2; ++i) {
+        Tick(4);
+        Answer({});
+    }
+    NodeRef a = holder.GetLBData(1001, 300);
+    Tick(4);
+    Answer({{kOwn, 1, 10}});
+    ASSERT_TRUE(a->m_Data.Get());
+
+    net.OnUserLoggedOut(Qo::String(ShortId(kOwn).c_str()));
+    EXPECT_FALSE(a->m_Data.Get());
+    EXPECT_EQ(holder.GetNodeCount(), 3) << "nodes stay";
+    Tick(3);
+    EXPECT_TRUE(NewCalls().empty());
+
+    SignIn();
+    Tick(3);
+    EXPECT_EQ(NewCalls(), std::vector<std::string>{Ask(1001)}) << "no all-tables request again";
+    Answer({});
+
+    net.OnUserLoggedOut(Qo::String(ShortId(kOwn).c_str()));
+    SignIn(654321, "Bea");
+    std::vector<std::string> asked;
+    for (int i = 0; i < 3; ++i) {
+        Tick(4);
+        for (const std::string& call : NewCalls())
+            asked.push_back(call);
+        Answer({});
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{Ask(2012), Ask(2011), Ask(1001)}));
+}
+
+} // namespace
+} // namespace onlinetest

@@ -9,6 +9,7 @@
 #include "App/UserProfileSection.h"
 #include "Network/GameCenter.h"
 #include "Network/Net.h"
+#include "Network/VudavivKingInfoHolder.h"
 
 #include "Qo/Time.h"
 
@@ -75,6 +76,7 @@ const int kOwn = 123456;
 class FriendsHolderTest : public ::testing::Test {
 protected:
     FriendsHolderTest() {
+        VudavivKingInfoHolder::ResetForTests();
         Holder::ResetForTests();
         net.ResetForTests();
         GameCenter::ResetForTests();
@@ -86,6 +88,7 @@ protected:
     }
     ~FriendsHolderTest() override {
         changed.Unregister();
+        VudavivKingInfoHolder::ResetForTests();
         Holder::ResetForTests();
         GameCenter::ResetForTests();
         net.ResetForTests();
@@ -392,6 +395,78 @@ TEST_F(FriendsHolderTest, ASignOutEmptiesTheNodesTheSamePlayerRefetchesAndANewOn
         Answer({});
     }
     EXPECT_EQ(asked, (std::vector<std::string>{Ask(2012), Ask(2011), Ask(1001)}));
+}
+
+using King = VudavivKingInfoHolder;
+
+TEST_F(FriendsHolderTest, TheKingIsTheTopOfTheFriendsSuperScoreBoard) {
+    net.OnUserLoggedIn(Qo::String(ShortId(kOwn).c_str()), "Ada");
+    net.m_Internet = true;
+    King& king = *King::Get();
+    king.CheckOnlineState();
+    struct Case {
+        const char* what;
+        std::vector<Row> board;
+        int state;
+        int kingId;
+    };
+    const std::vector<Case> cases = {
+        {"no entry", {}, King::NoKing, 0},
+        {"only the player, whatever the score", {{kOwn, 1, 0}}, King::Alone, 0},
+        {"one friend", {{7, 1, 50}}, King::FriendIsKing, 7},
+        {"a top score of 0", {{7, 1, 0}, {kOwn, 2, 0}}, King::NoKing, 0},
+        {"the player on top", {{kOwn, 1, 90}, {7, 2, 50}}, King::PlayerIsKing, kOwn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatformLib::RCOReference<Holder::FriendLBNode> node(new Holder::FriendLBNode(King::kSuperScoreView));
+        node->m_Data = new Holder::FriendLBData(King::kSuperScoreView);
+        node->m_Data->Update(*Cache(c.board), User(kOwn), false);
+        const int before = king.GetChangeCounter();
+        king.Update(node.Get());
+        EXPECT_EQ(king.GetChangeCounter(), before + 1);
+        EXPECT_EQ(king.GetKingState(), c.state);
+        if (c.kingId) {
+            EXPECT_EQ(king.GetKing(), User(c.kingId));
+            EXPECT_EQ(Utf8(king.GetKingName()), "P" + ShortId(c.kingId));
+            EXPECT_EQ(king.GetKingScore(), c.board[0].score);
+        }
+    }
+}
+
+TEST_F(FriendsHolderTest, TheKingFollowsTheFriendsDataAndAsksForFresherDataWhenItIsOld) {
+    King& king = *King::Get();
+    Start();
+    EXPECT_EQ(king.GetKingState(), King::Unknown);
+    int counter = king.GetChangeCounter();
+    SignIn();
+    EXPECT_EQ(king.GetKingState(), King::Loading);
+    EXPECT_GE(king.GetChangeCounter(), counter + 3) << "the sign-in's resets and its check";
+    Tick(4);
+    EXPECT_EQ(NewCalls(), std::vector<std::string>{"LoadScores VN_SUPERSCORE friends 100"});
+    Answer({{7, 1, 80}, {kOwn, 2, 30}});
+    EXPECT_EQ(king.GetKingState(), King::FriendIsKing);
+    EXPECT_EQ(king.GetPhase(), King::Following);
+
+    SetSeconds(1200);
+    king.UpdateIfNeed(300);
+    Tick(4);
+    EXPECT_EQ(king.GetPhase(), King::Following);
+    EXPECT_TRUE(NewCalls().empty());
+    SetSeconds(1400);
+    king.UpdateIfNeed(300);
+    EXPECT_EQ(king.GetPhase(), King::RefreshRequested);
+    Tick(4);
+    EXPECT_EQ(NewCalls(), std::vector<std::string>{"LoadScores VN_SUPERSCORE friends 100"});
+    counter = king.GetChangeCounter();
+    Answer({{kOwn, 1, 95}, {7, 2, 80}});
+    EXPECT_EQ(king.GetPhase(), King::Following);
+    EXPECT_EQ(king.GetKingState(), King::PlayerIsKing);
+    EXPECT_EQ(king.GetChangeCounter(), counter + 1);
+
+    net.OnUserLoggedOut(Qo::String(ShortId(kOwn).c_str()));
+    EXPECT_EQ(king.GetKingState(), King::Unknown);
+    EXPECT_EQ(king.GetNode(), nullptr);
 }
 
 } // namespace

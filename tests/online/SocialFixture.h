@@ -11,6 +11,7 @@
 #include "Network/FriendsLBInfoHolder.h"
 #include "Network/GameCenter.h"
 #include "Network/Net.h"
+#include "Network/TextureManager.h"
 #include "Network/VudavivKingInfoHolder.h"
 
 #include "Qo/Time.h"
@@ -78,6 +79,7 @@ inline const int kOwn = 123456;
 class SocialTest : public ::testing::Test {
 protected:
     SocialTest() {
+        TextureManager::ResetForTests();
         VudavivKingInfoHolder::ResetForTests();
         Holder::ResetForTests();
         net.ResetForTests();
@@ -90,6 +92,7 @@ protected:
     }
     ~SocialTest() override {
         changed.Unregister();
+        TextureManager::ResetForTests();
         VudavivKingInfoHolder::ResetForTests();
         Holder::ResetForTests();
         GameCenter::ResetForTests();

@@ -18,6 +18,10 @@ public:
     Qo::Ucs2 userOnlineName() override;
     void rankingInit() override;
     void rankingDestroy() override;
+    // The friends' scores holder and the king (SocialSeams.cpp).
+    void ensureLeaderboardHolders() override;
+    void updateFriendsNode(int table, long long score) override;
+    void fetchFriendsLeaderboard(int view, float maxAge) override;
 };
 
 GameOnlineSeam& gameOnlineSeam();

@@ -4,6 +4,11 @@
 
 #include "SocialFixture.h"
 
+#include "App/Applet.h"
+#include "App/ShellSeams.h"
+#include "App/UserProfileSeams.h"
+#include "Network/OnlineSeams.h"
+
 namespace onlinetest {
 namespace {
 
@@ -316,6 +321,44 @@ TEST_F(FriendsHolderTest, TheKingFollowsTheFriendsDataAndAsksForFresherDataWhenI
     net.OnUserLoggedOut(Qo::String(ShortId(kOwn).c_str()));
     EXPECT_EQ(king.GetKingState(), King::Unknown);
     EXPECT_EQ(king.GetNode(), nullptr);
+}
+
+TEST_F(FriendsHolderTest, TheSeamsMakeTheHoldersMergeLocalScoresAndCompleteTheWizardScoreWithTheBoard) {
+    GameOnlineSeam& seam = gameOnlineSeam();
+    Seams::Online* previous = Seams::current.online;
+    Seams::current.online = &seam;
+    SignIn();
+    seam.ensureLeaderboardHolders();
+    Holder& holder = Start();
+    ASSERT_NE(King::Peek(), nullptr);
+
+    cVudavivScoreCounter counter;
+    counter.ValidateWizardScore();
+    EXPECT_FALSE(counter.validated) << "no super-score data yet";
+    seam.fetchFriendsLeaderboard(1001, 300);
+    for (int i = 0; i < 2; ++i) {
+        Tick(4);
+        for (const std::string& call : NewCalls())
+            if (call.find("SUPERSCORE") != std::string::npos)
+                Answer({{7, 1, 40}, {kOwn, 2, 5}});
+            else
+                Answer({{kOwn, 1, 300}});
+    }
+    counter.multiplier = 1;
+    counter.ValidateWizardScore();
+    EXPECT_TRUE(counter.validated);
+    EXPECT_EQ(counter.friendsTotal, 40);
+
+    const int node = holder.FindNodeOfView(1001);
+    ASSERT_GE(node, 0);
+    changes.nodes.clear();
+    SetSeconds(1500);
+    gLocalScores.SetLocalScore(1001, 700);
+    EXPECT_EQ(changes.nodes, std::vector<int>{node});
+    EXPECT_EQ(holder.GetNode(node)->m_Time, 1500.0f);
+    EXPECT_EQ(holder.GetNode(node)->m_Data->GetEntry(0).score, 700);
+    Seams::current.online = previous;
+    ProfileSeams::setFriendsLeaderboard(nullptr);
 }
 
 } // namespace

@@ -22,14 +22,15 @@ bool FriendsHandler::OnWork(double) {
     return false;
 }
 
+float SocialUptimeSeconds() {
+    Qo::BigTime now;
+    now.setToUptime();
+    return float(double(now.value) / double(Qo::bigTimeUnitsPerSecond));
+}
+
 void FriendsHandler::ResetForTests() {
-    FriendsHandler* handler = Peek();
-    if (!handler)
-        return;
-    Forget();
-    PlatformLib::RCOReference<FriendsHandler> keep(handler);
-    handler->Unregister();
-    handler->Shutdown_AtExit();
+    if (PlatformLib::RCOReference<FriendsHandler> handler = TakeSingletonForTests<FriendsHandler>())
+        EndServiceForTests(*handler);
 }
 
 // ---- entries and data ------------------------------------------------------------------------
@@ -150,26 +151,17 @@ FriendsLBInfoHolder::FriendsLBInfoHolder()
 FriendsLBInfoHolder::~FriendsLBInfoHolder() {}
 
 void FriendsLBInfoHolder::ResetForTests() {
-    FriendsLBInfoHolder* holder = Peek();
-    if (holder) {
-        Forget();
-        PlatformLib::RCOReference<FriendsLBInfoHolder> keep(holder);
+    if (PlatformLib::RCOReference<FriendsLBInfoHolder> holder =
+            TakeSingletonForTests<FriendsLBInfoHolder>()) {
         holder->m_UserHandler.Unregister();
         holder->m_NetHandler.Unregister();
         holder->m_NameHandler.Unregister();
         PlatformLib::CancelProcess(holder->m_Fetch);
         holder->m_FriendsHandler = nullptr;
-        holder->Unregister();
-        holder->Shutdown_AtExit();
+        EndServiceForTests(*holder);
     }
     FriendsHandler::ResetForTests();
     m_ProfileUpdated = false;
-}
-
-float FriendsLBInfoHolder::Now() {
-    Qo::BigTime now;
-    now.setToUptime();
-    return float(double(now.value) / double(Qo::bigTimeUnitsPerSecond));
 }
 
 bool FriendsLBInfoHolder::OnStart(double) {
@@ -283,7 +275,7 @@ FriendsLBInfoHolder::NodeRef FriendsLBInfoHolder::GetLBData(int32_t view, float 
         }
     if (maxAge < 0.0f)
         return node;
-    if (node->m_Data.Get() && node->m_Time > Now() - maxAge)
+    if (node->m_Data.Get() && node->m_Time > SocialUptimeSeconds() - maxAge)
         return node;
     if (m_State == 1 && GetState() == PlatformLib::eProcessState::Work)
         m_UpdateList.add(view);
@@ -332,7 +324,7 @@ void FriendsLBInfoHolder::UpdateNodes() {
             StartFetch(view);
             return;
         }
-        const float stale = Now() - kRefreshAge;
+        const float stale = SocialUptimeSeconds() - kRefreshAge;
         for (int i = 0; i < m_Nodes.getCount(); ++i)
             // View -1 has no board: were it taken here, it would block every node after it.
             if (m_Nodes[i]->GetRefCount() >= 2 && m_Nodes[i]->m_View != -1 && m_Nodes[i]->m_Time < stale) {
@@ -367,7 +359,7 @@ void FriendsLBInfoHolder::UpdateNodes() {
         }
         const int i = FindOrCreateNode(view);
         FriendLBNode& node = *m_Nodes[i];
-        node.m_Time = Now();
+        node.m_Time = SocialUptimeSeconds();
         if (!node.m_Data.Get())
             node.m_Data = new FriendLBData(node.m_View);
         node.m_Data->Update(*done->GetResult(), net.m_UserID, false);
@@ -388,7 +380,7 @@ void FriendsLBInfoHolder::UpdateNode(int32_t view, int64_t score) {
     if (i < 0 || !m_Nodes[i]->m_Data.Get())
         return;
     if (m_Nodes[i]->m_Data->UpdateUserScore(score, net.m_UserID, false)) {
-        m_Nodes[i]->m_Time = Now();
+        m_Nodes[i]->m_Time = SocialUptimeSeconds();
         m_NodeChangedEvent.Trigger(i);
     }
 }

@@ -21,6 +21,21 @@
 
 #include "Network/GameCenterProcesses.h"
 
+// Engine uptime in seconds: the clock of the social features' times.
+float SocialUptimeSeconds();
+
+// Tests only: takes the singleton instance of T away (the next Get makes a new one) and ends it
+// as a service once the caller has let go of what it holds.
+template <class T> PlatformLib::RCOReference<T> TakeSingletonForTests() {
+    T* instance = T::Peek();
+    T::Forget();
+    return PlatformLib::RCOReference<T>(instance);
+}
+inline void EndServiceForTests(PlatformLib::Service& service) {
+    service.Unregister();
+    service.Shutdown_AtExit();
+}
+
 // Stands in for a friends service the platform does not have: it only lives.
 class FriendsHandler : public PlatformLib::Service, public PlatformLib::Singleton<FriendsHandler> {
 public:
@@ -139,7 +154,6 @@ private:
     bool FetchIsFor(int32_t view) const {
         return m_Fetch.Get() && !m_Fetch->HasError() && m_FetchView == view;
     }
-    static float Now();
 
     uint8_t m_State = 0;
     uint8_t m_FetchPhase = 0;

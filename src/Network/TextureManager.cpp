@@ -1,6 +1,7 @@
 #include "Network/TextureManager.h"
 
 #include "GUI/GUIQOTexture.h"
+#include "Network/FriendsLBInfoHolder.h"
 #include "Network/GameCenterProcesses.h"
 
 #include "Qo/Texture.h"
@@ -54,20 +55,11 @@ TextureManager::TextureManager() : PlatformLib::Service(Qo::PureString("TextureM
 TextureManager::~TextureManager() {}
 
 void TextureManager::ResetForTests() {
-    TextureManager* manager = Peek();
+    PlatformLib::RCOReference<TextureManager> manager = TakeSingletonForTests<TextureManager>();
     if (!manager)
         return;
-    Forget();
-    PlatformLib::RCOReference<TextureManager> keep(manager);
     manager->OnStop(0.0);
-    manager->Unregister();
-    manager->Shutdown_AtExit();
-}
-
-float TextureManager::Now() {
-    Qo::BigTime now;
-    now.setToUptime();
-    return float(double(now.value) / double(Qo::bigTimeUnitsPerSecond));
+    EndServiceForTests(*manager);
 }
 
 bool TextureManager::OnStart(double) {
@@ -120,7 +112,7 @@ void TextureManager::Enable() {
 }
 
 void TextureManager::Track(AvatarTextureProcess* entry) {
-    entry->m_LastUse = Now();
+    entry->m_LastUse = SocialUptimeSeconds();
     if (m_Enabled) {
         entry->Register();
         entry->m_Registered = true;
@@ -141,7 +133,7 @@ Qo::SharedPointer<TextureObject> TextureManager::GetAvatarIconTexture(const Plat
             Track(fresh.Get());
             return fresh->m_Texture;
         }
-        entry->m_LastUse = Now();
+        entry->m_LastUse = SocialUptimeSeconds();
         return entry->m_Texture;
     }
     if (!CleanupBuffer())
@@ -166,7 +158,7 @@ bool TextureManager::CleanupBuffer() {
 }
 
 int TextureManager::FindOldestNonUsed() const {
-    float best = Now() + 1.0f;
+    float best = SocialUptimeSeconds() + 1.0f;
     int candidate = -1;
     for (int i = 0; i < m_Entries.getCount(); ++i) {
         const AvatarTextureProcess& entry = *m_Entries[i];

@@ -74,7 +74,6 @@ public:
 
 private:
     void Track(AvatarTextureProcess* entry);
-    static float Now();
 
     int16_t m_KeepCount = 10;
     int16_t m_Limit = 15;

@@ -17,22 +17,13 @@ VudavivKingInfoHolder::VudavivKingInfoHolder()
 VudavivKingInfoHolder::~VudavivKingInfoHolder() {}
 
 void VudavivKingInfoHolder::ResetForTests() {
-    VudavivKingInfoHolder* holder = Peek();
+    PlatformLib::RCOReference<VudavivKingInfoHolder> holder = TakeSingletonForTests<VudavivKingInfoHolder>();
     if (!holder)
         return;
-    Forget();
-    PlatformLib::RCOReference<VudavivKingInfoHolder> keep(holder);
     holder->m_UserHandler.Unregister();
     holder->m_NetHandler.Unregister();
     holder->m_Node = nullptr;
-    holder->Unregister();
-    holder->Shutdown_AtExit();
-}
-
-float VudavivKingInfoHolder::Now() {
-    Qo::BigTime now;
-    now.setToUptime();
-    return float(double(now.value) / double(Qo::bigTimeUnitsPerSecond));
+    EndServiceForTests(*holder);
 }
 
 bool VudavivKingInfoHolder::OnStart(double) {
@@ -129,7 +120,7 @@ void VudavivKingInfoHolder::SetKing(const PlatformLib::OnlineID& player, const Q
 void VudavivKingInfoHolder::UpdateIfNeed(float maxAge) {
     if (!m_Node.Get() || m_Phase != Following)
         return;
-    if (m_Node->m_Time + maxAge < Now()) {
+    if (m_Node->m_Time + maxAge < SocialUptimeSeconds()) {
         m_TimeSeen = m_Node->m_Time;
         m_Phase = RefreshRequested;
         m_Node = FriendsLBInfoHolder::Get()->GetLBData(kSuperScoreView, maxAge);

@@ -48,8 +48,6 @@ public:
     static void ResetForTests();
 
 private:
-    static float Now();
-
     int32_t m_ChangeCounter = 0;
     uint8_t m_Phase = Idle;
     int32_t m_State = Unknown;

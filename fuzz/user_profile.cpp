@@ -8,6 +8,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <vector>
 
 namespace {
@@ -25,6 +26,14 @@ template <class Owner> void checkSizes(Owner& owner) {
 }
 
 } // namespace
+
+// A profile's user key moves into the keychain: a folder of the run's own, never the user's.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char folder[] = "/tmp/qo-fuzz-profile-XXXXXX";
+    if (mkdtemp(folder))
+        setenv("XDG_DATA_HOME", folder, 1);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20))

@@ -41,7 +41,9 @@ tsan="$root/build/tsan"
 optimised=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DQO_UNITY_TESTS=ON)
 # The programs link one shared library of the engine: a copy of the sanitizer build of the
 # engine in each of a hundred programs would not fit on the disk.
-cmake -S . -B "$build" -G Ninja "${optimised[@]}" -DQO_SANITIZE=ON -DQO_SHARED_ENGINE=ON >/dev/null
+# Its suites run a process per GoogleTest suite: a process per test spent most of the stage
+# starting processes.
+cmake -S . -B "$build" -G Ninja "${optimised[@]}" -DQO_SANITIZE=ON -DQO_SHARED_ENGINE=ON -DQO_TESTS_BY_SUITE=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 stage "build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 

@@ -49,9 +49,10 @@ void cKELGame::OnGameDataLoaded() {
 
 void cKELGame::OnGameServerLoginChanged(int state) {
     if (state == 3) {
+        // The sign-in event (the game's cGameServerConnectEvent) with the device model and the
+        // system version.
         PlatformLib::System* system = PlatformLib::System::Get();
-        cGameServerConnectEvent event{system->GetDeviceName(), system->GetOSVersion()};
-        event.Trigger();
+        Seams::current.telemetry->gameServerConnect(system->GetDeviceName(), system->GetOSVersion());
     }
     if (sPricesRequested || !Seams::current.online->isSignedIn())
         return;
@@ -85,10 +86,6 @@ void cKELGame::OnSingleGameEnd(TableInfo* info, long long score, long long, long
 
 void cKELGame::OnPlatformlibStopped() {
     Seams::current.online->destroyGameServer();
-}
-
-void cGameServerConnectEvent::Trigger() {
-    Seams::current.telemetry->gameServerConnect(deviceModel, osVersion);
 }
 
 void guiSkinInitialize() {

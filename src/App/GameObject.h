@@ -41,13 +41,6 @@ public:
     void Init() override;
 };
 
-// Sent when the game server signs the player in: the device model and the system version.
-struct cGameServerConnectEvent {
-    Qo::String deviceModel;
-    Qo::String osVersion;
-    void Trigger();
-};
-
 void guiSkinInitialize();
 void guiSkinUpdateMaterials(Qo::Fp::Model* model);
 void guiSkinProcess(float dt);

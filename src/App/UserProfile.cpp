@@ -318,6 +318,7 @@ void UserProfile::ChangeUserID(int64_t id) {
     m_tables.ClearSensitiveData();
     m_aa.ClearSensitiveData();
     m_scoreList.Clear();
+    UserProfileGameServerSection::EraseKeychainUserKey();
     m_aa.values.ownerId = id;
 }
 

@@ -3,9 +3,18 @@
 #include "App/UserProfileSeams.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
 
+#include "PlatformLib/LinuxPlatform.h"
+
+#include "Qo/Log.h"
+#include "Qo/SharedConstants.h"
+
+#include <stdio.h>
 #include <string.h>
 
 namespace {
+
+Qo::Log log_profilekey(Qo::log, "profilekey", Qo::LogLevel_NOTICE);
+const char* const kUserKeyAccount = "user-key";
 
 // A stored flag is on only when its byte is exactly 1.
 bool readFlag(DataBufferIOHandler& reader) {
@@ -336,6 +345,7 @@ bool UserProfileGameServerSection::Load(DataBufferIOHandler& reader) {
     counter = readCounter;
     value1 = read1;
     value2 = read2;
+    MoveKeyOut();
     return true;
 }
 
@@ -354,6 +364,11 @@ void UserProfileGameServerSection::Save(DataBufferIOHandler& writer) {
 }
 
 void UserProfileGameServerSection::ClearSensitiveData() {
+    ClearFields();
+    EraseKeychainUserKey();
+}
+
+void UserProfileGameServerSection::ClearFields() {
     m_userId = 0;
     for (int i = 0; i < 3; ++i)
         m_texts[i] = Qo::String();
@@ -363,7 +378,8 @@ void UserProfileGameServerSection::ClearSensitiveData() {
 }
 
 void UserProfileGameServerSection::ResetToDefault() {
-    ClearSensitiveData();
+    // A fresh or replaced record: the keychain's key stays for the id a load brings back.
+    ClearFields();
     value2 = 0;
 }
 
@@ -375,5 +391,45 @@ bool UserProfileGameServerSection::SetText(int i, const Qo::PureString& text) {
 }
 
 bool UserProfileGameServerSection::SetUserKey(const Qo::PureString& key) {
-    return SetText(0, key);
+    if (key.getLength() > kMaxText)
+        return false;
+    m_texts[0] = Qo::String(key);
+    MoveKeyOut();
+    return true;
+}
+
+void UserProfileGameServerSection::MoveKeyOut() {
+    if (m_texts[0].getLength() == 0)
+        return;
+    char value[32 + kMaxText];
+    const int head = snprintf(value, 32, "%llu:", (unsigned long long)m_userId);
+    memcpy(value + head, m_texts[0].getText(), size_t(m_texts[0].getLength()));
+    if (PlatformLib::Linux::KeychainStore(Qo::Constants::keychainSigninService, kUserKeyAccount, value,
+                                          head + m_texts[0].getLength())) {
+        m_texts[0] = Qo::String();
+        return;
+    }
+    // Nothing is lost: the profile keeps the key until a later save reaches the keychain.
+    if (log_profilekey.isEnabled(Qo::LogLevel_WARNING))
+        log_profilekey.log_(Qo::LogLevel_WARNING,
+                            "the user key could not be kept in the keychain; the profile holds it", 0);
+}
+
+Qo::String UserProfileGameServerSection::GetUserKey() const {
+    if (m_texts[0].getLength() > 0 || m_userId == 0)
+        return m_texts[0];
+    char value[32 + kMaxText];
+    int length = 0;
+    if (!PlatformLib::Linux::KeychainRead(Qo::Constants::keychainSigninService, kUserKeyAccount, value,
+                                          int(sizeof(value)), length))
+        return Qo::String();
+    char head[32];
+    const int n = snprintf(head, sizeof(head), "%llu:", (unsigned long long)m_userId);
+    if (length < n || memcmp(value, head, size_t(n)) != 0)
+        return Qo::String();
+    return Qo::String(value + n, length - n);
+}
+
+void UserProfileGameServerSection::EraseKeychainUserKey() {
+    PlatformLib::Linux::KeychainErase(Qo::Constants::keychainSigninService, kUserKeyAccount);
 }

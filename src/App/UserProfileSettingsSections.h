@@ -209,15 +209,22 @@ public:
     bool Load(DataBufferIOHandler& reader) override;
     void Save(DataBufferIOHandler& writer) override;
     void ResetToDefault() override;
-    // Fields 1 to 7 to their defaults.
+    // Fields 1 to 7 to their defaults; the keychain's user key is erased.
     void ClearSensitiveData();
 
     uint64_t GetUserID() const { return m_userId; }
     void SetUserID(uint64_t id) { m_userId = id; }
-    // The user key is a secret: never logged or shown.
-    const Qo::String& GetUserKey() const { return m_texts[0]; }
-    // False (field unchanged) for a key the record cannot hold.
+    // The user key is a secret: never logged or shown. It lives in the keychain beside the
+    // user id it belongs to, and is read back only for the id this record holds; the record's
+    // own field holds a key only while the keychain cannot (or, from an older profile, until a
+    // load moves it out).
+    Qo::String GetUserKey() const;
+    // False (nothing changed) for a key the record cannot hold.
     bool SetUserKey(const Qo::PureString& key);
+    // The record's own key field (empty once the keychain holds the key).
+    const Qo::String& GetStoredUserKey() const { return m_texts[0]; }
+    // Removes the keychain's user key.
+    static void EraseKeychainUserKey();
     const Qo::String& GetText(int i) const { return m_texts[i]; }
     bool SetText(int i, const Qo::PureString& text);
 
@@ -227,6 +234,10 @@ public:
     uint64_t value2 = 0;
 
 private:
+    void ClearFields();
+    // Moves the record's key into the keychain; on failure the record keeps it.
+    void MoveKeyOut();
+
     uint16_t m_version;
     uint64_t m_userId = 0;
     Qo::String m_texts[3];

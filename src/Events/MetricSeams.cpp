@@ -44,5 +44,3 @@ void GameTelemetrySeam::gameServerConnect(const Qo::PureString& model, const Qo:
 void GameTelemetrySeam::tutorialSkipped() {
     cTutorialSkippedEvent().Trigger();
 }
-
-

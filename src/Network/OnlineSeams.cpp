@@ -13,6 +13,8 @@
 #include "Network/LocalPlayerService.h"
 #include "Network/Net.h"
 #include "Network/VudavivRZTHandler.h"
+#include "Process/OrskGameServer/OGSUserProcess.h"
+#include "Process/OrskGameServer/ORSKGameServer.h"
 #include "Process/VN/VNOnlineConfig.h"
 
 void GameOnlineSeam::ensureOnlineConfig() {
@@ -58,6 +60,27 @@ void GameOnlineSeam::rankingDestroy() {
     gRankingSystem.Destroy();
 }
 
+void GameOnlineSeam::ensureUserProcess() {
+    cQPiOSOGSUserProcess::Get();
+}
+
+void GameOnlineSeam::initGameServer() {
+    gORSKGameServer.Init();
+}
+
+void GameOnlineSeam::destroyGameServer() {
+    m_loginChanged.Unregister();
+    gORSKGameServer.Destroy();
+}
+
+bool GameOnlineSeam::isSignedIn() {
+    return gORSKGameServer.IsSignedIn();
+}
+
+void GameOnlineSeam::onLoginChanged(Qo::Delegate<void(int)> handler) {
+    m_loginChanged.Register(gORSKGameServer.m_StateEvent, handler);
+}
+
 GameOnlineSeam& gameOnlineSeam() {
     static GameOnlineSeam instance;
     return instance;
@@ -72,6 +95,7 @@ public:
     }
     void TutorialSkipped() override { cTutorialSkippedEvent().Trigger(); }
     void TutorialEnded(float elapsedSeconds) override { cTutorialEndEvent(elapsedSeconds).Trigger(); }
+    uint64_t GetUserID() override { return gORSKGameServer.GetUserID(); }
 };
 
 class OnlineCollectionServices : public cCollectionServices {
@@ -128,18 +152,26 @@ public:
 
 } // namespace
 
-void installOnlineServices() {
+cMenuServices& onlineMenuServices() {
     static OnlineMenuServices menu;
+    return menu;
+}
+
+cScreenServices& onlineScreenServices() {
+    static OnlineScreenServices screen;
+    return screen;
+}
+
+void installOnlineServices() {
     static OnlineCollectionServices collection;
     static OnlineMenuScreenServices menuScreen;
     static OnlineInGameServices inGame;
     static OnlineResultServices result;
-    static OnlineScreenServices screen;
     static OnlineCollectionScreenServices collectionScreen;
     SetResultServices(&result);
-    SetScreenServices(&screen);
+    SetScreenServices(&onlineScreenServices());
     SetCollectionScreenServices(&collectionScreen);
-    SetMenuServices(&menu);
+    SetMenuServices(&onlineMenuServices());
     SetCollectionServices(&collection);
     SetMenuScreenServices(&menuScreen);
     SetInGameServices(&inGame);

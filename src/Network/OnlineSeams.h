@@ -4,6 +4,10 @@
 // edition's online configuration and the RZT display counter.
 
 #include "App/GameServerOnline.h"
+#include "PlatformLib/Event.h"
+
+class cMenuServices;
+class cScreenServices;
 
 class GameOnlineSeam : public GameServerOnline {
 public:
@@ -22,6 +26,15 @@ public:
     void ensureLeaderboardHolders() override;
     void updateFriendsNode(int table, long long score) override;
     void fetchFriendsLeaderboard(int view, float maxAge) override;
+    // The sign-in process and the game-server facade.
+    void ensureUserProcess() override;
+    void initGameServer() override;
+    void destroyGameServer() override;
+    bool isSignedIn() override;
+    void onLoginChanged(Qo::Delegate<void(int)> handler) override;
+
+private:
+    PlatformLib::EventHandler<void(int)> m_loginChanged;
 };
 
 GameOnlineSeam& gameOnlineSeam();
@@ -30,6 +43,11 @@ GameOnlineSeam& gameOnlineSeam();
 // tutorial skip button, the collection's instant enter, the menu screen's tutorial switch, the
 // in-game layer's RZT display), keeping the GUI's other defaults.
 void installOnlineServices();
+
+// Two of those answers alone, for a rig that keeps its own for the rest: the menus' (the
+// tutorial's skip button and outcome events) and the screens' (the metric flush among them).
+cMenuServices& onlineMenuServices();
+cScreenServices& onlineScreenServices();
 
 // The program's player service: the local one, its file in the user's data folder. The
 // acceptance rig installs none, so nobody signs in there.

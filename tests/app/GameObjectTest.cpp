@@ -1,5 +1,6 @@
 // The game object's hooks, the menus' skin glue and the two-button questions, each reaching
-// its subsystem through the shell's seams (recorded here).
+// its subsystem through the shell's seams (recorded here; the telemetry seam is the game's,
+// whose events are heard).
 
 #include "App/GameObject.h"
 
@@ -13,10 +14,13 @@
 #include "App/TableInfoHolder.h"
 #include "App/UserProfile.h"
 #include "App/UserProfileProcesses.h"
+#include "Events/TelemetrySeams.h"
 
 #include "PlatformLib/ShellServices.h"
 
 #include "support/TestSupport.h"
+
+#include "online/MetricEventsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +40,22 @@ std::string str(const Qo::PureString& s) {
     return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
 }
 
-struct RecTelemetry : Seams::Telemetry {
-    Log& log;
-    explicit RecTelemetry(Log& l) : log(l) {}
-    void gameServerConnect(const Qo::PureString& model, const Qo::PureString& os) override {
-        log.push_back("connectEvent " + std::to_string(model.getLength() > 0) +
-                      std::to_string(os.getLength() > 0));
+// The events the game's telemetry seam raises, into the log while they are delivered: the
+// sign-in's (whether it carries a device model and a system version), the start-up's end and a
+// declined tutorial.
+struct HeardEvents {
+    onlinetest::Heard connects{cGameServerConnectEvent::s_ClassRTI};
+    onlinetest::Heard startups{cStartupFinishedEvent::s_ClassRTI};
+    onlinetest::Heard skips{cTutorialSkippedEvent::s_ClassRTI};
+    explicit HeardEvents(Log& log) {
+        connects.look = [&log](void* p) {
+            const auto* e = static_cast<cGameServerConnectEvent*>(p);
+            log.push_back("connectEvent " + std::to_string(e->GetDeviceType().getLength() > 0) +
+                          std::to_string(e->GetOSVersion().getLength() > 0));
+        };
+        startups.look = [&log](void*) { log.push_back("startupFinishedEvent"); };
+        skips.look = [&log](void*) { log.push_back("tutorialSkippedEvent"); };
     }
-    void startupFinished() override { log.push_back("startupFinishedEvent"); }
-    void tutorialSkipped() override { log.push_back("tutorialSkippedEvent"); }
 };
 
 struct RecOnline : Seams::Online {
@@ -160,7 +171,7 @@ using Preview = CatalogueSeams::PreviewTableRecord;
 
 struct GameObjectTest : ::testing::Test {
     Log log;
-    RecTelemetry telemetry{log};
+    HeardEvents heard{log};
     RecOnline online{log};
     RecCatalogue catalogue{log};
     RecGui gui;
@@ -169,7 +180,7 @@ struct GameObjectTest : ::testing::Test {
     std::vector<std::unique_ptr<Preview>> previews;
 
     void SetUp() override {
-        Seams::current.telemetry = &telemetry;
+        Seams::current.telemetry = &gameTelemetrySeam();
         Seams::current.online = &online;
         Seams::current.catalogue = &catalogue;
         Seams::current.gui = &gui;

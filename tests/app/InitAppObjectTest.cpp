@@ -26,7 +26,7 @@ const std::vector<Log> stepCalls = {
     {},
     {"gameDataPath "},
     {},
-    {"gameConfig", "gameObjectConfig", "metricSystemInit", "metricSessionStart"},
+    {"gameConfig", "gameObjectConfig", "sessionBegin"},
     {"language eng", "stringTables", "languageState eng"},
     {"player0Gamepad0"},
     {"soundPath sfx.qop|", "gui", "guiSounds", "skinInitialize", "catalogueInit", "tableInfo",
@@ -41,6 +41,13 @@ TEST(InitAppObject, RunsItsNineStepsOnePerCallInOrder) {
     qotest::Environment env; // no preferred language: "eng"
     env.set("LANGUAGE", nullptr);
     env.set("LANG", nullptr);
+    // The game's configuration declares an analytics listener on the session's begin.
+    onlinetest::GameConfigPackage gameConfig("Begin = { Class = cMetricEventListener\n"
+                                             "          Event = cSessionBeginEvent\n"
+                                             "          EventName = \"Session Begin\" }\n");
+    qotest::GlobalFileSystemScope files(gameConfig.fs);
+    // The class records the program's start-up makes (the rig records that call).
+    cClassRTIRegistry::GetInstance()->Initialize();
     CountingInitAppObject object;
     for (size_t i = 0; i < stepCalls.size(); ++i) {
         EXPECT_EQ(object.step, int(i));
@@ -49,6 +56,9 @@ TEST(InitAppObject, RunsItsNineStepsOnePerCallInOrder) {
         EXPECT_EQ(rig.log, stepCalls[i]) << InitAppObject::stepName(int(i));
     }
     EXPECT_EQ(object.step, InitAppObject::Step_ChangeGameFlow);
+    // The metric system read its listeners before the session began: the begin reached one.
+    ASSERT_EQ(rig.analytics.events.size(), 1u);
+    EXPECT_EQ(rig.analytics.events[0].name, "Session Begin");
 }
 
 TEST(InitAppObject, LoadGameDataAddsTheSoundPackageAndOneEmptyLoadPath) {

@@ -9,6 +9,8 @@
 #include "Qo/FontManager.h"
 #include "Qo/Log.h"
 
+#include "support/Environment.h"
+
 #include <gtest/gtest.h>
 
 // Its own namespace: the suite is compiled a batch of files at a time.
@@ -48,7 +50,8 @@ TEST(MainLoop, StepRunsOneSubStepUpToOneFortiethAndTwoHalvesAbove) {
         Rig rig;
         Qo::step(c.dt);
         EXPECT_EQ(rig.only("controller"), c.subSteps) << c.dt;
-        EXPECT_EQ(rig.only("metricStat"), Log{"metricStat " + shelltest::num(c.dt)}) << c.dt;
+        // The frame statistics take the whole step once: one report at the step's rate.
+        EXPECT_EQ(rig.only("fps"), Log{"fps " + shelltest::num(1.0f / c.dt)}) << c.dt;
     }
 }
 
@@ -58,7 +61,7 @@ TEST(MainLoop, StepRunsTheSubStepsThenTheFrameWorkOnceInOrder) {
     makeCurrent(rig, "A");
     Qo::step(0.05f);
     const Log subStep = {"controller 0.025", "A process", "skin 0.025", "net"};
-    Log expected = {"metricStat 0.05"};
+    Log expected = {"fps 20"};
     expected.insert(expected.end(), subStep.begin(), subStep.end());
     expected.insert(expected.end(), subStep.begin(), subStep.end());
     const Log frame = {"catalogue 0.05", "tableList", "musicFactor 1 0.5", "guiFrameTime 0.05",
@@ -88,13 +91,12 @@ TEST(MainLoop, TickClampsTheFrameTimeBetweenAHundredthAndAFiftieth) {
         int subSteps;
     };
     // The first tick measures from the clock's origin.
-    const Case cases[] = {
-        {0, "metricStat 0.05", 2}, {0.2, "metricStat 0.05", 2}, {0.001, "metricStat 0.01", 1}};
+    const Case cases[] = {{0, "fps 20", 2}, {0.2, "fps 20", 2}, {0.001, "fps 100", 1}};
     for (const Case& c : cases) {
         rig.log.clear();
         shelltest::fakeUptimeSeconds() += c.advance;
         app.tick();
-        EXPECT_EQ(rig.only("metricStat"), Log{c.metric}) << c.advance;
+        EXPECT_EQ(rig.only("fps"), Log{c.metric}) << c.advance;
         EXPECT_EQ(int(rig.only("controller").size()), c.subSteps) << c.advance;
     }
     // Back from the background: a long pause gives the largest frame.
@@ -143,16 +145,19 @@ TEST(MainLoop, InitializeWithoutAGraphicsContextFails) {
 
 TEST(MainLoop, LaunchRunsTheLinuxSequenceAndTestsTheNetworkOnce) {
     Rig rig;
+    qotest::Environment env; // the analytics session keeps the null client
+    env.set("QO_ANALYTICS", "off");
     SilentProbe probe;
     AppDelegate app(probe);
     app.networkStatus.period = 1000;
     app.windowWidth = 400;
     app.windowHeight = 300;
     ASSERT_EQ(app.launch(), 0);
-    EXPECT_EQ(rig.log,
-              (Log{"storeInit", "resetScreenOrientation", "initTelemetry", "stringBuffersInit", "appletInit",
-                   "gamepads", "tableInterface fonts", "scriptVM", "classRegistry", "sfx 44 6 4",
-                   "localScoresInit", "showCursor", "analyticsSession", "systemIds -1"}));
+    EXPECT_EQ(rig.log, (Log{"storeInit", "resetScreenOrientation", "initTelemetry", "stringBuffersInit",
+                            "appletInit", "gamepads", "tableInterface fonts", "scriptVM", "classRegistry",
+                            "sfx 44 6 4", "localScoresInit", "showCursor", "systemIds -1"}));
+    // The analytics session installed its client in place of the rig's.
+    EXPECT_NE(dynamic_cast<cNullAnalyticsClient*>(&GetAnalyticsClient()), nullptr);
     EXPECT_EQ(probe.tests, 1);
     EXPECT_EQ(applePlatform, 0);
     EXPECT_EQ(tmpRot, 0); // wider than tall

@@ -564,6 +564,9 @@ TEST_F(PlatformTest, FeedbackMailIsAddressedWithBodyAndTextAttachments) {
 #include "App/SmallProcesses.h"
 #include "App/UserProfile.h"
 #include "App/UserProfileProcesses.h"
+#include "Events/TelemetrySeams.h"
+
+#include "online/MetricEventsFixture.h"
 
 namespace {
 
@@ -612,7 +615,7 @@ TEST(SmallProcessesTest, StoreThenRestoreLeavesTheProfileVolumes) {
 
 struct ScriptedTutorialHost : TutorialHost {
     bool enabled = true, forced = false, layerActive = false;
-    int answer = -1, questions = 0, layers = 0, skipped = 0, starts = 0;
+    int answer = -1, questions = 0, layers = 0, starts = 0;
     bool TutorialEnabled() override { return enabled; }
     bool TutorialForced() override { return forced; }
     void ShowQuestion(const Qo::PureString& t, const Qo::PureString& y, const Qo::PureString& n) override {
@@ -625,7 +628,6 @@ struct ScriptedTutorialHost : TutorialHost {
         layerActive = true;
     }
     bool TutorialLayerActive() override { return layerActive; }
-    void TutorialSkipped() override { ++skipped; }
     void StartGame() override { ++starts; }
 };
 
@@ -641,6 +643,9 @@ TEST_F(PlatformTest, TutorialOfferDisabledDeclinedOrForced) {
         EXPECT_EQ(host.starts, 1);
     }
     {
+        // A declined offer reaches the game's telemetry seam as its skipped event.
+        Seams::current.telemetry = &gameTelemetrySeam();
+        onlinetest::Heard skips(cTutorialSkippedEvent::s_ClassRTI);
         ScriptedTutorialHost host;
         PlatformLib::PPtr<cTutorialProcess> p(new cTutorialProcess(host));
         EXPECT_FALSE(p->OnWork(0));
@@ -648,7 +653,7 @@ TEST_F(PlatformTest, TutorialOfferDisabledDeclinedOrForced) {
         EXPECT_EQ(host.starts, 0);
         host.answer = 1;
         EXPECT_TRUE(p->OnWork(0));
-        EXPECT_EQ(host.skipped, 1);
+        EXPECT_EQ(skips.events.size(), 1u);
         EXPECT_EQ(host.starts, 1);
         EXPECT_EQ(userProfile.aaSection().values.tutorialDone, 1);
         // Declined once: not asked again.

@@ -7,6 +7,8 @@
 #include "App/UserProfileProcesses.h"
 #include "App/UserProfileSeams.h"
 #include "ZIvozo/Common/Core/DataBufferIOHandler.h"
+#include "support/Environment.h"
+#include "support/TestSupport.h"
 #include "writers/ProfileWriter.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +70,8 @@ Bytes withTail(Bytes data, size_t extra) {
 class ProfileSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The user key goes to the keychain in the data folder.
+        env.set("XDG_DATA_HOME", data.path().c_str());
         ProfileSeams::setSound(&sound);
         ProfileSeams::setPushManager(&push);
     }
@@ -79,6 +83,8 @@ protected:
     }
     static void load(UserProfile& p, const Bytes& image) { p.setValuesFrom(image.data(), int(image.size())); }
 
+    qotest::TempDir data;
+    qotest::Environment env;
     RecordingSound sound;
     ScriptedPush push;
 };
@@ -113,6 +119,8 @@ TEST_F(ProfileSettingsTest, RecordsAreReadPerVersionAndARefusalResetsOnlyItsSect
         const UserProfileGameServerSection& s = p.gameServerSection();
         EXPECT_EQ(s.GetUserID(), 42u);
         EXPECT_EQ(std::string(s.GetUserKey().getText(), size_t(s.GetUserKey().getLength())), "key");
+        // An older profile's key moves into the keychain.
+        EXPECT_TRUE(s.GetStoredUserKey().isEmpty());
         EXPECT_EQ(s.GetText(2).getLength(), upTo >= 4 ? 1 : 0);
         EXPECT_EQ(s.byteValue, upTo >= 5 ? 5 : 0);
         EXPECT_EQ(s.counter, upTo >= 6 ? 6 : 55);
@@ -291,8 +299,8 @@ TEST_F(ProfileSettingsTest, SavedRecordsMatchTheWriterAndLoadBackUnchanged) {
     qotest::ProfileAA aa;
     aa.owner = 99;
     qotest::ProfileGameServer gs;
+    // The key went to the keychain: the record's field stays empty.
     gs.userId = 7;
-    gs.texts[0] = "secret";
     expected.setSectionData(3, fx.data());
     expected.setSectionData(4, volumes.data());
     expected.setSectionData(5, stereo.data());
@@ -313,6 +321,8 @@ TEST_F(ProfileSettingsTest, SavedRecordsMatchTheWriterAndLoadBackUnchanged) {
     EXPECT_EQ(back.controlSection().values, p.controlSection().values);
     EXPECT_EQ(back.aaSection().values, p.aaSection().values);
     EXPECT_EQ(back.gameServerSection().GetUserID(), 7u);
+    const Qo::String key = back.gameServerSection().GetUserKey();
+    EXPECT_EQ(std::string(key.getText(), size_t(key.getLength())), "secret");
     // The AA and game-server snapshots come only from saving: values loaded away from the
     // defaults are written again.
     EXPECT_TRUE(back.aaSection().IsChanged());
@@ -332,10 +342,12 @@ TEST_F(ProfileSettingsTest, GameServerChangesCountOnlyForTheCredentialsAndTextsS
     EXPECT_EQ(s.GetDataSize(), 34 + 5);
 
     const std::string longKey(256, 'k');
+    s.SetUserID(9);
     ASSERT_TRUE(s.SetUserKey("old"));
     EXPECT_FALSE(s.SetUserKey(Qo::PureString(longKey.c_str(), 256)));
     EXPECT_EQ(std::string(s.GetUserKey().getText(), 3), "old");
     EXPECT_TRUE(s.SetUserKey(Qo::PureString(longKey.c_str(), 255)));
+    EXPECT_EQ(s.GetUserKey().getLength(), 255);
 
     s.ClearSensitiveData();
     EXPECT_EQ(s.GetUserKey().getLength(), 0);

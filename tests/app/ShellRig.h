@@ -2,13 +2,15 @@
 
 // The application shell's test rig: recording stand-ins for every seam writing into one call
 // log, an injected uptime clock, the display manager on the recording GL fake, and a clean
-// game flow and main queue around each test.
+// game flow and main queue around each test. The telemetry seam is the game's: the events its
+// calls raise (session begin and end, frame-rate reports) are heard into the same log.
 
 #include "App/Application.h"
 #include "App/DisplayManager.h"
 #include "App/GameFlow.h"
 #include "App/MainQueue.h"
 #include "App/ShellSeams.h"
+#include "Events/TelemetrySeams.h"
 
 #include "Qo/FontManager.h"
 #include "Qo/GraphicsContext.h"
@@ -16,6 +18,8 @@
 
 #include "support/gl/GlRecorder.h"
 #include "support/gl/NullView.h"
+
+#include "online/MetricEventsFixture.h"
 
 #include <cstdio>
 #include <string>
@@ -34,18 +38,30 @@ inline std::string str(const Qo::PureString& s) {
     return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
 }
 
-struct RecTelemetry : Seams::Telemetry {
+// The game's telemetry seam, with the schema's start-up, the language state and the advertising
+// identifier recorded instead.
+struct RecTelemetry : GameTelemetrySeam {
     Log& log;
     explicit RecTelemetry(Log& l) : log(l) {}
     void initTelemetry() override { log.push_back("initTelemetry"); }
-    void metricStatUpdate(float dt) override { log.push_back("metricStat " + num(dt)); }
-    void sessionBegin() override { log.push_back("sessionBegin"); }
-    void sessionEnd() override { log.push_back("sessionEnd"); }
-    void metricSystemInit() override { log.push_back("metricSystemInit"); }
-    void metricSystemSessionStart() override { log.push_back("metricSessionStart"); }
     void setLanguageState(const Qo::PureString& c) override { log.push_back("languageState " + str(c)); }
     void setSystemIds(const Qo::PureString& id) override { log.push_back("systemIds " + str(id)); }
-    void startAnalyticsSession() override { log.push_back("analyticsSession"); }
+};
+// The game's events the telemetry calls raise, into the log while they are delivered: the
+// session's begin and end, and the frame-rate reports of a window shorter than any frame (one a
+// step, its average the step's rate).
+struct HeardEvents {
+    onlinetest::FrameRateWindow window{0.001f};
+    onlinetest::Heard begins{cSessionBeginEvent::s_ClassRTI};
+    onlinetest::Heard ends{cSessionEndEvent::s_ClassRTI};
+    onlinetest::Heard rates{cFPSStatEvent::s_ClassRTI};
+    explicit HeardEvents(Log& log) {
+        begins.look = [&log](void*) { log.push_back("sessionBegin"); };
+        ends.look = [&log](void*) { log.push_back("sessionEnd"); };
+        rates.look = [&log](void* e) {
+            log.push_back("fps " + num(static_cast<cFPSStatEvent*>(e)->m_AverageFPS));
+        };
+    }
 };
 struct RecText : Seams::Text {
     Log& log;
@@ -180,6 +196,9 @@ struct Inert : GameFlowObject {
 struct Rig {
     Log log;
     RecTelemetry telemetry{log};
+    HeardEvents heard{log};
+    // What the analytics stream sends (the metric system's listeners among it).
+    onlinetest::RecordingAnalyticsClient analytics;
     RecText text{log};
     RecController controller{log};
     RecTableRuntime tableRuntime{log};
@@ -221,6 +240,8 @@ struct Rig {
         Qo::BigTime::setUptimeSource(nullptr);
         Seams::reset();
         oriChanged = 0;
+        // The listeners the metric system's start read go with the test.
+        gMetricSystem.ReleaseListeners();
     }
     // The display manager's context on the recording fake.
     void initializeDisplay(int width = 320, int height = 240) {

@@ -1,9 +1,11 @@
 // The loading screen in a screen layer: the one flow change once nothing changes and the skin is
-// ready, the hand-over replaced by a second object, the tip order, swallowed input and its events.
+// ready, the hand-over replaced by a second object, the tip order, swallowed input and its events,
+// the metric flush when it goes.
 
 #include "demo/DemoTable.h"
 #include "demo/DemoTableHost.h"
 #include "kelgui/support/ScreenLayerRig.h"
+#include "online/MetricEventsFixture.h"
 
 #include "App/Applet.h"
 #include "App/TableInfo.h"
@@ -193,6 +195,22 @@ TEST_F(LoadingScreenTest, InputIsSwallowedAndEnteringSendsTheEventWithTheTableNa
     // Nothing pending: nothing changes.
     frames(10);
     EXPECT_TRUE(services.changes.empty());
+}
+
+TEST_F(LoadingScreenTest, LeavingTheScreenClosesTheFrameRateWindow) {
+    make(1);
+    start("LoadingScreen");
+    frames(5);
+    // An hour's window: only a flush reports it at the next step.
+    onlinetest::FrameRateWindow window(3600.0f);
+    onlinetest::Heard reports(cFPSStatEvent::s_ClassRTI);
+    window.Step(0.02f);
+    forward("Menu");
+    frames(30);
+    ASSERT_EQ(current(), "Menu");
+    EXPECT_TRUE(reports.events.empty());
+    window.Step(0.02f);
+    EXPECT_EQ(reports.events.size(), 1u);
 }
 
 TEST_F(LoadingScreenTest, TheDemoTablesPictureIsShownUnlessTheDeviceIsLimited) {

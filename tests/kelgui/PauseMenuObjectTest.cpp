@@ -12,6 +12,7 @@
 
 #include "gui/support/InputFixtures.h"
 #include "kelgui/support/ScreenLayerRig.h"
+#include "online/MetricEventsFixture.h"
 #include "support/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -86,11 +87,6 @@ public:
     void On(cObjectPtr) { ++count; }
     int count = 0;
     PlatformLib::EventHandler<void(cObjectPtr)> m_Handler;
-};
-
-class FlushServices : public RecordingScreenServices {
-public:
-    void FlushMetrics() override { calls.push_back("flush"); }
 };
 
 class PauseMenuObject : public ScreenLayerRig {
@@ -197,15 +193,18 @@ TEST_F(PauseMenuObject, WithoutASkinOnlyScreenAnActiveCollectionPausesAndMissing
 TEST_F(PauseMenuObject, OnPauseOpensTheScreenOfTheGameTypeWithSoundEventAndFlush) {
     createPause(false);
     menu.postInitialize();
-    FlushServices flushes;
-    SetScreenServices(&flushes);
     PauseEvents paused;
+    // The frame statistics run an hour's window: only a flush reports it at the next step.
+    onlinetest::FrameRateWindow window(3600.0f);
+    onlinetest::Heard reports(cFPSStatEvent::s_ClassRTI);
+    window.Step(0.02f);
     menu.OnPause();
     EXPECT_EQ(paused.count, 1);
-    EXPECT_EQ(std::count(flushes.calls.begin(), flushes.calls.end(), "flush"), 1);
+    EXPECT_TRUE(reports.events.empty());
+    window.Step(0.02f);
+    EXPECT_EQ(reports.events.size(), 1u) << "the pause closed the frame-rate window";
     menu.OnDeactivatePauseMenu();
     frames(6);
-    SetScreenServices(&services);
     const std::pair<int, const char*> types[] = {{0, "PauseScreen"},    {1, "MultiPauseScreen"},
                                                  {-1, "SSPauseScreen"}, {2, "PauseScreen"},
                                                  {3, "PauseScreen"},    {4, "PauseScreen"}};

@@ -7,6 +7,7 @@
 #include "kelgui/MsgBoxFixture.h"
 #include "kelgui/support/ScreenLayerRig.h"
 #include "mok/TableFlowSteps.h"
+#include "online/MetricEventsFixture.h"
 
 #include "App/Controller.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
@@ -31,10 +32,9 @@ namespace {
 
 using namespace qotest;
 
-// Also records the metric flush and the pause object's table view.
+// Also records the pause object's table view.
 class PauseServices : public RecordingScreenServices {
 public:
-    void FlushMetrics() override { calls.push_back("flush"); }
     void ShowTableUnderMenu(bool show) override {
         calls.push_back(show ? "table under menu" : "table hidden");
     }
@@ -125,6 +125,10 @@ protected:
 TEST_F(PauseTableDemo, RestartDuringAGameAsksAndYesRestartsWithTheEventAndFlush) {
     table().GameBegin();
     ScreenEventCount<cVudavivRestartTableEvent> restarted;
+    // The frame statistics run an hour's window: only a flush reports it at the next step.
+    onlinetest::FrameRateWindow window(3600.0f);
+    onlinetest::Heard reports(cFPSStatEvent::s_ClassRTI);
+    window.Step(0.02f);
     pause->OnComponentEvent(0, cPauseScreen::Id_Restart);
     EXPECT_EQ(shown(), (std::vector<std::string>{"RESTARTGAME_REALLY"}));
     answer(1);
@@ -135,7 +139,9 @@ TEST_F(PauseTableDemo, RestartDuringAGameAsksAndYesRestartsWithTheEventAndFlush)
     EXPECT_EQ(shown(), (std::vector<std::string>{"RESTARTGAME_REALLY"}));
     answer(0);
     EXPECT_EQ(restarted.count, 1);
-    EXPECT_TRUE(services.has("flush"));
+    EXPECT_TRUE(reports.events.empty());
+    window.Step(0.02f);
+    EXPECT_EQ(reports.events.size(), 1u) << "the restart closed the frame-rate window";
     EXPECT_TRUE(services.has("close pause menu"));
     EXPECT_FALSE(table().GetPlayTable()->gameRunning);
 }

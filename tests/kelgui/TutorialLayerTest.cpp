@@ -8,6 +8,7 @@
 #include "KEL_GUI/Components/MenuServices.h"
 #include "KEL_GUI/KELGuiFrame.h"
 #include "MsgBoxFixture.h"
+#include "Network/OnlineSeams.h"
 
 #include "Qo/EffectMaterial.h"
 #include "Qo/GlDispatch.h"
@@ -19,6 +20,7 @@
 #include "gui/support/GuiData.h"
 #include "kelgui/support/KitCameraDraw.h"
 #include "kelgui/support/ScreenLayerRig.h"
+#include "online/MetricEventsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +32,6 @@
 namespace {
 
 using namespace qotest;
-
-class SkipServices : public cMenuServices {
-public:
-    int skipped = 0;
-    std::vector<float> ended;
-    void TutorialSkipped() override { ++skipped; }
-    void TutorialEnded(float elapsed) override { ended.push_back(elapsed); }
-};
 
 class ParamEvents {
 public:
@@ -60,7 +54,8 @@ private:
 // movie with both backgrounds and the plunger highlight, and the recording box layer.
 class TutorialLayerTest : public ScreenLayerRig {
 protected:
-    SkipServices menuServices;
+    // The tutorial's outcomes go through the game's menu services.
+    onlinetest::TutorialOutcomes outcomes;
     std::unique_ptr<msgboxtest::MsgBoxRig> boxes;
     Qo::DynamicArray<Qo::SharedPointer<GUI::cGUILayer>> tutorialLayers;
     cTutorialLayer* tutorial = nullptr;
@@ -73,7 +68,7 @@ protected:
 
     void SetUp() override {
         ScreenLayerRig::SetUp();
-        SetMenuServices(&menuServices);
+        SetMenuServices(&onlineMenuServices());
         GuiModelDescription model;
         model.materials = backgroundMaterials();
         const int portraitMaterial = model.materials.size() > 1 ? 1 : 0;
@@ -161,7 +156,7 @@ TEST_F(TutorialLayerTest, StartSwallowsInputTillRunningAndSkippingRestoresTheRem
 
     answer(1); // skip
     step(40);
-    EXPECT_EQ(menuServices.skipped, 1);
+    EXPECT_EQ(outcomes.skipped(), 1);
     EXPECT_EQ(tutorial->GetState(), cTutorialLayer::State_Idle);
     EXPECT_FALSE(kelGuiFrame.tutorialLayerActive(Qo::PureString("Tutorial")));
     EXPECT_EQ(current(), "Menu");
@@ -196,7 +191,7 @@ TEST_F(TutorialLayerTest, ATurnShowsTheSamePageOverThePortraitBackgroundWithoutA
     EXPECT_TRUE(shown(cTutorialLayerHandler::Node_BGP));
     EXPECT_FALSE(shown(cTutorialLayerHandler::Node_BG));
     EXPECT_EQ(box(), "TUTORIAL_DESC_01_1");
-    EXPECT_EQ(menuServices.skipped, 0);
+    EXPECT_EQ(outcomes.skipped(), 0);
     EXPECT_EQ(events.lines, std::vector<std::string>({"Tutorial Menu"}));
 
     // Nothing was current in "Screens": the collection screen comes back.
@@ -210,7 +205,7 @@ TEST_F(TutorialLayerTest, TheLastPageSendsTheEndWithTheElapsedTimeAndRestoresThe
     const float dt = runner->dt;
     for (const bool remembered : {false, true}) {
         SCOPED_TRACE(remembered ? "remembered Menu" : "nothing remembered");
-        menuServices.ended.clear();
+        outcomes.ended.clear();
         if (remembered)
             start("Menu");
         tutorial->Activate(Qo::PureString("Menu"));
@@ -229,15 +224,15 @@ TEST_F(TutorialLayerTest, TheLastPageSendsTheEndWithTheElapsedTimeAndRestoresThe
         }
         for (int i = 0; i < 60 && tutorial->GetState() != cTutorialLayer::State_Idle; ++i) {
             step(1);
-            if (menuServices.ended.empty())
+            if (outcomes.ended.empty())
                 ++running;
         }
         EXPECT_EQ(tutorial->GetState(), cTutorialLayer::State_Idle);
-        EXPECT_EQ(menuServices.skipped, 0);
-        ASSERT_EQ(menuServices.ended.size(), 1u);
+        EXPECT_EQ(outcomes.skipped(), 0);
+        ASSERT_EQ(outcomes.ended.size(), 1u);
         // The whole walk through the pages, not the last page alone.
-        EXPECT_GE(menuServices.ended[0], float(running - 3) * dt);
-        EXPECT_LE(menuServices.ended[0], float(running + 3) * dt);
+        EXPECT_GE(outcomes.ended[0], float(running - 3) * dt);
+        EXPECT_LE(outcomes.ended[0], float(running + 3) * dt);
         EXPECT_EQ(current(), remembered ? "Menu" : "CollectionScreen");
         step(40);
     }

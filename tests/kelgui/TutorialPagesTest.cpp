@@ -1,12 +1,16 @@
-// The tutorial's page sequence on the message-box rig: the eight boxes with their texts, buttons
-// and highlights, the skip button by the server flag, a box closed without an answer ending the
-// tutorial as skipped, the end event with the elapsed time, and a turn of the device showing the
-// same page again without counting as an answer.
+// The tutorial's page sequence on the message-box rig under the game's menu services: the eight
+// boxes with their texts, buttons and highlights, the skip button by the server flag, a box
+// closed without an answer ending the tutorial as skipped, the end event with the elapsed time,
+// and a turn of the device showing the same page again without counting as an answer.
 
 #include "MsgBoxFixture.h"
 
+#include "Events/TelemetrySchema.h"
 #include "KEL_GUI/Components/MenuServices.h"
 #include "KEL_GUI/Layers/TutorialPages.h"
+#include "Network/OnlineSeams.h"
+
+#include "online/MetricEventsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +22,12 @@ namespace {
 using msgboxtest::MsgBoxRig;
 using msgboxtest::Utf8;
 
-class Services : public cMenuServices {
-public:
-    bool skipButton = true;
-    int skipped = 0;
-    std::vector<float> ended;
-    bool IsEnabledTutorialSkipButton() override { return skipButton; }
-    void TutorialSkipped() override { ++skipped; }
-    void TutorialEnded(float elapsed) override { ended.push_back(elapsed); }
-};
+// A configuration pass of the server setting the skip button's flag.
+void serverShowsSkipButton(bool shown) {
+    static int generation = 7000;
+    PlatformLib::GameServerTelemetryParameters::ParameterEnableTutorialSkipButton().InitializeCache(
+        Qo::PureString(shown ? "True" : "False"), ++generation);
+}
 
 class Pages : public cTutorialPages {
 public:
@@ -46,18 +47,19 @@ protected:
 class TutorialPagesTest : public testing::Test {
 protected:
     MsgBoxRig rig;
-    Services services;
+    onlinetest::TutorialOutcomes outcomes;
     Pages pages;
     int updates = 0;
 
     void SetUp() override {
         rig.layer->autoGone = true;
-        SetMenuServices(&services);
+        SetMenuServices(&onlineMenuServices());
         pages.Start();
     }
     void TearDown() override {
         pages.Release();
         SetMenuServices(nullptr);
+        serverShowsSkipButton(true);
     }
     // One frame of the tutorial (0.5 s) and one tick of the processes.
     void Frame() {
@@ -113,9 +115,9 @@ TEST_F(TutorialPagesTest, EightBoxesWalkThroughTheControlsAndTheLastSendsTheEndE
     EXPECT_EQ(pages.firstPages, 1);
     EXPECT_EQ(pages.nudgePages, 1);
     EXPECT_EQ(pages.finished, 1);
-    ASSERT_EQ(services.ended.size(), 1u);
-    EXPECT_FLOAT_EQ(services.ended[0], 0.5f * float(updates - 0)) << "the elapsed time up to the end";
-    EXPECT_EQ(services.skipped, 0);
+    ASSERT_EQ(outcomes.ended.size(), 1u);
+    EXPECT_FLOAT_EQ(outcomes.ended[0], 0.5f * float(updates - 0)) << "the elapsed time up to the end";
+    EXPECT_EQ(outcomes.skipped(), 0);
     EXPECT_EQ(pages.m_Step, cTutorialPages::Step_First);
 }
 
@@ -124,12 +126,12 @@ TEST_F(TutorialPagesTest, TheFirstBoxOffersSkipOnlyWhileTheServerFlagHolds) {
     EXPECT_EQ(Buttons(), (std::vector<std::string>{"TUTORIAL_BUTTON_GOTIT", "TUTORIAL_BUTTON_SKIP"}));
     Answer(1);
     Frame();
-    EXPECT_EQ(services.skipped, 1);
+    EXPECT_EQ(outcomes.skipped(), 1);
     EXPECT_EQ(pages.finished, 1);
-    EXPECT_TRUE(services.ended.empty());
+    EXPECT_TRUE(outcomes.ended.empty());
 
     Pages other;
-    services.skipButton = false;
+    serverShowsSkipButton(false);
     rig.layer->shown = nullptr;
     pages.Release();
     other.Start();
@@ -148,7 +150,7 @@ TEST_F(TutorialPagesTest, ABoxClosedWithoutAnAnswerEndsTheTutorialAsSkipped) {
     rig.layer->Answer(cGUIMsgBoxInstance::kResultClosed);
     Frame();
     Frame();
-    EXPECT_EQ(services.skipped, 1);
+    EXPECT_EQ(outcomes.skipped(), 1);
     EXPECT_EQ(pages.finished, 1);
     EXPECT_TRUE(pages.m_Closed);
 }
@@ -166,7 +168,7 @@ TEST_F(TutorialPagesTest, ATurnOfTheDeviceShowsTheSamePageAgainWithoutCountingAs
     }
     rig.Ticks(3);
     EXPECT_EQ(NextBox(), "TUTORIAL_DESC_01_3") << "the same page again";
-    EXPECT_EQ(services.skipped, 0);
+    EXPECT_EQ(outcomes.skipped(), 0);
     EXPECT_EQ(pages.finished, 0);
     EXPECT_EQ(pages.m_Step, cTutorialPages::Step_Waiting);
     EXPECT_EQ(pages.m_NextStep, 3);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -41,14 +42,18 @@ protected:
     }
 
     std::string folder() const { return data.path() + "/pinball"; }
-    std::string keychainFile() const {
+    std::string keychainFile() const { return folder() + "/keychain"; }
+    // The per-item file an older version kept the device id in.
+    std::string legacyKeychainFile() const {
         return folder() + "/keychain-" + Qo::Constants::keychainService + "-user";
     }
     std::string readKeychain() const {
-        std::ifstream in(keychainFile(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        char value[256];
+        int length = 0;
+        if (!PlatformLib::Linux::KeychainRead(Qo::Constants::keychainService, "user", value,
+                                              int(sizeof(value)), length))
+            return std::string();
+        return std::string(value, size_t(length));
     }
 
     qotest::TempDir data;
@@ -89,7 +94,7 @@ TEST_F(SystemTest, DeviceIdIsMadeOnceAndKeptInThePrivateKeychainFile) {
 
 TEST_F(SystemTest, DeviceIdIsTheHexFoldOfAllThirtySixCharacters) {
     mkdir(folder().c_str(), 0700);
-    std::ofstream(keychainFile(), std::ios::binary) << "0123ABCD-4567-89EF-0123-456789ABCDEF";
+    std::ofstream(legacyKeychainFile(), std::ios::binary) << "0123ABCD-4567-89EF-0123-456789ABCDEF";
     PlatformLib::System system;
     // Only the last 16 characters survive the fold; each hyphen adds 253 in its place.
     EXPECT_EQ(system.GetDeviceID(), 0x132D456789ABCDEFULL);
@@ -100,7 +105,8 @@ TEST_F(SystemTest, MalformedKeychainItemGetsANewUuid) {
     for (const char* bad :
          {"garbage", "0123ABCD-4567-89EF-0123-456789ABCDE", "0123ABCD+4567-89EF-0123-456789ABCDEF",
           "0123ABCD-4567-89EF-0123-456789ABCDEFG", ""}) {
-        std::ofstream(keychainFile(), std::ios::binary | std::ios::trunc) << bad;
+        ASSERT_TRUE(
+            PlatformLib::Linux::KeychainStore(Qo::Constants::keychainService, "user", bad, int(strlen(bad))));
         PlatformLib::System system;
         system.GetDeviceID();
         std::string stored = readKeychain();

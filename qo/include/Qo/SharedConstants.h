@@ -11,6 +11,13 @@ constexpr unsigned goodRandomStart[4] = {0x2F6B1A23u, 0x9C1D5E47u, 0x61A4C8F3u, 
 
 // Keychain service (a reverse-domain application id) that keeps the device identifier.
 constexpr const char* keychainService = "org.qo.pinball";
+// Keychain service of the game-server sign-in: the guest id and its name digits (accounts
+// "user" and "guest-digits") and the user key with its user id (account "user-key").
+constexpr const char* keychainSigninService = "org.qo.pinball.signin";
+
+// Default of the game-server sign-in password setting (QO_SIGNIN_PASSWORD): every sign-in sends
+// it as its secret, so the peer relies on it. Never log or print it.
+constexpr const char* signinPassword = "qorvex";
 
 // Largest buffer capacity a section's binary data may ask for (16 MiB): a stored capacity
 // above it is refused rather than allocated.

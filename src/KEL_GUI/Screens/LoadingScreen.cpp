@@ -266,6 +266,8 @@ void cLoadingScreen::Deactivated() {
     if (m_PendingWasTable)
         m_LoadedEvent.Finished();
     m_PendingWasTable = false;
+    // The frames of the load do not count in the frame-rate window of what follows.
+    GetScreenServices().FlushMetrics();
 }
 
 void cLoadingScreen::TriggerActivationEvent() {

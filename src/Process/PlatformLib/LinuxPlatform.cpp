@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,10 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Qo/Log.h"
+
 namespace PlatformLib {
 namespace Linux {
 
 const char* const kAppFolderName = "pinball";
+
+Qo::Log log_keychain(Qo::log, "keychain", Qo::LogLevel_NOTICE);
 
 namespace {
 
@@ -252,26 +257,249 @@ int RemoveSaveLeftovers(const char* folder) {
     return removed;
 }
 
-bool KeychainRead(const char* service, const char* account, char* out, int capacity, int& length) {
-    length = 0;
-    if (!isPlainName(service) || !isPlainName(account))
+namespace {
+
+const char kKeychainMagic[8] = {'Q', 'O', 'K', 'E', 'Y', 'C', 'H', '1'};
+
+bool validName(const char* name, int n) {
+    if (n < 1 || n > 255)
         return false;
-    char path[4096];
-    if (!keychainPath(service, account, path, (int)sizeof(path)))
-        return false;
-    return readAll(path, out, capacity, length);
+    return !memchr(name, '/', (size_t)n) && !memchr(name, 0, (size_t)n);
 }
 
-bool KeychainStore(const char* service, const char* account, const char* value, int length) {
-    if (!isPlainName(service) || !isPlainName(account) || length < 0)
+bool sameText(const char* a, int n, const char* text) {
+    return (int)strlen(text) == n && memcmp(a, text, (size_t)n) == 0;
+}
+
+// The one keychain lock: every read, store and erase loads and saves the whole file under it.
+pthread_mutex_t g_keychainLock = PTHREAD_MUTEX_INITIALIZER;
+
+struct KeychainLock {
+    KeychainLock() { pthread_mutex_lock(&g_keychainLock); }
+    ~KeychainLock() { pthread_mutex_unlock(&g_keychainLock); }
+};
+
+// The file as loaded, and room for the one being saved; used only under the lock.
+struct KeychainState {
+    char bytes[kKeychainMaxBytes + 1];
+    char saved[kKeychainMaxBytes];
+    KeychainItem items[kKeychainMaxItems];
+    int count;
+    char path[4096];
+};
+KeychainState g_keychain;
+
+// Loads the file into g_keychain; a missing file is an empty keychain. False when the data
+// folder is unknown or the file cannot be read.
+bool loadKeychain() {
+    KeychainState& k = g_keychain;
+    k.count = 0;
+    int at = GetDataFolder(k.path, (int)sizeof(k.path));
+    if (appendText(k.path, (int)sizeof(k.path), at, "/keychain") < 0)
         return false;
+    int length = 0;
+    errno = 0;
+    if (!readAll(k.path, k.bytes, (int)sizeof(k.bytes), length)) {
+        if (errno == ENOENT)
+            return true;
+        // A file that cannot be read is left alone; only one too large counts as damaged.
+        if (errno != 0)
+            return false;
+        length = (int)sizeof(k.bytes) + 1;
+    }
+    const int count =
+        length <= kKeychainMaxBytes ? ParseKeychain(k.bytes, length, k.items, kKeychainMaxItems) : -1;
+    if (count >= 0) {
+        k.count = count;
+        return true;
+    }
+    // Kept aside for a look; the items are missing from now on and a store starts afresh.
+    char aside[4096 + 16];
+    snprintf(aside, sizeof(aside), "%s.damaged", k.path);
+    ::rename(k.path, aside);
+    if (log_keychain.isEnabled(Qo::LogLevel_WARNING))
+        log_keychain.log_(Qo::LogLevel_WARNING,
+                          "keychain file %n is damaged; kept aside, its items are missing",
+                          Qo::PureString(k.path));
+    return true;
+}
+
+bool saveKeychain() {
+    KeychainState& k = g_keychain;
     char folder[4096];
     if (GetDataFolder(folder, (int)sizeof(folder)) < 0 || !MakeFolders(folder))
         return false;
-    char path[4096];
-    if (!keychainPath(service, account, path, (int)sizeof(path)))
+    const int n = EncodeKeychain(k.items, k.count, k.saved, (int)sizeof(k.saved));
+    return n >= 0 && SaveFileAtomically(k.path, k.saved, n);
+}
+
+int findItem(const char* service, const char* account) {
+    for (int i = 0; i < g_keychain.count; ++i) {
+        const KeychainItem& item = g_keychain.items[i];
+        if (sameText(item.service, item.serviceLength, service) &&
+            sameText(item.account, item.accountLength, account))
+            return i;
+    }
+    return -1;
+}
+
+// Sets the item in g_keychain and saves; the value may point anywhere (it is copied on save).
+bool storeItem(const char* service, const char* account, const char* value, int length) {
+    KeychainState& k = g_keychain;
+    int i = findItem(service, account);
+    if (i < 0) {
+        if (k.count == kKeychainMaxItems)
+            return false;
+        i = k.count++;
+        k.items[i].service = service;
+        k.items[i].serviceLength = (int)strlen(service);
+        k.items[i].account = account;
+        k.items[i].accountLength = (int)strlen(account);
+    }
+    k.items[i].value = value;
+    k.items[i].valueLength = length;
+    return saveKeychain();
+}
+
+bool checkedNames(const char* service, const char* account) {
+    return service && account && isPlainName(service) && isPlainName(account) &&
+           validName(service, (int)strlen(service)) && validName(account, (int)strlen(account));
+}
+
+} // namespace
+
+int ParseKeychain(const char* bytes, int n, KeychainItem* items, int capacity) {
+    if (!bytes || n < 10 || n > kKeychainMaxBytes || memcmp(bytes, kKeychainMagic, 8) != 0)
+        return -1;
+    const unsigned char* b = (const unsigned char*)bytes;
+    const int count = (b[8] << 8) | b[9];
+    if (count > kKeychainMaxItems || count > capacity)
+        return -1;
+    int at = 10;
+    for (int i = 0; i < count; ++i) {
+        KeychainItem& item = items[i];
+        if (at + 1 > n)
+            return -1;
+        item.serviceLength = b[at++];
+        item.service = bytes + at;
+        at += item.serviceLength;
+        if (at + 1 > n)
+            return -1;
+        item.accountLength = b[at++];
+        item.account = bytes + at;
+        at += item.accountLength;
+        if (at + 2 > n)
+            return -1;
+        item.valueLength = (b[at] << 8) | b[at + 1];
+        at += 2;
+        item.value = bytes + at;
+        if (item.valueLength > kKeychainMaxValue || item.valueLength > n - at)
+            return -1;
+        at += item.valueLength;
+        if (!validName(item.service, item.serviceLength) || !validName(item.account, item.accountLength))
+            return -1;
+        for (int j = 0; j < i; ++j)
+            if (items[j].serviceLength == item.serviceLength &&
+                items[j].accountLength == item.accountLength &&
+                memcmp(items[j].service, item.service, (size_t)item.serviceLength) == 0 &&
+                memcmp(items[j].account, item.account, (size_t)item.accountLength) == 0)
+                return -1;
+    }
+    return at == n ? count : -1;
+}
+
+int EncodeKeychain(const KeychainItem* items, int count, char* out, int capacity) {
+    if (count < 0 || count > kKeychainMaxItems || capacity < 10)
+        return -1;
+    memcpy(out, kKeychainMagic, 8);
+    out[8] = (char)(count >> 8);
+    out[9] = (char)count;
+    int at = 10;
+    for (int i = 0; i < count; ++i) {
+        const KeychainItem& item = items[i];
+        if (!validName(item.service, item.serviceLength) || !validName(item.account, item.accountLength) ||
+            item.valueLength < 0 || item.valueLength > kKeychainMaxValue)
+            return -1;
+        const int size = 4 + item.serviceLength + item.accountLength + item.valueLength;
+        if (size > capacity - at)
+            return -1;
+        out[at++] = (char)item.serviceLength;
+        memcpy(out + at, item.service, (size_t)item.serviceLength);
+        at += item.serviceLength;
+        out[at++] = (char)item.accountLength;
+        memcpy(out + at, item.account, (size_t)item.accountLength);
+        at += item.accountLength;
+        out[at++] = (char)(item.valueLength >> 8);
+        out[at++] = (char)item.valueLength;
+        if (item.valueLength > 0)
+            memcpy(out + at, item.value, (size_t)item.valueLength);
+        at += item.valueLength;
+    }
+    return at;
+}
+
+bool KeychainRead(const char* service, const char* account, char* out, int capacity, int& length) {
+    length = 0;
+    if (!checkedNames(service, account))
         return false;
-    return SaveFileAtomically(path, value, length);
+    KeychainLock lock;
+    if (!loadKeychain())
+        return false;
+    int i = findItem(service, account);
+    if (i < 0) {
+        // An item of an older version's own file moves in once; the old file goes only when
+        // the keychain holds it.
+        char legacy[4096];
+        char value[kKeychainMaxValue];
+        int n = 0;
+        if (!keychainPath(service, account, legacy, (int)sizeof(legacy)) ||
+            !readAll(legacy, value, (int)sizeof(value), n))
+            return false;
+        if (storeItem(service, account, value, n))
+            ::unlink(legacy);
+        if (n > capacity)
+            return false;
+        memcpy(out, value, (size_t)n);
+        length = n;
+        return true;
+    }
+    const KeychainItem& item = g_keychain.items[i];
+    if (item.valueLength > capacity)
+        return false;
+    memcpy(out, item.value, (size_t)item.valueLength);
+    length = item.valueLength;
+    return true;
+}
+
+bool KeychainStore(const char* service, const char* account, const char* value, int length) {
+    if (!checkedNames(service, account) || length < 0 || length > kKeychainMaxValue || (length > 0 && !value))
+        return false;
+    KeychainLock lock;
+    if (!loadKeychain() || !storeItem(service, account, value, length))
+        return false;
+    char legacy[4096];
+    if (keychainPath(service, account, legacy, (int)sizeof(legacy)))
+        ::unlink(legacy);
+    return true;
+}
+
+bool KeychainErase(const char* service, const char* account) {
+    if (!checkedNames(service, account))
+        return false;
+    KeychainLock lock;
+    char legacy[4096];
+    if (keychainPath(service, account, legacy, (int)sizeof(legacy)))
+        ::unlink(legacy);
+    if (!loadKeychain())
+        return false;
+    const int i = findItem(service, account);
+    if (i < 0)
+        return true;
+    KeychainState& k = g_keychain;
+    for (int j = i + 1; j < k.count; ++j)
+        k.items[j - 1] = k.items[j];
+    --k.count;
+    return saveKeychain();
 }
 
 bool GetRandomBytes(void* out, int n) {

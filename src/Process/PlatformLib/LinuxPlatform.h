@@ -1,7 +1,7 @@
 #pragma once
 
 // The Linux side of the platform facilities: the per-user data folder, a keychain stand-in
-// (one 0600 file per service and account in the data folder), random UUIDs, the preferred
+// (one 0600 file in the data folder holding every item by service and account), random UUIDs, the preferred
 // language from the locale environment and the kernel's name and release; the one safe save
 // of files and the start-up sweep of what interrupted saves left.
 // Text goes through caller buffers so that this layer needs nothing but POSIX.
@@ -45,11 +45,40 @@ bool SaveFileAtomically(const char* path, const char* bytes, int n);
 // plain files named as SaveFileAtomically names them. Returns how many went.
 int RemoveSaveLeftovers(const char* folder);
 
+// The keychain: "<data folder>/keychain", mode 0600, saved atomically under one lock. An item
+// an older version kept in a file of its own ("keychain-<service>-<account>") is moved in at
+// its first read, value kept. A damaged file is logged and kept aside as "keychain.damaged";
+// its items are then missing.
+//
 // Reads one value stored under service and account. False when there is none, it cannot be
 // read, or it does not fit (capacity bytes at most).
 bool KeychainRead(const char* service, const char* account, char* out, int capacity, int& length);
 // Stores the value, replacing the old one.
 bool KeychainStore(const char* service, const char* account, const char* value, int length);
+// Removes the item; true when none is left.
+bool KeychainErase(const char* service, const char* account);
+
+// The keychain file's form: "QOKEYCH1", a big-endian 16-bit item count, then per item a
+// one-byte length and the service, a one-byte length and the account, a big-endian 16-bit
+// length and the value. Names are 1 to 255 bytes without "/" or NUL, values at most
+// kKeychainMaxValue bytes; nothing may follow the last item.
+enum {
+    kKeychainMaxItems = 64,
+    kKeychainMaxValue = 1024,
+    kKeychainMaxBytes = 8 + 2 + 64 * (2 + 255 + 255 + 2 + 1024)
+};
+struct KeychainItem {
+    const char* service;
+    int serviceLength;
+    const char* account;
+    int accountLength;
+    const char* value;
+    int valueLength;
+};
+// The items of a whole, well-formed file (pointing into bytes), or -1.
+int ParseKeychain(const char* bytes, int n, KeychainItem* items, int capacity);
+// The file's bytes for the items, or -1 when they break the form or do not fit.
+int EncodeKeychain(const KeychainItem* items, int count, char* out, int capacity);
 
 // 36 characters in canonical form, upper-case hex digits; from the kernel's random UUID,
 // else from the random source. False only when no random bytes can be had.

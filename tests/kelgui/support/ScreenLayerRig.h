@@ -5,8 +5,8 @@
 // Root.Home/Back/Background.Anim/BG; screen movies "s.cfg" and "t.cfg" with a "Panel" plane), test screen
 // handlers (a recording menu screen, the "LoadingScreen" hand-over one) and a recording tablet layer handler,
 // the GUI-sound double, the screen-event record and the recording seams of the screens (online flag, pause
-// flag, main-menu flow object, exit-session telemetry, pause menu, boosters). The layer is made from a layers
-// configuration.
+// flag, main-menu flow object, exit-session telemetry, pause menu, boosters; the metric flush is the game's).
+// The layer is made from a layers configuration.
 
 #include "App/GameFlow.h"
 #include "App/ShellSeams.h"
@@ -17,6 +17,7 @@
 #include "KEL_GUI/Layers/ScreenLayerHandler.h"
 #include "KEL_GUI/Screens/DelayedActivationScreen.h"
 #include "KEL_GUI/Screens/ScreenServices.h"
+#include "Network/OnlineSeams.h"
 #include "PlatformLib/Event.h"
 #include "Qo/Config.h"
 
@@ -120,6 +121,8 @@ struct RecordingScreenServices : cScreenServices {
     }
     bool HasActiveBooster() override { return booster; }
     void ClosePauseMenu() override { calls.push_back("close pause menu"); }
+    // The frame statistics' window closes: a test hears the report at their next step.
+    void FlushMetrics() override { onlineScreenServices().FlushMetrics(); }
     // Flow changes are recorded, never started; the objects stay the test's.
     std::vector<GameFlowObject*> changes;
     void ChangeFlowTo(GameFlowObject* object) override { changes.push_back(object); }

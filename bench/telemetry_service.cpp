@@ -8,6 +8,7 @@
 #include "PlatformLib/GameServerEvent.h"
 #include "PlatformLib/GameServerTelemetry.h"
 #include "PlatformLib/Process.h"
+#include "TelemetryBenchService.h"
 #include "support/CountingNew.h"
 
 #include <benchmark/benchmark.h>
@@ -16,26 +17,7 @@ namespace {
 
 using namespace PlatformLib;
 
-struct Service {
-    Service() : telemetry(new GameServerTelemetry(nullptr)) { previous = SetTelemetrySink(telemetry.Get()); }
-    ~Service() {
-        SetTelemetrySink(previous);
-        telemetry->Unregister();
-        telemetry->Shutdown_AtExit();
-    }
-    // Acks every queued packet, head first.
-    void Drain() {
-        GameServerTelemetryStore& store = telemetry->GetStore();
-        while (TelemetryDataSectionClient* head = store.GetState().m_SendQueue.Head()) {
-            const uint32_t group = head->GetGroupID();
-            const char reply[] = {2, 0, char(group >> 24), char(group >> 16), char(group >> 8), char(group)};
-            ReadBuffer rb = ReadBuffer::Attach(reply, int(sizeof reply));
-            telemetry->OnDataReceived(rb);
-        }
-    }
-    RCOReference<GameServerTelemetry> telemetry;
-    TelemetrySink* previous = nullptr;
-};
+using telemetrybench::Service;
 
 void SendEventTypical(benchmark::State& state) {
     Service service;

@@ -115,18 +115,6 @@ void cBackgroundMusicHandler::UnmuteMusic() {
     Seams::current.sound->unmuteMusic();
 }
 
-void cRateUsCompletedEvent::Trigger() {
-    Seams::current.telemetry->rateUsCompleted();
-}
-
-void cRateUsLaterEvent::Trigger() {
-    Seams::current.telemetry->rateUsLater();
-}
-
-void cRateUsNeverEvent::Trigger() {
-    Seams::current.telemetry->rateUsNever();
-}
-
 bool IsBaseTable(int contextId) {
     return contextId == kBaseTableContextId;
 }

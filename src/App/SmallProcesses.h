@@ -87,17 +87,6 @@ private:
     int m_state = 0;
 };
 
-// The rating prompt's outcome events, sent through the telemetry seam.
-struct cRateUsCompletedEvent {
-    void Trigger();
-};
-struct cRateUsLaterEvent {
-    void Trigger();
-};
-struct cRateUsNeverEvent {
-    void Trigger();
-};
-
 // The edition's one base table.
 bool IsBaseTable(int contextId);
 Qo::DynamicArray<int> GetBaseTables();

@@ -32,6 +32,19 @@ public:
                         int count) override;
     void gameServerConnect(const Qo::PureString& model, const Qo::PureString& osVersion) override;
     void tutorialSkipped() override;
+
+    // ---- the played table's events (TableEventSeams.cpp) ----
+    void tableSessionStart(int gameType) override;
+    void gameStarted() override;
+    // The buy-in flag is the table's extra-ball purchase answer, false without one.
+    void singleGameEnd(long long score, long long playTime, long long scoreSpeed, long long bestOneMinute,
+                       bool flag, int legalState) override;
+    void contentProgress() override;
+    void localHotseatGameEnd() override;
+    void beatOwnHighscore() override;
+    // Empty texts are absent: the parameters stop at the first.
+    void gameplayEvent(const Qo::PureString& name, const Qo::PureString& p1, const Qo::PureString& p2,
+                       const Qo::PureString& p3, const Qo::PureString& p4) override;
 };
 
 class GameProfileTelemetrySeam : public ProfileSeams::Telemetry {

@@ -7,6 +7,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
+#include "KEL_GUI/Events/TableEvents.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/GUISFX.h"
 #include "KEL_GUI/KELGUILog.h"

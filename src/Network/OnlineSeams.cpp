@@ -4,6 +4,8 @@
 #include "Events/SessionEvents.h"
 #include "KEL_GUI/Components/CollectionServices.h"
 #include "KEL_GUI/Components/MenuServices.h"
+#include "KEL_GUI/Events/DownloadEvents.h"
+#include "KEL_GUI/Events/TableEvents.h"
 #include "KEL_GUI/Layers/InGameGUILayer.h"
 #include "KEL_GUI/Screens/CollectionScreen.h"
 #include "KEL_GUI/Screens/MenuScreen.h"
@@ -16,6 +18,7 @@
 #include "Process/OrskGameServer/OGSUserProcess.h"
 #include "Process/OrskGameServer/ORSKGameServer.h"
 #include "Process/VN/VNOnlineConfig.h"
+#include "ZIvozo/MOK/GameFlowObject_Table.h"
 
 void GameOnlineSeam::ensureOnlineConfig() {
     cVNOnlineConfig::Get();
@@ -96,6 +99,7 @@ public:
     void TutorialSkipped() override { cTutorialSkippedEvent().Trigger(); }
     void TutorialEnded(float elapsedSeconds) override { cTutorialEndEvent(elapsedSeconds).Trigger(); }
     uint64_t GetUserID() override { return gORSKGameServer.GetUserID(); }
+    void TableGuidePageChanged(int page) override { cTableGuidePageChangedEvent(page).Trigger(); }
 };
 
 class OnlineCollectionServices : public cCollectionServices {
@@ -130,6 +134,11 @@ public:
     bool IsUserOnline() override { return net.IsUserOnline(); }
     // Pause, loading screen and restart close the frame statistics' window.
     void FlushMetrics() override { cMetricStat::Get()->OnFlush(); }
+    // Leaving a running table for the main menu ends its game session.
+    void TriggerExitSession() override {
+        if (GameFlowObject_Table::m_Instance != nullptr)
+            cVudavivExitSessionEvent().Trigger();
+    }
 };
 
 class OnlineCollectionScreenServices : public cCollectionScreenServices {

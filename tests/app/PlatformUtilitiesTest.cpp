@@ -681,23 +681,6 @@ TEST_F(PlatformTest, TutorialOfferDisabledDeclinedOrForced) {
     PlatformLib::gProcessManager.Reset();
 }
 
-struct RatingTelemetry : Seams::Telemetry {
-    std::string sent;
-    void rateUsCompleted() override { sent += "C"; }
-    void rateUsLater() override { sent += "L"; }
-    void rateUsNever() override { sent += "N"; }
-};
-
-TEST(SmallProcessesTest, RatingEventsReachTheirOwnTelemetryCall) {
-    RatingTelemetry telemetry;
-    Seams::current.telemetry = &telemetry;
-    cRateUsNeverEvent().Trigger();
-    cRateUsCompletedEvent().Trigger();
-    cRateUsLaterEvent().Trigger();
-    EXPECT_EQ(telemetry.sent, "NCL");
-    Seams::reset();
-}
-
 TEST(SmallProcessesTest, OnlyTable21IsABaseTable) {
     EXPECT_TRUE(IsBaseTable(21));
     for (int id : {-1, 0, 20, 22})

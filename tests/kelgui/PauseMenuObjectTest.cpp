@@ -7,6 +7,7 @@
 #include "App/DisplayManager.h"
 #include "GUI/GUI.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
+#include "KEL_GUI/Events/TableEvents.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/KELGUILog.h"
 

@@ -17,6 +17,7 @@
 #include "KEL_GUI/Screens/BookScreen.h"
 #include "KEL_GUI/Screens/TableGuideScreen.h"
 #include "Qo/Random.h"
+#include "ZIvozo/MOK/GameFlowObject_Table.h"
 
 #include "gui/support/GuiData.h"
 #include "kelgui/MsgBoxFixture.h"
@@ -133,7 +134,9 @@ TEST_F(PauseScreens, MainButtonsAndDelaysFollowTheGameType) {
 TEST_F(PauseScreens, BackResumesOnPressesOnlyAndHomeThenBackInOneFrameIsHomeOnly) {
     createPause();
     start("PauseScreen");
-    ScreenEventCount<cVudavivResumeGameEvent> resumed;
+    // A single-play table flow: the resume is raised for its game type.
+    GameFlowObject_Table flow;
+    ScreenEventCount<cVudavivResumeSingleGameEvent> resumed;
     sounds.plays.clear();
 
     GUI::sButtonEventData held = press(1, GUI::ButtonFlag_Held);
@@ -326,7 +329,9 @@ TEST_F(PauseScreens, TheScriptedScreenOffersThePauseFunctionsAndItsShortcuts) {
     frames(4);
     ASSERT_EQ(current(), "Scripted");
 
-    ScreenEventCount<cVudavivResumeGameEvent> resumed;
+    // A single-play table flow: the resume is raised for its game type.
+    GameFlowObject_Table flow;
+    ScreenEventCount<cVudavivResumeSingleGameEvent> resumed;
     services.calls.clear();
     scripted->OnExitToMainMenu();
     scripted->OnResume(0);

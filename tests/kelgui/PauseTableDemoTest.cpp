@@ -215,7 +215,7 @@ TEST_F(PauseTableDemo, AGuideRunWithoutASavedStateRestartsTheTableOnLeaving) {
 
 TEST_F(PauseTableDemo, TheGuidesBackResumesWhenItIsTheOnlyScreen) {
     layer.NavToEntryPoint(Qo::PureString("TableGuide"), 0, 0);
-    ScreenEventCount<cVudavivResumeGameEvent> resumed;
+    ScreenEventCount<cVudavivResumeSingleGameEvent> resumed;
     guide->OnDefaultBack();
     EXPECT_TRUE(services.has("close pause menu"));
     EXPECT_EQ(resumed.count, 1);

@@ -114,7 +114,8 @@ TEST(MetricSystemTest, TheShippedListenersReportSessionBeginsAndOpenedScreens) {
     qotest::LogLines lines(log_metric);
     MetricSystem system;
     system.Init(Qo::PureString("game_cfg.qop|metric_events.cfg"), &package.fs);
-    EXPECT_EQ(system.GetListenerCount(), 2);
+    // The two analytics listeners and the game server's telemetry.
+    EXPECT_EQ(system.GetListenerCount(), 3);
     EXPECT_TRUE(lines.lines.empty());
 
     RecordingAnalyticsClient client;

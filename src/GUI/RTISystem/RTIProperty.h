@@ -165,8 +165,10 @@ public:
 
     bool CanSet() const override { return m_Setter != nullptr; }
     bool CanGet() const override { return m_Getter != nullptr; }
+    // A read-only property ignores a set.
     void SetProperty(cObjectPtr object, V value) const override {
-        (static_cast<D*>(object.object)->*m_Setter)(value);
+        if (m_Setter != nullptr)
+            (static_cast<D*>(object.object)->*m_Setter)(value);
     }
     V GetProperty(cObjectPtr object) const override { return (static_cast<D*>(object.object)->*m_Getter)(); }
 

@@ -12,7 +12,6 @@ PlatformLib::Event<void(cObjectPtr)>& tEventEmitterRTIClass::GetEvent() {
 
 QO_SCREEN_EVENT_DEFINE(cVudavivOnEnterScreenEvent);
 QO_SCREEN_EVENT_DEFINE(cVudavivOnEnterScreenWithTableNameEvent);
-QO_SCREEN_EVENT_DEFINE(cVudavivTableLoadedEvent);
 QO_SCREEN_EVENT_DEFINE(cVudavivOnEnterScreenWithParamEvent);
 QO_SCREEN_EVENT_DEFINE(cVudavivPopupScreenActivatedEvent);
 QO_SCREEN_EVENT_DEFINE(cVudavivPopupScreenActivatedWithParamsEvent);
@@ -20,11 +19,7 @@ QO_SCREEN_EVENT_DEFINE(cKELMainMenuRootScreenOpened);
 QO_SCREEN_EVENT_DEFINE(cKELMainMenuRootScreenClosed);
 QO_SCREEN_EVENT_DEFINE(cScreenOrientationChangedEvent);
 QO_SCREEN_EVENT_DEFINE(cOpenDashboardMenuEvent);
-QO_SCREEN_EVENT_DEFINE(cVudavivPauseGameEvent);
-QO_SCREEN_EVENT_DEFINE(cVudavivResumeGameEvent);
-QO_SCREEN_EVENT_DEFINE(cVudavivRestartTableEvent);
 QO_SCREEN_EVENT_DEFINE(cVudavivStartOPMenuEvent);
-QO_SCREEN_EVENT_DEFINE(cRateUsPopupEvent);
 
 namespace {
 cScreenEventTables defaultTables;

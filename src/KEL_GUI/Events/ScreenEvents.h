@@ -107,6 +107,7 @@ public:
 };
 
 // One table load, from the loading screen's activation to its end; sent once by Finished.
+// Its record registers with the download events (DownloadEvents.cpp).
 class cVudavivTableLoadedEvent {
 public:
     QO_SCREEN_EVENT_RTI(cVudavivTableLoadedEvent)
@@ -130,6 +131,9 @@ public:
         Trigger();
     }
     float GetSeconds() const { return m_Seconds; }
+    float GetElapsedTimeInSeconds() const { return m_Seconds; }
+    // The table selected in the collection; -1 when none.
+    int GetTableUID() const;
     template <class D> static void InitClass(cClassRTIBase*, D*) {}
 };
 
@@ -201,37 +205,6 @@ class cOpenDashboardMenuEvent {
 public:
     QO_SCREEN_EVENT_RTI(cOpenDashboardMenuEvent)
     template <class D> static void InitClass(cClassRTIBase*, D*) {}
-};
-
-// The telemetry events of a table's pause: paused, resumed from the pause menu, restarted
-// from it.
-class cVudavivPauseGameEvent {
-public:
-    QO_SCREEN_EVENT_RTI(cVudavivPauseGameEvent)
-    template <class D> static void InitClass(cClassRTIBase*, D*) {}
-};
-
-class cVudavivResumeGameEvent {
-public:
-    QO_SCREEN_EVENT_RTI(cVudavivResumeGameEvent)
-    template <class D> static void InitClass(cClassRTIBase*, D*) {}
-};
-
-class cVudavivRestartTableEvent {
-public:
-    QO_SCREEN_EVENT_RTI(cVudavivRestartTableEvent)
-    template <class D> static void InitClass(cClassRTIBase*, D*) {}
-};
-
-// The result screen asked for a rating: the game's score, the previous best and the profile's
-// rate-us counter.
-class cRateUsPopupEvent {
-public:
-    QO_SCREEN_EVENT_RTI(cRateUsPopupEvent)
-    template <class D> static void InitClass(cClassRTIBase*, D*) {}
-    long long m_Score = 0;
-    long long m_PreviousBest = 0;
-    int m_Counter = 0;
 };
 
 class cVudavivStartOPMenuEvent {

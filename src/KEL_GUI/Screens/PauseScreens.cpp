@@ -15,6 +15,7 @@
 #include "KEL_GUI/Components/ComponentHelpers.h"
 #include "KEL_GUI/Components/MenuButtonComponent.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
+#include "KEL_GUI/Events/TableEvents.h"
 #include "KEL_GUI/GUIButtons.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/GUISFX.h"
@@ -86,8 +87,7 @@ void Resume(cDelayedActivationScreen& screen) {
     cGUISFXInterface& sfx = GetGUISFX();
     sfx.PlaySFX(sfx.GetSound(KELGUI::SFX_Failed));
     screen.DeactivatePauseMenu();
-    cVudavivResumeGameEvent event;
-    event.Trigger();
+    cVudavivResumeGameEvent::Trigger();
 }
 
 // Shortcut buttons of the pause screens, in creation order, with their ids on each screen.

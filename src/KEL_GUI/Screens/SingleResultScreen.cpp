@@ -13,6 +13,7 @@
 #include "GUI/Layout/GUILayout.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
+#include "KEL_GUI/Events/TableEvents.h"
 #include "KEL_GUI/GUIButtons.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/KELGUILog.h"
@@ -269,10 +270,9 @@ void cSingleResultScreen::RequestRating() {
     if (counter != 10 && counter != 30 && counter != 50 && counter != LastRequest)
         return;
     const cVudavivScoreCounter* scores = m_Process ? &m_Process->GetScoreCounter() : nullptr;
-    cRateUsPopupEvent event;
-    event.m_Score = scores != nullptr ? scores->gameScore : 0;
-    event.m_PreviousBest = scores != nullptr ? scores->previousBest : 0;
-    event.m_Counter = counter;
+    // The event reads the counter just written.
+    cRateUsPopupEvent event(scores != nullptr ? scores->gameScore : 0,
+                            scores != nullptr ? scores->previousBest : 0);
     event.Trigger();
     PlatformLib::RCOReference<cGUIMsgBoxProcess> box(
         new cGUIMsgBoxProcess(Qo::PureString("RATEUS"), kRateKind, kRatePriority, 0));
@@ -291,22 +291,25 @@ void cSingleResultScreen::RequestRating() {
                 *this));
 }
 
+template <class Event> void cSingleResultScreen::RaiseRating() {
+    const cVudavivScoreCounter* scores = m_Process ? &m_Process->GetScoreCounter() : nullptr;
+    Event event(scores != nullptr ? scores->gameScore : 0, scores != nullptr ? scores->previousBest : 0);
+    event.Trigger();
+}
+
 void cSingleResultScreen::OnRateOK(cGUIMsgBoxProcess*) {
     rate();
-    cRateUsCompletedEvent event;
-    event.Trigger();
+    RaiseRating<cRateUsCompletedEvent>();
     userProfile.aaSection().values.ratingPrompt = RatedCounter;
     userProfile.write();
 }
 
 void cSingleResultScreen::OnRateLater(cGUIMsgBoxProcess*) {
-    cRateUsLaterEvent event;
-    event.Trigger();
+    RaiseRating<cRateUsLaterEvent>();
 }
 
 void cSingleResultScreen::OnRateNever(cGUIMsgBoxProcess*) {
-    cRateUsNeverEvent event;
-    event.Trigger();
+    RaiseRating<cRateUsNeverEvent>();
     userProfile.aaSection().values.ratingPrompt = NeverCounter;
     userProfile.write();
 }

@@ -131,6 +131,8 @@ private:
     void SetWizardMessage();
     void SetFacebookStoryboard();
     void RequestRating();
+    // A rating answer's event with this game's score and the best before it.
+    template <class Event> void RaiseRating();
     void ClearLabel(int id);
     void SetLabelKey(int id, const char* key, bool highlight);
     void SkipAll();

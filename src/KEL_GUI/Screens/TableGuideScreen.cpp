@@ -6,6 +6,7 @@
 #include "GUI/GUIQOMovieNodes.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
+#include "KEL_GUI/Events/TableEvents.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/Layers/KELScreenLayer.h"
 #include "KEL_GUI/Screens/PauseScreens.h"
@@ -248,6 +249,5 @@ void cTableGuideScreen::OnDefaultBack() {
     HideHomeButton();
     PlayFailedSound();
     DeactivatePauseMenu();
-    cVudavivResumeGameEvent event;
-    event.Trigger();
+    cVudavivResumeGameEvent::Trigger();
 }

@@ -4,6 +4,7 @@
 // parameter, table UID and name), each line led by what `prefix` gives (empty by default).
 
 #include "KEL_GUI/Events/ScreenEvents.h"
+#include "KEL_GUI/Events/TableEvents.h"
 #include "PlatformLib/Event.h"
 
 #include <functional>

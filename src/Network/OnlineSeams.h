@@ -22,6 +22,10 @@ public:
     Qo::Ucs2 userOnlineName() override;
     void rankingInit() override;
     void rankingDestroy() override;
+    // The friends' scores holder and the king (SocialSeams.cpp).
+    void ensureLeaderboardHolders() override;
+    void updateFriendsNode(int table, long long score) override;
+    void fetchFriendsLeaderboard(int view, float maxAge) override;
     // The sign-in process and the game-server facade.
     void ensureUserProcess() override;
     void initGameServer() override;

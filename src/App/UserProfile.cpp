@@ -313,12 +313,13 @@ void UserProfile::ChangeUserID(int64_t id) {
         return;
     // The previous player's game-server account must not sign the new one in. Credentials
     // made before any player owned the profile are this device's guest and stay.
-    if (m_aa.values.ownerId != -1)
+    if (m_aa.values.ownerId != -1) {
         m_gameServer.ClearSensitiveData();
+        UserProfileGameServerSection::EraseKeychainUserKey();
+    }
     m_tables.ClearSensitiveData();
     m_aa.ClearSensitiveData();
     m_scoreList.Clear();
-    UserProfileGameServerSection::EraseKeychainUserKey();
     m_aa.values.ownerId = id;
 }
 

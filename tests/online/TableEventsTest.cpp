@@ -210,6 +210,9 @@ TEST(TableEventsTest, RaisingATableEventAllocatesOnlyItsTableTypeText) {
     const unsigned short name[] = {'N', 'i', 'g', 'h', 't'};
     info.name = Qo::Ucs2(Qo::PureUcs2(name, 5));
     ASSERT_TRUE(flow.setMetaInfo(info, 0, Qo::PureString(""), Qo::PureString("")));
+    // The first raise makes what lives for the process (the telemetry clock's sources).
+    cVudavivSingleGameEndEvent(1, 2, 3, 4, false, 0).Trigger();
+    cVudavivPauseGameEvent().Trigger();
     qotest::AllocationCounter counter;
     cVudavivSingleGameEndEvent(1, 2, 3, 4, false, 0).Trigger();
     cVudavivPauseGameEvent().Trigger();

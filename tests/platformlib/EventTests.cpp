@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -283,4 +284,31 @@ TEST(Event, EachThreadDispatchesOnItsOwnStack) {
     EXPECT_NE(mine, theirs);
     EXPECT_EQ(mine, &EventSourceBase::GetStackData());
     EXPECT_EQ(d.log, "T3");
+}
+
+namespace {
+
+// Kept to the end of the process, as a global's handler is.
+Dispatch* g_heldToTheEnd = nullptr;
+
+void UnregisterTheHeldHandler() {
+    (*g_heldToTheEnd)["held"].handler.Unregister();
+}
+
+} // namespace
+
+// A handler held by a global unregisters in the global's destructor, after every static made
+// during the run is destroyed: the dispatch stacks must still be there.
+TEST(EventDeathTest, AHandlerUnregisteredAfterTheRunsStaticsAreGoneEndsTheProcessCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Runs after the destructors of the statics made from here on.
+            std::atexit(UnregisterTheHeldHandler);
+            g_heldToTheEnd = new Dispatch;
+            g_heldToTheEnd->Add("held");
+            g_heldToTheEnd->event.Trigger(1);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

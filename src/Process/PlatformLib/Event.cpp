@@ -14,15 +14,13 @@ struct ThreadStack {
 struct ThreadStacks {
     PLock lock;
     Qo::DynamicArray<ThreadStack*> stacks;
-    ~ThreadStacks() {
-        for (int i = 0; i < stacks.count; ++i)
-            delete stacks[i];
-    }
 };
 
+// Never destroyed: handlers held by globals unregister in their destructors at exit, after
+// every function-local static is gone, and still reach their thread's stack.
 ThreadStacks& GetThreadStacks() {
-    static ThreadStacks registry;
-    return registry;
+    static ThreadStacks* registry = new ThreadStacks;
+    return *registry;
 }
 
 thread_local ThreadStack* t_stack = nullptr;

@@ -47,7 +47,7 @@ menus() { # NAME KEYS FRAMES PICKS...
     mkdir -p "$work/$name-home"
     printf '%s\n' $keys | sed 's/:/ /g' >"$work/$name.txt"
     HOME="$work/$name-home" XDG_CONFIG_HOME="$work/$name-home" XDG_DATA_HOME="$work/$name-home" \
-        XDG_CACHE_HOME="$work/$name-home" bash "$root/tools/run.sh" --headless --size 1024x768 \
+        XDG_CACHE_HOME="$work/$name-home" ${MENUS_NETWORK:-} bash "$root/tools/run.sh" --headless --size 1024x768 \
         --frames "$frames" --png "$work/$name" --fixed-dt --input "$work/$name.txt" >"$work/$name.log" 2>&1 || {
         tail -n 20 "$work/$name.log" >&2
         exit 1
@@ -65,8 +65,13 @@ menus settings "300:down:down 303:down:up 320:down:down 323:down:up 340:down:dow
 453:enter:up 500:backspace:down 503:backspace:up 670:down:down 673:down:up 690:down:down 693:down:up \
 710:down:down 713:down:up 730:down:down 733:down:up 750:enter:down 753:enter:up" 800 \
     collection:00299 options:00425 visual:00495 audio:00799
-# Enter on Trophies, offline, opens the message box.
-menus offline "300:down:down 303:down:up 320:down:down 323:down:up 340:down:down 343:down:up \
+# Enter on Trophies, offline, opens the message box: that run sees no network (a network
+# namespace of its own with only an unconfigured loopback), as a machine without one would.
+unshare -n true 2>/dev/null || {
+    echo "screenshots: the offline message box needs 'unshare -n' (root or user namespaces)" >&2
+    exit 1
+}
+MENUS_NETWORK="unshare -n" menus offline "300:down:down 303:down:up 320:down:down 323:down:up 340:down:down 343:down:up \
 360:enter:down 363:enter:up" 420 message-box:00419
 # Enter on the first table opens its page, Enter on Play the tutorial, Back skips it to loading;
 # Escape pauses the table.

@@ -13,7 +13,7 @@ namespace {
 
 const std::string kEllipsis = "\xE2\x80\xA6";
 
-std::string Bytes(const tVudavivUtf8UserNameString<24>& name) {
+std::string NameBytes(const tVudavivUtf8UserNameString<24>& name) {
     return std::string(name.GetBytes(), size_t(name.GetCount()));
 }
 
@@ -81,7 +81,7 @@ TEST(UserNameString, Utf8NamesAreCutAtCharactersAndEndInTheEllipsis) {
     };
     for (const Case& c : cases) {
         const tVudavivUtf8UserNameString<24> name{Qo::PureString(c.in.data(), int(c.in.size()))};
-        const std::string got = Bytes(name);
+        const std::string got = NameBytes(name);
         EXPECT_EQ(got, c.out) << c.what;
         EXPECT_LE(got.size(), 24u) << c.what;
         if (c.in.size() > 24) {
@@ -138,7 +138,7 @@ TEST(ScoreboardCache, EntriesAreMadeEmptyAndOnlyThoseInUseChange) {
     EXPECT_EQ(cache->GetEntry(1).user.text, "987");
     EXPECT_EQ(cache->GetEntry(1).rank, 7);
     EXPECT_EQ(cache->GetEntry(1).score, 4200);
-    EXPECT_EQ(Bytes(cache->GetEntry(1).name), "Somebody");
+    EXPECT_EQ(NameBytes(cache->GetEntry(1).name), "Somebody");
     cache->SetEntry(1, player, 7, nullptr, 4200);
     EXPECT_EQ(cache->GetEntry(1).name.GetCount(), 0) << "no name is an empty name";
 

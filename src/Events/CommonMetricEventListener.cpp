@@ -159,9 +159,11 @@ struct Subscriptions {
     cCommonMetricEventListener* listener;
     Qo::DynamicArray<Binding*> bindings;
 };
+// Never destroyed: a listener the metric system keeps to the process's end still holds its
+// subscriptions then.
 Qo::DynamicArray<Subscriptions*>& subscriptions() {
-    static Qo::DynamicArray<Subscriptions*> all;
-    return all;
+    static auto* all = new Qo::DynamicArray<Subscriptions*>;
+    return *all;
 }
 } // namespace
 

@@ -313,10 +313,9 @@ void UserProfile::ChangeUserID(int64_t id) {
         return;
     // The previous player's game-server account must not sign the new one in. Credentials
     // made before any player owned the profile are this device's guest and stay.
-    if (m_aa.values.ownerId != -1) {
+    // Clearing the section erases its key in the keychain too.
+    if (m_aa.values.ownerId != -1)
         m_gameServer.ClearSensitiveData();
-        UserProfileGameServerSection::EraseKeychainUserKey();
-    }
     m_tables.ClearSensitiveData();
     m_aa.ClearSensitiveData();
     m_scoreList.Clear();

@@ -6,6 +6,7 @@
 #include "App/Application.h"
 #include "App/MainQueue.h"
 #include "App/UserProfile.h"
+#include "SwitchedProbe.h"
 
 #include "kelgui/MsgBoxFixture.h"
 
@@ -16,15 +17,7 @@
 
 namespace {
 
-struct Probe : ReachabilityProbe {
-    bool up = false;
-    void test(NetworkStatus& status) override {
-        if (up)
-            status.reachable();
-        else
-            status.unreachable();
-    }
-};
+using Probe = onlinetest::SwitchedProbe;
 
 struct Recorder {
     std::vector<int> user, netEvents;

@@ -6,6 +6,7 @@
 // clock, the catalogue naming the server, and a capture of every log line.
 
 #include "ConnectionFixture.h"
+#include "SwitchedProbe.h"
 
 #include "App/Application.h"
 #include "App/MainQueue.h"
@@ -32,15 +33,7 @@ using namespace connectiontest;
 using qotest::TransactionServer;
 using qotest::WireBytes;
 
-struct Probe : ReachabilityProbe {
-    bool up = false;
-    void test(NetworkStatus& status) override {
-        if (up)
-            status.reachable();
-        else
-            status.unreachable();
-    }
-};
+using Probe = onlinetest::SwitchedProbe;
 
 class ServerCatalogue : public Seams::Catalogue {
 public:

@@ -48,18 +48,26 @@ protected:
 
 TEST_F(TableGameEndDemo, TheEndEventComesBeforeGameOverAndTheContentProgressAfterIt) {
     ASSERT_EQ(GameFlowObject_Table::m_Instance, flow);
-    std::vector<std::string> order;
+    // Each event as it is raised: which one, whether it says the game ended, whether the
+    // table is over.
+    struct Seen {
+        char event;
+        bool ended;
+        bool over;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> order;
     Heard end(cVudavivSingleGameEndEvent::s_ClassRTI), progress(cVudavivContentProgressEvent::s_ClassRTI),
         table(cVudavivAchievementTableEvent::s_ClassRTI), game(cVudavivAchievementGameEvent::s_ClassRTI);
     long long endScore = -1;
     end.look = [&](void* object) {
         auto* e = static_cast<cVudavivSingleGameEndEvent*>(object);
         endScore = e->m_Score;
-        order.push_back(std::string("end ended=") + (e->GetGameEnded() ? "1" : "0") +
-                        " over=" + (flow->GetTable()->IsGameOver() ? "1" : "0"));
+        order.push_back({'E', e->GetGameEnded(), flow->GetTable()->IsGameOver()});
     };
-    progress.look = [&](void*) {
-        order.push_back(std::string("progress over=") + (flow->GetTable()->IsGameOver() ? "1" : "0"));
+    progress.look = [&](void* object) {
+        order.push_back({'P', static_cast<cVudavivContentProgressEvent*>(object)->GetGameEnded(),
+                         flow->GetTable()->IsGameOver()});
     };
 
     play().gameBegin_(true);
@@ -70,7 +78,7 @@ TEST_F(TableGameEndDemo, TheEndEventComesBeforeGameOverAndTheContentProgressAfte
     EXPECT_TRUE(game.events.empty());
 
     play().gameEnd(4200, 300, 70, 0);
-    EXPECT_EQ(order, (std::vector<std::string>{"end ended=1 over=0", "progress over=1"}));
+    EXPECT_TRUE(order == (std::vector<Seen>{{'E', true, false}, {'P', true, true}}));
     EXPECT_EQ(endScore, 4200);
 
     cVudavivAchievementEventBase::Trigger(12);

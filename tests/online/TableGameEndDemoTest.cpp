@@ -26,13 +26,7 @@ namespace {
 class TableGameEndDemo : public testing::Test {
 protected:
     void SetUp() override {
-        qotest::DemoTable demo;
-        demo.logic = qotest::DemoTable::logicOf(
-            {"physics", "dmd_messages", "dmd_channels", "scoring", "balls", "game"});
-        host = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::Recorded);
-        moktest::TableFlowSetUp setUp;
-        setUp.beforeMetaInfo = moktest::WithoutTrophies;
-        moktest::InstallTableFlowSteps(*host, flow, setUp);
+        host = moktest::GameTableUnderFlow(flow);
         ASSERT_TRUE(host->start()) << host->error();
         // The host put back the seams it found: the game's telemetry seam from here on.
         Seams::current.telemetry = &gameTelemetrySeam();

@@ -30,13 +30,7 @@ using namespace qotest;
 class ResultDemoTable : public testing::Test {
 protected:
     void SetUp() override {
-        qotest::DemoTable demo;
-        demo.logic = qotest::DemoTable::logicOf(
-            {"physics", "dmd_messages", "dmd_channels", "scoring", "balls", "game"});
-        host = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::Recorded);
-        moktest::TableFlowSetUp setUp;
-        setUp.beforeMetaInfo = moktest::WithoutTrophies;
-        moktest::InstallTableFlowSteps(*host, flow, setUp);
+        host = moktest::GameTableUnderFlow(flow);
         ASSERT_TRUE(host->start()) << host->error();
         SetGUISFX(&sounds);
         SetScreenServices(&services);

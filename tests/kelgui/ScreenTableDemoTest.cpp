@@ -34,14 +34,7 @@ struct FlowChangeSeam : Seams::GuiFrame {
 class ScreenTableDemo : public testing::Test {
 protected:
     void SetUp() override {
-        qotest::DemoTable demo;
-        demo.logic = qotest::DemoTable::logicOf(
-            {"physics", "dmd_messages", "dmd_channels", "scoring", "balls", "game"});
-        host = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::Recorded);
-        moktest::TableFlowSetUp setUp;
-        setUp.gameType = gameType;
-        setUp.beforeMetaInfo = moktest::WithoutTrophies;
-        moktest::InstallTableFlowSteps(*host, flow, setUp);
+        host = moktest::GameTableUnderFlow(flow, gameType);
         ASSERT_TRUE(host->start()) << host->error();
         Seams::current.guiFrame = &frame;
         SetGUISFX(&sounds);

@@ -21,6 +21,7 @@
 #include "demo/DemoTableHost.h"
 
 #include <functional>
+#include <memory>
 
 namespace moktest {
 
@@ -108,6 +109,22 @@ inline void InstallTableFlowSteps(qotest::DemoTableHost& host, GameFlowObject_Ta
         return true;
     };
     host.steps.teardown = [&host, &flow] { DestroyTableFlow(host, flow); };
+}
+
+// The demo table with a game (physics, the display's messages and channels, scoring, the balls
+// and the game's rules) on the recording GL fake, its steps those of the table flow object with
+// the trophies off; the caller starts it.
+inline std::unique_ptr<qotest::DemoTableHost> GameTableUnderFlow(GameFlowObject_Table*& flow,
+                                                                 int gameType = 0) {
+    qotest::DemoTable demo;
+    demo.logic =
+        qotest::DemoTable::logicOf({"physics", "dmd_messages", "dmd_channels", "scoring", "balls", "game"});
+    auto host = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::Recorded);
+    TableFlowSetUp setUp;
+    setUp.gameType = gameType;
+    setUp.beforeMetaInfo = WithoutTrophies;
+    InstallTableFlowSteps(*host, flow, setUp);
+    return host;
 }
 
 } // namespace moktest

@@ -32,6 +32,9 @@ public:
     void destroyGameServer() override;
     bool isSignedIn() override;
     void onLoginChanged(Qo::Delegate<void(int)> handler) override;
+    // The end of a game: its pending scores, trophies and submission (ScoreSubmission.cpp).
+    PlatformLib::PPtr<PlatformLib::Process> createFinishSingleGameProcess(int contextId, long long score,
+                                                                          int legalState, bool flag) override;
 
 private:
     PlatformLib::EventHandler<void(int)> m_loginChanged;

@@ -32,6 +32,12 @@ public:
     void destroyGameServer() override;
     bool isSignedIn() override;
     void onLoginChanged(Qo::Delegate<void(int)> handler) override;
+    // The achievement handler (AchievementHandler.cpp): made and enabled by initAchievements.
+    void initAchievements() override;
+    bool achievementsEnabled() override;
+    bool isAchievementUnlocked(int id) override;
+    void setAchievementUnlocked(int id) override;
+    int achievementChangeCounter() override;
     // The end of a game: its pending scores, trophies and submission (ScoreSubmission.cpp).
     PlatformLib::PPtr<PlatformLib::Process> createFinishSingleGameProcess(int contextId, long long score,
                                                                           int legalState, bool flag) override;

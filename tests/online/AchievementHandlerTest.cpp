@@ -1,0 +1,188 @@
+// The achievement handler on the scripted player service: ids become known when asked, are
+// looked up after the pause that follows a sign-in, reports mark an achievement only once the
+// service accepted them, announcements go out once per player, and only a new player starts
+// the cache over.
+
+#include "Network/AchievementHandler.h"
+#include "Network/GameCenter.h"
+#include "Network/Net.h"
+#include "Network/OnlineSeams.h"
+
+#include "kelgui/MsgBoxFixture.h"
+#include "support/ScriptedPlayerService.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace onlinetest {
+namespace {
+
+using Handler = cVudavivAchievementHandler;
+
+struct Heard {
+    std::vector<int> unlocks;
+    void On(int id) { unlocks.push_back(id); }
+};
+
+PlayerServiceAnswer Ids(std::initializer_list<const char*> ids) {
+    PlayerServiceAnswer answer;
+    for (const char* id : ids)
+        answer.ids.add(Qo::String(id));
+    return answer;
+}
+
+class AchievementHandlerTest : public ::testing::Test {
+protected:
+    AchievementHandlerTest() {
+        net.ResetForTests();
+        GameCenter::ResetForTests();
+        Handler::ResetForTests();
+        GameCenter::SetService(&service);
+        gRankingSystem.Init();
+        unlockHandler.Register(handler().m_UnlockEvent,
+                               Qo::Delegate<void(int)>::create<Heard, &Heard::On>(heard));
+    }
+    ~AchievementHandlerTest() override {
+        unlockHandler.Unregister();
+        Handler::ResetForTests();
+        GameCenter::ResetForTests();
+        net.ResetForTests();
+    }
+    static Handler& handler() { return *Handler::Get(); }
+    // Signs the player in; the service answers the achievement list with held.
+    void SignIn(const char* player, std::initializer_list<const char*> held) {
+        net.m_Internet = true;
+        service.ChangeAccount(player, "Ada");
+        service.Update();
+        for (size_t i = 0; i < service.requests.size(); ++i)
+            if (service.requests[i].call == "LoadAchievements" && !service.requests[i].answered &&
+                !service.requests[i].due)
+                service.Reply(i, Ids(held));
+        Tick();
+    }
+    void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            service.Update();
+            rig.Tick();
+        }
+    }
+    size_t Reports(const std::string& id) const {
+        return size_t(
+            std::count(service.calls.begin(), service.calls.end(), "ReportAchievement VN_ACH_" + id));
+    }
+    size_t LastReport() const {
+        for (size_t i = service.requests.size(); i-- > 0;)
+            if (service.requests[i].call.rfind("ReportAchievement", 0) == 0)
+                return i;
+        return 0;
+    }
+
+    msgboxtest::MsgBoxRig rig;
+    qotest::ScriptedPlayerService service;
+    Heard heard;
+    PlatformLib::EventHandler<void(int)> unlockHandler;
+};
+
+TEST_F(AchievementHandlerTest, AnIdAskedForIsRegisteredAndItsCheckFindsItAfterThePause) {
+    EXPECT_FALSE(handler().IsAchivementUnlocked(500));
+    EXPECT_EQ(handler().GetEntryCount(), 0) << "nothing is registered before the full game";
+
+    handler().InitFullGame();
+    SignIn("G:123456", {"VN_ACH_500"});
+    EXPECT_TRUE(handler().AchievementsEnabled());
+    EXPECT_FALSE(handler().IsAchivementUnlocked(500));
+    ASSERT_EQ(handler().GetEntryCount(), 1);
+    const int before = handler().GetChangeCounter();
+    Tick(5);
+    EXPECT_FALSE(handler().IsAchivementUnlocked(500)) << "no check during the pause";
+    Tick(20);
+    EXPECT_TRUE(handler().IsAchivementUnlocked(500));
+    EXPECT_GT(handler().GetChangeCounter(), before);
+    EXPECT_TRUE(heard.unlocks.empty()) << "a check announces nothing";
+}
+
+TEST_F(AchievementHandlerTest, AFailedReportLeavesItUnmarkedAndItIsReportedAgainButAnnouncedOnce) {
+    handler().InitFullGame();
+    SignIn("G:123456", {});
+    Tick(20);
+
+    handler().SetUnlockedIfNot(600);
+    Tick(2);
+    ASSERT_EQ(Reports("600"), 1u);
+    service.Fail(LastReport());
+    Tick(3);
+    EXPECT_FALSE(handler().IsAchivementUnlocked(600)) << "the service does not hold it";
+
+    handler().SetUnlockedIfNot(600);
+    Tick(2);
+    ASSERT_EQ(Reports("600"), 2u) << "earned again, reported again";
+    service.Reply(LastReport(), PlayerServiceAnswer());
+    Tick(3);
+    EXPECT_TRUE(handler().IsAchivementUnlocked(600));
+    EXPECT_EQ(heard.unlocks, std::vector<int>{600});
+
+    // Held already: reported once more, the counter moves, nothing announced.
+    const int counter = handler().GetChangeCounter();
+    handler().SetUnlocked(600);
+    Tick(2);
+    EXPECT_EQ(Reports("600"), 3u);
+    EXPECT_EQ(handler().GetChangeCounter(), counter + 1);
+    EXPECT_EQ(heard.unlocks, std::vector<int>{600});
+    handler().SetUnlockedIfNot(600);
+    Tick(2);
+    EXPECT_EQ(Reports("600"), 3u);
+}
+
+TEST_F(AchievementHandlerTest, UnlockingWhileDisabledStillReportsAndAnnounces) {
+    SignIn("G:123456", {});
+    handler().SetUnlockedIfNot(7);
+    Tick(2);
+    EXPECT_EQ(Reports("7"), 1u);
+    EXPECT_EQ(heard.unlocks, std::vector<int>{7});
+    EXPECT_FALSE(handler().IsAchivementUnlocked(7)) << "disabled: always false";
+}
+
+TEST_F(AchievementHandlerTest, OnlyANewPlayerStartsTheCacheOverAndHearsTheAnnouncementsAgain) {
+    handler().InitFullGame();
+    SignIn("G:123456", {"VN_ACH_500"});
+    handler().IsAchivementUnlocked(500);
+    Tick(25);
+    ASSERT_TRUE(handler().IsAchivementUnlocked(500));
+    handler().SetUnlocked(500);
+    ASSERT_EQ(heard.unlocks, std::vector<int>{500});
+
+    service.ChangeAccount("", "");
+    service.Update();
+    SignIn("G:123456", {"VN_ACH_500"});
+    EXPECT_TRUE(handler().IsAchivementUnlocked(500)) << "the same player back: kept";
+    handler().SetUnlocked(500);
+    EXPECT_EQ(heard.unlocks, std::vector<int>{500});
+
+    const int counter = handler().GetChangeCounter();
+    SignIn("G:999", {});
+    EXPECT_FALSE(handler().IsAchivementUnlocked(500)) << "a new player: started over";
+    EXPECT_GT(handler().GetChangeCounter(), counter);
+    handler().SetUnlocked(500);
+    EXPECT_EQ(heard.unlocks, (std::vector<int>{500, 500}));
+}
+
+TEST_F(AchievementHandlerTest, TheOnlineSeamMakesTheHandlerAtInitAndAnswersFromIt) {
+    Handler::ResetForTests();
+    GameOnlineSeam& seam = gameOnlineSeam();
+    EXPECT_FALSE(seam.isAchievementUnlocked(500));
+    EXPECT_EQ(Handler::Peek(), nullptr) << "asking makes nothing";
+    seam.initAchievements();
+    ASSERT_NE(Handler::Peek(), nullptr);
+    SignIn("G:123456", {"VN_ACH_500"});
+    EXPECT_TRUE(seam.achievementsEnabled());
+    EXPECT_FALSE(seam.isAchievementUnlocked(500));
+    Tick(25);
+    EXPECT_TRUE(seam.isAchievementUnlocked(500));
+    EXPECT_EQ(seam.achievementChangeCounter(), Handler::Peek()->GetChangeCounter());
+}
+
+} // namespace
+} // namespace onlinetest

@@ -1,10 +1,17 @@
 #include "Network/AchievementHandler.h"
 
+#include "GUI/RTISystem/ConfigSerializer.h"
 #include "KEL_GUI/Events/TableEvents.h"
 #include "Network/FriendsLBInfoHolder.h"
 #include "Network/GameCenter.h"
 #include "Network/Net.h"
 #include "Network/OnlineSeams.h"
+
+#include "Qo/BitmapManager.h"
+#include "Qo/Log.h"
+#include "Qo/Texture.h"
+
+extern Qo::Log log_playerservice;
 
 namespace {
 
@@ -25,6 +32,8 @@ cVudavivAchievementHandler::cVudavivAchievementHandler()
 }
 
 cVudavivAchievementHandler::~cVudavivAchievementHandler() {
+    for (cVudavivSocialTrophyGroup* group : m_TrophyGroups)
+        delete group;
     m_UserHandler.Unregister();
     GameCenter::SetAchievementsResetHandler(Qo::Delegate<void()>());
 }
@@ -38,6 +47,70 @@ void cVudavivAchievementHandler::ResetForTests() {
     handler->m_UserHandler.Unregister();
     GameCenter::SetAchievementsResetHandler(Qo::Delegate<void()>());
     EndServiceForTests(*handler);
+}
+
+void cVudavivAchievementHandler::Init() {
+    Init(Qo::PureString("game_cfg.qop|SocialTrophyList.cfg"), nullptr);
+}
+
+void cVudavivAchievementHandler::Init(const Qo::PureString& file, Qo::FileSystem* fs) {
+    cGUIDefaultConfigLoader loader;
+    Qo::Config* config = nullptr;
+    if (loader.TryLoadConfig(file, config, fs) == cGUIConfigLoader::Result_Loaded && config != nullptr) {
+        // The file declares trophy groups and nothing else.
+        static const cClassRTIBase* const allowed[] = {&cVudavivSocialTrophyGroup::s_ClassRTI};
+        cConfigPolicy policy;
+        policy.allowedClasses = allowed;
+        policy.allowedCount = 1;
+        policy.allowIncludes = false;
+        policy.topLevelOnly = true;
+        cConfigSerializer serializer;
+        serializer.SetPolicy(policy);
+        serializer.SetFileSystem(fs);
+        serializer.Create(*config);
+        int cut = 0;
+        int skipped = 0;
+        for (cObjectPtr& created : serializer.m_CreatedObjects) {
+            if (created.rti != &cVudavivSocialTrophyGroup::s_ClassRTI) {
+                created.rti->DestroyObject(created);
+                continue;
+            }
+            cVudavivSocialTrophyGroup* group = static_cast<cVudavivSocialTrophyGroup*>(created.object);
+            cut += group->m_CutTexts;
+            skipped += group->m_SkippedTrophies;
+            m_TrophyGroups.add(group);
+        }
+        serializer.m_CreatedObjects.removeAll();
+        loader.ReleaseConfig(*config);
+        if ((cut || skipped) && log_playerservice.isEnabled(Qo::LogLevel_WARNING))
+            log_playerservice.log_(Qo::LogLevel_WARNING,
+                                   "trophy list: %n texts cut to their fields, %n trophies skipped", cut,
+                                   skipped);
+    }
+    Qo::bitmapRepository.updateBitmapManagers();
+    for (cVudavivSocialTrophyGroup* group : m_TrophyGroups) {
+        if (group->m_Texture)
+            group->m_Texture->Upload();
+        SocialTrophyGroup& seen = m_SeamGroups.add();
+        seen.id = group->m_ID;
+        seen.texture = dynamic_cast<Qo::PlaneTexture*>(group->GetTexture());
+        for (const cVudavivSocialTrophyGroup::sTrophyEntry& trophy : group->m_Trophies) {
+            SocialTrophyGroup::Entry& entry = seen.entries.add();
+            entry.achievementId = trophy.systemId;
+            entry.nameKey = Qo::String(trophy.name.Get());
+            entry.descriptionKey = Qo::String(trophy.description.Get());
+            entry.doneKey = Qo::String(trophy.unlockedDescription.Get());
+            entry.picturePath = Qo::String(trophy.textureName.Get());
+        }
+    }
+    m_CheckDelay = 0.0f;
+}
+
+int cVudavivAchievementHandler::FindSocialTrophyGrp(int id) const {
+    for (int i = 0; i < m_TrophyGroups.getCount(); ++i)
+        if (m_TrophyGroups[i]->m_ID == id)
+            return i;
+    return -1;
 }
 
 void cVudavivAchievementHandler::InitFullGame(bool) {
@@ -167,7 +240,21 @@ bool cVudavivAchievementHandler::OnWork(double dt) {
 // ---- the online seam's achievements -----------------------------------------------------------
 
 void GameOnlineSeam::initAchievements() {
-    cVudavivAchievementHandler::Get()->InitFullGame(true);
+    cVudavivAchievementHandler* handler = cVudavivAchievementHandler::Get();
+    handler->Init();
+    handler->InitFullGame(true);
+}
+
+int GameOnlineSeam::socialTrophyGroupCount() {
+    cVudavivAchievementHandler* handler = cVudavivAchievementHandler::Peek();
+    return handler ? handler->GetTrophyGroupCount() : 0;
+}
+
+const SocialTrophyGroup* GameOnlineSeam::socialTrophyGroup(int index) {
+    cVudavivAchievementHandler* handler = cVudavivAchievementHandler::Peek();
+    if (!handler || index < 0 || index >= handler->GetTrophyGroupCount())
+        return nullptr;
+    return &handler->GetSeamGroup(index);
 }
 
 bool GameOnlineSeam::achievementsEnabled() {

@@ -7,7 +7,9 @@
 // achievement (a check found it or a report was accepted), so an achievement whose report
 // failed is reported again the next time it is earned.
 
+#include "App/SocialSeams.h"
 #include "Network/GameCenterProcesses.h"
+#include "Network/SocialTrophyGroup.h"
 #include "PlatformLib/Event.h"
 #include "PlatformLib/OnlineID.h"
 #include "PlatformLib/Service.h"
@@ -31,6 +33,10 @@ public:
     cVudavivAchievementHandler();
     ~cVudavivAchievementHandler() override;
 
+    // Reads the trophy groups of "game_cfg.qop|SocialTrophyList.cfg" (a missing or faulty
+    // file leaves none) and uploads their pictures.
+    void Init();
+    void Init(const Qo::PureString& file, Qo::FileSystem* fs);
     void InitFullGame(bool unused = false);
     bool IsEnabled() const { return m_Enabled; }
     // Enabled, and a player signed in with internet.
@@ -42,6 +48,12 @@ public:
     void SetUnlockedIfNot(int32_t id);
     // Every mark cleared and the checks started over.
     void Reset();
+
+    int GetTrophyGroupCount() const { return m_TrophyGroups.getCount(); }
+    cVudavivSocialTrophyGroup* GetTrophyGroup(int i) const { return m_TrophyGroups[i]; }
+    // The groups as the screens see them, by the same index.
+    const SocialTrophyGroup& GetSeamGroup(int i) const { return m_SeamGroups[i]; }
+    int FindSocialTrophyGrp(int id) const;
 
     int32_t GetChangeCounter() const { return m_ChangeCounter; }
     int GetEntryCount() const { return m_Entries.getCount(); }
@@ -72,6 +84,8 @@ private:
     int32_t m_NextCheck = 0;
     PlatformLib::RCOReference<cVudavivCheckAchiProcess> m_RunningCheck;
     Qo::DynamicArray<sReport> m_Reports;
+    Qo::DynamicArray<cVudavivSocialTrophyGroup*> m_TrophyGroups;
+    Qo::DynamicArray<SocialTrophyGroup> m_SeamGroups;
     bool m_Enabled = false;
     PlatformLib::EventHandler<void(int)> m_UserHandler;
 };

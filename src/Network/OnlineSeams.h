@@ -38,6 +38,8 @@ public:
     bool isAchievementUnlocked(int id) override;
     void setAchievementUnlocked(int id) override;
     int achievementChangeCounter() override;
+    int socialTrophyGroupCount() override;
+    const SocialTrophyGroup* socialTrophyGroup(int index) override;
     // The end of a game: its pending scores, trophies and submission (ScoreSubmission.cpp).
     PlatformLib::PPtr<PlatformLib::Process> createFinishSingleGameProcess(int contextId, long long score,
                                                                           int legalState, bool flag) override;

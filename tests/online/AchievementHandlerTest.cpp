@@ -3,6 +3,8 @@
 // service accepted them, announcements go out once per player, and only a new player starts
 // the cache over.
 
+#include "AnalyticsFixture.h"
+
 #include "Network/AchievementHandler.h"
 #include "Network/GameCenter.h"
 #include "Network/Net.h"
@@ -182,6 +184,88 @@ TEST_F(AchievementHandlerTest, TheOnlineSeamMakesTheHandlerAtInitAndAnswersFromI
     Tick(25);
     EXPECT_TRUE(seam.isAchievementUnlocked(500));
     EXPECT_EQ(seam.achievementChangeCounter(), Handler::Peek()->GetChangeCounter());
+}
+
+// ---- the trophy groups -----------------------------------------------------------------------
+
+class TrophyListTest : public AchievementHandlerTest {
+protected:
+    TrophyListTest() { cClassRTIRegistry::GetInstance()->Initialize(); }
+    Handler& Load(const std::string& text) {
+        package = std::make_unique<GameConfigPackage>("SocialTrophyList.cfg", text);
+        handler().Init(Qo::PureString("game_cfg.qop|SocialTrophyList.cfg"), &package->fs);
+        return handler();
+    }
+    static std::string Text(const Qo::PureString& text) {
+        return std::string(text.getText(), size_t(text.getLength()));
+    }
+    std::unique_ptr<GameConfigPackage> package;
+};
+
+TEST_F(TrophyListTest, GroupsComeInFileOrderWithTheirTrophiesAndTheSeamSeesThem) {
+    Handler& h =
+        Load("First = {\n Class = cVudavivSocialTrophyGroup\n ID = 7\n TextureName = \"t/a.qot\"\n"
+             " Trophies = [ { SystemID = 101  Name = N1  Desc = D1  Texture = p1 }\n"
+             "              42\n"
+             "              { SystemID = 102  Name = N2  Desc = D2  UnlockedDesc = U2  Texture = p2 } ]\n}\n"
+             "Second = {\n Class = cVudavivSocialTrophyGroup\n ID = 3\n TextureName = b\n}\n");
+    ASSERT_EQ(h.GetTrophyGroupCount(), 2);
+    EXPECT_EQ(h.GetTrophyGroup(0)->m_ID, 7);
+    EXPECT_EQ(h.GetTrophyGroup(1)->m_ID, 3);
+    EXPECT_EQ(h.FindSocialTrophyGrp(3), 1);
+    EXPECT_EQ(h.FindSocialTrophyGrp(8), -1);
+    const auto& trophies = h.GetTrophyGroup(0)->m_Trophies;
+    ASSERT_EQ(trophies.getCount(), 2) << "the number among the trophies is skipped";
+    EXPECT_EQ(trophies[0].systemId, 101);
+    EXPECT_EQ(Text(trophies[0].name.Get()), "N1");
+    EXPECT_EQ(Text(trophies[0].unlockedDescription.Get()), "D1") << "no UnlockedDesc: the description";
+    EXPECT_EQ(Text(trophies[1].unlockedDescription.Get()), "U2");
+    EXPECT_EQ(Text(trophies[1].textureName.Get()), "p2");
+
+    GameOnlineSeam& seam = gameOnlineSeam();
+    ASSERT_EQ(seam.socialTrophyGroupCount(), 2);
+    const SocialTrophyGroup* first = seam.socialTrophyGroup(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->entries.getCount(), 2);
+    EXPECT_EQ(first->entries[1].achievementId, 102);
+    EXPECT_EQ(std::string(first->entries[1].doneKey.getText(), size_t(first->entries[1].doneKey.getLength())),
+              "U2");
+    EXPECT_EQ(seam.findSocialTrophyGroup(3), 1);
+    EXPECT_EQ(seam.socialTrophyGroup(2), nullptr);
+}
+
+TEST_F(TrophyListTest, LongTextsAreCutAtAWholeCharacterAndIncompleteTrophiesAreSkipped) {
+    // 31 ASCII bytes and a two-byte character: the character does not fit in 32 bytes.
+    const std::string name = std::string(31, 'n') + "\xC3\xA9";
+    const std::string texture(70, 't');
+    Handler& h = Load("G = {\n Class = cVudavivSocialTrophyGroup\n ID = 1\n TextureName = x\n Trophies = [\n"
+                      "  { SystemID = 1  Name = \"" +
+                      name + "\"  Desc = d  Texture = " + texture +
+                      " }\n"
+                      "  { SystemID = 2  Desc = d  Texture = p }\n"
+                      "  { Name = n  Desc = d  Texture = p }\n"
+                      "  { SystemID = 4  Name = n  Desc = d } ]\n}\n");
+    ASSERT_EQ(h.GetTrophyGroupCount(), 1);
+    const auto& trophies = h.GetTrophyGroup(0)->m_Trophies;
+    ASSERT_EQ(trophies.getCount(), 1) << "trophies lacking Name, SystemID or Texture are skipped";
+    EXPECT_EQ(Text(trophies[0].name.Get()), std::string(31, 'n'));
+    EXPECT_EQ(Text(trophies[0].textureName.Get()), std::string(64, 't'));
+}
+
+TEST_F(TrophyListTest, OtherClassesAndMissingOrBrokenFilesGiveNoGroups) {
+    const std::vector<std::pair<const char*, std::string>> cases{
+        {"another class", "G = {\n Class = cCommonMetricEventListener\n}\n"},
+        {"a parse error", "G = {\n Class = cVudavivSocialTrophyGroup\n"},
+    };
+    for (const auto& [what, text] : cases) {
+        Handler::ResetForTests();
+        EXPECT_EQ(Load(text).GetTrophyGroupCount(), 0) << what;
+    }
+    Handler::ResetForTests();
+    package = std::make_unique<GameConfigPackage>("other.cfg", "A = 1\n");
+    handler().Init(Qo::PureString("game_cfg.qop|SocialTrophyList.cfg"), &package->fs);
+    EXPECT_EQ(handler().GetTrophyGroupCount(), 0);
+    EXPECT_EQ(handler().FindSocialTrophyGrp(1), -1);
 }
 
 } // namespace

@@ -10,12 +10,16 @@
 #include "Network/Net.h"
 #include "Network/OnlineSeams.h"
 
+#include "Qo/SharedConstants.h"
+
 #include "kelgui/MsgBoxFixture.h"
 #include "support/ScriptedPlayerService.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -266,6 +270,18 @@ TEST_F(TrophyListTest, OtherClassesAndMissingOrBrokenFilesGiveNoGroups) {
     handler().Init(Qo::PureString("game_cfg.qop|SocialTrophyList.cfg"), &package->fs);
     EXPECT_EQ(handler().GetTrophyGroupCount(), 0);
     EXPECT_EQ(handler().FindSocialTrophyGrp(1), -1);
+}
+
+TEST_F(TrophyListTest, TheShippedListHasTheWizardTrophiesInThresholdOrder) {
+    std::ifstream in(QO_ONLINE_DATA "/../../../data/game/SocialTrophyList.cfg");
+    ASSERT_TRUE(in.good());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Handler& h = Load(text);
+    ASSERT_EQ(h.GetTrophyGroupCount(), 1);
+    const auto& trophies = h.GetTrophyGroup(0)->m_Trophies;
+    ASSERT_EQ(trophies.getCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(trophies[i].systemId, Qo::Constants::wizardTrophyIds[i]) << i;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // the cache over.
 
 #include "AnalyticsFixture.h"
+#include "GuiServicesReset.h"
 
 #include "Network/AchievementHandler.h"
 #include "Network/GameCenter.h"
@@ -236,6 +237,17 @@ TEST_F(TrophyListTest, GroupsComeInFileOrderWithTheirTrophiesAndTheSeamSeesThem)
               "U2");
     EXPECT_EQ(seam.findSocialTrophyGroup(3), 1);
     EXPECT_EQ(seam.socialTrophyGroup(2), nullptr);
+
+    // The screens' services answer from the same groups and the same cache.
+    installOnlineServices();
+    Qo::String path;
+    EXPECT_TRUE(GetAchievementLayerServices().GetSocialTrophyPicture(7, 1, path));
+    EXPECT_EQ(Text(path), "p2");
+    EXPECT_FALSE(GetAchievementLayerServices().GetSocialTrophyPicture(7, 2, path));
+    EXPECT_FALSE(GetAchievementLayerServices().GetSocialTrophyPicture(8, 0, path));
+    EXPECT_EQ(GetCollectionServices().GetAchievementCounter(), h.GetChangeCounter());
+    EXPECT_FALSE(GetCollectionServices().IsAchivementUnlocked(101));
+    resetGuiServices();
 }
 
 TEST_F(TrophyListTest, LongTextsAreCutAtAWholeCharacterAndIncompleteTrophiesAreSkipped) {

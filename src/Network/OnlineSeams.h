@@ -40,6 +40,8 @@ public:
     int achievementChangeCounter() override;
     int socialTrophyGroupCount() override;
     const SocialTrophyGroup* socialTrophyGroup(int index) override;
+    // The running table's competitions (Competitions.cpp).
+    Seams::CompetitionHandler* createCompetitionHandler() override;
     // The end of a game: its pending scores, trophies and submission (ScoreSubmission.cpp).
     PlatformLib::PPtr<PlatformLib::Process> createFinishSingleGameProcess(int contextId, long long score,
                                                                           int legalState, bool flag) override;

@@ -54,39 +54,21 @@ void cVudavivAchievementHandler::Init() {
 }
 
 void cVudavivAchievementHandler::Init(const Qo::PureString& file, Qo::FileSystem* fs) {
-    cGUIDefaultConfigLoader loader;
-    Qo::Config* config = nullptr;
-    if (loader.TryLoadConfig(file, config, fs) == cGUIConfigLoader::Result_Loaded && config != nullptr) {
-        // The file declares trophy groups and nothing else.
-        static const cClassRTIBase* const allowed[] = {&cVudavivSocialTrophyGroup::s_ClassRTI};
-        cConfigPolicy policy;
-        policy.allowedClasses = allowed;
-        policy.allowedCount = 1;
-        policy.allowIncludes = false;
-        policy.topLevelOnly = true;
-        cConfigSerializer serializer;
-        serializer.SetPolicy(policy);
-        serializer.SetFileSystem(fs);
-        serializer.Create(*config);
-        int cut = 0;
-        int skipped = 0;
-        for (cObjectPtr& created : serializer.m_CreatedObjects) {
-            if (created.rti != &cVudavivSocialTrophyGroup::s_ClassRTI) {
-                created.rti->DestroyObject(created);
-                continue;
-            }
-            cVudavivSocialTrophyGroup* group = static_cast<cVudavivSocialTrophyGroup*>(created.object);
-            cut += group->m_CutTexts;
-            skipped += group->m_SkippedTrophies;
-            m_TrophyGroups.add(group);
-        }
-        serializer.m_CreatedObjects.removeAll();
-        loader.ReleaseConfig(*config);
-        if ((cut || skipped) && log_playerservice.isEnabled(Qo::LogLevel_WARNING))
-            log_playerservice.log_(Qo::LogLevel_WARNING,
-                                   "trophy list: %n texts cut to their fields, %n trophies skipped", cut,
-                                   skipped);
+    // The file declares trophy groups and nothing else.
+    Qo::DynamicArray<cObjectPtr> created;
+    CreateTopLevelObjectsOf(file, fs, &cVudavivSocialTrophyGroup::s_ClassRTI, created);
+    int cut = 0;
+    int skipped = 0;
+    for (cObjectPtr& object : created) {
+        cVudavivSocialTrophyGroup* group = static_cast<cVudavivSocialTrophyGroup*>(object.object);
+        cut += group->m_CutTexts;
+        skipped += group->m_SkippedTrophies;
+        m_TrophyGroups.add(group);
     }
+    if ((cut || skipped) && log_playerservice.isEnabled(Qo::LogLevel_WARNING))
+        log_playerservice.log_(Qo::LogLevel_WARNING,
+                               "trophy list: %n texts cut to their fields, %n trophies skipped", cut,
+                               skipped);
     Qo::bitmapRepository.updateBitmapManagers();
     for (cVudavivSocialTrophyGroup* group : m_TrophyGroups) {
         if (group->m_Texture)

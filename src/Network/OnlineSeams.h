@@ -4,6 +4,7 @@
 // edition's online configuration and the RZT display counter.
 
 #include "App/GameServerOnline.h"
+#include "Network/Presence.h"
 #include "PlatformLib/Event.h"
 
 class cMenuServices;
@@ -40,6 +41,9 @@ public:
     int achievementChangeCounter() override;
     int socialTrophyGroupCount() override;
     const SocialTrophyGroup* socialTrophyGroup(int index) override;
+    // The presence handler (Presence.cpp): texts accepted and dropped.
+    cVudavivPresenceHandler* createPresenceHandler() override;
+    void setPresence(cVudavivPresenceHandler& handler, const Qo::PureString& text) override;
     // The running table's competitions (Competitions.cpp).
     Seams::CompetitionHandler* createCompetitionHandler() override;
     // The end of a game: its pending scores, trophies and submission (ScoreSubmission.cpp).
@@ -48,6 +52,7 @@ public:
 
 private:
     PlatformLib::EventHandler<void(int)> m_loginChanged;
+    PlatformLib::RCOReference<cVudavivPresenceHandler> m_presence;
 };
 
 GameOnlineSeam& gameOnlineSeam();

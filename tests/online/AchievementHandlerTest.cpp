@@ -285,7 +285,7 @@ TEST_F(TrophyListTest, OtherClassesAndMissingOrBrokenFilesGiveNoGroups) {
 }
 
 TEST_F(TrophyListTest, TheShippedListHasTheWizardTrophiesInThresholdOrder) {
-    std::ifstream in(QO_ONLINE_DATA "/../../../data/game/SocialTrophyList.cfg");
+    std::ifstream in(QO_GAME_DATA "/SocialTrophyList.cfg");
     ASSERT_TRUE(in.good());
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Handler& h = Load(text);

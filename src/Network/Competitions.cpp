@@ -1,38 +1,23 @@
 #include "Network/Competitions.h"
 
+#include "App/ScoreListHandler.h"
 #include "App/TableInfo.h"
 #include "App/UserProfile.h"
 #include "Network/FriendsLBInfoHolder.h"
 #include "Network/Net.h"
 #include "Network/OnlineSeams.h"
 
-#include <limits>
-
 namespace {
 
-const int64_t kMax = std::numeric_limits<int64_t>::max();
-const int64_t kMin = std::numeric_limits<int64_t>::min();
 const int64_t kSuperScale = 1000000;
 // Seconds after which the friends' boards are fetched again while a game runs.
 const float kBoardAge = 300.0f;
 // Own records show only within about 10 % of them (single precision, as the table shows it).
 const float kOwnRecordShare = 0.899999f;
 
-int64_t satAdd(int64_t a, int64_t b) {
-    int64_t out;
-    return __builtin_add_overflow(a, b, &out) ? (b > 0 ? kMax : kMin) : out;
-}
-int64_t satSub(int64_t a, int64_t b) {
-    int64_t out;
-    return __builtin_sub_overflow(a, b, &out) ? (b < 0 ? kMax : kMin) : out;
-}
 // (value + 1) x 1,000,000: the table score that beats a super-score board value.
 int64_t superTarget(int64_t value) {
-    int64_t out;
-    const int64_t next = satAdd(value, 1);
-    if (__builtin_mul_overflow(next, kSuperScale, &out))
-        return next > 0 ? kMax : kMin;
-    return out;
+    return ScoreMath::Mul(ScoreMath::Add(value, 1), kSuperScale);
 }
 
 } // namespace
@@ -108,8 +93,8 @@ void CompetitionHandler::Update(long long) {
 
     int64_t others = 0;
     for (int i = 0; i < userProfile.nTableNodes(); ++i)
-        others = satAdd(others, userProfile.tableNodeAlt(i)->bestScore);
-    others = satSub(others, own);
+        others = ScoreMath::Add(others, userProfile.tableNodeAlt(i)->bestScore);
+    others = ScoreMath::Sub(others, own);
 
     FriendsLBInfoHolder* holder = FriendsLBInfoHolder::Get();
     if (legalState <= 0) {
@@ -120,7 +105,7 @@ void CompetitionHandler::Update(long long) {
             if (ownIndex >= 0 && data->GetEntry(ownIndex).score >= 0 &&
                 data->GetEntry(ownIndex).score > m_BestSuperScore)
                 m_BestSuperScore = data->GetEntry(ownIndex).score;
-            const int64_t need = satSub(superTarget(m_BestSuperScore), others);
+            const int64_t need = ScoreMath::Sub(superTarget(m_BestSuperScore), others);
             if (need >= 1)
                 Add(OWN_SUPERSCORE, need, m_BestSuperScore, 0);
             const int above = ownIndex >= 0 ? ownIndex : data->GetCount();
@@ -128,7 +113,7 @@ void CompetitionHandler::Update(long long) {
                 const FriendsLBInfoHolder::sFriendLBEntry& entry = data->GetEntry(i);
                 if (entry.score < 1)
                     continue;
-                const int64_t friendNeed = satSub(superTarget(entry.score), others);
+                const int64_t friendNeed = ScoreMath::Sub(superTarget(entry.score), others);
                 if (friendNeed < 1)
                     continue;
                 Competition& c = Add(OPPONENT_SUPERSCORE, friendNeed, entry.score, i + 1);

@@ -294,6 +294,8 @@ void addArt(qotest::PackageWriter& package, const fs::path& art) {
                     {"arrow_up.svg", "gui_arrow_up.qot", 32, 32},
                     {"arrow_down.svg", "gui_arrow_down.qot", 32, 32},
                     {"icons/play.svg", "icon_status_play.qot", 64, 64},
+                    // the wizard-score trophies' picture (game_cfg.qop's trophy list)
+                    {"trophies/wizard.svg", "gui_trophy_wizard.qot", 64, 64},
                     // the tutorial's veils over the running table, about the screen's size
                     {"tutorial/flippers.svg", "tutorial.qot", 1024, 512},
                     {"tutorial/flippers_p.svg", "tutorial_p.qot", 512, 1024},

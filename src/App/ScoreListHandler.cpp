@@ -1,5 +1,7 @@
 #include "App/ScoreListHandler.h"
 
+#include <cstdint>
+
 #include "App/UserProfile.h"
 #include "App/UserProfileSeams.h"
 #include "Qo/Log.h"
@@ -139,6 +141,27 @@ void ScoreListHandler::Save(DataBufferIOHandler& writer) {
     changed = false;
 }
 
+// ---- score arithmetic ------------------------------------------------------------------------
+
+namespace ScoreMath {
+
+int64_t Add(int64_t a, int64_t b) {
+    int64_t out;
+    return __builtin_add_overflow(a, b, &out) ? (b > 0 ? INT64_MAX : INT64_MIN) : out;
+}
+
+int64_t Sub(int64_t a, int64_t b) {
+    int64_t out;
+    return __builtin_sub_overflow(a, b, &out) ? (b < 0 ? INT64_MAX : INT64_MIN) : out;
+}
+
+int64_t Mul(int64_t a, int64_t b) {
+    int64_t out;
+    return __builtin_mul_overflow(a, b, &out) ? ((a < 0) != (b < 0) ? INT64_MIN : INT64_MAX) : out;
+}
+
+} // namespace ScoreMath
+
 // ---- cVudavivScoreCounter ------------------------------------------------------------------
 
 cVudavivScoreCounter::cVudavivScoreCounter()
@@ -174,17 +197,20 @@ void cVudavivScoreCounter::Init(int table, int64_t score, int gameMode) {
         const sTableNodeBase* other = userProfile.tableNodeAlt(i);
         if (other->baseNode == -1 && other->bestScore != 0) {
             multiplier = (signed char)(multiplier + other->installedSkins);
-            otherTablesTotal += int64_t(other->installedSkins) * other->bestScore;
+            otherTablesTotal = ScoreMath::Add(
+                otherTablesTotal, ScoreMath::Mul(int64_t(other->installedSkins), other->bestScore));
         }
     }
     const int64_t best = node ? node->bestScore : 0;
-    previousSuperScoreShown = (previousBest * installedSkins + otherTablesTotal + extraForPreviousTotal) /
-                              cVudavivSuperScore::kScale;
-    superScore = best * installedSkins + otherTablesTotal + extraForNewTotal;
+    using namespace ScoreMath;
+    previousSuperScoreShown =
+        Add(Add(Mul(previousBest, installedSkins), otherTablesTotal), extraForPreviousTotal) /
+        cVudavivSuperScore::kScale;
+    superScore = Add(Add(Mul(best, installedSkins), otherTablesTotal), extraForNewTotal);
     superScoreShown = superScore / cVudavivSuperScore::kScale;
     initialised = true;
     if (installedSkins > 1)
-        otherTablesTotal += best * (installedSkins - 1);
+        otherTablesTotal = Add(otherTablesTotal, Mul(best, installedSkins - 1));
     ValidateWizardScore();
 }
 
@@ -194,7 +220,7 @@ void cVudavivScoreCounter::ValidateWizardScore() {
         return;
     for (int i = 0; i < board.count && i < ProfileSeams::FriendsLeaderboard::kMaxEntries; ++i)
         if (!board.own[i])
-            friendsTotal += board.values[i];
+            friendsTotal = ScoreMath::Add(friendsTotal, board.values[i]);
     validated = true;
-    wizardScore = (friendsTotal + superScoreShown) * multiplier;
+    wizardScore = ScoreMath::Mul(ScoreMath::Add(friendsTotal, superScoreShown), multiplier);
 }

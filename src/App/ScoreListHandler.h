@@ -54,6 +54,14 @@ private:
     uint16_t m_version;
 };
 
+// Score arithmetic on profile and board values, which come from outside: it saturates at the
+// 64-bit limits instead of wrapping around.
+namespace ScoreMath {
+int64_t Add(int64_t a, int64_t b);
+int64_t Sub(int64_t a, int64_t b);
+int64_t Mul(int64_t a, int64_t b);
+} // namespace ScoreMath
+
 // A score in millionths: the public and scoreboard values are the native value / 1000000.
 class cVudavivSuperScore {
 public:

@@ -79,33 +79,15 @@ void MetricSystem::Init() {
 }
 
 void MetricSystem::Init(const Qo::PureString& file, Qo::FileSystem* fs) {
-    cGUIDefaultConfigLoader loader;
-    Qo::Config* config = nullptr;
-    if (loader.TryLoadConfig(file, config, fs) != cGUIConfigLoader::Result_Loaded || config == nullptr)
-        return;
     // Only listeners at the file's top level, and no includes: the file declares listeners.
-    static const cClassRTIBase* const allowed[] = {&cMetricEventListenerBase::s_ClassRTI};
-    cConfigPolicy policy;
-    policy.allowedClasses = allowed;
-    policy.allowedCount = 1;
-    policy.allowIncludes = false;
-    policy.topLevelOnly = true;
-    cConfigSerializer serializer;
-    serializer.SetPolicy(policy);
-    serializer.SetFileSystem(fs);
-    serializer.Create(*config);
-    for (cObjectPtr& created : serializer.m_CreatedObjects) {
-        if (!created.IsInstanceOf(&cMetricEventListenerBase::s_ClassRTI)) {
-            created.rti->DestroyObject(created);
-            continue;
-        }
+    Qo::DynamicArray<cObjectPtr> created;
+    CreateTopLevelObjectsOf(file, fs, &cMetricEventListenerBase::s_ClassRTI, created);
+    for (cObjectPtr& object : created) {
         // Every listener class derives from the base alone, so the object is its base.
-        cMetricEventListenerBase* listener = static_cast<cMetricEventListenerBase*>(created.object);
+        cMetricEventListenerBase* listener = static_cast<cMetricEventListenerBase*>(object.object);
         m_Listeners.add(listener);
         listener->PostSerialize();
     }
-    serializer.m_CreatedObjects.removeAll();
-    loader.ReleaseConfig(*config);
 }
 
 void MetricSystem::SessionStart() {

@@ -1,11 +1,13 @@
 #include "Network/OnlineSeams.h"
 
+#include "App/SocialSeams.h"
 #include "Events/MetricStat.h"
 #include "Events/SessionEvents.h"
 #include "KEL_GUI/Components/CollectionServices.h"
 #include "KEL_GUI/Components/MenuServices.h"
 #include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/Events/TableEvents.h"
+#include "KEL_GUI/Layers/AchievementLayers.h"
 #include "KEL_GUI/Layers/InGameGUILayer.h"
 #include "KEL_GUI/Screens/CollectionScreen.h"
 #include "KEL_GUI/Screens/MenuScreen.h"
@@ -105,6 +107,23 @@ public:
 class OnlineCollectionServices : public cCollectionServices {
 public:
     bool IsInstantEnterOnTouch() override { return cVNOnlineConfig::Get()->IsInstantEnterOnTouch(); }
+    int GetAchievementCounter() override { return gameOnlineSeam().achievementChangeCounter(); }
+    bool IsAchivementUnlocked(int achievementId) override {
+        return gameOnlineSeam().isAchievementUnlocked(achievementId);
+    }
+};
+
+// The trophy pictures of the game's trophy groups.
+class OnlineAchievementLayerServices : public cAchievementLayerServices {
+public:
+    bool GetSocialTrophyPicture(int groupId, int index, Qo::String& path) override {
+        GameOnlineSeam& seam = gameOnlineSeam();
+        const SocialTrophyGroup* group = seam.socialTrophyGroup(seam.findSocialTrophyGroup(groupId));
+        if (!group || index < 0 || index >= group->entries.getCount())
+            return false;
+        path = group->entries[index].picturePath;
+        return true;
+    }
 };
 
 class OnlineMenuScreenServices : public cMenuScreenServices {
@@ -177,6 +196,8 @@ void installOnlineServices() {
     static OnlineInGameServices inGame;
     static OnlineResultServices result;
     static OnlineCollectionScreenServices collectionScreen;
+    static OnlineAchievementLayerServices achievementLayer;
+    SetAchievementLayerServices(&achievementLayer);
     SetResultServices(&result);
     SetScreenServices(&onlineScreenServices());
     SetCollectionScreenServices(&collectionScreen);

@@ -4,6 +4,7 @@
 // edition's online configuration and the RZT display counter.
 
 #include "App/GameServerOnline.h"
+#include "Network/Presence.h"
 #include "PlatformLib/Event.h"
 
 class cMenuServices;
@@ -32,9 +33,26 @@ public:
     void destroyGameServer() override;
     bool isSignedIn() override;
     void onLoginChanged(Qo::Delegate<void(int)> handler) override;
+    // The achievement handler (AchievementHandler.cpp): made and enabled by initAchievements.
+    void initAchievements() override;
+    bool achievementsEnabled() override;
+    bool isAchievementUnlocked(int id) override;
+    void setAchievementUnlocked(int id) override;
+    int achievementChangeCounter() override;
+    int socialTrophyGroupCount() override;
+    const SocialTrophyGroup* socialTrophyGroup(int index) override;
+    // The presence handler (Presence.cpp): texts accepted and dropped.
+    cVudavivPresenceHandler* createPresenceHandler() override;
+    void setPresence(cVudavivPresenceHandler& handler, const Qo::PureString& text) override;
+    // The running table's competitions (Competitions.cpp).
+    Seams::CompetitionHandler* createCompetitionHandler() override;
+    // The end of a game: its pending scores, trophies and submission (ScoreSubmission.cpp).
+    PlatformLib::PPtr<PlatformLib::Process> createFinishSingleGameProcess(int contextId, long long score,
+                                                                          int legalState, bool flag) override;
 
 private:
     PlatformLib::EventHandler<void(int)> m_loginChanged;
+    PlatformLib::RCOReference<cVudavivPresenceHandler> m_presence;
 };
 
 GameOnlineSeam& gameOnlineSeam();

@@ -262,6 +262,23 @@ TEST_F(ScoreCounterTest, NewBestRaisesTheNodeAndOtherTablesAddUp) {
     EXPECT_EQ(node(5).bestScore, 3500000);
 }
 
+TEST_F(ScoreCounterTest, HugeBestsAndBoardValuesSaturateInsteadOfWrapping) {
+    node(2).bestScore = INT64_MAX / 2;
+    node(2).installedSkins = 3;
+    node(5).bestScore = INT64_MAX;
+    node(5).installedSkins = 2;
+    leaderboard.available = true;
+    leaderboard.board.count = 2;
+    leaderboard.board.values[0] = INT64_MAX;
+    leaderboard.board.values[1] = INT64_MAX;
+    cVudavivScoreCounter counter;
+    counter.Init(2, 0, 0);
+    EXPECT_EQ(counter.superScore, INT64_MAX);
+    EXPECT_EQ(counter.superScoreShown, INT64_MAX / cVudavivSuperScore::kScale);
+    EXPECT_EQ(counter.friendsTotal, INT64_MAX);
+    EXPECT_EQ(counter.wizardScore, INT64_MAX);
+}
+
 TEST_F(ScoreCounterTest, WizardScoreWaitsForTheLeaderboardData) {
     node(2).bestScore = 3000000;
     node(2).installedSkins = 1;

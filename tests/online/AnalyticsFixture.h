@@ -72,14 +72,15 @@ private:
 // "game_cfg.qop" with "metric_events.cfg" (none when the text is null).
 class GameConfigPackage {
 public:
-    explicit GameConfigPackage(const char* metricEvents) {
+    explicit GameConfigPackage(const char* metricEvents)
+        : GameConfigPackage(metricEvents ? "metric_events.cfg" : "other.cfg",
+                            metricEvents ? metricEvents : "A = 1\n") {}
+    // The package with one file of that name and text.
+    GameConfigPackage(const char* file, const std::string& text) {
         fs.setNMaxOpenedFiles(8);
         fs.errorHandler = &handler;
         qotest::PackageWriter writer(3);
-        if (metricEvents)
-            writer.add("metric_events.cfg", std::string(metricEvents));
-        else
-            writer.add("other.cfg", std::string("A = 1\n"));
+        writer.add(file, text);
         m_Bytes = writer.build();
         Qo::SimpleMemoryFileSystem::Node& node = fs.files.add();
         node.name = Qo::String("game_cfg.qop");

@@ -5,6 +5,7 @@
 
 #include "KEL_GUI/Components/CollectionServices.h"
 #include "KEL_GUI/Components/MenuServices.h"
+#include "KEL_GUI/Layers/AchievementLayers.h"
 #include "KEL_GUI/Layers/InGameGUILayer.h"
 #include "KEL_GUI/Screens/CollectionScreen.h"
 #include "KEL_GUI/Screens/MenuScreen.h"
@@ -21,6 +22,7 @@ inline void resetGuiServices() {
     SetCollectionServices(nullptr);
     SetMenuScreenServices(nullptr);
     SetInGameServices(nullptr);
+    SetAchievementLayerServices(nullptr);
 }
 
 } // namespace onlinetest

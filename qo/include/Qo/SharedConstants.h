@@ -54,6 +54,10 @@ constexpr PlayerServiceIdentifier leaderboardIdentifiers[] = {
     {-28, "VN_SERVERBOARD_B"}, {-30, "VN_SERVERBOARD_C"},  {-260, "VN_SERVERBOARD_D"},
 };
 
+// The wizard-score trophies' achievement ids, in threshold order (100, 1000, 5000), as the
+// game's trophy list ("game_cfg.qop|SocialTrophyList.cfg") names them.
+constexpr int wizardTrophyIds[3] = {9001, 9002, 9003};
+
 // Package files (.qop). The reader and the test-only writer share these; changing any of
 // them makes every existing package unreadable.
 namespace Qop {

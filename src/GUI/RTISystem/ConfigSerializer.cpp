@@ -454,3 +454,30 @@ void cConfigSerializer::ResolveRefenrences() const {
     for (const sRefereneceEntry& entry : m_References)
         entry.property->ResolveReference(entry.owner, GetObject(entry.path));
 }
+
+bool CreateTopLevelObjectsOf(const Qo::PureString& file, Qo::FileSystem* fs, const cClassRTIBase* record,
+                             Qo::DynamicArray<cObjectPtr>& out) {
+    cGUIDefaultConfigLoader loader;
+    Qo::Config* config = nullptr;
+    if (loader.TryLoadConfig(file, config, fs) != cGUIConfigLoader::Result_Loaded || config == nullptr)
+        return false;
+    const cClassRTIBase* const allowed[] = {record};
+    cConfigPolicy policy;
+    policy.allowedClasses = allowed;
+    policy.allowedCount = 1;
+    policy.allowIncludes = false;
+    policy.topLevelOnly = true;
+    cConfigSerializer serializer;
+    serializer.SetPolicy(policy);
+    serializer.SetFileSystem(fs);
+    serializer.Create(*config);
+    for (cObjectPtr& created : serializer.m_CreatedObjects) {
+        if (created.IsInstanceOf(record))
+            out.add(created);
+        else
+            created.rti->DestroyObject(created);
+    }
+    serializer.m_CreatedObjects.removeAll();
+    loader.ReleaseConfig(*config);
+    return true;
+}

@@ -152,3 +152,10 @@ private:
     void CreateConstant(const Qo::ConfigNode& node);
     void WalkTopLevel(Qo::Config& config, cObjectPtr root, bool stopAtFirstObject);
 };
+
+// The objects of a file that declares objects of one class (or its heirs) at its top level
+// only, without includes, in file order; the caller owns them. Objects of other classes are
+// destroyed. False, with nothing made, when the file is missing, unreadable or has parse
+// messages.
+bool CreateTopLevelObjectsOf(const Qo::PureString& file, Qo::FileSystem* fs, const cClassRTIBase* record,
+                             Qo::DynamicArray<cObjectPtr>& out);

@@ -144,7 +144,6 @@ void SocialIdleFrame(benchmark::State& state) {
         allocations += counter.allocations();
         ++frames;
     }
-    state.PauseTiming();
 
     shown.clear();
     viewers.clear();
@@ -171,7 +170,6 @@ void SocialIdleFrame(benchmark::State& state) {
     PlatformLib::gProcessManager.Reset();
     PlatformLib::gProcessManager.SetClock(nullptr);
     Qo::BigTime::setUptimeSource(nullptr);
-    state.ResumeTiming();
 
     state.counters["processes"] = double(social);
     state.counters["ratio"] = emptyTime > 0 ? socialTime / emptyTime : 0.0;

@@ -7,6 +7,7 @@
 #include "KEL_GUI/Components/MenuServices.h"
 #include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/Events/TableEvents.h"
+#include "KEL_GUI/KELMenuObject.h"
 #include "KEL_GUI/Layers/AchievementLayers.h"
 #include "KEL_GUI/Layers/InGameGUILayer.h"
 #include "KEL_GUI/Screens/CollectionScreen.h"
@@ -16,6 +17,7 @@
 #include "Network/GameCenter.h"
 #include "Network/LocalPlayerService.h"
 #include "Network/Net.h"
+#include "Network/TextureManager.h"
 #include "Network/VudavivRZTHandler.h"
 #include "Process/OrskGameServer/OGSUserProcess.h"
 #include "Process/OrskGameServer/ORSKGameServer.h"
@@ -106,6 +108,9 @@ public:
 
 class OnlineCollectionServices : public cCollectionServices {
 public:
+    Qo::SharedPointer<cFriendsLBNode> GetLBData(int leaderboardId, int maxAge) override {
+        return friendsNodeView(leaderboardId, float(maxAge));
+    }
     bool IsInstantEnterOnTouch() override { return cVNOnlineConfig::Get()->IsInstantEnterOnTouch(); }
     int GetAchievementCounter() override { return gameOnlineSeam().achievementChangeCounter(); }
     bool IsAchivementUnlocked(int achievementId) override {
@@ -135,6 +140,9 @@ public:
 
 class OnlineResultServices : public cResultServices {
 public:
+    Qo::SharedPointer<cFriendsLBNode> GetLBData(int leaderboardId, int maxAge) override {
+        return friendsNodeView(leaderboardId, float(maxAge));
+    }
     bool IsInternet() override { return net.IsInternet(); }
     bool IsUserOnline() override { return net.IsUserOnline(); }
     bool IsOnlineRestricted() override { return false; }
@@ -169,6 +177,19 @@ public:
     void OpenDashboard() override { gRankingSystem.OpenDashboard(); }
 };
 
+// The avatar cache follows the menus' graphics context; no cache yet, nothing to follow.
+class OnlineContextTextures : public cKELContextTextures {
+public:
+    void OnUpload(Qo::GraphicsContext& context) override {
+        if (TextureManager* manager = TextureManager::Peek())
+            manager->OnUpload(&context);
+    }
+    void OnRemoveFrom(Qo::GraphicsContext& context) override {
+        if (TextureManager* manager = TextureManager::Peek())
+            manager->OnRemoveFrom(&context);
+    }
+};
+
 class OnlineInGameServices : public cInGameServices {
 public:
     void EnableRZTDisplay() override { gRZTHandler.EnableDisplay(); }
@@ -197,7 +218,9 @@ void installOnlineServices() {
     static OnlineResultServices result;
     static OnlineCollectionScreenServices collectionScreen;
     static OnlineAchievementLayerServices achievementLayer;
+    static OnlineContextTextures contextTextures;
     SetAchievementLayerServices(&achievementLayer);
+    SetKELContextTextures(&contextTextures);
     SetResultServices(&result);
     SetScreenServices(&onlineScreenServices());
     SetCollectionScreenServices(&collectionScreen);

@@ -279,14 +279,14 @@ TEST_F(InfoPaneTest, GesturesOnTheSideAreasSwitchAndTouchesNeedTwoPanesAndAnOpen
     for (int i = 0; i < 40 && group->IsActive(); ++i)
         frames(1);
     open();
-    // The right area (x 0.8-1.0 of the kit camera's 3.2 units: pixels 280-300 of 320) goes on, the left
-    // one back.
-    GUI::sGestureData right = gestureAt(290, 120);
+    // The right area (x 0.8 to 1.0 of the kit camera's 3.2 units: pixels 240 to 260 of 320) goes on,
+    // the left one back.
+    GUI::sGestureData right = gestureAt(250, 120);
     info->OnGestureEvent(right);
     EXPECT_EQ(info->GetState(), cInfoPaneLayer::State_Switching);
     EXPECT_EQ(info->GetDial()->m_Scroller.m_Speed, 25.0f);
     EXPECT_TRUE(settle());
-    GUI::sGestureData left = gestureAt(30, 120);
+    GUI::sGestureData left = gestureAt(70, 120);
     info->OnGestureEvent(left);
     EXPECT_EQ(info->GetDial()->m_Scroller.m_Speed, -25.0f);
     EXPECT_TRUE(settle());
@@ -509,11 +509,11 @@ TEST_F(InfoPaneTest, OrientationChangesCloseAndReopenInTheNewMovie) {
     info->BeReadyForOrientationChangeNow();
     EXPECT_EQ(info->GetState(), cInfoPaneLayer::State_Requested);
     EXPECT_FALSE(info->GetMovie()->m_Shown);
-    GUI::gGUI.m_Orientation = 1;
+    host->orientation = 1;
     open();
     EXPECT_EQ(info->GetMovie().get(), info->m_PortraitMovie.get());
     EXPECT_EQ(info->GetOrientation(), 1);
-    GUI::gGUI.m_Orientation = 0;
+    host->orientation = 0;
 }
 
 TEST_F(InfoPaneTest, TheOnlineServicesReachTheLayersByName) {

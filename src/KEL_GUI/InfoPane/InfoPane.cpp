@@ -113,6 +113,9 @@ void cInfoPane::ActivatePane(int flags) {
     m_SlideState = Slide_In;
     m_Active = true;
     m_Arrived = false;
+    // Shown before it is placed: showing a model takes its place from the model's own dummy.
+    if (m_Screen != nullptr && m_Screen->m_Movie && !m_Screen->m_Movie->m_Shown)
+        m_Screen->m_Movie->Show();
     if (m_Indicator != nullptr && m_Layer != nullptr) {
         m_Indicator->SetSize(m_Layer->GetPaneCount());
         m_Indicator->SetSelected(m_Index);
@@ -131,8 +134,15 @@ void cInfoPane::ActivatePane(int flags) {
         return;
     }
     if (!m_UseQOA)
-        m_Slide.Seek(0.5f);
+        SeekSlide(0.5f);
     m_SlideState = Slide_Settled;
+}
+
+void cInfoPane::SeekSlide(float position) {
+    m_Slide.Seek(position);
+    // The offset takes effect only with the world matrix made again.
+    if (cGUIQOModelNode* root = ModelOf(m_Slide.m_Owner))
+        root->InvalidateWorldMatrix();
 }
 
 void cInfoPane::Arrive() {
@@ -167,7 +177,7 @@ void cInfoPane::TouchActivationFinished() {
     }
     m_SlideState = Slide_In;
     m_Slide.Stop();
-    m_Slide.Seek(0.5f);
+    SeekSlide(0.5f);
 }
 
 void cInfoPane::DeActivatePane(int) {
@@ -389,7 +399,7 @@ void cInfoPaneDefaultDialSwitch::UpdateVisibleOption(const sVisibleOption& optio
         return;
     const sOption& o = m_Options[option.m_OptionIndex];
     if (!o.m_Pane->UsesQOA())
-        o.m_Pane->m_Slide.Seek(offset / (option.m_Size * -2.0f) + 0.5f);
+        o.m_Pane->SeekSlide(offset / (option.m_Size * -2.0f) + 0.5f);
     float distance = std::fabs(position - option.m_Position);
     if (distance >= m_TotalLength)
         distance -= m_TotalLength;

@@ -91,6 +91,8 @@ public:
     void SetTableIcon(const Qo::SharedPointer<Qo::Texture>& texture);
     cGUIQOMovieNodeOwner* GetContentClipArea();
     cGUIQOMovieNodeOwner* GetHeaderClipArea();
+    // Places the pane at that point of its slide (0 right, 0.5 centre, 1 left).
+    void SeekSlide(float position);
     bool UsesQOA() const { return m_UseQOA; }
     bool IsPaneActive() const { return m_Active; }
     int GetSlideState() const { return m_SlideState; }

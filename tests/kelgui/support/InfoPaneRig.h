@@ -113,6 +113,10 @@ protected:
         box.materials = {flatColourMaterial("BoxMat", 0.25f, 0.25f, 0.3f, 1), movieMaterial("C1"),
                          movieMaterial("C2"), movieMaterial("C3")};
         write("box.qom", buildGuiModel(box));
+        // The portrait box: taller, another shade.
+        box.root.children.back() = guiPlane("BoxPlane", 1.3f, 1.9f).at(0, 0, -7);
+        box.materials[0] = flatColourMaterial("BoxMat", 0.35f, 0.3f, 0.2f, 1);
+        write("boxp.qom", buildGuiModel(box));
         GuiModelDescription rootModel;
         rootModel.root.children = {guiDummy("Anchor")};
         rootModel.materials = {movieMaterial("R")};
@@ -122,10 +126,10 @@ protected:
         const std::string area = "Class = cGUIQORectangleAreaNode\n Rectangle = ";
         auto layerMovie = [&](bool dummies, bool portrait, const std::string& dialExtras) {
             std::string text = "Root = { Class = cGUIQOModelNode\n File = ip.qom\n";
-            if (portrait)
-                text += "  PortraitMark = { Class = cGUIQOGroupNode }\n";
             text += "  Anim = { Class = cGUIQOAnimNode\n File = ip.qoa }\n"
-                    "  PaneBox = { Class = cGUIQOModelNode\n File = box.qom\n"
+                    "  PaneBox = { Class = cGUIQOModelNode\n File = " +
+                    std::string(portrait ? "boxp" : "box") +
+                    ".qom\n"
                     "    TouchArea = { Class = cGUIQOGroupNode\n Area = { " +
                     area + "AreaRect }\n" + dialExtras +
                     " }\n"

@@ -209,9 +209,9 @@ struct ButtonCase {
 TEST_F(InfoPaneTest, ButtonsFollowTheInputTable) {
     createInfo(three());
     const ButtonCase cases[] = {
-        {28, 0, true, "prev"},       {29, 0, true, "next"},       {28, 2, false, ""},
-        {29, 2, false, ""},          {30, 0, true, "pane 7"},     {31, 0, true, "pane 4"},
-        {30, 2, true, "pane 7"},     {4, 0, false, ""},           {7, 0, false, ""},
+        {28, 0, true, "prev"},   {29, 0, true, "next"},   {28, 2, false, ""},
+        {29, 2, false, ""},      {30, 0, true, "pane 7"}, {31, 0, true, "pane 4"},
+        {30, 2, true, "pane 7"}, {4, 0, false, ""},       {7, 0, false, ""},
     };
     open();
     for (const ButtonCase& c : cases) {
@@ -422,7 +422,8 @@ TEST_F(InfoPaneTest, TheAnimatedDialPlacesThePanesOnPageSpacesAndColoursThem) {
     dial->UpdateDialPos_Silent(info->GetPane(1), true);
     EXPECT_NEAR(anim->GetTime(), 0.0f, 1e-6f);
     EXPECT_EQ(modelOf(info->GetPane(1))->m_PosSpace, dial->m_Spaces[0]);
-    EXPECT_FLOAT_EQ(colourOf(dial->m_Materials[0], 2), 16 / 255.0f) << "colours from the current pane's index";
+    EXPECT_FLOAT_EQ(colourOf(dial->m_Materials[0], 2), 16 / 255.0f)
+        << "colours from the current pane's index";
 
     // No colours: the materials stay as they are.
     dial->m_Colors.removeAll();
@@ -434,6 +435,7 @@ Qo::SharedPointer<Qo::Texture> Picture(unsigned char value) {
     auto* picture = new Qo::PlaneTexture();
     picture->createPixels(1, 1, Qo::PixelFormat_RGBA8888, 1);
     std::fill(picture->pixels, picture->pixels + 4, value);
+    Qo::bitmapRepository.add(*picture, true);
     return Qo::SharedPointer<Qo::Texture>(picture);
 }
 
@@ -458,49 +460,77 @@ TEST_F(InfoPaneTest, TheTableIconShowsTheTablesOrTheGroupsIconUnlessAPaneOverrid
     entry(3, false, 4, false);
     createInfo(three());
     cTableIconComponent* icon = info->m_TableIcon;
-    ASSERT_EQ(icon, nullptr) << "the kit movie has no icon node";
-    cTableIconComponent own;
-    own.SetTableID(-1);
-    EXPECT_EQ(own.ChosenTexture(), nullptr) << "no table: the plane's default";
-    own.SetTableID(1);
-    EXPECT_EQ(own.ChosenTexture(), table->icon.get());
-    own.SetTableID(2);
-    EXPECT_EQ(own.ChosenTexture(), groupEntry->icon.get()) << "one of the group's tables is not installed";
+    ASSERT_NE(icon, nullptr);
+    icon->SetTableID(-1);
+    EXPECT_EQ(icon->ChosenTexture(), nullptr) << "no table: the plane's default";
+    icon->SetTableID(1);
+    EXPECT_EQ(icon->ChosenTexture(), table->icon.get());
+    icon->SetTableID(2);
+    EXPECT_EQ(icon->ChosenTexture(), groupEntry->icon.get()) << "one of the group's tables is not installed";
     gTableInfoHolder.entries[2]->installed = true;
-    EXPECT_EQ(own.ChosenTexture(), groupEntry->iconUnlocked.get()) << "all installed: the unlocked icon";
-    own.SetTableID(9);
-    EXPECT_EQ(own.ChosenTexture(), nullptr) << "not in the list";
+    EXPECT_EQ(icon->ChosenTexture(), groupEntry->iconUnlocked.get()) << "all installed: the unlocked icon";
+    gTableInfoHolder.entries[2]->installed = false;
+    icon->SetTableID(9);
+    EXPECT_EQ(icon->ChosenTexture(), nullptr) << "not in the list";
     // An explicit texture replaces the table; setting a table drops it.
     const Qo::SharedPointer<Qo::Texture> custom = Picture(7);
-    own.SetTexture(custom);
-    EXPECT_EQ(own.GetTableID(), -1);
-    EXPECT_EQ(own.ChosenTexture(), custom.get());
-    own.SetTableID(1);
-    EXPECT_EQ(own.ChosenTexture(), table->icon.get());
+    icon->SetTexture(custom);
+    EXPECT_EQ(icon->GetTableID(), -1);
+    EXPECT_EQ(icon->ChosenTexture(), custom.get());
+    icon->SetTableID(1);
+    EXPECT_EQ(icon->ChosenTexture(), table->icon.get());
+    icon->SetTableID(-1);
 
-    // The layer sets the active table's icon unless the current pane overrides it.
-    gActiveTableID = 1;
-    paneOf(0)->iconOverride = true;
+    // Opened on the active table: the panes hear it and the icon shows it.
+    gActiveTableID = 2;
     open();
+    EXPECT_EQ(paneOf(0)->lastTable, 2);
+    EXPECT_EQ(paneOf(0)->lastIndex, gTableInfoHolder.FindTableInfoByContextID(2));
+    EXPECT_EQ(icon->GetTableID(), 2);
+    auto wanted = [&]() {
+        return icon->m_State == cAnimatedPlaneComponent::State_Idle ? icon->m_Shown.GetTexture()
+                                                                    : icon->m_Pending.GetTexture();
+    };
+    EXPECT_EQ(wanted(), groupEntry->icon.get());
+    // The table list changes (the group's last table installed): shown again.
+    gTableInfoHolder.entries[2]->installed = true;
+    gTableInfoHolder.changed.Trigger();
+    EXPECT_EQ(wanted(), groupEntry->iconUnlocked.get());
+    // Another table while the current pane keeps its own icon: the icon stays.
+    paneOf(0)->iconOverride = true;
+    const Qo::SharedPointer<Qo::Texture> own = Picture(9);
+    info->SetTableIcon(own);
+    gActiveTableID = 1;
+    frames(2);
     EXPECT_EQ(paneOf(0)->lastTable, 1);
-    EXPECT_EQ(paneOf(0)->lastIndex, gTableInfoHolder.FindTableInfoByContextID(1));
+    EXPECT_EQ(icon->GetTableID(), -1);
+    EXPECT_EQ(wanted(), own.get());
+    // Without the override the next table change shows the table.
+    paneOf(0)->iconOverride = false;
+    gActiveTableID = 3;
+    frames(1);
+    EXPECT_EQ(icon->GetTableID(), 3);
+    info->Deactivate(0);
+    frames(40);
     gTableInfoHolder.Reset();
 }
 
 TEST_F(InfoPaneTest, OrientationChangesCloseAndReopenInTheNewMovie) {
     createInfo(three(), "SupportOrientationChange = 1\n LandscapeMovie = ip.cfg\n PortraitMovie = ipp.cfg\n");
-    // In 1 the claim on the spot goes; the state stays.
-    open(group);
+    // In 1 (the spot claimed while the GUI turns) the claim goes; the state stays.
     info->Activate(0);
-    frames(1);
+    GUI::gGUI.m_OrientationChanging = true;
+    info->Process(1.0f / 60);
+    GUI::gGUI.m_OrientationChanging = false;
     ASSERT_EQ(info->GetState(), cInfoPaneLayer::State_Requested);
     EXPECT_TRUE(info->IsReadyForOrientationChange());
-    group->Deactivate(0);
-    for (int i = 0; i < 40 && group->IsActive(); ++i)
-        frames(1);
+    EXPECT_FALSE(layer->LockInfoPaneSpot(this)) << "claimed";
     info->PrepareForOrientationChange();
     EXPECT_EQ(info->GetState(), cInfoPaneLayer::State_Requested);
+    EXPECT_TRUE(layer->LockInfoPaneSpot(this)) << "released";
+    layer->UnlockInfoPaneSpot(this);
     open();
+    EXPECT_FALSE(info->IsReadyForOrientationChange());
 
     // Shown: it closes with a reopening pending; ready now, it waits in 1 for the new orientation.
     info->PrepareForOrientationChange();
@@ -514,6 +544,26 @@ TEST_F(InfoPaneTest, OrientationChangesCloseAndReopenInTheNewMovie) {
     EXPECT_EQ(info->GetMovie().get(), info->m_PortraitMovie.get());
     EXPECT_EQ(info->GetOrientation(), 1);
     host->orientation = 0;
+}
+
+TEST_F(InfoPaneTest, ThePositionsComeFromTheDummyNodesOrTheBoxModelsOwnSpaces) {
+    createInfo(three());
+    open();
+    cGUIQOModelNode* box = cGUIQOMovieNode::AsModelNode(info->m_Nodes[cInfoPaneLayer::Node_PaneBox].m_Node);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(info->GetDummySpaceMain(), nullptr);
+    EXPECT_EQ(info->GetDummySpaceMain(), box->FindSpaceByName(Qo::PureString("pos_main")));
+    EXPECT_EQ(info->GetDummySpaceLeft(), box->FindSpaceByName(Qo::PureString("pos_left")));
+    // The layers go while open: their claim on the spot goes with them, so the new ones open.
+    dropInfoLayers();
+    createInfo(three(), "Movie = ipf.cfg\n");
+    open();
+    box = cGUIQOMovieNode::AsModelNode(info->m_Nodes[cInfoPaneLayer::Node_PaneBox].m_Node);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(info->GetDummySpaceMain(), nullptr);
+    EXPECT_EQ(info->GetDummySpaceLeft(), box->FindSpaceByName(Qo::PureString("dummy_list_left")));
+    EXPECT_EQ(info->GetDummySpaceMain(), box->FindSpaceByName(Qo::PureString("dummy_list")));
+    EXPECT_EQ(info->GetDummySpaceRight(), box->FindSpaceByName(Qo::PureString("dummy_list_right")));
 }
 
 TEST_F(InfoPaneTest, TheOnlineServicesReachTheLayersByName) {

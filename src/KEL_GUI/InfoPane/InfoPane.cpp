@@ -80,11 +80,11 @@ void cInfoPane::OnInitialize(Qo::LoadRepository&) {
         m_TableIcon =
             new cTableIconComponent(m_ComponentGroup, movie, Qo::PureString("Root.TableIcon"), Id_TableIcon);
     if (exists("Root.Header"))
-        m_HeaderLabel =
-            new cSimpleLabelComponent(m_ComponentGroup, movie, Qo::PureString("Root.Header"), Id_Header, true);
+        m_HeaderLabel = new cSimpleLabelComponent(m_ComponentGroup, movie, Qo::PureString("Root.Header"),
+                                                  Id_Header, true);
     if (exists("Root.PaneBox.PanelName"))
-        m_PanelNameLabel = new cSimpleLabelComponent(m_ComponentGroup, movie,
-                                                     Qo::PureString("Root.PaneBox.PanelName"), Id_PanelName, false);
+        m_PanelNameLabel = new cSimpleLabelComponent(
+            m_ComponentGroup, movie, Qo::PureString("Root.PaneBox.PanelName"), Id_PanelName, false);
     SetupNodes();
 }
 
@@ -394,7 +394,8 @@ void cInfoPaneDialSwitchBase::FocusAndSound(GUI::cGUIScreen* screen, float minSp
 
 // ---- the default dial ---------------------------------------------------------------------------
 
-void cInfoPaneDefaultDialSwitch::UpdateVisibleOption(const sVisibleOption& option, float offset, float position) {
+void cInfoPaneDefaultDialSwitch::UpdateVisibleOption(const sVisibleOption& option, float offset,
+                                                     float position) {
     if (option.m_OptionIndex < 0 || option.m_OptionIndex >= m_Options.getCount() || !(option.m_Size > 0.0f))
         return;
     const sOption& o = m_Options[option.m_OptionIndex];

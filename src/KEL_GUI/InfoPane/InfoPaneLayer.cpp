@@ -113,8 +113,8 @@ void cInfoPaneLayer::SerializeCustom(const Qo::ConfigNode& node, cConfigSerializ
 void cInfoPaneLayer::AddPane(const Qo::PureString& name, const Qo::PureString& movie,
                              const Qo::PureString& portrait, cInfoPane* handler) {
     if (m_Panes.getCount() >= MaxPanes) {
-        KELGUILogWarning("info pane \"%n\": more than %n panes; \"%n\" refused", GetName(), Qo::fs32(MaxPanes),
-                         name);
+        KELGUILogWarning("info pane \"%n\": more than %n panes; \"%n\" refused", GetName(),
+                         Qo::fs32(MaxPanes), name);
         delete handler;
         return;
     }
@@ -201,7 +201,8 @@ void cInfoPaneLayer::Initialize(Qo::LoadRepository& repository, cGraphicsLib* gr
         KELGUILogWarning("info pane \"%n\": no movie", GetName());
         return;
     }
-    if (GUI::cGUIComponent* indicator = CreateByClass(m_IndicatorClass, "Root.PaneBox.Indicator", Id_Indicator))
+    if (GUI::cGUIComponent* indicator =
+            CreateByClass(m_IndicatorClass, "Root.PaneBox.Indicator", Id_Indicator))
         m_Indicator = indicator->GetInterface<cIndicatorInterface>();
     if (m_Indicator != nullptr)
         m_Indicator->SetSizeLimit(m_IndicatorMinSize);
@@ -215,9 +216,11 @@ void cInfoPaneLayer::Initialize(Qo::LoadRepository& repository, cGraphicsLib* gr
     m_ScrollBar = CreateByClass(m_ScrollBarClass, "Root.PaneBox.ScrollBar", Id_ScrollBar);
     if (auto* bar = dynamic_cast<cGUIScrollBar*>(m_ScrollBar))
         bar->SetPlayAnimOnDeactivate(false);
-    m_TableIcon = static_cast<cTableIconComponent*>(CreateIfNode("Root.PaneBox.TableIcon", Id_TableIcon, kTableIcon));
+    m_TableIcon =
+        static_cast<cTableIconComponent*>(CreateIfNode("Root.PaneBox.TableIcon", Id_TableIcon, kTableIcon));
     m_Header = static_cast<cDynamicTextComponent*>(CreateIfNode("Root.PaneBox.Header", Id_Header, kText));
-    m_PanelName = static_cast<cDynamicTextComponent*>(CreateIfNode("Root.PaneBox.PanelName", Id_PanelName, kText));
+    m_PanelName =
+        static_cast<cDynamicTextComponent*>(CreateIfNode("Root.PaneBox.PanelName", Id_PanelName, kText));
     m_Components[Id_ArrowLeft] = CreateIfNode("Root.PaneBox.ArrowLeft", Id_ArrowLeft, kButton);
     m_Components[Id_ArrowRight] = CreateIfNode("Root.PaneBox.ArrowRight", Id_ArrowRight, kButton);
     m_Components[Id_Competition] = CreateIfNode("Root.PaneBox.SkillzButton", Id_Competition, kButtonSet);
@@ -289,6 +292,9 @@ void cInfoPaneLayer::Destroy() {
     m_CurrentPane = nullptr;
     m_ValidPanes.removeAll();
     m_MovingPanes.removeAll();
+    // A layer that goes while open must not leave the spot claimed by a dead owner.
+    ReleaseSpot();
+    m_State = State_Idle;
     RemoveKeyHandler();
     for (int i = 0; i < m_Panes.getCount(); ++i)
         delete m_Panes[i];
@@ -756,7 +762,8 @@ bool cInfoPaneLayer::OnTouchEvent(GUI::sTouchEventData& event) {
         return false;
     if (m_Scene != nullptr && m_Scene->activeCameraIndex >= 0 && GUI::gGUI.m_Host != nullptr)
         GUI::cGUIInput::ConvertTouchTo(event, *m_Scene->cameras[m_Scene->activeCameraIndex],
-                                       GUI::gGUI.m_Host->GetDisplayWidth(), GUI::gGUI.m_Host->GetDisplayHeight());
+                                       GUI::gGUI.m_Host->GetDisplayWidth(),
+                                       GUI::gGUI.m_Host->GetDisplayHeight());
     const bool pane = m_CurrentPane != nullptr && m_CurrentPane->OnTouchEvent(event);
     const bool layer = m_TouchHandler.OnTouch(event);
     return pane || layer;
@@ -765,7 +772,8 @@ bool cInfoPaneLayer::OnTouchEvent(GUI::sTouchEventData& event) {
 void cInfoPaneLayer::OnGestureEvent(GUI::sGestureData& gesture) {
     if (m_Scene != nullptr && m_Scene->activeCameraIndex >= 0 && GUI::gGUI.m_Host != nullptr)
         GUI::cGUIInput::ConvertTouchTo(gesture, *m_Scene->cameras[m_Scene->activeCameraIndex],
-                                       GUI::gGUI.m_Host->GetDisplayWidth(), GUI::gGUI.m_Host->GetDisplayHeight());
+                                       GUI::gGUI.m_Host->GetDisplayWidth(),
+                                       GUI::gGUI.m_Host->GetDisplayHeight());
     auto hits = [&](const cGUIQOMovieNodeOwner& owner) {
         const cGUIQORectangleAreaNode* area = owner.IsValid() ? owner.AsArea() : nullptr;
         return area != nullptr && owner.IsVisible() &&

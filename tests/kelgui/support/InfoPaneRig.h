@@ -48,7 +48,9 @@ public:
         return true;
     }
     std::string Name() const { return m_Screen != nullptr ? Utf8Name(m_Screen->GetName()) : std::string(); }
-    static std::string Utf8Name(const Qo::PureString& s) { return std::string(s.getText(), size_t(s.getLength())); }
+    static std::string Utf8Name(const Qo::PureString& s) {
+        return std::string(s.getText(), size_t(s.getLength()));
+    }
 
     std::string header = "Header";
     bool iconOverride = false;
@@ -85,8 +87,8 @@ protected:
 
     // The pane material: a flat colour per pane (i = 0, 1, 2...).
     virtual GuiMaterial paneMaterial(const std::string& name, int i) const {
-        static const float colours[4][3] = {{0.85f, 0.2f, 0.2f}, {0.2f, 0.7f, 0.3f}, {0.2f, 0.35f, 0.9f},
-                                            {0.9f, 0.8f, 0.2f}};
+        static const float colours[4][3] = {
+            {0.85f, 0.2f, 0.2f}, {0.2f, 0.7f, 0.3f}, {0.2f, 0.35f, 0.9f}, {0.9f, 0.8f, 0.2f}};
         return flatColourMaterial(name, colours[i % 4][0], colours[i % 4][1], colours[i % 4][2], 2);
     }
 
@@ -109,6 +111,7 @@ protected:
                              guiDummy("dummy_info_page1").at(0, 0, -5),
                              guiDummy("dummy_info_page2").at(0.5f, 0.1f, -5.5f),
                              guiDummy("dummy_info_page3").at(-0.5f, 0.1f, -5.5f),
+                             guiPlane("IconPlane", 0.2f, 0.2f).at(-0.55f, 0.55f, -5),
                              guiPlane("BoxPlane", 1.4f, 1.3f).at(0, 0, -7)};
         box.materials = {flatColourMaterial("BoxMat", 0.25f, 0.25f, 0.3f, 1), movieMaterial("C1"),
                          movieMaterial("C2"), movieMaterial("C3")};
@@ -126,28 +129,31 @@ protected:
         const std::string area = "Class = cGUIQORectangleAreaNode\n Rectangle = ";
         auto layerMovie = [&](bool dummies, bool portrait, const std::string& dialExtras) {
             std::string text = "Root = { Class = cGUIQOModelNode\n File = ip.qom\n";
-            text += "  Anim = { Class = cGUIQOAnimNode\n File = ip.qoa }\n"
-                    "  PaneBox = { Class = cGUIQOModelNode\n File = " +
-                    std::string(portrait ? "boxp" : "box") +
-                    ".qom\n"
-                    "    TouchArea = { Class = cGUIQOGroupNode\n Area = { " +
-                    area + "AreaRect }\n" + dialExtras +
-                    " }\n"
-                    "    LeftTouchArea = { Class = cGUIQOGroupNode\n Area = { " +
-                    area +
-                    "LeftRect } }\n"
-                    "    RightTouchArea = { Class = cGUIQOGroupNode\n Area = { " +
-                    area +
-                    "RightRect } }\n"
-                    "    ArrowLeft = { Class = cGUIQOGroupNode\n Area = { " +
-                    area +
-                    "ArrowLRect } }\n"
-                    "    ArrowRight = { Class = cGUIQOGroupNode\n Area = { " +
-                    area +
-                    "ArrowRRect } }\n"
-                    "    Header = { Class = cGUIQODynamicTextNode\n Rectangle = HeaderRect\n FontSize = 16 }\n"
-                    "    Box = { Class = cGUIQOPlaneNode\n Plane = BoxPlane }\n"
-                    "    Indicator = { Class = cGUIQOGroupNode }\n";
+            text +=
+                "  Anim = { Class = cGUIQOAnimNode\n File = ip.qoa }\n"
+                "  PaneBox = { Class = cGUIQOModelNode\n File = " +
+                std::string(portrait ? "boxp" : "box") +
+                ".qom\n"
+                "    TouchArea = { Class = cGUIQOGroupNode\n Area = { " +
+                area + "AreaRect }\n" + dialExtras +
+                " }\n"
+                "    LeftTouchArea = { Class = cGUIQOGroupNode\n Area = { " +
+                area +
+                "LeftRect } }\n"
+                "    RightTouchArea = { Class = cGUIQOGroupNode\n Area = { " +
+                area +
+                "RightRect } }\n"
+                "    ArrowLeft = { Class = cGUIQOGroupNode\n Area = { " +
+                area +
+                "ArrowLRect } }\n"
+                "    ArrowRight = { Class = cGUIQOGroupNode\n Area = { " +
+                area +
+                "ArrowRRect } }\n"
+                "    Header = { Class = cGUIQODynamicTextNode\n Rectangle = HeaderRect\n FontSize = 16 }\n"
+                "    Box = { Class = cGUIQOPlaneNode\n Plane = BoxPlane }\n"
+                "    Indicator = { Class = cGUIQOGroupNode }\n"
+                "    TableIcon = { Class = cGUIQOGroupNode\n Plane = { Class = cGUIQOPlaneNode\n"
+                " Plane = IconPlane } }\n";
             if (dummies)
                 text += "    DummySpaceLeft = { Class = cGUIQOSpaceOwnerNode\n SpaceName = pos_left }\n"
                         "    DummySpaceMain = { Class = cGUIQOSpaceOwnerNode\n SpaceName = pos_main }\n"
@@ -181,8 +187,8 @@ protected:
 
     static std::string pane(const std::string& name, int movie, const std::string& keys = "") {
         const std::string cfg = "pane" + std::to_string(movie) + ".cfg";
-        return " " + name + " = { Movie = " + cfg + "\n MovieP = " + cfg + "\n Handler = { Class = ScriptedPane\n" +
-               keys + " } }\n";
+        return " " + name + " = { Movie = " + cfg + "\n MovieP = " + cfg +
+               "\n Handler = { Class = ScriptedPane\n" + keys + " } }\n";
     }
 
     // "InfoPane" with the panes and keys given, "GroupInfoPane" with one pane; both brought up.
@@ -190,9 +196,9 @@ protected:
                     const std::string& groupPanes = pane("G0", 3)) {
         Qo::Config config;
         Qo::TextFileMessages messages;
-        const std::string text = "InfoPane = { Class = cInfoPaneLayer\n Indicator = cIndicatorHandlerComponent\n" +
-                                  keys + panes + " }\nGroupInfoPane = { Class = cInfoPaneLayer\n Movie = ip.cfg\n" +
-                                  groupPanes + " }\n";
+        const std::string text =
+            "InfoPane = { Class = cInfoPaneLayer\n Indicator = cIndicatorHandlerComponent\n" + keys + panes +
+            " }\nGroupInfoPane = { Class = cInfoPaneLayer\n Movie = ip.cfg\n" + groupPanes + " }\n";
         ASSERT_TRUE(config.load(Qo::ConstString(text.data(), int(text.size())), messages));
         GUI::cGUILayer::CreateLayersFrom(config, infoLayers);
         ASSERT_EQ(infoLayers.getCount(), 2);
@@ -214,7 +220,9 @@ protected:
         info = group = nullptr;
     }
 
-    ScriptedPane* paneOf(cInfoPaneLayer* l, int i) const { return dynamic_cast<ScriptedPane*>(l->GetPaneHandler(i)); }
+    ScriptedPane* paneOf(cInfoPaneLayer* l, int i) const {
+        return dynamic_cast<ScriptedPane*>(l->GetPaneHandler(i));
+    }
     ScriptedPane* paneOf(int i) const { return paneOf(info, i); }
     std::string currentName(cInfoPaneLayer* l = nullptr) const {
         cInfoPaneLayer* layer = l != nullptr ? l : info;

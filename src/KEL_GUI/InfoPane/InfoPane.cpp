@@ -6,6 +6,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/GUITouchInputHandler.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
+#include "KEL_GUI/Components/DialPageHelpers.h"
 #include "KEL_GUI/Components/IndicatorComponents.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/InfoPane/InfoPaneLayer.h"
@@ -13,12 +14,10 @@
 #include "KEL_GUI/KELGUILog.h"
 #include "KEL_GUI/VAVOZIParamHolder.h"
 #include "Qo/Animation.h"
-#include "Qo/EffectMaterial.h"
 #include "Qo/Format.h"
 #include "Qo/Space.h"
 
 #include <cmath>
-#include <cstring>
 
 tAbstractClassRTI cInfoPane::s_ClassRTI(Qo::PureString("cInfoPane"));
 tAbstractClassRTI cInfoPaneDialSwitchBase::s_ClassRTI(Qo::PureString("cInfoPaneDialSwitchBase"));
@@ -38,25 +37,10 @@ cGUIQOModelNode* ModelOf(const cGUIQOMovieNodeOwner& owner) {
 // ---- cInfoPane ----------------------------------------------------------------------------------
 
 GUI::cGUIComponent* cInfoPane::CreateByClass(const Qo::String& className, const char* path, int id) {
-    if (className.getLength() == 0 || m_ComponentGroup == nullptr || m_Screen == nullptr)
+    if (m_ComponentGroup == nullptr || m_Screen == nullptr)
         return nullptr;
-    cClassRTIBase* record = cClassRTIRegistry::GetInstance()->GetClass(className);
-    cObjectPtr object = record != nullptr ? record->CreateObject() : cObjectPtr();
-    if (object.IsNull()) {
-        KELGUILogWarning("info pane: no component class %n", static_cast<const Qo::PureString&>(className));
-        return nullptr;
-    }
-    if (!object.IsInstanceOf(&cBasicGUIComponent::s_ClassRTI)) {
-        KELGUILogWarning("info pane: %n is not a component class; not made",
-                         static_cast<const Qo::PureString&>(className));
-        object.rti->DestroyObject(object);
-        return nullptr;
-    }
-    auto* component = static_cast<cBasicGUIComponent*>(object.object);
-    component->m_ID = id;
-    m_ComponentGroup->AddComponent(component);
-    component->SetNode(m_Screen->m_Movie, Qo::PureString(path));
-    return component;
+    return KELWidgets::CreateComponentByClass(*m_ComponentGroup, m_Screen->m_Movie, className,
+                                              Qo::PureString(path), id, Qo::PureString("info pane"));
 }
 
 void cInfoPane::OnInitialize(Qo::LoadRepository&) {
@@ -474,43 +458,21 @@ void cInfoPaneQOADialSwitch::Activate() {
 
 void cInfoPaneQOADialSwitch::SetColors(int first) {
     const int options = m_Options.getCount();
-    const int n = m_Colors.getCount() < options ? m_Colors.getCount() : options;
-    if (n <= 0) {
-        if (m_Colors.getCount() == 0 && m_Materials.getCount() > 0 && !m_NoColorsLogged) {
-            m_NoColorsLogged = true;
-            KELGUILogWarning("info pane dial: no GUI colours; the colour materials stay as they are");
-        }
-        return;
+    if (m_Colors.getCount() == 0 && m_Materials.getCount() > 0 && !m_NoColorsLogged) {
+        m_NoColorsLogged = true;
+        KELGUILogWarning("info pane dial: no GUI colours; the colour materials stay as they are");
     }
-    for (int i = 0; i < m_Materials.getCount(); ++i) {
-        auto* effect = dynamic_cast<Qo::EffectMaterial*>(m_Materials[i]);
-        const int index = effect != nullptr ? effect->findParameterIndexByName(Qo::PureString("color")) : -1;
-        if (index < 0)
-            continue;
-        int k = (first + i) % n;
-        if (k < 0)
-            k += n;
-        const uint32_t colour = uint32_t(m_Colors[k]);
-        const float rgb[3] = {float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
-                              float(colour & 0xFF) / 255.0f};
-        std::memcpy(effect->parameters[index].words, rgb, sizeof rgb);
-        effect->setHashStale();
-    }
+    KELWidgets::SetColourMaterials(m_Materials, m_Colors,
+                                   m_Colors.getCount() < options ? m_Colors.getCount() : options, first);
 }
 
-void cInfoPaneQOADialSwitch::Place(GUI::cGUIScreen* screen, cInfoPane*, int space) {
-    cGUIQOModelNode* model = ModelOf(*screen);
-    if (model == nullptr)
-        return;
+void cInfoPaneQOADialSwitch::Place(GUI::cGUIScreen* screen, int space) {
     if (space >= m_Spaces.getCount()) {
-        screen->Hide();
+        if (ModelOf(*screen) != nullptr)
+            screen->Hide();
         return;
     }
-    screen->Show();
-    model->m_PosSpace = m_Spaces[space];
-    model->SetOffsetMatrix(Qo::Matrix_float::identity);
-    model->InvalidateWorldMatrix();
-    screen->SetRenderPriority(-10 * space);
+    KELWidgets::PlaceOnSpace(*screen, m_Spaces[space], -10 * space);
 }
 
 void cInfoPaneQOADialSwitch::UpdateVisibleOption(const sVisibleOption& option, float, float) {
@@ -524,21 +486,11 @@ void cInfoPaneQOADialSwitch::UpdateVisibleOption(const sVisibleOption& option, f
     if (std::fabs(t) > option.m_Size * 0.5f)
         return;
     FocusAndSound(m_Options[option.m_OptionIndex].m_Screen, 0.0f);
-    const float u = t / option.m_Size;
-    cGameGUIQOAnim* anim = KELWidgets::AnimOf(m_Anim);
-    if (anim != nullptr && anim->GetClipCount() >= 2 && anim->m_Animation->speed != 0.0f) {
-        const float rate = anim->m_Animation->speed;
-        const float start0 = anim->m_Animation->clips[0].start / rate;
-        const float length0 = anim->m_Animation->clips[0].end / rate - start0;
-        const float start1 = anim->m_Animation->clips[1].start / rate;
-        const float time = u <= 0.0f ? start0 + std::fabs(u) * length0 : start1 + u * length0;
-        anim->m_Playing = false;
-        anim->m_Iterator.setToAndApply(time);
-    }
+    KELWidgets::PosePageAnim(KELWidgets::AnimOf(m_Anim), t / option.m_Size);
     for (int i = 0; i < m_VisibleOptions.getCount(); ++i) {
         const int index = m_VisibleOptions[i].m_OptionIndex;
         if (index >= 0 && index < m_Options.getCount())
-            Place(m_Options[index].m_Screen, m_Options[index].m_Pane, i);
+            Place(m_Options[index].m_Screen, i);
     }
     if (m_VisibleOptions.getCount() > 0)
         SetColors(m_VisibleOptions[0].m_OptionIndex);
@@ -552,11 +504,8 @@ void cInfoPaneQOADialSwitch::OnScrollFinished() {
     GUI::cGUIScreen* current = m_Layer != nullptr ? m_Layer->GetCurrentPane() : nullptr;
     if (current != nullptr) {
         current->RestoreRenderPriority();
-        if (cGUIQOModelNode* model = ModelOf(*current); model != nullptr && m_Spaces.getCount() > 0) {
-            model->m_PosSpace = m_Spaces[0];
-            model->SetOffsetMatrix(Qo::Matrix_float::identity);
-            model->InvalidateWorldMatrix();
-        }
+        if (m_Spaces.getCount() > 0)
+            KELWidgets::PlaceOnSpace(*current, m_Spaces[0], 0);
         if (cInfoPane* pane = m_Layer->GetCurrentPaneHandler())
             SetColors(pane->m_Index);
     }

@@ -226,5 +226,5 @@ public:
     bool m_NoColorsLogged = false;
 
 private:
-    void Place(GUI::cGUIScreen* screen, cInfoPane* pane, int space);
+    void Place(GUI::cGUIScreen* screen, int space);
 };

@@ -11,6 +11,7 @@
 #include "GUI/GUIQOMovieNodes.h"
 #include "GUI/GUIScreen.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
+#include "KEL_GUI/Components/DialPageHelpers.h"
 #include "KEL_GUI/Components/IndicatorComponents.h"
 #include "KEL_GUI/GUIButtons.h"
 #include "KEL_GUI/InfoPane/TableIconComponent.h"
@@ -139,26 +140,8 @@ void cInfoPaneLayer::SetOwner(cKELMenuObject*) {
 // ---- building -----------------------------------------------------------------------------------
 
 GUI::cGUIComponent* cInfoPaneLayer::CreateByClass(const Qo::String& className, const char* path, int id) {
-    if (className.getLength() == 0 || !m_Movie)
-        return nullptr;
-    cClassRTIBase* record = cClassRTIRegistry::GetInstance()->GetClass(className);
-    cObjectPtr object = record != nullptr ? record->CreateObject() : cObjectPtr();
-    if (object.IsNull()) {
-        KELGUILogWarning("info pane \"%n\": no component class %n", GetName(),
-                         static_cast<const Qo::PureString&>(className));
-        return nullptr;
-    }
-    if (!object.IsInstanceOf(&cBasicGUIComponent::s_ClassRTI)) {
-        KELGUILogWarning("info pane \"%n\": %n is not a component class; not made", GetName(),
-                         static_cast<const Qo::PureString&>(className));
-        object.rti->DestroyObject(object);
-        return nullptr;
-    }
-    auto* component = static_cast<cBasicGUIComponent*>(object.object);
-    component->m_ID = id;
-    m_Group.AddComponent(component);
-    component->SetNode(m_Movie, Qo::PureString(path));
-    return component;
+    return KELWidgets::CreateComponentByClass(m_Group, m_Movie, className, Qo::PureString(path), id,
+                                              GetName());
 }
 
 GUI::cGUIComponent* cInfoPaneLayer::CreateIfNode(const char* path, int id, int kind) {
@@ -555,21 +538,24 @@ void cInfoPaneLayer::Render() {
 // ---- switching ----------------------------------------------------------------------------------
 
 void cInfoPaneLayer::OnNextPane(bool user) {
-    if (m_ValidPanes.getCount() == 0)
-        return;
-    if (m_State == State_Shown)
-        OnScrollStarted(user);
-    if ((m_State == State_Shown || m_State == State_Switching) && m_Dial != nullptr)
-        m_Dial->Next();
+    Switch(user, true);
 }
 
 void cInfoPaneLayer::OnPrevPane(bool user) {
+    Switch(user, false);
+}
+
+void cInfoPaneLayer::Switch(bool user, bool next) {
     if (m_ValidPanes.getCount() == 0)
         return;
     if (m_State == State_Shown)
         OnScrollStarted(user);
-    if ((m_State == State_Shown || m_State == State_Switching) && m_Dial != nullptr)
-        m_Dial->Prev();
+    if ((m_State == State_Shown || m_State == State_Switching) && m_Dial != nullptr) {
+        if (next)
+            m_Dial->Next();
+        else
+            m_Dial->Prev();
+    }
 }
 
 void cInfoPaneLayer::OnScrollStarted(bool user) {
@@ -657,21 +643,20 @@ void cInfoPaneLayer::RemoveFromActivePanes(GUI::cGUIScreen* screen) {
 // ---- texts, icon, scroll bar, navigation ----------------------------------------------------------
 
 void cInfoPaneLayer::SetHeaderText(const Qo::PureUcs2& text, bool force) {
-    if (m_Header == nullptr)
-        return;
-    if (force)
-        m_Header->ForceText(text);
-    else
-        m_Header->SetText(text);
+    SetText(m_Header, text, force);
 }
 
 void cInfoPaneLayer::SetPanelNameText(const Qo::PureUcs2& text, bool force) {
-    if (m_PanelName == nullptr)
+    SetText(m_PanelName, text, force);
+}
+
+void cInfoPaneLayer::SetText(cDynamicTextComponent* component, const Qo::PureUcs2& text, bool force) {
+    if (component == nullptr)
         return;
     if (force)
-        m_PanelName->ForceText(text);
+        component->ForceText(text);
     else
-        m_PanelName->SetText(text);
+        component->SetText(text);
 }
 
 void cInfoPaneLayer::SetTableIcon(int tableId) {

@@ -192,6 +192,8 @@ private:
     void SetupNodes();
     void UpdatePanes(float dt);
     void StartActivate();
+    void Switch(bool user, bool next);
+    static void SetText(cDynamicTextComponent* component, const Qo::PureUcs2& text, bool force);
     void OnOrientationChanged();
     void PlayClose();
     void ReleaseSpot();

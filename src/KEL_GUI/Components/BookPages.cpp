@@ -423,31 +423,13 @@ void cBookPaneQOADialSwitch::SetupNodes() {
 }
 
 void cBookPaneQOADialSwitch::Activate() {
-    m_Spaces.removeAll();
-    m_Materials.removeAll();
     if (auto* host = dynamic_cast<cVAVOZIParamHolder*>(GUI::gGUI.m_Host))
         m_Colors = host->m_Colors;
     cGUIQOMovieNode* holder = m_NodeOwner.IsValid() ? m_NodeOwner.m_Node->GetParent() : nullptr;
     if (holder != nullptr && dynamic_cast<cGUIQOLinkedGroupNode*>(holder) != nullptr)
         holder = holder->GetParent();
-    if (cGUIQOModelNode* model = cGUIQOMovieNode::AsModelNode(holder))
-        for (int i = 1; i <= MaxNodes; ++i) {
-            Qo::EmbeddedString<32> name;
-            name.format(i < 10 ? "dummy_info_page0%n" : "dummy_info_page%n", Qo::fs32(i));
-            Qo::Fp::Space* space = model->FindSpaceByName(name.getPureString());
-            if (space == nullptr)
-                break;
-            m_Spaces.add(space);
-        }
-    for (int i = 1; i <= MaxNodes && m_NodeOwner.IsValid(); ++i) {
-        Qo::EmbeddedString<32> name;
-        name.format(i < 10 ? "ColorMat0%n" : "ColorMat%n", Qo::fs32(i));
-        cGUIQOMovieNodeOwner material;
-        if (!KELWidgets::BindBelow(m_NodeOwner, material, name.getPureString()) ||
-            material.AsMaterial(0) == nullptr)
-            break;
-        m_Materials.add(material.AsMaterial(0));
-    }
+    KELWidgets::CollectPageNodes(cGUIQOMovieNode::AsModelNode(holder), m_NodeOwner, true, m_Spaces,
+                                 m_Materials);
     cBookPaneDialSwitch::Activate();
 }
 

@@ -7,6 +7,7 @@
 #include "KEL_GUI/KELGUILog.h"
 #include "Qo/Animation.h"
 #include "Qo/EffectMaterial.h"
+#include "Qo/Format.h"
 
 #include <cmath>
 #include <cstring>
@@ -36,6 +37,33 @@ GUI::cGUIComponent* CreateComponentByClass(GUI::cGUIComponentGroup& group,
     group.AddComponent(component);
     component->SetNode(movie, path);
     return component;
+}
+
+void CollectPageNodes(cGUIQOModelNode* model, const cGUIQOMovieNodeOwner& dial, bool padded,
+                      Qo::DynamicArray<Qo::Fp::Space*>& spaces, Qo::DynamicArray<Qo::Material*>& materials) {
+    const int most = 99;
+    spaces.removeAll();
+    materials.removeAll();
+    auto name = [padded](const char* prefix, int i) {
+        Qo::EmbeddedString<32> text;
+        text.format(padded && i < 10 ? "%n0%n" : "%n%n", Qo::PureString(prefix), Qo::fs32(i));
+        return text;
+    };
+    for (int i = 1; model != nullptr && i <= most; ++i) {
+        Qo::Fp::Space* space = model->FindSpaceByName(name("dummy_info_page", i).getPureString());
+        if (space == nullptr)
+            break;
+        spaces.add(space);
+    }
+    for (int i = 1; dial.IsValid() && i <= most; ++i) {
+        cGUIQOMovieNode* node = dial.FindNodeByName(name("ColorMat", i).getPureString());
+        cGUIQOMovieNodeOwner material;
+        if (node != nullptr)
+            material.Set(dial.m_Movie, node);
+        if (node == nullptr || material.AsMaterial(0) == nullptr)
+            break;
+        materials.add(material.AsMaterial(0));
+    }
 }
 
 void SetColourMaterials(const Qo::DynamicArray<Qo::Material*>& materials,

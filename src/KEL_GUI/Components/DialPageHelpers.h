@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class cGameGUIQOAnim;
+class cGUIQOModelNode;
 class cGUIQOMovieNodeOwner;
 namespace Qo {
 class Material;
@@ -28,6 +29,12 @@ GUI::cGUIComponent* CreateComponentByClass(GUI::cGUIComponentGroup& group,
                                            const Qo::SharedPointer<cGUIQOMovie>& movie,
                                            const Qo::PureString& className, const Qo::PureString& path,
                                            int id, const Qo::PureString& owner);
+
+// The page spaces "dummy_info_page1", "2"... of the model and the materials of the nodes
+// "ColorMat1", "2"... below the dial, each up to the first missing one (99 at most); padded: the
+// numbers below 10 with a leading 0.
+void CollectPageNodes(cGUIQOModelNode* model, const cGUIQOMovieNodeOwner& dial, bool padded,
+                      Qo::DynamicArray<Qo::Fp::Space*>& spaces, Qo::DynamicArray<Qo::Material*>& materials);
 
 // Material i's "color" takes colour (first + i) modulo n (a non-negative remainder), each a
 // 0xRRGGBB value; nothing when n < 1.

@@ -428,31 +428,13 @@ void cInfoPaneQOADialSwitch::UpdateDialAnim(const Qo::Point2_float& touchValue) 
 }
 
 void cInfoPaneQOADialSwitch::Activate() {
-    m_Spaces.removeAll();
-    m_Materials.removeAll();
     if (auto* host = dynamic_cast<cVAVOZIParamHolder*>(GUI::gGUI.m_Host))
         m_Colors = host->m_Colors;
     cGUIQOMovieNode* holder = m_NodeOwner.IsValid() ? m_NodeOwner.m_Node : nullptr;
     if (holder != nullptr && cGUIQOMovieNode::AsModelNode(holder) == nullptr)
         holder = holder->GetParent();
-    if (cGUIQOModelNode* model = cGUIQOMovieNode::AsModelNode(holder))
-        for (int i = 1; i <= MaxNodes; ++i) {
-            Qo::EmbeddedString<32> name;
-            name.format("dummy_info_page%n", Qo::fs32(i));
-            Qo::Fp::Space* space = model->FindSpaceByName(name.getPureString());
-            if (space == nullptr)
-                break;
-            m_Spaces.add(space);
-        }
-    for (int i = 1; i <= MaxNodes && m_NodeOwner.IsValid(); ++i) {
-        Qo::EmbeddedString<32> name;
-        name.format("ColorMat%n", Qo::fs32(i));
-        cGUIQOMovieNodeOwner material;
-        if (!KELWidgets::BindBelow(m_NodeOwner, material, name.getPureString()) ||
-            material.AsMaterial(0) == nullptr)
-            break;
-        m_Materials.add(material.AsMaterial(0));
-    }
+    KELWidgets::CollectPageNodes(cGUIQOMovieNode::AsModelNode(holder), m_NodeOwner, false, m_Spaces,
+                                 m_Materials);
     cInfoPaneDialSwitchBase::Activate();
 }
 

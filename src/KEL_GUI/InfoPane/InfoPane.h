@@ -204,8 +204,6 @@ public:
     }
     cClassRTIBase* GetClass() const override { return &s_ClassRTI; }
 
-    enum { MaxNodes = 99 };
-
     cInfoPaneQOADialSwitch();
 
     void SetupNodes() override;

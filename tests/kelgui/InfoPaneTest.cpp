@@ -330,8 +330,10 @@ TEST_F(InfoPaneTest, PaneBaseArrivalAndHeaders) {
     // With one it shows its own header text; the argument is not used.
     labelled->header = "Own";
     info->GetPane(2)->Activate(1);
+    const int reads = labelled->headerReads;
     labelled->SetHeaderText(Ucs2Of("Ignored"));
     EXPECT_EQ(Utf8(info->m_Header->GetText()), "Mid");
+    EXPECT_EQ(labelled->headerReads, reads + 1) << "the label shows the pane's own header";
     s->Deactivate(1);
     info->GetPane(1)->Deactivate(1);
     info->GetPane(2)->Deactivate(1);

@@ -34,6 +34,7 @@ public:
         lastIndex = tableIndex;
     }
     Qo::Ucs2 GetHeaderText() const override {
+        ++headerReads;
         Qo::Ucs2 text;
         text.set(header.c_str(), int(header.size()));
         return text;
@@ -59,6 +60,7 @@ public:
     int lastTable = -2;
     int lastIndex = -2;
     int arrivals = 0;
+    mutable int headerReads = 0;
     std::vector<int> codes;
 };
 

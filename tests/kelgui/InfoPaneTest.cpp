@@ -599,6 +599,14 @@ TEST_F(InfoPaneTest, RefusesWhatItCannotHold) {
     EXPECT_EQ(group->GetState(), cInfoPaneLayer::State_Idle);
     open();
     EXPECT_EQ(info->GetDial()->GetOptionNum(), 32);
+
+    // No movie: it never opens either.
+    dropInfoLayers();
+    createInfo(three(), "");
+    info->Activate(0);
+    frames(2);
+    EXPECT_EQ(info->GetState(), cInfoPaneLayer::State_Idle);
+    EXPECT_EQ(info->GetDial(), nullptr);
 }
 
 } // namespace

@@ -250,6 +250,8 @@ void cInfoPaneLayer::PostInitialize() {
 }
 
 void cInfoPaneLayer::SetupNodes() {
+    if (!m_Movie)
+        return;
     for (int i = 0; i < NodeCount; ++i)
         m_Nodes[i].Set(m_Movie, Qo::PureString(s_NodeNames[i]));
 }
@@ -303,7 +305,7 @@ void cInfoPaneLayer::RemoveKeyHandler() {
 // ---- requests -----------------------------------------------------------------------------------
 
 void cInfoPaneLayer::Activate(int) {
-    if (m_Panes.getCount() == 0)
+    if (m_Panes.getCount() == 0 || !m_Movie)
         return;
     if (m_State == State_Idle || m_State == State_Closing)
         m_State = State_Requested;

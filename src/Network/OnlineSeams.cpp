@@ -7,6 +7,7 @@
 #include "KEL_GUI/Components/MenuServices.h"
 #include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/Events/TableEvents.h"
+#include "KEL_GUI/InfoPane/InfoPaneLayer.h"
 #include "KEL_GUI/KELMenuObject.h"
 #include "KEL_GUI/Layers/AchievementLayers.h"
 #include "KEL_GUI/Layers/InGameGUILayer.h"
@@ -165,6 +166,24 @@ public:
     void TriggerExitSession() override {
         if (GameFlowObject_Table::m_Instance != nullptr)
             cVudavivExitSessionEvent().Trigger();
+    }
+    // The info-pane layers wherever a layers configuration declares them.
+    void ActivateInfoPane(const Qo::PureString& name) override {
+        if (cInfoPaneLayer* layer = InfoPaneLayer(name))
+            layer->Activate(0);
+    }
+    void DeactivateInfoPane(const Qo::PureString& name) override {
+        if (cInfoPaneLayer* layer = InfoPaneLayer(name))
+            layer->Deactivate(0);
+    }
+    void AddInfoPaneNavNodes(cKELAutoNavCandidates& candidates) override {
+        if (cInfoPaneLayer* layer = InfoPaneLayer(Qo::PureString("InfoPane")))
+            layer->GetActiveExternalNavNodes(candidates);
+    }
+
+private:
+    static cInfoPaneLayer* InfoPaneLayer(const Qo::PureString& name) {
+        return dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(name).get());
     }
 };
 

@@ -385,6 +385,11 @@ public:
         (void)beaten, (void)score;
         return Qo::Ucs2();
     }
+    // The two lines the score counter shows on the way to it.
+    virtual Qo::Ucs2 GetProgressText(long long score) {
+        (void)score;
+        return Qo::Ucs2();
+    }
 };
 
 // A table's competition handler and competition score counter (leaderboards).

@@ -11,6 +11,7 @@
 #include "PlatformLib/OnlineID.h"
 
 #include "Qo/Array.h"
+#include "Qo/String.h"
 #include "Qo/Ucs2.h"
 
 #include <cstdint>
@@ -41,6 +42,14 @@ public:
 
         // Ascending by target, then kind, then name (shorter first on an equal prefix).
         static int compare(const Competition& a, const Competition& b);
+
+        // The notice lines and the counter's two lines from the kind's "CH_" texts.
+        Qo::Ucs2 GetDescTop(bool beaten, long long score) override;
+        Qo::Ucs2 GetDescBottom(bool beaten, long long score) override;
+        Qo::Ucs2 GetProgressText(long long score) override;
+        // The text key of a kind ("CH_" prefix name "_" line, prefix "", "CONG_" or "ATTEMPT_");
+        // empty for an unknown kind.
+        static Qo::EmbeddedString<48> TextKey(const char* prefix, int kind, int line);
     };
 
     CompetitionHandler();

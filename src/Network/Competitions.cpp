@@ -89,7 +89,7 @@ Qo::Ucs2 CompetitionHandler::Competition::GetDescBottom(bool beaten, long long s
     return formatted(TextKey("ATTEMPT_", kind, 1), 5, p);
 }
 
-Qo::Ucs2 CompetitionHandler::Competition::GetProgressText(long long score) {
+Qo::Ucs2 CompetitionHandler::Competition::GetProgressText(long long score) const {
     const Qo::PureUcs2 who = name.getPureUcs2();
     const int zero = 0;
     const ScoreText remaining(ScoreMath::Sub(targetScore, score));
@@ -294,4 +294,53 @@ Seams::Competition* CompetitionHandler::FindBeatenCompetition(long long score) {
 
 Seams::CompetitionHandler* GameOnlineSeam::createCompetitionHandler() {
     return new CompetitionHandler;
+}
+
+void cCompetitionStat::Reset() {
+    for (Slot& slot : slots)
+        slot = Slot();
+}
+
+void CompetitionScoreCounter::Reset() {
+    m_Active = false;
+    m_Kind = 255;
+    m_Target = -1;
+    m_LastScore = -1;
+    m_UpdateCount = 0;
+}
+
+void CompetitionScoreCounter::Follow(const Seams::Competition& competition) {
+    m_Target = competition.targetScore;
+    const auto* full = dynamic_cast<const CompetitionHandler::Competition*>(&competition);
+    m_Competitor = full ? full->player : PlatformLib::OnlineID();
+    m_Kind = uint8_t(competition.kind);
+    m_Active = true;
+    m_LastScore = -1;
+}
+
+void CompetitionScoreCounter::Update(const Seams::Competition& competition, long long score) {
+    const auto* full = dynamic_cast<const CompetitionHandler::Competition*>(&competition);
+    const int64_t player = full ? int64_t(full->player.id) : PlatformLib::OnlineID().id;
+    if (!m_Active) {
+        Follow(competition);
+        m_UpdateCount = 0;
+    } else if (competition.targetScore != m_Target || player != int64_t(m_Competitor.id)) {
+        // Another competition: followed afresh, the HUD still sees the count move on.
+        Follow(competition);
+    }
+    if (score == m_LastScore)
+        return;
+    m_Kind = uint8_t(competition.kind);
+    m_LastScore = score;
+    ++m_UpdateCount;
+    const Qo::Ucs2 text = competition.GetProgressText(score);
+    const int n =
+        text.getLength() < m_ProgressText.getCapacity() ? text.getLength() : m_ProgressText.getCapacity();
+    for (int i = 0; i < n; ++i)
+        m_ProgressText.getBuffer()[i] = text.getUnits()[i];
+    m_ProgressText.setLength(n);
+}
+
+Seams::CompetitionScoreCounter* GameOnlineSeam::createCompetitionScoreCounter() {
+    return new CompetitionScoreCounter;
 }

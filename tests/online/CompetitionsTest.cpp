@@ -245,9 +245,52 @@ TEST(CompetitionTextsTest, EachKindShowsItsTargetTheRemainderAndWhoseItIs) {
     }
 }
 
-TEST_F(CompetitionsTest, TheOnlineSeamMakesTheHandler) {
+TEST(CompetitionTextsTest, TheCounterRemakesItsTextOnlyWhenTheScoreMoves) {
+    ProductTexts texts;
+    ASSERT_TRUE(texts.loaded);
+    CompetitionHandler::Competition own, rival;
+    own.kind = Kind::OWN_ALLTIME;
+    own.targetScore = own.shownValue = 1000;
+    rival.kind = Kind::OPPONENT_ALLTIME;
+    rival.targetScore = rival.shownValue = 5000;
+    rival.position = 1;
+    rival.name.setAsUtf8("Mira", 4);
+    rival.player = PlatformLib::OnlineID(77);
+
+    CompetitionScoreCounter counter;
+    EXPECT_FALSE(counter.IsActive());
+    struct Step {
+        const CompetitionHandler::Competition* competition;
+        long long score;
+        int count;
+        const char* text;
+    };
+    const Step steps[] = {
+        {&own, 900, 1, "Your best\n100 to go"}, {&own, 900, 1, "Your best\n100 to go"},
+        {&own, 950, 2, "Your best\n50 to go"},  {&rival, 950, 3, "Mira\n4,050 to go"},
+        {&rival, 950, 3, "Mira\n4,050 to go"},  {&rival, 4999, 4, "Mira\n1 to go"},
+    };
+    for (const Step& step : steps) {
+        counter.Update(*step.competition, step.score);
+        EXPECT_TRUE(counter.IsActive());
+        EXPECT_EQ(counter.GetUpdateCount(), step.count) << step.score;
+        EXPECT_EQ(counter.GetKind(), step.competition->kind);
+        EXPECT_EQ(Utf8(counter.GetProgressText()), step.text);
+    }
+    counter.Reset();
+    EXPECT_FALSE(counter.IsActive());
+    EXPECT_EQ(counter.GetUpdateCount(), 0);
+    EXPECT_EQ(counter.GetKind(), 255);
+    EXPECT_EQ(Utf8(counter.GetProgressText()), "Mira\n1 to go") << "the text stays";
+    counter.Update(rival, 4999);
+    EXPECT_EQ(counter.GetUpdateCount(), 1) << "followed afresh, the same score remakes it";
+}
+
+TEST_F(CompetitionsTest, TheOnlineSeamMakesTheHandlerAndTheCounter) {
     std::unique_ptr<Seams::CompetitionHandler> made(gameOnlineSeam().createCompetitionHandler());
     EXPECT_NE(dynamic_cast<CompetitionHandler*>(made.get()), nullptr);
+    std::unique_ptr<Seams::CompetitionScoreCounter> counter(gameOnlineSeam().createCompetitionScoreCounter());
+    EXPECT_NE(dynamic_cast<CompetitionScoreCounter*>(counter.get()), nullptr);
 }
 
 } // namespace

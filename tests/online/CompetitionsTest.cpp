@@ -11,6 +11,8 @@
 #include "Network/OnlineSeams.h"
 
 #include "Qo/FileSystem.h"
+#include "Qo/InputStream.h"
+#include "support/RecordingOutputStream.h"
 
 #include <cstring>
 #include <string>
@@ -80,6 +82,32 @@ TEST_F(CompetitionsTest, TheOwnBestIsShownWithinTenPercentAndReportedOnceWhenPas
     handler.Update(1000001);
     EXPECT_EQ(handler.FindBeatenCompetition(1000002), nullptr) << "once per game";
     EXPECT_EQ(handler.FindBeatenCompetition(2000000), nullptr);
+}
+
+TEST_F(CompetitionsTest, TheLastBeatenTargetIsSavedBigEndianAndARestoredOneIsNotReportedAgain) {
+    userProfile.tableNode(kTable)->bestScore = 1000000;
+    handler.Reset(true);
+    handler.Update(0);
+    ASSERT_NE(handler.FindBeatenCompetition(1000001), nullptr);
+    qotest::RecordingOutputStream out;
+    handler.save(out);
+    EXPECT_EQ(out.text(), std::string("\0\0\0\0\x00\x0f\x42\x40", 8));
+
+    CompetitionHandler restored;
+    restored.setTableInfo(&info);
+    restored.Update(0);
+    const std::string record = out.text();
+    Qo::MemoryInputStream in(record.data(), int(record.size()));
+    restored.load(in);
+    EXPECT_EQ(restored.lastBeaten, 1000000);
+    EXPECT_EQ(restored.FindBeatenCompetition(1000001), nullptr) << "passed before the save";
+
+    // A cut record leaves the value as it was.
+    Qo::MemoryInputStream cut(record.data(), 5);
+    cut.errorHandler = &Qo::nullInputStreamErrorHandler;
+    restored.lastBeaten = 7;
+    restored.load(cut);
+    EXPECT_EQ(restored.lastBeaten, 7);
 }
 
 TEST_F(CompetitionsTest, FriendsAboveTheOwnBestComeInOrderAndArePassedOneAtATime) {

@@ -36,6 +36,19 @@ namespace {
 
 using namespace qotest;
 
+// Loads, uploads and post-initialises the HUD from the packages and shows its movie in the scene.
+void bringUpHud(cInGameGUILayer& hud, Qo::LoadRepository& repository, Qo::Fp::Scene& scene) {
+    cGraphicsLib& lib = GUI::gGUI.m_GraphicsLib;
+    hud.Initialize(repository, &lib);
+    lib.Initialize(false);
+    Qo::bitmapRepository.loadTextures_(nullptr, false);
+    lib.Upload();
+    hud.PostInitialize();
+    ASSERT_NE(hud.m_Movie.get(), nullptr);
+    hud.m_Movie->SetScene(&scene);
+    hud.m_Movie->Show();
+}
+
 class InGameHUDGolden : public HeadlessGuiFixture {
 protected:
     InGameHUDGolden() : HeadlessGuiFixture(320, 240, 100) {}
@@ -59,14 +72,8 @@ protected:
         lib().PreInit(Qo::PureString(host->gfxPath.c_str()), preinit);
         hud.m_ScreensMissingLogged = true;
         qotest::LogLines lines(log_guimovie);
-        hud.Initialize(host->loadRepository, &lib());
-        lib().Initialize(false);
-        Qo::bitmapRepository.loadTextures_(nullptr, false);
-        lib().Upload();
-        hud.PostInitialize();
-        ASSERT_NE(hud.m_Movie.get(), nullptr);
-        hud.m_Movie->SetScene(&scene);
-        hud.m_Movie->Show();
+        bringUpHud(hud, host->loadRepository, scene);
+        ASSERT_FALSE(HasFatalFailure());
         // Every node but the two text nodes finds its part.
         EXPECT_EQ(lines.lines.size(), 2u) << ::testing::PrintToString(lines.lines);
     }
@@ -235,14 +242,8 @@ protected:
         preInitProduct();
         ASSERT_TRUE(useProductTexts());
         hud.m_ScreensMissingLogged = true;
-        hud.Initialize(host->loadRepository, &lib());
-        lib().Initialize(false);
-        Qo::bitmapRepository.loadTextures_(nullptr, false);
-        lib().Upload();
-        hud.PostInitialize();
-        ASSERT_NE(hud.m_Movie.get(), nullptr);
-        hud.m_Movie->SetScene(&scene);
-        hud.m_Movie->Show();
+        bringUpHud(hud, host->loadRepository, scene);
+        ASSERT_FALSE(HasFatalFailure());
         userProfile.setCompetitionNotifyEnabled(true);
         hud.Activate(0);
         // No table here: the counter is the one a table would give.

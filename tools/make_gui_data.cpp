@@ -423,7 +423,7 @@ void addInGameModels(qotest::PackageWriter& package, const fs::path& effects) {
         package.add(name, qotest::buildGuiModel(description));
     };
     model("ingame_gui.qom",
-          {qotest::guiPlane("NotifyBack", 1.6f, 0.3f), qotest::guiTextRectangle("NotifyText", 1.5f, 0.2f),
+          {qotest::guiPlane("NotifyBack", 1.6f, 0.3f), qotest::guiTextRectangle("NotifyText", 1.5f, 0.4f),
            qotest::guiTextRectangle("CompText", 1.0f, 0.15f), qotest::guiPlane("CameraIcon", 0.2f, 0.2f)});
     model("ingame_launch.qom",
           {qotest::guiPlane("LaunchIcon", 0.3f, 0.3f), qotest::guiPlane("LaunchSelection", 0.34f, 0.34f),

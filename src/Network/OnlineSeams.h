@@ -49,6 +49,7 @@ public:
     void setPresence(cVudavivPresenceHandler& handler, const Qo::PureString& text) override;
     // The running table's competitions (Competitions.cpp).
     Seams::CompetitionHandler* createCompetitionHandler() override;
+    Seams::CompetitionScoreCounter* createCompetitionScoreCounter() override;
     // The end of a game: its pending scores, trophies and submission (ScoreSubmission.cpp).
     PlatformLib::PPtr<PlatformLib::Process> createFinishSingleGameProcess(int contextId, long long score,
                                                                           int legalState, bool flag) override;

@@ -1,5 +1,7 @@
 #include "App/CatalogueSeams.h"
 
+#include "Qo/Time.h"
+
 namespace CatalogueSeams {
 
 namespace {
@@ -22,6 +24,17 @@ Catalogue*& current() {
 
 const OfferID* PreviewTableRecord::GetOfferID(int kind) const {
     return firstOfKind(offerIDs, kind);
+}
+
+bool PreviewTableRecord::IsNew() const {
+    if (New)
+        return true;
+    if (NewDate < 0)
+        return false;
+    Qo::BigTime now;
+    now.setToUtcTime();
+    const int64_t today = int64_t(now) / Qo::bigTimeUnitsPerSecond / 86400;
+    return int64_t(NewDate) >= today;
 }
 
 const OfferID* OfferIDSet::GetOfferID(int kind) const {

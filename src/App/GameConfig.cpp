@@ -213,20 +213,23 @@ Qo::Config* tryLoad(const Qo::PureString& name, Qo::FileSystem* fs) {
 
 // ---- preview records -------------------------------------------------------------------------
 
+bool setPreviewTableProperty(Preview& record, const Qo::PureString& name, const Qo::ConfigValue& value) {
+    for (const PreviewProperty& p : previewProperties) {
+        if (name == Qo::PureString(p.name)) {
+            if (value.isString())
+                p.set(record, value);
+            return true;
+        }
+    }
+    return false;
+}
+
 void setPreviewTableFrom(Preview& record, const Qo::Config& group) {
     Qo::String offersKey;
     offersKey.format(Qo::PureString("OfferIDs_%n"), Qo::PureString(gGameConfig.TitleID));
     for (int i = 0; i < group.nodes.count; ++i) {
         const Qo::ConfigNode& node = group.nodes[i];
-        bool known = false;
-        for (const PreviewProperty& p : previewProperties) {
-            if (node.name == Qo::PureString(p.name)) {
-                if (node.value.isString())
-                    p.set(record, node.value);
-                known = true;
-                break;
-            }
-        }
+        const bool known = setPreviewTableProperty(record, node.name, node.value);
         if (!known && node.name == offersKey)
             readOffers(record, node.value);
     }

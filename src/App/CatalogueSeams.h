@@ -54,7 +54,7 @@ struct PreviewTableRecord {
     float SkinColor1[3] = {140 / 255.0f, 140 / 255.0f, 140 / 255.0f};
     float SkinColor2[3] = {140 / 255.0f, 140 / 255.0f, 140 / 255.0f};
     Qo::String SkinPath;
-    bool New = false; // new whatever the date (records made in code)
+    bool New = false;     // new whatever the date (records made in code)
     int32_t NewDate = -1; // "New": the last day the table counts as new (days since 0001-01-01), -1 none
     int32_t RequiredAppVersion = 1;
     Qo::String DownloadDisabledKey;

@@ -22,9 +22,11 @@ void initNothing(cClassRTIBase*) {}
 class cBundleSKUDefinitionClass : public tClassRTI {
 public:
     using tClassRTI::tClassRTI;
-    void SerializeCustom(cObjectPtr object, const Qo::ConfigNode& node, cConfigSerializer* serializer) override {
+    void SerializeCustom(cObjectPtr object, const Qo::ConfigNode& node,
+                         cConfigSerializer* serializer) override {
         if (node.name == "SKU")
-            static_cast<cBundleSKUDefinition*>(object.object)->m_SKU = textOf(resolved(node.value, serializer));
+            static_cast<cBundleSKUDefinition*>(object.object)->m_SKU =
+                textOf(resolved(node.value, serializer));
     }
 };
 
@@ -33,7 +35,8 @@ void destroySKU(cObjectPtr& p) {
     delete static_cast<cBundleSKUDefinition*>(p.object);
     p = cObjectPtr();
 }
-cBundleSKUDefinitionClass skuClass(Qo::PureString("cBundleSKUDefinition"), &initNothing, &createSKU, &destroySKU);
+cBundleSKUDefinitionClass skuClass(Qo::PureString("cBundleSKUDefinition"), &initNothing, &createSKU,
+                                   &destroySKU);
 cObjectPtr createSKU() {
     return cObjectPtr(new cBundleSKUDefinition(), &skuClass);
 }
@@ -41,7 +44,8 @@ cObjectPtr createSKU() {
 class cBundleDefinitionClass : public tClassRTI {
 public:
     using tClassRTI::tClassRTI;
-    void SerializeCustom(cObjectPtr object, const Qo::ConfigNode& node, cConfigSerializer* serializer) override {
+    void SerializeCustom(cObjectPtr object, const Qo::ConfigNode& node,
+                         cConfigSerializer* serializer) override {
         cBundleDefinition& bundle = *static_cast<cBundleDefinition*>(object.object);
         const Qo::ConfigValue& value = resolved(node.value, serializer);
         if (node.name == "Public") {
@@ -128,14 +132,15 @@ void cBundleDefinition::OnPurchased(short productIndex, unsigned long long table
     cBundleValidatedEvent(this).Trigger();
 }
 
-void cBundleDefinition::PostSerialize(Qo::FileSystem* pack) {
+void cBundleDefinition::PostSerialize(Qo::FileSystem* pack, const Qo::PureString& prefix) {
     m_IconTexture = nullptr;
     if (!m_Icon.isEmpty())
-        m_IconTexture = CatalogueData::LoadCatalogueTexture(m_Icon, pack);
+        m_IconTexture = CatalogueData::LoadCatalogueTexture(m_Icon, pack, prefix);
 }
 
 PlatformLib::Event<void(cBundleDefinition*)>& cBundleValidatedEvent::Emitter() {
-    static PlatformLib::Event<void(cBundleDefinition*)>* event = new PlatformLib::Event<void(cBundleDefinition*)>;
+    static PlatformLib::Event<void(cBundleDefinition*)>* event =
+        new PlatformLib::Event<void(cBundleDefinition*)>;
     return *event;
 }
 

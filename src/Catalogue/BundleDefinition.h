@@ -37,7 +37,7 @@ public:
     // (bit i: the i-th of "Tables"), then announces it.
     void OnPurchased(short productIndex, unsigned long long tableMask);
     // Loads the icon (repository, pack, game data folder).
-    void PostSerialize(Qo::FileSystem* pack);
+    void PostSerialize(Qo::FileSystem* pack, const Qo::PureString& prefix);
 
     Qo::String m_Public;
     Qo::String m_Name;

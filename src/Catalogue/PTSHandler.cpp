@@ -1,9 +1,9 @@
 #include "Catalogue/PTSHandler.h"
 
 #include "App/GameConfig.h"
+#include "App/GameFlow.h"
 #include "App/OSFeatures.h"
 #include "App/PlatformUtilities.h"
-#include "App/GameFlow.h"
 #include "Catalogue/CatalogueLog.h"
 #include "Catalogue/UpdatePTSDataProcess.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
@@ -35,8 +35,8 @@ Qo::String entryName(const Qo::PureString& prefix, const char* entry) {
 // file that is missing or draws any parser message gives none. Other classes the file
 // declares exist only while its references are resolved.
 template <class T, class Take>
-void createObjects(Qo::FileSystem* fs, const Qo::PureString& prefix, const char* entry, const cClassRTIBase* wanted,
-                   const cClassRTIBase* helper, Take take) {
+void createObjects(Qo::FileSystem* fs, const Qo::PureString& prefix, const char* entry,
+                   const cClassRTIBase* wanted, const cClassRTIBase* helper, Take take) {
     const Qo::String name = entryName(prefix, entry);
     cGUIDefaultConfigLoader loader;
     Qo::Config* config = nullptr;
@@ -56,9 +56,18 @@ void createObjects(Qo::FileSystem* fs, const Qo::PureString& prefix, const char*
     serializer.SetPolicy(policy);
     serializer.SetFileSystem(fs);
     serializer.Create(*config);
-    for (cObjectPtr& created : serializer.m_CreatedObjects)
-        if (created.rti == wanted)
-            take(static_cast<T*>(created.object), serializer);
+    for (cObjectPtr& created : serializer.m_CreatedObjects) {
+        if (created.rti != wanted)
+            continue;
+        // The group's name: the top-level entry that made this object.
+        Qo::PureString groupName("UNKNOWN", 7);
+        for (const Qo::ConfigNode& node : config->nodes)
+            if (node.value.isStruct() && serializer.GetObject(node.name).object == created.object) {
+                groupName = node.name;
+                break;
+            }
+        take(static_cast<T*>(created.object), groupName, serializer);
+    }
     for (cObjectPtr& created : serializer.m_CreatedObjects)
         created.rti->DestroyObject(created);
     serializer.m_CreatedObjects.removeAll();
@@ -251,17 +260,20 @@ void PTSHandler::CreateData(Qo::FileSystem* fs, const Qo::PureString& prefix) {
     ClearRecords();
     const char* const previewFiles[] = {"PreviewTables.cfg", "PreviewTables2.cfg", "ExtraTables.cfg"};
     for (const char* file : previewFiles)
-        createObjects<cPreviewTableInfo>(fs, prefix, file, &CatalogueData::PreviewTableInfoClass(), nullptr,
-                                         [&](cPreviewTableInfo* record, cConfigSerializer&) {
-                                             cPreviewTableInfo* owned = new cPreviewTableInfo(*record);
-                                             CatalogueData::FinishPreviewTable(*owned, fs);
-                                             m_PreviewTables.add(owned);
-                                         });
+        createObjects<cPreviewTableInfo>(
+            fs, prefix, file, &CatalogueData::PreviewTableInfoClass(), nullptr,
+            [&](cPreviewTableInfo* record, const Qo::PureString&, cConfigSerializer&) {
+                cPreviewTableInfo* owned = new cPreviewTableInfo(*record);
+                CatalogueData::FinishPreviewTable(*owned, fs, prefix);
+                m_PreviewTables.add(owned);
+            });
     createObjects<cOfferIDSet>(fs, prefix, "OfferIDs.cfg", &CatalogueData::OfferIDSetClass(), nullptr,
-                               [&](cOfferIDSet* set, cConfigSerializer&) { m_OfferIDSets.add(new cOfferIDSet(*set)); });
+                               [&](cOfferIDSet* set, const Qo::PureString&, cConfigSerializer&) {
+                                   m_OfferIDSets.add(new cOfferIDSet(*set));
+                               });
     createObjects<cBundleDefinition>(
         fs, prefix, "Bundles.cfg", &cBundleDefinition::Class(), &cBundleDefinition::SKUClass(),
-        [&](cBundleDefinition* read, cConfigSerializer& serializer) {
+        [&](cBundleDefinition* read, const Qo::PureString& groupName, cConfigSerializer& serializer) {
             Qo::SharedPointer<cBundleDefinition> bundle(new cBundleDefinition());
             bundle->m_Public = read->m_Public;
             bundle->m_Name = read->m_Name;
@@ -269,7 +281,7 @@ void PTSHandler::CreateData(Qo::FileSystem* fs, const Qo::PureString& prefix) {
             bundle->m_Icon = read->m_Icon;
             bundle->m_Tables = read->m_Tables;
             bundle->m_SKUs = read->m_SKUs;
-            bundle->m_ConfigName = read->m_ConfigName;
+            bundle->m_ConfigName = groupName;
             for (const Qo::String& path : read->m_SKUReferences) {
                 const cObjectPtr target = serializer.GetObject(path);
                 if (target.object == nullptr || target.rti != &cBundleDefinition::SKUClass())
@@ -281,7 +293,7 @@ void PTSHandler::CreateData(Qo::FileSystem* fs, const Qo::PureString& prefix) {
                         break;
                     }
             }
-            bundle->PostSerialize(fs);
+            bundle->PostSerialize(fs, prefix);
             m_Bundles.add(bundle);
         });
 
@@ -327,7 +339,8 @@ void PTSHandler::ReadConfig(const Qo::Config& config) {
     if (const Qo::Config* group = groupOf(config, "EULA")) {
         sEula eula;
         if (numberOf(*group, "Stamp", eula.Stamp) && numberOf(*group, "Quanty", eula.Quanty) &&
-            textOf(*group, "EulaLink", eula.EulaLink) && textOf(*group, "PrivacyPolicyLink", eula.PrivacyPolicyLink) &&
+            textOf(*group, "EulaLink", eula.EulaLink) &&
+            textOf(*group, "PrivacyPolicyLink", eula.PrivacyPolicyLink) &&
             textOf(*group, "CodeOfConductLink", eula.CodeOfConductLink))
             c.EULA = eula;
         else
@@ -352,8 +365,8 @@ void PTSHandler::ReadConfig(const Qo::Config& config) {
 }
 
 void PTSHandler::TakeRegServerIP(const Qo::PureString& address) {
-    const Qo::PureString allowed =
-        m_AllowedRegServerHost.isEmpty() ? hostOf(gGameConfig.RegServerIP) : Qo::PureString(m_AllowedRegServerHost);
+    const Qo::PureString allowed = m_AllowedRegServerHost.isEmpty() ? hostOf(gGameConfig.RegServerIP)
+                                                                    : Qo::PureString(m_AllowedRegServerHost);
     if (!IsAcceptedServerAddress(address, allowed)) {
         CatalogueLogWarning("catalogue: the game-server address \"%n\" is refused; \"%n\" kept", address,
                             Qo::PureString(m_Config.RegServerIP));

@@ -65,7 +65,8 @@ class cPreviewTableInfoClass : public tClassRTI {
 public:
     using tClassRTI::tClassRTI;
 
-    void SerializeCustom(cObjectPtr object, const Qo::ConfigNode& node, cConfigSerializer* serializer) override {
+    void SerializeCustom(cObjectPtr object, const Qo::ConfigNode& node,
+                         cConfigSerializer* serializer) override {
         cPreviewTableInfo& record = *static_cast<cPreviewTableInfo*>(object.object);
         const Qo::ConfigValue& value = resolved(node.value, serializer);
         int32_t number = 0;
@@ -98,7 +99,8 @@ class cOfferIDSetClass : public tClassRTI {
 public:
     using tClassRTI::tClassRTI;
 
-    void SerializeCustom(cObjectPtr object, const Qo::ConfigNode& node, cConfigSerializer* serializer) override {
+    void SerializeCustom(cObjectPtr object, const Qo::ConfigNode& node,
+                         cConfigSerializer* serializer) override {
         cOfferIDSet& set = *static_cast<cOfferIDSet*>(object.object);
         const Qo::ConfigValue& value = resolved(node.value, serializer);
         int32_t number = 0;
@@ -120,7 +122,8 @@ void destroyOfferSet(cObjectPtr& p);
 
 cPreviewTableInfoClass previewClass(Qo::PureString("cPreviewTableInfo"), &initNothing, &createPreview,
                                     &destroyPreview);
-cOfferIDSetClass offerSetClass(Qo::PureString("cOfferIDSet"), &initNothing, &createOfferSet, &destroyOfferSet);
+cOfferIDSetClass offerSetClass(Qo::PureString("cOfferIDSet"), &initNothing, &createOfferSet,
+                               &destroyOfferSet);
 
 cObjectPtr createPreview() {
     return cObjectPtr(new cPreviewTableInfo(), &previewClass);
@@ -146,7 +149,8 @@ cClassRTIBase& OfferIDSetClass() {
     return offerSetClass;
 }
 
-void ReadOfferList(Qo::DynamicArray<sOfferID>& offers, const Qo::ConfigValue& list, cConfigSerializer* serializer) {
+void ReadOfferList(Qo::DynamicArray<sOfferID>& offers, const Qo::ConfigValue& list,
+                   cConfigSerializer* serializer) {
     if (list.isStruct() || list.isString())
         return; // only a list holds offers
     for (int i = 0; i < list.getCount(); ++i) {
@@ -156,7 +160,8 @@ void ReadOfferList(Qo::DynamicArray<sOfferID>& offers, const Qo::ConfigValue& li
         const Qo::ConfigValue* kind = offer->findConfigValue(Qo::ConstString("Type"));
         const Qo::ConfigValue* id = offer->findConfigValue(Qo::ConstString("ID"));
         int32_t number = 0;
-        if (kind == nullptr || id == nullptr || !id->isString() || !ConfigS32(resolved(*kind, serializer), number)) {
+        if (kind == nullptr || id == nullptr || !id->isString() ||
+            !ConfigS32(resolved(*kind, serializer), number)) {
             CatalogueLogWarning("catalogue: an offer without a numeric \"Type\" or an \"ID\" is skipped");
             continue;
         }
@@ -166,7 +171,8 @@ void ReadOfferList(Qo::DynamicArray<sOfferID>& offers, const Qo::ConfigValue& li
     }
 }
 
-Qo::SharedPointer<Qo::Texture> LoadCatalogueTexture(const Qo::PureString& name, Qo::FileSystem* pack) {
+Qo::SharedPointer<Qo::Texture> LoadCatalogueTexture(const Qo::PureString& name, Qo::FileSystem* pack,
+                                                    const Qo::PureString& prefix) {
     if (!IsSafeAssetName(name)) {
         CatalogueLogWarning("catalogue: the texture name \"%n\" is refused", name);
         return Qo::SharedPointer<Qo::Texture>();
@@ -174,8 +180,10 @@ Qo::SharedPointer<Qo::Texture> LoadCatalogueTexture(const Qo::PureString& name, 
     const int slot = Qo::bitmapRepository.findTexture(name);
     if (slot >= 0 && Qo::bitmapRepository.texture(slot))
         return Qo::SharedPointer<Qo::Texture>(Qo::bitmapRepository.texture(slot));
-    if (pack != nullptr && pack->exists(name)) {
-        if (Qo::InputStream* stream = pack->open(name))
+    Qo::String inPack(prefix);
+    inPack += name;
+    if (pack != nullptr && pack->exists(inPack)) {
+        if (Qo::InputStream* stream = pack->open(inPack))
             return loadTextureStream(name, *stream, pack);
     }
     Qo::String path(gApplet.gameDataPath);
@@ -189,12 +197,12 @@ Qo::SharedPointer<Qo::Texture> LoadCatalogueTexture(const Qo::PureString& name, 
     return Qo::SharedPointer<Qo::Texture>();
 }
 
-void FinishPreviewTable(cPreviewTableInfo& record, Qo::FileSystem* pack) {
+void FinishPreviewTable(cPreviewTableInfo& record, Qo::FileSystem* pack, const Qo::PureString& prefix) {
     record.icon = nullptr;
     if (record.IconTexture.isEmpty())
         record.offerIDs.removeAll();
     else {
-        record.icon = LoadCatalogueTexture(record.IconTexture, pack);
+        record.icon = LoadCatalogueTexture(record.IconTexture, pack, prefix);
         if (!record.icon)
             record.offerIDs.removeAll();
     }
@@ -210,7 +218,7 @@ void FinishPreviewTable(cPreviewTableInfo& record, Qo::FileSystem* pack) {
     }
     record.iconUnlocked = nullptr;
     if (!record.IconTextureUnlocked.isEmpty())
-        record.iconUnlocked = LoadCatalogueTexture(record.IconTextureUnlocked, pack);
+        record.iconUnlocked = LoadCatalogueTexture(record.IconTextureUnlocked, pack, prefix);
 }
 
 } // namespace CatalogueData

@@ -31,15 +31,17 @@ cClassRTIBase& OfferIDSetClass();
 
 // Finishes a record read from a pack: the icons (the repository, else the pack, else the game
 // data folder; an icon found nowhere empties the offers), GUIIndex and SkinPath.
-void FinishPreviewTable(cPreviewTableInfo& record, Qo::FileSystem* pack);
+void FinishPreviewTable(cPreviewTableInfo& record, Qo::FileSystem* pack, const Qo::PureString& prefix);
 
-// The texture of that name: the repository's, else read from the pack, else from the game
+// The texture of that name: the repository's, else read from the pack (prefix and name), else from the game
 // data folder. Null when the name is refused or nothing reads it.
-Qo::SharedPointer<Qo::Texture> LoadCatalogueTexture(const Qo::PureString& name, Qo::FileSystem* pack);
+Qo::SharedPointer<Qo::Texture> LoadCatalogueTexture(const Qo::PureString& name, Qo::FileSystem* pack,
+                                                    const Qo::PureString& prefix);
 
 // Appends the offers of an "OfferIDs_<TitleID>" list (structs with "Type" and "ID"; others
 // skipped and logged).
-void ReadOfferList(Qo::DynamicArray<sOfferID>& offers, const Qo::ConfigValue& list, cConfigSerializer* serializer);
+void ReadOfferList(Qo::DynamicArray<sOfferID>& offers, const Qo::ConfigValue& list,
+                   cConfigSerializer* serializer);
 
 // A signed 32-bit number of a configuration value (decimal, 0x hexadecimal, leading-0 octal).
 bool ConfigS32(const Qo::ConfigValue& value, int32_t& out);

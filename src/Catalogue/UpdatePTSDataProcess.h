@@ -25,7 +25,7 @@ public:
     bool OnStart(double dt) override;
     bool OnWork(double dt) override;
 
-    int32_t m_Version;        // the version asked about
+    int32_t m_Version;         // the version asked about
     int32_t m_NewVersion = -1; // the downloaded pack's version
     Qo::DynamicArray<unsigned char> m_Data;
 };

@@ -8,6 +8,7 @@
 #include "App/CatalogueSeams.h"
 #include "Catalogue/BundleDefinition.h"
 #include "Catalogue/PreviewTableInfo.h"
+#include "Catalogue/UpdatePTSDataProcess.h"
 #include "PlatformLib/Event.h"
 #include "PlatformLib/ReferenceCountedObject.h"
 
@@ -17,8 +18,6 @@
 #include "Qo/String.h"
 
 #include <cstdint>
-
-class cUpdatePTSDataProcess;
 
 struct cTournamentInfo {
     int32_t TableContextID = -1;

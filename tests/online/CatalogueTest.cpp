@@ -5,7 +5,9 @@
 #include "App/Applet.h"
 #include "App/GameConfig.h"
 #include "App/OSFeatures.h"
+#include "Catalogue/CatalogueSeam.h"
 #include "Catalogue/PTSHandler.h"
+#include "Catalogue/StartupPaidAppProcess.h"
 #include "Catalogue/UpdatePTSDataProcess.h"
 #include "PlatformLib/Process.h"
 
@@ -468,6 +470,28 @@ TEST_F(CatalogueTest, BundlesReadTheirProductsAndRecordAPurchase) {
     ASSERT_TRUE(load(withTable("1", 2)));
     EXPECT_EQ(handler.m_Bundles.count, 0);
     EXPECT_EQ(str(trio->m_ConfigName), "Trio") << "held elsewhere, it outlives the reload";
+}
+
+} // namespace
+} // namespace onlinetest
+
+namespace onlinetest {
+namespace {
+
+// Without a "Screens" layer nothing is navigated; the flag still goes, and a second request
+// while a process runs makes none.
+TEST(StartupPaidAppProcessTest, OneProcessAtATimeAndTheFlagClearsWithoutScreens) {
+    ASSERT_FALSE(cStartupPaidAppProcess::ONPROGRESS);
+    PlatformLib::ProcessManager& manager = PlatformLib::gProcessManager;
+    const int before = manager.GetRunCount() + manager.GetPendingCount();
+    gameCatalogueSeam().startPaidAppProcess();
+    EXPECT_TRUE(cStartupPaidAppProcess::ONPROGRESS);
+    EXPECT_EQ(manager.GetRunCount() + manager.GetPendingCount(), before + 1);
+    gameCatalogueSeam().startPaidAppProcess();
+    EXPECT_EQ(manager.GetRunCount() + manager.GetPendingCount(), before + 1);
+    for (int i = 0; i < 8 && cStartupPaidAppProcess::ONPROGRESS; ++i)
+        PlatformLib::gProcessManager.Update();
+    EXPECT_FALSE(cStartupPaidAppProcess::ONPROGRESS);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "Catalogue/CatalogueLog.h"
 #include "Catalogue/PreviewTableInfo.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
-#include "PlatformLib/GameServerTelemetry.h"
+#include "PlatformLib/TelemetrySink.h"
 
 #include "Qo/Config.h"
 
@@ -105,8 +105,7 @@ cClassRTIBase& cBundleDefinition::SKUClass() {
 bool cBundleDefinition::IsPublic() const {
     if (!m_IconTexture || m_Public.isEmpty())
         return false;
-    PlatformLib::GameServerTelemetry* telemetry = PlatformLib::GameServerTelemetry::Get();
-    return telemetry != nullptr && telemetry->GetBoolParameterValue(m_Public, false);
+    return PlatformLib::GetTelemetrySink().GetBoolParameterValue(m_Public, false);
 }
 
 Qo::String cBundleDefinition::GetDiscountSKU(int index) const {

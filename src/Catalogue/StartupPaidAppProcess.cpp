@@ -35,6 +35,10 @@ bool cStartupPaidAppProcess::OnCancel(double) {
     return true;
 }
 
+void cStartupPaidAppProcess::OnFinished() {
+    ONPROGRESS = false;
+}
+
 void cStartupPaidAppProcess::Finish() {
     if (!IsCancelled() && !HasError()) {
         Qo::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(Qo::PureString("Screens"));

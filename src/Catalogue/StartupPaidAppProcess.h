@@ -16,6 +16,9 @@ public:
     bool OnWork(double dt) override;
     bool OnStop(double dt) override;
     bool OnCancel(double dt) override;
+    // A process cancelled before it started ends here without a stop: the flag goes too, or no
+    // start-up process could ever run again.
+    void OnFinished() override;
 
     int32_t m_State = 0;
 

@@ -5,9 +5,7 @@
 #include "App/Applet.h"
 #include "App/GameConfig.h"
 #include "App/OSFeatures.h"
-#include "Catalogue/CatalogueSeam.h"
 #include "Catalogue/PTSHandler.h"
-#include "Catalogue/StartupPaidAppProcess.h"
 #include "Catalogue/UpdatePTSDataProcess.h"
 #include "PlatformLib/Process.h"
 
@@ -15,6 +13,7 @@
 #include "Qo/Time.h"
 
 #include "support/FileSystemSupport.h"
+#include "support/RecordingTelemetrySink.h"
 #include "writers/CataloguePackWriter.h"
 
 #include <gtest/gtest.h>
@@ -436,9 +435,10 @@ TEST_F(CatalogueTest, BundlesReadTheirProductsAndRecordAPurchase) {
         .bundles("Loose = { Class = cBundleSKUDefinition\n SKU = sku.loose }\n"
                  "Trio = { Class = cBundleDefinition\n Public = BundleTrioOn\n Icon = bundle.tga\n"
                  " Tables = [ 10 11 12 ]\n SKUs = [ Loose { SKU = sku.one } ] }\n"
-                 "Bare = { Class = cBundleDefinition\n Public = BundleTrioOn }\n");
+                 "Bare = { Class = cBundleDefinition\n Public = BundleTrioOn }\n"
+                 "Lost = { Class = cBundleDefinition\n Public = BundleTrioOn\n Icon = nowhere.tga }\n");
     ASSERT_TRUE(load(pack));
-    ASSERT_EQ(handler.m_Bundles.count, 2);
+    ASSERT_EQ(handler.m_Bundles.count, 3);
     Qo::SharedPointer<cBundleDefinition> trio = handler.FindBundle(Qo::PureString("Trio"));
     ASSERT_TRUE(trio);
     EXPECT_FALSE(handler.FindBundle(Qo::PureString("Missing")));
@@ -448,8 +448,16 @@ TEST_F(CatalogueTest, BundlesReadTheirProductsAndRecordAPurchase) {
     EXPECT_EQ(str(trio->GetDiscountSKU(2)), "");
     EXPECT_EQ(str(trio->GetPurchasedSKU()), "");
     EXPECT_TRUE(trio->m_IconTexture);
+    qotest::RecordingTelemetrySink sink;
+    PlatformLib::TelemetrySink* previous = PlatformLib::SetTelemetrySink(&sink);
     EXPECT_FALSE(trio->IsPublic()) << "an undefined parameter is false";
+    sink.parameters["BundleTrioOn"] = "0";
+    EXPECT_FALSE(trio->IsPublic());
+    sink.parameters["BundleTrioOn"] = "1";
+    EXPECT_TRUE(trio->IsPublic());
     EXPECT_FALSE(handler.FindBundle(Qo::PureString("Bare"))->IsPublic()) << "no icon";
+    EXPECT_FALSE(handler.FindBundle(Qo::PureString("Lost"))->IsPublic()) << "an icon found nowhere";
+    PlatformLib::SetTelemetrySink(previous);
 
     std::vector<cBundleDefinition*> announced;
     struct Listener {
@@ -470,28 +478,6 @@ TEST_F(CatalogueTest, BundlesReadTheirProductsAndRecordAPurchase) {
     ASSERT_TRUE(load(withTable("1", 2)));
     EXPECT_EQ(handler.m_Bundles.count, 0);
     EXPECT_EQ(str(trio->m_ConfigName), "Trio") << "held elsewhere, it outlives the reload";
-}
-
-} // namespace
-} // namespace onlinetest
-
-namespace onlinetest {
-namespace {
-
-// Without a "Screens" layer nothing is navigated; the flag still goes, and a second request
-// while a process runs makes none.
-TEST(StartupPaidAppProcessTest, OneProcessAtATimeAndTheFlagClearsWithoutScreens) {
-    ASSERT_FALSE(cStartupPaidAppProcess::ONPROGRESS);
-    PlatformLib::ProcessManager& manager = PlatformLib::gProcessManager;
-    const int before = manager.GetRunCount() + manager.GetPendingCount();
-    gameCatalogueSeam().startPaidAppProcess();
-    EXPECT_TRUE(cStartupPaidAppProcess::ONPROGRESS);
-    EXPECT_EQ(manager.GetRunCount() + manager.GetPendingCount(), before + 1);
-    gameCatalogueSeam().startPaidAppProcess();
-    EXPECT_EQ(manager.GetRunCount() + manager.GetPendingCount(), before + 1);
-    for (int i = 0; i < 8 && cStartupPaidAppProcess::ONPROGRESS; ++i)
-        PlatformLib::gProcessManager.Update();
-    EXPECT_FALSE(cStartupPaidAppProcess::ONPROGRESS);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "App/GameFlow.h"
 #include "App/OSFeatures.h"
 #include "App/PlatformUtilities.h"
+#include "App/StringTable.h"
 #include "Catalogue/CatalogueLog.h"
 #include "Catalogue/UpdatePTSDataProcess.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
@@ -258,6 +259,10 @@ bool PTSHandler::CreateFromFS(Qo::FileSystem& fs, const Qo::PureString& prefix, 
 
 void PTSHandler::CreateData(Qo::FileSystem* fs, const Qo::PureString& prefix) {
     ClearRecords();
+    if (StringTable* texts = StringTable::sInstance) {
+        const Qo::String name = entryName(prefix, "PTSText");
+        texts->addFile(fs, Qo::ConstString(name), true);
+    }
     const char* const previewFiles[] = {"PreviewTables.cfg", "PreviewTables2.cfg", "ExtraTables.cfg"};
     for (const char* file : previewFiles)
         createObjects<cPreviewTableInfo>(

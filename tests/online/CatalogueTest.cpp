@@ -5,6 +5,7 @@
 #include "App/Applet.h"
 #include "App/GameConfig.h"
 #include "App/OSFeatures.h"
+#include "App/StringTable.h"
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/UpdatePTSDataProcess.h"
 #include "PlatformLib/Process.h"
@@ -15,6 +16,7 @@
 #include "support/FileSystemSupport.h"
 #include "support/RecordingTelemetrySink.h"
 #include "writers/CataloguePackWriter.h"
+#include "writers/LstWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +243,25 @@ TEST_F(CatalogueTest, PreviewRecordsReadTheirKeysAsTheCatalogueMeansThem) {
         ASSERT_EQ(handler.previewTableCount(), 1);
         c.check(*handler.previewTable(0));
     }
+}
+
+TEST_F(CatalogueTest, ThePacksTextsJoinTheGuiTableInTheGameLanguageElseEnglish) {
+    StringTable texts;
+    StringTable* previous = StringTable::sInstance;
+    StringTable::sInstance = &texts;
+    const Qo::EmbeddedString<12> language = gApplet.languageCode, second = gApplet.secondLanguageCode;
+    gApplet.languageCode = "ger";
+    gApplet.secondLanguageCode = "eng";
+    CataloguePack pack = withTable("1", 1);
+    pack.texts("eng", qotest::LstBuilder().entry("PACK_NAME", "Moonlit Pack").entry("ZZ", "z").text())
+        .texts("fra", qotest::LstBuilder().entry("PACK_NAME", "wrong").text());
+    ASSERT_TRUE(load(pack));
+    const Qo::PureUcs2 text = texts.getData(Qo::ConstString("PACK_NAME"));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text.getUnits()), size_t(text.getLength())),
+              u"Moonlit Pack");
+    gApplet.languageCode = language;
+    gApplet.secondLanguageCode = second;
+    StringTable::sInstance = previous;
 }
 
 TEST_F(CatalogueTest, OfferSetsAreFoundByTheFirstMatchingContextId) {

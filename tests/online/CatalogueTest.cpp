@@ -6,6 +6,7 @@
 #include "App/GameConfig.h"
 #include "App/OSFeatures.h"
 #include "App/StringTable.h"
+#include "Catalogue/CatalogueSeam.h"
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/UpdatePTSDataProcess.h"
 #include "PlatformLib/Process.h"
@@ -64,7 +65,8 @@ protected:
     void OnChanged() { ++changes; }
 
     // Loads the pack's bytes as the catalogue reads a downloaded or cached pack.
-    bool load(const CataloguePack& pack, bool newerOnly = true) {
+    bool load(const CataloguePack& pack, bool newerOnly = true) { return loadInto(handler, pack, newerOnly); }
+    bool loadInto(PTSHandler& into, const CataloguePack& pack, bool newerOnly = true) {
         bytes = pack.build();
         Qo::SimpleMemoryFileSystem files;
         files.setNMaxOpenedFiles(8);
@@ -72,7 +74,7 @@ protected:
         node.name = "PTSData.qop";
         node.data = bytes.data();
         node.length = int(bytes.size());
-        const bool loaded = handler.CreateFromFS(files, Qo::PureString("PTSData.qop|"), newerOnly);
+        const bool loaded = into.CreateFromFS(files, Qo::PureString("PTSData.qop|"), newerOnly);
         files.closeCached();
         return loaded;
     }
@@ -349,6 +351,35 @@ TEST_F(CatalogueTest, ServerAddressesPassOnlyTheirAllowLists) {
     none.config("AppVersion = 3\n");
     ASSERT_TRUE(load(none));
     EXPECT_EQ(handler.m_DLCServers.count, 0);
+}
+
+TEST_F(CatalogueTest, TheScreensServicesAnswerFromTheProgramsCatalogue) {
+    gPTSHandler.Reset();
+    EXPECT_EQ(str(catalogueLegalAddress(0)), "");
+    CataloguePack pack = withTable("1", 1);
+    pack.config("EULA = { Stamp = 1\n Quanty = 1\n EulaLink = \"https://a.test/e\"\n"
+                " PrivacyPolicyLink = \"https://a.test/p\"\n CodeOfConductLink = \"https://a.test/c\" }\n");
+    ASSERT_TRUE(loadInto(gPTSHandler, pack));
+    EXPECT_EQ(str(catalogueLegalAddress(0)), "https://a.test/e");
+    EXPECT_EQ(str(catalogueLegalAddress(2)), "https://a.test/c");
+    EXPECT_EQ(str(catalogueLegalAddress(3)), "");
+    EXPECT_EQ(str(catalogueLink(Qo::PureString("PrivacyPolicyLink"))), "https://a.test/p");
+    EXPECT_EQ(str(catalogueLink(Qo::PureString("Other"))), "");
+    EXPECT_FALSE(catalogueHasTournament(1));
+
+    int heard = 0;
+    struct Counter {
+        int* n;
+        void On() { ++*n; }
+    } counter{&heard};
+    setCatalogueChangedHandler(Qo::Delegate<void()>::create<Counter, &Counter::On>(counter));
+    setCatalogueChangedHandler(Qo::Delegate<void()>::create<Counter, &Counter::On>(counter));
+    ASSERT_TRUE(loadInto(gPTSHandler, pack));
+    EXPECT_EQ(heard, 1) << "one handler, however often it is set";
+    setCatalogueChangedHandler(Qo::Delegate<void()>());
+    ASSERT_TRUE(loadInto(gPTSHandler, pack));
+    EXPECT_EQ(heard, 1);
+    gPTSHandler.Reset();
 }
 
 // ---- the update driver ----

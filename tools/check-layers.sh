@@ -36,7 +36,7 @@ rows=(
     # telemetry and online: the schema, the game events, the online configuration and the
     # game's answers to the shell's telemetry and online seams (they use the profile, message
     # boxes and screens)
-    "src/Events/ src/Network/ src/Process/OrskGameServer/ src/Process/VN/|Events/ Network/ Process/OrskGameServer/ Process/VN/"
+    "src/Events/ src/Network/ src/Process/OrskGameServer/ src/Process/VN/ src/Catalogue/|Events/ Network/ Process/OrskGameServer/ Process/VN/ Catalogue/"
     # the program
     "src/Main/|Main/"
 )

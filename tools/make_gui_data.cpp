@@ -17,7 +17,8 @@
 // addResultModels; the menus' pictures, drawn from the SVG files of art/ by the table builder's
 // renderer, see addArt), txt.qop (every file of strings/, the common
 // table texts under "Common/") and gui_sfx.qop (a short generated tone for each GUI sound; no menu
-// music); beside them game_cfg.qop (every file of the sibling folder game/, when there is one).
+// music); beside them game_cfg.qop (every file of the sibling folder game/, when there is one) and
+// the built-in catalogue pack PTSData.qop (every file of the sibling folder catalogue/).
 // Entries are stored in name order, so the same data gives the same bytes.
 //
 //     make_gui_data DATA_FOLDER OUT_FOLDER
@@ -1263,6 +1264,9 @@ int main(int argc, char** argv) {
         const fs::path game = data.parent_path() / "game";
         if (fs::is_directory(game))
             addFolder(packages.game, game, "");
+        const fs::path catalogue = data.parent_path() / "catalogue";
+        if (fs::is_directory(catalogue))
+            addFolder(packages.catalogue, catalogue, "");
         if (!packages.write(out.string()))
             throw std::runtime_error("cannot write the packages into " + out.string());
     } catch (const std::exception& e) {

@@ -48,7 +48,7 @@ bash tools/install-deps.sh >&2
 build_targets "$build" "the game" pinball
 # The GUI's packages beside the program, rebuilt when data/gui/ or their tool changed since.
 stamp="$build/.gui-data-written"
-if [[ ! -f "$stamp" || -n "$(find "$root/data/gui" "$root/data/game" "$root/tools/make_gui_data.cpp" "$root/tools/table_builder/Art.cpp" "$root/tools/writers" "$root/tests/writers" "$root/tests/demo" -newer "$stamp" -print -quit)" ]]; then
+if [[ ! -f "$stamp" || -n "$(find "$root/data/gui" "$root/data/game" "$root/data/catalogue" "$root/tools/make_gui_data.cpp" "$root/tools/table_builder/Art.cpp" "$root/tools/writers" "$root/tests/writers" "$root/tests/demo" -newer "$stamp" -print -quit)" ]]; then
     bash tools/make_gui_data "$build" >&2
     touch "$stamp"
 fi

@@ -14,6 +14,11 @@
 
 #include <cstdint>
 
+class cConfigSerializer;
+namespace Qo {
+class ConfigValue;
+} // namespace Qo
+
 namespace CatalogueSeams {
 
 struct OfferID {
@@ -54,7 +59,8 @@ struct PreviewTableRecord {
     float SkinColor1[3] = {140 / 255.0f, 140 / 255.0f, 140 / 255.0f};
     float SkinColor2[3] = {140 / 255.0f, 140 / 255.0f, 140 / 255.0f};
     Qo::String SkinPath;
-    bool New = false; // the catalogue's date test, already made
+    bool New = false;     // new whatever the date (records made in code)
+    int32_t NewDate = -1; // "New": the last day the table counts as new (days since 0001-01-01), -1 none
     int32_t RequiredAppVersion = 1;
     Qo::String DownloadDisabledKey;
     int32_t DownloadSize = 50;
@@ -76,7 +82,8 @@ struct PreviewTableRecord {
     const OfferID* GetOfferID(int kind) const;
     // The caller keeps the index in range.
     const OfferID* GetOfferIDAt(int index) const { return &offerIDs[index]; }
-    bool IsNew() const { return New; }
+    // By calendar date only: today (UTC) not after the "New" date.
+    bool IsNew() const;
 };
 
 struct OfferIDSet {
@@ -85,6 +92,12 @@ struct OfferIDSet {
 
     const OfferID* GetOfferID(int kind) const;
 };
+
+// Appends the offers of an "OfferIDs_<TitleID>" list: each struct with a numeric "Type"
+// (through the serializer's named constants when there is one) and a text "ID" is one offer;
+// other elements are passed over. Returns the structs skipped for a missing or bad key.
+int ReadOfferList(Qo::DynamicArray<OfferID>& offers, const Qo::ConfigValue& list,
+                  cConfigSerializer* serializer);
 
 class Catalogue {
 public:

@@ -174,18 +174,7 @@ const PreviewProperty previewProperties[] = {
 
 // "OfferIDs_<TitleID>": a list of groups, each with "Type" and "ID"; others are skipped.
 void readOffers(Preview& record, const Qo::ConfigValue& list) {
-    for (int i = 0; i < list.getCount(); ++i) {
-        const Qo::Config* offer = list[i].getStruct();
-        if (offer == nullptr)
-            continue;
-        const Qo::ConfigValue* kind = offer->findConfigValue(Qo::ConstString("Type"));
-        const Qo::ConfigValue* id = offer->findConfigValue(Qo::ConstString("ID"));
-        if (kind == nullptr || id == nullptr || !kind->isString() || !id->isString())
-            continue;
-        CatalogueSeams::OfferID& entry = record.offerIDs.add();
-        entry.kind = s32Of(*kind);
-        entry.id = id->getString();
-    }
+    CatalogueSeams::ReadOfferList(record.offerIDs, list, nullptr);
 }
 
 // cGUIDefaultConfigLoader's rules: a missing file and one that does not parse both give null;
@@ -213,20 +202,23 @@ Qo::Config* tryLoad(const Qo::PureString& name, Qo::FileSystem* fs) {
 
 // ---- preview records -------------------------------------------------------------------------
 
+bool setPreviewTableProperty(Preview& record, const Qo::PureString& name, const Qo::ConfigValue& value) {
+    for (const PreviewProperty& p : previewProperties) {
+        if (name == Qo::PureString(p.name)) {
+            if (value.isString())
+                p.set(record, value);
+            return true;
+        }
+    }
+    return false;
+}
+
 void setPreviewTableFrom(Preview& record, const Qo::Config& group) {
     Qo::String offersKey;
     offersKey.format(Qo::PureString("OfferIDs_%n"), Qo::PureString(gGameConfig.TitleID));
     for (int i = 0; i < group.nodes.count; ++i) {
         const Qo::ConfigNode& node = group.nodes[i];
-        bool known = false;
-        for (const PreviewProperty& p : previewProperties) {
-            if (node.name == Qo::PureString(p.name)) {
-                if (node.value.isString())
-                    p.set(record, node.value);
-                known = true;
-                break;
-            }
-        }
+        const bool known = setPreviewTableProperty(record, node.name, node.value);
         if (!known && node.name == offersKey)
             readOffers(record, node.value);
     }

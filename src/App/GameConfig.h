@@ -98,3 +98,7 @@ extern cGameConfig gGameConfig;
 // Sets the preview record's catalogue properties from a group's entries; "Offers" takes a list
 // of groups with "Type" and "ID".
 void setPreviewTableFrom(CatalogueSeams::PreviewTableRecord& record, const Qo::Config& group);
+// One property of a preview record by its key (a text value; others leave it as it is). False
+// when the key names no property.
+bool setPreviewTableProperty(CatalogueSeams::PreviewTableRecord& record, const Qo::PureString& name,
+                             const Qo::ConfigValue& value);

@@ -330,9 +330,14 @@ Qo::SharedPointer<Qo::Texture> loadTexture(const Qo::PureString& name, const Qo:
         if (stream == nullptr)
             return Qo::SharedPointer<Qo::Texture>();
     }
-    Qo::Texture* texture = Qo::BitmapLoader::sloadTexture(*stream, nullptr, nullptr);
-    const bool failed = stream->hasFailed();
-    fileSystem->close(*stream);
+    return loadTextureStream(name, *stream, fileSystem);
+}
+
+Qo::SharedPointer<Qo::Texture> loadTextureStream(const Qo::PureString& name, Qo::InputStream& stream,
+                                                 Qo::FileSystem* fileSystem) {
+    Qo::Texture* texture = Qo::BitmapLoader::sloadTexture(stream, nullptr, nullptr);
+    const bool failed = stream.hasFailed();
+    fileSystem->close(stream);
     if (texture && failed) {
         delete texture;
         texture = nullptr;

@@ -130,6 +130,10 @@ void fill(TableInfo& info, const Qo::PureString& root, const Qo::PureString& met
 // alternative), named, added to the repository and uploaded. Null when neither loads.
 Qo::SharedPointer<Qo::Texture> loadTexture(const Qo::PureString& name, const Qo::PureString& alternative,
                                            Qo::FileSystem* fileSystem);
+// The texture read from an open stream of fileSystem (which takes it back), named, added to
+// the repository and uploaded. Null when no loader reads it.
+Qo::SharedPointer<Qo::Texture> loadTextureStream(const Qo::PureString& name, Qo::InputStream& stream,
+                                                 Qo::FileSystem* fileSystem);
 // The index in tableInfo, or -1.
 int findTableInfoByContextId(int contextId);
 void eraseTableInfo(Qo::DynamicArray<TableInfo>& list);

@@ -5,6 +5,7 @@
 #include "App/Driver.h"
 #include "App/ShellSeams.h"
 #include "App/UserProfileSeams.h"
+#include "Catalogue/CatalogueSeam.h"
 #include "Events/TelemetrySeams.h"
 #include "KEL_GUI/GUISFX.h"
 #include "KEL_GUI/KELGuiFrame.h"
@@ -32,6 +33,9 @@ int runProgram(int argc, const char* const* argv) {
     // edition's online configuration its tutorial switches.
     Seams::current.online = &gameOnlineSeam();
     installOnlineServices();
+    // The catalogue: the built-in pack beside the program, then the cached one; the table list
+    // joins its records and the start-up process brings the menu to its entry screen.
+    installCatalogue();
     // The player service of this machine: the online state's sign-ins and the leaderboards.
     installPlayerService();
     // The sound manager replaces the shell's inert sound and keeps the profile's volumes.

@@ -1,6 +1,7 @@
 #include "Network/OnlineSeams.h"
 
 #include "App/SocialSeams.h"
+#include "Catalogue/CatalogueSeam.h"
 #include "Events/MetricStat.h"
 #include "Events/SessionEvents.h"
 #include "KEL_GUI/Components/CollectionServices.h"
@@ -112,6 +113,7 @@ public:
     Qo::SharedPointer<cFriendsLBNode> GetLBData(int leaderboardId, int maxAge) override {
         return friendsNodeView(leaderboardId, float(maxAge));
     }
+    bool HasTournament(int contextId) override { return catalogueHasTournament(contextId); }
     bool IsInstantEnterOnTouch() override { return cVNOnlineConfig::Get()->IsInstantEnterOnTouch(); }
     int GetAchievementCounter() override { return gameOnlineSeam().achievementChangeCounter(); }
     bool IsAchivementUnlocked(int achievementId) override {
@@ -137,6 +139,7 @@ public:
     bool IsTutorialEnabledOnline() override { return cVNOnlineConfig::Get()->IsTutorialEnabled(); }
     bool IsInternet() override { return net.IsInternet(); }
     bool ForceSignInIfNeeded() override { return net.ForceSignInIfNeeded(Qo::Delegate<void(bool)>()); }
+    Qo::PureString GetLegalAddress(int page) override { return catalogueLegalAddress(page); }
 };
 
 class OnlineResultServices : public cResultServices {
@@ -154,6 +157,9 @@ public:
     Qo::PureUcs2 GetUserDisplayName() override { return net.GetUserOnlineName(); }
     bool ForceSignInIfNeeded(const Qo::Delegate<void(bool)>& done) override {
         return net.ForceSignInIfNeeded(done);
+    }
+    void SetCatalogueChangedHandler(const Qo::Delegate<void()>& handler) override {
+        setCatalogueChangedHandler(handler);
     }
 };
 

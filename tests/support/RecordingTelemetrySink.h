@@ -63,6 +63,13 @@ public:
         return found == parameters.end() ? Qo::String(defaultValue) : Qo::String(found->second.c_str());
     }
 
+    // A boolean read: "1" or "true" in `parameters` is true, any other text false.
+    bool GetBoolParameterValue(const Qo::PureString& name, bool defaultValue) override {
+        ++parameterReads;
+        auto found = parameters.find(str(name));
+        return found == parameters.end() ? defaultValue : (found->second == "1" || found->second == "true");
+    }
+
     // Registrations, by name and id at the moment of registering.
     struct Registration {
         std::string name;

@@ -18,7 +18,8 @@ bool GuiPackageWriter::write(const std::string& folder) {
     return writeSorted(cfg, folder + "/gui_cfg.qop") && writeSorted(gui, folder + "/gui.qop") &&
            writeSorted(txt, folder + "/txt.qop") &&
            (sfx.entries.empty() || writeSorted(sfx, folder + "/gui_sfx.qop")) &&
-           (game.entries.empty() || writeSorted(game, folder + "/game_cfg.qop"));
+           (game.entries.empty() || writeSorted(game, folder + "/game_cfg.qop")) &&
+           (catalogue.entries.empty() || writeSorted(catalogue, folder + "/PTSData.qop"));
 }
 
 } // namespace qotest

@@ -21,6 +21,8 @@ public:
     PackageWriter sfx;
     // The game's own configuration ("game_cfg.qop", written only when it has entries).
     PackageWriter game;
+    // The built-in catalogue pack ("PTSData.qop", written only when it has entries).
+    PackageWriter catalogue;
 
     // A GUI configuration file (".cfg" text) or a GUI script.
     GuiPackageWriter& config(const std::string& name, const std::string& text) {

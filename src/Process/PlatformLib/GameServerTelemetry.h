@@ -74,7 +74,7 @@ public:
     GameServerParameterBase* GetParameterOfType(const Qo::PureString& name, int type);
     long long GetIntParameterValue(const Qo::PureString& name, long long defaultValue);
     float GetFloatParameterValue(const Qo::PureString& name, float defaultValue);
-    bool GetBoolParameterValue(const Qo::PureString& name, bool defaultValue);
+    bool GetBoolParameterValue(const Qo::PureString& name, bool defaultValue) override;
     Qo::String GetStrParameterValue(const Qo::PureString& name, const Qo::PureString& defaultValue) override;
     GameServerStateBase* GetState(const Qo::PureString& name);
     // A text state that is a collection, else null.

@@ -45,6 +45,11 @@ public:
         (void)name;
         return Qo::String(defaultValue);
     }
+    // A boolean parameter the server tuned; the default when it has none.
+    virtual bool GetBoolParameterValue(const Qo::PureString& name, bool defaultValue) {
+        (void)name;
+        return defaultValue;
+    }
     // A parameter, state or event type that stands alone makes itself known when it is
     // constructed (the sink keeps the pointer; the object outlives it).
     virtual void RegisterParameter(GameServerParameterBase* parameter) { (void)parameter; }

@@ -1,0 +1,91 @@
+#include "Catalogue/CatalogueSeam.h"
+
+#include "Catalogue/PTSHandler.h"
+#include "Catalogue/StartupPaidAppProcess.h"
+#include "KEL_GUI/Screens/PopupScreens.h"
+
+void GameCatalogueSeam::init() {
+    gPTSHandler.Init();
+}
+
+void GameCatalogueSeam::update(float dt) {
+    gPTSHandler.Update(dt);
+}
+
+void GameCatalogueSeam::importableInit() {
+    // No table is importable on this platform: the list starts and stays empty.
+}
+
+Qo::String GameCatalogueSeam::gameServerAddress() {
+    return gPTSHandler.m_Config.RegServerIP;
+}
+
+Qo::Ucs2 GameCatalogueSeam::facebookActor() {
+    Qo::Ucs2 text;
+    const Qo::String& actor = gPTSHandler.m_Config.FacebookActor;
+    if (!text.set(actor.getText(), actor.getLength()))
+        text.clear();
+    return text;
+}
+
+void GameCatalogueSeam::startPaidAppProcess() {
+    if (cStartupPaidAppProcess::ONPROGRESS)
+        return;
+    // The process manager keeps it until it finishes.
+    PlatformLib::PPtr<cStartupPaidAppProcess> process(new cStartupPaidAppProcess());
+}
+
+Qo::PureString catalogueLegalAddress(int page) {
+    const PTSHandler::sEula& eula = gPTSHandler.m_Config.EULA;
+    switch (page) {
+    case 0:
+        return eula.EulaLink;
+    case 1:
+        return eula.PrivacyPolicyLink;
+    case 2:
+        return eula.CodeOfConductLink;
+    default:
+        return Qo::PureString();
+    }
+}
+
+Qo::String catalogueLink(const Qo::PureString& key) {
+    const char* const keys[] = {"EulaLink", "PrivacyPolicyLink", "CodeOfConductLink"};
+    for (int page = 0; page < 3; ++page)
+        if (key == Qo::PureString(keys[page]))
+            return Qo::String(catalogueLegalAddress(page));
+    return Qo::String();
+}
+
+bool catalogueHasTournament(int contextId) {
+    return gPTSHandler.GetTournamentOfTable(contextId) != nullptr;
+}
+
+void setCatalogueChangedHandler(const Qo::Delegate<void()>& handler) {
+    // Never destroyed: the result screen may let go of it after static destruction began.
+    static PlatformLib::EventHandler<void()>* registered = new PlatformLib::EventHandler<void()>;
+    registered->Unregister();
+    if (!handler.isNull())
+        registered->Register(gPTSHandler.changed, handler);
+}
+
+namespace {
+
+class CataloguePopupServices : public cPopupServices {
+public:
+    Qo::String GetCatalogueLink(const Qo::PureString& key) override { return catalogueLink(key); }
+};
+
+} // namespace
+
+GameCatalogueSeam& gameCatalogueSeam() {
+    static GameCatalogueSeam seam;
+    return seam;
+}
+
+void installCatalogue() {
+    static CataloguePopupServices popups;
+    SetPopupServices(&popups);
+    Seams::current.catalogue = &gameCatalogueSeam();
+    CatalogueSeams::setCatalogue(&gPTSHandler);
+}

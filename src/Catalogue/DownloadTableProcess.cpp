@@ -1,6 +1,7 @@
 #include "Catalogue/DownloadTableProcess.h"
 
 #include "App/PlatformUtilities.h"
+#include "App/ShellSeams.h"
 #include "App/StringTable.h"
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
@@ -28,7 +29,8 @@ int64_t uptimeWholeSeconds() {
 }
 
 Qo::String packagePath(const Qo::PureString& packageName) {
-    Qo::String path = getLibraryPath();
+    // The folder the table list scans.
+    Qo::String path = Seams::current.platform->libraryPath();
     path += Qo::ConstString("/");
     path += packageName;
     path += Qo::ConstString(".qop");

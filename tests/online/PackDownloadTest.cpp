@@ -5,6 +5,7 @@
 #include "App/OSFeatures.h"
 #include "Catalogue/PackDownloader.h"
 #include "Catalogue/UpdatePTSDataProcess.h"
+#include "Catalogue/UpdatePushNotifDataProcess.h"
 #include "PlatformLib/HTTP.h"
 #include "PlatformLib/HTTPConnection.h"
 #include "PlatformLib/ShellServices.h"
@@ -87,6 +88,7 @@ protected:
     void TearDown() override {
         SetDownloadFileOps(nullptr);
         cUpdatePTSDataProcess::SetEndpoint(Qo::PureString());
+        cUpdatePushNotifDataProcess::SetEndpoint(Qo::PureString());
         GetOSFeatures().SetAllowedHosts(Qo::DynamicArray<Qo::String>());
         PlatformLib::IphoneHTTP::AbortAll();
         setDocumentPath(Qo::PureString());
@@ -104,8 +106,9 @@ protected:
     std::string url() const { return "https://" + https->Address() + "/PTSData/"; }
 
     // Runs one update for the version and returns it finished.
-    PlatformLib::PPtr<cUpdatePTSDataProcess> run(int version) {
-        PlatformLib::PPtr<cUpdatePTSDataProcess> process = cUpdatePTSDataProcess::Create(version);
+    PlatformLib::PPtr<cUpdatePTSDataProcess> run(int version, bool push = false) {
+        PlatformLib::PPtr<cUpdatePTSDataProcess> process =
+            push ? cUpdatePushNotifDataProcess::Create(version) : cUpdatePTSDataProcess::Create(version);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (process->GetState() != PlatformLib::eProcessState::Finished &&
                std::chrono::steady_clock::now() < deadline) {
@@ -270,6 +273,32 @@ TEST_F(PackDownloadTest, WithoutAnAllowedAddressNothingIsSent) {
         EXPECT_EQ(process->GetErrorCode(), -1);
     }
     EXPECT_TRUE(https->Requests().empty());
+}
+
+TEST_F(PackDownloadTest, PushDataUseTheirOwnFileAndAddressAndAnUnreadableVersionAsksForAny) {
+    const std::string push = pack(3);
+    https->Route("POST", "/PushNotifData/", service(push, 3));
+    cUpdatePushNotifDataProcess::SetEndpoint(
+        Qo::PureString(("https://" + https->Address() + "/PushNotifData/").c_str()));
+    auto process = run(-1, true);
+    ASSERT_EQ(https->Requests().size(), 1u);
+    EXPECT_EQ(https->Requests()[0].body, "{\n\"version\": -1,\n\"offset\": 0\n}\n");
+    EXPECT_TRUE(process->GetName() == "cUpdatePushNotifDataProcess");
+    EXPECT_EQ(process->m_NewVersion, 3);
+    EXPECT_EQ(data(process), push);
+    EXPECT_EQ(readFile(library + "/PushNotifData.qop"), push);
+    EXPECT_FALSE(exists(cached));
+    Qo::DynamicArray<unsigned char> cachedPush;
+    ASSERT_TRUE(loadCachedPushData(cachedPush));
+    EXPECT_EQ(cachedPush.count, int(push.size()));
+
+    // The same version again: verified, not newer, discarded.
+    writeFile(library + "/PushNotifData.qop", "kept");
+    process = run(3, true);
+    EXPECT_FALSE(process->HasError());
+    EXPECT_EQ(process->m_Data.count, 0);
+    EXPECT_EQ(readFile(library + "/PushNotifData.qop"), "kept");
+    EXPECT_FALSE(exists(library + "/PushNotifData.qop.tmp"));
 }
 
 TEST(DownloadReplyReader, PreambleAndHeaderMayBeCutAtAnyByte) {

@@ -100,9 +100,8 @@ void cTableDownloader::download(const Qo::PureString& packageName, int contextID
     const Qo::String& server = servers[int(uptimeWholeSeconds() % servers.count)];
     m_localPath = packagePath(packageName);
     m_localPath += Qo::ConstString(".tmp");
-    const int64_t offset = PrepareTemporaryFile(m_localPath);
-    Qo::StringZeroTerminator<256> name(m_localPath);
-    m_handle = offset >= 0 ? ::open(name.get(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW) : -1;
+    int64_t offset = 0;
+    m_handle = OpenTemporaryFile(m_localPath, offset);
     if (m_handle < 0) {
         Fail(-2, "DOWNLOAD_ERROR_GENERAL");
         return;

@@ -196,15 +196,18 @@ bool ReplaceFileAtomically(const Qo::PureString& from, const Qo::PureString& to)
     return true;
 }
 
-int64_t PrepareTemporaryFile(const Qo::PureString& path) {
+int OpenTemporaryFile(const Qo::PureString& path, int64_t& length) {
     Qo::StringZeroTerminator<256> name(path);
-    const int fd = ::open(name.get(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(name.get(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return -1;
     struct stat file;
-    const bool ok = ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode);
-    ::close(fd);
-    return ok ? int64_t(file.st_size) : -1;
+    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    length = int64_t(file.st_size);
+    return fd;
 }
 
 bool VerifyDownloadedPack(const Qo::PureString& path, int64_t size, uint32_t crc) {
@@ -296,9 +299,8 @@ bool cPackDownloader::download(const Qo::PureString& url, const Qo::PureString& 
         CatalogueLogWarning("catalogue: the pack address \"%n\" is refused", url);
         return false;
     }
-    const int64_t offset = PrepareTemporaryFile(m_localPath);
-    Qo::StringZeroTerminator<256> name(m_localPath);
-    m_handle = offset >= 0 ? ::open(name.get(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW) : -1;
+    int64_t offset = 0;
+    m_handle = OpenTemporaryFile(m_localPath, offset);
     if (m_handle < 0) {
         CatalogueLogWarning("catalogue: \"%n\" cannot be opened", Qo::PureString(m_localPath));
         return false;

@@ -62,9 +62,9 @@ const DownloadFileOps& GetDownloadFileOps();
 // Flushes the file at "from", renames it over "to" and flushes the folder. On failure nothing
 // replaced "to".
 bool ReplaceFileAtomically(const Qo::PureString& from, const Qo::PureString& to);
-// The length of the file at path, created empty (0600) when missing; -1 when neither works or it
-// is no regular file.
-int64_t PrepareTemporaryFile(const Qo::PureString& path);
+// The file at path opened for appending, created empty (0600) when missing, and its length; -1
+// when neither works or it is no regular file (a link is not followed).
+int OpenTemporaryFile(const Qo::PureString& path, int64_t& length);
 // Checks the first "size" bytes: exactly size bytes in the file, their CRC-32 and the package's
 // own size and fingerprint.
 bool VerifyDownloadedPack(const Qo::PureString& path, int64_t size, uint32_t crc);

@@ -293,6 +293,8 @@ TEST_F(DownloadTableTest, FailuresEndTheGroupWithTheirCodeKeyAndBox) {
          true},
         {"short", httpAnswer(200, downloadReply(okHeader(bytes), bytes.substr(0, 50))), "DOWNLOAD_CORRUPT",
          -5, Gone, false},
+        {"size 0", httpAnswer(200, downloadReply("status = ok\nsize = 0\ncrc = 0\n", "")), "DOWNLOAD_CORRUPT",
+         -5, Gone, false},
         {"CRC mismatch",
          httpAnswer(200, downloadReply("status = ok\nsize = " + std::to_string(bytes.size()) + "\ncrc = 1\n",
                                        bytes)),
@@ -367,6 +369,35 @@ TEST_F(DownloadTableTest, NoConnectionNoServerOrABadNameSendsNothing) {
     process = run(params);
     EXPECT_EQ(events.lines.back(), "failed 10 DOWNLOAD_REFUSED -4");
     EXPECT_TRUE(https->Requests().empty());
+}
+
+TEST_F(DownloadTableTest, CancellingTheProgressBoxStopsTheTransferAndKeepsTheTmp) {
+    offered(12, "Meteor");
+    start();
+    const std::string bytes = packages["Meteor"];
+    // A partial file from an earlier try, and a server that keeps silent.
+    std::ofstream(library("Meteor.qop.tmp"), std::ios::binary) << bytes.substr(0, 100);
+    scripted["Meteor"] = httpAnswer(200, "", [](HttpAnswer& a) { a.hang = true; });
+    cVudavivDownloadTableProcess::sParams params;
+    params.contextID = 12;
+    params.showTableName = true;
+    auto process = cVudavivDownloadTableProcess::Create(params);
+    for (int i = 0; i < 2000 && (https->Requests().empty() || !rig.layer->shown.Get()); ++i) {
+        rig.Tick();
+        https->Pump();
+    }
+    ASSERT_TRUE(rig.layer->shown.Get());
+    rig.layer->Answer(0); // its one button: cancel
+    rig.layer->Gone();
+    for (int i = 0; i < 20; ++i) {
+        rig.Tick();
+        https->Pump();
+    }
+    EXPECT_TRUE(process->IsCancelled());
+    EXPECT_EQ(process->m_Downloader, nullptr);
+    EXPECT_EQ(PlatformLib::HTTPConnection::GetRunningCount(), 0);
+    EXPECT_EQ(readFile(library("Meteor.qop.tmp")), bytes.substr(0, 100));
+    EXPECT_FALSE(std::filesystem::exists(library("Meteor.qop")));
 }
 
 TEST_F(DownloadTableTest, TheUptimePicksTheServer) {

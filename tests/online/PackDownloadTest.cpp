@@ -275,6 +275,22 @@ TEST_F(PackDownloadTest, WithoutAnAllowedAddressNothingIsSent) {
     EXPECT_TRUE(https->Requests().empty());
 }
 
+TEST_F(PackDownloadTest, ABadCertificateIsAConnectionFailureWithNothingSentOrWritten) {
+    HttpsServer::Options options;
+    options.clock = &channeltest::clockSeconds;
+    options.certificate = &qotest::TestCertificates::get().selfSigned;
+    https = std::make_unique<HttpsServer>(options);
+    cUpdatePTSDataProcess::SetEndpoint(Qo::PureString(url().c_str()));
+    https->Route("POST", "/PTSData/", service(pack(8), 8));
+    writeFile(temporary, "abc");
+    writeFile(cached, "old");
+    auto process = run(1);
+    EXPECT_EQ(process->GetErrorCode(), -1);
+    EXPECT_TRUE(https->Requests().empty()) << "no body went out";
+    EXPECT_EQ(readFile(temporary), "abc");
+    EXPECT_EQ(readFile(cached), "old");
+}
+
 TEST_F(PackDownloadTest, PushDataUseTheirOwnFileAndAddressAndAnUnreadableVersionAsksForAny) {
     const std::string push = pack(3);
     https->Route("POST", "/PushNotifData/", service(push, 3));

@@ -2,6 +2,7 @@
 
 #include "App/SocialSeams.h"
 #include "Catalogue/CatalogueSeam.h"
+#include "Catalogue/DeleteTableProcess.h"
 #include "Events/MetricStat.h"
 #include "Events/SessionEvents.h"
 #include "KEL_GUI/Components/CollectionServices.h"
@@ -140,6 +141,7 @@ public:
     bool IsInternet() override { return net.IsInternet(); }
     bool ForceSignInIfNeeded() override { return net.ForceSignInIfNeeded(Qo::Delegate<void(bool)>()); }
     Qo::PureString GetLegalAddress(int page) override { return catalogueLegalAddress(page); }
+    void StartDeleteTable(int tableId) override { new cDeleteTableProcess(tableId); }
 };
 
 class OnlineResultServices : public cResultServices {

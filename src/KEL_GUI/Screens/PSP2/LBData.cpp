@@ -154,7 +154,7 @@ void cBasicLeaderboardDataDefaultRow::SetRank(int rank) {
     m_RankText.setLength(0);
     if (rank > 0)
         m_RankText.format(Qo::PureString("%n."), rank);
-    LayOut(m_Rank, m_RankText, 2, 4);
+    LayOutScaled(m_Rank, m_RankText, 2, 4);
 }
 
 void cBasicLeaderboardDataDefaultRow::SetScore(long long score) {
@@ -242,9 +242,9 @@ float cBasicLeaderboardDataDefaultRow::GetMinRankWidth() {
     if (rank == nullptr)
         return 0.0f;
     // Laid out once to measure, then the row's own rank again.
-    rank->SetText(Qo::PureUcs2(Qo::EmbeddedUcs2<8>("000.")), 2, 4, 1.0f, true, 0.0f);
+    LayOutScaled(m_Rank, Qo::PureUcs2(Qo::EmbeddedUcs2<8>("000.")), 2, 4);
     const float width = rank->m_TextInfo.m_Width;
-    rank->SetText(m_RankText, 2, 4, 1.0f, true, 0.0f);
+    LayOutScaled(m_Rank, m_RankText, 2, 4);
     return width;
 }
 
@@ -370,8 +370,8 @@ void cBasicLeaderboardData::PostUpdate() {
         } else {
             m_EmptyText.Show();
             cGUIQOTextNode* node = KELWidgets::TextNodeOf(m_EmptyText);
-            if (node != nullptr && node->m_TextObject != nullptr)
-                node->m_TextObject->SetText(GetEmptyText(), node->m_VAlign, node->m_HAlign, 1.0f, true, 0.0f);
+            if (node != nullptr)
+                LayOutScaled(m_EmptyText, GetEmptyText(), node->m_VAlign, node->m_HAlign);
         }
     }
 }

@@ -40,10 +40,13 @@ void ShowIf(cGUIQOMovieNodeOwner& owner, bool show) {
         owner.Hide();
 }
 
+// No text is drawn smaller than this (pixels).
+constexpr float kMinTextSize = 12.0f;
+
 void SetNodeText(cGUIQOMovieNodeOwner& owner, const Qo::PureUcs2& text) {
     cGUIQOTextNode* node = KELWidgets::TextNodeOf(owner);
     if (node != nullptr && node->m_TextObject != nullptr)
-        owner.SetScaleText(text, 0, 0);
+        owner.SetScaleText(text, 0, kMinTextSize);
 }
 
 } // namespace

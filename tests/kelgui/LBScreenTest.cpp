@@ -5,11 +5,13 @@
 #include "KEL_GUI/Screens/PSP2/LBScreen.h"
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
+#include "GUI/RTISystem/ConfigSerializer.h"
 #include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/Layers/KELScreenLayer.h"
 #include "KEL_GUI/Layers/ScreenLayerHandler.h"
 #include "PlatformLib/Event.h"
+#include "Qo/Config.h"
 
 #include "kelgui/support/WidgetRig.h"
 
@@ -441,6 +443,49 @@ TEST_F(LBScreenTest, ArrowKeysBecomeTheCarouselAndListButtons) {
     EXPECT_TRUE(lbs->OnKeyEvent(left)); // 28
     settle();
     EXPECT_EQ(lbs->m_ActiveCategory, 0);
+}
+
+// The configuration: categories and extra entries beyond their bounds are refused, other objects
+// dropped; a screen whose type is not 1 is left out of its layer.
+TEST_F(LBScreenTest, TheConfigurationKeepsSixteenCategoriesFourExtraEntriesAndRefusesOtherTypes) {
+    std::string cfg =
+        "Screens = { Class = cKELScreenLayer\n Handler = { Class = cTabletScreenLayerHandler }\n"
+        " Odd = { Movie = lbs.cfg\n Handler = { Class = cLBScreen\n Type = 2 } }\n"
+        " LBScreen = { Movie = lbs.cfg\n Handler = { Class = cLBScreen\n TableSwitch = \"\"\n"
+        "  Junk = { Class = cLBScreenDialSwitch }\n";
+    for (int i = 0; i < 17; ++i)
+        cfg += "  C" + std::to_string(i) +
+               " = { Class = cOnlineHighscoreData\n DataRow = cPSOnlineLBDataRow\n"
+               " Type = 0 }\n";
+    for (int i = 0; i < 5; ++i)
+        cfg += "  E" + std::to_string(i) +
+               " = { Class = cLBScreenExtraTableListEntry\n ID = " + std::to_string(-2 - i) +
+               "\n AllTimeLBID = 9" + std::to_string(i) + " }\n";
+    cfg += " } } }\n";
+    write("layer.cfg", cfg);
+    Qo::Config config;
+    Qo::TextFileMessages messages;
+    const std::string name = dir.path() + "/layer.cfg";
+    ASSERT_TRUE(config.loadFromFile(Qo::PureString(name.c_str()), messages, nullptr));
+    cConfigSerializer serializer;
+    serializer.Create(config);
+    cObjectPtr object = serializer.GetObject(Qo::PureString("Screens"));
+    ASSERT_TRUE(object.IsInstanceOf(&cKELScreenLayer::s_ClassRTI));
+    auto* screens = static_cast<cKELScreenLayer*>(object.object);
+    EXPECT_EQ(screens->GetScreenByName(Qo::PureString("Odd")), nullptr);
+    GUI::cGUIScreen* made = screens->GetScreenByName(Qo::PureString("LBScreen"));
+    ASSERT_NE(made, nullptr);
+    auto* handler = static_cast<cLBScreen*>(made->GetHandler());
+    EXPECT_EQ(handler->GetCategoryCount(), 16);
+    EXPECT_EQ(handler->m_ExtraEntries.getCount(), 4);
+    ASSERT_NE(handler->FindExtraEntry(-5), nullptr);
+    EXPECT_EQ(handler->FindExtraEntry(-5)->m_AllTimeLBID, 93);
+    EXPECT_EQ(handler->FindExtraEntry(-6), nullptr);
+    EXPECT_EQ(handler->GetCategory(0)->m_Screen, handler);
+    screens->Destroy();
+    for (int i = 0; i < serializer.m_CreatedObjects.getCount(); ++i)
+        serializer.m_CreatedObjects[i].Delete();
+    serializer.m_CreatedObjects.removeAll();
 }
 
 } // namespace

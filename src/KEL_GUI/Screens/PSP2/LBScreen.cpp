@@ -318,10 +318,6 @@ cBasicGUIComponent* cLBScreen::CreateByClass(const Qo::String& name, const cClas
 void cLBScreen::OnInitialize(Qo::LoadRepository&) {
     if (m_Screen == nullptr || m_ComponentGroup == nullptr)
         return;
-    if (m_Type != 1 && !m_TypeRefused) {
-        m_TypeRefused = true;
-        KELGUILogWarning("leaderboards: screen type %n is not supported", m_Type);
-    }
     Qo::SharedPointer<cGUIQOMovie>& movie = m_Screen->m_Movie;
     if (m_TableSwitchClass.getLength() > 0) {
         cBasicGUIComponent* component = CreateByClass(m_TableSwitchClass, &cTableSwitchInterface::s_ClassRTI,

@@ -186,6 +186,9 @@ public:
     void OnGainKeyboardFocus() override;
     void OnLoseKeyboardFocus() override {}
     void OnOrientationChanged(int orientation) override;
+    const char* RefusedConfiguration() const override {
+        return m_Type != 1 ? "its type is not 1, the only one there is" : nullptr;
+    }
 
     // The screen's own keyboard handler's owner interface.
     void OnFocused() { OnGainKeyboardFocus(); }
@@ -264,7 +267,6 @@ public:
     float m_Timer = kAutoSwitchTime;
     cGUIQOMovieNodeOwner m_Anim, m_Leaderboards, m_ScrollArea, m_CategoryClip, m_FilterNode, m_IndicatorLine;
     GUI::tGUIFocusableKeyboardEventHandler<cLBScreen> m_LBKeyHandler{this};
-    bool m_TypeRefused = false;
 
 private:
     cBasicGUIComponent* CreateByClass(const Qo::String& name, const cClassRTIBase* base, int id,

@@ -8,6 +8,7 @@
 #include "GUI/Components/GUIListBox.h"
 #include "KEL_GUI/Screens/PSP2/LBScreen.h"
 
+#include "kelgui/support/LBBoardDouble.h"
 #include "kelgui/support/WidgetRig.h"
 
 #include <gtest/gtest.h>
@@ -19,69 +20,11 @@ namespace {
 
 using namespace qotest;
 
-// A board the test fills: entries by position, loading while asked.
-class BoardDouble : public cLBScoreViewer {
-public:
-    std::vector<PlatformLib::ScoreboardEntry> entries;
-    bool loading = false;
-    int32_t version = 0, userRank = -1, id = -1, size = -1;
-    int filter = -1;
-    bool country = false;
-    int resets = 0;
-
-    void Fill(int count, int firstRank = 1, int64_t own = -1, int ownIndex = -1) {
-        entries.clear();
-        for (int i = 0; i < count; ++i) {
-            PlatformLib::ScoreboardEntry& e = entries.emplace_back();
-            e.rank = firstRank + i;
-            e.score = 100000 - 10 * i;
-            e.user = PlatformLib::OnlineID(i == ownIndex ? own : int64_t(1000 + i));
-            e.name.Set(Qo::PureString(i == ownIndex ? "Me" : "Player"));
-        }
-        ++version;
-    }
-    bool SetScoreboardID(int32_t v) override {
-        id = v;
-        return true;
-    }
-    int32_t GetScoreboardID() const override { return id; }
-    bool SetFilter(int v) override {
-        filter = v;
-        return true;
-    }
-    int GetFilter() const override { return filter; }
-    bool SetMyCountry(bool v) override {
-        country = v;
-        return true;
-    }
-    bool GetMyCountry() const override { return country; }
-    int32_t GetScoreboardSize() const override { return size >= 0 ? size : int32_t(entries.size()); }
-    int32_t GetVersion() const override { return version; }
-    bool IsLoading() const override { return loading; }
-    const PlatformLib::ScoreboardEntry* GetEntry(int position) const override {
-        return position >= 1 && position <= int(entries.size()) ? &entries[size_t(position - 1)] : nullptr;
-    }
-    int32_t GetUserRank() const override { return userRank; }
-    void Reset() override { ++resets; }
-};
-
-// Hands out boards the test keeps, and the player's id.
-class BoardServices : public cLBScreenServices {
-public:
-    std::vector<Qo::SharedPointer<BoardDouble>> boards;
-    int64_t own = -1;
-    Qo::SharedPointer<cLBScoreViewer> CreateViewer(int) override {
-        boards.emplace_back(new BoardDouble);
-        return Qo::SharedPointer<cLBScoreViewer>(boards.back().get());
-    }
-    PlatformLib::OnlineID GetUserOnlineID() override { return PlatformLib::OnlineID(own); }
-};
-
 constexpr int64_t kOwn = 77;
 
 class LBData : public WidgetRig {
 protected:
-    BoardServices services;
+    LBBoardServices services;
     Qo::SharedPointer<cGUIQOMovie> lb;
     GUI::cGUIComponentGroup rowGroup;
     GUI::cGUITouchHandler touch;
@@ -152,7 +95,7 @@ protected:
         c->SetFilter(filter);
         return c;
     }
-    BoardDouble& board() { return *services.boards.back(); }
+    LBBoardDouble& board() { return *services.boards.back(); }
     cGUIQOMovieNodeOwner list(int n) {
         cGUIQOMovieNodeOwner owner;
         owner.Set(lb, Qo::PureString(("Root.Leaderboards.Leaderboard0" + std::to_string(n)).c_str()));
@@ -319,7 +262,7 @@ TEST_F(LBData, AnEmptyBoardShowsTheFiltersEmptyText) {
 
 TEST_F(LBData, TheFriendsListOpensAtThePlayerAndTheOverallListAtItsTop) {
     Qo::SharedPointer<cOnlineHighscoreData> friends = category(2);
-    BoardDouble& fb = board();
+    LBBoardDouble& fb = board();
     cGUIListBox* box = show(friends, 1);
     EXPECT_TRUE(friends->m_JumpPending);
     fb.Fill(20, 1, kOwn, 13);
@@ -330,7 +273,7 @@ TEST_F(LBData, TheFriendsListOpensAtThePlayerAndTheOverallListAtItsTop) {
     EXPECT_TRUE(row(*friends, 13 - box->m_Top + 1)->m_Highlighted);
 
     Qo::SharedPointer<cOnlineHighscoreData> overall = category(0);
-    BoardDouble& ob = board();
+    LBBoardDouble& ob = board();
     cGUIListBox* other = show(overall, 2);
     ob.Fill(20, 1, kOwn, 13);
     ob.userRank = 14;

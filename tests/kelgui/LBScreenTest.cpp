@@ -13,6 +13,7 @@
 #include "PlatformLib/Event.h"
 #include "Qo/Config.h"
 
+#include "kelgui/support/LBBoardDouble.h"
 #include "kelgui/support/WidgetRig.h"
 
 #include <gtest/gtest.h>
@@ -25,51 +26,6 @@ namespace {
 
 using namespace qotest;
 
-class Board : public cLBScoreViewer {
-public:
-    int32_t id = -1, version = 0, count = 0;
-    int filter = -1;
-    std::vector<PlatformLib::ScoreboardEntry> entries;
-    void Fill(int n) {
-        entries.resize(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            entries[size_t(i)].rank = i + 1;
-            entries[size_t(i)].score = 1000 - i;
-            entries[size_t(i)].user = PlatformLib::OnlineID(int64_t(100 + i));
-        }
-        ++version;
-    }
-    bool SetScoreboardID(int32_t v) override {
-        id = v;
-        return true;
-    }
-    int32_t GetScoreboardID() const override { return id; }
-    bool SetFilter(int v) override {
-        filter = v;
-        return true;
-    }
-    int GetFilter() const override { return filter; }
-    bool SetMyCountry(bool) override { return true; }
-    bool GetMyCountry() const override { return false; }
-    int32_t GetScoreboardSize() const override { return int32_t(entries.size()); }
-    int32_t GetVersion() const override { return version; }
-    bool IsLoading() const override { return false; }
-    const PlatformLib::ScoreboardEntry* GetEntry(int p) const override {
-        return p >= 1 && p <= int(entries.size()) ? &entries[size_t(p - 1)] : nullptr;
-    }
-    int32_t GetUserRank() const override { return -1; }
-    void Reset() override {}
-};
-
-class Boards : public cLBScreenServices {
-public:
-    std::vector<Board*> made;
-    Qo::SharedPointer<cLBScoreViewer> CreateViewer(int) override {
-        made.push_back(new Board);
-        return Qo::SharedPointer<cLBScoreViewer>(made.back());
-    }
-};
-
 // A category that offers no filter.
 class NoFilterCategory : public cOnlineHighscoreData {
 public:
@@ -78,7 +34,7 @@ public:
 
 class LBScreenTest : public WidgetRig {
 protected:
-    Boards boards;
+    LBBoardServices boards;
     cKELScreenLayer layer;
     cLBScreen* lbs = nullptr; // owned by its screen
     GUI::cGUIScreen* screenObject = nullptr;
@@ -182,8 +138,8 @@ protected:
             frames(1);
         ASSERT_EQ(lbs->m_Switching, 0);
     }
-    Board& boardOf(int category) {
-        return *static_cast<Board*>(
+    LBBoardDouble& boardOf(int category) {
+        return *static_cast<LBBoardDouble*>(
             static_cast<cOnlineHighscoreData*>(lbs->GetCategory(category))->m_Viewer.get());
     }
     cLBScreen::sLBComponent& pageOf(int category) {

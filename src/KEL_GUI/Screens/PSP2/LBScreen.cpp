@@ -595,13 +595,17 @@ void cLBScreen::OnPreRender() {
         sLBComponent& page = *m_Pages[m_Shown[i].m_Page];
         if (page.m_Category)
             page.m_Category->UpdateClipArea();
-        if (m_CategoryClip.IsValid()) {
-            if (page.m_CategoryText.IsValid())
-                page.m_CategoryText.SetWorldBorder(m_CategoryClip, 0);
-            if (page.m_FilterText.IsValid())
-                page.m_FilterText.SetWorldBorder(m_CategoryClip, 0);
-        }
+        ClipCaptions(page);
     }
+}
+
+void cLBScreen::ClipCaptions(sLBComponent& page) {
+    if (!m_CategoryClip.IsValid())
+        return;
+    if (page.m_CategoryText.IsValid())
+        page.m_CategoryText.SetWorldBorder(m_CategoryClip, 0);
+    if (page.m_FilterText.IsValid())
+        page.m_FilterText.SetWorldBorder(m_CategoryClip, 0);
 }
 
 void cLBScreen::Deactivate(int flags) {
@@ -912,12 +916,7 @@ void cLBScreen::SetLBPosition(int category, float position) {
     sLBComponent& page = *m_Pages[m_Shown[i].m_Page];
     page.m_Position.Seek(position);
     page.m_Page.InvalidateWorldMatrix();
-    if (m_CategoryClip.IsValid()) {
-        if (page.m_CategoryText.IsValid())
-            page.m_CategoryText.SetWorldBorder(m_CategoryClip, 0);
-        if (page.m_FilterText.IsValid())
-            page.m_FilterText.SetWorldBorder(m_CategoryClip, 0);
-    }
+    ClipCaptions(page);
 }
 
 void cLBScreen::SetActiveLB(int category) {

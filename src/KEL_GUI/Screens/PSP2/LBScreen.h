@@ -274,5 +274,7 @@ private:
     void ReportChange();
     void FilterStep();
     void BuildPages();
+    // The page's category and filter texts clipped to the captions' area.
+    void ClipCaptions(sLBComponent& page);
     bool m_NoPageLogged = false;
 };

@@ -758,20 +758,23 @@ void cLBScreen::AddExtraLBs(void* owner, Qo::DynamicArray<cTableSwitchComponent:
 
 // ---- the carousel's moves ---------------------------------------------------------------------------
 
-void cLBScreen::SwitchCategoryLeft() {
+void cLBScreen::SwitchCategory(bool next) {
     if (m_Switching != 0 || m_Categories.getCount() < 2 || m_CategorySwitch == nullptr)
         return;
     OnScrollStarted();
     m_CategorySwitch->m_PlayerMove = true;
-    m_CategorySwitch->Prev();
+    if (next)
+        m_CategorySwitch->Next();
+    else
+        m_CategorySwitch->Prev();
+}
+
+void cLBScreen::SwitchCategoryLeft() {
+    SwitchCategory(false);
 }
 
 void cLBScreen::SwitchCategoryRight() {
-    if (m_Switching != 0 || m_Categories.getCount() < 2 || m_CategorySwitch == nullptr)
-        return;
-    OnScrollStarted();
-    m_CategorySwitch->m_PlayerMove = true;
-    m_CategorySwitch->Next();
+    SwitchCategory(true);
 }
 
 void cLBScreen::ScrollLeaderboardUp() {

@@ -274,6 +274,8 @@ private:
     void ReportChange();
     void FilterStep();
     void BuildPages();
+    // A turn the player asked for, when resting with two categories or more.
+    void SwitchCategory(bool next);
     // The page's category and filter texts clipped to the captions' area.
     void ClipCaptions(sLBComponent& page);
     bool m_NoPageLogged = false;

@@ -757,6 +757,88 @@ void addTrophyAndPublishModels(qotest::PackageWriter& package, const fs::path& e
     package.add("publish_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 }
 
+// The leaderboards screen's models ("lb_screen.cfg", "lb_screen_p.cfg"): "lb_screen(_p).qom" (the places
+// a page turns between, the carousel's, list's and clip areas, the filter button, the arrows' places and
+// the table switch's area) with "in"/"out", the page "lb_page(_p).qom" (panel, caption rectangles, nine
+// rows of two backgrounds, a plate for rank and name and a score rectangle, the empty text) and the
+// arrows "lb_arrow_left/right.qom". A row is one line of the least text size (0.12 units, 0.16 in
+// portrait) with a little room; the player's own row is lit brass.
+void addLeaderboardModels(qotest::PackageWriter& package, const fs::path& effects) {
+    for (const bool portrait : {false, true}) {
+        const std::string suffix = portrait ? "_p" : "";
+        const float w = portrait ? 2.2f : 2.4f;      // page width
+        const float step = portrait ? 0.15f : 0.14f; // row pitch
+        const float rowH = portrait ? 0.14f : 0.13f; // row height
+        const float top = portrait ? 0.4f : 0.33f;   // the first (spare) row
+        const float caption = top + 0.17f;
+        const float pageY = portrait ? -0.06f : -0.1f; // the page's place on the screen
+        const float bottom = top - 8 * step;           // the last (spare) row
+        // text boxes a line of their font size high (they may reach over the row's plate)
+        const float textH = 0.18f;
+        std::vector<qotest::GuiNode> page = {
+            qotest::guiPlane("PagePlane", w, caption - bottom + 0.25f)
+                .at(0, (caption + bottom) / 2 + 0.03f, -0.03f),
+            qotest::guiTextRectangle("CategoryRect", w * 0.6f, textH + 0.06f).at(-w * 0.17f, caption, 0.01f),
+            qotest::guiTextRectangle("FilterRect", w * 0.32f, textH).at(w * 0.31f, caption, 0.01f),
+            qotest::guiTextRectangle("EmptyRect", w - 0.2f, textH * 2).at(0, top - 3 * step, 0.01f)};
+        const float plateW = w * 0.62f, scoreW = w * 0.3f;
+        for (int r = 1; r <= 9; ++r) {
+            const float y = top - step * float(r - 1);
+            const std::string n = std::to_string(r);
+            page.push_back(qotest::guiPlane("RowOff" + n, w - 0.08f, rowH, 1).at(0, y, -0.02f));
+            page.push_back(qotest::guiPlane("RowOn" + n, w - 0.08f, rowH, 2).at(0, y, -0.02f));
+            const float plateX = -w / 2 + 0.06f + plateW / 2;
+            page.push_back(qotest::guiTextRectangle("RowRank" + n, plateW, textH).at(plateX, y, 0.01f));
+            page.push_back(qotest::guiTextRectangle("RowName" + n, plateW, textH).at(plateX, y, 0.01f));
+            page.push_back(qotest::guiTextRectangle("RowScore" + n, scoreW, textH)
+                               .at(w / 2 - 0.06f - scoreW / 2, y, 0.01f));
+        }
+        qotest::GuiModelDescription pageModel;
+        pageModel.root.children = std::move(page);
+        pageModel.materials = {tintedPlane(effects, "LBPage", {0.1f, 0.22f, 0.3f, 1}, kScreenPriority),
+                               tintedPlane(effects, "LBRow", {0.15f, 0.3f, 0.4f, 1}, kWidgetPriority),
+                               tintedPlane(effects, "LBRowOwn", {0.55f, 0.42f, 0.16f, 1}, kWidgetPriority)};
+        package.add("lb_page" + suffix + ".qom", qotest::buildGuiModel(pageModel));
+
+        const float listTop = pageY + top - step + rowH / 2, listBottom = pageY + bottom + step - rowH / 2;
+        // portrait keeps within 1.2 units of the middle both ways: the arrows flank the filter button
+        const float arrowX = portrait ? 0.85f : 1.38f,
+                    arrowY = portrait ? -1.08f : pageY + (top + bottom) / 2;
+        const float filterY = portrait ? -1.08f : -1.08f, switchY = portrait ? 1.0f : 0.88f;
+        const float pageH = caption - bottom + 0.25f;
+        std::vector<qotest::GuiNode> screen = {
+            qotest::guiDummy("dummy_list").at(0, pageY, 0),
+            qotest::guiDummy("dummy_list_left").at(-w - 0.1f, pageY, -0.3f),
+            qotest::guiDummy("dummy_list_right").at(w + 0.1f, pageY, -0.3f),
+            qotest::guiRectangle("PageRect", w, pageH).at(0, pageY + (caption + bottom) / 2, 0.02f),
+            qotest::guiRectangle("ListRect", w, listTop - listBottom)
+                .at(0, (listTop + listBottom) / 2, 0.02f),
+            qotest::guiRectangle("RowClipRect", w, listTop - listBottom)
+                .at(0, (listTop + listBottom) / 2, 0.02f),
+            qotest::guiRectangle("CaptionClipRect", w, rowH + 0.1f).at(0, pageY + caption, 0.02f),
+            qotest::guiRectangle("FilterRect", 1.2f, 0.22f).at(0, filterY, 0.02f),
+            qotest::guiPlane("FilterPlane", 1.2f, 0.22f, 1).at(0, filterY, 0),
+            qotest::guiTextRectangle("FilterCaption", 1.1f, 0.26f).at(0, filterY, 0.03f),
+            qotest::guiDummy("ArrowLeftPos").at(-arrowX, arrowY, 0.01f),
+            qotest::guiDummy("ArrowRightPos").at(arrowX, arrowY, 0.01f),
+            qotest::guiRectangle("SwitchArea", w, 0.45f).at(0, switchY, 0)};
+        qotest::GuiModelDescription screenModel;
+        screenModel.root.children = std::move(screen);
+        screenModel.materials = {tintedPlane(effects, "GuiPlane", {0.1f, 0.22f, 0.3f, 1}, kScreenPriority),
+                                 tintedPlane(effects, "LBButton", {0.2f, 0.36f, 0.46f, 1}, kWidgetPriority)};
+        package.add("lb_screen" + suffix + ".qom", qotest::buildGuiModel(screenModel));
+    }
+    package.add("lb_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+    // the table switch's icon without the trophy screen's marks
+    qotest::GuiModelDescription icon;
+    icon.root.children = {qotest::guiRectangle("SwitchIconRect", 1, 1).at(0, 0, 0),
+                          qotest::guiPlane("SwitchIconPlane", 0.9f, 0.9f).at(0, 0, 0.01f)};
+    icon.materials = {tintedPlane(effects, "GuiPlane", {0.1f, 0.22f, 0.3f, 1}, kScreenPriority)};
+    package.add("lb_switch_icon.qom", qotest::buildGuiModel(icon));
+    addIconButton(package, effects, "lb_arrow_left.qom", "gui_arrow_left.qot", 0.15f, 0.2f, 0.3f);
+    addIconButton(package, effects, "lb_arrow_right.qom", "gui_arrow_right.qot", 0.15f, 0.2f, 0.3f);
+}
+
 // The clips of a button that shows its press by a plate ("in", "out", "select", "default", "hit", a
 // fifth of a second each): the plate waits far away and "hit" brings it to its place at depth z; "hit"
 // played backwards, as the button does when the press ends, takes it away again. The lit plate at
@@ -1242,6 +1324,7 @@ int main(int argc, char** argv) {
         addMenuModels(packages.gui, data / "effects");
         addStatisticsModels(packages.gui, data / "effects");
         addTrophyAndPublishModels(packages.gui, data / "effects");
+        addLeaderboardModels(packages.gui, data / "effects");
         addResultModels(packages.gui, data / "effects");
         addMsgBoxModels(packages.gui, data / "effects");
         addCollectionScreenModels(packages.gui, data / "effects");

@@ -15,6 +15,7 @@
 #include "KEL_GUI/Layers/InGameGUILayer.h"
 #include "KEL_GUI/Screens/CollectionScreen.h"
 #include "KEL_GUI/Screens/MenuScreen.h"
+#include "KEL_GUI/Screens/PSP2/LBData.h"
 #include "KEL_GUI/Screens/ResultServices.h"
 #include "KEL_GUI/Screens/ScreenServices.h"
 #include "Network/GameCenter.h"
@@ -22,6 +23,7 @@
 #include "Network/Net.h"
 #include "Network/TextureManager.h"
 #include "Network/VudavivRZTHandler.h"
+#include "Network/VudavivScoreboardViewer.h"
 #include "Process/OrskGameServer/OGSUserProcess.h"
 #include "Process/OrskGameServer/ORSKGameServer.h"
 #include "Process/VN/VNOnlineConfig.h"
@@ -217,6 +219,38 @@ public:
     }
 };
 
+// A leaderboards page's scoreboard viewer; the viewer's process ends with the page's category.
+class OnlineLBScoreViewer : public cLBScoreViewer {
+public:
+    explicit OnlineLBScoreViewer(int pageSize) : m_Viewer(cVudavivScoreboardViewerBase::Create(pageSize)) {}
+    ~OnlineLBScoreViewer() override { m_Viewer->Cancel(); }
+    bool SetScoreboardID(int32_t id) override { return m_Viewer->SetScoreboardID(id); }
+    int32_t GetScoreboardID() const override { return m_Viewer->GetScoreboardID(); }
+    bool SetFilter(int filter) override { return m_Viewer->SetFilter(filter); }
+    int GetFilter() const override { return m_Viewer->GetFilter(); }
+    bool SetMyCountry(bool flag) override { return m_Viewer->SetMyCountry(flag); }
+    bool GetMyCountry() const override { return m_Viewer->GetMyCountry(); }
+    int32_t GetScoreboardSize() const override { return m_Viewer->GetScoreboardSize(); }
+    int32_t GetVersion() const override { return m_Viewer->GetVersion(); }
+    bool IsLoading() const override { return m_Viewer->IsLoading(); }
+    const PlatformLib::ScoreboardEntry* GetEntry(int position) const override {
+        return m_Viewer->GetEntry(position);
+    }
+    int32_t GetUserRank() const override { return m_Viewer->GetUserRank(); }
+    void Reset() override { m_Viewer->Reset(); }
+
+private:
+    PlatformLib::RCOReference<cVudavivScoreboardViewerBase> m_Viewer;
+};
+
+class OnlineLBScreenServices : public cLBScreenServices {
+public:
+    Qo::SharedPointer<cLBScoreViewer> CreateViewer(int pageSize) override {
+        return Qo::SharedPointer<cLBScoreViewer>(new OnlineLBScoreViewer(pageSize));
+    }
+    PlatformLib::OnlineID GetUserOnlineID() override { return net.m_UserID; }
+};
+
 class OnlineInGameServices : public cInGameServices {
 public:
     void EnableRZTDisplay() override { gRZTHandler.EnableDisplay(); }
@@ -246,6 +280,8 @@ void installOnlineServices() {
     static OnlineCollectionScreenServices collectionScreen;
     static OnlineAchievementLayerServices achievementLayer;
     static OnlineContextTextures contextTextures;
+    static OnlineLBScreenServices leaderboards;
+    SetLBScreenServices(&leaderboards);
     SetAchievementLayerServices(&achievementLayer);
     SetKELContextTextures(&contextTextures);
     SetResultServices(&result);

@@ -450,9 +450,13 @@ void addInGameModels(qotest::PackageWriter& package, const fs::path& effects) {
         package.add(name, qotest::DemoTable::picture(seed));
 }
 
+void addIconButton(qotest::PackageWriter& package, const fs::path& effects, const std::string& file,
+                   const std::string& icon, float iconSize, float rectW, float rectH);
+
 // The book screen's models ("book_screen.cfg"): "book_screen.qom" (the picture window),
-// "book_panel.qom" (the dial area, clip area, side areas, arrows, background pages, header, selection
-// and the page places "dummy_list", "dummy_list_right", "dummy_list_left"), "book_page.qom" (one
+// "book_panel.qom" (the dial area, clip area, side areas, the arrows' places, background pages, header,
+// selection and the page places "dummy_list", "dummy_list_right", "dummy_list_left"), the arrows
+// "book_arrow_left/right/up/down.qom" (icon buttons, lit while focused), "book_page.qom" (one
 // page: plane, text and content clip), the clips "in"/"out" of the screen and the window, and a plain
 // picture per chapter of the general how-to-play book ("htp_general_01.qot" to "_03", art).
 void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
@@ -481,14 +485,14 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
            qotest::guiPlane("SelectionPlane", 1.9f, 1.7f).at(-0.35f, 0, -0.02f),
            qotest::guiPlane("BGPage1Plane", 1.7f, 1.5f).at(-0.3f, -0.03f, -0.03f),
            qotest::guiPlane("BGPage2Plane", 1.7f, 1.5f).at(-0.25f, -0.06f, -0.04f),
-           qotest::guiPlane("ArrowLeftPlane", 0.15f, 0.15f).at(-1.45f, -0.95f, 0.01f),
-           qotest::guiRectangle("ArrowLeftRect", 0.2f, 0.2f).at(-1.45f, -0.95f, 0.01f),
-           qotest::guiPlane("ArrowRightPlane", 0.15f, 0.15f).at(0.75f, -0.95f, 0.01f),
-           qotest::guiRectangle("ArrowRightRect", 0.2f, 0.2f).at(0.75f, -0.95f, 0.01f),
-           qotest::guiPlane("ArrowUpPlane", 0.15f, 0.15f).at(0.55f, 0.6f, 0.01f),
-           qotest::guiRectangle("ArrowUpRect", 0.2f, 0.2f).at(0.55f, 0.6f, 0.01f),
-           qotest::guiPlane("ArrowDownPlane", 0.15f, 0.15f).at(0.55f, -0.6f, 0.01f),
-           qotest::guiRectangle("ArrowDownRect", 0.2f, 0.2f).at(0.55f, -0.6f, 0.01f)});
+           // the arrows are icon buttons of their own ("book_arrow_*.qom"), for their clips
+           qotest::guiDummy("ArrowLeftPos").at(-1.45f, -0.95f, 0.01f),
+           qotest::guiDummy("ArrowRightPos").at(0.75f, -0.95f, 0.01f),
+           qotest::guiDummy("ArrowUpPos").at(0.55f, 0.6f, 0.01f),
+           qotest::guiDummy("ArrowDownPos").at(0.55f, -0.6f, 0.01f)});
+    for (const char* way : {"left", "right", "up", "down"})
+        addIconButton(package, effects, std::string("book_arrow_") + way + ".qom",
+                      std::string("gui_arrow_") + way + ".qot", 0.15f, 0.2f, 0.2f);
     model("book_page.qom", {qotest::guiPlane("PagePlane", 1.7f, 1.5f),
                             qotest::guiTextRectangle("PageText", 1.5f, 1.3f).at(0, 0, 0.01f),
                             qotest::guiRectangle("ContentRect", 1.5f, 1.3f).at(0, 0, 0.01f)});

@@ -853,7 +853,7 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
         qotest::guiPlane("BackPlane", 3.1f, 2.3f).at(0, 0, -0.1f),
         qotest::guiPlane("IconPlane", 0.3f, 0.3f, 2).at(-1.35f, 1.0f, 0),
         text("ScoreRect", 1.3f, 0.18f, -0.55f, 1.0f), text("DisabledMsgRect", 1.4f, 0.12f, -0.75f, 0.84f),
-        text("SumScoreRect", 0.7f, 0.12f, -0.35f, 0.38f),
+        text("SumScoreRect", 0.65f, 0.12f, -0.275f, 0.38f),
         text("SuperScoreBoxTextRect", 1.4f, 0.12f, -0.75f, -0.52f),
         // the offline notices take two lines at 12 pixels on a small screen
         text("DisabledWizardScoreRect", 1.4f, 0.34f, -0.75f, -0.08f),
@@ -873,9 +873,10 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
                  {"FriendsSuperScoreRect", "FriendsSuperScoreScoreRect", -0.08f},
                  {"OwnedTablesRect", "OwnedTablesScoreRect", -0.22f},
                  {"WizardScoreRect", "WizardScoreScoreRect", -0.36f}};
+    // a title of one line at 12 pixels on a small screen ("Friends' total"), the value up to the list
     for (const auto& line : lines) {
-        nodes.push_back(text(line.title, 0.8f, 0.12f, -1.1f, line.y));
-        nodes.push_back(text(line.value, 0.7f, 0.12f, -0.35f, line.y));
+        nodes.push_back(text(line.title, 0.9f, 0.12f, -1.05f, line.y));
+        nodes.push_back(text(line.value, 0.65f, 0.12f, -0.275f, line.y));
     }
     for (int r = 1; r <= 8; ++r) {
         const float y = 0.85f - 0.15f * float(r - 1);

@@ -679,7 +679,8 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
     std::vector<qotest::GuiNode> nodes = {
         qotest::guiRectangle("ListRect", 2.2f, 1.5f).at(0, -0.1f, 0),
         qotest::guiRectangle("ClipRect", 2.2f, 1.5f).at(0, -0.1f, 0),
-        qotest::guiPlane("IconPlane", 0.4f, 0.4f, 1).at(-1.2f, 0.85f, 0),
+        // the table's icon beside the list's top, under the title bar
+        qotest::guiPlane("IconPlane", 0.3f, 0.3f, 1).at(-1.3f, 0.72f, 0),
         // the filter's option has half the name's width: "All time" at 12 pixels on a narrow screen
         qotest::guiTextRectangle("ChooserName", 1.44f, 0.2f).at(0.77f, 0.85f, 0),
         qotest::guiTextRectangle("ChooserOption", 0.72f, 0.2f).at(1.13f, 0.85f, 0),

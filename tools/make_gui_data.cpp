@@ -451,9 +451,13 @@ void addInGameModels(qotest::PackageWriter& package, const fs::path& effects) {
         package.add(name, qotest::DemoTable::picture(seed));
 }
 
+void addIconButton(qotest::PackageWriter& package, const fs::path& effects, const std::string& file,
+                   const std::string& icon, float iconSize, float rectW, float rectH);
+
 // The book screen's models ("book_screen.cfg"): "book_screen.qom" (the picture window),
-// "book_panel.qom" (the dial area, clip area, side areas, arrows, background pages, header, selection
-// and the page places "dummy_list", "dummy_list_right", "dummy_list_left"), "book_page.qom" (one
+// "book_panel.qom" (the dial area, clip area, side areas, the arrows' places, background pages, header,
+// selection and the page places "dummy_list", "dummy_list_right", "dummy_list_left"), the arrows
+// "book_arrow_left/right/up/down.qom" (icon buttons, lit while focused), "book_page.qom" (one
 // page: plane, text and content clip), the clips "in"/"out" of the screen and the window, and a plain
 // picture per chapter of the general how-to-play book ("htp_general_01.qot" to "_03", art).
 void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
@@ -482,14 +486,14 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
            qotest::guiPlane("SelectionPlane", 1.9f, 1.7f).at(-0.35f, 0, -0.02f),
            qotest::guiPlane("BGPage1Plane", 1.7f, 1.5f).at(-0.3f, -0.03f, -0.03f),
            qotest::guiPlane("BGPage2Plane", 1.7f, 1.5f).at(-0.25f, -0.06f, -0.04f),
-           qotest::guiPlane("ArrowLeftPlane", 0.15f, 0.15f).at(-1.45f, -0.95f, 0.01f),
-           qotest::guiRectangle("ArrowLeftRect", 0.2f, 0.2f).at(-1.45f, -0.95f, 0.01f),
-           qotest::guiPlane("ArrowRightPlane", 0.15f, 0.15f).at(0.75f, -0.95f, 0.01f),
-           qotest::guiRectangle("ArrowRightRect", 0.2f, 0.2f).at(0.75f, -0.95f, 0.01f),
-           qotest::guiPlane("ArrowUpPlane", 0.15f, 0.15f).at(0.55f, 0.6f, 0.01f),
-           qotest::guiRectangle("ArrowUpRect", 0.2f, 0.2f).at(0.55f, 0.6f, 0.01f),
-           qotest::guiPlane("ArrowDownPlane", 0.15f, 0.15f).at(0.55f, -0.6f, 0.01f),
-           qotest::guiRectangle("ArrowDownRect", 0.2f, 0.2f).at(0.55f, -0.6f, 0.01f)});
+           // the arrows are icon buttons of their own ("book_arrow_*.qom"), for their clips
+           qotest::guiDummy("ArrowLeftPos").at(-1.45f, -0.95f, 0.01f),
+           qotest::guiDummy("ArrowRightPos").at(0.75f, -0.95f, 0.01f),
+           qotest::guiDummy("ArrowUpPos").at(0.55f, 0.6f, 0.01f),
+           qotest::guiDummy("ArrowDownPos").at(0.55f, -0.6f, 0.01f)});
+    for (const char* way : {"left", "right", "up", "down"})
+        addIconButton(package, effects, std::string("book_arrow_") + way + ".qom",
+                      std::string("gui_arrow_") + way + ".qot", 0.15f, 0.2f, 0.2f);
     model("book_page.qom", {qotest::guiPlane("PagePlane", 1.7f, 1.5f),
                             qotest::guiTextRectangle("PageText", 1.5f, 1.3f).at(0, 0, 0.01f),
                             qotest::guiRectangle("ContentRect", 1.5f, 1.3f).at(0, 0, 0.01f)});
@@ -676,7 +680,8 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
     std::vector<qotest::GuiNode> nodes = {
         qotest::guiRectangle("ListRect", 2.2f, 1.5f).at(0, -0.1f, 0),
         qotest::guiRectangle("ClipRect", 2.2f, 1.5f).at(0, -0.1f, 0),
-        qotest::guiPlane("IconPlane", 0.4f, 0.4f, 1).at(-1.2f, 0.85f, 0),
+        // the table's icon beside the list's top, under the title bar
+        qotest::guiPlane("IconPlane", 0.3f, 0.3f, 1).at(-1.3f, 0.72f, 0),
         // the filter's option has half the name's width: "All time" at 12 pixels on a narrow screen
         qotest::guiTextRectangle("ChooserName", 1.44f, 0.2f).at(0.77f, 0.85f, 0),
         qotest::guiTextRectangle("ChooserOption", 0.72f, 0.2f).at(1.13f, 0.85f, 0),
@@ -932,7 +937,7 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
         qotest::guiPlane("BackPlane", 3.1f, 2.3f).at(0, 0, -0.1f),
         qotest::guiPlane("IconPlane", 0.3f, 0.3f, 2).at(-1.35f, 1.0f, 0),
         text("ScoreRect", 1.3f, 0.18f, -0.55f, 1.0f), text("DisabledMsgRect", 1.4f, 0.12f, -0.75f, 0.84f),
-        text("SumScoreRect", 0.7f, 0.12f, -0.35f, 0.38f),
+        text("SumScoreRect", 0.65f, 0.12f, -0.275f, 0.38f),
         text("SuperScoreBoxTextRect", 1.4f, 0.12f, -0.75f, -0.52f),
         // the offline notices take two lines at 12 pixels on a small screen
         text("DisabledWizardScoreRect", 1.4f, 0.34f, -0.75f, -0.08f),
@@ -952,9 +957,10 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
                  {"FriendsSuperScoreRect", "FriendsSuperScoreScoreRect", -0.08f},
                  {"OwnedTablesRect", "OwnedTablesScoreRect", -0.22f},
                  {"WizardScoreRect", "WizardScoreScoreRect", -0.36f}};
+    // a title of one line at 12 pixels on a small screen ("Friends' total"), the value up to the list
     for (const auto& line : lines) {
-        nodes.push_back(text(line.title, 0.8f, 0.12f, -1.1f, line.y));
-        nodes.push_back(text(line.value, 0.7f, 0.12f, -0.35f, line.y));
+        nodes.push_back(text(line.title, 0.9f, 0.12f, -1.05f, line.y));
+        nodes.push_back(text(line.value, 0.65f, 0.12f, -0.275f, line.y));
     }
     for (int r = 1; r <= 8; ++r) {
         const float y = 0.85f - 0.15f * float(r - 1);

@@ -1,7 +1,8 @@
 // The product's screens drawn from the GUI packages on headless Mesa against their goldens, at 320 x 240
 // in landscape and in portrait: the collection, the table page, the loading and pause
 // screens, the help and legal menus, the options and settings menus, the controls screen with its key
-// map, the statistics screen (no table runs: an empty list and the default icon) and the result screens,
+// map, the statistics screen (no table runs: an empty list and the default icon), the how-to-play book
+// and the result screens,
 // each with its first element focused as the product shows it from the start. Each is drawn as the
 // program draws its frame: the GUI's scene, texts and slider thumbs included, through the menus' camera,
 // with the game's texts and fonts at the display's font scale.
@@ -20,6 +21,7 @@
 #include "KEL_GUI/Layers/TutorialPages.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
+#include "KEL_GUI/Screens/BookScreen.h"
 #include "KEL_GUI/Screens/HSResultScreen.h"
 #include "KEL_GUI/Screens/PSP2/LBData.h"
 #include "KEL_GUI/VAVOZIParamHolder.h"
@@ -160,6 +162,13 @@ TEST_F(ProductScreenGolden, EachMenuScreenComesInWithItsWidgetsAtTheirPlacesInBo
         {"settings_screen_handlers.cfg", "AFXSettingsScreen", "settings_screen.cfg", "afx_settings_screen"},
         {"controls_screen_handler.cfg", "ControlsScreen", "controls_screen.cfg", "controls_screen"},
         {"statistics_screen_handler.cfg", "StatisticsScreen", "statistics_screen.cfg", "statistics_screen"},
+        // the general how-to-play book, as the help menu opens it: its pages, turned by the arrows
+        {"book_screen_handler.cfg", "BookScreen", "book_screen.cfg", "book_screen", false,
+         [this](GUI::cGUIScreenHandler& handler) {
+             static_cast<cBookScreen&>(handler).SetInfo(Qo::PureString(host->gfxPath.c_str()),
+                                                        Qo::PureString("HTP_GENERAL"), &host->texts,
+                                                        Qo::PureString("HOWTOPLAY"), 2, 2);
+         }},
     });
 }
 

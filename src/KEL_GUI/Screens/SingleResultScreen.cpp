@@ -147,9 +147,9 @@ void cSingleResultScreen::OnInitialize(Qo::LoadRepository& repository) {
                                                Id_CrossPromotion, 0.0f);
         promotion->m_Flags &= ~uint32_t(GUI::ComponentFlag_AutoActivate);
     }
-    if (gApplet.IsTVDevice() && m_NavigationLayout != nullptr)
-        if (auto* node = restart->GetInterface<GUI::cGUINavigationNode>())
-            m_NavigationLayout->m_DefaultNode = node;
+    // Restart takes the focus first: the player who ends a game with the pad plays again with Enter.
+    if (m_NavigationLayout != nullptr)
+        m_NavigationLayout->m_DefaultNode = &restart->m_NavNode;
     RegisterTouch(group, m_TouchHandler);
     m_Events.SetComponentGroup(group);
     m_Events.m_Pause = cResultEventHandler::DefaultPause;

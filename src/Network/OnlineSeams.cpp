@@ -8,6 +8,7 @@
 #include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/Events/TableEvents.h"
 #include "KEL_GUI/InfoPane/InfoPaneLayer.h"
+#include "KEL_GUI/KELMenuObject.h"
 #include "KEL_GUI/Layers/AchievementLayers.h"
 #include "KEL_GUI/Layers/InGameGUILayer.h"
 #include "KEL_GUI/Screens/CollectionScreen.h"
@@ -17,6 +18,7 @@
 #include "Network/GameCenter.h"
 #include "Network/LocalPlayerService.h"
 #include "Network/Net.h"
+#include "Network/TextureManager.h"
 #include "Network/VudavivRZTHandler.h"
 #include "Process/OrskGameServer/OGSUserProcess.h"
 #include "Process/OrskGameServer/ORSKGameServer.h"
@@ -107,6 +109,9 @@ public:
 
 class OnlineCollectionServices : public cCollectionServices {
 public:
+    Qo::SharedPointer<cFriendsLBNode> GetLBData(int leaderboardId, int maxAge) override {
+        return friendsNodeView(leaderboardId, float(maxAge));
+    }
     bool IsInstantEnterOnTouch() override { return cVNOnlineConfig::Get()->IsInstantEnterOnTouch(); }
     int GetAchievementCounter() override { return gameOnlineSeam().achievementChangeCounter(); }
     bool IsAchivementUnlocked(int achievementId) override {
@@ -136,6 +141,9 @@ public:
 
 class OnlineResultServices : public cResultServices {
 public:
+    Qo::SharedPointer<cFriendsLBNode> GetLBData(int leaderboardId, int maxAge) override {
+        return friendsNodeView(leaderboardId, float(maxAge));
+    }
     bool IsInternet() override { return net.IsInternet(); }
     bool IsUserOnline() override { return net.IsUserOnline(); }
     bool IsOnlineRestricted() override { return false; }
@@ -188,6 +196,19 @@ public:
     void OpenDashboard() override { gRankingSystem.OpenDashboard(); }
 };
 
+// The avatar cache follows the menus' graphics context; no cache yet, nothing to follow.
+class OnlineContextTextures : public cKELContextTextures {
+public:
+    void OnUpload(Qo::GraphicsContext& context) override {
+        if (TextureManager* manager = TextureManager::Peek())
+            manager->OnUpload(&context);
+    }
+    void OnRemoveFrom(Qo::GraphicsContext& context) override {
+        if (TextureManager* manager = TextureManager::Peek())
+            manager->OnRemoveFrom(&context);
+    }
+};
+
 class OnlineInGameServices : public cInGameServices {
 public:
     void EnableRZTDisplay() override { gRZTHandler.EnableDisplay(); }
@@ -216,7 +237,9 @@ void installOnlineServices() {
     static OnlineResultServices result;
     static OnlineCollectionScreenServices collectionScreen;
     static OnlineAchievementLayerServices achievementLayer;
+    static OnlineContextTextures contextTextures;
     SetAchievementLayerServices(&achievementLayer);
+    SetKELContextTextures(&contextTextures);
     SetResultServices(&result);
     SetScreenServices(&onlineScreenServices());
     SetCollectionScreenServices(&collectionScreen);

@@ -104,6 +104,7 @@ TEST_F(CompetitionsTest, FriendsAboveTheOwnBestComeInOrderAndArePassedOneAtATime
 }
 
 TEST_F(CompetitionsTest, SuperScoresBecomeTableTargetsOverTheOtherTables) {
+    SignIn(); // a first sign-in clears the profile's tables: set the bests after it
     userProfile.tableNodeAlt(1)->bestScore = 100000000;
     Boards({}, {{7, 1, 150}, {kOwn, 2, 120}, {8, 3, 100}});
     EXPECT_EQ(List(), (Targets{{Kind::OWN_SUPERSCORE, 21000000}, {Kind::OPPONENT_SUPERSCORE, 51000000}}))
@@ -132,6 +133,7 @@ TEST_F(CompetitionsTest, AnInvalidatedGameHasNoCompetitionsUntilAFullReset) {
 }
 
 TEST_F(CompetitionsTest, HugeBoardValuesSaturateInsteadOfOverflowing) {
+    SignIn();
     userProfile.tableNodeAlt(1)->bestScore = INT64_MAX;
     userProfile.tableNodeAlt(2)->bestScore = INT64_MAX;
     Boards({}, {{kOwn, 1, INT64_MAX}});

@@ -6,6 +6,8 @@
 // defaults: no leaderboard data, no internet, nobody signed in (user id -1), no promotion; a
 // sign-in request shows "GO_ONLINE" and answers false.
 
+#include "KEL_GUI/Components/FriendsLBNode.h"
+
 #include "Qo/Array.h"
 #include "Qo/Delegate.h"
 #include "Qo/SharedPointer.h"
@@ -17,25 +19,6 @@
 namespace Qo {
 class Texture;
 }
-
-// One entry of a friends' leaderboard.
-struct sFriendLBEntry {
-    Qo::EmbeddedString<64> m_OnlineName;
-    int64_t m_OnlineId = -1;
-    int64_t m_Score = 0;
-    int32_t m_Rank = 0;
-    Qo::EmbeddedUcs2<32> m_DisplayName;
-};
-
-// The friends' view of one leaderboard: once loaded, the entries best first and the player's
-// own entry (-1 none).
-class cFriendsLBData : public Qo::SharedObject {
-public:
-    bool m_HasData = false;
-    Qo::DynamicArray<sFriendLBEntry> m_Entries;
-    int32_t m_OwnIndex = -1;
-    uint32_t m_TimeStamp = 0;
-};
 
 // The friends' leaderboard order: higher score first, equal scores by smaller rank. Negative,
 // 0 or positive.
@@ -55,11 +38,11 @@ public:
 class cResultServices {
 public:
     virtual ~cResultServices() {}
-    // The node of a leaderboard's friends view, refreshed when older than maxAge seconds (-1
+    // A view of a leaderboard's friends' node, refreshed when older than maxAge seconds (-1
     // never for age); null while there is none.
-    virtual Qo::SharedPointer<cFriendsLBData> GetLBData(int leaderboardId, int maxAge) {
+    virtual Qo::SharedPointer<cFriendsLBNode> GetLBData(int leaderboardId, int maxAge) {
         (void)leaderboardId, (void)maxAge;
-        return Qo::SharedPointer<cFriendsLBData>();
+        return Qo::SharedPointer<cFriendsLBNode>();
     }
     virtual bool IsInternet() { return false; }
     virtual bool IsUserOnline() { return false; }

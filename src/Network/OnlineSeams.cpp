@@ -16,6 +16,7 @@
 #include "KEL_GUI/Screens/ResultServices.h"
 #include "KEL_GUI/Screens/ScreenServices.h"
 #include "Network/GameCenter.h"
+#include "Network/GameCenterProcesses.h"
 #include "Network/LocalPlayerService.h"
 #include "Network/Net.h"
 #include "Network/TextureManager.h"
@@ -139,8 +140,55 @@ public:
     bool ForceSignInIfNeeded() override { return net.ForceSignInIfNeeded(Qo::Delegate<void(bool)>()); }
 };
 
+// A read of a leaderboard's ranks through the player service's top-scores request.
+class RankFetch : public cLBRangeFetch {
+public:
+    explicit RankFetch(const PlatformLib::RCOReference<cGetHighScoresProcess>& process) : m_Process(process) {
+        m_Process->Start();
+    }
+    ~RankFetch() override {
+        // Dropped while waiting: the request is no longer wanted.
+        if (!IsFinished())
+            m_Process->Cancel();
+    }
+    bool IsFinished() const override {
+        const PlatformLib::eProcessState state = m_Process->GetState();
+        return state == PlatformLib::eProcessState::Finished || state == PlatformLib::eProcessState::Stopped;
+    }
+    bool HasFailed() const override {
+        return IsFinished() && (m_Process->HasError() || m_Process->GetResult() == nullptr);
+    }
+    int GetCount() const override {
+        const PlatformLib::ScoreboardCache* cache = HasFailed() ? nullptr : m_Process->GetResult();
+        return cache != nullptr ? cache->GetCount() : 0;
+    }
+    sFriendLBEntry GetEntry(int i) const override {
+        sFriendLBEntry entry;
+        if (i < 0 || i >= GetCount())
+            return entry;
+        const PlatformLib::ScoreboardEntry& e = m_Process->GetResult()->GetEntry(i);
+        entry.m_OnlineName.set(e.user.text);
+        entry.m_OnlineId = e.user.id;
+        entry.m_Rank = e.rank;
+        entry.m_Score = e.score;
+        const Qo::PureString name = e.name.Get();
+        entry.m_DisplayName.setAsUtf8(name.getText(), name.getLength());
+        return entry;
+    }
+
+private:
+    PlatformLib::RCOReference<cGetHighScoresProcess> m_Process;
+};
+
 class OnlineResultServices : public cResultServices {
 public:
+    Qo::SharedPointer<cLBRangeFetch> FetchRanks(int leaderboardId, int firstRank, int count) override {
+        PlatformLib::RCOReference<cGetHighScoresProcess> process =
+            cGetHighScoresProcess::Create(leaderboardId, firstRank, count);
+        if (!process.Get())
+            return Qo::SharedPointer<cLBRangeFetch>();
+        return Qo::SharedPointer<cLBRangeFetch>(new RankFetch(process));
+    }
     Qo::SharedPointer<cFriendsLBNode> GetLBData(int leaderboardId, int maxAge) override {
         return friendsNodeView(leaderboardId, float(maxAge));
     }

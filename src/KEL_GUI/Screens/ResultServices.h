@@ -35,6 +35,19 @@ public:
     virtual Qo::Texture* GetTexture() { return nullptr; }
 };
 
+// A one-off read of a range of a leaderboard's ranks; the owner polls it and may drop it at any
+// time.
+class cLBRangeFetch : public Qo::SharedObject {
+public:
+    virtual ~cLBRangeFetch() {}
+    virtual bool IsFinished() const = 0;
+    // Finished without data (the count is then 0).
+    virtual bool HasFailed() const = 0;
+    virtual int GetCount() const = 0;
+    // Entry i with its rank.
+    virtual sFriendLBEntry GetEntry(int i) const = 0;
+};
+
 class cResultServices {
 public:
     virtual ~cResultServices() {}
@@ -43,6 +56,12 @@ public:
     virtual Qo::SharedPointer<cFriendsLBNode> GetLBData(int leaderboardId, int maxAge) {
         (void)leaderboardId, (void)maxAge;
         return Qo::SharedPointer<cFriendsLBNode>();
+    }
+    // Starts reading count ranks of a leaderboard from firstRank; null when it cannot start (a
+    // failed read for the caller).
+    virtual Qo::SharedPointer<cLBRangeFetch> FetchRanks(int leaderboardId, int firstRank, int count) {
+        (void)leaderboardId, (void)firstRank, (void)count;
+        return Qo::SharedPointer<cLBRangeFetch>();
     }
     virtual bool IsInternet() { return false; }
     virtual bool IsUserOnline() { return false; }

@@ -9,6 +9,7 @@
 #include "GUI/RenderableTextObject.h"
 #include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/Events/TableEvents.h"
+#include "KEL_GUI/InfoPane/ChallengePane.h"
 #include "KEL_GUI/InfoPane/DescriptionPane.h"
 #include "KEL_GUI/InfoPane/LBPane.h"
 
@@ -109,10 +110,14 @@ protected:
 
     void SetUp() override {
         InfoPaneRig::SetUp();
-        for (const char* e : {"LOADING=LOADING", "LBNOTRANKEDYET=NOBODY", "SR_SIGN_IN_SCOREBOARD=SIGN IN",
-                              "SR_OFFLINE_SCOREBOARD=OFFLINE", "COMING_SOON_MESSAGE=SOON",
-                              "LBFRIENDS=Friends", "LB_HEAD=Scores", "PACK_NAME=Spring Pack",
-                              "PACK_DESC=Three tables of spring", "INFOPANEL_DESCRIPTION=About"})
+        for (const char* e :
+             {"LOADING=LOADING", "LBNOTRANKEDYET=NOBODY", "SR_SIGN_IN_SCOREBOARD=SIGN IN",
+              "SR_OFFLINE_SCOREBOARD=OFFLINE", "COMING_SOON_MESSAGE=SOON", "LBFRIENDS=Friends",
+              "LB_HEAD=Scores", "PACK_NAME=Spring Pack", "PACK_DESC=Three tables of spring",
+              "INFOPANEL_DESCRIPTION=About", "CHALLENGER_NOFRIENDS=ALONE",
+              "CHALLENGER_NEED_SCORE=%n needs %n", "CHALLENGER_NEED_SCORE_01=Beat %n %n on %n",
+              "CHALLENGER_NEED_SCORE_02=Top %n on %n", "CHALLENGER_NOT_RANKED_YET=UNRANKED",
+              "CHALLENGER_LOAD=WAIT", "CHALLENGER_SIGN_IN=CSIGN", "CHALLENGER_OFFLINE=COFF"})
             addText(e);
         host->texts.sort();
         SetResultServices(&boards);
@@ -124,6 +129,7 @@ protected:
         table(kGroup, cTableInfoBase::kInstalled, true);
         writeLBMovie();
         writeDescriptionMovie();
+        writeChallengeMovie();
     }
     void TearDown() override {
         dropInfoLayers();
@@ -197,6 +203,28 @@ protected:
               "  Description = { Class = cGUIQOGroupNode\n"
               "    ScrollArea = { Class = cGUIQORectangleAreaNode\n Rectangle = ScrollRect }\n"
               "    Text = { Class = cGUIQODynamicTextNode\n FontSize = 12\n Rectangle = DescRect } } }\n");
+    }
+    static std::string challengePane(const std::string& name) {
+        return " " + name +
+               " = { Movie = chal.cfg\n MovieP = chal.cfg\n Handler = { Class = cChallengePane } }\n";
+    }
+    void writeChallengeMovie() {
+        GuiModelDescription m;
+        m.root.children = {guiPlane("PanelPlane", 0.9f, 0.7f), guiTextRectangle("TopRect", 0.8f, 0.15f),
+                           guiTextRectangle("BottomRect", 0.8f, 0.15f),
+                           guiTextRectangle("CentreRect", 0.8f, 0.15f), guiPlane("CrownPlane", 0.1f, 0.1f)};
+        m.materials = {flatColourMaterial("C", 0.3f, 0.2f, 0.2f, 2)};
+        write("chal.qom", buildGuiModel(m));
+        const std::string text = "Class = cGUIQODynamicTextNode\n FontSize = 12\n Rectangle = ";
+        write("chal.cfg", "Root = { Class = cGUIQOModelNode\n File = chal.qom\n"
+                          "  Panel = { Class = cGUIQOPlaneNode\n Plane = PanelPlane }\n"
+                          "  TopText = { " +
+                              text + "TopRect }\n  BottomText = { " + text +
+                              "BottomRect }\n"
+                              "  CenterText = { " +
+                              text +
+                              "CentreRect }\n"
+                              "  Champion = { Class = cGUIQOPlaneNode\n Plane = CrownPlane } }\n");
     }
     static std::string descriptionPane(const std::string& name, bool scrollable) {
         const std::string movie = scrollable ? "descs.cfg" : "desc.cfg";
@@ -479,6 +507,128 @@ TEST_F(LBPanes, TheScrollableDescriptionScrollsInItsScrollArea) {
     ASSERT_NE(pane->GetScrollableText(), nullptr);
     EXPECT_EQ(utf8(pane->GetDescription()), "Spinners");
     EXPECT_TRUE(pane->GetScrollableText()->m_ScrollArea.IsValid()) << "scrolls in the pane's scroll area";
+}
+
+TEST_F(LBPanes, TheChallengePicksTheFriendToBeatAndHowMuchIsMissing) {
+    gTableInfoHolder.entries[0]->record.name = Qo::EmbeddedUcs2<8>("Comet").getPureUcs2();
+    struct Case {
+        const char* what;
+        std::vector<sFriendLBEntry> friends;
+        int own;
+        int type;
+        int64_t needed;
+        const char* top;
+        const char* bottom;
+        const char* centre;
+        bool champion;
+    } cases[] = {
+        {"alone", {Entry(77, 4000, "Me")}, 0, cChallengePane::Type_Alone, 0, "", "", "ALONE", false},
+        {"behind a friend",
+         {Entry(5, 5000000, "Ann"), Entry(77, 4200000, "Me")},
+         1,
+         cChallengePane::Type_Beat,
+         800000,
+         "Beat Ann 5,000,000 on Comet",
+         "Ann needs 800,000",
+         "",
+         false},
+        {"level with a friend",
+         {Entry(5, 100, "Ann"), Entry(77, 100, "Me")},
+         1,
+         cChallengePane::Type_Beat,
+         1,
+         "Beat Ann 100 on Comet",
+         "Ann needs 1",
+         "",
+         false},
+        {"not on the board",
+         {Entry(5, 900, "Ann"), Entry(6, 0, "Bo")},
+         -1,
+         cChallengePane::Type_Beat,
+         900,
+         "Beat Ann 900 on Comet",
+         "Ann needs 900",
+         "",
+         false},
+        {"on top of two",
+         {Entry(77, 9000, "Me"), Entry(5, 100, "Ann")},
+         0,
+         cChallengePane::Type_Leader,
+         0,
+         "Top 9,000 on Comet",
+         "",
+         "",
+         true},
+        {"nobody with a score",
+         {Entry(5, 0, "Ann")},
+         -1,
+         cChallengePane::Type_NotRanked,
+         0,
+         "",
+         "",
+         "UNRANKED",
+         false},
+        {"values at the limits",
+         {Entry(5, INT64_MAX, "Ann"), Entry(77, INT64_MIN + 5, "Me")},
+         1,
+         cChallengePane::Type_Beat,
+         INT64_MAX,
+         nullptr,
+         nullptr,
+         "",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boards.views.clear();
+        boards.node->entries = c.friends;
+        boards.node->own = c.own;
+        openOn(kInstalled, challengePane("Challenge"));
+        frames(3);
+        auto* pane = dynamic_cast<cChallengePane*>(info->GetPaneHandler(0));
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->GetPhase(), cChallengePane::Phase_Showing);
+        EXPECT_EQ(pane->GetType(), c.type);
+        if (c.type == cChallengePane::Type_Beat)
+            EXPECT_EQ(pane->GetNeeded(), c.needed);
+        if (c.top != nullptr)
+            EXPECT_EQ(utf8(pane->GetText(cChallengePane::Text_Top)), c.top);
+        if (c.bottom != nullptr)
+            EXPECT_EQ(utf8(pane->GetText(cChallengePane::Text_Bottom)), c.bottom);
+        EXPECT_EQ(utf8(pane->GetText(cChallengePane::Text_Centre)), c.centre);
+        EXPECT_EQ(pane->IsChampionShown(), c.champion);
+        ASSERT_FALSE(boards.views.empty());
+        EXPECT_EQ(boards.views.front(), std::make_pair(1001, 300));
+        EXPECT_EQ(boards.views.back(), std::make_pair(1001, 30)) << "shown data is asked again after 30 s";
+        dropInfoLayers();
+    }
+}
+
+TEST_F(LBPanes, TheChallengeWaitsOffWhenTheBoardCannotHelp) {
+    openOn(kComingSoon, challengePane("Challenge"));
+    frames(2);
+    auto* pane = dynamic_cast<cChallengePane*>(info->GetPaneHandler(0));
+    EXPECT_EQ(utf8(pane->GetText(cChallengePane::Text_Centre)), "UNRANKED");
+    EXPECT_TRUE(boards.views.empty()) << "a table not available yet asks nothing";
+    dropInfoLayers();
+
+    boards.node->entries = {Entry(5, 900, "Ann")};
+    openOn(kInstalled, challengePane("Challenge"));
+    pane = dynamic_cast<cChallengePane*>(info->GetPaneHandler(0));
+    services.online = false;
+    frames(2);
+    EXPECT_EQ(utf8(pane->GetText(cChallengePane::Text_Centre)), "CSIGN");
+    boards.internet = false;
+    services.online = true;
+    boards.node->has = false;
+    frames(1);
+    EXPECT_EQ(utf8(pane->GetText(cChallengePane::Text_Centre)), "WAIT") << "back online: loading";
+    boards.node->has = true;
+    frames(3);
+    EXPECT_EQ(pane->GetType(), cChallengePane::Type_Beat);
+    services.online = false;
+    frames(2);
+    EXPECT_EQ(utf8(pane->GetText(cChallengePane::Text_Centre)), "COFF");
 }
 
 } // namespace

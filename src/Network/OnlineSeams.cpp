@@ -20,6 +20,7 @@
 #include "Network/LocalPlayerService.h"
 #include "Network/Net.h"
 #include "Network/TextureManager.h"
+#include "Network/VudavivKingInfoHolder.h"
 #include "Network/VudavivRZTHandler.h"
 #include "Process/OrskGameServer/OGSUserProcess.h"
 #include "Process/OrskGameServer/ORSKGameServer.h"
@@ -182,6 +183,32 @@ private:
 
 class OnlineResultServices : public cResultServices {
 public:
+    bool GetKing(sKingView& view) override {
+        const VudavivKingInfoHolder* holder = VudavivKingInfoHolder::Peek();
+        if (holder == nullptr)
+            return false;
+        view.m_State = holder->GetKingState();
+        view.m_ChangeCounter = holder->GetChangeCounter();
+        view.m_KingScore = holder->GetKingScore();
+        const Qo::PureUcs2 name = holder->GetKingName();
+        const int n = name.getLength() < 32 ? name.getLength() : 32;
+        for (int i = 0; i < n; ++i)
+            view.m_KingName.getBuffer()[i] = name.getUnits()[i];
+        view.m_KingName.setLength(n);
+        const FriendsLBInfoHolder::FriendLBNode* node = holder->GetNode();
+        view.m_HasData = node != nullptr && node->m_Data.Get() != nullptr;
+        view.m_OwnScore = 0;
+        if (view.m_HasData) {
+            const int own = node->m_Data->GetOwnIndex();
+            if (own >= 0 && own < node->m_Data->GetCount())
+                view.m_OwnScore = node->m_Data->GetEntry(own).score;
+        }
+        return true;
+    }
+    void UpdateKingIfNeed(float maxAge) override {
+        if (VudavivKingInfoHolder* holder = VudavivKingInfoHolder::Peek())
+            holder->UpdateIfNeed(maxAge);
+    }
     Qo::SharedPointer<cLBRangeFetch> FetchRanks(int leaderboardId, int firstRank, int count) override {
         PlatformLib::RCOReference<cGetHighScoresProcess> process =
             cGetHighScoresProcess::Create(leaderboardId, firstRank, count);

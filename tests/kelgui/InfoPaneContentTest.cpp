@@ -71,6 +71,13 @@ public:
         fetches.push_back({leaderboardId, firstRank * 1000 + count});
         return Qo::SharedPointer<cLBRangeFetch>(fetch.get());
     }
+    bool GetKing(sKingView& view) override {
+        if (!kingPresent)
+            return false;
+        view = king;
+        return true;
+    }
+    void UpdateKingIfNeed(float maxAge) override { kingUpdates.push_back(maxAge); }
     bool IsInternet() override { return internet; }
     bool IsUserOnline() override { return true; }
     int64_t GetUserOnlineId(Qo::EmbeddedString<64>& name) override {
@@ -83,6 +90,9 @@ public:
     std::vector<std::pair<int, int>> fetches;
     bool internet = true;
     int64_t userId = 77;
+    bool kingPresent = true;
+    sKingView king;
+    std::vector<float> kingUpdates;
 };
 
 class FilterEvents {
@@ -110,14 +120,30 @@ protected:
 
     void SetUp() override {
         InfoPaneRig::SetUp();
-        for (const char* e :
-             {"LOADING=LOADING", "LBNOTRANKEDYET=NOBODY", "SR_SIGN_IN_SCOREBOARD=SIGN IN",
-              "SR_OFFLINE_SCOREBOARD=OFFLINE", "COMING_SOON_MESSAGE=SOON", "LBFRIENDS=Friends",
-              "LB_HEAD=Scores", "PACK_NAME=Spring Pack", "PACK_DESC=Three tables of spring",
-              "INFOPANEL_DESCRIPTION=About", "CHALLENGER_NOFRIENDS=ALONE",
-              "CHALLENGER_NEED_SCORE=%n needs %n", "CHALLENGER_NEED_SCORE_01=Beat %n %n on %n",
-              "CHALLENGER_NEED_SCORE_02=Top %n on %n", "CHALLENGER_NOT_RANKED_YET=UNRANKED",
-              "CHALLENGER_LOAD=WAIT", "CHALLENGER_SIGN_IN=CSIGN", "CHALLENGER_OFFLINE=COFF"})
+        for (const char* e : {"LOADING=LOADING",
+                              "LBNOTRANKEDYET=NOBODY",
+                              "SR_SIGN_IN_SCOREBOARD=SIGN IN",
+                              "SR_OFFLINE_SCOREBOARD=OFFLINE",
+                              "COMING_SOON_MESSAGE=SOON",
+                              "LBFRIENDS=Friends",
+                              "LB_HEAD=Scores",
+                              "PACK_NAME=Spring Pack",
+                              "PACK_DESC=Three tables of spring",
+                              "INFOPANEL_DESCRIPTION=About",
+                              "CHALLENGER_NOFRIENDS=ALONE",
+                              "CHALLENGER_NEED_SCORE=%n needs %n",
+                              "CHALLENGER_NEED_SCORE_01=Beat %n %n on %n",
+                              "CHALLENGER_NEED_SCORE_02=Top %n on %n",
+                              "CHALLENGER_NOT_RANKED_YET=UNRANKED",
+                              "CHALLENGER_LOAD=WAIT",
+                              "CHALLENGER_SIGN_IN=CSIGN",
+                              "CHALLENGER_OFFLINE=COFF",
+                              "KING_NEEDS_FRIENDS=KALONE",
+                              "KING_NEED_SCORE_01=%n rules with %n",
+                              "KING_NEED_SCORE=%n to go",
+                              "KING_NEED_SCORE_02=You rule with %n",
+                              "KING_NO_KING_YET=NOKING",
+                              "KING_LOAD=KWAIT"})
             addText(e);
         host->texts.sort();
         SetResultServices(&boards);
@@ -204,9 +230,9 @@ protected:
               "    ScrollArea = { Class = cGUIQORectangleAreaNode\n Rectangle = ScrollRect }\n"
               "    Text = { Class = cGUIQODynamicTextNode\n FontSize = 12\n Rectangle = DescRect } } }\n");
     }
-    static std::string challengePane(const std::string& name) {
-        return " " + name +
-               " = { Movie = chal.cfg\n MovieP = chal.cfg\n Handler = { Class = cChallengePane } }\n";
+    static std::string challengePane(const std::string& name, const std::string& cls = "cChallengePane") {
+        return " " + name + " = { Movie = chal.cfg\n MovieP = chal.cfg\n Handler = { Class = " + cls +
+               " } }\n";
     }
     void writeChallengeMovie() {
         GuiModelDescription m;
@@ -589,12 +615,15 @@ TEST_F(LBPanes, TheChallengePicksTheFriendToBeatAndHowMuchIsMissing) {
         ASSERT_NE(pane, nullptr);
         EXPECT_EQ(pane->GetPhase(), cChallengePane::Phase_Showing);
         EXPECT_EQ(pane->GetType(), c.type);
-        if (c.type == cChallengePane::Type_Beat)
+        if (c.type == cChallengePane::Type_Beat) {
             EXPECT_EQ(pane->GetNeeded(), c.needed);
-        if (c.top != nullptr)
+        }
+        if (c.top != nullptr) {
             EXPECT_EQ(utf8(pane->GetText(cChallengePane::Text_Top)), c.top);
-        if (c.bottom != nullptr)
+        }
+        if (c.bottom != nullptr) {
             EXPECT_EQ(utf8(pane->GetText(cChallengePane::Text_Bottom)), c.bottom);
+        }
         EXPECT_EQ(utf8(pane->GetText(cChallengePane::Text_Centre)), c.centre);
         EXPECT_EQ(pane->IsChampionShown(), c.champion);
         ASSERT_FALSE(boards.views.empty());
@@ -629,6 +658,64 @@ TEST_F(LBPanes, TheChallengeWaitsOffWhenTheBoardCannotHelp) {
     services.online = false;
     frames(2);
     EXPECT_EQ(utf8(pane->GetText(cChallengePane::Text_Centre)), "COFF");
+}
+
+TEST_F(LBPanes, TheKingPaneFollowsTheHoldersStateAndCounter) {
+    struct Case {
+        const char* what;
+        int state;
+        bool hasData;
+        int64_t kingScore, own;
+        int type;
+        const char* top;
+        const char* bottom;
+        const char* centre;
+        bool champion;
+    } cases[] = {
+        {"alone", 4, true, 0, 0, cVudavivKingPane::Type_Alone, "", "", "KALONE", false},
+        {"the player is king", 6, true, 8000, 8000, cVudavivKingPane::Type_PlayerIsKing,
+         "You rule with 8,000", "", "", true},
+        {"a friend is king", 5, true, 9000, 2500, cVudavivKingPane::Type_FriendIsKing, "Ann rules with 9,000",
+         "6,500 to go", "", false},
+        {"no king yet", 3, true, 0, 0, cVudavivKingPane::Type_NoKing, "", "", "NOKING", false},
+        {"loading", 2, false, 0, 0, cVudavivKingPane::Type_Loading, "", "", "KWAIT", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boards.king = sKingView();
+        boards.king.m_State = c.state;
+        boards.king.m_HasData = c.hasData;
+        boards.king.m_KingScore = c.kingScore;
+        boards.king.m_OwnScore = c.own;
+        boards.king.m_KingName = Qo::EmbeddedUcs2<32>("Ann");
+        openOn(kInstalled, challengePane("King", "cVudavivKingPane"));
+        frames(3);
+        auto* pane = dynamic_cast<cVudavivKingPane*>(info->GetPaneHandler(0));
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->GetType(), c.type);
+        EXPECT_EQ(utf8(pane->GetText(cScoreGoalPane::Text_Top)), c.top);
+        EXPECT_EQ(utf8(pane->GetText(cScoreGoalPane::Text_Bottom)), c.bottom);
+        EXPECT_EQ(utf8(pane->GetText(cScoreGoalPane::Text_Centre)), c.centre);
+        EXPECT_EQ(pane->IsChampionShown(), c.champion);
+        dropInfoLayers();
+    }
+    // Shown, the holder is asked to refresh an old board; a counter change evaluates again.
+    boards.king = sKingView();
+    boards.king.m_State = 4;
+    openOn(kInstalled, challengePane("King", "cVudavivKingPane"));
+    frames(3);
+    auto* pane = dynamic_cast<cVudavivKingPane*>(info->GetPaneHandler(0));
+    ASSERT_FALSE(boards.kingUpdates.empty());
+    EXPECT_EQ(boards.kingUpdates.back(), 300.0f);
+    boards.king.m_State = 5;
+    boards.king.m_HasData = true;
+    boards.king.m_KingScore = 100;
+    boards.king.m_OwnScore = 100;
+    boards.king.m_KingName = Qo::EmbeddedUcs2<32>("Bo");
+    boards.king.m_ChangeCounter = 1;
+    frames(3);
+    EXPECT_EQ(pane->GetType(), cVudavivKingPane::Type_FriendIsKing);
+    EXPECT_EQ(pane->GetNeeded(), 1) << "level with the king: 1 to go";
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
+tAbstractClassRTI cScoreGoalPane::s_ClassRTI(Qo::PureString("cScoreGoalPane"));
 QO_RTI_DEFINE(cChallengePane, "cChallengePane");
+QO_RTI_DEFINE(cVudavivKingPane, "cVudavivKingPane");
 
 namespace {
 
@@ -38,9 +40,8 @@ Qo::Ucs2 Formatted(const char* key, int count, const Qo::FormatParameter_Ucs2* p
 
 } // namespace
 
-void cChallengePane::OnInitialize(Qo::LoadRepository& repository) {
+void cScoreGoalPane::OnInitialize(Qo::LoadRepository& repository) {
     cInfoPane::OnInitialize(repository);
-    m_Type = 0;
     if (m_Screen == nullptr || m_ComponentGroup == nullptr)
         return;
     for (int i = 0; i < 3; ++i) {
@@ -52,14 +53,7 @@ void cChallengePane::OnInitialize(Qo::LoadRepository& repository) {
     }
 }
 
-void cChallengePane::OnPostInitialize() {
-    SetupNodes();
-    m_DataValid = true;
-    m_Loading = true;
-    Reset();
-}
-
-void cChallengePane::SetupNodes() {
+void cScoreGoalPane::SetupNodes() {
     cInfoPane::SetupNodes();
     if (m_Screen == nullptr)
         return;
@@ -67,7 +61,7 @@ void cChallengePane::SetupNodes() {
     m_Champion.Set(m_Screen->m_Movie, PathOf(m_ContentRoot, ".Champion"));
 }
 
-void cChallengePane::OnPreRender() {
+void cScoreGoalPane::OnPreRender() {
     cGUIQOMovieNodeOwner* clip = GetContentClipArea();
     if (clip == nullptr || !clip->IsValid() || m_Screen == nullptr)
         return;
@@ -80,6 +74,48 @@ void cChallengePane::OnPreRender() {
     for (cGUIQOMovieNodeOwner* node : {&m_TopBonus, &m_Champion})
         if (node->IsValid())
             node->SetWorldBorder(*clip, 0);
+}
+
+void cScoreGoalPane::ShowTexts(const Qo::Ucs2 (&texts)[TextCount], bool champion, bool loading) {
+    m_ChampionShown = champion;
+    if (m_Champion.IsValid()) {
+        if (champion)
+            m_Champion.Show();
+        else
+            m_Champion.Hide();
+    }
+    m_Loading = loading;
+    for (int i = 0; i < TextCount; ++i) {
+        m_Texts[i] = texts[i];
+        if (i < 3 && m_Labels[i] != nullptr)
+            m_Labels[i]->SetText(texts[i]);
+    }
+    if (m_TopBonus.IsValid())
+        m_TopBonus.SetScaleText(texts[Text_TopBonus], 0, 0);
+}
+
+Qo::Ucs2 cScoreGoalPane::SignedOutText() const {
+    const Qo::String& key = GetResultServices().IsInternet() ? m_SignInKey : m_OfflineKey;
+    return key.getLength() > 0 ? Qo::Ucs2(KELWidgets::Text(key)) : Qo::Ucs2();
+}
+
+// ---- the challenge ------------------------------------------------------------------------------
+
+cChallengePane::cChallengePane() {
+    m_SignInKey = Qo::String("CHALLENGER_SIGN_IN");
+    m_OfflineKey = Qo::String("CHALLENGER_OFFLINE");
+}
+
+void cChallengePane::OnInitialize(Qo::LoadRepository& repository) {
+    cScoreGoalPane::OnInitialize(repository);
+    m_Type = 0;
+}
+
+void cChallengePane::OnPostInitialize() {
+    SetupNodes();
+    m_DataValid = true;
+    m_Loading = true;
+    Reset();
 }
 
 Qo::Ucs2 cChallengePane::GetHeaderText() const {
@@ -103,24 +139,14 @@ void cChallengePane::Reset() {
     m_Needed = 0;
 }
 
-void cChallengePane::SetLabel(int which, const Qo::PureUcs2& text) {
-    m_Texts[which] = text;
-    if (which < 3 && m_Labels[which] != nullptr)
-        m_Labels[which]->SetText(text);
-    if (which == Text_TopBonus && m_TopBonus.IsValid())
-        m_TopBonus.SetScaleText(text, 0, 0);
-}
-
 void cChallengePane::SetType(int type, bool force) {
     if (type == m_Type && !force)
         return;
     m_Type = uint8_t(type);
     if (!m_Active)
         return;
-    m_ChampionShown = false;
-    if (m_Champion.IsValid())
-        m_Champion.Hide();
-    m_Loading = false;
+    bool champion = false;
+    bool loading = false;
     Qo::Ucs2 texts[TextCount];
     const Qo::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrByContextID(m_TableID);
     const Qo::Ucs2 tableName = table ? table->GetName() : Qo::Ucs2();
@@ -136,7 +162,7 @@ void cChallengePane::SetType(int type, bool force) {
     case Type_Beat: {
         const Qo::FormatParameter_Ucs2 top[] = {name, static_cast<const Qo::PureUcs2&>(score),
                                                 static_cast<const Qo::PureUcs2&>(tableName)};
-        if (m_TopBonus.IsValid()) {
+        if (HasTopBonus()) {
             texts[Text_Top] = Formatted("CHALLENGER_NEED_SCORE_01_PART1", 3, top);
             texts[Text_TopBonus] = Formatted("CHALLENGER_NEED_SCORE_01_PART2", 3, top);
         } else {
@@ -150,26 +176,21 @@ void cChallengePane::SetType(int type, bool force) {
         const Qo::FormatParameter_Ucs2 top[] = {static_cast<const Qo::PureUcs2&>(score),
                                                 static_cast<const Qo::PureUcs2&>(tableName)};
         texts[Text_Top] = Formatted("CHALLENGER_NEED_SCORE_02", 2, top);
-        m_ChampionShown = true;
-        if (m_Champion.IsValid())
-            m_Champion.Show();
+        champion = true;
         break;
     }
     case Type_NotRanked:
         texts[Text_Centre] = KELWidgets::Text(Qo::PureString("CHALLENGER_NOT_RANKED_YET"));
         break;
-    case Type_SignedOut: {
-        const Qo::String& key = GetResultServices().IsInternet() ? m_SignInKey : m_OfflineKey;
-        texts[Text_Centre] = KELWidgets::Text(key);
+    case Type_SignedOut:
+        texts[Text_Centre] = SignedOutText();
         break;
-    }
     default:
         texts[Text_Centre] = KELWidgets::Text(Qo::PureString("CHALLENGER_LOAD"));
-        m_Loading = true;
+        loading = true;
         break;
     }
-    for (int i = 0; i < TextCount; ++i)
-        SetLabel(i, texts[i]);
+    ShowTexts(texts, champion, loading);
 }
 
 void cChallengePane::Evaluate() {
@@ -281,6 +302,166 @@ void cChallengePane::ProcessPane(bool online, int tableId, int tableIndex) {
         }
         if (m_Active && m_Node)
             m_Node = GetResultServices().GetLBData(m_Leaderboard, kShownMaxAge);
+        return;
+    }
+}
+
+// ---- the king -----------------------------------------------------------------------------------
+
+cVudavivKingPane::cVudavivKingPane() {
+    m_SignInKey = Qo::String("KING_SIGN_IN");
+    m_OfflineKey = Qo::String("KING_OFFLINE");
+}
+
+void cVudavivKingPane::OnInitialize(Qo::LoadRepository& repository) {
+    cScoreGoalPane::OnInitialize(repository);
+    m_Phase = Phase_Start;
+    m_Type = 0;
+    m_CounterSeen = 0;
+}
+
+void cVudavivKingPane::OnPostInitialize() {
+    SetupNodes();
+    m_DataValid = true;
+    m_Loading = true;
+    m_TableID = -1;
+}
+
+Qo::Ucs2 cVudavivKingPane::GetHeaderText() const {
+    return KELWidgets::Text(Qo::PureString("VUDAVIVKING_TITLE"));
+}
+
+void cVudavivKingPane::Activate(int flags) {
+    ActivatePane(flags);
+    SetType(m_Type, true);
+}
+
+void cVudavivKingPane::Reset() {
+    m_Phase = Phase_Start;
+    m_Type = 0;
+}
+
+void cVudavivKingPane::SetType(int type, bool force) {
+    if (type == m_Type && !force)
+        return;
+    m_Type = uint8_t(type);
+    if (!m_Active)
+        return;
+    Qo::Ucs2 texts[TextCount];
+    unsigned short kingUnits[64], neededUnits[64];
+    Qo::StaticUcs2 king(kingUnits, 64), needed(neededUnits, 64);
+    getScoreString(m_King.m_KingScore, king);
+    getScoreString(m_Needed, needed);
+    bool champion = false;
+    bool loading = false;
+    switch (type) {
+    case Type_Alone:
+        texts[Text_Centre] = KELWidgets::Text(Qo::PureString("KING_NEEDS_FRIENDS"));
+        break;
+    case Type_FriendIsKing: {
+        // The parameters refer to their texts: the name must outlive them.
+        const Qo::PureUcs2 name = m_King.m_KingName.getPureUcs2();
+        const Qo::FormatParameter_Ucs2 top[] = {name, static_cast<const Qo::PureUcs2&>(king)};
+        texts[Text_Top] = Formatted("KING_NEED_SCORE_01", 2, top);
+        const Qo::FormatParameter_Ucs2 bottom[] = {static_cast<const Qo::PureUcs2&>(needed)};
+        texts[Text_Bottom] = Formatted("KING_NEED_SCORE", 1, bottom);
+        break;
+    }
+    case Type_PlayerIsKing: {
+        const Qo::FormatParameter_Ucs2 top[] = {static_cast<const Qo::PureUcs2&>(king)};
+        texts[Text_Top] = Formatted("KING_NEED_SCORE_02", 1, top);
+        champion = true;
+        break;
+    }
+    case Type_NoKing:
+        texts[Text_Centre] = KELWidgets::Text(Qo::PureString("KING_NO_KING_YET"));
+        break;
+    case Type_SignedOut:
+        texts[Text_Centre] = SignedOutText();
+        break;
+    default:
+        texts[Text_Centre] = KELWidgets::Text(Qo::PureString("KING_LOAD"));
+        loading = true;
+        break;
+    }
+    ShowTexts(texts, champion, loading);
+}
+
+void cVudavivKingPane::ProcessPane(bool online, int tableId, int) {
+    cResultServices& services = GetResultServices();
+    if (!online)
+        m_Phase = Phase_Offline;
+    // The king does not depend on the table; only the icon follows it.
+    if (tableId != m_TableID) {
+        m_TableID = tableId;
+        SetTableIcon(tableId);
+    }
+    sKingView view;
+    const bool holder = services.GetKing(view);
+    switch (m_Phase) {
+    case Phase_Start: {
+        m_DataValid = true;
+        if (!holder || view.m_State == 2) {
+            SetType(Type_Loading);
+            return;
+        }
+        m_CounterSeen = view.m_ChangeCounter;
+        int type;
+        switch (view.m_State) {
+        case 3:
+            type = Type_NoKing;
+            break;
+        case 4:
+            type = Type_Alone;
+            break;
+        case 5:
+        case 6: {
+            if (!view.m_HasData)
+                return;
+            m_King = view;
+            const int64_t gap = SaturatingDifference(view.m_KingScore, view.m_OwnScore);
+            m_Needed = view.m_State == 6 ? 0 : (gap > 1 ? gap : 1);
+            type = view.m_State == 6 ? Type_PlayerIsKing : Type_FriendIsKing;
+            break;
+        }
+        default:
+            type = Type_SignedOut;
+            break;
+        }
+        SetType(type);
+        m_Phase = Phase_Evaluated;
+        return;
+    }
+    case Phase_Evaluated:
+        if (!m_Active)
+            return;
+        if (!holder || view.m_ChangeCounter == m_CounterSeen) {
+            m_Phase = Phase_Showing;
+            SetType(m_Type, true);
+        } else {
+            m_Phase = Phase_Start;
+        }
+        return;
+    case Phase_Offline:
+        if (online)
+            Reset();
+        else
+            SetType(Type_SignedOut);
+        return;
+    default:
+        m_Loading = false;
+        if (!holder)
+            return;
+        if (view.m_ChangeCounter != m_CounterSeen) {
+            if (m_Active) {
+                m_Phase = Phase_Start;
+                ProcessPane(online, tableId, -1);
+            } else {
+                Reset();
+            }
+            return;
+        }
+        services.UpdateKingIfNeed(kMaxAge);
         return;
     }
 }

@@ -139,6 +139,13 @@ void cChallengePane::Reset() {
     m_Needed = 0;
 }
 
+void cChallengePane::ResetKeepingTable() {
+    const int table = m_TableID, leaderboard = m_Leaderboard;
+    Reset();
+    m_TableID = table;
+    m_Leaderboard = leaderboard;
+}
+
 void cChallengePane::SetType(int type, bool force) {
     if (type == m_Type && !force)
         return;
@@ -268,10 +275,7 @@ void cChallengePane::ProcessPane(bool online, int tableId, int tableIndex) {
         [[fallthrough]];
     case Phase_Evaluated:
         if (m_Node && m_Node->GetTimeStamp() != m_TimeSeen) {
-            const int table = m_TableID, leaderboard = m_Leaderboard;
-            Reset();
-            m_TableID = table;
-            m_Leaderboard = leaderboard;
+            ResetKeepingTable();
             return;
         }
         if (m_Active) {
@@ -281,10 +285,7 @@ void cChallengePane::ProcessPane(bool online, int tableId, int tableIndex) {
         return;
     case Phase_Offline:
         if (online) {
-            const int table = m_TableID, leaderboard = m_Leaderboard;
-            Reset();
-            m_TableID = table;
-            m_Leaderboard = leaderboard;
+            ResetKeepingTable();
             SetType(Type_Loading);
         } else {
             SetType(Type_SignedOut);
@@ -293,10 +294,7 @@ void cChallengePane::ProcessPane(bool online, int tableId, int tableIndex) {
     default:
         m_Loading = false;
         if (m_Node && m_Node->GetTimeStamp() != m_TimeSeen) {
-            const int table = m_TableID, leaderboard = m_Leaderboard;
-            Reset();
-            m_TableID = table;
-            m_Leaderboard = leaderboard;
+            ResetKeepingTable();
             ProcessPane(online, tableId, tableIndex);
             return;
         }

@@ -96,6 +96,8 @@ public:
 
 private:
     void Reset();
+    // Starts over on the same table's board.
+    void ResetKeepingTable();
     void SetType(int type, bool force = false);
     void Evaluate();
 

@@ -19,9 +19,11 @@
 #include "KEL_GUI/Screens/ResultServices.h"
 #include "KEL_GUI/Screens/ScreenServices.h"
 #include "Network/GameCenter.h"
+#include "Network/GameCenterProcesses.h"
 #include "Network/LocalPlayerService.h"
 #include "Network/Net.h"
 #include "Network/TextureManager.h"
+#include "Network/VudavivKingInfoHolder.h"
 #include "Network/VudavivRZTHandler.h"
 #include "Network/VudavivScoreboardViewer.h"
 #include "Process/OrskGameServer/OGSUserProcess.h"
@@ -146,8 +148,81 @@ public:
     void StartDeleteTable(int tableId) override { new cDeleteTableProcess(tableId); }
 };
 
+// A read of a leaderboard's ranks through the player service's top-scores request.
+class RankFetch : public cLBRangeFetch {
+public:
+    explicit RankFetch(const PlatformLib::RCOReference<cGetHighScoresProcess>& process) : m_Process(process) {
+        m_Process->Start();
+    }
+    ~RankFetch() override {
+        // Dropped while waiting: the request is no longer wanted.
+        if (!IsFinished())
+            m_Process->Cancel();
+    }
+    bool IsFinished() const override {
+        const PlatformLib::eProcessState state = m_Process->GetState();
+        return state == PlatformLib::eProcessState::Finished || state == PlatformLib::eProcessState::Stopped;
+    }
+    bool HasFailed() const override {
+        return IsFinished() && (m_Process->HasError() || m_Process->GetResult() == nullptr);
+    }
+    int GetCount() const override {
+        const PlatformLib::ScoreboardCache* cache = HasFailed() ? nullptr : m_Process->GetResult();
+        return cache != nullptr ? cache->GetCount() : 0;
+    }
+    sFriendLBEntry GetEntry(int i) const override {
+        sFriendLBEntry entry;
+        if (i < 0 || i >= GetCount())
+            return entry;
+        const PlatformLib::ScoreboardEntry& e = m_Process->GetResult()->GetEntry(i);
+        entry.m_OnlineName.set(e.user.text);
+        entry.m_OnlineId = e.user.id;
+        entry.m_Rank = e.rank;
+        entry.m_Score = e.score;
+        const Qo::PureString name = e.name.Get();
+        entry.m_DisplayName.setAsUtf8(name.getText(), name.getLength());
+        return entry;
+    }
+
+private:
+    PlatformLib::RCOReference<cGetHighScoresProcess> m_Process;
+};
+
 class OnlineResultServices : public cResultServices {
 public:
+    bool GetKing(sKingView& view) override {
+        const VudavivKingInfoHolder* holder = VudavivKingInfoHolder::Peek();
+        if (holder == nullptr)
+            return false;
+        view.m_State = holder->GetKingState();
+        view.m_ChangeCounter = holder->GetChangeCounter();
+        view.m_KingScore = holder->GetKingScore();
+        const Qo::PureUcs2 name = holder->GetKingName();
+        const int n = name.getLength() < 32 ? name.getLength() : 32;
+        for (int i = 0; i < n; ++i)
+            view.m_KingName.getBuffer()[i] = name.getUnits()[i];
+        view.m_KingName.setLength(n);
+        const FriendsLBInfoHolder::FriendLBNode* node = holder->GetNode();
+        view.m_HasData = node != nullptr && node->m_Data.Get() != nullptr;
+        view.m_OwnScore = 0;
+        if (view.m_HasData) {
+            const int own = node->m_Data->GetOwnIndex();
+            if (own >= 0 && own < node->m_Data->GetCount())
+                view.m_OwnScore = node->m_Data->GetEntry(own).score;
+        }
+        return true;
+    }
+    void UpdateKingIfNeed(float maxAge) override {
+        if (VudavivKingInfoHolder* holder = VudavivKingInfoHolder::Peek())
+            holder->UpdateIfNeed(maxAge);
+    }
+    Qo::SharedPointer<cLBRangeFetch> FetchRanks(int leaderboardId, int firstRank, int count) override {
+        PlatformLib::RCOReference<cGetHighScoresProcess> process =
+            cGetHighScoresProcess::Create(leaderboardId, firstRank, count);
+        if (!process.Get())
+            return Qo::SharedPointer<cLBRangeFetch>();
+        return Qo::SharedPointer<cLBRangeFetch>(new RankFetch(process));
+    }
     Qo::SharedPointer<cFriendsLBNode> GetLBData(int leaderboardId, int maxAge) override {
         return friendsNodeView(leaderboardId, float(maxAge));
     }

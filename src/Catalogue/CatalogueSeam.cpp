@@ -1,5 +1,6 @@
 #include "Catalogue/CatalogueSeam.h"
 
+#include "Catalogue/ImportableTables.h"
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/StartupPaidAppProcess.h"
 #include "KEL_GUI/Screens/PopupScreens.h"
@@ -12,8 +13,10 @@ void GameCatalogueSeam::update(float dt) {
     gPTSHandler.Update(dt);
 }
 
+cImportableTablesHandler gImportableTables;
+
 void GameCatalogueSeam::importableInit() {
-    // No table is importable on this platform: the list starts and stays empty.
+    gImportableTables.Init();
 }
 
 Qo::String GameCatalogueSeam::gameServerAddress() {

@@ -31,6 +31,7 @@ private:
     std::unique_ptr<qotest::Environment> variables;
 };
 
-const ::testing::Environment* const testProgramHome = ::testing::AddGlobalTestEnvironment(new TestProgramHome);
+const ::testing::Environment* const testProgramHome =
+    ::testing::AddGlobalTestEnvironment(new TestProgramHome);
 
 } // namespace

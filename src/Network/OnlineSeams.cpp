@@ -295,27 +295,39 @@ public:
 };
 
 // A leaderboards page's scoreboard viewer; the viewer's process ends with the page's category.
+// The process is made at the first use, on the frame's thread: the screens are read from their
+// files on the loader's thread, and the process manager is not for that thread.
 class OnlineLBScoreViewer : public cLBScoreViewer {
 public:
-    explicit OnlineLBScoreViewer(int pageSize) : m_Viewer(cVudavivScoreboardViewerBase::Create(pageSize)) {}
-    ~OnlineLBScoreViewer() override { m_Viewer->Cancel(); }
-    bool SetScoreboardID(int32_t id) override { return m_Viewer->SetScoreboardID(id); }
-    int32_t GetScoreboardID() const override { return m_Viewer->GetScoreboardID(); }
-    bool SetFilter(int filter) override { return m_Viewer->SetFilter(filter); }
-    int GetFilter() const override { return m_Viewer->GetFilter(); }
-    bool SetMyCountry(bool flag) override { return m_Viewer->SetMyCountry(flag); }
-    bool GetMyCountry() const override { return m_Viewer->GetMyCountry(); }
-    int32_t GetScoreboardSize() const override { return m_Viewer->GetScoreboardSize(); }
-    int32_t GetVersion() const override { return m_Viewer->GetVersion(); }
-    bool IsLoading() const override { return m_Viewer->IsLoading(); }
-    const PlatformLib::ScoreboardEntry* GetEntry(int position) const override {
-        return m_Viewer->GetEntry(position);
+    explicit OnlineLBScoreViewer(int pageSize) : m_PageSize(pageSize) {}
+    ~OnlineLBScoreViewer() override {
+        if (m_Viewer)
+            m_Viewer->Cancel();
     }
-    int32_t GetUserRank() const override { return m_Viewer->GetUserRank(); }
-    void Reset() override { m_Viewer->Reset(); }
+    bool SetScoreboardID(int32_t id) override { return viewer().SetScoreboardID(id); }
+    int32_t GetScoreboardID() const override { return viewer().GetScoreboardID(); }
+    bool SetFilter(int filter) override { return viewer().SetFilter(filter); }
+    int GetFilter() const override { return viewer().GetFilter(); }
+    bool SetMyCountry(bool flag) override { return viewer().SetMyCountry(flag); }
+    bool GetMyCountry() const override { return viewer().GetMyCountry(); }
+    int32_t GetScoreboardSize() const override { return viewer().GetScoreboardSize(); }
+    int32_t GetVersion() const override { return viewer().GetVersion(); }
+    bool IsLoading() const override { return viewer().IsLoading(); }
+    const PlatformLib::ScoreboardEntry* GetEntry(int position) const override {
+        return viewer().GetEntry(position);
+    }
+    int32_t GetUserRank() const override { return viewer().GetUserRank(); }
+    void Reset() override { viewer().Reset(); }
 
 private:
-    PlatformLib::RCOReference<cVudavivScoreboardViewerBase> m_Viewer;
+    cVudavivScoreboardViewerBase& viewer() const {
+        if (!m_Viewer)
+            m_Viewer = cVudavivScoreboardViewerBase::Create(m_PageSize);
+        return *m_Viewer;
+    }
+
+    int m_PageSize;
+    mutable PlatformLib::RCOReference<cVudavivScoreboardViewerBase> m_Viewer;
 };
 
 class OnlineLBScreenServices : public cLBScreenServices {

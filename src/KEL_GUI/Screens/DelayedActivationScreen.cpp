@@ -96,9 +96,14 @@ cDelayedActivationScreen::cDelayedActivationScreen() {
     m_BackNode.m_Enabled = false;
 }
 
-cDelayedActivationScreen::~cDelayedActivationScreen() {
+void cDelayedActivationScreen::RemoveKeyHandler() {
     if (cTabletScreenLayerHandler* handler = GetLayerHandler(); handler != nullptr && m_KeyHandlerAdded)
         handler->m_Dispatcher.RemoveHandler(&m_KeyHandler);
+    m_KeyHandlerAdded = false;
+}
+
+cDelayedActivationScreen::~cDelayedActivationScreen() {
+    RemoveKeyHandler();
     if (cGUIMultiScreenButton* button = m_HomeNode.m_Button)
         button->ClearScreenNavNode();
     if (cGUIMultiScreenButton* button = m_BackNode.m_Button)

@@ -166,6 +166,9 @@ public:
     // Keeps the focusable handler's owner interface (OnFocused and OnFocusLost).
     void OnFocused() { OnGainKeyboardFocus(); }
     void OnFocusLost() { OnLoseKeyboardFocus(); }
+    // Takes the screen's key handler out of the layer's dispatcher, which hands the focus on to
+    // the next handler: a screen whose destructor frees components calls it first.
+    void RemoveKeyHandler();
 
 private:
     void BindButtonSetArea();

@@ -291,6 +291,8 @@ cLBScreen::cLBScreen() {
 }
 
 cLBScreen::~cLBScreen() {
+    // Before the pages go: the dispatcher hands the focus on to the next handler, a page's.
+    RemoveKeyHandler();
     for (int i = 0; i < m_ExtraEntries.getCount(); ++i)
         delete m_ExtraEntries[i];
     for (int i = 0; i < m_Pages.getCount(); ++i)

@@ -1,8 +1,33 @@
 #include "Catalogue/CatalogueSeam.h"
 
+#include "Catalogue/AppStoreHandler.h"
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/StartupPaidAppProcess.h"
+#include "Catalogue/StoreServerClient.h"
 #include "KEL_GUI/Screens/PopupScreens.h"
+#include "PlatformLib/LinuxPlatform.h"
+#include "Qo/SharedConstants.h"
+
+namespace {
+
+// Never destroyed: the store may answer until the very end of the run.
+cStoreServerClient* gProgramStore = nullptr;
+
+} // namespace
+
+void GameCatalogueSeam::storeInit() {
+    if (gProgramStore)
+        return;
+    gProgramStore = new cStoreServerClient(Qo::Constants::storeAddress);
+    iOSAppStoreHandler::SetService(gProgramStore);
+    char folder[512];
+    const int n = PlatformLib::Linux::GetDataFolder(folder, int(sizeof folder) - 16);
+    if (n > 0 && PlatformLib::Linux::MakeFolders(folder)) {
+        Qo::String path(folder, n);
+        path += Qo::PureString("/entitlements");
+        iOSAppStoreHandler::Get().SetEntitlementFile(path);
+    }
+}
 
 void GameCatalogueSeam::init() {
     gPTSHandler.Init();
@@ -10,6 +35,8 @@ void GameCatalogueSeam::init() {
 
 void GameCatalogueSeam::update(float dt) {
     gPTSHandler.Update(dt);
+    if (gProgramStore)
+        gProgramStore->Poll();
 }
 
 void GameCatalogueSeam::importableInit() {

@@ -31,15 +31,6 @@ struct Reader {
         }
         return false;
     }
-    static int Hex(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
     // A quoted text; \u escapes become UTF-8 (surrogates refused).
     bool Text(Qo::String& out) {
         if (!Take('"'))
@@ -84,7 +75,7 @@ struct Reader {
                     return false;
                 int u = 0;
                 for (int i = 0; i < 4; ++i) {
-                    const int h = Hex(p[i]);
+                    const int h = Qo::hexDigitValue(p[i]);
                     if (h < 0)
                         return false;
                     u = u * 16 + h;

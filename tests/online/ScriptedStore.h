@@ -4,6 +4,7 @@
 // releases them (in any order), payments and restores only record themselves, and the test
 // injects transactions of any state, product and account into the queue whenever it likes.
 
+#include "Catalogue/AppStoreHandler.h"
 #include "Catalogue/StoreService.h"
 
 #include <string>
@@ -92,6 +93,14 @@ public:
 
 private:
     Qo::DynamicArray<Store::sTransaction> m_queue;
+};
+
+// A price query as the store handler sees it: its SKU list and the answers it got.
+struct PriceWaiter : Store::cPriceWaiter {
+    Qo::DynamicArray<Qo::String> skus;
+    std::vector<Store::sPriceAnswer> answers;
+    const Qo::DynamicArray<Qo::String>& GetSKUList() const override { return skus; }
+    void OnPriceAnswer(const Store::sPriceAnswer& a) override { answers.push_back(a); }
 };
 
 } // namespace qotest

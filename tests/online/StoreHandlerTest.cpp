@@ -19,12 +19,7 @@ std::string S(const Qo::PureString& s) {
     return std::string(s.getText() ? s.getText() : "", size_t(s.getLength()));
 }
 
-struct Waiter : cPriceWaiter {
-    Qo::DynamicArray<Qo::String> skus;
-    std::vector<sPriceAnswer> answers;
-    const Qo::DynamicArray<Qo::String>& GetSKUList() const override { return skus; }
-    void OnPriceAnswer(const sPriceAnswer& a) override { answers.push_back(a); }
-};
+using Waiter = qotest::PriceWaiter;
 
 struct Buyer : ciOSAppStoreHandler {
     std::vector<bool> purchases;

@@ -6,6 +6,7 @@
 #include "Catalogue/StoreServerClient.h"
 #include "ChannelFixture.h"
 #include "netserver/HttpsServer.h"
+#include "online/ScriptedStore.h"
 
 #include <gtest/gtest.h>
 #include <openssl/hmac.h>
@@ -120,12 +121,7 @@ struct LoopbackStore {
     }
 };
 
-struct Waiter : cPriceWaiter {
-    Qo::DynamicArray<Qo::String> skus;
-    std::vector<sPriceAnswer> answers;
-    const Qo::DynamicArray<Qo::String>& GetSKUList() const override { return skus; }
-    void OnPriceAnswer(const sPriceAnswer& a) override { answers.push_back(a); }
-};
+using Waiter = qotest::PriceWaiter;
 
 struct Buyer : ciOSAppStoreHandler {
     std::vector<bool> purchases;

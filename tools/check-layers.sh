@@ -32,7 +32,7 @@ rows=(
     # game
     "src/ZIvozo/MOK/ src/ZIvozo/MOK/DotMatrix/ src/ZIvozo/MOK/Lights/ src/ZIvozo/MOK/OnlineConfig/ src/ZIvozo/MOK/OperatorMenu/ src/ZIvozo/MOK/Sound/ src/ZIvozo/MOK/TableServices/|ZIvozo/MOK/"
     "src/ZIvozo/MOK3/|ZIvozo/MOK3/"
-    "src/KEL_GUI/ src/KEL_GUI/Components/ src/KEL_GUI/Events/ src/KEL_GUI/Layers/ src/KEL_GUI/MainMenu/ src/KEL_GUI/MenuSets/ src/KEL_GUI/MsgBox/ src/KEL_GUI/Screens/ src/KEL_GUI/Skin/|KEL_GUI/"
+    "src/KEL_GUI/ src/KEL_GUI/Components/ src/KEL_GUI/Events/ src/KEL_GUI/InfoPane/ src/KEL_GUI/Layers/ src/KEL_GUI/MainMenu/ src/KEL_GUI/MenuSets/ src/KEL_GUI/MsgBox/ src/KEL_GUI/Screens/ src/KEL_GUI/Screens/PSP2/ src/KEL_GUI/Skin/|KEL_GUI/"
     # telemetry and online: the schema, the game events, the online configuration and the
     # game's answers to the shell's telemetry and online seams (they use the profile, message
     # boxes and screens)

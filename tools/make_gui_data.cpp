@@ -424,7 +424,7 @@ void addInGameModels(qotest::PackageWriter& package, const fs::path& effects) {
         package.add(name, qotest::buildGuiModel(description));
     };
     model("ingame_gui.qom",
-          {qotest::guiPlane("NotifyBack", 1.6f, 0.3f), qotest::guiTextRectangle("NotifyText", 1.5f, 0.2f),
+          {qotest::guiPlane("NotifyBack", 1.6f, 0.3f), qotest::guiTextRectangle("NotifyText", 1.5f, 0.4f),
            qotest::guiTextRectangle("CompText", 1.0f, 0.15f), qotest::guiPlane("CameraIcon", 0.2f, 0.2f)});
     model("ingame_launch.qom",
           {qotest::guiPlane("LaunchIcon", 0.3f, 0.3f), qotest::guiPlane("LaunchSelection", 0.34f, 0.34f),
@@ -451,9 +451,13 @@ void addInGameModels(qotest::PackageWriter& package, const fs::path& effects) {
         package.add(name, qotest::DemoTable::picture(seed));
 }
 
+void addIconButton(qotest::PackageWriter& package, const fs::path& effects, const std::string& file,
+                   const std::string& icon, float iconSize, float rectW, float rectH);
+
 // The book screen's models ("book_screen.cfg"): "book_screen.qom" (the picture window),
-// "book_panel.qom" (the dial area, clip area, side areas, arrows, background pages, header, selection
-// and the page places "dummy_list", "dummy_list_right", "dummy_list_left"), "book_page.qom" (one
+// "book_panel.qom" (the dial area, clip area, side areas, the arrows' places, background pages, header,
+// selection and the page places "dummy_list", "dummy_list_right", "dummy_list_left"), the arrows
+// "book_arrow_left/right/up/down.qom" (icon buttons, lit while focused), "book_page.qom" (one
 // page: plane, text and content clip), the clips "in"/"out" of the screen and the window, and a plain
 // picture per chapter of the general how-to-play book ("htp_general_01.qot" to "_03", art).
 void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
@@ -482,14 +486,14 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
            qotest::guiPlane("SelectionPlane", 1.9f, 1.7f).at(-0.35f, 0, -0.02f),
            qotest::guiPlane("BGPage1Plane", 1.7f, 1.5f).at(-0.3f, -0.03f, -0.03f),
            qotest::guiPlane("BGPage2Plane", 1.7f, 1.5f).at(-0.25f, -0.06f, -0.04f),
-           qotest::guiPlane("ArrowLeftPlane", 0.15f, 0.15f).at(-1.45f, -0.95f, 0.01f),
-           qotest::guiRectangle("ArrowLeftRect", 0.2f, 0.2f).at(-1.45f, -0.95f, 0.01f),
-           qotest::guiPlane("ArrowRightPlane", 0.15f, 0.15f).at(0.75f, -0.95f, 0.01f),
-           qotest::guiRectangle("ArrowRightRect", 0.2f, 0.2f).at(0.75f, -0.95f, 0.01f),
-           qotest::guiPlane("ArrowUpPlane", 0.15f, 0.15f).at(0.55f, 0.6f, 0.01f),
-           qotest::guiRectangle("ArrowUpRect", 0.2f, 0.2f).at(0.55f, 0.6f, 0.01f),
-           qotest::guiPlane("ArrowDownPlane", 0.15f, 0.15f).at(0.55f, -0.6f, 0.01f),
-           qotest::guiRectangle("ArrowDownRect", 0.2f, 0.2f).at(0.55f, -0.6f, 0.01f)});
+           // the arrows are icon buttons of their own ("book_arrow_*.qom"), for their clips
+           qotest::guiDummy("ArrowLeftPos").at(-1.45f, -0.95f, 0.01f),
+           qotest::guiDummy("ArrowRightPos").at(0.75f, -0.95f, 0.01f),
+           qotest::guiDummy("ArrowUpPos").at(0.55f, 0.6f, 0.01f),
+           qotest::guiDummy("ArrowDownPos").at(0.55f, -0.6f, 0.01f)});
+    for (const char* way : {"left", "right", "up", "down"})
+        addIconButton(package, effects, std::string("book_arrow_") + way + ".qom",
+                      std::string("gui_arrow_") + way + ".qot", 0.15f, 0.2f, 0.2f);
     model("book_page.qom", {qotest::guiPlane("PagePlane", 1.7f, 1.5f),
                             qotest::guiTextRectangle("PageText", 1.5f, 1.3f).at(0, 0, 0.01f),
                             qotest::guiRectangle("ContentRect", 1.5f, 1.3f).at(0, 0, 0.01f)});
@@ -676,7 +680,8 @@ void addStatisticsModels(qotest::PackageWriter& package, const fs::path& effects
     std::vector<qotest::GuiNode> nodes = {
         qotest::guiRectangle("ListRect", 2.2f, 1.5f).at(0, -0.1f, 0),
         qotest::guiRectangle("ClipRect", 2.2f, 1.5f).at(0, -0.1f, 0),
-        qotest::guiPlane("IconPlane", 0.4f, 0.4f, 1).at(-1.2f, 0.85f, 0),
+        // the table's icon beside the list's top, under the title bar
+        qotest::guiPlane("IconPlane", 0.3f, 0.3f, 1).at(-1.3f, 0.72f, 0),
         // the filter's option has half the name's width: "All time" at 12 pixels on a narrow screen
         qotest::guiTextRectangle("ChooserName", 1.44f, 0.2f).at(0.77f, 0.85f, 0),
         qotest::guiTextRectangle("ChooserOption", 0.72f, 0.2f).at(1.13f, 0.85f, 0),
@@ -755,6 +760,88 @@ void addTrophyAndPublishModels(qotest::PackageWriter& package, const fs::path& e
     }
     model("publish_screen.qom", std::move(publish));
     package.add("publish_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+}
+
+// The leaderboards screen's models ("lb_screen.cfg", "lb_screen_p.cfg"): "lb_screen(_p).qom" (the places
+// a page turns between, the carousel's, list's and clip areas, the filter button, the arrows' places and
+// the table switch's area) with "in"/"out", the page "lb_page(_p).qom" (panel, caption rectangles, nine
+// rows of two backgrounds, a plate for rank and name and a score rectangle, the empty text) and the
+// arrows "lb_arrow_left/right.qom". A row is one line of the least text size (0.12 units, 0.16 in
+// portrait) with a little room; the player's own row is lit brass.
+void addLeaderboardModels(qotest::PackageWriter& package, const fs::path& effects) {
+    for (const bool portrait : {false, true}) {
+        const std::string suffix = portrait ? "_p" : "";
+        const float w = portrait ? 2.2f : 2.4f;      // page width
+        const float step = portrait ? 0.15f : 0.14f; // row pitch
+        const float rowH = portrait ? 0.14f : 0.13f; // row height
+        const float top = portrait ? 0.4f : 0.33f;   // the first (spare) row
+        const float caption = top + 0.17f;
+        const float pageY = portrait ? -0.06f : -0.1f; // the page's place on the screen
+        const float bottom = top - 8 * step;           // the last (spare) row
+        // text boxes a line of their font size high (they may reach over the row's plate)
+        const float textH = 0.18f;
+        std::vector<qotest::GuiNode> page = {
+            qotest::guiPlane("PagePlane", w, caption - bottom + 0.25f)
+                .at(0, (caption + bottom) / 2 + 0.03f, -0.03f),
+            qotest::guiTextRectangle("CategoryRect", w * 0.6f, textH + 0.06f).at(-w * 0.17f, caption, 0.01f),
+            qotest::guiTextRectangle("FilterRect", w * 0.32f, textH).at(w * 0.31f, caption, 0.01f),
+            qotest::guiTextRectangle("EmptyRect", w - 0.2f, textH * 2).at(0, top - 3 * step, 0.01f)};
+        const float plateW = w * 0.62f, scoreW = w * 0.3f;
+        for (int r = 1; r <= 9; ++r) {
+            const float y = top - step * float(r - 1);
+            const std::string n = std::to_string(r);
+            page.push_back(qotest::guiPlane("RowOff" + n, w - 0.08f, rowH, 1).at(0, y, -0.02f));
+            page.push_back(qotest::guiPlane("RowOn" + n, w - 0.08f, rowH, 2).at(0, y, -0.02f));
+            const float plateX = -w / 2 + 0.06f + plateW / 2;
+            page.push_back(qotest::guiTextRectangle("RowRank" + n, plateW, textH).at(plateX, y, 0.01f));
+            page.push_back(qotest::guiTextRectangle("RowName" + n, plateW, textH).at(plateX, y, 0.01f));
+            page.push_back(qotest::guiTextRectangle("RowScore" + n, scoreW, textH)
+                               .at(w / 2 - 0.06f - scoreW / 2, y, 0.01f));
+        }
+        qotest::GuiModelDescription pageModel;
+        pageModel.root.children = std::move(page);
+        pageModel.materials = {tintedPlane(effects, "LBPage", {0.1f, 0.22f, 0.3f, 1}, kScreenPriority),
+                               tintedPlane(effects, "LBRow", {0.15f, 0.3f, 0.4f, 1}, kWidgetPriority),
+                               tintedPlane(effects, "LBRowOwn", {0.55f, 0.42f, 0.16f, 1}, kWidgetPriority)};
+        package.add("lb_page" + suffix + ".qom", qotest::buildGuiModel(pageModel));
+
+        const float listTop = pageY + top - step + rowH / 2, listBottom = pageY + bottom + step - rowH / 2;
+        // portrait keeps within 1.2 units of the middle both ways: the arrows flank the filter button
+        const float arrowX = portrait ? 0.85f : 1.38f,
+                    arrowY = portrait ? -1.08f : pageY + (top + bottom) / 2;
+        const float filterY = portrait ? -1.08f : -1.08f, switchY = portrait ? 1.0f : 0.88f;
+        const float pageH = caption - bottom + 0.25f;
+        std::vector<qotest::GuiNode> screen = {
+            qotest::guiDummy("dummy_list").at(0, pageY, 0),
+            qotest::guiDummy("dummy_list_left").at(-w - 0.1f, pageY, -0.3f),
+            qotest::guiDummy("dummy_list_right").at(w + 0.1f, pageY, -0.3f),
+            qotest::guiRectangle("PageRect", w, pageH).at(0, pageY + (caption + bottom) / 2, 0.02f),
+            qotest::guiRectangle("ListRect", w, listTop - listBottom)
+                .at(0, (listTop + listBottom) / 2, 0.02f),
+            qotest::guiRectangle("RowClipRect", w, listTop - listBottom)
+                .at(0, (listTop + listBottom) / 2, 0.02f),
+            qotest::guiRectangle("CaptionClipRect", w, rowH + 0.1f).at(0, pageY + caption, 0.02f),
+            qotest::guiRectangle("FilterRect", 1.2f, 0.22f).at(0, filterY, 0.02f),
+            qotest::guiPlane("FilterPlane", 1.2f, 0.22f, 1).at(0, filterY, 0),
+            qotest::guiTextRectangle("FilterCaption", 1.1f, 0.26f).at(0, filterY, 0.03f),
+            qotest::guiDummy("ArrowLeftPos").at(-arrowX, arrowY, 0.01f),
+            qotest::guiDummy("ArrowRightPos").at(arrowX, arrowY, 0.01f),
+            qotest::guiRectangle("SwitchArea", w, 0.45f).at(0, switchY, 0)};
+        qotest::GuiModelDescription screenModel;
+        screenModel.root.children = std::move(screen);
+        screenModel.materials = {tintedPlane(effects, "GuiPlane", {0.1f, 0.22f, 0.3f, 1}, kScreenPriority),
+                                 tintedPlane(effects, "LBButton", {0.2f, 0.36f, 0.46f, 1}, kWidgetPriority)};
+        package.add("lb_screen" + suffix + ".qom", qotest::buildGuiModel(screenModel));
+    }
+    package.add("lb_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+    // the table switch's icon without the trophy screen's marks
+    qotest::GuiModelDescription icon;
+    icon.root.children = {qotest::guiRectangle("SwitchIconRect", 1, 1).at(0, 0, 0),
+                          qotest::guiPlane("SwitchIconPlane", 0.9f, 0.9f).at(0, 0, 0.01f)};
+    icon.materials = {tintedPlane(effects, "GuiPlane", {0.1f, 0.22f, 0.3f, 1}, kScreenPriority)};
+    package.add("lb_switch_icon.qom", qotest::buildGuiModel(icon));
+    addIconButton(package, effects, "lb_arrow_left.qom", "gui_arrow_left.qot", 0.15f, 0.2f, 0.3f);
+    addIconButton(package, effects, "lb_arrow_right.qom", "gui_arrow_right.qot", 0.15f, 0.2f, 0.3f);
 }
 
 // The clips of a button that shows its press by a plate ("in", "out", "select", "default", "hit", a
@@ -850,7 +937,7 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
         qotest::guiPlane("BackPlane", 3.1f, 2.3f).at(0, 0, -0.1f),
         qotest::guiPlane("IconPlane", 0.3f, 0.3f, 2).at(-1.35f, 1.0f, 0),
         text("ScoreRect", 1.3f, 0.18f, -0.55f, 1.0f), text("DisabledMsgRect", 1.4f, 0.12f, -0.75f, 0.84f),
-        text("SumScoreRect", 0.7f, 0.12f, -0.35f, 0.38f),
+        text("SumScoreRect", 0.65f, 0.12f, -0.275f, 0.38f),
         text("SuperScoreBoxTextRect", 1.4f, 0.12f, -0.75f, -0.52f),
         // the offline notices take two lines at 12 pixels on a small screen
         text("DisabledWizardScoreRect", 1.4f, 0.34f, -0.75f, -0.08f),
@@ -870,9 +957,10 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
                  {"FriendsSuperScoreRect", "FriendsSuperScoreScoreRect", -0.08f},
                  {"OwnedTablesRect", "OwnedTablesScoreRect", -0.22f},
                  {"WizardScoreRect", "WizardScoreScoreRect", -0.36f}};
+    // a title of one line at 12 pixels on a small screen ("Friends' total"), the value up to the list
     for (const auto& line : lines) {
-        nodes.push_back(text(line.title, 0.8f, 0.12f, -1.1f, line.y));
-        nodes.push_back(text(line.value, 0.7f, 0.12f, -0.35f, line.y));
+        nodes.push_back(text(line.title, 0.9f, 0.12f, -1.05f, line.y));
+        nodes.push_back(text(line.value, 0.65f, 0.12f, -0.275f, line.y));
     }
     for (int r = 1; r <= 8; ++r) {
         const float y = 0.85f - 0.15f * float(r - 1);
@@ -1242,6 +1330,7 @@ int main(int argc, char** argv) {
         addMenuModels(packages.gui, data / "effects");
         addStatisticsModels(packages.gui, data / "effects");
         addTrophyAndPublishModels(packages.gui, data / "effects");
+        addLeaderboardModels(packages.gui, data / "effects");
         addResultModels(packages.gui, data / "effects");
         addMsgBoxModels(packages.gui, data / "effects");
         addCollectionScreenModels(packages.gui, data / "effects");

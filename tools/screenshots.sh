@@ -23,6 +23,11 @@
 #   menu-tutorial.png       the first start's offer of the tutorial
 #   menu-loading.png        the loading screen
 #   menu-pause.png          the pause screen over the table
+#   menu-controls.png       the controls screen, reached from the options menu
+#   menu-statistics.png     the running table's statistics, reached from the pause screen
+#   menu-result.png         a game's result, counted up
+# and the last three again at 320x240 (menu-controls-320x240.png, ...), the smallest display the
+# menus are made for.
 # QO_RUN_BUILD names the build folder as for tools/run.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,22 +46,23 @@ done
 
 # The menus: a fresh profile each run (its own home), so the tutorial and the focus start as a
 # player's first start has them.
-menus() { # NAME KEYS FRAMES PICKS...
-    local name=$1 keys=$2 frames=$3
+menus() { # NAME KEYS FRAMES PICKS... (MENUS_SIZE: the display, 1024x768 unless set)
+    local name=$1 keys=$2 frames=$3 size=${MENUS_SIZE:-1024x768} suffix=
     shift 3
+    [[ "$size" == 1024x768 ]] || suffix="-$size"
     mkdir -p "$work/$name-home"
     printf '%s\n' $keys | sed 's/:/ /g' >"$work/$name.txt"
     HOME="$work/$name-home" XDG_CONFIG_HOME="$work/$name-home" XDG_DATA_HOME="$work/$name-home" \
-        XDG_CACHE_HOME="$work/$name-home" ${MENUS_NETWORK:-} bash "$root/tools/run.sh" --headless --size 1024x768 \
+        XDG_CACHE_HOME="$work/$name-home" ${MENUS_NETWORK:-} bash "$root/tools/run.sh" --headless --size "$size" \
         --frames "$frames" --png "$work/$name" --fixed-dt --input "$work/$name.txt" >"$work/$name.log" 2>&1 || {
         tail -n 20 "$work/$name.log" >&2
         exit 1
     }
     local pick
     for pick in "$@"; do
-        cp "$work/$name/frame-${pick#*:}.png" "$root/docs/screenshots/menu-${pick%%:*}.png"
+        cp "$work/$name/frame-${pick#*:}.png" "$root/docs/screenshots/menu-${pick%%:*}$suffix.png"
     done
-    rm -rf "${work:?}/$name"
+    rm -rf "${work:?}/$name" "${work:?}/$name-home"
 }
 # Down three times reaches the button row's Trophies, Left its Options; in the options menu the
 # first Down shows the focus on Visual, four more come round to Audio.
@@ -78,6 +84,26 @@ MENUS_NETWORK="unshare -n" menus offline "300:down:down 303:down:up 320:down:dow
 menus table "310:enter:down 314:enter:up 390:enter:down 394:enter:up 470:backspace:down \
 474:backspace:up 505:enter:down 509:enter:up 520:enter:down 524:enter:up 560:escape:down \
 564:escape:up" 600 table-page:00380 tutorial:00460 loading:00493 pause:00598
+# The controls screen: the options menu as above, Down three times from Audio to Controls, Enter.
+# The statistics: paused as above, Down three times from Resume to Statistics, Enter. The result: the
+# table as above, each ball launched by the space key and left to drain, the game's end counted up.
+controls="300:down:down 303:down:up 320:down:down 323:down:up 340:down:down 343:down:up \
+360:left:down 363:left:up 380:enter:down 383:enter:up 430:down:down 433:down:up 450:down:down \
+453:down:up 470:down:down 473:down:up 490:enter:down 493:enter:up"
+statistics="310:enter:down 314:enter:up 390:enter:down 394:enter:up 470:backspace:down \
+474:backspace:up 505:enter:down 509:enter:up 520:enter:down 524:enter:up 560:escape:down \
+564:escape:up 600:down:down 603:down:up 620:down:down 623:down:up 640:down:down 643:down:up \
+660:enter:down 663:enter:up"
+result="310:enter:down 314:enter:up 390:enter:down 394:enter:up 470:backspace:down \
+474:backspace:up 505:enter:down 509:enter:up 520:enter:down 524:enter:up"
+for launch in 600 1200 1800 2400; do
+    result="$result $launch:space:down $((launch + 30)):space:up"
+done
+for size in 1024x768 320x240; do
+    MENUS_SIZE=$size menus controls "$controls" 560 controls:00559
+    MENUS_SIZE=$size menus statistics "$statistics" 740 statistics:00739
+    MENUS_SIZE=$size menus result "$result" 3000 result:02999
+done
 
 build=${QO_RUN_BUILD:-$root/build/release}
 cd "$root"
@@ -93,4 +119,5 @@ cp "$work/shots/"gullwick-*.png "$root/docs/screenshots/"
 echo "docs/screenshots/: gullwick-attract.png, gullwick-plunger.png, gullwick-bumper.png," \
     "gullwick-multiball.png, gullwick-launch.png, gullwick-lantern.png, gullwick-play.png," \
     "menu-collection.png, menu-options.png, menu-visual.png, menu-audio.png, menu-message-box.png," \
-    "menu-table-page.png, menu-tutorial.png, menu-loading.png, menu-pause.png"
+    "menu-table-page.png, menu-tutorial.png, menu-loading.png, menu-pause.png, menu-controls.png," \
+    "menu-statistics.png, menu-result.png and their -320x240 pictures"

@@ -1,5 +1,8 @@
 #include "App/CatalogueSeams.h"
 
+#include "GUI/RTISystem/ConfigSerializer.h"
+
+#include "Qo/Config.h"
 #include "Qo/Time.h"
 
 namespace CatalogueSeams {
@@ -39,6 +42,31 @@ bool PreviewTableRecord::IsNew() const {
 
 const OfferID* OfferIDSet::GetOfferID(int kind) const {
     return firstOfKind(offerIDs, kind);
+}
+
+int ReadOfferList(Qo::DynamicArray<OfferID>& offers, const Qo::ConfigValue& list,
+                  cConfigSerializer* serializer) {
+    if (list.isStruct() || list.isString())
+        return 0; // only a list holds offers
+    int skipped = 0;
+    for (int i = 0; i < list.getCount(); ++i) {
+        const Qo::Config* offer = list[i].getStruct();
+        if (offer == nullptr)
+            continue;
+        const Qo::ConfigValue* kind = offer->findConfigValue(Qo::ConstString("Type"));
+        const Qo::ConfigValue* id = offer->findConfigValue(Qo::ConstString("ID"));
+        if (kind != nullptr && serializer != nullptr)
+            kind = &serializer->GetValue(*kind);
+        if (kind == nullptr || id == nullptr || !id->isString() || !kind->isString() ||
+            !kind->getString().isS32()) {
+            ++skipped;
+            continue;
+        }
+        OfferID& entry = offers.add();
+        entry.kind = kind->getString().asS32();
+        entry.id = id->getString();
+    }
+    return skipped;
 }
 
 Catalogue& catalogue() {

@@ -14,6 +14,11 @@
 
 #include <cstdint>
 
+class cConfigSerializer;
+namespace Qo {
+class ConfigValue;
+} // namespace Qo
+
 namespace CatalogueSeams {
 
 struct OfferID {
@@ -87,6 +92,12 @@ struct OfferIDSet {
 
     const OfferID* GetOfferID(int kind) const;
 };
+
+// Appends the offers of an "OfferIDs_<TitleID>" list: each struct with a numeric "Type"
+// (through the serializer's named constants when there is one) and a text "ID" is one offer;
+// other elements are passed over. Returns the structs skipped for a missing or bad key.
+int ReadOfferList(Qo::DynamicArray<OfferID>& offers, const Qo::ConfigValue& list,
+                  cConfigSerializer* serializer);
 
 class Catalogue {
 public:

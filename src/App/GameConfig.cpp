@@ -174,18 +174,7 @@ const PreviewProperty previewProperties[] = {
 
 // "OfferIDs_<TitleID>": a list of groups, each with "Type" and "ID"; others are skipped.
 void readOffers(Preview& record, const Qo::ConfigValue& list) {
-    for (int i = 0; i < list.getCount(); ++i) {
-        const Qo::Config* offer = list[i].getStruct();
-        if (offer == nullptr)
-            continue;
-        const Qo::ConfigValue* kind = offer->findConfigValue(Qo::ConstString("Type"));
-        const Qo::ConfigValue* id = offer->findConfigValue(Qo::ConstString("ID"));
-        if (kind == nullptr || id == nullptr || !kind->isString() || !id->isString())
-            continue;
-        CatalogueSeams::OfferID& entry = record.offerIDs.add();
-        entry.kind = s32Of(*kind);
-        entry.id = id->getString();
-    }
+    CatalogueSeams::ReadOfferList(record.offerIDs, list, nullptr);
 }
 
 // cGUIDefaultConfigLoader's rules: a missing file and one that does not parse both give null;

@@ -385,6 +385,11 @@ public:
         (void)beaten, (void)score;
         return Qo::Ucs2();
     }
+    // The two lines the score counter shows on the way to it.
+    virtual Qo::Ucs2 GetProgressText(long long score) const {
+        (void)score;
+        return Qo::Ucs2();
+    }
 };
 
 // A table's competition handler and competition score counter (leaderboards).
@@ -447,6 +452,11 @@ public:
     virtual void resetStatistics() {}
     // The score's progress towards the competition.
     virtual void Update(const Competition& competition, long long score) { (void)competition, (void)score; }
+    // What the in-game HUD shows: while active, the progress text, re-read whenever the update
+    // count moves.
+    virtual bool IsActive() const { return false; }
+    virtual Qo::PureUcs2 GetProgressText() const { return Qo::PureUcs2(); }
+    virtual int GetUpdateCount() const { return 0; }
 };
 
 // Networking and leaderboards: the network state, the ranking system.

@@ -1,5 +1,6 @@
 #include "Catalogue/BundleDefinition.h"
 
+#include "Catalogue/CatalogueClass.h"
 #include "Catalogue/CatalogueLog.h"
 #include "Catalogue/PreviewTableInfo.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
@@ -17,81 +18,50 @@ Qo::String textOf(const Qo::ConfigValue& value) {
     return value.isString() ? Qo::String(value.getString()) : Qo::String();
 }
 
-void initNothing(cClassRTIBase*) {}
-
-class cBundleSKUDefinitionClass : public tClassRTI {
-public:
-    using tClassRTI::tClassRTI;
-    void SerializeCustom(cObjectPtr object, const Qo::ConfigNode& node,
-                         cConfigSerializer* serializer) override {
-        if (node.name == "SKU")
-            static_cast<cBundleSKUDefinition*>(object.object)->m_SKU =
-                textOf(resolved(node.value, serializer));
-    }
-};
-
-cObjectPtr createSKU();
-void destroySKU(cObjectPtr& p) {
-    delete static_cast<cBundleSKUDefinition*>(p.object);
-    p = cObjectPtr();
-}
-cBundleSKUDefinitionClass skuClass(Qo::PureString("cBundleSKUDefinition"), &initNothing, &createSKU,
-                                   &destroySKU);
-cObjectPtr createSKU() {
-    return cObjectPtr(new cBundleSKUDefinition(), &skuClass);
+void readSKUEntry(cBundleSKUDefinition& sku, const Qo::PureString& key, const Qo::ConfigValue& value,
+                  cConfigSerializer*) {
+    if (key == "SKU")
+        sku.m_SKU = textOf(value);
 }
 
-class cBundleDefinitionClass : public tClassRTI {
-public:
-    using tClassRTI::tClassRTI;
-    void SerializeCustom(cObjectPtr object, const Qo::ConfigNode& node,
-                         cConfigSerializer* serializer) override {
-        cBundleDefinition& bundle = *static_cast<cBundleDefinition*>(object.object);
-        const Qo::ConfigValue& value = resolved(node.value, serializer);
-        if (node.name == "Public") {
-            bundle.m_Public = textOf(value);
-        } else if (node.name == "Name") {
-            bundle.m_Name = textOf(value);
-        } else if (node.name == "Desc") {
-            bundle.m_Desc = textOf(value);
-        } else if (node.name == "Icon") {
-            bundle.m_Icon = textOf(value);
-        } else if (node.name == "Tables") {
-            if (value.isStruct())
-                return;
-            for (int i = 0; i < value.getCount(); ++i) {
-                int32_t id = 0;
-                if (CatalogueData::ConfigS32(resolved(value[i], serializer), id))
-                    bundle.m_Tables.add(id);
-            }
-        } else if (node.name == "SKUs") {
-            if (value.isStruct())
-                return;
-            for (int i = 0; i < value.getCount(); ++i) {
-                Qo::String& slot = bundle.m_SKUs.add();
-                const Qo::ConfigValue& element = value[i];
-                if (const Qo::Config* group = element.getStruct()) {
-                    if (const Qo::ConfigValue* sku = group->findConfigValue(Qo::ConstString("SKU")))
-                        slot = textOf(resolved(*sku, serializer));
-                } else if (element.isString()) {
-                    bundle.m_SKUReferences.add(Qo::String(element.getString()));
-                }
+void readBundleEntry(cBundleDefinition& bundle, const Qo::PureString& key, const Qo::ConfigValue& value,
+                     cConfigSerializer* serializer) {
+    if (key == "Public") {
+        bundle.m_Public = textOf(value);
+    } else if (key == "Name") {
+        bundle.m_Name = textOf(value);
+    } else if (key == "Desc") {
+        bundle.m_Desc = textOf(value);
+    } else if (key == "Icon") {
+        bundle.m_Icon = textOf(value);
+    } else if (key == "Tables") {
+        if (value.isStruct())
+            return;
+        for (int i = 0; i < value.getCount(); ++i) {
+            int32_t id = 0;
+            if (CatalogueData::ConfigS32(resolved(value[i], serializer), id))
+                bundle.m_Tables.add(id);
+        }
+    } else if (key == "SKUs") {
+        if (value.isStruct())
+            return;
+        for (int i = 0; i < value.getCount(); ++i) {
+            Qo::String& slot = bundle.m_SKUs.add();
+            const Qo::ConfigValue& element = value[i];
+            if (const Qo::Config* group = element.getStruct()) {
+                if (const Qo::ConfigValue* sku = group->findConfigValue(Qo::ConstString("SKU")))
+                    slot = textOf(resolved(*sku, serializer));
+            } else if (element.isString()) {
+                // a named object of the file, resolved once the file is read
+                bundle.m_SKUReferences.add(Qo::String(element.getString()));
             }
         }
     }
-};
+}
 
-cObjectPtr createBundle();
-void destroyBundle(cObjectPtr& p) {
-    // Only bundles nobody took into a shared pointer come here.
-    delete static_cast<cBundleDefinition*>(p.object);
-    p = cObjectPtr();
-}
-cBundleDefinitionClass bundleClass(Qo::PureString("cBundleDefinition"), &initNothing, &createBundle,
-                                   &destroyBundle);
-cObjectPtr createBundle() {
-    return cObjectPtr(new cBundleDefinition(), &bundleClass);
-}
+// Bundles the serializer made are copied into shared ones; the serializer's own go here.
+CatalogueData::tCatalogueClass<cBundleSKUDefinition> skuClass("cBundleSKUDefinition", &readSKUEntry);
+CatalogueData::tCatalogueClass<cBundleDefinition> bundleClass("cBundleDefinition", &readBundleEntry);
 
 } // namespace
 

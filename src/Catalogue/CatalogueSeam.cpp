@@ -1,6 +1,7 @@
 #include "Catalogue/CatalogueSeam.h"
 
 #include "Catalogue/AppStoreHandler.h"
+#include "Catalogue/ImportableTables.h"
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/StartupPaidAppProcess.h"
 #include "Catalogue/StoreServerClient.h"
@@ -39,8 +40,10 @@ void GameCatalogueSeam::update(float dt) {
         gProgramStore->Poll();
 }
 
+cImportableTablesHandler gImportableTables;
+
 void GameCatalogueSeam::importableInit() {
-    // No table is importable on this platform: the list starts and stays empty.
+    gImportableTables.Init();
 }
 
 Qo::String GameCatalogueSeam::gameServerAddress() {

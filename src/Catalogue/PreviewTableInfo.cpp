@@ -3,6 +3,7 @@
 #include "App/Applet.h"
 #include "App/GameConfig.h"
 #include "App/TableInfo.h"
+#include "Catalogue/CatalogueClass.h"
 #include "Catalogue/CatalogueLog.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 
@@ -61,84 +62,46 @@ int32_t readDate(const Qo::ConfigValue& value, cConfigSerializer* serializer) {
     return Qo::daysSinceEpoch(part[0], part[1], part[2]);
 }
 
-class cPreviewTableInfoClass : public tClassRTI {
-public:
-    using tClassRTI::tClassRTI;
-
-    void SerializeCustom(cObjectPtr object, const Qo::ConfigNode& node,
-                         cConfigSerializer* serializer) override {
-        cPreviewTableInfo& record = *static_cast<cPreviewTableInfo*>(object.object);
-        const Qo::ConfigValue& value = resolved(node.value, serializer);
-        int32_t number = 0;
-        if (node.name == "GuiCategory") {
-            if (ConfigS32(value, number)) {
-                record.GuiCategory = number;
-                if (record.IsGroup)
-                    record.ContextID = int32_t(uint32_t(number) << 24);
-            }
-        } else if (node.name == "IsGroup") {
-            if (ConfigS32(value, number)) {
-                record.IsGroup = number != 0;
-                if (record.IsGroup && record.GuiCategory != -1)
-                    record.ContextID = int32_t(uint32_t(record.GuiCategory) << 24);
-            }
-        } else if (node.name == "CRC") {
-            if (value.isString() && value.getString().isU32())
-                record.CRC = value.getString().asU32();
-        } else if (node.name == "New") {
-            record.NewDate = readDate(value, serializer);
-        } else if (isOfferList(node.name)) {
-            ReadOfferList(record.offerIDs, value, serializer);
-        } else {
-            setPreviewTableProperty(record, node.name, value);
+void readPreviewEntry(cPreviewTableInfo& record, const Qo::PureString& key, const Qo::ConfigValue& value,
+                      cConfigSerializer* serializer) {
+    int32_t number = 0;
+    if (key == "GuiCategory") {
+        if (ConfigS32(value, number)) {
+            record.GuiCategory = number;
+            if (record.IsGroup)
+                record.ContextID = int32_t(uint32_t(number) << 24);
         }
-    }
-};
-
-class cOfferIDSetClass : public tClassRTI {
-public:
-    using tClassRTI::tClassRTI;
-
-    void SerializeCustom(cObjectPtr object, const Qo::ConfigNode& node,
-                         cConfigSerializer* serializer) override {
-        cOfferIDSet& set = *static_cast<cOfferIDSet*>(object.object);
-        const Qo::ConfigValue& value = resolved(node.value, serializer);
-        int32_t number = 0;
-        if (node.name == "ContextID") {
-            if (ConfigS32(value, number))
-                set.ContextID = number;
-        } else if (isOfferList(node.name)) {
-            ReadOfferList(set.offerIDs, value, serializer);
+    } else if (key == "IsGroup") {
+        if (ConfigS32(value, number)) {
+            record.IsGroup = number != 0;
+            if (record.IsGroup && record.GuiCategory != -1)
+                record.ContextID = int32_t(uint32_t(record.GuiCategory) << 24);
         }
+    } else if (key == "CRC") {
+        if (value.isString() && value.getString().isU32())
+            record.CRC = value.getString().asU32();
+    } else if (key == "New") {
+        record.NewDate = readDate(value, serializer);
+    } else if (isOfferList(key)) {
+        CatalogueData::ReadOfferList(record.offerIDs, value, serializer);
+    } else {
+        setPreviewTableProperty(record, key, value);
     }
-};
-
-void initNothing(cClassRTIBase*) {}
-
-cObjectPtr createPreview();
-void destroyPreview(cObjectPtr& p);
-cObjectPtr createOfferSet();
-void destroyOfferSet(cObjectPtr& p);
-
-cPreviewTableInfoClass previewClass(Qo::PureString("cPreviewTableInfo"), &initNothing, &createPreview,
-                                    &destroyPreview);
-cOfferIDSetClass offerSetClass(Qo::PureString("cOfferIDSet"), &initNothing, &createOfferSet,
-                               &destroyOfferSet);
-
-cObjectPtr createPreview() {
-    return cObjectPtr(new cPreviewTableInfo(), &previewClass);
 }
-void destroyPreview(cObjectPtr& p) {
-    delete static_cast<cPreviewTableInfo*>(p.object);
-    p = cObjectPtr();
+
+void readOfferSetEntry(cOfferIDSet& set, const Qo::PureString& key, const Qo::ConfigValue& value,
+                       cConfigSerializer* serializer) {
+    int32_t number = 0;
+    if (key == "ContextID") {
+        if (ConfigS32(value, number))
+            set.ContextID = number;
+    } else if (isOfferList(key)) {
+        CatalogueData::ReadOfferList(set.offerIDs, value, serializer);
+    }
 }
-cObjectPtr createOfferSet() {
-    return cObjectPtr(new cOfferIDSet(), &offerSetClass);
-}
-void destroyOfferSet(cObjectPtr& p) {
-    delete static_cast<cOfferIDSet*>(p.object);
-    p = cObjectPtr();
-}
+
+tCatalogueClass<cPreviewTableInfo> previewClass("cPreviewTableInfo", &readPreviewEntry);
+tCatalogueClass<cOfferIDSet> offerSetClass("cOfferIDSet", &readOfferSetEntry);
 
 } // namespace
 
@@ -151,24 +114,8 @@ cClassRTIBase& OfferIDSetClass() {
 
 void ReadOfferList(Qo::DynamicArray<sOfferID>& offers, const Qo::ConfigValue& list,
                    cConfigSerializer* serializer) {
-    if (list.isStruct() || list.isString())
-        return; // only a list holds offers
-    for (int i = 0; i < list.getCount(); ++i) {
-        const Qo::Config* offer = list[i].getStruct();
-        if (offer == nullptr)
-            continue;
-        const Qo::ConfigValue* kind = offer->findConfigValue(Qo::ConstString("Type"));
-        const Qo::ConfigValue* id = offer->findConfigValue(Qo::ConstString("ID"));
-        int32_t number = 0;
-        if (kind == nullptr || id == nullptr || !id->isString() ||
-            !ConfigS32(resolved(*kind, serializer), number)) {
-            CatalogueLogWarning("catalogue: an offer without a numeric \"Type\" or an \"ID\" is skipped");
-            continue;
-        }
-        sOfferID& entry = offers.add();
-        entry.kind = number;
-        entry.id = id->getString();
-    }
+    if (CatalogueSeams::ReadOfferList(offers, list, serializer) > 0)
+        CatalogueLogWarning("catalogue: an offer without a numeric \"Type\" or an \"ID\" is skipped");
 }
 
 Qo::SharedPointer<Qo::Texture> LoadCatalogueTexture(const Qo::PureString& name, Qo::FileSystem* pack,

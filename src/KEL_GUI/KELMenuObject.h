@@ -110,9 +110,9 @@ void SetKELRenderOps(cKELRenderOps* ops);
 // The installed operations (the display manager's by default).
 cKELRenderOps& GetKELRenderOps();
 
-// The per-context step of the textures the game makes at run time (the avatar texture
-// manager's, not built yet): a menu object's upload and removeFrom hand it the current
-// graphics context. Does nothing unless one is installed.
+// The per-context step of the textures the game makes at run time (the online side's avatar
+// cache installs it): a menu object's upload and removeFrom hand it the current graphics
+// context. Does nothing unless one is installed.
 class cKELContextTextures {
 public:
     virtual ~cKELContextTextures() {}

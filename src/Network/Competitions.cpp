@@ -1,6 +1,8 @@
 #include "Network/Competitions.h"
 
+#include "App/Applet.h"
 #include "App/ScoreListHandler.h"
+#include "App/StringTable.h"
 #include "App/TableInfo.h"
 #include "App/UserProfile.h"
 #include "Network/FriendsLBInfoHolder.h"
@@ -20,7 +22,90 @@ int64_t superTarget(int64_t value) {
     return ScoreMath::Mul(ScoreMath::Add(value, 1), kSuperScale);
 }
 
+const char* const kKindNames[9] = {"OWN_ALLTIME",         "OWN_WEEKLY",          "OWN_SUPERSCORE",
+                                   "OWN_TOURNAMENT",      "OPPONENT_ALLTIME",    "OPPONENT_WEEKLY",
+                                   "OPPONENT_SUPERSCORE", "OPPONENT_TOURNAMENT", "OPPONENT_LOCAL"};
+
+// The GUI table's text of a key; the key itself before the table exists.
+Qo::Ucs2 lookUp(const Qo::PureString& key) {
+    if (StringTable::sInstance)
+        return Qo::Ucs2(StringTable::sInstance->getData(Qo::ConstString(key)));
+    Qo::Ucs2 text;
+    text.set(key.getText(), key.getLength());
+    return text;
+}
+
+Qo::PureUcs2 emptyText() {
+    return StringTable::sInstance ? Qo::PureUcs2(StringTable::sInstance->empty) : Qo::PureUcs2();
+}
+
+// A score with thousands separators, never shortened.
+struct ScoreText {
+    unsigned short units[40];
+    Qo::StaticUcs2 text{units, 40};
+    explicit ScoreText(int64_t value) { getScoreString(value, text, noMillions); }
+};
+
+Qo::Ucs2 formatted(const Qo::PureString& key, int count, const Qo::FormatParameter_Ucs2* parameters) {
+    const Qo::Ucs2 pattern = lookUp(key);
+    Qo::Ucs2 out;
+    out.formatArray(pattern, count, parameters);
+    return out;
+}
+
 } // namespace
+
+Qo::EmbeddedString<48> CompetitionHandler::Competition::TextKey(const char* prefix, int kind, int line) {
+    Qo::EmbeddedString<48> key;
+    if (kind >= 0 && kind < 9)
+        key.format(Qo::PureString("CH_%n%n_%n"), prefix, kKindNames[kind], line);
+    return key;
+}
+
+Qo::Ucs2 CompetitionHandler::Competition::GetDescTop(bool beaten, long long score) {
+    const Qo::PureUcs2 who = name.getPureUcs2();
+    const int zero = 0;
+    if (beaten) {
+        const Qo::FormatParameter_Ucs2 p[] = {who, zero, zero, position};
+        return formatted(TextKey("CONG_", kind, 0), 4, p);
+    }
+    const ScoreText shown(shownValue), remaining(ScoreMath::Sub(targetScore, score));
+    const Qo::PureUcs2 empty = emptyText();
+    const Qo::FormatParameter_Ucs2 p[] = {who, shown.text, remaining.text, empty, position};
+    return formatted(TextKey("ATTEMPT_", kind, 0), 5, p);
+}
+
+Qo::Ucs2 CompetitionHandler::Competition::GetDescBottom(bool beaten, long long score) {
+    const int zero = 0, one = 1;
+    if (beaten) {
+        const long long plain = shownValue;
+        const Qo::FormatParameter_Ucs2 p[] = {plain, zero, zero, position, one};
+        return formatted(TextKey("CONG_", kind, 1), 5, p);
+    }
+    const Qo::PureUcs2 who = name.getPureUcs2();
+    const ScoreText shown(shownValue), remaining(ScoreMath::Sub(targetScore, score));
+    const Qo::PureUcs2 empty = emptyText();
+    const Qo::FormatParameter_Ucs2 p[] = {who, shown.text, remaining.text, empty, position};
+    return formatted(TextKey("ATTEMPT_", kind, 1), 5, p);
+}
+
+Qo::Ucs2 CompetitionHandler::Competition::GetProgressText(long long score) const {
+    const Qo::PureUcs2 who = name.getPureUcs2();
+    const int zero = 0;
+    const ScoreText remaining(ScoreMath::Sub(targetScore, score));
+    const Qo::FormatParameter_Ucs2 first[] = {who, zero, zero, position};
+    const Qo::FormatParameter_Ucs2 second[] = {remaining.text, zero, zero, position};
+    const Qo::Ucs2 top = formatted(TextKey("", kind, 0), 4, first);
+    const Qo::Ucs2 bottom = formatted(TextKey("", kind, 1), 4, second);
+    Qo::Ucs2 out;
+    unsigned short* units = out.allocate(top.getLength() + 1 + bottom.getLength());
+    for (int i = 0; i < top.getLength(); ++i)
+        units[i] = top.getUnits()[i];
+    units[top.getLength()] = 0x000A;
+    for (int i = 0; i < bottom.getLength(); ++i)
+        units[top.getLength() + 1 + i] = bottom.getUnits()[i];
+    return out;
+}
 
 int CompetitionHandler::Competition::compare(const Competition& a, const Competition& b) {
     if (a.targetScore != b.targetScore)
@@ -209,4 +294,53 @@ Seams::Competition* CompetitionHandler::FindBeatenCompetition(long long score) {
 
 Seams::CompetitionHandler* GameOnlineSeam::createCompetitionHandler() {
     return new CompetitionHandler;
+}
+
+void cCompetitionStat::Reset() {
+    for (Slot& slot : slots)
+        slot = Slot();
+}
+
+void CompetitionScoreCounter::Reset() {
+    m_Active = false;
+    m_Kind = 255;
+    m_Target = -1;
+    m_LastScore = -1;
+    m_UpdateCount = 0;
+}
+
+void CompetitionScoreCounter::Follow(const Seams::Competition& competition) {
+    m_Target = competition.targetScore;
+    const auto* full = dynamic_cast<const CompetitionHandler::Competition*>(&competition);
+    m_Competitor = full ? full->player : PlatformLib::OnlineID();
+    m_Kind = uint8_t(competition.kind);
+    m_Active = true;
+    m_LastScore = -1;
+}
+
+void CompetitionScoreCounter::Update(const Seams::Competition& competition, long long score) {
+    const auto* full = dynamic_cast<const CompetitionHandler::Competition*>(&competition);
+    const int64_t player = full ? int64_t(full->player.id) : PlatformLib::OnlineID().id;
+    if (!m_Active) {
+        Follow(competition);
+        m_UpdateCount = 0;
+    } else if (competition.targetScore != m_Target || player != int64_t(m_Competitor.id)) {
+        // Another competition: followed afresh, the HUD still sees the count move on.
+        Follow(competition);
+    }
+    if (score == m_LastScore)
+        return;
+    m_Kind = uint8_t(competition.kind);
+    m_LastScore = score;
+    ++m_UpdateCount;
+    const Qo::Ucs2 text = competition.GetProgressText(score);
+    const int n =
+        text.getLength() < m_ProgressText.getCapacity() ? text.getLength() : m_ProgressText.getCapacity();
+    for (int i = 0; i < n; ++i)
+        m_ProgressText.getBuffer()[i] = text.getUnits()[i];
+    m_ProgressText.setLength(n);
+}
+
+Seams::CompetitionScoreCounter* GameOnlineSeam::createCompetitionScoreCounter() {
+    return new CompetitionScoreCounter;
 }

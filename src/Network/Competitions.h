@@ -11,6 +11,7 @@
 #include "PlatformLib/OnlineID.h"
 
 #include "Qo/Array.h"
+#include "Qo/String.h"
 #include "Qo/Ucs2.h"
 
 #include <cstdint>
@@ -41,6 +42,14 @@ public:
 
         // Ascending by target, then kind, then name (shorter first on an equal prefix).
         static int compare(const Competition& a, const Competition& b);
+
+        // The notice lines and the counter's two lines from the kind's "CH_" texts.
+        Qo::Ucs2 GetDescTop(bool beaten, long long score) override;
+        Qo::Ucs2 GetDescBottom(bool beaten, long long score) override;
+        Qo::Ucs2 GetProgressText(long long score) const override;
+        // The text key of a kind ("CH_" prefix name "_" line, prefix "", "CONG_" or "ATTEMPT_");
+        // empty for an unknown kind.
+        static Qo::EmbeddedString<48> TextKey(const char* prefix, int kind, int line);
     };
 
     CompetitionHandler();
@@ -70,4 +79,45 @@ private:
     int64_t m_BestTableScore = -1;
     TableInfo* m_Table = nullptr;
     PlatformLib::EventHandler<void(int)> m_UserHandler;
+};
+
+// Ten statistics slots of a game's competitions; reset at each new game, otherwise unused.
+class cCompetitionStat {
+public:
+    struct Slot {
+        Qo::Ucs2 text;
+        int64_t value = 0;
+        bool first = false;
+        bool second = false;
+    };
+    Slot slots[10];
+
+    virtual ~cCompetitionStat() {}
+    void Reset();
+};
+
+// Follows the shown competition while the score climbs and keeps the HUD's two-line progress
+// text, remade only when the score moves.
+class CompetitionScoreCounter : public Seams::CompetitionScoreCounter {
+public:
+    void Reset() override;
+    void resetStatistics() override { m_Statistics.Reset(); }
+    void Update(const Seams::Competition& competition, long long score) override;
+    bool IsActive() const override { return m_Active; }
+    Qo::PureUcs2 GetProgressText() const override { return m_ProgressText.getPureUcs2(); }
+    int GetUpdateCount() const override { return m_UpdateCount; }
+
+    int GetKind() const { return m_Kind; }
+
+private:
+    void Follow(const Seams::Competition& competition);
+
+    int64_t m_Target = -1;
+    int64_t m_LastScore = -1;
+    bool m_Active = false;
+    uint8_t m_Kind = 255;
+    PlatformLib::OnlineID m_Competitor;
+    Qo::EmbeddedUcs2<1024> m_ProgressText;
+    int32_t m_UpdateCount = 0;
+    cCompetitionStat m_Statistics;
 };

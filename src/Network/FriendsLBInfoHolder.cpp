@@ -203,7 +203,7 @@ void FriendsLBInfoHolder::OnNetEvent(int kind) {
 void FriendsLBInfoHolder::OnUserNameChanged(const Qo::PureUcs2& name) {
     for (int i = 0; i < m_Nodes.getCount(); ++i)
         if (m_Nodes[i]->m_Data.Get() && m_Nodes[i]->m_Data->ChangeUserName(name))
-            m_NodeChangedEvent.Trigger(i);
+            NodeChanged(i);
 }
 
 void FriendsLBInfoHolder::CheckOnlineState() {
@@ -280,6 +280,11 @@ FriendsLBInfoHolder::NodeRef FriendsLBInfoHolder::GetLBData(int32_t view, float 
     if (m_State == 1 && GetState() == PlatformLib::eProcessState::Work)
         m_UpdateList.add(view);
     return node;
+}
+
+void FriendsLBInfoHolder::NodeChanged(int i) {
+    ++m_Nodes[i]->m_Changes;
+    m_NodeChangedEvent.Trigger(i);
 }
 
 FriendsLBInfoHolder::NodeRef FriendsLBInfoHolder::GetCreateNode() {
@@ -363,7 +368,7 @@ void FriendsLBInfoHolder::UpdateNodes() {
         if (!node.m_Data.Get())
             node.m_Data = new FriendLBData(node.m_View);
         node.m_Data->Update(*done->GetResult(), net.m_UserID, false);
-        m_NodeChangedEvent.Trigger(i);
+        NodeChanged(i);
         return;
     }
     default:
@@ -381,6 +386,6 @@ void FriendsLBInfoHolder::UpdateNode(int32_t view, int64_t score) {
         return;
     if (m_Nodes[i]->m_Data->UpdateUserScore(score, net.m_UserID, false)) {
         m_Nodes[i]->m_Time = SocialUptimeSeconds();
-        m_NodeChangedEvent.Trigger(i);
+        NodeChanged(i);
     }
 }

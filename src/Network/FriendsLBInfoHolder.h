@@ -105,6 +105,8 @@ public:
         float m_Time = 0.0f; // uptime of the last change; 0 = never
         int32_t m_View;
         PlatformLib::RCOReference<FriendLBData> m_Data;
+        // Counts the node-changed events: the GUI's views poll it (a rename keeps the time).
+        uint32_t m_Changes = 0;
     };
     using NodeRef = PlatformLib::RCOReference<FriendLBNode>;
 
@@ -150,6 +152,7 @@ private:
     void OnNetEvent(int kind);
     void OnUserNameChanged(const Qo::PureUcs2& name);
     int FindOrCreateNode(int32_t view);
+    void NodeChanged(int i);
     void StartFetch(int32_t view);
     bool FetchIsFor(int32_t view) const {
         return m_Fetch.Get() && !m_Fetch->HasError() && m_FetchView == view;

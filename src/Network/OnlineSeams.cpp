@@ -2,22 +2,30 @@
 
 #include "App/SocialSeams.h"
 #include "Catalogue/CatalogueSeam.h"
+#include "Catalogue/DeleteTableProcess.h"
 #include "Events/MetricStat.h"
 #include "Events/SessionEvents.h"
 #include "KEL_GUI/Components/CollectionServices.h"
 #include "KEL_GUI/Components/MenuServices.h"
 #include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/Events/TableEvents.h"
+#include "KEL_GUI/InfoPane/InfoPaneLayer.h"
+#include "KEL_GUI/KELMenuObject.h"
 #include "KEL_GUI/Layers/AchievementLayers.h"
 #include "KEL_GUI/Layers/InGameGUILayer.h"
 #include "KEL_GUI/Screens/CollectionScreen.h"
 #include "KEL_GUI/Screens/MenuScreen.h"
+#include "KEL_GUI/Screens/PSP2/LBData.h"
 #include "KEL_GUI/Screens/ResultServices.h"
 #include "KEL_GUI/Screens/ScreenServices.h"
 #include "Network/GameCenter.h"
+#include "Network/GameCenterProcesses.h"
 #include "Network/LocalPlayerService.h"
 #include "Network/Net.h"
+#include "Network/TextureManager.h"
+#include "Network/VudavivKingInfoHolder.h"
 #include "Network/VudavivRZTHandler.h"
+#include "Network/VudavivScoreboardViewer.h"
 #include "Process/OrskGameServer/OGSUserProcess.h"
 #include "Process/OrskGameServer/ORSKGameServer.h"
 #include "Process/VN/VNOnlineConfig.h"
@@ -107,6 +115,9 @@ public:
 
 class OnlineCollectionServices : public cCollectionServices {
 public:
+    Qo::SharedPointer<cFriendsLBNode> GetLBData(int leaderboardId, int maxAge) override {
+        return friendsNodeView(leaderboardId, float(maxAge));
+    }
     bool HasTournament(int contextId) override { return catalogueHasTournament(contextId); }
     bool IsInstantEnterOnTouch() override { return cVNOnlineConfig::Get()->IsInstantEnterOnTouch(); }
     int GetAchievementCounter() override { return gameOnlineSeam().achievementChangeCounter(); }
@@ -134,10 +145,87 @@ public:
     bool IsInternet() override { return net.IsInternet(); }
     bool ForceSignInIfNeeded() override { return net.ForceSignInIfNeeded(Qo::Delegate<void(bool)>()); }
     Qo::PureString GetLegalAddress(int page) override { return catalogueLegalAddress(page); }
+    void StartDeleteTable(int tableId) override { new cDeleteTableProcess(tableId); }
+};
+
+// A read of a leaderboard's ranks through the player service's top-scores request.
+class RankFetch : public cLBRangeFetch {
+public:
+    explicit RankFetch(const PlatformLib::RCOReference<cGetHighScoresProcess>& process) : m_Process(process) {
+        m_Process->Start();
+    }
+    ~RankFetch() override {
+        // Dropped while waiting: the request is no longer wanted.
+        if (!IsFinished())
+            m_Process->Cancel();
+    }
+    bool IsFinished() const override {
+        const PlatformLib::eProcessState state = m_Process->GetState();
+        return state == PlatformLib::eProcessState::Finished || state == PlatformLib::eProcessState::Stopped;
+    }
+    bool HasFailed() const override {
+        return IsFinished() && (m_Process->HasError() || m_Process->GetResult() == nullptr);
+    }
+    int GetCount() const override {
+        const PlatformLib::ScoreboardCache* cache = HasFailed() ? nullptr : m_Process->GetResult();
+        return cache != nullptr ? cache->GetCount() : 0;
+    }
+    sFriendLBEntry GetEntry(int i) const override {
+        sFriendLBEntry entry;
+        if (i < 0 || i >= GetCount())
+            return entry;
+        const PlatformLib::ScoreboardEntry& e = m_Process->GetResult()->GetEntry(i);
+        entry.m_OnlineName.set(e.user.text);
+        entry.m_OnlineId = e.user.id;
+        entry.m_Rank = e.rank;
+        entry.m_Score = e.score;
+        const Qo::PureString name = e.name.Get();
+        entry.m_DisplayName.setAsUtf8(name.getText(), name.getLength());
+        return entry;
+    }
+
+private:
+    PlatformLib::RCOReference<cGetHighScoresProcess> m_Process;
 };
 
 class OnlineResultServices : public cResultServices {
 public:
+    bool GetKing(sKingView& view) override {
+        const VudavivKingInfoHolder* holder = VudavivKingInfoHolder::Peek();
+        if (holder == nullptr)
+            return false;
+        view.m_State = holder->GetKingState();
+        view.m_ChangeCounter = holder->GetChangeCounter();
+        view.m_KingScore = holder->GetKingScore();
+        const Qo::PureUcs2 name = holder->GetKingName();
+        const int n = name.getLength() < 32 ? name.getLength() : 32;
+        for (int i = 0; i < n; ++i)
+            view.m_KingName.getBuffer()[i] = name.getUnits()[i];
+        view.m_KingName.setLength(n);
+        const FriendsLBInfoHolder::FriendLBNode* node = holder->GetNode();
+        view.m_HasData = node != nullptr && node->m_Data.Get() != nullptr;
+        view.m_OwnScore = 0;
+        if (view.m_HasData) {
+            const int own = node->m_Data->GetOwnIndex();
+            if (own >= 0 && own < node->m_Data->GetCount())
+                view.m_OwnScore = node->m_Data->GetEntry(own).score;
+        }
+        return true;
+    }
+    void UpdateKingIfNeed(float maxAge) override {
+        if (VudavivKingInfoHolder* holder = VudavivKingInfoHolder::Peek())
+            holder->UpdateIfNeed(maxAge);
+    }
+    Qo::SharedPointer<cLBRangeFetch> FetchRanks(int leaderboardId, int firstRank, int count) override {
+        PlatformLib::RCOReference<cGetHighScoresProcess> process =
+            cGetHighScoresProcess::Create(leaderboardId, firstRank, count);
+        if (!process.Get())
+            return Qo::SharedPointer<cLBRangeFetch>();
+        return Qo::SharedPointer<cLBRangeFetch>(new RankFetch(process));
+    }
+    Qo::SharedPointer<cFriendsLBNode> GetLBData(int leaderboardId, int maxAge) override {
+        return friendsNodeView(leaderboardId, float(maxAge));
+    }
     bool IsInternet() override { return net.IsInternet(); }
     bool IsUserOnline() override { return net.IsUserOnline(); }
     bool IsOnlineRestricted() override { return false; }
@@ -164,6 +252,24 @@ public:
         if (GameFlowObject_Table::m_Instance != nullptr)
             cVudavivExitSessionEvent().Trigger();
     }
+    // The info-pane layers wherever a layers configuration declares them.
+    void ActivateInfoPane(const Qo::PureString& name) override {
+        if (cInfoPaneLayer* layer = InfoPaneLayer(name))
+            layer->Activate(0);
+    }
+    void DeactivateInfoPane(const Qo::PureString& name) override {
+        if (cInfoPaneLayer* layer = InfoPaneLayer(name))
+            layer->Deactivate(0);
+    }
+    void AddInfoPaneNavNodes(cKELAutoNavCandidates& candidates) override {
+        if (cInfoPaneLayer* layer = InfoPaneLayer(Qo::PureString("InfoPane")))
+            layer->GetActiveExternalNavNodes(candidates);
+    }
+
+private:
+    static cInfoPaneLayer* InfoPaneLayer(const Qo::PureString& name) {
+        return dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(name).get());
+    }
 };
 
 class OnlineCollectionScreenServices : public cCollectionScreenServices {
@@ -173,6 +279,51 @@ public:
         return net.ForceSignInIfNeeded(done);
     }
     void OpenDashboard() override { gRankingSystem.OpenDashboard(); }
+};
+
+// The avatar cache follows the menus' graphics context; no cache yet, nothing to follow.
+class OnlineContextTextures : public cKELContextTextures {
+public:
+    void OnUpload(Qo::GraphicsContext& context) override {
+        if (TextureManager* manager = TextureManager::Peek())
+            manager->OnUpload(&context);
+    }
+    void OnRemoveFrom(Qo::GraphicsContext& context) override {
+        if (TextureManager* manager = TextureManager::Peek())
+            manager->OnRemoveFrom(&context);
+    }
+};
+
+// A leaderboards page's scoreboard viewer; the viewer's process ends with the page's category.
+class OnlineLBScoreViewer : public cLBScoreViewer {
+public:
+    explicit OnlineLBScoreViewer(int pageSize) : m_Viewer(cVudavivScoreboardViewerBase::Create(pageSize)) {}
+    ~OnlineLBScoreViewer() override { m_Viewer->Cancel(); }
+    bool SetScoreboardID(int32_t id) override { return m_Viewer->SetScoreboardID(id); }
+    int32_t GetScoreboardID() const override { return m_Viewer->GetScoreboardID(); }
+    bool SetFilter(int filter) override { return m_Viewer->SetFilter(filter); }
+    int GetFilter() const override { return m_Viewer->GetFilter(); }
+    bool SetMyCountry(bool flag) override { return m_Viewer->SetMyCountry(flag); }
+    bool GetMyCountry() const override { return m_Viewer->GetMyCountry(); }
+    int32_t GetScoreboardSize() const override { return m_Viewer->GetScoreboardSize(); }
+    int32_t GetVersion() const override { return m_Viewer->GetVersion(); }
+    bool IsLoading() const override { return m_Viewer->IsLoading(); }
+    const PlatformLib::ScoreboardEntry* GetEntry(int position) const override {
+        return m_Viewer->GetEntry(position);
+    }
+    int32_t GetUserRank() const override { return m_Viewer->GetUserRank(); }
+    void Reset() override { m_Viewer->Reset(); }
+
+private:
+    PlatformLib::RCOReference<cVudavivScoreboardViewerBase> m_Viewer;
+};
+
+class OnlineLBScreenServices : public cLBScreenServices {
+public:
+    Qo::SharedPointer<cLBScoreViewer> CreateViewer(int pageSize) override {
+        return Qo::SharedPointer<cLBScoreViewer>(new OnlineLBScoreViewer(pageSize));
+    }
+    PlatformLib::OnlineID GetUserOnlineID() override { return net.m_UserID; }
 };
 
 class OnlineInGameServices : public cInGameServices {
@@ -203,7 +354,11 @@ void installOnlineServices() {
     static OnlineResultServices result;
     static OnlineCollectionScreenServices collectionScreen;
     static OnlineAchievementLayerServices achievementLayer;
+    static OnlineContextTextures contextTextures;
+    static OnlineLBScreenServices leaderboards;
+    SetLBScreenServices(&leaderboards);
     SetAchievementLayerServices(&achievementLayer);
+    SetKELContextTextures(&contextTextures);
     SetResultServices(&result);
     SetScreenServices(&onlineScreenServices());
     SetCollectionScreenServices(&collectionScreen);

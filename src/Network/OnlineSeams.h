@@ -7,6 +7,9 @@
 #include "Network/Presence.h"
 #include "PlatformLib/Event.h"
 
+#include "Qo/SharedPointer.h"
+
+class cFriendsLBNode;
 class cMenuServices;
 class cScreenServices;
 
@@ -46,6 +49,7 @@ public:
     void setPresence(cVudavivPresenceHandler& handler, const Qo::PureString& text) override;
     // The running table's competitions (Competitions.cpp).
     Seams::CompetitionHandler* createCompetitionHandler() override;
+    Seams::CompetitionScoreCounter* createCompetitionScoreCounter() override;
     // The end of a game: its pending scores, trophies and submission (ScoreSubmission.cpp).
     PlatformLib::PPtr<PlatformLib::Process> createFinishSingleGameProcess(int contextId, long long score,
                                                                           int legalState, bool flag) override;
@@ -59,13 +63,19 @@ GameOnlineSeam& gameOnlineSeam();
 
 // Installs the online configuration and the RZT counter as the game GUI's answers (the menus'
 // tutorial skip button, the collection's instant enter, the menu screen's tutorial switch, the
-// in-game layer's RZT display), keeping the GUI's other defaults.
+// in-game layer's RZT display), the friends' holder's nodes for the result and collection
+// screens and the avatar cache as the menus' context textures, keeping the GUI's other
+// defaults.
 void installOnlineServices();
 
 // Two of those answers alone, for a rig that keeps its own for the rest: the menus' (the
 // tutorial's skip button and outcome events) and the screens' (the metric flush among them).
 cMenuServices& onlineMenuServices();
 cScreenServices& onlineScreenServices();
+
+// The result and collection screens' view of the friends' holder's node of a leaderboard (the
+// holder's GetLBData), null while there is no holder.
+Qo::SharedPointer<cFriendsLBNode> friendsNodeView(int view, float maxAge);
 
 // The program's player service: the local one, its file in the user's data folder. The
 // acceptance rig installs none, so nobody signs in there.

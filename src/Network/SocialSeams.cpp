@@ -3,6 +3,7 @@
 // super-score board answered from the holder's node.
 
 #include "App/UserProfileSeams.h"
+#include "KEL_GUI/Components/FriendsLBNode.h"
 #include "Network/FriendsLBInfoHolder.h"
 #include "Network/OnlineSeams.h"
 #include "Network/VudavivKingInfoHolder.h"
@@ -27,7 +28,41 @@ public:
     }
 };
 
+// The GUI's view of one holder node: it reads the node's data in place and, held, keeps the
+// node held, so the holder refreshes it while a screen shows it.
+class HolderNodeView : public cFriendsLBNode {
+public:
+    explicit HolderNodeView(FriendsLBInfoHolder::NodeRef node) : m_Node(node) {}
+
+    bool HasData() const override { return m_Node->m_Data.Get() != nullptr; }
+    int GetCount() const override { return HasData() ? m_Node->m_Data->GetCount() : 0; }
+    sFriendLBEntry GetEntry(int i) const override {
+        sFriendLBEntry out;
+        if (i < 0 || i >= GetCount())
+            return out;
+        const FriendsLBInfoHolder::sFriendLBEntry& entry = m_Node->m_Data->GetEntry(i);
+        out.m_OnlineName.set(entry.user.text);
+        out.m_OnlineId = entry.user.id;
+        out.m_Score = entry.score;
+        out.m_Rank = entry.rank;
+        entry.GetName(out.m_DisplayName);
+        return out;
+    }
+    int GetOwnIndex() const override { return HasData() ? m_Node->m_Data->GetOwnIndex() : -1; }
+    uint32_t GetTimeStamp() const override { return m_Node->m_Changes; }
+
+private:
+    FriendsLBInfoHolder::NodeRef m_Node;
+};
+
 } // namespace
+
+Qo::SharedPointer<cFriendsLBNode> friendsNodeView(int view, float maxAge) {
+    FriendsLBInfoHolder* holder = FriendsLBInfoHolder::Peek();
+    if (!holder)
+        return Qo::SharedPointer<cFriendsLBNode>();
+    return Qo::SharedPointer<cFriendsLBNode>(new HolderNodeView(holder->GetLBData(view, maxAge)));
+}
 
 void GameOnlineSeam::ensureLeaderboardHolders() {
     static HolderFriendsLeaderboard board;

@@ -176,6 +176,11 @@ int TextureManager::FindOldestNonUsed() const {
 }
 
 // No pictures on this platform: nothing goes to or leaves the graphics context.
-void TextureManager::OnUpload(void*) {}
+void TextureManager::OnUpload(void* context) {
+    m_Context = context;
+}
 
-void TextureManager::OnRemoveFrom(void*) {}
+void TextureManager::OnRemoveFrom(void* context) {
+    if (m_Context == context)
+        m_Context = nullptr;
+}

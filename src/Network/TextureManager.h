@@ -55,9 +55,13 @@ public:
     bool CleanupBuffer();
     // The entry to evict: shown by no pane, lookup done, asked for least recently; -1 when none.
     int FindOldestNonUsed() const;
-    // Nothing to upload here (no pictures).
+    // The game GUI's upload and removal of its graphics context (through the menu object's
+    // context-textures seam): the context is kept as the one a picture would go to. Nothing to
+    // upload or release here (no pictures).
     void OnUpload(void* context);
     void OnRemoveFrom(void* context);
+    // The context of the last upload, null none or once it was removed.
+    void* GetContext() const { return m_Context; }
 
     bool OnStart(double dt) override;
     bool OnWork(double dt) override;
@@ -78,6 +82,7 @@ private:
     int16_t m_KeepCount = 10;
     int16_t m_Limit = 15;
     bool m_Enabled = false;
+    void* m_Context = nullptr;
     Qo::DynamicArray<PlatformLib::RCOReference<AvatarTextureProcess>> m_Entries;
     PlatformLib::EventHandler<void(PlatformLib::NetworkType, PlatformLib::NetworkType)> m_NetworkHandler;
 };

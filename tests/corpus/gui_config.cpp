@@ -23,12 +23,14 @@ void seeds(const std::string& directory) {
                           std::vector<uint8_t>(s.begin(), s.end()));
     }
 #ifdef QO_GAME_DATA
-    // The game's own analytics listeners, as shipped.
-    std::ifstream shipped(std::string(QO_GAME_DATA) + "/metric_events.cfg", std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(shipped)),
-                                     std::istreambuf_iterator<char>());
-    if (!bytes.empty())
-        qotest::writeSeed(directory, "metric_events", bytes);
+    // The game's own configuration files, as shipped: the analytics listeners and the trophy list.
+    for (const char* name : {"metric_events", "SocialTrophyList"}) {
+        std::ifstream shipped(std::string(QO_GAME_DATA) + "/" + name + ".cfg", std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(shipped)),
+                                         std::istreambuf_iterator<char>());
+        if (!bytes.empty())
+            qotest::writeSeed(directory, name, bytes);
+    }
 #endif
 }
 

@@ -194,14 +194,13 @@ TEST_F(CollectionIconTest, FirstPlaceFollowsTheFriendsDataAndOtherwiseTheProfile
         bool first;
     } const cases[] = {{{100, 50}, 0, true}, {{100}, 0, false}, {{100, 50}, 1, false}, {{0, 0}, 0, false}};
     for (const Case& k : cases) {
-        Qo::SharedPointer<cFriendsLBNode> lb(new cFriendsLBNode);
-        lb->m_HasData = true;
+        Qo::SharedPointer<qotest::FriendsBoard> lb(new qotest::FriendsBoard);
         for (int64_t s : k.scores) {
-            cFriendsLBNode::sEntry e;
-            e.score = s;
-            lb->m_Entries.add(e);
+            sFriendLBEntry e;
+            e.m_Score = s;
+            lb->entries.push_back(e);
         }
-        lb->m_OwnIndex = k.own;
+        lb->own = k.own;
         services.friends[1005] = lb;
         auto* i = make("table_icon.cfg", 5);
         EXPECT_EQ(shown(i->m_FirstPlaceIcon), k.first);
@@ -209,8 +208,8 @@ TEST_F(CollectionIconTest, FirstPlaceFollowsTheFriendsDataAndOtherwiseTheProfile
     }
     // Newer data is taken at the next update.
     auto* i = icons.back();
-    services.friends[1005]->m_Entries[0].score = 10;
-    services.friends[1005]->m_TimeStamp = 7;
+    services.friends[1005]->entries[0].m_Score = 10;
+    services.friends[1005]->stamp = 7;
     i->Update(0);
     EXPECT_TRUE(shown(i->m_FirstPlaceIcon));
 }

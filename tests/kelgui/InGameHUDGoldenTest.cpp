@@ -2,7 +2,8 @@
 // in GUI units of 100 pixels about the display's centre: the Launch button at the end of its
 // "in" clip, the notify window (its text is not drawn here), the plunger hint at the corner of
 // a right-hand launcher, the operator menu's icons on the table's GUI model; a rotation while
-// the button plays "in" leaves it in that state.
+// the button plays "in" leaves it in that state. The competition counter's two lines in the
+// product's font and English texts, as a large display shows them.
 
 #include "App/Controller.h"
 #include "App/UserProfile.h"
@@ -12,6 +13,7 @@
 #include "KEL_GUI/Components/InGamePlunger.h"
 #include "KEL_GUI/Layers/InGameGUILayer.h"
 #include "KEL_GUI/Layers/OpMenuModeLayer.h"
+#include "Network/Competitions.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/Config.h"
 #include "Qo/EffectMaterial.h"
@@ -21,6 +23,8 @@
 
 #include "gui/support/GoldenImage.h"
 #include "gui/support/HeadlessGuiFixture.h"
+#include "kelgui/support/KitCameraDraw.h"
+#include "kelgui/support/ProductGuiFixture.h"
 #include "support/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +35,19 @@
 namespace {
 
 using namespace qotest;
+
+// Loads, uploads and post-initialises the HUD from the packages and shows its movie in the scene.
+void bringUpHud(cInGameGUILayer& hud, Qo::LoadRepository& repository, Qo::Fp::Scene& scene) {
+    cGraphicsLib& lib = GUI::gGUI.m_GraphicsLib;
+    hud.Initialize(repository, &lib);
+    lib.Initialize(false);
+    Qo::bitmapRepository.loadTextures_(nullptr, false);
+    lib.Upload();
+    hud.PostInitialize();
+    ASSERT_NE(hud.m_Movie.get(), nullptr);
+    hud.m_Movie->SetScene(&scene);
+    hud.m_Movie->Show();
+}
 
 class InGameHUDGolden : public HeadlessGuiFixture {
 protected:
@@ -55,14 +72,8 @@ protected:
         lib().PreInit(Qo::PureString(host->gfxPath.c_str()), preinit);
         hud.m_ScreensMissingLogged = true;
         qotest::LogLines lines(log_guimovie);
-        hud.Initialize(host->loadRepository, &lib());
-        lib().Initialize(false);
-        Qo::bitmapRepository.loadTextures_(nullptr, false);
-        lib().Upload();
-        hud.PostInitialize();
-        ASSERT_NE(hud.m_Movie.get(), nullptr);
-        hud.m_Movie->SetScene(&scene);
-        hud.m_Movie->Show();
+        bringUpHud(hud, host->loadRepository, scene);
+        ASSERT_FALSE(HasFatalFailure());
         // Every node but the two text nodes finds its part.
         EXPECT_EQ(lines.lines.size(), 2u) << ::testing::PrintToString(lines.lines);
     }
@@ -213,6 +224,87 @@ TEST_F(InGameHUDGolden, TheOperatorMenuIconsStandWhereTheTablesGuiModelPlacesThe
     layer.Deactivate(0);
     layer.Destroy();
     model.removeFrom(*headless.context);
+}
+
+// The HUD with the product's start-up file (its font) and English texts, fed by a real score
+// counter.
+class InGameCounterGolden : public ProductGuiFixture {
+protected:
+    InGameCounterGolden() : ProductGuiFixture(HeadlessSize{320, 240}) {}
+
+    std::unique_ptr<cInGameGUILayer> owned = std::make_unique<cInGameGUILayer>();
+    cInGameGUILayer& hud = *owned;
+    CompetitionScoreCounter counter;
+
+    void SetUp() override {
+        host->vertexToPixelScale = 100.0f;
+        ProductGuiFixture::SetUp();
+        preInitProduct();
+        ASSERT_TRUE(useProductTexts());
+        hud.m_ScreensMissingLogged = true;
+        bringUpHud(hud, host->loadRepository, scene);
+        ASSERT_FALSE(HasFatalFailure());
+        userProfile.setCompetitionNotifyEnabled(true);
+        hud.Activate(0);
+        // No table here: the counter is the one a table would give.
+        hud.m_ScoreCounter = &counter;
+    }
+    void TearDown() override {
+        hud.Deactivate(0);
+        hud.Destroy();
+        hud.m_Movie->SetScene(nullptr);
+        owned.reset();
+        controller.tapToLaunch = 0;
+        controller.touchDisabled = 0;
+        ProductGuiFixture::TearDown();
+    }
+    bool TextShown() const {
+        return hud.m_NotifyTextNode.m_Node != nullptr && hud.m_NotifyTextNode.m_Node->IsVisible();
+    }
+};
+
+TEST_F(InGameCounterGolden, TheCounterRunsWhileItsCompetitionIsFollowedAndShowsOnALargeDisplay) {
+    CompetitionHandler::Competition rival;
+    rival.kind = CompetitionHandler::OPPONENT_ALLTIME;
+    rival.targetScore = rival.shownValue = 3000000;
+    rival.position = 2;
+    rival.name.setAsUtf8("Mira", 4);
+
+    counter.Update(rival, 2500000);
+    hud.Process(0.1f);
+    EXPECT_TRUE(hud.IsNotifyCounterActive());
+    EXPECT_FALSE(TextShown()) << "a small display has no room for it";
+    EXPECT_EQ(hud.m_LastCounterValue, 1);
+    counter.Update(rival, 2875000);
+    hud.Process(0.1f);
+    EXPECT_EQ(hud.m_LastCounterValue, 2) << "re-read when the count moved";
+
+    // A large display shows the two lines.
+    hud.m_LargeDisplay = true;
+    hud.EnableNotifyWindow();
+    ASSERT_TRUE(TextShown());
+    Qo::gl->ClearColor(0.15f, 0.2f, 0.25f, 1);
+    Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    hud.PreRenderTableGUI();
+    for (int i = 0; i < 2; ++i) {
+        lib().Upload();
+        Qo::fontManager.step();
+    }
+    drawTextThroughKitCamera(context(), graphics, hud.m_NotifyTextNode.AsText());
+    ExpectImage("ingame_competition_counter");
+
+    // A notice takes the counter's place; a stopped counter takes its text away.
+    hud.SetNotify(Qo::EmbeddedUcs2<16>("NOTICE").getPureUcs2(), 2);
+    EXPECT_FALSE(counter.IsActive());
+    EXPECT_FALSE(hud.IsNotifyCounterActive());
+    counter.Update(rival, 2900000);
+    hud.m_NotifyMode = cInGameGUILayer::Notify_None;
+    hud.Process(0.1f);
+    EXPECT_TRUE(hud.IsNotifyCounterActive());
+    counter.Reset();
+    hud.Process(0.1f);
+    EXPECT_FALSE(hud.IsNotifyCounterActive());
+    EXPECT_FALSE(TextShown());
 }
 
 } // namespace

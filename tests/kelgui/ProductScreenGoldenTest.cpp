@@ -1,7 +1,8 @@
 // The product's screens drawn from the GUI packages on headless Mesa against their goldens, at 320 x 240
 // in landscape and in portrait: the collection, the table page, the loading and pause
 // screens, the help and legal menus, the options and settings menus, the controls screen with its key
-// map, the statistics screen (no table runs: an empty list and the default icon) and the result screens,
+// map, the statistics screen (no table runs: an empty list and the default icon), the how-to-play book
+// and the result screens,
 // each with its first element focused as the product shows it from the start. Each is drawn as the
 // program draws its frame: the GUI's scene, texts and slider thumbs included, through the menus' camera,
 // with the game's texts and fonts at the display's font scale.
@@ -20,7 +21,9 @@
 #include "KEL_GUI/Layers/TutorialPages.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
+#include "KEL_GUI/Screens/BookScreen.h"
 #include "KEL_GUI/Screens/HSResultScreen.h"
+#include "KEL_GUI/Screens/PSP2/LBData.h"
 #include "KEL_GUI/VAVOZIParamHolder.h"
 #include "PlatformLib/Process.h"
 #include "Qo/BitmapManager.h"
@@ -159,6 +162,13 @@ TEST_F(ProductScreenGolden, EachMenuScreenComesInWithItsWidgetsAtTheirPlacesInBo
         {"settings_screen_handlers.cfg", "AFXSettingsScreen", "settings_screen.cfg", "afx_settings_screen"},
         {"controls_screen_handler.cfg", "ControlsScreen", "controls_screen.cfg", "controls_screen"},
         {"statistics_screen_handler.cfg", "StatisticsScreen", "statistics_screen.cfg", "statistics_screen"},
+        // the general how-to-play book, as the help menu opens it: its pages, turned by the arrows
+        {"book_screen_handler.cfg", "BookScreen", "book_screen.cfg", "book_screen", false,
+         [this](GUI::cGUIScreenHandler& handler) {
+             static_cast<cBookScreen&>(handler).SetInfo(Qo::PureString(host->gfxPath.c_str()),
+                                                        Qo::PureString("HTP_GENERAL"), &host->texts,
+                                                        Qo::PureString("HOWTOPLAY"), 2, 2);
+         }},
     });
 }
 
@@ -170,6 +180,59 @@ TEST_F(ProductScreenGolden, TheResultScreensComeInWithTheirPanelsAtTheirPlaces) 
         {"hs_result_screen_handler.cfg", "HSResultScreen", "hs_result_screen.cfg", "hs_result_screen", true,
          fourPlayers},
     });
+}
+
+// A board of invented players, the player fourth, for the leaderboards screen.
+class ProductBoard : public cLBScoreViewer {
+public:
+    std::vector<PlatformLib::ScoreboardEntry> entries;
+    ProductBoard() {
+        const char* const names[] = {"Marlowe Quist", "Tavi Ondrej",  "Petra Lusk",  "You",
+                                     "Ines Farrow",   "Bo Kettering", "Sunniva Hale"};
+        for (int i = 0; i < 7; ++i) {
+            PlatformLib::ScoreboardEntry& e = entries.emplace_back();
+            e.rank = i + 1;
+            e.score = 48210500 - 3911250LL * i;
+            e.user = PlatformLib::OnlineID(int64_t(i == 3 ? 4 : 100 + i));
+            e.name.Set(Qo::PureString(names[i]));
+        }
+    }
+    bool SetScoreboardID(int32_t) override { return true; }
+    int32_t GetScoreboardID() const override { return -1; }
+    bool SetFilter(int) override { return true; }
+    int GetFilter() const override { return -1; }
+    bool SetMyCountry(bool) override { return true; }
+    bool GetMyCountry() const override { return false; }
+    int32_t GetScoreboardSize() const override { return int32_t(entries.size()); }
+    int32_t GetVersion() const override { return 1; }
+    bool IsLoading() const override { return false; }
+    const PlatformLib::ScoreboardEntry* GetEntry(int p) const override {
+        return p >= 1 && p <= int(entries.size()) ? &entries[size_t(p - 1)] : nullptr;
+    }
+    int32_t GetUserRank() const override { return 4; }
+    void Reset() override {}
+};
+
+class ProductBoards : public cLBScreenServices {
+public:
+    Qo::SharedPointer<cLBScoreViewer> CreateViewer(int) override {
+        return Qo::SharedPointer<cLBScoreViewer>(new ProductBoard);
+    }
+    PlatformLib::OnlineID GetUserOnlineID() override { return PlatformLib::OnlineID(int64_t(4)); }
+};
+
+// The leaderboards screen on its own movie in each orientation: the first category's page over a board
+// of seven, the player's row lit.
+TEST_F(ProductScreenGolden, TheLeaderboardsScreenShowsItsFirstPageInBothOrientations) {
+    ProductBoards boards;
+    SetLBScreenServices(&boards);
+    for (int orientation = 0; orientation < 2; ++orientation) {
+        SCOPED_TRACE(orientation == 0 ? "landscape" : "portrait");
+        drawScreen("lb_screen_handler.cfg", "LBScreen",
+                   orientation == 0 ? "lb_screen.cfg" : "lb_screen_p.cfg", orientation);
+        ExpectImage(std::string("lb_screen") + (orientation == 0 ? "_landscape" : "_portrait"));
+    }
+    SetLBScreenServices(nullptr);
 }
 
 // The product's message box (its layer as the program's layers file makes it), drawn as the layer

@@ -17,6 +17,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollectionNavigator.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
+#include "GUI/RTISystem/RTILog.h"
 #include "GUI/RenderableTextObject.h"
 #include "KEL_GUI/Components/CollectionIconComponent.h"
 #include "KEL_GUI/Components/GUIChooser.h"
@@ -32,21 +33,27 @@
 #include "KEL_GUI/Screens/CollectionScreen.h"
 #include "KEL_GUI/Screens/MenuScreen.h"
 #include "KEL_GUI/Screens/SettingsScreens.h"
+#include "KEL_GUI/Screens/StatisticsScreen.h"
 #include "PlatformLib/Process.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/Config.h"
 #include "Qo/GlDispatch.h"
 #include "Qo/Graphics.h"
 #include "Sound/SfxManager.h"
+#include "demo/DemoTableHost.h"
 #include "gui/support/GoldenImage.h"
 #include "kelgui/MsgBoxFixture.h"
 #include "kelgui/support/ProductGuiFixture.h"
+#include "kelgui/support/ScreenLayerRig.h"
+#include "mok/TableFlowSteps.h"
+#include "support/LogLines.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -251,6 +258,8 @@ struct Walk {
     std::function<std::string()> setting = nullptr;
     // Whether each of the menu's buttons is checked for a caption key.
     bool captioned = false;
+    // The screens' seams, when Enter's effect is a call to them (restarting the table).
+    qotest::RecordingScreenServices* seams = nullptr;
 };
 
 class MenuFocusWalk : public qotest::ProductGuiFixture {
@@ -452,9 +461,13 @@ protected:
             ASSERT_EQ(focused(*handler), visited[i]);
             actions.clear();
             const std::string setting = w.setting ? w.setting() : std::string();
+            if (w.seams)
+                w.seams->calls.clear();
             pressEnter(screen);
             if (w.setting && w.setting() != setting)
                 actions.push_back("setting " + w.setting());
+            if (w.seams)
+                actions.insert(actions.end(), w.seams->calls.begin(), w.seams->calls.end());
             std::string did;
             for (const std::string& a : actions)
                 did += (did.empty() ? "" : "; ") + a;
@@ -499,6 +512,49 @@ TEST_F(MenuFocusWalk, ThePauseScreenStepsTheFocusDown) {
           "pause_screen.cfg",
           GUI::Button_Down,
           {"", "", "", "screen StatisticsScreen", "screen HelpScreen"}});
+}
+
+// The result screens come in with Restart lit, as a pad player expects to go on, and Right walks their
+// buttons (offline the single result has no Rankings and no story to publish): Restart restarts the
+// table (closing the pause menu it lives in), Home goes to the collection.
+TEST_F(MenuFocusWalk, TheResultScreensComeInWithRestartLitAndRightWalksTheirButtons) {
+    qotest::RecordingScreenServices seams;
+    SetScreenServices(&seams);
+    for (const char* screen : {"ResultScreen", "HSResultScreen"}) {
+        const std::string file = screen[0] == 'H' ? "hs_result_screen" : "result_screen";
+        const std::string handlers = file + "_handler.cfg", movie = file + ".cfg";
+        Walk w{handlers.c_str(),
+               screen,
+               movie.c_str(),
+               GUI::Button_Right,
+               {"close pause menu", "entry CollectionScreen"}};
+        w.seams = &seams;
+        walk(w);
+    }
+    SetScreenServices(nullptr);
+}
+
+// Every setting of every product handler file is taken: a word where the reader wants a number is
+// ignored with a warning and the setting keeps its default (a "false" once kept the result screens'
+// Back and Home, and Back took their first focus).
+TEST_F(MenuFocusWalk, EveryHandlerFilesSettingsAreTaken) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QO_GUI_DATA) + "/cfg"))
+        if (const std::string name = entry.path().filename().string();
+            name.find("handler") != std::string::npos && entry.path().extension() == ".cfg")
+            files.push_back(name);
+    ASSERT_GE(files.size(), 10u);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        qotest::LogLines warnings(log_rti);
+        cConfigSerializer serializer;
+        EXPECT_TRUE(createFrom(file.c_str(), serializer));
+        for (const std::string& line : warnings.lines)
+            EXPECT_EQ(line.find("ignored"), std::string::npos) << line;
+        for (int i = 0; i < serializer.m_CreatedObjects.getCount(); ++i)
+            serializer.m_CreatedObjects[i].Delete();
+        serializer.m_CreatedObjects.removeAll();
+    }
 }
 
 // The collection without tables: the focus starts on the (empty) table grid and Right walks the
@@ -722,9 +778,9 @@ TEST_F(MenuFocusWalk, AButtonSetButtonShowsItsPressedPlateWhenPressed) {
 }
 
 // The same on the result screens' buttons, the pause screen's shortcuts (its main buttons are menu
-// buttons, above), the statistics list's scroll arrows and more of the collection's row: each button shows
-// the focus by its lit plate, Enter shows the pressed plate in the lit one's place (the frame changes) as the
-// button acts, and the press ending (a touch leaving it) lights it again.
+// buttons, above), the statistics list's and the book's scroll arrows and more of the collection's row: each
+// button shows the focus by its lit plate, Enter shows the pressed plate in the lit one's place (the frame
+// changes) as the button acts, and the press ending (a touch leaving it) lights it again.
 TEST_F(MenuFocusWalk, ButtonSetButtonsShowTheirLitAndPressedPlates) {
     const struct {
         const char* handlers;
@@ -743,6 +799,7 @@ TEST_F(MenuFocusWalk, ButtonSetButtonsShowTheirLitAndPressedPlates) {
          "StatisticsScreen",
          "statistics_screen.cfg",
          {"ArrowUp", "ArrowDown"}},
+        {"book_screen_handler.cfg", "BookScreen", "book_screen.cfg", {"ArrowUp", "ArrowDown"}},
     };
     for (const auto& s : screens) {
         SCOPED_TRACE(s.name);
@@ -800,6 +857,81 @@ TEST_F(MenuFocusWalk, ButtonSetButtonsShowTheirLitAndPressedPlates) {
             EXPECT_TRUE(frame(screen) == focused);
         }
     }
+}
+
+// The statistics screen while a table runs (the demo table's bookings fill its list): it comes in with
+// Switch period lit, and the arrows reach each of its elements, every step seen (the frame changes).
+class StatisticsFocusWalk : public MenuFocusWalk {
+protected:
+    void SetUp() override {
+        MenuFocusWalk::SetUp();
+        globals = std::make_unique<moktest::TableFlowGlobals>();
+        qotest::DemoTable demo;
+        demo.logic = qotest::DemoTable::logicOf(
+            {"physics", "dmd_messages", "dmd_channels", "scoring", "balls", "game", "opmenu", "settings"});
+        // The table's resources go to a recording context; the screen draws on the fixture's.
+        Qo::GlDispatch* drawn = Qo::gl;
+        table = std::make_unique<qotest::DemoTableHost>(demo, qotest::DemoTableHost::Gpu::Recorded);
+        recorded = Qo::gl;
+        moktest::TableFlowSetUp setUp;
+        setUp.beforeMetaInfo = moktest::WithoutTrophies;
+        moktest::InstallTableFlowSteps(*table, flow, setUp);
+        ASSERT_TRUE(table->start()) << table->error();
+        Qo::gl = drawn;
+    }
+    void TearDown() override {
+        if (table)
+            Qo::gl = recorded;
+        table.reset();
+        globals.reset();
+        MenuFocusWalk::TearDown();
+    }
+    std::unique_ptr<moktest::TableFlowGlobals> globals;
+    std::unique_ptr<qotest::DemoTableHost> table;
+    GameFlowObject_Table* flow = nullptr;
+    Qo::GlDispatch* recorded = nullptr;
+};
+
+TEST_F(StatisticsFocusWalk, WithATableRunningEveryElementIsReachedByTheArrowsAndEachStepIsSeen) {
+    std::unique_ptr<ShownScreen> shown =
+        show("statistics_screen_handler.cfg", "StatisticsScreen", "statistics_screen.cfg");
+    ASSERT_NE(shown, nullptr);
+    GUI::cGUIScreen& screen = *shown->screen;
+    GUI::cGUIScreenHandler& handler = *shown->handler;
+    auto* stats = dynamic_cast<cStatisticsScreen*>(&handler);
+    ASSERT_NE(stats, nullptr);
+    ASSERT_GT(stats->GetData()->GetDataSize(), 0) << "the running table's statistics are listed";
+    const auto node = [&](int id) {
+        GUI::cGUIComponent* c = handler.m_ComponentGroup->GetComponent(id, nullptr);
+        return c != nullptr ? c->GetInterface<GUI::cGUINavigationNode>() : nullptr;
+    };
+    ASSERT_EQ(focused(handler), node(cStatisticsScreen::Id_FilterBtn)) << "Switch period lit from the start";
+    // From each element reached, each arrow: where the focus goes, the step seen.
+    std::vector<GUI::cGUINavigationNode*> reached{focused(handler)};
+    for (size_t i = 0; i < reached.size(); ++i)
+        for (int arrow : {GUI::Button_Up, GUI::Button_Down, GUI::Button_Left, GUI::Button_Right}) {
+            SCOPED_TRACE(std::to_string(i) + " arrow " + std::to_string(arrow));
+            reached[i]->SetFocused();
+            frames(screen, 30);
+            ASSERT_EQ(focused(handler), reached[i]);
+            const Frame before = frame(screen);
+            GUI::sButtonEventData press;
+            press.button = arrow;
+            press.flags = GUI::ButtonFlag_Press;
+            screen.OnButtonEvent(press);
+            frames(screen, 30);
+            GUI::cGUINavigationNode* now = focused(handler);
+            ASSERT_NE(now, nullptr) << "the focus stays seen";
+            if (now == reached[i])
+                continue;
+            EXPECT_FALSE(frame(screen) == before) << "the step is seen";
+            if (std::count(reached.begin(), reached.end(), now) == 0)
+                reached.push_back(now);
+        }
+    for (int id : {cStatisticsScreen::Id_FilterBtn, cStatisticsScreen::Id_ResetBtn,
+                   cStatisticsScreen::Id_FilterChooser, cStatisticsScreen::Id_ArrowUp,
+                   cStatisticsScreen::Id_ArrowDown})
+        EXPECT_EQ(std::count(reached.begin(), reached.end(), node(id)), 1) << "element " << id;
 }
 
 std::string Num(float v) {

@@ -44,6 +44,11 @@ std::string previewRecord(int contextId) {
     return text;
 }
 
+// 3 February 2030, one second before midnight (UTC).
+int64_t lateOnTheThird() {
+    return (int64_t(Qo::daysSinceEpoch(2030, 2, 3)) * 86400 + 86399) * Qo::bigTimeUnitsPerSecond;
+}
+
 class CatalogueTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -222,9 +227,11 @@ TEST_F(CatalogueTest, PreviewRecordsReadTheirKeysAsTheCatalogueMeansThem) {
              EXPECT_TRUE(r.Announced);
              EXPECT_FALSE(r.IsNew());
          }},
-        {"new until a day far ahead", "New = { Year = 9000\n Month = 1\n Day = 1 }",
+        {"new through its last day, whatever the hour", "New = { Year = 2030\n Month = 2\n Day = 3 }",
          [](const cPreviewTableInfo& r) { EXPECT_TRUE(r.IsNew()); }},
-        {"not new after a day long past", "New = { Year = 2001\n Month = 1\n Day = 1 }",
+        {"not new the day after", "New = { Year = 2030\n Month = 2\n Day = 2 }",
+         [](const cPreviewTableInfo& r) { EXPECT_FALSE(r.IsNew()); }},
+        {"a date that is no date", "New = { Year = 2030\n Month = 13\n Day = 2 }",
          [](const cPreviewTableInfo& r) { EXPECT_FALSE(r.IsNew()); }},
         {"icon names that reach outside are refused", "IconTexture = ../icon.tga\n SkinPath = /etc/",
          [](const cPreviewTableInfo& r) {
@@ -235,6 +242,7 @@ TEST_F(CatalogueTest, PreviewRecordsReadTheirKeysAsTheCatalogueMeansThem) {
          [](const cPreviewTableInfo& r) { EXPECT_EQ(str(r.SkinPath), "game/skins/red/"); }},
     };
     gApplet.gameDataPath = "game/";
+    Qo::BigTime::setUtcSource(&lateOnTheThird);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CataloguePack pack;
@@ -245,6 +253,7 @@ TEST_F(CatalogueTest, PreviewRecordsReadTheirKeysAsTheCatalogueMeansThem) {
         ASSERT_EQ(handler.previewTableCount(), 1);
         c.check(*handler.previewTable(0));
     }
+    Qo::BigTime::setUtcSource(nullptr);
 }
 
 TEST_F(CatalogueTest, ThePacksTextsJoinTheGuiTableInTheGameLanguageElseEnglish) {

@@ -2,6 +2,7 @@
 // injected uptime: shared nodes, the fetch queue, refreshes, failures, the merge of pending
 // scores, changes of player and the king's states.
 
+#include "GuiServicesReset.h"
 #include "SocialFixture.h"
 
 #include "App/Applet.h"
@@ -359,6 +360,61 @@ TEST_F(FriendsHolderTest, TheSeamsMakeTheHoldersMergeLocalScoresAndCompleteTheWi
     EXPECT_EQ(holder.GetNode(node)->m_Data->GetEntry(0).score, 700);
     Seams::current.online = previous;
     ProfileSeams::setFriendsLeaderboard(nullptr);
+}
+
+// The result screen (never fetching) and a collection icon (fetching when stale) read the
+// holder's own node through their services: one node, the same data, refreshed while held.
+TEST_F(FriendsHolderTest, TheResultAndCollectionScreensReadTheHoldersNode) {
+    installOnlineServices();
+    SignIn();
+    Holder& holder = Start();
+    {
+        Qo::SharedPointer<cFriendsLBNode> asked = GetResultServices().GetLBData(1001, -1);
+        ASSERT_TRUE(asked);
+        EXPECT_FALSE(asked->HasData());
+        EXPECT_EQ(asked->GetCount(), 0);
+        EXPECT_EQ(asked->GetOwnIndex(), -1);
+    }
+    Tick(4);
+    EXPECT_TRUE(NewCalls().empty()) << "taken as it is and let go: nothing fetched";
+    Qo::SharedPointer<cFriendsLBNode> icon = GetCollectionServices().GetLBData(1001, 300);
+    Tick(4);
+    EXPECT_EQ(NewCalls(), std::vector<std::string>{Ask(1001)});
+    Answer({{kOwn, 2, 500}, {7, 1, 900}});
+    Qo::SharedPointer<cFriendsLBNode> result = GetResultServices().GetLBData(1001, -1);
+    EXPECT_EQ(holder.GetNodeCount(), 1);
+
+    for (const cFriendsLBNode* view : {result.get(), icon.get()}) {
+        ASSERT_TRUE(view->HasData());
+        ASSERT_EQ(view->GetCount(), 2);
+        EXPECT_EQ(view->GetOwnIndex(), 1);
+        EXPECT_EQ(view->GetTimeStamp(), 1u);
+        const sFriendLBEntry top = view->GetEntry(0);
+        EXPECT_EQ(top.m_Score, 900);
+        EXPECT_EQ(top.m_Rank, 1);
+        EXPECT_EQ(top.m_OnlineId, User(7).id);
+        EXPECT_EQ(std::string(top.m_OnlineName.getText(), size_t(top.m_OnlineName.getLength())), "7");
+        EXPECT_EQ(Utf8(top.m_DisplayName.getPureUcs2()), "P7");
+        EXPECT_EQ(view->GetEntry(1).m_OnlineId, User(kOwn).id);
+        EXPECT_EQ(view->GetEntry(2).m_OnlineId, -1) << "past the end: an empty entry";
+    }
+    // A new score of the player lands in the one node: both read it at once, the stamp moves.
+    holder.UpdateNode(1001, 1000);
+    EXPECT_EQ(result->GetOwnIndex(), 0);
+    EXPECT_EQ(icon->GetEntry(0).m_Score, 1000);
+    EXPECT_EQ(icon->GetTimeStamp(), 2u);
+
+    // Held through the views alone, the node is refreshed after 300 s; let go, it is not.
+    SetSeconds(1301);
+    Tick(4);
+    EXPECT_EQ(NewCalls(), std::vector<std::string>{Ask(1001)});
+    Answer({{7, 1, 900}});
+    result = Qo::SharedPointer<cFriendsLBNode>();
+    icon = Qo::SharedPointer<cFriendsLBNode>();
+    SetSeconds(1700);
+    Tick(4);
+    EXPECT_TRUE(NewCalls().empty());
+    resetGuiServices();
 }
 
 } // namespace

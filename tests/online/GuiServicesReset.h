@@ -5,6 +5,7 @@
 
 #include "KEL_GUI/Components/CollectionServices.h"
 #include "KEL_GUI/Components/MenuServices.h"
+#include "KEL_GUI/KELMenuObject.h"
 #include "KEL_GUI/Layers/AchievementLayers.h"
 #include "KEL_GUI/Layers/InGameGUILayer.h"
 #include "KEL_GUI/Screens/CollectionScreen.h"
@@ -23,6 +24,7 @@ inline void resetGuiServices() {
     SetMenuScreenServices(nullptr);
     SetInGameServices(nullptr);
     SetAchievementLayerServices(nullptr);
+    SetKELContextTextures(nullptr);
 }
 
 } // namespace onlinetest

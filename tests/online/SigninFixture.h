@@ -93,6 +93,8 @@ protected:
         Seams::current.catalogue = &catalogue;
         GameCenter::SetService(&service);
         userProfile.gameServerSection().ResetToDefault();
+        // The profile file goes beside the keychain, in the test's own folder.
+        setDocumentPath(Qo::PureString(home.path().c_str()));
         startControl();
         transactions = std::make_unique<TransactionServer>(*server);
         transactions->SetResponder([this](const TransactionServer::Message& m) { return Answer(m); });
@@ -108,6 +110,7 @@ protected:
         appDelegate = previousDelegate;
         net.ResetForTests();
         userProfile.gameServerSection().ResetToDefault();
+        setDocumentPath(Qo::PureString());
         rig.reset();
         PlatformLib::gProcessManager.SetClock(&channeltest::managerClock);
         transactions.reset();

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace signintest {
 namespace {
 
@@ -47,9 +50,21 @@ TEST_F(SigninTest, TheFirstStartRegistersTheGuestAndTheNextSignsInAsTheSameUser)
     EXPECT_EQ(reg.texts["name"].find(id), std::string::npos);
 
     const ControlServer::Account account = control->Accounts().at(id);
-    const UserProfileGameServerSection& section = userProfile.gameServerSection();
+    UserProfileGameServerSection& section = userProfile.gameServerSection();
     EXPECT_EQ(section.GetUserID(), account.userId);
     EXPECT_EQ(text(section.GetUserKey()), account.key);
+    EXPECT_TRUE(section.GetStoredUserKey().isEmpty());
+    EXPECT_EQ(keychain("user-key"), std::to_string(account.userId) + ":" + account.key);
+
+    // The saved profile holds the user id but not the key; the next run starts from it.
+    ASSERT_TRUE(userProfile.writeNow());
+    std::ifstream file(home.file("profile.dat"), std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(image.find(account.key), std::string::npos);
+    section.ResetToDefault();
+    userProfile.setValuesFrom(reinterpret_cast<const unsigned char*>(image.data()), int(image.size()));
+    EXPECT_EQ(section.GetUserID(), account.userId);
     EXPECT_TRUE(section.GetStoredUserKey().isEmpty());
 
     restart();
@@ -134,6 +149,7 @@ TEST_F(SigninTest, TheLinkAttachesThePlayerOrSwitchesAccountsOnlyWhenThePlayerSa
         std::vector<std::string> requests;
         bool switched;
         bool renamed;
+        std::vector<std::string> friends; // the player service's friend list
     } cases[] = {
         {"nobody owns the id",
          66,
@@ -142,10 +158,19 @@ TEST_F(SigninTest, TheLinkAttachesThePlayerOrSwitchesAccountsOnlyWhenThePlayerSa
          -1,
          {"lookup", "list", "set-unique-id", "friends", "set-name"},
          false,
-         true},
-        {"this account owns it", 0, true, {}, -1, {"lookup", "set-name"}, false, true},
-        {"another account owns it: yes", 0, false, {}, 0, {"lookup", "friends", "set-name"}, true, true},
-        {"another account owns it: no", 0, false, {}, 1, {"lookup"}, false, false},
+         true,
+         {"G:501", "G:502"}},
+        {"this account owns it", 0, true, {}, -1, {"lookup", "set-name"}, false, true, {"G:501"}},
+        {"another account owns it: yes",
+         0,
+         false,
+         {},
+         0,
+         {"lookup", "friends", "set-name"},
+         true,
+         true,
+         {"G:777"}},
+        {"another account owns it: no", 0, false, {}, 1, {"lookup"}, false, false, {"G:501"}},
         {"another id on this account: yes",
          66,
          false,
@@ -153,8 +178,9 @@ TEST_F(SigninTest, TheLinkAttachesThePlayerOrSwitchesAccountsOnlyWhenThePlayerSa
          0,
          {"lookup", "list", "friends", "set-name"},
          true,
-         true},
-        {"the lookup times out", 5, false, {}, -1, {"lookup"}, false, false},
+         true,
+         {}},
+        {"the lookup times out", 5, false, {}, -1, {"lookup"}, false, false, {"G:501"}},
     };
     signInAsGuest();
     for (const Case& c : cases) {
@@ -196,8 +222,10 @@ TEST_F(SigninTest, TheLinkAttachesThePlayerOrSwitchesAccountsOnlyWhenThePlayerSa
                     rig->layer->Gone();
                 }
                 if (!service.requests.empty() && service.IsWaiting(0) && !service.requests[0].due) {
-                    PlayerServiceAnswer none;
-                    service.Reply(0, none);
+                    PlayerServiceAnswer list;
+                    for (const std::string& id : c.friends)
+                        list.ids.add(Qo::String(id.c_str()));
+                    service.Reply(0, list);
                 }
                 service.Update();
                 return link->GetState() == eProcessState::Finished;
@@ -213,9 +241,17 @@ TEST_F(SigninTest, TheLinkAttachesThePlayerOrSwitchesAccountsOnlyWhenThePlayerSa
                 EXPECT_EQ(r.Id(), "{\"Common\":\"G:1234567890\"}");
         for (const UserRequest& r : requests)
             if (r.Name() == "friends") {
+                // The service's list in its order; no friends: the update goes all the same.
                 ASSERT_GE(r.rest.size(), 2u);
                 EXPECT_EQ(r.rest[0], PlatformLib::GSAT_GameCenter);
-                EXPECT_EQ(r.rest[1], 0); // no friends: the update goes all the same
+                std::vector<std::string> sent;
+                for (size_t at = 2, n = 0; n < r.rest[1] && at < r.rest.size(); ++n) {
+                    const size_t length = r.rest[at];
+                    sent.emplace_back(r.rest.begin() + long(at) + 1, r.rest.begin() + long(at + 1 + length));
+                    at += 1 + length;
+                }
+                EXPECT_EQ(r.rest[1], c.friends.size());
+                EXPECT_EQ(sent, c.friends);
             }
         EXPECT_EQ(net.GetUserOnlineName().getLength() == 3, c.renamed);
         if (c.switched) {
@@ -228,8 +264,15 @@ TEST_F(SigninTest, TheLinkAttachesThePlayerOrSwitchesAccountsOnlyWhenThePlayerSa
                     gameCenterSignin = true;
             EXPECT_EQ(connection->GetAuthType(), PlatformLib::GSAT_GameCenter);
             EXPECT_TRUE(gameCenterSignin);
+            // The guest's identity went with the switch: the profile and the keychain's key
+            // name the new account alone.
+            const uint64_t now = connection->GetUserID();
+            EXPECT_EQ(userProfile.gameServerSection().GetUserID(), now);
+            const std::string key = keychain("user-key");
+            EXPECT_EQ(key.substr(0, key.find(':')), std::to_string(now));
         } else {
             EXPECT_EQ(connection->GetUserID(), guestUser);
+            EXPECT_EQ(userProfile.gameServerSection().GetUserID(), guestUser);
         }
     }
     // No password, key or id that signs in reached a log line.

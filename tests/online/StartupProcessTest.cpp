@@ -2,6 +2,7 @@
 // screen with the flags 128, none after a cancel or without the layer, one process at a time.
 
 #include "Catalogue/CatalogueSeam.h"
+#include "Catalogue/ImportableTables.h"
 #include "Catalogue/StartupPaidAppProcess.h"
 #include "PlatformLib/Process.h"
 
@@ -87,6 +88,12 @@ TEST_F(StartupProcessTest, ACancelOrNoScreensLayerNavigatesNothingAndClearsTheFl
 
     gameCatalogueSeam().startPaidAppProcess();
     runToEnd();
+}
+
+TEST(ImportableTables, StartUpEmptiesTheList) {
+    gImportableTables.Add("lost_table");
+    gameCatalogueSeam().importableInit();
+    EXPECT_EQ(gImportableTables.GetCount(), 0);
 }
 
 } // namespace

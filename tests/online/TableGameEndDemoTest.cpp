@@ -1,15 +1,19 @@
 // The game end on the demo table under the table flow object, as the program wires its
 // telemetry: the end event is raised while the game is already stopped but before the
 // game-over bookkeeping, the content progress after it; an achievement during play is the
-// table's, after game over the game's.
+// table's, after game over the game's. Passing the player's own best raises the own-highscore
+// event once, with its congratulation in the notice window.
 
 #include "AnalyticsFixture.h"
 
 #include "demo/DemoTableHost.h"
 #include "mok/TableFlowSteps.h"
 
+#include "App/TableInfo.h"
+#include "App/UserProfile.h"
 #include "Events/TelemetrySeams.h"
 #include "KEL_GUI/Events/TableEvents.h"
+#include "Network/Competitions.h"
 #include "Table/PlayTable.h"
 #include "ZIvozo/MOK/GLTable.h"
 #include "ZIvozo/MOK/GameFlowObject_Table.h"
@@ -78,6 +82,55 @@ TEST_F(TableGameEndDemo, TheEndEventComesBeforeGameOverAndTheContentProgressAfte
     cVudavivAchievementEventBase::Trigger(12);
     EXPECT_EQ(game.events.size(), 1u) << "after game over: the game's";
     EXPECT_EQ(table.events.size(), 1u);
+}
+
+// The pause menu's notice window, always ready, keeping what it is given.
+struct NoticeWindow : Seams::GuiFrame {
+    std::vector<std::string> notices;
+    bool notifyWindowReady() override { return true; }
+    void setNotify(const Qo::PureUcs2& text) override {
+        std::string line;
+        for (int i = 0; i < text.getLength(); ++i)
+            line += char(text.getUnits()[i]);
+        notices.push_back(line);
+    }
+};
+
+TEST_F(TableGameEndDemo, PassingTheOwnBestRaisesTheOwnHighscoreEventOnce) {
+    NoticeWindow window;
+    Seams::GuiFrame* previous = Seams::current.guiFrame;
+    Seams::current.guiFrame = &window;
+    ASSERT_NE(play().tableInfo, nullptr);
+    sTableNodeBase* node = userProfile.tableNode(play().tableInfo->contextId);
+    ASSERT_NE(node, nullptr);
+    const long long savedBest = node->bestScore;
+    node->bestScore = 1000;
+    delete play().competitionHandler;
+    auto* competitions = new CompetitionHandler;
+    play().competitionHandler = competitions;
+    competitions->setTableInfo(play().tableInfo);
+    Heard beat(cBeatOwnHighscoreEvent::s_ClassRTI);
+
+    play().gameBegin_(true);
+    auto frame = [&](long long score) {
+        play().score = (unsigned long long)score;
+        competitions->Update(score);
+        play().SetCompetitionInfo();
+    };
+    frame(950);
+    EXPECT_EQ(window.notices,
+              (std::vector<std::string>{"CH_ATTEMPT_OWN_ALLTIME_0\nCH_ATTEMPT_OWN_ALLTIME_1"}))
+        << "no string table here: the keys";
+    EXPECT_TRUE(beat.events.empty());
+    frame(1001);
+    frame(1002);
+    frame(5000);
+    EXPECT_EQ(beat.events.size(), 1u) << "once per game";
+    EXPECT_EQ(window.notices.back(), "CH_CONG_OWN_ALLTIME_0\nCH_CONG_OWN_ALLTIME_1");
+
+    play().gameEnd(5000, 300, 70, 0);
+    node->bestScore = savedBest;
+    Seams::current.guiFrame = previous;
 }
 
 } // namespace

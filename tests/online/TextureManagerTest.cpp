@@ -2,9 +2,14 @@
 // eviction of the least recently asked unshown entry, the limit, failed lookups, enabling and
 // stopping.
 
+#include "GuiServicesReset.h"
 #include "SocialFixture.h"
 
+#include "App/DisplayManager.h"
 #include "GUI/GUIQOTexture.h"
+#include "KEL_GUI/KELMenuObject.h"
+#include "Network/OnlineSeams.h"
+#include "support/gl/RecordedContext.h"
 
 #include "Qo/Texture.h"
 
@@ -110,6 +115,26 @@ TEST_F(TextureManagerTest, EntriesMadeBeforeTheStartAreRegisteredByItAndAStopEnd
     EXPECT_EQ(entry->GetState(), PlatformLib::eProcessState::Finished);
     EXPECT_EQ(entry->m_Texture.get(), nullptr) << "the entry let its object go";
     EXPECT_FALSE(shown->m_Uploaded) << "the pane's object stays valid, unfilled";
+}
+
+// The menus' upload and removal reach the avatar cache through the game's services, and make
+// no cache where there is none.
+TEST_F(TextureManagerTest, TheMenusUploadAndRemovalReachTheCache) {
+    installOnlineServices();
+    qotest::RecordedContext recorded;
+    Qo::GraphicsContext* const saved = displayManager.graphicsContext;
+    displayManager.graphicsContext = &recorded.context;
+    cKELMenuObject menu;
+    menu.upload();
+    menu.removeFrom();
+    EXPECT_EQ(TextureManager::Peek(), nullptr);
+    TextureManager& manager = Manager();
+    menu.upload();
+    EXPECT_EQ(manager.GetContext(), &recorded.context);
+    menu.removeFrom();
+    EXPECT_EQ(manager.GetContext(), nullptr);
+    displayManager.graphicsContext = saved;
+    resetGuiServices();
 }
 
 } // namespace

@@ -181,9 +181,10 @@ TEST_F(TableState, OlderVersionsEndBeforeTheirMissingFields) {
     EXPECT_EQ(v2.table.pipOn, 0);
     EXPECT_EQ(v2.lamps[1].brightness, 0.5f);
     PlayedTable v4(model);
+    v4.table.competitionHandler->lastBeaten = 55;
     ASSERT_TRUE(v4.load(w.build(4), 4));
     EXPECT_EQ(v4.table.pipOn, 1);
-    EXPECT_EQ(v4.table.competitionHandler->lastBeaten, 0);
+    EXPECT_EQ(v4.table.competitionHandler->lastBeaten, 55) << "left as it was";
     PlayedTable v38(model);
     ASSERT_TRUE(v38.load(w.build(38)));
     EXPECT_EQ(v38.table.competitionHandler->lastBeaten, 99);

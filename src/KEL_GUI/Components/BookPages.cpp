@@ -5,6 +5,7 @@
 #include "GUI/GUIEvents.h"
 #include "GUI/GUIQOMovieNodes.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
+#include "KEL_GUI/Components/DialPageHelpers.h"
 #include "KEL_GUI/Components/MenuServices.h"
 #include "KEL_GUI/KELGUILog.h"
 #include "KEL_GUI/VAVOZIParamHolder.h"
@@ -422,50 +423,22 @@ void cBookPaneQOADialSwitch::SetupNodes() {
 }
 
 void cBookPaneQOADialSwitch::Activate() {
-    m_Spaces.removeAll();
-    m_Materials.removeAll();
     if (auto* host = dynamic_cast<cVAVOZIParamHolder*>(GUI::gGUI.m_Host))
         m_Colors = host->m_Colors;
     cGUIQOMovieNode* holder = m_NodeOwner.IsValid() ? m_NodeOwner.m_Node->GetParent() : nullptr;
     if (holder != nullptr && dynamic_cast<cGUIQOLinkedGroupNode*>(holder) != nullptr)
         holder = holder->GetParent();
-    if (cGUIQOModelNode* model = cGUIQOMovieNode::AsModelNode(holder))
-        for (int i = 1; i <= MaxNodes; ++i) {
-            Qo::EmbeddedString<32> name;
-            name.format(i < 10 ? "dummy_info_page0%n" : "dummy_info_page%n", Qo::fs32(i));
-            Qo::Fp::Space* space = model->FindSpaceByName(name.getPureString());
-            if (space == nullptr)
-                break;
-            m_Spaces.add(space);
-        }
-    for (int i = 1; i <= MaxNodes && m_NodeOwner.IsValid(); ++i) {
-        Qo::EmbeddedString<32> name;
-        name.format(i < 10 ? "ColorMat0%n" : "ColorMat%n", Qo::fs32(i));
-        cGUIQOMovieNodeOwner material;
-        if (!KELWidgets::BindBelow(m_NodeOwner, material, name.getPureString()) ||
-            material.AsMaterial(0) == nullptr)
-            break;
-        m_Materials.add(material.AsMaterial(0));
-    }
+    KELWidgets::CollectPageNodes(cGUIQOMovieNode::AsModelNode(holder), m_NodeOwner, true, m_Spaces,
+                                 m_Materials);
     cBookPaneDialSwitch::Activate();
 }
 
 void cBookPaneQOADialSwitch::SetColors(int first) {
     const int pages = m_Options.getCount();
-    const int n = m_Colors.getCount() < pages ? m_Colors.getCount() : pages;
-    if (n <= 0 || first < 0)
+    if (first < 0)
         return;
-    for (int i = 0; i < m_Materials.getCount(); ++i) {
-        auto* effect = dynamic_cast<Qo::EffectMaterial*>(m_Materials[i]);
-        const int index = effect != nullptr ? effect->findParameterIndexByName(Qo::PureString("color")) : -1;
-        if (index < 0)
-            continue;
-        const uint32_t colour = uint32_t(m_Colors[(first + i) % n]);
-        const float rgb[3] = {float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
-                              float(colour & 0xFF) / 255.0f};
-        std::memcpy(effect->parameters[index].words, rgb, sizeof rgb);
-        effect->setHashStale();
-    }
+    KELWidgets::SetColourMaterials(m_Materials, m_Colors,
+                                   m_Colors.getCount() < pages ? m_Colors.getCount() : pages, first);
 }
 
 void cBookPaneQOADialSwitch::Place(int visibleIndex, int space) {
@@ -473,18 +446,14 @@ void cBookPaneQOADialSwitch::Place(int visibleIndex, int space) {
     if (m_Host == nullptr || index < 0 || index >= m_Options.getCount())
         return;
     cGUIQOMovieNodeOwner* node = m_Host->GetPageNode(m_Options[index].m_Page);
-    cGUIQOModelNode* model = node != nullptr ? cGUIQOMovieNode::AsModelNode(node->m_Node) : nullptr;
-    if (model == nullptr)
+    if (node == nullptr)
         return;
     if (space >= m_Spaces.getCount()) {
-        node->Hide();
+        if (cGUIQOMovieNode::AsModelNode(node->m_Node) != nullptr)
+            node->Hide();
         return;
     }
-    node->Show();
-    model->m_PosSpace = m_Spaces[space];
-    model->SetOffsetMatrix(Qo::Matrix_float::identity);
-    model->InvalidateWorldMatrix();
-    node->SetRenderPriority(-10 * space);
+    KELWidgets::PlaceOnSpace(*node, m_Spaces[space], -10 * space);
 }
 
 void cBookPaneQOADialSwitch::UpdateVisibleOption(const sVisibleOption& option, float, float position) {
@@ -501,17 +470,7 @@ void cBookPaneQOADialSwitch::UpdateVisibleOption(const sVisibleOption& option, f
         else if (b < -m_TotalLength / 2)
             b += m_TotalLength;
     }
-    cGameGUIQOAnim* anim = KELWidgets::AnimOf(m_Anim);
-    if (anim != nullptr && anim->GetClipCount() >= 2 && anim->m_Animation->speed != 0.0f) {
-        const float speed = anim->m_Animation->speed;
-        const float start0 = anim->m_Animation->clips[0].start / speed;
-        const float length0 = anim->m_Animation->clips[0].end / speed - start0;
-        const float start1 = anim->m_Animation->clips[1].start / speed;
-        const float t = b <= 0.0f ? start0 + std::fabs(b) / option.m_Size * length0
-                                  : start1 + b / option.m_Size * length0;
-        anim->m_Playing = false;
-        anim->m_Iterator.setToAndApply(t);
-    }
+    KELWidgets::PosePageAnim(KELWidgets::AnimOf(m_Anim), b / option.m_Size);
     for (int i = 0; i < m_VisibleOptions.getCount(); ++i)
         Place(i, i);
     SetColors(page);
@@ -526,12 +485,8 @@ void cBookPaneQOADialSwitch::OnScrollFinished() {
     if (active >= 0) {
         if (cGUIQOMovieNodeOwner* node = m_Host->GetPageNode(active)) {
             node->RestoreRenderPriority();
-            if (cGUIQOModelNode* model = cGUIQOMovieNode::AsModelNode(node->m_Node))
-                if (m_Spaces.getCount() > 0) {
-                    model->m_PosSpace = m_Spaces[0];
-                    model->SetOffsetMatrix(Qo::Matrix_float::identity);
-                    model->InvalidateWorldMatrix();
-                }
+            if (m_Spaces.getCount() > 0)
+                KELWidgets::PlaceOnSpace(*node, m_Spaces[0], 0);
         }
         SetColors(active);
     }

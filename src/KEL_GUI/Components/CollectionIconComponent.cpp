@@ -287,10 +287,10 @@ void cCollectionIconComponent::UpdateFirstPlaceMark() {
         return;
     sTableNodeBase* node = ProfileNode(m_TableID);
     const cFriendsLBNode* friends = m_FriendsNode.get();
-    if (friends != nullptr && friends->m_HasData) {
-        m_FriendsStamp = friends->m_TimeStamp;
+    if (friends != nullptr && friends->HasData()) {
+        m_FriendsStamp = friends->GetTimeStamp();
         const bool first =
-            friends->m_Entries.count >= 2 && friends->m_OwnIndex == 0 && friends->m_Entries[0].score > 0;
+            friends->GetCount() >= 2 && friends->GetOwnIndex() == 0 && friends->GetEntry(0).m_Score > 0;
         SetShown(m_FirstPlaceIcon, first);
         if (node != nullptr) {
             if (first)
@@ -312,8 +312,8 @@ void cCollectionIconComponent::Update(float dt) {
 
     if (GetCollectionServices().GetAchievementCounter() != m_AchievementCount)
         UpdateAchis();
-    if (m_FriendsNode.get() != nullptr && m_FriendsNode->m_HasData &&
-        m_FriendsNode->m_TimeStamp > m_FriendsStamp)
+    if (m_FriendsNode.get() != nullptr && m_FriendsNode->HasData() &&
+        m_FriendsNode->GetTimeStamp() != m_FriendsStamp)
         UpdateFirstPlaceMark();
 
     if (m_DarkenPlane.IsValid() && m_ClipArea != nullptr) {

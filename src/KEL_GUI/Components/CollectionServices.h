@@ -5,26 +5,11 @@
 // configuration's "InstantEnterOnTouch". Offline defaults: no tournament, no friends data, no
 // achievement unlocked, and a tap opens a table at once.
 
-#include "Qo/Array.h"
+#include "KEL_GUI/Components/FriendsLBNode.h"
+
 #include "Qo/SharedPointer.h"
 
 #include <cstdint>
-
-// The friends' view of one leaderboard: entries sorted best first once loaded.
-class cFriendsLBNode : public Qo::SharedObject {
-public:
-    struct sEntry {
-        int64_t score = 0;
-        int32_t rank = 0;
-    };
-
-    bool m_HasData = false;
-    Qo::DynamicArray<sEntry> m_Entries;
-    // The player's own entry, -1 none.
-    int32_t m_OwnIndex = -1;
-    // Raised whenever the data changes.
-    uint32_t m_TimeStamp = 0;
-};
 
 class cCollectionServices {
 public:
@@ -33,7 +18,7 @@ public:
         (void)contextId;
         return false;
     }
-    // The node of a leaderboard's friends view (refreshed when older than maxAge seconds), or
+    // A view of a leaderboard's friends' node (refreshed when older than maxAge seconds), or
     // null.
     virtual Qo::SharedPointer<cFriendsLBNode> GetLBData(int leaderboardId, int maxAge) {
         (void)leaderboardId, (void)maxAge;

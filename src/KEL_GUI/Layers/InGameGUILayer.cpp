@@ -220,6 +220,7 @@ void cInGameGUILayer::Activate(int) {
         }
         m_PauseIcon = table->tableGuiModel.findSpaceByName(Qo::PureString("icon_pause"));
     }
+    m_ScoreCounter = table != nullptr ? table->competitionScoreCounter : nullptr;
     if (cGameGUIQOAnim* glow = m_TimerGlow.IsValid() ? m_TimerGlow.AsAnim() : nullptr) {
         glow->m_Playing = false;
         if (glow->IsInitialized() && glow->GetClipCount() > 0)
@@ -373,6 +374,8 @@ void cInGameGUILayer::SetNotify(const Qo::PureUcs2& text, int mode) {
         m_NotifyText.getBuffer()[i] = text.getUnits()[i];
     m_NotifyText.setLength(n);
     m_NotifyTime = 3.0f;
+    if (m_ScoreCounter)
+        m_ScoreCounter->Reset();
     WriteCounterText(true);
 }
 
@@ -392,10 +395,19 @@ void cInGameGUILayer::ProcessNotifyTimer(float dt) {
         if (m_NotifyTime <= 0.0f)
             m_NotifyMode = Notify_None;
     }
-    // The competition score counter is never active in this system (its seam has no state):
-    // modes 0 and 3 stay as they are.
-    if (m_NotifyMode == Notify_Counter)
-        m_NotifyMode = Notify_None;
+    const bool counting = m_ScoreCounter && m_ScoreCounter->IsActive();
+    if (m_NotifyMode == Notify_None && counting) {
+        m_NotifyMode = Notify_Counter;
+        WriteCounterText(true);
+    } else if (m_NotifyMode == Notify_Counter) {
+        if (counting) {
+            WriteCounterText(false);
+        } else {
+            // The counter stopped: its last text goes with it.
+            m_NotifyMode = Notify_None;
+            WriteCounterText(true);
+        }
+    }
 }
 
 void cInGameGUILayer::CloseWindowNow() {
@@ -456,10 +468,21 @@ void cInGameGUILayer::ProcessNotifyWindow() {
 void cInGameGUILayer::WriteCounterText(bool force) {
     if (!m_NotifyTextNode.IsValid())
         return;
-    // No counter is ever active here: a forced rewrite hides the text.
-    if (force || m_NotifyDisabled)
+    const bool counting = m_ScoreCounter && m_ScoreCounter->IsActive();
+    if (force && (!counting || m_NotifyDisabled)) {
         m_NotifyTextNode.Hide();
-    if (!m_LargeDisplay)
+        return;
+    }
+    if (!counting)
+        return;
+    if (force || m_ScoreCounter->GetUpdateCount() != m_LastCounterValue) {
+        m_NotifyTextNode.SetScaleText(m_ScoreCounter->GetProgressText(), 0.0f, 12.0f);
+        m_LastCounterValue = m_ScoreCounter->GetUpdateCount();
+    }
+    // Only a large display leaves room for the counter's two lines.
+    if (m_LargeDisplay)
+        m_NotifyTextNode.Show();
+    else
         m_NotifyTextNode.Hide();
 }
 
@@ -504,6 +527,8 @@ void cInGameGUILayer::DisableNotifyWindow(bool keepWindow) {
     if (!keepWindow)
         CloseWindowNow();
     m_NotifyMode = Notify_None;
+    if (m_ScoreCounter)
+        m_ScoreCounter->Reset();
     WriteCounterText(true);
 }
 

@@ -19,6 +19,9 @@ class cInGamePlaneButton;
 class cSimpleInGamePlunger;
 class CameraManager;
 class GLCamera;
+namespace Seams {
+class CompetitionScoreCounter;
+}
 
 // The in-game layers' calls to services this system reaches through a seam: the display of
 // the ranking system (raised while the HUD shows) and its dashboard orientation.
@@ -107,6 +110,8 @@ public:
     cGameGUIQOAnim m_NotifyAnim;
     Qo::Fp::Space* m_PauseIcon = nullptr;
     bool m_LargeDisplay = false;
+    // The table's competition score counter (not owned); null without a table.
+    Seams::CompetitionScoreCounter* m_ScoreCounter = nullptr;
     Qo::EmbeddedUcs2<1024> m_NotifyText;
     uint8_t m_NotifyMode = Notify_None;
     bool m_NotifyDisabled = false;

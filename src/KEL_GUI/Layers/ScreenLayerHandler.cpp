@@ -127,6 +127,15 @@ void cTabletScreenLayerHandler::CreateScreen(const Qo::ConfigNode& node, cConfig
                          name);
         return;
     }
+    if (cObjectPtr(handler, handler->GetClass()).IsInstanceOf(&cDelayedActivationScreen::s_ClassRTI)) {
+        if (const char* reason = static_cast<cDelayedActivationScreen*>(handler)->RefusedConfiguration()) {
+            KELGUILogWarning("screen layer \"%n\": the screen \"%n\" is refused: %n; skipped",
+                             m_Layer->GetName(), name, Qo::PureString(reason));
+            cObjectPtr object(handler, handler->GetClass());
+            object.Delete();
+            return;
+        }
+    }
     Qo::PureString movie;
     if (const Qo::ConfigValue* m = group->findConfigValue("Movie"); m != nullptr && m->isString())
         movie = m->getString();

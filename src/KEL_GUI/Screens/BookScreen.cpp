@@ -9,6 +9,7 @@
 #include "GUI/GUIQOMovieNodes.h"
 #include "KEL_GUI/Components/BookImageHolder.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
+#include "KEL_GUI/Components/DialPageHelpers.h"
 #include "KEL_GUI/Components/IndicatorComponents.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
 #include "KEL_GUI/GUIButtons.h"
@@ -64,24 +65,10 @@ int cBookScreen::NextPageId() const {
 
 GUI::cGUIComponent* cBookScreen::CreateByClass(const Qo::String& className, const Qo::PureString& path,
                                                int id) {
-    if (className.getLength() == 0 || m_ComponentGroup == nullptr || m_Screen == nullptr)
+    if (m_ComponentGroup == nullptr || m_Screen == nullptr)
         return nullptr;
-    cClassRTIBase* record = cClassRTIRegistry::GetInstance()->GetClass(className);
-    cObjectPtr object = record != nullptr ? record->CreateObject() : cObjectPtr();
-    if (object.IsNull())
-        return nullptr;
-    if (!object.IsInstanceOf(&cBasicGUIComponent::s_ClassRTI)) {
-        KELGUILogWarning("book: %n is not a component class; not made",
-                         static_cast<const Qo::PureString&>(className));
-        object.rti->DestroyObject(object);
-        return nullptr;
-    }
-    // Component classes derive from the component base alone, so the object starts with it.
-    auto* component = static_cast<cBasicGUIComponent*>(object.object);
-    component->m_ID = id;
-    m_ComponentGroup->AddComponent(component);
-    component->SetNode(m_Screen->m_Movie, path);
-    return component;
+    return KELWidgets::CreateComponentByClass(*m_ComponentGroup, m_Screen->m_Movie, className, path, id,
+                                              Qo::PureString("book"));
 }
 
 void cBookScreen::OnInitialize(Qo::LoadRepository&) {

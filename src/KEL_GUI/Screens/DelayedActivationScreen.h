@@ -75,6 +75,9 @@ public:
                                                   const Qo::Vector2_float& direction);
     virtual void AddArtificalNavNodes(cKELAutoNavCandidates& candidates) { (void)candidates; }
     virtual void TriggerActivationEvent();
+    // A configuration the screen cannot work with: the screen layer leaves the screen out. Its
+    // reason, for the layer's one log line.
+    virtual const char* RefusedConfiguration() const { return nullptr; }
 
     // ---- helpers ----
     void SetTitle(const Qo::PureUcs2& text, int flags);

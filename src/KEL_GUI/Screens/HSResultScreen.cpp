@@ -164,6 +164,9 @@ void cHSResultScreen::OnInitialize(Qo::LoadRepository& repository) {
          {static_cast<cBasicNavComponent*>(restart), static_cast<cBasicNavComponent*>(home)})
         if (m_TouchHandler != nullptr)
             button->AddTo(m_TouchHandler);
+    // Restart takes the focus first, as on the single game's result.
+    if (m_NavigationLayout != nullptr)
+        m_NavigationLayout->m_DefaultNode = &restart->m_NavNode;
     for (int i = 0; i < 3; ++i)
         m_RankTextures[i].Create(Qo::PureString(kRankTextures[i]), false);
 }
@@ -321,7 +324,9 @@ bool cHSResultScreen::OnButtonEvent(GUI::sButtonEventData& event) {
     if (event.flags != GUI::ButtonFlag_Press)
         return false;
     if (event.button == 0) {
-        OnRestartTable();
+        // Enter answers the lit button; with none lit it restarts.
+        if (m_NavigationLayout == nullptr || !m_NavigationLayout->OnButtonEvent(event))
+            OnRestartTable();
         return true;
     }
     if (event.button == 1) {

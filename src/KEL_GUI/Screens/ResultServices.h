@@ -6,6 +6,8 @@
 // defaults: no leaderboard data, no internet, nobody signed in (user id -1), no promotion; a
 // sign-in request shows "GO_ONLINE" and answers false.
 
+#include "KEL_GUI/Components/FriendsLBNode.h"
+
 #include "Qo/Array.h"
 #include "Qo/Delegate.h"
 #include "Qo/SharedPointer.h"
@@ -17,25 +19,6 @@
 namespace Qo {
 class Texture;
 }
-
-// One entry of a friends' leaderboard.
-struct sFriendLBEntry {
-    Qo::EmbeddedString<64> m_OnlineName;
-    int64_t m_OnlineId = -1;
-    int64_t m_Score = 0;
-    int32_t m_Rank = 0;
-    Qo::EmbeddedUcs2<32> m_DisplayName;
-};
-
-// The friends' view of one leaderboard: once loaded, the entries best first and the player's
-// own entry (-1 none).
-class cFriendsLBData : public Qo::SharedObject {
-public:
-    bool m_HasData = false;
-    Qo::DynamicArray<sFriendLBEntry> m_Entries;
-    int32_t m_OwnIndex = -1;
-    uint32_t m_TimeStamp = 0;
-};
 
 // The friends' leaderboard order: higher score first, equal scores by smaller rank. Negative,
 // 0 or positive.
@@ -52,15 +35,53 @@ public:
     virtual Qo::Texture* GetTexture() { return nullptr; }
 };
 
+// A one-off read of a range of a leaderboard's ranks; the owner polls it and may drop it at any
+// time.
+class cLBRangeFetch : public Qo::SharedObject {
+public:
+    virtual ~cLBRangeFetch() {}
+    virtual bool IsFinished() const = 0;
+    // Finished without data (the count is then 0).
+    virtual bool HasFailed() const = 0;
+    virtual int GetCount() const = 0;
+    // Entry i with its rank.
+    virtual sFriendLBEntry GetEntry(int i) const = 0;
+};
+
+// The king of the player's circle on the super-score board, as the king pane reads it.
+struct sKingView {
+    // 0 unknown, 2 loading, 3 no king yet, 4 alone, 5 a friend is king, 6 the player is king.
+    int32_t m_State = 0;
+    int32_t m_ChangeCounter = 0;
+    int64_t m_KingScore = 0;
+    Qo::EmbeddedUcs2<32> m_KingName;
+    // The king's board has data; the player's own super score on it (0 without an entry).
+    bool m_HasData = false;
+    int64_t m_OwnScore = 0;
+};
+
 class cResultServices {
 public:
     virtual ~cResultServices() {}
-    // The node of a leaderboard's friends view, refreshed when older than maxAge seconds (-1
+    // A view of a leaderboard's friends' node, refreshed when older than maxAge seconds (-1
     // never for age); null while there is none.
-    virtual Qo::SharedPointer<cFriendsLBData> GetLBData(int leaderboardId, int maxAge) {
+    virtual Qo::SharedPointer<cFriendsLBNode> GetLBData(int leaderboardId, int maxAge) {
         (void)leaderboardId, (void)maxAge;
-        return Qo::SharedPointer<cFriendsLBData>();
+        return Qo::SharedPointer<cFriendsLBNode>();
     }
+    // Starts reading count ranks of a leaderboard from firstRank; null when it cannot start (a
+    // failed read for the caller).
+    virtual Qo::SharedPointer<cLBRangeFetch> FetchRanks(int leaderboardId, int firstRank, int count) {
+        (void)leaderboardId, (void)firstRank, (void)count;
+        return Qo::SharedPointer<cLBRangeFetch>();
+    }
+    // The king's holder; false while there is none.
+    virtual bool GetKing(sKingView& view) {
+        (void)view;
+        return false;
+    }
+    // Asks the king's board again when its data is older than maxAge seconds.
+    virtual void UpdateKingIfNeed(float maxAge) { (void)maxAge; }
     virtual bool IsInternet() { return false; }
     virtual bool IsUserOnline() { return false; }
     // The signed-in user's online features are restricted (parental restriction).

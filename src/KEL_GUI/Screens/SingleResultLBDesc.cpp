@@ -33,6 +33,13 @@ struct sOrdered {
     }
 };
 
+// The view's entries, best first, for the reordering below.
+void CopyEntries(const cFriendsLBNode& node, Qo::DynamicArray<sFriendLBEntry>& out) {
+    out.removeAll();
+    for (int i = 0; i < node.GetCount(); ++i)
+        out.add(node.GetEntry(i));
+}
+
 cRenderableTextObject* TextOf(const cGUIQOMovieNodeOwner& owner) {
     cGUIQOTextNode* node = KELWidgets::TextNodeOf(owner);
     return node != nullptr ? node->m_TextObject : nullptr;
@@ -140,11 +147,13 @@ bool SingleResultLBDesc::CheckLB(int leaderboardId, long long oldValue, long lon
     const int R = m_RowNodes.getCount();
     const int S = m_ShowTop;
     const int H = (R - S - 1) / 2;
-    Qo::SharedPointer<cFriendsLBData> data = GetResultServices().GetLBData(leaderboardId, -1);
-    if (!data || !data->m_HasData)
+    Qo::SharedPointer<cFriendsLBNode> data = GetResultServices().GetLBData(leaderboardId, -1);
+    if (!data || !data->HasData())
         return false;
-    const int count = data->m_Entries.getCount();
-    const int own = data->m_OwnIndex >= 0 && data->m_OwnIndex < count ? data->m_OwnIndex : -1;
+    Qo::DynamicArray<sFriendLBEntry> entries;
+    CopyEntries(*data, entries);
+    const int count = entries.getCount();
+    const int own = data->GetOwnIndex() >= 0 && data->GetOwnIndex() < count ? data->GetOwnIndex() : -1;
 
     sFriendLBEntry player;
     player.m_OnlineName.set(m_PlayerName.getPureString());
@@ -160,7 +169,7 @@ bool SingleResultLBDesc::CheckLB(int leaderboardId, long long oldValue, long lon
     }
 
     sOrdered N;
-    N.entries = data->m_Entries;
+    N.entries = entries;
     if (own >= 0) {
         N.entries[own].m_Score = newValue;
         N.player = own;
@@ -173,7 +182,7 @@ bool SingleResultLBDesc::CheckLB(int leaderboardId, long long oldValue, long lon
     const int p = N.player;
 
     sOrdered O;
-    O.entries = data->m_Entries;
+    O.entries = entries;
     if (own >= 0) {
         O.entries[own].m_Score = oldValue;
         O.player = own;
@@ -260,28 +269,30 @@ bool SingleResultLBDesc::CheckLB(int leaderboardId, long long oldValue, long lon
 void SingleResultLBDesc::SetScoreboard(int leaderboardId) {
     RemoveRows();
     RefreshPlayer();
-    Qo::SharedPointer<cFriendsLBData> data = GetResultServices().GetLBData(leaderboardId, -1);
-    if (data && data->m_HasData) {
+    Qo::SharedPointer<cFriendsLBNode> data = GetResultServices().GetLBData(leaderboardId, -1);
+    if (data && data->HasData()) {
         const int R = m_RowNodes.getCount();
         const int S = m_ShowTop;
         const int H = (R - S - 1) / 2;
-        const int count = data->m_Entries.getCount();
-        const int own = data->m_OwnIndex;
+        Qo::DynamicArray<sFriendLBEntry> entries;
+        CopyEntries(*data, entries);
+        const int count = entries.getCount();
+        const int own = data->GetOwnIndex();
         m_ShownLeaderboard = leaderboardId;
         m_PlaceChangePending = false;
-        if (own >= R && own < count && data->m_Entries[own].m_Score != 0) {
+        if (own >= R && own < count && entries[own].m_Score != 0) {
             m_DividerShown = true;
             for (int i = 0; i < S && i < count && m_Rows.getCount() < MaxRows; ++i)
-                if (data->m_Entries[i].m_Score > 0)
-                    AddEntry(data->m_Entries[i], i + 1);
+                if (entries[i].m_Score > 0)
+                    AddEntry(entries[i], i + 1);
             for (int i = own - H < 0 ? 0 : own - H; i < count && m_Rows.getCount() < MaxRows; ++i)
-                if (data->m_Entries[i].m_Score > 0)
-                    AddEntry(data->m_Entries[i], i + 1);
+                if (entries[i].m_Score > 0)
+                    AddEntry(entries[i], i + 1);
         } else {
             m_DividerShown = false;
             for (int i = 0; i < count && i < MaxRows; ++i)
-                if (data->m_Entries[i].m_Score > 0)
-                    AddEntry(data->m_Entries[i], i + 1);
+                if (entries[i].m_Score > 0)
+                    AddEntry(entries[i], i + 1);
         }
     }
     Changed();

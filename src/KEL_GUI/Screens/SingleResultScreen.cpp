@@ -147,9 +147,9 @@ void cSingleResultScreen::OnInitialize(Qo::LoadRepository& repository) {
                                                Id_CrossPromotion, 0.0f);
         promotion->m_Flags &= ~uint32_t(GUI::ComponentFlag_AutoActivate);
     }
-    if (gApplet.IsTVDevice() && m_NavigationLayout != nullptr)
-        if (auto* node = restart->GetInterface<GUI::cGUINavigationNode>())
-            m_NavigationLayout->m_DefaultNode = node;
+    // Restart takes the focus first: the player who ends a game with the pad plays again with Enter.
+    if (m_NavigationLayout != nullptr)
+        m_NavigationLayout->m_DefaultNode = &restart->m_NavNode;
     RegisterTouch(group, m_TouchHandler);
     m_Events.SetComponentGroup(group);
     m_Events.m_Pause = cResultEventHandler::DefaultPause;
@@ -448,16 +448,16 @@ void cSingleResultScreen::SetLBTexts() {
 bool cSingleResultScreen::IsNewFirstPlace(int leaderboardId, long long newValue, long long oldValue) {
     if (newValue <= oldValue)
         return false;
-    Qo::SharedPointer<cFriendsLBData> data = GetResultServices().GetLBData(leaderboardId, -1);
-    if (!data || !data->m_HasData || data->m_Entries.getCount() < 2)
+    Qo::SharedPointer<cFriendsLBNode> data = GetResultServices().GetLBData(leaderboardId, -1);
+    if (!data || !data->HasData() || data->GetCount() < 2)
         return false;
-    const int own = data->m_OwnIndex;
-    const Qo::DynamicArray<sFriendLBEntry>& e = data->m_Entries;
-    if (own < 0 || own >= e.getCount())
-        return e[0].m_Score < newValue;
+    const int own = data->GetOwnIndex();
+    const long long top = data->GetEntry(0).m_Score;
+    if (own < 0 || own >= data->GetCount())
+        return top < newValue;
     if (own == 0)
-        return e[0].m_Score != oldValue && e[1].m_Score > oldValue;
-    return e[own].m_Score != newValue && e[0].m_Score < newValue;
+        return top != oldValue && data->GetEntry(1).m_Score > oldValue;
+    return data->GetEntry(own).m_Score != newValue && top < newValue;
 }
 
 void cSingleResultScreen::SetFacebookStoryboard() {

@@ -114,6 +114,11 @@ void cStatisticsData::SetupRow(GUI::cGUIComponentGroup&, int row, int index, boo
     ScaleText(r.m_Name, inside ? m_Table->GetStatName(index) : "");
     ScaleText(r.m_Value, inside ? m_Table->GetStatValue(index, m_AllTime ? 1 : 0) : "");
     SetLook(row, focused);
+    // A row past the statistics shows nothing: no empty plate under a list that has ended.
+    if (!inside)
+        for (cGUIQOMovieNodeOwner* plate : {&r.m_BackgroundOn, &r.m_BackgroundOff})
+            if (plate->IsValid())
+                plate->Hide();
 }
 
 void cStatisticsData::SetFocused(GUI::cGUIComponentGroup&, int row, int) {
@@ -222,6 +227,11 @@ void cStatisticsScreen::OnPostInitialize() {
     m_ListKeys.m_Priority = 20;
     m_ListKeys.m_Id = 20;
     cDelayedActivationScreen::OnPostInitialize();
+    // The filter button takes the focus first (Back would otherwise): the screen comes in lit on
+    // what it offers to do.
+    if (m_NavigationLayout != nullptr && m_FilterBtn != nullptr)
+        if (auto* node = m_FilterBtn->GetInterface<GUI::cGUINavigationNode>())
+            m_NavigationLayout->m_DefaultNode = node;
     m_Filter = true;
     m_Data->SetTable(RunningTable());
     BindNodes();

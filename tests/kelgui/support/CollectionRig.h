@@ -15,6 +15,7 @@
 #include "Qo/Space.h"
 
 #include "kelgui/support/ButtonRig.h"
+#include "kelgui/support/FriendsBoard.h"
 #include "writers/EffectMaterialWriter.h"
 
 #include <map>
@@ -28,7 +29,7 @@ namespace qotest {
 class CollectionServicesDouble : public cCollectionServices {
 public:
     std::set<int> tournaments;
-    std::map<int, Qo::SharedPointer<cFriendsLBNode>> friends; // by leaderboard id
+    std::map<int, Qo::SharedPointer<FriendsBoard>> friends; // by leaderboard id
     std::set<int> unlocked;
     int counter = 0;
     bool instantEnter = true;
@@ -36,7 +37,8 @@ public:
     bool HasTournament(int contextId) override { return tournaments.count(contextId) != 0; }
     Qo::SharedPointer<cFriendsLBNode> GetLBData(int leaderboardId, int) override {
         auto it = friends.find(leaderboardId);
-        return it == friends.end() ? Qo::SharedPointer<cFriendsLBNode>() : it->second;
+        return it == friends.end() ? Qo::SharedPointer<cFriendsLBNode>()
+                                   : Qo::SharedPointer<cFriendsLBNode>(it->second);
     }
     int GetAchievementCounter() override { return counter; }
     bool IsAchivementUnlocked(int id) override { return unlocked.count(id) != 0; }

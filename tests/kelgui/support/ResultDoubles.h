@@ -8,6 +8,7 @@
 #include "App/FinishSingleGameProcess.h"
 #include "GUI/GUIScreenCollection.h"
 #include "KEL_GUI/Screens/ResultServices.h"
+#include "kelgui/support/FriendsBoard.h"
 
 #include <initializer_list>
 #include <map>
@@ -31,7 +32,7 @@ class ResultServicesDouble : public cResultServices {
 public:
     static constexpr int64_t kPlayerId = 1000;
 
-    std::map<int, Qo::SharedPointer<cFriendsLBData>> boards;
+    std::map<int, Qo::SharedPointer<FriendsBoard>> boards;
     bool internet = false;
     bool online = false;
     bool restricted = false;
@@ -41,46 +42,42 @@ public:
     Qo::SharedPointer<cCrossPromotionBase> promotion;
     Qo::Delegate<void()> catalogueHandler;
 
+    // Friend i + 1 (or the player at own), ranked by place.
+    static sFriendLBEntry Entry(int i, long long score, int own, bool onlineName) {
+        sFriendLBEntry e;
+        e.m_OnlineId = i == own ? kPlayerId : i + 1;
+        e.m_Score = score;
+        e.m_Rank = i + 1;
+        const std::string name = i == own ? "me" : "f" + std::to_string(i + 1);
+        if (onlineName)
+            e.m_OnlineName.set(Qo::PureString(name.c_str()));
+        e.m_DisplayName.setAsUtf8(name.c_str(), int(name.size()));
+        return e;
+    }
     // A board of friends' scores, best first; own >= 0 puts the player at that index (with the
     // score given there). Friends have ids 1..n, ranks by place.
-    cFriendsLBData& board(int id, std::initializer_list<long long> scores, int own = -1) {
-        Qo::SharedPointer<cFriendsLBData> data(new cFriendsLBData);
-        data->m_HasData = true;
+    FriendsBoard& board(int id, std::initializer_list<long long> scores, int own = -1) {
+        Qo::SharedPointer<FriendsBoard> data(new FriendsBoard);
         int i = 0;
-        for (long long score : scores) {
-            sFriendLBEntry e;
-            e.m_OnlineId = i == own ? kPlayerId : i + 1;
-            e.m_Score = score;
-            e.m_Rank = i + 1;
-            const std::string name = i == own ? "me" : "f" + std::to_string(i + 1);
-            e.m_OnlineName.set(Qo::PureString(name.c_str()));
-            e.m_DisplayName.setAsUtf8(name.c_str(), int(name.size()));
-            data->m_Entries.add(e);
-            ++i;
-        }
-        data->m_OwnIndex = own;
+        for (long long score : scores)
+            data->entries.push_back(Entry(i++, score, own, true));
+        data->own = own;
         boards[id] = data;
         return *data;
     }
     // n friends with scores from top down in steps of step.
-    cFriendsLBData& ladder(int id, int n, long long top, long long step, int own = -1) {
-        cFriendsLBData& made = board(id, {}, -1);
-        for (int i = 0; i < n; ++i) {
-            sFriendLBEntry e;
-            e.m_OnlineId = i == own ? kPlayerId : i + 1;
-            e.m_Score = top - step * i;
-            e.m_Rank = i + 1;
-            const std::string name = i == own ? "me" : "f" + std::to_string(i + 1);
-            e.m_DisplayName.setAsUtf8(name.c_str(), int(name.size()));
-            made.m_Entries.add(e);
-        }
-        made.m_OwnIndex = own;
+    FriendsBoard& ladder(int id, int n, long long top, long long step, int own = -1) {
+        FriendsBoard& made = board(id, {}, -1);
+        for (int i = 0; i < n; ++i)
+            made.entries.push_back(Entry(i, top - step * i, own, false));
+        made.own = own;
         return made;
     }
 
-    Qo::SharedPointer<cFriendsLBData> GetLBData(int id, int) override {
+    Qo::SharedPointer<cFriendsLBNode> GetLBData(int id, int) override {
         auto it = boards.find(id);
-        return it == boards.end() ? Qo::SharedPointer<cFriendsLBData>() : it->second;
+        return it == boards.end() ? Qo::SharedPointer<cFriendsLBNode>()
+                                  : Qo::SharedPointer<cFriendsLBNode>(it->second);
     }
     bool IsInternet() override { return internet; }
     bool IsUserOnline() override { return online; }

@@ -1,9 +1,57 @@
 #include "Catalogue/CatalogueSeam.h"
 
+#include "Catalogue/AppStoreHandler.h"
 #include "Catalogue/ImportableTables.h"
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/StartupPaidAppProcess.h"
+#include "Catalogue/StoreServerClient.h"
 #include "KEL_GUI/Screens/PopupScreens.h"
+#include "PlatformLib/Event.h"
+#include "PlatformLib/LinuxPlatform.h"
+#include "Process/OrskGameServer/ORSKGameServer.h"
+#include "Qo/SharedConstants.h"
+
+#include <cstdio>
+
+namespace {
+
+// Never destroyed: the store may answer until the very end of the run.
+cStoreServerClient* gProgramStore = nullptr;
+
+// Receipts must name the signed-in game-server user; signed out, none is credited.
+struct StoreAccount {
+    PlatformLib::EventHandler<void(int)> login;
+    void OnLoginChanged(int) {
+        const uint64_t user = gORSKGameServer.IsSignedIn() ? gORSKGameServer.GetUserID() : 0;
+        char text[24] = "";
+        if (user != 0)
+            std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(user));
+        iOSAppStoreHandler::Get().SetAccount(Qo::PureString(text));
+    }
+};
+// Never destroyed, like the store: the game server raises its event until the end.
+StoreAccount* gStoreAccount = nullptr;
+
+} // namespace
+
+void GameCatalogueSeam::storeInit() {
+    if (gProgramStore)
+        return;
+    gProgramStore = new cStoreServerClient(Qo::Constants::storeAddress);
+    iOSAppStoreHandler::SetService(gProgramStore);
+    char folder[512];
+    const int n = PlatformLib::Linux::GetDataFolder(folder, int(sizeof folder) - 16);
+    if (n > 0 && PlatformLib::Linux::MakeFolders(folder)) {
+        Qo::String path(folder, n);
+        path += Qo::PureString("/entitlements");
+        iOSAppStoreHandler::Get().SetEntitlementFile(path);
+    }
+    gStoreAccount = new StoreAccount;
+    gStoreAccount->login.Register(
+        gORSKGameServer.m_StateEvent,
+        Qo::Delegate<void(int)>::create<StoreAccount, &StoreAccount::OnLoginChanged>(*gStoreAccount));
+    gStoreAccount->OnLoginChanged(gORSKGameServer.GetConnectionState());
+}
 
 void GameCatalogueSeam::init() {
     gPTSHandler.Init();
@@ -11,6 +59,8 @@ void GameCatalogueSeam::init() {
 
 void GameCatalogueSeam::update(float dt) {
     gPTSHandler.Update(dt);
+    if (gProgramStore)
+        gProgramStore->Poll();
 }
 
 cImportableTablesHandler gImportableTables;

@@ -8,6 +8,9 @@
 
 class GameCatalogueSeam : public Seams::Catalogue {
 public:
+    // The program's store: the store server's client under the store handler, credits kept in
+    // "<data folder>/entitlements".
+    void storeInit() override;
     void init() override;
     void update(float dt) override;
     void importableInit() override;

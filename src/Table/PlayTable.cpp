@@ -19,11 +19,16 @@ constexpr int countdownDigitFrames = 64;
 
 } // namespace
 
+PlayTableBuyIn* (*PlayTable::buyInFactory)() = nullptr;
+
 PlayTable::PlayTable(TableInfo* info) : Table(info) {
     achievementCount = TableInfo::kAchievements;
+    buyIn = buyInFactory ? buyInFactory() : nullptr;
 }
 
-PlayTable::~PlayTable() {}
+PlayTable::~PlayTable() {
+    delete buyIn;
+}
 
 bool PlayTable::pauseMenuHolds() {
     return Seams::current.guiFrame->tablePaused();

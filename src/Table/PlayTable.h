@@ -27,8 +27,18 @@ public:
     virtual void OpenOperatorMenu() {}
 };
 
+// The store's side of the table's extra-ball offer; the game layer makes one per played table.
+class PlayTableBuyIn {
+public:
+    virtual ~PlayTableBuyIn() {}
+    virtual void OnGameStarted(int gameType, bool flag) = 0;
+};
+
 class PlayTable : public Table {
 public:
+    // Set by the game layer; null: no offer.
+    static PlayTableBuyIn* (*buyInFactory)();
+
     static constexpr int resumeFrames = 192;
 
     explicit PlayTable(TableInfo* info);
@@ -103,6 +113,8 @@ public:
     uint32_t earnedAchievements = 0;
     // The not-factory-settings question while it shows; 0 none.
     int factoryQuestion = 0;
+    // Owned; told of every game begin and loaded state.
+    PlayTableBuyIn* buyIn = nullptr;
 
 private:
     // The controller's input node of this table (the first for the primary table).

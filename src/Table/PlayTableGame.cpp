@@ -55,6 +55,8 @@ void PlayTable::gameBegin_(bool newGame) {
     gameRunning = true;
     if (hotSeatInterface)
         hotSeatInterface->onGameStarted();
+    if (buyIn)
+        buyIn->OnGameStarted(gameType, false);
     Seams::current.telemetry->gameStarted();
 }
 
@@ -323,5 +325,7 @@ bool PlayTable::loadState(Qo::InputStream& in, int version) {
     ballsPerGame = balls;
     invalidatedLegalState = invalidated;
     invalidationNoticePending = pending;
+    if (buyIn)
+        buyIn->OnGameStarted(gameType, false);
     return true;
 }

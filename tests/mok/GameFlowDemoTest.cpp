@@ -19,6 +19,7 @@
 #include "ZIvozo/MOK/BallManager.h"
 #include "ZIvozo/MOK/BallSavers.h"
 #include "ZIvozo/MOK/BuyExtraBallInterface.h"
+#include "ZIvozo/MOK/BuyInHandler.h"
 #include "ZIvozo/MOK/DotMatrix/DotMatrix.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
 #include "glcore/support/LogicHarness.h"
@@ -233,9 +234,13 @@ TEST_F(GameFlowDemoTest, SinglePlayerPlaysThreeBallsWithAnExtraBallAndEndsTheGam
         Clear();
         manager->Process(0.0f);
     }
-    // No store component: the game-over sequence starts in the frame the last ball is gone.
+    // The store's offer, reported finished and not bought, puts the game-over sequence off by
+    // one frame.
     EXPECT_EQ(manager->BallsLeft, 0);
     EXPECT_EQ(telemetry.events, std::vector<std::string>(3, "out"));
+    EXPECT_EQ(Events(), std::vector<std::string>{});
+    EXPECT_TRUE(table->IsPurchasePending());
+    table->PostProcess(0.0f, false);
     EXPECT_EQ(Events(), std::vector<std::string>{"prepareGameOver"});
     // A drain during the game-over sequence goes no further than the ball count.
     Clear();
@@ -438,6 +443,9 @@ TEST_F(GameFlowDemoTest, OnlineBallOutTakesThePenaltyUnlessAnExtraBallWasEarned)
 TEST_F(GameFlowDemoTest, APurchaseFinishedAfterPollingGivesOneMoreBallAndIsOfferedAgain) {
     Start();
     FakeStore store;
+    // The table's own offer goes first: the double takes its place.
+    GLInterface::Get()->UnregisterComponentInterface(
+        GLInterface::Get()->GetComponentInterface<BuyExtraBallInterface>());
     GLInterface::Get()->RegisterComponentInterface(&store);
     Call(manager, "startGame", 1LL);
     manager->BallsLeft = 1;
@@ -472,6 +480,53 @@ TEST_F(GameFlowDemoTest, APurchaseFinishedAfterPollingGivesOneMoreBallAndIsOffer
     EXPECT_FALSE(table->BuyExtraBall());
     EXPECT_EQ(store.started, 2);
     GLInterface::Get()->RegisterComponentInterface(nullptr);
+}
+
+TEST_F(GameFlowDemoTest, TheStoresOfferPutsTheFirstGameOverOffOneFrameOnlyInAGameOfTypeZero) {
+    Start();
+    // The running table made its handler and registered it.
+    auto* handler =
+        dynamic_cast<BuyInHandler*>(GLInterface::Get()->GetComponentInterface<BuyExtraBallInterface>());
+    ASSERT_NE(handler, nullptr);
+    Call(manager, "startGame", 1LL);
+    EXPECT_TRUE(handler->Enabled());
+    manager->BallsLeft = 1;
+    Call(manager, "ballout", 0LL);
+    Slot("balloutFinished");
+    Clear();
+    manager->Process(0.0f);
+    EXPECT_TRUE(table->IsPurchasePending());
+    EXPECT_EQ(Events(), std::vector<std::string>{});
+    table->PostProcess(0.0f, false);
+    EXPECT_FALSE(table->IsPurchasePending());
+    EXPECT_EQ(Events(), std::vector<std::string>{"prepareGameOver"});
+    // The offer was used: a second game over in the same game is not put off.
+    EXPECT_FALSE(table->BuyExtraBall());
+
+    struct Case {
+        int gameType;
+        bool flag;
+        bool offered;
+    };
+    // A loaded state re-enables the offer the same way as a game start.
+    for (const Case& c :
+         {Case{0, false, true}, Case{1, false, false}, Case{2, false, false}, Case{0, true, false}}) {
+        SCOPED_TRACE(c.gameType * 10 + c.flag);
+        handler->OnGameStarted(c.gameType, c.flag);
+        EXPECT_EQ(table->BuyExtraBall(), c.offered);
+        if (c.offered)
+            table->PostProcess(0.0f, false);
+        EXPECT_FALSE(table->IsPurchasePending());
+    }
+}
+
+TEST(BuyInHandler, EveryPlayedTableMakesOneThatLivesAsLongAsTheTable) {
+    ASSERT_NE(PlayTable::buyInFactory, nullptr);
+    PlayTableBuyIn* made = PlayTable::buyInFactory();
+    EXPECT_EQ(GLInterface::Get()->GetComponentInterface<BuyExtraBallInterface>(),
+              static_cast<BuyExtraBallInterface*>(static_cast<BuyInHandler*>(made)));
+    delete made;
+    EXPECT_EQ(GLInterface::Get()->GetComponentInterface<BuyExtraBallInterface>(), nullptr);
 }
 
 // ---- hot seat --------------------------------------------------------------------------------------------
@@ -520,6 +575,8 @@ TEST_F(GameFlowDemoTest, HotSeatTurnsAlternateAndEachPlayerKeepsHisOwnExtraBalls
     Call(manager, "ballout", 0LL);
     Slot("balloutFinished");
     manager->Process(0.0f);
+    // The store's offer puts the game over off by one frame.
+    table->PostProcess(0.0f, false);
     EXPECT_EQ(manager->Player, 1);
     EXPECT_EQ(manager->BallsLeft, 0);
     EXPECT_EQ(Events().back(), "prepareGameOver");

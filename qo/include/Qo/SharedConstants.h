@@ -191,5 +191,8 @@ constexpr const char* skinHandlersConfig = "skin_handlers.cfg";
 // dropped (patterns with half periods above a step's 1/1024 never reach it).
 constexpr int maxLampTogglesPerStep = 1024;
 
+// The store server ("host:port", https); empty: no store, payments are not allowed.
+constexpr const char* storeAddress = "";
+
 } // namespace Constants
 } // namespace Qo

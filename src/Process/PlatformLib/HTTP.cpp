@@ -131,7 +131,9 @@ bool IphoneHTTP::Issue() {
         Fail(true);
         return false;
     }
-    log_network.log_(Qo::LogLevel_INFO, "HTTP GET %n", name);
+    log_network.log_(Qo::LogLevel_INFO,
+                     m_requestBody.Get() && m_requestBody->GetLength() > 0 ? "HTTP POST %n" : "HTTP GET %n",
+                     name);
     CURLM* multi = GetSharedHTTPMulti();
     m_easy = multi ? curl_easy_init() : nullptr;
     if (!m_easy) {
@@ -140,7 +142,15 @@ bool IphoneHTTP::Issue() {
     }
     Qo::StringZeroTerminator<256> url(m_url);
     curl_easy_setopt(m_easy, CURLOPT_URL, url.get());
-    curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
+    if (m_requestBody.Get() && m_requestBody->GetLength() > 0) {
+        // A body goes as a JSON POST (the store's exchanges); libcurl keeps its own copy.
+        static curl_slist* const jsonHeader = curl_slist_append(nullptr, "Content-Type: application/json");
+        curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE, long(m_requestBody->GetLength()));
+        curl_easy_setopt(m_easy, CURLOPT_COPYPOSTFIELDS, m_requestBody->GetData());
+        curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, jsonHeader);
+    } else {
+        curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
+    }
     curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -1,9 +1,9 @@
 #pragma once
 
-// One HTTP request as a process: a GET of one https URL whose whole answer is kept in memory.
-// Every transfer runs on one multi handle that the process manager polls once per update
-// before the processes tick, so a completion always lands between two ticks, never inside
-// OnWork. Peers are verified (certificate and host name), TLS 1.2 at least, no redirects.
+// One HTTP request as a process: a GET (or a JSON POST) of one https URL whose whole answer is kept in
+// memory. Every transfer runs on one multi handle that the process manager polls once per update before the
+// processes tick, so a completion always lands between two ticks, never inside OnWork. Peers are verified
+// (certificate and host name), TLS 1.2 at least, no redirects.
 
 #include "PlatformLib/DataBuffer.h"
 #include "PlatformLib/Process.h"
@@ -34,7 +34,7 @@ public:
 
 protected:
     Qo::String m_url;
-    // Kept for the request's life, never sent: every request is a GET.
+    // A non-empty body makes the request a POST of JSON; without one it is a GET.
     RCOReference<DataBuffer> m_requestBody;
 };
 

@@ -1096,7 +1096,7 @@ void addInfoPaneModels(qotest::PackageWriter& package, const fs::path& effects) 
 
     // Four rows of two lines (12 pixels a line at 320 x 240).
     qotest::GuiModelDescription lb;
-    lb.root.children = {qotest::guiTextRectangle("StatusRect", 0.8f, 0.6f)};
+    lb.root.children = {qotest::guiTextRectangle("StatusRect", 0.86f, 0.6f)};
     for (int row = 1; row <= 4; ++row) {
         const float y = 0.39f - 0.26f * float(row - 1);
         const std::string n = std::to_string(row);
@@ -1121,7 +1121,7 @@ void addInfoPaneModels(qotest::PackageWriter& package, const fs::path& effects) 
     package.add("info_goal.qom", qotest::buildGuiModel(goal));
 
     qotest::GuiModelDescription desc;
-    desc.root.children = {qotest::guiTextRectangle("DescRect", 0.84f, 1.02f)};
+    desc.root.children = {qotest::guiTextRectangle("DescRect", 0.8f, 0.98f)};
     package.add("info_desc.qom", qotest::buildGuiModel(desc));
 }
 

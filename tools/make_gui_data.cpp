@@ -13,7 +13,8 @@
 // "tutorial_hint.qom/.qoa" and its pictures; the splash "gui_splash_screen(_p).qom/.qoa", the main menu's
 // "menu_bg.qom/.qoa" and the loading screen's "loading_screen.qom/.qoa"; the pause screens'
 // "pause_screen.qom/.qoa"; the trophy and publish-score screens' "trophy_screen", "trophy_icon",
-// "switch_icon" and "publish_screen" models and clips; the result screens' models, see
+// "switch_icon" and "publish_screen" models and clips; the info box's "info_pane*.qom" and its panes'
+// "info_lb/goal/desc.qom"; the result screens' models, see
 // addResultModels; the menus' pictures, drawn from the SVG files of art/ by the table builder's
 // renderer, see addArt), txt.qop (every file of strings/, the common
 // table texts under "Common/") and gui_sfx.qop (a short generated tone for each GUI sound; no menu

@@ -1338,26 +1338,28 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
 // column ("RuleSheet", "Resume", "Restart", "OpMenu", "Statistics", top to bottom) under their clip area, the
 // shortcut row's area with the Options and Help places; the clips "in"/"out" in "pause_screen.qoa"; the
 // shortcuts "pause_shortcut_options/_help.qom" (icon buttons, addIconButton).
+// The panel stands left of the middle: the info box shows beside it, right of the screen's middle.
+constexpr float kPauseX = -0.35f;
 void addPauseModels(qotest::PackageWriter& package, const fs::path& effects) {
     const std::string flat = readText(effects / "gui_flat.fx");
     std::vector<qotest::GuiNode> nodes = {
-        qotest::guiPlane("PausePanel", 1.6f, 2.0f, 0).at(0, 0, -0.02f),
-        qotest::guiRectangle("ButtonsClipRect", 1.4f, 1.5f).at(0, 0.05f, 0.01f),
-        qotest::guiRectangle("ShortcutsRect", 1.4f, 0.3f).at(0, -0.82f, 0.01f)};
+        qotest::guiPlane("PausePanel", 1.6f, 2.0f, 0).at(kPauseX, 0, -0.02f),
+        qotest::guiRectangle("ButtonsClipRect", 1.4f, 1.5f).at(kPauseX, 0.05f, 0.01f),
+        qotest::guiRectangle("ShortcutsRect", 1.4f, 0.3f).at(kPauseX, -0.82f, 0.01f)};
     const char* const buttons[] = {"RuleSheet", "Resume", "Restart", "OpMenu", "Statistics"};
     for (int i = 0; i < 5; ++i) {
         const float y = 0.6f - 0.28f * float(i);
         const std::string name = buttons[i];
-        nodes.push_back(qotest::guiPlane(name + "Plate", 1.3f, 0.22f, 1).at(0, y, 0));
+        nodes.push_back(qotest::guiPlane(name + "Plate", 1.3f, 0.22f, 1).at(kPauseX, y, 0));
         // the lit plate over the plain one while the button has the focus, the pressed one over both
-        nodes.push_back(qotest::guiPlane(name + "Selection", 1.3f, 0.22f, 2).at(0, y, 0.005f));
-        nodes.push_back(qotest::guiPlane(name + "Pressed", 1.3f, 0.22f, 3).at(0, y, 0.007f));
-        nodes.push_back(qotest::guiRectangle(name + "Rect", 1.3f, 0.22f).at(0, y, 0.01f));
+        nodes.push_back(qotest::guiPlane(name + "Selection", 1.3f, 0.22f, 2).at(kPauseX, y, 0.005f));
+        nodes.push_back(qotest::guiPlane(name + "Pressed", 1.3f, 0.22f, 3).at(kPauseX, y, 0.007f));
+        nodes.push_back(qotest::guiRectangle(name + "Rect", 1.3f, 0.22f).at(kPauseX, y, 0.01f));
         // a line of the least text size (0.16 units in portrait) with room above and below
-        nodes.push_back(qotest::guiTextRectangle(name + "Text", 1.2f, 0.2f).at(0, y, 0.01f));
+        nodes.push_back(qotest::guiTextRectangle(name + "Text", 1.2f, 0.2f).at(kPauseX, y, 0.01f));
     }
     for (const auto& [name, x] : {std::pair<std::string, float>{"Options", -0.2f}, {"Help", 0.2f}})
-        nodes.push_back(qotest::guiDummy(name + "Pos").at(x, -0.82f, 0));
+        nodes.push_back(qotest::guiDummy(name + "Pos").at(kPauseX + x, -0.82f, 0));
     qotest::GuiModelDescription pause;
     pause.root.children = std::move(nodes);
     pause.materials = {

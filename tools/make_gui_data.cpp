@@ -13,7 +13,8 @@
 // "tutorial_hint.qom/.qoa" and its pictures; the splash "gui_splash_screen(_p).qom/.qoa", the main menu's
 // "menu_bg.qom/.qoa" and the loading screen's "loading_screen.qom/.qoa"; the pause screens'
 // "pause_screen.qom/.qoa"; the trophy and publish-score screens' "trophy_screen", "trophy_icon",
-// "switch_icon" and "publish_screen" models and clips; the result screens' models, see
+// "switch_icon" and "publish_screen" models and clips; the info box's "info_pane*.qom" and its panes'
+// "info_lb/goal/desc.qom"; the result screens' models, see
 // addResultModels; the menus' pictures, drawn from the SVG files of art/ by the table builder's
 // renderer, see addArt), txt.qop (every file of strings/, the common
 // table texts under "Common/") and gui_sfx.qop (a short generated tone for each GUI sound; no menu
@@ -290,6 +291,8 @@ void addArt(qotest::PackageWriter& package, const fs::path& art) {
                     // the message box's panels: 768 x 448 and 512 x 576 pixels at 1024 x 768
                     {"msgbox_panel.svg", "gui_msgbox_panel.qot", 512, 256},
                     {"msgbox_panel_tall.svg", "gui_msgbox_panel_p.qot", 512, 512},
+                    // the info box: 314 x 419 pixels at 1024 x 768
+                    {"info_pane.svg", "gui_info_pane.qot", 256, 512},
                     {"arrow_left.svg", "gui_arrow_left.qot", 32, 32},
                     {"arrow_right.svg", "gui_arrow_right.qot", 32, 32},
                     {"arrow_up.svg", "gui_arrow_up.qot", 32, 32},
@@ -1056,6 +1059,73 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
         package.add("hs_player_panel" + std::to_string(n) + ".qom", qotest::buildGuiModel(panel));
 }
 
+// The info box beside the collection ("info_pane.cfg") and its panes: "info_pane.qom" (the layer's
+// root) with the clips "in"/"out", "info_pane_box.qom" (the box's picture, its header, its touch
+// areas and the places a pane stands at: in the box, or out of the camera's sight while it is
+// switched away), and the panes' contents placed from the box's centre: "info_lb.qom" (four rows of
+// a rank and name over a score, the lit and plain row backgrounds, the status text), "info_goal.qom"
+// (the challenge and king texts above one another and the leader's medal) and "info_desc.qom" (the
+// description). Sizes are in GUI units of the 3.2 x 2.4 screen; the box spans from under the title's
+// rule to above the captions of the button row, right of the collection's icons.
+constexpr float kInfoBoxX = 1.07f, kInfoBoxY = 0.205f, kInfoBoxW = 0.98f, kInfoBoxH = 1.31f;
+constexpr float kInfoContentY = 0.13f;
+// The collection's icons stand left of the box.
+constexpr float kIconAreaX = -0.5f;
+void addInfoPaneModels(qotest::PackageWriter& package, const fs::path& effects) {
+    qotest::GuiModelDescription root;
+    root.root.children = {qotest::guiDummy("InfoAnchor")};
+    package.add("info_pane.qom", qotest::buildGuiModel(root));
+    package.add("info_pane.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
+
+    const float top = kInfoBoxY + kInfoBoxH / 2;
+    qotest::GuiModelDescription box;
+    box.root.children = {
+        qotest::guiPlane("BoxPlane", kInfoBoxW, kInfoBoxH).at(kInfoBoxX, kInfoBoxY, -0.2f),
+        qotest::guiRectangle("AreaRect", kInfoBoxW, kInfoBoxH).at(kInfoBoxX, kInfoBoxY, 0),
+        qotest::guiRectangle("LeftRect", 0.2f, 1.0f).at(kInfoBoxX - 0.39f, kInfoContentY, 0),
+        qotest::guiRectangle("RightRect", 0.2f, 1.0f).at(kInfoBoxX + 0.39f, kInfoContentY, 0),
+        qotest::guiTextRectangle("HeaderRect", 0.84f, 0.14f).at(kInfoBoxX, top - 0.105f, 0.01f),
+        qotest::guiDummy("pos_main").at(kInfoBoxX, kInfoContentY, 0),
+        // A pane slides from the right place through the box's to the left one (the box's place
+        // is halfway). They lie far behind and far before the camera (at 5, seeing from 4 to -5):
+        // the panes swap in the box in the last and first twentieth of the slide and never cross
+        // the collection's icons.
+        qotest::guiDummy("pos_left").at(kInfoBoxX, kInfoContentY, 60),
+        qotest::guiDummy("pos_right").at(kInfoBoxX, kInfoContentY, -60)};
+    box.materials = {pictureMaterial(effects, "InfoBox", "gui_info_pane.qot", kWidgetPriority, false)};
+    package.add("info_pane_box.qom", qotest::buildGuiModel(box));
+
+    // Four rows of two lines (12 pixels a line at 320 x 240).
+    qotest::GuiModelDescription lb;
+    lb.root.children = {qotest::guiTextRectangle("StatusRect", 0.86f, 0.6f)};
+    for (int row = 1; row <= 4; ++row) {
+        const float y = 0.39f - 0.26f * float(row - 1);
+        const std::string n = std::to_string(row);
+        lb.root.children.push_back(qotest::guiPlane("RowOn" + n, 0.86f, 0.24f, 0).at(0, y, -0.1f));
+        lb.root.children.push_back(qotest::guiPlane("RowOff" + n, 0.86f, 0.24f, 1).at(0, y, -0.1f));
+        lb.root.children.push_back(
+            qotest::guiTextRectangle("RowRank" + n, 0.16f, 0.12f).at(-0.34f, y + 0.055f, 0));
+        lb.root.children.push_back(
+            qotest::guiTextRectangle("RowName" + n, 0.66f, 0.12f).at(0.09f, y + 0.055f, 0));
+        lb.root.children.push_back(qotest::guiTextRectangle("RowScore" + n, 0.8f, 0.12f).at(0, y - 0.06f, 0));
+    }
+    lb.materials = {tintedPlane(effects, "RowLit", {0.72f, 0.57f, 0.24f, 0.45f}, kMarkPriority),
+                    tintedPlane(effects, "RowPlain", {0.04f, 0.11f, 0.17f, 0.55f}, kMarkPriority)};
+    package.add("info_lb.qom", qotest::buildGuiModel(lb));
+
+    qotest::GuiModelDescription goal;
+    goal.root.children = {qotest::guiTextRectangle("GoalTopRect", 0.84f, 0.42f).at(0, 0.27f, 0),
+                          qotest::guiTextRectangle("GoalCentreRect", 0.84f, 0.6f).at(0, 0, 0),
+                          qotest::guiTextRectangle("GoalBottomRect", 0.84f, 0.34f).at(0, -0.3f, 0),
+                          qotest::guiPlane("MedalPlane", 0.26f, 0.26f).at(0, -0.3f, 0)};
+    goal.materials = {pictureMaterial(effects, "InfoMedal", "gui_rank_gold.qot", kMarkPriority, false)};
+    package.add("info_goal.qom", qotest::buildGuiModel(goal));
+
+    qotest::GuiModelDescription desc;
+    desc.root.children = {qotest::guiTextRectangle("DescRect", 0.8f, 0.98f)};
+    package.add("info_desc.qom", qotest::buildGuiModel(desc));
+}
+
 // The collection screen's models ("collection_screen.cfg"): "collection_screen.qom" (the matrix's
 // icon area and the buttons' layout area) with the clips "in"/"out", "collection_button.qom"
 // (touch area, icon plane, caption) with the button clips, and "collection_promotion.qom", the
@@ -1069,7 +1139,7 @@ void addCollectionScreenModels(qotest::PackageWriter& package, const fs::path& e
     // The icon area is as large as the matrix needs: the darkening behind a selected icon spans
     // it, so it stays between the title's rule and the horizon and covers no more pixels than the
     // cells and their gaps.
-    screen.root.children = {qotest::guiRectangle("IconAreaRect", 2.0f, 1.22f).at(0, 0.225f, 0),
+    screen.root.children = {qotest::guiRectangle("IconAreaRect", 2.0f, 1.22f).at(kIconAreaX, 0.225f, 0),
                             qotest::guiRectangle("ButtonsRect", 3.0f, 0.35f).at(0, -0.86f, 0)};
     screen.materials = {plane};
     package.add("collection_screen.qom", qotest::buildGuiModel(screen));
@@ -1268,26 +1338,28 @@ void addSplashAndMenuModels(qotest::PackageWriter& package, const fs::path& effe
 // column ("RuleSheet", "Resume", "Restart", "OpMenu", "Statistics", top to bottom) under their clip area, the
 // shortcut row's area with the Options and Help places; the clips "in"/"out" in "pause_screen.qoa"; the
 // shortcuts "pause_shortcut_options/_help.qom" (icon buttons, addIconButton).
+// The panel stands left of the middle: the info box shows beside it, right of the screen's middle.
+constexpr float kPauseX = -0.35f;
 void addPauseModels(qotest::PackageWriter& package, const fs::path& effects) {
     const std::string flat = readText(effects / "gui_flat.fx");
     std::vector<qotest::GuiNode> nodes = {
-        qotest::guiPlane("PausePanel", 1.6f, 2.0f, 0).at(0, 0, -0.02f),
-        qotest::guiRectangle("ButtonsClipRect", 1.4f, 1.5f).at(0, 0.05f, 0.01f),
-        qotest::guiRectangle("ShortcutsRect", 1.4f, 0.3f).at(0, -0.82f, 0.01f)};
+        qotest::guiPlane("PausePanel", 1.6f, 2.0f, 0).at(kPauseX, 0, -0.02f),
+        qotest::guiRectangle("ButtonsClipRect", 1.4f, 1.5f).at(kPauseX, 0.05f, 0.01f),
+        qotest::guiRectangle("ShortcutsRect", 1.4f, 0.3f).at(kPauseX, -0.82f, 0.01f)};
     const char* const buttons[] = {"RuleSheet", "Resume", "Restart", "OpMenu", "Statistics"};
     for (int i = 0; i < 5; ++i) {
         const float y = 0.6f - 0.28f * float(i);
         const std::string name = buttons[i];
-        nodes.push_back(qotest::guiPlane(name + "Plate", 1.3f, 0.22f, 1).at(0, y, 0));
+        nodes.push_back(qotest::guiPlane(name + "Plate", 1.3f, 0.22f, 1).at(kPauseX, y, 0));
         // the lit plate over the plain one while the button has the focus, the pressed one over both
-        nodes.push_back(qotest::guiPlane(name + "Selection", 1.3f, 0.22f, 2).at(0, y, 0.005f));
-        nodes.push_back(qotest::guiPlane(name + "Pressed", 1.3f, 0.22f, 3).at(0, y, 0.007f));
-        nodes.push_back(qotest::guiRectangle(name + "Rect", 1.3f, 0.22f).at(0, y, 0.01f));
+        nodes.push_back(qotest::guiPlane(name + "Selection", 1.3f, 0.22f, 2).at(kPauseX, y, 0.005f));
+        nodes.push_back(qotest::guiPlane(name + "Pressed", 1.3f, 0.22f, 3).at(kPauseX, y, 0.007f));
+        nodes.push_back(qotest::guiRectangle(name + "Rect", 1.3f, 0.22f).at(kPauseX, y, 0.01f));
         // a line of the least text size (0.16 units in portrait) with room above and below
-        nodes.push_back(qotest::guiTextRectangle(name + "Text", 1.2f, 0.2f).at(0, y, 0.01f));
+        nodes.push_back(qotest::guiTextRectangle(name + "Text", 1.2f, 0.2f).at(kPauseX, y, 0.01f));
     }
     for (const auto& [name, x] : {std::pair<std::string, float>{"Options", -0.2f}, {"Help", 0.2f}})
-        nodes.push_back(qotest::guiDummy(name + "Pos").at(x, -0.82f, 0));
+        nodes.push_back(qotest::guiDummy(name + "Pos").at(kPauseX + x, -0.82f, 0));
     qotest::GuiModelDescription pause;
     pause.root.children = std::move(nodes);
     pause.materials = {
@@ -1334,6 +1406,7 @@ int main(int argc, char** argv) {
         addResultModels(packages.gui, data / "effects");
         addMsgBoxModels(packages.gui, data / "effects");
         addCollectionScreenModels(packages.gui, data / "effects");
+        addInfoPaneModels(packages.gui, data / "effects");
         addTutorialModels(packages.gui, data / "effects");
         addSplashAndMenuModels(packages.gui, data / "effects");
         addPauseModels(packages.gui, data / "effects");

@@ -558,15 +558,15 @@ TEST_F(MenuFocusWalk, EveryHandlerFilesSettingsAreTaken) {
 }
 
 // The collection without tables: the focus starts on the (empty) table grid and Right walks the
-// button row: Exit asks, Options opens, the trophies and leaderboards ask to go online, Help opens,
-// and the dashboard goes to the platform's services, which the rig does not record.
+// button row from the button right of the grid: the tournaments ask to go online, Exit asks, Options
+// opens, the trophies and leaderboards ask to go online, Help opens.
 TEST_F(MenuFocusWalk, TheCollectionsButtonRowStepsTheFocusRight) {
     walk({"collection_screen_handler.cfg",
           "CollectionScreen",
           "collection_screen.cfg",
           GUI::Button_Right,
-          {"", "box AYS_EXIT", "screen OptionsScreen", "box GO_ONLINE", "box GO_ONLINE", "screen HelpScreen",
-           ""}});
+          {"", "box GO_ONLINE", "box AYS_EXIT", "screen OptionsScreen", "box GO_ONLINE", "box GO_ONLINE",
+           "screen HelpScreen"}});
 }
 
 // The collection with one table installed: the focus starts on the table's cell, the arrows never put it

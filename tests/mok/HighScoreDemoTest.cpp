@@ -17,6 +17,7 @@
 #include "PlatformLib/SaveFileJob.h"
 #include "PlatformLib/ShellServices.h"
 #include "ZIvozo/MOK/BallManager.h"
+#include "ZIvozo/MOK/BuyExtraBallInterface.h"
 #include "ZIvozo/MOK/MOKScoreboard.h"
 #include "ZIvozo/MOK/TableServices/TableSettings.h"
 #include "glcore/support/FakeGLInterface.h"
@@ -114,6 +115,10 @@ protected:
         ASSERT_TRUE(manager && board && settings);
         table->Start();
         table->GetBallMask() = 1u;
+        // The doubles take the table's ball-manager service away, which the store's extra-ball
+        // offer needs to end the game a frame later: the list is entered with no offer made.
+        GLInterface::Get()->UnregisterComponentInterface(
+            GLInterface::Get()->GetComponentInterface<BuyExtraBallInterface>());
     }
     template <class T> void Call(GLTarget* target, const char* slot, const T& value) {
         if (!gltest::CallSlot(target, slot, value))

@@ -64,20 +64,19 @@ menus() { # NAME KEYS FRAMES PICKS... (MENUS_SIZE: the display, 1024x768 unless 
     done
     rm -rf "${work:?}/$name" "${work:?}/$name-home"
 }
-# Down three times reaches the button row's Trophies, Left its Options; in the options menu the
-# first Down shows the focus on Visual, four more come round to Audio.
-menus settings "300:down:down 303:down:up 320:down:down 323:down:up 340:down:down 343:down:up \
-360:left:down 363:left:up 380:enter:down 383:enter:up 430:down:down 433:down:up 450:enter:down \
+# Down from the first table reaches the button row's Options (the empty cells take no focus); in the
+# options menu the first Down shows the focus on Visual, four more come round to Audio.
+menus settings "300:down:down 303:down:up 380:enter:down 383:enter:up 430:down:down 433:down:up 450:enter:down \
 453:enter:up 500:backspace:down 503:backspace:up 670:down:down 673:down:up 690:down:down 693:down:up \
 710:down:down 713:down:up 730:down:down 733:down:up 750:enter:down 753:enter:up" 800 \
     collection:00299 options:00425 visual:00495 audio:00799
-# Enter on Trophies, offline, opens the message box: that run sees no network (a network
+# Right of Options, Enter on Trophies, offline, opens the message box: that run sees no network (a network
 # namespace of its own with only an unconfigured loopback), as a machine without one would.
 unshare -n true 2>/dev/null || {
     echo "screenshots: the offline message box needs 'unshare -n' (root or user namespaces)" >&2
     exit 1
 }
-MENUS_NETWORK="unshare -n" menus offline "300:down:down 303:down:up 320:down:down 323:down:up 340:down:down 343:down:up \
+MENUS_NETWORK="unshare -n" menus offline "300:down:down 303:down:up 320:right:down 323:right:up \
 360:enter:down 363:enter:up" 420 message-box:00419
 # Enter on the first table opens its page, Enter on Play the tutorial, Back skips it to loading;
 # Escape pauses the table.
@@ -87,8 +86,7 @@ menus table "310:enter:down 314:enter:up 390:enter:down 394:enter:up 470:backspa
 # The controls screen: the options menu as above, Down three times from Audio to Controls, Enter.
 # The statistics: paused as above, Down three times from Resume to Statistics, Enter. The result: the
 # table as above, each ball launched by the space key and left to drain, the game's end counted up.
-controls="300:down:down 303:down:up 320:down:down 323:down:up 340:down:down 343:down:up \
-360:left:down 363:left:up 380:enter:down 383:enter:up 430:down:down 433:down:up 450:down:down \
+controls="300:down:down 303:down:up 380:enter:down 383:enter:up 430:down:down 433:down:up 450:down:down \
 453:down:up 470:down:down 473:down:up 490:enter:down 493:enter:up"
 statistics="310:enter:down 314:enter:up 390:enter:down 394:enter:up 470:backspace:down \
 474:backspace:up 505:enter:down 509:enter:up 520:enter:down 524:enter:up 560:escape:down \

@@ -63,6 +63,8 @@ public:
     ~iOSAppStoreHandler() override;
 
     bool IsBusy() const { return mBusy; }
+    // The price query waiting for a products response; null when none.
+    const Store::cPriceWaiter* GetSKUProcess() const { return mSKUProcess; }
     int GetState() const { return mState; }
     bool canMakePurchases();
     void getAvailableProducts(Store::cPriceWaiter* process);

@@ -1,9 +1,11 @@
 #include "Catalogue/CatalogueSeam.h"
 
 #include "Catalogue/AppStoreHandler.h"
+#include "Catalogue/GetPriceOfSKUProcess.h"
 #include "Catalogue/ImportableTables.h"
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/StartupPaidAppProcess.h"
+#include "Catalogue/StoreSKUInfoHandler.h"
 #include "Catalogue/StoreServerClient.h"
 #include "KEL_GUI/Screens/PopupScreens.h"
 #include "PlatformLib/Event.h"
@@ -51,6 +53,8 @@ void GameCatalogueSeam::storeInit() {
         gORSKGameServer.m_StateEvent,
         Qo::Delegate<void(int)>::create<StoreAccount, &StoreAccount::OnLoginChanged>(*gStoreAccount));
     gStoreAccount->OnLoginChanged(gORSKGameServer.GetConnectionState());
+    InstallPriceListener();
+    cStoreSKUInfoHandler::Get();
 }
 
 void GameCatalogueSeam::init() {
@@ -86,6 +90,18 @@ void GameCatalogueSeam::startPaidAppProcess() {
         return;
     // The process manager keeps it until it finishes.
     PlatformLib::PPtr<cStartupPaidAppProcess> process(new cStartupPaidAppProcess());
+}
+
+void GameCatalogueSeam::clearProductInfo() {
+    cQPGetPriceOfSKUProcess::ClearCache();
+}
+
+void GameCatalogueSeam::requestPrices(const Qo::DynamicArray<Qo::String>& offerIds) {
+    // The process manager keeps it until it ends.
+    PlatformLib::RCOReference<cQPGetPriceOfSKUProcess> query =
+        cQPGetPriceOfSKUProcess::Create(Qo::PureString());
+    for (int i = 0; i < offerIds.count; ++i)
+        query->AddSKU(offerIds[i]);
 }
 
 Qo::PureString catalogueLegalAddress(int page) {

@@ -1,8 +1,8 @@
 #include "Catalogue/BuyBundleProcess.h"
 
 #include "App/TableInfoHolder.h"
-#include "Catalogue/StoreFlowEvents.h"
 #include "Events/SessionEvents.h"
+#include "Events/StoreEvents.h"
 
 using PlatformLib::RCOReference;
 
@@ -158,7 +158,7 @@ bool cMobileBuyBundleProcess::OnWork(double) {
         WaitFor(RCOReference<PlatformLib::Process>(m_PurchaseProcess.Get()), true);
         return false;
     }
-    case 8:
+    case 8: {
         if (!m_PurchaseProcess.Get()) {
             SetError(Store::kFlowUnexpected);
             return true;
@@ -166,11 +166,13 @@ bool cMobileBuyBundleProcess::OnWork(double) {
         if (m_PurchaseProcess->HasError())
             return true;
         m_Bundle->OnPurchased(m_DiscountStep, m_TableMask);
-        StoreFlowEvents::BundleBought(m_Bundle->m_Name, m_Bundle->GetPurchasedSKU());
+        const Qo::String purchased = m_Bundle->GetPurchasedSKU();
+        cVudavivBuyBundleFromStoreEvent(m_Bundle->m_Name, purchased).Trigger();
         m_PurchaseProcess = nullptr;
         m_TableIndex = 0;
         m_Step = 9;
         return false;
+    }
     case 9:
         CloseWaitMsgBox(true);
         if (m_AskBeforeDownload) {

@@ -3,10 +3,10 @@
 #include "App/GameConfig.h"
 #include "App/TableInfoHolder.h"
 #include "Catalogue/CatalogueLog.h"
-#include "Catalogue/StoreFlowEvents.h"
+#include "Catalogue/GetPriceOfSKUProcess.h"
+#include "Catalogue/StoreSKUInfoHandler.h"
 #include "Events/SessionEvents.h"
-
-#include "Qo/Random.h"
+#include "Events/StoreEvents.h"
 
 using PlatformLib::RCOReference;
 
@@ -78,23 +78,18 @@ void ciOSSystemPurchaseProcess::OnRequestPurchaseProductsFinished(bool success) 
 cMobileBuyNonConsumableSKUProcess::cMobileBuyNonConsumableSKUProcess(const Qo::PureString& sku,
                                                                      bool tableFlag)
     : PlatformLib::Process(Qo::PureString("cMobileBuyNonConsumableSKUProcess"), true), m_SKU(sku),
-      m_TableFlag(tableFlag), m_PurchaseNumber(uint16_t(Qo::random.step() >> 16)) {}
+      m_TableFlag(tableFlag), m_PurchaseNumber(NewPurchaseID()) {}
 
 void cMobileBuyNonConsumableSKUProcess::RaiseEndEvent() {
     if (m_EndRaised)
         return;
     m_EndRaised = true;
-    if (!HasError())
-        StoreFlowEvents::PurchaseSucceeded(m_SKU, m_PurchaseNumber, m_TableFlag);
-    else if (GetErrorCode() == Store::kFlowCancelled)
-        StoreFlowEvents::PurchaseCancelled(m_SKU, m_PurchaseNumber, m_TableFlag);
-    else
-        StoreFlowEvents::PurchaseFailed(m_SKU, m_PurchaseNumber, GetErrorCode(), m_TableFlag);
+    TriggerPurchaseEnd(m_SKU, m_PurchaseNumber, HasError() ? GetErrorCode() : 0, m_TableFlag);
 }
 
 bool cMobileBuyNonConsumableSKUProcess::OnWork(double) {
     if (m_Step == 0) {
-        StoreFlowEvents::PurchaseStarted(m_SKU, m_PurchaseNumber, m_TableFlag);
+        cPurchaseIAPStartEvent(m_SKU, m_PurchaseNumber, m_TableFlag).Trigger();
         m_SystemPurchase = cMobileSystemPurchaseProcess::Create(m_SKU, true);
         m_Step = 1;
         using PlatformLib::eSubProcessFinishTask;
@@ -122,42 +117,6 @@ bool cMobileBuyNonConsumableSKUProcess::OnStop(double) {
         m_SystemPurchase->Cancel();
     m_SystemPurchase = nullptr;
     return true;
-}
-
-// ---- the price query ----
-
-cStorePriceQueryProcess::cStorePriceQueryProcess(const Qo::PureString& sku)
-    : PlatformLib::Process(Qo::PureString("cStorePriceQueryProcess"), true) {
-    m_SKUs.add(Qo::String(sku));
-}
-
-bool cStorePriceQueryProcess::OnWork(double) {
-    if (m_Answered)
-        return true;
-    if (m_Asked)
-        return false;
-    if (!cStoreSignIn::Get().IsInternet()) {
-        SetError(Store::kFlowPriceUnknown);
-        return true;
-    }
-    iOSAppStoreHandler& handler = iOSAppStoreHandler::Get();
-    if (handler.IsBusy())
-        return false;
-    m_Asked = true;
-    handler.getAvailableProducts(this);
-    return m_Answered;
-}
-
-bool cStorePriceQueryProcess::OnStop(double) {
-    if (m_Asked && !m_Answered)
-        iOSAppStoreHandler::Get().cleanSKUProcess();
-    return true;
-}
-
-void cStorePriceQueryProcess::OnPriceAnswer(const Store::sPriceAnswer& answer) {
-    m_Answered = true;
-    if (!answer.sku.getLength())
-        SetError(Store::kFlowPriceUnknown);
 }
 
 // ---- the table purchase ----
@@ -312,7 +271,7 @@ bool cMobileBuyTableProcess::OnWork(double) {
         if (m_PurchaseProcess.Get() && m_PurchaseProcess->HasError())
             return true;
         if (m_PurchaseProcess.Get())
-            StoreFlowEvents::TableBought(m_ContextID);
+            cVudavivBuyTableFromStoreEvent(m_ContextID).Trigger();
         m_PurchaseProcess = nullptr;
         m_Step = 7;
         StartDownload();
@@ -384,13 +343,17 @@ RCOReference<cMobileBuyTableProcess> cBuyTableProcess::Create(int contextId, boo
 
 namespace Store {
 
-bool IsPriceKnown(const Qo::PureString&) {
-    // No price list is kept: every purchase asks for its price first.
+bool IsPriceKnown(const Qo::PureString& sku) {
+    // Read without adding: the list would start a query of its own for a SKU it lacks.
+    const Qo::DynamicArray<sStoreSKUInfo>& records = cStoreSKUInfoHandler::Get().GetRecords();
+    for (int i = 0; i < records.count; ++i)
+        if (records[i].sku == sku)
+            return (records[i].flags & sStoreSKUInfo::kFromQuery) != 0;
     return false;
 }
 
 RCOReference<PlatformLib::Process> StartPriceQuery(const Qo::PureString& sku) {
-    return RCOReference<PlatformLib::Process>(new cStorePriceQueryProcess(sku));
+    return RCOReference<PlatformLib::Process>(cQPGetPriceOfSKUProcess::Create(sku).Get());
 }
 
 } // namespace Store

@@ -70,24 +70,6 @@ private:
     bool m_EndRaised = false;
 };
 
-// Asks the store for one product's price and ends when the store answered (no connection or
-// no answer: -1).
-class cStorePriceQueryProcess : public PlatformLib::Process, public Store::cPriceWaiter {
-public:
-    explicit cStorePriceQueryProcess(const Qo::PureString& sku);
-
-    bool OnWork(double dt) override;
-    bool OnStop(double dt) override;
-    bool OnCancel(double dt) override { return OnStop(dt); }
-    const Qo::DynamicArray<Qo::String>& GetSKUList() const override { return m_SKUs; }
-    void OnPriceAnswer(const Store::sPriceAnswer& answer) override;
-
-private:
-    Qo::DynamicArray<Qo::String> m_SKUs;
-    bool m_Asked = false;
-    bool m_Answered = false;
-};
-
 class cMobileBuyTableProcess : public cStoreFlowProcess {
 public:
     // The tries of a paid table's download before the flow gives up.

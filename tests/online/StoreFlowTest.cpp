@@ -11,6 +11,7 @@
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/RestoreTablesProcess.h"
 #include "Events/SessionEvents.h"
+#include "Events/StoreEvents.h"
 #include "PlatformLib/HTTP.h"
 #include "PlatformLib/SSLConf.h"
 #include "SwitchedProbe.h"
@@ -112,6 +113,8 @@ bool ScriptedGoOnline::OnWork(double) {
 // "restore-failed 0 -4 2 0", "bundle-finished Trio 1", "bundle-failed Trio -3 8 0", "skipped 2".
 struct FlowEvents {
     std::vector<std::string> lines;
+    // The purchase ids of the start and success events.
+    std::vector<int> ids;
     struct Sink {
         std::function<void(cObjectPtr)> f;
         PlatformLib::EventHandler<void(cObjectPtr)> handler;
@@ -149,6 +152,21 @@ struct FlowEvents {
             return "bundle-failed " + s(e.m_BundleID) + " " + std::to_string(e.m_ErrorCode) + " " +
                    std::to_string(e.m_Step) + " " + std::to_string(int(e.m_Cancelled));
         });
+        On<cPurchaseIAPStartEvent>([this](auto& e) {
+            ids.push_back(e.m_PurchaseID);
+            return "iap-start " + s(e.m_SKU) + " " + std::to_string(int(e.m_TablePurchase));
+        });
+        On<cIAPPurchaseSuccessEvent>([this](auto& e) {
+            ids.push_back(e.m_PurchaseID);
+            return "iap-success " + s(e.m_SKU);
+        });
+        On<cPurchaseIAPCancelEvent>([](auto& e) { return "iap-cancel " + s(e.m_SKU); });
+        On<cIAPPurchaseFailedEvent>(
+            [](auto& e) { return "iap-failed " + s(e.m_SKU) + " " + std::to_string(e.m_ErrorCode); });
+        On<cVudavivBuyTableFromStoreEvent>(
+            [](auto& e) { return "buy-table " + std::to_string(e.m_ContextID); });
+        On<cVudavivBuyBundleFromStoreEvent>(
+            [](auto& e) { return "buy-bundle " + s(e.m_BundleID) + " " + s(e.m_PurchasedSKU); });
         On<cVudavivTableDownloadSkippedEvent>(
             [](auto& e) { return "skipped " + std::to_string(e.m_Source); });
     }
@@ -366,7 +384,11 @@ TEST_F(StoreFlowTest, ABoughtTableIsPaidOnceThenDownloadedAndInstalled) {
     EXPECT_EQ(store.productRequests, (std::vector<std::vector<std::string>>{{"sku.Comet"}, {"sku.Comet"}}));
     EXPECT_EQ(store.payments, std::vector<std::string>{"sku.Comet"});
     EXPECT_TRUE(Store::IsProductCredited(Qo::PureString("sku.Comet")));
-    EXPECT_EQ(events.lines, (std::vector<std::string>{"start 5", "finished 5 1"}));
+    EXPECT_EQ(events.lines,
+              (std::vector<std::string>{"start 5", "iap-start sku.Comet 1", "iap-success sku.Comet",
+                                        "buy-table 5", "finished 5 1"}));
+    ASSERT_EQ(events.ids.size(), 2u);
+    EXPECT_EQ(events.ids[0], events.ids[1]);
     EXPECT_EQ(boxes(), std::vector<std::string>{"DOWNLOAD_SIZE_WARNING"});
     EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "Boxes activate PLEASEWAIT"), 1);
     EXPECT_TRUE(installed(5));
@@ -416,6 +438,9 @@ TEST_F(StoreFlowTest, EachFailureEndsWithItsCodeEventAndAtMostOneBox) {
         EXPECT_EQ(flow->GetErrorCode(), c.code);
         EXPECT_EQ(events.Of("failed"), std::vector<std::string>{c.failed});
         EXPECT_TRUE(events.Of("finished").empty());
+        EXPECT_EQ(events.Of("iap-cancel"), c.code == -3 ? std::vector<std::string>{"iap-cancel sku.Comet"}
+                                                        : std::vector<std::string>{});
+        EXPECT_TRUE(events.Of("buy-table").empty());
         EXPECT_EQ(boxes(), c.boxes);
         EXPECT_EQ(store.payments.size(), c.payments);
         EXPECT_FALSE(installed(c.table));
@@ -468,6 +493,8 @@ TEST_F(StoreFlowTest, DownloadOnlySkipsThePaymentOnlyForOwnedTables) {
     }
     EXPECT_EQ(signIn.goOnlines, 0);
     EXPECT_TRUE(store.payments.empty());
+    EXPECT_TRUE(events.Of("iap-start").empty());
+    EXPECT_TRUE(events.Of("buy-table").empty());
 
     // A table nobody paid for takes the purchase road.
     RCOReference<cMobileBuyTableProcess> flow = cBuyTableProcess::Create(7, true, false, true);
@@ -490,7 +517,8 @@ TEST_F(StoreFlowTest, APaidDownloadThatFailsOffersRetriesWithoutAnotherPayment) 
     EXPECT_EQ(store.payments, std::vector<std::string>{"sku.Comet"});
     ASSERT_EQ(fetched.size(), 3u);
     EXPECT_NE(fetched[2], "Comet@0") << "the retry resumes";
-    EXPECT_EQ(events.lines, (std::vector<std::string>{"start 5", "finished 5 1"}));
+    EXPECT_EQ(events.Of("finished"), std::vector<std::string>{"finished 5 1"});
+    EXPECT_TRUE(events.Of("failed").empty());
     EXPECT_TRUE(installed(5));
     std::vector<std::string> shown = boxes();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "DOWNLOAD_ERROR_GENERAL"), 2);
@@ -682,7 +710,9 @@ TEST_F(BundleFlowTest, ABundleIsPaidOnceThenItsMissingTablesCome) {
     EXPECT_EQ(fetched, (std::vector<std::string>{"Comet@0", "Quasar@0"}));
     EXPECT_TRUE(trio->m_Purchased);
     EXPECT_EQ(std::string(trio->GetPurchasedSKU().getText(), 11), "bundle.trio");
-    EXPECT_EQ(events.lines, std::vector<std::string>{"bundle-finished Trio 1"});
+    EXPECT_EQ(events.lines,
+              (std::vector<std::string>{"iap-start bundle.trio 0", "iap-success bundle.trio",
+                                        "buy-bundle Trio bundle.trio", "bundle-finished Trio 1"}));
     EXPECT_TRUE(installed(5) && installed(7));
 
     // Bought in this run: straight to the downloads (nothing left), no query, no payment.
@@ -703,7 +733,8 @@ TEST_F(BundleFlowTest, BundleFailuresAndAnswers) {
     RCOReference<cMobileBuyBundleProcess> flow(
         new cMobileBuyBundleProcess(bundle("Pair", {5, 6}, {"b.pair"})));
     ASSERT_TRUE(ended(flow.Get()));
-    EXPECT_EQ(events.lines, (std::vector<std::string>{"skipped 1", "bundle-finished Pair 1"}));
+    EXPECT_EQ(events.Of("skipped"), std::vector<std::string>{"skipped 1"});
+    EXPECT_EQ(events.Of("bundle-finished"), std::vector<std::string>{"bundle-finished Pair 1"});
     EXPECT_TRUE(fetched.empty());
 
     struct Case {
@@ -727,7 +758,8 @@ TEST_F(BundleFlowTest, BundleFailuresAndAnswers) {
         flow = new cMobileBuyBundleProcess(c.bundle);
         ASSERT_TRUE(ended(flow.Get()));
         EXPECT_EQ(flow->GetErrorCode(), c.code);
-        EXPECT_EQ(events.lines, std::vector<std::string>{c.failed});
+        EXPECT_EQ(events.Of("bundle-failed"), std::vector<std::string>{c.failed});
+        EXPECT_EQ(events.Of("iap-cancel").size(), c.code == -3 ? 1u : 0u);
         std::vector<std::string> expected;
         if (c.box)
             expected.push_back("PURCHASE_UNEXPECTED_ERROR");

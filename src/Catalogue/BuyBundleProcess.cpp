@@ -6,12 +6,6 @@
 
 using PlatformLib::RCOReference;
 
-namespace {
-
-enum { kYes = 0, kNo = 1 };
-
-} // namespace
-
 cMobileBuyBundleProcess::cMobileBuyBundleProcess(Qo::SharedPointer<cBundleDefinition> const& bundle)
     : cStoreFlowProcess("cMobileBuyBundleProcess"), m_Bundle(bundle) {}
 
@@ -51,12 +45,7 @@ void cMobileBuyBundleProcess::CancelPurchaseChild() {
 }
 
 void cMobileBuyBundleProcess::PopDownloadConfirm() {
-    m_ConfirmBox = new cGUIMsgBoxProcess(Qo::PureString("DOWNLOAD_SIZE_WARNING"), 0, 1, 0);
-    m_ConfirmBox->AddFunction(Qo::PureString("GUI_YES"), kYes, cGUIMsgBoxProcess::Callback());
-    m_ConfirmBox->AddFunction(Qo::PureString("GUI_NO"), kNo, cGUIMsgBoxProcess::Callback());
-    m_AskBeforeDownload = false;
-    m_Step = 10;
-    WaitFor(RCOReference<PlatformLib::Process>(m_ConfirmBox.Get()), false);
+    AskDownloadSize(10);
 }
 
 bool cMobileBuyBundleProcess::WalkDownloads() {
@@ -92,25 +81,12 @@ bool cMobileBuyBundleProcess::OnWork(double) {
         return true;
     switch (m_Step) {
     case 0:
-        if (cStoreSignIn::Get().IsSignedIn()) {
+        if (SignedInOrGoOnline(false))
             m_Step = 2;
-            return false;
-        }
-        m_SignInProcess = cStoreSignIn::Get().StartGoOnline(true, false);
-        m_Step = 1;
-        WaitFor(m_SignInProcess, true);
         return false;
     case 1:
-        if (!m_SignInProcess.Get()) {
-            SetError(Store::kFlowUnexpected);
+        if (SignInFailed())
             return true;
-        }
-        if (m_SignInProcess->HasError()) {
-            m_ShowErrorBox = false;
-            SetError(Store::kFlowSignInFailed);
-            return true;
-        }
-        m_SignInProcess = nullptr;
         m_Step = 2;
         return false;
     case 2:
@@ -180,20 +156,11 @@ bool cMobileBuyBundleProcess::OnWork(double) {
             return false;
         }
         return WalkDownloads();
-    case 10: {
-        if (!m_ConfirmBox.Get()) {
-            SetError(Store::kFlowUnexpected);
+    case 10:
+        if (!DownloadSizeAccepted(1))
             return true;
-        }
-        const int answer = m_ConfirmBox->GetCloseEvent();
-        m_ConfirmBox = nullptr;
-        if (answer != kYes) {
-            cVudavivTableDownloadSkippedEvent(1).Trigger();
-            return true;
-        }
         m_Step = 9;
         return false;
-    }
     case 11:
         if (!m_DownloadProcess.Get()) {
             SetError(Store::kFlowUnexpected);
@@ -218,11 +185,6 @@ bool cMobileBuyBundleProcess::OnWork(double) {
 bool cMobileBuyBundleProcess::OnStop(double) {
     if (!BeginStop())
         return true;
-    CloseWaitMsgBox(true);
-    CancelPurchaseChild();
-    if (m_ConfirmBox.Get())
-        m_ConfirmBox->Invalidate(true);
-    m_ConfirmBox = nullptr;
     const Qo::PureString name = m_Bundle.get() ? Qo::PureString(m_Bundle->m_Name) : Qo::PureString();
     if (IsCancelled())
         cPurchaseBundleFailedEvent(name, GetErrorCode(), m_Step, true).Trigger();

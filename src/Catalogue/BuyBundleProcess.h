@@ -26,11 +26,9 @@ public:
     int m_TableIndex = 0;
     uint64_t m_TableMask = 0;
     short m_DiscountStep = 0;
-    bool m_AskBeforeDownload = true;
     bool m_Bought = false;
     PlatformLib::RCOReference<cMobileBuyNonConsumableSKUProcess> m_PurchaseProcess;
     PlatformLib::RCOReference<PlatformLib::Process> m_PriceQuery;
-    PlatformLib::RCOReference<cGUIMsgBoxProcess> m_ConfirmBox;
     PlatformLib::RCOReference<cVudavivDownloadTableProcess> m_DownloadProcess;
 
 protected:

@@ -216,26 +216,12 @@ bool cMobileBuyTableProcess::OnWork(double) {
         return true;
     switch (m_Step) {
     case 0:
-        if (cStoreSignIn::Get().IsSignedIn()) {
+        if (SignedInOrGoOnline(false))
             m_Step = 4;
-            return false;
-        }
-        m_SignInProcess = cStoreSignIn::Get().StartGoOnline(true, false);
-        m_Step = 1;
-        WaitFor(m_SignInProcess, true);
         return false;
     case 1:
-        if (!m_SignInProcess.Get()) {
-            SetError(Store::kFlowUnexpected);
+        if (SignInFailed())
             return true;
-        }
-        if (m_SignInProcess->HasError()) {
-            // The sign-in flow showed its own message.
-            m_ShowErrorBox = false;
-            SetError(Store::kFlowSignInFailed);
-            return true;
-        }
-        m_SignInProcess = nullptr;
         m_Step = 4;
         return false;
     case 4: {
@@ -299,8 +285,6 @@ bool cMobileBuyTableProcess::OnWork(double) {
 bool cMobileBuyTableProcess::OnStop(double) {
     if (!BeginStop())
         return true;
-    CloseWaitMsgBox(true);
-    CancelPurchaseChild();
     if (m_RetryBox.Get())
         m_RetryBox->Invalidate(true);
     m_RetryBox = nullptr;

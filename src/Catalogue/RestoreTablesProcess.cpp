@@ -8,7 +8,7 @@ using PlatformLib::RCOReference;
 
 namespace {
 
-enum { kYes = 0, kNo = 1, kRetry = 0 };
+enum { kRetry = 0 };
 
 } // namespace
 
@@ -27,12 +27,7 @@ bool cMobileRestoreTablesProcess::OnStart(double) {
 }
 
 void cMobileRestoreTablesProcess::PopDownloadConfirm() {
-    m_ConfirmBox = new cGUIMsgBoxProcess(Qo::PureString("DOWNLOAD_SIZE_WARNING"), 0, 1, 0);
-    m_ConfirmBox->AddFunction(Qo::PureString("GUI_YES"), kYes, cGUIMsgBoxProcess::Callback());
-    m_ConfirmBox->AddFunction(Qo::PureString("GUI_NO"), kNo, cGUIMsgBoxProcess::Callback());
-    m_AskBeforeDownload = false;
-    m_Step = 8;
-    WaitFor(RCOReference<PlatformLib::Process>(m_ConfirmBox.Get()), false);
+    AskDownloadSize(8);
 }
 
 void cMobileRestoreTablesProcess::OnRequestRestoreProductsFinished(
@@ -159,20 +154,11 @@ bool cMobileRestoreTablesProcess::OnWork(double) {
         WaitFor(RCOReference<PlatformLib::Process>(m_DownloadProcess.Get()), false);
         return false;
     }
-    case 8: {
-        if (!m_ConfirmBox.Get()) {
-            SetError(Store::kFlowUnexpected);
+    case 8:
+        if (!DownloadSizeAccepted(2))
             return true;
-        }
-        const int answer = m_ConfirmBox->GetCloseEvent();
-        m_ConfirmBox = nullptr;
-        if (answer != kYes) {
-            cVudavivTableDownloadSkippedEvent(2).Trigger();
-            return true;
-        }
         m_Step = 7;
         return false;
-    }
     case 9:
         if (!m_DownloadProcess.Get()) {
             SetError(Store::kFlowUnexpected);
@@ -194,15 +180,12 @@ bool cMobileRestoreTablesProcess::OnWork(double) {
 bool cMobileRestoreTablesProcess::OnStop(double) {
     if (!BeginStop())
         return true;
-    CloseWaitMsgBox(true);
     if (m_ReceiptsPending)
         iOSAppStoreHandler::Get().cleanRestoreProcess();
     m_ReceiptsPending = false;
-    for (RCOReference<cGUIMsgBoxProcess>* box : {&m_ErrorPopup, &m_ConfirmBox}) {
-        if (box->Get())
-            (*box)->Invalidate(true);
-        *box = nullptr;
-    }
+    if (m_ErrorPopup.Get())
+        m_ErrorPopup->Invalidate(true);
+    m_ErrorPopup = nullptr;
     if (IsCancelled())
         cVudavivRestoreTransactionsFailedEvent(m_Restored, GetErrorCode(), m_Step, true).Trigger();
     else if (HasError())

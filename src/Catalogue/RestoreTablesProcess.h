@@ -28,9 +28,7 @@ public:
     int m_TableIndex = 0;
     int m_Restored = 0;
     int m_ContextID = -1;
-    bool m_AskBeforeDownload = true;
     PlatformLib::RCOReference<cGUIMsgBoxProcess> m_ErrorPopup;
-    PlatformLib::RCOReference<cGUIMsgBoxProcess> m_ConfirmBox;
     PlatformLib::RCOReference<cVudavivDownloadTableProcess> m_DownloadProcess;
     // The context ids the walk has tried, in order.
     Qo::DynamicArray<int32_t> m_Tried;

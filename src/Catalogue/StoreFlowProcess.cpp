@@ -3,6 +3,7 @@
 #include "App/TableInfoHolder.h"
 #include "Catalogue/AppStoreHandler.h"
 #include "Catalogue/PTSHandler.h"
+#include "Events/SessionEvents.h"
 #include "Network/Net.h"
 #include "Process/OrskGameServer/OGSNetworkStartProcess.h"
 #include "Process/OrskGameServer/ORSKGameServer.h"
@@ -169,5 +170,57 @@ bool cStoreFlowProcess::BeginStop() {
     if (m_StopDone)
         return false;
     m_StopDone = true;
+    CloseWaitMsgBox(true);
+    CancelPurchaseChild();
+    if (m_ConfirmBox.Get())
+        m_ConfirmBox->Invalidate(true);
+    m_ConfirmBox = nullptr;
     return true;
+}
+
+bool cStoreFlowProcess::SignedInOrGoOnline(bool noErrorBox) {
+    if (cStoreSignIn::Get().IsSignedIn())
+        return true;
+    m_SignInProcess = cStoreSignIn::Get().StartGoOnline(true, noErrorBox);
+    m_Step = 1;
+    WaitFor(m_SignInProcess, true);
+    return false;
+}
+
+bool cStoreFlowProcess::SignInFailed() {
+    if (!m_SignInProcess.Get()) {
+        SetError(Store::kFlowUnexpected);
+        return true;
+    }
+    const bool failed = m_SignInProcess->HasError();
+    m_SignInProcess = nullptr;
+    if (failed) {
+        // The sign-in flow showed its own message.
+        m_ShowErrorBox = false;
+        SetError(Store::kFlowSignInFailed);
+    }
+    return failed;
+}
+
+void cStoreFlowProcess::AskDownloadSize(int answerStep) {
+    enum { kYes = 0, kNo = 1 };
+    m_ConfirmBox = new cGUIMsgBoxProcess(Qo::PureString("DOWNLOAD_SIZE_WARNING"), 0, 1, 0);
+    m_ConfirmBox->AddFunction(Qo::PureString("GUI_YES"), kYes, cGUIMsgBoxProcess::Callback());
+    m_ConfirmBox->AddFunction(Qo::PureString("GUI_NO"), kNo, cGUIMsgBoxProcess::Callback());
+    m_AskBeforeDownload = false;
+    m_Step = answerStep;
+    WaitFor(PlatformLib::RCOReference<PlatformLib::Process>(m_ConfirmBox.Get()), false);
+}
+
+bool cStoreFlowProcess::DownloadSizeAccepted(int skipSource) {
+    if (!m_ConfirmBox.Get()) {
+        SetError(Store::kFlowUnexpected);
+        return false;
+    }
+    const int answer = m_ConfirmBox->GetCloseEvent();
+    m_ConfirmBox = nullptr;
+    if (answer == 0)
+        return true;
+    cVudavivTableDownloadSkippedEvent(skipSource).Trigger();
+    return false;
 }

@@ -74,8 +74,21 @@ protected:
     void WaitFor(PlatformLib::RCOReference<PlatformLib::Process> child, bool cancelEndsFlow);
     // The final box (kind 2, priority 1, "MBOK") for the error, when one is due.
     void ShowErrorBoxIfDue();
-    // True once: the stop's work runs a single time whether it came by stop or by cancel.
+    // True once: the stop's work runs a single time whether it came by stop or by cancel. Closes
+    // the wait box at once, cancels the payment and takes down the size question.
     bool BeginStop();
+    // Signed in: true. Otherwise starts the go-online flow (its own error box shown unless
+    // noErrorBox) and waits for it in step 1.
+    bool SignedInOrGoOnline(bool noErrorBox);
+    // The purchases' step 1: the go-online flow gone (-8) or failed (-7, its own box told the
+    // player). True when the flow must end.
+    bool SignInFailed();
+    // The size question before the first download ("DOWNLOAD_SIZE_WARNING", "GUI_YES" 0,
+    // "GUI_NO" 1), asked once; the flow waits for it in answerStep.
+    void AskDownloadSize(int answerStep);
+    // Its answer: true for yes. Otherwise the flow ends: the box gone (-8), or declined (the
+    // skipped event of that source).
+    bool DownloadSizeAccepted(int skipSource);
     // Cancels the child the flow pays through, if any.
     virtual void CancelPurchaseChild() {}
 
@@ -84,4 +97,6 @@ protected:
     bool m_StopDone = false;
     PlatformLib::RCOReference<cGUIWaitMsgBoxProcess> m_WaitBox;
     PlatformLib::RCOReference<PlatformLib::Process> m_SignInProcess;
+    PlatformLib::RCOReference<cGUIMsgBoxProcess> m_ConfirmBox;
+    bool m_AskBeforeDownload = true;
 };

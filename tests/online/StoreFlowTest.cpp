@@ -44,19 +44,6 @@ using qotest::HttpRequestRecord;
 using qotest::HttpsServer;
 using qotest::ScriptedStore;
 
-std::string field(const std::string& body, const std::string& name) {
-    const size_t at = body.find("\"" + name + "\": ");
-    if (at == std::string::npos)
-        return "";
-    const size_t from = at + name.size() + 4;
-    return body.substr(from, body.find('\n', from) - from);
-}
-
-std::string okHeader(const std::string& bytes) {
-    return "status = ok\nsize = " + std::to_string(bytes.size()) +
-           "\ncrc = " + std::to_string(qotest::downloadCrc(bytes)) + "\n";
-}
-
 struct ScriptedSignIn;
 
 // The go-online flow: ends at its first tick, signed in or failed as the script says.
@@ -225,16 +212,18 @@ protected:
         signIn.internet = up;
     }
     HttpAnswer serve(const HttpRequestRecord& request) {
-        const std::string product = field(request.body, "productId");
+        const std::string product = qotest::requestField(request.body, "productId");
         const std::string name = product.size() > 3 ? product.substr(1, product.size() - 3) : product;
-        fetched.push_back(name + "@" + field(request.body, "offset"));
+        fetched.push_back(name + "@" + qotest::requestField(request.body, "offset"));
         const std::string& bytes = packages[name];
-        const size_t from = std::min<size_t>(std::stoul(field(request.body, "offset")), bytes.size());
-        HttpAnswer answer = httpAnswer(200, qotest::downloadReply(okHeader(bytes), bytes.substr(from)));
+        const size_t from =
+            std::min<size_t>(std::stoul(qotest::requestField(request.body, "offset")), bytes.size());
+        HttpAnswer answer =
+            httpAnswer(200, qotest::downloadReply(qotest::okTableHeader(bytes), bytes.substr(from)));
         if (failing[name] > 0) {
             // Cut after 10 bytes of the package: the ".tmp" stays for resuming.
             --failing[name];
-            answer.closeAfterBodyBytes = long(okHeader(bytes).size() + 8 + 10);
+            answer.closeAfterBodyBytes = long(qotest::okTableHeader(bytes).size() + 8 + 10);
         }
         return answer;
     }

@@ -84,6 +84,8 @@ public:
     const Qo::DynamicArray<Store::sEntitlement>& GetEntitlements() const { return mEntitlements; }
     // Receives every product of a products response to a price request (price cache, SKU list).
     void SetProductListener(void (*listener)(const Store::sPriceAnswer&)) { mProductListener = listener; }
+    // Called after each new credit is saved.
+    void SetCreditListener(void (*listener)()) { mCreditListener = listener; }
 
     // The store's observer calls.
     void OnProductsResponse(const Qo::DynamicArray<Store::sProduct>& products) override;
@@ -108,4 +110,5 @@ private:
     Qo::String mEntitlementPath;
     Qo::DynamicArray<Store::sEntitlement> mEntitlements;
     void (*mProductListener)(const Store::sPriceAnswer&) = nullptr;
+    void (*mCreditListener)() = nullptr;
 };

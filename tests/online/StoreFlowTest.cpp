@@ -757,7 +757,12 @@ TEST_F(BundleFlowTest, BundleFailuresAndAnswers) {
 
     // A credited receipt of the bundle: no query, no payment, the downloads.
     pay = Pay::Accept;
+    // The credit marks the bundle bought with all its tables, as the program's listener does.
+    iOSAppStoreHandler::Get().SetCreditListener(&Store::ApplyBundleCredits);
     credit("b.duo");
+    iOSAppStoreHandler::Get().SetCreditListener(nullptr);
+    EXPECT_TRUE(duo->m_Purchased);
+    EXPECT_EQ(duo->m_PurchasedTables.count, 2);
     const size_t requests = store.productRequests.size(), payments = store.payments.size();
     answers["DOWNLOAD_SIZE_WARNING"] = {0};
     flow = new cMobileBuyBundleProcess(duo);

@@ -166,12 +166,16 @@ bool cMobileBuyBundleProcess::OnWork(double) {
             SetError(Store::kFlowUnexpected);
             return true;
         }
-        m_DownloadProcess = nullptr;
-        if (HasError() && !cStoreSignIn::Get().IsInternet()) {
+        // A download that found no connection at its start is cancelled without an error.
+        if ((HasError() || m_DownloadProcess->IsCancelled()) && !cStoreSignIn::Get().IsInternet()) {
             // Without a connection the rest would fail too; the download told the player.
+            m_DownloadProcess = nullptr;
             m_ShowErrorBox = false;
+            if (!HasError())
+                SetError(-1);
             return true;
         }
+        m_DownloadProcess = nullptr;
         ClearError();
         ++m_TableIndex;
         m_Step = 9;

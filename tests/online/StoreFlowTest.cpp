@@ -338,7 +338,8 @@ protected:
     FlowEvents events;
 };
 
-TEST_F(StoreFlowTest, CreateRefusesUnknownDisabledAndTooNewTables) {
+TEST_F(StoreFlowTest, CreateRefusesUnknownDisabledAndTooNewTablesAndTakesABaseTablesSkin) {
+    offered(4, "Galaxy")->BaseTable = true;
     offered(5, "Comet");
     offered(6, "Nebula")->DownloadDisabledKey = "NOT_IN_YOUR_REGION";
     offered(7, "Quasar")->RequiredAppVersion = cGameConfig::kAppVersion + 1;
@@ -350,6 +351,14 @@ TEST_F(StoreFlowTest, CreateRefusesUnknownDisabledAndTooNewTables) {
     RCOReference<cMobileBuyTableProcess> unchecked = cBuyTableProcess::Create(7, false, false, false);
     ASSERT_TRUE(unchecked.Get());
     unchecked->Cancel();
+    // A base table is bought as its active skin.
+    Qo::SharedPointer<cTableInfoBase> base = gTableInfoHolder.FindTableInfoPtrByContextID(4);
+    base->skins.add(gTableInfoHolder.FindTableInfoPtrByContextID(5).get());
+    base->activeSkin = 5;
+    RCOReference<cMobileBuyTableProcess> skin = cBuyTableProcess::Create(4, false, false, true);
+    ASSERT_TRUE(skin.Get());
+    EXPECT_EQ(skin->m_ContextID, 5);
+    skin->Cancel();
     rig.Ticks(5);
     EXPECT_EQ(boxes(), (std::vector<std::string>{"NOT_IN_YOUR_REGION", "PATCH_REQUIRED"}));
     EXPECT_EQ(boxes().size(), 2u);
@@ -771,6 +780,23 @@ TEST_F(BundleFlowTest, BundleFailuresAndAnswers) {
     EXPECT_EQ(store.productRequests.size(), requests);
     EXPECT_EQ(store.payments.size(), payments);
     EXPECT_TRUE(installed(5) && installed(6));
+
+    // The connection gone before the first download: the flow ends without a box of its own.
+    offered(7, "Quasar");
+    offered(8, "Orbit");
+    catalogue.change();
+    gTableInfoHolder.Update();
+    events.lines.clear();
+    rig.log.clear();
+    answers["DOWNLOAD_SIZE_WARNING"] = {0};
+    flow = new cMobileBuyBundleProcess(bundle("Far", {7, 8}, {"b.far"}));
+    ASSERT_TRUE(runUntil([&] { return flow->GetStep() == 10; }));
+    online(false);
+    ASSERT_TRUE(ended(flow.Get()));
+    EXPECT_EQ(events.Of("bundle-failed"), std::vector<std::string>{"bundle-failed Far -1 11 0"});
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"DOWNLOAD_SIZE_WARNING", "GO_ONLINE"}))
+        << "the download's own box";
+    EXPECT_FALSE(installed(7));
 }
 
 TEST_F(BundleFlowTest, EveryTableOfALargeBundleIsPassedOn) {

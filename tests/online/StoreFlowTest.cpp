@@ -367,7 +367,6 @@ TEST_F(StoreFlowTest, CreateRefusesUnknownDisabledAndTooNewTablesAndTakesABaseTa
 TEST_F(StoreFlowTest, ABoughtTableIsPaidOnceThenDownloadedAndInstalled) {
     offered(5, "Comet");
     start();
-    answers["DOWNLOAD_SIZE_WARNING"] = {0};
     RCOReference<cMobileBuyTableProcess> flow = cBuyTableProcess::Create(5, false, false, true);
     ASSERT_TRUE(flow.Get());
     rig.Tick();
@@ -450,7 +449,6 @@ TEST_F(StoreFlowTest, EachFailureEndsWithItsCodeEventAndAtMostOneBox) {
     storeKnows = false;
     pay = Pay::Accept;
     events.lines.clear();
-    answers["DOWNLOAD_SIZE_WARNING"] = {0};
     RCOReference<cMobileBuyTableProcess> flow = cBuyTableProcess::Create(5, false, false, true);
     ASSERT_TRUE(
         runUntil([&] { return flow->GetStep() >= 6 || flow->GetState() == eProcessState::Finished; }));
@@ -480,7 +478,6 @@ TEST_F(StoreFlowTest, DownloadOnlySkipsThePaymentOnlyForOwnedTables) {
     offered(7, "Quasar");
     start();
     credit("sku.Nebula");
-    answers["DOWNLOAD_SIZE_WARNING"] = {0, 0, 0};
     for (int id : {5, 6}) {
         SCOPED_TRACE(id);
         events.lines.clear();
@@ -507,8 +504,6 @@ TEST_F(StoreFlowTest, APaidDownloadThatFailsOffersRetriesWithoutAnotherPayment) 
     start();
     // Twice cut short, then whole: the third try resumes the kept ".tmp".
     failing["Comet"] = 2;
-    answers["DOWNLOAD_SIZE_WARNING"] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    answers["DOWNLOAD_ERROR_GENERAL"] = {0, 0};
     RCOReference<cMobileBuyTableProcess> flow = cBuyTableProcess::Create(5, false, false, true);
     ASSERT_TRUE(ended(flow.Get()));
     EXPECT_FALSE(flow->HasError());
@@ -526,7 +521,6 @@ TEST_F(StoreFlowTest, APaidDownloadThatFailsOffersRetriesWithoutAnotherPayment) 
     failing["Nebula"] = 5;
     events.lines.clear();
     rig.log.clear();
-    answers["DOWNLOAD_ERROR_GENERAL"] = {0, 0, 0, 0, 0};
     flow = cBuyTableProcess::Create(6, false, false, true);
     ASSERT_TRUE(ended(flow.Get()));
     EXPECT_EQ(store.payments, (std::vector<std::string>{"sku.Comet", "sku.Nebula"}));
@@ -550,7 +544,6 @@ TEST_F(StoreFlowTest, WithoutAStoreNothingIsBoughtButOwnedTablesStillCome) {
     EXPECT_EQ(boxes(), std::vector<std::string>{"STORE_UNAVAILABLE"});
     EXPECT_EQ(signIn.goOnlines, 0);
 
-    answers["DOWNLOAD_SIZE_WARNING"] = {0};
     flow = cBuyTableProcess::Create(6, true, false, true);
     ASSERT_TRUE(ended(flow.Get()));
     EXPECT_FALSE(flow->HasError());
@@ -565,7 +558,6 @@ TEST_F(StoreFlowTest, TheRestoreBringsBackOwnedTablesInListOrderAndSkipsTheRest)
     offered(9, "Pulsar")->ComingSoon = true;
     start();
     signIn.signedIn = true;
-    answers["DOWNLOAD_SIZE_WARNING"] = {0};
     RCOReference<cMobileRestoreTablesProcess> restore(new cMobileRestoreTablesProcess());
     // The account's receipts come first: Nebula's among them.
     ASSERT_TRUE(runUntil([&] { return store.restores == 1; }));
@@ -646,7 +638,6 @@ TEST_F(StoreFlowTest, TheRestoreSkipsAFailedDownloadAndEndsAsItsBoxesSay) {
     EXPECT_TRUE(fetched.empty());
 
     // Comet's download is refused: skipped; Nebula still comes, then the box.
-    answers["DOWNLOAD_SIZE_WARNING"] = {0};
     failing["Comet"] = 1000;
     r = restoreWith(nullptr);
     EXPECT_FALSE(r->HasError());
@@ -693,7 +684,6 @@ TEST_F(BundleFlowTest, ABundleIsPaidOnceThenItsMissingTablesCome) {
     offered(6, "Nebula")->FreeTable = true;
     offered(7, "Quasar");
     start();
-    answers["DOWNLOAD_SIZE_WARNING"] = {0, 0};
     // Nebula is installed before.
     RCOReference<cMobileBuyTableProcess> free = cBuyTableProcess::Create(6, true, false, false);
     ASSERT_TRUE(ended(free.Get()));
@@ -773,7 +763,6 @@ TEST_F(BundleFlowTest, BundleFailuresAndAnswers) {
     EXPECT_TRUE(duo->m_Purchased);
     EXPECT_EQ(duo->m_PurchasedTables.count, 2);
     const size_t requests = store.productRequests.size(), payments = store.payments.size();
-    answers["DOWNLOAD_SIZE_WARNING"] = {0};
     flow = new cMobileBuyBundleProcess(duo);
     ASSERT_TRUE(ended(flow.Get()));
     EXPECT_FALSE(flow->HasError());
@@ -788,7 +777,6 @@ TEST_F(BundleFlowTest, BundleFailuresAndAnswers) {
     gTableInfoHolder.Update();
     events.lines.clear();
     rig.log.clear();
-    answers["DOWNLOAD_SIZE_WARNING"] = {0};
     flow = new cMobileBuyBundleProcess(bundle("Far", {7, 8}, {"b.far"}));
     ASSERT_TRUE(runUntil([&] { return flow->GetStep() == 10; }));
     online(false);

@@ -8,8 +8,10 @@
 #include "App/GameConfig.h"
 #include "Catalogue/BuyBundleProcess.h"
 #include "Catalogue/BuyTableProcess.h"
+#include "Catalogue/GetPriceOfSKUProcess.h"
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/RestoreTablesProcess.h"
+#include "Catalogue/StoreSKUInfoHandler.h"
 #include "Events/SessionEvents.h"
 #include "Events/StoreEvents.h"
 #include "PlatformLib/HTTP.h"
@@ -193,6 +195,9 @@ protected:
         handler.SetEntitlementFile(Qo::PureString((dir.path() + "/entitlements").c_str()));
         handler.SetAccount(Qo::PureString("u1"));
         cStoreSignIn::Set(&signIn);
+        // Prices known from earlier tests would spare the query.
+        cQPGetPriceOfSKUProcess::ClearCache();
+        cStoreSKUInfoHandler::Get().RemoveAll();
     }
     void TearDown() override {
         PlatformLib::IphoneHTTP::AbortAll();

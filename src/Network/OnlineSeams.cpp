@@ -1,8 +1,10 @@
 #include "Network/OnlineSeams.h"
 
 #include "App/SocialSeams.h"
+#include "Catalogue/BuyTableProcess.h"
 #include "Catalogue/CatalogueSeam.h"
 #include "Catalogue/DeleteTableProcess.h"
+#include "Catalogue/RestoreTablesProcess.h"
 #include "Events/MetricStat.h"
 #include "Events/SessionEvents.h"
 #include "KEL_GUI/Components/CollectionServices.h"
@@ -146,6 +148,10 @@ public:
     bool ForceSignInIfNeeded() override { return net.ForceSignInIfNeeded(Qo::Delegate<void(bool)>()); }
     Qo::PureString GetLegalAddress(int page) override { return catalogueLegalAddress(page); }
     void StartDeleteTable(int tableId) override { new cDeleteTableProcess(tableId); }
+    // The purchase runs by itself; a refusal has shown its box.
+    void StartBuyTable(int tableId, bool downloadOnly, bool update, bool checkVersion) override {
+        (void)cBuyTableProcess::Create(tableId, downloadOnly, update, checkVersion);
+    }
 };
 
 // A read of a leaderboard's ranks through the player service's top-scores request.
@@ -279,6 +285,7 @@ public:
         return net.ForceSignInIfNeeded(done);
     }
     void OpenDashboard() override { gRankingSystem.OpenDashboard(); }
+    void StartRestoreTables() override { new cMobileRestoreTablesProcess(); }
 };
 
 // The avatar cache follows the menus' graphics context; no cache yet, nothing to follow.

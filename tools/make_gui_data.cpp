@@ -498,9 +498,14 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
     for (const char* way : {"left", "right", "up", "down"})
         addIconButton(package, effects, std::string("book_arrow_") + way + ".qom",
                       std::string("gui_arrow_") + way + ".qot", 0.15f, 0.2f, 0.2f);
-    model("book_page.qom", {qotest::guiPlane("PagePlane", 1.7f, 1.5f),
-                            qotest::guiTextRectangle("PageText", 1.5f, 1.3f).at(0, 0, 0.01f),
-                            qotest::guiRectangle("ContentRect", 1.5f, 1.3f).at(0, 0, 0.01f)});
+    // the page's plane has a material of its own, a plain tint under the text: on the planes' shared
+    // one it showed the chapter's picture the window shows
+    qotest::GuiModelDescription page;
+    page.root.children = {qotest::guiPlane("PagePlane", 1.7f, 1.5f),
+                          qotest::guiTextRectangle("PageText", 1.5f, 1.3f).at(0, 0, 0.01f),
+                          qotest::guiRectangle("ContentRect", 1.5f, 1.3f).at(0, 0, 0.01f)};
+    page.materials = {tintedPlane(effects, "GuiPlanePage", {0.1f, 0.2f, 0.28f, 1}, kScreenPriority)};
+    package.add("book_page.qom", qotest::buildGuiModel(page));
     package.add("book_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
     // Clip 0 shows the window, clip 1 hides it (the picture holder plays them by index).
     package.add("book_window.qoa", qotest::buildGuiAnimation({{"in", 0, 8}, {"out", 8, 16}}, 16));
@@ -563,18 +568,19 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     package.add("menu_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
     // The controls screen's panel: taller, from just under the title bar, its six widgets' places
     // higher, and below them the key map's five rows (the action's text on the left, its keys' on
-    // the right), each as high as a text at its smallest in portrait (0.16), 0.15 apart: the last
-    // row ends 0.12 above the screen's bottom edge (1.2 under the middle) in both orientations.
+    // the right), each a little higher than a text at its smallest in portrait (0.16) and 0.15
+    // apart (a row's box reaches into the next one's margin): the last row ends 0.1 above the
+    // screen's bottom edge (1.2 under the middle) in both orientations.
     std::vector<qotest::GuiNode> controls = {qotest::guiPlane("MenuPanel", 2.7f, 2.0f).at(0, -0.12f, -0.1f)};
     for (int i = 0; i < 12; ++i)
         controls.push_back(qotest::guiDummy((i < 10 ? "Pos0" : "Pos") + std::to_string(i))
                                .at(0, 0.87f - 0.1f * float(i), 0));
     for (int row = 1; row <= 5; ++row) {
         const float y = -0.4f - 0.15f * float(row - 1);
-        controls.push_back(qotest::guiTextRectangle("KeyActionRect" + std::to_string(row), 1.0f, 0.16f)
+        controls.push_back(qotest::guiTextRectangle("KeyActionRect" + std::to_string(row), 1.0f, 0.17f)
                                .at(-0.72f, y, 0.01f));
         controls.push_back(
-            qotest::guiTextRectangle("KeyKeysRect" + std::to_string(row), 1.5f, 0.16f).at(0.55f, y, 0.01f));
+            qotest::guiTextRectangle("KeyKeysRect" + std::to_string(row), 1.5f, 0.17f).at(0.55f, y, 0.01f));
     }
     model("controls_screen.qom", std::move(controls), {{0.1f, 0.2f, 0.28f}});
     // A widget is one line of text high on a 240-pixel screen: the menus' rows are 0.2 apart and a
@@ -999,7 +1005,8 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
     result.root.children = std::move(nodes);
     const qotest::GuiMaterial plate =
         pictureMaterial(effects, "GuiPlanePlate", "gui_plate_short.qot", kMarkPriority, false);
-    const qotest::GuiMaterial icon = tintedPlane(effects, "GuiPlaneIcon", {1, 1, 1, 1}, kWidgetPriority);
+    const qotest::GuiMaterial icon =
+        pictureMaterial(effects, "GuiPlaneIcon", "gui_table_icon.qot", kWidgetPriority, false);
     result.materials = {plane, marks, light, plate, icon};
     package.add("result_screen.qom", qotest::buildGuiModel(result));
     package.add("result_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));

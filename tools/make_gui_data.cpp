@@ -498,14 +498,9 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
     for (const char* way : {"left", "right", "up", "down"})
         addIconButton(package, effects, std::string("book_arrow_") + way + ".qom",
                       std::string("gui_arrow_") + way + ".qot", 0.15f, 0.2f, 0.2f);
-    // the page's plane has a material of its own, a plain tint under the text: on the planes' shared
-    // one it showed the chapter's picture the window shows
-    qotest::GuiModelDescription page;
-    page.root.children = {qotest::guiPlane("PagePlane", 1.7f, 1.5f),
-                          qotest::guiTextRectangle("PageText", 1.5f, 1.3f).at(0, 0, 0.01f),
-                          qotest::guiRectangle("ContentRect", 1.5f, 1.3f).at(0, 0, 0.01f)};
-    page.materials = {tintedPlane(effects, "GuiPlanePage", {0.1f, 0.2f, 0.28f, 1}, kScreenPriority)};
-    package.add("book_page.qom", qotest::buildGuiModel(page));
+    model("book_page.qom", {qotest::guiPlane("PagePlane", 1.7f, 1.5f),
+                            qotest::guiTextRectangle("PageText", 1.5f, 1.3f).at(0, 0, 0.01f),
+                            qotest::guiRectangle("ContentRect", 1.5f, 1.3f).at(0, 0, 0.01f)});
     package.add("book_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
     // Clip 0 shows the window, clip 1 hides it (the picture holder plays them by index).
     package.add("book_window.qoa", qotest::buildGuiAnimation({{"in", 0, 8}, {"out", 8, 16}}, 16));

@@ -485,7 +485,8 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
            qotest::guiRectangle("ClipRect", 1.8f, 1.5f).at(-0.35f, 0, 0),
            qotest::guiRectangle("LeftRect", 0.3f, 1.6f).at(-1.45f, 0, 0),
            qotest::guiRectangle("RightRect", 0.3f, 1.6f).at(0.75f, 0, 0),
-           qotest::guiTextRectangle("HeaderRect", 1.6f, 0.2f).at(-0.35f, 0.95f, 0.01f),
+           // the chapter's header between the page's top and the title bar (0.91 up)
+           qotest::guiTextRectangle("HeaderRect", 1.6f, 0.16f).at(-0.35f, 0.83f, 0.01f),
            qotest::guiPlane("SelectionPlane", 1.9f, 1.7f).at(-0.35f, 0, -0.02f),
            qotest::guiPlane("BGPage1Plane", 1.7f, 1.5f).at(-0.3f, -0.03f, -0.03f),
            qotest::guiPlane("BGPage2Plane", 1.7f, 1.5f).at(-0.25f, -0.06f, -0.04f),
@@ -560,15 +561,17 @@ void addMenuModels(qotest::PackageWriter& package, const fs::path& effects) {
     model("table_screen.qom", std::move(page), {{0.1f, 0.2f, 0.28f}},
           {pictureMaterial(effects, "GuiPlane1", "gui_table_icon.qot", kWidgetPriority, false)});
     package.add("menu_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
-    // The controls screen's panel: taller, its six widgets' places higher, and below them the key
-    // map's five rows (the action's text on the left, its keys' on the right), each as high as a
-    // widget's caption, so that a text at its smallest fits in both orientations.
-    std::vector<qotest::GuiNode> controls = {qotest::guiPlane("MenuPanel", 2.7f, 2.05f).at(0, -0.17f, -0.1f)};
+    // The controls screen's panel: taller, from just under the title bar, its six widgets' places
+    // higher, and below them the key map's five rows (the action's text on the left, its keys' on
+    // the right), each a little higher than a text at its smallest in portrait (0.16) and 0.15
+    // apart (a row's box reaches into the next one's margin): the last row ends 0.1 above the
+    // screen's bottom edge (1.2 under the middle) in both orientations.
+    std::vector<qotest::GuiNode> controls = {qotest::guiPlane("MenuPanel", 2.7f, 2.0f).at(0, -0.12f, -0.1f)};
     for (int i = 0; i < 12; ++i)
         controls.push_back(qotest::guiDummy((i < 10 ? "Pos0" : "Pos") + std::to_string(i))
-                               .at(0, 0.82f - 0.1f * float(i), 0));
+                               .at(0, 0.87f - 0.1f * float(i), 0));
     for (int row = 1; row <= 5; ++row) {
-        const float y = -0.42f - 0.17f * float(row - 1);
+        const float y = -0.4f - 0.15f * float(row - 1);
         controls.push_back(qotest::guiTextRectangle("KeyActionRect" + std::to_string(row), 1.0f, 0.17f)
                                .at(-0.72f, y, 0.01f));
         controls.push_back(
@@ -938,7 +941,9 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
     };
     std::vector<qotest::GuiNode> nodes = {
         qotest::guiPlane("BackPlane", 3.1f, 2.3f).at(0, 0, -0.1f),
-        qotest::guiPlane("IconPlane", 0.3f, 0.3f, 2).at(-1.35f, 1.0f, 0),
+        // the table's icon has a material of its own: the screen puts the table's picture on it,
+        // which on a shared material would cover the list's plate too, tinted dark
+        qotest::guiPlane("IconPlane", 0.3f, 0.3f, 4).at(-1.35f, 1.0f, 0),
         text("ScoreRect", 1.3f, 0.18f, -0.55f, 1.0f), text("DisabledMsgRect", 1.4f, 0.12f, -0.75f, 0.84f),
         text("SumScoreRect", 0.65f, 0.12f, -0.275f, 0.38f),
         text("SuperScoreBoxTextRect", 1.4f, 0.12f, -0.75f, -0.52f),
@@ -995,7 +1000,9 @@ void addResultModels(qotest::PackageWriter& package, const fs::path& effects) {
     result.root.children = std::move(nodes);
     const qotest::GuiMaterial plate =
         pictureMaterial(effects, "GuiPlanePlate", "gui_plate_short.qot", kMarkPriority, false);
-    result.materials = {plane, marks, light, plate};
+    const qotest::GuiMaterial icon =
+        pictureMaterial(effects, "GuiPlaneIcon", "gui_table_icon.qot", kWidgetPriority, false);
+    result.materials = {plane, marks, light, plate, icon};
     package.add("result_screen.qom", qotest::buildGuiModel(result));
     package.add("result_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
 

@@ -1,5 +1,6 @@
 #include "Catalogue/CatalogueSeam.h"
 
+#include "App/OSFeatures.h"
 #include "Catalogue/AppStoreHandler.h"
 #include "Catalogue/GetPriceOfSKUProcess.h"
 #include "Catalogue/ImportableTables.h"
@@ -8,6 +9,8 @@
 #include "Catalogue/StoreFlowProcess.h"
 #include "Catalogue/StoreSKUInfoHandler.h"
 #include "Catalogue/StoreServerClient.h"
+#include "Catalogue/UpdatePTSDataProcess.h"
+#include "Catalogue/UpdatePushNotifDataProcess.h"
 #include "KEL_GUI/Screens/PopupScreens.h"
 #include "PlatformLib/Event.h"
 #include "PlatformLib/LinuxPlatform.h"
@@ -15,6 +18,8 @@
 #include "Qo/SharedConstants.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -37,6 +42,27 @@ struct StoreAccount {
 };
 // Never destroyed, like the store: the game server raises its event until the end.
 StoreAccount* gStoreAccount = nullptr;
+
+// A download service's address from its setting, else the built-in default. The host of an
+// https address the player's setting names joins the allow-list (the setting is trusted as
+// the built-in default is); the downloader still refuses any other scheme.
+Qo::PureString ServiceAddress(const char* setting, const char* fallback) {
+    const char* value = std::getenv(setting);
+    if (!value || !value[0])
+        return Qo::PureString(fallback);
+    const Qo::PureString url(value);
+    static const char scheme[] = "https://";
+    const int schemeLength = int(sizeof scheme) - 1;
+    if (url.getLength() > schemeLength && std::strncmp(value, scheme, size_t(schemeLength)) == 0) {
+        int end = schemeLength;
+        while (end < url.getLength() && value[end] != '/' && value[end] != ':' && value[end] != '?' &&
+               value[end] != '#')
+            ++end;
+        if (end > schemeLength)
+            GetOSFeatures().AddAllowedHost(Qo::PureString(value + schemeLength, end - schemeLength));
+    }
+    return url;
+}
 
 } // namespace
 
@@ -67,6 +93,9 @@ void GameCatalogueSeam::storeInit() {
 }
 
 void GameCatalogueSeam::init() {
+    cUpdatePTSDataProcess::SetEndpoint(ServiceAddress("QO_CATALOGUE_URL", Qo::Constants::catalogueEndpoint));
+    cUpdatePushNotifDataProcess::SetEndpoint(
+        ServiceAddress("QO_PUSH_DATA_URL", Qo::Constants::pushDataEndpoint));
     gPTSHandler.Init();
 }
 

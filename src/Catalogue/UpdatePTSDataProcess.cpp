@@ -3,13 +3,14 @@
 #include "App/PlatformUtilities.h"
 #include "Catalogue/CatalogueLog.h"
 #include "Catalogue/PackDownloader.h"
-
-#include "Catalogue/DownloadSettings.h"
+#include "Qo/SharedConstants.h"
 
 namespace {
 
 cUpdatePTSDataProcess::Factory factory = nullptr;
-Qo::String endpoint(DownloadSettings::catalogueEndpoint);
+Qo::String endpoint(Qo::Constants::catalogueEndpoint);
+// Bound of the request body.
+constexpr int requestBytes = 16384;
 bool missingEndpointLogged = false;
 
 } // namespace
@@ -29,8 +30,8 @@ PlatformLib::PPtr<cUpdatePTSDataProcess> cUpdatePTSDataProcess::Create(int32_t v
         missingEndpointLogged = true;
         return PlatformLib::PPtr<cUpdatePTSDataProcess>(new cUpdatePTSDataProcess(version));
     }
-    return PlatformLib::PPtr<cUpdatePTSDataProcess>(new cPackUpdateProcess(
-        "cUpdatePTSDataProcess", version, endpoint, "PTSData.qop", DownloadSettings::catalogueRequestBytes));
+    return PlatformLib::PPtr<cUpdatePTSDataProcess>(
+        new cPackUpdateProcess("cUpdatePTSDataProcess", version, endpoint, "PTSData.qop", requestBytes));
 }
 
 void cUpdatePTSDataProcess::SetFactory(Factory f) {

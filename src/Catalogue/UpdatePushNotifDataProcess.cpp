@@ -3,12 +3,13 @@
 #include "App/PlatformUtilities.h"
 #include "Catalogue/CatalogueLog.h"
 #include "Catalogue/PackDownloader.h"
-
-#include "Catalogue/DownloadSettings.h"
+#include "Qo/SharedConstants.h"
 
 namespace {
 
-Qo::String endpoint(DownloadSettings::pushDataEndpoint);
+Qo::String endpoint(Qo::Constants::pushDataEndpoint);
+// Bound of the request body.
+constexpr int requestBytes = 4096;
 bool missingEndpointLogged = false;
 const char* const packName = "PushNotifData.qop";
 
@@ -21,8 +22,7 @@ public:
 } // namespace
 
 cUpdatePushNotifDataProcess::cUpdatePushNotifDataProcess(int32_t version, const Qo::PureString& url)
-    : cPackUpdateProcess("cUpdatePushNotifDataProcess", version, url, packName,
-                         DownloadSettings::pushDataRequestBytes) {}
+    : cPackUpdateProcess("cUpdatePushNotifDataProcess", version, url, packName, requestBytes) {}
 
 PlatformLib::PPtr<cUpdatePTSDataProcess> cUpdatePushNotifDataProcess::Create(int32_t version) {
     if (endpoint.isEmpty()) {

@@ -3,6 +3,8 @@
 // replacement under injected failures, and the reply reader's bounds.
 
 #include "App/OSFeatures.h"
+#include "Catalogue/CatalogueSeam.h"
+#include "Catalogue/PTSHandler.h"
 #include "Catalogue/PackDownloader.h"
 #include "Catalogue/UpdatePTSDataProcess.h"
 #include "Catalogue/UpdatePushNotifDataProcess.h"
@@ -12,6 +14,7 @@
 
 #include "ChannelFixture.h"
 #include "netserver/HttpsServer.h"
+#include "support/FileSystemSupport.h"
 #include "support/TestSupport.h"
 #include "writers/CataloguePackWriter.h"
 #include "writers/DownloadReplyWriter.h"
@@ -65,6 +68,15 @@ HttpsServer::Responder service(const std::string& bytes, int version, size_t spl
         return httpAnswer(200, downloadReply(newVersionHeader(bytes, version), bytes.substr(from)),
                           [&](HttpAnswer& a) { a.splitEvery = splitEvery; });
     };
+}
+
+// The request body against its golden file (QO_UPDATE_GOLDENS=1 rewrites it).
+void expectGoldenBody(const std::string& body, const char* name) {
+    const std::string path = std::string(QO_ONLINE_DATA) + "/" + name;
+    if (const char* update = std::getenv("QO_UPDATE_GOLDENS"); update && std::string(update) == "1")
+        writeFile(path, body);
+    ASSERT_TRUE(exists(path)) << "no golden at " << path << " (QO_UPDATE_GOLDENS=1 writes it)";
+    EXPECT_EQ(body, readFile(path)) << "golden " << path;
 }
 
 int failAlways(int) {
@@ -136,7 +148,7 @@ TEST_F(PackDownloadTest, TheRequestIsAPostOfFourLinesAndTheNewerPackIsInstalledA
     ASSERT_EQ(https->Requests().size(), 1u);
     const HttpRequestRecord request = https->Requests()[0];
     EXPECT_EQ(request.header("Content-Type"), "application/octet-stream");
-    EXPECT_EQ(request.body, "{\n\"version\": 3,\n\"offset\": 0\n}\n");
+    expectGoldenBody(request.body, "pack_request.golden");
     EXPECT_FALSE(process->HasError());
     EXPECT_EQ(process->m_NewVersion, 5);
     EXPECT_EQ(data(process), newer);
@@ -298,7 +310,7 @@ TEST_F(PackDownloadTest, PushDataUseTheirOwnFileAndAddressAndAnUnreadableVersion
         Qo::PureString(("https://" + https->Address() + "/PushNotifData/").c_str()));
     auto process = run(-1, true);
     ASSERT_EQ(https->Requests().size(), 1u);
-    EXPECT_EQ(https->Requests()[0].body, "{\n\"version\": -1,\n\"offset\": 0\n}\n");
+    expectGoldenBody(https->Requests()[0].body, "any_version_request.golden");
     EXPECT_TRUE(process->GetName() == "cUpdatePushNotifDataProcess");
     EXPECT_EQ(process->m_NewVersion, 3);
     EXPECT_EQ(data(process), push);
@@ -315,6 +327,42 @@ TEST_F(PackDownloadTest, PushDataUseTheirOwnFileAndAddressAndAnUnreadableVersion
     EXPECT_EQ(process->m_Data.count, 0);
     EXPECT_EQ(readFile(library + "/PushNotifData.qop"), "kept");
     EXPECT_FALSE(exists(library + "/PushNotifData.qop.tmp"));
+}
+
+TEST_F(PackDownloadTest, TheProgramsCatalogueFetchesFromItsSettingAndLoadsTheNewerPack) {
+    qotest::sizeDefaultFileSystem();
+    qotest::PackageManagerScope packages;
+    const std::string newer = pack(6);
+    https->Route("POST", "/PTSData/", service(newer, 6, 97));
+    cUpdatePTSDataProcess::SetEndpoint(Qo::PureString());
+    GetOSFeatures().SetAllowedHosts(Qo::DynamicArray<Qo::String>());
+    ASSERT_EQ(setenv("QO_CATALOGUE_URL", url().c_str(), 1), 0);
+    gPTSHandler.Reset();
+    gameCatalogueSeam().init();
+    unsetenv("QO_CATALOGUE_URL");
+    int changes = 0;
+    struct Counter {
+        int* changes;
+        void Changed() { ++*changes; }
+    } counter{&changes};
+    gPTSHandler.changed.RegisterEventHandler(
+        Qo::Delegate<void()>::create<Counter, &Counter::Changed>(counter));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (changes == 0 && std::chrono::steady_clock::now() < deadline) {
+        channeltest::advance(0.01);
+        gPTSHandler.Update(0.01f);
+        PlatformLib::gProcessManager.Update();
+        https->Pump();
+    }
+    gPTSHandler.changed.UnregisterEventHandler(&counter);
+    ASSERT_EQ(https->Requests().size(), 1u) << "one update an hour";
+    expectGoldenBody(https->Requests()[0].body, "any_version_request.golden");
+    EXPECT_EQ(changes, 2) << "the load's change and the update's, as every newer pack";
+    EXPECT_EQ(gPTSHandler.m_Version, 6);
+    ASSERT_EQ(gPTSHandler.previewTableCount(), 1);
+    EXPECT_EQ(gPTSHandler.previewTable(0)->ContextID, 1);
+    EXPECT_EQ(readFile(cached), newer);
+    gPTSHandler.Reset();
 }
 
 TEST(DownloadReplyReader, PreambleAndHeaderMayBeCutAtAnyByte) {

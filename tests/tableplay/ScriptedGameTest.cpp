@@ -117,6 +117,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -749,6 +750,31 @@ TEST(ScriptedGameParts, TheBallsEndCountsItsBonusTimesTheInlanesMultiplier) {
     EXPECT_EQ(s.line("bonus_factor"), "2x");
     EXPECT_EQ(s.line("bonus_result"), "44,000");
     EXPECT_EQ(s.pages(3.0, "bonus_channel", "bonus_pages"), (std::vector<int>{1, 2, 3, 0}));
+}
+
+// The statistics screen's list: the sheet's four counters in its order, in the player's words, and
+// a ball's end counts one ball (since the last reset and all time).
+TEST(ScriptedGameParts, TheStatisticsListTheSheetsCountersAndABallsEndCountsOne) {
+    PlayHarness play(QO_PLAY_TABLE);
+    ASSERT_TRUE(play.start()) << play.error();
+    Script s(play);
+    GLTable& table = play.table();
+    ASSERT_EQ(table.GetStatsNum(), 4);
+    const char* const names[] = {"Games played", "Balls played", "Multiballs", "Jackpots"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_STREQ(table.GetStatName(i), names[i]) << i;
+    auto balls = [&](int allTime) { return std::atoll(table.GetStatValue(1, allTime)); };
+    const long long actual = balls(0), allTime = balls(1);
+    ASSERT_TRUE(play.serve());
+    const int ball = play.liveBall();
+    play.clearOthers(ball);
+    s.hold(ball);
+    play.run(9.0); // the ball save runs out
+    const int ballsLeft = s.manager()->BallsLeft;
+    s.drain(ball);
+    ASSERT_EQ(s.manager()->BallsLeft, ballsLeft - 1);
+    EXPECT_EQ(balls(0), actual + 1);
+    EXPECT_EQ(balls(1), allTime + 1);
 }
 
 // A pop bumper scores its 1 000 and booms when it kicks; a ball against plastic (the keeper's

@@ -82,6 +82,8 @@ def build(bd):
         "Cast_VOID_BOOL",
         "SimpleFixedCameraInterface",
         "BallCaptureInterface",
+        "BookingINT",
+        "BookingInterface_INT",
     ])
     bd = "Gullwick"
 
@@ -2801,4 +2803,46 @@ def build(bd):
     attract_stop.connect("Signal2", attract_timer, "cancel")
     attract_stop.connect("Signal3", wave_off, "input")
     start.connect("Signal9", attract_stop, "input")
+
+    # ---- sheet, "Statistics" ----
+    # The table's counters: the operator menu's STATISTICS page and the statistics screen show
+    # them (a statistics rank orders the screen's list); the settings handler keeps them.
+    stats_page = O(42, "stats_page", 0)
+    stats_page.tag = "S"
+    stats_page.EntryName = "GULLWICK_STATS"
+    menu_children.connect("Signal2", stats_page, "parent")
+    stats_children = O(43, "stats_children", 0)
+    stats_page.connect("Childs", stats_children, "input")
+    # Games played: a game's end.
+    stat_games = O(74, "stat_games", 0)
+    stat_games.EntryName = "GULLWICK_STAT_GAMES"
+    stat_games.statRank = 1
+    stats_children.connect("Signal1", stat_games, "parent")
+    count_games = O(75, "count_games", 0)
+    count_games.Booking = stat_games
+    game_end.connect("Signal5", count_games, "inc")
+    # Balls played: a ball's end.
+    stat_balls = O(74, "stat_balls", 0)
+    stat_balls.EntryName = "GULLWICK_STAT_BALLS"
+    stat_balls.statRank = 2
+    stats_children.connect("Signal2", stat_balls, "parent")
+    count_balls = O(75, "count_balls", 0)
+    count_balls.Booking = stat_balls
+    ball_end.connect("Signal11", count_balls, "inc")
+    # HIGH TIDE MULTIBALL started.
+    stat_multiballs = O(74, "stat_multiballs", 0)
+    stat_multiballs.EntryName = "GULLWICK_STAT_MULTIBALLS"
+    stat_multiballs.statRank = 3
+    stats_children.connect("Signal3", stat_multiballs, "parent")
+    count_multiballs = O(75, "count_multiballs", 0)
+    count_multiballs.Booking = stat_multiballs
+    multi.connect("Signal14", count_multiballs, "inc")
+    # JACKPOT made.
+    stat_jackpots = O(74, "stat_jackpots", 0)
+    stat_jackpots.EntryName = "GULLWICK_STAT_JACKPOTS"
+    stat_jackpots.statRank = 4
+    stats_children.connect("Signal4", stat_jackpots, "parent")
+    count_jackpots = O(75, "count_jackpots", 0)
+    count_jackpots.Booking = stat_jackpots
+    jackpot_made.connect("Signal3", count_jackpots, "inc")
     return bd

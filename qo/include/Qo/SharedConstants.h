@@ -194,5 +194,10 @@ constexpr int maxLampTogglesPerStep = 1024;
 // The store server ("host:port", https); empty: no store, payments are not allowed.
 constexpr const char* storeAddress = "";
 
+// Defaults of the download services' address settings (QO_CATALOGUE_URL, QO_PUSH_DATA_URL):
+// https URLs on an allowed host. Empty: no update is asked for, the process ends with -1.
+constexpr const char* catalogueEndpoint = "";
+constexpr const char* pushDataEndpoint = "";
+
 } // namespace Constants
 } // namespace Qo

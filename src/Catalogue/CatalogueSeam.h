@@ -17,6 +17,8 @@ public:
     Qo::String gameServerAddress() override;
     Qo::Ucs2 facebookActor() override;
     void startPaidAppProcess() override;
+    void ensurePushManager() override;
+    void setPushPopupsAllowed(bool allowed) override;
 };
 
 GameCatalogueSeam& gameCatalogueSeam();
@@ -30,5 +32,8 @@ Qo::PureString catalogueLegalAddress(int page);
 Qo::String catalogueLink(const Qo::PureString& key);
 bool catalogueHasTournament(int contextId);
 void setCatalogueChangedHandler(const Qo::Delegate<void()>& handler);
+struct sPushPayload;
+// The push payload the program was started with; queued when the push manager starts.
+void setLaunchPushPayload(const sPushPayload& payload);
 // Installs the seam and the catalogue for the table list.
 void installCatalogue();

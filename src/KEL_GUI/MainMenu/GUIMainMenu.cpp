@@ -80,6 +80,8 @@ Qo::PureString cGUIMainMenuObject::FirstScreen(GUI::cGUIScreenCollection* collec
     return Qo::PureString("TableScreen");
 }
 
+bool cGUIMainMenuObject::sMainMenuStarted = false;
+
 void cGUIMainMenuObject::postInitialize() {
     cKELMenuObject::postInitialize();
     m_DataStampHandler.Register(
@@ -112,6 +114,7 @@ void cGUIMainMenuObject::postInitialize() {
 
     onResolutionChanged();
     gApplet.SetPresence(Qo::PureString("RP_MAINMENU"));
+    sMainMenuStarted = true;
 
     if (m_FirstStart && userProfile.isCorrupt()) {
         const Qo::PureString text =

@@ -27,6 +27,8 @@ public:
 
     bool m_FirstStart = false;
     Qo::SharedPointer<GUI::cGUILayer> m_MainScreenLayer;
+    // A main menu has been set up once this run (the push notifications wait for it).
+    static bool sMainMenuStarted;
 
     explicit cGUIMainMenuObject(bool firstStart) : m_FirstStart(firstStart) {}
     ~cGUIMainMenuObject() override;

@@ -6,8 +6,10 @@
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/PushNotificationManager.h"
 #include "Catalogue/PushReceipt.h"
+#include "Catalogue/StartUpMessageBoxProcess.h"
 #include "Catalogue/StartupPaidAppProcess.h"
 #include "Catalogue/StoreServerClient.h"
+#include "KEL_GUI/MainMenu/GUIMainMenu.h"
 #include "KEL_GUI/Screens/PopupScreens.h"
 #include "PlatformLib/Event.h"
 #include "PlatformLib/LinuxPlatform.h"
@@ -189,7 +191,13 @@ GameCatalogueSeam& gameCatalogueSeam() {
     return seam;
 }
 
+// The process registers itself; the process manager keeps it.
+static void createStartUpBox(bool firstStart) {
+    new cPopUpMessageBoxAtStartUpProcess(firstStart);
+}
+
 void installCatalogue() {
+    cGUIMainMenuObject::sStartUpBox = &createStartUpBox;
     static CataloguePopupServices popups;
     SetPopupServices(&popups);
     Seams::current.catalogue = &gameCatalogueSeam();

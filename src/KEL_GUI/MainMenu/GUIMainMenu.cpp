@@ -81,6 +81,7 @@ Qo::PureString cGUIMainMenuObject::FirstScreen(GUI::cGUIScreenCollection* collec
 }
 
 bool cGUIMainMenuObject::sMainMenuStarted = false;
+void (*cGUIMainMenuObject::sStartUpBox)(bool) = nullptr;
 
 void cGUIMainMenuObject::postInitialize() {
     cKELMenuObject::postInitialize();
@@ -114,6 +115,8 @@ void cGUIMainMenuObject::postInitialize() {
 
     onResolutionChanged();
     gApplet.SetPresence(Qo::PureString("RP_MAINMENU"));
+    if (sStartUpBox != nullptr)
+        sStartUpBox(m_FirstStart);
     sMainMenuStarted = true;
 
     if (m_FirstStart && userProfile.isCorrupt()) {

@@ -181,23 +181,15 @@ bool PTSHandler::TryLoadCached() {
 }
 
 bool PTSHandler::LoadFromFile(const Qo::PureString& name, bool newerOnly) {
-    Qo::DynamicArray<unsigned char> bytes;
-    if (!CataloguePacks::ReadWhole(name, bytes))
-        return false;
-    Qo::SimpleMemoryFileSystem files;
-    CataloguePacks::Mount(files, packName, bytes.items, bytes.count);
-    const bool loaded = CreateFromFS(files, packPrefix, newerOnly);
-    files.closeCached();
-    return loaded;
+    return CataloguePacks::WithPackFile(
+        name, packName, [&](Qo::FileSystem& files) { return CreateFromFS(files, packPrefix, newerOnly); });
 }
 
 void PTSHandler::CreateFromBuffer(const unsigned char* data, int size) {
     if (data == nullptr || size <= 0)
         return;
-    Qo::SimpleMemoryFileSystem files;
-    CataloguePacks::Mount(files, packName, data, size);
-    CreateFromFS(files, packPrefix, true);
-    files.closeCached();
+    CataloguePacks::WithMountedPack(
+        packName, data, size, [&](Qo::FileSystem& files) { return CreateFromFS(files, packPrefix, true); });
 }
 
 bool PTSHandler::CreateFromFS(Qo::FileSystem& fs, const Qo::PureString& prefix, bool newerOnly) {

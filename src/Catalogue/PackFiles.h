@@ -24,4 +24,19 @@ void Mount(Qo::SimpleMemoryFileSystem& files, const Qo::PureString& name, const 
 int32_t ReadVersion(Qo::FileSystem& fs, const Qo::PureString& prefix);
 double UptimeSeconds();
 
+// load(fileSystem) over the bytes mounted as the one file `name`; its result.
+template <class Load>
+bool WithMountedPack(const Qo::PureString& name, const unsigned char* data, int size, Load load) {
+    Qo::SimpleMemoryFileSystem files;
+    Mount(files, name, data, size);
+    const bool loaded = load(files);
+    files.closeCached();
+    return loaded;
+}
+// The same over the file at path read whole; false when it cannot be read.
+template <class Load> bool WithPackFile(const Qo::PureString& path, const Qo::PureString& name, Load load) {
+    Qo::DynamicArray<unsigned char> bytes;
+    return ReadWhole(path, bytes) && WithMountedPack(name, bytes.items, bytes.count, load);
+}
+
 } // namespace CataloguePacks

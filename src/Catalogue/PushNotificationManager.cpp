@@ -255,14 +255,8 @@ bool cQPPushNotificationManager::LastMessageKeyIsStartTipKey() {
 // ---- loading ----------------------------------------------------------------------------------
 
 bool cQPPushNotificationManager::LoadFromFile(const Qo::PureString& path, bool newerOnly) {
-    Qo::DynamicArray<unsigned char> bytes;
-    if (!CataloguePacks::ReadWhole(path, bytes))
-        return false;
-    Qo::SimpleMemoryFileSystem files;
-    CataloguePacks::Mount(files, packName, bytes.items, bytes.count);
-    const bool loaded = CreateFromFS(files, packPrefix, newerOnly);
-    files.closeCached();
-    return loaded;
+    return CataloguePacks::WithPackFile(
+        path, packName, [&](Qo::FileSystem& files) { return CreateFromFS(files, packPrefix, newerOnly); });
 }
 
 void cQPPushNotificationManager::TryLoadCached() {
@@ -382,10 +376,9 @@ bool cQPPushNotificationManager::OnWork(double dt) {
             // A failed download changes nothing.
             ClearError();
         } else if (m_Download->m_NewVersion > m_DataVersion && m_Download->m_Data.count > 0) {
-            Qo::SimpleMemoryFileSystem files;
-            CataloguePacks::Mount(files, packName, m_Download->m_Data.items, m_Download->m_Data.count);
-            CreateFromFS(files, packPrefix, true);
-            files.closeCached();
+            CataloguePacks::WithMountedPack(
+                packName, m_Download->m_Data.items, m_Download->m_Data.count,
+                [&](Qo::FileSystem& files) { return CreateFromFS(files, packPrefix, true); });
         }
         m_State = 2;
         break;

@@ -25,7 +25,6 @@ namespace pushmanagertest {
 namespace {
 
 using namespace tablestest;
-using Preview = CatalogueSeams::PreviewTableRecord;
 using Manager = cQPPushNotificationManager;
 
 std::string str(const Qo::PureString& text) {
@@ -138,15 +137,7 @@ protected:
     }
     // Ticks of the rig's 0.1 s.
     void seconds(double s) { rig.Ticks(int(s / rig.dt + 0.5)); }
-    std::string shown() { return rig.layer->shown.Get() ? msgboxtest::Utf8(rig.layer->shown->m_Text) : ""; }
-    Preview* preview(int contextId) {
-        Preview* p = new Preview;
-        p->ContextID = p->GUIIndex = contextId;
-        p->icon = new Qo::PlaneTexture;
-        p->offerIDs.add(offer(1, "sku.table"));
-        catalogue.records.push_back(p);
-        return p;
-    }
+    std::string shown() { return rig.ShownText(); }
     void tables() {
         refreshFsTableInfo();
         gTableInfoHolder.Init();
@@ -325,9 +316,9 @@ TEST_F(PushManagerTest, AddressOpensOnlyAfterContinueAndComesBackWhenClosedOther
 }
 
 TEST_F(PushManagerTest, RecordsThatCannotShowAreDroppedSilently) {
-    preview(20); // listed, not installed
+    addPreview(20); // listed, not installed
     install("Library/Owned.qop", qotest::tableCfg(21));
-    preview(21);
+    addPreview(21);
     tables();
     ASSERT_TRUE(load(pushPack("1", "Data = [" + record("urlless", 1) + record("owned", 1, "TableID = 21") +
                                        record("tip", 1, "TextKey = \"TIP\"") + "]")));
@@ -375,7 +366,7 @@ TEST_F(PushManagerTest, RecordsThatCannotShowAreDroppedSilently) {
 }
 
 TEST_F(PushManagerTest, OffersAndBundlesReachTheirPages) {
-    preview(20);
+    addPreview(20);
     tables();
     ASSERT_TRUE(load(
         pushPack("1", "Data = [" + record("offer", 1, "TableID = 20") + record("pic", 1) + "]", {"bg.tga"})));

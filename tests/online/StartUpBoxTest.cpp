@@ -26,7 +26,6 @@ namespace startupboxtest {
 namespace {
 
 using namespace tablestest;
-using Preview = CatalogueSeams::PreviewTableRecord;
 using Box = cPopUpMessageBoxAtStartUpProcess;
 using PlatformLib::eProcessState;
 
@@ -96,15 +95,7 @@ protected:
         vibration = box->m_VibrationIntro.Get() != nullptr;
         return shown;
     }
-    std::string shown() { return rig.layer->shown.Get() ? msgboxtest::Utf8(rig.layer->shown->m_Text) : ""; }
-    Preview* preview(int contextId) {
-        Preview* p = new Preview;
-        p->ContextID = p->GUIIndex = contextId;
-        p->icon = new Qo::PlaneTexture;
-        p->offerIDs.add(offer(1, "sku.table"));
-        catalogue.records.push_back(p);
-        return p;
-    }
+    std::string shown() { return rig.ShownText(); }
 
     msgboxtest::MsgBoxRig rig;
     std::vector<std::string> buttons;
@@ -161,9 +152,9 @@ TEST_F(StartUpBoxTest, SwitchedOffNewUsersAndPendingNotificationsHoldTheTipBack)
 }
 
 TEST_F(StartUpBoxTest, TheTipsTableChoosesPopupOrButtons) {
-    preview(30);
+    addPreview(30);
     install("Library/Owned.qop", qotest::tableCfg(31));
-    preview(31);
+    addPreview(31);
     refreshFsTableInfo();
     gTableInfoHolder.Init();
     Opened opened;

@@ -121,6 +121,10 @@ bool cPushEnvironment::OpenBundlePage(const Qo::PureString& param) {
     return false;
 }
 
+bool cPushEnvironment::PopupAvailable(const Qo::PureString& screen) {
+    return PopupScreenAvailable(screen);
+}
+
 bool cPushEnvironment::MainMenuStarted() {
     return cGUIMainMenuObject::sMainMenuStarted;
 }
@@ -150,6 +154,10 @@ cQPPushNotificationManager::~cQPPushNotificationManager() {
 
 void cQPPushNotificationManager::SetEnvironment(cPushEnvironment* replacement) {
     environment = replacement ? replacement : &programEnvironment;
+}
+
+cPushEnvironment& cQPPushNotificationManager::Environment() {
+    return *environment;
 }
 
 cQPPushNotificationManager::sNotificationData& cQPPushNotificationManager::Add(const Qo::String& id,
@@ -509,7 +517,8 @@ void cQPPushNotificationManager::ShowNotification() {
             gTableInfoHolder.FindTableInfoPtrByContextID(record.tableId);
         if (table.get() == nullptr || table->IsStartable() || table->IsBaseTable()) {
             Drop();
-        } else if (GetTextureForNotification(record.upsellId, record.dialogType)) {
+        } else if (GetTextureForNotification(record.upsellId, record.dialogType) &&
+                   environment->PopupAvailable(Qo::PureString("PushNotifUpsellScreen"))) {
             OpenPopup(new cPushNotifUpsellMsgBoxInstance(record.tableId, record.upsellId, record.dialogType,
                                                          false));
             Drop();
@@ -556,7 +565,7 @@ void cQPPushNotificationManager::ShowNotification() {
         for (const Qo::String& offerId : record.offerIds)
             if (sUpsellData* data = offerId.isEmpty() ? nullptr : GetUpsellDataByUniqueID(offerId))
                 offers += TableOffered(data->TableID) ? 1 : 0;
-        if (offers > 0)
+        if (offers > 0 && environment->PopupAvailable(Qo::PureString("MultiPushNotifUpsellScreen")))
             OpenPopup(new cMultiPushNotifUpsellMsgBoxInstance(record.offerIds));
         Drop();
         break;
@@ -569,7 +578,8 @@ void cQPPushNotificationManager::ShowNotification() {
         const Qo::String text = GetTextKeyForNotification(record.upsellId, record.dialogType);
         if (text.isEmpty()) {
             Drop();
-        } else if (GetTextureForNotification(record.upsellId, record.dialogType)) {
+        } else if (GetTextureForNotification(record.upsellId, record.dialogType) &&
+                   environment->PopupAvailable(Qo::PureString("TexturedInformScreen"))) {
             OpenPopup(new cTexturedInformMsgBoxInstance(record.upsellId, record.dialogType, text));
             Drop();
         } else {
@@ -583,7 +593,8 @@ void cQPPushNotificationManager::ShowNotification() {
         const Qo::String text = GetTextKeyForNotification(record.upsellId, record.dialogType);
         const Qo::String header = GetHeaderKeyForNotification(record.upsellId, record.dialogType);
         if (!text.isEmpty() && !header.isEmpty() &&
-            GetTextureForNotification(record.upsellId, record.dialogType))
+            GetTextureForNotification(record.upsellId, record.dialogType) &&
+            environment->PopupAvailable(Qo::PureString("PushNotifSpecialOfferScreen")))
             OpenPopup(
                 new cPushNotifSpecialOfferMsgBoxInstance(record.upsellId, record.dialogType, header, text));
         Drop();

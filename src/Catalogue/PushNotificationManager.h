@@ -58,6 +58,8 @@ public:
     virtual bool OpenBundlePage(const Qo::PureString& param);
     // The main menu has been set up once.
     virtual bool MainMenuStarted();
+    // A popup layer has the screen (PopupScreenAvailable).
+    virtual bool PopupAvailable(const Qo::PureString& screen);
 };
 
 class cQPPushNotificationManager : public PlatformLib::Process,
@@ -85,6 +87,7 @@ public:
 
     // Null puts the program's environment back.
     static void SetEnvironment(cPushEnvironment* environment);
+    static cPushEnvironment& Environment();
 
     // Queue operations: each appends one record, goes back to state 0 and sets the pending flag.
     void TableReleased(const Qo::String& id, int tableId, int dialogType, const Qo::String& textKey,

@@ -56,7 +56,9 @@ bool cPopUpMessageBoxAtStartUpProcess::OnWork(double) {
                 return false;
             const int dialogType = cVNOnlineConfig::Get()->GetDialogType();
             cQPPushNotificationManager* manager = cQPPushNotificationManager::Peek();
-            if (manager != nullptr && manager->GetTextureForNotification(tip.ID, dialogType) != nullptr) {
+            if (manager != nullptr && manager->GetTextureForNotification(tip.ID, dialogType) != nullptr &&
+                cQPPushNotificationManager::Environment().PopupAvailable(
+                    Qo::PureString("PushNotifUpsellScreen"))) {
                 PlatformLib::RCOReference<cGUIMsgBoxInstance> popup(new cPushNotifUpsellMsgBoxInstance(
                     tip.TableID, tip.ID, dialogType, tip.TipType == Qo::PureString("TRAILER")));
                 cGUIMsgBoxHandler::Get()->OpenMsgBox(popup.Get(), 0);

@@ -57,6 +57,7 @@ public:
         return true;
     }
     bool MainMenuStarted() override { return true; }
+    bool PopupAvailable(const Qo::PureString&) override { return true; }
 };
 
 class RecordingOSFeatures : public cOSFeatures {

@@ -194,8 +194,16 @@ TEST_F(StartUpBoxTest, TheTipsTableChoosesPopupOrButtons) {
     tip().TipType = Qo::String("TRAILER");
     ++tip().Stamp;
     opened.events.clear();
+    // No popup layer has the screen: the box, rather than a popup nothing could close.
+    EXPECT_EQ(launch(), "TIPKEY");
+    struct WithScreens : cPushEnvironment {
+        bool PopupAvailable(const Qo::PureString&) override { return true; }
+    } screens;
+    cQPPushNotificationManager::SetEnvironment(&screens);
+    ++tip().Stamp;
     EXPECT_EQ(launch(), "");
-    EXPECT_EQ(opened.events, (std::vector<std::pair<int, int>>{{30, 1}}));
+    cQPPushNotificationManager::SetEnvironment(nullptr);
+    EXPECT_EQ(opened.events, (std::vector<std::pair<int, int>>{{30, 0}, {30, 1}}));
 }
 
 } // namespace

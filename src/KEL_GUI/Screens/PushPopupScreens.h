@@ -8,6 +8,10 @@
 #include "Qo/Array.h"
 #include "Qo/String.h"
 
+// Whether a popup layer has the screen: a box naming a missing screen would hold channel 0 with
+// nothing on it to close it.
+bool PopupScreenAvailable(const Qo::PureString& screen);
+
 // A dialog type outside 1..3 is shown as style 1.
 inline int PushPopupStyle(int dialogType) {
     return dialogType >= 1 && dialogType <= 3 ? dialogType : 1;

@@ -87,7 +87,7 @@ protected:
                             std::string(button.caption.getText(), size_t(button.caption.getLength())) + "/" +
                             std::to_string(button.code));
                     }
-                rig.layer->Answer(1);
+                rig.layer->Answer(answer);
                 rig.layer->Gone();
             }
         }
@@ -100,6 +100,7 @@ protected:
     msgboxtest::MsgBoxRig rig;
     std::vector<std::string> buttons;
     bool vibration = false;
+    int answer = 1; // the code the player presses
 };
 
 TEST_F(StartUpBoxTest, QuantyTwoShowsOnTwoLaunchesNotAThirdAndALowerStampNever) {
@@ -178,6 +179,14 @@ TEST_F(StartUpBoxTest, TheTipsTableChoosesPopupOrButtons) {
         EXPECT_EQ(launch(), "TIPKEY");
         EXPECT_EQ(buttons, c.buttons);
     }
+    // "BUYTABLE" makes the tip's table the active one and asks for its purchase.
+    tip().TipType = Qo::String("RELEASE");
+    ++tip().Stamp;
+    answer = 0;
+    gActiveTableID = -1;
+    EXPECT_EQ(launch(), "TIPKEY");
+    EXPECT_EQ(gActiveTableID, 30);
+    answer = 1;
 
     // With the push data's picture: the upsell popup instead, not waited for.
     qotest::CataloguePack pack;

@@ -4,9 +4,8 @@
 
 #include "Catalogue/PTSHandler.h"
 
+#include "FuzzPackFiles.h"
 #include "Qo/BitmapManager.h"
-#include "Qo/FileSystem.h"
-#include "Qo/Qop.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -14,15 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))
         return 0;
-    static bool ready = [] {
-        Qo::fileSystem_default.setNMaxOpenedFiles(4);
-        Qo::fileSystem_default.setPlainFilesDisabled(true);
-        Qo::fileSystem = &Qo::fileSystem_default;
-        if (Qo::qopManager.nodes.count == 0)
-            Qo::qopManager.setSize(8);
-        return true;
-    }();
-    (void)ready;
+    readyPackFileSystem();
     static PTSHandler handler;
     handler.Reset();
     handler.CreateFromBuffer(data, int(size));

@@ -19,7 +19,8 @@
 // renderer, see addArt), txt.qop (every file of strings/, the common
 // table texts under "Common/") and gui_sfx.qop (a short generated tone for each GUI sound; no menu
 // music); beside them game_cfg.qop (every file of the sibling folder game/, when there is one) and
-// the built-in catalogue pack PTSData.qop (every file of the sibling folder catalogue/).
+// the built-in catalogue pack PTSData.qop (every file of the sibling folder catalogue/) and the
+// built-in push data PushNotifData.qop (every file of the sibling folder push/).
 // Entries are stored in name order, so the same data gives the same bytes.
 //
 //     make_gui_data DATA_FOLDER OUT_FOLDER
@@ -1436,6 +1437,9 @@ int main(int argc, char** argv) {
         const fs::path catalogue = data.parent_path() / "catalogue";
         if (fs::is_directory(catalogue))
             addFolder(packages.catalogue, catalogue, "");
+        const fs::path push = data.parent_path() / "push";
+        if (fs::is_directory(push))
+            addFolder(packages.push, push, "");
         if (!packages.write(out.string()))
             throw std::runtime_error("cannot write the packages into " + out.string());
     } catch (const std::exception& e) {

@@ -1,16 +1,21 @@
 #include "Catalogue/CatalogueSeam.h"
 
 #include "App/OSFeatures.h"
+#include "App/UserProfileSeams.h"
 #include "Catalogue/AppStoreHandler.h"
 #include "Catalogue/GetPriceOfSKUProcess.h"
 #include "Catalogue/ImportableTables.h"
 #include "Catalogue/PTSHandler.h"
+#include "Catalogue/PushNotificationManager.h"
+#include "Catalogue/PushReceipt.h"
+#include "Catalogue/StartUpMessageBoxProcess.h"
 #include "Catalogue/StartupPaidAppProcess.h"
 #include "Catalogue/StoreFlowProcess.h"
 #include "Catalogue/StoreSKUInfoHandler.h"
 #include "Catalogue/StoreServerClient.h"
 #include "Catalogue/UpdatePTSDataProcess.h"
 #include "Catalogue/UpdatePushNotifDataProcess.h"
+#include "KEL_GUI/MainMenu/GUIMainMenu.h"
 #include "KEL_GUI/Screens/PopupScreens.h"
 #include "PlatformLib/Event.h"
 #include "PlatformLib/LinuxPlatform.h"
@@ -64,7 +69,28 @@ Qo::PureString ServiceAddress(const char* setting, const char* fallback) {
     return url;
 }
 
+sPushPayload gLaunchPushPayload;
+bool gHasLaunchPushPayload = false;
+// Made with the push manager; never destroyed (the manager lives for the whole run).
+cPushStandIn* gPushStandIn = nullptr;
+// Dropped payloads are looked for once a second.
+constexpr float kPushPollInterval = 1.0f;
+float gPushPollWait = 0.0f;
+
+class PushManagerProfileSeam : public ProfileSeams::PushManager {
+public:
+    bool lastMessageKeyIsStartTipKey() override {
+        cQPPushNotificationManager* manager = cQPPushNotificationManager::Peek();
+        return manager != nullptr && manager->LastMessageKeyIsStartTipKey();
+    }
+};
+
 } // namespace
+
+void setLaunchPushPayload(const sPushPayload& payload) {
+    gLaunchPushPayload = payload;
+    gHasLaunchPushPayload = true;
+}
 
 void GameCatalogueSeam::storeInit() {
     if (gProgramStore)
@@ -99,8 +125,33 @@ void GameCatalogueSeam::init() {
     gPTSHandler.Init();
 }
 
+void GameCatalogueSeam::ensurePushManager() {
+    cQPPushNotificationManager* manager = cQPPushNotificationManager::Get();
+    static PushManagerProfileSeam profileSeam;
+    ProfileSeams::setPushManager(&profileSeam);
+    if (gPushStandIn != nullptr)
+        return;
+    gPushStandIn = new cPushStandIn(*manager);
+    gPushStandIn->SetDropFolder(cPushStandIn::DefaultDropFolder());
+    if (gHasLaunchPushPayload)
+        gPushStandIn->SetLaunchPayload(gLaunchPushPayload);
+    gHasLaunchPushPayload = false;
+}
+
+void GameCatalogueSeam::setPushPopupsAllowed(bool allowed) {
+    if (cQPPushNotificationManager* manager = cQPPushNotificationManager::Peek())
+        manager->SetPopupsEnabled(allowed);
+}
+
 void GameCatalogueSeam::update(float dt) {
     gPTSHandler.Update(dt);
+    if (gPushStandIn != nullptr) {
+        gPushPollWait -= dt;
+        if (gPushPollWait <= 0.0f) {
+            gPushPollWait = kPushPollInterval;
+            gPushStandIn->Poll();
+        }
+    }
     if (gProgramStore)
         gProgramStore->Poll();
 }
@@ -180,6 +231,10 @@ namespace {
 
 class CataloguePopupServices : public cPopupServices {
 public:
+    cGUIQOTexture* GetTextureForNotification(const Qo::PureString& picture, int style) override {
+        cQPPushNotificationManager* manager = cQPPushNotificationManager::Peek();
+        return manager ? manager->GetTextureForNotification(picture, style) : nullptr;
+    }
     Qo::String GetCatalogueLink(const Qo::PureString& key) override { return catalogueLink(key); }
 };
 
@@ -190,7 +245,13 @@ GameCatalogueSeam& gameCatalogueSeam() {
     return seam;
 }
 
+// The process registers itself; the process manager keeps it.
+static void createStartUpBox(bool firstStart) {
+    new cPopUpMessageBoxAtStartUpProcess(firstStart);
+}
+
 void installCatalogue() {
+    cGUIMainMenuObject::sStartUpBox = &createStartUpBox;
     static CataloguePopupServices popups;
     SetPopupServices(&popups);
     Seams::current.catalogue = &gameCatalogueSeam();

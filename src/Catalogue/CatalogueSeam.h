@@ -21,6 +21,8 @@ public:
     // the cache and the SKU-info list).
     void clearProductInfo() override;
     void requestPrices(const Qo::DynamicArray<Qo::String>& offerIds) override;
+    void ensurePushManager() override;
+    void setPushPopupsAllowed(bool allowed) override;
 };
 
 GameCatalogueSeam& gameCatalogueSeam();
@@ -34,5 +36,8 @@ Qo::PureString catalogueLegalAddress(int page);
 Qo::String catalogueLink(const Qo::PureString& key);
 bool catalogueHasTournament(int contextId);
 void setCatalogueChangedHandler(const Qo::Delegate<void()>& handler);
+struct sPushPayload;
+// The push payload the program was started with; queued when the push manager starts.
+void setLaunchPushPayload(const sPushPayload& payload);
 // Installs the seam and the catalogue for the table list.
 void installCatalogue();

@@ -6,6 +6,7 @@
 #include "App/PlatformUtilities.h"
 #include "App/StringTable.h"
 #include "Catalogue/CatalogueLog.h"
+#include "Catalogue/PackFiles.h"
 #include "Catalogue/UpdatePTSDataProcess.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 
@@ -13,8 +14,6 @@
 #include "Qo/InputStream.h"
 #include "Qo/SimpleMemoryFileSystem.h"
 #include "Qo/Time.h"
-
-#include <climits>
 
 Qo::Log& log_catalogue = *new Qo::Log(Qo::log, Qo::PureString("catalogue", 9), Qo::LogLevel_NOTICE);
 
@@ -25,12 +24,7 @@ namespace {
 const Qo::PureString packName("PTSData.qop", 11);
 const Qo::PureString packPrefix("PTSData.qop|", 12);
 enum { kMaxLine = 1024 };
-
-Qo::String entryName(const Qo::PureString& prefix, const char* entry) {
-    Qo::String name(prefix);
-    name += Qo::PureString(entry);
-    return name;
-}
+using CataloguePacks::EntryName;
 
 // The objects of one configuration file of the pack, of the wanted class, in file order; a
 // file that is missing or draws any parser message gives none. Other classes the file
@@ -38,7 +32,7 @@ Qo::String entryName(const Qo::PureString& prefix, const char* entry) {
 template <class T, class Take>
 void createObjects(Qo::FileSystem* fs, const Qo::PureString& prefix, const char* entry,
                    const cClassRTIBase* wanted, const cClassRTIBase* helper, Take take) {
-    const Qo::String name = entryName(prefix, entry);
+    const Qo::String name = EntryName(prefix, entry);
     cGUIDefaultConfigLoader loader;
     Qo::Config* config = nullptr;
     const int result = loader.TryLoadConfig(name, config, fs);
@@ -93,11 +87,7 @@ const Qo::Config* groupOf(const Qo::Config& config, const char* key) {
     return v ? v->getStruct() : nullptr;
 }
 
-double uptimeSeconds() {
-    Qo::BigTime now;
-    now.setToUptime();
-    return double(int64_t(now)) / double(Qo::bigTimeUnitsPerSecond);
-}
+using CataloguePacks::UptimeSeconds;
 
 // The host of a "host:port" address, or of an https address; empty when there is none.
 Qo::PureString hostOf(const Qo::PureString& address) {
@@ -191,45 +181,15 @@ bool PTSHandler::TryLoadCached() {
 }
 
 bool PTSHandler::LoadFromFile(const Qo::PureString& name, bool newerOnly) {
-    Qo::InputStream* stream = Qo::fileSystem->open(name);
-    if (stream == nullptr)
-        return false;
-    long long size = 0;
-    Qo::DynamicArray<unsigned char> bytes;
-    bool whole = stream->getSize(size) && size > 0 && size < INT_MAX;
-    if (whole) {
-        bytes.resize(int(size));
-        whole = stream->read(bytes.items, int(size)) == int(size) && !stream->hasFailed();
-    }
-    Qo::fileSystem->close(*stream);
-    if (!whole) {
-        CatalogueLogWarning("catalogue: %n is empty or cannot be read whole", name);
-        return false;
-    }
-    Qo::SimpleMemoryFileSystem files;
-    files.errorHandler = &Qo::nullInputStreamErrorHandler;
-    files.setNMaxOpenedFiles(8);
-    Qo::SimpleMemoryFileSystem::Node& file = files.files.add();
-    file.name = packName;
-    file.data = bytes.items;
-    file.length = bytes.count;
-    const bool loaded = CreateFromFS(files, packPrefix, newerOnly);
-    files.closeCached();
-    return loaded;
+    return CataloguePacks::WithPackFile(
+        name, packName, [&](Qo::FileSystem& files) { return CreateFromFS(files, packPrefix, newerOnly); });
 }
 
 void PTSHandler::CreateFromBuffer(const unsigned char* data, int size) {
     if (data == nullptr || size <= 0)
         return;
-    Qo::SimpleMemoryFileSystem files;
-    files.errorHandler = &Qo::nullInputStreamErrorHandler;
-    files.setNMaxOpenedFiles(8);
-    Qo::SimpleMemoryFileSystem::Node& file = files.files.add();
-    file.name = packName;
-    file.data = data;
-    file.length = size;
-    CreateFromFS(files, packPrefix, true);
-    files.closeCached();
+    CataloguePacks::WithMountedPack(
+        packName, data, size, [&](Qo::FileSystem& files) { return CreateFromFS(files, packPrefix, true); });
 }
 
 bool PTSHandler::CreateFromFS(Qo::FileSystem& fs, const Qo::PureString& prefix, bool newerOnly) {
@@ -239,17 +199,7 @@ bool PTSHandler::CreateFromFS(Qo::FileSystem& fs, const Qo::PureString& prefix, 
         CatalogueLogWarning("catalogue: %n is no package", prefix);
         return false;
     }
-    int32_t version = -1;
-    const Qo::String versionName = entryName(prefix, "version.txt");
-    if (Qo::InputStream* stream = fs.open(versionName)) {
-        Qo::String line;
-        if (stream->readLine(line, kMaxLine)) {
-            const Qo::PureString text(line);
-            if (text.isS32())
-                version = text.asS32();
-        }
-        fs.close(*stream);
-    }
+    const int32_t version = CataloguePacks::ReadVersion(fs, prefix);
     if (newerOnly && version < m_Version)
         return false;
     m_Version = version;
@@ -260,7 +210,7 @@ bool PTSHandler::CreateFromFS(Qo::FileSystem& fs, const Qo::PureString& prefix, 
 void PTSHandler::CreateData(Qo::FileSystem* fs, const Qo::PureString& prefix) {
     ClearRecords();
     if (StringTable* texts = StringTable::sInstance) {
-        const Qo::String name = entryName(prefix, "PTSText");
+        const Qo::String name = EntryName(prefix, "PTSText");
         texts->addFile(fs, Qo::ConstString(name), true);
     }
     const char* const previewFiles[] = {"PreviewTables.cfg", "PreviewTables2.cfg", "ExtraTables.cfg"};
@@ -304,12 +254,12 @@ void PTSHandler::CreateData(Qo::FileSystem* fs, const Qo::PureString& prefix) {
 
     Qo::Config config;
     Qo::TextFileMessages messages;
-    bool haveConfig = config.eloadFromFile(Qo::ConstString(entryName(prefix, "Config2.cfg")), messages, fs) &&
+    bool haveConfig = config.eloadFromFile(Qo::ConstString(EntryName(prefix, "Config2.cfg")), messages, fs) &&
                       messages.text.getLength() == 0;
     if (!haveConfig) {
         config = Qo::Config();
         Qo::TextFileMessages second;
-        haveConfig = config.eloadFromFile(Qo::ConstString(entryName(prefix, "Config.cfg")), second, fs) &&
+        haveConfig = config.eloadFromFile(Qo::ConstString(EntryName(prefix, "Config.cfg")), second, fs) &&
                      second.text.getLength() == 0;
     }
     if (haveConfig) {
@@ -382,7 +332,7 @@ void PTSHandler::TakeRegServerIP(const Qo::PureString& address) {
 
 void PTSHandler::ReadServers(Qo::FileSystem* fs, const Qo::PureString& prefix) {
     m_DLCServers.removeAll();
-    Qo::InputStream* stream = fs->open(entryName(prefix, "dlc_servers.txt"));
+    Qo::InputStream* stream = fs->open(EntryName(prefix, "dlc_servers.txt"));
     if (stream == nullptr)
         return;
     Qo::String line;
@@ -399,7 +349,7 @@ void PTSHandler::ReadServers(Qo::FileSystem* fs, const Qo::PureString& prefix) {
 
 void PTSHandler::Update(float) {
     if (!m_UpdateProcess) {
-        const double now = uptimeSeconds();
+        const double now = UptimeSeconds();
         if (m_NextUpdateTime < now) {
             m_UpdateProcess = cUpdatePTSDataProcess::Create(m_Version);
             m_NextUpdateTime = now + 3600.0;

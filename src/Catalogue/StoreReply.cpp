@@ -125,8 +125,10 @@ struct Reader {
         out.set(word);
         return true;
     }
-    // One flat object; arrays inside it go to items when under arrayKey, else refused.
-    bool Object(sReplyRecord& record, const char* arrayKey, Qo::DynamicArray<sReplyRecord>* items) {
+    // One flat object; arrays inside it go to items when under arrayKey, one flat object to
+    // group when under groupKey; any other nesting is refused.
+    bool Object(sReplyRecord& record, const char* arrayKey, Qo::DynamicArray<sReplyRecord>* items,
+                const char* groupKey = nullptr, sReplyRecord* group = nullptr, bool* hasGroup = nullptr) {
         if (!Take('{'))
             return false;
         if (Take('}'))
@@ -150,6 +152,14 @@ struct Reader {
                     if (!Take(']'))
                         return false;
                 }
+                continue;
+            }
+            if (p < end && *p == '{') {
+                if (!group || !groupKey || !(key == groupKey) || *hasGroup)
+                    return false;
+                *hasGroup = true;
+                if (!Object(*group, nullptr, nullptr))
+                    return false;
                 continue;
             }
             if (record.keys.count >= kMaxFields)
@@ -203,6 +213,20 @@ bool ReadReply(const char* bytes, int n, const char* arrayKey, sReplyRecord& top
         return false;
     Reader reader{bytes, bytes + n};
     if (!reader.Object(top, arrayKey, &items))
+        return false;
+    reader.SkipSpace();
+    return reader.p == reader.end;
+}
+
+bool ReadObjectWithGroup(const char* bytes, int n, const char* groupKey, sReplyRecord& top,
+                         sReplyRecord& group, bool& hasGroup) {
+    top = sReplyRecord();
+    group = sReplyRecord();
+    hasGroup = false;
+    if (!bytes || n <= 0 || n > kMaxBodyBytes)
+        return false;
+    Reader reader{bytes, bytes + n};
+    if (!reader.Object(top, nullptr, nullptr, groupKey, &group, &hasGroup))
         return false;
     reader.SkipSpace();
     return reader.p == reader.end;

@@ -103,6 +103,10 @@ struct sReplyRecord {
 // become `items`. False for anything else, over kMaxBodyBytes, or over the bounds.
 bool ReadReply(const char* bytes, int n, const char* arrayKey, sReplyRecord& top,
                Qo::DynamicArray<sReplyRecord>& items);
+// Reads one JSON object of flat values whose value under groupKey (at most one) may be a flat
+// object, which becomes `group`; false for anything else or over the bounds.
+bool ReadObjectWithGroup(const char* bytes, int n, const char* groupKey, sReplyRecord& top,
+                         sReplyRecord& group, bool& hasGroup);
 bool ProductFromRecord(const sReplyRecord& record, sProduct& product);
 bool TransactionFromRecord(const sReplyRecord& record, sTransaction& transaction);
 // Appends the JSON form of the text, quoted and escaped.

@@ -1,11 +1,14 @@
 #include "Main/Program.h"
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "App/Driver.h"
 #include "App/ShellSeams.h"
 #include "App/UserProfileSeams.h"
 #include "Catalogue/CatalogueSeam.h"
+#include "Catalogue/PushReceipt.h"
 #include "Events/TelemetrySeams.h"
 #include "KEL_GUI/GUISFX.h"
 #include "KEL_GUI/KELGuiFrame.h"
@@ -46,7 +49,24 @@ int runProgram(int argc, const char* const* argv) {
     DriverOptions options;
     Qo::String error;
     int status = 2;
-    if (parseDriverOptions(argc, argv, options, error)) {
+    // "--push FILE" is the program's own: the payload the program is started with, as if the
+    // player had opened that notification.
+    std::vector<const char*> driverArguments(argv, argv + argc);
+    const char* pushFile = nullptr;
+    for (size_t i = 1; i + 1 < driverArguments.size(); ++i) {
+        if (std::strcmp(driverArguments[i], "--push") == 0) {
+            pushFile = driverArguments[i + 1];
+            driverArguments.erase(driverArguments.begin() + long(i), driverArguments.begin() + long(i) + 2);
+            break;
+        }
+    }
+    sPushPayload launchPayload;
+    if (pushFile && !LoadPushPayloadFile(Qo::PureString(pushFile), launchPayload, error)) {
+        error += '\0';
+        std::fprintf(stderr, "pinball: %s\n", error.getText());
+    } else if (parseDriverOptions(int(driverArguments.size()), driverArguments.data(), options, error)) {
+        if (pushFile)
+            setLaunchPushPayload(launchPayload);
         status = runDriver(options);
     } else {
         error += '\0';

@@ -15,6 +15,7 @@
 #include "Qo/BitmapManager.h"
 #include "Qo/FileSystem.h"
 #include "Qo/Log.h"
+#include "Qo/Texture.h"
 
 #include "support/FileSystemSupport.h"
 #include "support/TestSupport.h"
@@ -136,6 +137,17 @@ protected:
         eraseTableInfo(fsTableInfo);
         eraseTableInfo(tableInfo);
         Qo::bitmapRepository.cleanup();
+    }
+
+    // A catalogue record of the table with one offer and an icon (the table is then listed).
+    CatalogueSeams::PreviewTableRecord* addPreview(int contextId, bool free = false) {
+        auto* p = new CatalogueSeams::PreviewTableRecord;
+        p->ContextID = p->GUIIndex = contextId;
+        p->FreeTable = free;
+        p->icon = new Qo::PlaneTexture;
+        p->offerIDs.add(offer(1, "sku.table"));
+        catalogue.records.push_back(p);
+        return p;
     }
 
     // A table folder or package (name ending in ".qop") at a path below the game folder.

@@ -129,6 +129,8 @@ struct MsgBoxRig {
         return box;
     }
     cGUIMsgBoxHandler& Handler() { return *cGUIMsgBoxHandler::Get(); }
+    // The text of the box the recording layer shows; empty when none.
+    std::string ShownText() const { return layer && layer->shown.Get() ? Utf8(layer->shown->m_Text) : ""; }
 
     // N frames of a drawn box layer on the rig's clock, as the program runs them.
     void Frames(cGUIMsgBoxLayer& shown, int n) {

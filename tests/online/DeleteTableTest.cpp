@@ -24,15 +24,7 @@ protected:
         TablesTest::SetUp();
         rig.addTexts({"AYS_DELETE_TABLE", "DELETE_TABLE", "PLEASEWAIT", "MBCANCEL"});
     }
-    Preview* preview(int contextId, bool free) {
-        Preview* p = new Preview;
-        p->ContextID = p->GUIIndex = contextId;
-        p->FreeTable = free;
-        p->icon = new Qo::PlaneTexture;
-        p->offerIDs.add(offer(1, "sku.table"));
-        catalogue.records.push_back(p);
-        return p;
-    }
+    Preview* preview(int contextId, bool free) { return addPreview(contextId, free); }
     void start() {
         refreshFsTableInfo();
         gTableInfoHolder.Init();
@@ -47,7 +39,7 @@ protected:
         ASSERT_EQ(process.GetState(), PlatformLib::eProcessState::Finished);
         gTableInfoHolder.Update();
     }
-    std::string shown() { return rig.layer->shown.Get() ? msgboxtest::Utf8(rig.layer->shown->m_Text) : ""; }
+    std::string shown() { return rig.ShownText(); }
     std::string library(const std::string& name) { return platform.library + "/" + name; }
 
     msgboxtest::MsgBoxRig rig;

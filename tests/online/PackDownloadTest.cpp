@@ -6,6 +6,7 @@
 #include "Catalogue/CatalogueSeam.h"
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/PackDownloader.h"
+#include "Catalogue/PushNotificationManager.h"
 #include "Catalogue/UpdatePTSDataProcess.h"
 #include "Catalogue/UpdatePushNotifDataProcess.h"
 #include "PlatformLib/HTTP.h"
@@ -363,6 +364,57 @@ TEST_F(PackDownloadTest, TheProgramsCatalogueFetchesFromItsSettingAndLoadsTheNew
     EXPECT_EQ(gPTSHandler.previewTable(0)->ContextID, 1);
     EXPECT_EQ(readFile(cached), newer);
     gPTSHandler.Reset();
+}
+
+// The push manager's download cycle: a failure changes nothing, a newer pack loads from the
+// process's buffer, idle waits for the main menu, a queued notification starts a new cycle.
+TEST_F(PackDownloadTest, PushManagerCyclesThroughTheRealDownload) {
+    struct Menu : cPushEnvironment {
+        bool started = false;
+        bool MainMenuStarted() override { return started; }
+        double Uptime() override { return 1.0; }
+        int CampaignCount() override { return 0; }
+    } environment;
+    qotest::PackageManagerScope packages;
+    cQPPushNotificationManager::SetEnvironment(&environment);
+    https->Route("POST", "/PushNotifData/", [](const HttpRequestRecord&) { return httpAnswer(500, "no"); });
+    cUpdatePushNotifDataProcess::SetEndpoint(
+        Qo::PureString(("https://" + https->Address() + "/PushNotifData/").c_str()));
+    PlatformLib::RCOReference<cQPPushNotificationManager> manager(cQPPushNotificationManager::Get());
+    manager->SetPopupsEnabled(true);
+    const auto tickUntil = [&](int state) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (manager->m_State != state && std::chrono::steady_clock::now() < deadline) {
+            channeltest::advance(0.01);
+            PlatformLib::gProcessManager.Update();
+            https->Pump();
+        }
+        ASSERT_EQ(manager->m_State, state);
+    };
+    tickUntil(2);
+    EXPECT_EQ(manager->m_DataVersion, 0) << "the failed download changed nothing";
+    EXPECT_FALSE(manager->HasError());
+    for (int i = 0; i < 10; ++i)
+        PlatformLib::gProcessManager.Update();
+    EXPECT_EQ(manager->m_State, 2) << "waits for the main menu";
+    environment.started = true;
+    tickUntil(3);
+
+    qotest::CataloguePack newer;
+    newer.version("6").config("Data = [ { ID = \"p\"\n DialogType = 1\n BackgroundTexture = \"b.tga\"\n "
+                              "TrailerTexture = \"t.tga\" } ]");
+    const qotest::Bytes bytes = newer.build();
+    https->Route("POST", "/PushNotifData/", service(std::string(bytes.begin(), bytes.end()), 6));
+    manager->Inform(Qo::String("n"), Qo::String("KEY"));
+    EXPECT_EQ(manager->m_State, 0);
+    tickUntil(3);
+    EXPECT_EQ(manager->m_DataVersion, 6);
+    EXPECT_NE(manager->GetUpsellDataByUniqueID(Qo::PureString("p")), nullptr);
+    EXPECT_EQ(https->Requests().back().body, "{\n\"version\": 0,\n\"offset\": 0\n}\n");
+
+    cQPPushNotificationManager::Forget();
+    manager->Unregister();
+    cQPPushNotificationManager::SetEnvironment(nullptr);
 }
 
 TEST(DownloadReplyReader, PreambleAndHeaderMayBeCutAtAnyByte) {

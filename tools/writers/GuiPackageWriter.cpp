@@ -19,7 +19,8 @@ bool GuiPackageWriter::write(const std::string& folder) {
            writeSorted(txt, folder + "/txt.qop") &&
            (sfx.entries.empty() || writeSorted(sfx, folder + "/gui_sfx.qop")) &&
            (game.entries.empty() || writeSorted(game, folder + "/game_cfg.qop")) &&
-           (catalogue.entries.empty() || writeSorted(catalogue, folder + "/PTSData.qop"));
+           (catalogue.entries.empty() || writeSorted(catalogue, folder + "/PTSData.qop")) &&
+           (push.entries.empty() || writeSorted(push, folder + "/PushNotifData.qop"));
 }
 
 } // namespace qotest

@@ -23,6 +23,8 @@ public:
     PackageWriter game;
     // The built-in catalogue pack ("PTSData.qop", written only when it has entries).
     PackageWriter catalogue;
+    // The built-in push data ("PushNotifData.qop", written only when it has entries).
+    PackageWriter push;
 
     // A GUI configuration file (".cfg" text) or a GUI script.
     GuiPackageWriter& config(const std::string& name, const std::string& text) {

@@ -80,6 +80,9 @@ Qo::PureString cGUIMainMenuObject::FirstScreen(GUI::cGUIScreenCollection* collec
     return Qo::PureString("TableScreen");
 }
 
+bool cGUIMainMenuObject::sMainMenuStarted = false;
+void (*cGUIMainMenuObject::sStartUpBox)(bool) = nullptr;
+
 void cGUIMainMenuObject::postInitialize() {
     cKELMenuObject::postInitialize();
     m_DataStampHandler.Register(
@@ -112,6 +115,9 @@ void cGUIMainMenuObject::postInitialize() {
 
     onResolutionChanged();
     gApplet.SetPresence(Qo::PureString("RP_MAINMENU"));
+    if (sStartUpBox != nullptr)
+        sStartUpBox(m_FirstStart);
+    sMainMenuStarted = true;
 
     if (m_FirstStart && userProfile.isCorrupt()) {
         const Qo::PureString text =

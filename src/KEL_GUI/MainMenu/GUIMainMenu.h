@@ -27,6 +27,11 @@ public:
 
     bool m_FirstStart = false;
     Qo::SharedPointer<GUI::cGUILayer> m_MainScreenLayer;
+    // A main menu has been set up once this run (the push notifications wait for it).
+    static bool sMainMenuStarted;
+    // Made at every set-up: the start-up message box's process (installed by the catalogue;
+    // none: nothing). firstStart: the first main menu of the run.
+    static void (*sStartUpBox)(bool firstStart);
 
     explicit cGUIMainMenuObject(bool firstStart) : m_FirstStart(firstStart) {}
     ~cGUIMainMenuObject() override;

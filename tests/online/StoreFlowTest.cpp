@@ -12,6 +12,7 @@
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/RestoreTablesProcess.h"
 #include "Catalogue/StoreSKUInfoHandler.h"
+#include "Catalogue/StoreServerClient.h"
 #include "Events/SessionEvents.h"
 #include "Events/StoreEvents.h"
 #include "PlatformLib/HTTP.h"
@@ -24,6 +25,7 @@
 #include "kelgui/MsgBoxFixture.h"
 #include "netserver/HttpsServer.h"
 #include "netserver/TestCertificates.h"
+#include "online/LoopbackStore.h"
 #include "online/ScriptedStore.h"
 #include "writers/DownloadReplyWriter.h"
 
@@ -298,6 +300,8 @@ protected:
         }
         rig.Tick();
         https->Pump();
+        if (storeServer)
+            storeServer->Poll();
         // The program's frame brings the table list up to date.
         gTableInfoHolder.Update();
     }
@@ -341,6 +345,8 @@ protected:
     bool storeKnows = true;
     Pay pay = Pay::Accept;
     FlowEvents events;
+    // The store server's client, when a test buys from the loopback store in place of the script.
+    std::unique_ptr<cStoreServerClient> storeServer;
 };
 
 TEST_F(StoreFlowTest, CreateRefusesUnknownDisabledAndTooNewTablesAndTakesABaseTablesSkin) {
@@ -393,6 +399,31 @@ TEST_F(StoreFlowTest, ABoughtTableIsPaidOnceThenDownloadedAndInstalled) {
     EXPECT_EQ(events.ids[0], events.ids[1]);
     EXPECT_EQ(boxes(), std::vector<std::string>{"DOWNLOAD_SIZE_WARNING"});
     EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "Boxes activate PLEASEWAIT"), 1);
+    EXPECT_TRUE(installed(5));
+}
+
+TEST_F(StoreFlowTest, ATableBoughtFromTheStoreServerIsPaidOnceAndInstalled) {
+    offered(5, "Comet");
+    start();
+    qotest::LoopbackStore server;
+    server.serve(*https);
+    storeServer = std::make_unique<cStoreServerClient>(Qo::PureString(https->Address().c_str()));
+    iOSAppStoreHandler::SetService(storeServer.get());
+    // A new sign-in: the client learns the account the payment is made for.
+    iOSAppStoreHandler::Get().SetAccount(Qo::PureString());
+    iOSAppStoreHandler::Get().SetAccount(Qo::PureString("u1"));
+    RCOReference<cMobileBuyTableProcess> flow = cBuyTableProcess::Create(5, false, false, true);
+    ASSERT_TRUE(ended(flow.Get()));
+    EXPECT_FALSE(flow->HasError());
+    EXPECT_EQ(server.payments, std::vector<std::string>{"sku.Comet"});
+    EXPECT_TRUE(server.unfinished["u1"].empty()) << "the receipt is finished";
+    EXPECT_TRUE(Store::IsProductCredited(Qo::PureString("sku.Comet")));
+    EXPECT_EQ(events.lines,
+              (std::vector<std::string>{"start 5", "iap-start sku.Comet 1", "iap-success sku.Comet",
+                                        "buy-table 5", "finished 5 1"}));
+    ASSERT_EQ(events.ids.size(), 2u);
+    EXPECT_EQ(events.ids[0], events.ids[1]);
+    EXPECT_EQ(fetched, std::vector<std::string>{"Comet@0"});
     EXPECT_TRUE(installed(5));
 }
 

@@ -385,6 +385,12 @@ TEST_F(StoreFlowTest, ABoughtTableIsPaidOnceThenDownloadedAndInstalled) {
     ASSERT_TRUE(runUntil([&] { return flow->GetWaitBox()->GetInstance() != nullptr; }, 10));
     EXPECT_EQ(flow->GetWaitBox()->GetInstance()->m_Priority, 100);
     EXPECT_EQ(flow->GetWaitBox()->GetInstance()->m_Kind, 0u);
+    // Shown for at least a second, closed by its one cancel button.
+    EXPECT_GT(flow->GetWaitBox()->GetRemainingTime(), 0.9f);
+    EXPECT_LE(flow->GetWaitBox()->GetRemainingTime(), 1.0f);
+    ASSERT_EQ(flow->GetWaitBox()->GetInstance()->m_ButtonCount, 1);
+    EXPECT_EQ(flow->GetWaitBox()->GetInstance()->m_Buttons[0].caption, Qo::PureString("MBCANCEL"));
+    EXPECT_EQ(flow->GetWaitBox()->GetInstance()->m_Buttons[0].code, 1);
     ASSERT_TRUE(ended(flow.Get()));
     EXPECT_FALSE(flow->HasError());
     EXPECT_EQ(signIn.goOnlines, 1);
@@ -680,6 +686,54 @@ TEST_F(StoreFlowTest, TheRestoreSkipsAFailedDownloadAndEndsAsItsBoxesSay) {
     EXPECT_FALSE(installed(5));
     EXPECT_TRUE(installed(6));
     EXPECT_EQ(events.Of("restored"), std::vector<std::string>{"restored 1"});
+}
+
+TEST_F(StoreFlowTest, TheRestoreEndsWhenTheConnectionGoesOrItIsCancelledDuringADownload) {
+    offered(5, "Comet")->FreeTable = true;
+    offered(6, "Nebula")->FreeTable = true;
+    start();
+    signIn.signedIn = true;
+    // The connection lost after the first table: the next round's check ends the walk.
+    RCOReference<cMobileRestoreTablesProcess> restore(new cMobileRestoreTablesProcess());
+    ASSERT_TRUE(runUntil([&] { return store.restores == 1; }));
+    store.FinishRestore();
+    ASSERT_TRUE(runUntil([&] { return installed(5); }));
+    online(false);
+    ASSERT_TRUE(ended(restore.Get()));
+    EXPECT_EQ(restore->GetErrorCode(), -6);
+    EXPECT_EQ(events.Of("restore-failed"), std::vector<std::string>{"restore-failed 1 -6 0 0"});
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"DOWNLOAD_SIZE_WARNING", "GO_ONLINE"}));
+    EXPECT_EQ(fetched, std::vector<std::string>{"Comet@0"});
+
+    // The download's own cancel skips the table: the walk ends without error.
+    // The restore cancelled while Nebula comes: the download stops with it, nothing installed, no box.
+    online(true);
+    for (bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "restore cancelled" : "download cancelled");
+        events.lines.clear();
+        rig.log.clear();
+        const int before = store.restores;
+        restore = new cMobileRestoreTablesProcess();
+        ASSERT_TRUE(runUntil([&] { return store.restores > before; }));
+        store.FinishRestore();
+        ASSERT_TRUE(runUntil([&] { return restore->m_DownloadProcess.Get() != nullptr; }));
+        RCOReference<cVudavivDownloadTableProcess> download = restore->m_DownloadProcess;
+        if (whole)
+            restore->Cancel();
+        else
+            download->Cancel();
+        ASSERT_TRUE(ended(restore.Get()));
+        EXPECT_TRUE(runUntil([&] { return download->GetState() == eProcessState::Finished; }, 50));
+        EXPECT_EQ(events.Of("restore-failed"),
+                  whole ? std::vector<std::string>{"restore-failed 0 0 9 1"} : std::vector<std::string>{});
+        EXPECT_EQ(events.Of("restored"),
+                  whole ? std::vector<std::string>{} : std::vector<std::string>{"restored 0"});
+        std::vector<std::string> shown{"DOWNLOAD_SIZE_WARNING"};
+        if (!whole)
+            shown.push_back("DOWNLOAD_RESTORE_NOTABLE");
+        EXPECT_EQ(boxes(), shown);
+        EXPECT_FALSE(installed(6));
+    }
 }
 
 TEST_F(StoreFlowTest, TheWalkFindsEveryOwnedTableWhenADownloadReordersTheList) {

@@ -737,7 +737,29 @@ TEST_F(StoreFlowTest, TheRestoreEndsWhenTheConnectionGoesOrItIsCancelledDuringAD
 }
 
 TEST_F(StoreFlowTest, TheWalkFindsEveryOwnedTableWhenADownloadReordersTheList) {
-    // Comet's download brings Quasar, its group's other table, which moves ahead of Nebula.
+    // Ten tables of one list position, every other one paid for by nobody: the list's re-sort
+    // after each download shuffles the ones left, so a walk that went on from an index would
+    // pass owned tables by.
+    const char* names[] = {"Ta", "Tb", "Tc", "Td", "Te", "Tf", "Tg", "Th", "Ti", "Tj"};
+    for (int i = 0; i < 10; ++i) {
+        Preview* p = offered(10 + i, names[i]);
+        p->FreeTable = i % 2 == 0;
+        p->GUIIndex = 1;
+    }
+    start();
+    signIn.signedIn = true;
+    RCOReference<cMobileRestoreTablesProcess> restore(new cMobileRestoreTablesProcess());
+    ASSERT_TRUE(runUntil([&] { return store.restores == 1; }));
+    store.FinishRestore();
+    ASSERT_TRUE(ended(restore.Get()));
+    EXPECT_EQ(events.Of("restored"), std::vector<std::string>{"restored 5"});
+    EXPECT_EQ(fetched.size(), 5u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(installed(10 + i), i % 2 == 0) << names[i];
+}
+
+TEST_F(StoreFlowTest, TheWalkDoesNotFetchATableAnEarlierDownloadBroughtAlong) {
+    // Comet's download brings Quasar, its group's other table: the walk passes it by.
     offered(5, "Comet")->FreeTable = true;
     offered(6, "Nebula")->FreeTable = true;
     offered(7, "Quasar")->FreeTable = true;

@@ -318,6 +318,23 @@ protected:
         rig.Ticks(3);
         return over;
     }
+    // Comet (5) paid for: credited, its events in order with one purchase id, installed.
+    void expectCometBought() {
+        EXPECT_TRUE(Store::IsProductCredited(Qo::PureString("sku.Comet")));
+        EXPECT_EQ(events.lines,
+                  (std::vector<std::string>{"start 5", "iap-start sku.Comet 1", "iap-success sku.Comet",
+                                            "buy-table 5", "finished 5 1"}));
+        ASSERT_EQ(events.ids.size(), 2u);
+        EXPECT_EQ(events.ids[0], events.ids[1]);
+        EXPECT_TRUE(installed(5));
+    }
+    // A restore run until it has asked the store for the account's receipts (not answered yet).
+    RCOReference<cMobileRestoreTablesProcess> restoreAskingReceipts() {
+        const int before = store.restores;
+        RCOReference<cMobileRestoreTablesProcess> restore(new cMobileRestoreTablesProcess());
+        EXPECT_TRUE(runUntil([&] { return store.restores > before; }));
+        return restore;
+    }
     // The wait box and the download's progress boxes.
     static bool waitBox(const std::string& text) {
         return text == "PLEASEWAIT" || text == "DOWNLOADING_TABLE" || text.find('\n') != std::string::npos;
@@ -397,15 +414,9 @@ TEST_F(StoreFlowTest, ABoughtTableIsPaidOnceThenDownloadedAndInstalled) {
     // A price query, then the payment's own products request; one payment.
     EXPECT_EQ(store.productRequests, (std::vector<std::vector<std::string>>{{"sku.Comet"}, {"sku.Comet"}}));
     EXPECT_EQ(store.payments, std::vector<std::string>{"sku.Comet"});
-    EXPECT_TRUE(Store::IsProductCredited(Qo::PureString("sku.Comet")));
-    EXPECT_EQ(events.lines,
-              (std::vector<std::string>{"start 5", "iap-start sku.Comet 1", "iap-success sku.Comet",
-                                        "buy-table 5", "finished 5 1"}));
-    ASSERT_EQ(events.ids.size(), 2u);
-    EXPECT_EQ(events.ids[0], events.ids[1]);
+    expectCometBought();
     EXPECT_EQ(boxes(), std::vector<std::string>{"DOWNLOAD_SIZE_WARNING"});
     EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "Boxes activate PLEASEWAIT"), 1);
-    EXPECT_TRUE(installed(5));
 }
 
 TEST_F(StoreFlowTest, ATableBoughtFromTheStoreServerIsPaidOnceAndInstalled) {
@@ -423,14 +434,8 @@ TEST_F(StoreFlowTest, ATableBoughtFromTheStoreServerIsPaidOnceAndInstalled) {
     EXPECT_FALSE(flow->HasError());
     EXPECT_EQ(server.payments, std::vector<std::string>{"sku.Comet"});
     EXPECT_TRUE(server.unfinished["u1"].empty()) << "the receipt is finished";
-    EXPECT_TRUE(Store::IsProductCredited(Qo::PureString("sku.Comet")));
-    EXPECT_EQ(events.lines,
-              (std::vector<std::string>{"start 5", "iap-start sku.Comet 1", "iap-success sku.Comet",
-                                        "buy-table 5", "finished 5 1"}));
-    ASSERT_EQ(events.ids.size(), 2u);
-    EXPECT_EQ(events.ids[0], events.ids[1]);
+    expectCometBought();
     EXPECT_EQ(fetched, std::vector<std::string>{"Comet@0"});
-    EXPECT_TRUE(installed(5));
 }
 
 TEST_F(StoreFlowTest, EachFailureEndsWithItsCodeEventAndAtMostOneBox) {
@@ -600,9 +605,8 @@ TEST_F(StoreFlowTest, TheRestoreBringsBackOwnedTablesInListOrderAndSkipsTheRest)
     offered(9, "Pulsar")->ComingSoon = true;
     start();
     signIn.signedIn = true;
-    RCOReference<cMobileRestoreTablesProcess> restore(new cMobileRestoreTablesProcess());
     // The account's receipts come first: Nebula's among them.
-    ASSERT_TRUE(runUntil([&] { return store.restores == 1; }));
+    RCOReference<cMobileRestoreTablesProcess> restore = restoreAskingReceipts();
     store.Queue(ScriptedStore::Transaction("old", "sku.Nebula", Store::eTransaction_Restored));
     store.FinishRestore();
     ASSERT_TRUE(ended(restore.Get()));
@@ -617,8 +621,7 @@ TEST_F(StoreFlowTest, TheRestoreBringsBackOwnedTablesInListOrderAndSkipsTheRest)
     events.lines.clear();
     rig.log.clear();
     fetched.clear();
-    restore = new cMobileRestoreTablesProcess();
-    ASSERT_TRUE(runUntil([&] { return store.restores == 2; }));
+    restore = restoreAskingReceipts();
     store.FailRestore(5); // the saved credits decide
     ASSERT_TRUE(ended(restore.Get()));
     EXPECT_TRUE(fetched.empty());
@@ -694,8 +697,7 @@ TEST_F(StoreFlowTest, TheRestoreEndsWhenTheConnectionGoesOrItIsCancelledDuringAD
     start();
     signIn.signedIn = true;
     // The connection lost after the first table: the next round's check ends the walk.
-    RCOReference<cMobileRestoreTablesProcess> restore(new cMobileRestoreTablesProcess());
-    ASSERT_TRUE(runUntil([&] { return store.restores == 1; }));
+    RCOReference<cMobileRestoreTablesProcess> restore = restoreAskingReceipts();
     store.FinishRestore();
     ASSERT_TRUE(runUntil([&] { return installed(5); }));
     online(false);
@@ -712,9 +714,7 @@ TEST_F(StoreFlowTest, TheRestoreEndsWhenTheConnectionGoesOrItIsCancelledDuringAD
         SCOPED_TRACE(whole ? "restore cancelled" : "download cancelled");
         events.lines.clear();
         rig.log.clear();
-        const int before = store.restores;
-        restore = new cMobileRestoreTablesProcess();
-        ASSERT_TRUE(runUntil([&] { return store.restores > before; }));
+        restore = restoreAskingReceipts();
         store.FinishRestore();
         ASSERT_TRUE(runUntil([&] { return restore->m_DownloadProcess.Get() != nullptr; }));
         RCOReference<cVudavivDownloadTableProcess> download = restore->m_DownloadProcess;
@@ -748,8 +748,7 @@ TEST_F(StoreFlowTest, TheWalkFindsEveryOwnedTableWhenADownloadReordersTheList) {
     }
     start();
     signIn.signedIn = true;
-    RCOReference<cMobileRestoreTablesProcess> restore(new cMobileRestoreTablesProcess());
-    ASSERT_TRUE(runUntil([&] { return store.restores == 1; }));
+    RCOReference<cMobileRestoreTablesProcess> restore = restoreAskingReceipts();
     store.FinishRestore();
     ASSERT_TRUE(ended(restore.Get()));
     EXPECT_EQ(events.Of("restored"), std::vector<std::string>{"restored 5"});
@@ -766,8 +765,7 @@ TEST_F(StoreFlowTest, TheWalkDoesNotFetchATableAnEarlierDownloadBroughtAlong) {
     catalogue.records[0]->GroupID = catalogue.records[2]->GroupID = 2;
     start();
     signIn.signedIn = true;
-    RCOReference<cMobileRestoreTablesProcess> restore(new cMobileRestoreTablesProcess());
-    ASSERT_TRUE(runUntil([&] { return store.restores == 1; }));
+    RCOReference<cMobileRestoreTablesProcess> restore = restoreAskingReceipts();
     store.FinishRestore();
     ASSERT_TRUE(ended(restore.Get()));
     EXPECT_EQ(fetched, (std::vector<std::string>{"Quasar@0", "Comet@0", "Nebula@0"}));

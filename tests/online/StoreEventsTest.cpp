@@ -2,8 +2,7 @@
 // SKU-info list, ids and table ids, the one end event of a purchase, the trailer and features
 // events of the screens, and the records the common listener makes of them.
 
-#include "AnalyticsFixture.h"
-#include "SchemaFixture.h"
+#include "CommonListenerFixture.h"
 
 #include "App/PlatformUtilities.h"
 #include "App/ShellSeams.h"
@@ -49,11 +48,10 @@ struct BoxLog : Seams::GuiFrame {
     }
 };
 
-class StoreEventsTest : public testing::Test {
+class StoreEventsTest : public CommonListener {
 protected:
     void SetUp() override {
-        cClassRTIRegistry::GetInstance()->Initialize();
-        previousSink = PlatformLib::SetTelemetrySink(&sink);
+        CommonListener::SetUp();
         SetScreenEventTables(&tables);
         previousActive = gActiveTableID;
         gActiveTableID = 7;
@@ -62,38 +60,20 @@ protected:
         boxes.log = &log;
         Seams::current.guiFrame = &boxes;
         cStoreSKUInfoHandler::Get().RemoveAll();
-        package =
-            std::make_unique<GameConfigPackage>("Telemetry = {\n    Class = cCommonMetricEventListener\n}\n");
-        system.Init(Qo::PureString("game_cfg.qop|metric_events.cfg"), &package->fs);
     }
     void TearDown() override {
-        system.ReleaseListeners();
         cStoreSKUInfoHandler::Get().RemoveAll();
         Seams::current = previousSeams;
         gActiveTableID = previousActive;
         SetScreenEventTables(nullptr);
-        PlatformLib::SetTelemetrySink(previousSink);
-    }
-    std::vector<std::pair<std::string, TelemetryRecord>> take() {
-        std::vector<std::pair<std::string, TelemetryRecord>> out;
-        for (const auto& r : sink.records) {
-            TelemetryRecord decoded;
-            EXPECT_TRUE(qotest::decodeTelemetryRecord(r.bytes, decoded)) << r.type;
-            out.emplace_back(r.type, decoded);
-        }
-        sink.records.clear();
-        return out;
+        CommonListener::TearDown();
     }
 
-    qotest::RecordingTelemetrySink sink;
-    PlatformLib::TelemetrySink* previousSink = nullptr;
     CometTables tables;
     int previousActive = -1;
     Seams::All previousSeams;
     BoxLog boxes;
     std::vector<std::string> log;
-    std::unique_ptr<GameConfigPackage> package;
-    MetricSystem system;
 };
 
 TEST_F(StoreEventsTest, TwelveRecordsRegisterInOrderAndEveryOneIsCreatedByName) {

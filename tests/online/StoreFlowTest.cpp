@@ -2,7 +2,7 @@
 // by an HTTPS server on the loopback address and a scripted sign-in: a table bought, paid for
 // once and installed; the failures of a purchase with their codes, events and boxes; the
 // download-only road for owned tables; the retry after a paid download failed; the missing
-// store; the restore's walk; the bundle purchase.
+// store; the restore's walk; the bundle purchase; a table's features box.
 
 #include "App/Application.h"
 #include "App/GameConfig.h"
@@ -15,6 +15,9 @@
 #include "Catalogue/StoreServerClient.h"
 #include "Events/SessionEvents.h"
 #include "Events/StoreEvents.h"
+#include "Events/TelemetrySeams.h"
+#include "KEL_GUI/MsgBox/GUIDefaultMsgBox.h"
+#include "KEL_GUI/Screens/MenuScreen.h"
 #include "PlatformLib/HTTP.h"
 #include "PlatformLib/SSLConf.h"
 #include "SwitchedProbe.h"
@@ -158,6 +161,8 @@ struct FlowEvents {
             [](auto& e) { return "buy-table " + std::to_string(e.m_ContextID); });
         On<cVudavivBuyBundleFromStoreEvent>(
             [](auto& e) { return "buy-bundle " + s(e.m_BundleID) + " " + s(e.m_PurchasedSKU); });
+        On<cVudavivViewTableFeaturesEvent>(
+            [](auto& e) { return "features " + std::to_string(e.m_ContextID); });
         On<cVudavivTableDownloadSkippedEvent>(
             [](auto& e) { return "skipped " + std::to_string(e.m_Source); });
     }
@@ -772,6 +777,34 @@ TEST_F(StoreFlowTest, TheWalkDoesNotFetchATableAnEarlierDownloadBroughtAlong) {
     EXPECT_EQ(events.Of("restored"), std::vector<std::string>{"restored 2"});
     for (int id : {5, 6, 7})
         EXPECT_TRUE(installed(id)) << id;
+}
+
+TEST_F(StoreFlowTest, ATablesFeaturesShowInAListBoxAndEveryLookIsAnEvent) {
+    offered(5, "Comet")->FeaturesKey = "COMET_FEATURES";
+    offered(6, "Nebula");
+    start();
+    rig.addTexts({"COMET_FEATURES"});
+    const Seams::All previous = Seams::current;
+    Seams::current.telemetry = &gameTelemetrySeam();
+    cMenuScreenServices services;
+    services.ShowTableFeatures(5);
+    services.ShowTableFeatures(6); // no features text: the event alone
+    Seams::current = previous;
+    EXPECT_EQ(events.Of("features"), (std::vector<std::string>{"features 5", "features 6"}));
+    rig.Ticks(3);
+    ASSERT_TRUE(rig.layer->shown.Get());
+    auto* box = dynamic_cast<cGUIMsgBoxListInstance*>(rig.layer->shown.Get());
+    ASSERT_TRUE(box) << "a list box";
+    EXPECT_EQ(msgboxtest::Utf8(box->m_Text), "COMET_FEATURES");
+    EXPECT_EQ(box->m_Kind, 1u);
+    EXPECT_EQ(box->m_Priority, 0);
+    ASSERT_EQ(box->m_ButtonCount, 1);
+    EXPECT_EQ(box->m_Buttons[0].caption, Qo::PureString("CONTINUE"));
+    EXPECT_EQ(box->m_Buttons[0].code, 0);
+    rig.layer->Answer(0);
+    rig.layer->Gone();
+    rig.Ticks(3);
+    EXPECT_EQ(boxes(), std::vector<std::string>{"COMET_FEATURES"});
 }
 
 class BundleFlowTest : public StoreFlowTest {

@@ -63,6 +63,8 @@ public:
     virtual void tablesChanged() {}
     // Triggers the watch-trailer event of a table.
     virtual void watchTrailer(int contextId) { (void)contextId; }
+    // Triggers the view-table-features event of a table.
+    virtual void viewTableFeatures(int contextId) { (void)contextId; }
     // The rating prompt's outcome events.
     virtual void rateUsCompleted() {}
     virtual void rateUsLater() {}

@@ -4,6 +4,7 @@
 #include "App/TableInfoHolder.h"
 #include "Events/GameEvents.h"
 #include "Events/SessionEvents.h"
+#include "Events/StoreEvents.h"
 #include "Events/TelemetrySchema.h"
 #include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
@@ -75,6 +76,8 @@ const Row* rows(int& count) {
         {&cVudavivRestartTableEvent::s_ClassRTI, &L::OnRestartTableEvent},
         {&cVudavivExitSessionEvent::s_ClassRTI, &L::OnExitSessionEvent},
         {&cVudavivPauseGameEvent::s_ClassRTI, &L::OnPauseGameEvent},
+        {&cVudavivWatchTrailerEvent::s_ClassRTI, &L::OnWatchTrailerEvent},
+        {&cVudavivViewTableFeaturesEvent::s_ClassRTI, &L::OnViewTableFeaturesEvent},
         {&cVudavivAchievementTableEvent::s_ClassRTI, &L::OnTableAchievementEvent},
         {&cVudavivAchievementGameEvent::s_ClassRTI, &L::OnGameAchievementEvent},
         {&cStartupFinishedEvent::s_ClassRTI, &L::OnStartupFinished},
@@ -94,10 +97,15 @@ const Row* rows(int& count) {
         {&cVudavivRestoreTransactionsFinishedEvent::s_ClassRTI, &L::OnRestoreTransactionsFisnihed},
         {&cVudavivRestoreTransactionsFailedEvent::s_ClassRTI, &L::OnRestoreTransactionsFailed},
         {&cVudavivTableDownloadSkippedEvent::s_ClassRTI, &L::OnDownloadSkipped},
+        {&cPurchaseIAPStartEvent::s_ClassRTI, &L::OnIAPStart},
+        {&cIAPPurchaseSuccessEvent::s_ClassRTI, &L::OnIAPSuccess},
+        {&cIAPPurchaseFailedEvent::s_ClassRTI, &L::OnIAPFailed},
+        {&cPurchaseIAPCancelEvent::s_ClassRTI, &L::OnIAPCancel},
         {&cScreenOrientationChangedEvent::s_ClassRTI, &L::OnScreenOrientationChangedEvent},
         {&cOpenDashboardMenuEvent::s_ClassRTI, &L::OnOpenDashboardEvent},
         {&cVudavivStartOPMenuEvent::s_ClassRTI, &L::OnStartOperatorMenu},
         {&cLeaderboardFilterChangedEvent::s_ClassRTI, &L::OnLeaderboardFilterChangedEvent},
+        {&cVudavivBuyTableFromStoreEvent::s_ClassRTI, &L::OnBuyTableFromStoreEvent},
         {&cVudavivDownloadTableEvent::s_ClassRTI, &L::OnTableDownloadStartEvent},
         {&cVudavivDownloadTableFinishedEvent::s_ClassRTI, &L::OnTableDownloadFinishedEvent},
         {&cVudavivDownloadTableFailedEvent::s_ClassRTI, &L::OnTableDownloadFailedEvent},
@@ -425,6 +433,46 @@ void cCommonMetricEventListener::OnStartOperatorMenu(cObjectPtr p) {
 void cCommonMetricEventListener::OnLeaderboardFilterChangedEvent(cObjectPtr p) {
     const cLeaderboardFilterChangedEvent& e = as<cLeaderboardFilterChangedEvent>(p);
     GameServerLeaderboardFilterEvent::Create(e.GetTableUID(), e.m_Filter, e.m_View);
+}
+
+void cCommonMetricEventListener::OnWatchTrailerEvent(cObjectPtr p) {
+    GameServerWatchTrailerEvent::Create(as<cVudavivWatchTrailerEvent>(p).GetTableUID());
+}
+
+void cCommonMetricEventListener::OnViewTableFeaturesEvent(cObjectPtr p) {
+    GameServerViewTableFeaturesEvent::Create(as<cVudavivViewTableFeaturesEvent>(p).GetTableUID());
+}
+
+void cCommonMetricEventListener::OnIAPStart(cObjectPtr p) {
+    const cPurchaseIAPStartEvent& e = as<cPurchaseIAPStartEvent>(p);
+    GameServerPurchaseIAPStartEvent::Create(view(e.m_SKU), e.m_Price, view(e.m_Currency), e.m_SecondPrice,
+                                            view(e.m_SecondCurrency), e.m_PurchaseID, e.GetPLTID(),
+                                            Qo::PureString(""));
+}
+
+void cCommonMetricEventListener::OnIAPSuccess(cObjectPtr p) {
+    const cIAPPurchaseSuccessEvent& e = as<cIAPPurchaseSuccessEvent>(p);
+    GameServerIAPPurchaseSuccessEvent::Create(view(e.m_SKU), e.m_Price, view(e.m_Currency), e.m_SecondPrice,
+                                              view(e.m_SecondCurrency), e.m_PurchaseID, e.GetPLTID(),
+                                              e.m_Result);
+}
+
+void cCommonMetricEventListener::OnIAPFailed(cObjectPtr p) {
+    // The result comes before the purchase id in this record.
+    const cIAPPurchaseFailedEvent& e = as<cIAPPurchaseFailedEvent>(p);
+    GameServerIAPPurchaseFailedEvent::Create(view(e.m_SKU), e.m_Price, view(e.m_Currency), e.m_SecondPrice,
+                                             view(e.m_SecondCurrency), e.m_ErrorCode, e.m_PurchaseID,
+                                             e.GetPLTID());
+}
+
+void cCommonMetricEventListener::OnIAPCancel(cObjectPtr p) {
+    const cPurchaseIAPCancelEvent& e = as<cPurchaseIAPCancelEvent>(p);
+    GameServerPurchaseIAPCancelEvent::Create(view(e.m_SKU), e.m_Price, view(e.m_Currency), e.m_PurchaseID,
+                                             e.GetPLTID());
+}
+
+void cCommonMetricEventListener::OnBuyTableFromStoreEvent(cObjectPtr p) {
+    GameServerBuyTableFromStoreEvent::Create(as<cVudavivBuyTableFromStoreEvent>(p).GetTableUID());
 }
 
 void cCommonMetricEventListener::OnTableDownloadStartEvent(cObjectPtr p) {

@@ -59,6 +59,8 @@ public:
     void OnRestartTableEvent(cObjectPtr event);
     void OnExitSessionEvent(cObjectPtr event);
     void OnPauseGameEvent(cObjectPtr event);
+    void OnWatchTrailerEvent(cObjectPtr event);
+    void OnViewTableFeaturesEvent(cObjectPtr event);
     void OnTableAchievementEvent(cObjectPtr event);
     void OnGameAchievementEvent(cObjectPtr event);
     void OnStartupFinished(cObjectPtr event);
@@ -78,10 +80,15 @@ public:
     void OnRestoreTransactionsFisnihed(cObjectPtr event);
     void OnRestoreTransactionsFailed(cObjectPtr event);
     void OnDownloadSkipped(cObjectPtr event);
+    void OnIAPStart(cObjectPtr event);
+    void OnIAPSuccess(cObjectPtr event);
+    void OnIAPFailed(cObjectPtr event);
+    void OnIAPCancel(cObjectPtr event);
     void OnScreenOrientationChangedEvent(cObjectPtr event);
     void OnOpenDashboardEvent(cObjectPtr event);
     void OnStartOperatorMenu(cObjectPtr event);
     void OnLeaderboardFilterChangedEvent(cObjectPtr event);
+    void OnBuyTableFromStoreEvent(cObjectPtr event);
     void OnTableDownloadStartEvent(cObjectPtr event);
     void OnTableDownloadFinishedEvent(cObjectPtr event);
     void OnTableDownloadFailedEvent(cObjectPtr event);

@@ -87,8 +87,8 @@ public:
 #define QO_STORE_PURCHASE_END_EVENT(Class)                                                                   \
     QO_SCREEN_EVENT_RTI(Class)                                                                               \
     template <class D> static void InitClass(cClassRTIBase* record, D* p) {                                  \
+        /* The start event's record brings the store base after it. */                                       \
         tChildRTIClass::AddParent<cPurchaseIAPStartEvent>(record, p);                                        \
-        tChildRTIClass::AddParent<cVudavivPlayStoreEventsEventBase>(record, p);                              \
     }
 
 class cIAPPurchaseSuccessEvent : public cPurchaseIAPStartEvent {

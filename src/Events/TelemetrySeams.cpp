@@ -1,6 +1,7 @@
 #include "Events/TelemetrySeams.h"
 
 #include "Events/GameEvents.h"
+#include "Events/StoreEvents.h"
 #include "Events/TelemetrySchema.h"
 #include "PlatformLib/GameServerTelemetry.h"
 
@@ -46,6 +47,14 @@ void GameTelemetrySeam::setBoolState(const Qo::PureString& name, bool value) {
 void GameTelemetrySeam::setIntState(const Qo::PureString& name, int value) {
     if (GameServerIntState* state = stateOfType<int64_t>(name))
         state->Set(int64_t(value));
+}
+
+void GameTelemetrySeam::watchTrailer(int contextId) {
+    cVudavivWatchTrailerEvent(contextId).Trigger();
+}
+
+void GameTelemetrySeam::viewTableFeatures(int contextId) {
+    cVudavivViewTableFeaturesEvent(contextId).Trigger();
 }
 
 void GameTelemetrySeam::tablesChanged() {

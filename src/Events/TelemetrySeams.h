@@ -17,6 +17,9 @@ public:
     void setBoolState(const Qo::PureString& name, bool value) override;
     void setIntState(const Qo::PureString& name, int value) override;
     void tablesChanged() override;
+    // The store's view events of a table.
+    void watchTrailer(int contextId) override;
+    void viewTableFeatures(int contextId) override;
     void startupFinished() override;
 
     // ---- metrics and analytics (MetricSeams.cpp) ----

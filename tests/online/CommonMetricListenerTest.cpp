@@ -3,8 +3,7 @@
 // back with the test record decoder), ties the records of one game with its time stamps, and
 // lets go of every handler when destroyed.
 
-#include "AnalyticsFixture.h"
-#include "SchemaFixture.h"
+#include "CommonListenerFixture.h"
 
 #include "Events/CommonMetricEventListener.h"
 #include "Events/GameEvents.h"
@@ -27,48 +26,6 @@ namespace {
 
 using qotest::TelemetryRecord;
 using qotest::TelemetryValue;
-
-int64_t fakeStamp = 0;
-int64_t fakeClock() {
-    return fakeStamp;
-}
-
-// A listener made by the configuration, a recording sink and an injected server clock.
-class CommonListener : public testing::Test {
-protected:
-    void SetUp() override {
-        cClassRTIRegistry::GetInstance()->Initialize();
-        previousSink = PlatformLib::SetTelemetrySink(&sink);
-        previousClock = PlatformLib::SetTelemetryTimeStampSource(&fakeClock);
-        gTimeStampForSessionBegin = gTimeStampForStartOrRestartGame = gTimeStampForGameSession = 0;
-        package =
-            std::make_unique<GameConfigPackage>("Telemetry = {\n    Class = cCommonMetricEventListener\n}\n");
-        system.Init(Qo::PureString("game_cfg.qop|metric_events.cfg"), &package->fs);
-    }
-    void TearDown() override {
-        system.ReleaseListeners();
-        PlatformLib::SetTelemetryTimeStampSource(previousClock);
-        PlatformLib::SetTelemetrySink(previousSink);
-    }
-
-    // The records written since the last call, decoded.
-    std::vector<std::pair<std::string, TelemetryRecord>> take() {
-        std::vector<std::pair<std::string, TelemetryRecord>> out;
-        for (const auto& r : sink.records) {
-            TelemetryRecord decoded;
-            EXPECT_TRUE(qotest::decodeTelemetryRecord(r.bytes, decoded)) << r.type;
-            out.emplace_back(r.type, decoded);
-        }
-        sink.records.clear();
-        return out;
-    }
-
-    qotest::RecordingTelemetrySink sink;
-    PlatformLib::TelemetrySink* previousSink = nullptr;
-    PlatformLib::TelemetryTimeStampSource previousClock = nullptr;
-    std::unique_ptr<GameConfigPackage> package;
-    MetricSystem system;
-};
 
 TEST_F(CommonListener, TheConfigurationMakesItAndWithoutItsGroupNothingIsRecorded) {
     ASSERT_EQ(system.GetListenerCount(), 1);

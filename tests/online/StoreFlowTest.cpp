@@ -2,7 +2,7 @@
 // by an HTTPS server on the loopback address and a scripted sign-in: a table bought, paid for
 // once and installed; the failures of a purchase with their codes, events and boxes; the
 // download-only road for owned tables; the retry after a paid download failed; the missing
-// store; the restore's walk; the bundle purchase.
+// store; the restore's walk; the bundle purchase; a table's features box.
 
 #include "App/Application.h"
 #include "App/GameConfig.h"
@@ -12,8 +12,12 @@
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/RestoreTablesProcess.h"
 #include "Catalogue/StoreSKUInfoHandler.h"
+#include "Catalogue/StoreServerClient.h"
 #include "Events/SessionEvents.h"
 #include "Events/StoreEvents.h"
+#include "Events/TelemetrySeams.h"
+#include "KEL_GUI/MsgBox/GUIDefaultMsgBox.h"
+#include "KEL_GUI/Screens/MenuScreen.h"
 #include "PlatformLib/HTTP.h"
 #include "PlatformLib/SSLConf.h"
 #include "SwitchedProbe.h"
@@ -24,6 +28,7 @@
 #include "kelgui/MsgBoxFixture.h"
 #include "netserver/HttpsServer.h"
 #include "netserver/TestCertificates.h"
+#include "online/LoopbackStore.h"
 #include "online/ScriptedStore.h"
 #include "writers/DownloadReplyWriter.h"
 
@@ -156,6 +161,8 @@ struct FlowEvents {
             [](auto& e) { return "buy-table " + std::to_string(e.m_ContextID); });
         On<cVudavivBuyBundleFromStoreEvent>(
             [](auto& e) { return "buy-bundle " + s(e.m_BundleID) + " " + s(e.m_PurchasedSKU); });
+        On<cVudavivViewTableFeaturesEvent>(
+            [](auto& e) { return "features " + std::to_string(e.m_ContextID); });
         On<cVudavivTableDownloadSkippedEvent>(
             [](auto& e) { return "skipped " + std::to_string(e.m_Source); });
     }
@@ -298,6 +305,8 @@ protected:
         }
         rig.Tick();
         https->Pump();
+        if (storeServer)
+            storeServer->Poll();
         // The program's frame brings the table list up to date.
         gTableInfoHolder.Update();
     }
@@ -313,6 +322,23 @@ protected:
         const bool over = runUntil([p] { return p->GetState() == eProcessState::Finished; });
         rig.Ticks(3);
         return over;
+    }
+    // Comet (5) paid for: credited, its events in order with one purchase id, installed.
+    void expectCometBought() {
+        EXPECT_TRUE(Store::IsProductCredited(Qo::PureString("sku.Comet")));
+        EXPECT_EQ(events.lines,
+                  (std::vector<std::string>{"start 5", "iap-start sku.Comet 1", "iap-success sku.Comet",
+                                            "buy-table 5", "finished 5 1"}));
+        ASSERT_EQ(events.ids.size(), 2u);
+        EXPECT_EQ(events.ids[0], events.ids[1]);
+        EXPECT_TRUE(installed(5));
+    }
+    // A restore run until it has asked the store for the account's receipts (not answered yet).
+    RCOReference<cMobileRestoreTablesProcess> restoreAskingReceipts() {
+        const int before = store.restores;
+        RCOReference<cMobileRestoreTablesProcess> restore(new cMobileRestoreTablesProcess());
+        EXPECT_TRUE(runUntil([&] { return store.restores > before; }));
+        return restore;
     }
     // The wait box and the download's progress boxes.
     static bool waitBox(const std::string& text) {
@@ -341,6 +367,8 @@ protected:
     bool storeKnows = true;
     Pay pay = Pay::Accept;
     FlowEvents events;
+    // The store server's client, when a test buys from the loopback store in place of the script.
+    std::unique_ptr<cStoreServerClient> storeServer;
 };
 
 TEST_F(StoreFlowTest, CreateRefusesUnknownDisabledAndTooNewTablesAndTakesABaseTablesSkin) {
@@ -379,21 +407,40 @@ TEST_F(StoreFlowTest, ABoughtTableIsPaidOnceThenDownloadedAndInstalled) {
     ASSERT_TRUE(runUntil([&] { return flow->GetWaitBox()->GetInstance() != nullptr; }, 10));
     EXPECT_EQ(flow->GetWaitBox()->GetInstance()->m_Priority, 100);
     EXPECT_EQ(flow->GetWaitBox()->GetInstance()->m_Kind, 0u);
+    // Shown for at least a second, closed by its one cancel button.
+    EXPECT_GT(flow->GetWaitBox()->GetRemainingTime(), 0.9f);
+    EXPECT_LE(flow->GetWaitBox()->GetRemainingTime(), 1.0f);
+    ASSERT_EQ(flow->GetWaitBox()->GetInstance()->m_ButtonCount, 1);
+    EXPECT_EQ(flow->GetWaitBox()->GetInstance()->m_Buttons[0].caption, Qo::PureString("MBCANCEL"));
+    EXPECT_EQ(flow->GetWaitBox()->GetInstance()->m_Buttons[0].code, 1);
     ASSERT_TRUE(ended(flow.Get()));
     EXPECT_FALSE(flow->HasError());
     EXPECT_EQ(signIn.goOnlines, 1);
     // A price query, then the payment's own products request; one payment.
     EXPECT_EQ(store.productRequests, (std::vector<std::vector<std::string>>{{"sku.Comet"}, {"sku.Comet"}}));
     EXPECT_EQ(store.payments, std::vector<std::string>{"sku.Comet"});
-    EXPECT_TRUE(Store::IsProductCredited(Qo::PureString("sku.Comet")));
-    EXPECT_EQ(events.lines,
-              (std::vector<std::string>{"start 5", "iap-start sku.Comet 1", "iap-success sku.Comet",
-                                        "buy-table 5", "finished 5 1"}));
-    ASSERT_EQ(events.ids.size(), 2u);
-    EXPECT_EQ(events.ids[0], events.ids[1]);
+    expectCometBought();
     EXPECT_EQ(boxes(), std::vector<std::string>{"DOWNLOAD_SIZE_WARNING"});
     EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "Boxes activate PLEASEWAIT"), 1);
-    EXPECT_TRUE(installed(5));
+}
+
+TEST_F(StoreFlowTest, ATableBoughtFromTheStoreServerIsPaidOnceAndInstalled) {
+    offered(5, "Comet");
+    start();
+    qotest::LoopbackStore server;
+    server.serve(*https);
+    storeServer = std::make_unique<cStoreServerClient>(Qo::PureString(https->Address().c_str()));
+    iOSAppStoreHandler::SetService(storeServer.get());
+    // A new sign-in: the client learns the account the payment is made for.
+    iOSAppStoreHandler::Get().SetAccount(Qo::PureString());
+    iOSAppStoreHandler::Get().SetAccount(Qo::PureString("u1"));
+    RCOReference<cMobileBuyTableProcess> flow = cBuyTableProcess::Create(5, false, false, true);
+    ASSERT_TRUE(ended(flow.Get()));
+    EXPECT_FALSE(flow->HasError());
+    EXPECT_EQ(server.payments, std::vector<std::string>{"sku.Comet"});
+    EXPECT_TRUE(server.unfinished["u1"].empty()) << "the receipt is finished";
+    expectCometBought();
+    EXPECT_EQ(fetched, std::vector<std::string>{"Comet@0"});
 }
 
 TEST_F(StoreFlowTest, EachFailureEndsWithItsCodeEventAndAtMostOneBox) {
@@ -563,9 +610,8 @@ TEST_F(StoreFlowTest, TheRestoreBringsBackOwnedTablesInListOrderAndSkipsTheRest)
     offered(9, "Pulsar")->ComingSoon = true;
     start();
     signIn.signedIn = true;
-    RCOReference<cMobileRestoreTablesProcess> restore(new cMobileRestoreTablesProcess());
     // The account's receipts come first: Nebula's among them.
-    ASSERT_TRUE(runUntil([&] { return store.restores == 1; }));
+    RCOReference<cMobileRestoreTablesProcess> restore = restoreAskingReceipts();
     store.Queue(ScriptedStore::Transaction("old", "sku.Nebula", Store::eTransaction_Restored));
     store.FinishRestore();
     ASSERT_TRUE(ended(restore.Get()));
@@ -580,8 +626,7 @@ TEST_F(StoreFlowTest, TheRestoreBringsBackOwnedTablesInListOrderAndSkipsTheRest)
     events.lines.clear();
     rig.log.clear();
     fetched.clear();
-    restore = new cMobileRestoreTablesProcess();
-    ASSERT_TRUE(runUntil([&] { return store.restores == 2; }));
+    restore = restoreAskingReceipts();
     store.FailRestore(5); // the saved credits decide
     ASSERT_TRUE(ended(restore.Get()));
     EXPECT_TRUE(fetched.empty());
@@ -651,22 +696,115 @@ TEST_F(StoreFlowTest, TheRestoreSkipsAFailedDownloadAndEndsAsItsBoxesSay) {
     EXPECT_EQ(events.Of("restored"), std::vector<std::string>{"restored 1"});
 }
 
+TEST_F(StoreFlowTest, TheRestoreEndsWhenTheConnectionGoesOrItIsCancelledDuringADownload) {
+    offered(5, "Comet")->FreeTable = true;
+    offered(6, "Nebula")->FreeTable = true;
+    start();
+    signIn.signedIn = true;
+    // The connection lost after the first table: the next round's check ends the walk.
+    RCOReference<cMobileRestoreTablesProcess> restore = restoreAskingReceipts();
+    store.FinishRestore();
+    ASSERT_TRUE(runUntil([&] { return installed(5); }));
+    online(false);
+    ASSERT_TRUE(ended(restore.Get()));
+    EXPECT_EQ(restore->GetErrorCode(), -6);
+    EXPECT_EQ(events.Of("restore-failed"), std::vector<std::string>{"restore-failed 1 -6 0 0"});
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"DOWNLOAD_SIZE_WARNING", "GO_ONLINE"}));
+    EXPECT_EQ(fetched, std::vector<std::string>{"Comet@0"});
+
+    // The download's own cancel skips the table: the walk ends without error.
+    // The restore cancelled while Nebula comes: the download stops with it, nothing installed, no box.
+    online(true);
+    for (bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "restore cancelled" : "download cancelled");
+        events.lines.clear();
+        rig.log.clear();
+        restore = restoreAskingReceipts();
+        store.FinishRestore();
+        ASSERT_TRUE(runUntil([&] { return restore->m_DownloadProcess.Get() != nullptr; }));
+        RCOReference<cVudavivDownloadTableProcess> download = restore->m_DownloadProcess;
+        if (whole)
+            restore->Cancel();
+        else
+            download->Cancel();
+        ASSERT_TRUE(ended(restore.Get()));
+        EXPECT_TRUE(runUntil([&] { return download->GetState() == eProcessState::Finished; }, 50));
+        EXPECT_EQ(events.Of("restore-failed"),
+                  whole ? std::vector<std::string>{"restore-failed 0 0 9 1"} : std::vector<std::string>{});
+        EXPECT_EQ(events.Of("restored"),
+                  whole ? std::vector<std::string>{} : std::vector<std::string>{"restored 0"});
+        std::vector<std::string> shown{"DOWNLOAD_SIZE_WARNING"};
+        if (!whole)
+            shown.push_back("DOWNLOAD_RESTORE_NOTABLE");
+        EXPECT_EQ(boxes(), shown);
+        EXPECT_FALSE(installed(6));
+    }
+}
+
 TEST_F(StoreFlowTest, TheWalkFindsEveryOwnedTableWhenADownloadReordersTheList) {
-    // Comet's download brings Quasar, its group's other table, which moves ahead of Nebula.
+    // Ten tables of one list position, every other one paid for by nobody: the list's re-sort
+    // after each download shuffles the ones left, so a walk that went on from an index would
+    // pass owned tables by.
+    const char* names[] = {"Ta", "Tb", "Tc", "Td", "Te", "Tf", "Tg", "Th", "Ti", "Tj"};
+    for (int i = 0; i < 10; ++i) {
+        Preview* p = offered(10 + i, names[i]);
+        p->FreeTable = i % 2 == 0;
+        p->GUIIndex = 1;
+    }
+    start();
+    signIn.signedIn = true;
+    RCOReference<cMobileRestoreTablesProcess> restore = restoreAskingReceipts();
+    store.FinishRestore();
+    ASSERT_TRUE(ended(restore.Get()));
+    EXPECT_EQ(events.Of("restored"), std::vector<std::string>{"restored 5"});
+    EXPECT_EQ(fetched.size(), 5u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(installed(10 + i), i % 2 == 0) << names[i];
+}
+
+TEST_F(StoreFlowTest, TheWalkDoesNotFetchATableAnEarlierDownloadBroughtAlong) {
+    // Comet's download brings Quasar, its group's other table: the walk passes it by.
     offered(5, "Comet")->FreeTable = true;
     offered(6, "Nebula")->FreeTable = true;
     offered(7, "Quasar")->FreeTable = true;
     catalogue.records[0]->GroupID = catalogue.records[2]->GroupID = 2;
     start();
     signIn.signedIn = true;
-    RCOReference<cMobileRestoreTablesProcess> restore(new cMobileRestoreTablesProcess());
-    ASSERT_TRUE(runUntil([&] { return store.restores == 1; }));
+    RCOReference<cMobileRestoreTablesProcess> restore = restoreAskingReceipts();
     store.FinishRestore();
     ASSERT_TRUE(ended(restore.Get()));
     EXPECT_EQ(fetched, (std::vector<std::string>{"Quasar@0", "Comet@0", "Nebula@0"}));
     EXPECT_EQ(events.Of("restored"), std::vector<std::string>{"restored 2"});
     for (int id : {5, 6, 7})
         EXPECT_TRUE(installed(id)) << id;
+}
+
+TEST_F(StoreFlowTest, ATablesFeaturesShowInAListBoxAndEveryLookIsAnEvent) {
+    offered(5, "Comet")->FeaturesKey = "COMET_FEATURES";
+    offered(6, "Nebula");
+    start();
+    rig.addTexts({"COMET_FEATURES"});
+    const Seams::All previous = Seams::current;
+    Seams::current.telemetry = &gameTelemetrySeam();
+    cMenuScreenServices services;
+    services.ShowTableFeatures(5);
+    services.ShowTableFeatures(6); // no features text: the event alone
+    Seams::current = previous;
+    EXPECT_EQ(events.Of("features"), (std::vector<std::string>{"features 5", "features 6"}));
+    rig.Ticks(3);
+    ASSERT_TRUE(rig.layer->shown.Get());
+    auto* box = dynamic_cast<cGUIMsgBoxListInstance*>(rig.layer->shown.Get());
+    ASSERT_TRUE(box) << "a list box";
+    EXPECT_EQ(msgboxtest::Utf8(box->m_Text), "COMET_FEATURES");
+    EXPECT_EQ(box->m_Kind, 1u);
+    EXPECT_EQ(box->m_Priority, 0);
+    ASSERT_EQ(box->m_ButtonCount, 1);
+    EXPECT_EQ(box->m_Buttons[0].caption, Qo::PureString("CONTINUE"));
+    EXPECT_EQ(box->m_Buttons[0].code, 0);
+    rig.layer->Answer(0);
+    rig.layer->Gone();
+    rig.Ticks(3);
+    EXPECT_EQ(boxes(), std::vector<std::string>{"COMET_FEATURES"});
 }
 
 class BundleFlowTest : public StoreFlowTest {

@@ -1,7 +1,9 @@
 #include "KEL_GUI/Screens/MenuScreen.h"
 
 #include "App/OSFeatures.h"
+#include "App/PlatformUtilities.h"
 #include "App/PlatformViews.h"
+#include "App/ShellSeams.h"
 #include "App/SmallProcesses.h"
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
@@ -16,6 +18,8 @@
 #include "KEL_GUI/KELGUILog.h"
 #include "KEL_GUI/Layers/KELScreenLayer.h"
 #include "KEL_GUI/MenuSets/GUIMenuOptions.h"
+#include "KEL_GUI/MsgBox/GUIDefaultMsgBox.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
 #include "KEL_GUI/Screens/BookScreen.h"
 #include "Process/PlatformLib/Process.h"
 #include "Qo/Texture.h"
@@ -82,11 +86,18 @@ void cMenuScreenServices::FeedbackMail() {
 }
 
 void cMenuScreenServices::WatchTrailer() {
-    KELGUILogWarning("menu screen: no trailer player");
+    watchTrailer(-1);
 }
 
 void cMenuScreenServices::ShowTableFeatures(int tableId) {
-    KELGUILogWarning("menu screen: no features box for table %n", Qo::fs32(tableId));
+    const Qo::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrByContextID(tableId);
+    const Qo::PureString features = table ? table->GetFeatures() : Qo::PureString();
+    if (features.getLength() > 0) {
+        PlatformLib::RCOReference<cGUIMsgBoxProcess> box(
+            new cGUIMsgBoxProcess(features, 1, 0, 0, new cGUIMsgBoxListInstance()));
+        box->AddFunction(Qo::PureString("CONTINUE"), 0, cGUIMsgBoxProcess::Callback());
+    }
+    Seams::current.telemetry->viewTableFeatures(tableId);
 }
 
 void cMenuScreenServices::OpenEulaView() {

@@ -34,7 +34,10 @@ public:
     virtual void StartBuyTable(int tableId, bool flag, bool update, bool fromMenu);
     virtual void StartDeleteTable(int tableId);
     virtual void FeedbackMail();
+    // The selected table's trailer (its event first, then the trailer or the coming-soon box).
     virtual void WatchTrailer();
+    // The table's features text in a list box with "CONTINUE" when it has one; then, in every
+    // case, the view-table-features event through the telemetry seam.
     virtual void ShowTableFeatures(int tableId);
     virtual bool IsInternet() { return false; }
     enum eLegalPage { Legal_Eula = 0, Legal_PrivacyPolicy = 1, Legal_CodeOfConduct = 2 };

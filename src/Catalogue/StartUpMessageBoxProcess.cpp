@@ -5,7 +5,7 @@
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
 #include "App/UserProfile.h"
-#include "Catalogue/CatalogueLog.h"
+#include "Catalogue/BuyTableProcess.h"
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/PushNotificationManager.h"
 #include "Events/SessionEvents.h"
@@ -15,8 +15,11 @@
 #include "Process/VN/VNOnlineConfig.h"
 
 void StartTablePurchase(int tableId, bool checkVersion) {
-    (void)checkVersion;
-    CatalogueLogWarning("catalogue: buying table %n is not possible in this build", tableId);
+    // A refusal has shown its box (an unknown table: none); the purchase runs by itself.
+    PlatformLib::RCOReference<cMobileBuyTableProcess> purchase =
+        cBuyTableProcess::Create(tableId, false, false, checkVersion);
+    if (purchase.Get())
+        purchase->Start();
 }
 
 namespace {

@@ -28,7 +28,6 @@ public:
     PlatformLib::RCOReference<PlatformLib::Process> m_VibrationIntro;
 };
 
-// The table purchase, the one place that starts it for the push popups and the start tip (the
-// purchase process is not part of this build yet: logged, nothing bought). checkVersion: with
-// the check of the application version the table requires.
+// The table purchase, the one place that starts it for the push popups and the start tip.
+// checkVersion: with the check of the application version the table requires.
 void StartTablePurchase(int tableId, bool checkVersion);

@@ -34,6 +34,17 @@ void serverSets(PlatformLib::GameServerParameter<bool>& parameter, const char* v
     parameter.InitializeCache(Qo::PureString(value), ++generation);
 }
 
+// The tables whose purchase started.
+struct PurchasesStarted {
+    std::vector<int> tables;
+    PurchasesStarted() {
+        cRestoreTableStartEvent::s_ClassRTI.GetEvent().RegisterEventHandler(
+            Qo::Delegate<void(cObjectPtr)>::create<PurchasesStarted, &PurchasesStarted::On>(*this));
+    }
+    ~PurchasesStarted() { cRestoreTableStartEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(this); }
+    void On(cObjectPtr p) { tables.push_back(static_cast<cRestoreTableStartEvent*>(p.object)->m_ContextID); }
+};
+
 struct Opened {
     std::vector<std::pair<int, int>> events;
     Opened() {
@@ -89,6 +100,11 @@ protected:
                     }
                 rig.layer->Answer(answer);
                 rig.layer->Gone();
+            } else if (rig.layer->shown.Get()) {
+                // A box of what the answer started: closed with its first button.
+                later.push_back(msgboxtest::Utf8(rig.layer->shown->m_Text));
+                rig.layer->Answer(0);
+                rig.layer->Gone();
             }
         }
         EXPECT_EQ(box->GetState(), eProcessState::Finished);
@@ -99,6 +115,7 @@ protected:
 
     msgboxtest::MsgBoxRig rig;
     std::vector<std::string> buttons;
+    std::vector<std::string> later; // the texts of boxes after the first
     bool vibration = false;
     int answer = 1; // the code the player presses
 };
@@ -179,13 +196,19 @@ TEST_F(StartUpBoxTest, TheTipsTableChoosesPopupOrButtons) {
         EXPECT_EQ(launch(), "TIPKEY");
         EXPECT_EQ(buttons, c.buttons);
     }
-    // "BUYTABLE" makes the tip's table the active one and asks for its purchase.
+    // "BUYTABLE" makes the tip's table the active one and starts its purchase.
     tip().TipType = Qo::String("RELEASE");
     ++tip().Stamp;
     answer = 0;
     gActiveTableID = -1;
-    EXPECT_EQ(launch(), "TIPKEY");
-    EXPECT_EQ(gActiveTableID, 30);
+    {
+        PurchasesStarted purchases;
+        EXPECT_EQ(launch(), "TIPKEY");
+        EXPECT_EQ(gActiveTableID, 30);
+        EXPECT_EQ(purchases.tables, std::vector<int>{30});
+        // This rig has no store: the purchase ends with its own box.
+        EXPECT_EQ(later, std::vector<std::string>{"STORE_UNAVAILABLE"});
+    }
     answer = 1;
 
     // With the push data's picture: the upsell popup instead, not waited for.

@@ -2,6 +2,7 @@
 
 #include "App/SocialSeams.h"
 #include "Catalogue/CatalogueSeam.h"
+#include "Catalogue/CrossPromotionManager.h"
 #include "Catalogue/DeleteTableProcess.h"
 #include "Events/MetricStat.h"
 #include "Events/SessionEvents.h"
@@ -229,6 +230,9 @@ public:
     bool IsInternet() override { return net.IsInternet(); }
     bool IsUserOnline() override { return net.IsUserOnline(); }
     bool IsOnlineRestricted() override { return false; }
+    Qo::SharedPointer<cCrossPromotionBase> FindActivePromotion() override {
+        return cCrossPromotionManager::Get()->FindActivePromotion();
+    }
     int64_t GetUserOnlineId(Qo::EmbeddedString<64>& name) override {
         name.set(net.m_UserID.text);
         return net.m_UserID.id;
@@ -279,6 +283,9 @@ public:
         return net.ForceSignInIfNeeded(done);
     }
     void OpenDashboard() override { gRankingSystem.OpenDashboard(); }
+    Qo::SharedPointer<cCrossPromotionBase> FindActivePromotion() override {
+        return cCrossPromotionManager::Get()->FindActivePromotion();
+    }
 };
 
 // The avatar cache follows the menus' graphics context; no cache yet, nothing to follow.

@@ -2,6 +2,7 @@
 // pressing one does (the counting ping reaches a loopback HTTPS route), and what a load keeps.
 
 #include "AnalyticsFixture.h"
+#include "CataloguePackLoad.h"
 #include "SwitchedProbe.h"
 
 #include "App/Applet.h"
@@ -130,15 +131,7 @@ protected:
         qotest::CataloguePack pack;
         pack.version("1").icon("banner.tga").bundles(kBundles).crossPromotion(banners);
         bytes = pack.build();
-        Qo::SimpleMemoryFileSystem files;
-        files.setNMaxOpenedFiles(8);
-        Qo::SimpleMemoryFileSystem::Node& node = files.files.add();
-        node.name = "PTSData.qop";
-        node.data = bytes.data();
-        node.length = int(bytes.size());
-        const bool loaded = gPTSHandler.CreateFromFS(files, Qo::PureString("PTSData.qop|"), false);
-        files.closeCached();
-        return loaded;
+        return LoadCataloguePack(gPTSHandler, bytes, false);
     }
     std::vector<std::string> ids() const {
         std::vector<std::string> out;

@@ -1,9 +1,11 @@
 #include "Network/OnlineSeams.h"
 
 #include "App/SocialSeams.h"
+#include "Catalogue/BundleLayer.h"
 #include "Catalogue/CatalogueSeam.h"
 #include "Catalogue/CrossPromotionManager.h"
 #include "Catalogue/DeleteTableProcess.h"
+#include "Catalogue/PTSHandler.h"
 #include "Events/MetricStat.h"
 #include "Events/SessionEvents.h"
 #include "KEL_GUI/Components/CollectionServices.h"
@@ -285,6 +287,27 @@ public:
     void OpenDashboard() override { gRankingSystem.OpenDashboard(); }
     Qo::SharedPointer<cCrossPromotionBase> FindActivePromotion() override {
         return cCrossPromotionManager::Get()->FindActivePromotion();
+    }
+    // The bundle button needs the page and a public bundle.
+    bool HasPublicBundle() override {
+        if (BundlePage() == nullptr)
+            return false;
+        for (const Qo::SharedPointer<cBundleDefinition>& bundle : gPTSHandler.m_Bundles)
+            if (bundle->IsPublic())
+                return true;
+        return false;
+    }
+    bool ActivateBundleLayer() override {
+        cBundleLayer* page = BundlePage();
+        if (page == nullptr)
+            return cCollectionScreenServices::ActivateBundleLayer();
+        page->Activate(Qo::PureString("Button"));
+        return true;
+    }
+
+private:
+    static cBundleLayer* BundlePage() {
+        return dynamic_cast<cBundleLayer*>(GUI::gGUI.GetGUILayerByName(Qo::PureString("Bundles")).get());
     }
 };
 

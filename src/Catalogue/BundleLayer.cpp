@@ -1,0 +1,257 @@
+#include "Catalogue/BundleLayer.h"
+
+#include "Catalogue/CatalogueLog.h"
+#include "Catalogue/PTSHandler.h"
+#include "GUI/GUI.h"
+#include "GUI/GUICodes.h"
+#include "GUI/GUIScreenCollection.h"
+#include "KEL_GUI/Events/ScreenEvents.h"
+#include "KEL_GUI/InfoPane/InfoPaneLayer.h"
+#include "KEL_GUI/Skin/GUISkinChangers.h"
+#include "KEL_GUI/Skin/GUISkinHandler.h"
+
+QO_GUI_LAYER_RTI_DEFINE(cBundleLayer, "cBundleLayer");
+
+namespace {
+
+const int kPageColour = 0xC80000;
+
+void logNoPurchase(const Qo::SharedPointer<cBundleDefinition>& bundle) {
+    CatalogueLogWarning("bundles: no bundle purchase in this build; %n not bought",
+                        Qo::PureString(bundle->m_ConfigName));
+}
+
+tBundlePurchaseStarter gStarter = nullptr;
+
+GUI::cGUILayer* layerNamed(const char* name) {
+    return GUI::gGUI.GetGUILayerByName(Qo::PureString(name)).get();
+}
+
+cGUISkinColorChanger* colourChanger() {
+    for (const auto& changer : gGUISkinHandler.GetChangers())
+        if (auto* colours = dynamic_cast<cGUISkinColorChanger*>(changer.get()))
+            return colours;
+    return nullptr;
+}
+
+void deactivateLayer(GUI::cGUILayer* layer) {
+    if (auto* pane = dynamic_cast<cInfoPaneLayer*>(layer))
+        pane->Deactivate(0);
+}
+
+} // namespace
+
+void SetBundlePurchaseStarter(tBundlePurchaseStarter starter) {
+    gStarter = starter;
+}
+
+// ---- cBundleLayerHandler ----
+
+void cBundleLayerHandler::Activate(const Qo::PureString& layerName, const Qo::PureString& param) {
+    m_Screens = dynamic_cast<GUI::cGUIScreenCollection*>(layerNamed("Screens"));
+    m_InfoPane = layerNamed("InfoPane");
+    m_GroupInfoPane = layerNamed("GroupInfoPane");
+    if (m_Screens != nullptr) {
+        if (GUI::cGUIScreen* current = m_Screens->GetCurrentScreen())
+            m_PreviousScreen = current->GetName();
+        m_Screens->Deactivate(0);
+    }
+    deactivateLayer(m_InfoPane);
+    deactivateLayer(m_GroupInfoPane);
+    if (m_PageState == Page_Inactive) {
+        cVudavivOnEnterScreenWithParamEvent(layerName, param).Trigger();
+        m_PageState = Page_Idle;
+    }
+}
+
+bool cBundleLayerHandler::OthersGone() const {
+    const GUI::cGUILayer* layers[] = {m_Screens, m_InfoPane, m_GroupInfoPane};
+    for (const GUI::cGUILayer* layer : layers)
+        if (layer != nullptr && layer->IsActive())
+            return false;
+    return true;
+}
+
+void cBundleLayerHandler::StartActivation() {
+    const Qo::SharedPointer<cBundleDefinition> previous = m_SelectedBundle;
+    m_SelectedIndex = -1;
+    if (m_ActiveBundles.count == 0) {
+        for (const Qo::SharedPointer<cBundleDefinition>& bundle : gPTSHandler.m_Bundles) {
+            if (!bundle->IsPublic())
+                continue;
+            if (m_SelectedIndex < 0 && !m_RequestedBundleName.isEmpty() &&
+                bundle->m_ConfigName == m_RequestedBundleName)
+                m_SelectedIndex = m_ActiveBundles.count;
+            sActiveBundleEntry& entry = m_ActiveBundles.add();
+            entry.m_Bundle = bundle;
+        }
+        m_RequestedBundleName = Qo::String();
+    } else {
+        for (int i = 0; i < m_ActiveBundles.count; ++i)
+            if (m_ActiveBundles[i].m_Bundle.get() == previous.get())
+                m_SelectedIndex = i;
+    }
+    m_PageState = Page_Idle;
+    m_SelectedBundle = Qo::SharedPointer<cBundleDefinition>();
+    if (m_ActiveBundles.count == 0)
+        return;
+    // The carousel starts on the selection, else on the first bundle.
+    const int start = m_SelectedIndex >= 0 && m_SelectedIndex < m_ActiveBundles.count ? m_SelectedIndex : 0;
+    SelectBundle(m_ActiveBundles[start].m_Bundle);
+    if (cGUISkinColorChanger* colours = colourChanger())
+        colours->SetSkinColors(kPageColour, kPageColour);
+}
+
+void cBundleLayerHandler::SelectBundle(const Qo::SharedPointer<cBundleDefinition>& bundle) {
+    if (!bundle || bundle.get() == m_SelectedBundle.get())
+        return;
+    m_SelectedBundle = bundle;
+    // Prices come from the store's price list, which this page does not read yet.
+    m_PageState = Page_WaitingForPrices;
+}
+
+void cBundleLayerHandler::Deactivate() {
+    if (m_Screens != nullptr) {
+        if (!m_PreviousScreen.isEmpty())
+            m_Screens->ActivateLastScreenStack(m_PreviousScreen, 0);
+        else
+            m_Screens->Activate(Qo::PureString("CollectionScreen"), 0);
+    }
+    m_Screens = nullptr;
+    m_InfoPane = m_GroupInfoPane = nullptr;
+    m_PreviousScreen = Qo::String();
+    m_ActiveBundles.removeAll();
+    m_SelectedBundle = Qo::SharedPointer<cBundleDefinition>();
+    m_PageState = Page_Inactive;
+    if (cGUISkinColorChanger* colours = colourChanger()) {
+        colours->m_Override = false;
+        gGUISkinHandler.RefreshGUISkin(gGUISkinHandler.GetCurrentId(), true);
+    }
+}
+
+const char* cBundleLayerHandler::BuyCaption() const {
+    return IsBuyEnabled() || !m_SelectedBundle ? "BUNDLE_BUY_BUNDLE" : "PURCHASED!";
+}
+
+bool cBundleLayerHandler::IsBuyEnabled() const {
+    return m_SelectedBundle && !(m_SelectedBundle->m_PurchaseKnown && m_SelectedBundle->m_Purchased);
+}
+
+void cBundleLayerHandler::Buy() {
+    if (!IsBuyEnabled())
+        return;
+    (gStarter != nullptr ? gStarter : &logNoPurchase)(m_SelectedBundle);
+}
+
+// ---- cBundleLayer ----
+
+void cBundleLayer::Activate(const Qo::PureString& bundleName, const Qo::PureString& param) {
+    m_Handler.m_RequestedBundleName = bundleName;
+    Activate(param);
+}
+
+void cBundleLayer::Activate(const Qo::PureString& param) {
+    if (m_LayerState == Layer_Closing) {
+        // Without a movie the reversed closing has nothing left to play.
+        m_LayerState = Layer_Opening;
+    } else if (m_LayerState == Layer_Closed) {
+        m_Handler.Activate(GetName(), param);
+        m_LayerState = Layer_OpenRequested;
+    }
+}
+
+void cBundleLayer::StartOpening() {
+    m_LayerState = Layer_Opening;
+    m_Handler.StartActivation();
+    if (m_Handler.m_ActiveBundles.count == 0)
+        Deactivate();
+}
+
+void cBundleLayer::Deactivate() {
+    switch (m_LayerState) {
+    case Layer_OpenRequested:
+    case Layer_ReadyForOrientation:
+        DeactivateFully();
+        break;
+    case Layer_Opening:
+    case Layer_Open:
+    case Layer_ClosingForOrientation:
+        m_LayerState = Layer_Closing;
+        break;
+    default:
+        break;
+    }
+}
+
+void cBundleLayer::DeactivateFully() {
+    m_Handler.Deactivate();
+    m_LayerState = Layer_Closed;
+}
+
+void cBundleLayer::Process(float) {
+    switch (m_LayerState) {
+    case Layer_OpenRequested:
+        if (!GUI::gGUI.m_OrientationChanging && m_Handler.OthersGone())
+            StartOpening();
+        break;
+    case Layer_Opening:
+        // The opening animation has ended.
+        m_LayerState = Layer_Open;
+        break;
+    case Layer_Closing:
+        DeactivateFully();
+        break;
+    case Layer_ClosingForOrientation:
+        m_LayerState = Layer_ReadyForOrientation;
+        break;
+    default:
+        break;
+    }
+}
+
+bool cBundleLayer::OnButtonEvent(GUI::sButtonEventData& event) {
+    if (m_LayerState == Layer_Open && event.flags == 0 && (event.button == 1 || event.button == 12))
+        Deactivate();
+    return true;
+}
+
+bool cBundleLayer::OnTouchEvent(GUI::sTouchEventData&) {
+    return true;
+}
+
+void cBundleLayer::OnGestureEvent(GUI::sGestureData& gesture) {
+    if (m_LayerState != Layer_Open)
+        gesture.flags |= GUI::GestureFlag_Consumed;
+}
+
+void cBundleLayer::PrepareForOrientationChange() {
+    if (m_LayerState != Layer_OpenRequested && m_LayerState != Layer_Closing && m_LayerState != Layer_Closed)
+        m_LayerState = Layer_ClosingForOrientation;
+}
+
+bool cBundleLayer::IsReadyForOrientationChange() const {
+    return m_LayerState == Layer_OpenRequested || m_LayerState == Layer_ReadyForOrientation ||
+           m_LayerState == Layer_Closed;
+}
+
+void cBundleLayer::BeReadyForOrientationChangeNow() {
+    if (m_LayerState == Layer_Closing)
+        DeactivateFully();
+    else if (m_LayerState != Layer_OpenRequested && m_LayerState != Layer_Closed)
+        m_LayerState = Layer_ReadyForOrientation;
+}
+
+void cBundleLayer::ChangeOrientation(int) {
+    // The handler keeps its list and selection; the page opens again without a second enter
+    // event (its page state is not inactive).
+    if (m_LayerState >= Layer_Opening) {
+        m_Handler.Activate(GetName(), Qo::PureString());
+        m_LayerState = Layer_OpenRequested;
+    }
+}
+
+void cBundleLayer::Render(int flags) {
+    if ((flags & 0x80) == 0 || (flags & 0x04) == 0)
+        return;
+    cVAVOZILayer::Render();
+}

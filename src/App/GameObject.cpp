@@ -61,9 +61,11 @@ void cKELGame::OnGameServerLoginChanged(int state) {
     Qo::DynamicArray<Qo::String> offers;
     for (int i = 0; i < gTableInfoHolder.GetTableInfoCount(); ++i) {
         const Qo::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.GetTableInfo(i);
-        if (!entry || entry->IsGroup() || entry->GetOfferIDSize() == 0)
+        const CatalogueSeams::OfferID* offer =
+            entry ? entry->GetOfferID(CatalogueSeams::kOfferKindProduct) : nullptr;
+        if (!offer || entry->IsGroup())
             continue;
-        offers.add(entry->GetOfferIDAt(0)->id);
+        offers.add(offer->id);
     }
     Seams::current.catalogue->requestPrices(offers);
 }

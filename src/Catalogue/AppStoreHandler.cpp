@@ -244,6 +244,8 @@ bool iOSAppStoreHandler::Credit(const sTransaction& transaction) {
     }
     StoreLog(Qo::LogLevel_INFO, "store: credited %n for %n", transaction.id, transaction.product);
     Service()->FinishTransaction(transaction);
+    if (mCreditListener)
+        mCreditListener();
     return true;
 }
 

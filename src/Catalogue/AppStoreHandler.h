@@ -63,6 +63,8 @@ public:
     ~iOSAppStoreHandler() override;
 
     bool IsBusy() const { return mBusy; }
+    // The price query waiting for a products response; null when none.
+    const Store::cPriceWaiter* GetSKUProcess() const { return mSKUProcess; }
     int GetState() const { return mState; }
     bool canMakePurchases();
     void getAvailableProducts(Store::cPriceWaiter* process);
@@ -82,6 +84,8 @@ public:
     const Qo::DynamicArray<Store::sEntitlement>& GetEntitlements() const { return mEntitlements; }
     // Receives every product of a products response to a price request (price cache, SKU list).
     void SetProductListener(void (*listener)(const Store::sPriceAnswer&)) { mProductListener = listener; }
+    // Called after each new credit is saved.
+    void SetCreditListener(void (*listener)()) { mCreditListener = listener; }
 
     // The store's observer calls.
     void OnProductsResponse(const Qo::DynamicArray<Store::sProduct>& products) override;
@@ -106,4 +110,5 @@ private:
     Qo::String mEntitlementPath;
     Qo::DynamicArray<Store::sEntitlement> mEntitlements;
     void (*mProductListener)(const Store::sPriceAnswer&) = nullptr;
+    void (*mCreditListener)() = nullptr;
 };

@@ -95,8 +95,9 @@ void cBundleDefinition::OnPurchased(short productIndex, unsigned long long table
     m_Purchased = true;
     m_PurchasedSKUIndex = productIndex;
     m_PurchasedTables.removeAll();
-    for (int i = 0; i < m_Tables.count && i < 64; ++i)
-        if (tableMask & (1ull << i))
+    // Bit i modulo 64: a bundle of more than 64 tables brings every one of them.
+    for (int i = 0; i < m_Tables.count; ++i)
+        if (tableMask & (1ull << (i % 64)))
             m_PurchasedTables.add(m_Tables[i]);
     cBundleValidatedEvent(this).Trigger();
 }

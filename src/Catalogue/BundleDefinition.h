@@ -34,7 +34,7 @@ public:
     // The bought product's id, when a purchase is recorded and its index is in the list.
     Qo::String GetPurchasedSKU() const;
     // Records a purchase of the product at productIndex covering the tables whose bits are set
-    // (bit i: the i-th of "Tables"), then announces it.
+    // (bit i modulo 64: the i-th of "Tables"), then announces it.
     void OnPurchased(short productIndex, unsigned long long tableMask);
     // Loads the icon (repository, pack, game data folder).
     void PostSerialize(Qo::FileSystem* pack, const Qo::PureString& prefix);

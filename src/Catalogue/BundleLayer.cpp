@@ -1,6 +1,6 @@
 #include "Catalogue/BundleLayer.h"
 
-#include "Catalogue/CatalogueLog.h"
+#include "Catalogue/BuyBundleProcess.h"
 #include "Catalogue/PTSHandler.h"
 #include "GUI/GUI.h"
 #include "GUI/GUICodes.h"
@@ -16,9 +16,9 @@ namespace {
 
 const int kPageColour = 0xC80000;
 
-void logNoPurchase(const Qo::SharedPointer<cBundleDefinition>& bundle) {
-    CatalogueLogWarning("bundles: no bundle purchase in this build; %n not bought",
-                        Qo::PureString(bundle->m_ConfigName));
+void startPurchase(const Qo::SharedPointer<cBundleDefinition>& bundle) {
+    // The process registers itself and lives until its flow ends.
+    new cMobileBuyBundleProcess(bundle);
 }
 
 tBundlePurchaseStarter gStarter = nullptr;
@@ -140,7 +140,7 @@ bool cBundleLayerHandler::IsBuyEnabled() const {
 void cBundleLayerHandler::Buy() {
     if (!IsBuyEnabled())
         return;
-    (gStarter != nullptr ? gStarter : &logNoPurchase)(m_SelectedBundle);
+    (gStarter != nullptr ? gStarter : &startPurchase)(m_SelectedBundle);
 }
 
 // ---- cBundleLayer ----

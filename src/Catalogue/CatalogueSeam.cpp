@@ -1,9 +1,12 @@
 #include "Catalogue/CatalogueSeam.h"
 
 #include "Catalogue/AppStoreHandler.h"
+#include "Catalogue/GetPriceOfSKUProcess.h"
 #include "Catalogue/ImportableTables.h"
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/StartupPaidAppProcess.h"
+#include "Catalogue/StoreFlowProcess.h"
+#include "Catalogue/StoreSKUInfoHandler.h"
 #include "Catalogue/StoreServerClient.h"
 #include "KEL_GUI/Screens/PopupScreens.h"
 #include "PlatformLib/Event.h"
@@ -21,6 +24,9 @@ cStoreServerClient* gProgramStore = nullptr;
 // Receipts must name the signed-in game-server user; signed out, none is credited.
 struct StoreAccount {
     PlatformLib::EventHandler<void(int)> login;
+    PlatformLib::EventHandler<void(const Qo::PureString&, Qo::FileSystem&)> loaded;
+    // A bundle bought on another device (or in an earlier run) counts as bought at each load.
+    void OnCatalogueLoaded(const Qo::PureString&, Qo::FileSystem&) { Store::ApplyBundleCredits(); }
     void OnLoginChanged(int) {
         const uint64_t user = gORSKGameServer.IsSignedIn() ? gORSKGameServer.GetUserID() : 0;
         char text[24] = "";
@@ -51,6 +57,13 @@ void GameCatalogueSeam::storeInit() {
         gORSKGameServer.m_StateEvent,
         Qo::Delegate<void(int)>::create<StoreAccount, &StoreAccount::OnLoginChanged>(*gStoreAccount));
     gStoreAccount->OnLoginChanged(gORSKGameServer.GetConnectionState());
+    gStoreAccount->loaded.Register(gPTSHandler.m_Loaded,
+                                   Qo::Delegate<void(const Qo::PureString&, Qo::FileSystem&)>::create<
+                                       StoreAccount, &StoreAccount::OnCatalogueLoaded>(*gStoreAccount));
+    iOSAppStoreHandler::Get().SetCreditListener(&Store::ApplyBundleCredits);
+    Store::ApplyBundleCredits();
+    InstallPriceListener();
+    cStoreSKUInfoHandler::Get();
 }
 
 void GameCatalogueSeam::init() {
@@ -86,6 +99,18 @@ void GameCatalogueSeam::startPaidAppProcess() {
         return;
     // The process manager keeps it until it finishes.
     PlatformLib::PPtr<cStartupPaidAppProcess> process(new cStartupPaidAppProcess());
+}
+
+void GameCatalogueSeam::clearProductInfo() {
+    cQPGetPriceOfSKUProcess::ClearCache();
+}
+
+void GameCatalogueSeam::requestPrices(const Qo::DynamicArray<Qo::String>& offerIds) {
+    // The process manager keeps it until it ends.
+    PlatformLib::RCOReference<cQPGetPriceOfSKUProcess> query =
+        cQPGetPriceOfSKUProcess::Create(Qo::PureString());
+    for (int i = 0; i < offerIds.count; ++i)
+        query->AddSKU(offerIds[i]);
 }
 
 Qo::PureString catalogueLegalAddress(int page) {

@@ -9,7 +9,7 @@
 class GameCatalogueSeam : public Seams::Catalogue {
 public:
     // The program's store: the store server's client under the store handler, credits kept in
-    // "<data folder>/entitlements".
+    // "<data folder>/entitlements"; the SKU-info list starts.
     void storeInit() override;
     void init() override;
     void update(float dt) override;
@@ -17,6 +17,10 @@ public:
     Qo::String gameServerAddress() override;
     Qo::Ucs2 facebookActor() override;
     void startPaidAppProcess() override;
+    // The price cache is emptied; one price query asks for all the offers (its answer fills
+    // the cache and the SKU-info list).
+    void clearProductInfo() override;
+    void requestPrices(const Qo::DynamicArray<Qo::String>& offerIds) override;
 };
 
 GameCatalogueSeam& gameCatalogueSeam();

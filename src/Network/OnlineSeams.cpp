@@ -2,10 +2,12 @@
 
 #include "App/SocialSeams.h"
 #include "Catalogue/BundleLayer.h"
+#include "Catalogue/BuyTableProcess.h"
 #include "Catalogue/CatalogueSeam.h"
 #include "Catalogue/CrossPromotionManager.h"
 #include "Catalogue/DeleteTableProcess.h"
 #include "Catalogue/PTSHandler.h"
+#include "Catalogue/RestoreTablesProcess.h"
 #include "Events/MetricStat.h"
 #include "Events/SessionEvents.h"
 #include "KEL_GUI/Components/CollectionServices.h"
@@ -149,6 +151,10 @@ public:
     bool ForceSignInIfNeeded() override { return net.ForceSignInIfNeeded(Qo::Delegate<void(bool)>()); }
     Qo::PureString GetLegalAddress(int page) override { return catalogueLegalAddress(page); }
     void StartDeleteTable(int tableId) override { new cDeleteTableProcess(tableId); }
+    // The purchase runs by itself; a refusal has shown its box.
+    void StartBuyTable(int tableId, bool downloadOnly, bool update, bool checkVersion) override {
+        (void)cBuyTableProcess::Create(tableId, downloadOnly, update, checkVersion);
+    }
 };
 
 // A read of a leaderboard's ranks through the player service's top-scores request.
@@ -285,6 +291,7 @@ public:
         return net.ForceSignInIfNeeded(done);
     }
     void OpenDashboard() override { gRankingSystem.OpenDashboard(); }
+    void StartRestoreTables() override { new cMobileRestoreTablesProcess(); }
     Qo::SharedPointer<cCrossPromotionBase> FindActivePromotion() override {
         return cCrossPromotionManager::Get()->FindActivePromotion();
     }

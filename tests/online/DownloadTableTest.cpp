@@ -46,19 +46,6 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string field(const std::string& body, const std::string& name) {
-    const size_t at = body.find("\"" + name + "\": ");
-    if (at == std::string::npos)
-        return "";
-    const size_t from = at + name.size() + 4;
-    return body.substr(from, body.find('\n', from) - from);
-}
-
-std::string okHeader(const std::string& bytes) {
-    return "status = ok\nsize = " + std::to_string(bytes.size()) +
-           "\ncrc = " + std::to_string(qotest::downloadCrc(bytes)) + "\n";
-}
-
 // Every event the download fires, in order: "start 5", "finished 5 0", "failed 5 KEY -2", "skipped 0".
 struct EventLog {
     std::vector<std::string> lines;
@@ -126,13 +113,14 @@ protected:
 
     // The service: each product's package from the offset asked, unless a case scripts the reply.
     HttpAnswer serve(const HttpRequestRecord& request) {
-        const std::string product = field(request.body, "productId"); // "\"Name\","
+        const std::string product = qotest::requestField(request.body, "productId"); // "\"Name\","
         const std::string name = product.size() > 3 ? product.substr(1, product.size() - 3) : product;
         if (scripted.count(name))
             return scripted[name];
         const std::string& bytes = packages[name];
-        const size_t from = std::min<size_t>(std::stoul(field(request.body, "offset")), bytes.size());
-        return httpAnswer(200, downloadReply(okHeader(bytes), bytes.substr(from)),
+        const size_t from =
+            std::min<size_t>(std::stoul(qotest::requestField(request.body, "offset")), bytes.size());
+        return httpAnswer(200, downloadReply(qotest::okTableHeader(bytes), bytes.substr(from)),
                           [](HttpAnswer& a) { a.splitEvery = 700; });
     }
     // A catalogue table not installed, its package on the service.
@@ -180,7 +168,7 @@ protected:
     std::vector<std::string> products() {
         std::vector<std::string> out;
         for (const auto& r : https->Requests())
-            out.push_back(field(r.body, "productId"));
+            out.push_back(qotest::requestField(r.body, "productId"));
         return out;
     }
     std::vector<std::string> boxes() {
@@ -284,15 +272,17 @@ TEST_F(DownloadTableTest, FailuresEndTheGroupWithTheirCodeKeyAndBox) {
         bool boxes;
     } cases[] = {
         {"cut mid-body",
-         httpAnswer(200, downloadReply(okHeader(bytes), bytes),
-                    [&](HttpAnswer& a) { a.closeAfterBodyBytes = long(okHeader(bytes).size() + 8 + 100); }),
+         httpAnswer(200, downloadReply(qotest::okTableHeader(bytes), bytes),
+                    [&](HttpAnswer& a) {
+                        a.closeAfterBodyBytes = long(qotest::okTableHeader(bytes).size() + 8 + 100);
+                    }),
          "DOWNLOAD_ERROR_GENERAL", -2, Kept, true},
-        {"bad signature", httpAnswer(200, downloadReply(okHeader(bytes), bytes, 7u)),
+        {"bad signature", httpAnswer(200, downloadReply(qotest::okTableHeader(bytes), bytes, 7u)),
          "DOWNLOAD_UNKNOWN_ERROR", -3, Kept, false},
         {"refused", httpAnswer(200, downloadReply("status = later\n", "")), "DOWNLOAD_REFUSED", -4, Kept,
          true},
-        {"short", httpAnswer(200, downloadReply(okHeader(bytes), bytes.substr(0, 50))), "DOWNLOAD_CORRUPT",
-         -5, Gone, false},
+        {"short", httpAnswer(200, downloadReply(qotest::okTableHeader(bytes), bytes.substr(0, 50))),
+         "DOWNLOAD_CORRUPT", -5, Gone, false},
         {"size 0", httpAnswer(200, downloadReply("status = ok\nsize = 0\ncrc = 0\n", "")), "DOWNLOAD_CORRUPT",
          -5, Gone, false},
         {"CRC mismatch",
@@ -336,7 +326,7 @@ TEST_F(DownloadTableTest, FailuresEndTheGroupWithTheirCodeKeyAndBox) {
     params.contextID = 5;
     params.quiet = true;
     run(params);
-    EXPECT_EQ(field(https->Requests()[https->Requests().size() - 2].body, "offset"), "100");
+    EXPECT_EQ(qotest::requestField(https->Requests()[https->Requests().size() - 2].body, "offset"), "100");
     EXPECT_EQ(readFile(library("Nebula.qop")), bytes);
     EXPECT_EQ(readFile(library("Comet.qop")), packages["Comet"]);
 }

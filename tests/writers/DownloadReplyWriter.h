@@ -41,4 +41,19 @@ inline std::string newVersionHeader(const std::string& pack, int version) {
            "\ncrc = " + std::to_string(downloadCrc(pack)) + "\nversion = " + std::to_string(version) + "\n";
 }
 
+// The header of a table download's "ok" answer for the whole package.
+inline std::string okTableHeader(const std::string& package) {
+    return "status = ok\nsize = " + std::to_string(package.size()) +
+           "\ncrc = " + std::to_string(downloadCrc(package)) + "\n";
+}
+
+// The raw value after "\"name\": " up to the line's end in a download request's body.
+inline std::string requestField(const std::string& body, const std::string& name) {
+    const size_t at = body.find("\"" + name + "\": ");
+    if (at == std::string::npos)
+        return "";
+    const size_t from = at + name.size() + 4;
+    return body.substr(from, body.find('\n', from) - from);
+}
+
 } // namespace qotest

@@ -1,7 +1,10 @@
 #include "Catalogue/BundleLayer.h"
 
+#include "App/StringTable.h"
+#include "App/TableInfoHolder.h"
 #include "Catalogue/BuyBundleProcess.h"
 #include "Catalogue/PTSHandler.h"
+#include "Catalogue/StoreSKUInfoHandler.h"
 #include "GUI/GUI.h"
 #include "GUI/GUICodes.h"
 #include "GUI/GUIScreenCollection.h"
@@ -106,8 +109,87 @@ void cBundleLayerHandler::SelectBundle(const Qo::SharedPointer<cBundleDefinition
     if (!bundle || bundle.get() == m_SelectedBundle.get())
         return;
     m_SelectedBundle = bundle;
-    // Prices come from the store's price list, which this page does not read yet.
+    m_PricesShown = false;
+    m_PriceDisplayFrames = 0;
     m_PageState = Page_WaitingForPrices;
+    if (m_SKUInfoHandler.IsRegistered() == false)
+        m_SKUInfoHandler.Register(cStoreSKUInfoHandler::Get().mSKUInfoUpdatedEvent,
+                                  Qo::Delegate<void(const Qo::PureString&, unsigned short)>::create<
+                                      cBundleLayerHandler, &cBundleLayerHandler::OnSKUInfoUpdated>(*this));
+    CheckBundleInfo();
+}
+
+void cBundleLayerHandler::ReadPrices() {
+    cStoreSKUInfoHandler& list = cStoreSKUInfoHandler::Get();
+    const cBundleDefinition& bundle = *m_SelectedBundle;
+    Qo::DynamicArray<Qo::String> tableSKUs;
+    for (int32_t id : bundle.m_Tables) {
+        Qo::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrByContextID(id);
+        if (!table)
+            continue; // left out of the list and of the sum
+        const CatalogueSeams::OfferID* offer = table->GetOfferID(CatalogueSeams::kOfferKindProduct);
+        tableSKUs.add(offer != nullptr ? Qo::String(Qo::PureString(offer->id)) : Qo::String());
+    }
+    m_Prices.Reset(tableSKUs.count, bundle.m_SKUs.count);
+    auto take = [&](const Qo::String& sku, bool table, int index) {
+        long long cents = 0;
+        if (sku.isEmpty() || !list.GetPriceInCents(sku, cents))
+            return;
+        if (table)
+            m_Prices.SetTablePrice(index, int32_t(cents));
+        else
+            m_Prices.SetProductPrice(index, int32_t(cents));
+        m_Prices.OfferTemplate(list.GetSKUInfo(sku).priceText);
+    };
+    for (int i = 0; i < tableSKUs.count; ++i)
+        take(tableSKUs[i], true, i);
+    for (int i = 0; i < bundle.m_SKUs.count; ++i)
+        take(bundle.m_SKUs[i], false, i);
+}
+
+void cBundleLayerHandler::CheckBundleInfo() {
+    if (m_PageState != Page_WaitingForPrices)
+        return;
+    if (!m_SelectedBundle) {
+        m_PageState = Page_Idle;
+        return;
+    }
+    ReadPrices();
+    if (!m_Prices.IsComplete())
+        return;
+    m_PricesShown = true;
+    m_PriceDisplayFrames = kPriceDisplayFrames;
+    for (sActiveBundleEntry& entry : m_ActiveBundles)
+        if (entry.m_Bundle.get() == m_SelectedBundle.get())
+            entry.m_Shown = true;
+    m_PageState = Page_ShowingPrices;
+}
+
+void cBundleLayerHandler::OnSKUInfoUpdated(const Qo::PureString&, unsigned short flags) {
+    if ((flags & sStoreSKUInfo::kFromQuery) != 0)
+        CheckBundleInfo();
+}
+
+void cBundleLayerHandler::Update() {
+    if (m_PageState == Page_ShowingPrices && --m_PriceDisplayFrames <= 0)
+        m_PageState = Page_Idle;
+}
+
+void cBundleLayerHandler::PriceText(int which, Qo::StaticUcs2& out) const {
+    out.setLength(0);
+    if (m_PageState == Page_WaitingForPrices) {
+        if (const StringTable* texts = StringTable::sInstance) {
+            const Qo::PureUcs2 loading = texts->getData(Qo::ConstString("LOADING"));
+            out.format(Qo::PureString("%n"), loading);
+        }
+        return;
+    }
+    if (!m_PricesShown)
+        return;
+    const int64_t cents = which == Price_Full     ? m_Prices.FullPrice()
+                          : which == Price_Bundle ? m_Prices.BundlePrice()
+                                                  : m_Prices.Saving();
+    m_Prices.PriceText(cents, out);
 }
 
 void cBundleLayerHandler::Deactivate() {
@@ -122,7 +204,9 @@ void cBundleLayerHandler::Deactivate() {
     m_PreviousScreen = Qo::String();
     m_ActiveBundles.removeAll();
     m_SelectedBundle = Qo::SharedPointer<cBundleDefinition>();
+    m_PricesShown = false;
     m_PageState = Page_Inactive;
+    m_SKUInfoHandler.Unregister();
     if (cGUISkinColorChanger* colours = colourChanger()) {
         colours->m_Override = false;
         gGUISkinHandler.RefreshGUISkin(gGUISkinHandler.GetCurrentId(), true);
@@ -197,6 +281,9 @@ void cBundleLayer::Process(float) {
     case Layer_Opening:
         // The opening animation has ended.
         m_LayerState = Layer_Open;
+        break;
+    case Layer_Open:
+        m_Handler.Update();
         break;
     case Layer_Closing:
         DeactivateFully();

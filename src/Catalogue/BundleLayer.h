@@ -8,8 +8,10 @@
 // carousel and table list are not drawn yet: without a movie every animation counts as ended.
 
 #include "Catalogue/BundleDefinition.h"
+#include "Catalogue/BundlePrices.h"
 #include "Catalogue/CrossPromotionManager.h"
 #include "KEL_GUI/KELMenuObject.h"
+#include "PlatformLib/Event.h"
 
 #include "Qo/Array.h"
 #include "Qo/SharedPointer.h"
@@ -42,6 +44,16 @@ public:
     bool IsBuyEnabled() const;
     // Starts the bundle purchase of the selected bundle.
     void Buy();
+    // Waiting for prices: once every price of the selection is known the display starts.
+    void CheckBundleInfo();
+    // A frame of the open page: the price display ends 17 frames after it started.
+    void Update();
+    // The three price texts (full, bundle, saving): "LOADING" while waiting, empty when idle.
+    void PriceText(int which, Qo::StaticUcs2& out) const;
+    bool IsRedLineShown() const { return m_PricesShown; }
+    void OnSKUInfoUpdated(const Qo::PureString& sku, unsigned short flags);
+
+    enum { Price_Full = 0, Price_Bundle = 1, Price_Saving = 2, kPriceDisplayFrames = 17 };
 
     Qo::DynamicArray<sActiveBundleEntry> m_ActiveBundles;
     int m_SelectedIndex = -1;
@@ -52,6 +64,14 @@ public:
     GUI::cGUIScreenCollection* m_Screens = nullptr;
     GUI::cGUILayer* m_InfoPane = nullptr;
     GUI::cGUILayer* m_GroupInfoPane = nullptr;
+    cBundlePrices m_Prices;
+    bool m_PricesShown = false;
+    int m_PriceDisplayFrames = 0;
+    PlatformLib::EventHandler<void(const Qo::PureString&, unsigned short)> m_SKUInfoHandler;
+
+private:
+    // The selection's known prices from the store's price list.
+    void ReadPrices();
 };
 
 class cBundleLayer : public cVAVOZILayer, public cBundlePageOpener {

@@ -6,6 +6,8 @@
 #include "App/Applet.h"
 #include "Catalogue/BundleLayer.h"
 #include "Catalogue/PTSHandler.h"
+#include "Catalogue/StoreSKUInfoHandler.h"
+#include "Events/StoreEvents.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
 
@@ -242,6 +244,35 @@ TEST_F(BundleLayerTest, TheBuyButtonBuysTheSelectionUntilItIsBought) {
     EXPECT_FALSE(handler.IsBuyEnabled());
     handler.Buy();
     EXPECT_EQ(gBought.size(), 1u);
+}
+
+TEST_F(BundleLayerTest, PricesShowLoadingUntilEveryPriceOfTheBundleIsKnown) {
+    rig->addTexts({"LOADING=Loading"});
+    cStoreSKUInfoHandler::Get().RemoveAll();
+    open("C");
+    cBundleLayerHandler& handler = page->GetHandler();
+    auto text = [&](int which) {
+        Qo::EmbeddedUcs2<64> buffer;
+        Qo::StaticUcs2 out(buffer.getBuffer(), buffer.getCapacity());
+        handler.PriceText(which, out);
+        std::string s;
+        for (int i = 0; i < out.getLength(); ++i)
+            s += char(out.getUnits()[i]);
+        return s;
+    };
+    EXPECT_EQ(handler.m_PageState, cBundleLayerHandler::Page_WaitingForPrices);
+    EXPECT_EQ(text(cBundleLayerHandler::Price_Full), "Loading");
+    EXPECT_FALSE(handler.IsRedLineShown());
+    // The bundle's product is priced; its table is not in the table list, so the page waits on.
+    cGetSKUInfoSuccessEvent(Qo::PureString("c"), 4.99f, Qo::PureUcs2(Qo::EmbeddedUcs2<4>("USD")), 0.0f,
+                            Qo::String("USD"), Qo::PureUcs2(Qo::EmbeddedUcs2<8>("USD%n")))
+        .Trigger();
+    EXPECT_EQ(handler.m_PageState, cBundleLayerHandler::Page_WaitingForPrices);
+    EXPECT_EQ(text(cBundleLayerHandler::Price_Bundle), "Loading");
+    page->Deactivate();
+    page->Process(0.1f);
+    EXPECT_EQ(text(cBundleLayerHandler::Price_Full), "");
+    cStoreSKUInfoHandler::Get().RemoveAll();
 }
 
 } // namespace

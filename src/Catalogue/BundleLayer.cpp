@@ -10,6 +10,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
 #include "KEL_GUI/InfoPane/InfoPaneLayer.h"
+#include "KEL_GUI/Screens/DelayedActivationScreen.h"
 #include "KEL_GUI/Skin/GUISkinChangers.h"
 #include "KEL_GUI/Skin/GUISkinHandler.h"
 
@@ -230,6 +231,10 @@ void cBundleLayerHandler::Buy() {
 // ---- cBundleLayer ----
 
 void cBundleLayer::Activate(const Qo::PureString& bundleName, const Qo::PureString& param) {
+    if (auto* screens = dynamic_cast<GUI::cGUIScreenCollection*>(layerNamed("Screens")))
+        if (GUI::cGUIScreen* collection = screens->GetScreenByName(Qo::PureString("CollectionScreen")))
+            if (auto* handler = dynamic_cast<cDelayedActivationScreen*>(collection->GetHandler()))
+                handler->DeactivateGroupInfoPanel();
     m_Handler.m_RequestedBundleName = bundleName;
     Activate(param);
 }

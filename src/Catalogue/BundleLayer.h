@@ -97,7 +97,7 @@ public:
     cBundleLayer() {}
     explicit cBundleLayer(const Qo::PureString& name) : cVAVOZILayer(name) {}
 
-    // Closes the collection's group info panel, asks for that bundle, then Activate(param).
+    // Closes the collection screen's group info panel, asks for that bundle, then Activate(param).
     void Activate(const Qo::PureString& bundleName, const Qo::PureString& param) override;
     // Closing: reversed into opening; closed: the page opens; otherwise nothing.
     void Activate(const Qo::PureString& param);

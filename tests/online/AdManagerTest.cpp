@@ -2,6 +2,9 @@
 // what stops a show, and the enable entries.
 
 #include "Events/AdManagerService.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
+
+#include "kelgui/MsgBoxFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,16 @@ TEST_F(AdManagerTest, EnableEntriesReachTheirNetworkAndSwitchingOffHidesEnabledB
     manager.setAdsEnabled(false);
     EXPECT_EQ(calls.lines, (std::vector<std::string>{"AdMob banner off", "LBAds banner off"}));
     EXPECT_FALSE(manager.AreAdsEnabled());
+}
+
+TEST(AdManagerOverlay, AMessageBoxOverTheGameIsAnOverlay) {
+    msgboxtest::MsgBoxRig rig;
+    IphoneAdManagerService manager;
+    EXPECT_FALSE(manager.IsOverlayShown());
+    PlatformLib::RCOReference<cGUIMsgBoxProcess> box(new cGUIMsgBoxProcess(Qo::PureString("YES"), 0, 1, 0));
+    box->AddFunction(Qo::PureString("MBOK"), 0, cGUIMsgBoxProcess::Callback());
+    rig.Ticks(3);
+    EXPECT_TRUE(manager.IsOverlayShown());
 }
 
 } // namespace

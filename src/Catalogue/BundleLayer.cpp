@@ -1,7 +1,7 @@
 #include "Catalogue/BundleLayer.h"
 
 #include "App/StringTable.h"
-#include "App/TableInfoHolder.h"
+#include "Catalogue/BundleSwitchComponent.h"
 #include "Catalogue/BuyBundleProcess.h"
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/StoreSKUInfoHandler.h"
@@ -121,31 +121,7 @@ void cBundleLayerHandler::SelectBundle(const Qo::SharedPointer<cBundleDefinition
 }
 
 void cBundleLayerHandler::ReadPrices() {
-    cStoreSKUInfoHandler& list = cStoreSKUInfoHandler::Get();
-    const cBundleDefinition& bundle = *m_SelectedBundle;
-    Qo::DynamicArray<Qo::String> tableSKUs;
-    for (int32_t id : bundle.m_Tables) {
-        Qo::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrByContextID(id);
-        if (!table)
-            continue; // left out of the list and of the sum
-        const CatalogueSeams::OfferID* offer = table->GetOfferID(CatalogueSeams::kOfferKindProduct);
-        tableSKUs.add(offer != nullptr ? Qo::String(Qo::PureString(offer->id)) : Qo::String());
-    }
-    m_Prices.Reset(tableSKUs.count, bundle.m_SKUs.count);
-    auto take = [&](const Qo::String& sku, bool table, int index) {
-        long long cents = 0;
-        if (sku.isEmpty() || !list.GetPriceInCents(sku, cents))
-            return;
-        if (table)
-            m_Prices.SetTablePrice(index, int32_t(cents));
-        else
-            m_Prices.SetProductPrice(index, int32_t(cents));
-        m_Prices.OfferTemplate(list.GetSKUInfo(sku).priceText);
-    };
-    for (int i = 0; i < tableSKUs.count; ++i)
-        take(tableSKUs[i], true, i);
-    for (int i = 0; i < bundle.m_SKUs.count; ++i)
-        take(bundle.m_SKUs[i], false, i);
+    ReadBundlePrices(*m_SelectedBundle, m_Prices);
 }
 
 void cBundleLayerHandler::CheckBundleInfo() {

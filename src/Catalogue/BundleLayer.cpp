@@ -7,18 +7,35 @@
 #include "Catalogue/StoreSKUInfoHandler.h"
 #include "GUI/GUI.h"
 #include "GUI/GUICodes.h"
+#include "GUI/GUIQOMovie.h"
+#include "GUI/GUIQOMovieNodes.h"
 #include "GUI/GUIScreenCollection.h"
+#include "KEL_GUI/Components/ComponentHelpers.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
+#include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/InfoPane/InfoPaneLayer.h"
 #include "KEL_GUI/Screens/DelayedActivationScreen.h"
 #include "KEL_GUI/Skin/GUISkinChangers.h"
 #include "KEL_GUI/Skin/GUISkinHandler.h"
+#include "KEL_GUI/VAVOZIParamHolder.h"
 
 QO_GUI_LAYER_RTI_DEFINE(cBundleLayer, "cBundleLayer");
 
 namespace {
 
 const int kPageColour = 0xC80000;
+const int kSwitchId = 2;
+const char* const kPriceNodes[3] = {"Root.OriginalPrice.Price", "Root.DiscountPrice.Price",
+                                    "Root.YouSave.Price"};
+
+bool isPortrait(int orientation) {
+    return orientation == 1 || orientation == 3;
+}
+
+void setText(cGUIQOMovieNodeOwner& node, const Qo::PureUcs2& text) {
+    if (KELWidgets::TextNodeOf(node) != nullptr)
+        node.SetScaleText(text, 0, 0);
+}
 
 void startPurchase(const Qo::SharedPointer<cBundleDefinition>& bundle) {
     // The process registers itself and lives until its flow ends.
@@ -102,6 +119,12 @@ void cBundleLayerHandler::StartActivation() {
     // The carousel starts on the selection, else on the first bundle.
     const int start = m_SelectedIndex >= 0 && m_SelectedIndex < m_ActiveBundles.count ? m_SelectedIndex : 0;
     SelectBundle(m_ActiveBundles[start].m_Bundle);
+    if (m_Switch != nullptr) {
+        Qo::DynamicArray<Qo::SharedPointer<cBundleDefinition>> bundles;
+        for (const sActiveBundleEntry& entry : m_ActiveBundles)
+            bundles.add(entry.m_Bundle);
+        m_Switch->Start(bundles, start);
+    }
     if (cGUISkinColorChanger* colours = colourChanger())
         colours->SetSkinColors(kPageColour, kPageColour);
 }
@@ -143,8 +166,13 @@ void cBundleLayerHandler::CheckBundleInfo() {
 }
 
 void cBundleLayerHandler::OnSKUInfoUpdated(const Qo::PureString&, unsigned short flags) {
-    if ((flags & sStoreSKUInfo::kFromQuery) != 0)
-        CheckBundleInfo();
+    if ((flags & sStoreSKUInfo::kFromQuery) == 0)
+        return;
+    if (m_Switch != nullptr)
+        for (cBundleIcon* icon : m_Switch->m_Icons)
+            if (icon->m_InUse)
+                icon->RefreshPrices();
+    CheckBundleInfo();
 }
 
 void cBundleLayerHandler::Update() {
@@ -225,11 +253,139 @@ void cBundleLayer::Activate(const Qo::PureString& param) {
     }
 }
 
+void cBundleLayer::Initialize(Qo::LoadRepository& repository, cGraphicsLib* graphics) {
+    if (m_Scene == nullptr)
+        if (auto* host = dynamic_cast<cVAVOZIParamHolder*>(GUI::gGUI.m_Host))
+            m_Scene = &host->m_Scene;
+    auto make = [&](const Qo::String& name) {
+        if (name.getLength() == 0 || m_Scene == nullptr)
+            return Qo::SharedPointer<cGUIQOMovie>();
+        Qo::SharedPointer<cGUIQOMovie> movie(new cGUIQOMovie());
+        movie->Initialize(name, repository, graphics, m_Scene);
+        return movie;
+    };
+    m_LandscapeMovie = make(m_LandscapeName);
+    m_PortraitMovie = make(m_PortraitName);
+    m_BackgroundMovie = make(m_BackgroundName);
+    m_Orientation = GUI::gGUI.m_Orientation;
+    ChooseMovie();
+    if (m_BackgroundMovie && m_Switch == nullptr)
+        m_Switch = new cBundleSwitchComponent(&m_Group, m_BackgroundMovie, Qo::PureString("Root.Bundles"),
+                                              kSwitchId);
+    m_Handler.m_Switch = m_Switch;
+    m_Group.Initialize();
+    m_Group.SetEventReceiver(
+        Qo::DelegateBaseVoid2<int, int>::create<cBundleLayer, &cBundleLayer::OnComponentEvent>(*this));
+}
+
+void cBundleLayer::PostInitialize() {
+    for (const Qo::SharedPointer<cGUIQOMovie>* movie :
+         {&m_LandscapeMovie, &m_PortraitMovie, &m_BackgroundMovie})
+        if (*movie && movie->get() != m_BackgroundMovie.get())
+            (*movie)->PostInitialize();
+    if (m_BackgroundMovie)
+        m_BackgroundMovie->PostInitialize();
+    m_Group.PostInitialize();
+    SetupNodes();
+    m_LayerState = Layer_Closed;
+}
+
+void cBundleLayer::Destroy() {
+    m_Handler.m_Switch = nullptr;
+}
+
+void cBundleLayer::ChooseMovie() {
+    if (!m_SupportOrientationChange)
+        return;
+    const Qo::SharedPointer<cGUIQOMovie>& oriented =
+        isPortrait(m_Orientation) ? m_PortraitMovie : m_LandscapeMovie;
+    if (!oriented || oriented.get() == m_BackgroundMovie.get())
+        return;
+    const bool shown = m_BackgroundMovie && m_BackgroundMovie->m_Shown;
+    if (shown)
+        m_BackgroundMovie->Hide();
+    m_BackgroundMovie = oriented;
+    if (m_Switch != nullptr) {
+        m_Switch->SetMovie(m_BackgroundMovie);
+        m_Switch->SetupNodes();
+        SetupNodes();
+    }
+}
+
+void cBundleLayer::SetupNodes() {
+    m_Anim.Invalidate();
+    m_Description.Invalidate();
+    m_RedLine.Invalidate();
+    for (cGUIQOMovieNodeOwner& price : m_Prices)
+        price.Invalidate();
+    if (!m_BackgroundMovie)
+        return;
+    m_Anim.Set(m_BackgroundMovie, Qo::PureString("Root.Anim"));
+    m_Description.Set(m_BackgroundMovie, Qo::PureString("Root.Description"));
+    m_RedLine.Set(m_BackgroundMovie, Qo::PureString("Root.RedLine"));
+    if (m_RedLine.IsValid()) {
+        // Shown only across a known full price, whatever the movie shows.
+        m_RedLine.m_Node->SetFlag(cGUIQOMovieNode::Flag_KeepsOwnVisibility, true);
+        m_RedLine.Hide();
+    }
+    for (int i = 0; i < 3; ++i)
+        m_Prices[i].Set(m_BackgroundMovie, Qo::PureString(kPriceNodes[i]));
+    m_ShownBundle = nullptr;
+    m_ShownPageState = -1;
+}
+
+void cBundleLayer::ShowPage() {
+    const cBundleDefinition* bundle = m_Handler.m_SelectedBundle.get();
+    const int state =
+        m_Handler.m_PricesShown ? cBundleLayerHandler::Page_ShowingPrices : m_Handler.m_PageState;
+    if (bundle == m_ShownBundle && state == m_ShownPageState)
+        return;
+    m_ShownBundle = bundle;
+    m_ShownPageState = state;
+    Qo::EmbeddedUcs2<512> description;
+    if (bundle != nullptr)
+        description.setAsUtf8(bundle->m_Desc.getText(), bundle->m_Desc.getLength());
+    setText(m_Description, description.getPureUcs2());
+    for (int i = 0; i < 3; ++i) {
+        unsigned short units[cBundlePrices::TemplateLength + 32];
+        Qo::StaticUcs2 out(units, cBundlePrices::TemplateLength + 32);
+        m_Handler.PriceText(i, out);
+        setText(m_Prices[i], out);
+    }
+    if (m_Handler.IsRedLineShown())
+        m_RedLine.Show();
+    else
+        m_RedLine.Hide();
+}
+
+void cBundleLayer::OnComponentEvent(int kind, int id) {
+    if (m_Switch == nullptr)
+        return;
+    if (kind == KELGUI::ComponentEvent_ValueChanged && id == kSwitchId) {
+        m_Handler.SelectBundle(m_Switch->GetReferenceBundle());
+    } else if (kind == KELGUI::ComponentEvent_Pressed && id >= cBundleIcon::kFirstId) {
+        if (cBundleIcon* icon = m_Switch->IconById(id))
+            m_Switch->SwitchTo(icon->m_Bundle.get());
+    }
+}
+
+void cBundleLayer::PreRender() {
+    if (m_BackgroundMovie && m_BackgroundMovie->m_Shown)
+        m_BackgroundMovie->Process(GUI::gGUI.m_FrameTime);
+}
+
 void cBundleLayer::StartOpening() {
+    m_Orientation = GUI::gGUI.m_Orientation;
+    ChooseMovie();
     m_LayerState = Layer_Opening;
+    if (m_BackgroundMovie)
+        m_BackgroundMovie->Show();
+    m_Group.Activate();
     m_Handler.StartActivation();
     if (m_Handler.m_ActiveBundles.count == 0)
         Deactivate();
+    else
+        ShowPage();
 }
 
 void cBundleLayer::Deactivate() {
@@ -249,11 +405,16 @@ void cBundleLayer::Deactivate() {
 }
 
 void cBundleLayer::DeactivateFully() {
+    m_Group.Deactivated();
     m_Handler.Deactivate();
+    if (m_BackgroundMovie && m_BackgroundMovie->m_Shown)
+        m_BackgroundMovie->Hide();
+    m_ShownBundle = nullptr;
+    m_ShownPageState = -1;
     m_LayerState = Layer_Closed;
 }
 
-void cBundleLayer::Process(float) {
+void cBundleLayer::Process(float dt) {
     switch (m_LayerState) {
     case Layer_OpenRequested:
         if (!GUI::gGUI.m_OrientationChanging && m_Handler.OthersGone())
@@ -264,7 +425,9 @@ void cBundleLayer::Process(float) {
         m_LayerState = Layer_Open;
         break;
     case Layer_Open:
+        m_Group.Update(dt);
         m_Handler.Update();
+        ShowPage();
         break;
     case Layer_Closing:
         DeactivateFully();

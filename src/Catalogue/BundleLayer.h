@@ -4,12 +4,15 @@
 // selected one's buy button, and the page's opening and closing around the menus' "Screens"
 // layer and info panes. This is the page's flow: its layer states (0 closed, 1 opening asked,
 // 2 opening, 3 open, 4 closing, 5 closing for an orientation change, 6 ready for it) and page
-// states (0 inactive, 1 idle, 2 waiting for prices, 3 showing prices). Its movies, bundle
-// carousel and table list are not drawn yet: without a movie every animation counts as ended.
+// states (0 inactive, 1 idle, 2 waiting for prices, 3 showing prices). With a movie the page
+// shows the carousel ("Root.Bundles"), the selection's description, price texts and red line;
+// without one every animation counts as ended.
 
 #include "Catalogue/BundleDefinition.h"
 #include "Catalogue/BundlePrices.h"
 #include "Catalogue/CrossPromotionManager.h"
+#include "GUI/GUIComponent.h"
+#include "GUI/GUIQOMovieNodeOwner.h"
 #include "KEL_GUI/KELMenuObject.h"
 #include "PlatformLib/Event.h"
 
@@ -20,6 +23,10 @@
 namespace GUI {
 class cGUIScreenCollection;
 }
+namespace Qo::Fp {
+class Scene;
+}
+class cBundleSwitchComponent;
 
 class cBundleLayerHandler {
 public:
@@ -68,6 +75,8 @@ public:
     bool m_PricesShown = false;
     int m_PriceDisplayFrames = 0;
     PlatformLib::EventHandler<void(const Qo::PureString&, unsigned short)> m_SKUInfoHandler;
+    // The page's carousel when it has a movie: its icons read their prices again on each price.
+    cBundleSwitchComponent* m_Switch = nullptr;
 
 private:
     // The selection's known prices from the store's price list.
@@ -81,6 +90,12 @@ public:
         cVAVOZILayer::InitClass(record, p);
         record->AddProperty(
             new tSimpleRTIProperty<D, bool>("SupportOrientationChange", &D::m_SupportOrientationChange));
+        record->AddProperty(new tManualRTIProperty<D, const Qo::String&, Qo::String>(
+            "LandscapeMovie", &D::SetLandscapeMovieName, nullptr));
+        record->AddProperty(new tManualRTIProperty<D, const Qo::String&, Qo::String>(
+            "PortraitMovie", &D::SetPortraitMovieName, nullptr));
+        record->AddProperty(new tManualRTIProperty<D, const Qo::String&, Qo::String>(
+            "BackgroundMovie", &D::SetBackgroundMovieName, nullptr));
     }
     cClassRTIBase* GetClass() const override { return &s_ClassRTI; }
 
@@ -103,10 +118,12 @@ public:
     void Activate(const Qo::PureString& param);
     void Deactivate();
 
-    void Destroy() override {}
-    void Initialize(Qo::LoadRepository&, cGraphicsLib*) override {}
+    void Destroy() override;
+    // The movies into the layer's scene, the one for the orientation chosen, the carousel made.
+    void Initialize(Qo::LoadRepository& repository, cGraphicsLib* graphics) override;
     void Upload(Qo::UploadRepository&) override {}
-    void PostInitialize() override { m_LayerState = Layer_Closed; }
+    void PostInitialize() override;
+    void PreRender() override;
     void Process(float dt) override;
     bool IsActive() const override { return m_LayerState != Layer_Closed; }
     bool HandleInput() const override { return true; }
@@ -129,10 +146,34 @@ public:
 
     int GetLayerState() const { return m_LayerState; }
     cBundleLayerHandler& GetHandler() { return m_Handler; }
+    // The carousel's new reference (kind 4 from id 2) is the selection; an icon pressed (kind 0
+    // from its id) scrolls the carousel to its bundle.
+    void OnComponentEvent(int kind, int id);
+
+    void SetLandscapeMovieName(const Qo::String& name) { m_LandscapeName = name; }
+    void SetPortraitMovieName(const Qo::String& name) { m_PortraitName = name; }
+    void SetBackgroundMovieName(const Qo::String& name) { m_BackgroundName = name; }
+    // The scene the movies show in (the GUI host's when none is set before Initialize).
+    void SetScene(Qo::Fp::Scene* scene) { m_Scene = scene; }
 
     bool m_SupportOrientationChange = true;
+    Qo::String m_LandscapeName, m_PortraitName, m_BackgroundName;
+    Qo::SharedPointer<cGUIQOMovie> m_LandscapeMovie, m_PortraitMovie, m_BackgroundMovie;
+    int m_Orientation = 0;
+    GUI::cGUIComponentGroup m_Group;
+    cBundleSwitchComponent* m_Switch = nullptr; // owned by the group
+    cGUIQOMovieNodeOwner m_Anim, m_Description, m_Prices[3], m_RedLine;
 
 private:
+    // The movie of the orientation becomes the background movie (nodes bound again).
+    void ChooseMovie();
+    void SetupNodes();
+    // The description, price texts and red line of the selection, written when they change.
+    void ShowPage();
+    Qo::Fp::Scene* m_Scene = nullptr;
+    const cBundleDefinition* m_ShownBundle = nullptr;
+    int m_ShownPageState = -1;
+
     // Group and handler off, the menus back, the skin's colours its own again.
     void DeactivateFully();
     void StartOpening();

@@ -1223,6 +1223,45 @@ void addTutorialModels(qotest::PackageWriter& package, const fs::path& effects) 
                 qotest::buildGuiAnimation({{"in", 0, 8}, {"out", 8, 16}, {"loop", 16, 40}}, 40));
 }
 
+// The bundle store page ("Bundles"): "bundle_page.qom" (landscape, 3.2 x 2.4) and "bundle_page_p.qom"
+// (portrait, 2.4 x 3.2) hold a dark backdrop, the carousel's touch area with five anchor spaces
+// ("dummy_bundle_icon01".."05") in a row near the top, the description under it and the three price
+// texts (full, bundle, saving) with the red line across the full price; "bundle_icon.qom" is one
+// icon slot: its touch area, picture, the name on its band and the saving in percent.
+void addBundlePageModels(qotest::PackageWriter& package, const fs::path& effects) {
+    for (const bool portrait : {false, true}) {
+        const float w = portrait ? 2.4f : 3.2f, h = portrait ? 3.2f : 2.4f;
+        const float row = h / 2 - 0.55f, pitch = portrait ? 0.46f : 0.62f;
+        const float desc = row - 0.7f, prices = desc - (portrait ? 0.65f : 0.5f);
+        const float priceW = portrait ? 0.7f : 0.9f;
+        qotest::GuiModelDescription page;
+        page.root.children = {
+            qotest::guiPlane("BackdropPlane", w, h, 0).at(0, 0, -0.5f),
+            qotest::guiRectangle("SwitchRect", w, 0.7f).at(0, row, 0),
+            qotest::guiTextRectangle("DescRect", w - 0.3f, 0.4f).at(0, desc, 0),
+            qotest::guiTextRectangle("FullRect", priceW, 0.18f).at(-priceW, prices, 0),
+            qotest::guiTextRectangle("BundleRect", priceW, 0.18f).at(0, prices, 0),
+            qotest::guiTextRectangle("SaveRect", priceW, 0.18f).at(priceW, prices, 0),
+            qotest::guiPlane("RedLinePlane", priceW * 0.6f, 0.02f, 1).at(-priceW, prices, 0.01f)};
+        for (int n = 1; n <= 5; ++n)
+            page.root.children.push_back(
+                qotest::guiDummy("dummy_bundle_icon0" + std::to_string(n)).at(pitch * float(n - 3), row, 0));
+        page.materials = {tintedPlane(effects, "BundleBackdrop", {0.12f, 0.03f, 0.05f, 1}, kScreenPriority),
+                          tintedPlane(effects, "BundleRedLine", {0.86f, 0.1f, 0.1f, 1}, kMarkPriority)};
+        package.add(portrait ? "bundle_page_p.qom" : "bundle_page.qom", qotest::buildGuiModel(page));
+    }
+    qotest::GuiModelDescription icon;
+    icon.root.children = {qotest::guiRectangle("AreaRect", 0.44f, 0.5f),
+                          qotest::guiPlane("IconPlane", 0.4f, 0.4f, 0).at(0, 0.04f, 0),
+                          qotest::guiPlane("NameBGPlane", 0.44f, 0.1f, 1).at(0, -0.2f, 0.01f),
+                          qotest::guiTextRectangle("NameRect", 0.42f, 0.09f).at(0, -0.2f, 0.02f),
+                          qotest::guiTextRectangle("PercentRect", 0.2f, 0.09f).at(0.12f, 0.17f, 0.02f)};
+    icon.materials = {tintedPlane(effects, "BundleIcon", {0.55f, 0.42f, 0.2f, 1}, kWidgetPriority),
+                      tintedPlane(effects, "BundleNameBand", {0.05f, 0.05f, 0.08f, 0.8f}, kMarkPriority)};
+    package.add("bundle_icon.qom", qotest::buildGuiModel(icon));
+    package.add("bundle_icon.qoa", qotest::buildGuiAnimation({{"distance", 0, 10}}, 10));
+}
+
 // The GUI's sound samples: a tone of its own pitch for each, a tenth of a second long.
 void addSounds(qotest::GuiPackageWriter& packages) {
     const char* const names[] = {"failed",
@@ -1418,6 +1457,7 @@ int main(int argc, char** argv) {
         addTutorialModels(packages.gui, data / "effects");
         addSplashAndMenuModels(packages.gui, data / "effects");
         addPauseModels(packages.gui, data / "effects");
+        addBundlePageModels(packages.gui, data / "effects");
         addArt(packages.gui, data / "art");
         addFolder(packages.gui, data / "effects", "effects/");
         addFolder(packages.gui, data / "fonts", "fonts/");

@@ -6,6 +6,7 @@
 #include "App/PlatformUtilities.h"
 #include "App/StringTable.h"
 #include "Catalogue/CatalogueLog.h"
+#include "Catalogue/CrossPromotionManager.h"
 #include "Catalogue/PackFiles.h"
 #include "Catalogue/UpdatePTSDataProcess.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
@@ -251,6 +252,7 @@ void PTSHandler::CreateData(Qo::FileSystem* fs, const Qo::PureString& prefix) {
             bundle->PostSerialize(fs, prefix);
             m_Bundles.add(bundle);
         });
+    cCrossPromotionManager::Get()->LoadFrom(entryName(prefix, "CrossPromotion.cfg"), fs);
 
     Qo::Config config;
     Qo::TextFileMessages messages;

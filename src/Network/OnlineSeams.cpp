@@ -1,9 +1,12 @@
 #include "Network/OnlineSeams.h"
 
 #include "App/SocialSeams.h"
+#include "Catalogue/BundleLayer.h"
 #include "Catalogue/BuyTableProcess.h"
 #include "Catalogue/CatalogueSeam.h"
+#include "Catalogue/CrossPromotionManager.h"
 #include "Catalogue/DeleteTableProcess.h"
+#include "Catalogue/PTSHandler.h"
 #include "Catalogue/RestoreTablesProcess.h"
 #include "Events/MetricStat.h"
 #include "Events/SessionEvents.h"
@@ -235,6 +238,9 @@ public:
     bool IsInternet() override { return net.IsInternet(); }
     bool IsUserOnline() override { return net.IsUserOnline(); }
     bool IsOnlineRestricted() override { return false; }
+    Qo::SharedPointer<cCrossPromotionBase> FindActivePromotion() override {
+        return cCrossPromotionManager::Get()->FindActivePromotion();
+    }
     int64_t GetUserOnlineId(Qo::EmbeddedString<64>& name) override {
         name.set(net.m_UserID.text);
         return net.m_UserID.id;
@@ -286,6 +292,30 @@ public:
     }
     void OpenDashboard() override { gRankingSystem.OpenDashboard(); }
     void StartRestoreTables() override { new cMobileRestoreTablesProcess(); }
+    Qo::SharedPointer<cCrossPromotionBase> FindActivePromotion() override {
+        return cCrossPromotionManager::Get()->FindActivePromotion();
+    }
+    // The bundle button needs the page and a public bundle.
+    bool HasPublicBundle() override {
+        if (BundlePage() == nullptr)
+            return false;
+        for (const Qo::SharedPointer<cBundleDefinition>& bundle : gPTSHandler.m_Bundles)
+            if (bundle->IsPublic())
+                return true;
+        return false;
+    }
+    bool ActivateBundleLayer() override {
+        cBundleLayer* page = BundlePage();
+        if (page == nullptr)
+            return cCollectionScreenServices::ActivateBundleLayer();
+        page->Activate(Qo::PureString("Button"));
+        return true;
+    }
+
+private:
+    static cBundleLayer* BundlePage() {
+        return dynamic_cast<cBundleLayer*>(GUI::gGUI.GetGUILayerByName(Qo::PureString("Bundles")).get());
+    }
 };
 
 // The avatar cache follows the menus' graphics context; no cache yet, nothing to follow.

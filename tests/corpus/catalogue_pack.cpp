@@ -28,6 +28,13 @@ void seeds(const std::string& directory) {
         .bundles("L = { Class = cBundleSKUDefinition\n SKU = sku.l }\n"
                  "Trio = { Class = cBundleDefinition\n Public = On\n Icon = bundle.tga\n Tables = [ 1 2 3 ]\n"
                  " SKUs = [ L { SKU = sku.two } ] }\n")
+        .crossPromotion("M = { CrossPromotions = [\n"
+                        " { Class = cGameCrossPromotion\n ID = g\n Texture = icon.tga\n"
+                        "   StoreURL = \"https://store.example.test/g\"\n PingURL = "
+                        "\"https://c.example.test/?a=%n&b=%n\" }\n"
+                        " { Class = cIAPBundlePromotion\n ID = b\n Texture = bundle.tga\n BundleID = Trio }\n"
+                        " { Class = cBundleSKUDefinition\n SKU = stray }\n loose ]\n"
+                        " Promotions = [ { ID = p\n Texture = icon.tga } ] }\n")
         .config2("FacebookActor = \"A B\"\nServerPort = 7\nRegServerIP = \"host:1\"\n"
                  "StartTip = { Stamp = 1\n Quanty = 2\n Key = K }\n"
                  "EULA = { Stamp = 1\n Quanty = 1\n EulaLink = a\n PrivacyPolicyLink = b\n CodeOfConductLink "

@@ -44,7 +44,7 @@ public:
     bool publicBundle = false;
     std::vector<std::string> calls;
     Qo::Delegate<void(bool)> pendingSignIn;
-    Qo::SharedPointer<cCrossPromotion> promotion;
+    Qo::SharedPointer<cCrossPromotionBase> promotion;
 
     bool IsInternet() override { return internet; }
     bool ForceSignInIfNeeded(const Qo::Delegate<void(bool)>& done) override {
@@ -60,7 +60,7 @@ public:
     }
     void OpenDashboard() override { calls.push_back("dashboard"); }
     bool HasPublicBundle() override { return publicBundle; }
-    Qo::SharedPointer<cCrossPromotion> FindActivePromotion() override { return promotion; }
+    Qo::SharedPointer<cCrossPromotionBase> FindActivePromotion() override { return promotion; }
     bool ActivateBundleLayer() override {
         calls.push_back("bundles");
         return true;
@@ -68,7 +68,7 @@ public:
     void StartRestoreTables() override { calls.push_back("restore"); }
 };
 
-class PromotionDouble : public cCrossPromotion {
+class PromotionDouble : public cCrossPromotionBase {
 public:
     bool available = true;
     int activated = 0;
@@ -76,8 +76,6 @@ public:
     bool IsAvailable() override { return available; }
     void OnActivated() override { ++activated; }
     void OnClick() override { ++clicked; }
-    Qo::Ucs2 GetText() override { return Qo::Ucs2(Qo::EmbeddedUcs2<8>("PROMO")); }
-    Qo::Texture* GetPicture() override { return nullptr; }
 };
 
 class MenuServicesDouble : public cMenuScreenServices {
@@ -567,7 +565,7 @@ TEST_F(CollectionScreens, APublicBundleSwapsBundlesForTheDashboardAndBack) {
 
 TEST_F(CollectionScreens, APromotionFillsItsButtonAndItsClickReachesIt) {
     auto* promotion = new PromotionDouble;
-    services.promotion = Qo::SharedPointer<cCrossPromotion>(promotion);
+    services.promotion = Qo::SharedPointer<cCrossPromotionBase>(promotion);
     create();
     start("CollectionScreen");
     frames(20);
@@ -580,7 +578,7 @@ TEST_F(CollectionScreens, APromotionFillsItsButtonAndItsClickReachesIt) {
 
     // No longer available and none other: the button goes.
     promotion->available = false;
-    services.promotion = Qo::SharedPointer<cCrossPromotion>();
+    services.promotion = Qo::SharedPointer<cCrossPromotionBase>();
     gTableInfoHolder.changed.Trigger();
     EXPECT_FALSE(collection()->GetPromotion());
 }

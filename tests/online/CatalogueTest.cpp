@@ -14,6 +14,7 @@
 #include "Qo/SimpleMemoryFileSystem.h"
 #include "Qo/Time.h"
 
+#include "CataloguePackLoad.h"
 #include "support/FileSystemSupport.h"
 #include "support/RecordingTelemetrySink.h"
 #include "writers/CataloguePackWriter.h"
@@ -73,15 +74,7 @@ protected:
     bool load(const CataloguePack& pack, bool newerOnly = true) { return loadInto(handler, pack, newerOnly); }
     bool loadInto(PTSHandler& into, const CataloguePack& pack, bool newerOnly = true) {
         bytes = pack.build();
-        Qo::SimpleMemoryFileSystem files;
-        files.setNMaxOpenedFiles(8);
-        Qo::SimpleMemoryFileSystem::Node& node = files.files.add();
-        node.name = "PTSData.qop";
-        node.data = bytes.data();
-        node.length = int(bytes.size());
-        const bool loaded = into.CreateFromFS(files, Qo::PureString("PTSData.qop|"), newerOnly);
-        files.closeCached();
-        return loaded;
+        return LoadCataloguePack(into, bytes, newerOnly);
     }
     static CataloguePack withTable(const std::string& version, int contextId) {
         CataloguePack pack;

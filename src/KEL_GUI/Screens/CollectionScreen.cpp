@@ -391,7 +391,7 @@ void cCollectionScreen::Deactivated() {
 
 void cCollectionScreen::DropPromotion() {
     m_PromotionTexture.m_Texture = Qo::SharedPointer<Qo::Texture>();
-    m_Promotion = Qo::SharedPointer<cCrossPromotion>();
+    m_Promotion = Qo::SharedPointer<cCrossPromotionBase>();
 }
 
 void cCollectionScreen::Navigate(const char* screen) {
@@ -602,7 +602,7 @@ void cCollectionScreen::UpdatePromotionButton() {
     const int orientation = GetOrientation();
     if (orientation == 1 || orientation == 3)
         HideTitle(true);
-    m_PromotionTexture.m_Texture = m_Promotion->GetPicture();
+    m_PromotionTexture.m_Texture = m_Promotion->GetTexture();
     if (cGUIQOPlaneNode* plane = button->m_Icon.IsValid() ? button->m_Icon.AsPlane() : nullptr)
         if (m_PromotionTexture.m_Texture != nullptr)
             plane->SetTexture(&m_PromotionTexture);

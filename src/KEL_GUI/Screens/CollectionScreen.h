@@ -11,6 +11,7 @@
 
 #include "GUI/GUIQOTexture.h"
 #include "KEL_GUI/Components/CollectionLayoutCreator.h"
+#include "KEL_GUI/Screens/CrossPromotionBase.h"
 #include "KEL_GUI/Screens/DelayedActivationScreen.h"
 #include "PlatformLib/Event.h"
 #include "Qo/Delegate.h"
@@ -20,17 +21,6 @@
 class cTableCollectionComponent;
 class cTableInfoBase;
 class cAnimatedButtonLayout;
-
-// A cross promotion the catalogue offers now.
-class cCrossPromotion : public Qo::VSharedObject {
-public:
-    virtual bool IsAvailable() = 0;
-    virtual void OnActivated() = 0;
-    virtual void OnClick() = 0;
-    virtual Qo::Ucs2 GetText() = 0;
-    // Its picture, null when none.
-    virtual Qo::Texture* GetPicture() = 0;
-};
 
 // Offline defaults: no internet, nobody signed in, no public bundle, no promotion, no bundle
 // layer; the system version is the shell's 8.0 and mail cannot be sent. The social pages are
@@ -50,8 +40,8 @@ public:
     virtual bool CanSendMail() { return false; }
     virtual void OpenDashboard() {}
     virtual bool HasPublicBundle() { return false; }
-    virtual Qo::SharedPointer<cCrossPromotion> FindActivePromotion() {
-        return Qo::SharedPointer<cCrossPromotion>();
+    virtual Qo::SharedPointer<cCrossPromotionBase> FindActivePromotion() {
+        return Qo::SharedPointer<cCrossPromotionBase>();
     }
     // Shows the bundle store layer "Bundles" with "Button"; false when there is none.
     virtual bool ActivateBundleLayer();
@@ -182,7 +172,7 @@ public:
     cTableCollectionComponent* GetMatrix() const { return m_Matrix.m_Matrix; }
     cAnimatedButtonLayout* GetButtonLayout() const { return m_ButtonLayout; }
     int GetCountdown() const { return m_SelectionCountdown; }
-    const Qo::SharedPointer<cCrossPromotion>& GetPromotion() const { return m_Promotion; }
+    const Qo::SharedPointer<cCrossPromotionBase>& GetPromotion() const { return m_Promotion; }
 
     bool m_UseLayout = true;
     signed char m_Padding = 0;
@@ -216,7 +206,7 @@ private:
     bool m_OpenTableRequest = false;
     const char* m_SignInTarget = nullptr;
     cButtonLayer::cButtonSet m_EmptyButtonSet;
-    Qo::SharedPointer<cCrossPromotion> m_Promotion;
+    Qo::SharedPointer<cCrossPromotionBase> m_Promotion;
     cGUIQOTexture m_PromotionTexture;
     cAnimatedButtonLayout* m_ButtonLayout = nullptr; // the screen group's
     PlatformLib::EventHandler<void()> m_CatalogueHandler;

@@ -7,6 +7,7 @@
 // sign-in request shows "GO_ONLINE" and answers false.
 
 #include "KEL_GUI/Components/FriendsLBNode.h"
+#include "KEL_GUI/Screens/CrossPromotionBase.h"
 
 #include "Qo/Array.h"
 #include "Qo/Delegate.h"
@@ -23,17 +24,6 @@ class Texture;
 // The friends' leaderboard order: higher score first, equal scores by smaller rank. Negative,
 // 0 or positive.
 int CompareFriendLBEntries(const sFriendLBEntry& a, const sFriendLBEntry& b);
-
-// A cross promotion the result screen may show on its promotion button.
-class cCrossPromotionBase : public Qo::SharedObject {
-public:
-    virtual ~cCrossPromotionBase() {}
-    virtual bool IsAvailable() { return true; }
-    virtual void OnActivated() {}
-    virtual void OnClick() {}
-    virtual Qo::PureUcs2 GetText() { return Qo::PureUcs2(); }
-    virtual Qo::Texture* GetTexture() { return nullptr; }
-};
 
 // A one-off read of a range of a leaderboard's ranks; the owner polls it and may drop it at any
 // time.

@@ -5,7 +5,9 @@
 #include "App/TableInfoHolder.h"
 #include "App/UserProfile.h"
 #include "App/UserProfileSection.h"
+#include "GUI/Components/GUIScrollBar.h"
 #include "GUI/Components/ScrollableTextComponent.h"
+#include "GUI/GUIQOTexture.h"
 #include "GUI/RenderableTextObject.h"
 #include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/Events/TableEvents.h"
@@ -533,6 +535,44 @@ TEST_F(LBPanes, TheScrollableDescriptionScrollsInItsScrollArea) {
     ASSERT_NE(pane->GetScrollableText(), nullptr);
     EXPECT_EQ(utf8(pane->GetDescription()), "Spinners");
     EXPECT_TRUE(pane->GetScrollableText()->m_ScrollArea.IsValid()) << "scrolls in the pane's scroll area";
+}
+
+// The box's scroll bar follows the shown pane: the description's text, then the list of the
+// leaderboard pane the dial turns to.
+TEST_F(LBPanes, TheBoxsScrollBarFollowsTheScrollableDescriptionAndTheList) {
+    gActiveTableID = kInstalled;
+    createInfo(descriptionPane("Desc", true) + lbPane("LBPane", ""),
+               "Movie = ip.cfg\n ScrollBar = cGUIScrollBar\n");
+    open();
+    frames(3);
+    auto* bar = dynamic_cast<cGUIScrollBar*>(info->m_ScrollBar);
+    ASSERT_NE(bar, nullptr);
+    auto* pane = dynamic_cast<cDescriptionPane*>(info->GetPaneHandler(0));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->GetScrollableText(), nullptr);
+    EXPECT_EQ(bar->m_Target, &pane->GetScrollableText()->m_ScrollBarTarget);
+    switchPane();
+    ASSERT_NE(lb(1), nullptr);
+    ASSERT_NE(lb(1)->GetListBox(), nullptr);
+    EXPECT_EQ(bar->m_Target, &lb(1)->GetListBox()->m_ScrollTarget);
+}
+
+// "Icon" names a preloaded picture that stands in for the table's icon on the box; a name that
+// is not among the loaded pictures leaves the plane's own.
+TEST_F(LBPanes, TheIconNamesAPreloadedPictureShownInPlaceOfTheTables) {
+    write("crest.tga", buildGuiTexture(1, 1, {{200, 160, 40, 255}}));
+    auto* crest = new cGUIQOTexture(); // the library's from here on
+    crest->Create(Qo::PureString("crest.tga"), true);
+    ASSERT_NE(crest->GetTexture(), nullptr);
+    lib().m_PreloadedTextures.add(crest);
+    openOn(kInstalled, lbPane("Crest", "Icon = crest.tga\n") + lbPane("Missing", "Icon = none.tga\n"));
+    frames(3);
+    cTableIconComponent* icon = info->m_TableIcon;
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->ChosenTexture(), crest->GetTexture());
+    switchPane();
+    EXPECT_EQ(icon->GetTableID(), -1);
+    EXPECT_EQ(icon->ChosenTexture(), nullptr) << "not among the loaded pictures";
 }
 
 TEST_F(LBPanes, TheChallengePicksTheFriendToBeatAndHowMuchIsMissing) {

@@ -7,6 +7,7 @@
 #include "GUI/GUI.h"
 #include "GUI/GUIQOMovieNodes.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
+#include "KEL_GUI/Components/PreloadedTexture.h"
 #include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/Events/TableEvents.h"
 #include "KEL_GUI/InfoPane/InfoPaneLayer.h"
@@ -638,8 +639,17 @@ void cLBPane::Activated() {
     if (m_ListBox != nullptr)
         SetScrollbarTarget(&m_ListBox->m_ScrollTarget);
     RefreshHeader();
-    if (m_TableID != -1 && m_Layer != nullptr)
+    if (m_Icon.getLength() > 0) {
+        // the named picture in place of the table's, on the pane and the box; the plane's own
+        // picture when it is not among the loaded ones
+        cGUIQOTexture* icon = KELWidgets::PreloadedTexture(static_cast<const Qo::PureString&>(m_Icon));
+        const Qo::SharedPointer<Qo::Texture> texture(icon != nullptr ? icon->GetTexture() : nullptr);
+        SetTableIcon(texture);
+        if (m_Layer != nullptr)
+            m_Layer->SetTableIcon(texture);
+    } else if (m_TableID != -1 && m_Layer != nullptr) {
         m_Layer->SetTableIcon(m_TableID);
+    }
     if (m_Layer != nullptr && m_Layer->m_SwitchFlag && m_Screen != nullptr &&
         !(Qo::PureString(m_Layer->m_LastSwitchedPane) == m_Screen->GetName())) {
         m_Layer->m_LastSwitchedPane.set(m_Screen->GetName());

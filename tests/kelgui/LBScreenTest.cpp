@@ -180,6 +180,14 @@ protected:
         sw->m_SelectedIndex = 0;
         lbs->OnComponentEvent(KELGUI::ComponentEvent_ValueChanged, cLBScreen::Id_TableSwitch);
     }
+    // The first category's list, filled with 100 entries, left at row 40 for the second category.
+    void leaveListAtRow40() {
+        boardOf(0).Fill(100);
+        frames(2);
+        pageOf(0).m_List->SetSelection(40, 2);
+        lbs->SwitchCategoryRight();
+        settle();
+    }
     static GUI::sButtonEventData key(int type) {
         GUI::sButtonEventData e;
         e.button = type;
@@ -360,11 +368,7 @@ TEST_F(LBScreenTest, AListComesBackWhereItWasLeftAndAReturnKeepsTableCategoryAnd
     switchTo(7);
     frames(45);
     settle();
-    boardOf(0).Fill(100);
-    frames(2);
-    pageOf(0).m_List->SetSelection(40, 2);
-    lbs->SwitchCategoryRight();
-    settle();
+    leaveListAtRow40();
     ASSERT_EQ(shown(), std::vector<int>{1});
     lbs->SwitchCategoryLeft();
     settle();
@@ -400,11 +404,7 @@ TEST_F(LBScreenTest, AListComesBackWhereItWasLeftAndAReturnKeepsTableCategoryAnd
 TEST_F(LBScreenTest, AListLeftBelowItsShrunkBoardComesBackAtItsTop) {
     open(2);
     settle();
-    boardOf(0).Fill(100);
-    frames(2);
-    pageOf(0).m_List->SetSelection(40, 2);
-    lbs->SwitchCategoryRight();
-    settle();
+    leaveListAtRow40();
     boardOf(0).Fill(3);
     lbs->SwitchCategoryLeft();
     settle();

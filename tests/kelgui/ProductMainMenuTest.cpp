@@ -10,21 +10,13 @@
 #include "App/TableInfoHolder.h"
 #include "App/UserProfile.h"
 #include "GUI/GUI.h"
-#include "KEL_GUI/Components/CollectionServices.h"
-#include "KEL_GUI/Components/MenuServices.h"
 #include "KEL_GUI/InfoPane/InfoPaneLayer.h"
 #include "KEL_GUI/InfoPane/LBPane.h"
-#include "KEL_GUI/KELMenuObject.h"
-#include "KEL_GUI/Layers/AchievementLayers.h"
-#include "KEL_GUI/Layers/InGameGUILayer.h"
 #include "KEL_GUI/Layers/KELScreenLayer.h"
 #include "KEL_GUI/Screens/CollectionScreen.h"
-#include "KEL_GUI/Screens/MenuScreen.h"
 #include "KEL_GUI/Screens/PSP2/LBData.h"
 #include "KEL_GUI/Screens/PSP2/LBScreen.h"
-#include "KEL_GUI/Screens/ResultServices.h"
 #include "KEL_GUI/Screens/ScreenServices.h"
-#include "KEL_GUI/VAVOZIParamHolder.h"
 #include "Network/FriendsLBInfoHolder.h"
 #include "Network/GameCenter.h"
 #include "Network/Net.h"
@@ -36,6 +28,7 @@
 #include "gui/support/FrameRunner.h"
 #include "kelgui/MsgBoxFixture.h"
 #include "kelgui/support/ProductGuiFixture.h"
+#include "online/GuiServicesReset.h"
 #include "support/ScriptedPlayerService.h"
 
 #include <gtest/gtest.h>
@@ -86,14 +79,8 @@ protected:
 
     void SetUp() override {
         ProductGuiFixture::SetUp();
-        ASSERT_TRUE(useProductTexts());
-        preInitProduct();
-        host->width = kSize.width;
-        host->height = kSize.height;
-        host->vertexToPixelScale = float(kSize.height) / 2.4f;
-        host->fontScale = cVAVOZIParamHolder::FontScaleFor(host->width, host->height, 1.0f, 1.0f);
+        useProductDisplay(kSize);
         userProfile.setDefaultValues();
-        GUI::gGUI.m_FocusShownFromStart = true;
         // the process manager's clock and the message boxes, recorded; the game's texts stay
         rig = std::make_unique<msgboxtest::MsgBoxRig>(true, false);
         StringTable::sInstance = &host->texts;
@@ -127,15 +114,7 @@ protected:
                 info->Destroy();
             }
         infoLayers.removeAll();
-        SetResultServices(nullptr);
-        SetScreenServices(nullptr);
-        SetCollectionScreenServices(nullptr);
-        SetMenuServices(nullptr);
-        SetCollectionServices(nullptr);
-        SetMenuScreenServices(nullptr);
-        SetInGameServices(nullptr);
-        SetAchievementLayerServices(nullptr);
-        SetKELContextTextures(nullptr);
+        onlinetest::resetGuiServices();
         SetLBScreenServices(nullptr);
         VudavivKingInfoHolder::ResetForTests();
         FriendsLBInfoHolder::ResetForTests();

@@ -2,7 +2,8 @@
 // the online seams the program installs) on the scripted player service, at 320 x 240 in both
 // orientations: signed in, the collection opens the info box on the demo table's friends' board and
 // its Leaderboards button opens the leaderboards screen over the demo table's board, the player's
-// row lit; signed out and offline the button shows the go-online box and the collection stays.
+// row lit (drawn against its goldens; the main menu keeps its landscape movies in portrait); signed out and
+// offline the button shows the go-online box and the collection stays.
 
 #include "App/Application.h"
 #include "App/NetworkStatus.h"
@@ -22,7 +23,9 @@
 #include "Network/Net.h"
 #include "Network/OnlineSeams.h"
 #include "Network/VudavivKingInfoHolder.h"
+#include "Qo/GlDispatch.h"
 #include "Qo/Time.h"
+#include "gui/support/GoldenImage.h"
 
 #include "demo/DemoTableNames.h"
 #include "gui/support/FrameRunner.h"
@@ -250,6 +253,11 @@ TEST_F(ProductMainMenu, SignedInTheLeaderboardsButtonOpensTheDemoTablesBoardsInB
         EXPECT_NE(std::find(service.calls.begin(), service.calls.end(),
                             "LoadScores VN_LB_" + std::to_string(kDemoBoard) + " friends 100"),
                   service.calls.end());
+        Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
+        Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawThroughMenuCamera(orientation);
+        EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
+        ExpectImage(std::string("product_lb_screen") + (orientation == 0 ? "_landscape" : "_portrait"));
         // the demo table's all-time board, the player's row lit
         std::vector<std::string> rows;
         cBasicLeaderboardData* allTime = lbs->GetCategory(0);

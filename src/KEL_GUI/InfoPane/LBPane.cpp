@@ -6,6 +6,7 @@
 #include "App/UserProfileSection.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIQOMovieNodes.h"
+#include "GUI/RenderableTextObject.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
 #include "KEL_GUI/Components/PreloadedTexture.h"
 #include "KEL_GUI/Events/DownloadEvents.h"
@@ -21,6 +22,8 @@ namespace {
 
 // Texts shrink to fit down to this size.
 constexpr float kMinTextSize = 12.0f;
+// Names shrink further: a row has room for one line only.
+constexpr float kMinNameSize = 8.0f;
 // Score texts show millions from this value on.
 constexpr long long kMillionsFrom = 1000000000LL;
 // The score of a super-score board as shown: the stored value carries six more digits.
@@ -101,7 +104,13 @@ void LBPaneData::SetRowData(sRow& row, int rank, const Qo::PureUcs2& name, int64
     if (rank > 0)
         rankText.format(Qo::PureString("%n."), Qo::fs32(rank));
     ShowText(row.m_Rank, rankText);
-    ShowText(row.m_Name, name);
+    // a name stays on its row's one line (there is no room for a second), shrunk further than the
+    // other texts
+    cGUIQOTextNode* nameNode = KELWidgets::TextNodeOf(row.m_Name);
+    if (nameNode != nullptr && nameNode->m_TextObject != nullptr)
+        nameNode->m_TextObject->SetPlayerName(name, nameNode->m_VAlign, nameNode->m_HAlign,
+                                              nameNode->m_FontSize, kMinNameSize, false, false, 1.0f, true,
+                                              0.0f);
     row.m_View.m_Rank = rankText.getPureUcs2();
     row.m_View.m_Name = name;
     row.m_View.m_Empty = false;

@@ -69,18 +69,7 @@ void cScoreGoalPane::SetAvatar(int64_t onlineId) {
     m_AvatarObject = GetResultServices().GetFriendAvatarTexture(onlineId, 1);
 }
 
-namespace {
-
-void ShowNode(cGUIQOMovieNodeOwner& node, bool shown) {
-    if (!node.IsValid())
-        return;
-    if (shown)
-        node.Show();
-    else
-        node.Hide();
-}
-
-} // namespace
+using KELWidgets::ShowNode;
 
 void cScoreGoalPane::ShowAvatarBG() {
     if (m_AvatarIcon.IsValid()) {

@@ -34,14 +34,7 @@ void ShowText(cGUIQOMovieNodeOwner& node, const Qo::PureUcs2& text) {
         node.SetScaleText(text, 0, kMinTextSize);
 }
 
-void ShowNode(cGUIQOMovieNodeOwner& node, bool shown) {
-    if (!node.IsValid())
-        return;
-    if (shown)
-        node.Show();
-    else
-        node.Hide();
-}
+using KELWidgets::ShowNode;
 
 template <int N> void CopyName(const Qo::PureUcs2& from, Qo::EmbeddedUcs2<N>& to) {
     const int n = from.getLength() < N ? from.getLength() : N;

@@ -211,6 +211,7 @@ public:
         for (int i = 0; i < n; ++i)
             view.m_KingName.getBuffer()[i] = name.getUnits()[i];
         view.m_KingName.setLength(n);
+        view.m_KingId = holder->GetKing().id;
         const FriendsLBInfoHolder::FriendLBNode* node = holder->GetNode();
         view.m_HasData = node != nullptr && node->m_Data.Get() != nullptr;
         view.m_OwnScore = 0;
@@ -220,6 +221,12 @@ public:
                 view.m_OwnScore = node->m_Data->GetEntry(own).score;
         }
         return true;
+    }
+    Qo::SharedPointer<TextureObject> GetFriendAvatarTexture(int64_t onlineId, int kind) override {
+        TextureManager* manager = TextureManager::Peek();
+        if (manager == nullptr)
+            return Qo::SharedPointer<TextureObject>();
+        return manager->GetFriendAvatarTexture(PlatformLib::OnlineID(onlineId), kind);
     }
     void UpdateKingIfNeed(float maxAge) override {
         if (VudavivKingInfoHolder* holder = VudavivKingInfoHolder::Peek())

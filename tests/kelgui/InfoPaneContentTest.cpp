@@ -5,13 +5,18 @@
 #include "App/TableInfoHolder.h"
 #include "App/UserProfile.h"
 #include "App/UserProfileSection.h"
+#include "GUI/Components/GUIScrollBar.h"
 #include "GUI/Components/ScrollableTextComponent.h"
+#include "GUI/GUIQOMovieNodes.h"
+#include "GUI/GUIQOTexture.h"
 #include "GUI/RenderableTextObject.h"
 #include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/Events/TableEvents.h"
 #include "KEL_GUI/InfoPane/ChallengePane.h"
 #include "KEL_GUI/InfoPane/DescriptionPane.h"
 #include "KEL_GUI/InfoPane/LBPane.h"
+#include "Qo/BitmapManager.h"
+#include "Qo/Texture.h"
 
 #include "kelgui/support/InfoPaneRig.h"
 
@@ -78,6 +83,10 @@ public:
         return true;
     }
     void UpdateKingIfNeed(float maxAge) override { kingUpdates.push_back(maxAge); }
+    Qo::SharedPointer<TextureObject> GetFriendAvatarTexture(int64_t onlineId, int) override {
+        avatarsAsked.push_back(onlineId);
+        return avatar;
+    }
     bool IsInternet() override { return internet; }
     bool IsUserOnline() override { return true; }
     int64_t GetUserOnlineId(Qo::EmbeddedString<64>& name) override {
@@ -93,6 +102,8 @@ public:
     bool kingPresent = true;
     sKingView king;
     std::vector<float> kingUpdates;
+    Qo::SharedPointer<TextureObject> avatar{new TextureObject};
+    std::vector<int64_t> avatarsAsked;
 };
 
 class FilterEvents {
@@ -236,9 +247,11 @@ protected:
     }
     void writeChallengeMovie() {
         GuiModelDescription m;
-        m.root.children = {guiPlane("PanelPlane", 0.9f, 0.7f), guiTextRectangle("TopRect", 0.8f, 0.15f),
-                           guiTextRectangle("BottomRect", 0.8f, 0.15f),
-                           guiTextRectangle("CentreRect", 0.8f, 0.15f), guiPlane("CrownPlane", 0.1f, 0.1f)};
+        m.root.children = {
+            guiPlane("PanelPlane", 0.9f, 0.7f),          guiTextRectangle("TopRect", 0.8f, 0.15f),
+            guiTextRectangle("BottomRect", 0.8f, 0.15f), guiTextRectangle("CentreRect", 0.8f, 0.15f),
+            guiPlane("CrownPlane", 0.1f, 0.1f),          guiPlane("AvatarBGPlane", 0.2f, 0.2f),
+            guiPlane("AvatarPlane", 0.15f, 0.15f),       guiPlane("AvatarBlackPlane", 0.15f, 0.15f)};
         m.materials = {flatColourMaterial("C", 0.3f, 0.2f, 0.2f, 2)};
         write("chal.qom", buildGuiModel(m));
         const std::string text = "Class = cGUIQODynamicTextNode\n FontSize = 12\n Rectangle = ";
@@ -250,7 +263,10 @@ protected:
                               "  CenterText = { " +
                               text +
                               "CentreRect }\n"
-                              "  Champion = { Class = cGUIQOPlaneNode\n Plane = CrownPlane } }\n");
+                              "  Champion = { Class = cGUIQOPlaneNode\n Plane = CrownPlane }\n"
+                              "  AvatarBG = { Class = cGUIQOPlaneNode\n Plane = AvatarBGPlane }\n"
+                              "  AvatarIcon = { Class = cGUIQOPlaneNode\n Plane = AvatarPlane }\n"
+                              "  AvatarBlack = { Class = cGUIQOPlaneNode\n Plane = AvatarBlackPlane } }\n");
     }
     static std::string descriptionPane(const std::string& name, bool scrollable) {
         const std::string movie = scrollable ? "descs.cfg" : "desc.cfg";
@@ -535,6 +551,44 @@ TEST_F(LBPanes, TheScrollableDescriptionScrollsInItsScrollArea) {
     EXPECT_TRUE(pane->GetScrollableText()->m_ScrollArea.IsValid()) << "scrolls in the pane's scroll area";
 }
 
+// The box's scroll bar follows the shown pane: the description's text, then the list of the
+// leaderboard pane the dial turns to.
+TEST_F(LBPanes, TheBoxsScrollBarFollowsTheScrollableDescriptionAndTheList) {
+    gActiveTableID = kInstalled;
+    createInfo(descriptionPane("Desc", true) + lbPane("LBPane", ""),
+               "Movie = ip.cfg\n ScrollBar = cGUIScrollBar\n");
+    open();
+    frames(3);
+    auto* bar = dynamic_cast<cGUIScrollBar*>(info->m_ScrollBar);
+    ASSERT_NE(bar, nullptr);
+    auto* pane = dynamic_cast<cDescriptionPane*>(info->GetPaneHandler(0));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->GetScrollableText(), nullptr);
+    EXPECT_EQ(bar->m_Target, &pane->GetScrollableText()->m_ScrollBarTarget);
+    switchPane();
+    ASSERT_NE(lb(1), nullptr);
+    ASSERT_NE(lb(1)->GetListBox(), nullptr);
+    EXPECT_EQ(bar->m_Target, &lb(1)->GetListBox()->m_ScrollTarget);
+}
+
+// "Icon" names a preloaded picture that stands in for the table's icon on the box; a name that
+// is not among the loaded pictures leaves the plane's own.
+TEST_F(LBPanes, TheIconNamesAPreloadedPictureShownInPlaceOfTheTables) {
+    write("crest.tga", buildGuiTexture(1, 1, {{200, 160, 40, 255}}));
+    auto* crest = new cGUIQOTexture(); // the library's from here on
+    crest->Create(Qo::PureString("crest.tga"), true);
+    ASSERT_NE(crest->GetTexture(), nullptr);
+    lib().m_PreloadedTextures.add(crest);
+    openOn(kInstalled, lbPane("Crest", "Icon = crest.tga\n") + lbPane("Missing", "Icon = none.tga\n"));
+    frames(3);
+    cTableIconComponent* icon = info->m_TableIcon;
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->ChosenTexture(), crest->GetTexture());
+    switchPane();
+    EXPECT_EQ(icon->GetTableID(), -1);
+    EXPECT_EQ(icon->ChosenTexture(), nullptr) << "not among the loaded pictures";
+}
+
 TEST_F(LBPanes, TheChallengePicksTheFriendToBeatAndHowMuchIsMissing) {
     gTableInfoHolder.entries[0]->record.name = Qo::EmbeddedUcs2<8>("Comet").getPureUcs2();
     struct Case {
@@ -719,3 +773,63 @@ TEST_F(LBPanes, TheKingPaneFollowsTheHoldersStateAndCounter) {
 }
 
 } // namespace
+
+// The player beside the challenge and the king appears once the picture has loaded; until then
+// the icon keeps its default picture and the pane shows its loading mark. Panes without anyone to
+// show keep the avatar hidden.
+TEST_F(LBPanes, TheAvatarAppearsOnceItsPictureHasLoaded) {
+    boards.node->entries = {Entry(5, 5000000, "Ann"), Entry(77, 4200000, "Me")};
+    boards.node->own = 1;
+    boards.king.m_State = 5;
+    boards.king.m_HasData = true;
+    boards.king.m_KingScore = 9000;
+    boards.king.m_KingId = 6;
+    boards.king.m_KingName = Qo::EmbeddedUcs2<32>("Bo");
+    struct Case {
+        const char* what;
+        const char* cls;
+        int64_t player;
+    } cases[] = {{"the challenge", "cChallengePane", 5}, {"the king", "cVudavivKingPane", 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boards.avatar = Qo::SharedPointer<TextureObject>(new TextureObject);
+        boards.avatarsAsked.clear();
+        openOn(kInstalled, challengePane("Goal", c.cls));
+        frames(3);
+        auto* pane = dynamic_cast<cScoreGoalPane*>(info->GetPaneHandler(0));
+        ASSERT_NE(pane, nullptr);
+        cGUIQOPlaneNode* plane = pane->GetAvatarNode(1).AsPlane();
+        ASSERT_NE(plane, nullptr);
+        ASSERT_FALSE(boards.avatarsAsked.empty());
+        EXPECT_EQ(boards.avatarsAsked.back(), c.player);
+        EXPECT_TRUE(pane->IsAvatarPending());
+        EXPECT_TRUE(pane->IsLoading()) << "the loading mark until the picture is there";
+        EXPECT_TRUE(plane->IsVisible());
+        EXPECT_NE(plane->m_TextureState, cGUIQOPlaneNode::State_Custom) << "the default picture meanwhile";
+
+        auto* picture = new Qo::PlaneTexture();
+        picture->createPixels(2, 2, Qo::PixelFormat_RGBA8888, 1);
+        Qo::bitmapRepository.add(*picture, true);
+        boards.avatar->m_Texture = picture;
+        frames(2);
+        EXPECT_FALSE(pane->IsAvatarPending());
+        EXPECT_FALSE(pane->IsLoading());
+        EXPECT_TRUE(plane->IsVisible());
+        ASSERT_NE(pane->GetAvatarNode(0).AsPlane(), nullptr);
+        EXPECT_TRUE(pane->GetAvatarNode(0).AsPlane()->IsVisible());
+        EXPECT_EQ(plane->m_TextureState, cGUIQOPlaneNode::State_Custom);
+        ASSERT_NE(plane->m_CustomTexture, nullptr);
+        EXPECT_EQ(plane->m_CustomTexture->GetTexture(), picture);
+        dropInfoLayers();
+    }
+    // Alone: no one to show.
+    boards.node->entries = {Entry(77, 4000, "Me")};
+    boards.node->own = 0;
+    openOn(kInstalled, challengePane("Challenge"));
+    frames(3);
+    auto* pane = dynamic_cast<cScoreGoalPane*>(info->GetPaneHandler(0));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->GetAvatarNode(1).AsPlane(), nullptr);
+    EXPECT_FALSE(pane->GetAvatarNode(1).AsPlane()->IsVisible());
+    EXPECT_FALSE(pane->IsAvatarPending());
+}

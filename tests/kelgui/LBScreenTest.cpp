@@ -6,6 +6,8 @@
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
+#include "KEL_GUI/Components/GUIChooser.h"
+#include "KEL_GUI/Components/MenuButtonComponent.h"
 #include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/Layers/KELScreenLayer.h"
@@ -32,10 +34,20 @@ public:
     bool HasFilters() const override { return false; }
 };
 
+// Records the button events the layer gets from the screen, then handles them.
+class RecordingLayer : public cKELScreenLayer {
+public:
+    std::vector<int> codes;
+    bool OnButtonEvent(GUI::sButtonEventData& event) override {
+        codes.push_back(event.button);
+        return cKELScreenLayer::OnButtonEvent(event);
+    }
+};
+
 class LBScreenTest : public WidgetRig {
 protected:
     LBBoardServices boards;
-    cKELScreenLayer layer;
+    RecordingLayer layer;
     cLBScreen* lbs = nullptr; // owned by its screen
     GUI::cGUIScreen* screenObject = nullptr;
     PlatformLib::EventHandler<void(cObjectPtr)> listener;
@@ -69,6 +81,8 @@ protected:
             "  CategorySwitch = { Class = cGUIQOGroupNode\n"
             "    Area = { Class = cGUIQORectangleAreaNode\n Rectangle = AreaRect } }\n"
             "  Filter = { Class = cGUIQODynamicTextNode\n FontSize = 16\n Rectangle = FilterRect }\n"
+            "  FilterBtn = { Class = cGUIQOGroupNode }\n"
+            "  FilterChooser = { Class = cGUIQOGroupNode }\n"
             "  dummy_list = { Class = cGUIQOSpaceOwnerNode\n SpaceName = Mid }\n"
             "  dummy_list_left = { Class = cGUIQOSpaceOwnerNode\n SpaceName = Left }\n"
             "  dummy_list_right = { Class = cGUIQOSpaceOwnerNode\n SpaceName = Right }\n";
@@ -166,6 +180,14 @@ protected:
         sw->m_SelectedIndex = 0;
         lbs->OnComponentEvent(KELGUI::ComponentEvent_ValueChanged, cLBScreen::Id_TableSwitch);
     }
+    // The first category's list, filled with 100 entries, left at row 40 for the second category.
+    void leaveListAtRow40() {
+        boardOf(0).Fill(100);
+        frames(2);
+        pageOf(0).m_List->SetSelection(40, 2);
+        lbs->SwitchCategoryRight();
+        settle();
+    }
     static GUI::sButtonEventData key(int type) {
         GUI::sButtonEventData e;
         e.button = type;
@@ -205,12 +227,23 @@ TEST_F(LBScreenTest, TheFilterButtonTogglesOverallAndFriendsWithASoundAndOneEven
     EXPECT_EQ(lbs->m_Filter, 0);
 }
 
-TEST_F(LBScreenTest, ACategoryWithoutFiltersHidesTheFilterTextAndIgnoresButtonThree) {
+TEST_F(LBScreenTest, ACategoryWithoutFiltersHidesTheFilterTextDisablesButtonAndChooserAndIgnoresButtonThree) {
     open(2, false, true);
     EXPECT_EQ(utf8(KELWidgets::TextNodeOf(lbs->m_FilterNode)->m_TextObject->m_Content.GetText()), "");
+    ASSERT_NE(lbs->m_FilterButton, nullptr);
+    ASSERT_NE(lbs->m_FilterChooser, nullptr);
+    EXPECT_FALSE(lbs->m_FilterButton->IsFlagSet(ComponentFlag_NavEnabled));
+    EXPECT_FALSE(lbs->m_FilterChooser->IsFlagSet(ComponentFlag_NavEnabled));
     GUI::sButtonEventData three = key(3);
     EXPECT_TRUE(lbs->OnButtonEvent(three));
     EXPECT_EQ(lbs->m_Filter, 2) << "no step";
+
+    // The second category has filters: both come back.
+    lbs->SwitchCategoryRight();
+    settle();
+    EXPECT_TRUE(lbs->m_FilterButton->IsFlagSet(ComponentFlag_NavEnabled));
+    EXPECT_TRUE(lbs->m_FilterChooser->IsFlagSet(ComponentFlag_NavEnabled));
+    EXPECT_EQ(utf8(KELWidgets::TextNodeOf(lbs->m_FilterNode)->m_TextObject->m_Content.GetText()), "Friends");
 }
 
 TEST_F(LBScreenTest, QuickTableChangesApplyOnlyTheLastInThe45thFrameAfterIt) {
@@ -335,11 +368,7 @@ TEST_F(LBScreenTest, AListComesBackWhereItWasLeftAndAReturnKeepsTableCategoryAnd
     switchTo(7);
     frames(45);
     settle();
-    boardOf(0).Fill(100);
-    frames(2);
-    pageOf(0).m_List->SetSelection(40, 2);
-    lbs->SwitchCategoryRight();
-    settle();
+    leaveListAtRow40();
     ASSERT_EQ(shown(), std::vector<int>{1});
     lbs->SwitchCategoryLeft();
     settle();
@@ -371,6 +400,17 @@ TEST_F(LBScreenTest, AListComesBackWhereItWasLeftAndAReturnKeepsTableCategoryAnd
     EXPECT_EQ(pageOf(0).m_List->m_Top, 0);
 }
 
+// A list left further down than its board now reaches comes back at its top.
+TEST_F(LBScreenTest, AListLeftBelowItsShrunkBoardComesBackAtItsTop) {
+    open(2);
+    settle();
+    leaveListAtRow40();
+    boardOf(0).Fill(3);
+    lbs->SwitchCategoryLeft();
+    settle();
+    EXPECT_EQ(pageOf(0).m_List->m_Top, 0);
+}
+
 TEST_F(LBScreenTest, ArrowKeysBecomeTheCarouselAndListButtons) {
     open(2);
     settle();
@@ -399,6 +439,17 @@ TEST_F(LBScreenTest, ArrowKeysBecomeTheCarouselAndListButtons) {
     EXPECT_TRUE(lbs->OnKeyEvent(left)); // 28
     settle();
     EXPECT_EQ(lbs->m_ActiveCategory, 0);
+
+    // With the title bar focused the keys become the layer's buttons; others are not taken.
+    lbs->m_KeyHandler.SetFocused();
+    for (auto [k, code] : {std::pair{0, 6}, {1, 5}, {2, 7}, {3, 4}, {5, 0}, {4, -1}, {6, -1}, {9, -1}}) {
+        layer.codes.clear();
+        GUI::sButtonEventData e = key(k);
+        const bool taken = lbs->OnKeyEvent(e);
+        if (code < 0)
+            EXPECT_FALSE(taken) << k;
+        EXPECT_EQ(layer.codes, code >= 0 ? std::vector<int>{code} : std::vector<int>{}) << k;
+    }
 }
 
 // The configuration: categories and extra entries beyond their bounds are refused, other objects

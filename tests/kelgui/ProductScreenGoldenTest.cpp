@@ -24,7 +24,6 @@
 #include "KEL_GUI/Screens/BookScreen.h"
 #include "KEL_GUI/Screens/HSResultScreen.h"
 #include "KEL_GUI/Screens/PSP2/LBData.h"
-#include "KEL_GUI/VAVOZIParamHolder.h"
 #include "PlatformLib/Process.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/Config.h"
@@ -70,18 +69,8 @@ protected:
 
     void SetUp() override {
         ProductGuiFixture::SetUp();
-        ASSERT_TRUE(useProductTexts());
-        // the product's start-up file: the graphics package, its fonts and text material
-        preInitProduct();
-        // the display, its pixels per menu unit (its height over the camera's 2.4 units) and its
-        // font scale, as the game's host works them out
-        host->width = kSize.width;
-        host->height = kSize.height;
-        host->vertexToPixelScale = float(kSize.height) / 2.4f;
-        host->fontScale = cVAVOZIParamHolder::FontScaleFor(host->width, host->height, 1.0f, 1.0f);
+        useProductDisplay(kSize);
         userProfile.setDefaultValues();
-        // as the product's start-up file sets it: each screen comes in with its first element lit
-        GUI::gGUI.m_FocusShownFromStart = true;
     }
     void TearDown() override {
         GUI::gGUI.m_Orientation = 0;

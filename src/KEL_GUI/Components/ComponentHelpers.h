@@ -67,6 +67,16 @@ inline bool BindBelow(const cGUIQOMovieNodeOwner& parent, cGUIQOMovieNodeOwner& 
     return BindBelow(parent, owner, Qo::PureString(path));
 }
 
+// Shows or hides a bound node; an unbound one is left alone.
+inline void ShowNode(cGUIQOMovieNodeOwner& node, bool shown) {
+    if (!node.IsValid())
+        return;
+    if (shown)
+        node.Show();
+    else
+        node.Hide();
+}
+
 inline cGUIQOTextNode* TextNodeOf(const cGUIQOMovieNodeOwner& owner) {
     if (!owner.IsValid() || owner.m_Node->m_TypeCode != cGUIQOMovieNode::Type_Text)
         return nullptr;

@@ -3,6 +3,7 @@
 #include "App/Applet.h"
 #include "App/TableInfoHolder.h"
 #include "GUI/Components/GUITextComponents.h"
+#include "GUI/GUIQOMovieNodes.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
 
 #include <cstdint>
@@ -59,6 +60,68 @@ void cScoreGoalPane::SetupNodes() {
         return;
     m_TopBonus.Set(m_Screen->m_Movie, PathOf(m_ContentRoot, ".TopBonusText"));
     m_Champion.Set(m_Screen->m_Movie, PathOf(m_ContentRoot, ".Champion"));
+    m_AvatarBG.Set(m_Screen->m_Movie, PathOf(m_ContentRoot, ".AvatarBG"));
+    m_AvatarIcon.Set(m_Screen->m_Movie, PathOf(m_ContentRoot, ".AvatarIcon"));
+    m_AvatarBlack.Set(m_Screen->m_Movie, PathOf(m_ContentRoot, ".AvatarBlack"));
+}
+
+void cScoreGoalPane::SetAvatar(int64_t onlineId) {
+    m_AvatarObject = GetResultServices().GetFriendAvatarTexture(onlineId, 1);
+}
+
+using KELWidgets::ShowNode;
+
+void cScoreGoalPane::ShowAvatarBG() {
+    if (m_AvatarIcon.IsValid()) {
+        m_AvatarIcon.Show();
+        ShowNode(m_AvatarBlack, true);
+        cGUIQOPlaneNode* icon = m_AvatarIcon.AsPlane();
+        if (m_AvatarObject && m_AvatarObject->m_Texture && icon != nullptr) {
+            m_AvatarTexture.Set(m_AvatarObject);
+            icon->SetTexture(&m_AvatarTexture);
+            m_AvatarPending = false;
+        } else {
+            m_AvatarPending = true;
+        }
+    }
+    ShowNode(m_AvatarBG, true);
+}
+
+void cScoreGoalPane::HideAvatarBG(bool reset) {
+    if (m_AvatarIcon.IsValid()) {
+        if (cGUIQOPlaneNode* icon = m_AvatarIcon.AsPlane(); icon != nullptr && reset)
+            icon->SetDefaultTexture(true);
+        m_AvatarIcon.Hide();
+        ShowNode(m_AvatarBlack, false);
+    }
+    ShowNode(m_AvatarBG, false);
+}
+
+void cScoreGoalPane::CheckAvatar() {
+    if (!m_AvatarPending || !m_Active || !m_AvatarIcon.IsValid())
+        return;
+    cGUIQOPlaneNode* icon = m_AvatarIcon.AsPlane();
+    if (icon == nullptr)
+        return;
+    if (m_AvatarObject && m_AvatarObject->m_Texture) {
+        m_AvatarIcon.Show();
+        ShowNode(m_AvatarBG, true);
+        ShowNode(m_AvatarBlack, true);
+        m_AvatarTexture.Set(m_AvatarObject);
+        icon->SetTexture(&m_AvatarTexture);
+        m_AvatarPending = false;
+    } else {
+        icon->SetDefaultTexture(true);
+        m_Loading = true;
+    }
+}
+
+void cScoreGoalPane::ResetAvatar() {
+    if (m_Screen != nullptr && m_Screen->m_Movie != nullptr)
+        HideAvatarBG(true);
+    m_AvatarTexture.Destroy();
+    m_AvatarObject = Qo::SharedPointer<TextureObject>();
+    m_AvatarPending = false;
 }
 
 void cScoreGoalPane::OnPreRender() {
@@ -71,12 +134,16 @@ void cScoreGoalPane::OnPreRender() {
         if (node.IsValid())
             node.SetWorldBorder(*clip, 0);
     }
-    for (cGUIQOMovieNodeOwner* node : {&m_TopBonus, &m_Champion})
+    for (cGUIQOMovieNodeOwner* node : {&m_TopBonus, &m_Champion, &m_AvatarBG, &m_AvatarIcon, &m_AvatarBlack})
         if (node->IsValid())
             node->SetWorldBorder(*clip, 0);
 }
 
-void cScoreGoalPane::ShowTexts(const Qo::Ucs2 (&texts)[TextCount], bool champion, bool loading) {
+void cScoreGoalPane::ShowTexts(const Qo::Ucs2 (&texts)[TextCount], bool champion, bool loading, bool avatar) {
+    if (avatar)
+        ShowAvatarBG();
+    else
+        HideAvatarBG(true);
     m_ChampionShown = champion;
     if (m_Champion.IsValid()) {
         if (champion)
@@ -137,6 +204,7 @@ void cChallengePane::Reset() {
     m_Node = Qo::SharedPointer<cFriendsLBNode>();
     m_TimeSeen = 0;
     m_Needed = 0;
+    ResetAvatar();
 }
 
 void cChallengePane::ResetKeepingTable() {
@@ -197,7 +265,7 @@ void cChallengePane::SetType(int type, bool force) {
         loading = true;
         break;
     }
-    ShowTexts(texts, champion, loading);
+    ShowTexts(texts, champion, loading, type == Type_Beat || type == Type_Leader);
 }
 
 void cChallengePane::Evaluate() {
@@ -279,6 +347,8 @@ void cChallengePane::ProcessPane(bool online, int tableId, int tableIndex) {
             return;
         }
         if (m_Active) {
+            if (m_Type == Type_Beat || m_Type == Type_Leader)
+                SetAvatar(m_Opponent.m_OnlineId);
             m_Phase = Phase_Showing;
             SetType(m_Type, true);
         }
@@ -293,6 +363,7 @@ void cChallengePane::ProcessPane(bool online, int tableId, int tableIndex) {
         return;
     default:
         m_Loading = false;
+        CheckAvatar();
         if (m_Node && m_Node->GetTimeStamp() != m_TimeSeen) {
             ResetKeepingTable();
             ProcessPane(online, tableId, tableIndex);
@@ -337,6 +408,7 @@ void cVudavivKingPane::Activate(int flags) {
 void cVudavivKingPane::Reset() {
     m_Phase = Phase_Start;
     m_Type = 0;
+    ResetAvatar();
 }
 
 void cVudavivKingPane::SetType(int type, bool force) {
@@ -382,7 +454,7 @@ void cVudavivKingPane::SetType(int type, bool force) {
         loading = true;
         break;
     }
-    ShowTexts(texts, champion, loading);
+    ShowTexts(texts, champion, loading, type == Type_FriendIsKing || type == Type_PlayerIsKing);
 }
 
 void cVudavivKingPane::ProcessPane(bool online, int tableId, int) {
@@ -417,6 +489,7 @@ void cVudavivKingPane::ProcessPane(bool online, int tableId, int) {
             if (!view.m_HasData)
                 return;
             m_King = view;
+            SetAvatar(view.m_KingId);
             const int64_t gap = SaturatingDifference(view.m_KingScore, view.m_OwnScore);
             m_Needed = view.m_State == 6 ? 0 : (gap > 1 ? gap : 1);
             type = view.m_State == 6 ? Type_PlayerIsKing : Type_FriendIsKing;
@@ -448,6 +521,7 @@ void cVudavivKingPane::ProcessPane(bool online, int tableId, int) {
         return;
     default:
         m_Loading = false;
+        CheckAvatar();
         if (!holder)
             return;
         if (view.m_ChangeCounter != m_CounterSeen) {

@@ -1,7 +1,9 @@
 #pragma once
 
 // Two panes about a score to reach, with texts on "TopText", "BottomText" and "CenterText"
-// ("TopBonusText" splits the top text, "Champion" marks the leader).
+// ("TopBonusText" splits the top text, "Champion" marks the leader). The player shown beside
+// them ("AvatarIcon" on "AvatarBG", "AvatarBlack" behind it) appears once the picture has
+// loaded; until then the icon keeps its default picture and the pane its loading mark.
 // The challenge pane: on the shown table's all-time board, the friend the player should beat
 // next and how much is missing, that the player leads, or a message when there is nothing to
 // show. Phases: 0 start, 1 waiting for the friends' view, 2 evaluated, 128 offline, 255 showing
@@ -9,6 +11,7 @@
 // The king pane: the king of the player's circle on the super-score board, how much the player
 // lacks, or that the player is king; independent of the table. Phases 0, 1, 255 and 128.
 
+#include "GUI/GUIQOTexture.h"
 #include "KEL_GUI/InfoPane/InfoPane.h"
 #include "KEL_GUI/Screens/ResultServices.h"
 
@@ -39,15 +42,29 @@ public:
     int64_t GetNeeded() const { return m_Needed; }
     const Qo::Ucs2& GetText(int which) const { return m_Texts[which]; }
     bool IsChampionShown() const { return m_ChampionShown; }
+    bool IsAvatarPending() const { return m_AvatarPending; }
+    const cGUIQOMovieNodeOwner& GetAvatarNode(int which) const {
+        return which == 0 ? m_AvatarBG : which == 1 ? m_AvatarIcon : m_AvatarBlack;
+    }
 
     Qo::String m_SignInKey, m_OfflineKey;
 
 protected:
-    // Shows the texts (empty ones too), the crown and the loading mark.
-    void ShowTexts(const Qo::Ucs2 (&texts)[TextCount], bool champion, bool loading);
+    // Shows the texts (empty ones too), the crown, the loading mark and the avatar or not.
+    void ShowTexts(const Qo::Ucs2 (&texts)[TextCount], bool champion, bool loading, bool avatar);
     // The sign-in key's text with an internet connection, else the offline key's.
     Qo::Ucs2 SignedOutText() const;
     bool HasTopBonus() const { return m_TopBonus.IsValid(); }
+    // The avatar of that player, asked of the services; shown by the next ShowAvatarBG.
+    void SetAvatar(int64_t onlineId);
+    // Shows the avatar's nodes, its picture once loaded (pending until then).
+    void ShowAvatarBG();
+    // Hides them; with reset the icon gets its default picture.
+    void HideAvatarBG(bool reset);
+    // Each frame while showing: a pending picture that has loaded goes on the icon.
+    void CheckAvatar();
+    // Hides the avatar, lets its picture go and forgets the pending one.
+    void ResetAvatar();
 
     uint8_t m_Phase = 0;
     uint8_t m_Type = 0;
@@ -58,6 +75,10 @@ private:
     bool m_ChampionShown = false;
     cSimpleLabelComponent* m_Labels[3] = {nullptr, nullptr, nullptr};
     cGUIQOMovieNodeOwner m_TopBonus, m_Champion;
+    cGUIQOMovieNodeOwner m_AvatarBG, m_AvatarIcon, m_AvatarBlack;
+    Qo::SharedPointer<TextureObject> m_AvatarObject;
+    cGUIQOTexture m_AvatarTexture;
+    bool m_AvatarPending = false;
 };
 
 class cChallengePane : public cScoreGoalPane {

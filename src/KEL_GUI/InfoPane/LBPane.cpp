@@ -6,7 +6,9 @@
 #include "App/UserProfileSection.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIQOMovieNodes.h"
+#include "GUI/RenderableTextObject.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
+#include "KEL_GUI/Components/PreloadedTexture.h"
 #include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/Events/TableEvents.h"
 #include "KEL_GUI/InfoPane/InfoPaneLayer.h"
@@ -20,6 +22,8 @@ namespace {
 
 // Texts shrink to fit down to this size.
 constexpr float kMinTextSize = 12.0f;
+// Names shrink further: a row has room for one line only.
+constexpr float kMinNameSize = 8.0f;
 // Score texts show millions from this value on.
 constexpr long long kMillionsFrom = 1000000000LL;
 // The score of a super-score board as shown: the stored value carries six more digits.
@@ -30,14 +34,7 @@ void ShowText(cGUIQOMovieNodeOwner& node, const Qo::PureUcs2& text) {
         node.SetScaleText(text, 0, kMinTextSize);
 }
 
-void ShowNode(cGUIQOMovieNodeOwner& node, bool shown) {
-    if (!node.IsValid())
-        return;
-    if (shown)
-        node.Show();
-    else
-        node.Hide();
-}
+using KELWidgets::ShowNode;
 
 template <int N> void CopyName(const Qo::PureUcs2& from, Qo::EmbeddedUcs2<N>& to) {
     const int n = from.getLength() < N ? from.getLength() : N;
@@ -100,7 +97,13 @@ void LBPaneData::SetRowData(sRow& row, int rank, const Qo::PureUcs2& name, int64
     if (rank > 0)
         rankText.format(Qo::PureString("%n."), Qo::fs32(rank));
     ShowText(row.m_Rank, rankText);
-    ShowText(row.m_Name, name);
+    // a name stays on its row's one line (there is no room for a second), shrunk further than the
+    // other texts
+    cGUIQOTextNode* nameNode = KELWidgets::TextNodeOf(row.m_Name);
+    if (nameNode != nullptr && nameNode->m_TextObject != nullptr)
+        nameNode->m_TextObject->SetPlayerName(name, nameNode->m_VAlign, nameNode->m_HAlign,
+                                              nameNode->m_FontSize, kMinNameSize, false, false, 1.0f, true,
+                                              0.0f);
     row.m_View.m_Rank = rankText.getPureUcs2();
     row.m_View.m_Name = name;
     row.m_View.m_Empty = false;
@@ -638,8 +641,17 @@ void cLBPane::Activated() {
     if (m_ListBox != nullptr)
         SetScrollbarTarget(&m_ListBox->m_ScrollTarget);
     RefreshHeader();
-    if (m_TableID != -1 && m_Layer != nullptr)
+    if (m_Icon.getLength() > 0) {
+        // the named picture in place of the table's, on the pane and the box; the plane's own
+        // picture when it is not among the loaded ones
+        cGUIQOTexture* icon = KELWidgets::PreloadedTexture(static_cast<const Qo::PureString&>(m_Icon));
+        const Qo::SharedPointer<Qo::Texture> texture(icon != nullptr ? icon->GetTexture() : nullptr);
+        SetTableIcon(texture);
+        if (m_Layer != nullptr)
+            m_Layer->SetTableIcon(texture);
+    } else if (m_TableID != -1 && m_Layer != nullptr) {
         m_Layer->SetTableIcon(m_TableID);
+    }
     if (m_Layer != nullptr && m_Layer->m_SwitchFlag && m_Screen != nullptr &&
         !(Qo::PureString(m_Layer->m_LastSwitchedPane) == m_Screen->GetName())) {
         m_Layer->m_LastSwitchedPane.set(m_Screen->GetName());

@@ -1,6 +1,8 @@
 #include "KEL_GUI/Screens/ResultServices.h"
 
+#include "GUI/GUIQOTexture.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
+#include "Qo/Texture.h"
 
 namespace {
 
@@ -37,4 +39,9 @@ cResultServices& GetResultServices() {
 
 void SetResultServices(cResultServices* services) {
     installed = services;
+}
+
+Qo::SharedPointer<TextureObject> cResultServices::GetFriendAvatarTexture(int64_t onlineId, int kind) {
+    (void)onlineId, (void)kind;
+    return Qo::SharedPointer<TextureObject>();
 }

@@ -20,6 +20,7 @@
 namespace Qo {
 class Texture;
 }
+class TextureObject;
 
 // The friends' leaderboard order: higher score first, equal scores by smaller rank. Negative,
 // 0 or positive.
@@ -45,6 +46,7 @@ struct sKingView {
     int32_t m_ChangeCounter = 0;
     int64_t m_KingScore = 0;
     Qo::EmbeddedUcs2<32> m_KingName;
+    int64_t m_KingId = -1;
     // The king's board has data; the player's own super score on it (0 without an entry).
     bool m_HasData = false;
     int64_t m_OwnScore = 0;
@@ -70,6 +72,9 @@ public:
         (void)view;
         return false;
     }
+    // The picture of a player in that kind, filled once it has loaded; null when pictures are
+    // not kept.
+    virtual Qo::SharedPointer<TextureObject> GetFriendAvatarTexture(int64_t onlineId, int kind);
     // Asks the king's board again when its data is older than maxAge seconds.
     virtual void UpdateKingIfNeed(float maxAge) { (void)maxAge; }
     virtual bool IsInternet() { return false; }

@@ -10,6 +10,7 @@
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "KEL_GUI/KELMenuObject.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
+#include "KEL_GUI/VAVOZIParamHolder.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/Camera.h"
 #include "Qo/Config.h"
@@ -75,6 +76,19 @@ protected:
         m_TextsInUse = true;
         StringTable::sInstance = &host->texts;
         return ::testing::AssertionSuccess();
+    }
+
+    // The game's texts and start-up file, and a display of that size with the pixels per menu unit
+    // (its height over the camera's 2.4 units) and the font scale the game's host works out; each
+    // screen comes in with its first element lit, as the start-up file sets it.
+    void useProductDisplay(HeadlessSize size) {
+        ASSERT_TRUE(useProductTexts());
+        preInitProduct();
+        host->width = size.width;
+        host->height = size.height;
+        host->vertexToPixelScale = float(size.height) / 2.4f;
+        host->fontScale = cVAVOZIParamHolder::FontScaleFor(host->width, host->height, 1.0f, 1.0f);
+        GUI::gGUI.m_FocusShownFromStart = true;
     }
 
     // Creates the objects of a configuration file of the package (kept for the test's length);

@@ -14,6 +14,7 @@
 #include "KEL_GUI/Components/GUIChooser.h"
 #include "KEL_GUI/Components/IndicatorComponents.h"
 #include "KEL_GUI/Components/MenuButtonComponent.h"
+#include "KEL_GUI/Components/PreloadedTexture.h"
 #include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
 #include "KEL_GUI/GUICodes.h"
@@ -54,14 +55,7 @@ void SetNodeText(cGUIQOMovieNodeOwner& owner, const Qo::PureUcs2& text) {
 // ---- extra entries ----------------------------------------------------------------------------------
 
 cGUIQOTexture* cLBScreenExtraTableListEntry::GetTexture() const {
-    if (m_Texture.getLength() == 0)
-        return nullptr;
-    const Qo::PureString gfx =
-        GUI::gGUI.m_Host != nullptr ? GUI::gGUI.m_Host->GetGFxPath() : Qo::PureString();
-    Qo::EmbeddedString<256> name;
-    name.format(Qo::PureString("%n%n"), gfx, m_Texture.getPureString());
-    cGUIQOTexture* texture = GUI::gGUI.m_GraphicsLib.GetPreloadedTextureByName(name.getPureString());
-    return texture != nullptr && texture->IsLoaded() ? texture : nullptr;
+    return m_Texture.getLength() == 0 ? nullptr : KELWidgets::PreloadedTexture(m_Texture.getPureString());
 }
 
 // ---- configuration ----------------------------------------------------------------------------------

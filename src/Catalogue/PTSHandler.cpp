@@ -252,7 +252,7 @@ void PTSHandler::CreateData(Qo::FileSystem* fs, const Qo::PureString& prefix) {
             bundle->PostSerialize(fs, prefix);
             m_Bundles.add(bundle);
         });
-    cCrossPromotionManager::Get()->LoadFrom(entryName(prefix, "CrossPromotion.cfg"), fs);
+    cCrossPromotionManager::Get()->LoadFrom(EntryName(prefix, "CrossPromotion.cfg"), fs);
 
     Qo::Config config;
     Qo::TextFileMessages messages;

@@ -479,29 +479,45 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
     model("book_screen.qom", {qotest::guiPlane("WindowPlane", 0.9f, 0.9f).at(1.05f, 0.2f, -0.1f),
                               qotest::guiPlane("ViewPlane", 0.9f, 0.9f).at(1.05f, 0.2f, -0.1f),
                               qotest::guiRectangle("WindowRect", 0.9f, 0.9f).at(1.05f, 0.2f, -0.1f)});
-    model("book_panel.qom",
-          {qotest::guiDummy("dummy_list").at(-0.35f, 0, 0),
-           qotest::guiDummy("dummy_list_right").at(1.65f, 0, 0),
-           qotest::guiDummy("dummy_list_left").at(-2.35f, 0, 0), qotest::guiRectangle("BookArea", 2.0f, 1.6f),
-           qotest::guiRectangle("ClipRect", 1.8f, 1.5f).at(-0.35f, 0, 0),
-           qotest::guiRectangle("LeftRect", 0.3f, 1.6f).at(-1.45f, 0, 0),
-           qotest::guiRectangle("RightRect", 0.3f, 1.6f).at(0.75f, 0, 0),
-           // the chapter's header between the page's top and the title bar (0.91 up)
-           qotest::guiTextRectangle("HeaderRect", 1.6f, 0.16f).at(-0.35f, 0.83f, 0.01f),
-           qotest::guiPlane("SelectionPlane", 1.9f, 1.7f).at(-0.35f, 0, -0.02f),
-           qotest::guiPlane("BGPage1Plane", 1.7f, 1.5f).at(-0.3f, -0.03f, -0.03f),
-           qotest::guiPlane("BGPage2Plane", 1.7f, 1.5f).at(-0.25f, -0.06f, -0.04f),
-           // the arrows are icon buttons of their own ("book_arrow_*.qom"), for their clips
-           qotest::guiDummy("ArrowLeftPos").at(-1.45f, -0.95f, 0.01f),
-           qotest::guiDummy("ArrowRightPos").at(0.75f, -0.95f, 0.01f),
-           qotest::guiDummy("ArrowUpPos").at(0.55f, 0.6f, 0.01f),
-           qotest::guiDummy("ArrowDownPos").at(0.55f, -0.6f, 0.01f)});
+    // Every plane of the panel and the page has a texture of its own: a material without one samples
+    // whatever picture was bound last (the menus' backdrop, the chapter's picture) over the whole
+    // page. The background pages under the focus frame (a thin brass rim round the page while the
+    // arrows turn it), that under the page.
+    const auto panelModel = [&](const std::string& name, std::vector<qotest::GuiNode> nodes,
+                                std::vector<qotest::GuiMaterial> materials) {
+        qotest::GuiModelDescription description;
+        description.root.children = std::move(nodes);
+        description.materials = std::move(materials);
+        package.add(name, qotest::buildGuiModel(description));
+    };
+    panelModel("book_panel.qom",
+               {qotest::guiDummy("dummy_list").at(-0.35f, 0, 0),
+                qotest::guiDummy("dummy_list_right").at(1.65f, 0, 0),
+                qotest::guiDummy("dummy_list_left").at(-2.35f, 0, 0),
+                qotest::guiRectangle("BookArea", 2.0f, 1.6f),
+                qotest::guiRectangle("ClipRect", 1.8f, 1.5f).at(-0.35f, 0, 0),
+                qotest::guiRectangle("LeftRect", 0.3f, 1.6f).at(-1.45f, 0, 0),
+                qotest::guiRectangle("RightRect", 0.3f, 1.6f).at(0.75f, 0, 0),
+                // the chapter's header between the page's top and the title bar (0.91 up)
+                qotest::guiTextRectangle("HeaderRect", 1.6f, 0.16f).at(-0.35f, 0.83f, 0.01f),
+                qotest::guiPlane("SelectionPlane", 1.76f, 1.56f, 0).at(-0.35f, 0, -0.02f),
+                qotest::guiPlane("BGPage1Plane", 1.7f, 1.5f, 1).at(-0.3f, -0.03f, -0.03f),
+                qotest::guiPlane("BGPage2Plane", 1.7f, 1.5f, 1).at(-0.25f, -0.06f, -0.04f),
+                // the arrows are icon buttons of their own ("book_arrow_*.qom"), for their clips
+                qotest::guiDummy("ArrowLeftPos").at(-1.45f, -0.95f, 0.01f),
+                qotest::guiDummy("ArrowRightPos").at(0.75f, -0.95f, 0.01f),
+                qotest::guiDummy("ArrowUpPos").at(0.55f, 0.6f, 0.01f),
+                qotest::guiDummy("ArrowDownPos").at(0.55f, -0.6f, 0.01f)},
+               {tintedPlane(effects, "BookFocus", {0.85f, 0.68f, 0.3f, 1}, kScreenPriority),
+                tintedPlane(effects, "BookBackPage", {0.14f, 0.28f, 0.37f, 1}, kScreenPriority - 1)});
     for (const char* way : {"left", "right", "up", "down"})
         addIconButton(package, effects, std::string("book_arrow_") + way + ".qom",
                       std::string("gui_arrow_") + way + ".qot", 0.15f, 0.2f, 0.2f);
-    model("book_page.qom", {qotest::guiPlane("PagePlane", 1.7f, 1.5f),
-                            qotest::guiTextRectangle("PageText", 1.5f, 1.3f).at(0, 0, 0.01f),
-                            qotest::guiRectangle("ContentRect", 1.5f, 1.3f).at(0, 0, 0.01f)});
+    panelModel("book_page.qom",
+               {qotest::guiPlane("PagePlane", 1.7f, 1.5f),
+                qotest::guiTextRectangle("PageText", 1.5f, 1.3f).at(0, 0, 0.01f),
+                qotest::guiRectangle("ContentRect", 1.5f, 1.3f).at(0, 0, 0.01f)},
+               {tintedPlane(effects, "BookPage", {0.07f, 0.15f, 0.22f, 1}, kWidgetPriority)});
     package.add("book_screen.qoa", qotest::buildGuiAnimation({{"in", 0, 10}, {"out", 10, 20}}, 20));
     // Clip 0 shows the window, clip 1 hides it (the picture holder plays them by index).
     package.add("book_window.qoa", qotest::buildGuiAnimation({{"in", 0, 8}, {"out", 8, 16}}, 16));

@@ -6,6 +6,7 @@
 #include "App/StringTable.h"
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
+#include "Catalogue/BundleLayer.h"
 #include "Catalogue/CatalogueLog.h"
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/PackFiles.h"
@@ -113,12 +114,11 @@ Qo::String cPushEnvironment::StartTipKey() {
 }
 
 bool cPushEnvironment::OpenBundlePage(const Qo::PureString& param) {
-    // The bundle store page's layer is not part of this build yet: the record is dropped.
-    (void)param;
-    if (GUI::gGUI.GetGUILayerByName(Qo::PureString("Bundles")).get() == nullptr)
+    auto* page = dynamic_cast<cBundleLayer*>(GUI::gGUI.GetGUILayerByName(Qo::PureString("Bundles")).get());
+    if (page == nullptr)
         return false;
-    CatalogueLogWarning("push: the bundle store page cannot be opened yet");
-    return false;
+    page->Activate(param);
+    return true;
 }
 
 bool cPushEnvironment::PopupAvailable(const Qo::PureString& screen) {

@@ -6,6 +6,7 @@
 #include "App/Applet.h"
 #include "Catalogue/BundleLayer.h"
 #include "Catalogue/PTSHandler.h"
+#include "Catalogue/PushNotificationManager.h"
 #include "Catalogue/StoreSKUInfoHandler.h"
 #include "Events/StoreEvents.h"
 #include "GUI/GUIScreen.h"
@@ -158,6 +159,18 @@ TEST_F(BundleLayerTest, OpeningHidesTheMenusShowsPublicBundlesAndClosingBringsTh
     page->Deactivate();
     page->Process(0.1f);
     EXPECT_EQ(screens->calls.back(), "activate CollectionScreen");
+}
+
+// A push notification of the bundle kind opens the page with its parameter.
+TEST_F(BundleLayerTest, APushNotificationOpensThePageWithItsParameter) {
+    qotest::ScreenEventRecord events;
+    cPushEnvironment push;
+    EXPECT_TRUE(push.OpenBundlePage(Qo::PureString("Push")));
+    menusGone();
+    page->Process(0.1f);
+    page->Process(0.1f);
+    EXPECT_EQ(page->GetLayerState(), cBundleLayer::Layer_Open);
+    EXPECT_EQ(events.lines, std::vector<std::string>{"cVudavivOnEnterScreenWithParamEvent Bundles Push"});
 }
 
 TEST_F(BundleLayerTest, ARequestedBundleIsSelectedWhenPublicElseTheFirstAndNoneClosesAtOnce) {

@@ -14,6 +14,7 @@
 #include "KEL_GUI/Events/ScreenEvents.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/InfoPane/InfoPaneLayer.h"
+#include "KEL_GUI/Layers/LayerMovies.h"
 #include "KEL_GUI/Screens/DelayedActivationScreen.h"
 #include "KEL_GUI/Skin/GUISkinChangers.h"
 #include "KEL_GUI/Skin/GUISkinHandler.h"
@@ -254,19 +255,11 @@ void cBundleLayer::Activate(const Qo::PureString& param) {
 }
 
 void cBundleLayer::Initialize(Qo::LoadRepository& repository, cGraphicsLib* graphics) {
-    if (m_Scene == nullptr)
-        if (auto* host = dynamic_cast<cVAVOZIParamHolder*>(GUI::gGUI.m_Host))
-            m_Scene = &host->m_Scene;
-    auto make = [&](const Qo::String& name) {
-        if (name.getLength() == 0 || m_Scene == nullptr)
-            return Qo::SharedPointer<cGUIQOMovie>();
-        Qo::SharedPointer<cGUIQOMovie> movie(new cGUIQOMovie());
-        movie->Initialize(name, repository, graphics, m_Scene);
-        return movie;
-    };
-    m_LandscapeMovie = make(m_LandscapeName);
-    m_PortraitMovie = make(m_PortraitName);
-    m_BackgroundMovie = make(m_BackgroundName);
+    KELLayerMovies::Set movies = KELLayerMovies::Load(m_Scene, m_LandscapeName, m_PortraitName,
+                                                      m_BackgroundName, repository, graphics);
+    m_LandscapeMovie = movies.landscape;
+    m_PortraitMovie = movies.portrait;
+    m_BackgroundMovie = movies.background;
     m_Orientation = GUI::gGUI.m_Orientation;
     ChooseMovie();
     if (m_BackgroundMovie && m_Switch == nullptr)

@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace onlinetest {
+namespace admanagertest {
 namespace {
 
 std::string str(const Qo::PureString& s) {
@@ -153,4 +154,5 @@ TEST(AdManagerOverlay, AMessageBoxOverTheGameIsAnOverlay) {
 }
 
 } // namespace
+} // namespace admanagertest
 } // namespace onlinetest

@@ -24,6 +24,7 @@
 #include <vector>
 
 namespace onlinetest {
+namespace bundlelayertest {
 namespace {
 
 std::string str(const Qo::PureString& s) {
@@ -289,4 +290,5 @@ TEST_F(BundleLayerTest, PricesShowLoadingUntilEveryPriceOfTheBundleIsKnown) {
 }
 
 } // namespace
+} // namespace bundlelayertest
 } // namespace onlinetest

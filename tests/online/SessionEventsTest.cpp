@@ -19,9 +19,9 @@
 namespace onlinetest {
 namespace {
 
-int64_t fakeNow = 0;
-int64_t fakeClock() {
-    return fakeNow;
+int64_t sessionNow = 0;
+int64_t sessionClock() {
+    return sessionNow;
 }
 
 TEST(SessionEventsTest, TheFamilyRegistersInItsOrderAndEveryClassIsCreatedByName) {
@@ -84,16 +84,16 @@ TEST(SessionEventsTest, CreatedByNameTheEventsCarryTheirDefaults) {
 }
 
 TEST(SessionEventsTest, TheTimeStampIsTheServerTimeAtConstructionNotAtTrigger) {
-    PlatformLib::TelemetryTimeStampSource previous = PlatformLib::SetTelemetryTimeStampSource(&fakeClock);
-    fakeNow = 1234567;
+    PlatformLib::TelemetryTimeStampSource previous = PlatformLib::SetTelemetryTimeStampSource(&sessionClock);
+    sessionNow = 1234567;
     cSessionBeginEvent begin;
-    fakeNow = 9999999;
+    sessionNow = 9999999;
     Heard heard(cSessionBeginEvent::s_ClassRTI);
     begin.Trigger();
     ASSERT_EQ(heard.events.size(), 1u);
     EXPECT_EQ(static_cast<cSessionBeginEvent*>(heard.events[0].object)->GetTimeStamp(), 1234567);
     // Created by name: stamped then; an unsynced clock gives its negative value.
-    fakeNow = -42;
+    sessionNow = -42;
     cObjectPtr end = cSessionEndEvent::CreateObject();
     EXPECT_EQ(static_cast<cSessionEndEvent*>(end.object)->GetTimeStamp(), -42);
     cSessionEndEvent::DestroyObject(end);

@@ -26,6 +26,7 @@ using qotest::HttpsServer;
 
 using qotest::LoopbackStore;
 
+namespace storeservertest {
 namespace {
 
 using Waiter = qotest::PriceWaiter;
@@ -155,3 +156,4 @@ TEST_F(StoreServerTest, UntrustedCertificateSendsAndCreditsNothing) {
 }
 
 } // namespace
+} // namespace storeservertest

@@ -13,6 +13,7 @@
 #include "KEL_GUI/Components/ComponentHelpers.h"
 #include "KEL_GUI/GUICodes.h"
 
+#include "BundleKit.h"
 #include "kelgui/support/WidgetRig.h"
 #include "support/RecordingTelemetrySink.h"
 #include "writers/CataloguePackWriter.h"
@@ -54,13 +55,8 @@ protected:
         ASSERT_TRUE(LoadCataloguePack(gPTSHandler, pack, false));
 
         // The kit page: five icon slots on their anchor spaces, the page's texts and red line.
-        GuiModelDescription icon;
-        icon.root.children = {guiRectangle("AreaRect", 1, 1), guiPlane("IconPlane", 0.8f, 0.8f),
-                              guiPlane("NameBGPlane", 0.9f, 0.2f), guiTextRectangle("NameRect", 0.9f, 0.2f),
-                              guiTextRectangle("PercentRect", 0.5f, 0.2f)};
-        icon.materials = {movieMaterial("M")};
-        write("bundle_icon.qom", buildGuiModel(icon));
-        write("bundle_icon.qoa", buildGuiAnimation({{"distance", 0, 30}}, 30));
+        for (const auto& [name, bytes] : bundleIconFiles())
+            write(name, bytes);
         GuiModelDescription model;
         model.root.children = {guiRectangle("SwitchRect", 3.0f, 1.0f).at(0, 0.6f, -5),
                                guiTextRectangle("DescRect", 3.0f, 0.3f).at(0, 0, -5),

@@ -8,6 +8,7 @@
 #include "KEL_GUI/GUICodes.h"
 #include "Qo/Model.h"
 
+#include "BundleKit.h"
 #include "kelgui/support/WidgetRig.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +30,8 @@ protected:
 
     void SetUp() override {
         WidgetRig::SetUp();
-        GuiModelDescription icon;
-        icon.root.children = {guiRectangle("AreaRect", 1, 1), guiPlane("IconPlane", 0.8f, 0.8f),
-                              guiPlane("NameBGPlane", 0.9f, 0.2f), guiTextRectangle("NameRect", 0.9f, 0.2f),
-                              guiTextRectangle("PercentRect", 0.5f, 0.2f)};
-        icon.materials = {movieMaterial("M")};
-        write("bundle_icon.qom", buildGuiModel(icon));
-        write("bundle_icon.qoa", buildGuiAnimation({{"distance", 0, 30}}, 30));
+        for (const auto& [name, bytes] : bundleIconFiles())
+            write(name, bytes);
         GuiModelDescription page;
         page.root.children = {guiRectangle("SwitchRect", 3.0f, 1.0f).at(0, 0, -5)};
         for (int n = 1; n <= kSlots; ++n)

@@ -167,10 +167,8 @@ public:
     PlaneTexture atlasTexture;
     unsigned char* pixels = nullptr; // the master copy, width x height x 4
     GraphicsContext* context = nullptr;
-    bool locked = false;
+    bool locked = false; // glyphs drawn into the master copy since the last upload
     bool initialised = false;
-    unsigned char* lockBuffer = nullptr;
-    int lockPitch = 0;
     CachedGlyph measureEntry{};
 
     FontManager() {}

@@ -316,7 +316,6 @@ void FontManager::release() {
     atlasTexture.dropOwnerReference();
     initialised = false;
     locked = false;
-    lockBuffer = nullptr;
     context = nullptr;
 }
 
@@ -328,13 +327,10 @@ void FontManager::step() {
     }
     if (!locked)
         return;
-    const int rowBytes = width * 4;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(lockBuffer + size_t(y) * size_t(lockPitch), pixels + size_t(y) * size_t(rowBytes),
-                    size_t(rowBytes));
-    atlasTexture.unlock(*context, 0);
+    // The master copy goes up as it is: a staging copy of the whole atlas for every frame that
+    // adds glyphs would be a transient of the atlas's size each time.
+    atlasTexture.setMipmap(*context, 0, pixels);
     locked = false;
-    lockBuffer = nullptr;
 }
 
 FontResource* FontManager::getFont(int id) const {
@@ -403,8 +399,7 @@ CachedGlyph* FontManager::createGetCachedGlyph(FontResource& font, uint32_t code
                 return nullptr;
         }
         entry->channelMask = channelMaskOf(cache->channel);
-        if (!locked)
-            locked = atlasTexture.lock(*context, 0, lockBuffer, lockPitch);
+        locked = true;
         unsigned char* out = pixels + (size_t(entry->rect[1]) * size_t(width) + size_t(entry->rect[0])) * 4 +
                              cache->channelByte;
         font.makeGlyphBitmap(out, int(w), int(h), width * 4, scale, scale, glyph);

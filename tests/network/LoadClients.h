@@ -183,6 +183,26 @@ public:
         return trusted;
     }
 
+    // Ticks, making no packets, until every client is signed in with its service started;
+    // false when the real-time limit comes first.
+    bool SignIn(double seconds) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                              std::chrono::duration<double>(seconds));
+        while (SignedInCount() < m_clients.size()) {
+            if (Clock::now() > deadline)
+                return false;
+            PlatformLib::gProcessManager.Update();
+        }
+        return true;
+    }
+
+    size_t SignedInCount() const {
+        size_t n = 0;
+        for (const Client& client : m_clients)
+            n += Ready(client) ? 1 : 0;
+        return n;
+    }
+
     // One pass: every client makes its next packets while it may, then the manager ticks
     // them all. True once every client has had all its packets acked.
     bool Pass() {
@@ -190,8 +210,7 @@ public:
         for (size_t i = 0; i < m_clients.size(); ++i) {
             Client& client = m_clients[i];
             CountingTelemetry& service = *client.telemetry;
-            if (client.connection->GetConnectionState() == PlatformLib::SignedIn &&
-                service.GetStartStep() == 4) {
+            if (Ready(client)) {
                 while (client.made < m_options.packetsPerClient &&
                        service.GetQueuedPacketCount() < m_options.queued) {
                     MakePacket(service, int(i), client.made);
@@ -239,6 +258,11 @@ private:
         PlatformLib::RCOReference<CountingTelemetry> telemetry;
         int made = 0;
     };
+
+    static bool Ready(const Client& client) {
+        return client.connection->GetConnectionState() == PlatformLib::SignedIn &&
+               client.telemetry->GetStartStep() == 4;
+    }
 
     // One event (the client's index and the packet's number) closed into a packet of its own.
     void MakePacket(CountingTelemetry& service, int client, int packet) {

@@ -1,7 +1,8 @@
 # Read by CTest (a test directory's include file) when the suites run one process per GoogleTest
 # test suite (QO_TESTS_BY_SUITE): lists the program's tests once it is newer than the list and
-# adds a CTest test per suite, named <program>:<suite>, running that suite alone.
-function(qo_suite_tests_impl executable executor labels ctest_file)
+# adds a CTest test per suite, named <program>:<suite>, running that suite alone; timeouts lists
+# Suite=seconds for the suites with a time limit of their own.
+function(qo_suite_tests_impl executable executor labels ctest_file timeouts)
     if(EXISTS "${ctest_file}" AND "${ctest_file}" IS_NEWER_THAN "${executable}")
         return()
     endif()
@@ -24,12 +25,19 @@ function(qo_suite_tests_impl executable executor labels ctest_file)
         foreach(line IN LISTS lines)
             # A suite's line starts in the first column and ends in a dot (type suites add a comment).
             if(line MATCHES "^([^ #][^ ]*)\\.( +#.*)?$")
-                set(name "${program}:${CMAKE_MATCH_1}")
+                set(suite "${CMAKE_MATCH_1}")
+                set(name "${program}:${suite}")
                 string(APPEND content
-                    "add_test([==[${name}]==]${command} [==[--gtest_filter=${CMAKE_MATCH_1}.*]==])\n")
+                    "add_test([==[${name}]==]${command} [==[--gtest_filter=${suite}.*]==])\n")
                 if(labels)
                     string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES LABELS ${labels})\n")
                 endif()
+                foreach(entry IN LISTS timeouts)
+                    if(entry MATCHES "^${suite}=([0-9]+)$")
+                        string(APPEND content
+                            "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${CMAKE_MATCH_1})\n")
+                    endif()
+                endforeach()
             endif()
         endforeach()
     endif()

@@ -3,7 +3,8 @@
 // orientations: signed in, the collection opens the info box on the demo table's friends' board and
 // its Leaderboards button opens the leaderboards screen over the demo table's board, the player's
 // row lit (drawn against its goldens; the main menu keeps its landscape movies in portrait); signed out and
-// offline the button shows the go-online box and the collection stays.
+// offline the button shows the go-online box and the collection stays. The leaderboards screen in a
+// layer that turns with the display, turned while it comes in, shows its portrait movie.
 
 #include "App/Application.h"
 #include "App/NetworkStatus.h"
@@ -23,6 +24,7 @@
 #include "Network/Net.h"
 #include "Network/OnlineSeams.h"
 #include "Network/VudavivKingInfoHolder.h"
+#include "Qo/Config.h"
 #include "Qo/GlDispatch.h"
 #include "Qo/Time.h"
 #include "gui/support/GoldenImage.h"
@@ -273,6 +275,70 @@ TEST_F(ProductMainMenu, SignedInTheLeaderboardsButtonOpensTheDemoTablesBoardsInB
                                             "5. Ines Farrow", "6. Bo Kettering", "7. Sunniva Hale"}));
         dropMenu();
     }
+}
+
+// The leaderboards screen in a screen layer that turns with the display (the main menu's background
+// for both orientations, the screen's own landscape and portrait movies), turned while it comes in:
+// it comes back on its portrait movie with its pages bound there, the demo table's board on its first
+// page (drawn against its golden).
+TEST_F(ProductMainMenu, TheLeaderboardsScreenTurnedWhileComingInShowsItsPagesOnThePortraitMovie) {
+    signIn();
+    Qo::Config config;
+    Qo::TextFileMessages messages;
+    const std::string text = "Screens = { Class = cKELScreenLayer\n RenderToPrimary = 1\n"
+                             " SupportOrientationChange = 1\n LandscapeMovie = main_menu_bg.cfg\n"
+                             " PortraitMovie = main_menu_bg.cfg\n"
+                             " Handler = { Class = cTabletScreenLayerHandler }\n"
+                             " LBScreen = { Movie = lb_screen.cfg\n MovieP = lb_screen_p.cfg\n"
+                             "  Handler = lb_screen_handler.cfg } }\n";
+    ASSERT_TRUE(config.load(Qo::ConstString(text.data(), int(text.size())), messages));
+    GUI::cGUILayer::CreateLayersFrom(config, layers);
+    ASSERT_EQ(layers.getCount(), 1);
+    menu = dynamic_cast<cKELScreenLayer*>(layers[0].get());
+    ASSERT_NE(menu, nullptr);
+    menu->SetScene(&scene);
+    bringUpLayer(menu);
+    menu->Activate(Qo::PureString("LBScreen"), 0);
+    frames(2);
+    GUI::cGUIScreen* screen = menu->GetCurrentScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->GetState(), GUI::cGUIScreen::State_Activating) << "still coming in";
+    const cGUIQOMovie* landscape = screen->m_Movie.get();
+
+    // the system turns the display at once: the screen is taken down mid-way
+    host->orientation = 1;
+    frames(1);
+    ASSERT_EQ(GUI::gGUI.m_Orientation, 1);
+    for (int i = 0; i < 10; ++i) {
+        frames(12);
+        answerBoards();
+    }
+    frames(60);
+    ASSERT_EQ(GUI::gGUI.m_Orientation, 1);
+    ASSERT_EQ(current(), "LBScreen");
+    ASSERT_EQ(screen->GetState(), GUI::cGUIScreen::State_Active);
+    ASSERT_NE(screen->m_Movie.get(), landscape) << "the portrait movie";
+    auto* lbs = static_cast<cLBScreen*>(screen->GetHandler());
+    EXPECT_EQ(lbs->m_TableID, demo::contextId);
+    ASSERT_EQ(lbs->GetShownCount(), 1);
+    // every page, its caption and its rows on the portrait movie
+    for (int i = 0; i < lbs->m_Pages.getCount(); ++i) {
+        SCOPED_TRACE(i);
+        const cLBScreen::sLBComponent& page = *lbs->m_Pages[i];
+        EXPECT_EQ(page.m_Page.m_Movie.get(), screen->m_Movie.get());
+        EXPECT_EQ(page.m_List->m_NodeOwner.m_Movie.get(), screen->m_Movie.get());
+        EXPECT_EQ(page.m_CategoryText.m_Movie.get(), screen->m_Movie.get());
+    }
+    cBasicLeaderboardData* allTime = lbs->GetCategory(0);
+    ASSERT_NE(allTime, nullptr);
+    ASSERT_GT(allTime->GetRowCount(), 0);
+    for (int i = 0; i < allTime->GetRowCount(); ++i)
+        EXPECT_EQ(allTime->GetRow(i)->m_NodeOwner.m_Movie.get(), screen->m_Movie.get()) << i;
+    Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
+    Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawThroughMenuCamera(1);
+    EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
+    ExpectImage("lb_screen_turned_in");
 }
 
 // The collection opens the info box beside it on the demo table's friends' board, answered by the

@@ -2,7 +2,8 @@
 // the online seams the program installs) on the scripted player service, at 320 x 240 in both
 // orientations: signed in, the collection opens the info box on the demo table's friends' board and
 // its Leaderboards button opens the leaderboards screen over the demo table's board, the player's
-// row lit (drawn against its goldens; the main menu keeps its landscape movies in portrait); signed out and
+// row lit (drawn against its goldens; in portrait the leaderboards screen comes on its portrait movie,
+// the other screens on their landscape ones); signed out and
 // offline the button shows the go-online box and the collection stays. The leaderboards screen in a
 // layer that turns with the display, turned while it comes in, shows its portrait movie.
 

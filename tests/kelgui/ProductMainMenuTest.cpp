@@ -4,8 +4,8 @@
 // its Leaderboards button opens the leaderboards screen over the demo table's board, the player's
 // row lit (drawn against its goldens; in portrait the leaderboards screen comes on its portrait movie,
 // the other screens on their landscape ones); signed out and
-// offline the button shows the go-online box and the collection stays. The leaderboards screen in a
-// layer that turns with the display, turned while it comes in, shows its portrait movie.
+// offline the button shows the go-online box and the collection stays. The leaderboards screen turned
+// while it comes in shows its portrait movie.
 
 #include "App/Application.h"
 #include "App/NetworkStatus.h"
@@ -25,7 +25,6 @@
 #include "Network/Net.h"
 #include "Network/OnlineSeams.h"
 #include "Network/VudavivKingInfoHolder.h"
-#include "Qo/Config.h"
 #include "Qo/GlDispatch.h"
 #include "Qo/Time.h"
 #include "gui/support/GoldenImage.h"
@@ -169,8 +168,8 @@ protected:
         layers.removeAll();
     }
 
-    // The main menu's screen layer, come in on the collection at that orientation.
-    void openMenu(int orientation) {
+    // The main menu's screen layer at that orientation, brought up.
+    void makeMenu(int orientation) {
         GUI::gGUI.m_Orientation = orientation;
         host->orientation = orientation;
         const std::string file = host->configPath + "main_menu.cfg";
@@ -180,6 +179,11 @@ protected:
         ASSERT_NE(menu, nullptr);
         menu->SetScene(&scene);
         bringUpLayer(menu);
+    }
+    // The main menu's screen layer, come in on the collection at that orientation.
+    void openMenu(int orientation) {
+        makeMenu(orientation);
+        ASSERT_NE(menu, nullptr);
         menu->Activate(Qo::PureString("CollectionScreen"), 0);
         frames(30);
         ASSERT_EQ(current(), "CollectionScreen");
@@ -278,27 +282,13 @@ TEST_F(ProductMainMenu, SignedInTheLeaderboardsButtonOpensTheDemoTablesBoardsInB
     }
 }
 
-// The leaderboards screen in a screen layer that turns with the display (the main menu's background
-// for both orientations, the screen's own landscape and portrait movies), turned while it comes in:
+// The leaderboards screen of the main menu (which turns with the display) turned while it comes in:
 // it comes back on its portrait movie with its pages bound there, the demo table's board on its first
-// page (drawn against its golden).
+// page, drawn as when the screen comes in portrait from the start.
 TEST_F(ProductMainMenu, TheLeaderboardsScreenTurnedWhileComingInShowsItsPagesOnThePortraitMovie) {
     signIn();
-    Qo::Config config;
-    Qo::TextFileMessages messages;
-    const std::string text = "Screens = { Class = cKELScreenLayer\n RenderToPrimary = 1\n"
-                             " SupportOrientationChange = 1\n LandscapeMovie = main_menu_bg.cfg\n"
-                             " PortraitMovie = main_menu_bg.cfg\n"
-                             " Handler = { Class = cTabletScreenLayerHandler }\n"
-                             " LBScreen = { Movie = lb_screen.cfg\n MovieP = lb_screen_p.cfg\n"
-                             "  Handler = lb_screen_handler.cfg } }\n";
-    ASSERT_TRUE(config.load(Qo::ConstString(text.data(), int(text.size())), messages));
-    GUI::cGUILayer::CreateLayersFrom(config, layers);
-    ASSERT_EQ(layers.getCount(), 1);
-    menu = dynamic_cast<cKELScreenLayer*>(layers[0].get());
+    makeMenu(0);
     ASSERT_NE(menu, nullptr);
-    menu->SetScene(&scene);
-    bringUpLayer(menu);
     menu->Activate(Qo::PureString("LBScreen"), 0);
     frames(2);
     GUI::cGUIScreen* screen = menu->GetCurrentScreen();
@@ -339,7 +329,8 @@ TEST_F(ProductMainMenu, TheLeaderboardsScreenTurnedWhileComingInShowsItsPagesOnT
     Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawThroughMenuCamera(1);
     EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
-    ExpectImage("lb_screen_turned_in");
+    // as it comes in portrait from the start
+    ExpectImage("product_lb_screen_portrait");
 }
 
 // The collection opens the info box beside it on the demo table's friends' board, answered by the

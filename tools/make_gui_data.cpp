@@ -834,10 +834,14 @@ void addLeaderboardModels(qotest::PackageWriter& package, const fs::path& effect
                     arrowY = portrait ? -1.08f : pageY + (top + bottom) / 2;
         const float filterY = portrait ? -1.08f : -1.08f, switchY = portrait ? 1.0f : 0.88f;
         const float pageH = caption - bottom + 0.25f;
+        // A turning page moves 0.8 (the handler's "PageRatio") of the way to a side place while the
+        // next one comes the same way after it: the side places lie far enough out that two pages
+        // one option apart stand a gap apart, never over each other.
+        const float side = w / 0.8f + 0.15f;
         std::vector<qotest::GuiNode> screen = {
             qotest::guiDummy("dummy_list").at(0, pageY, 0),
-            qotest::guiDummy("dummy_list_left").at(-w - 0.1f, pageY, -0.3f),
-            qotest::guiDummy("dummy_list_right").at(w + 0.1f, pageY, -0.3f),
+            qotest::guiDummy("dummy_list_left").at(-side, pageY, -0.3f),
+            qotest::guiDummy("dummy_list_right").at(side, pageY, -0.3f),
             qotest::guiRectangle("PageRect", w, pageH).at(0, pageY + (caption + bottom) / 2, 0.02f),
             qotest::guiRectangle("ListRect", w, listTop - listBottom)
                 .at(0, (listTop + listBottom) / 2, 0.02f),

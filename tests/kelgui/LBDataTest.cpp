@@ -1,5 +1,5 @@
-// Leaderboard categories and rows on a movie with two lists (nine rows and five rows, laid out
-// with a measurable font) over a scripted board: which rows bind, what a loading page shows, the
+// Leaderboard categories and rows on a movie with three lists (nine rows, five rows and none, laid
+// out with a measurable font) over a scripted board: which rows bind, what a loading page shows, the
 // player's own row, the rank column's width, the empty texts, the friends list opening at the
 // player, and the board each category type shows for a table.
 
@@ -35,12 +35,13 @@ protected:
                                "LBNOTRANKEDYET=Nobody ranked", "LB_ALLTIME=All time"});
         SetLBScreenServices(&services);
         services.own = kOwn;
-        const int lists[2] = {9, 5};
+        // the third list has no rows at all
+        const int lists[3] = {9, 5, 0};
         GuiModelDescription d;
         std::string cfg =
             "Root = { Class = cGUIQOModelNode\n File = lb.qom\n Leaderboards = { Class = cGUIQOGroupNode\n";
         const std::string text = "Class = cGUIQODynamicTextNode\n FontSize = 16\n Rectangle = ";
-        for (int l = 0; l < 2; ++l) {
+        for (int l = 0; l < 3; ++l) {
             const std::string p = std::to_string(l + 1);
             cfg += "  Leaderboard0" + p + " = { Class = cGUIQOGroupNode\n";
             for (int r = 1; r <= lists[l]; ++r) {
@@ -238,6 +239,27 @@ TEST_F(LBData, TheRankColumnIsAsWideAsTheWidestRankButNeverNarrowerThanThreeDigi
                     1e-4f)
             << i;
     }
+}
+
+// Without a row there is no first row to measure: the rank column is left alone, the empty text
+// still follows the board. (A list box on such a list stays inert and never asks.)
+TEST_F(LBData, AListWithoutRowNodesHasNoRowsAndAlignsNoRanks) {
+    Qo::SharedPointer<cOnlineHighscoreData> c = category(0);
+    cGUIQOMovieNodeOwner rowless = list(3);
+    ASSERT_EQ(c->Initialize(rowGroup, touch, rowless), 0);
+    c->SetScoreboardID(c->m_LBID);
+    c->Enable();
+    board().Fill(7);
+    c->Update();
+    c->PostUpdate();
+    EXPECT_LT(c->m_RankWidth, 0.0f) << "nothing measured";
+    ASSERT_TRUE(c->m_EmptyText.IsValid());
+    EXPECT_FALSE(c->m_EmptyText.m_Node->IsVisible()) << "the board has entries";
+    board().Fill(0);
+    c->Update();
+    c->PostUpdate();
+    EXPECT_TRUE(c->m_EmptyText.m_Node->IsVisible());
+    EXPECT_LT(c->m_RankWidth, 0.0f);
 }
 
 TEST_F(LBData, AnEmptyBoardShowsTheFiltersEmptyText) {

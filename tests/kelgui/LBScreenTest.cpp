@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -278,16 +279,44 @@ TEST_F(LBScreenTest, TheCarouselTurnsByItselfEvery20SecondsAndWaits120AfterInput
     EXPECT_EQ(lbs->m_ActiveCategory, 1);
     EXPECT_EQ(events.size(), 2u) << "the automatic turn reports nothing";
     EXPECT_GT(lbs->m_Timer, 19.0f);
+}
 
-    lbs->OnComponentEvent(KELGUI::ComponentEvent_Pressed, cLBScreen::Id_FilterBtn);
-    frames(100, 1.0f);
-    EXPECT_EQ(lbs->m_ActiveCategory, 1) << "waits after a filter change";
-    frames(19, 1.0f);
-    EXPECT_EQ(lbs->m_Switching, 0);
-    frames(1, 1.0f);
-    EXPECT_EQ(lbs->m_Switching, 1) << "120 s after the player's last action";
+// Each action of the player holds the automatic turn off for 120 s from the moment it applies (a
+// table change 45 frames after the switch moved, a turn once the carousel rests).
+TEST_F(LBScreenTest, EveryPlayerActionHoldsTheAutomaticTurnFor120Seconds) {
+    open(3, true);
+    placeSwitch();
+    frames(45);
     settle();
-    EXPECT_EQ(lbs->m_ActiveCategory, 2);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"filter", [&] { lbs->OnComponentEvent(KELGUI::ComponentEvent_Pressed, cLBScreen::Id_FilterBtn); }},
+        {"table", [&] { switchTo(lbs->m_TableID == 6 ? 7 : 6); }},
+        {"scroll",
+         [&] {
+             boardOf(lbs->m_ActiveCategory).Fill(100);
+             frames(2);
+             GUI::sButtonEventData down = key(31);
+             EXPECT_TRUE(lbs->OnButtonEvent(down));
+         }},
+        {"scroll arrow",
+         [&] { lbs->OnComponentEvent(KELGUI::ComponentEvent_Pressed, cLBScreen::Id_ArrowDown); }},
+        {"carousel", [&] { lbs->SwitchCategoryRight(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        lbs->m_Timer = 1.0f; // the automatic turn was due in a second
+        k.act();
+        frames(45);
+        settle();
+        frames(119, 1.0f);
+        EXPECT_EQ(lbs->m_Switching, 0) << "119 s after";
+        frames(1, 1.0f);
+        EXPECT_EQ(lbs->m_Switching, 1) << "120 s after";
+        settle();
+    }
 }
 
 TEST_F(LBScreenTest, WithOneCategoryNothingTurns) {

@@ -2,8 +2,10 @@
 // the online seams the program installs) on the scripted player service, at 320 x 240 in both
 // orientations: signed in, the collection opens the info box on the demo table's friends' board and
 // its Leaderboards button opens the leaderboards screen over the demo table's board, the player's
-// row lit (drawn against its goldens; the main menu keeps its landscape movies in portrait); signed out and
-// offline the button shows the go-online box and the collection stays.
+// row lit (drawn against its goldens; in portrait the leaderboards screen comes on its portrait movie,
+// the other screens on their landscape ones); signed out and
+// offline the button shows the go-online box and the collection stays. The leaderboards screen turned
+// while it comes in shows its portrait movie.
 
 #include "App/Application.h"
 #include "App/NetworkStatus.h"
@@ -166,8 +168,8 @@ protected:
         layers.removeAll();
     }
 
-    // The main menu's screen layer, come in on the collection at that orientation.
-    void openMenu(int orientation) {
+    // The main menu's screen layer at that orientation, brought up.
+    void makeMenu(int orientation) {
         GUI::gGUI.m_Orientation = orientation;
         host->orientation = orientation;
         const std::string file = host->configPath + "main_menu.cfg";
@@ -177,6 +179,11 @@ protected:
         ASSERT_NE(menu, nullptr);
         menu->SetScene(&scene);
         bringUpLayer(menu);
+    }
+    // The main menu's screen layer, come in on the collection at that orientation.
+    void openMenu(int orientation) {
+        makeMenu(orientation);
+        ASSERT_NE(menu, nullptr);
         menu->Activate(Qo::PureString("CollectionScreen"), 0);
         frames(30);
         ASSERT_EQ(current(), "CollectionScreen");
@@ -273,6 +280,57 @@ TEST_F(ProductMainMenu, SignedInTheLeaderboardsButtonOpensTheDemoTablesBoardsInB
                                             "5. Ines Farrow", "6. Bo Kettering", "7. Sunniva Hale"}));
         dropMenu();
     }
+}
+
+// The leaderboards screen of the main menu (which turns with the display) turned while it comes in:
+// it comes back on its portrait movie with its pages bound there, the demo table's board on its first
+// page, drawn as when the screen comes in portrait from the start.
+TEST_F(ProductMainMenu, TheLeaderboardsScreenTurnedWhileComingInShowsItsPagesOnThePortraitMovie) {
+    signIn();
+    makeMenu(0);
+    ASSERT_NE(menu, nullptr);
+    menu->Activate(Qo::PureString("LBScreen"), 0);
+    frames(2);
+    GUI::cGUIScreen* screen = menu->GetCurrentScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->GetState(), GUI::cGUIScreen::State_Activating) << "still coming in";
+    const cGUIQOMovie* landscape = screen->m_Movie.get();
+
+    // the system turns the display at once: the screen is taken down mid-way
+    host->orientation = 1;
+    frames(1);
+    ASSERT_EQ(GUI::gGUI.m_Orientation, 1);
+    for (int i = 0; i < 10; ++i) {
+        frames(12);
+        answerBoards();
+    }
+    frames(60);
+    ASSERT_EQ(GUI::gGUI.m_Orientation, 1);
+    ASSERT_EQ(current(), "LBScreen");
+    ASSERT_EQ(screen->GetState(), GUI::cGUIScreen::State_Active);
+    ASSERT_NE(screen->m_Movie.get(), landscape) << "the portrait movie";
+    auto* lbs = static_cast<cLBScreen*>(screen->GetHandler());
+    EXPECT_EQ(lbs->m_TableID, demo::contextId);
+    ASSERT_EQ(lbs->GetShownCount(), 1);
+    // every page, its caption and its rows on the portrait movie
+    for (int i = 0; i < lbs->m_Pages.getCount(); ++i) {
+        SCOPED_TRACE(i);
+        const cLBScreen::sLBComponent& page = *lbs->m_Pages[i];
+        EXPECT_EQ(page.m_Page.m_Movie.get(), screen->m_Movie.get());
+        EXPECT_EQ(page.m_List->m_NodeOwner.m_Movie.get(), screen->m_Movie.get());
+        EXPECT_EQ(page.m_CategoryText.m_Movie.get(), screen->m_Movie.get());
+    }
+    cBasicLeaderboardData* allTime = lbs->GetCategory(0);
+    ASSERT_NE(allTime, nullptr);
+    ASSERT_GT(allTime->GetRowCount(), 0);
+    for (int i = 0; i < allTime->GetRowCount(); ++i)
+        EXPECT_EQ(allTime->GetRow(i)->m_NodeOwner.m_Movie.get(), screen->m_Movie.get()) << i;
+    Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
+    Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawThroughMenuCamera(1);
+    EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
+    // as it comes in portrait from the start
+    ExpectImage("product_lb_screen_portrait");
 }
 
 // The collection opens the info box beside it on the demo table's friends' board, answered by the

@@ -1,8 +1,8 @@
 // The product's screens drawn from the GUI packages on headless Mesa against their goldens, at 320 x 240
 // in landscape and in portrait: the collection, the table page, the loading and pause
 // screens, the help and legal menus, the options and settings menus, the controls screen with its key
-// map, the statistics screen (no table runs: an empty list and the default icon), the how-to-play book
-// and the result screens,
+// map, the statistics screen (no table runs: an empty list and the default icon), the how-to-play book,
+// the result screens and the leaderboards screen (at rest and half way through a turn),
 // each with its first element focused as the product shows it from the start. Each is drawn as the
 // program draws its frame: the GUI's scene, texts and slider thumbs included, through the menus' camera,
 // with the game's texts and fonts at the display's font scale.
@@ -24,6 +24,7 @@
 #include "KEL_GUI/Screens/BookScreen.h"
 #include "KEL_GUI/Screens/HSResultScreen.h"
 #include "KEL_GUI/Screens/PSP2/LBData.h"
+#include "KEL_GUI/Screens/PSP2/LBScreen.h"
 #include "PlatformLib/Process.h"
 #include "Qo/BitmapManager.h"
 #include "Qo/Config.h"
@@ -82,8 +83,10 @@ protected:
     }
 
     // The screen NAME of a handler file on a movie, come in at that orientation and drawn.
+    // Once in, MEANWHILE (when given) runs on the active screen before it is drawn.
     void drawScreen(const char* handlers, const char* name, const char* movie, int orientation,
-                    const std::function<void(GUI::cGUIScreenHandler&)>& prepare = {}) {
+                    const std::function<void(GUI::cGUIScreenHandler&)>& prepare = {},
+                    const std::function<void(GUI::cGUIScreen&)>& meanwhile = {}) {
         GUI::cGUIScreenHandler* handler = handlerFrom(handlers, name);
         ASSERT_NE(handler, nullptr);
         GUI::gGUI.m_Orientation = orientation;
@@ -102,6 +105,8 @@ protected:
         }
         ASSERT_EQ(screen.GetState(), GUI::cGUIScreen::State_Active) << name;
         ASSERT_NE(screen.m_Movie.get(), nullptr);
+        if (meanwhile)
+            meanwhile(screen);
         Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
         Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawThroughMenuCamera(orientation);
@@ -220,6 +225,35 @@ TEST_F(ProductScreenGolden, TheLeaderboardsScreenShowsItsFirstPageInBothOrientat
         drawScreen("lb_screen_handler.cfg", "LBScreen",
                    orientation == 0 ? "lb_screen.cfg" : "lb_screen_p.cfg", orientation);
         ExpectImage(std::string("lb_screen") + (orientation == 0 ? "_landscape" : "_portrait"));
+    }
+    SetLBScreenServices(nullptr);
+}
+
+// Half way through a turn from the first category to the second the leaving page and the coming one
+// stand side by side, a gap between them, in each orientation.
+TEST_F(ProductScreenGolden, TheLeaderboardsPagesStandApartHalfWayThroughATurn) {
+    ProductBoards boards;
+    SetLBScreenServices(&boards);
+    for (int orientation = 0; orientation < 2; ++orientation) {
+        SCOPED_TRACE(orientation == 0 ? "landscape" : "portrait");
+        drawScreen(
+            "lb_screen_handler.cfg", "LBScreen", orientation == 0 ? "lb_screen.cfg" : "lb_screen_p.cfg",
+            orientation, {}, [](GUI::cGUIScreen& screen) {
+                auto* lbs = static_cast<cLBScreen*>(screen.GetHandler());
+                lbs->SwitchCategoryRight();
+                const auto first = [lbs] {
+                    const int i = lbs->FindShown(0);
+                    return i < 0 ? -1.0f : lbs->m_Pages[lbs->GetShown(i).m_Page]->m_Position.m_Position;
+                };
+                for (int i = 0; i < 120 && (lbs->GetShownCount() < 2 || first() > 0.3f); ++i) {
+                    GUI::gGUI.m_FrameTime = 1.0f / 60;
+                    screen.Update(1.0f / 60);
+                }
+                screen.PreRender();
+                ASSERT_EQ(lbs->GetShownCount(), 2) << "still turning";
+                EXPECT_NEAR(first(), 0.3f, 0.1f) << "about half way";
+            });
+        ExpectImage(std::string("lb_screen_turning") + (orientation == 0 ? "_landscape" : "_portrait"));
     }
     SetLBScreenServices(nullptr);
 }

@@ -361,6 +361,8 @@ int cBasicLeaderboardData::OnMovieChanged(GUI::cGUIComponentGroup& group, GUI::c
     }
     if (m_FocusedRow >= m_Rows.getCount())
         m_FocusedRow = m_Rows.getCount() - 1;
+    // The other movie's rank texts have their own size: the narrowest column is measured again.
+    m_RankWidth = -1.0f;
     KELWidgets::BindBelow(owner, m_EmptyText, "EmptyText");
     return m_Rows.getCount();
 }

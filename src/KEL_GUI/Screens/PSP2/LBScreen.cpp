@@ -773,12 +773,16 @@ void cLBScreen::SwitchCategoryRight() {
     SwitchCategory(true);
 }
 
+// A list without a cursor steps its visible range without telling its group: the screen's own
+// scroll keys and arrows count as the player's action here.
 void cLBScreen::ScrollLeaderboardUp() {
+    m_Timer = kIdleAfterInput;
     for (int i = 0; i < m_Shown.getCount(); ++i)
         m_Pages[m_Shown[i].m_Page]->m_List->ScrollBar_OnPrev();
 }
 
 void cLBScreen::ScrollLeaderboardDown() {
+    m_Timer = kIdleAfterInput;
     for (int i = 0; i < m_Shown.getCount(); ++i)
         m_Pages[m_Shown[i].m_Page]->m_List->ScrollBar_OnNext();
 }
@@ -991,8 +995,11 @@ bool cLBScreen::OnButtonEvent(GUI::sButtonEventData& event) {
         return true;
     case 30:
     case 31:
-        if (m_Switching == 0 && m_Shown.getCount() == 1)
-            return m_Pages[m_Shown[0].m_Page]->m_List->OnButtonEvent(event);
+        if (m_Switching == 0 && m_Shown.getCount() == 1 &&
+            m_Pages[m_Shown[0].m_Page]->m_List->OnButtonEvent(event)) {
+            m_Timer = kIdleAfterInput;
+            return true;
+        }
         return false;
     default:
         return false;

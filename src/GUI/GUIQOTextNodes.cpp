@@ -149,6 +149,7 @@ cGUIQOMovieNode* cGUIQODynamicTextNode::Clone(const cGUIQOMovieNode* parent) con
     CopyTextProperties(clone, parent);
     clone->m_RectangleName = m_RectangleName;
     clone->m_FontIndex = m_FontIndex;
+    clone->m_MinFontSize = m_MinFontSize;
     return clone;
 }
 

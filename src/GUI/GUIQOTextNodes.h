@@ -61,6 +61,9 @@ public:
     bool m_CorrectPixels = true;
     signed char m_MaterialIndex = 0;
     signed char m_LineSpacing = 0;
+    // The smallest size a text fitted into the box shrinks to; static and dynamic texts read it
+    // from their cfg.
+    short m_MinFontSize = 12;
     int32_t m_Color = -1;
     int32_t m_SelectionColor = -1;
     cRenderableTextObject* m_TextObject = nullptr;
@@ -104,6 +107,7 @@ public:
             "Rectangle", &D::SetRectangle, nullptr));
         record->AddProperty(
             new tManualRTIProperty<D, const Qo::PureString&, Qo::PureString>("Font", &D::SetFont, nullptr));
+        record->AddProperty(new tSimpleRTIProperty<D, short>("MinFontSize", &D::m_MinFontSize));
     }
 
     Qo::IString m_RectangleName;
@@ -134,7 +138,6 @@ public:
     Qo::IString m_RectangleName;
     Qo::IString m_TextKey;
     short m_FontIndex = 0;
-    short m_MinFontSize = 12;
 
     cGUIQOMovieNode* Clone(const cGUIQOMovieNode* parent) const override;
     void Show(cGraphicsLib* lib, Qo::Fp::Scene& scene) override;

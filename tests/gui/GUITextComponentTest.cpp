@@ -91,7 +91,10 @@ protected:
               "  Label = { Class = cGUIQODynamicTextNode\n Rectangle = CaptionText\n FontSize = 16\n"
               "            ToUpperCase = 1 }\n"
               "  Plain = { Class = cGUIQODynamicTextNode\n Rectangle = CaptionText\n FontSize = 20 }\n"
-              "  Loading = { Class = cGUIQODynamicTextNode\n Rectangle = Name\n FontSize = 16 } }\n");
+              "  Loading = { Class = cGUIQODynamicTextNode\n Rectangle = Name\n FontSize = 16 }\n"
+              "  Tight = { Class = cGUIQOGroupNode\n"
+              "    Text = { Class = cGUIQODynamicTextNode\n Rectangle = Name\n FontSize = 16\n"
+              "             MinFontSize = 8 } } }\n");
         movie = load("caption.cfg");
         movie->Show();
         cGUIQOMovieNodeOwner root;
@@ -298,6 +301,32 @@ TEST_F(TextComponents, ASimpleLabelFitsItsTextDownTo12AndNeverShowsOrHidesItself
         label.Deactivated();
         EXPECT_FALSE(label.IsFlagSet(Active));
         EXPECT_TRUE(at("Root.Plain")->IsVisible());
+    }
+}
+
+// A text that never fits its box ends at the smallest size tried: the node's, 12 when it gives none.
+TEST_F(TextComponents, CaptionsAndLabelsShrinkATextThatDoesNotFitDownToTheirNodesSmallestSize) {
+    const Wide tooLong(std::string(200, 'w'));
+    struct Case {
+        const char* component;
+        const char* text;
+        int smallest;
+    };
+    for (const Case& c :
+         {Case{"Root.Loading", "Root.Loading", 12}, Case{"Root.Tight", "Root.Tight.Text", 8}}) {
+        SCOPED_TRACE(c.component);
+        cSimpleLabelComponent label(nullptr, movie, Qo::PureString(c.text), 1, false);
+        label.SetText(tooLong);
+        EXPECT_EQ(int(GUI::gGUI.m_TextCreator.m_PixelSize), c.smallest);
+        EXPECT_EQ(textObject(c.text)->m_Content.m_MinSize, float(c.smallest));
+        auto* caption = new cDynamicTextComponent(&group, movie, Qo::PureString(c.component), 2);
+        caption->PostInitialize();
+        caption->ForceText(Wide("w"));
+        caption->Activate();
+        EXPECT_EQ(int(GUI::gGUI.m_TextCreator.m_PixelSize), 16);
+        caption->ForceText(tooLong);
+        EXPECT_EQ(int(GUI::gGUI.m_TextCreator.m_PixelSize), c.smallest);
+        EXPECT_EQ(textObject(c.text)->m_Content.m_MinSize, float(c.smallest));
     }
 }
 

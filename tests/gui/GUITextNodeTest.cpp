@@ -98,7 +98,8 @@ protected:
               "  Small = { Class = cGUIQOStaticTextNode\n Rectangle = Name\n Text = TITLE\n MinFontSize = 10 "
               "}\n"
               "  Score = { Class = cGUIQODynamicTextNode\n Rectangle = Name\n Color = 0xFF0000\n"
-              "            Alpha = 0.75\n SelectionColor = 0x0000FF\n RenderPriority = 9 }\n"
+              "            Alpha = 0.75\n SelectionColor = 0x0000FF\n RenderPriority = 9\n"
+              "            MinFontSize = 9 }\n"
               "  Plain = { Class = cGUIQODynamicTextNode\n Rectangle = Name }\n"
               "  Lost = { Class = cGUIQODynamicTextNode\n Rectangle = Missing }\n"
               "  Rows = { Class = cGUIQOTextGroupNode\n Rectangle = Rows\n"
@@ -235,10 +236,16 @@ TEST_F(TextNodes, SubTextsUseTheirGroupsRectangleFontAndMaterial) {
     EXPECT_EQ(object->m_Material->priority, 4u);
 }
 
-TEST_F(TextNodes, ClonesResetTheMinimumSizeAndDropASubTextsLineSpacing) {
+TEST_F(TextNodes, ClonesResetAStaticTextsMinimumSizeAndDropASubTextsLineSpacing) {
     auto* wide = static_cast<cGUIQOStaticTextNode*>(owner("Root.Wide").m_Node);
     std::unique_ptr<cGUIQOMovieNode> clone(wide->Clone(nullptr));
     EXPECT_EQ(static_cast<cGUIQOStaticTextNode*>(clone.get())->m_MinFontSize, 12);
+    // a dynamic text keeps the smallest size its cfg gave; without one it is 12
+    auto* score = static_cast<cGUIQODynamicTextNode*>(owner("Root.Score").m_Node);
+    EXPECT_EQ(score->m_MinFontSize, 9);
+    EXPECT_EQ(static_cast<cGUIQODynamicTextNode*>(owner("Root.Plain").m_Node)->m_MinFontSize, 12);
+    std::unique_ptr<cGUIQOMovieNode> scoreClone(score->Clone(nullptr));
+    EXPECT_EQ(static_cast<cGUIQODynamicTextNode*>(scoreClone.get())->m_MinFontSize, 9);
     EXPECT_EQ(static_cast<cGUIQOStaticTextNode*>(clone.get())->m_TextKey.getLength(), 4);
     auto* sub = static_cast<cGUIQOSubTextNode*>(owner("Root.Rows.Second").m_Node);
     sub->m_LineSpacing = 3;

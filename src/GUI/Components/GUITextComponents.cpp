@@ -11,7 +11,6 @@ namespace {
 
 // Upper-cased texts are cut at this many characters.
 constexpr int UpperCaseCapacity = 256;
-constexpr float MinFontSize = 12.0f;
 
 // The text node the owner is bound to, while it holds a text object.
 cGUIQOTextNode* ShownTextNode(const cGUIQOMovieNodeOwner& owner) {
@@ -22,21 +21,19 @@ cGUIQOTextNode* ShownTextNode(const cGUIQOMovieNodeOwner& owner) {
     return text->m_TextObject != nullptr ? text : nullptr;
 }
 
-// Fitted into the node's box from its font size down to 12, upper-cased when the node asks.
+// Fitted into the node's box from its font size down to its smallest size, upper-cased when the
+// node asks.
 void ScaleText(const cGUIQOMovieNodeOwner& owner, const Qo::PureUcs2& text) {
     cGUIQOTextNode* node = ShownTextNode(owner);
     if (node == nullptr)
         return;
-    if (node->m_ToUpperCase) {
-        unsigned short buffer[UpperCaseCapacity];
-        Qo::StaticUcs2 upper(buffer, UpperCaseCapacity);
+    unsigned short buffer[UpperCaseCapacity];
+    Qo::StaticUcs2 upper(buffer, UpperCaseCapacity);
+    if (node->m_ToUpperCase)
         GUI::cGUITextCreator::MakeUpper(text, upper);
-        node->m_TextObject->SetScaleText(upper, node->m_VAlign, node->m_HAlign, node->m_FontSize, MinFontSize,
-                                         1.0f, true, 0.0f);
-    } else {
-        node->m_TextObject->SetScaleText(text, node->m_VAlign, node->m_HAlign, node->m_FontSize, MinFontSize,
-                                         1.0f, true, 0.0f);
-    }
+    const Qo::PureUcs2& shown = node->m_ToUpperCase ? static_cast<const Qo::PureUcs2&>(upper) : text;
+    node->m_TextObject->SetScaleText(shown, node->m_VAlign, node->m_HAlign, node->m_FontSize,
+                                     float(node->m_MinFontSize), 1.0f, true, 0.0f);
 }
 
 void SetTextAlpha(const cGUIQOMovieNodeOwner& owner, float alpha) {

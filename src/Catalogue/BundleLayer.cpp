@@ -2,16 +2,21 @@
 
 #include "App/StringTable.h"
 #include "Catalogue/BundleSwitchComponent.h"
+#include "Catalogue/BundleTablesData.h"
 #include "Catalogue/BuyBundleProcess.h"
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/StoreSKUInfoHandler.h"
+#include "GUI/Components/GUIListBox.h"
 #include "GUI/GUI.h"
 #include "GUI/GUICodes.h"
+#include "GUI/GUIInput.h"
 #include "GUI/GUIQOMovie.h"
 #include "GUI/GUIQOMovieNodes.h"
 #include "GUI/GUIScreenCollection.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
+#include "KEL_GUI/Components/MenuButtonComponent.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
+#include "KEL_GUI/GUIButtons.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/InfoPane/InfoPaneLayer.h"
 #include "KEL_GUI/Layers/LayerMovies.h"
@@ -19,15 +24,19 @@
 #include "KEL_GUI/Skin/GUISkinChangers.h"
 #include "KEL_GUI/Skin/GUISkinHandler.h"
 #include "KEL_GUI/VAVOZIParamHolder.h"
+#include "Qo/Scene.h"
 
 QO_GUI_LAYER_RTI_DEFINE(cBundleLayer, "cBundleLayer");
 
 namespace {
 
 const int kPageColour = 0xC80000;
-const int kSwitchId = 2;
 const char* const kPriceNodes[3] = {"Root.OriginalPrice.Price", "Root.DiscountPrice.Price",
                                     "Root.YouSave.Price"};
+
+bool hasNode(const Qo::SharedPointer<cGUIQOMovie>& movie, const char* name) {
+    return movie && movie->GetNode(Qo::PureString(name)) != nullptr;
+}
 
 bool isPortrait(int orientation) {
     return orientation == 1 || orientation == 3;
@@ -262,13 +271,41 @@ void cBundleLayer::Initialize(Qo::LoadRepository& repository, cGraphicsLib* grap
     m_BackgroundMovie = movies.background;
     m_Orientation = GUI::gGUI.m_Orientation;
     ChooseMovie();
-    if (m_BackgroundMovie && m_Switch == nullptr)
-        m_Switch = new cBundleSwitchComponent(&m_Group, m_BackgroundMovie, Qo::PureString("Root.Bundles"),
-                                              kSwitchId);
-    m_Handler.m_Switch = m_Switch;
+    CreateComponents();
     m_Group.Initialize();
     m_Group.SetEventReceiver(
         Qo::DelegateBaseVoid2<int, int>::create<cBundleLayer, &cBundleLayer::OnComponentEvent>(*this));
+}
+
+void cBundleLayer::CreateComponents() {
+    if (!m_BackgroundMovie || m_Switch != nullptr)
+        return;
+    m_Switch =
+        new cBundleSwitchComponent(&m_Group, m_BackgroundMovie, Qo::PureString("Root.Bundles"), Id_Switch);
+    m_Handler.m_Switch = m_Switch;
+    m_Switch->AddTo(&m_SwitchTouch);
+    if (hasNode(m_BackgroundMovie, "Root.BuyButton")) {
+        m_BuyButton = new cMenuButtonComponent(&m_Group, m_BackgroundMovie, Qo::PureString("Root.BuyButton"),
+                                               Id_Buy, kMenuWidgetNoDelay, true);
+        m_BuyButton->AddTo(&m_TouchHandler);
+    }
+    if (hasNode(m_BackgroundMovie, "Root.BackButton")) {
+        m_BackButton = new cButtonSetButton(&m_Group, m_BackgroundMovie, Qo::PureString("Root.BackButton"),
+                                            Id_Back, 0.0f);
+        m_BackButton->AddTo(&m_TouchHandler);
+    }
+    if (hasNode(m_BackgroundMovie, "Root.Tables")) {
+        cGUIListBox::sDescriptor descriptor;
+        // A bundle holds a few tables: the rows show them without scrolling or a cursor.
+        descriptor.m_Animated = false;
+        descriptor.m_NoCursor = true;
+        descriptor.m_Wrap = false;
+        m_TablesData = new cBundleTablesData;
+        Qo::SharedPointer<cGUIListBox::cHandlerInterface> source(m_TablesData.get());
+        m_Tables = new cGUIListBox(&m_Group, descriptor, source, m_BackgroundMovie,
+                                   Qo::PureString("Root.Tables"), Id_Tables);
+        m_Tables->AddTo(&m_TouchHandler);
+    }
 }
 
 void cBundleLayer::PostInitialize() {
@@ -301,6 +338,13 @@ void cBundleLayer::ChooseMovie() {
     if (m_Switch != nullptr) {
         m_Switch->SetMovie(m_BackgroundMovie);
         m_Switch->SetupNodes();
+        for (cBasicGUIComponent* component :
+             {static_cast<cBasicGUIComponent*>(m_BuyButton), static_cast<cBasicGUIComponent*>(m_BackButton),
+              static_cast<cBasicGUIComponent*>(m_Tables)})
+            if (component != nullptr) {
+                component->SetMovie(m_BackgroundMovie);
+                component->SetupNodes();
+            }
         SetupNodes();
     }
 }
@@ -309,6 +353,7 @@ void cBundleLayer::SetupNodes() {
     m_Anim.Invalidate();
     m_Description.Invalidate();
     m_RedLine.Invalidate();
+    m_TablesClip.Invalidate();
     for (cGUIQOMovieNodeOwner& price : m_Prices)
         price.Invalidate();
     if (!m_BackgroundMovie)
@@ -316,6 +361,7 @@ void cBundleLayer::SetupNodes() {
     m_Anim.Set(m_BackgroundMovie, Qo::PureString("Root.Anim"));
     m_Description.Set(m_BackgroundMovie, Qo::PureString("Root.Description"));
     m_RedLine.Set(m_BackgroundMovie, Qo::PureString("Root.RedLine"));
+    m_TablesClip.Set(m_BackgroundMovie, Qo::PureString("Root.Tables.ClipArea"));
     if (m_RedLine.IsValid()) {
         // Shown only across a known full price, whatever the movie shows.
         m_RedLine.m_Node->SetFlag(cGUIQOMovieNode::Flag_KeepsOwnVisibility, true);
@@ -325,14 +371,34 @@ void cBundleLayer::SetupNodes() {
         m_Prices[i].Set(m_BackgroundMovie, Qo::PureString(kPriceNodes[i]));
     m_ShownBundle = nullptr;
     m_ShownPageState = -1;
+    m_ShownBuyState = -1;
+}
+
+void cBundleLayer::UpdateBuyButton() {
+    if (m_BuyButton == nullptr)
+        return;
+    const int state = !m_Handler.m_SelectedBundle ? 0 : (m_Handler.IsBuyEnabled() ? 1 : 2);
+    if (state == m_ShownBuyState || state == 0)
+        return;
+    m_ShownBuyState = state;
+    m_BuyButton->SetCaption(Qo::PureString(m_Handler.BuyCaption()));
+    if (state == 1)
+        m_BuyButton->Enable();
+    else
+        m_BuyButton->Disable();
 }
 
 void cBundleLayer::ShowPage() {
+    UpdateBuyButton();
     const cBundleDefinition* bundle = m_Handler.m_SelectedBundle.get();
     const int state =
         m_Handler.m_PricesShown ? cBundleLayerHandler::Page_ShowingPrices : m_Handler.m_PageState;
     if (bundle == m_ShownBundle && state == m_ShownPageState)
         return;
+    if (bundle != m_ShownBundle && m_TablesData) {
+        m_TablesData->SetBundle(bundle);
+        m_Tables->Refresh();
+    }
     m_ShownBundle = bundle;
     m_ShownPageState = state;
     Qo::EmbeddedUcs2<512> description;
@@ -354,8 +420,12 @@ void cBundleLayer::ShowPage() {
 void cBundleLayer::OnComponentEvent(int kind, int id) {
     if (m_Switch == nullptr)
         return;
-    if (kind == KELGUI::ComponentEvent_ValueChanged && id == kSwitchId) {
+    if (kind == KELGUI::ComponentEvent_ValueChanged && id == Id_Switch) {
         m_Handler.SelectBundle(m_Switch->GetReferenceBundle());
+    } else if (kind == KELGUI::ComponentEvent_Pressed && id == Id_Buy) {
+        m_Handler.Buy();
+    } else if (kind == KELGUI::ComponentEvent_Pressed && id == Id_Back) {
+        Deactivate();
     } else if (kind == KELGUI::ComponentEvent_Pressed && id >= cBundleIcon::kFirstId) {
         if (cBundleIcon* icon = m_Switch->IconById(id))
             m_Switch->SwitchTo(icon->m_Bundle.get());
@@ -365,6 +435,8 @@ void cBundleLayer::OnComponentEvent(int kind, int id) {
 void cBundleLayer::PreRender() {
     if (m_BackgroundMovie && m_BackgroundMovie->m_Shown)
         m_BackgroundMovie->Process(GUI::gGUI.m_FrameTime);
+    if (m_TablesData && m_TablesClip.IsValid() && m_TablesClip.IsVisible())
+        m_TablesData->ClipRows(m_TablesClip);
 }
 
 void cBundleLayer::StartOpening() {
@@ -404,6 +476,9 @@ void cBundleLayer::DeactivateFully() {
         m_BackgroundMovie->Hide();
     m_ShownBundle = nullptr;
     m_ShownPageState = -1;
+    m_ShownBuyState = -1;
+    if (m_TablesData)
+        m_TablesData->SetBundle(nullptr);
     m_LayerState = Layer_Closed;
 }
 
@@ -418,6 +493,8 @@ void cBundleLayer::Process(float dt) {
         m_LayerState = Layer_Open;
         break;
     case Layer_Open:
+        m_SwitchTouch.Update(dt);
+        m_TouchHandler.Update(dt);
         m_Group.Update(dt);
         m_Handler.Update();
         ShowPage();
@@ -439,13 +516,33 @@ bool cBundleLayer::OnButtonEvent(GUI::sButtonEventData& event) {
     return true;
 }
 
-bool cBundleLayer::OnTouchEvent(GUI::sTouchEventData&) {
+template <class E> void cBundleLayer::ToCamera(E& event) const {
+    const Qo::Fp::Scene* scene = m_Scene;
+    if (scene != nullptr && scene->activeCameraIndex >= 0 &&
+        scene->activeCameraIndex < scene->cameras.getCount() && GUI::gGUI.m_Host != nullptr)
+        GUI::cGUIInput::ConvertTouchTo(event, *scene->cameras[scene->activeCameraIndex],
+                                       GUI::gGUI.m_Host->GetDisplayWidth(),
+                                       GUI::gGUI.m_Host->GetDisplayHeight());
+}
+
+bool cBundleLayer::OnTouchEvent(GUI::sTouchEventData& event) {
+    if (m_LayerState != Layer_Open)
+        return true;
+    ToCamera(event);
+    m_SwitchTouch.OnTouch(event);
+    m_TouchHandler.OnTouch(event);
+    // The page covers the screen: nothing below it sees the touch.
     return true;
 }
 
 void cBundleLayer::OnGestureEvent(GUI::sGestureData& gesture) {
-    if (m_LayerState != Layer_Open)
+    if (m_LayerState != Layer_Open) {
         gesture.flags |= GUI::GestureFlag_Consumed;
+        return;
+    }
+    ToCamera(gesture);
+    m_SwitchTouch.OnGesture(gesture);
+    m_TouchHandler.OnGesture(gesture);
 }
 
 void cBundleLayer::PrepareForOrientationChange() {

@@ -16,6 +16,9 @@ QO_RTI_DEFINE(cBundleSwitchComponent, "cBundleSwitchComponent");
 
 namespace {
 
+// An icon is hit when the touch ray meets its area this near.
+constexpr float kTapHit = 1.5f;
+
 // "Root.Bundle01", "dummy_bundle_icon01": numbers from 1 with at least two digits.
 template <int N> void numbered(Qo::EmbeddedString<N>& out, const char* prefix, int n) {
     out.format("%n%n", Qo::PureString(prefix), Qo::fs32(n, 2, 2));
@@ -291,17 +294,19 @@ void cBundleSwitchComponent::RefillWindow() {
         free->Activate();
         free->Setup(m_Options[index].m_Bundle);
     }
-    // Each icon stands on the anchor space of its slot in the window.
+    PlaceIcons();
+}
+
+void cBundleSwitchComponent::PlaceIcons() {
+    const int first = m_Reference - m_Icons.count / 2;
     for (cBundleIcon* icon : m_Icons) {
-        if (!icon->m_InUse)
-            continue;
         const int slot = icon->m_OptionIndex - first;
         cGUIQOModelNode* model = cGUIQOMovieNode::AsModelNode(icon->m_Node.m_Node);
-        if (slot >= 0 && slot < m_Spaces.count && model != nullptr) {
-            model->m_PosSpace = m_Spaces[slot];
-            model->InvalidateWorldMatrix();
-            model->ValidateWorldMatrix();
-        }
+        if (!icon->m_InUse || slot < 0 || slot >= m_Spaces.count || model == nullptr)
+            continue;
+        model->m_PosSpace = m_Spaces[slot];
+        model->InvalidateWorldMatrix();
+        model->ValidateWorldMatrix();
     }
 }
 
@@ -316,13 +321,17 @@ void cBundleSwitchComponent::OnDialPositionChanged() {
     for (cBundleIcon* icon : m_Icons)
         if (icon->m_InUse)
             icon->SetDistance(m_Options[icon->m_OptionIndex].m_Position - m_Position, w);
-    if (reference == m_Reference)
+    if (reference == m_Reference) {
+        // An icon's clip moves its model: back onto its slot.
+        PlaceIcons();
         return;
+    }
     m_Reference = reference;
     RefillWindow();
     for (cBundleIcon* icon : m_Icons)
         if (icon->m_InUse)
             icon->SetDistance(m_Options[icon->m_OptionIndex].m_Position - m_Position, w);
+    PlaceIcons();
     if (m_Options[reference].m_Bundle) {
         GenerateEvent(KELGUI::ComponentEvent_ValueChanged);
         KELWidgets::PlaySound(KELGUI::SFX_Navigation);
@@ -347,6 +356,22 @@ bool cBundleSwitchComponent::SwitchTo(const cBundleDefinition* bundle) {
     m_State = State_SwitchAnim;
     OnSwitchAnimStart();
     return true;
+}
+
+void cBundleSwitchComponent::OnGesture(GUI::sGestureData& gesture) {
+    const bool tap = gesture.kind == GUI::Gesture_Tap || gesture.kind == GUI::Gesture_ScrollEnd;
+    if (tap && (gesture.flags & GUI::GestureFlag_Consumed) == 0)
+        for (cBundleIcon* icon : m_Icons) {
+            if (!icon->m_InUse || !icon->m_Bundle || !icon->m_Area.IsValid() || !icon->m_Node.IsVisible())
+                continue;
+            if (!(icon->m_Area.IntersectSegmentMin(gesture.rayOrigin, gesture.rayDirection) < kTapHit))
+                continue;
+            gesture.flags |= GUI::GestureFlag_Consumed;
+            if (m_Group != nullptr)
+                m_Group->OnComponentEvent(KELGUI::ComponentEvent_Pressed, icon->m_Id);
+            return;
+        }
+    cLinearSwitchBaseComponent::OnGesture(gesture);
 }
 
 void cBundleSwitchComponent::DeactivateVisibleOptions(bool) {

@@ -5,7 +5,8 @@
 // near the reference, each placed on the model's anchor space of its slot
 // ("dummy_bundle_icon01", …). An icon shows its bundle's name and saving in percent, and its
 // animation follows its distance from the dial's position. A new reference with a bundle raises
-// component event 4 and plays the navigation sound.
+// component event 4 and plays the navigation sound; a tap on an icon with a bundle raises
+// component event 0 from the icon's id (65, 66, …).
 
 #include "Catalogue/BundleDefinition.h"
 #include "Catalogue/BundlePrices.h"
@@ -87,6 +88,8 @@ public:
     void InitOptions() override;
     void OnDialPositionChanged() override;
     void OnScrollFinished() override { m_SwitchTarget = -1; }
+    // A tap on an icon's "Area" is that icon's press; other gestures drive the dial.
+    void OnGesture(GUI::sGestureData& gesture) override;
     void DeactivateVisibleOptions(bool final) override;
     void DeactivateVisibleOption(int visibleIndex) override;
     void SetupVisibleOption(sVisibleOption&, float) override {}
@@ -110,5 +113,7 @@ private:
     void ClearIcons();
     // Icons of options leaving the window go back; new options take a free icon at their slot.
     void RefillWindow();
+    // Each icon in use onto the anchor space of its slot in the window.
+    void PlaceIcons();
     cBundleIcon* IconOfOption(int optionIndex);
 };

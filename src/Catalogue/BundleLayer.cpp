@@ -31,6 +31,8 @@ QO_GUI_LAYER_RTI_DEFINE(cBundleLayer, "cBundleLayer");
 namespace {
 
 const int kPageColour = 0xC80000;
+// The clips of "Root.Anim".
+const int kOpenClip = 0, kCloseClip = 1;
 const char* const kPriceNodes[3] = {"Root.OriginalPrice.Price", "Root.DiscountPrice.Price",
                                     "Root.YouSave.Price"};
 
@@ -255,7 +257,10 @@ void cBundleLayer::Activate(const Qo::PureString& bundleName, const Qo::PureStri
 
 void cBundleLayer::Activate(const Qo::PureString& param) {
     if (m_LayerState == Layer_Closing) {
-        // Without a movie the reversed closing has nothing left to play.
+        // The close turns round where it is and ends open.
+        if (cGameGUIQOAnim* anim = KELWidgets::AnimOf(m_Anim))
+            if (anim->m_Playing && anim->m_Clip >= 0)
+                anim->InvertClip(anim->m_Clip);
         m_LayerState = Layer_Opening;
     } else if (m_LayerState == Layer_Closed) {
         m_Handler.Activate(GetName(), param);
@@ -445,6 +450,7 @@ void cBundleLayer::StartOpening() {
     m_LayerState = Layer_Opening;
     if (m_BackgroundMovie)
         m_BackgroundMovie->Show();
+    KELWidgets::PlayClip(KELWidgets::AnimOf(m_Anim), kOpenClip);
     m_Group.Activate();
     m_Handler.StartActivation();
     if (m_Handler.m_ActiveBundles.count == 0)
@@ -460,13 +466,34 @@ void cBundleLayer::Deactivate() {
         DeactivateFully();
         break;
     case Layer_Opening:
+        ReverseOpening();
+        m_LayerState = Layer_Closing;
+        break;
     case Layer_Open:
+        KELWidgets::PlayClip(KELWidgets::AnimOf(m_Anim), kCloseClip);
+        m_LayerState = Layer_Closing;
+        break;
     case Layer_ClosingForOrientation:
         m_LayerState = Layer_Closing;
         break;
     default:
         break;
     }
+}
+
+void cBundleLayer::ReverseOpening() {
+    cGameGUIQOAnim* anim = KELWidgets::AnimOf(m_Anim);
+    if (anim == nullptr)
+        return;
+    if (anim->m_Playing && anim->m_Clip == kOpenClip)
+        anim->InvertClip(kOpenClip);
+    else
+        KELWidgets::PlayClip(anim, kOpenClip, true);
+}
+
+bool cBundleLayer::AnimEnded() const {
+    const cGameGUIQOAnim* anim = KELWidgets::AnimOf(m_Anim);
+    return anim == nullptr || !anim->m_Playing;
 }
 
 void cBundleLayer::DeactivateFully() {
@@ -489,8 +516,11 @@ void cBundleLayer::Process(float dt) {
             StartOpening();
         break;
     case Layer_Opening:
-        // The opening animation has ended.
-        m_LayerState = Layer_Open;
+        m_SwitchTouch.Update(dt);
+        m_TouchHandler.Update(dt);
+        m_Group.Update(dt);
+        if (AnimEnded())
+            m_LayerState = Layer_Open;
         break;
     case Layer_Open:
         m_SwitchTouch.Update(dt);
@@ -500,10 +530,14 @@ void cBundleLayer::Process(float dt) {
         ShowPage();
         break;
     case Layer_Closing:
-        DeactivateFully();
+        if (AnimEnded())
+            DeactivateFully();
         break;
     case Layer_ClosingForOrientation:
-        m_LayerState = Layer_ReadyForOrientation;
+        m_TouchHandler.Update(dt);
+        m_Group.Update(dt);
+        if (AnimEnded())
+            m_LayerState = Layer_ReadyForOrientation;
         break;
     default:
         break;
@@ -546,6 +580,8 @@ void cBundleLayer::OnGestureEvent(GUI::sGestureData& gesture) {
 }
 
 void cBundleLayer::PrepareForOrientationChange() {
+    if (m_LayerState == Layer_Opening || m_LayerState == Layer_Open)
+        ReverseOpening();
     if (m_LayerState != Layer_OpenRequested && m_LayerState != Layer_Closing && m_LayerState != Layer_Closed)
         m_LayerState = Layer_ClosingForOrientation;
 }

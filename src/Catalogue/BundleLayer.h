@@ -4,7 +4,8 @@
 // selected one's buy button, and the page's opening and closing around the menus' "Screens"
 // layer and info panes. This is the page's flow: its layer states (0 closed, 1 opening asked,
 // 2 opening, 3 open, 4 closing, 5 closing for an orientation change, 6 ready for it) and page
-// states (0 inactive, 1 idle, 2 waiting for prices, 3 showing prices). With a movie the page
+// states (0 inactive, 1 idle, 2 waiting for prices, 3 showing prices). Opening and closing wait
+// for "Root.Anim" (clip 0 opens, clip 1 closes) where the movie has it. With a movie the page
 // shows the carousel ("Root.Bundles"), the selection's description, table list ("Root.Tables"),
 // price texts and red line, and the buy and back buttons ("Root.BuyButton", "Root.BackButton")
 // where the movie has them; without one every animation counts as ended.
@@ -199,6 +200,9 @@ private:
     // Group and handler off, the menus back, the skin's colours its own again.
     void DeactivateFully();
     void StartOpening();
+    // "Root.Anim" clip 0 played backwards from where it is; no clip: nothing to wait for.
+    void ReverseOpening();
+    bool AnimEnded() const;
 
     int m_LayerState = Layer_Closed;
     cBundleLayerHandler m_Handler;

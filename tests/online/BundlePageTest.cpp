@@ -92,6 +92,7 @@ protected:
                 guiDummy("dummy_bundle_icon0" + std::to_string(n)).at(float(n - 3), 0.6f, -5));
         model.materials = {movieMaterial("M")};
         write("page.qom", buildGuiModel(model));
+        write("page.qoa", buildGuiAnimation({{"open", 0, 6}, {"close", 6, 12}}, 12));
         const std::string text = "Class = cGUIQODynamicTextNode\n FontSize = 16\n Rectangle = ";
         std::string cfg = "Root = { Class = cGUIQOModelNode\n File = page.qom\n"
                           "  Bundles = { Class = cGUIQOGroupNode\n"
@@ -123,7 +124,7 @@ protected:
                    "    NameBG = { Class = cGUIQOPlaneNode\n Plane = NameBGPlane }\n"
                    "    Name = { " +
                    text + "NameRect }\n    Percent = { " + text + "PercentRect } }\n";
-        cfg += "}\n";
+        cfg += "  Anim = { Class = cGUIQOAnimNode\n File = page.qoa }\n}\n";
         write("page.cfg", cfg);
         write("page_p.cfg", cfg);
 
@@ -140,7 +141,7 @@ protected:
     void TearDown() override {
         if (page != nullptr) {
             page->Deactivate();
-            page->Process(0.1f);
+            framesWhile(cBundleLayer::Layer_Closing);
             page->Destroy();
             GUI::gGUI.RemoveGUILayer(page);
         }
@@ -153,11 +154,21 @@ protected:
         cStoreSKUInfoHandler::Get().RemoveAll();
         WidgetRig::TearDown();
     }
+    // A frame as the program runs it: the layer's step, then its movie's.
+    void frame(float dt = 0.1f) {
+        GUI::gGUI.m_FrameTime = dt;
+        page->Process(dt);
+        page->PreRender();
+    }
+    // Frames until the layer leaves the state (at most 100).
+    void framesWhile(int state) {
+        for (int i = 0; i < 100 && page->GetLayerState() == state; ++i)
+            frame();
+    }
     void open() {
         page->Activate(Qo::PureString("Button"));
-        page->Process(0.1f);
-        page->Process(0.1f);
-        page->Process(0.1f);
+        frame();
+        framesWhile(cBundleLayer::Layer_Opening);
     }
     static std::string textOf(const cGUIQOMovieNodeOwner& owner) {
         cGUIQOTextNode* node = KELWidgets::TextNodeOf(owner);
@@ -216,8 +227,21 @@ TEST_F(BundlePage, TheOpenPageShowsTheCarouselTheDescriptionAndLoadingPrices) {
     EXPECT_EQ(prices(), (std::vector<std::string>{"USD6.98", "USD4.99", "USD1.99"}));
     EXPECT_TRUE(redLineShown());
 
+    // The close plays "Root.Anim" clip 1 to its end; activating meanwhile turns it round.
+    qotest::ScreenEventRecord events;
     page->Deactivate();
-    page->Process(0.1f);
+    frame();
+    ASSERT_EQ(page->GetLayerState(), cBundleLayer::Layer_Closing);
+    page->Activate(Qo::PureString("Button"));
+    EXPECT_EQ(page->GetLayerState(), cBundleLayer::Layer_Opening);
+    framesWhile(cBundleLayer::Layer_Opening);
+    EXPECT_EQ(page->GetLayerState(), cBundleLayer::Layer_Open);
+    EXPECT_TRUE(events.lines.empty()) << "still the same opening";
+    page->Deactivate();
+    int frames = 0;
+    for (; frames < 100 && page->GetLayerState() == cBundleLayer::Layer_Closing; ++frames)
+        frame();
+    EXPECT_GT(frames, 1) << "the close waits for its clip";
     EXPECT_EQ(page->GetLayerState(), cBundleLayer::Layer_Closed);
     EXPECT_FALSE(page->m_BackgroundMovie->m_Shown);
 }
@@ -234,7 +258,7 @@ TEST_F(BundlePage, ARotationWhileOpenTakesThePortraitMovieAndKeepsListAndSelecti
     qotest::ScreenEventRecord events;
     GUI::gGUI.m_Orientation = 1;
     page->PrepareForOrientationChange();
-    page->Process(0.1f);
+    framesWhile(cBundleLayer::Layer_ClosingForOrientation);
     ASSERT_TRUE(page->IsReadyForOrientationChange());
     page->ChangeOrientation(1);
     open();
@@ -309,7 +333,7 @@ TEST_F(BundlePage, TheTableListAndTheBuyAndBackButtonsFollowTheSelection) {
 
     press(40, 220); // the back button at (-1.2, -1)
     EXPECT_EQ(page->GetLayerState(), cBundleLayer::Layer_Closing);
-    page->Process(0.1f);
+    framesWhile(cBundleLayer::Layer_Closing);
     EXPECT_EQ(page->GetLayerState(), cBundleLayer::Layer_Closed);
 }
 

@@ -16,6 +16,8 @@
 #include "KEL_GUI/Components/ComponentHelpers.h"
 #include "KEL_GUI/Components/MenuButtonComponent.h"
 #include "KEL_GUI/GUICodes.h"
+#include "KEL_GUI/Skin/GUISkinChangers.h"
+#include "KEL_GUI/Skin/GUISkinHandler.h"
 
 #include "BundleKit.h"
 #include "kelgui/support/ScreenEventRecord.h"
@@ -272,6 +274,38 @@ TEST_F(BundlePage, ARotationWhileOpenTakesThePortraitMovieAndKeepsListAndSelecti
     EXPECT_EQ(textOf(sw.GetReferenceIcon()->m_Name), "Beta") << "the icons on the portrait movie";
     EXPECT_EQ(textOf(page->m_Description), "About Beta");
     EXPECT_TRUE(events.lines.empty()) << "no second enter event";
+}
+
+// Prices arriving while the page waits: the display starts and ends 17 frames later; the skin's
+// colours are the page's while it is open and the table's again after.
+TEST_F(BundlePage, ThePriceDisplayEndsSeventeenFramesAfterThePricesCameAndTheSkinColoursFollowThePage) {
+    write("skin_handlers.cfg", "Colours = { Class = cGUISkinColorChanger\n DefaultColor1 = 0x336699 }\n");
+    gGUISkinHandler.Initialize(Qo::PureString(dir.file("skin_handlers.cfg").c_str()));
+    auto* colours = static_cast<cGUISkinColorChanger*>(
+        gGUISkinHandler.GetHandler(&cGUISkinColorChanger::s_ClassRTI).object);
+    ASSERT_NE(colours, nullptr);
+    open();
+    EXPECT_TRUE(colours->m_Override);
+    EXPECT_FLOAT_EQ(colours->m_Target1[0], 200.0f / 255.0f) << "0xC80000";
+    EXPECT_FLOAT_EQ(colours->m_Target2[1], 0.0f);
+    cBundleLayerHandler& handler = page->GetHandler();
+    ASSERT_EQ(handler.m_PageState, cBundleLayerHandler::Page_WaitingForPrices);
+    handler.m_Prices.Reset(1, 1);
+    handler.m_PricesShown = true;
+    handler.m_PageState = cBundleLayerHandler::Page_ShowingPrices;
+    handler.m_PriceDisplayFrames = cBundleLayerHandler::kPriceDisplayFrames;
+    int frames = 0;
+    for (; frames < 100 && handler.m_PageState == cBundleLayerHandler::Page_ShowingPrices; ++frames)
+        frame();
+    EXPECT_EQ(frames, 17);
+    EXPECT_EQ(handler.m_PageState, cBundleLayerHandler::Page_Idle);
+    EXPECT_TRUE(handler.IsRedLineShown()) << "the prices stay shown";
+
+    page->Deactivate();
+    framesWhile(cBundleLayer::Layer_Closing);
+    EXPECT_FALSE(colours->m_Override);
+    EXPECT_FLOAT_EQ(colours->m_Target1[0], float(0x33) / 255.0f) << "the default colour again";
+    gGUISkinHandler.Shutdown();
 }
 
 std::vector<std::string> gBought;

@@ -13,6 +13,7 @@
 #include "GUI/GUIQOMovie.h"
 #include "GUI/GUIQOMovieNodes.h"
 #include "GUI/GUIScreenCollection.h"
+#include "KEL_GUI/Components/CollectionIconComponent.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
 #include "KEL_GUI/Components/MenuButtonComponent.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
@@ -274,6 +275,13 @@ void cBundleLayer::Initialize(Qo::LoadRepository& repository, cGraphicsLib* grap
     m_LandscapeMovie = movies.landscape;
     m_PortraitMovie = movies.portrait;
     m_BackgroundMovie = movies.background;
+    // Each icon slot shows its own bundle's picture: their models get materials of their own.
+    if (graphics != nullptr)
+        for (const Qo::SharedPointer<cGUIQOMovie>* movie :
+             {&m_LandscapeMovie, &m_PortraitMovie, &m_BackgroundMovie})
+            if (*movie)
+                cCollectionIconComponent::GiveClonesTheirOwnMaterials(
+                    (*movie)->GetNode(Qo::PureString("Root.Bundle01")), *graphics);
     m_Orientation = GUI::gGUI.m_Orientation;
     ChooseMovie();
     CreateComponents();

@@ -8,6 +8,7 @@
 #include "KEL_GUI/GUICodes.h"
 #include "Qo/Animation.h"
 #include "Qo/Model.h"
+#include "Qo/Texture.h"
 #include "Qo/Transformable.h"
 
 #include <cmath>
@@ -95,6 +96,7 @@ void cBundleIcon::Activate() {
 
 void cBundleIcon::Setup(const Qo::SharedPointer<cBundleDefinition>& bundle) {
     m_Bundle = bundle;
+    ShowPicture(bundle ? bundle->m_IconTexture.get() : nullptr);
     if (!bundle) {
         m_Prices.Reset(0, 0);
         setText(m_Name, Qo::PureUcs2());
@@ -119,7 +121,20 @@ void cBundleIcon::RefreshPrices() {
     setText(m_Percent, percent);
 }
 
+void cBundleIcon::ShowPicture(Qo::Texture* texture) {
+    m_Texture.Destroy();
+    if (auto* plane = dynamic_cast<Qo::PlaneTexture*>(texture))
+        m_Texture.CreateRef(plane);
+    if (cGUIQOPlaneNode* icon = m_Icon.IsValid() ? m_Icon.AsPlane() : nullptr) {
+        if (m_Texture.GetTexture() != nullptr)
+            icon->SetTexture(&m_Texture);
+        else
+            icon->SetDefaultTexture(true);
+    }
+}
+
 void cBundleIcon::Deactivated() {
+    ShowPicture(nullptr);
     m_Bundle = Qo::SharedPointer<cBundleDefinition>();
     m_InUse = false;
     m_OptionIndex = -1;

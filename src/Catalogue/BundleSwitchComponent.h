@@ -12,6 +12,7 @@
 #include "Catalogue/BundlePrices.h"
 #include "GUI/Components/DialSwitchBaseComponent.h"
 #include "GUI/GUIQOMovieNodeOwner.h"
+#include "GUI/GUIQOTexture.h"
 
 #include "Qo/Array.h"
 #include "Qo/SharedPointer.h"
@@ -31,6 +32,12 @@ class cBundleIcon {
 public:
     enum { kFirstId = 65 };
 
+    cBundleIcon() {}
+    cBundleIcon(const cBundleIcon&) = delete;
+    cBundleIcon& operator=(const cBundleIcon&) = delete;
+    // The plane lets go of the picture before it goes.
+    ~cBundleIcon() { ShowPicture(nullptr); }
+
     // Binds "Area", "Anim", "Name", "NameBG", "Icon" and "Percent" below the icon's node.
     void Bind(const Qo::SharedPointer<cGUIQOMovie>& movie, cGUIQOMovieNode* node, int id);
     // Shown, "Anim" at its start, no bundle, empty texts, "NameBG" hidden.
@@ -48,6 +55,11 @@ public:
     Qo::SharedPointer<cBundleDefinition> m_Bundle;
     cBundlePrices m_Prices;
     cGUIQOMovieNodeOwner m_Node, m_Area, m_Anim, m_Name, m_NameBG, m_Icon, m_Percent;
+    // The bundle's picture on "Icon" (empty: the plane's own).
+    cGUIQOTexture m_Texture;
+
+private:
+    void ShowPicture(Qo::Texture* texture);
 };
 
 class cBundleSwitchComponent : public cLinearSwitchBaseComponent {

@@ -201,6 +201,12 @@ TEST_F(BundlePage, TheOpenPageShowsTheCarouselTheDescriptionAndLoadingPrices) {
     ASSERT_NE(sw.GetReferenceIcon(), nullptr);
     EXPECT_EQ(textOf(sw.GetReferenceIcon()->m_Name), "Alpha");
     EXPECT_EQ(textOf(page->m_Description), "About Alpha");
+    for (cBundleIcon* icon : sw.m_Icons)
+        if (icon->m_InUse) {
+            ASSERT_NE(icon->m_Bundle->m_IconTexture.get(), nullptr);
+            EXPECT_EQ(icon->m_Texture.GetTexture(), icon->m_Bundle->m_IconTexture.get())
+                << "its bundle's picture";
+        }
     EXPECT_EQ(prices(), (std::vector<std::string>{"Loading", "Loading", "Loading"}))
         << "no price of the bundle is known";
     EXPECT_FALSE(redLineShown());
@@ -246,6 +252,8 @@ TEST_F(BundlePage, TheOpenPageShowsTheCarouselTheDescriptionAndLoadingPrices) {
     EXPECT_GT(frames, 1) << "the close waits for its clip";
     EXPECT_EQ(page->GetLayerState(), cBundleLayer::Layer_Closed);
     EXPECT_FALSE(page->m_BackgroundMovie->m_Shown);
+    for (cBundleIcon* icon : sw.m_Icons)
+        EXPECT_EQ(icon->m_Texture.GetTexture(), nullptr) << "the pictures let go";
 }
 
 TEST_F(BundlePage, ARotationWhileOpenTakesThePortraitMovieAndKeepsListAndSelection) {

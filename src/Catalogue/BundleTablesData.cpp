@@ -25,16 +25,9 @@ int cBundleTablesData::OnMovieChanged(GUI::cGUIComponentGroup&, GUI::cGUITouchHa
     m_Rows.removeAll();
     if (!owner.IsValid())
         return 0;
-    for (int n = 1; n < 100; ++n) {
-        Qo::EmbeddedString<16> name;
-        name.format("Row%n", Qo::fs32(n, 2, 2));
-        Qo::SharedPointer<sRow> row(new sRow);
-        KELWidgets::BindBelow(owner, row->m_Node, Qo::PureString(name.getText(), name.getLength()));
-        if (!row->m_Node.IsValid())
-            break;
-        KELWidgets::BindBelow(row->m_Node, row->m_Name, "Name");
-        m_Rows.add(row);
-    }
+    KELWidgets::BindRows<sRow>(
+        owner, [](sRow& row) { KELWidgets::BindBelow(row.m_Node, row.m_Name, "Name"); },
+        [&](const Qo::SharedPointer<sRow>& row) { m_Rows.add(row); });
     return m_Rows.count;
 }
 

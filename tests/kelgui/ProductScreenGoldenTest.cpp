@@ -41,6 +41,7 @@
 #include "kelgui/MsgBoxFixture.h"
 #include "kelgui/support/ProductGuiFixture.h"
 #include "kelgui/support/ScreenLayerRig.h"
+#include "online/BundleKit.h"
 #include "online/CataloguePackLoad.h"
 #include "support/RecordingTelemetrySink.h"
 #include "writers/CataloguePackWriter.h"
@@ -343,15 +344,7 @@ TEST_F(ProductScreenGolden, TheBundlePageShowsTheCarouselTheDescriptionAndThePri
         frames(30);
         ASSERT_EQ(page->GetLayerState(), cBundleLayer::Layer_Open);
         // The prices as the store gives them: tables at 2.99 and 3.99, the bundle at 4.99.
-        cBundleLayerHandler& handler = page->GetHandler();
-        handler.m_Prices.Reset(2, 1);
-        handler.m_Prices.SetTablePrice(0, 299);
-        handler.m_Prices.SetTablePrice(1, 399);
-        handler.m_Prices.SetProductPrice(0, 499);
-        handler.m_Prices.OfferTemplate(Qo::EmbeddedUcs2<8>("$%n"));
-        handler.m_PricesShown = true;
-        handler.m_PageState = cBundleLayerHandler::Page_ShowingPrices;
-        handler.m_PriceDisplayFrames = cBundleLayerHandler::kPriceDisplayFrames;
+        onlinetest::ShowKnownPrices(page->GetHandler(), "$%n");
         frames(20);
         Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
         Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

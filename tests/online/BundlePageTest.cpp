@@ -222,15 +222,7 @@ TEST_F(BundlePage, TheOpenPageShowsTheCarouselTheDescriptionAndLoadingPrices) {
         << "Beta on the way, then Gamma";
 
     // Once the prices are known they replace "LOADING" and the red line crosses the full price.
-    cBundleLayerHandler& handler = page->GetHandler();
-    handler.m_Prices.Reset(2, 1);
-    handler.m_Prices.SetTablePrice(0, 299);
-    handler.m_Prices.SetTablePrice(1, 399);
-    handler.m_Prices.SetProductPrice(0, 499);
-    handler.m_Prices.OfferTemplate(Qo::EmbeddedUcs2<8>("USD%n"));
-    handler.m_PricesShown = true;
-    handler.m_PageState = cBundleLayerHandler::Page_ShowingPrices;
-    handler.m_PriceDisplayFrames = cBundleLayerHandler::kPriceDisplayFrames;
+    ShowKnownPrices(page->GetHandler(), "USD%n");
     page->Process(0.1f);
     EXPECT_EQ(prices(), (std::vector<std::string>{"USD6.98", "USD4.99", "USD1.99"}));
     EXPECT_TRUE(redLineShown());
@@ -298,10 +290,7 @@ TEST_F(BundlePage, ThePriceDisplayEndsSeventeenFramesAfterThePricesCameAndTheSki
     EXPECT_FLOAT_EQ(colours->m_Target2[1], 0.0f);
     cBundleLayerHandler& handler = page->GetHandler();
     ASSERT_EQ(handler.m_PageState, cBundleLayerHandler::Page_WaitingForPrices);
-    handler.m_Prices.Reset(1, 1);
-    handler.m_PricesShown = true;
-    handler.m_PageState = cBundleLayerHandler::Page_ShowingPrices;
-    handler.m_PriceDisplayFrames = cBundleLayerHandler::kPriceDisplayFrames;
+    ShowKnownPrices(handler, "USD%n");
     int frames = 0;
     for (; frames < 100 && handler.m_PageState == cBundleLayerHandler::Page_ShowingPrices; ++frames)
         frame();

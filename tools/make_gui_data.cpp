@@ -1245,15 +1245,18 @@ void addTutorialModels(qotest::PackageWriter& package, const fs::path& effects) 
 
 // The bundle store page ("Bundles"): "bundle_page.qom" (landscape, 3.2 x 2.4) and "bundle_page_p.qom"
 // (portrait, 2.4 x 3.2) hold a dark backdrop, the carousel's touch area with five anchor spaces
-// ("dummy_bundle_icon01".."05") in a row near the top, the description under it and the three price
-// texts (full, bundle, saving) with the red line across the full price; "bundle_icon.qom" is one
-// icon slot: its touch area, picture, the name on its band and the saving in percent.
+// ("dummy_bundle_icon01".."05") in a row near the top, the description under it, the three price
+// texts (full, bundle, saving) with the red line across the full price, three rows of table names
+// and the back and buy buttons at the bottom; "bundle_icon.qom" is one icon slot: its touch area,
+// picture, the name on its band and the saving in percent.
 void addBundlePageModels(qotest::PackageWriter& package, const fs::path& effects) {
     for (const bool portrait : {false, true}) {
-        const float w = portrait ? 2.4f : 3.2f, h = portrait ? 3.2f : 2.4f;
-        const float row = h / 2 - 0.55f, pitch = portrait ? 0.46f : 0.62f;
-        const float desc = row - 0.7f, prices = desc - (portrait ? 0.65f : 0.5f);
-        const float priceW = portrait ? 0.7f : 0.9f;
+        // The backdrop fills the page; the content keeps to the 2.4 high middle a display shows
+        // in either orientation.
+        const float w = portrait ? 2.4f : 3.2f, h = portrait ? 3.2f : 2.4f, shown = 2.4f;
+        const float row = shown / 2 - 0.45f, pitch = portrait ? 0.46f : 0.62f;
+        const float desc = row - 0.6f, prices = desc - 0.45f, tables = prices - 0.25f, buttons = -0.98f;
+        const float priceW = portrait ? 0.7f : 0.9f, buttonX = portrait ? 0.75f : 1.1f;
         qotest::GuiModelDescription page;
         page.root.children = {
             qotest::guiPlane("BackdropPlane", w, h, 0).at(0, 0, -0.5f),
@@ -1262,12 +1265,24 @@ void addBundlePageModels(qotest::PackageWriter& package, const fs::path& effects
             qotest::guiTextRectangle("FullRect", priceW, 0.18f).at(-priceW, prices, 0),
             qotest::guiTextRectangle("BundleRect", priceW, 0.18f).at(0, prices, 0),
             qotest::guiTextRectangle("SaveRect", priceW, 0.18f).at(priceW, prices, 0),
-            qotest::guiPlane("RedLinePlane", priceW * 0.6f, 0.02f, 1).at(-priceW, prices, 0.01f)};
+            qotest::guiPlane("RedLinePlane", priceW * 0.45f, 0.02f, 1).at(-priceW, prices, 0.01f),
+            qotest::guiRectangle("TablesClipRect", w - 0.4f, 0.42f).at(0, tables - 0.14f, 0),
+            qotest::guiRectangle("BackRect", 0.7f, 0.22f).at(-buttonX, buttons, 0),
+            qotest::guiPlane("BackPlate", 0.7f, 0.22f, 2).at(-buttonX, buttons, 0),
+            qotest::guiTextRectangle("BackCaptionRect", 0.66f, 0.18f).at(-buttonX, buttons, 0.01f),
+            qotest::guiRectangle("BuyRect", 0.7f, 0.22f).at(buttonX, buttons, 0),
+            qotest::guiPlane("BuyPlate", 0.7f, 0.22f, 2).at(buttonX, buttons, 0),
+            qotest::guiTextRectangle("BuyCaptionRect", 0.66f, 0.18f).at(buttonX, buttons, 0.01f)};
+        for (int n = 1; n <= 3; ++n)
+            page.root.children.push_back(
+                qotest::guiTextRectangle("TableRowRect0" + std::to_string(n), w - 0.4f, 0.14f)
+                    .at(0, tables - 0.14f * float(n - 1), 0));
         for (int n = 1; n <= 5; ++n)
             page.root.children.push_back(
                 qotest::guiDummy("dummy_bundle_icon0" + std::to_string(n)).at(pitch * float(n - 3), row, 0));
         page.materials = {tintedPlane(effects, "BundleBackdrop", {0.12f, 0.03f, 0.05f, 1}, kScreenPriority),
-                          tintedPlane(effects, "BundleRedLine", {0.86f, 0.1f, 0.1f, 1}, kMarkPriority)};
+                          tintedPlane(effects, "BundleRedLine", {0.86f, 0.1f, 0.1f, 1}, kMarkPriority),
+                          tintedPlane(effects, "BundleButton", {0.3f, 0.1f, 0.12f, 1}, kWidgetPriority)};
         package.add(portrait ? "bundle_page_p.qom" : "bundle_page.qom", qotest::buildGuiModel(page));
     }
     qotest::GuiModelDescription icon;

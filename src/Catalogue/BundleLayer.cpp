@@ -2,16 +2,22 @@
 
 #include "App/StringTable.h"
 #include "Catalogue/BundleSwitchComponent.h"
+#include "Catalogue/BundleTablesData.h"
 #include "Catalogue/BuyBundleProcess.h"
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/StoreSKUInfoHandler.h"
+#include "GUI/Components/GUIListBox.h"
 #include "GUI/GUI.h"
 #include "GUI/GUICodes.h"
+#include "GUI/GUIInput.h"
 #include "GUI/GUIQOMovie.h"
 #include "GUI/GUIQOMovieNodes.h"
 #include "GUI/GUIScreenCollection.h"
+#include "KEL_GUI/Components/CollectionIconComponent.h"
 #include "KEL_GUI/Components/ComponentHelpers.h"
+#include "KEL_GUI/Components/MenuButtonComponent.h"
 #include "KEL_GUI/Events/ScreenEvents.h"
+#include "KEL_GUI/GUIButtons.h"
 #include "KEL_GUI/GUICodes.h"
 #include "KEL_GUI/InfoPane/InfoPaneLayer.h"
 #include "KEL_GUI/Layers/LayerMovies.h"
@@ -19,15 +25,21 @@
 #include "KEL_GUI/Skin/GUISkinChangers.h"
 #include "KEL_GUI/Skin/GUISkinHandler.h"
 #include "KEL_GUI/VAVOZIParamHolder.h"
+#include "Qo/Scene.h"
 
 QO_GUI_LAYER_RTI_DEFINE(cBundleLayer, "cBundleLayer");
 
 namespace {
 
 const int kPageColour = 0xC80000;
-const int kSwitchId = 2;
+// The clips of "Root.Anim".
+const int kOpenClip = 0, kCloseClip = 1;
 const char* const kPriceNodes[3] = {"Root.OriginalPrice.Price", "Root.DiscountPrice.Price",
                                     "Root.YouSave.Price"};
+
+bool hasNode(const Qo::SharedPointer<cGUIQOMovie>& movie, const char* name) {
+    return movie && movie->GetNode(Qo::PureString(name)) != nullptr;
+}
 
 bool isPortrait(int orientation) {
     return orientation == 1 || orientation == 3;
@@ -246,7 +258,10 @@ void cBundleLayer::Activate(const Qo::PureString& bundleName, const Qo::PureStri
 
 void cBundleLayer::Activate(const Qo::PureString& param) {
     if (m_LayerState == Layer_Closing) {
-        // Without a movie the reversed closing has nothing left to play.
+        // The close turns round where it is and ends open.
+        if (cGameGUIQOAnim* anim = KELWidgets::AnimOf(m_Anim))
+            if (anim->m_Playing && anim->m_Clip >= 0)
+                anim->InvertClip(anim->m_Clip);
         m_LayerState = Layer_Opening;
     } else if (m_LayerState == Layer_Closed) {
         m_Handler.Activate(GetName(), param);
@@ -260,15 +275,50 @@ void cBundleLayer::Initialize(Qo::LoadRepository& repository, cGraphicsLib* grap
     m_LandscapeMovie = movies.landscape;
     m_PortraitMovie = movies.portrait;
     m_BackgroundMovie = movies.background;
+    // Each icon slot shows its own bundle's picture: their models get materials of their own.
+    if (graphics != nullptr)
+        for (const Qo::SharedPointer<cGUIQOMovie>* movie :
+             {&m_LandscapeMovie, &m_PortraitMovie, &m_BackgroundMovie})
+            if (*movie)
+                cCollectionIconComponent::GiveClonesTheirOwnMaterials(
+                    (*movie)->GetNode(Qo::PureString("Root.Bundle01")), *graphics);
     m_Orientation = GUI::gGUI.m_Orientation;
     ChooseMovie();
-    if (m_BackgroundMovie && m_Switch == nullptr)
-        m_Switch = new cBundleSwitchComponent(&m_Group, m_BackgroundMovie, Qo::PureString("Root.Bundles"),
-                                              kSwitchId);
-    m_Handler.m_Switch = m_Switch;
+    CreateComponents();
     m_Group.Initialize();
     m_Group.SetEventReceiver(
         Qo::DelegateBaseVoid2<int, int>::create<cBundleLayer, &cBundleLayer::OnComponentEvent>(*this));
+}
+
+void cBundleLayer::CreateComponents() {
+    if (!m_BackgroundMovie || m_Switch != nullptr)
+        return;
+    m_Switch =
+        new cBundleSwitchComponent(&m_Group, m_BackgroundMovie, Qo::PureString("Root.Bundles"), Id_Switch);
+    m_Handler.m_Switch = m_Switch;
+    m_Switch->AddTo(&m_SwitchTouch);
+    if (hasNode(m_BackgroundMovie, "Root.BuyButton")) {
+        m_BuyButton = new cMenuButtonComponent(&m_Group, m_BackgroundMovie, Qo::PureString("Root.BuyButton"),
+                                               Id_Buy, kMenuWidgetNoDelay, true);
+        m_BuyButton->AddTo(&m_TouchHandler);
+    }
+    if (hasNode(m_BackgroundMovie, "Root.BackButton")) {
+        m_BackButton = new cButtonSetButton(&m_Group, m_BackgroundMovie, Qo::PureString("Root.BackButton"),
+                                            Id_Back, 0.0f);
+        m_BackButton->AddTo(&m_TouchHandler);
+    }
+    if (hasNode(m_BackgroundMovie, "Root.Tables")) {
+        cGUIListBox::sDescriptor descriptor;
+        // A bundle holds a few tables: the rows show them without scrolling or a cursor.
+        descriptor.m_Animated = false;
+        descriptor.m_NoCursor = true;
+        descriptor.m_Wrap = false;
+        m_TablesData = new cBundleTablesData;
+        Qo::SharedPointer<cGUIListBox::cHandlerInterface> source(m_TablesData.get());
+        m_Tables = new cGUIListBox(&m_Group, descriptor, source, m_BackgroundMovie,
+                                   Qo::PureString("Root.Tables"), Id_Tables);
+        m_Tables->AddTo(&m_TouchHandler);
+    }
 }
 
 void cBundleLayer::PostInitialize() {
@@ -301,6 +351,13 @@ void cBundleLayer::ChooseMovie() {
     if (m_Switch != nullptr) {
         m_Switch->SetMovie(m_BackgroundMovie);
         m_Switch->SetupNodes();
+        for (cBasicGUIComponent* component :
+             {static_cast<cBasicGUIComponent*>(m_BuyButton), static_cast<cBasicGUIComponent*>(m_BackButton),
+              static_cast<cBasicGUIComponent*>(m_Tables)})
+            if (component != nullptr) {
+                component->SetMovie(m_BackgroundMovie);
+                component->SetupNodes();
+            }
         SetupNodes();
     }
 }
@@ -309,6 +366,7 @@ void cBundleLayer::SetupNodes() {
     m_Anim.Invalidate();
     m_Description.Invalidate();
     m_RedLine.Invalidate();
+    m_TablesClip.Invalidate();
     for (cGUIQOMovieNodeOwner& price : m_Prices)
         price.Invalidate();
     if (!m_BackgroundMovie)
@@ -316,6 +374,7 @@ void cBundleLayer::SetupNodes() {
     m_Anim.Set(m_BackgroundMovie, Qo::PureString("Root.Anim"));
     m_Description.Set(m_BackgroundMovie, Qo::PureString("Root.Description"));
     m_RedLine.Set(m_BackgroundMovie, Qo::PureString("Root.RedLine"));
+    m_TablesClip.Set(m_BackgroundMovie, Qo::PureString("Root.Tables.ClipArea"));
     if (m_RedLine.IsValid()) {
         // Shown only across a known full price, whatever the movie shows.
         m_RedLine.m_Node->SetFlag(cGUIQOMovieNode::Flag_KeepsOwnVisibility, true);
@@ -325,14 +384,34 @@ void cBundleLayer::SetupNodes() {
         m_Prices[i].Set(m_BackgroundMovie, Qo::PureString(kPriceNodes[i]));
     m_ShownBundle = nullptr;
     m_ShownPageState = -1;
+    m_ShownBuyState = -1;
+}
+
+void cBundleLayer::UpdateBuyButton() {
+    if (m_BuyButton == nullptr)
+        return;
+    const int state = !m_Handler.m_SelectedBundle ? 0 : (m_Handler.IsBuyEnabled() ? 1 : 2);
+    if (state == m_ShownBuyState || state == 0)
+        return;
+    m_ShownBuyState = state;
+    m_BuyButton->SetCaption(Qo::PureString(m_Handler.BuyCaption()));
+    if (state == 1)
+        m_BuyButton->Enable();
+    else
+        m_BuyButton->Disable();
 }
 
 void cBundleLayer::ShowPage() {
+    UpdateBuyButton();
     const cBundleDefinition* bundle = m_Handler.m_SelectedBundle.get();
     const int state =
         m_Handler.m_PricesShown ? cBundleLayerHandler::Page_ShowingPrices : m_Handler.m_PageState;
     if (bundle == m_ShownBundle && state == m_ShownPageState)
         return;
+    if (bundle != m_ShownBundle && m_TablesData) {
+        m_TablesData->SetBundle(bundle);
+        m_Tables->Refresh();
+    }
     m_ShownBundle = bundle;
     m_ShownPageState = state;
     Qo::EmbeddedUcs2<512> description;
@@ -354,8 +433,12 @@ void cBundleLayer::ShowPage() {
 void cBundleLayer::OnComponentEvent(int kind, int id) {
     if (m_Switch == nullptr)
         return;
-    if (kind == KELGUI::ComponentEvent_ValueChanged && id == kSwitchId) {
+    if (kind == KELGUI::ComponentEvent_ValueChanged && id == Id_Switch) {
         m_Handler.SelectBundle(m_Switch->GetReferenceBundle());
+    } else if (kind == KELGUI::ComponentEvent_Pressed && id == Id_Buy) {
+        m_Handler.Buy();
+    } else if (kind == KELGUI::ComponentEvent_Pressed && id == Id_Back) {
+        Deactivate();
     } else if (kind == KELGUI::ComponentEvent_Pressed && id >= cBundleIcon::kFirstId) {
         if (cBundleIcon* icon = m_Switch->IconById(id))
             m_Switch->SwitchTo(icon->m_Bundle.get());
@@ -365,6 +448,8 @@ void cBundleLayer::OnComponentEvent(int kind, int id) {
 void cBundleLayer::PreRender() {
     if (m_BackgroundMovie && m_BackgroundMovie->m_Shown)
         m_BackgroundMovie->Process(GUI::gGUI.m_FrameTime);
+    if (m_TablesData && m_TablesClip.IsValid() && m_TablesClip.IsVisible())
+        m_TablesData->ClipRows(m_TablesClip);
 }
 
 void cBundleLayer::StartOpening() {
@@ -373,6 +458,7 @@ void cBundleLayer::StartOpening() {
     m_LayerState = Layer_Opening;
     if (m_BackgroundMovie)
         m_BackgroundMovie->Show();
+    KELWidgets::PlayClip(KELWidgets::AnimOf(m_Anim), kOpenClip);
     m_Group.Activate();
     m_Handler.StartActivation();
     if (m_Handler.m_ActiveBundles.count == 0)
@@ -388,13 +474,34 @@ void cBundleLayer::Deactivate() {
         DeactivateFully();
         break;
     case Layer_Opening:
+        ReverseOpening();
+        m_LayerState = Layer_Closing;
+        break;
     case Layer_Open:
+        KELWidgets::PlayClip(KELWidgets::AnimOf(m_Anim), kCloseClip);
+        m_LayerState = Layer_Closing;
+        break;
     case Layer_ClosingForOrientation:
         m_LayerState = Layer_Closing;
         break;
     default:
         break;
     }
+}
+
+void cBundleLayer::ReverseOpening() {
+    cGameGUIQOAnim* anim = KELWidgets::AnimOf(m_Anim);
+    if (anim == nullptr)
+        return;
+    if (anim->m_Playing && anim->m_Clip == kOpenClip)
+        anim->InvertClip(kOpenClip);
+    else
+        KELWidgets::PlayClip(anim, kOpenClip, true);
+}
+
+bool cBundleLayer::AnimEnded() const {
+    const cGameGUIQOAnim* anim = KELWidgets::AnimOf(m_Anim);
+    return anim == nullptr || !anim->m_Playing;
 }
 
 void cBundleLayer::DeactivateFully() {
@@ -404,6 +511,9 @@ void cBundleLayer::DeactivateFully() {
         m_BackgroundMovie->Hide();
     m_ShownBundle = nullptr;
     m_ShownPageState = -1;
+    m_ShownBuyState = -1;
+    if (m_TablesData)
+        m_TablesData->SetBundle(nullptr);
     m_LayerState = Layer_Closed;
 }
 
@@ -414,19 +524,28 @@ void cBundleLayer::Process(float dt) {
             StartOpening();
         break;
     case Layer_Opening:
-        // The opening animation has ended.
-        m_LayerState = Layer_Open;
+        m_SwitchTouch.Update(dt);
+        m_TouchHandler.Update(dt);
+        m_Group.Update(dt);
+        if (AnimEnded())
+            m_LayerState = Layer_Open;
         break;
     case Layer_Open:
+        m_SwitchTouch.Update(dt);
+        m_TouchHandler.Update(dt);
         m_Group.Update(dt);
         m_Handler.Update();
         ShowPage();
         break;
     case Layer_Closing:
-        DeactivateFully();
+        if (AnimEnded())
+            DeactivateFully();
         break;
     case Layer_ClosingForOrientation:
-        m_LayerState = Layer_ReadyForOrientation;
+        m_TouchHandler.Update(dt);
+        m_Group.Update(dt);
+        if (AnimEnded())
+            m_LayerState = Layer_ReadyForOrientation;
         break;
     default:
         break;
@@ -439,16 +558,38 @@ bool cBundleLayer::OnButtonEvent(GUI::sButtonEventData& event) {
     return true;
 }
 
-bool cBundleLayer::OnTouchEvent(GUI::sTouchEventData&) {
+template <class E> void cBundleLayer::ToCamera(E& event) const {
+    const Qo::Fp::Scene* scene = m_Scene;
+    if (scene != nullptr && scene->activeCameraIndex >= 0 &&
+        scene->activeCameraIndex < scene->cameras.getCount() && GUI::gGUI.m_Host != nullptr)
+        GUI::cGUIInput::ConvertTouchTo(event, *scene->cameras[scene->activeCameraIndex],
+                                       GUI::gGUI.m_Host->GetDisplayWidth(),
+                                       GUI::gGUI.m_Host->GetDisplayHeight());
+}
+
+bool cBundleLayer::OnTouchEvent(GUI::sTouchEventData& event) {
+    if (m_LayerState != Layer_Open)
+        return true;
+    ToCamera(event);
+    m_SwitchTouch.OnTouch(event);
+    m_TouchHandler.OnTouch(event);
+    // The page covers the screen: nothing below it sees the touch.
     return true;
 }
 
 void cBundleLayer::OnGestureEvent(GUI::sGestureData& gesture) {
-    if (m_LayerState != Layer_Open)
+    if (m_LayerState != Layer_Open) {
         gesture.flags |= GUI::GestureFlag_Consumed;
+        return;
+    }
+    ToCamera(gesture);
+    m_SwitchTouch.OnGesture(gesture);
+    m_TouchHandler.OnGesture(gesture);
 }
 
 void cBundleLayer::PrepareForOrientationChange() {
+    if (m_LayerState == Layer_Opening || m_LayerState == Layer_Open)
+        ReverseOpening();
     if (m_LayerState != Layer_OpenRequested && m_LayerState != Layer_Closing && m_LayerState != Layer_Closed)
         m_LayerState = Layer_ClosingForOrientation;
 }

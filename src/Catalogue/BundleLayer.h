@@ -4,15 +4,19 @@
 // selected one's buy button, and the page's opening and closing around the menus' "Screens"
 // layer and info panes. This is the page's flow: its layer states (0 closed, 1 opening asked,
 // 2 opening, 3 open, 4 closing, 5 closing for an orientation change, 6 ready for it) and page
-// states (0 inactive, 1 idle, 2 waiting for prices, 3 showing prices). With a movie the page
-// shows the carousel ("Root.Bundles"), the selection's description, price texts and red line;
-// without one every animation counts as ended.
+// states (0 inactive, 1 idle, 2 waiting for prices, 3 showing prices). Opening and closing wait
+// for "Root.Anim" (clip 0 opens, clip 1 closes) where the movie has it. With a movie the page
+// shows the carousel ("Root.Bundles"), the selection's description, table list ("Root.Tables"),
+// price texts and red line, and the buy and back buttons ("Root.BuyButton", "Root.BackButton")
+// where the movie has them; without one every animation counts as ended.
 
 #include "Catalogue/BundleDefinition.h"
 #include "Catalogue/BundlePrices.h"
+#include "Catalogue/BundleTablesData.h"
 #include "Catalogue/CrossPromotionManager.h"
 #include "GUI/GUIComponent.h"
 #include "GUI/GUIQOMovieNodeOwner.h"
+#include "GUI/GUITouchInputHandler.h"
 #include "KEL_GUI/KELMenuObject.h"
 #include "PlatformLib/Event.h"
 
@@ -27,6 +31,9 @@ namespace Qo::Fp {
 class Scene;
 }
 class cBundleSwitchComponent;
+class cButtonSetButton;
+class cGUIListBox;
+class cMenuButtonComponent;
 
 class cBundleLayerHandler {
 public:
@@ -129,7 +136,8 @@ public:
     bool HandleInput() const override { return true; }
     // Every button is handled; while open a back (kind 1 or 12) closes the page.
     bool OnButtonEvent(GUI::sButtonEventData& event) override;
-    // Outside the open state touches are swallowed.
+    // Open: touches go, in the scene camera's terms, to the carousel and then to the page's
+    // other components; outside the open state they are swallowed.
     bool OnTouchEvent(GUI::sTouchEventData& event) override;
     void OnGestureEvent(GUI::sGestureData& gesture) override;
     void PrepareForOrientationChange() override;
@@ -147,7 +155,8 @@ public:
     int GetLayerState() const { return m_LayerState; }
     cBundleLayerHandler& GetHandler() { return m_Handler; }
     // The carousel's new reference (kind 4 from id 2) is the selection; an icon pressed (kind 0
-    // from its id) scrolls the carousel to its bundle.
+    // from its id) scrolls the carousel to its bundle; the buy button (kind 0 from id 0) buys,
+    // the back button (kind 0 from id 1) closes.
     void OnComponentEvent(int kind, int id);
 
     void SetLandscapeMovieName(const Qo::String& name) { m_LandscapeName = name; }
@@ -161,22 +170,39 @@ public:
     Qo::SharedPointer<cGUIQOMovie> m_LandscapeMovie, m_PortraitMovie, m_BackgroundMovie;
     int m_Orientation = 0;
     GUI::cGUIComponentGroup m_Group;
-    cBundleSwitchComponent* m_Switch = nullptr; // owned by the group
-    cGUIQOMovieNodeOwner m_Anim, m_Description, m_Prices[3], m_RedLine;
+    enum { Id_Buy = 0, Id_Back = 1, Id_Switch = 2, Id_Tables = 3 };
+    cBundleSwitchComponent* m_Switch = nullptr;  // owned by the group
+    cMenuButtonComponent* m_BuyButton = nullptr; // owned by the group
+    cButtonSetButton* m_BackButton = nullptr;    // owned by the group
+    cGUIListBox* m_Tables = nullptr;             // owned by the group
+    Qo::SharedPointer<cBundleTablesData> m_TablesData;
+    // The carousel's own touch handler and the one of the page's other components.
+    GUI::cGUITouchHandler m_SwitchTouch, m_TouchHandler;
+    cGUIQOMovieNodeOwner m_Anim, m_Description, m_Prices[3], m_RedLine, m_TablesClip;
 
 private:
     // The movie of the orientation becomes the background movie (nodes bound again).
     void ChooseMovie();
     void SetupNodes();
+    // The page's components on the background movie, each where the movie has its node.
+    void CreateComponents();
+    // The buy button's caption and state for the selection.
+    void UpdateBuyButton();
     // The description, price texts and red line of the selection, written when they change.
     void ShowPage();
+    // Touches and gestures in the terms of the scene's active camera.
+    template <class E> void ToCamera(E& event) const;
     Qo::Fp::Scene* m_Scene = nullptr;
     const cBundleDefinition* m_ShownBundle = nullptr;
     int m_ShownPageState = -1;
+    int m_ShownBuyState = -1;
 
     // Group and handler off, the menus back, the skin's colours its own again.
     void DeactivateFully();
     void StartOpening();
+    // "Root.Anim" clip 0 played backwards from where it is; no clip: nothing to wait for.
+    void ReverseOpening();
+    bool AnimEnded() const;
 
     int m_LayerState = Layer_Closed;
     cBundleLayerHandler m_Handler;

@@ -8,6 +8,7 @@
 #include "KEL_GUI/GUICodes.h"
 #include "Qo/Animation.h"
 #include "Qo/Model.h"
+#include "Qo/Texture.h"
 #include "Qo/Transformable.h"
 
 #include <cmath>
@@ -15,6 +16,9 @@
 QO_RTI_DEFINE(cBundleSwitchComponent, "cBundleSwitchComponent");
 
 namespace {
+
+// An icon is hit when the touch ray meets its area this near.
+constexpr float kTapHit = 1.5f;
 
 // "Root.Bundle01", "dummy_bundle_icon01": numbers from 1 with at least two digits.
 template <int N> void numbered(Qo::EmbeddedString<N>& out, const char* prefix, int n) {
@@ -92,6 +96,7 @@ void cBundleIcon::Activate() {
 
 void cBundleIcon::Setup(const Qo::SharedPointer<cBundleDefinition>& bundle) {
     m_Bundle = bundle;
+    ShowPicture(bundle ? bundle->m_IconTexture.get() : nullptr);
     if (!bundle) {
         m_Prices.Reset(0, 0);
         setText(m_Name, Qo::PureUcs2());
@@ -116,7 +121,20 @@ void cBundleIcon::RefreshPrices() {
     setText(m_Percent, percent);
 }
 
+void cBundleIcon::ShowPicture(Qo::Texture* texture) {
+    m_Texture.Destroy();
+    if (auto* plane = dynamic_cast<Qo::PlaneTexture*>(texture))
+        m_Texture.CreateRef(plane);
+    if (cGUIQOPlaneNode* icon = m_Icon.IsValid() ? m_Icon.AsPlane() : nullptr) {
+        if (m_Texture.GetTexture() != nullptr)
+            icon->SetTexture(&m_Texture);
+        else
+            icon->SetDefaultTexture(true);
+    }
+}
+
 void cBundleIcon::Deactivated() {
+    ShowPicture(nullptr);
     m_Bundle = Qo::SharedPointer<cBundleDefinition>();
     m_InUse = false;
     m_OptionIndex = -1;
@@ -291,17 +309,19 @@ void cBundleSwitchComponent::RefillWindow() {
         free->Activate();
         free->Setup(m_Options[index].m_Bundle);
     }
-    // Each icon stands on the anchor space of its slot in the window.
+    PlaceIcons();
+}
+
+void cBundleSwitchComponent::PlaceIcons() {
+    const int first = m_Reference - m_Icons.count / 2;
     for (cBundleIcon* icon : m_Icons) {
-        if (!icon->m_InUse)
-            continue;
         const int slot = icon->m_OptionIndex - first;
         cGUIQOModelNode* model = cGUIQOMovieNode::AsModelNode(icon->m_Node.m_Node);
-        if (slot >= 0 && slot < m_Spaces.count && model != nullptr) {
-            model->m_PosSpace = m_Spaces[slot];
-            model->InvalidateWorldMatrix();
-            model->ValidateWorldMatrix();
-        }
+        if (!icon->m_InUse || slot < 0 || slot >= m_Spaces.count || model == nullptr)
+            continue;
+        model->m_PosSpace = m_Spaces[slot];
+        model->InvalidateWorldMatrix();
+        model->ValidateWorldMatrix();
     }
 }
 
@@ -316,13 +336,17 @@ void cBundleSwitchComponent::OnDialPositionChanged() {
     for (cBundleIcon* icon : m_Icons)
         if (icon->m_InUse)
             icon->SetDistance(m_Options[icon->m_OptionIndex].m_Position - m_Position, w);
-    if (reference == m_Reference)
+    if (reference == m_Reference) {
+        // An icon's clip moves its model: back onto its slot.
+        PlaceIcons();
         return;
+    }
     m_Reference = reference;
     RefillWindow();
     for (cBundleIcon* icon : m_Icons)
         if (icon->m_InUse)
             icon->SetDistance(m_Options[icon->m_OptionIndex].m_Position - m_Position, w);
+    PlaceIcons();
     if (m_Options[reference].m_Bundle) {
         GenerateEvent(KELGUI::ComponentEvent_ValueChanged);
         KELWidgets::PlaySound(KELGUI::SFX_Navigation);
@@ -347,6 +371,22 @@ bool cBundleSwitchComponent::SwitchTo(const cBundleDefinition* bundle) {
     m_State = State_SwitchAnim;
     OnSwitchAnimStart();
     return true;
+}
+
+void cBundleSwitchComponent::OnGesture(GUI::sGestureData& gesture) {
+    const bool tap = gesture.kind == GUI::Gesture_Tap || gesture.kind == GUI::Gesture_ScrollEnd;
+    if (tap && (gesture.flags & GUI::GestureFlag_Consumed) == 0)
+        for (cBundleIcon* icon : m_Icons) {
+            if (!icon->m_InUse || !icon->m_Bundle || !icon->m_Area.IsValid() || !icon->m_Node.IsVisible())
+                continue;
+            if (!(icon->m_Area.IntersectSegmentMin(gesture.rayOrigin, gesture.rayDirection) < kTapHit))
+                continue;
+            gesture.flags |= GUI::GestureFlag_Consumed;
+            if (m_Group != nullptr)
+                m_Group->OnComponentEvent(KELGUI::ComponentEvent_Pressed, icon->m_Id);
+            return;
+        }
+    cLinearSwitchBaseComponent::OnGesture(gesture);
 }
 
 void cBundleSwitchComponent::DeactivateVisibleOptions(bool) {

@@ -5,12 +5,14 @@
 // near the reference, each placed on the model's anchor space of its slot
 // ("dummy_bundle_icon01", …). An icon shows its bundle's name and saving in percent, and its
 // animation follows its distance from the dial's position. A new reference with a bundle raises
-// component event 4 and plays the navigation sound.
+// component event 4 and plays the navigation sound; a tap on an icon with a bundle raises
+// component event 0 from the icon's id (65, 66, …).
 
 #include "Catalogue/BundleDefinition.h"
 #include "Catalogue/BundlePrices.h"
 #include "GUI/Components/DialSwitchBaseComponent.h"
 #include "GUI/GUIQOMovieNodeOwner.h"
+#include "GUI/GUIQOTexture.h"
 
 #include "Qo/Array.h"
 #include "Qo/SharedPointer.h"
@@ -30,6 +32,12 @@ class cBundleIcon {
 public:
     enum { kFirstId = 65 };
 
+    cBundleIcon() {}
+    cBundleIcon(const cBundleIcon&) = delete;
+    cBundleIcon& operator=(const cBundleIcon&) = delete;
+    // The plane lets go of the picture before it goes.
+    ~cBundleIcon() { ShowPicture(nullptr); }
+
     // Binds "Area", "Anim", "Name", "NameBG", "Icon" and "Percent" below the icon's node.
     void Bind(const Qo::SharedPointer<cGUIQOMovie>& movie, cGUIQOMovieNode* node, int id);
     // Shown, "Anim" at its start, no bundle, empty texts, "NameBG" hidden.
@@ -47,6 +55,11 @@ public:
     Qo::SharedPointer<cBundleDefinition> m_Bundle;
     cBundlePrices m_Prices;
     cGUIQOMovieNodeOwner m_Node, m_Area, m_Anim, m_Name, m_NameBG, m_Icon, m_Percent;
+    // The bundle's picture on "Icon" (empty: the plane's own).
+    cGUIQOTexture m_Texture;
+
+private:
+    void ShowPicture(Qo::Texture* texture);
 };
 
 class cBundleSwitchComponent : public cLinearSwitchBaseComponent {
@@ -87,6 +100,8 @@ public:
     void InitOptions() override;
     void OnDialPositionChanged() override;
     void OnScrollFinished() override { m_SwitchTarget = -1; }
+    // A tap on an icon's "Area" is that icon's press; other gestures drive the dial.
+    void OnGesture(GUI::sGestureData& gesture) override;
     void DeactivateVisibleOptions(bool final) override;
     void DeactivateVisibleOption(int visibleIndex) override;
     void SetupVisibleOption(sVisibleOption&, float) override {}
@@ -110,5 +125,7 @@ private:
     void ClearIcons();
     // Icons of options leaving the window go back; new options take a free icon at their slot.
     void RefillWindow();
+    // Each icon in use onto the anchor space of its slot in the window.
+    void PlaceIcons();
     cBundleIcon* IconOfOption(int optionIndex);
 };

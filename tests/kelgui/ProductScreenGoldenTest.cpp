@@ -7,8 +7,13 @@
 // program draws its frame: the GUI's scene, texts and slider thumbs included, through the menus' camera,
 // with the game's texts and fonts at the display's font scale.
 
+#include "App/Applet.h"
+#include "App/TableInfo.h"
+#include "App/TableInfoHolder.h"
 #include "App/UserProfile.h"
 #include "App/UserProfileProcesses.h"
+#include "Catalogue/BundleLayer.h"
+#include "Catalogue/PTSHandler.h"
 #include "GUI/GUI.h"
 #include "GUI/GUICodes.h"
 #include "GUI/GUIEvents.h"
@@ -37,9 +42,14 @@
 #include "kelgui/MsgBoxFixture.h"
 #include "kelgui/support/ProductGuiFixture.h"
 #include "kelgui/support/ScreenLayerRig.h"
+#include "online/BundleKit.h"
+#include "online/CataloguePackLoad.h"
+#include "support/RecordingTelemetrySink.h"
+#include "writers/CataloguePackWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -309,6 +319,80 @@ TEST_F(ProductScreenGolden, TheMessageBoxShowsItsTextAndItsAnswersWithTheFirstLi
     tutorial.Release();
     layer->Destroy();
     GUI::gGUI.RemoveGUILayer(layer);
+}
+
+// The bundle store page as the product's layers file makes it, open on the first of three public
+// bundles (a fourth is not public) with its prices known, in both orientations: the carousel with
+// the selection in the middle, the description, the full price crossed out, the bundle price and
+// the saving.
+TEST_F(ProductScreenGolden, TheBundlePageShowsTheCarouselTheDescriptionAndThePricesInBothOrientations) {
+    RecordingTelemetrySink sink;
+    PlatformLib::TelemetrySink* previousSink = PlatformLib::SetTelemetrySink(&sink);
+    sink.parameters["Shown"] = "1";
+    sink.parameters["Held"] = "0";
+    gApplet.gameDataPath = "";
+    gPTSHandler.Reset();
+    const struct {
+        const char *id, *name, *desc, *publicKey;
+    } bundles[] = {
+        {"Coast", "Coast Trio", "Three seaside tables: a harbour at dusk, a lighthouse and a pier.", "Shown"},
+        {"Hidden", "Hidden Pair", "Not for sale yet.", "Held"},
+        {"Space", "Star Pack", "Two tables in orbit, with a comet ramp and a moon base.", "Shown"},
+        {"Retro", "Retro Set", "Four tables from the arcade age.", "Shown"},
+    };
+    std::string text;
+    for (const auto& b : bundles)
+        text += std::string(b.id) + " = { Class = cBundleDefinition\n Public = " + b.publicKey +
+                "\n Name = \"" + b.name + "\"\n Desc = \"" + b.desc +
+                "\"\n Icon = b.tga\n Tables = [ 1 2 ]\n SKUs = [ { SKU = s } ] }\n";
+    CataloguePack catalogue;
+    catalogue.version("1").icon("b.tga").bundles(text);
+    ASSERT_TRUE(onlinetest::LoadCataloguePack(gPTSHandler, catalogue.build(), false));
+    // The bundles' two tables in the table list, for the list of names.
+    const char* const tables[] = {"Harbour Lights", "Pier at Dusk"};
+    for (int id = 1; id <= 2; ++id) {
+        TableInfo info;
+        info.contextId = id;
+        info.name.set(tables[id - 1], int(std::strlen(tables[id - 1])));
+        Qo::SharedPointer<cTableInfoBase> entry(new cTableInfoBase(id));
+        entry->AddDataSource(info);
+        gTableInfoHolder.entries.add(entry);
+    }
+
+    cBundleLayer* page = productLayer<cBundleLayer>();
+    ASSERT_NE(page, nullptr);
+    page->SetScene(&scene);
+    bringUpLayer(page);
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            GUI::gGUI.m_FrameTime = 0.1f;
+            page->Process(0.1f);
+            page->PreRender();
+        }
+    };
+    for (int orientation = 0; orientation < 2; ++orientation) {
+        SCOPED_TRACE(orientation == 0 ? "landscape" : "portrait");
+        GUI::gGUI.m_Orientation = orientation;
+        host->orientation = orientation;
+        page->Activate(Qo::PureString("Button"));
+        frames(30);
+        ASSERT_EQ(page->GetLayerState(), cBundleLayer::Layer_Open);
+        // The prices as the store gives them: tables at 2.99 and 3.99, the bundle at 4.99.
+        onlinetest::ShowKnownPrices(page->GetHandler(), "$%n");
+        frames(20);
+        Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
+        Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawThroughMenuCamera(orientation);
+        ExpectImage(std::string("product_bundle_page") + (orientation == 0 ? "_landscape" : "_portrait"));
+        page->Deactivate();
+        frames(30);
+        ASSERT_EQ(page->GetLayerState(), cBundleLayer::Layer_Closed);
+    }
+    page->Destroy();
+    GUI::gGUI.RemoveGUILayer(page);
+    gTableInfoHolder.Reset();
+    gPTSHandler.Reset();
+    PlatformLib::SetTelemetrySink(previousSink);
 }
 
 } // namespace

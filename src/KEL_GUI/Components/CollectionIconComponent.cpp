@@ -162,14 +162,18 @@ void cCollectionIconComponent::ResetEmitter(bool on) {
 }
 
 void cCollectionIconComponent::GiveClonesTheirOwnMaterials(cGUIQOMovie& movie, cGraphicsLib& lib) {
-    const cGUIQOModelNode* root = cGUIQOMovieNode::AsModelNode(movie.m_Root);
-    if (root == nullptr)
+    GiveClonesTheirOwnMaterials(movie.m_Root, lib);
+}
+
+void cCollectionIconComponent::GiveClonesTheirOwnMaterials(cGUIQOMovieNode* modelNode, cGraphicsLib& lib) {
+    const cGUIQOModelNode* model = cGUIQOMovieNode::AsModelNode(modelNode);
+    if (model == nullptr)
         return;
     PlatformLib::ScopedLock<PlatformLib::PLock> guard(lib.GetLock());
-    if (root->m_ModelIndex < 0 || root->m_ModelIndex >= lib.m_ModelNodes.getCount())
+    if (model->m_ModelIndex < 0 || model->m_ModelIndex >= lib.m_ModelNodes.getCount())
         return;
     // the meshes too: a mesh's surfaces hold the materials (the geometry stays shared)
-    cGraphicsLib::sModelNode& node = lib.m_ModelNodes[root->m_ModelIndex];
+    cGraphicsLib::sModelNode& node = lib.m_ModelNodes[model->m_ModelIndex];
     node.m_CopyFlags |= int32_t(Qo::Fp::Transformable_Mesh::cloneMesh);
     node.m_CopyMaterial = true;
 }

@@ -71,6 +71,8 @@ public:
     // its meshes and materials (a plane's picture is bound into its material: shared, the last
     // picture set would show in every cell).
     static void GiveClonesTheirOwnMaterials(cGUIQOMovie& movie, cGraphicsLib& lib);
+    // The same for the model of any model node (null: nothing).
+    static void GiveClonesTheirOwnMaterials(cGUIQOMovieNode* modelNode, cGraphicsLib& lib);
 
     // A table, a pack group entry or (id -1) an empty cell.
     void SetTableID(int contextId, Qo::Texture* texture, sTableCollectionClipArea* area);

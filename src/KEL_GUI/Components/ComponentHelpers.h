@@ -67,6 +67,23 @@ inline bool BindBelow(const cGUIQOMovieNodeOwner& parent, cGUIQOMovieNodeOwner& 
     return BindBelow(parent, owner, Qo::PureString(path));
 }
 
+// The rows "Row01", "Row02", … below parent, in order until one is missing: each made by
+// make(node owner of the row) and kept by keep(row). Returns how many were kept.
+template <class Row, class Make, class Keep>
+int BindRows(const cGUIQOMovieNodeOwner& parent, Make&& make, Keep&& keep) {
+    int count = 0;
+    for (int n = 1; n < 100; ++n, ++count) {
+        Qo::EmbeddedString<16> name;
+        name.format("Row%n", Qo::fs32(n, 2, 2));
+        Qo::SharedPointer<Row> row(new Row);
+        if (!BindBelow(parent, row->m_Node, Qo::PureString(name.getText(), name.getLength())))
+            break;
+        make(*row);
+        keep(row);
+    }
+    return count;
+}
+
 // Shows or hides a bound node; an unbound one is left alone.
 inline void ShowNode(cGUIQOMovieNodeOwner& node, bool shown) {
     if (!node.IsValid())

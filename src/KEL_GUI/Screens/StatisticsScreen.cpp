@@ -68,19 +68,15 @@ int cStatisticsData::OnMovieChanged(GUI::cGUIComponentGroup&, GUI::cGUITouchHand
                                     cGUIQOMovieNodeOwner& owner) {
     m_ClipArea.Set(owner.m_Movie, Qo::PureString("Root.Leaderboard.ClipArea"));
     ReleaseRows();
-    for (int n = 1; n < 100; ++n) {
-        Qo::EmbeddedString<16> name;
-        name.format("Row%n", Qo::fs32(n, 2, 2));
-        Qo::SharedPointer<sRow> row(new sRow);
-        KELWidgets::BindBelow(owner, row->m_Node, Qo::PureString(name.getText(), name.getLength()));
-        if (!row->m_Node.IsValid())
-            break;
-        KELWidgets::BindBelow(row->m_Node, row->m_BackgroundOn, "BackgroundOn");
-        KELWidgets::BindBelow(row->m_Node, row->m_BackgroundOff, "BackgroundOff");
-        KELWidgets::BindBelow(row->m_Node, row->m_Name, "Name");
-        KELWidgets::BindBelow(row->m_Node, row->m_Value, "Value");
-        m_Rows.add(row);
-    }
+    KELWidgets::BindRows<sRow>(
+        owner,
+        [](sRow& row) {
+            KELWidgets::BindBelow(row.m_Node, row.m_BackgroundOn, "BackgroundOn");
+            KELWidgets::BindBelow(row.m_Node, row.m_BackgroundOff, "BackgroundOff");
+            KELWidgets::BindBelow(row.m_Node, row.m_Name, "Name");
+            KELWidgets::BindBelow(row.m_Node, row.m_Value, "Value");
+        },
+        [&](const Qo::SharedPointer<sRow>& row) { m_Rows.add(row); });
     if (m_FocusedRow >= m_Rows.getCount())
         m_FocusedRow = m_Rows.getCount() - 1;
     return m_Rows.getCount();

@@ -135,15 +135,24 @@ protected:
     // The message-box layer the product's layers file makes, brought up as the program does and kept
     // for the test's length (the test takes it down); null (with a failure) when the file makes none.
     cGUIMsgBoxLayer* productMsgBoxLayer() {
-        const std::string layers = host->configPath + "layers.cfg";
-        GUI::cGUILayer::CreateLayersFrom(Qo::PureString(layers.c_str()), m_Layers);
-        cGUIMsgBoxLayer* layer = nullptr;
-        for (int i = 0; i < m_Layers.getCount(); ++i)
-            if (m_Layers[i]->GetClass() == &cGUIMsgBoxLayer::s_ClassRTI)
-                layer = static_cast<cGUIMsgBoxLayer*>(m_Layers[i].get());
-        EXPECT_NE(layer, nullptr) << "the layers file makes no message-box layer";
+        cGUIMsgBoxLayer* layer = productLayer<cGUIMsgBoxLayer>();
         if (layer != nullptr)
             bringUpLayer(layer);
+        return layer;
+    }
+
+    // The layer of class L the product's layers file makes, kept for the test's length and not yet
+    // brought up; null (with a failure) when the file makes none.
+    template <class L> L* productLayer() {
+        const std::string layers = host->configPath + "layers.cfg";
+        GUI::cGUILayer::CreateLayersFrom(Qo::PureString(layers.c_str()), m_Layers);
+        L* layer = nullptr;
+        for (int i = 0; i < m_Layers.getCount(); ++i)
+            if (m_Layers[i]->GetClass() == &L::s_ClassRTI)
+                layer = static_cast<L*>(m_Layers[i].get());
+        EXPECT_NE(layer, nullptr) << "the layers file makes no "
+                                  << std::string(L::s_ClassRTI.GetName().getText(),
+                                                 size_t(L::s_ClassRTI.GetName().getLength()));
         return layer;
     }
 

@@ -86,6 +86,14 @@ cButtonSetButton* cSalePopupScreen::MakeButton(const Qo::PureString& node, int i
     return button;
 }
 
+void cSalePopupScreen::MakeTableButtons() {
+    m_Buy = MakeButton(Qo::PureString("Root.Panel.Buttons.Buy"), BuyId);
+    m_Trailer = MakeButton(Qo::PureString("Root.Panel.Buttons.Trailer"), TrailerId);
+    m_BtnTrailer = MakeButton(Qo::PureString("Root.Panel.Buttons.BtnTrailer"), BtnTrailerId, true);
+    if (m_Screen != nullptr)
+        m_Screen->AutoRegisterTouchableComponents(false);
+}
+
 void cSalePopupScreen::Show(cButtonSetButton* button, bool shown) {
     if (button == nullptr)
         return;
@@ -135,11 +143,7 @@ bool cSalePopupScreen::OnTouchEvent(GUI::sTouchEventData& event) {
 // ---- table upsell -----------------------------------------------------------------------------
 
 void cPushNotifUpsellScreen::OnInitialize(Qo::LoadRepository&) {
-    m_Buy = MakeButton(Qo::PureString("Root.Panel.Buttons.Buy"), BuyId);
-    m_Trailer = MakeButton(Qo::PureString("Root.Panel.Buttons.Trailer"), TrailerId);
-    m_BtnTrailer = MakeButton(Qo::PureString("Root.Panel.Buttons.BtnTrailer"), BtnTrailerId, true);
-    if (m_Screen != nullptr)
-        m_Screen->AutoRegisterTouchableComponents(false);
+    MakeTableButtons();
 }
 
 void cPushNotifUpsellScreen::SetupNodes() {
@@ -194,11 +198,7 @@ void cPushNotifUpsellScreen::OnComponentEvent(int kind, int id) {
 // ---- pack sale --------------------------------------------------------------------------------
 
 void cPackSaleScreen::OnInitialize(Qo::LoadRepository&) {
-    m_Buy = MakeButton(Qo::PureString("Root.Panel.Buttons.Buy"), BuyId);
-    m_Trailer = MakeButton(Qo::PureString("Root.Panel.Buttons.Trailer"), TrailerId);
-    m_BtnTrailer = MakeButton(Qo::PureString("Root.Panel.Buttons.BtnTrailer"), BtnTrailerId, true);
-    if (m_Screen != nullptr)
-        m_Screen->AutoRegisterTouchableComponents(false);
+    MakeTableButtons();
 }
 
 void cPackSaleScreen::SetupNodes() {

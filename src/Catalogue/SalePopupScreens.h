@@ -24,6 +24,8 @@ bool BuySaleTable(int tableId);
 // a touch ending outside "Root.Panel.Area" closing the popup.
 class cSalePopupScreen : public cPopupScreenBase {
 public:
+    enum { BuyId = 0, TrailerId = 1, BtnTrailerId = 2 };
+
     bool OnActivate(float dt) override;
     bool OnDeactivate(float dt) override;
     bool OnTouchEvent(GUI::sTouchEventData& event) override;
@@ -36,8 +38,14 @@ public:
     static void ShowTexture(cGUIQOMovieNodeOwner& node, cGUIQOTexture* texture);
 
     cGUIQOMovieNodeOwner m_Panel, m_Area;
+    // Those the screen has (the screen's group owns them).
+    cButtonSetButton* m_Buy = nullptr;
+    cButtonSetButton* m_Trailer = nullptr;
+    cButtonSetButton* m_BtnTrailer = nullptr;
 
 protected:
+    // Buy, Trailer and, when the movie has it, "BtnTrailer" below "Root.Panel.Buttons".
+    void MakeTableButtons();
     void BindPanel();
     static void FitText(cGUIQOMovieNodeOwner& node, const Qo::PureString& key);
 };
@@ -49,16 +57,12 @@ public:
         tChildRTIClass::AddParent<cPopupScreenBase>(record, p);
     }
     cClassRTIBase* GetClass() const override { return &s_ClassRTI; }
-    enum { BuyId = 0, TrailerId = 1, BtnTrailerId = 2 };
 
     void OnInitialize(Qo::LoadRepository& repository) override;
     void SetupNodes() override;
     void StartActivation() override;
     void OnComponentEvent(int kind, int id) override;
 
-    cButtonSetButton* m_Buy = nullptr; // the screen's group owns the buttons
-    cButtonSetButton* m_Trailer = nullptr;
-    cButtonSetButton* m_BtnTrailer = nullptr;
     cGUIQOMovieNodeOwner m_Icon, m_TrailerIcon;
     PlatformLib::RCOReference<cPushNotifUpsellMsgBoxInstance> m_Instance;
 };
@@ -70,16 +74,12 @@ public:
         tChildRTIClass::AddParent<cPopupScreenBase>(record, p);
     }
     cClassRTIBase* GetClass() const override { return &s_ClassRTI; }
-    enum { BuyId = 0, TrailerId = 1, BtnTrailerId = 2 };
 
     void OnInitialize(Qo::LoadRepository& repository) override;
     void SetupNodes() override;
     void StartActivation() override;
     void OnComponentEvent(int kind, int id) override;
 
-    cButtonSetButton* m_Buy = nullptr;
-    cButtonSetButton* m_Trailer = nullptr;
-    cButtonSetButton* m_BtnTrailer = nullptr;
     cGUIQOMovieNodeOwner m_FeatureText, m_Icon, m_TrailerIcon;
     // The pack's pictures, held while shown.
     cGUIQOTexture m_IconTexture, m_TrailerTexture;
@@ -93,7 +93,6 @@ public:
         tChildRTIClass::AddParent<cPopupScreenBase>(record, p);
     }
     cClassRTIBase* GetClass() const override { return &s_ClassRTI; }
-    enum { BuyId = 0 };
 
     void OnInitialize(Qo::LoadRepository& repository) override;
     void SetupNodes() override;
@@ -102,7 +101,6 @@ public:
     // The badge's preloaded picture: the half-price one when the online configuration says so.
     static const char* BadgeName();
 
-    cButtonSetButton* m_Buy = nullptr;
     cGUIQOMovieNodeOwner m_Icon, m_SaleBadge, m_Header, m_Text;
     PlatformLib::RCOReference<cPushNotifSpecialOfferMsgBoxInstance> m_Instance;
 };

@@ -19,6 +19,7 @@
 #include "Qo/FileSystem.h"
 
 #include "app/TablesFixture.h"
+#include "online/PurchasesStarted.h"
 #include "writers/CataloguePackWriter.h"
 #include "writers/TextureFileWriter.h"
 
@@ -36,16 +37,7 @@ namespace {
 using namespace qotest;
 using PlatformLib::RCOReference;
 
-// The tables whose purchase started.
-struct PurchasesStarted {
-    std::vector<int> tables;
-    PurchasesStarted() {
-        cRestoreTableStartEvent::s_ClassRTI.GetEvent().RegisterEventHandler(
-            Qo::Delegate<void(cObjectPtr)>::create<PurchasesStarted, &PurchasesStarted::On>(*this));
-    }
-    ~PurchasesStarted() { cRestoreTableStartEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(this); }
-    void On(cObjectPtr p) { tables.push_back(static_cast<cRestoreTableStartEvent*>(p.object)->m_ContextID); }
-};
+using qotest::PurchasesStarted;
 
 // The trailers asked for, each with the answer the box had at that moment.
 struct TrailerSpy : Seams::Telemetry {

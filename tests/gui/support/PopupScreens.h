@@ -1,13 +1,17 @@
 #pragma once
 
 // The popup screens' movies of the product ("popup_background(_p).cfg", "popup_inform(_p).cfg",
-// "popup_progress(_p).cfg") written into a folder with their models and clips. The background
+// "popup_progress(_p).cfg" and the sale popups' "popup_upsell", "popup_offer", "popup_packsale"
+// and "popup_multi", each with "_p") written into a folder with their models and clips. The background
 // holds only the camera "Cam_GUI" (3.2 x 2.4, or 2.4 x 3.2 upright). Each popup has a dark
 // backdrop ("Root.Darken", clips "in"/"out" in "Root.DarkenAnim"), a window ("Root.Anim" with
 // "in"/"out"): the picture notice a panel with its touch area, icon plane and text; the progress
 // popup a title, a bar with its clip "Root.Window.ProgressAnim", the per-cent text and a cancel
 // button ("Root.Window.Cancel": "Caption", "Area", "Anim" with "in", "out", "select",
-// "default"). Flat colours: backdrop at z -6, window at -5, content at -4.9 and nearer.
+// "default"). The sale popups share one model ("popup_sale(_p).qom": picture, badge, header and
+// text rectangles, the buy and trailer places); the multi-offer window has seven places for its
+// offer panels ("popup_offer.qom" with their own smaller buttons). Flat colours: backdrop at
+// z -6, window at -5, content at -4.9 and nearer.
 
 #include "writers/EffectMaterialWriter.h"
 #include "writers/GuiModelBuilder.h"

@@ -177,8 +177,11 @@ void cPushNotifUpsellScreen::StartActivation() {
     const PTSHandler::sStartTip& tip = gPTSHandler.m_Config.StartTip;
     cQPPushNotificationManager* manager = cQPPushNotificationManager::Peek();
     const sUpsellData* record = manager != nullptr ? manager->GetUpsellDataByUniqueID(id) : nullptr;
-    if (record != nullptr && record->Stamp == tip.Stamp && userProfile.checkStartTip(tip.Stamp, tip.Quanty))
-        userProfile.forceWrite(true);
+    if (record != nullptr && record->Stamp == tip.Stamp && !m_Instance->m_StartTipCounted) {
+        m_Instance->m_StartTipCounted = true;
+        if (userProfile.checkStartTip(tip.Stamp, tip.Quanty))
+            userProfile.forceWrite(true);
+    }
 }
 
 void cPushNotifUpsellScreen::OnComponentEvent(int kind, int id) {

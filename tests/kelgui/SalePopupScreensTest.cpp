@@ -10,6 +10,7 @@
 #include "App/ShellSeams.h"
 #include "App/TableInfoHolder.h"
 #include "App/UserProfile.h"
+#include "Catalogue/PTSHandler.h"
 #include "Catalogue/PackFiles.h"
 #include "Catalogue/PushNotificationManager.h"
 #include "Catalogue/SalePopupScreens.h"
@@ -124,12 +125,13 @@ protected:
         // The push data: one record per table, a style-1 and a style-2 one for the upsell.
         CataloguePack pack;
         std::string data = "Data = [\n";
-        auto record = [&](const char* id, int style, int tableId, const char* picture, const char* trailer) {
+        auto record = [&](const char* id, int style, int tableId, const char* picture, const char* trailer,
+                          const char* extra = "") {
             data += std::string(" { ID = \"") + id + "\"\n DialogType = " + std::to_string(style) +
                     "\n BackgroundTexture = \"" + picture + "\"\n TrailerTexture = \"" + trailer +
-                    "\"\n TableID = " + std::to_string(tableId) + " }\n";
+                    "\"\n TableID = " + std::to_string(tableId) + "\n" + extra + " }\n";
         };
-        record("up", 1, Listed, "sea.tga", "sun.tga");
+        record("up", 1, Listed, "sea.tga", "sun.tga", " Stamp = 5\n");
         record("up", 2, Listed, "sun.tga", "sea.tga");
         record("o30", 1, Listed, "sea.tga", "sun.tga");
         record("o31", 1, Installed, "sun.tga", "sea.tga");
@@ -298,6 +300,26 @@ TEST_F(SalePopups, TheUpsellPopupShowsItsRecordAsStyleOneAndBuysOnlyATableForSal
         settle();
         EXPECT_EQ(purchases.tables, bought ? std::vector<int>{tableId} : std::vector<int>{});
     }
+}
+
+TEST_F(SalePopups, AnUpsellWithTheStartTipsStampCountsAsOneShowingThroughATurn) {
+    PTSHandler::sStartTip& tip = gPTSHandler.m_Config.StartTip;
+    const PTSHandler::sStartTip saved = tip;
+    tip.Stamp = 5;
+    tip.Quanty = 3;
+    build();
+    show(new cPushNotifUpsellMsgBoxInstance(Listed, Qo::PureString("up"), 1, false));
+    turn(1);
+    turn(0);
+    EXPECT_EQ(userProfile.aaSection().values.startTip, (uint64_t(1) << 32) | 5u) << "one showing of stamp 5";
+    cGUIMsgBoxHandler::Get()->CloseMsgBox(box.Get());
+    untilGone();
+    // A record of another stamp does not count.
+    show(new cPushNotifUpsellMsgBoxInstance(Listed, Qo::PureString("o30"), 1, false));
+    EXPECT_EQ(userProfile.aaSection().values.startTip, (uint64_t(1) << 32) | 5u);
+    cGUIMsgBoxHandler::Get()->CloseMsgBox(box.Get());
+    untilGone();
+    tip = saved;
 }
 
 TEST_F(SalePopups, TheTrailerFlagShowsBtnTrailerAndATrailerPressClosesFirst) {

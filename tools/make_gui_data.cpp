@@ -313,7 +313,9 @@ void addArt(qotest::PackageWriter& package, const fs::path& art) {
                     // the high-score result's medals
                     {"medals/gold.svg", "gui_rank_gold.qot", 64, 64},
                     {"medals/silver.svg", "gui_rank_silver.qot", 64, 64},
-                    {"medals/bronze.svg", "gui_rank_bronze.qot", 64, 64}};
+                    {"medals/bronze.svg", "gui_rank_bronze.qot", 64, 64},
+                    // the special offer's sale badge (preloaded: preinit.cfg), 84 pixels across
+                    {"sale_badge_33.svg", "upsell_image_percent_33.qot", 128, 128}};
     const auto draw = [&](const std::string& source, const std::string& entry, int width, int height) {
         const std::vector<uint8_t> rgba =
             tablebuilder::renderSvg((art / source).string(), width, height, "art/" + source);

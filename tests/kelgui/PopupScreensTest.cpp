@@ -6,6 +6,7 @@
 #include "MsgBoxFixture.h"
 #include "kelgui/support/GUISoundDouble.h"
 #include "kelgui/support/OSFeatureSpy.h"
+#include "kelgui/support/PopupLayerFixture.h"
 
 #include "App/Applet.h"
 #include "App/DisplayManager.h"
@@ -122,21 +123,12 @@ std::string TermsButton(const char* name) {
 )";
 }
 
-class PopupScreens : public HeadlessGuiFixture {
+class PopupScreens : public PopupLayerFixture {
 protected:
-    PopupScreens() : HeadlessGuiFixture(320, 240, 100) {}
-
-    std::unique_ptr<MsgBoxRig> rig;
-    GUISoundDouble sounds;
     RecordingPopupServices services;
-    GUI::cGUIKeyboardEventDispatcher keys;
-    cGUIPopupScreenLayer* layer = nullptr;
-    GUI::tGUILayerList created;
-    int savedWidth = 0, savedHeight = 0;
 
     void SetUp() override {
-        HeadlessGuiFixture::SetUp();
-        writePopupScreens(dir.path());
+        PopupLayerFixture::SetUp();
         std::string start =
             "Root = { Class = cGUIQOModelNode\n  File = popup_progress.qom\n  Window = { Class = "
             "cGUIQOGroupNode\n";
@@ -155,147 +147,13 @@ protected:
                     "    MovieP = popup_progress_p.cfg }\n";
         kit.insert(kit.rfind('}'), deep);
         write("kit_layers.cfg", kit);
-        ASSERT_TRUE(loadTextSupport());
-        savedWidth = displayManager.width;
-        savedHeight = displayManager.height;
-        displayManager.width = 320;
-        displayManager.height = 240;
-        rig = std::make_unique<MsgBoxRig>(true, false);
-        rig->layer->autoGone = true;
-        rig->addTexts({"DOWNLOADING=Downloading tables", "MBCANCEL=Cancel", "PUSH_TEXT=A new table",
-                       "EULA_ENFORCE=Accept the terms", "GUI_BACK=Back"});
-        host->texts.entries = rig->strings.entries;
-        host->texts.sort();
-        host->keyRoot = &keys;
-        SetGUISFX(&sounds);
+        addTexts({"DOWNLOADING=Downloading tables", "MBCANCEL=Cancel", "PUSH_TEXT=A new table",
+                  "EULA_ENFORCE=Accept the terms", "GUI_BACK=Back"});
         SetPopupServices(&services);
     }
     void TearDown() override {
-        if (layer != nullptr) {
-            layer->Destroy();
-            GUI::gGUI.RemoveGUILayer(layer);
-        }
-        created.removeAll();
-        rig.reset();
-        displayManager.width = savedWidth;
-        displayManager.height = savedHeight;
         SetPopupServices(nullptr);
-        SetGUISFX(nullptr);
-        host->keyRoot = nullptr;
-        GUI::gGUI.m_Orientation = 0;
-        GUI::gGUI.m_OrientationChanging = false;
-        HeadlessGuiFixture::TearDown();
-    }
-
-    // The kit's font and the product's text material, so that the text nodes draw.
-    bool loadTextSupport() {
-        const GuiFont font = dejaVuSansGuiFont(32);
-        if (font.pixels.empty())
-            return false;
-        write("dejavu.qofnt", writeGuiFont(font));
-        lib().m_FontStorage.CreateQOFont(Qo::PureString("dejavu.qofnt"));
-        GuiModelDescription d;
-        d.root.children = {guiTextRectangle("Text", 1, 1)};
-        GuiMaterial text;
-        text.name = "GuiText";
-        text.effectSource = readGuiDataFile("effects/gui_text.fx");
-        text.parameters = {floatsParameter("outlineColor", 2, {0, 0, 0, 1}),
-                           floatsParameter("dropshadowOffsetX", 1, {0}),
-                           floatsParameter("dropshadowOffsetY", 1, {0})};
-        d.materials = {text};
-        write("text.qom", buildGuiModel(d));
-        write("text.cfg", "Root = { Class = cGUIQOModelNode\n File = text.qom }\n");
-        loadMovie("text.cfg");
-        cGUIQOMovieNodeOwner root;
-        root.Set(movie, Qo::PureString("Root"));
-        Qo::Material* material = root.AsModel()->findMaterialByName(Qo::PureString("GuiText"));
-        if (material == nullptr)
-            return false;
-        lib().m_TextMaterials.add().m_Material = material;
-        return true;
-    }
-
-    // The product's layer from its layers configuration, or the kit's.
-    void build(bool product = true) {
-        const std::string file =
-            product ? std::string(QO_GUI_DATA) + "/cfg/layers.cfg" : dir.path() + "/kit_layers.cfg";
-        GUI::cGUILayer::CreateLayersFrom(Qo::PureString(file.c_str()), created);
-        for (int i = 0; i < created.getCount(); ++i)
-            if (created[i]->GetClass() == &cGUIPopupScreenLayer::s_ClassRTI)
-                layer = static_cast<cGUIPopupScreenLayer*>(created[i].get());
-        ASSERT_NE(layer, nullptr);
-        layer->Initialize(host->loadRepository, &lib());
-        lib().Initialize(false);
-        lib().Upload();
-        layer->PostInitialize();
-        GUI::gGUI.AddGUILayer(layer);
-    }
-    // One frame at 0.1 s: the layer (while active, as the GUI root does), then the processes.
-    void frame(int n = 1) {
-        for (int i = 0; i < n; ++i) {
-            GUI::gGUI.m_FrameTime = float(rig->dt);
-            if (layer->IsActive())
-                layer->Process(float(rig->dt));
-            layer->PreRender();
-            rig->Tick();
-        }
-    }
-    void open(cGUIMsgBoxInstance* box) { cGUIMsgBoxHandler::Get()->OpenMsgBox(box, 0); }
-    GUI::cGUIScreen* current() const { return layer->GetCurrentScreen(); }
-    std::string currentName() const {
-        if (current() == nullptr)
-            return "(none)";
-        const Qo::PureString n = current()->GetName();
-        return std::string(n.getText(), size_t(n.getLength()));
-    }
-    template <class T> T* handlerOf(const char* screen) const {
-        GUI::cGUIScreen* s = layer->GetScreenByName(Qo::PureString(screen));
-        return s != nullptr ? dynamic_cast<T*>(s->GetHandler()) : nullptr;
-    }
-    bool pad(int button) {
-        GUI::sButtonEventData e;
-        e.button = button;
-        e.flags = GUI::ButtonFlag_Press;
-        return layer->OnButtonEvent(e);
-    }
-    void tap(int x, int y) {
-        GUI::sTouchEventData touch;
-        touch.id = 1;
-        touch.x = x;
-        touch.y = y;
-        touch.type = GUI::TouchType_Down;
-        EXPECT_TRUE(layer->OnTouchEvent(touch));
-        touch.type = GUI::TouchType_Up;
-        EXPECT_TRUE(layer->OnTouchEvent(touch));
-    }
-    std::string textOf(const char* path) const {
-        cGUIQOMovieNodeOwner node;
-        node.Set(current()->m_Movie, Qo::PureString(path));
-        if (node.AsText() == nullptr)
-            return "(no text node)";
-        return msgboxtest::Utf8(node.AsText()->m_Content.GetText());
-    }
-    void draw() {
-        Qo::gl->ClearColor(0.2f, 0.4f, 0.2f, 1);
-        Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        layer->RenderFlags(KELGUI::RenderFlag_PrimaryLayerPass | KELGUI::RenderFlag_SceneOnPrimary);
-        EXPECT_EQ(readBackImage().at(5, 5), (Rgba{51, 102, 51, 255})) << "nothing outside the pass";
-        layer->RenderFlags(KELGUI::RenderFlag_AfterPostPass);
-        EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
-    }
-    // Frames until the current screen is fully active (at most 10).
-    void untilActive() {
-        for (int i = 0;
-             i < 10 && (current() == nullptr || current()->GetState() != GUI::cGUIScreen::State_Active); ++i)
-            frame();
-        ASSERT_NE(current(), nullptr);
-        ASSERT_EQ(current()->GetState(), GUI::cGUIScreen::State_Active);
-    }
-    void untilGone() {
-        for (int i = 0; i < 10 && layer->IsActive(); ++i)
-            frame();
-        frame();
-        EXPECT_FALSE(layer->IsActive());
+        PopupLayerFixture::TearDown();
     }
 };
 

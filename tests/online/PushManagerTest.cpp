@@ -57,7 +57,8 @@ public:
         return true;
     }
     bool MainMenuStarted() override { return true; }
-    bool PopupAvailable(const Qo::PureString&) override { return true; }
+    bool PopupAvailable(const Qo::PureString&) override { return popups; }
+    bool popups = true;
 };
 
 class RecordingOSFeatures : public cOSFeatures {
@@ -400,6 +401,56 @@ TEST_F(PushManagerTest, OffersAndBundlesReachTheirPages) {
     ASSERT_NE(upsell, nullptr);
     EXPECT_EQ(upsell->m_TableID, 20);
     EXPECT_FALSE(upsell->m_Trailer);
+}
+
+TEST_F(PushManagerTest, ASpecialOfferNeedsBothKeysAPictureAndItsScreen) {
+    ASSERT_TRUE(load(pushPack(
+        "1",
+        "Data = [" + record("sale", 1, "TextKey = \"HELLO\"\n HeaderKey = \"HEAD\"") +
+            record("noheader", 1, "TextKey = \"HELLO\"") + record("notext", 1, "HeaderKey = \"HEAD\"") +
+            "{ ID = \"nopicture\"\n DialogType = 1\n BackgroundTexture = \"gone.tga\"\n "
+            "TrailerTexture = \"gone.tga\"\n TextKey = \"HELLO\"\n HeaderKey = \"HEAD\" }\n]",
+        {"bg.tga"})));
+    Received received;
+    toIdle();
+    // Kind 7 comes from no payload command: queued as the manager's own record.
+    auto queue = [&](const char* upsellId, int dialogType) {
+        Manager::sNotificationData n;
+        n.id = Qo::String("k7");
+        n.kind = 7;
+        n.upsellId = Qo::String(upsellId);
+        n.dialogType = dialogType;
+        manager->m_Queue.add(n);
+        toIdle();
+        seconds(2.1);
+    };
+    struct Case {
+        const char* name;
+        const char* upsellId;
+        int dialogType;
+        bool screen;
+    } drops[] = {{"no header key", "noheader", 1, true}, {"no text key", "notext", 1, true},
+                 {"no picture", "nopicture", 1, true},   {"no record", "none", 1, true},
+                 {"another style", "sale", 2, true},     {"no screen", "sale", 1, false}};
+    for (const Case& c : drops) {
+        SCOPED_TRACE(c.name);
+        environment.popups = c.screen;
+        const size_t before = received.events.size();
+        queue(c.upsellId, c.dialogType);
+        EXPECT_EQ(received.events.size(), before + 1);
+        EXPECT_EQ(manager->m_OpenedPopup.Get(), nullptr);
+        EXPECT_EQ(manager->m_Queue.count, 0);
+        EXPECT_EQ(manager->m_State, 3);
+        EXPECT_EQ(shown(), "");
+    }
+    environment.popups = true;
+    queue("sale", 1);
+    auto* offer = dynamic_cast<cPushNotifSpecialOfferMsgBoxInstance*>(manager->m_OpenedPopup.Get());
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(str(offer->m_RecordID), "sale");
+    EXPECT_EQ(offer->m_Style, 1);
+    EXPECT_EQ(str(offer->m_HeaderKey), "HEAD");
+    EXPECT_EQ(str(offer->m_TextKey), "HELLO");
 }
 
 } // namespace

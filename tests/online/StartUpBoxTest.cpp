@@ -13,6 +13,7 @@
 
 #include "app/TablesFixture.h"
 #include "kelgui/MsgBoxFixture.h"
+#include "online/PurchasesStarted.h"
 #include "writers/CataloguePackWriter.h"
 
 #include "Catalogue/PackFiles.h"
@@ -34,16 +35,7 @@ void serverSets(PlatformLib::GameServerParameter<bool>& parameter, const char* v
     parameter.InitializeCache(Qo::PureString(value), ++generation);
 }
 
-// The tables whose purchase started.
-struct PurchasesStarted {
-    std::vector<int> tables;
-    PurchasesStarted() {
-        cRestoreTableStartEvent::s_ClassRTI.GetEvent().RegisterEventHandler(
-            Qo::Delegate<void(cObjectPtr)>::create<PurchasesStarted, &PurchasesStarted::On>(*this));
-    }
-    ~PurchasesStarted() { cRestoreTableStartEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(this); }
-    void On(cObjectPtr p) { tables.push_back(static_cast<cRestoreTableStartEvent*>(p.object)->m_ContextID); }
-};
+using qotest::PurchasesStarted;
 
 struct Opened {
     std::vector<std::pair<int, int>> events;

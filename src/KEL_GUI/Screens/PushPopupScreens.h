@@ -28,6 +28,9 @@ public:
     int m_TableID;
     Qo::String m_RecordID;
     bool m_Trailer;
+    // Set once the popup has counted as a start-tip showing: coming back after a turn of the
+    // device or a more urgent box does not count again.
+    bool m_StartTipCounted = false;
 };
 
 class cMultiPushNotifUpsellMsgBoxInstance : public cGUIPopupScreenMBoxInstance {

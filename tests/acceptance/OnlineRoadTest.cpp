@@ -8,9 +8,12 @@
 #include "acceptance/RoadWatch.h"
 #include "gui/support/GoldenImage.h"
 
+#include "App/TableInfoHolder.h"
+#include "Catalogue/PTSHandler.h"
 #include "Catalogue/StoreService.h"
 #include "Process/OrskGameServer/ORSKGameServer.h"
 #include "online/LoopbackStore.h"
+#include "support/LogLines.h"
 #include "writers/CataloguePackWriter.h"
 #include "writers/DownloadReplyWriter.h"
 
@@ -46,9 +49,11 @@ std::string CatalogueV2(const std::string& tablesAddress) {
     qotest::CataloguePack pack;
     pack.version("2")
         .icon("lantern.tga", 0xC0)
-        .previewTables("Demo = { Class = cPreviewTableInfo\n ContextID = 5\n FreeTable = 1\n PackageName = demo\n}\n"
-                       "Lantern = { Class = cPreviewTableInfo\n ContextID = 6\n PackageName = lantern\n"
-                       " IconTexture = lantern.tga\n OfferIDs_T1 = [ { Type = 1\n ID = sku.lantern } ]\n}\n")
+        .previewTables(
+            "Demo = { Class = cPreviewTableInfo\n ContextID = 5\n FreeTable = 1\n PackageName = demo\n}\n"
+            "Lantern = { Class = cPreviewTableInfo\n ContextID = 6\n PackageName = lantern\n"
+            " IconTexture = lantern.tga\n OfferIDs_ = [ { Type = 1\n ID = sku.lantern } ]\n}\n")
+        .config("AppVersion = 1\nGameVersion = 56\n")
         .servers(tablesAddress + "\n");
     return Text(pack.build());
 }
@@ -65,14 +70,14 @@ struct OnlineServices {
         rig.https.Route("POST", "/catalogue", [this](const HttpRequestRecord& q) {
             const size_t from = std::min<size_t>(
                 std::strtoul(qotest::requestField(q.body, "offset").c_str(), nullptr, 10), catalogue.size());
-            return qotest::httpAnswer(200, qotest::downloadReply(qotest::newVersionHeader(catalogue, 2),
-                                                                 catalogue.substr(from)));
+            return qotest::httpAnswer(
+                200, qotest::downloadReply(qotest::newVersionHeader(catalogue, 2), catalogue.substr(from)));
         });
         rig.https.Route("POST", "/tables/", [this](const HttpRequestRecord& q) {
             const size_t from = std::min<size_t>(
                 std::strtoul(qotest::requestField(q.body, "offset").c_str(), nullptr, 10), table.size());
-            return qotest::httpAnswer(200,
-                                      qotest::downloadReply(qotest::okTableHeader(table), table.substr(from)));
+            return qotest::httpAnswer(
+                200, qotest::downloadReply(qotest::okTableHeader(table), table.substr(from)));
         });
         store.serve(rig.https);
     }
@@ -82,14 +87,15 @@ TEST(OnlineRoad, TheProgramSignsInAsAGuestOverVerifiedTls12) {
     OnlineRig rig("road");
     OnlineServices services(rig);
     RoadWatch watch;
+    qotest::LogLines logLines(Qo::log);
     long signedIn = 0;
-    const int status = rig.Run(2400, "online_road_input.txt", [&](long frame) {
+    const int status = rig.Run(2700, "online_road_input.txt", [&](long frame) {
         watch.Frame(frame);
         for (const gltest::ProbeEntry& e : gltest::HarnessProbe::Log())
             if (std::getenv("QO_ROAD_SNAP") && Recorded(e.object))
                 std::cout << "probe " << frame << " " << e.object << " " << e.value << "\n";
         gltest::HarnessProbe::Log().clear();
-        if (frame % 100 == 0 && std::getenv("QO_ROAD_SNAP")) {
+        if (std::getenv("QO_ROAD_SNAP") && frame % std::atol(std::getenv("QO_ROAD_SNAP")) == 0) {
             qotest::Image image = qotest::readBackImage(320, 240);
             for (qotest::Rgba& pixel : image.pixels)
                 pixel.a = 255;
@@ -100,7 +106,14 @@ TEST(OnlineRoad, TheProgramSignsInAsAGuestOverVerifiedTls12) {
     });
     ASSERT_EQ(status, 0);
     EXPECT_GT(signedIn, 0) << "no sign-in";
-    std::cout << "signed in at " << signedIn << "\n";
+    std::cout << "signed in at " << signedIn << " catalogue " << gPTSHandler.m_Version << " records "
+              << gPTSHandler.previewTableCount() << " servers " << gPTSHandler.m_DLCServers.count << "\n";
+    if (std::getenv("QO_ROAD_SNAP"))
+        for (const std::string& line : logLines.lines)
+            std::cout << "log " << line << "\n";
+    for (int i = 0; i < gTableInfoHolder.GetTableInfoCount(); ++i)
+        std::cout << "table " << gTableInfoHolder.GetTableInfo(i)->contextId << " type "
+                  << int(gTableInfoHolder.GetTableInfo(i)->type) << "\n";
     for (const std::string& line : watch.Record())
         std::cout << line << "\n";
     for (const HttpRequestRecord& r : rig.https.Requests())

@@ -11,6 +11,9 @@
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/StoreService.h"
 #include "Events/TelemetrySchema.h"
+#include "KEL_GUI/MsgBox/GUIDefaultMsgBox.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
 #include "Network/LocalPlayerService.h"
 #include "Process/OrskGameServer/ORSKGameServer.h"
 #include "netserver/TelemetryRecords.h"
@@ -83,15 +86,49 @@ struct OnlineServices {
         rig.https.Route("POST", "/tables/", [this](const HttpRequestRecord& q) {
             const size_t from = std::min<size_t>(
                 std::strtoul(qotest::requestField(q.body, "offset").c_str(), nullptr, 10), table.size());
-            return qotest::httpAnswer(
-                200, qotest::downloadReply(qotest::okTableHeader(table), table.substr(from)));
+            // In four pieces a tenth of a second apart: the progress box rises over frames.
+            return qotest::httpAnswer(200,
+                                      qotest::downloadReply(qotest::okTableHeader(table), table.substr(from)),
+                                      [](qotest::HttpAnswer& a) {
+                                          a.splitEvery = a.body.size() / 4 + 1;
+                                          a.slowSeconds = 0.1;
+                                      });
         });
         store.serve(rig.https);
     }
 };
 
+// The message box shown ("box" and its text, "progress" and its value as it changes).
+struct BoxWatch {
+    const void* shown = nullptr;
+    float progress = -1;
+    std::vector<std::string> lines;
+
+    void Frame(long frame) {
+        cGUIDefaultMsgBoxInstance* now = nullptr;
+        for (int i = 0; i < GUI::gGUI.m_Layers.getCount() && now == nullptr; ++i)
+            if (auto* layer = dynamic_cast<cGUIMsgBoxLayer*>(GUI::gGUI.m_Layers[i].get()))
+                now = layer->GetShownInstance();
+        if (now != shown) {
+            shown = now;
+            progress = -1;
+            Qo::Ucs2 text;
+            if (now != nullptr)
+                now->GetDisplayText(text);
+            lines.push_back(std::to_string(frame) + (now ? " box " + qotest::Utf8(text) : " box none"));
+        }
+        auto* bar = dynamic_cast<cGUIProgressWaitMsgBox::cProgressMsgBoxInstance*>(now);
+        if (bar != nullptr && bar->m_Progress != progress) {
+            progress = bar->m_Progress;
+            std::ostringstream value;
+            value << progress;
+            lines.push_back(std::to_string(frame) + " progress " + value.str());
+        }
+    }
+};
+
 // The road's frames: the last, and the one whose result screen shows the counted score.
-constexpr long roadFrames = 2300, resultFrame = 2013;
+constexpr long roadFrames = 2330, resultFrame = 2013;
 
 // The HTTPS requests as "METHOD path body", the receipts' signatures (made with a key of the
 // run) masked.
@@ -169,10 +206,12 @@ TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
     OnlineRig rig("road");
     OnlineServices services(rig);
     RoadWatch watch;
+    BoxWatch boxes;
     long signedIn = 0;
     std::string score;
     const int status = rig.Run(roadFrames, "online_road_input.txt", [&](long frame) {
         watch.Frame(frame);
+        boxes.Frame(frame);
         if (signedIn == 0 && gORSKGameServer.IsSignedIn())
             signedIn = frame;
         if (frame == resultFrame)
@@ -192,6 +231,10 @@ TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
     const qotest::ControlServer::Account account = rig.control->Accounts().begin()->second;
 
     std::vector<std::string> record = watch.Record();
+    record.insert(record.end(), boxes.lines.begin(), boxes.lines.end());
+    std::stable_sort(record.begin(), record.end(), [](const std::string& a, const std::string& b) {
+        return std::atol(a.c_str()) < std::atol(b.c_str());
+    });
     record.push_back("score " + score);
     record.push_back("signed in " + std::to_string(signedIn));
     ExpectRecord(record, "online_events.txt");

@@ -281,6 +281,10 @@ TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
     const fs::path profile = FindProfile(rig.home);
     ASSERT_FALSE(profile.empty());
     EXPECT_EQ(ModeOf(profile), 0600);
+    // The profile read by a fresh program, as the menu road's is.
+    EXPECT_TRUE(RunInFreshProcess({{"QO_MENU_ROAD_HOME", rig.home.string()}, {"QO_MENU_ROAD_SCORE", digits}},
+                                  "MenuRoad.AFreshProcessReadsTheRoadsProfile", rig.home / "fresh.txt"))
+        << "see " << (rig.home / "fresh.txt");
     const fs::path entitlements = rig.home / "pinball" / "entitlements";
     EXPECT_EQ(ModeOf(entitlements), 0600);
     EXPECT_NE(ReadFile(entitlements).find(secondOffer), std::string::npos) << "no credit for the table";

@@ -11,6 +11,7 @@
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/StoreService.h"
 #include "Events/TelemetrySchema.h"
+#include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/MsgBox/GUIDefaultMsgBox.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
@@ -26,6 +27,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -72,6 +74,12 @@ std::string CatalogueV2(const std::string& tablesAddress) {
 struct OnlineServices {
     qotest::LoopbackStore store;
     std::string catalogue, table;
+    // How the table's answer goes: by default in four pieces a tenth of a second apart, so
+    // that the progress box rises over frames.
+    std::function<void(qotest::HttpAnswer&)> tableAnswer = [](qotest::HttpAnswer& a) {
+        a.splitEvery = a.body.size() / 4 + 1;
+        a.slowSeconds = 0.1;
+    };
 
     explicit OnlineServices(OnlineRig& rig) {
         const std::string tables = "https://" + rig.https.Address() + "/tables/";
@@ -86,13 +94,8 @@ struct OnlineServices {
         rig.https.Route("POST", "/tables/", [this](const HttpRequestRecord& q) {
             const size_t from = std::min<size_t>(
                 std::strtoul(qotest::requestField(q.body, "offset").c_str(), nullptr, 10), table.size());
-            // In four pieces a tenth of a second apart: the progress box rises over frames.
-            return qotest::httpAnswer(200,
-                                      qotest::downloadReply(qotest::okTableHeader(table), table.substr(from)),
-                                      [](qotest::HttpAnswer& a) {
-                                          a.splitEvery = a.body.size() / 4 + 1;
-                                          a.slowSeconds = 0.1;
-                                      });
+            return qotest::httpAnswer(
+                200, qotest::downloadReply(qotest::okTableHeader(table), table.substr(from)), tableAnswer);
         });
         store.serve(rig.https);
     }
@@ -300,6 +303,94 @@ TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
     if (!HasFailure())
         fs::remove_all(rig.home);
 }
+
+// The download's failures as the table's failed event gives them: "code text".
+struct DownloadFailures {
+    std::vector<std::string> lines;
+    PlatformLib::EventHandler<void(cObjectPtr)> handler;
+    DownloadFailures() {
+        handler.Register(
+            cVudavivDownloadTableFailedEvent::s_ClassRTI.GetEvent(),
+            Qo::Delegate<void(cObjectPtr)>::create<DownloadFailures, &DownloadFailures::On>(*this));
+    }
+    void On(cObjectPtr p) {
+        const auto* e = static_cast<cVudavivDownloadTableFailedEvent*>(p.object);
+        lines.push_back(std::to_string(e->m_ErrorCode) + " " + qotest::ScreenEventText(e->m_ErrorText));
+    }
+};
+
+// Each case from a clean start on the road's key script up to the download
+// (online_faults_input.txt: the road's without its last Enter, which would cancel a download
+// still under way), bounded in frames.
+struct FaultCase {
+    const char* name;
+    std::function<void(OnlineServices&)> arrange;
+    long frames;
+    std::vector<std::string> failures; // the download's failed events
+    std::string box;                   // a box the case must show
+    bool tmpKept;
+};
+
+class OnlineFaults : public ::testing::TestWithParam<int> {};
+
+const std::vector<FaultCase>& FaultCases() {
+    static const std::vector<FaultCase> cases = {
+        // The table's answer comes 31 s after the request: the download gives up at 30 s of
+        // silence; the ".tmp" stays for the retry; the purchase is not paid again.
+        {"an HTTPS answer past 30 s",
+         [](OnlineServices& s) { s.tableAnswer = [](qotest::HttpAnswer& a) { a.slowSeconds = 31; }; },
+         4100,
+         {"-2 DOWNLOAD_ERROR_GENERAL"},
+         "The table could not be downloaded.",
+         true},
+        // The body stops half-way and the connection closes: the bytes that came stay in the
+        // ".tmp" to resume from.
+        {"a body cut mid-way",
+         [](OnlineServices& s) {
+             s.tableAnswer = [&s](qotest::HttpAnswer& a) {
+                 a.closeAfterBodyBytes = long(a.body.size() - s.table.size() / 2);
+             };
+         },
+         2300,
+         {"-2 DOWNLOAD_ERROR_GENERAL"},
+         "The table could not be downloaded.",
+         true},
+        // The body is shorter than its header says: the CRC cannot hold; nothing is kept.
+        {"a truncated body",
+         [](OnlineServices& s) {
+             s.tableAnswer = [](qotest::HttpAnswer& a) { a.body.resize(a.body.size() - 100); };
+         },
+         2300,
+         {"-5 DOWNLOAD_CORRUPT"},
+         "The downloaded table was damaged on its way.",
+         false},
+    };
+    return cases;
+}
+
+TEST_P(OnlineFaults, TheTableDownloadFailsCleanlyAndThePurchaseStaysPaidOnce) {
+    const FaultCase& c = FaultCases()[size_t(GetParam())];
+    SCOPED_TRACE(c.name);
+    OnlineRig rig("fault" + std::to_string(GetParam()));
+    OnlineServices services(rig);
+    c.arrange(services);
+    DownloadFailures failures;
+    BoxWatch boxes;
+    ASSERT_EQ(rig.Run(c.frames, "online_faults_input.txt", [&](long frame) { boxes.Frame(frame); }), 0);
+    EXPECT_EQ(failures.lines, c.failures);
+    bool shown = false;
+    for (const std::string& line : boxes.lines)
+        shown = shown || line.find(" box " + c.box) != std::string::npos;
+    EXPECT_TRUE(shown) << "no box \"" << c.box << "\"";
+    const fs::path library = rig.home / "pinball" / "Library";
+    EXPECT_FALSE(fs::exists(library / (secondPackage + ".qop")));
+    EXPECT_EQ(fs::exists(library / (secondPackage + ".qop.tmp")), c.tmpKept);
+    EXPECT_EQ(services.store.payments, std::vector<std::string>{secondOffer});
+    if (!HasFailure())
+        fs::remove_all(rig.home);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OnlineFaults, ::testing::Range(0, 3));
 
 } // namespace
 } // namespace acceptance

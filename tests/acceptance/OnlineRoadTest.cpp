@@ -18,6 +18,7 @@
 #include "Network/LocalPlayerService.h"
 #include "Process/OrskGameServer/ORSKGameServer.h"
 #include "netserver/TelemetryRecords.h"
+#include "netserver/TestCertificates.h"
 #include "online/LoopbackStore.h"
 #include "writers/CataloguePackWriter.h"
 #include "writers/DownloadReplyWriter.h"
@@ -183,8 +184,10 @@ std::vector<std::string> GameTelemetryLines(const std::vector<qotest::TelemetryP
             if (name == names.end())
                 continue;
             std::string line = name->second;
-            for (size_t i = 0; i < record.values.size(); ++i)
-                line += " " + (i == 1 ? std::string("<start>") : ValueText(record.values[i]));
+            for (size_t i = 0; i < record.values.size(); ++i) {
+                line += ' ';
+                line += i == 1 ? "<start>" : ValueText(record.values[i]);
+            }
             lines.push_back(line);
         }
         EXPECT_EQ(at, packet.data.size()) << "a record did not decode";
@@ -295,8 +298,9 @@ TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
     // The user key went nowhere but the keychain file: no other file, no HTTPS request.
     ASSERT_FALSE(account.key.empty());
     for (const auto& entry : fs::recursive_directory_iterator(rig.home))
-        if (entry.is_regular_file() && entry.path().filename() != "keychain")
+        if (entry.is_regular_file() && entry.path().filename() != "keychain") {
             EXPECT_EQ(ReadFile(entry.path()).find(account.key), std::string::npos) << entry.path();
+        }
     EXPECT_EQ(ModeOf(rig.home / "pinball" / "keychain"), 0600);
     for (const HttpRequestRecord& r : rig.https.Requests())
         EXPECT_EQ(r.body.find(account.key), std::string::npos) << r.path;
@@ -391,6 +395,57 @@ TEST_P(OnlineFaults, TheTableDownloadFailsCleanlyAndThePurchaseStaysPaidOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OnlineFaults, ::testing::Range(0, 3));
+
+// A server showing a certificate the program must refuse: the second authority's, or one for
+// another host. Refused, the program stays offline on that service without a hang: no sign-in
+// byte reaches a refused game server, no request reaches a refused HTTPS server.
+struct CertificateCase {
+    const char* name;
+    bool gameServer; // else the HTTPS server
+    qotest::CertificateFiles qotest::TestCertificates::*certificate;
+};
+
+class OnlineCertificates : public ::testing::TestWithParam<int> {};
+
+const std::vector<CertificateCase>& CertificateCases() {
+    static const std::vector<CertificateCase> cases = {
+        {"game server, second authority", true, &qotest::TestCertificates::otherAuthority},
+        {"game server, wrong host", true, &qotest::TestCertificates::wrongHost},
+        {"HTTPS server, second authority", false, &qotest::TestCertificates::otherAuthority},
+        {"HTTPS server, wrong host", false, &qotest::TestCertificates::wrongHost},
+    };
+    return cases;
+}
+
+TEST_P(OnlineCertificates, ARefusedCertificateLeavesThatServiceOfflineWithoutAHang) {
+    const CertificateCase& c = CertificateCases()[size_t(GetParam())];
+    SCOPED_TRACE(c.name);
+    const qotest::CertificateFiles* refused = &(qotest::TestCertificates::get().*c.certificate);
+    OnlineRig rig("certificate" + std::to_string(GetParam()), c.gameServer ? refused : nullptr,
+                  c.gameServer ? nullptr : refused);
+    OnlineServices services(rig);
+    bool signedIn = false;
+    ASSERT_EQ(rig.Run(600, "online_faults_input.txt",
+                      [&](long) { signedIn = signedIn || gORSKGameServer.IsSignedIn(); }),
+              0);
+    EXPECT_EQ(rig.frame, 600);
+    if (c.gameServer) {
+        EXPECT_FALSE(signedIn);
+        EXPECT_TRUE(rig.control->Requests().empty()) << "a sign-in byte reached the server";
+        EXPECT_TRUE(rig.telemetry->Packets().empty());
+        EXPECT_GE(rig.game.ConnectionCount(), 1u) << "the program did not try";
+    } else {
+        EXPECT_TRUE(signedIn);
+        EXPECT_TRUE(rig.https.Requests().empty()) << "a request reached the server";
+        EXPECT_GT(rig.https.Connections(), 0) << "the program did not try";
+        EXPECT_NE(gPTSHandler.m_Version, 2) << "the catalogue came through";
+        EXPECT_TRUE(services.store.payments.empty());
+    }
+    if (!HasFailure())
+        fs::remove_all(rig.home);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OnlineCertificates, ::testing::Range(0, 4));
 
 } // namespace
 } // namespace acceptance

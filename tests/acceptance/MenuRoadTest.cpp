@@ -152,16 +152,17 @@ TEST(MenuRoad, TheProgramPlaysTheMenuRoadThroughAGameBackToTheCollection) {
     // Each flow object once, in order; the start-up object stays 2 s of frame time at least.
     // (Before the GUI's start-up object: none, then the platform's own launch object.)
     std::vector<std::string> order;
-    for (const std::string& line : road.flows)
+    for (const std::string& line : road.lines)
         if (!order.empty() || line.find(" flow cGUIStarterObject") != std::string::npos)
             order.push_back(line.substr(line.find(" flow ") + 6));
     EXPECT_EQ(order, (std::vector<std::string>{"cGUIStarterObject", "cGUISplashObjectP1",
                                                "cGUISplashObjectP2", "cGUIMainMenuGameFlowObject",
                                                "GameFlowObject_Table", "cGUIMainMenuGameFlowObject"}));
-    for (size_t i = 1; i < road.flows.size(); ++i)
-        if (road.flows[i - 1].find(" flow cGUIStarterObject") != std::string::npos)
-            EXPECT_GE(std::atol(road.flows[i].c_str()) - std::atol(road.flows[i - 1].c_str()), 120)
-                << road.flows[i];
+    for (size_t i = 1; i < road.lines.size(); ++i)
+        if (road.lines[i - 1].find(" flow cGUIStarterObject") != std::string::npos) {
+            EXPECT_GE(std::atol(road.lines[i].c_str()) - std::atol(road.lines[i - 1].c_str()), 120)
+                << road.lines[i];
+        }
 
     std::vector<std::string> record = road.Record();
     record.push_back("score " + road.score);

@@ -102,32 +102,28 @@ struct OnlineServices {
     }
 };
 
-// The message box shown ("box" and its text, "progress" and its value as it changes).
+// The message boxes shown, in order (their frames follow the HTTP transfers' real timing, so
+// none is kept), and the progress values of the download's box.
 struct BoxWatch {
     const void* shown = nullptr;
-    float progress = -1;
     std::vector<std::string> lines;
+    std::vector<float> progress;
 
-    void Frame(long frame) {
+    void Frame(long) {
         cGUIDefaultMsgBoxInstance* now = nullptr;
         for (int i = 0; i < GUI::gGUI.m_Layers.getCount() && now == nullptr; ++i)
             if (auto* layer = dynamic_cast<cGUIMsgBoxLayer*>(GUI::gGUI.m_Layers[i].get()))
                 now = layer->GetShownInstance();
         if (now != shown) {
             shown = now;
-            progress = -1;
             Qo::Ucs2 text;
             if (now != nullptr)
                 now->GetDisplayText(text);
-            lines.push_back(std::to_string(frame) + (now ? " box " + qotest::Utf8(text) : " box none"));
+            lines.push_back(now ? "box " + qotest::Utf8(text) : "box none");
         }
         auto* bar = dynamic_cast<cGUIProgressWaitMsgBox::cProgressMsgBoxInstance*>(now);
-        if (bar != nullptr && bar->m_Progress != progress) {
-            progress = bar->m_Progress;
-            std::ostringstream value;
-            value << progress;
-            lines.push_back(std::to_string(frame) + " progress " + value.str());
-        }
+        if (bar != nullptr && (progress.empty() || bar->m_Progress != progress.back()))
+            progress.push_back(bar->m_Progress);
     }
 };
 
@@ -238,9 +234,6 @@ TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
 
     std::vector<std::string> record = watch.Record();
     record.insert(record.end(), boxes.lines.begin(), boxes.lines.end());
-    std::stable_sort(record.begin(), record.end(), [](const std::string& a, const std::string& b) {
-        return std::atol(a.c_str()) < std::atol(b.c_str());
-    });
     record.push_back("score " + score);
     record.push_back("signed in " + std::to_string(signedIn));
     ExpectRecord(record, "online_events.txt");
@@ -248,6 +241,12 @@ TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
     ExpectRecord(GameTelemetryLines(rig.telemetry->Packets()), "online_telemetry.txt");
     if (Writing())
         return;
+
+    // The download's box rose, step by step, to 1.
+    ASSERT_GE(boxes.progress.size(), 2u);
+    EXPECT_LT(boxes.progress.front(), 1.0f);
+    EXPECT_EQ(boxes.progress.back(), 1.0f);
+    EXPECT_TRUE(std::is_sorted(boxes.progress.begin(), boxes.progress.end()));
 
     // Telemetry: every packet decoded, none refused or doubled.
     EXPECT_EQ(rig.telemetry->BadMessages(), 0);
@@ -384,7 +383,7 @@ TEST_P(OnlineFaults, TheTableDownloadFailsCleanlyAndThePurchaseStaysPaidOnce) {
     EXPECT_EQ(failures.lines, c.failures);
     bool shown = false;
     for (const std::string& line : boxes.lines)
-        shown = shown || line.find(" box " + c.box) != std::string::npos;
+        shown = shown || line.find("box " + c.box) != std::string::npos;
     EXPECT_TRUE(shown) << "no box \"" << c.box << "\"";
     const fs::path library = rig.home / "pinball" / "Library";
     EXPECT_FALSE(fs::exists(library / (secondPackage + ".qop")));

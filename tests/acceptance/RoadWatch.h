@@ -52,10 +52,11 @@ inline std::string ResultScoreText() {
     return "?";
 }
 
-// The flow changes ("frame flow Class") and the screen events of a run.
+// The flow changes ("frame flow Class", among the lines a watcher adds) and the screen events of
+// a run.
 struct RoadWatch {
     qotest::ScreenEventRecord events;
-    std::vector<std::string> flows;
+    std::vector<std::string> lines;
     const void* flow = nullptr;
     std::string flowClass;
     long frame = 0;
@@ -70,12 +71,12 @@ struct RoadWatch {
         if (now != flow || name != flowClass) {
             flow = now;
             flowClass = name;
-            flows.push_back(std::to_string(number) + " flow " + name);
+            lines.push_back(std::to_string(number) + " flow " + name);
         }
     }
-    // Flows and events in frame order.
+    // The lines and events in frame order.
     std::vector<std::string> Record() const {
-        std::vector<std::string> record = flows;
+        std::vector<std::string> record = lines;
         record.insert(record.end(), events.lines.begin(), events.lines.end());
         std::stable_sort(record.begin(), record.end(), [](const std::string& a, const std::string& b) {
             return std::atol(a.c_str()) < std::atol(b.c_str());

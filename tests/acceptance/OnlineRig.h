@@ -9,11 +9,11 @@
 // and are pumped once between ticks, from the driver's frame hook.
 
 #include "acceptance/GameRig.h"
+#include "acceptance/OfflineNetwork.h"
 
 #include "App/Driver.h"
 #include "Main/Program.h"
 #include "PlatformLib/GameServerTransaction.h"
-#include "PlatformLib/Reachability.h"
 #include "PlatformLib/SSLConf.h"
 #include "Qo/Time.h"
 #include "demo/DemoTable.h"
@@ -33,15 +33,6 @@
 #include <vector>
 
 namespace acceptance {
-
-// The machine's network as up, whatever the machine has.
-struct OnlineNetwork : PlatformLib::Reachability {
-    OnlineNetwork() { PlatformLib::SetReachability(this); }
-    ~OnlineNetwork() override { PlatformLib::SetReachability(nullptr); }
-    OnlineNetwork(const OnlineNetwork&) = delete;
-    OnlineNetwork& operator=(const OnlineNetwork&) = delete;
-    PlatformLib::NetworkType GetNetworkType() override { return PlatformLib::NetworkType_Local; }
-};
 
 // The program's clock in seconds (its fixed-time uptime once it runs).
 inline double ProgramSeconds() {
@@ -123,7 +114,8 @@ public:
                           data = (home / "data").string(), count = std::to_string(frames);
         const char* argv[] = {program.c_str(), "--headless", "--size",     "320x240", "--frames",
                               count.c_str(),   "--data",     data.c_str(), "--input", script.c_str()};
-        const OnlineNetwork network;
+        // The machine's network as up, whatever the machine has.
+        const FixedNetwork network(PlatformLib::NetworkType_Local);
         const int status = runProgram(int(std::size(argv)), argv);
         driverFrameHook = nullptr;
         current() = nullptr;

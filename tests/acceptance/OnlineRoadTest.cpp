@@ -262,7 +262,7 @@ TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
 
     // The second table installed from the download, byte for byte.
     const fs::path library = rig.home / "pinball" / "Library";
-    EXPECT_EQ(ReadFile(library / (secondPackage + ".qop")), services.table);
+    EXPECT_TRUE(ReadFile(library / (secondPackage + ".qop")) == services.table) << "not the served package";
     EXPECT_FALSE(fs::exists(library / (secondPackage + ".qop.tmp")));
     EXPECT_EQ(int(gTableInfoHolder.FindTableInfoPtrByContextID(secondContextId)->type),
               int(cTableInfoBase::kInstalled));

@@ -48,6 +48,12 @@ struct StoreAccount {
 // Never destroyed, like the store: the game server raises its event until the end.
 StoreAccount* gStoreAccount = nullptr;
 
+// A setting's value, else the built-in default.
+Qo::PureString Setting(const char* setting, const char* fallback) {
+    const char* value = std::getenv(setting);
+    return Qo::PureString(value && value[0] ? value : fallback);
+}
+
 // A download service's address from its setting, else the built-in default. The host of an
 // https address the player's setting names joins the allow-list (the setting is trusted as
 // the built-in default is); the downloader still refuses any other scheme.
@@ -95,7 +101,7 @@ void setLaunchPushPayload(const sPushPayload& payload) {
 void GameCatalogueSeam::storeInit() {
     if (gProgramStore)
         return;
-    gProgramStore = new cStoreServerClient(Qo::Constants::storeAddress);
+    gProgramStore = new cStoreServerClient(Setting("QO_STORE_ADDRESS", Qo::Constants::storeAddress));
     iOSAppStoreHandler::SetService(gProgramStore);
     char folder[512];
     const int n = PlatformLib::Linux::GetDataFolder(folder, int(sizeof folder) - 16);
@@ -163,6 +169,11 @@ void GameCatalogueSeam::importableInit() {
 }
 
 Qo::String GameCatalogueSeam::gameServerAddress() {
+    // The player's setting names the server outright; the catalogue's address only stands in
+    // for the built-in one.
+    const Qo::PureString setting = Setting("QO_GAME_SERVER", "");
+    if (setting.getLength() > 0)
+        return Qo::String(setting);
     return gPTSHandler.m_Config.RegServerIP;
 }
 

@@ -14,26 +14,17 @@
 #include "acceptance/GameScript.h"
 #include "acceptance/OfflineNetwork.h"
 #include "acceptance/Records.h"
+#include "acceptance/RoadWatch.h"
 
 #include "App/Driver.h"
 #include "App/GameFlow.h"
 #include "App/ShellSeams.h"
 #include "App/UserProfile.h"
-#include "GUI/GUI.h"
-#include "GUI/GUIQOTextNodes.h"
-#include "GUI/GUIScreen.h"
-#include "GUI/GUIScreenCollection.h"
-#include "GUI/RenderableTextObject.h"
-#include "KEL_GUI/Components/ComponentHelpers.h"
-#include "KEL_GUI/Screens/SingleResultScreen.h"
 #include "Main/Program.h"
 #include "gui/support/GoldenImage.h"
-#include "gui/support/RecordingHost.h"
-#include "kelgui/support/ScreenEventRecord.h"
 
 #include <gtest/gtest.h>
 
-#include <cxxabi.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +32,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -70,60 +60,17 @@ const std::map<long, std::string> goldenFrames = {
     {resultFrame, "road_result"}, {roadFrames, "road_collection_return"},
 };
 
-std::string ClassName(const void* object, const std::type_info& type) {
-    if (object == nullptr)
-        return "none";
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                std::free);
-    return status == 0 && name ? name.get() : type.name();
-}
-
-// What the result screen's score label shows ("?" when there is no result screen).
-std::string ResultScoreText() {
-    for (int i = 0; i < GUI::gGUI.m_Layers.getCount(); ++i) {
-        auto* collection = dynamic_cast<GUI::cGUIScreenCollection*>(GUI::gGUI.m_Layers[i].get());
-        GUI::cGUIScreen* screen =
-            collection != nullptr ? collection->GetScreenByName(Qo::PureString("ResultScreen")) : nullptr;
-        auto* result = screen != nullptr ? dynamic_cast<cSingleResultScreen*>(screen->GetHandler()) : nullptr;
-        if (result == nullptr)
-            continue;
-        auto* label = dynamic_cast<cBasicGUIComponent*>(
-            result->m_ComponentGroup->GetComponent(cSingleResultScreen::Id_Score, nullptr));
-        cGUIQOTextNode* node = label != nullptr ? KELWidgets::TextNodeOf(label->m_NodeOwner) : nullptr;
-        if (node != nullptr && node->m_TextObject != nullptr)
-            return qotest::Utf8(node->m_TextObject->m_Content.GetText());
-    }
-    return "?";
-}
-
 // What the running program shows, frame by frame.
-struct Road {
+struct Road : RoadWatch {
     static Road* current;
 
-    qotest::ScreenEventRecord events;
-    std::vector<std::string> flows; // "frame flow Class"
-    const void* flow = nullptr;
-    std::string flowClass;
-    long frame = 0;
     std::string score;
     int leaks = -1;
-
-    Road() {
-        events.prefix = [this] { return std::to_string(frame + 1) + " "; };
-    }
 
     static void OnFrame(long frame) { current->Frame(frame); }
 
     void Frame(long number) {
-        frame = number;
-        GameFlowObject* now = gameFlow.currentObject();
-        const std::string name = now != nullptr ? ClassName(now, typeid(*now)) : "none";
-        if (now != flow || name != flowClass) {
-            flow = now;
-            flowClass = name;
-            flows.push_back(std::to_string(number) + " flow " + name);
-        }
+        RoadWatch::Frame(number);
         if (number == resultFrame)
             score = ResultScoreText();
         const auto golden = goldenFrames.find(number);
@@ -205,22 +152,19 @@ TEST(MenuRoad, TheProgramPlaysTheMenuRoadThroughAGameBackToTheCollection) {
     // Each flow object once, in order; the start-up object stays 2 s of frame time at least.
     // (Before the GUI's start-up object: none, then the platform's own launch object.)
     std::vector<std::string> order;
-    for (const std::string& line : road.flows)
+    for (const std::string& line : road.lines)
         if (!order.empty() || line.find(" flow cGUIStarterObject") != std::string::npos)
             order.push_back(line.substr(line.find(" flow ") + 6));
     EXPECT_EQ(order, (std::vector<std::string>{"cGUIStarterObject", "cGUISplashObjectP1",
                                                "cGUISplashObjectP2", "cGUIMainMenuGameFlowObject",
                                                "GameFlowObject_Table", "cGUIMainMenuGameFlowObject"}));
-    for (size_t i = 1; i < road.flows.size(); ++i)
-        if (road.flows[i - 1].find(" flow cGUIStarterObject") != std::string::npos)
-            EXPECT_GE(std::atol(road.flows[i].c_str()) - std::atol(road.flows[i - 1].c_str()), 120)
-                << road.flows[i];
+    for (size_t i = 1; i < road.lines.size(); ++i)
+        if (road.lines[i - 1].find(" flow cGUIStarterObject") != std::string::npos) {
+            EXPECT_GE(std::atol(road.lines[i].c_str()) - std::atol(road.lines[i - 1].c_str()), 120)
+                << road.lines[i];
+        }
 
-    std::vector<std::string> record = road.flows;
-    record.insert(record.end(), road.events.lines.begin(), road.events.lines.end());
-    std::stable_sort(record.begin(), record.end(), [](const std::string& a, const std::string& b) {
-        return std::atol(a.c_str()) < std::atol(b.c_str());
-    });
+    std::vector<std::string> record = road.Record();
     record.push_back("score " + road.score);
     ExpectRecord(record, "menu_road_events.txt");
     if (Writing())

@@ -15,6 +15,7 @@
 
 #include "acceptance/GameScript.h"
 #include "acceptance/OfflineNetwork.h"
+#include "acceptance/RoadWatch.h"
 
 #include "App/Driver.h"
 #include "App/GameFlow.h"
@@ -29,7 +30,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cxxabi.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,15 +47,6 @@
 namespace acceptance {
 namespace {
 
-std::string ScreenClassName(const void* object, const std::type_info& type) {
-    if (object == nullptr)
-        return "none";
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                std::free);
-    return status == 0 && name ? name.get() : type.name();
-}
-
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -63,35 +54,20 @@ std::string ReadBytes(const fs::path& path) {
 
 // What the running program shows, frame by frame: its flow objects, screen events and the boxes
 // on the message-box channel, each line led by its frame.
-struct Watch {
+struct Watch : RoadWatch {
     static Watch* current;
 
-    qotest::ScreenEventRecord events;
-    std::vector<std::string> lines;
-    const void* flow = nullptr;
-    std::string flowClass;
     const void* box = nullptr;
-    long frame = 0;
     int tables = 0; // how often a table's flow object became current
     // Called after every frame.
     std::function<void(long)> each;
 
-    Watch() {
-        events.prefix = [this] { return std::to_string(frame + 1) + " "; };
-    }
-
     static void OnFrame(long frame) { current->Frame(frame); }
 
     void Frame(long number) {
-        frame = number;
-        GameFlowObject* now = gameFlow.currentObject();
-        const std::string name = now != nullptr ? ScreenClassName(now, typeid(*now)) : "none";
-        if (now != flow || name != flowClass) {
-            flow = now;
-            flowClass = name;
-            lines.push_back(std::to_string(number) + " flow " + name);
-            tables += name == "GameFlowObject_Table";
-        }
+        const size_t before = lines.size();
+        RoadWatch::Frame(number);
+        tables += lines.size() > before && flowClass == "GameFlowObject_Table";
         const cGUIMsgBoxInstance* shown = cGUIMsgBoxHandler::Get()->GetChannel(1)->GetShownBox();
         if (shown != box && shown != nullptr)
             lines.push_back(std::to_string(number) + " box " + qotest::Utf8(shown->m_Text));
@@ -100,15 +76,6 @@ struct Watch {
             each(number);
     }
 
-    // The flows and events in frame order.
-    std::vector<std::string> Record() const {
-        std::vector<std::string> all = lines;
-        all.insert(all.end(), events.lines.begin(), events.lines.end());
-        std::stable_sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
-            return std::atol(a.c_str()) < std::atol(b.c_str());
-        });
-        return all;
-    }
     std::string Text() const {
         std::string text;
         for (const std::string& line : Record())

@@ -7,6 +7,7 @@
 #include "App/StringTable.h"
 #include "Catalogue/CatalogueLog.h"
 #include "Catalogue/CrossPromotionManager.h"
+#include "Catalogue/PackDownloader.h"
 #include "Catalogue/PackFiles.h"
 #include "Catalogue/UpdatePTSDataProcess.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
@@ -341,7 +342,8 @@ void PTSHandler::ReadServers(Qo::FileSystem* fs, const Qo::PureString& prefix) {
     while (stream->readLine(line, kMaxLine)) {
         if (line.getLength() == 0)
             continue;
-        if (GetOSFeatures().IsAllowed(line))
+        // As every download service's address: https on an allowed host, a port allowed.
+        if (IsAllowedServiceAddress(line))
             m_DLCServers.add(line);
         else
             CatalogueLogWarning("catalogue: the download server \"%n\" is refused", Qo::PureString(line));

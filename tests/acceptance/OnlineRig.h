@@ -23,6 +23,7 @@
 #include "netserver/TelemetryServer.h"
 #include "netserver/TestCertificates.h"
 #include "netserver/TransactionServer.h"
+#include "writers/DownloadReplyWriter.h"
 
 #include <cstdlib>
 #include <functional>
@@ -102,7 +103,8 @@ public:
         setenv("QO_STORE_ADDRESS", https.Address().c_str(), 1);
         // Nothing else the tests' servers answer is pending: the catalogue and push data are
         // up to date unless a test routes them.
-        https.Route("POST", "/push", {qotest::httpAnswer(200, "noNewVersion")});
+        https.Route("POST", "/push",
+                    {qotest::httpAnswer(200, qotest::downloadReply("status = noNewVersion\n", ""))});
         PlatformLib::SSLConf::Get()->SetTrustFile(
             Qo::PureString(qotest::TestCertificates::get().authority.c_str()));
     }

@@ -6,17 +6,30 @@
 #include "acceptance/OnlineRig.h"
 #include "acceptance/Records.h"
 #include "acceptance/RoadWatch.h"
-#include "gui/support/GoldenImage.h"
 
+#include "App/TableInfoHolder.h"
+#include "Catalogue/PTSHandler.h"
 #include "Catalogue/StoreService.h"
+#include "Events/TelemetrySchema.h"
+#include "KEL_GUI/MsgBox/GUIDefaultMsgBox.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
+#include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
+#include "Network/LocalPlayerService.h"
 #include "Process/OrskGameServer/ORSKGameServer.h"
+#include "netserver/TelemetryRecords.h"
 #include "online/LoopbackStore.h"
 #include "writers/CataloguePackWriter.h"
 #include "writers/DownloadReplyWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace acceptance {
@@ -46,9 +59,11 @@ std::string CatalogueV2(const std::string& tablesAddress) {
     qotest::CataloguePack pack;
     pack.version("2")
         .icon("lantern.tga", 0xC0)
-        .previewTables("Demo = { Class = cPreviewTableInfo\n ContextID = 5\n FreeTable = 1\n PackageName = demo\n}\n"
-                       "Lantern = { Class = cPreviewTableInfo\n ContextID = 6\n PackageName = lantern\n"
-                       " IconTexture = lantern.tga\n OfferIDs_T1 = [ { Type = 1\n ID = sku.lantern } ]\n}\n")
+        .previewTables(
+            "Demo = { Class = cPreviewTableInfo\n ContextID = 5\n FreeTable = 1\n PackageName = demo\n}\n"
+            "Lantern = { Class = cPreviewTableInfo\n ContextID = 6\n PackageName = lantern\n"
+            " IconTexture = lantern.tga\n OfferIDs_ = [ { Type = 1\n ID = sku.lantern } ]\n}\n")
+        .config("AppVersion = 1\nGameVersion = 56\n")
         .servers(tablesAddress + "\n");
     return Text(pack.build());
 }
@@ -65,50 +80,225 @@ struct OnlineServices {
         rig.https.Route("POST", "/catalogue", [this](const HttpRequestRecord& q) {
             const size_t from = std::min<size_t>(
                 std::strtoul(qotest::requestField(q.body, "offset").c_str(), nullptr, 10), catalogue.size());
-            return qotest::httpAnswer(200, qotest::downloadReply(qotest::newVersionHeader(catalogue, 2),
-                                                                 catalogue.substr(from)));
+            return qotest::httpAnswer(
+                200, qotest::downloadReply(qotest::newVersionHeader(catalogue, 2), catalogue.substr(from)));
         });
         rig.https.Route("POST", "/tables/", [this](const HttpRequestRecord& q) {
             const size_t from = std::min<size_t>(
                 std::strtoul(qotest::requestField(q.body, "offset").c_str(), nullptr, 10), table.size());
+            // In four pieces a tenth of a second apart: the progress box rises over frames.
             return qotest::httpAnswer(200,
-                                      qotest::downloadReply(qotest::okTableHeader(table), table.substr(from)));
+                                      qotest::downloadReply(qotest::okTableHeader(table), table.substr(from)),
+                                      [](qotest::HttpAnswer& a) {
+                                          a.splitEvery = a.body.size() / 4 + 1;
+                                          a.slowSeconds = 0.1;
+                                      });
         });
         store.serve(rig.https);
     }
 };
 
-TEST(OnlineRoad, TheProgramSignsInAsAGuestOverVerifiedTls12) {
+// The message box shown ("box" and its text, "progress" and its value as it changes).
+struct BoxWatch {
+    const void* shown = nullptr;
+    float progress = -1;
+    std::vector<std::string> lines;
+
+    void Frame(long frame) {
+        cGUIDefaultMsgBoxInstance* now = nullptr;
+        for (int i = 0; i < GUI::gGUI.m_Layers.getCount() && now == nullptr; ++i)
+            if (auto* layer = dynamic_cast<cGUIMsgBoxLayer*>(GUI::gGUI.m_Layers[i].get()))
+                now = layer->GetShownInstance();
+        if (now != shown) {
+            shown = now;
+            progress = -1;
+            Qo::Ucs2 text;
+            if (now != nullptr)
+                now->GetDisplayText(text);
+            lines.push_back(std::to_string(frame) + (now ? " box " + qotest::Utf8(text) : " box none"));
+        }
+        auto* bar = dynamic_cast<cGUIProgressWaitMsgBox::cProgressMsgBoxInstance*>(now);
+        if (bar != nullptr && bar->m_Progress != progress) {
+            progress = bar->m_Progress;
+            std::ostringstream value;
+            value << progress;
+            lines.push_back(std::to_string(frame) + " progress " + value.str());
+        }
+    }
+};
+
+// The road's frames: the last, and the one whose result screen shows the counted score.
+constexpr long roadFrames = 2330, resultFrame = 2013;
+
+// The HTTPS requests as "METHOD path body", the receipts' signatures (made with a key of the
+// run) masked.
+std::vector<std::string> RequestLines(const std::vector<HttpRequestRecord>& requests) {
+    std::vector<std::string> lines;
+    for (const HttpRequestRecord& r : requests) {
+        std::string body = std::regex_replace(r.body, std::regex("\"signature\":\"[0-9a-f]*\""),
+                                              "\"signature\":\"<signature>\"");
+        for (char& c : body)
+            if (c == '\n')
+                c = ' ';
+        lines.push_back(r.method + " " + r.path + " " + body);
+    }
+    return lines;
+}
+
+std::string ValueText(const qotest::TelemetryValue& v) {
+    switch (v.tag) {
+    case 0:
+        return std::to_string(v.integer);
+    case 1: {
+        std::ostringstream out;
+        out << v.number << "f";
+        return out.str();
+    }
+    case 3:
+        return v.flag ? "true" : "false";
+    default:
+        return "\"" + v.text + "\"";
+    }
+}
+
+// The game's records as the server's own decoder reads them: "Name value ...", the stamp of
+// the game's start (a date) shown as "<start>".
+std::vector<std::string> GameTelemetryLines(const std::vector<qotest::TelemetryPacket>& packets) {
+    const std::map<int, std::string> names = {
+        {PlatformLib::GameServerGameStartEvent::GetType().GetID(), "GameStart"},
+        {PlatformLib::GameServerGameBeginEvent::GetType().GetID(), "GameBegin"},
+        {PlatformLib::GameServerGameEndEvent::GetType().GetID(), "GameEnd"}};
+    std::vector<std::string> lines;
+    for (const qotest::TelemetryPacket& packet : packets) {
+        size_t at = 0, used = 0;
+        qotest::TelemetryRecord record;
+        while (
+            at < packet.data.size() &&
+            qotest::decodeTelemetryRecord(packet.data.data() + at, packet.data.size() - at, record, &used)) {
+            at += used;
+            const auto name = names.find(record.type);
+            if (name == names.end())
+                continue;
+            std::string line = name->second;
+            for (size_t i = 0; i < record.values.size(); ++i)
+                line += " " + (i == 1 ? std::string("<start>") : ValueText(record.values[i]));
+            lines.push_back(line);
+        }
+        EXPECT_EQ(at, packet.data.size()) << "a record did not decode";
+    }
+    return lines;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int ModeOf(const fs::path& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
+// Start, guest sign-in, a game of the demo to game over, the counted result, the collection with
+// the downloaded catalogue's second table, its purchase and download, its page.
+TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
+    unsetenv("QO_UPDATE_GOLDENS");
     OnlineRig rig("road");
     OnlineServices services(rig);
     RoadWatch watch;
+    BoxWatch boxes;
     long signedIn = 0;
-    const int status = rig.Run(2400, "online_road_input.txt", [&](long frame) {
+    std::string score;
+    const int status = rig.Run(roadFrames, "online_road_input.txt", [&](long frame) {
         watch.Frame(frame);
-        for (const gltest::ProbeEntry& e : gltest::HarnessProbe::Log())
-            if (std::getenv("QO_ROAD_SNAP") && Recorded(e.object))
-                std::cout << "probe " << frame << " " << e.object << " " << e.value << "\n";
-        gltest::HarnessProbe::Log().clear();
-        if (frame % 100 == 0 && std::getenv("QO_ROAD_SNAP")) {
-            qotest::Image image = qotest::readBackImage(320, 240);
-            for (qotest::Rgba& pixel : image.pixels)
-                pixel.a = 255;
-            qotest::writePng("/tmp/road179/f" + std::to_string(frame) + ".png", image);
-        }
+        boxes.Frame(frame);
         if (signedIn == 0 && gORSKGameServer.IsSignedIn())
             signedIn = frame;
+        if (frame == resultFrame)
+            score = ResultScoreText();
     });
     ASSERT_EQ(status, 0);
+    EXPECT_EQ(watch.frame, roadFrames);
+
+    // The guest signed in over TLS 1.2, the server's certificate verified against the test
+    // authority alone.
     EXPECT_GT(signedIn, 0) << "no sign-in";
-    std::cout << "signed in at " << signedIn << "\n";
-    for (const std::string& line : watch.Record())
-        std::cout << line << "\n";
-    for (const HttpRequestRecord& r : rig.https.Requests())
-        std::cout << r.method << " " << r.path << " " << r.body << "\n";
     ASSERT_GE(rig.game.ConnectionCount(), 1u);
     EXPECT_TRUE(rig.game.HandshakeDone(0));
     EXPECT_EQ(rig.game.TlsVersion(0), "TLSv1.2");
-    EXPECT_EQ(rig.ControlRequests(qotest::ControlServer::Register).size(), 1u);
+    ASSERT_EQ(rig.ControlRequests(qotest::ControlServer::Register).size(), 1u);
+    ASSERT_EQ(rig.control->Accounts().size(), 1u);
+    const qotest::ControlServer::Account account = rig.control->Accounts().begin()->second;
+
+    std::vector<std::string> record = watch.Record();
+    record.insert(record.end(), boxes.lines.begin(), boxes.lines.end());
+    std::stable_sort(record.begin(), record.end(), [](const std::string& a, const std::string& b) {
+        return std::atol(a.c_str()) < std::atol(b.c_str());
+    });
+    record.push_back("score " + score);
+    record.push_back("signed in " + std::to_string(signedIn));
+    ExpectRecord(record, "online_events.txt");
+    ExpectRecord(RequestLines(rig.https.Requests()), "online_requests.txt");
+    ExpectRecord(GameTelemetryLines(rig.telemetry->Packets()), "online_telemetry.txt");
+    if (Writing())
+        return;
+
+    // Telemetry: every packet decoded, none refused or doubled.
+    EXPECT_EQ(rig.telemetry->BadMessages(), 0);
+    std::set<std::pair<uint32_t, uint16_t>> seen;
+    for (const qotest::TelemetryPacket& packet : rig.telemetry->Packets())
+        EXPECT_TRUE(seen.insert({packet.previousEvents, packet.eventNum}).second)
+            << "a packet came twice: " << packet.previousEvents;
+
+    // One payment, its receipt validated and finished.
+    EXPECT_EQ(services.store.payments, std::vector<std::string>{secondOffer});
+    EXPECT_TRUE(services.store.unfinished[std::to_string(account.userId)].empty());
+    ASSERT_EQ(services.store.completed[std::to_string(account.userId)].size(), 1u);
+
+    // The second table installed from the download, byte for byte.
+    const fs::path library = rig.home / "pinball" / "Library";
+    EXPECT_EQ(ReadFile(library / (secondPackage + ".qop")), services.table);
+    EXPECT_FALSE(fs::exists(library / (secondPackage + ".qop.tmp")));
+    EXPECT_EQ(int(gTableInfoHolder.FindTableInfoPtrByContextID(secondContextId)->type),
+              int(cTableInfoBase::kInstalled));
+
+    // The player's side: the score in the player service's file (owner-only, read afresh), the
+    // profile and the credit in the entitlement file.
+    std::string digits;
+    for (char c : score)
+        if (c >= '0' && c <= '9')
+            digits += c;
+    ASSERT_FALSE(digits.empty()) << "the result showed no score: " << score;
+    const fs::path playerFile = rig.home / "pinball" / "player" / LocalPlayerService::kFileName;
+    EXPECT_EQ(ModeOf(playerFile), 0600);
+    const std::string player = ReadFile(playerFile);
+    LocalPlayerService::Record saved;
+    ASSERT_TRUE(LocalPlayerService::ParseRecord(player.data(), int(player.size()), saved));
+    bool scoreSaved = false;
+    for (int i = 0; i < saved.boards.count; ++i)
+        scoreSaved = scoreSaved || saved.boards[i].best == std::atoll(digits.c_str());
+    EXPECT_TRUE(scoreSaved) << "no board holds " << digits;
+    const fs::path profile = FindProfile(rig.home);
+    ASSERT_FALSE(profile.empty());
+    EXPECT_EQ(ModeOf(profile), 0600);
+    // The profile read by a fresh program, as the menu road's is.
+    EXPECT_TRUE(RunInFreshProcess({{"QO_MENU_ROAD_HOME", rig.home.string()}, {"QO_MENU_ROAD_SCORE", digits}},
+                                  "MenuRoad.AFreshProcessReadsTheRoadsProfile", rig.home / "fresh.txt"))
+        << "see " << (rig.home / "fresh.txt");
+    const fs::path entitlements = rig.home / "pinball" / "entitlements";
+    EXPECT_EQ(ModeOf(entitlements), 0600);
+    EXPECT_NE(ReadFile(entitlements).find(secondOffer), std::string::npos) << "no credit for the table";
+
+    // The user key went nowhere but the keychain file: no other file, no HTTPS request.
+    ASSERT_FALSE(account.key.empty());
+    for (const auto& entry : fs::recursive_directory_iterator(rig.home))
+        if (entry.is_regular_file() && entry.path().filename() != "keychain")
+            EXPECT_EQ(ReadFile(entry.path()).find(account.key), std::string::npos) << entry.path();
+    EXPECT_EQ(ModeOf(rig.home / "pinball" / "keychain"), 0600);
+    for (const HttpRequestRecord& r : rig.https.Requests())
+        EXPECT_EQ(r.body.find(account.key), std::string::npos) << r.path;
+    if (!HasFailure())
+        fs::remove_all(rig.home);
 }
 
 } // namespace

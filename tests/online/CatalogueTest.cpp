@@ -344,11 +344,13 @@ TEST_F(CatalogueTest, ServerAddressesPassOnlyTheirAllowLists) {
     CataloguePack servers = withTable("1", 1);
     servers.config("AppVersion = 2\n")
         .servers("https://dl.example.test/tables\nhttp://dl.example.test/plain\nhttps://evil.test/x\n\n"
-                 "https://dl.example.test/second\n");
+                 "https://dl.example.test/second\nhttps://dl.example.test:8443/port\n"
+                 "https://evil.test:8443/x\nhttps://dl.example.test:x/bad\n");
     ASSERT_TRUE(load(servers));
-    ASSERT_EQ(handler.m_DLCServers.count, 2);
+    ASSERT_EQ(handler.m_DLCServers.count, 3);
     EXPECT_EQ(str(handler.m_DLCServers[0]), "https://dl.example.test/tables");
     EXPECT_EQ(str(handler.m_DLCServers[1]), "https://dl.example.test/second");
+    EXPECT_EQ(str(handler.m_DLCServers[2]), "https://dl.example.test:8443/port");
     CataloguePack none = withTable("1", 1);
     none.config("AppVersion = 3\n");
     ASSERT_TRUE(load(none));

@@ -4,6 +4,8 @@
 
 #include "acceptance/GameScript.h"
 #include "acceptance/OnlineRig.h"
+#include "acceptance/OnlineShop.h"
+#include "acceptance/RoadWatch.h"
 #include "netserver/TelemetryRecords.h"
 
 #include "PlatformLib/GameServer.h"
@@ -177,6 +179,8 @@ TEST(OnlineFaults, AServerClosingMidPacketIsRejoinedAndTheUnansweredPacketSentAg
         if (group != unanswered)
             EXPECT_EQ(count, 1) << group;
     EXPECT_EQ(rig.telemetry->BadMessages(), 0);
+    if (!HasFailure())
+        fs::remove_all(rig.home);
 }
 
 // Every answer held for 12 s after sign-in: the program's keep-alive goes out meanwhile, the late
@@ -203,6 +207,8 @@ TEST(OnlineFaults, AnAnswerAfterTenSecondsArrivesAndAKeepAliveWentOutMeanwhile) 
     ASSERT_FALSE(rig.telemetry->Packets().empty());
     for (const auto& [group, count] : PacketsByGroup(rig.telemetry->Packets()))
         EXPECT_EQ(count, 1) << group;
+    if (!HasFailure())
+        fs::remove_all(rig.home);
 }
 
 // The first request after sign-in is never answered: after 30 s its transaction ends with 13,
@@ -251,6 +257,8 @@ TEST(OnlineFaults, ATransactionUnansweredForThirtySecondsEndsWithThirteenAndNoth
     ASSERT_FALSE(rig.telemetry->Packets().empty());
     for (const auto& [group, count] : PacketsByGroup(rig.telemetry->Packets()))
         EXPECT_EQ(count, 1) << group;
+    if (!HasFailure())
+        fs::remove_all(rig.home);
 }
 
 // Nothing at all from the server for 31 s: the program drops the link and tries again, a bounded
@@ -276,7 +284,99 @@ TEST(OnlineFaults, ThirtyOneSecondsOfSilenceDropTheLinkAndTheReconnectsStayBound
     // The half minute after: a few new links, none signed in.
     EXPECT_GE(rig.game.ConnectionCount(), 2u);
     EXPECT_LE(rig.game.ConnectionCount(), 10u);
+    if (!HasFailure())
+        fs::remove_all(rig.home);
 }
+
+// The table's download failing one way, after the purchase's one payment: the error box of its
+// code, the ".tmp" kept or not, and where the offered retry (if the script takes it) starts.
+struct DownloadCase {
+    const char* name;
+    const char* input;
+    long frames;
+    OnlineShop::TableAnswer answer;
+    // The error box's text: -2 a connection failure, -5 a damaged table.
+    const char* errorBox;
+    bool tmpKept;
+    // The retry resumes at the kept bytes (else from the start); it installs the table.
+    bool resumes;
+    bool retried;
+};
+
+void PrintTo(const DownloadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const char* const connectionBox =
+    "The table could not be downloaded. Please check the connection and try again.";
+const char* const damagedBox = "The downloaded table was damaged on its way. Please try again.";
+
+class OnlineFaultDownloads : public ::testing::TestWithParam<DownloadCase> {};
+
+TEST_P(OnlineFaultDownloads, TheFailedDownloadShowsItsCodeAndTheRetryInstallsWithoutPayingAgain) {
+    const DownloadCase& c = GetParam();
+    OnlineRig rig(std::string("download-") + c.name);
+    OnlineShop shop(rig, c.answer);
+    BoxTexts boxes;
+    const fs::path library = rig.home / "pinball" / "Library";
+    const fs::path installed = library / (shop::secondPackage + ".qop"),
+                   temporary = installed.string() + ".tmp";
+    long failedAt = 0, keptBytes = -1;
+    const int status = rig.Run(c.frames, c.input, [&](long frame) {
+        boxes.Frame(frame);
+        if (failedAt == 0 && !boxes.lines.empty() &&
+            boxes.lines.back().find(c.errorBox) != std::string::npos) {
+            failedAt = frame;
+            keptBytes = fs::exists(temporary) ? long(fs::file_size(temporary)) : -1;
+        }
+    });
+    ASSERT_EQ(status, 0);
+    ASSERT_GT(failedAt, 0) << testing::PrintToString(boxes.lines);
+    EXPECT_EQ(shop.store.payments, std::vector<std::string>{shop::secondOffer});
+    if (c.tmpKept)
+        EXPECT_GT(keptBytes, 0);
+    else
+        EXPECT_EQ(keptBytes, -1);
+    if (!c.retried) {
+        EXPECT_EQ(shop.tableOffsets, std::vector<size_t>{0});
+        EXPECT_FALSE(fs::exists(installed));
+        EXPECT_TRUE(fs::exists(temporary));
+    } else {
+        EXPECT_EQ(shop.tableOffsets, (std::vector<size_t>{0, c.resumes ? size_t(keptBytes) : 0}));
+        EXPECT_EQ(shop::ReadFile(installed), shop.table);
+        EXPECT_FALSE(fs::exists(temporary));
+    }
+    if (!HasFailure())
+        fs::remove_all(rig.home);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnlineFaults, OnlineFaultDownloads,
+                         ::testing::Values(
+                             // Half the table, then nothing for 31 s.
+                             DownloadCase{"AnswerPastThirtySeconds", "online_buy_input.txt", 2400,
+                                          [](qotest::HttpAnswer& a, int, size_t) {
+                                              a.splitEvery = a.body.size() / 2 + 1;
+                                              a.slowSeconds = 31;
+                                              a.firstPieceAtOnce = true;
+                                          },
+                                          connectionBox, true, false, false},
+                             // A whole answer 1000 bytes short of the table's size.
+                             DownloadCase{"TruncatedBody", "online_buy_retry_input.txt", 800,
+                                          [](qotest::HttpAnswer& a, int request, size_t) {
+                                              if (request == 0)
+                                                  a.body.resize(a.body.size() - 1000);
+                                          },
+                                          damagedBox, false, false, true},
+                             // The link closed half-way through the table.
+                             DownloadCase{"BodyCutMidway", "online_buy_retry_input.txt", 800,
+                                          [](qotest::HttpAnswer& a, int request, size_t) {
+                                              if (request == 0)
+                                                  a.closeAfterBodyBytes = long(a.body.size() / 2);
+                                          },
+                                          connectionBox, true, true, true}),
+                         [](const ::testing::TestParamInfo<DownloadCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A server certificate the program must refuse, on the game server or on the HTTPS server.
 struct CertificateCase {

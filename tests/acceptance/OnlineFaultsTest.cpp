@@ -138,6 +138,16 @@ fs::path FindFile(const fs::path& folder, const std::string& name) {
     return {};
 }
 
+// One link the whole run, signed in once, and every telemetry packet taken once.
+void ExpectOneLinkAndEveryPacketOnce(OnlineRig& rig, const LinkWatch& link) {
+    EXPECT_EQ(rig.game.ConnectionCount(), 1u);
+    EXPECT_EQ(link.signIns.size(), 1u);
+    EXPECT_TRUE(link.losses.empty());
+    ASSERT_FALSE(rig.telemetry->Packets().empty());
+    for (const auto& [group, count] : PacketsByGroup(rig.telemetry->Packets()))
+        EXPECT_EQ(count, 1) << group;
+}
+
 bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) {
     return std::any_of(lines.begin(), lines.end(),
                        [&](const std::string& line) { return line.find(text) != std::string::npos; });
@@ -201,18 +211,13 @@ TEST(OnlineFaults, AnAnswerAfterTenSecondsArrivesAndAKeepAliveWentOutMeanwhile) 
     ASSERT_EQ(status, 0);
     ASSERT_GT(heldUntil, 0) << "no sign-in";
     EXPECT_GT(rig.ControlRequests(ControlServer::KeepAlive).size(), keepAlivesBefore);
-    EXPECT_EQ(rig.game.ConnectionCount(), 1u);
-    EXPECT_EQ(link.signIns.size(), 1u);
-    EXPECT_TRUE(link.losses.empty());
-    ASSERT_FALSE(rig.telemetry->Packets().empty());
-    for (const auto& [group, count] : PacketsByGroup(rig.telemetry->Packets()))
-        EXPECT_EQ(count, 1) << group;
+    ExpectOneLinkAndEveryPacketOnce(rig, link);
     if (!HasFailure())
         fs::remove_all(rig.home);
 }
 
-// The first request after sign-in is never answered: after 30 s its transaction ends with 13,
-// the link stays and the requests after it are answered.
+// The first request after sign-in is never answered: after 30 s its transaction ends with 13 and
+// is closed; the link stays and the telemetry goes on.
 TEST(OnlineFaults, ATransactionUnansweredForThirtySecondsEndsWithThirteenAndNothingIsLost) {
     OnlineRig rig("unanswered");
     std::optional<qotest::TransactionServer::Message> silenced;
@@ -245,18 +250,13 @@ TEST(OnlineFaults, ATransactionUnansweredForThirtySecondsEndsWithThirteenAndNoth
     ASSERT_GT(sentAt, 0) << "no request went unanswered";
     EXPECT_EQ(code, PlatformLib::GSTransaction_TimedOut);
     EXPECT_NEAR(double(endedAt - sentAt) / framesPerSecond, 30.0, 1.0);
-    EXPECT_EQ(rig.game.ConnectionCount(), 1u);
-    EXPECT_EQ(link.signIns.size(), 1u);
-    EXPECT_TRUE(link.losses.empty());
-    // The program closed the transaction, and the telemetry went on, each packet taken once.
+    ExpectOneLinkAndEveryPacketOnce(rig, link);
+    // The program closed the transaction.
     const std::vector<qotest::TransactionServer::Message> messages = rig.transactions->Messages();
     EXPECT_TRUE(
         std::any_of(messages.begin(), messages.end(), [&](const qotest::TransactionServer::Message& m) {
             return m.command == PlatformLib::GSTC_Finish && m.transactionId == silenced->transactionId;
         }));
-    ASSERT_FALSE(rig.telemetry->Packets().empty());
-    for (const auto& [group, count] : PacketsByGroup(rig.telemetry->Packets()))
-        EXPECT_EQ(count, 1) << group;
     if (!HasFailure())
         fs::remove_all(rig.home);
 }

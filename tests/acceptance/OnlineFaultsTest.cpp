@@ -33,7 +33,7 @@ namespace {
 using qotest::ControlServer;
 using qotest::TelemetryServer;
 
-const char* const noKeys = "online_faults_input.txt";
+const char* const noKeys = "online_idle_input.txt";
 constexpr long framesPerSecond = 60;
 
 // The network log's lines while it lives. The program silences every log when it starts (a

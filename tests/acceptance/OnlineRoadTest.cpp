@@ -11,12 +11,14 @@
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/StoreService.h"
 #include "Events/TelemetrySchema.h"
+#include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/MsgBox/GUIDefaultMsgBox.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
 #include "Network/LocalPlayerService.h"
 #include "Process/OrskGameServer/ORSKGameServer.h"
 #include "netserver/TelemetryRecords.h"
+#include "netserver/TestCertificates.h"
 #include "online/LoopbackStore.h"
 #include "writers/CataloguePackWriter.h"
 #include "writers/DownloadReplyWriter.h"
@@ -26,6 +28,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -72,6 +75,12 @@ std::string CatalogueV2(const std::string& tablesAddress) {
 struct OnlineServices {
     qotest::LoopbackStore store;
     std::string catalogue, table;
+    // How the table's answer goes: by default in four pieces a tenth of a second apart, so
+    // that the progress box rises over frames.
+    std::function<void(qotest::HttpAnswer&)> tableAnswer = [](qotest::HttpAnswer& a) {
+        a.splitEvery = a.body.size() / 4 + 1;
+        a.slowSeconds = 0.1;
+    };
 
     explicit OnlineServices(OnlineRig& rig) {
         const std::string tables = "https://" + rig.https.Address() + "/tables/";
@@ -86,13 +95,8 @@ struct OnlineServices {
         rig.https.Route("POST", "/tables/", [this](const HttpRequestRecord& q) {
             const size_t from = std::min<size_t>(
                 std::strtoul(qotest::requestField(q.body, "offset").c_str(), nullptr, 10), table.size());
-            // In four pieces a tenth of a second apart: the progress box rises over frames.
-            return qotest::httpAnswer(200,
-                                      qotest::downloadReply(qotest::okTableHeader(table), table.substr(from)),
-                                      [](qotest::HttpAnswer& a) {
-                                          a.splitEvery = a.body.size() / 4 + 1;
-                                          a.slowSeconds = 0.1;
-                                      });
+            return qotest::httpAnswer(
+                200, qotest::downloadReply(qotest::okTableHeader(table), table.substr(from)), tableAnswer);
         });
         store.serve(rig.https);
     }
@@ -180,8 +184,10 @@ std::vector<std::string> GameTelemetryLines(const std::vector<qotest::TelemetryP
             if (name == names.end())
                 continue;
             std::string line = name->second;
-            for (size_t i = 0; i < record.values.size(); ++i)
-                line += " " + (i == 1 ? std::string("<start>") : ValueText(record.values[i]));
+            for (size_t i = 0; i < record.values.size(); ++i) {
+                line += ' ';
+                line += i == 1 ? "<start>" : ValueText(record.values[i]);
+            }
             lines.push_back(line);
         }
         EXPECT_EQ(at, packet.data.size()) << "a record did not decode";
@@ -292,14 +298,154 @@ TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
     // The user key went nowhere but the keychain file: no other file, no HTTPS request.
     ASSERT_FALSE(account.key.empty());
     for (const auto& entry : fs::recursive_directory_iterator(rig.home))
-        if (entry.is_regular_file() && entry.path().filename() != "keychain")
+        if (entry.is_regular_file() && entry.path().filename() != "keychain") {
             EXPECT_EQ(ReadFile(entry.path()).find(account.key), std::string::npos) << entry.path();
+        }
     EXPECT_EQ(ModeOf(rig.home / "pinball" / "keychain"), 0600);
     for (const HttpRequestRecord& r : rig.https.Requests())
         EXPECT_EQ(r.body.find(account.key), std::string::npos) << r.path;
     if (!HasFailure())
         fs::remove_all(rig.home);
 }
+
+// The download's failures as the table's failed event gives them: "code text".
+struct DownloadFailures {
+    std::vector<std::string> lines;
+    PlatformLib::EventHandler<void(cObjectPtr)> handler;
+    DownloadFailures() {
+        handler.Register(
+            cVudavivDownloadTableFailedEvent::s_ClassRTI.GetEvent(),
+            Qo::Delegate<void(cObjectPtr)>::create<DownloadFailures, &DownloadFailures::On>(*this));
+    }
+    void On(cObjectPtr p) {
+        const auto* e = static_cast<cVudavivDownloadTableFailedEvent*>(p.object);
+        lines.push_back(std::to_string(e->m_ErrorCode) + " " + qotest::ScreenEventText(e->m_ErrorText));
+    }
+};
+
+// Each case from a clean start on the road's key script up to the download
+// (online_faults_input.txt: the road's without its last Enter, which would cancel a download
+// still under way), bounded in frames.
+struct FaultCase {
+    const char* name;
+    std::function<void(OnlineServices&)> arrange;
+    long frames;
+    std::vector<std::string> failures; // the download's failed events
+    std::string box;                   // a box the case must show
+    bool tmpKept;
+};
+
+class OnlineFaults : public ::testing::TestWithParam<int> {};
+
+const std::vector<FaultCase>& FaultCases() {
+    static const std::vector<FaultCase> cases = {
+        // The table's answer comes 31 s after the request: the download gives up at 30 s of
+        // silence; the ".tmp" stays for the retry; the purchase is not paid again.
+        {"an HTTPS answer past 30 s",
+         [](OnlineServices& s) { s.tableAnswer = [](qotest::HttpAnswer& a) { a.slowSeconds = 31; }; },
+         4100,
+         {"-2 DOWNLOAD_ERROR_GENERAL"},
+         "The table could not be downloaded.",
+         true},
+        // The body stops half-way and the connection closes: the bytes that came stay in the
+        // ".tmp" to resume from.
+        {"a body cut mid-way",
+         [](OnlineServices& s) {
+             s.tableAnswer = [&s](qotest::HttpAnswer& a) {
+                 a.closeAfterBodyBytes = long(a.body.size() - s.table.size() / 2);
+             };
+         },
+         2300,
+         {"-2 DOWNLOAD_ERROR_GENERAL"},
+         "The table could not be downloaded.",
+         true},
+        // The body is shorter than its header says: the CRC cannot hold; nothing is kept.
+        {"a truncated body",
+         [](OnlineServices& s) {
+             s.tableAnswer = [](qotest::HttpAnswer& a) { a.body.resize(a.body.size() - 100); };
+         },
+         2300,
+         {"-5 DOWNLOAD_CORRUPT"},
+         "The downloaded table was damaged on its way.",
+         false},
+    };
+    return cases;
+}
+
+TEST_P(OnlineFaults, TheTableDownloadFailsCleanlyAndThePurchaseStaysPaidOnce) {
+    const FaultCase& c = FaultCases()[size_t(GetParam())];
+    SCOPED_TRACE(c.name);
+    OnlineRig rig("fault" + std::to_string(GetParam()));
+    OnlineServices services(rig);
+    c.arrange(services);
+    DownloadFailures failures;
+    BoxWatch boxes;
+    ASSERT_EQ(rig.Run(c.frames, "online_faults_input.txt", [&](long frame) { boxes.Frame(frame); }), 0);
+    EXPECT_EQ(failures.lines, c.failures);
+    bool shown = false;
+    for (const std::string& line : boxes.lines)
+        shown = shown || line.find(" box " + c.box) != std::string::npos;
+    EXPECT_TRUE(shown) << "no box \"" << c.box << "\"";
+    const fs::path library = rig.home / "pinball" / "Library";
+    EXPECT_FALSE(fs::exists(library / (secondPackage + ".qop")));
+    EXPECT_EQ(fs::exists(library / (secondPackage + ".qop.tmp")), c.tmpKept);
+    EXPECT_EQ(services.store.payments, std::vector<std::string>{secondOffer});
+    if (!HasFailure())
+        fs::remove_all(rig.home);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OnlineFaults, ::testing::Range(0, 3));
+
+// A server showing a certificate the program must refuse: the second authority's, or one for
+// another host. Refused, the program stays offline on that service without a hang: no sign-in
+// byte reaches a refused game server, no request reaches a refused HTTPS server.
+struct CertificateCase {
+    const char* name;
+    bool gameServer; // else the HTTPS server
+    qotest::CertificateFiles qotest::TestCertificates::*certificate;
+};
+
+class OnlineCertificates : public ::testing::TestWithParam<int> {};
+
+const std::vector<CertificateCase>& CertificateCases() {
+    static const std::vector<CertificateCase> cases = {
+        {"game server, second authority", true, &qotest::TestCertificates::otherAuthority},
+        {"game server, wrong host", true, &qotest::TestCertificates::wrongHost},
+        {"HTTPS server, second authority", false, &qotest::TestCertificates::otherAuthority},
+        {"HTTPS server, wrong host", false, &qotest::TestCertificates::wrongHost},
+    };
+    return cases;
+}
+
+TEST_P(OnlineCertificates, ARefusedCertificateLeavesThatServiceOfflineWithoutAHang) {
+    const CertificateCase& c = CertificateCases()[size_t(GetParam())];
+    SCOPED_TRACE(c.name);
+    const qotest::CertificateFiles* refused = &(qotest::TestCertificates::get().*c.certificate);
+    OnlineRig rig("certificate" + std::to_string(GetParam()), c.gameServer ? refused : nullptr,
+                  c.gameServer ? nullptr : refused);
+    OnlineServices services(rig);
+    bool signedIn = false;
+    ASSERT_EQ(rig.Run(600, "online_faults_input.txt",
+                      [&](long) { signedIn = signedIn || gORSKGameServer.IsSignedIn(); }),
+              0);
+    EXPECT_EQ(rig.frame, 600);
+    if (c.gameServer) {
+        EXPECT_FALSE(signedIn);
+        EXPECT_TRUE(rig.control->Requests().empty()) << "a sign-in byte reached the server";
+        EXPECT_TRUE(rig.telemetry->Packets().empty());
+        EXPECT_GE(rig.game.ConnectionCount(), 1u) << "the program did not try";
+    } else {
+        EXPECT_TRUE(signedIn);
+        EXPECT_TRUE(rig.https.Requests().empty()) << "a request reached the server";
+        EXPECT_GT(rig.https.Connections(), 0) << "the program did not try";
+        EXPECT_NE(gPTSHandler.m_Version, 2) << "the catalogue came through";
+        EXPECT_TRUE(services.store.payments.empty());
+    }
+    if (!HasFailure())
+        fs::remove_all(rig.home);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OnlineCertificates, ::testing::Range(0, 4));
 
 } // namespace
 } // namespace acceptance

@@ -30,9 +30,9 @@ struct CataloguePack {
     }
     // A 2x2 32-bit TGA icon of one colour.
     CataloguePack& icon(const std::string& name, uint8_t shade = 0x80) {
-        TextureBytes texels;
-        for (int i = 0; i < 4; ++i)
-            texels.insert(texels.end(), {shade, shade, shade, 0xFF});
+        TextureBytes texels(16, shade);
+        for (size_t i = 3; i < texels.size(); i += 4)
+            texels[i] = 0xFF;
         binaries[name] = TgaWriter(2, 2, 32).file(texels);
         return *this;
     }

@@ -295,7 +295,8 @@ struct DownloadCase {
     const char* input;
     long frames;
     OnlineShop::TableAnswer answer;
-    // The error box's text: -2 a connection failure, -5 a damaged table.
+    // The download's failure code (-2 the connection, -5 a damaged table) and its box.
+    int code;
     const char* errorBox;
     bool tmpKept;
     // The retry resumes at the kept bytes (else from the start); it installs the table.
@@ -317,6 +318,7 @@ TEST_P(OnlineFaultDownloads, TheFailedDownloadShowsItsCodeAndTheRetryInstallsWit
     const DownloadCase& c = GetParam();
     OnlineRig rig(std::string("download-") + c.name);
     OnlineShop shop(rig, c.answer);
+    DownloadFailureCodes failures;
     BoxTexts boxes;
     const fs::path library = rig.home / "pinball" / "Library";
     const fs::path installed = library / (shop::secondPackage + ".qop"),
@@ -332,6 +334,7 @@ TEST_P(OnlineFaultDownloads, TheFailedDownloadShowsItsCodeAndTheRetryInstallsWit
     });
     ASSERT_EQ(status, 0);
     ASSERT_GT(failedAt, 0) << testing::PrintToString(boxes.lines);
+    EXPECT_EQ(failures.codes, std::vector<int>{c.code});
     EXPECT_EQ(shop.store.payments, std::vector<std::string>{shop::secondOffer});
     if (c.tmpKept)
         EXPECT_GT(keptBytes, 0);
@@ -359,21 +362,21 @@ INSTANTIATE_TEST_SUITE_P(OnlineFaults, OnlineFaultDownloads,
                                               a.slowSeconds = 31;
                                               a.firstPieceAtOnce = true;
                                           },
-                                          connectionBox, true, false, false},
+                                          -2, connectionBox, true, false, false},
                              // A whole answer 1000 bytes short of the table's size.
                              DownloadCase{"TruncatedBody", "online_buy_retry_input.txt", 800,
                                           [](qotest::HttpAnswer& a, int request, size_t) {
                                               if (request == 0)
                                                   a.body.resize(a.body.size() - 1000);
                                           },
-                                          damagedBox, false, false, true},
+                                          -5, damagedBox, false, false, true},
                              // The link closed half-way through the table.
                              DownloadCase{"BodyCutMidway", "online_buy_retry_input.txt", 800,
                                           [](qotest::HttpAnswer& a, int request, size_t) {
                                               if (request == 0)
                                                   a.closeAfterBodyBytes = long(a.body.size() / 2);
                                           },
-                                          connectionBox, true, true, true}),
+                                          -2, connectionBox, true, true, true}),
                          [](const ::testing::TestParamInfo<DownloadCase>& info) {
                              return std::string(info.param.name);
                          });

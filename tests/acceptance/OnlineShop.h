@@ -8,6 +8,7 @@
 #include "acceptance/OnlineRig.h"
 #include "acceptance/RoadWatch.h"
 
+#include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/MsgBox/GUIDefaultMsgBox.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
@@ -113,6 +114,21 @@ struct BoxTexts {
         if (now != nullptr)
             now->GetDisplayText(text);
         lines.push_back(std::to_string(frame) + (now ? " box " + qotest::Utf8(text) : " box none"));
+    }
+};
+
+// The codes the table downloads failed with, as their failed events give them.
+struct DownloadFailureCodes {
+    std::vector<int> codes;
+    PlatformLib::EventHandler<void(cObjectPtr)> handler;
+
+    DownloadFailureCodes() {
+        handler.Register(
+            cVudavivDownloadTableFailedEvent::s_ClassRTI.GetEvent(),
+            Qo::Delegate<void(cObjectPtr)>::create<DownloadFailureCodes, &DownloadFailureCodes::On>(*this));
+    }
+    void On(cObjectPtr event) {
+        codes.push_back(static_cast<cVudavivDownloadTableFailedEvent*>(event.object)->m_ErrorCode);
     }
 };
 

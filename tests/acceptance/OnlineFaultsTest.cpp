@@ -298,10 +298,13 @@ struct DownloadCase {
     // The download's failure code (-2 the connection, -5 a damaged table) and its box.
     int code;
     const char* errorBox;
-    bool tmpKept;
+    // The ".tmp" when the failure shows: -1 none, 0 empty, 1 holding what came.
+    int tmp;
     // The retry resumes at the kept bytes (else from the start); it installs the table.
     bool resumes;
     bool retried;
+    // The tables come from a server showing a certificate for another host.
+    bool tablesRefused = false;
 };
 
 void PrintTo(const DownloadCase& c, std::ostream* out) {
@@ -317,7 +320,8 @@ class OnlineFaultDownloads : public ::testing::TestWithParam<DownloadCase> {};
 TEST_P(OnlineFaultDownloads, TheFailedDownloadShowsItsCodeAndTheRetryInstallsWithoutPayingAgain) {
     const DownloadCase& c = GetParam();
     OnlineRig rig(std::string("download-") + c.name);
-    OnlineShop shop(rig, c.answer);
+    qotest::HttpsServer refused(HttpsOptions(&qotest::TestCertificates::get().wrongHost));
+    OnlineShop shop(rig, c.answer, c.tablesRefused ? &refused : nullptr);
     DownloadFailureCodes failures;
     BoxTexts boxes;
     const fs::path library = rig.home / "pinball" / "Library";
@@ -325,6 +329,7 @@ TEST_P(OnlineFaultDownloads, TheFailedDownloadShowsItsCodeAndTheRetryInstallsWit
                    temporary = installed.string() + ".tmp";
     long failedAt = 0, keptBytes = -1;
     const int status = rig.Run(c.frames, c.input, [&](long frame) {
+        refused.Pump();
         boxes.Frame(frame);
         if (failedAt == 0 && !boxes.lines.empty() &&
             boxes.lines.back().find(c.errorBox) != std::string::npos) {
@@ -336,11 +341,13 @@ TEST_P(OnlineFaultDownloads, TheFailedDownloadShowsItsCodeAndTheRetryInstallsWit
     ASSERT_GT(failedAt, 0) << testing::PrintToString(boxes.lines);
     EXPECT_EQ(failures.codes, std::vector<int>{c.code});
     EXPECT_EQ(shop.store.payments, std::vector<std::string>{shop::secondOffer});
-    if (c.tmpKept)
-        EXPECT_GT(keptBytes, 0);
-    else
-        EXPECT_EQ(keptBytes, -1);
-    if (!c.retried) {
+    EXPECT_EQ(keptBytes > 0 ? 1 : keptBytes, c.tmp) << keptBytes;
+    if (c.tablesRefused) {
+        // Refused in the handshake: no request reached the server.
+        EXPECT_GE(refused.Connections(), 1);
+        EXPECT_TRUE(refused.Requests().empty());
+        EXPECT_FALSE(fs::exists(installed));
+    } else if (!c.retried) {
         EXPECT_EQ(shop.tableOffsets, std::vector<size_t>{0});
         EXPECT_FALSE(fs::exists(installed));
         EXPECT_TRUE(fs::exists(temporary));
@@ -362,21 +369,24 @@ INSTANTIATE_TEST_SUITE_P(OnlineFaults, OnlineFaultDownloads,
                                               a.slowSeconds = 31;
                                               a.firstPieceAtOnce = true;
                                           },
-                                          -2, connectionBox, true, false, false},
+                                          -2, connectionBox, 1, false, false},
                              // A whole answer 1000 bytes short of the table's size.
                              DownloadCase{"TruncatedBody", "online_buy_retry_input.txt", 800,
                                           [](qotest::HttpAnswer& a, int request, size_t) {
                                               if (request == 0)
                                                   a.body.resize(a.body.size() - 1000);
                                           },
-                                          -5, damagedBox, false, false, true},
+                                          -5, damagedBox, -1, false, true},
                              // The link closed half-way through the table.
                              DownloadCase{"BodyCutMidway", "online_buy_retry_input.txt", 800,
                                           [](qotest::HttpAnswer& a, int request, size_t) {
                                               if (request == 0)
                                                   a.closeAfterBodyBytes = long(a.body.size() / 2);
                                           },
-                                          -2, connectionBox, true, true, true}),
+                                          -2, connectionBox, 1, true, true},
+                             // The tables' server refused for its certificate.
+                             DownloadCase{"TablesServerRefused", "online_buy_input.txt", 700, nullptr, -2,
+                                          connectionBox, 0, false, false, true}),
                          [](const ::testing::TestParamInfo<DownloadCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -71,8 +71,11 @@ struct OnlineShop {
     std::string catalogue, table;
     std::vector<size_t> tableOffsets;
 
-    explicit OnlineShop(OnlineRig& rig, TableAnswer tableAnswer = nullptr) {
-        const std::string tables = "https://" + rig.https.Address() + "/tables/";
+    // The tables come from `tablesServer` when given, else from the rig's HTTPS server.
+    explicit OnlineShop(OnlineRig& rig, TableAnswer tableAnswer = nullptr,
+                        qotest::HttpsServer* tablesServer = nullptr) {
+        qotest::HttpsServer& tableServer = tablesServer ? *tablesServer : rig.https;
+        const std::string tables = "https://" + tableServer.Address() + "/tables/";
         catalogue = shop::CatalogueV2(tables);
         table = shop::SecondTablePackage();
         rig.https.Route("POST", "/catalogue", [this](const qotest::HttpRequestRecord& q) {
@@ -81,7 +84,7 @@ struct OnlineShop {
             return qotest::httpAnswer(
                 200, qotest::downloadReply(qotest::newVersionHeader(catalogue, 2), catalogue.substr(from)));
         });
-        rig.https.Route("POST", "/tables/", [this, tableAnswer](const qotest::HttpRequestRecord& q) {
+        tableServer.Route("POST", "/tables/", [this, tableAnswer](const qotest::HttpRequestRecord& q) {
             const size_t from = std::min<size_t>(
                 std::strtoul(qotest::requestField(q.body, "offset").c_str(), nullptr, 10), table.size());
             const int request = int(tableOffsets.size());

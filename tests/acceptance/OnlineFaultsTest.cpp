@@ -5,7 +5,6 @@
 #include "acceptance/GameScript.h"
 #include "acceptance/OnlineRig.h"
 #include "acceptance/OnlineShop.h"
-#include "acceptance/RoadWatch.h"
 #include "netserver/TelemetryRecords.h"
 
 #include "PlatformLib/GameServer.h"

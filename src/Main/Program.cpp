@@ -68,6 +68,9 @@ int runProgram(int argc, const char* const* argv) {
         if (pushFile)
             setLaunchPushPayload(launchPayload);
         status = runDriver(options);
+        // What the server has not taken yet waits on disk for the next start: a quit is no
+        // pause, so nothing else saves it.
+        PlatformLib::GameServerTelemetry::Get()->Save();
     } else {
         error += '\0';
         std::fprintf(stderr, "%s\n", error.getText());

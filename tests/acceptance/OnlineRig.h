@@ -62,14 +62,19 @@ public:
     static constexpr uint64_t firstUser = 1000;
 
     // `name` tells this rig's home folder apart; the certificates are the servers' (the good
-    // leaf when null).
+    // leaf when null). A home folder given is an earlier rig's, taken as that run left it.
     explicit OnlineRig(const std::string& name, const qotest::CertificateFiles* gameCertificate = nullptr,
-                       const qotest::CertificateFiles* httpsCertificate = nullptr)
-        : home(fs::temp_directory_path() / ("qo-online-" + name + "-" + std::to_string(getpid()))),
+                       const qotest::CertificateFiles* httpsCertificate = nullptr,
+                       const fs::path& earlierHome = {})
+        : home(earlierHome.empty()
+                   ? fs::temp_directory_path() / ("qo-online-" + name + "-" + std::to_string(getpid()))
+                   : earlierHome),
           game(GameServerOptions(gameCertificate)), https(HttpsOptions(httpsCertificate)) {
-        fs::remove_all(home);
-        fs::create_directories(home / "data");
-        qotest::DemoTable::playable().writeTable((home / "data").string());
+        if (earlierHome.empty()) {
+            fs::remove_all(home);
+            fs::create_directories(home / "data");
+            qotest::DemoTable::playable().writeTable((home / "data").string());
+        }
         for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
             setenv(variable, home.c_str(), 1);
         unsetenv("QO_DOCUMENT_PATH");

@@ -305,7 +305,8 @@ void HttpsServer::Answer(Link& link, const HttpAnswer& answer) {
     const size_t step = answer.splitEvery ? answer.splitEvery : stream.size();
     double due = Now();
     for (size_t at = 0; at < stream.size(); at += step) {
-        due += answer.slowSeconds;
+        if (at > 0 || !answer.firstPieceAtOnce)
+            due += answer.slowSeconds;
         link.pieces.push_back({bytesOf(stream.substr(at, step)), due});
     }
 }

@@ -47,6 +47,8 @@ struct HttpAnswer {
     size_t splitEvery = 0;
     // Seconds of the test clock before the answer and again before each further piece.
     double slowSeconds = 0;
+    // The first piece goes without that wait (a stall after the answer began).
+    bool firstPieceAtOnce = false;
     // Never answered; the connection stays open.
     bool hang = false;
     // The connection closes once this many body bytes went (negative: never early).

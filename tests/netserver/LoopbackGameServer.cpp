@@ -123,6 +123,11 @@ bool LoopbackGameServer::IsClosed(size_t connection) {
     return connection < m_connections.size() && m_connections[connection]->closed;
 }
 
+size_t LoopbackGameServer::WireWritten(size_t connection) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return connection < m_connections.size() ? m_connections[connection]->wireWritten : 0;
+}
+
 bool LoopbackGameServer::HandshakeDone(size_t connection) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return connection < m_connections.size() && m_connections[connection]->tls &&

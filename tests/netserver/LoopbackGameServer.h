@@ -102,6 +102,8 @@ public:
     std::vector<WireBytes> Packets(size_t connection = 0);
     WireBytes RawBytes(size_t connection = 0);
     bool IsClosed(size_t connection = 0);
+    // The wire bytes written to the connection so far.
+    size_t WireWritten(size_t connection = 0);
     // TLS: the handshake is done, the protocol agreed, the client's alert arrived.
     bool HandshakeDone(size_t connection = 0);
     std::string TlsVersion(size_t connection = 0);

@@ -4,24 +4,19 @@
 
 #include "acceptance/GameScript.h"
 #include "acceptance/OnlineRig.h"
+#include "acceptance/OnlineShop.h"
 #include "acceptance/Records.h"
 #include "acceptance/RoadWatch.h"
 
 #include "App/TableInfoHolder.h"
-#include "Catalogue/PTSHandler.h"
 #include "Catalogue/StoreService.h"
 #include "Events/TelemetrySchema.h"
-#include "KEL_GUI/Events/DownloadEvents.h"
 #include "KEL_GUI/MsgBox/GUIDefaultMsgBox.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
 #include "Network/LocalPlayerService.h"
 #include "Process/OrskGameServer/ORSKGameServer.h"
 #include "netserver/TelemetryRecords.h"
-#include "netserver/TestCertificates.h"
-#include "online/LoopbackStore.h"
-#include "writers/CataloguePackWriter.h"
-#include "writers/DownloadReplyWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -40,67 +35,17 @@ namespace {
 
 using qotest::HttpRequestRecord;
 
-// The second table: the demo's values under another name, number and package.
-constexpr int secondContextId = 6;
-const std::string secondPackage = "lantern", secondOffer = "sku.lantern";
+using shop::ReadFile;
+using shop::secondContextId;
+using shop::secondOffer;
+using shop::secondPackage;
 
-std::string Text(const qotest::Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
+// The table's answer on the road: four pieces a tenth of a second apart, so that the progress
+// box rises over frames.
+void InPieces(qotest::HttpAnswer& a, int, size_t) {
+    a.splitEvery = a.body.size() / 4 + 1;
+    a.slowSeconds = 0.1;
 }
-
-std::string SecondTablePackage() {
-    qotest::DemoTable table = qotest::DemoTable::playable();
-    table.meta.name = "Lantern Reach";
-    table.meta.shortName = "LANTERN";
-    table.meta.contextId = secondContextId;
-    return Text(table.packageBytes("demo.qop"));
-}
-
-// The downloaded catalogue, version 2: the demo, free, and the second table for sale; the
-// tables come from the HTTPS server.
-std::string CatalogueV2(const std::string& tablesAddress) {
-    qotest::CataloguePack pack;
-    pack.version("2")
-        .icon("lantern.tga", 0xC0)
-        .previewTables(
-            "Demo = { Class = cPreviewTableInfo\n ContextID = 5\n FreeTable = 1\n PackageName = demo\n}\n"
-            "Lantern = { Class = cPreviewTableInfo\n ContextID = 6\n PackageName = lantern\n"
-            " IconTexture = lantern.tga\n OfferIDs_ = [ { Type = 1\n ID = sku.lantern } ]\n}\n")
-        .config("AppVersion = 1\nGameVersion = 56\n")
-        .servers(tablesAddress + "\n");
-    return Text(pack.build());
-}
-
-// The servers' side of the road.
-struct OnlineServices {
-    qotest::LoopbackStore store;
-    std::string catalogue, table;
-    // How the table's answer goes: by default in four pieces a tenth of a second apart, so
-    // that the progress box rises over frames.
-    std::function<void(qotest::HttpAnswer&)> tableAnswer = [](qotest::HttpAnswer& a) {
-        a.splitEvery = a.body.size() / 4 + 1;
-        a.slowSeconds = 0.1;
-    };
-
-    explicit OnlineServices(OnlineRig& rig) {
-        const std::string tables = "https://" + rig.https.Address() + "/tables/";
-        catalogue = CatalogueV2(tables);
-        table = SecondTablePackage();
-        rig.https.Route("POST", "/catalogue", [this](const HttpRequestRecord& q) {
-            const size_t from = std::min<size_t>(
-                std::strtoul(qotest::requestField(q.body, "offset").c_str(), nullptr, 10), catalogue.size());
-            return qotest::httpAnswer(
-                200, qotest::downloadReply(qotest::newVersionHeader(catalogue, 2), catalogue.substr(from)));
-        });
-        rig.https.Route("POST", "/tables/", [this](const HttpRequestRecord& q) {
-            const size_t from = std::min<size_t>(
-                std::strtoul(qotest::requestField(q.body, "offset").c_str(), nullptr, 10), table.size());
-            return qotest::httpAnswer(
-                200, qotest::downloadReply(qotest::okTableHeader(table), table.substr(from)), tableAnswer);
-        });
-        store.serve(rig.https);
-    }
-};
 
 // The message boxes shown, in order (their frames follow the HTTP transfers' real timing, so
 // none is kept), and the progress values of the download's box.
@@ -191,11 +136,6 @@ std::vector<std::string> GameTelemetryLines(const std::vector<qotest::TelemetryP
     return lines;
 }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 int ModeOf(const fs::path& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 ? int(info.st_mode & 0777) : -1;
@@ -206,7 +146,7 @@ int ModeOf(const fs::path& path) {
 TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
     unsetenv("QO_UPDATE_GOLDENS");
     OnlineRig rig("road");
-    OnlineServices services(rig);
+    OnlineShop services(rig, InPieces);
     RoadWatch watch;
     BoxWatch boxes;
     long signedIn = 0;
@@ -306,145 +246,6 @@ TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
     if (!HasFailure())
         fs::remove_all(rig.home);
 }
-
-// The download's failures as the table's failed event gives them: "code text".
-struct DownloadFailures {
-    std::vector<std::string> lines;
-    PlatformLib::EventHandler<void(cObjectPtr)> handler;
-    DownloadFailures() {
-        handler.Register(
-            cVudavivDownloadTableFailedEvent::s_ClassRTI.GetEvent(),
-            Qo::Delegate<void(cObjectPtr)>::create<DownloadFailures, &DownloadFailures::On>(*this));
-    }
-    void On(cObjectPtr p) {
-        const auto* e = static_cast<cVudavivDownloadTableFailedEvent*>(p.object);
-        lines.push_back(std::to_string(e->m_ErrorCode) + " " + qotest::ScreenEventText(e->m_ErrorText));
-    }
-};
-
-// Each case from a clean start on the road's key script up to the download
-// (online_faults_input.txt: the road's without its last Enter, which would cancel a download
-// still under way), bounded in frames.
-struct FaultCase {
-    const char* name;
-    std::function<void(OnlineServices&)> arrange;
-    long frames;
-    std::vector<std::string> failures; // the download's failed events
-    std::string box;                   // a box the case must show
-    bool tmpKept;
-};
-
-class OnlineFaults : public ::testing::TestWithParam<int> {};
-
-const std::vector<FaultCase>& FaultCases() {
-    static const std::vector<FaultCase> cases = {
-        // The table's answer comes 31 s after the request: the download gives up at 30 s of
-        // silence; the ".tmp" stays for the retry; the purchase is not paid again.
-        {"an HTTPS answer past 30 s",
-         [](OnlineServices& s) { s.tableAnswer = [](qotest::HttpAnswer& a) { a.slowSeconds = 31; }; },
-         4100,
-         {"-2 DOWNLOAD_ERROR_GENERAL"},
-         "The table could not be downloaded.",
-         true},
-        // The body stops half-way and the connection closes: the bytes that came stay in the
-        // ".tmp" to resume from.
-        {"a body cut mid-way",
-         [](OnlineServices& s) {
-             s.tableAnswer = [&s](qotest::HttpAnswer& a) {
-                 a.closeAfterBodyBytes = long(a.body.size() - s.table.size() / 2);
-             };
-         },
-         2300,
-         {"-2 DOWNLOAD_ERROR_GENERAL"},
-         "The table could not be downloaded.",
-         true},
-        // The body is shorter than its header says: the CRC cannot hold; nothing is kept.
-        {"a truncated body",
-         [](OnlineServices& s) {
-             s.tableAnswer = [](qotest::HttpAnswer& a) { a.body.resize(a.body.size() - 100); };
-         },
-         2300,
-         {"-5 DOWNLOAD_CORRUPT"},
-         "The downloaded table was damaged on its way.",
-         false},
-    };
-    return cases;
-}
-
-TEST_P(OnlineFaults, TheTableDownloadFailsCleanlyAndThePurchaseStaysPaidOnce) {
-    const FaultCase& c = FaultCases()[size_t(GetParam())];
-    SCOPED_TRACE(c.name);
-    OnlineRig rig("fault" + std::to_string(GetParam()));
-    OnlineServices services(rig);
-    c.arrange(services);
-    DownloadFailures failures;
-    BoxWatch boxes;
-    ASSERT_EQ(rig.Run(c.frames, "online_faults_input.txt", [&](long frame) { boxes.Frame(frame); }), 0);
-    EXPECT_EQ(failures.lines, c.failures);
-    bool shown = false;
-    for (const std::string& line : boxes.lines)
-        shown = shown || line.find("box " + c.box) != std::string::npos;
-    EXPECT_TRUE(shown) << "no box \"" << c.box << "\"";
-    const fs::path library = rig.home / "pinball" / "Library";
-    EXPECT_FALSE(fs::exists(library / (secondPackage + ".qop")));
-    EXPECT_EQ(fs::exists(library / (secondPackage + ".qop.tmp")), c.tmpKept);
-    EXPECT_EQ(services.store.payments, std::vector<std::string>{secondOffer});
-    if (!HasFailure())
-        fs::remove_all(rig.home);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, OnlineFaults, ::testing::Range(0, 3));
-
-// A server showing a certificate the program must refuse: the second authority's, or one for
-// another host. Refused, the program stays offline on that service without a hang: no sign-in
-// byte reaches a refused game server, no request reaches a refused HTTPS server.
-struct CertificateCase {
-    const char* name;
-    bool gameServer; // else the HTTPS server
-    qotest::CertificateFiles qotest::TestCertificates::*certificate;
-};
-
-class OnlineCertificates : public ::testing::TestWithParam<int> {};
-
-const std::vector<CertificateCase>& CertificateCases() {
-    static const std::vector<CertificateCase> cases = {
-        {"game server, second authority", true, &qotest::TestCertificates::otherAuthority},
-        {"game server, wrong host", true, &qotest::TestCertificates::wrongHost},
-        {"HTTPS server, second authority", false, &qotest::TestCertificates::otherAuthority},
-        {"HTTPS server, wrong host", false, &qotest::TestCertificates::wrongHost},
-    };
-    return cases;
-}
-
-TEST_P(OnlineCertificates, ARefusedCertificateLeavesThatServiceOfflineWithoutAHang) {
-    const CertificateCase& c = CertificateCases()[size_t(GetParam())];
-    SCOPED_TRACE(c.name);
-    const qotest::CertificateFiles* refused = &(qotest::TestCertificates::get().*c.certificate);
-    OnlineRig rig("certificate" + std::to_string(GetParam()), c.gameServer ? refused : nullptr,
-                  c.gameServer ? nullptr : refused);
-    OnlineServices services(rig);
-    bool signedIn = false;
-    ASSERT_EQ(rig.Run(600, "online_faults_input.txt",
-                      [&](long) { signedIn = signedIn || gORSKGameServer.IsSignedIn(); }),
-              0);
-    EXPECT_EQ(rig.frame, 600);
-    if (c.gameServer) {
-        EXPECT_FALSE(signedIn);
-        EXPECT_TRUE(rig.control->Requests().empty()) << "a sign-in byte reached the server";
-        EXPECT_TRUE(rig.telemetry->Packets().empty());
-        EXPECT_GE(rig.game.ConnectionCount(), 1u) << "the program did not try";
-    } else {
-        EXPECT_TRUE(signedIn);
-        EXPECT_TRUE(rig.https.Requests().empty()) << "a request reached the server";
-        EXPECT_GT(rig.https.Connections(), 0) << "the program did not try";
-        EXPECT_NE(gPTSHandler.m_Version, 2) << "the catalogue came through";
-        EXPECT_TRUE(services.store.payments.empty());
-    }
-    if (!HasFailure())
-        fs::remove_all(rig.home);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, OnlineCertificates, ::testing::Range(0, 4));
 
 } // namespace
 } // namespace acceptance

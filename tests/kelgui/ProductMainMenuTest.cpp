@@ -2,8 +2,8 @@
 // the online seams the program installs) on the scripted player service, at 320 x 240 in both
 // orientations: signed in, the collection opens the info box on the demo table's friends' board and
 // its Leaderboards button opens the leaderboards screen over the demo table's board, the player's
-// row lit (drawn against its goldens; the main menu keeps its landscape movies in portrait); signed out and
-// offline the button shows the go-online box and the collection stays.
+// row lit (both drawn against their goldens; the main menu keeps its landscape movies in portrait);
+// signed out and offline the button shows the go-online box and the collection stays.
 
 #include "App/Application.h"
 #include "App/NetworkStatus.h"
@@ -276,7 +276,7 @@ TEST_F(ProductMainMenu, SignedInTheLeaderboardsButtonOpensTheDemoTablesBoardsInB
 }
 
 // The collection opens the info box beside it on the demo table's friends' board, answered by the
-// player service (at this display size the box's texts are cut, so no picture is pinned yet).
+// player service (drawn against its goldens).
 TEST_F(ProductMainMenu, TheCollectionOpensTheInfoBoxOnTheDemoTablesFriendsInBothOrientations) {
     signIn();
     bringUpInfoPanes();
@@ -299,6 +299,11 @@ TEST_F(ProductMainMenu, TheCollectionOpensTheInfoBoxOnTheDemoTablesFriendsInBoth
         EXPECT_NE(std::find(service.calls.begin(), service.calls.end(),
                             "LoadScores VN_LB_" + std::to_string(kDemoBoard) + " friends 100"),
                   service.calls.end());
+        Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
+        Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawThroughMenuCamera(orientation);
+        EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
+        ExpectImage(std::string("product_collection_info") + (orientation == 0 ? "_landscape" : "_portrait"));
         dropMenu();
     }
 }

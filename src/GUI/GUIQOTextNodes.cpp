@@ -111,9 +111,13 @@ bool cGUIQOTextNode::PlacementValid() const {
 }
 
 void cGUIQOTextNode::ValidateWorldMatrix() {
-    if (PlacementValid() || m_TextObject == nullptr || m_Rectangle == nullptr)
-        return;
-    m_TextObject->SetWorldMatrix(m_Rectangle->currentWorldMatrix());
+    if (!PlacementValid())
+        PlaceText();
+}
+
+void cGUIQOTextNode::PlaceText() {
+    if (m_TextObject != nullptr && m_Rectangle != nullptr)
+        m_TextObject->SetWorldMatrix(m_Rectangle->currentWorldMatrix());
 }
 
 void cGUIQOTextNode::Hide(cGraphicsLib*, Qo::Fp::Scene& scene) {

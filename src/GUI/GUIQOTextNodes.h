@@ -79,6 +79,9 @@ public:
     void Hide(cGraphicsLib* lib, Qo::Fp::Scene& scene) override;
     void SetVisibility(bool visible) override;
     virtual GUI::cGUIBasicFont* GetFont() const = 0;
+    // The shown text takes its rectangle's world matrix with its offset at once: code that moves a
+    // text inside its box calls it, as a movie standing still computes no matrix again by itself.
+    void PlaceText();
 
     Qo::ColorRgb3f GetColor() const { return Unpack(m_Color); }
     Qo::ColorRgb3f GetSelectionColor() const { return Unpack(m_SelectionColor); }

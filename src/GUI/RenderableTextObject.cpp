@@ -37,6 +37,38 @@ bool Fits(const GUI::cGUITextCreator::sTextInfo& info, float width, float height
            info.m_Left + info.m_Width - 0.01f < width && info.m_Top + info.m_Height - 0.01f < height;
 }
 
+// A name too wide for one line: the longest start of it that fits with an ellipsis after it (the
+// font's, or three full stops where it has none), laid out into cut; the ellipsis alone when no
+// start fits.
+template <class LayOut>
+void CutName(const GUI::cGUIBasicFont& font, const Qo::PureUcs2& name, Qo::Ucs2& cut, const LayOut& layOut) {
+    static const unsigned short ellipsis[] = {0x2026};
+    static const unsigned short stops[] = {'.', '.', '.'};
+    const bool hasEllipsis = font.HasGlyph(0x2026);
+    const unsigned short* mark = hasEllipsis ? ellipsis : stops;
+    const int markLength = hasEllipsis ? 1 : 3;
+    // the first n characters, without the spaces they end in, then the mark
+    auto tryKeeping = [&](int n) {
+        while (n > 0 && name[n - 1] == ' ')
+            --n;
+        unsigned short* out = cut.allocate(n + markLength);
+        if (n > 0)
+            std::memcpy(out, name.getUnits(), size_t(n) * 2);
+        std::memcpy(out + n, mark, size_t(markLength) * 2);
+        return layOut(Qo::PureUcs2(cut.getUnits(), cut.getLength()));
+    };
+    int low = 0;
+    int high = name.getLength() - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (tryKeeping(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    tryKeeping(low);
+}
+
 } // namespace
 
 Qo::PureUcs2 cRenderableTextObject::cContentInfo::GetText() const {
@@ -303,28 +335,35 @@ void cRenderableTextObject::SetPlayerName(const Qo::PureUcs2& text, int vertical
                                           float startSize, float minSize, bool option1, bool option2,
                                           float spacing, bool trimSpaces, float lineSpacing) {
     m_TextInfo = {};
+    // the shortened name the layout points into until the quads are built
+    Qo::Ucs2 cut;
     if (m_Font) {
         const float scale = GUI::gGUI.m_Host ? GUI::gGUI.m_Host->GetFontScale() : 1.0f;
         float size = scale * startSize;
-        auto layOut = [&](int pixels) {
+        auto layOut = [&](const Qo::PureUcs2& shown, int pixels) {
             m_TextInfo =
-                Creator().GetTextInfo(text, *m_Font, pixels, m_BoxWidth, m_BoxHeight, eAlign(vertical),
+                Creator().GetTextInfo(shown, *m_Font, pixels, m_BoxWidth, m_BoxHeight, eAlign(vertical),
                                       eAlign(horizontal), spacing, trimSpaces, lineSpacing, true);
+            return m_TextInfo.m_LineCount == 1 && Fits(m_TextInfo, m_BoxWidth, m_BoxHeight);
         };
         if (text.getLength() == 0 || size <= minSize) {
             // an empty name is an empty text; a start at or below the minimum lays out once there
-            layOut(text.getLength() == 0 ? int(size) : int(minSize));
+            layOut(text, text.getLength() == 0 ? int(size) : int(minSize));
         } else {
-            for (; size > minSize; size -= 2) {
-                layOut(int(size));
-                if (m_TextInfo.m_LineCount == 1 && Fits(m_TextInfo, m_BoxWidth, m_BoxHeight))
-                    break;
+            bool fits = false;
+            int pixels = int(size);
+            for (; size > minSize && !fits; size -= 2) {
+                pixels = int(size);
+                fits = layOut(text, pixels);
             }
+            if (!fits)
+                CutName(*m_Font, text, cut, [&](const Qo::PureUcs2& shown) { return layOut(shown, pixels); });
         }
     }
     m_HasText = true;
     if (m_Font)
         BuildQuads();
+    // the whole name is kept, so that a restore shortens it again for the font of that time
     const uint16_t flags = uint16_t((option1 ? cContentInfo::Flag_PlayerName1 : 0) |
                                     (option2 ? cContentInfo::Flag_PlayerName2 : 0));
     Record(2, text, vertical, horizontal, startSize, minSize, trimSpaces, lineSpacing, flags, Qo::PureUcs2());

@@ -111,7 +111,8 @@ public:
     // Shrunk by 2 pixels at a time from the start size until it fits the box.
     void SetScaleText(const Qo::PureUcs2& text, int vertical, int horizontal, float startSize, float minSize,
                       float spacing, bool trimSpaces, float lineSpacing);
-    // Shrunk until it fits the box on one line. The two options are recorded and act as off.
+    // Shrunk until it fits the box on one line; cut with an ellipsis at the smallest size tried when
+    // it never does. The two options are recorded and act as off.
     void SetPlayerName(const Qo::PureUcs2& text, int vertical, int horizontal, float startSize, float minSize,
                        bool option1, bool option2, float spacing, bool trimSpaces, float lineSpacing);
     void SetListText(const Qo::PureUcs2& text, const Qo::PureUcs2& bullet, int vertical, int horizontal,

@@ -170,6 +170,50 @@ TEST_F(RenderableText, APlayerNameNeverTriesTheMinimumAndShrinksToOneLine) {
               cRenderableTextObject::cContentInfo::Flag_PlayerName1);
 }
 
+// A name too wide at every size above the minimum is cut at the last size tried: the longest start
+// of it that fits one line, then the font's ellipsis, or three full stops in a font without one.
+// The whole name stays recorded, so a restore cuts it again.
+TEST_F(RenderableText, APlayerNameTooWideEvenAtTheSmallestSizeIsCutWithAnEllipsis) {
+    std::vector<unsigned short> withEllipsis = ucs2("abcdefghijklmnopqrstuvwxyz.");
+    withEllipsis.push_back(0x2026);
+    rig.write("e.qofnt", writeGuiFont(gridGuiFont(2, withEllipsis)));
+    lib().m_FontStorage.CreateQOFont(Qo::PureString("e.qofnt"));
+    ASSERT_EQ(lib().m_FontStorage.GetCount(), 2);
+    struct Case {
+        GUI::cGUIBasicFont* font;
+        std::vector<unsigned short> mark;
+    };
+    const std::vector<unsigned short> name = ucs2("abcdefghijklmnopqrstuvwxyzabcdefghijklmn");
+    for (const Case& c : {Case{font, ucs2("...")}, Case{lib().m_FontStorage.ClaimFont(1), {0x2026}}}) {
+        SCOPED_TRACE(c.mark.size());
+        cRenderableTextObject* t = lib().GetTextObject(0, false);
+        t->Init(c.font, box, 16, material, true);
+        t->SetPlayerName(view(name), 1, 4, 20, 12, false, false, 1, true, 0);
+        EXPECT_EQ(pixelSize(), 14);
+        EXPECT_EQ(t->m_TextInfo.m_LineCount, 1);
+        EXPECT_LT(t->m_TextInfo.m_Left + t->m_TextInfo.m_Width, t->m_BoxWidth);
+        const int kept = drawnIndices(*t) / 6 - int(c.mark.size());
+        ASSERT_GT(kept, 0);
+        ASSERT_LT(kept, int(name.size()));
+        // one character more would not have fitted
+        auto oneLine = [&](int n) {
+            std::vector<unsigned short> shown(name.begin(), name.begin() + n);
+            shown.insert(shown.end(), c.mark.begin(), c.mark.end());
+            const GUI::cGUITextCreator::sTextInfo info = GUI::gGUI.m_TextCreator.GetTextInfo(
+                view(shown), *c.font, 14, t->m_BoxWidth, t->m_BoxHeight, GUI::cGUITextCreator::eAlign(1),
+                GUI::cGUITextCreator::eAlign(4), 1, true, 0, true);
+            return info.m_LineCount == 1 && !info.m_ForcedBreak && info.m_Width - 0.01f < t->m_BoxWidth;
+        };
+        EXPECT_TRUE(oneLine(kept));
+        EXPECT_FALSE(oneLine(kept + 1));
+        EXPECT_EQ(t->m_Content.GetText().getLength(), int(name.size()));
+        const int drawn = drawnIndices(*t);
+        t->redrawText();
+        EXPECT_EQ(drawnIndices(*t), drawn);
+        t->Release();
+    }
+}
+
 TEST_F(RenderableText, NinetyNineAndAHundredCharactersRestoreAlike) {
     for (int length : {99, 100}) {
         SCOPED_TRACE(length);

@@ -334,7 +334,7 @@ TEST_F(ProductMainMenu, TheLeaderboardsScreenTurnedWhileComingInShowsItsPagesOnT
 }
 
 // The collection opens the info box beside it on the demo table's friends' board, answered by the
-// player service (at this display size the box's texts are cut, so no picture is pinned yet).
+// player service (drawn against its goldens).
 TEST_F(ProductMainMenu, TheCollectionOpensTheInfoBoxOnTheDemoTablesFriendsInBothOrientations) {
     signIn();
     bringUpInfoPanes();
@@ -357,6 +357,11 @@ TEST_F(ProductMainMenu, TheCollectionOpensTheInfoBoxOnTheDemoTablesFriendsInBoth
         EXPECT_NE(std::find(service.calls.begin(), service.calls.end(),
                             "LoadScores VN_LB_" + std::to_string(kDemoBoard) + " friends 100"),
                   service.calls.end());
+        Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
+        Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawThroughMenuCamera(orientation);
+        EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
+        ExpectImage(std::string("product_collection_info") + (orientation == 0 ? "_landscape" : "_portrait"));
         dropMenu();
     }
 }

@@ -24,6 +24,7 @@
 #include "KEL_GUI/MsgBox/GUIDefaultMsgBox.h"
 #include "KEL_GUI/Screens/SingleResultScreen.h"
 #include "PlatformLib/Process.h"
+#include "Qo/TransformableKinds.h"
 
 #include "kelgui/MsgBoxFixture.h"
 #include "kelgui/support/GUISoundDouble.h"
@@ -34,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -500,6 +502,39 @@ TEST_F(ResultScreen, ExcerptRowsShowRanksNamesAndScoresAndSlideByRowSteps) {
     host->mirrored = false;
     excerpt->PostUpdate();
     EXPECT_FLOAT_EQ(rank->m_TextOffset.x, 3 - rank->m_TextInfo.m_Width - rank->m_BoxWidth / 2);
+}
+
+// Rows filled or slid while the screen stands still: the texts' places reach the drawn texts at once
+// (nothing else computes their world matrices again), so no name is drawn over its rank.
+TEST_F(ResultScreen, ExcerptRowsFilledAfterTheScreenCameToRestDrawTheirTextsInTheirPlaces) {
+    services.online = services.internet = true;
+    game(0);
+    show();
+    frames(20);
+    SingleResultLBDesc* excerpt = result->GetExcerpt();
+    services.board(kBoard, {250000000, 900, 800, 700, 600, 500, 400}, 6);
+    excerpt->SetScoreboard(kBoard);
+    frames(1);
+    auto drawnAtItsPlace = [&](const cGUIQOMovieNodeOwner& owner) {
+        cGUIQOTextNode* node = KELWidgets::TextNodeOf(owner);
+        const cRenderableTextObject& text = *node->m_TextObject;
+        const Qo::Point3_float place = node->m_Rectangle->currentWorldMatrix().transform(
+            Qo::Point3_float(text.m_TextOffset.x, text.m_TextOffset.y, 0));
+        const Qo::Point3_float drawn = text.m_Renderable.currentWorldMatrix().getTranslation();
+        // within the pixel the drawn text snaps to
+        const float pixel = 1.0f / host->GetVertexToPixelScale();
+        return std::abs(drawn.x - place.x) < pixel && std::abs(drawn.y - place.y) < pixel;
+    };
+    for (int row = 0; row < 7; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(drawnAtItsPlace(excerpt->GetRowNodes(row).m_Rank));
+        EXPECT_TRUE(drawnAtItsPlace(excerpt->GetRowNodes(row).m_Name));
+    }
+    // a row sliding towards its new place, and back at rest
+    excerpt->MoveRow(2, 0.5f);
+    EXPECT_TRUE(drawnAtItsPlace(excerpt->GetRowNodes(2).m_Name));
+    excerpt->Reset();
+    EXPECT_TRUE(drawnAtItsPlace(excerpt->GetRowNodes(2).m_Score));
 }
 
 struct PromotionDouble : cCrossPromotionBase {

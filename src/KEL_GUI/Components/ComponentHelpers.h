@@ -100,6 +100,12 @@ inline cGUIQOTextNode* TextNodeOf(const cGUIQOMovieNodeOwner& owner) {
     return static_cast<cGUIQOTextNode*>(owner.m_Node);
 }
 
+// A text moved inside its box (its offset changed) is drawn there at once.
+inline void PlaceText(const cGUIQOMovieNodeOwner& owner) {
+    if (cGUIQOTextNode* node = TextNodeOf(owner))
+        node->PlaceText();
+}
+
 // The string table's text of a key ("NOT_LOCALIZED_YET" for a missing one); empty without a host.
 inline Qo::PureUcs2 Text(const Qo::PureString& key) {
     if (GUI::gGUI.m_Host == nullptr)

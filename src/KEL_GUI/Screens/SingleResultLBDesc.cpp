@@ -302,8 +302,10 @@ void SingleResultLBDesc::RestRows() {
     for (int r = 0; r < m_RowNodes.getCount(); ++r)
         for (const cGUIQOMovieNodeOwner* owner :
              {&m_RowNodes[r]->m_Rank, &m_RowNodes[r]->m_Name, &m_RowNodes[r]->m_Score})
-            if (cRenderableTextObject* text = TextOf(*owner))
+            if (cRenderableTextObject* text = TextOf(*owner)) {
                 text->m_TextOffset.y = text->m_BoxHeight / 2;
+                KELWidgets::PlaceText(*owner);
+            }
 }
 
 void SingleResultLBDesc::FinishPlaceChange() {
@@ -334,8 +336,10 @@ void SingleResultLBDesc::MoveRow(int row, float fraction) {
         return;
     const float step = fraction * kRowStep * rank->m_BoxHeight;
     for (const cGUIQOMovieNodeOwner* owner : {&nodes.m_Rank, &nodes.m_Name, &nodes.m_Score})
-        if (cRenderableTextObject* text = TextOf(*owner))
+        if (cRenderableTextObject* text = TextOf(*owner)) {
             text->m_TextOffset.y += step;
+            KELWidgets::PlaceText(*owner);
+        }
 }
 
 void SingleResultLBDesc::SetupRow(GUI::cGUIComponentGroup&, int row, int index, bool) {
@@ -374,8 +378,13 @@ void SingleResultLBDesc::PostUpdate() {
                 continue;
             const float half = rank->m_BoxWidth / 2;
             rank->m_TextOffset.x = m_WidestRank - rank->m_TextInfo.m_Width - half;
-            if (cRenderableTextObject* name = TextOf(m_RowNodes[r]->m_Name))
+            // the places reach the drawn texts at once: rows filled while the screen stands still
+            // would otherwise draw their names over their ranks
+            KELWidgets::PlaceText(m_RowNodes[r]->m_Rank);
+            if (cRenderableTextObject* name = TextOf(m_RowNodes[r]->m_Name)) {
                 name->m_TextOffset.x = m_WidestRank - half + kNameGap;
+                KELWidgets::PlaceText(m_RowNodes[r]->m_Name);
+            }
         }
         m_WidestRank = 0;
     }

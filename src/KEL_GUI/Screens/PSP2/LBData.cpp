@@ -7,7 +7,6 @@
 #include "KEL_GUI/Components/ComponentHelpers.h"
 #include "KEL_GUI/KELGUILog.h"
 #include "KEL_GUI/Screens/PSP2/LBScreen.h"
-#include "Qo/TransformableKinds.h"
 
 tAbstractClassRTI cBasicLeaderboardDataRow::s_ClassRTI(Qo::PureString("cBasicLeaderboardDataRow"));
 tAbstractClassRTI
@@ -78,14 +77,6 @@ void SetLook(const cGUIQOMovieNodeOwner& owner, bool on) {
         return;
     node->m_TextObject->SetColor(on ? node->GetSelectionColor() : node->GetColor());
     node->m_TextObject->SetAlpha(node->m_Alpha);
-}
-
-// A text's offset reaches the drawn text with its world matrix, which a page standing still does not
-// compute again by itself: the matrix is set again at once.
-void PlaceText(const cGUIQOMovieNodeOwner& owner) {
-    cGUIQOTextNode* node = KELWidgets::TextNodeOf(owner);
-    if (node != nullptr && node->m_TextObject != nullptr && node->m_Rectangle != nullptr)
-        node->m_TextObject->SetWorldMatrix(node->m_Rectangle->currentWorldMatrix());
 }
 
 void ShowIf(cGUIQOMovieNodeOwner& owner, bool show) {
@@ -272,10 +263,10 @@ void cBasicLeaderboardDataDefaultRow::SetRankWidth(float width) {
         return;
     const float half = rank->m_BoxWidth / 2;
     rank->m_TextOffset.x = width - rank->m_TextInfo.m_Width - half;
-    PlaceText(m_Rank);
+    KELWidgets::PlaceText(m_Rank);
     if (cRenderableTextObject* name = TextOf(m_Name)) {
         name->m_TextOffset.x = width - half + kNameGap;
-        PlaceText(m_Name);
+        KELWidgets::PlaceText(m_Name);
     }
 }
 

@@ -65,6 +65,9 @@ tsan_skip+='|Game\.EscapePausesTheDemoTableAndBackspaceResumesItsPlay'
 tsan_skip+='|MenuRoad\.|Game\.TheMenuSmokeRun|MenuRuns'
 # The 3,000-frame memory runs of the menu and a table take the same roads again.
 tsan_skip+='|ProgramMemory\.'
+# The online road and its faults run the whole program too; the connection, downloads and
+# store they drive run under this sanitizer in their own suites.
+tsan_skip+='|OnlineRoad\.|OnlineFaults'
 # A fresh tree has no record of how long each test takes, and CTest would start the longest
 # ones last: these start first.
 first_tests() { # first_tests TREE NAME...: seeds the tree's test costs unless it has its own

@@ -73,7 +73,7 @@ struct BoxWatch {
 };
 
 // The road's frames: the last, and the one whose result screen shows the counted score.
-constexpr long roadFrames = 2330, resultFrame = 2013;
+constexpr long onlineRoadFrames = 2330, onlineResultFrame = 2013;
 
 // The HTTPS requests as "METHOD path body", the receipts' signatures (made with a key of the
 // run) masked.
@@ -151,16 +151,16 @@ TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
     BoxWatch boxes;
     long signedIn = 0;
     std::string score;
-    const int status = rig.Run(roadFrames, "online_road_input.txt", [&](long frame) {
+    const int status = rig.Run(onlineRoadFrames, "online_road_input.txt", [&](long frame) {
         watch.Frame(frame);
         boxes.Frame(frame);
         if (signedIn == 0 && gORSKGameServer.IsSignedIn())
             signedIn = frame;
-        if (frame == resultFrame)
+        if (frame == onlineResultFrame)
             score = ResultScoreText();
     });
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(watch.frame, roadFrames);
+    EXPECT_EQ(watch.frame, onlineRoadFrames);
 
     // The guest signed in over TLS 1.2, the server's certificate verified against the test
     // authority alone.

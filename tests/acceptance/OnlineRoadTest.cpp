@@ -188,12 +188,17 @@ TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
     EXPECT_EQ(boxes.progress.back(), 1.0f);
     EXPECT_TRUE(std::is_sorted(boxes.progress.begin(), boxes.progress.end()));
 
-    // Telemetry: every packet decoded, none refused or doubled.
+    // Telemetry: every packet decoded, none refused or doubled, and the server acknowledged
+    // each exactly once.
+    using Place = std::pair<uint32_t, uint16_t>;
     EXPECT_EQ(rig.telemetry->BadMessages(), 0);
-    std::set<std::pair<uint32_t, uint16_t>> seen;
+    std::set<Place> seen;
     for (const qotest::TelemetryPacket& packet : rig.telemetry->Packets())
         EXPECT_TRUE(seen.insert({packet.previousEvents, packet.eventNum}).second)
             << "a packet came twice: " << packet.previousEvents;
+    const std::vector<Place>& acks = rig.telemetry->Acks();
+    EXPECT_EQ(std::set<Place>(acks.begin(), acks.end()), seen);
+    EXPECT_EQ(acks.size(), seen.size()) << "a packet was acknowledged twice";
 
     // One payment, its receipt validated and finished.
     EXPECT_EQ(services.store.payments, std::vector<std::string>{secondOffer});

@@ -70,6 +70,8 @@ void TelemetryServer::OnMessage(LoopbackGameServer::Connection& connection, cons
         break;
     }
     }
+    if (kind == DataReply::Accept || kind == DataReply::AcceptWithoutGroup)
+        m_acks.emplace_back(decoded.previousEvents, decoded.eventNum);
     m_server.Reply(connection, reply);
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qotest {
@@ -44,6 +45,9 @@ public:
     const std::vector<TelemetryPacket>& Packets() const { return m_packets; }
     // Messages on 'M' that did not decode, or packets whose hash did not match.
     int BadMessages() const { return m_bad; }
+    // The packets acknowledged (an accepting reply sent), in order, by their place in the
+    // stream (previous events, event number).
+    const std::vector<std::pair<uint32_t, uint16_t>>& Acks() const { return m_acks; }
 
 private:
     void OnMessage(LoopbackGameServer::Connection& connection, const WireBytes& packet);
@@ -54,6 +58,7 @@ private:
     std::deque<std::vector<uint8_t>> m_config;
     std::vector<TelemetryConfigRequest> m_requests;
     std::vector<TelemetryPacket> m_packets;
+    std::vector<std::pair<uint32_t, uint16_t>> m_acks;
     int m_bad = 0;
 };
 

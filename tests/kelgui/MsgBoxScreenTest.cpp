@@ -82,34 +82,6 @@ protected:
         HeadlessGuiFixture::TearDown();
     }
 
-    // The kit's font and the product's text material, so that the text nodes draw.
-    bool loadTextSupport() {
-        const GuiFont font = dejaVuSansGuiFont(32);
-        if (font.pixels.empty())
-            return false;
-        write("dejavu.qofnt", writeGuiFont(font));
-        lib().m_FontStorage.CreateQOFont(Qo::PureString("dejavu.qofnt"));
-        GuiModelDescription d;
-        d.root.children = {guiTextRectangle("Text", 1, 1)};
-        GuiMaterial text;
-        text.name = "GuiText";
-        text.effectSource = readGuiDataFile("effects/gui_text.fx");
-        text.parameters = {floatsParameter("outlineColor", 2, {0, 0, 0, 1}),
-                           floatsParameter("dropshadowOffsetX", 1, {0}),
-                           floatsParameter("dropshadowOffsetY", 1, {0})};
-        d.materials = {text};
-        write("text.qom", buildGuiModel(d));
-        write("text.cfg", "Root = { Class = cGUIQOModelNode\n File = text.qom }\n");
-        loadMovie("text.cfg");
-        cGUIQOMovieNodeOwner root;
-        root.Set(movie, Qo::PureString("Root"));
-        Qo::Material* material = root.AsModel()->findMaterialByName(Qo::PureString("GuiText"));
-        if (material == nullptr)
-            return false;
-        lib().m_TextMaterials.add().m_Material = material;
-        return true;
-    }
-
     void build(const Options& o = Options()) {
         host->xoSwitch = o.xoSwitch;
         // The layer the program registers for the whole run.

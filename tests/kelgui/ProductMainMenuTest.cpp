@@ -198,6 +198,21 @@ protected:
         collection->GetHandler()->OnComponentEvent(GUI::ComponentEvent_Clicked,
                                                    cCollectionScreen::Id_Leaderboards);
     }
+    // The frame drawn now through the menu's camera against the golden `name`, with the
+    // orientation's suffix.
+    void expectMenuFrame(const std::string& name, int orientation) {
+        Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
+        Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawThroughMenuCamera(orientation);
+        EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
+        ExpectImage(name + (orientation == 0 ? "_landscape" : "_portrait"));
+    }
+    // Whether the player service was asked for the demo board's friends.
+    bool askedForDemoFriends() const {
+        return std::find(service.calls.begin(), service.calls.end(),
+                         "LoadScores VN_LB_" + std::to_string(kDemoBoard) + " friends 100") !=
+               service.calls.end();
+    }
     // Frames of the program: the process manager (the player service's answers), the GUI, its
     // animations, the upload of what changed.
     void frames(int n) {
@@ -257,14 +272,8 @@ TEST_F(ProductMainMenu, SignedInTheLeaderboardsButtonOpensTheDemoTablesBoardsInB
         ASSERT_EQ(current(), "LBScreen");
         auto* lbs = static_cast<cLBScreen*>(menu->GetCurrentScreen()->GetHandler());
         EXPECT_EQ(lbs->m_TableID, demo::contextId);
-        EXPECT_NE(std::find(service.calls.begin(), service.calls.end(),
-                            "LoadScores VN_LB_" + std::to_string(kDemoBoard) + " friends 100"),
-                  service.calls.end());
-        Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
-        Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawThroughMenuCamera(orientation);
-        EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
-        ExpectImage(std::string("product_lb_screen") + (orientation == 0 ? "_landscape" : "_portrait"));
+        EXPECT_TRUE(askedForDemoFriends());
+        expectMenuFrame("product_lb_screen", orientation);
         // the demo table's all-time board, the player's row lit
         std::vector<std::string> rows;
         cBasicLeaderboardData* allTime = lbs->GetCategory(0);
@@ -325,12 +334,8 @@ TEST_F(ProductMainMenu, TheLeaderboardsScreenTurnedWhileComingInShowsItsPagesOnT
     ASSERT_GT(allTime->GetRowCount(), 0);
     for (int i = 0; i < allTime->GetRowCount(); ++i)
         EXPECT_EQ(allTime->GetRow(i)->m_NodeOwner.m_Movie.get(), screen->m_Movie.get()) << i;
-    Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
-    Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawThroughMenuCamera(1);
-    EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
     // as it comes in portrait from the start
-    ExpectImage("product_lb_screen_portrait");
+    expectMenuFrame("product_lb_screen", 1);
 }
 
 // The collection opens the info box beside it on the demo table's friends' board, answered by the
@@ -354,14 +359,8 @@ TEST_F(ProductMainMenu, TheCollectionOpensTheInfoBoxOnTheDemoTablesFriendsInBoth
         auto* scores = dynamic_cast<cLBPane*>(info->GetCurrentPaneHandler());
         ASSERT_NE(scores, nullptr) << "the box opens on the online scores";
         EXPECT_EQ(scores->GetData().GetEntryCount(), 7);
-        EXPECT_NE(std::find(service.calls.begin(), service.calls.end(),
-                            "LoadScores VN_LB_" + std::to_string(kDemoBoard) + " friends 100"),
-                  service.calls.end());
-        Qo::gl->ClearColor(0.1f, 0.1f, 0.15f, 1);
-        Qo::gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawThroughMenuCamera(orientation);
-        EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
-        ExpectImage(std::string("product_collection_info") + (orientation == 0 ? "_landscape" : "_portrait"));
+        EXPECT_TRUE(askedForDemoFriends());
+        expectMenuFrame("product_collection_info", orientation);
         dropMenu();
     }
 }

@@ -23,6 +23,8 @@
 #include "support/ModelFixture.h"
 #include "support/TestSupport.h"
 #include "support/gl/HeadlessGl.h"
+#include "writers/GuiFontWriter.h"
+#include "writers/GuiModelBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +137,34 @@ protected:
         m.end(ctx, n);
         ctx.setVertexAttribArrayEnable(0);
         EXPECT_EQ(Qo::gl->GetError(), GLenum(GL_NO_ERROR));
+    }
+
+    // The kit's font and the product's text material, so that the text nodes draw.
+    bool loadTextSupport() {
+        const GuiFont font = dejaVuSansGuiFont(32);
+        if (font.pixels.empty())
+            return false;
+        write("dejavu.qofnt", writeGuiFont(font));
+        lib().m_FontStorage.CreateQOFont(Qo::PureString("dejavu.qofnt"));
+        GuiModelDescription d;
+        d.root.children = {guiTextRectangle("Text", 1, 1)};
+        GuiMaterial text;
+        text.name = "GuiText";
+        text.effectSource = readGuiDataFile("effects/gui_text.fx");
+        text.parameters = {floatsParameter("outlineColor", 2, {0, 0, 0, 1}),
+                           floatsParameter("dropshadowOffsetX", 1, {0}),
+                           floatsParameter("dropshadowOffsetY", 1, {0})};
+        d.materials = {text};
+        write("text.qom", buildGuiModel(d));
+        write("text.cfg", "Root = { Class = cGUIQOModelNode\n File = text.qom }\n");
+        loadMovie("text.cfg");
+        cGUIQOMovieNodeOwner root;
+        root.Set(movie, Qo::PureString("Root"));
+        Qo::Material* material = root.AsModel()->findMaterialByName(Qo::PureString("GuiText"));
+        if (material == nullptr)
+            return false;
+        lib().m_TextMaterials.add().m_Material = material;
+        return true;
     }
 
     // Reads, uploads, post-initialises and shows the movie.

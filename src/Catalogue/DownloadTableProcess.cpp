@@ -83,6 +83,7 @@ void cTableDownloader::download(const Qo::PureString& packageName, int contextID
     mContextID = contextID;
     m_reader.Reset();
     m_sizeKnown = false;
+    m_accepted = false;
     m_size = 0;
     m_progress = 0;
     // The name reaches a path and the request: anything that could leave the folder is refused.
@@ -139,12 +140,13 @@ void cTableDownloader::connectionDidReceiveData(const char* bytes, int length) {
         return;
     if (!m_sizeKnown) {
         m_sizeKnown = true;
+        m_accepted = IsReplyWord(m_reader.GetHeader(), "status", "ok");
         int64_t size = 0;
-        if (IsReplyWord(m_reader.GetHeader(), "status", "ok") &&
-            GetReplyNumber(m_reader.GetHeader(), "size", 0, 0x7FFFFFFF, size))
+        if (m_accepted && GetReplyNumber(m_reader.GetHeader(), "size", 0, 0x7FFFFFFF, size))
             m_size = size;
     }
-    if (bodyLength == 0)
+    // A refusal's bytes are no package bytes: the kept ".tmp" stays as it was for the next try.
+    if (bodyLength == 0 || !m_accepted)
         return;
     if (!AppendToFile(m_handle, body, bodyLength)) {
         Fail(-2, "DOWNLOAD_ERROR_GENERAL");

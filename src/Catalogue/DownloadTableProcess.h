@@ -52,6 +52,7 @@ private:
     Qo::String m_localPath;
     int m_handle = -1;
     bool m_sizeKnown = false;
+    bool m_accepted = false; // the header's "status" is "ok"
     cDownloadReplyReader m_reader;
     PlatformLib::HTTPConnection m_connection;
 };

@@ -59,6 +59,7 @@ TEST_F(DeleteTableTest, ConfirmedRemovesThePackageAndTheTableBecomesDownloadable
     rig.layer->Gone();
     rig.Ticks(2);
     ASSERT_NE(process->m_WaitBox.Get(), nullptr);
+    EXPECT_EQ(msgboxtest::Utf8(process->m_WaitBox->GetInstance()->m_Text), "PLEASEWAIT");
     EXPECT_EQ(process->m_WaitBox->GetInstance()->m_Priority, 10);
     EXPECT_FLOAT_EQ(process->m_WaitBox->GetRemainingTime(), 1.0f);
     rig.layer->autoGone = true;
@@ -73,20 +74,26 @@ TEST_F(DeleteTableTest, ConfirmedRemovesThePackageAndTheTableBecomesDownloadable
 TEST_F(DeleteTableTest, NoFreeOrMissingTableIsAskedAboutOrRemoved) {
     install("Library/Kept.qop", qotest::tableCfg(6));
     install("Library/Free.qop", qotest::tableCfg(7));
+    install("Outside.qop", qotest::tableCfg(8));
     preview(6, false);
     preview(7, true);
+    preview(8, false);
     start();
     struct Case {
         const char* name;
         int id;
         int answer; // -1: no box expected
-    } cases[] = {{"declined", 6, 1}, {"free", 7, -1}, {"unknown", 99, -1}};
+    } cases[] = {{"declined", 6, 1},
+                 {"free", 7, -1},
+                 {"unknown", 99, -1},
+                 {"confirmed, but its package lies outside the Library folder", 8, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlatformLib::RCOReference<cDeleteTableProcess> process(new cDeleteTableProcess(c.id));
         rig.Ticks(3);
         if (c.answer >= 0) {
             ASSERT_EQ(shown(), "AYS_DELETE_TABLE");
+            rig.layer->autoGone = c.answer == 0;
             rig.layer->Answer(c.answer);
             rig.layer->Gone();
         } else
@@ -96,6 +103,8 @@ TEST_F(DeleteTableTest, NoFreeOrMissingTableIsAskedAboutOrRemoved) {
     }
     EXPECT_TRUE(std::filesystem::exists(library("Kept.qop")));
     EXPECT_TRUE(std::filesystem::exists(library("Free.qop")));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/Outside.qop"));
+    EXPECT_TRUE(entry(8)->IsStartable()) << "rescanned, still installed";
 }
 
 TEST_F(DeleteTableTest, ABaseTableLosesItsActiveSkinsPackageOnly) {

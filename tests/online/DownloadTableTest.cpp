@@ -49,6 +49,7 @@ std::string readFile(const std::string& path) {
 // Every event the download fires, in order: "start 5", "finished 5 0", "failed 5 KEY -2", "skipped 0".
 struct EventLog {
     std::vector<std::string> lines;
+    std::vector<float> failedElapsed;
     PlatformLib::EventHandler<void(cObjectPtr)> start, finished, failed, skipped;
     void OnStart(cObjectPtr p) {
         lines.push_back("start " +
@@ -62,6 +63,7 @@ struct EventLog {
         auto* e = static_cast<cVudavivDownloadTableFailedEvent*>(p.object);
         lines.push_back("failed " + std::to_string(e->m_ContextID) + " " + str(e->m_ErrorText) + " " +
                         std::to_string(e->m_ErrorCode));
+        failedElapsed.push_back(e->m_ElapsedSeconds);
     }
     void OnSkipped(cObjectPtr p) {
         lines.push_back("skipped " +
@@ -158,6 +160,7 @@ protected:
                 rig.layer->Answer(answer);
                 rig.layer->Gone();
             }
+            fakeUptime += int64_t(rig.dt * double(Qo::bigTimeUnitsPerSecond));
             rig.Tick();
             https->Pump();
         }
@@ -257,12 +260,54 @@ TEST_F(DownloadTableTest, PresentDeclinedQuietAndNamedDownloads) {
     EXPECT_EQ(boxes().back(), "Orbit\n\nFetching");
 }
 
+TEST_F(DownloadTableTest, ProgressAboveNinetyNinePercentIsOneAndTheNameGoesJsonEscaped) {
+    offered(13, "Hi")->PackageName = "Say \"Hi\"";
+    start();
+    // 99.5 % of the announced bytes come at once; the rest never does.
+    const std::string bytes(100000, 'x');
+    const std::string reply = downloadReply(qotest::okTableHeader(bytes), bytes);
+    scripted["Say \\\"Hi\\\""] = httpAnswer(200, reply, [&](HttpAnswer& a) {
+        a.splitEvery = reply.size() - 500;
+        a.firstPieceAtOnce = true;
+        a.slowSeconds = 1; // the server's clock stands still
+    });
+    std::vector<float> progress;
+    struct Sink {
+        std::vector<float>* seen;
+        void On(float v) { seen->push_back(v); }
+    } sink{&progress};
+    cVudavivDownloadTableProcess::sParams params;
+    params.contextID = 13;
+    params.showTableName = true;
+    params.onProgress = Qo::Delegate<void(float)>::create<Sink, &Sink::On>(sink);
+    auto process = cVudavivDownloadTableProcess::Create(params);
+    for (int i = 0; i < 2000 && process->m_LastProgress < 1.0f; ++i) {
+        rig.Tick();
+        https->Pump();
+    }
+    ASSERT_EQ(https->Requests().size(), 1u);
+    EXPECT_EQ(qotest::requestField(https->Requests()[0].body, "productId"), "\"Say \\\"Hi\\\"\",");
+    ASSERT_NE(process->m_Downloader, nullptr);
+    EXPECT_EQ(process->m_Downloader->m_status, int(cTableDownloader::StatusDownloading));
+    EXPECT_LT(process->m_Downloader->m_done, process->m_Downloader->m_size);
+    EXPECT_GT(double(process->m_Downloader->m_done) / double(process->m_Downloader->m_size), 0.99);
+    EXPECT_EQ(process->m_LastProgress, 1.0f);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 1.0f);
+    process->Cancel();
+    rig.Ticks(3);
+}
+
 TEST_F(DownloadTableTest, FailuresEndTheGroupWithTheirCodeKeyAndBox) {
     offered(5, "Comet", 2);
     offered(6, "Nebula", 2);
     start();
     const std::string bytes = packages["Nebula"];
-    enum Tmp { Gone, Kept };
+    const std::string header = qotest::okTableHeader(bytes);
+    const std::string size = std::to_string(bytes.size());
+    const std::string garbage(bytes.size(), 'g');
+    const DownloadFileOps failRename = {&::fsync, [](const char*, const char*) { return -1; }};
+    enum Tmp { Gone, Kept, Whole }; // the ".tmp" afterwards (Whole: the checked package)
     struct Case {
         const char* name;
         HttpAnswer answer;
@@ -270,47 +315,72 @@ TEST_F(DownloadTableTest, FailuresEndTheGroupWithTheirCodeKeyAndBox) {
         int code;
         Tmp tmp;
         bool boxes;
+        const DownloadFileOps* ops = nullptr;
+        size_t keptBytes = 0; // package bytes of a cut transfer
     } cases[] = {
         {"cut mid-body",
-         httpAnswer(200, downloadReply(qotest::okTableHeader(bytes), bytes),
-                    [&](HttpAnswer& a) {
-                        a.closeAfterBodyBytes = long(qotest::okTableHeader(bytes).size() + 8 + 100);
-                    }),
-         "DOWNLOAD_ERROR_GENERAL", -2, Kept, true},
-        {"bad signature", httpAnswer(200, downloadReply(qotest::okTableHeader(bytes), bytes, 7u)),
+         httpAnswer(200, downloadReply(header, bytes),
+                    [&](HttpAnswer& a) { a.closeAfterBodyBytes = long(header.size() + 8 + 100); }),
+         "DOWNLOAD_ERROR_GENERAL", -2, Kept, true, nullptr, 100},
+        {"30 s without bytes", httpAnswer(200, "", [](HttpAnswer& a) { a.hang = true; }),
+         "DOWNLOAD_ERROR_GENERAL", -2, Kept, false},
+        {"a server error's answer is not read", httpAnswer(500, downloadReply(header, bytes)),
+         "DOWNLOAD_ERROR_GENERAL", -2, Kept, false},
+        {"bad signature", httpAnswer(200, downloadReply(header, bytes, 7u)), "DOWNLOAD_UNKNOWN_ERROR", -3,
+         Kept, false},
+        {"a header over 64 KiB",
+         httpAnswer(200, qotest::downloadReplyPreamble(qotest::kDownloadReplySignature, 64 * 1024 + 1)),
          "DOWNLOAD_UNKNOWN_ERROR", -3, Kept, false},
-        {"refused", httpAnswer(200, downloadReply("status = later\n", "")), "DOWNLOAD_REFUSED", -4, Kept,
-         true},
-        {"short", httpAnswer(200, downloadReply(qotest::okTableHeader(bytes), bytes.substr(0, 50))),
-         "DOWNLOAD_CORRUPT", -5, Gone, false},
+        {"refused, its bytes not kept", httpAnswer(200, downloadReply("status = later\n", "no such table")),
+         "DOWNLOAD_REFUSED", -4, Kept, true},
+        {"short", httpAnswer(200, downloadReply(header, bytes.substr(0, 50))), "DOWNLOAD_CORRUPT", -5, Gone,
+         false},
         {"size 0", httpAnswer(200, downloadReply("status = ok\nsize = 0\ncrc = 0\n", "")), "DOWNLOAD_CORRUPT",
          -5, Gone, false},
-        {"CRC mismatch",
-         httpAnswer(200, downloadReply("status = ok\nsize = " + std::to_string(bytes.size()) + "\ncrc = 1\n",
-                                       bytes)),
+        {"no crc", httpAnswer(200, downloadReply("status = ok\nsize = " + size + "\n", bytes)),
+         "DOWNLOAD_CORRUPT", -5, Gone, false},
+        {"bytes past size", httpAnswer(200, downloadReply(header, bytes + "xx")), "DOWNLOAD_CORRUPT", -5,
+         Gone, false},
+        {"CRC mismatch", httpAnswer(200, downloadReply("status = ok\nsize = " + size + "\ncrc = 1\n", bytes)),
          "DOWNLOAD_CORRUPT", -5, Gone, true},
+        {"no package behind a right CRC",
+         httpAnswer(200, downloadReply(qotest::okTableHeader(garbage), garbage)), "DOWNLOAD_CORRUPT", -5,
+         Gone, false},
+        {"the rename fails", httpAnswer(200, downloadReply(header, bytes)), "DOWNLOAD_ERROR_GENERAL", -2,
+         Whole, false, &failRename},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(library("Nebula.qop.tmp"));
         scripted["Nebula"] = c.answer;
         events.lines.clear();
+        events.failedElapsed.clear();
         const size_t boxesBefore = boxes().size();
         const size_t requestsBefore = https->Requests().size();
         cVudavivDownloadTableProcess::sParams params;
         params.contextID = 5;
         params.quiet = true;
         params.noMessageBoxes = !c.boxes;
+        SetDownloadFileOps(c.ops);
         auto process = run(params);
+        SetDownloadFileOps(nullptr);
         EXPECT_EQ(process->GetErrorCode(), -1);
         EXPECT_EQ(https->Requests().size(), requestsBefore + 1) << "the rest of the group is not fetched";
         ASSERT_EQ(events.lines.size(), 2u);
         EXPECT_EQ(events.lines[1], "failed 6 " + std::string(c.key) + " " + std::to_string(c.code));
+        ASSERT_EQ(events.failedElapsed.size(), 1u);
+        EXPECT_GE(events.failedElapsed[0], c.answer.hang ? 29.9f : 0.05f) << "seconds since its start";
         EXPECT_EQ(boxes().size(), boxesBefore + (c.boxes ? 1 : 0));
         if (c.boxes) {
             EXPECT_EQ(boxes().back(), c.key);
         }
-        EXPECT_EQ(std::filesystem::exists(library("Nebula.qop.tmp")), c.tmp == Kept);
+        EXPECT_EQ(std::filesystem::exists(library("Nebula.qop.tmp")), c.tmp != Gone);
+        if (c.tmp == Whole) {
+            EXPECT_EQ(readFile(library("Nebula.qop.tmp")), bytes);
+        } else if (c.tmp == Kept) {
+            EXPECT_EQ(readFile(library("Nebula.qop.tmp")), bytes.substr(0, c.keptBytes))
+                << "only package bytes reach the file";
+        }
         EXPECT_FALSE(std::filesystem::exists(library("Nebula.qop")));
         if (rig.layer->shown.Get()) { // the player closes the failure box
             rig.layer->Answer(0);

@@ -25,6 +25,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace packdownloadtest {
 namespace {
 
@@ -85,6 +88,11 @@ int failAlways(int) {
 }
 int failRename(const char*, const char*) {
     return -1;
+}
+// Fails for folders only: the flush that follows the rename.
+int failFolderFlush(int fd) {
+    struct stat file;
+    return ::fstat(fd, &file) == 0 && S_ISDIR(file.st_mode) ? -1 : ::fsync(fd);
 }
 
 class PackDownloadTest : public channeltest::ChannelTest {
@@ -253,21 +261,30 @@ TEST_F(PackDownloadTest, EveryReplyEndsWithTheRightFilesAndError) {
     }
 }
 
-TEST_F(PackDownloadTest, AFailedFlushOrRenameLeavesTheOldPackAndTheNewFile) {
+TEST_F(PackDownloadTest, AFailureAtEachStepOfThePlacingLeavesTheOldPackOrTheNew) {
     const std::string newer = pack(6);
-    const DownloadFileOps failFlush = {&failAlways, &::rename};
-    const DownloadFileOps failMove = {&::fsync, &failRename};
-    for (const DownloadFileOps* ops : {&failFlush, &failMove}) {
+    const struct Case {
+        const char* name;
+        DownloadFileOps ops;
+        bool installed; // else the old pack stays and the verified download with it
+    } cases[] = {{"the folder's flush fails after the rename", {&failFolderFlush, &::rename}, true},
+                 {"the file's flush fails", {&failAlways, &::rename}, false},
+                 {"the rename fails", {&::fsync, &failRename}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         restartServer();
         https->Route("POST", "/PTSData/", service(newer, 6));
         std::filesystem::remove(temporary);
         writeFile(cached, "old");
-        SetDownloadFileOps(ops);
+        SetDownloadFileOps(&c.ops);
         auto process = run(1);
         SetDownloadFileOps(nullptr);
-        EXPECT_EQ(process->GetErrorCode(), -1);
-        EXPECT_EQ(readFile(cached), "old");
-        EXPECT_EQ(readFile(temporary), newer) << "the verified download stays for the next try";
+        EXPECT_EQ(process->GetErrorCode(), c.installed ? 0 : -1);
+        EXPECT_EQ(readFile(cached), c.installed ? newer : "old");
+        if (c.installed)
+            EXPECT_FALSE(exists(temporary));
+        else
+            EXPECT_EQ(readFile(temporary), newer) << "the verified download stays for the next try";
     }
     // The next try sends the whole file's length and installs it without pack bytes.
     auto process = run(1);
@@ -366,8 +383,9 @@ TEST_F(PackDownloadTest, TheProgramsCatalogueFetchesFromItsSettingAndLoadsTheNew
     gPTSHandler.Reset();
 }
 
-// The push manager's download cycle: a failure changes nothing, a newer pack loads from the
-// process's buffer, idle waits for the main menu, a queued notification starts a new cycle.
+// The push manager's download cycle: a built-in pack without a readable version asks for any
+// version, a failure changes nothing, a newer pack loads from the process's buffer, idle waits
+// for the main menu, a queued notification starts a new cycle.
 TEST_F(PackDownloadTest, PushManagerCyclesThroughTheRealDownload) {
     struct Menu : cPushEnvironment {
         bool started = false;
@@ -376,6 +394,14 @@ TEST_F(PackDownloadTest, PushManagerCyclesThroughTheRealDownload) {
         int CampaignCount() override { return 0; }
     } environment;
     qotest::PackageManagerScope packages;
+    Qo::FileSystem_General files;
+    files.setNMaxOpenedFiles(16);
+    files.setRootPath(Qo::PureString((dir.path() + "/").c_str()));
+    qotest::GlobalFileSystemScope global{files};
+    qotest::CataloguePack builtIn;
+    builtIn.version("soon").config("Data = []");
+    const qotest::Bytes builtInBytes = builtIn.build();
+    writeFile(dir.path() + "/PushNotifData.qop", std::string(builtInBytes.begin(), builtInBytes.end()));
     cQPPushNotificationManager::SetEnvironment(&environment);
     https->Route("POST", "/PushNotifData/", [](const HttpRequestRecord&) { return httpAnswer(500, "no"); });
     cUpdatePushNotifDataProcess::SetEndpoint(
@@ -392,7 +418,9 @@ TEST_F(PackDownloadTest, PushManagerCyclesThroughTheRealDownload) {
         ASSERT_EQ(manager->m_State, state);
     };
     tickUntil(2);
-    EXPECT_EQ(manager->m_DataVersion, 0) << "the failed download changed nothing";
+    ASSERT_EQ(https->Requests().size(), 1u);
+    expectGoldenBody(https->Requests()[0].body, "any_version_request.golden");
+    EXPECT_EQ(manager->m_DataVersion, -1) << "the failed download changed nothing";
     EXPECT_FALSE(manager->HasError());
     for (int i = 0; i < 10; ++i)
         PlatformLib::gProcessManager.Update();
@@ -410,7 +438,7 @@ TEST_F(PackDownloadTest, PushManagerCyclesThroughTheRealDownload) {
     tickUntil(3);
     EXPECT_EQ(manager->m_DataVersion, 6);
     EXPECT_NE(manager->GetUpsellDataByUniqueID(Qo::PureString("p")), nullptr);
-    EXPECT_EQ(https->Requests().back().body, "{\n\"version\": 0,\n\"offset\": 0\n}\n");
+    expectGoldenBody(https->Requests().back().body, "any_version_request.golden");
 
     cQPPushNotificationManager::Forget();
     manager->Unregister();

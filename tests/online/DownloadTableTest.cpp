@@ -281,7 +281,8 @@ TEST_F(DownloadTableTest, ProgressAboveNinetyNinePercentIsOneAndTheNameGoesJsonE
     params.showTableName = true;
     params.onProgress = Qo::Delegate<void(float)>::create<Sink, &Sink::On>(sink);
     auto process = cVudavivDownloadTableProcess::Create(params);
-    for (int i = 0; i < 2000 && process->m_LastProgress < 1.0f; ++i) {
+    // Well within the 30 s after which a silent transfer fails.
+    for (int i = 0; i < 250 && process->m_LastProgress < 1.0f; ++i) {
         rig.Tick();
         https->Pump();
     }

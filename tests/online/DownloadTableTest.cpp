@@ -82,6 +82,15 @@ struct EventLog {
     }
 };
 
+// What a download tells its creator's progress delegate.
+struct ProgressSink {
+    std::vector<float> seen;
+    void On(float v) { seen.push_back(v); }
+    Qo::DelegateBaseVoid1<float> delegate() {
+        return Qo::Delegate<void(float)>::create<ProgressSink, &ProgressSink::On>(*this);
+    }
+};
+
 class DownloadTableTest : public TablesTest {
 protected:
     DownloadTableTest() : app(probe) {}
@@ -222,11 +231,7 @@ TEST_F(DownloadTableTest, AGroupOfThreeComesRequestedTableLastEachWithItsBoxAndE
 TEST_F(DownloadTableTest, PresentDeclinedQuietAndNamedDownloads) {
     offered(8, "Orbit");
     start();
-    std::vector<float> progress;
-    struct Sink {
-        std::vector<float>* seen;
-        void On(float v) { seen->push_back(v); }
-    } sink{&progress};
+    ProgressSink progress;
 
     cVudavivDownloadTableProcess::sParams declined;
     declined.contextID = 8;
@@ -237,13 +242,13 @@ TEST_F(DownloadTableTest, PresentDeclinedQuietAndNamedDownloads) {
     cVudavivDownloadTableProcess::sParams quiet;
     quiet.contextID = 8;
     quiet.quiet = true;
-    quiet.onProgress = Qo::Delegate<void(float)>::create<Sink, &Sink::On>(sink);
+    quiet.onProgress = progress.delegate();
     const size_t boxesBefore = boxes().size();
     run(quiet);
     EXPECT_EQ(boxes().size(), boxesBefore) << "no size warning, no progress box";
-    ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back(), 1.0f);
-    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    ASSERT_FALSE(progress.seen.empty());
+    EXPECT_EQ(progress.seen.back(), 1.0f);
+    EXPECT_TRUE(std::is_sorted(progress.seen.begin(), progress.seen.end()));
     EXPECT_EQ(https->Requests().size(), 1u);
 
     // Present under the name the download installs: the list is refreshed, nothing is asked.
@@ -271,15 +276,11 @@ TEST_F(DownloadTableTest, ProgressAboveNinetyNinePercentIsOneAndTheNameGoesJsonE
         a.firstPieceAtOnce = true;
         a.slowSeconds = 1; // the server's clock stands still
     });
-    std::vector<float> progress;
-    struct Sink {
-        std::vector<float>* seen;
-        void On(float v) { seen->push_back(v); }
-    } sink{&progress};
+    ProgressSink progress;
     cVudavivDownloadTableProcess::sParams params;
     params.contextID = 13;
     params.showTableName = true;
-    params.onProgress = Qo::Delegate<void(float)>::create<Sink, &Sink::On>(sink);
+    params.onProgress = progress.delegate();
     auto process = cVudavivDownloadTableProcess::Create(params);
     // Well within the 30 s after which a silent transfer fails.
     for (int i = 0; i < 250 && process->m_LastProgress < 1.0f; ++i) {
@@ -293,8 +294,8 @@ TEST_F(DownloadTableTest, ProgressAboveNinetyNinePercentIsOneAndTheNameGoesJsonE
     EXPECT_LT(process->m_Downloader->m_done, process->m_Downloader->m_size);
     EXPECT_GT(double(process->m_Downloader->m_done) / double(process->m_Downloader->m_size), 0.99);
     EXPECT_EQ(process->m_LastProgress, 1.0f);
-    ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back(), 1.0f);
+    ASSERT_FALSE(progress.seen.empty());
+    EXPECT_EQ(progress.seen.back(), 1.0f);
     process->Cancel();
     rig.Ticks(3);
 }

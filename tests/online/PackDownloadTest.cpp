@@ -3,6 +3,7 @@
 // replacement under injected failures, and the reply reader's bounds.
 
 #include "App/OSFeatures.h"
+#include "Catalogue/CatalogueLog.h"
 #include "Catalogue/CatalogueSeam.h"
 #include "Catalogue/PTSHandler.h"
 #include "Catalogue/PackDownloader.h"
@@ -16,12 +17,14 @@
 #include "ChannelFixture.h"
 #include "netserver/HttpsServer.h"
 #include "support/FileSystemSupport.h"
+#include "support/LogLines.h"
 #include "support/TestSupport.h"
 #include "writers/CataloguePackWriter.h"
 #include "writers/DownloadReplyWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -295,6 +298,18 @@ TEST_F(PackDownloadTest, AFailureAtEachStepOfThePlacingLeavesTheOldPackOrTheNew)
 
 TEST_F(PackDownloadTest, WithoutAnAllowedAddressNothingIsSent) {
     https->Route("POST", "/PTSData/", service(pack(2), 2));
+    {
+        // No address at all (the default): said once, however often an update is due.
+        qotest::LogLines log(log_catalogue);
+        cUpdatePTSDataProcess::SetEndpoint(Qo::PureString());
+        run(1);
+        run(1);
+        EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                                [](const std::string& line) {
+                                    return line.find("no catalogue address") != std::string::npos;
+                                }),
+                  1);
+    }
     for (const std::string& address : {std::string(""), "http://" + https->Address() + "/PTSData/",
                                        std::string("https://elsewhere.test/PTSData/")}) {
         SCOPED_TRACE(address);

@@ -627,6 +627,8 @@ TEST_F(StoreFlowTest, APaidDownloadThatFailsOffersRetriesWithoutAnotherPayment) 
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "DOWNLOAD_ERROR_GENERAL"), 5);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "PURCHASE_UNEXPECTED_ERROR"), 0);
     // The last failure's box only tells.
+    ASSERT_TRUE(runUntil([&] { return !rig.layer->shown.Get(); }, 50));
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "DOWNLOAD_ERROR_GENERAL: RETRY MBCANCEL"), 2 + 4);
     EXPECT_EQ(asked.back(), "DOWNLOAD_ERROR_GENERAL: MBOK");
     EXPECT_TRUE(Store::IsProductCredited(Qo::PureString("sku.Nebula")));
     EXPECT_FALSE(installed(6));

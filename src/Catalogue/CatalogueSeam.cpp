@@ -34,9 +34,8 @@ cStoreServerClient* gProgramStore = nullptr;
 // Receipts must name the signed-in game-server user; signed out, none is credited.
 struct StoreAccount {
     PlatformLib::EventHandler<void(int)> login;
-    PlatformLib::EventHandler<void(const Qo::PureString&, Qo::FileSystem&)> loaded;
-    // A bundle bought on another device (or in an earlier run) counts as bought at each load.
-    void OnCatalogueLoaded(const Qo::PureString&, Qo::FileSystem&) { Store::ApplyBundleCredits(); }
+    // A bundle bought on another device (or in an earlier run) counts as bought.
+    cBundleCreditWatch bundleCredits;
     void OnLoginChanged(int) {
         const uint64_t user = gORSKGameServer.IsSignedIn() ? gORSKGameServer.GetUserID() : 0;
         char text[24] = "";
@@ -115,11 +114,6 @@ void GameCatalogueSeam::storeInit() {
         gORSKGameServer.m_StateEvent,
         Qo::Delegate<void(int)>::create<StoreAccount, &StoreAccount::OnLoginChanged>(*gStoreAccount));
     gStoreAccount->OnLoginChanged(gORSKGameServer.GetConnectionState());
-    gStoreAccount->loaded.Register(gPTSHandler.m_Loaded,
-                                   Qo::Delegate<void(const Qo::PureString&, Qo::FileSystem&)>::create<
-                                       StoreAccount, &StoreAccount::OnCatalogueLoaded>(*gStoreAccount));
-    iOSAppStoreHandler::Get().SetCreditListener(&Store::ApplyBundleCredits);
-    Store::ApplyBundleCredits();
     InstallPriceListener();
     cStoreSKUInfoHandler::Get();
 }

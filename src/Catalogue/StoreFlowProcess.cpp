@@ -121,6 +121,22 @@ const char* FlowErrorKey(int code) {
 
 } // namespace Store
 
+cBundleCreditWatch::cBundleCreditWatch() {
+    m_Loaded.Register(gPTSHandler.m_Loaded,
+                      Qo::Delegate<void(const Qo::PureString&, Qo::FileSystem&)>::create<
+                          cBundleCreditWatch, &cBundleCreditWatch::OnCatalogueLoaded>(*this));
+    iOSAppStoreHandler::Get().SetCreditListener(&Store::ApplyBundleCredits);
+    Store::ApplyBundleCredits();
+}
+
+cBundleCreditWatch::~cBundleCreditWatch() {
+    iOSAppStoreHandler::Get().SetCreditListener(nullptr);
+}
+
+void cBundleCreditWatch::OnCatalogueLoaded(const Qo::PureString&, Qo::FileSystem&) {
+    Store::ApplyBundleCredits();
+}
+
 cStoreFlowProcess::cStoreFlowProcess(const char* name) : PlatformLib::Process(Qo::PureString(name), true) {}
 
 void cStoreFlowProcess::PopWaitMsgBox() {

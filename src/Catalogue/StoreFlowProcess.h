@@ -9,12 +9,16 @@
 #include "Catalogue/BundleDefinition.h"
 #include "Catalogue/StoreCodes.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
+#include "PlatformLib/Event.h"
 #include "PlatformLib/Process.h"
 
 #include "Qo/SharedPointer.h"
 #include "Qo/String.h"
 
 class cTableInfoBase;
+namespace Qo {
+class FileSystem;
+}
 
 // The connection and the sign-in as the store flows see them.
 class cStoreSignIn {
@@ -53,6 +57,22 @@ PlatformLib::RCOReference<PlatformLib::Process> StartPriceQuery(const Qo::PureSt
 const char* FlowErrorKey(int code);
 
 } // namespace Store
+
+// Keeps the bundles' bought marks true for the run: every catalogue load makes the bundles anew,
+// and a receipt may be credited at any time (a restore, another device's purchase), so at each
+// load and each new credit a bundle with a credited product is marked bought with all its
+// tables. The program keeps one from the store's start; a test makes its own.
+class cBundleCreditWatch {
+public:
+    cBundleCreditWatch();
+    ~cBundleCreditWatch();
+    cBundleCreditWatch(const cBundleCreditWatch&) = delete;
+    cBundleCreditWatch& operator=(const cBundleCreditWatch&) = delete;
+
+private:
+    void OnCatalogueLoaded(const Qo::PureString&, Qo::FileSystem&);
+    PlatformLib::EventHandler<void(const Qo::PureString&, Qo::FileSystem&)> m_Loaded;
+};
 
 class cStoreFlowProcess : public PlatformLib::Process {
 public:

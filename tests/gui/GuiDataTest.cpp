@@ -252,6 +252,13 @@ TEST_F(GuiData, TheMainMenuItsMoviesAndTheSplashModelsAreInThePackages) {
     ASSERT_TRUE(host.loadTexts(first.file("txt.qop")));
     for (const char* key : {"MENU_COLLECTION", "TIP_01", "TIP_05"})
         EXPECT_GT(host.GetText(Qo::PureString(key)).getLength(), 0) << key;
+    // Every box a table purchase, restore or bundle purchase may show has its text.
+    for (const char* key :
+         {"PLEASEWAIT", "MBCANCEL", "MBOK", "PATCH_REQUIRED", "GO_ONLINE", "OGS_SIGNIN_ERROR",
+          "PURCHASE_UNEXPECTED_ERROR", "STORE_UNAVAILABLE", "DOWNLOAD_CORRUPT", "DOWNLOAD_UNKNOWN_ERROR",
+          "DOWNLOAD_ERROR_GENERAL", "DOWNLOAD_REFUSED", "RETRY", "DOWNLOAD_SIZE_WARNING", "GUI_YES", "GUI_NO",
+          "DOWNLOAD_RESTORE_NOTABLE", "CONTINUE"})
+        EXPECT_GT(host.GetText(Qo::PureString(key)).getLength(), 0) << key;
 }
 
 // The pictures a menu model names (its materials' texture files, read out of the model's bytes).

@@ -492,7 +492,7 @@ TEST_F(CollectionScreens, SignInButtonsOfflineShowGoOnlineAndALaterSignInNavigat
     EXPECT_EQ(current(), "LBScreen");
 }
 
-TEST_F(CollectionScreens, ExitAsksAndYesQuitsAndOptionsHelpDashboardAndSocialAct) {
+TEST_F(CollectionScreens, ExitAsksAndYesQuitsAndOptionsHelpDashboardRestoreAndSocialAct) {
     msgboxtest::MsgBoxRig boxes(true, false);
     RootEventRecord events;
     features.AddAllowedHost(Qo::PureString("social.example"));
@@ -513,6 +513,8 @@ TEST_F(CollectionScreens, ExitAsksAndYesQuitsAndOptionsHelpDashboardAndSocialAct
     button(cCollectionScreen::Id_DashBoard);
     EXPECT_EQ(services.calls, std::vector<std::string>{"dashboard"});
     EXPECT_EQ(events.lines.back(), "dashboard");
+    button(cCollectionScreen::Id_Restore);
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"dashboard", "restore"}));
     button(cCollectionScreen::Id_Facebook); // no address: refused
     button(cCollectionScreen::Id_Twitter);
     EXPECT_EQ(features.opened, std::vector<std::string>{"https://social.example/maker"});

@@ -28,8 +28,10 @@
 #include "kelgui/MsgBoxFixture.h"
 #include "netserver/HttpsServer.h"
 #include "netserver/TestCertificates.h"
+#include "online/CataloguePackLoad.h"
 #include "online/LoopbackStore.h"
 #include "online/ScriptedStore.h"
+#include "writers/CataloguePackWriter.h"
 #include "writers/DownloadReplyWriter.h"
 
 #include <deque>
@@ -264,6 +266,18 @@ protected:
         const std::string id = "r" + std::to_string(++n);
         store.Inject({ScriptedStore::Transaction(id.c_str(), sku, Store::eTransaction_Purchased)});
     }
+    // A catalogue bundle of the tables, its products in order.
+    Qo::SharedPointer<cBundleDefinition> bundle(const char* name, std::vector<int> tables,
+                                                std::vector<const char*> skus) {
+        Qo::SharedPointer<cBundleDefinition> b(new cBundleDefinition());
+        b->m_Name = name;
+        for (int t : tables)
+            b->m_Tables.add(t);
+        for (const char* s : skus)
+            b->m_SKUs.add(Qo::String(s));
+        gPTSHandler.m_Bundles.add(b);
+        return b;
+    }
     bool installed(int id) {
         gTableInfoHolder.Update();
         Qo::SharedPointer<cTableInfoBase> e = gTableInfoHolder.FindTableInfoPtrByContextID(id);
@@ -293,6 +307,11 @@ protected:
             const std::string text = msgboxtest::Utf8(rig.layer->shown->m_Text);
             // Scripted answers first; every other question or notice is confirmed.
             if (!waitBox(text)) {
+                std::string line = text + ":";
+                if (auto* box = dynamic_cast<cGUIDefaultMsgBoxInstance*>(rig.layer->shown.Get()))
+                    for (int b = 0; b < box->m_ButtonCount; ++b)
+                        line += " " + FlowEvents::s(box->m_Buttons[b].caption);
+                asked.push_back(line);
                 int answer = 0;
                 auto it = answers.find(text);
                 if (it != answers.end() && !it->second.empty()) {
@@ -363,6 +382,8 @@ protected:
     std::map<std::string, int> failing;
     std::vector<std::string> fetched;
     std::map<std::string, std::deque<int>> answers;
+    // The boxes answered with their buttons, in order: "DOWNLOAD_ERROR_GENERAL: RETRY MBCANCEL".
+    std::vector<std::string> asked;
     size_t released = 0, paid = 0;
     bool storeKnows = true;
     Pay pay = Pay::Accept;
@@ -413,6 +434,9 @@ TEST_F(StoreFlowTest, ABoughtTableIsPaidOnceThenDownloadedAndInstalled) {
     ASSERT_EQ(flow->GetWaitBox()->GetInstance()->m_ButtonCount, 1);
     EXPECT_EQ(flow->GetWaitBox()->GetInstance()->m_Buttons[0].caption, Qo::PureString("MBCANCEL"));
     EXPECT_EQ(flow->GetWaitBox()->GetInstance()->m_Buttons[0].code, 1);
+    // Up until the store has answered; the download shows its own progress.
+    ASSERT_TRUE(runUntil([&] { return flow->GetStep() == 7; }));
+    EXPECT_FALSE(flow->GetWaitBox());
     ASSERT_TRUE(ended(flow.Get()));
     EXPECT_FALSE(flow->HasError());
     EXPECT_EQ(signIn.goOnlines, 1);
@@ -524,13 +548,33 @@ TEST_F(StoreFlowTest, EachFailureEndsWithItsCodeEventAndAtMostOneBox) {
     EXPECT_EQ(boxes(), std::vector<std::string>{"OTHER"});
 }
 
+// The error box each code of a flow shows; none for a cancel or a declined payment.
+TEST(StoreFlowCodes, EachErrorCodeNamesItsBox) {
+    const std::vector<std::pair<int, std::string>> cases = {
+        {-13, "DOWNLOAD_CORRUPT"},         {-12, "DOWNLOAD_UNKNOWN_ERROR"},
+        {-11, "DOWNLOAD_CORRUPT"},         {-10, "DOWNLOAD_UNKNOWN_ERROR"},
+        {-9, "STORE_UNAVAILABLE"},         {-8, "PURCHASE_UNEXPECTED_ERROR"},
+        {-7, "OGS_SIGNIN_ERROR"},          {-6, "GO_ONLINE"},
+        {-4, "OGS_SIGNIN_ERROR"},          {-3, ""},
+        {-2, "PURCHASE_UNEXPECTED_ERROR"}, {-1, "PURCHASE_UNEXPECTED_ERROR"},
+    };
+    for (const auto& [code, key] : cases) {
+        const char* shown = Store::FlowErrorKey(code);
+        EXPECT_EQ(shown ? std::string(shown) : std::string(), key) << code;
+    }
+}
+
 TEST_F(StoreFlowTest, DownloadOnlySkipsThePaymentOnlyForOwnedTables) {
     offered(5, "Comet")->FreeTable = true;
     offered(6, "Nebula");
     offered(7, "Quasar");
+    offered(8, "Orbit");
     start();
+    // Free; its own receipt; the receipt of a bundle that holds it.
     credit("sku.Nebula");
-    for (int id : {5, 6}) {
+    bundle("Solo", {8}, {"b.solo"});
+    credit("b.solo");
+    for (int id : {5, 6, 8}) {
         SCOPED_TRACE(id);
         events.lines.clear();
         RCOReference<cMobileBuyTableProcess> flow = cBuyTableProcess::Create(id, true, false, true);
@@ -568,6 +612,7 @@ TEST_F(StoreFlowTest, APaidDownloadThatFailsOffersRetriesWithoutAnotherPayment) 
     std::vector<std::string> shown = boxes();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "DOWNLOAD_ERROR_GENERAL"), 2);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "PURCHASE_UNEXPECTED_ERROR"), 0);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "DOWNLOAD_ERROR_GENERAL: RETRY MBCANCEL"), 2);
 
     // Five failed tries: the flow gives up with the download's code, the credit stays.
     failing["Nebula"] = 5;
@@ -581,20 +626,52 @@ TEST_F(StoreFlowTest, APaidDownloadThatFailsOffersRetriesWithoutAnotherPayment) 
     shown = boxes();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "DOWNLOAD_ERROR_GENERAL"), 5);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "PURCHASE_UNEXPECTED_ERROR"), 0);
+    // The last failure's box only tells.
+    ASSERT_TRUE(runUntil([&] { return !rig.layer->shown.Get(); }, 50));
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "DOWNLOAD_ERROR_GENERAL: RETRY MBCANCEL"), 2 + 4);
+    EXPECT_EQ(asked.back(), "DOWNLOAD_ERROR_GENERAL: MBOK");
     EXPECT_TRUE(Store::IsProductCredited(Qo::PureString("sku.Nebula")));
     EXPECT_FALSE(installed(6));
+
+    // A download cancelled after the payment offers the retry too; the player gives up.
+    offered(7, "Quasar");
+    catalogue.change();
+    gTableInfoHolder.Update();
+    events.lines.clear();
+    rig.log.clear();
+    answers["DOWNLOAD_ERROR_GENERAL"] = {1};
+    flow = cBuyTableProcess::Create(7, false, false, true);
+    ASSERT_TRUE(runUntil([&] { return flow->m_DownloadProcess.Get() != nullptr; }));
+    flow->m_DownloadProcess->Cancel();
+    ASSERT_TRUE(ended(flow.Get()));
+    EXPECT_EQ(store.payments.back(), "sku.Quasar");
+    EXPECT_EQ(events.Of("failed"), std::vector<std::string>{"failed 7 -1 8 0"});
+    EXPECT_TRUE(events.Of("finished").empty());
+    EXPECT_EQ(boxes(), std::vector<std::string>{"DOWNLOAD_ERROR_GENERAL"});
+    EXPECT_TRUE(Store::IsProductCredited(Qo::PureString("sku.Quasar")));
+    EXPECT_FALSE(installed(7));
 }
 
 TEST_F(StoreFlowTest, WithoutAStoreNothingIsBoughtButOwnedTablesStillCome) {
     offered(5, "Comet");
     offered(6, "Nebula")->FreeTable = true;
     start();
-    store.paymentsAllowed = false;
+    // The program's store without an address.
+    storeServer = std::make_unique<cStoreServerClient>(Qo::PureString(""));
+    iOSAppStoreHandler::SetService(storeServer.get());
     RCOReference<cMobileBuyTableProcess> flow = cBuyTableProcess::Create(5, false, false, true);
     ASSERT_TRUE(ended(flow.Get()));
     EXPECT_EQ(flow->GetErrorCode(), -9);
-    EXPECT_EQ(boxes(), std::vector<std::string>{"STORE_UNAVAILABLE"});
+    RCOReference<cMobileBuyBundleProcess> pair(
+        new cMobileBuyBundleProcess(bundle("Pair", {5, 6}, {"b.pair"})));
+    ASSERT_TRUE(ended(pair.Get()));
+    EXPECT_EQ(pair->GetErrorCode(), -9);
+    EXPECT_EQ(events.Of("failed"), std::vector<std::string>{"failed 5 -9 0 0"});
+    EXPECT_EQ(events.Of("bundle-failed"), std::vector<std::string>{"bundle-failed Pair -9 0 0"});
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"STORE_UNAVAILABLE", "STORE_UNAVAILABLE"}));
+    EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), "Boxes activate PLEASEWAIT"), 0);
     EXPECT_EQ(signIn.goOnlines, 0);
+    EXPECT_TRUE(events.Of("iap-start").empty());
 
     flow = cBuyTableProcess::Create(6, true, false, true);
     ASSERT_TRUE(ended(flow.Get()));
@@ -670,6 +747,7 @@ TEST_F(StoreFlowTest, TheRestoreSkipsAFailedDownloadAndEndsAsItsBoxesSay) {
 
     // The wait box cancelled during the sign-in: -3, cancelled, no box.
     signIn.hold = true;
+    rig.log.clear();
     r = new cMobileRestoreTablesProcess();
     rig.Ticks(3);
     ASSERT_TRUE(r->GetWaitBox());
@@ -678,6 +756,7 @@ TEST_F(StoreFlowTest, TheRestoreSkipsAFailedDownloadAndEndsAsItsBoxesSay) {
     signIn.hold = false;
     EXPECT_EQ(r->GetErrorCode(), -3);
     EXPECT_EQ(events.Of("restore-failed").back(), "restore-failed 0 -3 1 1");
+    EXPECT_TRUE(boxes().empty());
 
     // "GUI_NO": skipped 2, no error.
     signIn.signedIn = true;
@@ -807,20 +886,7 @@ TEST_F(StoreFlowTest, ATablesFeaturesShowInAListBoxAndEveryLookIsAnEvent) {
     EXPECT_EQ(boxes(), std::vector<std::string>{"COMET_FEATURES"});
 }
 
-class BundleFlowTest : public StoreFlowTest {
-protected:
-    Qo::SharedPointer<cBundleDefinition> bundle(const char* name, std::vector<int> tables,
-                                                std::vector<const char*> skus) {
-        Qo::SharedPointer<cBundleDefinition> b(new cBundleDefinition());
-        b->m_Name = name;
-        for (int t : tables)
-            b->m_Tables.add(t);
-        for (const char* s : skus)
-            b->m_SKUs.add(Qo::String(s));
-        gPTSHandler.m_Bundles.add(b);
-        return b;
-    }
-};
+using BundleFlowTest = StoreFlowTest;
 
 TEST_F(BundleFlowTest, ABundleIsPaidOnceThenItsMissingTablesCome) {
     offered(5, "Comet");
@@ -949,6 +1015,30 @@ TEST_F(BundleFlowTest, EveryTableOfALargeBundleIsPassedOn) {
     EXPECT_FALSE(flow->HasError());
     EXPECT_EQ(flow->m_TableMask, ~0ull);
     EXPECT_EQ(big->m_PurchasedTables.count, 70);
+}
+
+TEST_F(BundleFlowTest, ACreditedBundleIsBoughtAtEachCatalogueLoadAndEachCredit) {
+    cBundleCreditWatch watch;
+    // Each load makes the catalogue's bundles anew.
+    const auto load = [] {
+        qotest::CataloguePack pack;
+        pack.version("1").bundles("Trio = { Class = cBundleDefinition\n Tables = [ 5 6 7 ]\n"
+                                  " SKUs = [ { SKU = b.cheap } { SKU = b.trio } ] }\n");
+        EXPECT_TRUE(onlinetest::LoadCataloguePack(gPTSHandler, pack.build(), false));
+        return gPTSHandler.FindBundle(Qo::PureString("Trio"));
+    };
+    Qo::SharedPointer<cBundleDefinition> trio = load();
+    ASSERT_TRUE(trio);
+    EXPECT_FALSE(trio->m_Purchased);
+    credit("b.trio");
+    EXPECT_TRUE(trio->m_Purchased);
+    EXPECT_EQ(trio->m_PurchasedSKUIndex, 1);
+    trio = load();
+    ASSERT_TRUE(trio);
+    EXPECT_TRUE(trio->m_Purchased);
+    EXPECT_EQ(trio->m_PurchasedSKUIndex, 1);
+    EXPECT_EQ(trio->m_PurchasedTables.count, 3);
+    gPTSHandler.Reset();
 }
 
 } // namespace

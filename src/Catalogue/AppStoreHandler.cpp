@@ -52,15 +52,9 @@ private:
 
 cStoreService* gService = nullptr;
 
-template <class... P> void StoreLog(int level, const char* pattern, const P&... parameters) {
-    if (!log_catalogue.isEnabled(Qo::LogLevel(level)))
-        return;
-    if constexpr (sizeof...(P) == 0) {
-        log_catalogue.logArray_(Qo::LogLevel(level), Qo::PureString(pattern), 0, nullptr);
-    } else {
-        const Qo::FormatParameter list[] = {Qo::FormatParameter(parameters)...};
-        log_catalogue.logArray_(Qo::LogLevel(level), Qo::PureString(pattern), int(sizeof...(P)), list);
-    }
+cStoreService* CurrentService() {
+    static cNoStore none;
+    return gService ? gService : &none;
 }
 
 bool ReadWholeFile(const Qo::String& path, Qo::DynamicArray<char>& bytes) {
@@ -116,14 +110,17 @@ iOSAppStoreHandler::~iOSAppStoreHandler() {
 }
 
 cStoreService* iOSAppStoreHandler::Service() {
-    static cNoStore none;
-    cStoreService* service = gService ? gService : &none;
+    cStoreService* service = CurrentService();
     service->SetObserver(this);
     return service;
 }
 
 bool iOSAppStoreHandler::canMakePurchases() {
     return Service()->CanMakePayments();
+}
+
+bool iOSAppStoreHandler::HasStore() {
+    return CurrentService()->CanMakePayments();
 }
 
 void iOSAppStoreHandler::getAvailableProducts(cPriceWaiter* process) {
@@ -197,8 +194,9 @@ void iOSAppStoreHandler::SetEntitlementFile(const Qo::PureString& path) {
         return;
     if (!ReadEntitlements(bytes.items, bytes.count, mEntitlements)) {
         mEntitlements.removeAll();
-        StoreLog(Qo::LogLevel_ERROR, "store: the entitlement file is damaged; it is kept until a credit "
-                                     "replaces it");
+        CatalogueLogAt(Qo::LogLevel_ERROR,
+                       "store: the entitlement file is damaged; it is kept until a credit "
+                       "replaces it");
     }
 }
 
@@ -211,18 +209,18 @@ bool iOSAppStoreHandler::IsCredited(const Qo::PureString& transactionId) const {
 
 bool iOSAppStoreHandler::Credit(const sTransaction& transaction) {
     if (IsCredited(transaction.id)) {
-        StoreLog(Qo::LogLevel_WARNING, "store: transaction %n was credited before", transaction.id);
+        CatalogueLogAt(Qo::LogLevel_WARNING, "store: transaction %n was credited before", transaction.id);
         Service()->FinishTransaction(transaction);
         return true;
     }
     if (!transaction.valid) {
-        StoreLog(Qo::LogLevel_WARNING, "store: transaction %n has no valid receipt; not credited",
-                 transaction.id);
+        CatalogueLogAt(Qo::LogLevel_WARNING, "store: transaction %n has no valid receipt; not credited",
+                       transaction.id);
         return false;
     }
     if (!mAccount.getLength() || !(transaction.account == mAccount)) {
-        StoreLog(Qo::LogLevel_WARNING, "store: transaction %n belongs to another account; not credited",
-                 transaction.id);
+        CatalogueLogAt(Qo::LogLevel_WARNING, "store: transaction %n belongs to another account; not credited",
+                       transaction.id);
         return false;
     }
     sEntitlement entry;
@@ -237,12 +235,12 @@ bool iOSAppStoreHandler::Credit(const sTransaction& transaction) {
         if (!PlatformLib::Linux::SaveFileAtomically(path.get(), text.getText(), text.getLength())) {
             // Not finished either: the store keeps it and offers it again.
             mEntitlements.remove();
-            StoreLog(Qo::LogLevel_ERROR, "store: transaction %n could not be saved; not credited",
-                     transaction.id);
+            CatalogueLogAt(Qo::LogLevel_ERROR, "store: transaction %n could not be saved; not credited",
+                           transaction.id);
             return false;
         }
     }
-    StoreLog(Qo::LogLevel_INFO, "store: credited %n for %n", transaction.id, transaction.product);
+    CatalogueLogAt(Qo::LogLevel_INFO, "store: credited %n for %n", transaction.id, transaction.product);
     Service()->FinishTransaction(transaction);
     if (mCreditListener)
         mCreditListener();
@@ -251,7 +249,6 @@ bool iOSAppStoreHandler::Credit(const sTransaction& transaction) {
 
 void iOSAppStoreHandler::EndPurchase(bool success) {
     if (mState == eState_PurchaseTable) {
-        StoreLog(Qo::LogLevel_INFO, success ? "Purchased: eState_PurchaseTable" : "Purchase ended");
         if (mBuyProcess) {
             ciOSAppStoreHandler* process = mBuyProcess;
             mBuyProcess = nullptr;
@@ -277,19 +274,21 @@ void iOSAppStoreHandler::OnProductsResponse(const Qo::DynamicArray<sProduct>& pr
         }
         for (int i = 0; i < products.count; ++i) {
             const sProduct& product = products[i];
-            StoreLog(Qo::LogLevel_INFO, "%n", product.sku);
-            StoreLog(Qo::LogLevel_INFO, "%n", product.title);
-            StoreLog(Qo::LogLevel_INFO, "%n", product.description);
+            CatalogueLogAt(Qo::LogLevel_INFO, "%n", product.sku);
+            CatalogueLogAt(Qo::LogLevel_INFO, "%n", product.title);
+            CatalogueLogAt(Qo::LogLevel_INFO, "%n", product.description);
+            CatalogueLogAt(Qo::LogLevel_INFO, "%n", product.price);
+            CatalogueLogAt(Qo::LogLevel_INFO, "%n", product.currency);
+            CatalogueLogAt(Qo::LogLevel_INFO, "%n %n", product.price, product.currency);
             sPriceAnswer answer;
             answer.sku = product.sku;
             answer.price = product.price;
             answer.currency = product.currency;
             answer.priceText = FormatPriceText(product);
             answer.priceTemplate = PriceTemplate(answer.priceText, product.symbol, product.currency);
-            StoreLog(Qo::LogLevel_INFO, "%n %n", answer.priceText, product.currency);
-            StoreLog(Qo::LogLevel_INFO,
-                     answer.priceTemplate.getLength() && answer.priceTemplate.getText()[0] != '%' ? "YES"
-                                                                                                  : "NO");
+            CatalogueLogAt(
+                Qo::LogLevel_INFO,
+                answer.priceTemplate.getLength() && answer.priceTemplate.getText()[0] != '%' ? "YES" : "NO");
             if (mProductListener)
                 mProductListener(answer);
             if (mSKUProcess) {
@@ -306,7 +305,7 @@ void iOSAppStoreHandler::OnProductsResponse(const Qo::DynamicArray<sProduct>& pr
         return;
     if (products.count == 0) {
         // The process waits on its wait box until the player cancels it.
-        StoreLog(Qo::LogLevel_WARNING, "store: the store knows no product %n", mProductId);
+        CatalogueLogAt(Qo::LogLevel_WARNING, "store: the store knows no product %n", mProductId);
         return;
     }
     if (products[0].sku == mProductId) {
@@ -320,24 +319,26 @@ void iOSAppStoreHandler::OnTransactionsUpdated(const Qo::DynamicArray<sTransacti
         const sTransaction& t = transactions[i];
         switch (t.state) {
         case eTransaction_Purchased: {
-            StoreLog(Qo::LogLevel_INFO, "%n %n", t.product, mProductId);
+            CatalogueLogAt(Qo::LogLevel_INFO, "%n %n", t.product, mProductId);
             // Compared and credited before it is finished: a stop in between brings it back.
             const bool credited = Credit(t);
             if (!(t.product == mProductId))
                 break;
-            StoreLog(Qo::LogLevel_INFO, "Purchased");
+            CatalogueLogAt(Qo::LogLevel_INFO, "Purchased");
+            if (mState == eState_PurchaseTable)
+                CatalogueLogAt(Qo::LogLevel_INFO, "Purchased: eState_PurchaseTable");
             EndPurchase(credited);
             break;
         }
         case eTransaction_Failed:
-            StoreLog(Qo::LogLevel_INFO, "Purchase failed ");
+            CatalogueLogAt(Qo::LogLevel_INFO, "Purchase failed ");
             Service()->FinishTransaction(t);
             // Another product's failure leaves the purchase in flight waiting.
             if (t.product == mProductId)
                 EndPurchase(false);
             break;
         case eTransaction_Restored: {
-            StoreLog(Qo::LogLevel_INFO, "Restored ");
+            CatalogueLogAt(Qo::LogLevel_INFO, "Restored ");
             const bool credited = Credit(t);
             if (t.product == mProductId)
                 EndPurchase(credited);
@@ -345,7 +346,7 @@ void iOSAppStoreHandler::OnTransactionsUpdated(const Qo::DynamicArray<sTransacti
         }
         default:
             // Purchasing and deferred: the transaction stays in the queue, the flows wait.
-            StoreLog(Qo::LogLevel_INFO, "Purchasing");
+            CatalogueLogAt(Qo::LogLevel_INFO, "Purchasing");
             break;
         }
     }
@@ -372,7 +373,7 @@ void iOSAppStoreHandler::OnRestoreFinished() {
 }
 
 void iOSAppStoreHandler::OnRestoreFailed(int error) {
-    StoreLog(Qo::LogLevel_WARNING, "store: restore failed (%n)", error);
+    CatalogueLogAt(Qo::LogLevel_WARNING, "store: restore failed (%n)", error);
     if (mState == eState_Restore && mRestoreProcess) {
         ciOSAppStoreHandler* process = mRestoreProcess;
         mRestoreProcess = nullptr;

@@ -58,6 +58,9 @@ public:
     static iOSAppStoreHandler& Get();
     // Tests put their store in; null goes back to the program's.
     static void SetService(Store::cStoreService* service);
+    // A store is there to ask (the program's needs a store address); without one, price
+    // queries end as they do offline.
+    static bool HasStore();
 
     iOSAppStoreHandler();
     ~iOSAppStoreHandler() override;

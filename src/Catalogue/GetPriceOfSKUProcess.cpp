@@ -109,12 +109,13 @@ bool cQPiOSGetPriceOfSKUProcess::OnWork(double dt) {
         }
         return false;
     case kStepWaitStore: {
-        if (!net.IsInternet()) {
+        iOSAppStoreHandler& handler = iOSAppStoreHandler::Get();
+        // Without a store (no store address) there is nobody to ask: ended as offline.
+        if (!net.IsInternet() || !iOSAppStoreHandler::HasStore()) {
             SetError(-1);
             m_Step = kStepFailed;
             return true;
         }
-        iOSAppStoreHandler& handler = iOSAppStoreHandler::Get();
         if (!handler.IsBusy()) {
             // Set first: a store that answers at once moves the query on from inside the call.
             m_Step = kStepWaitAnswer;
@@ -153,6 +154,9 @@ void cQPiOSGetPriceOfSKUProcess::OnPriceAnswer(const Store::sPriceAnswer& answer
     m_SecondPrice = answer.price;
     m_Currency = answer.currency;
     m_PriceText = Widen(answer.priceText);
+    // The store knows no such product: the buy button's own text stands for a price.
+    if (m_NoProduct && StringTable::sInstance)
+        m_PriceText = Qo::Ucs2(StringTable::sInstance->getData(Qo::ConstString("BUY")));
     SetTemplate(m_PriceTemplate, Widen(answer.priceTemplate));
     m_Step = kStepResult;
 }

@@ -95,7 +95,8 @@ bool cStoreSKUInfoHandler::OnWork(double) {
             mQuery = PlatformLib::RCOReference<cQPGetPriceOfSKUProcess>();
         }
     }
-    if (!mCheckNeeded || !net.IsInternet() || mQuery)
+    // Offline or without a store: the records wait, nothing is asked.
+    if (!mCheckNeeded || mQuery || !net.IsInternet() || !iOSAppStoreHandler::HasStore())
         return false;
     for (int i = 0; i < mRecords.count; ++i) {
         const unsigned short flags = mRecords[i].flags;

@@ -25,6 +25,7 @@
 #include "glcore/support/LogicHarness.h"
 #include "support/DotBuffer.h"
 #include "support/ModelFixture.h"
+#include "support/RecordingOutputStream.h"
 #include "writers/StoredStateWriter.h"
 
 #include <algorithm>
@@ -502,13 +503,23 @@ TEST_F(GameFlowDemoTest, TheStoresOfferPutsTheFirstGameOverOffOneFrameOnlyInAGam
     EXPECT_EQ(Events(), std::vector<std::string>{"prepareGameOver"});
     // The offer was used: a second game over in the same game is not put off.
     EXPECT_FALSE(table->BuyExtraBall());
+    // A saved state loaded into the table offers it again, as a game start does.
+    qotest::RecordingOutputStream saved;
+    runner->table->saveState(saved);
+    const std::string bytes = saved.text();
+    Qo::MemoryInputStream in(bytes.data(), int(bytes.size()));
+    ASSERT_TRUE(runner->table->loadState(in, int(GLConstants::saveVersion)));
+    EXPECT_TRUE(handler->Enabled());
+    EXPECT_TRUE(table->BuyExtraBall());
+    table->PostProcess(0.0f, false);
+    EXPECT_FALSE(table->IsPurchasePending());
 
     struct Case {
         int gameType;
         bool flag;
         bool offered;
     };
-    // A loaded state re-enables the offer the same way as a game start.
+    // A game start (or a loaded state) with another type or the flag makes no offer.
     for (const Case& c :
          {Case{0, false, true}, Case{1, false, false}, Case{2, false, false}, Case{0, true, false}}) {
         SCOPED_TRACE(c.gameType * 10 + c.flag);

@@ -1,6 +1,6 @@
 // Price queries against the scripted store: the product cache, the waiting query's first
-// product, the step-0 cache hit, offline, time-out and cancel; the SKU-info list's queries one at
-// a time, offline waits, retries, and products the store does not know.
+// product, the step-0 cache hit, offline, no store, time-out and cancel; the SKU-info list's
+// queries one at a time, offline waits, retries, and products the store does not know.
 
 #include "Catalogue/CatalogueSeam.h"
 #include "Catalogue/GetPriceOfSKUProcess.h"
@@ -170,7 +170,7 @@ TEST_F(PriceQueryTest, SignInQueryGivesTheFirstProductAndFillsTheCacheWhichKeeps
     EXPECT_EQ(cents, 12000);
 }
 
-TEST_F(PriceQueryTest, CachedEmptyPriceTextBecomesTheBuyText) {
+TEST_F(PriceQueryTest, CachedEmptyPriceTextAndAProductTheStoreDoesNotKnowGiveTheBuyText) {
     cQPGetPriceOfSKUProcess::AddToCachedSKUs(Qo::PureString("d"), 1.5f, Qo::PureString("USD"), Qo::Ucs2(),
                                              1.5f, Qo::PureString("USD"), Qo::Ucs2());
     Query d = cQPGetPriceOfSKUProcess::Create(Qo::PureString("d"));
@@ -178,6 +178,17 @@ TEST_F(PriceQueryTest, CachedEmptyPriceTextBecomesTheBuyText) {
     EXPECT_EQ(U(d->m_PriceText), "Get it");
     EXPECT_EQ(d->m_Price, 1.5f);
     EXPECT_TRUE(store.productRequests.empty());
+
+    // The store knows no product: price 0, "UNKNOWN", the buy text and "???", with its event.
+    Query none = cQPGetPriceOfSKUProcess::Create(Qo::PureString("nothing"));
+    Ticks(2);
+    ASSERT_EQ(store.productRequests.size(), 1u);
+    store.Release({});
+    Tick();
+    EXPECT_TRUE(Ended(none));
+    EXPECT_FALSE(none->HasError());
+    EXPECT_EQ(U(none->m_PriceText), "Get it");
+    EXPECT_EQ(heard.prices, (std::vector<std::string>{"d 1.50 USD ", "nothing 0.00 UNKNOWN ???"}));
 }
 
 TEST_F(PriceQueryTest, OfflineTimeOutAndCancelEndWithoutAnEvent) {
@@ -188,6 +199,7 @@ TEST_F(PriceQueryTest, OfflineTimeOutAndCancelEndWithoutAnEvent) {
     };
     const Case cases[] = {
         {"offline", [](PriceQueryTest& t, Query&) { t.online(false), t.Ticks(3); }, -1},
+        {"no store", [](PriceQueryTest& t, Query&) { t.store.paymentsAllowed = false, t.Ticks(3); }, -1},
         {"5 s without an answer",
          [](PriceQueryTest& t, Query&) {
              t.Ticks(2);
@@ -212,6 +224,7 @@ TEST_F(PriceQueryTest, OfflineTimeOutAndCancelEndWithoutAnEvent) {
         // A SKU of its own: the late answer below fills the cache.
         sku += "e";
         online(true);
+        store.paymentsAllowed = true;
         heard.prices.clear();
         Query q = cQPGetPriceOfSKUProcess::Create(Qo::PureString(sku.c_str()));
         c.run(*this, q);
@@ -260,6 +273,13 @@ TEST_F(PriceQueryTest, ListWaitsOfflineRetriesAFailedQueryAndMarksAnUnknownProdu
     Ticks(10);
     EXPECT_TRUE(store.productRequests.empty());
     EXPECT_TRUE(list.IsCheckNeeded());
+    // Online without a store: the list waits as it does offline.
+    online(true);
+    store.paymentsAllowed = false;
+    Ticks(10);
+    EXPECT_TRUE(store.productRequests.empty());
+    EXPECT_TRUE(list.IsCheckNeeded());
+    store.paymentsAllowed = true;
 
     // Online again: asked; no answer in 5 s, asked again for the same SKU.
     online(true);

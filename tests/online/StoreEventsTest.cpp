@@ -79,7 +79,15 @@ protected:
 TEST_F(StoreEventsTest, TwelveRecordsRegisterInOrderAndEveryOneIsCreatedByName) {
     cClassRTIRegistry* registry = cClassRTIRegistry::GetInstance();
     int previous = -1;
-    for (const char* name : gStoreEventClassNames) {
+    const char* const order[] = {"cVudavivPlayStoreEventsEventBase", "cVudavivViewTableFeaturesEvent",
+                                 "cPurchaseIAPStartEvent",           "cIAPPurchaseSuccessEvent",
+                                 "cIAPPurchaseFailedEvent",          "cPurchaseIAPCancelEvent",
+                                 "cVudavivWatchTrailerEvent",        "cVudavivBuyTableFromStoreEvent",
+                                 "cVudavivBuyBundleFromStoreEvent",  "cVudavivRestoreTransactionsEvent",
+                                 "cVudavivBuyBoosterEventBase",      "cGetSKUInfoSuccessEvent"};
+    for (size_t i = 0; i < 12; ++i)
+        EXPECT_STREQ(gStoreEventClassNames[i], order[i]);
+    for (const char* name : order) {
         SCOPED_TRACE(name);
         const int index = registry->FindClass(Qo::PureString(name));
         ASSERT_GE(index, 0);

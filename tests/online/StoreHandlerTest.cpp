@@ -1,9 +1,12 @@
 #include "Catalogue/AppStoreHandler.h"
+#include "Catalogue/CatalogueLog.h"
 #include "online/ScriptedStore.h"
+#include "support/LogLines.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -140,37 +143,70 @@ TEST_F(StoreHandlerTest, TransactionsArrivingDuringAPurchase) {
         bool credited;
         bool finished;
         std::vector<bool> reported;
+        // A line the store's log must hold ("" for none asked).
+        const char* logged;
     };
     const Case cases[] = {
         {"another product purchased",
          ScriptedStore::Transaction("x", "B", eTransaction_Purchased),
          true,
          true,
-         {}},
+         {},
+         "store: credited x for B"},
         {"another product failed",
          ScriptedStore::Transaction("x", "B", eTransaction_Failed),
          false,
          true,
-         {}},
+         {},
+         "Purchase failed "},
         {"another product restored",
          ScriptedStore::Transaction("x", "B", eTransaction_Restored),
          true,
          true,
-         {}},
+         {},
+         "Restored "},
         {"another account",
          ScriptedStore::Transaction("x", "A", eTransaction_Purchased, "u2"),
          false,
          false,
-         {false}},
+         {false},
+         "store: transaction x belongs to another account; not credited"},
         {"bad signature",
          ScriptedStore::Transaction("x", "A", eTransaction_Purchased, "u1", false),
          false,
          false,
-         {false}},
-        {"failed", ScriptedStore::Transaction("x", "A", eTransaction_Failed), false, true, {false}},
-        {"restored", ScriptedStore::Transaction("x", "A", eTransaction_Restored), true, true, {true}},
-        {"deferred", ScriptedStore::Transaction("x", "A", eTransaction_Deferred), false, false, {}},
-        {"purchasing", ScriptedStore::Transaction("x", "A", eTransaction_Purchasing), false, false, {}},
+         {false},
+         "store: transaction x has no valid receipt; not credited"},
+        {"purchased",
+         ScriptedStore::Transaction("x", "A", eTransaction_Purchased),
+         true,
+         true,
+         {true},
+         "Purchased: eState_PurchaseTable"},
+        {"failed",
+         ScriptedStore::Transaction("x", "A", eTransaction_Failed),
+         false,
+         true,
+         {false},
+         "Purchase failed "},
+        {"restored",
+         ScriptedStore::Transaction("x", "A", eTransaction_Restored),
+         true,
+         true,
+         {true},
+         "Restored "},
+        {"deferred",
+         ScriptedStore::Transaction("x", "A", eTransaction_Deferred),
+         false,
+         false,
+         {},
+         "Purchasing"},
+        {"purchasing",
+         ScriptedStore::Transaction("x", "A", eTransaction_Purchasing),
+         false,
+         false,
+         {},
+         "Purchasing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,11 +215,17 @@ TEST_F(StoreHandlerTest, TransactionsArrivingDuringAPurchase) {
         buyer = Buyer();
         SetUp();
         StartPurchase();
-        store.Inject({c.transaction});
+        qotest::LogLines log(log_catalogue);
+        sTransaction t = c.transaction;
+        t.signature = "SECRET-SIGNATURE";
+        store.Inject({t});
         EXPECT_EQ(handler->IsCredited("x"), c.credited);
         EXPECT_EQ(!store.finished.empty(), c.finished);
         EXPECT_EQ(buyer.purchases, c.reported);
         EXPECT_EQ(handler->IsBusy(), c.reported.empty());
+        EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), c.logged), log.lines.end());
+        for (const std::string& line : log.lines)
+            EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
     }
 }
 

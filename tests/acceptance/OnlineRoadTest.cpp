@@ -73,23 +73,30 @@ struct BoxWatch {
     }
 };
 
-// The road's frames: the last, the one whose result screen shows the counted score, and the one
+// The road's frames: the last, the one whose result screen shows the counted score, the one
 // whose leaderboards screen shows the game's score on the demo's all-time board (read back
-// against its golden).
-constexpr long onlineRoadFrames = 2430, onlineResultFrame = 2013, onlineLeaderboardsFrame = 2150;
+// against its golden), and the one after taps on its right arrow and its filter button.
+constexpr long onlineRoadFrames = 2460, onlineResultFrame = 2013, onlineLeaderboardsFrame = 2150,
+               onlineLeaderboardsTappedFrame = 2178;
+
+cLBScreen* LeaderboardsScreen() {
+    for (int i = 0; i < GUI::gGUI.m_Layers.getCount(); ++i) {
+        auto* collection = dynamic_cast<GUI::cGUIScreenCollection*>(GUI::gGUI.m_Layers[i].get());
+        GUI::cGUIScreen* screen =
+            collection != nullptr ? collection->GetScreenByName(Qo::PureString("LBScreen")) : nullptr;
+        if (auto* lbs = screen != nullptr ? dynamic_cast<cLBScreen*>(screen->GetHandler()) : nullptr)
+            return lbs;
+    }
+    return nullptr;
+}
 
 // The rows of the leaderboards screen's first category (the table's all-time board) that show
 // a player: "rank name score", the lit one led by "*".
 std::vector<std::string> LeaderboardRows() {
     std::vector<std::string> rows;
-    for (int i = 0; i < GUI::gGUI.m_Layers.getCount(); ++i) {
-        auto* collection = dynamic_cast<GUI::cGUIScreenCollection*>(GUI::gGUI.m_Layers[i].get());
-        GUI::cGUIScreen* screen =
-            collection != nullptr ? collection->GetScreenByName(Qo::PureString("LBScreen")) : nullptr;
-        auto* lbs = screen != nullptr ? dynamic_cast<cLBScreen*>(screen->GetHandler()) : nullptr;
-        cBasicLeaderboardData* allTime = lbs != nullptr ? lbs->GetCategory(0) : nullptr;
-        if (allTime == nullptr)
-            continue;
+    cLBScreen* lbs = LeaderboardsScreen();
+    cBasicLeaderboardData* allTime = lbs != nullptr ? lbs->GetCategory(0) : nullptr;
+    if (allTime != nullptr) {
         for (int r = 0; r < allTime->GetRowCount(); ++r) {
             auto* row = dynamic_cast<cBasicLeaderboardDataDefaultRow*>(allTime->GetRow(r));
             if (row != nullptr && row->m_State == cBasicLeaderboardDataDefaultRow::State_Data)
@@ -189,6 +196,13 @@ TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
         if (frame == onlineLeaderboardsFrame) {
             leaderboard = LeaderboardRows();
             ExpectRoadFrame("online_leaderboards", frame);
+        }
+        if (frame == onlineLeaderboardsTappedFrame) {
+            const cLBScreen* lbs = LeaderboardsScreen();
+            leaderboard.push_back(lbs == nullptr
+                                      ? "no screen"
+                                      : "tapped: category " + std::to_string(lbs->m_ActiveCategory) +
+                                            " filter " + std::to_string(lbs->m_Filter));
         }
     });
     ASSERT_EQ(status, 0);

@@ -8,6 +8,10 @@
 #include "Network/GameCenterProcesses.h"
 #include "Network/OnlineSeams.h"
 
+#include "Qo/Log.h"
+
+extern Qo::Log log_playerservice;
+
 namespace {
 
 // Unlocks an achievement unless the player holds it already.
@@ -36,6 +40,13 @@ void cFinishSingleGameBaseState::Init(cVudavivFinishSingleGameProcess& process) 
         gTableInfoHolder.FindTableInfoPtrByContextID(m_Counter->tableId);
     if (!table)
         return;
+    // A table without a board of its own has nowhere for its score to go.
+    if (table->allTimeLeaderboardId == kNoLeaderboard) {
+        log_playerservice.log_(Qo::LogLevel_WARNING,
+                               "table %n has no all-time leaderboard: its score of %n is not queued",
+                               m_Counter->tableId, m_Counter->gameScore);
+        return;
+    }
     userProfile.scoreList().AddEntry(table->allTimeLeaderboardId, m_Counter->gameScore, process.GetPayload(),
                                      ScoreListHandler::kNoValue);
 }
@@ -115,10 +126,19 @@ bool cMobileSubmitScoreProcess::OnWork(double) {
         m_DestinationProcesses.removeAll();
         m_ResultBits = 0;
         const ScoreListHandler::sScoreListEntry& entry = m_Entries[m_Index];
-        // The player's own line among the friends shows the score at once.
-        gLocalScores.SetLocalScore(entry.leaderboardId, entry.score);
         m_LeaderboardId = entry.leaderboardId;
         m_Score = entry.score;
+        if (entry.leaderboardId == kNoLeaderboard) {
+            // Queued by an earlier build for a table without a board: no destination can ever
+            // take it, so it is dropped rather than kept pending for good.
+            log_playerservice.log_(Qo::LogLevel_WARNING,
+                                   "a pending score of %n names no leaderboard: dropped", entry.score);
+            m_ResultBits = kDestinationHandled | entry.pendingBits;
+            m_Step = Step_Wait;
+            return false;
+        }
+        // The player's own line among the friends shows the score at once.
+        gLocalScores.SetLocalScore(entry.leaderboardId, entry.score);
         if (entry.pendingBits & kDestinationPlayerService) {
             m_DestinationProcesses.add(new cAppleSubmitScoreProcess(entry));
             m_DestinationBits.add(kDestinationPlayerService);

@@ -13,6 +13,8 @@
 #include <cstdint>
 
 enum : int32_t { kWizardScoreLeaderboard = 978876 };
+// The all-time board id of a table that has none: nothing is queued for it or reported to it.
+enum : int32_t { kNoLeaderboard = -1 };
 // The destination bit of the player service; bit 2 marks an entry that was handled at all.
 enum : uint32_t { kDestinationPlayerService = 0x10, kDestinationHandled = 2 };
 

@@ -21,7 +21,6 @@
 #include "App/ShellSeams.h"
 #include "App/UserProfile.h"
 #include "Main/Program.h"
-#include "gui/support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -75,25 +74,12 @@ struct Road : RoadWatch {
             score = ResultScoreText();
         const auto golden = goldenFrames.find(number);
         if (golden != goldenFrames.end())
-            ExpectFrame(golden->second);
+            ExpectRoadFrame(golden->second, number);
 #ifdef QO_ROAD_LEAK_CHECK
         // Back on the collection: whatever the table's flow object held is gone.
         if (number == roadFrames)
             leaks = __lsan_do_recoverable_leak_check();
 #endif
-    }
-
-    void ExpectFrame(const std::string& name) {
-        // Opaque, as the screen shows it (blending leaves the buffer's alpha anything).
-        qotest::Image image = qotest::readBackImage(320, 240);
-        for (qotest::Rgba& pixel : image.pixels)
-            pixel.a = 255;
-        if (Writing()) {
-            if (!InCi())
-                qotest::writePng(std::string(QO_ACCEPTANCE_GOLDENS) + "/" + name + ".png", image);
-            return;
-        }
-        EXPECT_TRUE(qotest::matchesGoldenImage(image, QO_ACCEPTANCE_GOLDENS, name)) << "frame " << frame;
     }
 };
 Road* Road::current = nullptr;

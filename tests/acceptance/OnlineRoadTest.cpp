@@ -14,6 +14,7 @@
 #include "KEL_GUI/MsgBox/GUIDefaultMsgBox.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
+#include "KEL_GUI/Screens/PSP2/LBScreen.h"
 #include "Network/LocalPlayerService.h"
 #include "Process/OrskGameServer/ORSKGameServer.h"
 #include "netserver/TelemetryRecords.h"
@@ -72,8 +73,40 @@ struct BoxWatch {
     }
 };
 
-// The road's frames: the last, and the one whose result screen shows the counted score.
-constexpr long onlineRoadFrames = 2330, onlineResultFrame = 2013;
+// The road's frames: the last, the one whose result screen shows the counted score, the one
+// whose leaderboards screen shows the game's score on the demo's all-time board (read back
+// against its golden), and the one after taps on its right arrow and its filter button.
+constexpr long onlineRoadFrames = 2460, onlineResultFrame = 2013, onlineLeaderboardsFrame = 2150,
+               onlineLeaderboardsTappedFrame = 2178;
+
+cLBScreen* LeaderboardsScreen() {
+    for (int i = 0; i < GUI::gGUI.m_Layers.getCount(); ++i) {
+        auto* collection = dynamic_cast<GUI::cGUIScreenCollection*>(GUI::gGUI.m_Layers[i].get());
+        GUI::cGUIScreen* screen =
+            collection != nullptr ? collection->GetScreenByName(Qo::PureString("LBScreen")) : nullptr;
+        if (auto* lbs = screen != nullptr ? dynamic_cast<cLBScreen*>(screen->GetHandler()) : nullptr)
+            return lbs;
+    }
+    return nullptr;
+}
+
+// The rows of the leaderboards screen's first category (the table's all-time board) that show
+// a player: "rank name score", the lit one led by "*".
+std::vector<std::string> LeaderboardRows() {
+    std::vector<std::string> rows;
+    cLBScreen* lbs = LeaderboardsScreen();
+    cBasicLeaderboardData* allTime = lbs != nullptr ? lbs->GetCategory(0) : nullptr;
+    if (allTime != nullptr) {
+        for (int r = 0; r < allTime->GetRowCount(); ++r) {
+            auto* row = dynamic_cast<cBasicLeaderboardDataDefaultRow*>(allTime->GetRow(r));
+            if (row != nullptr && row->m_State == cBasicLeaderboardDataDefaultRow::State_Data)
+                rows.push_back((row->m_Focused ? "*" : "") + qotest::Utf8(row->m_RankText.getPureUcs2()) +
+                               " " + qotest::Utf8(row->m_NameText.getPureUcs2()) + " " +
+                               qotest::Utf8(row->m_ScoreText.getPureUcs2()));
+        }
+    }
+    return rows;
+}
 
 // The HTTPS requests as "METHOD path body", the receipts' signatures (made with a key of the
 // run) masked.
@@ -141,8 +174,9 @@ int ModeOf(const fs::path& path) {
     return stat(path.c_str(), &info) == 0 ? int(info.st_mode & 0777) : -1;
 }
 
-// Start, guest sign-in, a game of the demo to game over, the counted result, the collection with
-// the downloaded catalogue's second table, its purchase and download, its page.
+// Start, guest sign-in, a game of the demo to game over, the counted result, the collection, the
+// leaderboards screen with the game's score, the collection with the downloaded catalogue's second
+// table, its purchase and download, its page.
 TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
     unsetenv("QO_UPDATE_GOLDENS");
     OnlineRig rig("road");
@@ -151,6 +185,7 @@ TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
     BoxWatch boxes;
     long signedIn = 0;
     std::string score;
+    std::vector<std::string> leaderboard;
     const int status = rig.Run(onlineRoadFrames, "online_road_input.txt", [&](long frame) {
         watch.Frame(frame);
         boxes.Frame(frame);
@@ -158,6 +193,17 @@ TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
             signedIn = frame;
         if (frame == onlineResultFrame)
             score = ResultScoreText();
+        if (frame == onlineLeaderboardsFrame) {
+            leaderboard = LeaderboardRows();
+            ExpectRoadFrame("online_leaderboards", frame);
+        }
+        if (frame == onlineLeaderboardsTappedFrame) {
+            const cLBScreen* lbs = LeaderboardsScreen();
+            leaderboard.push_back(lbs == nullptr
+                                      ? "no screen"
+                                      : "tapped: category " + std::to_string(lbs->m_ActiveCategory) +
+                                            " filter " + std::to_string(lbs->m_Filter));
+        }
     });
     ASSERT_EQ(status, 0);
     EXPECT_EQ(watch.frame, onlineRoadFrames);
@@ -175,6 +221,8 @@ TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
     std::vector<std::string> record = watch.Record();
     record.insert(record.end(), boxes.lines.begin(), boxes.lines.end());
     record.push_back("score " + score);
+    for (const std::string& row : leaderboard)
+        record.push_back("leaderboard " + row);
     record.push_back("signed in " + std::to_string(signedIn));
     ExpectRecord(record, "online_events.txt");
     ExpectRecord(RequestLines(rig.https.Requests()), "online_requests.txt");
@@ -224,10 +272,13 @@ TEST(OnlineRoad, AGuestPlaysTheDemoThenBuysAndInstallsTheSecondTable) {
     const std::string player = ReadFile(playerFile);
     LocalPlayerService::Record saved;
     ASSERT_TRUE(LocalPlayerService::ParseRecord(player.data(), int(player.size()), saved));
-    bool scoreSaved = false;
+    std::map<std::string, long long> boards;
     for (int i = 0; i < saved.boards.count; ++i)
-        scoreSaved = scoreSaved || saved.boards[i].best == std::atoll(digits.c_str());
-    EXPECT_TRUE(scoreSaved) << "no board holds " << digits;
+        boards[std::string(saved.boards[i].name.getText(), size_t(saved.boards[i].name.getLength()))] =
+            saved.boards[i].best;
+    EXPECT_EQ(boards["VN_LB_" + std::to_string(qotest::demo::leaderboardId)], std::atoll(digits.c_str()))
+        << "the demo's all-time board";
+    EXPECT_EQ(boards.count("VN_LB_-1"), 0u) << "a score went to no board";
     const fs::path profile = FindProfile(rig.home);
     ASSERT_FALSE(profile.empty());
     EXPECT_EQ(ModeOf(profile), 0600);

@@ -26,7 +26,7 @@ namespace acceptance {
 
 namespace shop {
 
-constexpr int secondContextId = 6;
+constexpr int secondContextId = 6, secondLeaderboardId = 100006;
 inline const std::string secondPackage = "lantern", secondOffer = "sku.lantern";
 
 inline std::string Text(const qotest::Bytes& bytes) {
@@ -38,18 +38,23 @@ inline std::string SecondTablePackage() {
     table.meta.name = "Lantern Reach";
     table.meta.shortName = "LANTERN";
     table.meta.contextId = secondContextId;
+    table.meta.leaderboardId = secondLeaderboardId;
     return Text(table.packageBytes("demo.qop"));
 }
 
-// The demo, free, and the second table for sale; the tables come from `tablesAddress`.
+// The demo, free, and the second table for sale, each with the all-time board its package names;
+// the tables come from `tablesAddress`.
 inline std::string CatalogueV2(const std::string& tablesAddress) {
     qotest::CataloguePack pack;
     pack.version("2")
         .icon("lantern.tga", 0xC0)
-        .previewTables(
-            "Demo = { Class = cPreviewTableInfo\n ContextID = 5\n FreeTable = 1\n PackageName = demo\n}\n"
-            "Lantern = { Class = cPreviewTableInfo\n ContextID = 6\n PackageName = lantern\n"
-            " IconTexture = lantern.tga\n OfferIDs_ = [ { Type = 1\n ID = sku.lantern } ]\n}\n")
+        .previewTables("Demo = { Class = cPreviewTableInfo\n ContextID = 5\n AllTimeLBID = " +
+                       std::to_string(qotest::demo::leaderboardId) +
+                       "\n FreeTable = 1\n PackageName = demo\n}\n"
+                       "Lantern = { Class = cPreviewTableInfo\n ContextID = 6\n AllTimeLBID = " +
+                       std::to_string(secondLeaderboardId) +
+                       "\n PackageName = lantern\n"
+                       " IconTexture = lantern.tga\n OfferIDs_ = [ { Type = 1\n ID = sku.lantern } ]\n}\n")
         .config("AppVersion = 1\nGameVersion = 56\n")
         .servers(tablesAddress + "\n");
     return Text(pack.build());

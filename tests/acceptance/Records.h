@@ -1,8 +1,11 @@
 #pragma once
 
 // The acceptance records under tests/acceptance/data: a run's lines against the kept file, a
-// mismatch shown as a line diff. QO_WRITE_ACCEPTANCE_RECORDS=1 (exactly) rewrites the file and
-// fails the run; under CI=true the rewrite is refused.
+// mismatch shown as a line diff; and the roads' frames against their goldens under
+// tests/acceptance/golden. QO_WRITE_ACCEPTANCE_RECORDS=1 (exactly) rewrites the files and fails
+// the run; under CI=true the rewrite is refused.
+
+#include "gui/support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +84,21 @@ inline void ExpectRecord(const std::vector<std::string>& record, const std::stri
     const std::vector<std::string> expected = ReadLines(path);
     EXPECT_TRUE(expected == record) << "the record differs from " << path << ":\n"
                                     << LineDiff(expected, record);
+}
+
+// The program's 320x240 frame on screen now against the golden `name` (or the golden rewritten,
+// with the records).
+inline void ExpectRoadFrame(const std::string& name, long frame) {
+    // Opaque, as the screen shows it (blending leaves the buffer's alpha anything).
+    qotest::Image image = qotest::readBackImage(320, 240);
+    for (qotest::Rgba& pixel : image.pixels)
+        pixel.a = 255;
+    if (Writing()) {
+        if (!InCi())
+            qotest::writePng(std::string(QO_ACCEPTANCE_GOLDENS) + "/" + name + ".png", image);
+        return;
+    }
+    EXPECT_TRUE(qotest::matchesGoldenImage(image, QO_ACCEPTANCE_GOLDENS, name)) << "frame " << frame;
 }
 
 } // namespace acceptance

@@ -632,6 +632,8 @@ std::string DemoMeta::text() const {
     t += "name=" + name + "\n";
     t += "shortName=" + shortName + "\n";
     t += "contextId=" + std::to_string(contextId) + "\n";
+    if (leaderboardId != -1)
+        t += "leaderboardId_allTime=" + std::to_string(leaderboardId) + "\n";
     t += "version=" + std::to_string(version) + "\n";
     t += "diridVersion=" + std::to_string(diridVersion) + "\n";
     t += "debugVersion=" + std::to_string(debugVersion) + "\n";

@@ -35,6 +35,7 @@ struct DemoMeta {
     std::string name = "Demo Table";
     std::string shortName = "DEMO";
     int contextId = demo::contextId;
+    int leaderboardId = demo::leaderboardId; // leaderboardId_allTime; -1 leaves the line out
     int version = 1;
     int diridVersion = 20;
     int debugVersion = 2;

@@ -144,7 +144,8 @@ inline constexpr const char* customIconsFolder = "meta/custom_icons/";
 inline constexpr const char* hudZonedPrefix = "HudZoned";
 inline constexpr float hudZone[4] = {0.1f, 0.3f, 0.3f, 0.6f};
 
-// The demo's context id (overridable in DemoTable::Meta).
+// The demo's context id and its all-time leaderboard's id (overridable in DemoTable::Meta).
 inline constexpr int contextId = 5;
+inline constexpr int leaderboardId = 100005;
 
 } // namespace qotest::demo

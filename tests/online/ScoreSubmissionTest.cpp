@@ -1,7 +1,7 @@
 // The end of a game on the online side, on the scripted player service: the pending entries a
 // finished game queues (table board, super score, wizard score), the wizard-score trophies it
 // unlocks, the profile image saved before anything is reported, and the submission that reports
-// the pending entries one at a time and keeps each one the service refused.
+// the pending entries one at a time, keeps each one the service refused and reports none to no board.
 
 #include "SocialFixture.h"
 
@@ -216,6 +216,21 @@ TEST_F(ScoreSubmissionTest, TheSubmissionReportsInTurnAndKeepsOnlyWhatTheService
     EXPECT_EQ(Pending(reloaded.scoreList()), (Entries{{978836, 20}}));
     ASSERT_EQ(reloaded.scoreList().GetCount(), 1);
     EXPECT_EQ(reloaded.scoreList().GetEntry(0).pendingBits, 0x10u);
+}
+
+// A table without a board (-1) queues nothing for it; an entry for no board that a profile of an
+// earlier build still holds is dropped unreported, and the others go as usual.
+TEST_F(ScoreSubmissionTest, NoBoardQueuesNothingAndAPendingEntryForNoBoardIsDroppedUnreported) {
+    gTableInfoHolder.GetCreateTableInfo(kTable)->allTimeLeaderboardId = -1;
+    userProfile.scoreList().AddEntry(-1, 777, nullptr, ScoreListHandler::kNoValue);
+    Finish(Game{});
+    EXPECT_EQ(Pending(userProfile.scoreList()), (Entries{{-1, 777}, {978836, 20}, {978876, 1200}}))
+        << "nothing queued for the table";
+    NewCalls();
+    EXPECT_EQ(Report({true, true}),
+              (std::vector<std::string>{"ReportScore VN_SUPERSCORE 20", "ReportScore VN_WIZARDSCORE 1200"}));
+    EXPECT_TRUE(Pending(userProfile.scoreList()).empty());
+    EXPECT_TRUE(NewCalls().empty());
 }
 
 TEST_F(ScoreSubmissionTest, AHigherScoreQueuedDuringItsReportStaysPending) {

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -202,17 +203,20 @@ TEST_F(Gullwick, ThePlayfieldIsFullSizeAndSlopesBySixAndAHalfDegrees) {
 }
 
 // Installed beside the demo, the bundled table comes first in the collection the main menu
-// opens on (the installed tables go by their context ids).
-TEST_F(Gullwick, TheCollectionListsItBeforeTheDemo) {
+// opens on (the installed tables go by their context ids); each has an all-time board of its own,
+// where its scores go and which the leaderboards show.
+TEST_F(Gullwick, TheCollectionListsItBeforeTheDemoEachWithABoardOfItsOwn) {
     const fs::path demoFolder = scratch("demo");
     fs::create_directories(demoFolder);
     qotest::DemoTable().writeTable(demoFolder.string());
     fs::copy_file(demoFolder / "demo.qop", home / "data" / "demo.qop");
     ASSERT_TRUE(rig.start());
     std::vector<std::string> names;
+    std::map<std::string, int> boards;
     for (int i = 0; i < gTableInfoHolder.GetTableInfoCount(); ++i) {
         const Qo::PureString name = gTableInfoHolder.GetTableInfo(i)->GetShortName();
         names.emplace_back(name.getText(), size_t(name.getLength()));
+        boards[names.back()] = gTableInfoHolder.GetTableInfo(i)->allTimeLeaderboardId;
     }
     // (A table an earlier test of this process installed may stay listed.)
     const auto gullwick = std::find(names.begin(), names.end(), "GULLWICK");
@@ -220,6 +224,8 @@ TEST_F(Gullwick, TheCollectionListsItBeforeTheDemo) {
     ASSERT_NE(gullwick, names.end());
     ASSERT_NE(demo, names.end());
     EXPECT_LT(gullwick, demo);
+    EXPECT_EQ(boards["GULLWICK"], 100002);
+    EXPECT_EQ(boards["DEMO"], qotest::demo::leaderboardId);
     fs::remove_all(demoFolder);
 }
 

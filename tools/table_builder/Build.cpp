@@ -38,6 +38,8 @@ std::string metaText(const Layout& l) {
     t += "shortName=" + l.meta.shortName + "\n";
     t += "description_eng=" + l.meta.description + "\n";
     t += "contextId=" + std::to_string(l.meta.contextId) + "\n";
+    if (l.meta.leaderboard != -1)
+        t += "leaderboardId_allTime=" + std::to_string(l.meta.leaderboard) + "\n";
     t += "version=1\n";
     t += "diridVersion=20\n";
     t += "debugVersion=2\n";

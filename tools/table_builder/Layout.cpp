@@ -247,6 +247,7 @@ void Reader::readTable(const Params& p) {
     m.meta.contextId = int(p.integer("contextId", 0, 1, 2147483647));
     if (!p.has("contextId"))
         p.fail("contextId", "is missing (the table's number, unique among the installed tables)");
+    m.meta.leaderboard = int(p.integer("leaderboard", -1, 1, 2147483647));
     m.meta.balls = int(p.integer("balls", 3, 1, 9));
     m.meta.rules = p.has("rules") ? sourceFile(p, "rules", m_folder, {".py"}) : "rules.py";
     for (const std::string& h : p.texts("highScores")) {

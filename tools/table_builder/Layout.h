@@ -135,6 +135,7 @@ struct ToySpec {
 struct Meta {
     std::string name, shortName, description;
     int contextId = 0;
+    int leaderboard = -1; // the all-time leaderboard's id; -1: none
     int balls = 3;
     std::string rules = "rules.py";
     std::vector<std::string> highScores;

@@ -386,6 +386,8 @@ void cLBScreen::OnInitialize(Qo::LoadRepository&) {
             new cPressableGUIButton(m_ComponentGroup, movie, Qo::PureString(arrows[i]), Id_ArrowLeft + i,
                                     -0.5f);
     BuildPages();
+    // Touches reach only the components the screen registers: all of them, once built.
+    m_Screen->AutoRegisterTouchableComponents(true);
 }
 
 void cLBScreen::BuildPages() {

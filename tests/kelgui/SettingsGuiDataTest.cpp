@@ -505,6 +505,25 @@ TEST_F(MenuFocusWalk, TheMenusStepTheFocusDownAndEnterOpensWhatEachButtonNames) 
         walk(w);
 }
 
+// The table page of an installed table without skins: Down from Play lights How to play, whose Enter opens
+// the general how-to-play book (its function handler once passed the button's id to a function that takes
+// none, and nothing opened).
+TEST_F(MenuFocusWalk, TheTablePagesHowToPlayOpensTheBook) {
+    auto entry = Qo::SharedPointer<cTableInfoBase>(new cTableInfoBase(9));
+    preview.ContextID = 9;
+    entry->preview = &preview;
+    entry->installed = true;
+    entry->type = cTableInfoBase::kInstalled;
+    entry->record.contextId = 9;
+    gTableInfoHolder.entries.add(entry);
+    gActiveTableID = 9;
+    walk({"table_screen_handler.cfg",
+          "TableScreen",
+          "table_screen.cfg",
+          GUI::Button_Down,
+          {"play", "screen BookScreen"}});
+}
+
 // The pause screen comes in with its first button lit, as the menus do.
 TEST_F(MenuFocusWalk, ThePauseScreenStepsTheFocusDown) {
     walk({"pause_screen_handler.cfg",

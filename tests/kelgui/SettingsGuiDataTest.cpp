@@ -284,6 +284,17 @@ protected:
         gTableInfoHolder.Reset();
         gActiveTableID = -1;
     }
+    // Table 9 installed, in the collection's first cell, its catalogue entry "preview".
+    void installTable() {
+        auto entry = Qo::SharedPointer<cTableInfoBase>(new cTableInfoBase(9));
+        preview.ContextID = 9;
+        entry->preview = &preview;
+        entry->installed = true;
+        entry->type = cTableInfoBase::kInstalled;
+        entry->guiIndex = 0;
+        entry->record.contextId = 9;
+        gTableInfoHolder.entries.add(entry);
+    }
     void TearDown() override {
         boxes.reset();
         gTableInfoHolder.Reset();
@@ -509,13 +520,7 @@ TEST_F(MenuFocusWalk, TheMenusStepTheFocusDownAndEnterOpensWhatEachButtonNames) 
 // the general how-to-play book (its function handler once passed the button's id to a function that takes
 // none, and nothing opened).
 TEST_F(MenuFocusWalk, TheTablePagesHowToPlayOpensTheBook) {
-    auto entry = Qo::SharedPointer<cTableInfoBase>(new cTableInfoBase(9));
-    preview.ContextID = 9;
-    entry->preview = &preview;
-    entry->installed = true;
-    entry->type = cTableInfoBase::kInstalled;
-    entry->record.contextId = 9;
-    gTableInfoHolder.entries.add(entry);
+    installTable();
     gActiveTableID = 9;
     walk({"table_screen_handler.cfg",
           "TableScreen",
@@ -592,14 +597,7 @@ TEST_F(MenuFocusWalk, TheCollectionsButtonRowStepsTheFocusRight) {
 // on an empty cell (they leave the grid for the button row and come back to the table), each step
 // changes the frame, and Enter on the table's cell opens its page.
 TEST_F(MenuFocusWalk, WithATableInstalledOnlyItsCellTakesTheFocusAndEnterOpensItsPage) {
-    auto entry = Qo::SharedPointer<cTableInfoBase>(new cTableInfoBase(9));
-    preview.ContextID = 9;
-    entry->preview = &preview;
-    entry->installed = true;
-    entry->type = cTableInfoBase::kInstalled;
-    entry->guiIndex = 0;
-    entry->record.contextId = 9;
-    gTableInfoHolder.entries.add(entry);
+    installTable();
     std::unique_ptr<ShownScreen> shown =
         show("collection_screen_handler.cfg", "CollectionScreen", "collection_screen.cfg");
     ASSERT_NE(shown, nullptr);

@@ -539,13 +539,15 @@ TEST_F(MenuFocusWalk, TheTablePagesHowToPlayOpensTheBook) {
 // page lit alone, not Back as well: Left and Right turn the pages, each turn seen; Up leaves the page for
 // the title bar (its rim goes out) and Down lights the page again.
 TEST_F(MenuFocusWalk, TheBookComesInWithItsPageLitAloneAndLeftAndRightTurnIt) {
-    ASSERT_TRUE(useProductTexts());
+    // the book's own texts (the pages' keys), apart from the menus' table
+    StringTable texts;
+    ASSERT_TRUE(loadProductTexts(texts));
     cBookScreen* book = nullptr;
     std::unique_ptr<ShownScreen> shown = show(
         "book_screen_handler.cfg", "BookScreen", "book_screen.cfg", [&](GUI::cGUIScreenHandler& handler) {
             book = dynamic_cast<cBookScreen*>(&handler);
             ASSERT_NE(book, nullptr);
-            book->SetInfo(Qo::PureString(), Qo::PureString("HTP_GENERAL"), &host->texts,
+            book->SetInfo(Qo::PureString(), Qo::PureString("HTP_GENERAL"), &texts,
                           Qo::PureString("HOWTOPLAY"), 2, 2);
         });
     ASSERT_NE(shown, nullptr);

@@ -7,9 +7,9 @@
 // "achievement/trophy.qom/.qoa", the shortcut bar's images "button_0..7.tga"; the in-game layers' models and
 // clips "ingame_*.qom", "ingame_gui.qoa", "meta_game_gui.qom", "tablegui_challenge.qoa" and the HUD's icons
 // "gui_icon_*.qot"; the table collection's icon "gui_table_icon.qom/.qoa/.qot" and "icon_status_play.qot";
-// the book screen's "book_screen.qom", "book_panel.qom", "book_page.qom", their clips and
-// "htp_general_0N.qot"; the scripted menu screens' "menu_screen.qom/.qoa" and their widgets'
-// "menu_button/_chooser/_slider.qom" over "gui_white.tga"; the tutorial's "tutorial.qom",
+// the book screen's "book_screen.qom", "book_panel.qom", "book_page.qom", the table guide's
+// "table_guide.qom", their clips and "htp_general_0N.qot"; the scripted menu screens' "menu_screen.qom/.qoa"
+// and their widgets' "menu_button/_chooser/_slider.qom" over "gui_white.tga"; the tutorial's "tutorial.qom",
 // "tutorial_hint.qom/.qoa" and its pictures; the splash "gui_splash_screen(_p).qom/.qoa", the main menu's
 // "menu_bg.qom/.qoa" and the loading screen's "loading_screen.qom/.qoa"; the pause screens'
 // "pause_screen.qom/.qoa"; the trophy and publish-score screens' "trophy_screen", "trophy_icon",
@@ -481,6 +481,19 @@ void addBookModels(qotest::PackageWriter& package, const fs::path& effects) {
     model("book_screen.qom", {qotest::guiPlane("WindowPlane", 0.9f, 0.9f).at(1.05f, 0.2f, -0.1f),
                               qotest::guiPlane("ViewPlane", 0.9f, 0.9f).at(1.05f, 0.2f, -0.1f),
                               qotest::guiRectangle("WindowRect", 0.9f, 0.9f).at(1.05f, 0.2f, -0.1f)});
+    // The table guide's window ("table_guide.qom"): the live table is drawn over the menu's scene, in the
+    // window's rectangle, so the window's planes lie under it, a brass rim round a dark ground that fills
+    // what the table leaves of the rectangle (untextured, the book's plain planes would show white).
+    {
+        qotest::GuiModelDescription description;
+        description.root.children = {qotest::guiPlane("WindowPlane", 0.96f, 0.96f, 0).at(1.05f, 0.2f, -0.11f),
+                                     qotest::guiPlane("ViewPlane", 0.9f, 0.9f, 1).at(1.05f, 0.2f, -0.1f),
+                                     qotest::guiRectangle("WindowRect", 0.9f, 0.9f).at(1.05f, 0.2f, -0.1f)};
+        description.materials = {
+            tintedPlane(effects, "GuideRim", {0.85f, 0.68f, 0.3f, 1}, kScreenPriority - 1),
+            tintedPlane(effects, "GuideGround", {0.04f, 0.08f, 0.12f, 1}, kScreenPriority)};
+        package.add("table_guide.qom", qotest::buildGuiModel(description));
+    }
     // Every plane of the panel and the page has a texture of its own: a material without one samples
     // whatever picture was bound last (the menus' backdrop, the chapter's picture) over the whole
     // page. The background pages under the focus frame (a thin brass rim round the page while the

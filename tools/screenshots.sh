@@ -85,7 +85,9 @@ menus table "310:enter:down 314:enter:up 390:enter:down 394:enter:up 470:backspa
 564:escape:up" 600 table-page:00380 tutorial:00460 loading:00493 pause:00598
 # The controls screen: the options menu as above, Down three times from Audio to Controls, Enter.
 # The statistics: paused as above, Down three times from Resume to Statistics, Enter. The result: the
-# table as above, each ball launched by the space key and left to drain, the game's end counted up.
+# table as above, the space key pressed every 2.5 s and no flipper touched, so that each ball, given back
+# by the ball save and launched again by itself, drains; the game ends near frame 1850 and its result is
+# counted up by frame 2199 (a key after the game's end would leave the result screen).
 controls="300:down:down 303:down:up 380:enter:down 383:enter:up 430:down:down 433:down:up 450:down:down \
 453:down:up 470:down:down 473:down:up 490:enter:down 493:enter:up"
 statistics="310:enter:down 314:enter:up 390:enter:down 394:enter:up 470:backspace:down \
@@ -94,13 +96,13 @@ statistics="310:enter:down 314:enter:up 390:enter:down 394:enter:up 470:backspac
 660:enter:down 663:enter:up"
 result="310:enter:down 314:enter:up 390:enter:down 394:enter:up 470:backspace:down \
 474:backspace:up 505:enter:down 509:enter:up 520:enter:down 524:enter:up"
-for launch in 600 1200 1800 2400; do
+for launch in $(seq 600 150 1800); do
     result="$result $launch:space:down $((launch + 30)):space:up"
 done
 for size in 1024x768 320x240; do
     MENUS_SIZE=$size menus controls "$controls" 560 controls:00559
     MENUS_SIZE=$size menus statistics "$statistics" 740 statistics:00739
-    MENUS_SIZE=$size menus result "$result" 3000 result:02999
+    MENUS_SIZE=$size menus result "$result" 2200 result:02199
 done
 
 build=${QO_RUN_BUILD:-$root/build/release}

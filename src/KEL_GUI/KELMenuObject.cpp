@@ -77,7 +77,9 @@ void SetKELContextTextures(cKELContextTextures* textures) {
 }
 
 void cKELRenderOps::BindMainFrameBuffer() {
-    displayManager.setMainFrameBuffer();
+    // as the other operations, nothing without a display (the table's viewport is also asked outside a frame)
+    if (displayManager.graphicsContext != nullptr)
+        displayManager.setMainFrameBuffer();
 }
 
 void cKELRenderOps::SetViewport(int x, int y, int width, int height) {

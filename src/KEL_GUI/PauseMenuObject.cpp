@@ -151,8 +151,17 @@ void cGUIPauseMenuObject::GetViewportInfo(float& aspect, bool& custom) const {
 
 void cGUIPauseMenuObject::SetTableViewport(float& aspect, bool& custom) {
     GetViewportInfo(aspect, custom);
-    if (custom)
-        GetKELRenderOps().SetViewport(m_ViewportX, m_ViewportY, m_ViewportWidth, m_ViewportHeight);
+    if (!custom)
+        return;
+    // Drawn after the GUI, the backdrop would cover the table's window.
+    const int flags = GetRenderTargetFlags();
+    if ((flags & KELGUI::RenderFlag_Primary) != 0 && (flags & KELGUI::RenderFlag_SceneOnPrimary) != 0) {
+        PreparePrimaryRender(0);
+        RenderSceneToPrimary();
+        GetKELRenderOps().ClearDepth();
+        m_SceneUnderTable = true;
+    }
+    GetKELRenderOps().SetViewport(m_ViewportX, m_ViewportY, m_ViewportWidth, m_ViewportHeight);
 }
 
 void cGUIPauseMenuObject::SetTableViewport(int x, int y, int width, int height) {
@@ -181,8 +190,9 @@ void cGUIPauseMenuObject::RenderGUIToPrimary(int f) {
         return;
     const int g = (f & KELGUI::RenderFlag_SceneOnPrimary) != 0 ? f & ~KELGUI::RenderFlag_Prepared : f;
     PreparePrimaryRender(g);
-    if ((f & KELGUI::RenderFlag_SceneOnPrimary) != 0)
+    if ((f & KELGUI::RenderFlag_SceneOnPrimary) != 0 && !m_SceneUnderTable)
         RenderSceneToPrimary();
+    m_SceneUnderTable = false;
     RenderFlaggedRenderables((g & ~0x180) | KELGUI::RenderFlag_PrimaryLayerPass);
     FinishPrimaryRender(f & ~KELGUI::RenderFlag_Prepared);
     // Message boxes draw over the table's own depth.

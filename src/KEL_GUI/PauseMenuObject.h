@@ -41,7 +41,9 @@ public:
     bool RenderTable() const { return !IsPauseMenuActive() || m_TableGuideShown; }
     int GetRenderTargetFlags() const;
     void GetViewportInfo(float& aspect, bool& custom) const;
-    // As GetViewportInfo; in the custom case the graphics viewport becomes the custom rectangle.
+    // As GetViewportInfo; in the custom case (the table seen through a window of the menu, the table
+    // guide) the menu's backdrop is drawn first, under the table, and the graphics viewport becomes
+    // the custom rectangle.
     void SetTableViewport(float& aspect, bool& custom);
     void SetTableViewport(int x, int y, int width, int height);
     void ResetTableViewport() { m_CustomViewport = false; }
@@ -79,6 +81,8 @@ private:
     GUI::cGUILayer* m_Bundles = nullptr;
     GUI::cGUIScreen* m_SkinOnlyScreen = nullptr;
     bool m_TableGuideShown = false;
+    // The backdrop was drawn under the table this frame: the GUI's pass leaves it out.
+    bool m_SceneUnderTable = false;
     bool m_CustomViewport = false;
     bool m_Initialised = false;
     int m_ViewportX = 0;

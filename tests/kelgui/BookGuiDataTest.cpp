@@ -1,6 +1,7 @@
 // The book screen and the tutorial layer on the product's GUI packages: "book_screen_handler.cfg" makes the
 // book screen, "book_screen.cfg" holds every node it binds, and the general how-to-play book ("HTP_GENERAL")
-// has its pages in the string table and a picture per chapter in the graphics package. The help and legal
+// has its pages in the string table and a picture per chapter in the graphics package, as has the shipped
+// table's rule sheet (without pictures: the table guide shows the table). The help and legal
 // menus ("menu_screen_handlers.cfg" on "menu_screen.cfg") place their three buttons.
 
 #include "App/StringTable.h"
@@ -85,6 +86,12 @@ TEST_F(BookGuiData, TheBookScreenFindsEveryNodeAndTheHowToPlayBookItsPagesAndPic
         const BookInfo::sPage& page = book->m_Info.m_Pages[i];
         EXPECT_EQ(std::string(page.m_Picture.getText(), size_t(page.m_Picture.getLength())), pictures[i]);
     }
+
+    // The shipped table's rule sheet (the pause menu's book, keyed by the short name "GULLWICK" of its
+    // table.cfg): five chapters, seven pages, so its Rule sheet button opens a book.
+    book->SetInfo(Qo::PureString(), Qo::PureString("HTP_GULLWICK"), &host->texts, Qo::PureString("RULESHEET"),
+                  2, 2);
+    EXPECT_EQ(book->GetBookPageCount(), 7);
 }
 
 TEST_F(BookGuiData, TheTutorialLayerFindsEveryNodeAndItsPictures) {

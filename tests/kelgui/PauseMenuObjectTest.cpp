@@ -299,4 +299,36 @@ TEST_F(PauseMenuObject, TheCustomViewportCountsOnlyAfterPostInitialize) {
     menu.destroy();
 }
 
+// The table guide shows the table in a window of the pause menu: the menu's backdrop is drawn before
+// the table (when its viewport is set) and the GUI's pass leaves it out, or it would cover the table.
+TEST_F(PauseMenuObject, UnderTheTableGuideTheBackdropIsDrawnBeforeTheTableAndNotOverIt) {
+    createPause(false);
+    menu.postInitialize();
+    menu.m_Scene = &scene;
+    addSpy();
+    start("PauseScreen");
+    menu.SetTableGuideShown(true);
+    ASSERT_EQ(menu.GetRenderTargetFlags(), 0x1005);
+    menu.SetTableViewport(10, 20, 200, 100);
+    const std::string full =
+        "viewport 0 0 " + std::to_string(displayManager.width) + " " + std::to_string(displayManager.height);
+    float aspect = 0;
+    bool custom = false;
+    passes.clear();
+    menu.SetTableViewport(aspect, custom);
+    ASSERT_TRUE(custom);
+    EXPECT_EQ(passes, (std::vector<std::string>{"bind", full, "glow", "scene", "clear depth",
+                                                "viewport 10 20 200 100"}));
+    const std::vector<std::string> withoutScene{"bind",      full,   "glow",     "clear depth",
+                                                "pass 1085", "post", "pass 1885"};
+    passes.clear();
+    menu.RenderGUIToPrimary(0x1005);
+    EXPECT_EQ(passes, withoutScene);
+    // A frame whose table did not set the viewport (none drawn) gets its backdrop from the GUI's pass.
+    passes.clear();
+    menu.RenderGUIToPrimary(0x1005);
+    EXPECT_EQ(std::count(passes.begin(), passes.end(), "scene"), 1);
+    menu.destroy();
+}
+
 } // namespace

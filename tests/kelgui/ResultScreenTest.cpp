@@ -214,19 +214,42 @@ TEST_F(ResultScreen, OfflineNothingCountsBeforeTheProcessFinishesThenFourLinesAn
     EXPECT_TRUE(active(cSingleResultScreen::Id_Facebook));
 }
 
+// Below one point of super score there is none: no "= 0" line, offline or with the super-score board's
+// data; the wizard score's sum comes only when the friends' scores give it something to multiply.
 TEST_F(ResultScreen, WithoutASuperScoreNoSuperScoreLineIsCounted) {
-    game(0);
-    process->m_Counter.superScore = 800;
-    process->m_Counter.superScoreShown = 0;
-    process->m_Counter.previousSuperScoreShown = 0;
-    show();
-    frames(2);
-    ASSERT_TRUE(result->EventsReady());
-    EXPECT_EQ(result->GetEvents().GetEventCount(), 3);
-    frames(400);
-    EXPECT_EQ(text(cSingleResultScreen::Id_SumScore), "= 800");
-    EXPECT_EQ(text(cSingleResultScreen::Id_SuperScore), "");
-    EXPECT_EQ(text(cSingleResultScreen::Id_SuperScoreScore), "");
+    struct Case {
+        const char* name;
+        bool board;
+        long long friends;
+        int events;
+        const char* friendsShown;
+        const char* wizardShown;
+    };
+    const Case cases[] = {{"offline", false, 0, 3, "", ""},
+                          {"the board's data, no friends", true, 0, 3, "", ""},
+                          {"the board's data and a friend's super score", true, 40, 6, "+ 40", "= 120"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.online = services.internet = c.board;
+        game(0, 0, c.board);
+        process->m_Counter.superScore = 800;
+        process->m_Counter.superScoreShown = 0;
+        process->m_Counter.previousSuperScoreShown = 0;
+        process->m_Counter.friendsTotal = c.friends;
+        process->m_Counter.wizardScore = c.friends * 3;
+        show();
+        frames(2);
+        ASSERT_TRUE(result->EventsReady());
+        EXPECT_EQ(result->GetEvents().GetEventCount(), c.events);
+        frames(600);
+        EXPECT_EQ(text(cSingleResultScreen::Id_SumScore), "= 800");
+        for (int id : {cSingleResultScreen::Id_SuperScore, cSingleResultScreen::Id_SuperScoreScore,
+                       cSingleResultScreen::Id_SuperScore2, cSingleResultScreen::Id_SuperScore2Score})
+            EXPECT_EQ(text(id), "") << id;
+        EXPECT_EQ(text(cSingleResultScreen::Id_FriendsSuperScoreScore), c.friendsShown);
+        EXPECT_EQ(text(cSingleResultScreen::Id_WizardScoreScore), c.wizardShown);
+        leave(0);
+    }
 }
 
 TEST_F(ResultScreen, WithBoardDataEightLinesTheStoryKindAndASlide) {

@@ -3,6 +3,7 @@
 // needs, its menu interface leads to the screen, and the options read the screen's values. Then the
 // focus walk over every product menu screen and the message box, and the pressed plate.
 
+#include "App/StringTable.h"
 #include "App/TableInfo.h"
 #include "App/TableInfoHolder.h"
 #include "App/UserProfile.h"
@@ -30,6 +31,7 @@
 #include "KEL_GUI/Layers/ScreenLayerHandler.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
+#include "KEL_GUI/Screens/BookScreen.h"
 #include "KEL_GUI/Screens/CollectionScreen.h"
 #include "KEL_GUI/Screens/MenuScreen.h"
 #include "KEL_GUI/Screens/SettingsScreens.h"
@@ -284,6 +286,17 @@ protected:
         gTableInfoHolder.Reset();
         gActiveTableID = -1;
     }
+    // Table 9 installed, in the collection's first cell, its catalogue entry "preview".
+    void installTable() {
+        auto entry = Qo::SharedPointer<cTableInfoBase>(new cTableInfoBase(9));
+        preview.ContextID = 9;
+        entry->preview = &preview;
+        entry->installed = true;
+        entry->type = cTableInfoBase::kInstalled;
+        entry->guiIndex = 0;
+        entry->record.contextId = 9;
+        gTableInfoHolder.entries.add(entry);
+    }
     void TearDown() override {
         boxes.reset();
         gTableInfoHolder.Reset();
@@ -382,7 +395,9 @@ protected:
         }
     };
     // The screen NAME of a handler file on a movie, come in and active; null (a failure noted) otherwise.
-    std::unique_ptr<ShownScreen> show(const char* handlers, const char* name, const char* movie) {
+    // `prepare` sees the handler, initialised, before the screen comes in.
+    std::unique_ptr<ShownScreen> show(const char* handlers, const char* name, const char* movie,
+                                      const std::function<void(GUI::cGUIScreenHandler&)>& prepare = nullptr) {
         auto shown = std::make_unique<ShownScreen>();
         shown->handler = handlerFrom(handlers, name);
         shown->layer = Qo::SharedPointer<cKELScreenLayer>(new cKELScreenLayer(Qo::PureString("Menu")));
@@ -396,6 +411,8 @@ protected:
         shown->screen = std::make_unique<GUI::cGUIScreen>(shown->handler, Qo::PureString(name),
                                                           Qo::PureString(movie), shown->layer.get());
         bringUp(*shown->screen);
+        if (prepare)
+            prepare(*shown->handler);
         shown->screen->Activate(0);
         frames(*shown->screen, 120);
         if (shown->screen->GetState() != GUI::cGUIScreen::State_Active) {
@@ -505,6 +522,73 @@ TEST_F(MenuFocusWalk, TheMenusStepTheFocusDownAndEnterOpensWhatEachButtonNames) 
         walk(w);
 }
 
+// The table page of an installed table without skins: Down from Play lights How to play, whose Enter opens
+// the general how-to-play book (its function handler once passed the button's id to a function that takes
+// none, and nothing opened).
+TEST_F(MenuFocusWalk, TheTablePagesHowToPlayOpensTheBook) {
+    installTable();
+    gActiveTableID = 9;
+    walk({"table_screen_handler.cfg",
+          "TableScreen",
+          "table_screen.cfg",
+          GUI::Button_Down,
+          {"play", "screen BookScreen"}});
+}
+
+// The book (Help's How to play; the pause menu's rule sheet is the same screen class) comes in with its
+// page lit alone, not Back as well: Left and Right turn the pages, each turn seen; Up leaves the page for
+// the title bar (its rim goes out) and Down lights the page again.
+TEST_F(MenuFocusWalk, TheBookComesInWithItsPageLitAloneAndLeftAndRightTurnIt) {
+    // the book's own texts (the pages' keys), apart from the menus' table
+    StringTable texts;
+    ASSERT_TRUE(loadProductTexts(texts));
+    cBookScreen* book = nullptr;
+    std::unique_ptr<ShownScreen> shown = show(
+        "book_screen_handler.cfg", "BookScreen", "book_screen.cfg", [&](GUI::cGUIScreenHandler& handler) {
+            book = dynamic_cast<cBookScreen*>(&handler);
+            ASSERT_NE(book, nullptr);
+            book->SetInfo(Qo::PureString(), Qo::PureString("HTP_GENERAL"), &texts,
+                          Qo::PureString("HOWTOPLAY"), 2, 2);
+        });
+    ASSERT_NE(shown, nullptr);
+    GUI::cGUIScreen& screen = *shown->screen;
+    ASSERT_EQ(book->GetBookPageCount(), 4);
+    const auto rimLit = [&] { return book->m_Selection.IsValid() && book->m_Selection.m_Node->IsVisible(); };
+    const auto press = [&](int button) {
+        GUI::sButtonEventData event;
+        event.button = button;
+        event.flags = GUI::ButtonFlag_Press;
+        const bool taken = screen.OnButtonEvent(event);
+        frames(screen, 60);
+        return taken;
+    };
+    EXPECT_TRUE(book->m_BookKeysFocused);
+    EXPECT_TRUE(rimLit());
+    // the page's own navigation node: the page is the one focused element
+    const GUI::cGUINavigationNode* page = &book->m_Dial->m_NavNode;
+    EXPECT_EQ(focused(*book), page) << "nothing but the page is lit";
+    const struct {
+        int button, page;
+    } turns[] = {{GUI::Button_Right, 1}, {GUI::Button_Right, 2}, {GUI::Button_Left, 1}};
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.page);
+        EXPECT_TRUE(press(turn.button));
+        EXPECT_EQ(book->GetActiveBookPage(), turn.page);
+        EXPECT_EQ(focused(*book), page);
+    }
+    const Frame before = frame(screen);
+    // This layer has no title bar, so Back (lit in the program) takes no focus here: the page lets go.
+    EXPECT_TRUE(press(GUI::Button_Up));
+    EXPECT_FALSE(rimLit());
+    EXPECT_FALSE(book->m_BookKeysFocused);
+    EXPECT_FALSE(frame(screen) == before) << "the rim going out is seen";
+    EXPECT_TRUE(press(GUI::Button_Down));
+    EXPECT_TRUE(rimLit());
+    EXPECT_TRUE(book->m_BookKeysFocused);
+    EXPECT_TRUE(focused(*book) == nullptr || focused(*book) == page);
+    EXPECT_EQ(book->GetActiveBookPage(), 1) << "the arrows between the page and the title bar turn nothing";
+}
+
 // The pause screen comes in with its first button lit, as the menus do.
 TEST_F(MenuFocusWalk, ThePauseScreenStepsTheFocusDown) {
     walk({"pause_screen_handler.cfg",
@@ -573,14 +657,7 @@ TEST_F(MenuFocusWalk, TheCollectionsButtonRowStepsTheFocusRight) {
 // on an empty cell (they leave the grid for the button row and come back to the table), each step
 // changes the frame, and Enter on the table's cell opens its page.
 TEST_F(MenuFocusWalk, WithATableInstalledOnlyItsCellTakesTheFocusAndEnterOpensItsPage) {
-    auto entry = Qo::SharedPointer<cTableInfoBase>(new cTableInfoBase(9));
-    preview.ContextID = 9;
-    entry->preview = &preview;
-    entry->installed = true;
-    entry->type = cTableInfoBase::kInstalled;
-    entry->guiIndex = 0;
-    entry->record.contextId = 9;
-    gTableInfoHolder.entries.add(entry);
+    installTable();
     std::unique_ptr<ShownScreen> shown =
         show("collection_screen_handler.cfg", "CollectionScreen", "collection_screen.cfg");
     ASSERT_NE(shown, nullptr);

@@ -307,12 +307,13 @@ void cBookScreen::StartActivation() {
             AddKeyboardEventHandler(&m_BookKeys, false);
             m_BookKeysAdded = true;
         }
+        // The page alone is lit (its rim); Up reaches the title bar's buttons.
         m_BookKeys.SetFocused();
         if (m_NavigationLayout != nullptr && m_Dial != nullptr)
             m_NavigationLayout->SetFocused(&m_Dial->m_NavNode);
-    } else {
-        m_KeyHandler.SetFocused();
+        return;
     }
+    m_KeyHandler.SetFocused();
     if (m_UseAutoNav && m_NavigationLayout != nullptr) {
         if (m_UseBackButton)
             m_NavigationLayout->SetFocused(&m_BackNode);
@@ -522,6 +523,31 @@ void cBookScreen::OnComponentEvent(int kind, int id) {
 }
 
 bool cBookScreen::OnButtonEvent(GUI::sButtonEventData& event) {
+    const bool press = event.flags == GUI::ButtonFlag_Press;
+    if (m_BookKeysFocused) {
+        // The lit page takes Left and Right (turning it) and its text's scrolling; Up then lights the
+        // title bar instead.
+        if (HandleBookButton(event, false))
+            return true;
+        if (event.button == GUI::Button_Up && press && m_UseAutoNav && (m_UseBackButton || m_UseHomeButton)) {
+            m_KeyHandler.SetFocused();
+            if (m_BookKeysFocused)
+                OnGainKeyboardFocus();
+            return true;
+        }
+        // No arrow moves another focus while the page holds it.
+        return event.button >= GUI::Button_Down && event.button <= GUI::Button_Up;
+    }
+    // From the title bar (or with nothing lit) Down comes back to the page.
+    const GUI::cGUINavigationNode* lit =
+        m_NavigationLayout != nullptr ? m_NavigationLayout->GetFocusedNode() : nullptr;
+    if (event.button == GUI::Button_Down && press && m_BookKeysAdded &&
+        (lit == nullptr || lit == &m_BackNode || lit == &m_HomeNode)) {
+        m_BookKeys.SetFocused();
+        if (!m_BookKeysFocused)
+            OnBookKeysFocused();
+        return true;
+    }
     return HandleBookButton(event, m_UseAutoNav);
 }
 

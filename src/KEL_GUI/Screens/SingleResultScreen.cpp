@@ -370,9 +370,12 @@ void cSingleResultScreen::SetupEvents() {
         m_Events.AddScoreCountEvent(Id_SuperScore, Id_SuperScoreScore, text("SR_YOURSUPERSCORE"), '=',
                                     c.superScoreShown, KELGUI::SFX_SrCsatt1, true, 0);
     ClearLabel(Id_SuperScoreBoxText);
-    if (c.validated) {
+    // The wizard score's sum the same way: no "0" super score line when there is none, and no sum at
+    // all while neither the player nor the friends have a super score to multiply.
+    if (c.validated && c.superScoreShown > 0)
         m_Events.AddScoreCountEvent(Id_SuperScore2, Id_SuperScore2Score, text("SR_YOURSUPERSCORE"), 0,
                                     c.superScoreShown, KELGUI::SFX_SrCsatt2, false, 0);
+    if (c.validated && c.wizardScore > 0) {
         m_Events.AddScoreCountEvent(Id_FriendsSuperScore, Id_FriendsSuperScoreScore,
                                     text("SR_FRIENDSSUPERSCORE"), '+', c.friendsTotal, KELGUI::SFX_SrCsatt2,
                                     false, 0);

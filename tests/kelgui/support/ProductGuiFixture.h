@@ -56,21 +56,27 @@ protected:
         Qo::fontManager.release();
     }
 
-    // The game's English texts, read from their source in the data folder, made the game's string
-    // table for the test's length (captions and choosers look their keys up in it).
-    ::testing::AssertionResult useProductTexts() {
+    // The game's English texts, read from their source in the data folder into TEXTS.
+    static ::testing::AssertionResult loadProductTexts(StringTable& texts) {
         Qo::FileSystem_General files;
         files.setNMaxOpenedFiles(2);
         const std::string name = std::string(QO_GUI_DATA) + "/strings/gui_eng.lst";
         Qo::InputStream* stream = files.eopen(Qo::PureString(name.data(), int(name.size())));
         if (!stream)
             return ::testing::AssertionFailure() << "cannot open " << name;
-        host->texts.initialize();
-        const bool ok = host->texts.load(*stream);
+        texts.initialize();
+        const bool ok = texts.load(*stream);
         files.close(*stream);
-        host->texts.sort();
+        texts.sort();
         if (!ok)
             return ::testing::AssertionFailure() << "cannot read " << name;
+        return ::testing::AssertionSuccess();
+    }
+    // The game's English texts, read from their source in the data folder, made the game's string
+    // table for the test's length (captions and choosers look their keys up in it).
+    ::testing::AssertionResult useProductTexts() {
+        if (::testing::AssertionResult read = loadProductTexts(host->texts); !read)
+            return read;
         if (!m_TextsInUse)
             m_SavedTexts = StringTable::sInstance;
         m_TextsInUse = true;

@@ -215,22 +215,34 @@ TEST_F(ResultScreen, OfflineNothingCountsBeforeTheProcessFinishesThenFourLinesAn
 }
 
 // Below one point of super score there is none: no "= 0" line, offline or with the super-score board's
-// data; the wizard score's sum comes only when the friends' scores give it something to multiply.
+// data; the wizard score's sum comes only when the friends' scores give it something to multiply. The
+// excerpt does not fall back to the super-score board either (it would list the player at 0): it shows
+// the table's board when that has data, else says the player is not ranked yet.
 TEST_F(ResultScreen, WithoutASuperScoreNoSuperScoreLineIsCounted) {
     struct Case {
         const char* name;
         bool board;
+        bool tableBoard;
         long long friends;
         int events;
         const char* friendsShown;
         const char* wizardShown;
+        int rows;
+        const char* boxText;
     };
-    const Case cases[] = {{"offline", false, 0, 3, "", ""},
-                          {"the board's data, no friends", true, 0, 3, "", ""},
-                          {"the board's data and a friend's super score", true, 40, 6, "+ 40", "= 120"}};
+    const Case cases[] = {{"offline", false, false, 0, 3, "", "", 0, "Go online to see the leaderboard."},
+                          {"the board's data, no friends", true, false, 0, 3, "", "", 0, "Not ranked yet."},
+                          {"the board's data and a friend's super score", true, false, 40, 6, "+ 40", "= 120",
+                           0, "Not ranked yet."},
+                          {"the table's board has data", true, true, 0, 3, "", "", 3, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         services.online = services.internet = c.board;
+        services.boards.clear();
+        if (c.board) // the player alone on the super-score board, at no super score
+            services.board(cSingleResultScreen::SuperScoreLeaderboard, {0}, 0);
+        if (c.tableBoard)
+            services.board(kBoard, {9000, 8000});
         game(0, 0, c.board);
         process->m_Counter.superScore = 800;
         process->m_Counter.superScoreShown = 0;
@@ -241,6 +253,8 @@ TEST_F(ResultScreen, WithoutASuperScoreNoSuperScoreLineIsCounted) {
         frames(2);
         ASSERT_TRUE(result->EventsReady());
         EXPECT_EQ(result->GetEvents().GetEventCount(), c.events);
+        EXPECT_EQ(result->GetExcerpt()->m_ShownLeaderboard, c.tableBoard ? kBoard : -1);
+        EXPECT_EQ(result->GetExcerpt()->GetRowCount(), c.rows);
         frames(600);
         EXPECT_EQ(text(cSingleResultScreen::Id_SumScore), "= 800");
         for (int id : {cSingleResultScreen::Id_SuperScore, cSingleResultScreen::Id_SuperScoreScore,
@@ -248,6 +262,8 @@ TEST_F(ResultScreen, WithoutASuperScoreNoSuperScoreLineIsCounted) {
             EXPECT_EQ(text(id), "") << id;
         EXPECT_EQ(text(cSingleResultScreen::Id_FriendsSuperScoreScore), c.friendsShown);
         EXPECT_EQ(text(cSingleResultScreen::Id_WizardScoreScore), c.wizardShown);
+        EXPECT_EQ(text(cSingleResultScreen::Id_ListBoxTitle), "Demo: all time");
+        EXPECT_EQ(text(cSingleResultScreen::Id_DisabledLB), c.boxText);
         leave(0);
     }
 }

@@ -413,7 +413,9 @@ void cSingleResultScreen::SetupLB() {
     } else {
         m_Excerpt->Reset();
         const bool shown = m_Excerpt->CheckLB(allTime, c.previousBest, c.gameScore);
-        if (!shown || !m_Excerpt->m_PlaceChangePending)
+        // The super-score board stands in only for a player who has a super score: below one point it
+        // would show the player's own row at 0.
+        if ((!shown || !m_Excerpt->m_PlaceChangePending) && c.superScoreShown > 0)
             m_Excerpt->CheckLB(SuperScoreLeaderboard, c.previousSuperScoreShown, c.superScoreShown);
     }
     SetLBTexts();
@@ -436,8 +438,12 @@ void cSingleResultScreen::SetLBTexts() {
         else if (!services.IsInternet())
             SetLabelKey(Id_DisabledLB, "SR_OFFLINE_SCOREBOARD", false);
         else if (services.IsUserOnline()) {
+            const bool noSuperScore = m_Process && m_Process->GetScoreCounter().superScoreShown <= 0;
             if (services.IsOnlineRestricted())
                 SetLabelKey(Id_DisabledLB, "SYS_ONLINE_PARENT", false);
+            else if (noSuperScore)
+                // no board to show and no super score to rank by: say so rather than leave the box blank
+                SetLabelKey(Id_DisabledLB, "LBNOTRANKEDYET", false);
             else
                 ClearLabel(Id_DisabledLB);
         } else {

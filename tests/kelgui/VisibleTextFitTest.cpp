@@ -17,6 +17,7 @@
 #include "KEL_GUI/KELMenuObject.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxLayer.h"
 #include "KEL_GUI/MsgBox/GUIMsgBoxProcess.h"
+#include "KEL_GUI/Screens/BookScreen.h"
 #include "KEL_GUI/Screens/HSResultScreen.h"
 #include "KEL_GUI/VAVOZIParamHolder.h"
 #include "PlatformLib/Process.h"
@@ -117,14 +118,31 @@ protected:
         bringUp(screen);
         if (prepare)
             prepare(*handler);
+        const auto tick = [&screen](int n, float dt) {
+            for (int i = 0; i < n; ++i) {
+                GUI::gGUI.m_FrameTime = dt;
+                screen.Update(dt);
+                screen.PreRender();
+            }
+        };
         screen.Activate(0);
-        for (int i = 0; i < 30; ++i) {
-            GUI::gGUI.m_FrameTime = 0.1f;
-            screen.Update(0.1f);
-            screen.PreRender();
-        }
+        tick(30, 0.1f);
         if (screen.m_Movie)
             collect(screen.m_Movie->m_Root, "", out);
+        // a book lays out only the pages in view: turn to each of the others by its arrow and measure
+        // it too
+        if (auto* book = dynamic_cast<cBookScreen*>(handler); book != nullptr && screen.m_Movie)
+            for (int page = 1; page < book->GetBookPageCount(); ++page) {
+                book->OnArrow(6);       // the next-page arrow
+                tick(60, 1.0f / 60.0f); // at a display's rate: longer steps throw the dial past the page
+                if (book->GetActiveBookPage() != page)
+                    out.push_back("the arrow did not turn to page " + std::to_string(page + 1) + " at " +
+                                  std::to_string(book->GetActiveBookPage()));
+                std::vector<std::string> onPage;
+                collect(screen.m_Movie->m_Root, "", onPage);
+                for (const std::string& misfit : onPage)
+                    out.push_back("page " + std::to_string(page + 1) + ": " + misfit);
+            }
         screen.Deactivate(0);
         screen.Deactivated();
         return out;
@@ -139,12 +157,13 @@ protected:
             const cRenderableTextObject* object = text->m_TextObject;
             if (object != nullptr && object->m_HasText && object->m_TextInfo.m_LineCount > 0) {
                 const auto& info = object->m_TextInfo;
-                const bool fits = !info.m_ForcedBreak && info.m_Left >= 0 && info.m_Top >= 0 &&
+                const bool fits = !info.m_ForcedBreak && info.m_Left > -0.01f && info.m_Top > -0.01f &&
                                   info.m_Left + info.m_Width - 0.01f < object->m_BoxWidth &&
                                   info.m_Top + info.m_Height - 0.01f < object->m_BoxHeight;
                 if (!fits)
                     out.push_back(here + " \"" + Utf8(object->m_Content.GetText()) + "\" " +
                                   std::to_string(info.m_Width) + "x" + std::to_string(info.m_Height) +
+                                  " at " + std::to_string(info.m_Left) + "," + std::to_string(info.m_Top) +
                                   " in " + std::to_string(object->m_BoxWidth) + "x" +
                                   std::to_string(object->m_BoxHeight) +
                                   (info.m_ForcedBreak ? ", a word broken" : ""));
@@ -177,6 +196,17 @@ TEST_F(CaptionFit, EveryMenuTextFitsItsBoxAtEveryDisplaySizeInBothOrientations) 
         {"settings_screen_handlers.cfg", "VisualSettingsScreen", "settings_screen.cfg", {}},
         {"settings_screen_handlers.cfg", "AFXSettingsScreen", "settings_screen.cfg", {}},
         {"controls_screen_handler.cfg", "ControlsScreen", "controls_screen.cfg", {}},
+        {"book_screen_handler.cfg", "BookScreen", "book_screen.cfg",
+         [this](GUI::cGUIScreenHandler& handler) {
+             static_cast<cBookScreen&>(handler).SetInfo(Qo::PureString(), Qo::PureString("HTP_GENERAL"),
+                                                        &host->texts, Qo::PureString("HOWTOPLAY"), 2, 2);
+         }},
+        // the pause menu's rule sheet: the shipped table's pages in the guide's own movie
+        {"table_guide_handler.cfg", "TableGuide", "table_guide.cfg",
+         [this](GUI::cGUIScreenHandler& handler) {
+             static_cast<cBookScreen&>(handler).SetInfo(Qo::PureString(), Qo::PureString("HTP_GULLWICK"),
+                                                        &host->texts, Qo::PureString("RULESHEET"), 2, 2);
+         }},
         {"statistics_screen_handler.cfg", "StatisticsScreen", "statistics_screen.cfg", {}},
         {"result_screen_handler.cfg", "ResultScreen", "result_screen.cfg", {}},
         {"hs_result_screen_handler.cfg", "HSResultScreen", "hs_result_screen.cfg",

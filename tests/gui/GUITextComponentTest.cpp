@@ -15,6 +15,7 @@
 #include "Qo/Model.h"
 
 #include "gui/support/GuiData.h"
+#include "gui/support/GuiTextMaterial.h"
 #include "gui/support/MovieFixture.h"
 #include "writers/EffectMaterialWriter.h"
 #include "writers/GuiFontWriter.h"
@@ -71,12 +72,7 @@ protected:
         GuiModelDescription d;
         d.root.children = {guiTextRectangle("CaptionText", 2, 0.5f), guiTextRectangle("Name", 1, 0.25f),
                            guiPlane("Back", 2.4f, 0.7f, 1)};
-        GuiMaterial text;
-        text.name = "GuiText";
-        text.effectSource = readGuiDataFile("effects/gui_text.fx");
-        text.parameters = {floatsParameter("outlineColor", 2, {0, 0, 0, 1}),
-                           floatsParameter("dropshadowOffsetX", 1, {0}),
-                           floatsParameter("dropshadowOffsetY", 1, {0})};
+        const GuiMaterial text = guiTextMaterial();
         d.materials = {text, movieMaterial("BackMat")};
         write("caption.qom", buildGuiModel(d));
         write("clips.qoa", buildGuiAnimation({{"In", 0, 15}, {"Out", 15, 30}}, 30));

@@ -24,6 +24,7 @@
 
 #include "gui/support/GoldenImage.h"
 #include "gui/support/GuiData.h"
+#include "gui/support/GuiTextMaterial.h"
 #include "gui/support/TouchFixtures.h"
 #include "kelgui/support/KitCameraDraw.h"
 #include "support/LogLines.h"
@@ -87,12 +88,7 @@ protected:
         write("strings.lst", "<UTF-8>\n[OK]\n{OK}\n[BACK]\n{BACK}\n[MORE]\n{MORE}\n");
         loadTexts();
 
-        GuiMaterial text;
-        text.name = "GuiText";
-        text.effectSource = readGuiDataFile("effects/gui_text.fx");
-        text.parameters = {floatsParameter("outlineColor", 2, {0, 0, 0, 1}),
-                           floatsParameter("dropshadowOffsetX", 1, {0}),
-                           floatsParameter("dropshadowOffsetY", 1, {0})};
+        const GuiMaterial text = guiTextMaterial();
         GuiModelDescription t;
         t.root.children = {guiPlane("P", 1, 1)};
         t.materials = {text};

@@ -16,6 +16,7 @@
 #include "Qo/TypeRegistry.h"
 
 #include "gui/support/GuiData.h"
+#include "gui/support/GuiTextMaterial.h"
 #include "gui/support/RTITestClasses.h"
 #include "gui/support/RecordingHost.h"
 #include "rendering/FlowFixtures.h"
@@ -148,12 +149,7 @@ protected:
         lib().m_FontStorage.CreateQOFont(Qo::PureString("dejavu.qofnt"));
         GuiModelDescription d;
         d.root.children = {guiTextRectangle("Text", 1, 1)};
-        GuiMaterial text;
-        text.name = "GuiText";
-        text.effectSource = readGuiDataFile("effects/gui_text.fx");
-        text.parameters = {floatsParameter("outlineColor", 2, {0, 0, 0, 1}),
-                           floatsParameter("dropshadowOffsetX", 1, {0}),
-                           floatsParameter("dropshadowOffsetY", 1, {0})};
+        const GuiMaterial text = guiTextMaterial();
         d.materials = {text};
         write("text.qom", buildGuiModel(d));
         write("text.cfg", "Root = { Class = cGUIQOModelNode\n File = text.qom }\n");
